@@ -1,0 +1,48 @@
+# Build helpers shared by every module.
+
+# Warnings are errors on our own code only.
+set(ORVEK_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+
+# orvek_library(<name> [SHARED|STATIC] SOURCES ... [LINK ...])
+#   A module library named after its deliverable (libwin.so, librpteng.so, ...).
+#   Public include root is the repository, so code includes "platform/win/win.h".
+function(orvek_library name)
+  cmake_parse_arguments(A "STATIC" "" "SOURCES;LINK;PRIVATE_LINK" ${ARGN})
+  if(A_STATIC)
+    add_library(${name} STATIC ${A_SOURCES})
+  else()
+    add_library(${name} SHARED ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${ORVEK_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_LINK} PRIVATE ${A_PRIVATE_LINK})
+endfunction()
+
+# orvek_tests(<prefix> [LINK ...] [ENV ...])
+#   Every tests/*_test.cpp of the calling folder becomes its own GoogleTest program
+#   <prefix>_<file>. Each is registered twice: as is, and with the moving-block debug
+#   mode of the memory manager on, so that stale pointers into moveable blocks fail.
+function(orvek_tests prefix)
+  cmake_parse_arguments(A "" "" "LINK;ENV;EXTRA_SOURCES" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(base ${src} NAME_WE)
+    set(exe ${prefix}_${base})
+    add_executable(${exe} ${src} ${A_EXTRA_SOURCES})
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_compile_options(${exe} PRIVATE ${ORVEK_WARNINGS})
+    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${exe} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
+    set(env "ORVEK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${exe}" "ORVEK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            "ORVEK_BUILD_DIR=${CMAKE_BINARY_DIR}" ${A_ENV})
+    add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    add_test(NAME ${exe}.moving COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${exe}.moving PROPERTIES
+      ENVIRONMENT "${env};ORVEK_MOVE_BLOCKS=1;ORVEK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${exe}.moving"
+      TIMEOUT 600 LABELS moving)
+  endforeach()
+endfunction()
+
+# orvek_resources(<target> <rc-file>) compiles a resource script into the target.
+# Defined by tools/rc once the resource compiler exists.

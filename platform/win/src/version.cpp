@@ -1,0 +1,3 @@
+#include "platform/win/win_kernel.h"
+
+DWORD GetVersion() { return 0x0A03; }
