@@ -22,9 +22,13 @@ endfunction()
 #   Every tests/*_test.cpp of the calling folder becomes its own GoogleTest program
 #   <prefix>_<file>. Each is registered twice: as is, and with the moving-block debug
 #   mode of the memory manager on, so that stale pointers into moveable blocks fail.
+#   DIR names another folder than the calling one (a sub-module's folder).
 function(orvek_tests prefix)
-  cmake_parse_arguments(A "" "" "LINK;ENV;EXTRA_SOURCES" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  cmake_parse_arguments(A "" "DIR" "LINK;ENV;EXTRA_SOURCES" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${A_DIR}/tests/*_test.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(base ${src} NAME_WE)
     set(exe ${prefix}_${base})
@@ -46,3 +50,14 @@ endfunction()
 
 # orvek_resources(<target> <rc-file>) compiles a resource script into the target.
 # Defined by tools/rc once the resource compiler exists.
+
+# orvek_sources(<var> <dir>...) collects the .cpp files of module sub-folders, leaving
+# out their tests/ folders.
+function(orvek_sources var)
+  set(all)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND all ${found})
+  endforeach()
+  set(${var} ${all} PARENT_SCOPE)
+endfunction()

@@ -11,3 +11,4 @@
 #include "platform/win/win_menu.h"     // menus, accelerators, MDI, window frames
 #include "platform/win/win_commdlg.h"  // common dialogs
 #include "platform/win/win_dde.h"      // DDE message packing
+#include "platform/win/win_resource.h" // resources compiled by tools/rc: find, load, strings
