@@ -80,7 +80,7 @@ TEST(NumberForm, NullAndErrors) {
   DbNumber n;
   NumSetNull(&n);
   EXPECT_TRUE(NumIsNull(&n));
-  char buf[8] = "x";
+  char buf[16] = "x";
   EXPECT_EQ(0, NumToText(&n, buf, sizeof buf));
   EXPECT_STREQ("", buf);
 
