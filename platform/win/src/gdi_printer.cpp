@@ -7,7 +7,8 @@
 // unit is one character cell, 10 per inch across and 6 per inch down, so text
 // lands in the cell under its top-left corner and later text overwrites earlier
 // text in the same cell; a page is written as lines of characters (UTF-8, trailing
-// blanks dropped) and pages are separated by a form feed. Every job writes one
+// blanks and blank lines at the page's end dropped) and pages are separated by
+// a form feed. Every job writes one
 // file: the name given at StartDoc, or a numbered file in $ORVEK_OUTPUT_DIR
 // (default ~/Documents/Orvek). The file is written under a temporary name and
 // renamed when the job ends, so an aborted job leaves nothing behind.
@@ -289,8 +290,10 @@ static void EmitPage(Dc& dc) {
   PrintJob& j = *dc.job;
   if (dc.kind == DcKind::TextPrinter) {
     if (j.pages > 0) std::fputc('\f', j.text);
-    for (const std::string& row : j.grid) {
-      std::string line = row;
+    size_t rows = j.grid.size();
+    while (rows > 0 && j.grid[rows - 1].find_first_not_of(' ') == std::string::npos) --rows;
+    for (size_t r = 0; r < rows; ++r) {
+      std::string line = j.grid[r];
       while (!line.empty() && line.back() == ' ') line.pop_back();
       std::string utf8 = Cp1252ToUtf8(line);
       std::fputs(utf8.c_str(), j.text);
