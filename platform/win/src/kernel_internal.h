@@ -15,9 +15,8 @@ bool MoveBlocksMode();
 // The module whose code or data holds an address (registered on first sight); the
 // program when no loaded object holds it.
 HINSTANCE ModuleOfAddress(const void* address);
-// Called when a module is unloaded: its local heap and local atoms go with it.
+// Called when a module is unloaded: its local blocks go with it.
 void ReleaseLocalHeap(HINSTANCE module);
-void ReleaseLocalAtoms(HINSTANCE module);
 
 // Folds a Windows-1252 text to upper case for name comparisons (INI names, atoms, paths).
 std::string FoldName(std::string_view text);

@@ -1,6 +1,6 @@
 // Modules: instance handles, LoadLibrary/FreeLibrary with library entry and exit, the
-// export registry behind GetProcAddress, and the address -> module map that gives every
-// module its own local heap.
+// export registry behind GetProcAddress, and the address -> module map that tells whose
+// local blocks a LocalAlloc makes.
 //
 // A module is a loaded object (the program or a shared library), keyed by its base
 // address. It is registered on first sight: when it registers its export table, when
@@ -461,7 +461,6 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     if (!m->systemLoaded && m->loads == 0) {
       void* handle = m->dl;
       detail::ReleaseLocalHeap(m->instance);
-      detail::ReleaseLocalAtoms(m->instance);
       TheModules().Remove(m);
       dlclose(handle);
     }
@@ -484,7 +483,6 @@ void FreeLibrary(HINSTANCE module) {
   Stop(*m, WEP_FREE_DLL);
   void* handle = m->dl;
   detail::ReleaseLocalHeap(m->instance);
-  detail::ReleaseLocalAtoms(m->instance);
   TheModules().Remove(m);
   if (handle) dlclose(handle);
   TheModules().RefreshRanges();
