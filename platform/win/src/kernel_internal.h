@@ -1,6 +1,7 @@
 // Seams between the KERNEL's own source files (not for other modules).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,6 @@ std::string MatchInFolder(const std::string& folder, const std::string& name);
 
 // Drive roots: the host folder of drive letter 'A'..'Z', empty when not mapped.
 std::string DriveRoot(char letter);
+std::array<std::string, 26> DriveRoots();
 
 }  // namespace win::detail
