@@ -368,10 +368,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       swp |= SWP_SHOWWINDOW;
       break;
     case SW_SHOWNA:
+    case SW_SHOW:
+      // Already shown: nothing to do, not even a position message.
+      if (wasVisible) return TRUE;
+      activate = cmd == SW_SHOW;
+      swp |= SWP_SHOWWINDOW | (activate ? 0 : SWP_NOACTIVATE);
+      break;
     case SW_SHOWNOACTIVATE:
       swp |= SWP_SHOWWINDOW | SWP_NOACTIVATE;
       break;
-    case SW_SHOW:
     case SW_SHOWNORMAL:
     case SW_RESTORE:
       activate = true;
