@@ -1,0 +1,363 @@
+// Global memory and the local heaps of the modules.
+//
+// Both kinds are one BlockHeap: a handle table of 16-bit values over separately
+// allocated blocks, plus an address index so that GlobalHandle/LocalHandle find the
+// block of any address inside it. A block's capacity is its rounded size; it grows in
+// place only within that, otherwise it has to move, which is allowed only when the
+// block is moveable and unlocked or the caller passes the MOVEABLE flag.
+//
+// In the moving-block mode (ORVEK_MOVE_BLOCKS=1) abandoned copies and freed blocks are
+// poisoned and held in a quarantine of bounded size before they go back to the system,
+// so that a stale pointer reads 0xDD bytes rather than reused memory.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/win/handle_table.h"
+#include "platform/win/src/kernel_internal.h"
+
+namespace win::detail {
+
+bool MoveBlocksMode() {
+  static const bool on = [] {
+    const char* v = std::getenv("ORVEK_MOVE_BLOCKS");
+    return v && *v && std::strcmp(v, "0") != 0;
+  }();
+  return on;
+}
+
+namespace {
+
+constexpr unsigned char kPoison = 0xDD;
+constexpr unsigned char kFresh = 0xCD;
+constexpr std::size_t kQuarantineBytes = 64u << 20;
+
+// Freed storage waiting (poisoned) before it returns to the system.
+class Quarantine {
+ public:
+  void Release(std::byte* data, std::size_t capacity) {
+    if (!data) return;
+    if (!MoveBlocksMode()) {
+      std::free(data);
+      return;
+    }
+    std::memset(data, kPoison, capacity);
+    std::lock_guard lock(mutex_);
+    held_.push_back({data, capacity});
+    bytes_ += capacity;
+    while (bytes_ > kQuarantineBytes && !held_.empty()) {
+      bytes_ -= held_.front().second;
+      std::free(held_.front().first);
+      held_.pop_front();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::pair<std::byte*, std::size_t>> held_;
+  std::size_t bytes_ = 0;
+};
+
+Quarantine& TheQuarantine() {
+  static Quarantine* q = new Quarantine;  // never destroyed: blocks may be freed at exit
+  return *q;
+}
+
+struct Block {
+  std::byte* data = nullptr;  // null while discarded (size 0)
+  std::size_t size = 0;       // rounded size, also the capacity
+  unsigned flags = 0;         // MOVEABLE, DISCARDABLE, SHARE as given
+  unsigned locks = 0;
+};
+
+template <class H>
+class BlockHeap {
+ public:
+  BlockHeap(std::size_t granule, std::size_t maxBytes) : granule_(granule), max_(maxBytes) {}
+  ~BlockHeap() {
+    table_.ForEach([](H, Block* b) {
+      std::free(b->data);
+      delete b;
+    });
+  }
+
+  std::size_t Round(std::size_t bytes) const {
+    if (bytes == 0) return 0;
+    return (bytes + granule_ - 1) / granule_ * granule_;
+  }
+
+  H Alloc(unsigned flags, std::size_t bytes) {
+    bool moveable = flags & GMEM_MOVEABLE;
+    if (bytes > max_ || (bytes == 0 && !moveable)) return nullptr;
+    auto* block = new Block;
+    block->flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_SHARE);
+    if (bytes) {
+      block->size = Round(bytes);
+      block->data = NewStorage(block->size, flags & GMEM_ZEROINIT);
+      if (!block->data) {
+        delete block;
+        return nullptr;
+      }
+    }
+    std::lock_guard lock(mutex_);
+    H h = table_.Add(block);
+    if (!h) {
+      std::free(block->data);
+      delete block;
+      return nullptr;
+    }
+    if (block->data) index_[Address(block)] = h;
+    return h;
+  }
+
+  H ReAlloc(H h, std::size_t bytes, unsigned flags) {
+    std::lock_guard lock(mutex_);
+    Block* b = table_.Get(h);
+    if (!b) return nullptr;
+    if (flags & GMEM_MODIFY) {
+      // Only the kind changes: discardable, or a fixed block made moveable.
+      if (flags & GMEM_MOVEABLE) b->flags |= GMEM_MOVEABLE;
+      b->flags = (b->flags & ~GMEM_DISCARDABLE) | (flags & GMEM_DISCARDABLE);
+      return h;
+    }
+    if (bytes > max_) return nullptr;
+    bool mayMove = (flags & GMEM_MOVEABLE) || ((b->flags & GMEM_MOVEABLE) && b->locks == 0);
+    if (bytes == 0) {
+      // Discarding: only a moveable, unlocked block, asked with the MOVEABLE flag.
+      if (!(flags & GMEM_MOVEABLE) || !(b->flags & GMEM_MOVEABLE) || b->locks) return nullptr;
+      Drop(b);
+      return h;
+    }
+    std::size_t newSize = Round(bytes);
+    if (!b->data) {  // a discarded block comes back
+      b->data = NewStorage(newSize, flags & GMEM_ZEROINIT);
+      if (!b->data) return nullptr;
+      b->size = newSize;
+      index_[Address(b)] = h;
+      return h;
+    }
+    bool forced = MoveBlocksMode() && mayMove && (b->flags & GMEM_MOVEABLE);
+    if (newSize <= b->size && !forced) {
+      // In place: the capacity shrinks with the size so that GlobalSize stays the rule.
+      b->size = newSize;
+      return h;
+    }
+    if (!mayMove) return nullptr;
+    std::byte* fresh = NewStorage(newSize, flags & GMEM_ZEROINIT);
+    if (!fresh) return nullptr;
+    std::memcpy(fresh, b->data, std::min(newSize, b->size));
+    index_.erase(Address(b));
+    TheQuarantine().Release(b->data, b->size);
+    b->data = fresh;
+    b->size = newSize;
+    index_[Address(b)] = h;
+    return h;
+  }
+
+  void* Lock(H h) {
+    std::lock_guard lock(mutex_);
+    Block* b = table_.Get(h);
+    if (!b || !b->data) return nullptr;
+    ++b->locks;
+    return b->data;
+  }
+
+  BOOL Unlock(H h) {
+    std::lock_guard lock(mutex_);
+    Block* b = table_.Get(h);
+    if (!b || b->locks == 0) return FALSE;
+    return --b->locks != 0;
+  }
+
+  H Free(H h) {
+    std::lock_guard lock(mutex_);
+    Block* b = table_.Remove(h);
+    if (!b) return h;
+    Drop(b);
+    delete b;
+    return nullptr;
+  }
+
+  std::size_t Size(H h) {
+    std::lock_guard lock(mutex_);
+    Block* b = table_.Get(h);
+    return b ? b->size : 0;
+  }
+
+  unsigned Flags(H h, unsigned discardable, unsigned discarded) {
+    std::lock_guard lock(mutex_);
+    Block* b = table_.Get(h);
+    if (!b) return 0;
+    unsigned f = std::min(b->locks, 255u);
+    if (b->flags & GMEM_DISCARDABLE) f |= discardable;
+    if (b->flags & GMEM_SHARE) f |= GMEM_SHARE;
+    if (!b->data) f |= discarded;
+    return f;
+  }
+
+  H HandleOf(const void* address) {
+    std::lock_guard lock(mutex_);
+    uintptr_t a = reinterpret_cast<uintptr_t>(address);
+    auto it = index_.upper_bound(a);
+    if (it == index_.begin()) return nullptr;
+    --it;
+    Block* b = table_.Get(it->second);
+    if (!b || a >= it->first + b->size) return nullptr;
+    return it->second;
+  }
+
+  // Moves every unlocked moveable block (moving-block mode only).
+  void Compact() {
+    if (!MoveBlocksMode()) return;
+    std::lock_guard lock(mutex_);
+    table_.ForEach([this](H h, Block* b) {
+      if (!(b->flags & GMEM_MOVEABLE) || b->locks || !b->data) return;
+      std::byte* fresh = static_cast<std::byte*>(std::malloc(b->size));
+      if (!fresh) return;
+      std::memcpy(fresh, b->data, b->size);
+      index_.erase(Address(b));
+      TheQuarantine().Release(b->data, b->size);
+      b->data = fresh;
+      index_[Address(b)] = h;
+    });
+  }
+
+ private:
+  static uintptr_t Address(const Block* b) { return reinterpret_cast<uintptr_t>(b->data); }
+
+  static std::byte* NewStorage(std::size_t bytes, bool zero) {
+    auto* p = static_cast<std::byte*>(std::malloc(bytes));
+    if (p) std::memset(p, zero || !MoveBlocksMode() ? 0 : kFresh, bytes);
+    return p;
+  }
+
+  void Drop(Block* b) {
+    if (!b->data) return;
+    index_.erase(Address(b));
+    TheQuarantine().Release(b->data, b->size);
+    b->data = nullptr;
+    b->size = 0;
+  }
+
+  const std::size_t granule_;
+  const std::size_t max_;
+  std::mutex mutex_;
+  HandleTable<H, Block> table_;
+  std::map<uintptr_t, H> index_;
+};
+
+constexpr std::size_t kGlobalGranule = 16;
+constexpr std::size_t kGlobalMax = 1u << 30;
+constexpr std::size_t kLocalGranule = 4;
+constexpr std::size_t kLocalMax = 0xFFF0;  // a local block lives in a 64 KB data segment
+
+BlockHeap<HGLOBAL>& Globals() {
+  static auto* heap = new BlockHeap<HGLOBAL>(kGlobalGranule, kGlobalMax);
+  return *heap;
+}
+
+std::mutex& LocalHeapsMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<uintptr_t, BlockHeap<HLOCAL>*>& LocalHeaps() {
+  static auto* heaps = new std::unordered_map<uintptr_t, BlockHeap<HLOCAL>*>;
+  return *heaps;
+}
+
+BlockHeap<HLOCAL>& LocalHeapOf(HINSTANCE module) {
+  std::lock_guard lock(LocalHeapsMutex());
+  auto& heap = LocalHeaps()[reinterpret_cast<uintptr_t>(module)];
+  if (!heap) heap = new BlockHeap<HLOCAL>(kLocalGranule, kLocalMax);
+  return *heap;
+}
+
+BlockHeap<HLOCAL>& CallerHeap(const void* returnAddress) {
+  return LocalHeapOf(ModuleOfAddress(returnAddress));
+}
+
+DWORD AvailableBytes() {
+  long pages = sysconf(_SC_AVPHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0x01000000;
+  unsigned long long bytes = static_cast<unsigned long long>(pages) * pageSize;
+  return bytes > 0x7FFF0000ull ? 0x7FFF0000u : static_cast<DWORD>(bytes);
+}
+
+}  // namespace
+
+void ReleaseLocalHeap(HINSTANCE module) {
+  BlockHeap<HLOCAL>* heap = nullptr;
+  {
+    std::lock_guard lock(LocalHeapsMutex());
+    auto it = LocalHeaps().find(reinterpret_cast<uintptr_t>(module));
+    if (it == LocalHeaps().end()) return;
+    heap = it->second;
+    LocalHeaps().erase(it);
+  }
+  delete heap;
+}
+
+}  // namespace win::detail
+
+using namespace win::detail;
+
+extern "C" {
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) { return Globals().Alloc(flags, bytes); }
+HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags) {
+  return Globals().ReAlloc(block, bytes, flags);
+}
+LPVOID GlobalLock(HGLOBAL block) { return Globals().Lock(block); }
+BOOL GlobalUnlock(HGLOBAL block) { return Globals().Unlock(block); }
+HGLOBAL GlobalFree(HGLOBAL block) { return Globals().Free(block); }
+DWORD GlobalSize(HGLOBAL block) { return static_cast<DWORD>(Globals().Size(block)); }
+UINT GlobalFlags(HGLOBAL block) { return Globals().Flags(block, GMEM_DISCARDABLE, GMEM_DISCARDED); }
+HGLOBAL GlobalHandle(LPCVOID address) { return Globals().HandleOf(address); }
+DWORD GlobalCompact(DWORD wanted) {
+  Globals().Compact();
+  return AvailableBytes();
+}
+DWORD GetFreeSpace(UINT flags) { return AvailableBytes(); }
+
+// The Local* entry points must see their caller's return address, so they are never
+// inlined into one another.
+__attribute__((noinline)) HLOCAL LocalAlloc(UINT flags, UINT bytes) {
+  return CallerHeap(__builtin_return_address(0)).Alloc(flags, bytes);
+}
+__attribute__((noinline)) HLOCAL LocalReAlloc(HLOCAL block, UINT bytes, UINT flags) {
+  return CallerHeap(__builtin_return_address(0)).ReAlloc(block, bytes, flags);
+}
+__attribute__((noinline)) void* LocalLock(HLOCAL block) {
+  return CallerHeap(__builtin_return_address(0)).Lock(block);
+}
+__attribute__((noinline)) BOOL LocalUnlock(HLOCAL block) {
+  return CallerHeap(__builtin_return_address(0)).Unlock(block);
+}
+__attribute__((noinline)) HLOCAL LocalFree(HLOCAL block) {
+  return CallerHeap(__builtin_return_address(0)).Free(block);
+}
+__attribute__((noinline)) UINT LocalSize(HLOCAL block) {
+  return static_cast<UINT>(CallerHeap(__builtin_return_address(0)).Size(block));
+}
+__attribute__((noinline)) UINT LocalFlags(HLOCAL block) {
+  return CallerHeap(__builtin_return_address(0)).Flags(block, LMEM_DISCARDABLE, LMEM_DISCARDED);
+}
+__attribute__((noinline)) HLOCAL LocalHandle(const void* address) {
+  return CallerHeap(__builtin_return_address(0)).HandleOf(address);
+}
+__attribute__((noinline)) UINT LocalCompact(UINT wanted) {
+  CallerHeap(__builtin_return_address(0)).Compact();
+  return static_cast<UINT>(kLocalMax);
+}
+
+HGLOBAL LockSegment(UINT segment) { return nullptr; }
+void UnlockSegment(UINT segment) {}
+
+}  // extern "C"
