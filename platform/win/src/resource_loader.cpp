@@ -141,7 +141,7 @@ int LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return 0;
   std::string_view text = FindString(instance, id);
   size_t n = std::min(text.size(), static_cast<size_t>(size - 1));
-  std::memcpy(buffer, text.data(), n);
+  if (n) std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   return static_cast<int>(n);
 }
