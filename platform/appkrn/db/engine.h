@@ -1,0 +1,129 @@
+// The kernel's database engines: one physical connection and its prepared statements,
+// over SQLite (embedded) or PostgreSQL (libpq).
+//
+// This layer speaks each engine's own SQL (the texts reaching it are already rewritten
+// by sql_text.h) and UTF-8; the cursor layer above it (cursor.h) adds the system's
+// numbered binds, result sets, error codes and code page. Values are read column by
+// column from the current row without copying, so fetch loops stay close to the
+// engines' own speed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace appkrn::db {
+
+// Server types as the capability table and the documents know them.
+enum ServerType : int { kServerSqlite = 1, kServerPostgres = 2 };
+
+// Column type codes of described columns.
+enum ColType : int {
+  kColInteger = 1, kColSmallint = 2, kColFloat = 3, kColVarchar = 4, kColChar = 5,
+  kColLong = 6, kColDecimal = 7, kColDate = 8, kColTime = 9, kColDatetime = 10
+};
+
+// The system's error codes that callers test for, and the generic ones.
+enum ErrCode : int {
+  kErrNone = 0,
+  kErrPastEnd = 144,          // positioned beyond the last row of a result
+  kErrSyntax = 1,             // statement text not understood
+  kErrObjectNotFound = 601,   // table or view not found
+  kErrDuplicateKey = 805,     // unique key violated
+  kErrRowChanged = 806,       // the row was changed or deleted by another user
+  kErrLocked = 1805,          // row or table locked by another user
+  kErrLockTimeout = 6911,     // lock wait ended by a timeout
+  kErrDeadlock = 20051,       // deadlock or engine-level lock conflict
+  kErrNotNull = 807,          // NOT NULL column given no value
+  kErrConstraint = 808,       // other constraint violated
+  kErrConnectionLost = 9001,  // the server went away
+  kErrConnect = 9002,         // could not connect
+  kErrNoStatement = 9003,     // no compiled statement on the cursor
+  kErrNotInResultSet = 9004,  // scroll call outside result-set mode
+  kErrBadValue = 9005,        // a bound value could not be converted
+  kErrBadArgument = 9006,     // a call was given an invalid argument
+  kErrNoLogin = 9007,         // database not registered
+  kErrEngine = 9999           // anything else from the engine
+};
+
+struct DbError {
+  int code = kErrNone;
+  std::string native;    // engine's code (SQLSTATE or SQLite result name)
+  std::string message;   // UTF-8, never contains a password
+  int position = -1;     // 0-based byte offset into the engine text, -1 unknown
+  void Clear() { *this = DbError(); }
+  bool Failed() const { return code != kErrNone; }
+};
+
+struct ColumnInfo {
+  std::string name;      // UTF-8
+  int type = kColVarchar;
+  int length = 0;        // characters for texts, digits for decimals
+  int scale = 0;
+  bool nullable = true;
+};
+
+enum class ValueKind { Null, Integer, Real, Text };
+
+// A bound parameter value (the cursor layer converts numbers and dates to these).
+struct BindValue {
+  ValueKind kind = ValueKind::Null;
+  int64_t i = 0;
+  double d = 0;
+  std::string text;      // UTF-8; decimals and dates travel as text
+};
+
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  virtual int ColumnCount() const = 0;
+  virtual const ColumnInfo& Column(int i) const = 0;
+  virtual int ParamCount() const = 0;
+  // Parameters by number from 1. Bound values stay until rebound.
+  virtual void Bind(int n, const BindValue& v) = 0;
+  // Runs the statement; a query is then positioned before its first row.
+  virtual bool Execute(DbError& err) = 0;
+  // 1 row, 0 end, -1 error.
+  virtual int Step(DbError& err) = 0;
+  // Ends the current execution (open query rows are dropped).
+  virtual void Reset() = 0;
+  virtual int64_t Changes() const = 0;
+  // Values of the current row; the text stays valid until the next Step.
+  virtual ValueKind Kind(int col) = 0;
+  virtual int64_t Int(int col) = 0;
+  virtual double Real(int col) = 0;
+  virtual std::string_view Text(int col) = 0;
+  virtual bool IsQuery() const = 0;
+  // Plan lines of this statement (LF-separated).
+  virtual bool Plan(std::string& out, DbError& err) = 0;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual int Type() const = 0;
+  virtual std::unique_ptr<Statement> Prepare(const std::string& sql, DbError& err) = 0;
+  // Runs one statement without results (transaction control, pragmas, DDL).
+  virtual bool Exec(const std::string& sql, DbError& err) = 0;
+  // Whether a transaction block is open.
+  virtual bool InTransaction() = 0;
+  virtual bool Alive() = 0;
+  // Called with (table, rowid) for each row this connection changes, where the
+  // engine can say so (SQLite); nullptr removes it.
+  using ChangeHook = void (*)(void* ctx, std::string_view table, int64_t rowid);
+  virtual void SetChangeHook(ChangeHook hook, void* ctx) { (void)hook; (void)ctx; }
+};
+
+// Opens an SQLite file (created when missing and create is set).
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err);
+// Opens a PostgreSQL connection from a libpq connection string; user/password, when
+// not empty, are passed as separate parameters so they never enter a text.
+std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, const std::string& user,
+                                         const std::string& password, DbError& err);
+
+// Maps a declared SQL type (either engine's spelling) onto a column type code.
+int ColTypeFromDeclared(std::string_view declared, int* length, int* scale);
+
+}  // namespace appkrn::db

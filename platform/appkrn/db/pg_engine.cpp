@@ -1,0 +1,391 @@
+// The PostgreSQL engine over libpq.
+//
+// Several logical cursors share one physical connection (see cursor.h), so no result
+// may hold the connection busy: a query runs as a server cursor declared WITH HOLD
+// (it outlives the commits of the other cursors) and its rows come in batches of
+// kFetchBatch, never as one whole-result PGresult. Inside an open transaction every
+// statement runs under a savepoint, so that a failing statement reports its error
+// without aborting the other cursors' pending work.
+#include <libpq-fe.h>
+
+#include <cstring>
+#include <map>
+
+#include "platform/appkrn/db/engine.h"
+
+namespace appkrn::db {
+namespace {
+
+constexpr int kFetchBatch = 1000;
+
+// Type OIDs of the built-in types that are mapped.
+enum : Oid {
+  kOidBool = 16, kOidBytea = 17, kOidName = 19, kOidInt8 = 20, kOidInt2 = 21, kOidInt4 = 23,
+  kOidText = 25, kOidOid = 26, kOidFloat4 = 700, kOidFloat8 = 701, kOidBpchar = 1042,
+  kOidVarchar = 1043, kOidDate = 1082, kOidTime = 1083, kOidTimestamp = 1114,
+  kOidTimestamptz = 1184, kOidNumeric = 1700
+};
+
+// PostgreSQL reports positions in characters from 1; callers want bytes from 0.
+int BytePosition(const std::string& sql, const char* pos, int prefix) {
+  if (!pos || !*pos) return -1;
+  long chars = atol(pos) - 1;
+  size_t i = 0;
+  for (long c = 0; i < sql.size() && c < chars; ++i)
+    if ((static_cast<unsigned char>(sql[i]) & 0xC0) != 0x80) ++c;
+  while (i < sql.size() && (static_cast<unsigned char>(sql[i]) & 0xC0) == 0x80) ++i;
+  int p = static_cast<int>(i) - prefix;
+  return p < 0 ? 0 : p;
+}
+
+void FillError(PGconn* conn, const PGresult* res, const std::string& sql, int prefix, DbError& err) {
+  const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+  const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  err.native = state ? state : "";
+  err.message = primary ? primary : PQerrorMessage(conn);
+  while (!err.message.empty() && err.message.back() == '\n') err.message.pop_back();
+  err.position = res ? BytePosition(sql, PQresultErrorField(res, PG_DIAG_STATEMENT_POSITION), prefix) : -1;
+  std::string s = err.native;
+  if (PQstatus(conn) != CONNECTION_OK || s.rfind("08", 0) == 0 || s == "57P01" || s == "57P02" || s == "57P03")
+    err.code = kErrConnectionLost;
+  else if (s == "42P01") err.code = kErrObjectNotFound;
+  else if (s == "23505") err.code = kErrDuplicateKey;
+  else if (s == "23502") err.code = kErrNotNull;
+  else if (s.rfind("23", 0) == 0) err.code = kErrConstraint;
+  else if (s == "55P03") err.code = kErrLocked;
+  else if (s == "57014") err.code = kErrLockTimeout;
+  else if (s == "40P01" || s == "40001") err.code = kErrDeadlock;
+  else if (s.rfind("42", 0) == 0) err.code = kErrSyntax;
+  else if (s.rfind("22", 0) == 0) err.code = kErrBadValue;
+  else err.code = kErrEngine;
+}
+
+class PgConnection;
+
+class PgStatement : public Statement {
+ public:
+  PgStatement(PgConnection* c, std::string name, std::string sql, std::vector<ColumnInfo> cols,
+              std::vector<Oid> types, int nparams)
+      : conn_(c), name_(std::move(name)), sql_(std::move(sql)), cols_(std::move(cols)),
+        types_(std::move(types)), params_(nparams), isnull_(nparams, true) {}
+  ~PgStatement() override;
+
+  int ColumnCount() const override { return static_cast<int>(cols_.size()); }
+  const ColumnInfo& Column(int i) const override { return cols_[i]; }
+  int ParamCount() const override { return static_cast<int>(params_.size()); }
+  bool IsQuery() const override { return !cols_.empty(); }
+  void Bind(int n, const BindValue& v) override {
+    if (n < 1 || n > static_cast<int>(params_.size())) return;
+    std::string& p = params_[n - 1];
+    isnull_[n - 1] = v.kind == ValueKind::Null;
+    switch (v.kind) {
+      case ValueKind::Null: p.clear(); break;
+      case ValueKind::Integer: p = std::to_string(v.i); break;
+      case ValueKind::Real: {
+        char buf[40];
+        snprintf(buf, sizeof buf, "%.17g", v.d);
+        p = buf;
+        break;
+      }
+      case ValueKind::Text: p = v.text; break;
+    }
+  }
+  bool Execute(DbError& err) override;
+  int Step(DbError& err) override;
+  void Reset() override;
+  int64_t Changes() const override { return changes_; }
+  ValueKind Kind(int col) override {
+    if (PQgetisnull(batch_, row_, col)) return ValueKind::Null;
+    switch (types_[col]) {
+      case kOidInt2: case kOidInt4: case kOidInt8: case kOidOid: case kOidBool: return ValueKind::Integer;
+      case kOidFloat4: case kOidFloat8: return ValueKind::Real;
+      default: return ValueKind::Text;
+    }
+  }
+  int64_t Int(int col) override {
+    const char* v = PQgetvalue(batch_, row_, col);
+    if (types_[col] == kOidBool) return *v == 't';
+    return strtoll(v, nullptr, 10);
+  }
+  double Real(int col) override { return strtod(PQgetvalue(batch_, row_, col), nullptr); }
+  std::string_view Text(int col) override {
+    return std::string_view(PQgetvalue(batch_, row_, col), PQgetlength(batch_, row_, col));
+  }
+  bool Plan(std::string& out, DbError& err) override;
+
+ private:
+  friend class PgConnection;
+  bool FetchBatch(DbError& err);
+  void CloseCursor();
+  std::vector<const char*> ParamPointers() const {
+    std::vector<const char*> v(params_.size());
+    for (size_t i = 0; i < params_.size(); ++i) v[i] = isnull_[i] ? nullptr : params_[i].c_str();
+    return v;
+  }
+
+  PgConnection* conn_;
+  std::string name_, sql_, cursor_;
+  std::vector<ColumnInfo> cols_;
+  std::vector<Oid> types_;
+  std::vector<std::string> params_;
+  std::vector<bool> isnull_;
+  PGresult* batch_ = nullptr;
+  int row_ = -1, rows_ = 0;
+  bool more_ = false;
+  int64_t changes_ = 0;
+};
+
+class PgConnection : public Connection {
+ public:
+  explicit PgConnection(PGconn* c) : conn_(c) {}
+  ~PgConnection() override { PQfinish(conn_); }
+  int Type() const override { return kServerPostgres; }
+  PGconn* raw() { return conn_; }
+
+  std::unique_ptr<Statement> Prepare(const std::string& sql, DbError& err) override {
+    std::string name = "orvek_s" + std::to_string(++serial_);
+    bool sp = InTransaction();
+    if (sp && !Simple("SAVEPOINT orvek_stmt", err)) return nullptr;
+    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      FillError(conn_, r, sql, 0, err);
+      PQclear(r);
+      if (sp) RollbackSavepoint();
+      return nullptr;
+    }
+    PQclear(r);
+    PGresult* d = PQdescribePrepared(conn_, name.c_str());
+    if (PQresultStatus(d) != PGRES_COMMAND_OK) {
+      FillError(conn_, d, sql, 0, err);
+      PQclear(d);
+      if (sp) RollbackSavepoint();
+      return nullptr;
+    }
+    int nf = PQnfields(d), np = PQnparams(d);
+    std::vector<ColumnInfo> cols(nf);
+    std::vector<Oid> types(nf);
+    std::map<Oid, std::map<int, bool>> notnull;  // table -> column -> NOT NULL
+    for (int i = 0; i < nf; ++i) {
+      ColumnInfo& c = cols[i];
+      c.name = PQfname(d, i);
+      types[i] = PQftype(d, i);
+      int mod = PQfmod(d, i);
+      Oid table = PQftable(d, i);
+      switch (types[i]) {
+        case kOidInt2: case kOidBool: c.type = kColSmallint; break;
+        case kOidInt4: case kOidInt8: case kOidOid: c.type = kColInteger; break;
+        case kOidFloat4: case kOidFloat8: c.type = kColFloat; break;
+        case kOidNumeric:
+          c.type = kColDecimal;
+          c.length = mod >= 4 ? ((mod - 4) >> 16) & 0xFFFF : 15;
+          c.scale = mod >= 4 ? (mod - 4) & 0xFFFF : 0;
+          break;
+        case kOidVarchar: c.type = kColVarchar; c.length = mod >= 4 ? mod - 4 : 254; break;
+        case kOidBpchar: c.type = kColChar; c.length = mod >= 4 ? mod - 4 : 1; break;
+        case kOidName: c.type = kColVarchar; c.length = 63; break;
+        // An unbounded text of a table is a long value; computed texts are cells.
+        case kOidText: c.type = table ? kColLong : kColVarchar; c.length = table ? 0 : 254; break;
+        case kOidBytea: c.type = kColLong; break;
+        case kOidDate: c.type = kColDate; break;
+        case kOidTime: c.type = kColTime; break;
+        case kOidTimestamp: case kOidTimestamptz: c.type = kColDatetime; break;
+        default: c.type = kColVarchar; c.length = 254; break;
+      }
+      if (table) notnull[table];
+    }
+    for (auto& [table, m] : notnull) {
+      std::string t = std::to_string(table);
+      const char* vals[1] = {t.c_str()};
+      PGresult* a = PQexecParams(conn_, "SELECT attnum, attnotnull FROM pg_attribute WHERE attrelid = $1 AND attnum > 0",
+                                 1, nullptr, vals, nullptr, nullptr, 0);
+      if (PQresultStatus(a) == PGRES_TUPLES_OK)
+        for (int r = 0; r < PQntuples(a); ++r) m[atoi(PQgetvalue(a, r, 0))] = *PQgetvalue(a, r, 1) == 't';
+      PQclear(a);
+    }
+    for (int i = 0; i < nf; ++i) {
+      Oid table = PQftable(d, i);
+      if (table) cols[i].nullable = !notnull[table][PQftablecol(d, i)];
+    }
+    PQclear(d);
+    if (sp) Simple("RELEASE SAVEPOINT orvek_stmt", err);
+    return std::make_unique<PgStatement>(this, name, sql, std::move(cols), std::move(types), np);
+  }
+
+  bool Exec(const std::string& sql, DbError& err) override {
+    PGresult* r = PQexec(conn_, sql.c_str());
+    ExecStatusType s = PQresultStatus(r);
+    bool ok = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+    if (!ok) FillError(conn_, r, sql, 0, err);
+    PQclear(r);
+    return ok;
+  }
+  bool InTransaction() override {
+    PGTransactionStatusType t = PQtransactionStatus(conn_);
+    return t == PQTRANS_INTRANS || t == PQTRANS_INERROR;
+  }
+  bool Alive() override { return PQstatus(conn_) == CONNECTION_OK; }
+
+  // Runs a command with parameters under a savepoint when a transaction is open.
+  PGresult* Run(const std::string& sql, const std::vector<const char*>& params, int prefix,
+                const std::string& shown, DbError& err) {
+    bool sp = InTransaction();
+    if (sp && !Simple("SAVEPOINT orvek_stmt", err)) return nullptr;
+    PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(),
+                               nullptr, nullptr, 0);
+    ExecStatusType s = PQresultStatus(r);
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+      FillError(conn_, r, sql, prefix, err);
+      if (prefix) err.position = BytePosition(sql, PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION), prefix);
+      (void)shown;
+      PQclear(r);
+      if (sp) RollbackSavepoint();
+      return nullptr;
+    }
+    if (sp) Simple("RELEASE SAVEPOINT orvek_stmt", err);
+    return r;
+  }
+  bool Simple(const char* sql, DbError& err) {
+    PGresult* r = PQexec(conn_, sql);
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) FillError(conn_, r, sql, 0, err);
+    PQclear(r);
+    return ok;
+  }
+  void RollbackSavepoint() {
+    PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT orvek_stmt"));
+    PQclear(PQexec(conn_, "RELEASE SAVEPOINT orvek_stmt"));
+  }
+  std::string NextCursorName() { return "orvek_c" + std::to_string(++serial_); }
+
+ private:
+  PGconn* conn_;
+  long serial_ = 0;
+};
+
+PgStatement::~PgStatement() {
+  Reset();
+  if (conn_->Alive()) {
+    std::string d = "DEALLOCATE " + name_;
+    PQclear(PQexec(conn_->raw(), d.c_str()));
+  }
+}
+
+void PgStatement::CloseCursor() {
+  if (!cursor_.empty() && conn_->Alive()) {
+    std::string c = "CLOSE " + cursor_;
+    PQclear(PQexec(conn_->raw(), c.c_str()));
+  }
+  cursor_.clear();
+}
+
+void PgStatement::Reset() {
+  if (batch_) PQclear(batch_);
+  batch_ = nullptr;
+  row_ = -1;
+  rows_ = 0;
+  more_ = false;
+  CloseCursor();
+}
+
+bool PgStatement::Execute(DbError& err) {
+  Reset();
+  std::vector<const char*> p = ParamPointers();
+  if (!IsQuery()) {
+    PGresult* r = conn_->Run(sql_, p, 0, sql_, err);
+    if (!r) return false;
+    changes_ = atoll(PQcmdTuples(r));
+    PQclear(r);
+    return true;
+  }
+  std::string name = conn_->NextCursorName();
+  std::string prefix = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR ";
+  PGresult* r = conn_->Run(prefix + sql_, p, static_cast<int>(prefix.size()), sql_, err);
+  if (!r) return false;
+  PQclear(r);
+  cursor_ = name;
+  more_ = true;
+  changes_ = 0;
+  return FetchBatch(err);
+}
+
+bool PgStatement::FetchBatch(DbError& err) {
+  if (batch_) PQclear(batch_);
+  batch_ = nullptr;
+  row_ = -1;
+  rows_ = 0;
+  std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
+  PGresult* r = PQexec(conn_->raw(), f.c_str());
+  if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+    FillError(conn_->raw(), r, f, 0, err);
+    err.position = -1;
+    PQclear(r);
+    more_ = false;
+    cursor_.clear();
+    return false;
+  }
+  batch_ = r;
+  rows_ = PQntuples(r);
+  if (rows_ < kFetchBatch) {
+    more_ = false;
+    CloseCursor();
+  }
+  return true;
+}
+
+int PgStatement::Step(DbError& err) {
+  if (!batch_) return 0;
+  if (++row_ < rows_) return 1;
+  if (!more_) return 0;
+  if (!FetchBatch(err)) return -1;
+  return ++row_ < rows_ ? 1 : 0;
+}
+
+bool PgStatement::Plan(std::string& out, DbError& err) {
+  std::string e = "EXPLAIN EXECUTE " + name_;
+  if (!params_.empty()) {
+    e += '(';
+    for (size_t i = 0; i < params_.size(); ++i) e += i ? ", NULL" : "NULL";
+    e += ')';
+  }
+  // A generic plan: the one that serves every value of the binds.
+  PQclear(PQexec(conn_->raw(), "SET plan_cache_mode = force_generic_plan"));
+  PGresult* r = conn_->Run(e, {}, 0, e, err);
+  PQclear(PQexec(conn_->raw(), "RESET plan_cache_mode"));
+  if (!r) return false;
+  out.clear();
+  for (int i = 0; i < PQntuples(r); ++i) {
+    out += PQgetvalue(r, i, 0);
+    out += '\n';
+  }
+  PQclear(r);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, const std::string& user,
+                                         const std::string& password, DbError& err) {
+  const char* keys[4] = {"dbname", user.empty() ? nullptr : "user", nullptr, nullptr};
+  const char* vals[4] = {conninfo.c_str(), user.empty() ? nullptr : user.c_str(), nullptr, nullptr};
+  int k = user.empty() ? 1 : 2;
+  if (!password.empty()) {
+    keys[k] = "password";
+    vals[k] = password.c_str();
+    ++k;
+  }
+  keys[k] = nullptr;
+  vals[k] = nullptr;
+  PGconn* c = PQconnectdbParams(keys, vals, 1);
+  if (PQstatus(c) != CONNECTION_OK) {
+    err.code = kErrConnect;
+    err.message = PQerrorMessage(c);
+    while (!err.message.empty() && err.message.back() == '\n') err.message.pop_back();
+    PQfinish(c);
+    return nullptr;
+  }
+  PQsetClientEncoding(c, "UTF8");
+  PQclear(PQexec(c, "SET DateStyle = ISO, YMD; SET IntervalStyle = sql_standard; SET extra_float_digits = 1"));
+  return std::make_unique<PgConnection>(c);
+}
+
+}  // namespace appkrn::db

@@ -1,0 +1,596 @@
+// The system's SQL texts rewritten for each engine; see sql_text.h.
+#include "platform/appkrn/db/sql_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "platform/appkrn/db/engine.h"
+
+namespace appkrn::db {
+
+void MappedText::Copy(std::string_view src, size_t begin, size_t end) {
+  if (end <= begin) return;
+  pieces_.push_back({text_.size(), begin, end - begin, true});
+  text_.append(src.substr(begin, end - begin));
+}
+
+void MappedText::Insert(std::string_view t, size_t src_pos) {
+  if (t.empty()) return;
+  pieces_.push_back({text_.size(), src_pos, t.size(), false});
+  text_.append(t);
+}
+
+void MappedText::Append(const MappedText& o) {
+  for (Piece p : o.pieces_) {
+    p.out += text_.size();
+    pieces_.push_back(p);
+  }
+  text_ += o.text_;
+}
+
+int MappedText::SourceOffset(int pos) const {
+  if (pos < 0) return -1;
+  const Piece* best = nullptr;
+  for (const Piece& p : pieces_)
+    if (p.out <= static_cast<size_t>(pos)) best = &p;
+  if (!best) return 0;
+  size_t d = static_cast<size_t>(pos) - best->out;
+  if (!best->verbatim) return static_cast<int>(best->src);
+  return static_cast<int>(best->src + std::min(d, best->len));
+}
+
+bool IsIdentChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return isalnum(u) || c == '_' || c == '$' || c == '#' || c == '@' || u >= 0x80;
+}
+
+size_t QuotedLength(std::string_view s, size_t i) {
+  char q = s[i];
+  size_t j = i + 1;
+  while (j < s.size()) {
+    if (s[j] == q) {
+      if (j + 1 < s.size() && s[j + 1] == q) {
+        j += 2;
+        continue;
+      }
+      return j + 1 - i;
+    }
+    ++j;
+  }
+  return s.size() - i;
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+std::string SqlLiteral(std::string_view s) {
+  std::string r = "'";
+  for (char c : s) {
+    r += c;
+    if (c == '\'') r += '\'';
+  }
+  return r + "'";
+}
+
+std::string FirstWord(std::string_view sql, size_t* end) {
+  size_t i = 0;
+  while (i < sql.size() && (isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+  size_t b = i;
+  while (i < sql.size() && IsIdentChar(sql[i])) ++i;
+  if (end) *end = i;
+  return Upper(sql.substr(b, i - b));
+}
+
+int CommandTypeOf(std::string_view sql) {
+  std::string w = FirstWord(sql);
+  if (w == "SELECT" || w == "WITH" || w == "VALUES") return kCmdSelect;
+  if (w == "INSERT") return kCmdInsert;
+  if (w == "DELETE") return kCmdDelete;
+  if (w == "UPDATE") return kCmdUpdate;
+  if (w == "CREATE") return kCmdCreate;
+  if (w == "DROP") return kCmdDrop;
+  if (w == "ALTER") return kCmdAlter;
+  if (w == "GRANT" || w == "REVOKE") return kCmdGrant;
+  if (w == "COMMIT") return kCmdCommit;
+  if (w == "ROLLBACK") return kCmdRollback;
+  if (w == "CATALOG") return kCmdCatalog;
+  return kCmdOther;
+}
+
+namespace {
+
+enum class Tok { Word, Number, String, Quoted, Bind, Punct, OuterMark };
+
+struct Token {
+  Tok kind;
+  size_t begin, end;
+  std::string up;  // words upper-cased; punctuation as is
+  int bind = 0;
+};
+
+std::vector<Token> Lex(std::string_view s) {
+  std::vector<Token> t;
+  size_t i = 0;
+  while (i < s.size()) {
+    char c = s[i];
+    if (isspace(static_cast<unsigned char>(c))) {
+      ++i;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      size_t n = QuotedLength(s, i);
+      t.push_back({c == '\'' ? Tok::String : Tok::Quoted, i, i + n, std::string(s.substr(i, n))});
+      i += n;
+      continue;
+    }
+    if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {  // comment to line end
+      while (i < s.size() && s[i] != '\n') ++i;
+      continue;
+    }
+    if (c == ':' && i + 1 < s.size() && isdigit(static_cast<unsigned char>(s[i + 1])) &&
+        (i == 0 || s[i - 1] != ':')) {
+      size_t j = i + 1;
+      while (j < s.size() && isdigit(static_cast<unsigned char>(s[j]))) ++j;
+      Token k{Tok::Bind, i, j, std::string(s.substr(i, j - i))};
+      k.bind = atoi(std::string(s.substr(i + 1, j - i - 1)).c_str());
+      t.push_back(k);
+      i = j;
+      continue;
+    }
+    if (c == '(' ) {
+      size_t j = i + 1;
+      while (j < s.size() && s[j] == ' ') ++j;
+      if (j < s.size() && s[j] == '+') {
+        size_t k = j + 1;
+        while (k < s.size() && s[k] == ' ') ++k;
+        if (k < s.size() && s[k] == ')') {
+          t.push_back({Tok::OuterMark, i, k + 1, "(+)"});
+          i = k + 1;
+          continue;
+        }
+      }
+    }
+    if (isdigit(static_cast<unsigned char>(c)) ||
+        (c == '.' && i + 1 < s.size() && isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      size_t j = i;
+      while (j < s.size() && (isalnum(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
+      t.push_back({Tok::Number, i, j, std::string(s.substr(i, j - i))});
+      i = j;
+      continue;
+    }
+    if (IsIdentChar(c)) {
+      size_t j = i;
+      while (j < s.size() && IsIdentChar(s[j])) ++j;
+      t.push_back({Tok::Word, i, j, Upper(s.substr(i, j - i))});
+      i = j;
+      continue;
+    }
+    t.push_back({Tok::Punct, i, i + 1, std::string(1, c)});
+    ++i;
+  }
+  return t;
+}
+
+class Writer {
+ public:
+  Writer(std::string_view src, const std::vector<Token>& toks, const DialectOptions& opt)
+      : src_(src), t_(toks), opt_(opt) {}
+
+  // Emits tokens [a, b) with the source's own spacing, rewriting binds and owner names.
+  void Range(MappedText& out, size_t a, size_t b) {
+    if (a >= b) return;
+    size_t pos = t_[a].begin;
+    for (size_t i = a; i < b; ++i) {
+      const Token& k = t_[i];
+      out.Copy(src_, pos, k.begin);
+      if (k.kind == Tok::Bind) {
+        std::string r = (opt_.server_type == kServerPostgres ? "$" : "?") + std::to_string(k.bind);
+        out.Insert(r, k.begin);
+        max_bind_ = std::max(max_bind_, k.bind);
+      } else if (IsOwnerPrefix(i)) {
+        ++i;  // the dot
+        pos = t_[i].end;
+        continue;
+      } else {
+        out.Copy(src_, k.begin, k.end);
+      }
+      pos = k.end;
+    }
+  }
+  int max_bind() const { return max_bind_; }
+
+  // On SQLite the database owner's tables are the main schema's: "SYSADM.T" -> "T".
+  bool IsOwnerPrefix(size_t i) const {
+    return opt_.server_type == kServerSqlite && t_[i].kind == Tok::Word && t_[i].up == Upper(opt_.owner) &&
+           i + 2 < t_.size() && t_[i + 1].up == "." && t_[i + 1].begin == t_[i].end &&
+           (t_[i + 2].kind == Tok::Word || t_[i + 2].kind == Tok::Quoted);
+  }
+
+ private:
+  std::string_view src_;
+  const std::vector<Token>& t_;
+  const DialectOptions& opt_;
+  int max_bind_ = 0;
+};
+
+// A name made of words and dots starting at token i: returns the index after it.
+size_t NameEnd(const std::vector<Token>& t, size_t i) {
+  if (i >= t.size() || (t[i].kind != Tok::Word && t[i].kind != Tok::Quoted)) return i;
+  ++i;
+  while (i + 1 < t.size() && t[i].up == "." && (t[i + 1].kind == Tok::Word || t[i + 1].kind == Tok::Quoted)) i += 2;
+  return i;
+}
+
+std::string Unquote(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"') {
+    std::string r;
+    for (size_t i = 1; i + 1 < s.size(); ++i) {
+      r += s[i];
+      if (s[i] == '"') ++i;
+    }
+    return r;
+  }
+  return std::string(s);
+}
+
+// The parts of a dotted name [a, b).
+std::vector<std::string> NameParts(std::string_view src, const std::vector<Token>& t, size_t a, size_t b,
+                                   bool fold_lower) {
+  std::vector<std::string> parts;
+  for (size_t i = a; i < b; i += 2) {
+    std::string p(src.substr(t[i].begin, t[i].end - t[i].begin));
+    if (t[i].kind == Tok::Quoted) {
+      p = Unquote(p);
+    } else if (fold_lower) {
+      for (char& c : p) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    parts.push_back(p);
+  }
+  return parts;
+}
+
+struct Ctx {
+  std::string_view src;
+  const std::vector<Token>& t;
+  const DialectOptions& opt;
+  Writer w;
+  Rewritten r;
+};
+
+bool IsClause(const Token& k) {
+  static const char* words[] = {"WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "FOR"};
+  if (k.kind != Tok::Word) return false;
+  for (const char* w : words)
+    if (k.up == w) return true;
+  return false;
+}
+
+// SELECT ... FROM a, b WHERE a.x = b.y(+) AND ...  ->  FROM a LEFT JOIN b ON a.x = b.y WHERE ...
+bool RewriteOuterJoins(Ctx& c, MappedText& out) {
+  const auto& t = c.t;
+  int depth = 0;
+  size_t from = 0, where = 0, where_end = t.size();
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i].up == "(") ++depth;
+    else if (t[i].up == ")") --depth;
+    else if (depth == 0 && t[i].kind == Tok::Word) {
+      if (t[i].up == "FROM" && !from) from = i;
+      else if (t[i].up == "WHERE" && from && !where) where = i;
+      else if (where && where_end == t.size() && IsClause(t[i]) && t[i].up != "WHERE") where_end = i;
+    }
+  }
+  if (!from || !where) {
+    c.r.error = "an outer join condition needs a FROM and a WHERE clause";
+    c.r.error_pos = static_cast<int>(t[0].begin);
+    return false;
+  }
+  // FROM items.
+  struct Item { size_t a, b; std::string name; bool optional = false; std::vector<std::pair<size_t, size_t>> on; };
+  std::vector<Item> items;
+  size_t a = from + 1;
+  depth = 0;
+  for (size_t i = from + 1; i <= where; ++i) {
+    if (i < where && t[i].up == "(") ++depth;
+    if (i < where && t[i].up == ")") --depth;
+    if (i == where || (depth == 0 && t[i].up == ",")) {
+      Item it{a, i, ""};
+      size_t ne = NameEnd(t, a);
+      // The name a condition uses: the alias when there is one, else the last part.
+      if (i > a) it.name = t[i - 1].kind == Tok::Word || t[i - 1].kind == Tok::Quoted ? Upper(Unquote(t[i - 1].up)) : "";
+      (void)ne;
+      items.push_back(it);
+      a = i + 1;
+    }
+  }
+  // WHERE conjuncts.
+  std::vector<std::pair<size_t, size_t>> conj;
+  a = where + 1;
+  depth = 0;
+  bool between = false;
+  for (size_t i = where + 1; i <= where_end; ++i) {
+    if (i < where_end) {
+      if (t[i].up == "(") ++depth;
+      if (t[i].up == ")") --depth;
+      if (depth == 0 && t[i].up == "OR") {
+        c.r.error = "an outer join condition cannot be combined with OR";
+        c.r.error_pos = static_cast<int>(t[i].begin);
+        return false;
+      }
+      if (depth == 0 && t[i].up == "BETWEEN") between = true;
+    }
+    if (i == where_end || (depth == 0 && t[i].up == "AND")) {
+      if (i < where_end && between) {
+        between = false;
+        continue;
+      }
+      conj.emplace_back(a, i);
+      a = i + 1;
+    }
+  }
+  std::vector<std::pair<size_t, size_t>> rest;
+  for (auto [ca, cb] : conj) {
+    size_t mark = 0;
+    for (size_t i = ca; i < cb; ++i)
+      if (t[i].kind == Tok::OuterMark) mark = i;
+    if (!mark) {
+      rest.emplace_back(ca, cb);
+      continue;
+    }
+    // The optional table is the qualifier of the column right before the mark.
+    std::string table;
+    if (mark >= 3 && t[mark - 2].up == ".") table = Upper(Unquote(t[mark - 3].up));
+    Item* hit = nullptr;
+    for (Item& it : items)
+      if (it.name == table) hit = &it;
+    if (!hit) {
+      c.r.error = "the outer-joined table of this condition is not in the FROM clause";
+      c.r.error_pos = static_cast<int>(t[mark].begin);
+      return false;
+    }
+    hit->optional = true;
+    hit->on.emplace_back(ca, cb);
+  }
+  c.w.Range(out, 0, from + 1);
+  bool first = true;
+  for (Item& it : items) {
+    if (it.optional) continue;
+    if (!first) out.Insert(" CROSS JOIN", t[it.a].begin);
+    out.Insert(" ", t[it.a].begin);
+    c.w.Range(out, it.a, it.b);
+    first = false;
+  }
+  for (Item& it : items) {
+    if (!it.optional) continue;
+    out.Insert(first ? " " : " LEFT JOIN ", t[it.a].begin);
+    c.w.Range(out, it.a, it.b);
+    out.Insert(" ON ", t[it.on[0].first].begin);
+    for (size_t k = 0; k < it.on.size(); ++k) {
+      if (k) out.Insert(" AND ", t[it.on[k].first].begin);
+      // The condition without its mark.
+      auto [ca, cb] = it.on[k];
+      for (size_t i = ca; i < cb; ++i) {
+        if (t[i].kind == Tok::OuterMark) continue;
+        size_t j = i;
+        while (j < cb && t[j].kind != Tok::OuterMark) ++j;
+        if (i != ca) out.Insert(" ", t[i].begin);
+        c.w.Range(out, i, j);
+        i = j;
+      }
+    }
+    first = false;
+  }
+  if (!rest.empty()) {
+    out.Insert(" WHERE ", t[where].begin);
+    for (size_t k = 0; k < rest.size(); ++k) {
+      if (k) out.Insert(" AND ", t[rest[k].first].begin);
+      c.w.Range(out, rest[k].first, rest[k].second);
+    }
+  }
+  if (where_end < t.size()) {
+    out.Insert(" ", t[where_end].begin);
+    c.w.Range(out, where_end, t.size());
+  }
+  return true;
+}
+
+// "LABEL ON TABLE t IS 'x'" and, on SQLite, "COMMENT ON ..." go to the side table.
+bool RewriteLabel(Ctx& c, bool label) {
+  const auto& t = c.t;
+  bool pg = c.opt.server_type == kServerPostgres;
+  if (t.size() < 6 || t[1].up != "ON" || (t[2].up != "TABLE" && t[2].up != "COLUMN")) {
+    c.r.error = "LABEL ON needs TABLE or COLUMN, a name, IS and a text";
+    c.r.error_pos = static_cast<int>(t.size() > 2 ? t[2].begin : t[0].begin);
+    return false;
+  }
+  bool column = t[2].up == "COLUMN";
+  size_t ne = NameEnd(t, 3);
+  if (ne + 2 != t.size() || t[ne].up != "IS" || t[ne + 1].kind != Tok::String) {
+    c.r.error = "LABEL ON needs a name, IS and a text";
+    c.r.error_pos = static_cast<int>(ne < t.size() ? t[ne].begin : t.back().end);
+    return false;
+  }
+  std::vector<std::string> parts = NameParts(c.src, t, 3, ne, pg);
+  size_t need = column ? 2 : 1;
+  if (parts.size() < need || parts.size() > need + 1) {
+    c.r.error = column ? "a column is named as [creator.]table.column" : "a table is named as [creator.]table";
+    c.r.error_pos = static_cast<int>(t[3].begin);
+    return false;
+  }
+  std::string creator = parts.size() > need ? parts[0] : "";
+  std::string table = parts[parts.size() - need];
+  std::string col = column ? parts.back() : "";
+  const char* field = label ? "LABEL" : "REMARKS";
+  std::string tab = pg ? "sysadm.orvek_labels" : "ORVEK_LABELS";
+  MappedText create;
+  create.Insert("CREATE TABLE IF NOT EXISTS " + tab +
+                    " (CREATOR VARCHAR(63) NOT NULL, TBNAME VARCHAR(63) NOT NULL, COLNAME VARCHAR(63) NOT NULL,"
+                    " LABEL VARCHAR(254), REMARKS VARCHAR(254), PRIMARY KEY (CREATOR, TBNAME, COLNAME))",
+                t[0].begin);
+  c.r.statements.push_back(create);
+  std::string cr = !creator.empty() ? SqlLiteral(pg ? creator : Upper(creator))
+                                    : (pg ? std::string("current_schema()") : SqlLiteral(Upper(c.opt.owner)));
+  MappedText ins;
+  ins.Insert("INSERT INTO " + tab + " (CREATOR, TBNAME, COLNAME, " + field + ") VALUES (" + cr + ", " +
+                 SqlLiteral(pg ? table : Upper(table)) + ", " + SqlLiteral(pg ? col : Upper(col)) + ", ",
+             t[0].begin);
+  ins.Copy(c.src, t[ne + 1].begin, t[ne + 1].end);
+  ins.Insert(std::string(") ON CONFLICT (CREATOR, TBNAME, COLNAME) DO UPDATE SET ") + field + " = excluded." + field,
+             t[ne + 1].end);
+  c.r.statements.push_back(ins);
+  return true;
+}
+
+bool RewriteAlter(Ctx& c) {
+  const auto& t = c.t;
+  bool pg = c.opt.server_type == kServerPostgres;
+  size_t ne = NameEnd(t, 2);
+  if (ne >= t.size()) return false;
+  const std::string& verb = t[ne].up;
+  auto head = [&](MappedText& m) {
+    c.w.Range(m, 0, ne);
+    m.Insert(" ", t[ne].begin);
+  };
+  if (verb == "DROP" && ne + 1 < t.size() && t[ne + 1].up != "COLUMN" && t[ne + 1].up != "CONSTRAINT") {
+    size_t i = ne + 1;
+    bool paren = t[i].up == "(";
+    if (paren) ++i;
+    std::vector<size_t> cols;
+    while (i < t.size() && t[i].up != ")") {
+      if (t[i].kind == Tok::Word || t[i].kind == Tok::Quoted) cols.push_back(i);
+      else if (t[i].up != ",") {
+        c.r.error = "a column name was expected";
+        c.r.error_pos = static_cast<int>(t[i].begin);
+        return true;
+      }
+      ++i;
+    }
+    if (pg) {
+      MappedText m;
+      head(m);
+      for (size_t k = 0; k < cols.size(); ++k) {
+        m.Insert(k ? ", DROP COLUMN " : "DROP COLUMN ", t[cols[k]].begin);
+        m.Copy(c.src, t[cols[k]].begin, t[cols[k]].end);
+      }
+      c.r.statements.push_back(m);
+    } else {
+      for (size_t col : cols) {
+        MappedText m;
+        head(m);
+        m.Insert("DROP COLUMN ", t[col].begin);
+        m.Copy(c.src, t[col].begin, t[col].end);
+        c.r.statements.push_back(m);
+      }
+    }
+    return true;
+  }
+  if (verb == "RENAME" && ne + 2 < t.size() && t[ne + 1].up == "TABLE") {
+    MappedText m;
+    head(m);
+    m.Insert("RENAME TO ", t[ne + 1].begin);
+    size_t e = NameEnd(t, ne + 2);
+    // The new name is never qualified: the table stays with its creator.
+    m.Copy(c.src, t[e - 1].begin, t[e - 1].end);
+    c.r.statements.push_back(m);
+    return true;
+  }
+  if (verb == "RENAME" && ne + 3 == t.size() && t[ne + 1].up != "COLUMN" && t[ne + 1].up != "TO") {
+    MappedText m;
+    head(m);
+    m.Insert("RENAME COLUMN ", t[ne + 1].begin);
+    m.Copy(c.src, t[ne + 1].begin, t[ne + 1].end);
+    m.Insert(" TO ", t[ne + 2].begin);
+    m.Copy(c.src, t[ne + 2].begin, t[ne + 2].end);
+    c.r.statements.push_back(m);
+    return true;
+  }
+  if (verb == "MODIFY") {
+    if (!pg) {
+      c.r.error = "columns cannot be modified on this database";
+      c.r.error_pos = static_cast<int>(t[ne].begin);
+      return true;
+    }
+    if (ne + 1 >= t.size()) return false;
+    size_t col = ne + 1, i = ne + 2;
+    size_t type_a = i;
+    while (i < t.size() && t[i].up != "NOT" && t[i].up != "NULL") ++i;
+    size_t type_b = i;
+    MappedText m;
+    head(m);
+    bool any = false;
+    if (type_b > type_a) {
+      m.Insert("ALTER COLUMN ", t[col].begin);
+      m.Copy(c.src, t[col].begin, t[col].end);
+      m.Insert(" TYPE ", t[type_a].begin);
+      c.w.Range(m, type_a, type_b);
+      any = true;
+    }
+    if (i < t.size()) {
+      bool notnull = t[i].up == "NOT";
+      m.Insert(any ? ", ALTER COLUMN " : "ALTER COLUMN ", t[i].begin);
+      m.Copy(c.src, t[col].begin, t[col].end);
+      m.Insert(notnull ? " SET NOT NULL" : " DROP NOT NULL", t[i].begin);
+      any = true;
+    }
+    if (!any) {
+      c.r.error = "MODIFY needs a type or a NULL rule";
+      c.r.error_pos = static_cast<int>(t[col].begin);
+      return true;
+    }
+    c.r.statements.push_back(m);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Rewritten RewriteForEngine(std::string_view sql, const DialectOptions& opt) {
+  std::vector<Token> toks = Lex(sql);
+  Ctx c{sql, toks, opt, Writer(sql, toks, opt), {}};
+  if (toks.empty()) {
+    c.r.error = "the statement is empty";
+    c.r.error_pos = 0;
+    return c.r;
+  }
+  const std::string& w0 = toks[0].up;
+  bool handled = false;
+  if (w0 == "LABEL" || (w0 == "COMMENT" && opt.server_type == kServerSqlite)) {
+    RewriteLabel(c, w0 == "LABEL");
+    handled = true;
+  } else if (w0 == "ALTER" && toks.size() > 3 && toks[1].up == "TABLE") {
+    handled = RewriteAlter(c);
+  } else if (w0 == "SELECT" || w0 == "WITH") {
+    bool outer = false;
+    for (const Token& k : toks) outer |= k.kind == Tok::OuterMark;
+    if (outer) {
+      MappedText m;
+      if (RewriteOuterJoins(c, m)) c.r.statements.push_back(m);
+      handled = true;
+    }
+  } else if (w0 == "CREATE" && opt.server_type == kServerSqlite && toks.size() > 3) {
+    // SQLite has no check option (its views take no writes); the clause is kept as a
+    // comment so that the catalog still reports it.
+    size_t n = toks.size();
+    if (n > 3 && toks[n - 3].up == "WITH" && toks[n - 2].up == "CHECK" && toks[n - 1].up == "OPTION") {
+      MappedText m;
+      c.w.Range(m, 0, n - 3);
+      m.Insert(" /* WITH CHECK OPTION */", toks[n - 3].begin);
+      c.r.statements.push_back(m);
+      handled = true;
+    }
+  }
+  if (!handled) {
+    MappedText m;
+    c.w.Range(m, 0, toks.size());
+    c.r.statements.push_back(m);
+  }
+  if (!c.r.error.empty()) c.r.statements.clear();
+  c.r.bind_count = c.w.max_bind();
+  return c.r;
+}
+
+}  // namespace appkrn::db

@@ -1,0 +1,75 @@
+// Rewriting the system's SQL texts into each engine's dialect, with a map from every
+// byte of the rewritten text back to the text the caller sent, so that error positions
+// point into the caller's text.
+//
+// What is rewritten (always outside string literals and quoted names):
+//  - numbered binds ":n" -> "?n" (SQLite) or "$n" (PostgreSQL);
+//  - on SQLite, names qualified by the database owner ("SYSADM.T") lose the owner;
+//  - outer joins written as WHERE conditions with "(+)" on the optional side become
+//    LEFT JOIN ... ON in the FROM clause;
+//  - DDL forms the engines lack: ALTER TABLE t DROP (a, b), ALTER TABLE t MODIFY c type
+//    [NOT] NULL, ALTER TABLE t RENAME a b, ALTER TABLE t RENAME TABLE n, LABEL ON,
+//    COMMENT ON (SQLite), CREATE VIEW ... WITH CHECK OPTION (SQLite).
+// A rewrite may give several engine statements (run in order as one).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace appkrn::db {
+
+// A text built from pieces of a source text and inserted pieces, remembering where
+// each piece came from.
+class MappedText {
+ public:
+  void Copy(std::string_view src, size_t begin, size_t end);  // src[begin, end) verbatim
+  void Insert(std::string_view text, size_t src_pos);         // new text standing for src_pos
+  void Append(const MappedText& other);
+  const std::string& text() const { return text_; }
+  // The source offset of byte pos of the text (-1 stays -1).
+  int SourceOffset(int pos) const;
+  bool empty() const { return text_.empty(); }
+
+ private:
+  struct Piece {
+    size_t out, src, len;
+    bool verbatim;
+  };
+  std::string text_;
+  std::vector<Piece> pieces_;
+};
+
+struct Rewritten {
+  std::vector<MappedText> statements;
+  int bind_count = 0;       // highest bind number used
+  std::string error;        // non-empty: the text cannot be translated
+  int error_pos = -1;
+};
+
+struct DialectOptions {
+  int server_type = 1;
+  std::string owner = "SYSADM";   // SQLite: the creator names that mean the main schema
+};
+
+Rewritten RewriteForEngine(std::string_view sql, const DialectOptions& opt);
+
+// Command types as DbapiGetCommandType reports them.
+enum CommandType : int {
+  kCmdSelect = 1, kCmdInsert = 2, kCmdDelete = 3, kCmdUpdate = 4, kCmdCreate = 5, kCmdDrop = 6,
+  kCmdAlter = 7, kCmdGrant = 8, kCmdCommit = 9, kCmdRollback = 10, kCmdOther = 11, kCmdCatalog = 12
+};
+int CommandTypeOf(std::string_view sql);
+
+// Lexical helpers shared with the catalog language.
+bool IsIdentChar(char c);
+// Length of the literal or quoted name starting at s[i] (a quote character), to the
+// byte after its closing quote.
+size_t QuotedLength(std::string_view s, size_t i);
+// The first word of a text, upper-cased.
+std::string FirstWord(std::string_view sql, size_t* end = nullptr);
+std::string Upper(std::string_view s);
+// Quotes a text as an SQL string literal.
+std::string SqlLiteral(std::string_view s);
+
+}  // namespace appkrn::db

@@ -1,0 +1,287 @@
+// The SQLite engine: a database file opened in WAL mode so that a reader of another
+// process never blocks this connection's writer, with a short busy timeout so that a
+// lock held elsewhere ends as a lock error instead of a hang of the only thread.
+#include <sqlite3.h>
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/appkrn/db/engine.h"
+
+namespace appkrn::db {
+namespace {
+
+// How long a statement waits for another process's lock before it reports one.
+constexpr int kBusyTimeoutMs = 250;
+
+void FillError(sqlite3* db, int rc, DbError& err, const std::string* sql = nullptr) {
+  err.native = sqlite3_errstr(rc);
+  err.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  err.position = db ? sqlite3_error_offset(db) : -1;
+  // Some messages name the object without a position: find the name in the text.
+  size_t colon = err.message.rfind(": ");
+  if (err.position < 0 && sql && colon != std::string::npos) {
+    std::string name = err.message.substr(colon + 2);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.rfind("main.", 0) == 0) name = name.substr(dot + 1);
+    for (size_t p = 0; !name.empty() && p + name.size() <= sql->size(); ++p) {
+      if (strncasecmp(sql->c_str() + p, name.c_str(), name.size()) == 0 &&
+          (p == 0 || !isalnum(static_cast<unsigned char>((*sql)[p - 1])))) {
+        err.position = static_cast<int>(p);
+        break;
+      }
+    }
+  }
+  int ext = db ? sqlite3_extended_errcode(db) : rc;
+  switch (ext) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: err.code = kErrDuplicateKey; return;
+    case SQLITE_CONSTRAINT_NOTNULL: err.code = kErrNotNull; return;
+    default: break;
+  }
+  switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT: err.code = kErrConstraint; return;
+    case SQLITE_BUSY: err.code = kErrLocked; return;
+    case SQLITE_LOCKED: err.code = kErrDeadlock; return;
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE: err.code = kErrBadValue; return;
+    case SQLITE_ERROR: {
+      const std::string& m = err.message;
+      if (m.rfind("no such table", 0) == 0 || m.rfind("no such view", 0) == 0)
+        err.code = kErrObjectNotFound;
+      else
+        err.code = kErrSyntax;
+      return;
+    }
+    default: err.code = kErrEngine; return;
+  }
+}
+
+class SqliteStatement : public Statement {
+ public:
+  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql) : db_(db), st_(st), sql_(std::move(sql)) {
+    int n = sqlite3_column_count(st_);
+    cols_.resize(n);
+    for (int i = 0; i < n; ++i) Describe(i, cols_[i]);
+  }
+  ~SqliteStatement() override { sqlite3_finalize(st_); }
+
+  int ColumnCount() const override { return static_cast<int>(cols_.size()); }
+  const ColumnInfo& Column(int i) const override { return cols_[i]; }
+  int ParamCount() const override { return sqlite3_bind_parameter_count(st_); }
+  bool IsQuery() const override { return !cols_.empty(); }
+
+  void Bind(int n, const BindValue& v) override {
+    Reset();
+    switch (v.kind) {
+      case ValueKind::Null: sqlite3_bind_null(st_, n); break;
+      case ValueKind::Integer: sqlite3_bind_int64(st_, n, v.i); break;
+      case ValueKind::Real: sqlite3_bind_double(st_, n, v.d); break;
+      case ValueKind::Text:
+        sqlite3_bind_text(st_, n, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+  }
+
+  bool Execute(DbError& err) override {
+    Reset();
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) {
+      pending_ = running_ = true;
+      return true;
+    }
+    if (rc == SQLITE_DONE) {
+      changes_ = IsQuery() ? 0 : sqlite3_changes64(db_);
+      done_ = true;
+      return true;
+    }
+    FillError(db_, rc, err);
+    sqlite3_reset(st_);
+    return false;
+  }
+
+  int Step(DbError& err) override {
+    if (pending_) {
+      pending_ = false;
+      return 1;
+    }
+    if (!running_) return 0;
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return 1;
+    running_ = false;
+    if (rc == SQLITE_DONE) return 0;
+    FillError(db_, rc, err);
+    sqlite3_reset(st_);
+    return -1;
+  }
+
+  void Reset() override {
+    sqlite3_reset(st_);
+    pending_ = running_ = done_ = false;
+  }
+  int64_t Changes() const override { return changes_; }
+
+  ValueKind Kind(int col) override {
+    switch (sqlite3_column_type(st_, col)) {
+      case SQLITE_NULL: return ValueKind::Null;
+      case SQLITE_INTEGER: return ValueKind::Integer;
+      case SQLITE_FLOAT: return ValueKind::Real;
+      default: return ValueKind::Text;
+    }
+  }
+  int64_t Int(int col) override { return sqlite3_column_int64(st_, col); }
+  double Real(int col) override { return sqlite3_column_double(st_, col); }
+  std::string_view Text(int col) override {
+    const unsigned char* p = sqlite3_column_text(st_, col);
+    int n = sqlite3_column_bytes(st_, col);
+    return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
+  }
+
+  bool Plan(std::string& out, DbError& err) override {
+    sqlite3_stmt* ps = nullptr;
+    std::string text = "EXPLAIN QUERY PLAN " + sql_;
+    int rc = sqlite3_prepare_v2(db_, text.c_str(), -1, &ps, nullptr);
+    if (rc != SQLITE_OK) {
+      FillError(db_, rc, err);
+      return false;
+    }
+    // Rows are (id, parent, unused, detail); nesting shows as two blanks per level.
+    std::vector<std::pair<int, int>> depth;  // id -> depth
+    out.clear();
+    while ((rc = sqlite3_step(ps)) == SQLITE_ROW) {
+      int id = sqlite3_column_int(ps, 0), parent = sqlite3_column_int(ps, 1);
+      int d = 0;
+      for (auto& [i, dd] : depth)
+        if (i == parent) d = dd + 1;
+      depth.emplace_back(id, d);
+      out.append(static_cast<size_t>(d) * 2, ' ');
+      out += reinterpret_cast<const char*>(sqlite3_column_text(ps, 3));
+      out += '\n';
+    }
+    bool ok = rc == SQLITE_DONE;
+    if (!ok) FillError(db_, rc, err);
+    sqlite3_finalize(ps);
+    return ok;
+  }
+
+ private:
+  void Describe(int i, ColumnInfo& c) {
+    c.name = sqlite3_column_name(st_, i);
+    const char* decl = sqlite3_column_decltype(st_, i);
+    if (decl) {
+      c.type = ColTypeFromDeclared(decl, &c.length, &c.scale);
+    } else {
+      // An expression: SQLite knows its type only once it runs, so judge by its text.
+      std::string up;
+      for (char ch : c.name) up += static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+      if (up.rfind("COUNT(", 0) == 0 || up == "ROWID") {
+        c.type = kColInteger;
+      } else if (up.find_first_of("+-*/") != std::string::npos || up.rfind("SUM(", 0) == 0 ||
+                 up.rfind("AVG(", 0) == 0 || up.rfind("TOTAL(", 0) == 0) {
+        c.type = kColFloat;
+      } else {
+        c.type = kColVarchar;
+        c.length = 254;
+      }
+    }
+    const char* table = sqlite3_column_table_name(st_, i);
+    const char* origin = sqlite3_column_origin_name(st_, i);
+    const char* schema = sqlite3_column_database_name(st_, i);
+    if (table && origin) {
+      int notnull = 0, pk = 0, autoinc = 0;
+      if (sqlite3_table_column_metadata(db_, schema, table, origin, nullptr, nullptr, &notnull, &pk,
+                                        &autoinc) == SQLITE_OK)
+        c.nullable = !notnull;
+    }
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* st_;
+  std::string sql_;
+  std::vector<ColumnInfo> cols_;
+  bool pending_ = false, running_ = false, done_ = false;
+  int64_t changes_ = 0;
+};
+
+class SqliteConnection : public Connection {
+ public:
+  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+  int Type() const override { return kServerSqlite; }
+
+  std::unique_ptr<Statement> Prepare(const std::string& sql, DbError& err) override {
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+    if (rc != SQLITE_OK) {
+      FillError(db_, rc, err, &sql);
+      return nullptr;
+    }
+    if (!st) {
+      err.code = kErrSyntax;
+      err.message = "empty statement";
+      err.position = 0;
+      return nullptr;
+    }
+    // One statement per call: a second one would silently not run.
+    for (const char* p = tail; p && *p; ++p) {
+      if (!isspace(static_cast<unsigned char>(*p)) && *p != ';') {
+        sqlite3_finalize(st);
+        err.code = kErrSyntax;
+        err.message = "only one statement can be compiled at a time";
+        err.position = static_cast<int>(p - sql.c_str());
+        return nullptr;
+      }
+    }
+    return std::make_unique<SqliteStatement>(db_, st, sql);
+  }
+
+  bool Exec(const std::string& sql, DbError& err) override {
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    FillError(db_, rc, err);
+    return false;
+  }
+  bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
+  bool Alive() override { return true; }
+
+  void SetChangeHook(ChangeHook hook, void* ctx) override {
+    hook_ = hook;
+    ctx_ = ctx;
+    sqlite3_update_hook(db_, hook ? &SqliteConnection::OnUpdate : nullptr, this);
+  }
+
+ private:
+  static void OnUpdate(void* self, int, const char*, const char* table, sqlite3_int64 rowid) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (c->hook_) c->hook_(c->ctx_, table, rowid);
+  }
+  sqlite3* db_;
+  ChangeHook hook_ = nullptr;
+  void* ctx_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err) {
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    err.code = kErrConnect;
+    err.native = sqlite3_errstr(rc);
+    err.message = "cannot open database file " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // WAL lets readers of other connections go on while this one writes; a read-only
+  // file keeps its journal mode.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+  return std::make_unique<SqliteConnection>(db);
+}
+
+}  // namespace appkrn::db

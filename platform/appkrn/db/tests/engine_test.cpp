@@ -1,0 +1,150 @@
+// The engines on their own: describe, bind, step, several open queries on one
+// connection, error mapping, and a connection lost in the middle of a fetch.
+#include <gtest/gtest.h>
+
+#include "platform/appkrn/db/engine.h"
+#include "platform/appkrn/db/sql_text.h"
+#include "platform/appkrn/db/tests/db_fixture.h"
+
+using namespace appkrn::db;
+using namespace orvek_test;
+
+namespace {
+
+class Engine : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    target_ = MakeFixture(GetParam(), "engine");
+    conn_ = OpenTarget(target_);
+    ASSERT_TRUE(conn_);
+  }
+  std::unique_ptr<Statement> Prep(const std::string& sql, DbError& err) {
+    Rewritten r = RewriteForEngine(sql, {GetParam(), "SYSADM"});
+    EXPECT_EQ(r.statements.size(), 1u) << r.error;
+    if (r.statements.empty()) return nullptr;
+    return conn_->Prepare(r.statements[0].text(), err);
+  }
+  EngineTarget target_;
+  std::unique_ptr<Connection> conn_;
+};
+
+TEST_P(Engine, DescribesColumnTypes) {
+  DbError err;
+  auto st = Prep("SELECT EMPNO, DEPTNO, RATE, NAME, CODE, NOTES, SALARY, HIRED, START, COUNT(*) FROM EMP GROUP BY "
+                 "EMPNO, DEPTNO, RATE, NAME, CODE, NOTES, SALARY, HIRED, START", err);
+  ASSERT_TRUE(st) << err.message;
+  struct { int type, length, scale; bool nullable; } want[] = {
+      {kColInteger, 0, 0, false}, {kColSmallint, 0, 0, true}, {kColFloat, 0, 0, true}, {kColVarchar, 20, 0, false},
+      {kColChar, 3, 0, true}, {kColLong, 0, 0, true}, {kColDecimal, 9, 2, true}, {kColDatetime, 0, 0, true},
+      {kColTime, 0, 0, true}, {kColInteger, 0, 0, true}};
+  ASSERT_EQ(st->ColumnCount(), 10);
+  for (int i = 0; i < 10; ++i) {
+    const ColumnInfo& c = st->Column(i);
+    EXPECT_EQ(c.type, want[i].type) << c.name;
+    if (want[i].length) {
+      EXPECT_EQ(c.length, want[i].length) << c.name;
+    }
+    EXPECT_EQ(c.scale, want[i].scale) << c.name;
+    EXPECT_EQ(c.nullable, want[i].nullable) << c.name;
+  }
+}
+
+TEST_P(Engine, BindsAndSteps) {
+  DbError err;
+  auto st = Prep("SELECT NAME, SALARY FROM EMP WHERE DEPTNO = :1 AND NAME <> ':2' ORDER BY EMPNO", err);
+  ASSERT_TRUE(st) << err.message;
+  EXPECT_EQ(st->ParamCount(), 1);
+  BindValue v;
+  v.kind = ValueKind::Integer;
+  v.i = 10;
+  st->Bind(1, v);
+  ASSERT_TRUE(st->Execute(err)) << err.message;
+  std::vector<std::string> names;
+  while (st->Step(err) == 1) names.emplace_back(st->Text(0));
+  EXPECT_EQ(names, (std::vector<std::string>{"Ada", "Bert"}));
+  // Executed again with a new value.
+  v.i = 20;
+  st->Bind(1, v);
+  ASSERT_TRUE(st->Execute(err));
+  ASSERT_EQ(st->Step(err), 1);
+  EXPECT_EQ(st->Text(0), "Cleo");
+  EXPECT_EQ(st->Step(err), 0);
+}
+
+TEST_P(Engine, SeveralQueriesOpenOnOneConnection) {
+  DbError err;
+  auto a = Prep("SELECT EMPNO FROM EMP ORDER BY EMPNO", err);
+  auto b = Prep("SELECT DEPTNO FROM DEPT ORDER BY DEPTNO", err);
+  auto u = Prep("UPDATE LOG SET MSG = 'two'", err);
+  ASSERT_TRUE(a && b && u);
+  ASSERT_TRUE(a->Execute(err) && b->Execute(err));
+  std::string seq;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(a->Step(err), 1);
+    seq += std::to_string(a->Int(0)) + ",";
+    ASSERT_EQ(b->Step(err), 1);
+    seq += std::to_string(b->Int(0)) + ";";
+    if (i == 0) {
+      ASSERT_TRUE(u->Execute(err)) << err.message;
+    }
+  }
+  EXPECT_EQ(seq, "1,10;2,20;3,30;");
+  EXPECT_EQ(u->Changes(), 2);
+}
+
+TEST_P(Engine, MapsErrors) {
+  struct { const char* sql; int code; const char* at; } cases[] = {
+      {"SELECT * FROM NOSUCH", kErrObjectNotFound, "NOSUCH"},
+      {"SELECT NAME FROM EMP WHERE", kErrSyntax, nullptr},
+      {"INSERT INTO EMP (EMPNO, NAME) VALUES (1, 'Eve')", kErrDuplicateKey, nullptr},
+      {"INSERT INTO EMP (EMPNO, NAME) VALUES (9, 'Ada')", kErrDuplicateKey, nullptr},
+      {"INSERT INTO EMP (EMPNO) VALUES (9)", kErrNotNull, nullptr},
+      {"INSERT INTO EMP (EMPNO, NAME, DEPTNO) VALUES (9, 'Eve', 99)", kErrConstraint, nullptr},
+  };
+  for (auto& c : cases) {
+    DbError err;
+    auto st = Prep(c.sql, err);
+    if (st) st->Execute(err);
+    EXPECT_EQ(err.code, c.code) << c.sql << ": " << err.message;
+    if (c.at) {
+      EXPECT_EQ(err.position, static_cast<int>(std::string(c.sql).find(c.at))) << c.sql;
+    }
+  }
+}
+
+TEST_P(Engine, PlansAStatement) {
+  DbError err;
+  auto st = Prep("SELECT * FROM EMP WHERE NAME = :1", err);
+  ASSERT_TRUE(st);
+  std::string plan;
+  ASSERT_TRUE(st->Plan(plan, err)) << err.message;
+  EXPECT_NE(plan.find('\n'), std::string::npos);
+  EXPECT_NE(Upper(plan).find("EMP"), std::string::npos) << plan;
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, Engine, ::testing::Values(kServerSqlite, kServerPostgres), EngineName);
+
+TEST(PostgresEngine, LostConnectionMidFetchIsAClearError) {
+  EngineTarget t = MakeFixture(kServerPostgres, "lost");
+  auto conn = OpenTarget(t);
+  ASSERT_TRUE(conn);
+  DbError err;
+  auto pid = conn->Prepare("SELECT pg_backend_pid()", err);
+  ASSERT_TRUE(pid && pid->Execute(err) && pid->Step(err) == 1);
+  std::string backend(pid->Text(0));
+  pid.reset();
+  auto st = conn->Prepare("SELECT g FROM generate_series(1, 5000) g", err);
+  ASSERT_TRUE(st && st->Execute(err));
+  ASSERT_EQ(st->Step(err), 1);
+  auto killer = OpenTarget(t);
+  auto k = killer->Prepare("SELECT pg_terminate_backend(" + backend + ")", err);
+  ASSERT_TRUE(k && k->Execute(err));
+  int rc = 1;
+  for (int i = 0; i < 5000 && rc == 1; ++i) rc = st->Step(err);
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(err.code, kErrConnectionLost) << err.native << " " << err.message;
+  EXPECT_FALSE(conn->Alive());
+  st.reset();  // no crash cleaning up on a dead connection
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// A private PostgreSQL cluster for tests: initdb in a fresh folder under /tmp, a unix
+// socket in that folder, no TCP, stopped and removed when the test program ends.
+//
+// The server refuses to run as root, so when the tests run as root the cluster is
+// made and started as the "postgres" user through runuser. Start() fails with a
+// message that says why; tests report that message instead of skipping.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace orvek_test {
+
+class PgServer {
+ public:
+  // The cluster of this test program, started on first use.
+  static PgServer& Shared() {
+    static PgServer* server = [] {
+      auto* s = new PgServer();
+      s->Start();
+      ::testing::AddGlobalTestEnvironment(new Stopper(s));
+      return s;
+    }();
+    return *server;
+  }
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& socket_dir() const { return dir_; }
+  // A libpq connection string for a database of the cluster.
+  std::string ConnInfo(const std::string& db = "postgres") const {
+    return "host=" + dir_ + " port=" + std::to_string(port_) + " dbname=" + db + " user=postgres";
+  }
+  // Runs psql as the superuser; returns true on success.
+  bool Psql(const std::string& sql, const std::string& db = "postgres") const {
+    std::string f = dir_ + "/cmd.sql";
+    FILE* fp = fopen(f.c_str(), "w");
+    if (!fp) return false;
+    fputs(sql.c_str(), fp);
+    fclose(fp);
+    return Run(bin_ + "/psql -q -v ON_ERROR_STOP=1 -h " + dir_ + " -p " + std::to_string(port_) +
+               " -U postgres -d " + db + " -f " + f + " >" + dir_ + "/psql.log 2>&1") == 0;
+  }
+
+  void Stop() {
+    if (started_) Run(AsOwner(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop") + " >/dev/null 2>&1");
+    started_ = false;
+    if (!dir_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
+    }
+  }
+
+ private:
+  struct Stopper : ::testing::Environment {
+    explicit Stopper(PgServer* s) : s_(s) {}
+    void TearDown() override { s_->Stop(); }
+    PgServer* s_;
+  };
+
+  static int Run(const std::string& cmd) { return system(cmd.c_str()); }
+  std::string AsOwner(const std::string& cmd) const {
+    return getuid() == 0 ? "runuser -u postgres -- " + cmd : cmd;
+  }
+
+  void Start() {
+    for (const char* v : {"17", "16", "15", "14", "13"}) {
+      std::string b = std::string("/usr/lib/postgresql/") + v + "/bin";
+      if (std::filesystem::exists(b + "/initdb")) {
+        bin_ = b;
+        break;
+      }
+    }
+    if (bin_.empty()) {
+      error_ = "PostgreSQL server binaries not found under /usr/lib/postgresql/*/bin (scripts/setup installs them)";
+      return;
+    }
+    char tmpl[] = "/tmp/orvek-pg-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      error_ = "cannot create a folder for the test cluster";
+      return;
+    }
+    dir_ = tmpl;
+    port_ = 5432;
+    if (getuid() == 0 && Run("chown postgres " + dir_) != 0) {
+      error_ = "cannot give the test cluster folder to the postgres user";
+      return;
+    }
+    std::string log = dir_ + "/init.log";
+    if (Run(AsOwner(bin_ + "/initdb -D " + dir_ + "/data -U postgres -A trust -E UTF8 --locale=C.UTF-8") +
+            " >" + log + " 2>&1") != 0 &&
+        Run(AsOwner(bin_ + "/initdb -D " + dir_ + "/data -U postgres -A trust -E UTF8 --locale=C") + " >" + log +
+            " 2>&1") != 0) {
+      error_ = "initdb failed, see " + log;
+      return;
+    }
+    std::string opts = "-c listen_addresses='' -k " + dir_ + " -p " + std::to_string(port_) +
+                       " -c fsync=off -c synchronous_commit=off -c full_page_writes=off";
+    if (Run(AsOwner(bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -w -o \"" + opts + "\" start") +
+            " >/dev/null 2>&1") != 0) {
+      error_ = "the test PostgreSQL server did not start, see " + dir_ + "/server.log";
+      return;
+    }
+    started_ = true;
+  }
+
+  std::string bin_, dir_, error_;
+  int port_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace orvek_test
