@@ -35,9 +35,11 @@ struct Tables {
   uint64_t generation = 0;
 };
 
+// Never destroyed: tables live as long as the process, and modules may still ask
+// while their statics go away at exit.
 Tables& TheTables() {
-  static Tables t;
-  return t;
+  static auto* t = new Tables;
+  return *t;
 }
 
 AcceleratorMenuQuery& MenuQuery() {
