@@ -27,7 +27,7 @@ sqlite3* SqliteHandle(Connection& c);  // sqlite_engine.cpp
 namespace {
 
 constexpr int kViewPiece = 254;  // characters of view text per SYSVIEWS row
-const char kPgCatalogVersion[] = "orvek catalog 3";
+const char kPgCatalogVersion[] = "orvek catalog 4";
 
 // The type names the catalog lists, matching the capability table's type list.
 std::string TypeName(int type) {
@@ -135,31 +135,31 @@ bool PrepareSqlite(Group* g, sqlite3* db, const std::string& file, DbError& err)
   auto schemas = SqliteSchemas(*g->conn, file);
   const std::string sys = "(m.name LIKE 'sqlite!_%' ESCAPE '!' OR m.name LIKE 'ORVEK!_%' ESCAPE '!')";
   std::string tables = UnionOver(schemas,
-      "SELECT m.name AS TBNAME, @C@ AS CREATOR, (SELECT count(*) FROM pragma_table_info(m.name, @SL@)) AS COLCOUNT, "
+      "SELECT CAST(m.name AS VARCHAR(128)) AS TBNAME, @C@ AS CREATOR, (SELECT count(*) FROM pragma_table_info(m.name, @SL@)) AS COLCOUNT, "
       "CASE WHEN " + sys + " THEN 'S' WHEN m.type = 'view' THEN 'V' ELSE 'T' END AS TYPE, "
       "orvek_label('LABEL', @C@, m.name, '') AS LABELS, orvek_label('REMARKS', @C@, m.name, '') AS REMARKS "
       "FROM @S@.sqlite_schema m WHERE m.type IN ('table', 'view')");
-  tables += " UNION ALL SELECT m.name, 'SYSADM', (SELECT count(*) FROM pragma_table_info(m.name, 'temp')), 'S', NULL, "
+  tables += " UNION ALL SELECT CAST(m.name AS VARCHAR(128)), 'SYSADM', (SELECT count(*) FROM pragma_table_info(m.name, 'temp')), 'S', NULL, "
             "NULL FROM temp.sqlite_schema m WHERE m.type = 'view' AND m.name LIKE 'SYS%'";
   std::string columns = UnionOver(schemas,
-      "SELECT m.name AS TBNAME, p.name AS COLNAME, orvek_coltype(p.type) AS COLTYPE, orvek_collen(p.type) AS LENGTH, "
+      "SELECT CAST(m.name AS VARCHAR(128)) AS TBNAME, p.name AS COLNAME, orvek_coltype(p.type) AS COLTYPE, orvek_collen(p.type) AS LENGTH, "
       "orvek_colscale(p.type) AS SCALE, CASE WHEN p.\"notnull\" OR p.pk THEN 'N' ELSE 'Y' END AS NULLS, "
       "CASE WHEN m.type = 'view' THEN 'N' ELSE 'Y' END AS UPDATES, @C@ AS CREATOR, p.cid + 1 AS COLNO, "
       "orvek_label('LABEL', @C@, m.name, p.name) AS LABELS, orvek_label('REMARKS', @C@, m.name, p.name) AS REMARKS, "
       "CASE WHEN " + sys + " THEN 'S' ELSE 'T' END AS TBTYPE "
       "FROM @S@.sqlite_schema m, pragma_table_info(m.name, @SL@) p WHERE m.type IN ('table', 'view')");
   std::string indexes = UnionOver(schemas,
-      "SELECT il.name AS IXNAME, m.name AS TBNAME, CASE WHEN il.\"unique\" THEN 'U' ELSE 'D' END AS UNIQUERULE, "
+      "SELECT il.name AS IXNAME, CAST(m.name AS VARCHAR(128)) AS TBNAME, CASE WHEN il.\"unique\" THEN 'U' ELSE 'D' END AS UNIQUERULE, "
       "(SELECT count(*) FROM pragma_index_info(il.name, @SL@)) AS COLCOUNT, @C@ AS CREATOR, @C@ AS IXCREATOR, "
       "CASE WHEN il.origin <> 'c' OR " + sys + " THEN 'S' ELSE 'N' END AS IXTYPE "
       "FROM @S@.sqlite_schema m, pragma_index_list(m.name, @SL@) il WHERE m.type = 'table'");
   std::string keys = UnionOver(schemas,
       "SELECT x.name AS COLNAME, CASE WHEN x.\"desc\" THEN 'D' ELSE 'A' END AS COLLATION, x.seqno + 1 AS COLSEQ, "
-      "@C@ AS CREATOR, m.name AS TBNAME, il.name AS IXNAME, @C@ AS IXCREATOR "
+      "@C@ AS CREATOR, CAST(m.name AS VARCHAR(128)) AS TBNAME, il.name AS IXNAME, @C@ AS IXCREATOR "
       "FROM @S@.sqlite_schema m, pragma_index_list(m.name, @SL@) il, pragma_index_xinfo(il.name, @SL@) x "
       "WHERE m.type = 'table' AND x.key = 1");
   std::string views = UnionOver(schemas,
-      "SELECT name AS NAME, @C@ AS CREATOR, "
+      "SELECT CAST(name AS VARCHAR(128)) AS NAME, @C@ AS CREATOR, "
       "trim(replace(substr(sql, instr(upper(sql), ' AS ') + 4), ' /* WITH CHECK OPTION */', '')) AS TXT, "
       "CASE WHEN sql LIKE '%/* WITH CHECK OPTION */%' THEN 'Y' ELSE 'N' END AS CHECKFLAG "
       "FROM @S@.sqlite_schema WHERE type = 'view'");
@@ -171,8 +171,8 @@ bool PrepareSqlite(Group* g, sqlite3* db, const std::string& file, DbError& err)
       "CREATE TEMP VIEW ORVEK_CAT_KEY AS " + keys,
       "CREATE TEMP VIEW ORVEK_CAT_TABAUTH AS SELECT TBNAME, CREATOR, 'SYSADM' AS GRANTEE, "
       "CASE WHEN TYPE = 'T' THEN 'Y' ELSE 'N' END AS ALTERAUTH, CASE WHEN TYPE = 'T' THEN 'Y' ELSE 'N' END AS INDEXAUTH, "
-      "' ' AS UPDATECOLS, 'Y' AS SELECTAUTH, CASE WHEN TYPE = 'T' THEN 'Y' ELSE 'N' END AS INSERTAUTH, "
-      "CASE WHEN TYPE = 'T' THEN 'Y' ELSE 'N' END AS UPDATEAUTH, CASE WHEN TYPE = 'T' THEN 'Y' ELSE 'N' END AS DELETEAUTH "
+      "' ' AS UPDATECOLS, 'G' AS SELECTAUTH, CASE WHEN TYPE = 'T' THEN 'G' ELSE 'N' END AS INSERTAUTH, "
+      "CASE WHEN TYPE = 'T' THEN 'G' ELSE 'N' END AS UPDATEAUTH, CASE WHEN TYPE = 'T' THEN 'G' ELSE 'N' END AS DELETEAUTH "
       "FROM ORVEK_CAT_TABLE",
       "CREATE TEMP VIEW SYSTABLES AS SELECT TBNAME AS NAME, CREATOR, TYPE, COLCOUNT, REMARKS, LABELS AS LABEL "
       "FROM ORVEK_CAT_TABLE",
@@ -222,7 +222,8 @@ const char* const kPgViews[] = {
     "CREATE OR REPLACE VIEW @N@orvek_cat_index AS SELECT ic.relname::varchar(63) AS ixname, tc.relname::varchar(63) "
     "AS tbname, (CASE WHEN i.indisunique THEN 'U' ELSE 'D' END)::char(1) AS uniquerule, i.indnkeyatts::int AS colcount, "
     "tn.nspname::varchar(63) AS creator, inn.nspname::varchar(63) AS ixcreator, (CASE WHEN tn.nspname IN "
-    "('pg_catalog', 'information_schema', 'sysadm') THEN 'S' ELSE 'N' END)::char(1) AS ixtype FROM pg_index i JOIN "
+    "('pg_catalog', 'information_schema', 'sysadm') OR EXISTS (SELECT 1 FROM pg_constraint k WHERE k.conindid = "
+    "i.indexrelid) THEN 'S' ELSE 'N' END)::char(1) AS ixtype FROM pg_index i JOIN "
     "pg_class ic ON ic.oid = i.indexrelid JOIN pg_class tc ON tc.oid = i.indrelid JOIN pg_namespace tn ON tn.oid = "
     "tc.relnamespace JOIN pg_namespace inn ON inn.oid = ic.relnamespace WHERE tn.nspname NOT LIKE 'pg!_toast%' "
     "ESCAPE '!' AND tn.nspname NOT LIKE 'pg!_temp%' ESCAPE '!' AND has_table_privilege(tc.oid, 'SELECT')",
@@ -235,8 +236,8 @@ const char* const kPgViews[] = {
     "ON a.attrelid = tc.oid AND a.attnum = k.attnum WHERE k.n <= i.indnkeyatts",
     "CREATE OR REPLACE VIEW @N@orvek_cat_tabauth AS SELECT c.relname::varchar(63) AS tbname, n.nspname::varchar(63) "
     "AS creator, current_user::varchar(63) AS grantee, (CASE WHEN pg_has_role(c.relowner, 'USAGE') THEN 'Y' ELSE 'N' "
-    "END)::char(1) AS alterauth, (CASE WHEN pg_has_role(c.relowner, 'USAGE') THEN 'Y' ELSE 'N' END)::char(1) AS "
-    "indexauth, (CASE WHEN NOT has_table_privilege(c.oid, 'UPDATE') AND has_any_column_privilege(c.oid, 'UPDATE') "
+    "END)::char(1) AS alterauth, (CASE WHEN c.relkind IN ('r', 'm', 'p') AND pg_has_role(c.relowner, 'USAGE') THEN 'Y' ELSE "
+    "'N' END)::char(1) AS indexauth, (CASE WHEN NOT has_table_privilege(c.oid, 'UPDATE') AND has_any_column_privilege(c.oid, 'UPDATE') "
     "THEN 'Y' ELSE ' ' END)::char(1) AS updatecols, (CASE WHEN has_table_privilege(c.oid, 'SELECT WITH GRANT OPTION') "
     "THEN 'G' WHEN has_table_privilege(c.oid, 'SELECT') THEN 'Y' ELSE 'N' END)::char(1) AS selectauth, (CASE WHEN "
     "has_table_privilege(c.oid, 'INSERT WITH GRANT OPTION') THEN 'G' WHEN has_table_privilege(c.oid, 'INSERT') THEN "
@@ -275,7 +276,8 @@ bool PreparePostgres(Group* g, DbError& err) {
     if (!st || !st->Execute(err)) return false;
     if (st->Step(err) == 1) {
       g->dba = st->Int(0) != 0;
-      if (st->Kind(1) == ValueKind::Text && st->Text(1) == kPgCatalogVersion) return true;
+      if (st->Kind(1) == ValueKind::Text && st->Text(1) == kPgCatalogVersion)
+        return c.Exec("SET search_path = \"$user\", public, sysadm", err);
     }
   }
   DbError e2;
@@ -293,7 +295,7 @@ bool PreparePostgres(Group* g, DbError& err) {
        c.Exec("GRANT SELECT ON ALL TABLES IN SCHEMA sysadm TO PUBLIC", e2) &&
        c.Exec("GRANT INSERT, UPDATE ON sysadm.orvek_labels TO PUBLIC", e2) &&
        c.Exec(std::string("COMMENT ON SCHEMA sysadm IS '") + kPgCatalogVersion + "'", e2);
-  if (ok && c.Exec("COMMIT", e2)) return true;
+  if (ok && c.Exec("COMMIT", e2)) return c.Exec("SET search_path = \"$user\", public, sysadm", err);
   c.Exec("ROLLBACK", e2);
   // Not allowed to make the schema: the same views, for this connection only.
   for (const char* v : kPgViews) {

@@ -194,13 +194,25 @@ bool TranslateCatalog(std::string_view text, int server_type, MappedText& out, s
   std::string view = pg ? Upper(r->view) : r->view;
   if (pg)
     for (char& ch : view) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+  // COLLATION is a reserved word of PostgreSQL's: the column is written quoted there.
+  auto copy = [&](size_t b, size_t e) {
+    std::string u = Upper(text.substr(b, e - b));
+    size_t from = b;
+    for (size_t k = 0; pg && (k = u.find("COLLATION", k)) != std::string::npos; k += 9) {
+      if ((k > 0 && IsIdentChar(u[k - 1])) || (k + 9 < u.size() && IsIdentChar(u[k + 9]))) continue;
+      out.Copy(text, from, b + k);
+      out.Insert("\"collation\"", b + k);
+      from = b + k + 9;
+    }
+    out.Copy(text, from, e);
+  };
   out.Insert("SELECT ", 0);
-  out.Copy(text, list_at, list_at + list_end);
+  copy(list_at, list_at + list_end);
   out.Insert(" FROM " + view, select_at);
   for (size_t k = 0; k < conds.size(); ++k) out.Insert((k ? " AND " : " WHERE ") + conds[k], rel_at);
   if (order != std::string::npos) {
     out.Insert(" ", list_at + order);
-    out.Copy(text, list_at + order, text.size());
+    copy(list_at + order, text.size());
   }
   return true;
 }
