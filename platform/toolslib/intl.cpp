@@ -6,13 +6,6 @@
 #include "platform/toolslib/tools_internal.h"
 #include "platform/win/win_kernel.h"
 
-// Bound weakly until the kernel's INI files are part of every build: without them the
-// defaults apply.
-extern "C" int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer,
-                                int size) __attribute__((weak));
-extern "C" UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue)
-    __attribute__((weak));
-
 namespace tools {
 namespace {
 
@@ -23,25 +16,16 @@ void CopyText(char* dest, size_t size, const char* src) {
   dest[n] = 0;
 }
 
-int ProfileString(const char* key, const char* def, char* buf, int size) {
-  if (!GetProfileString) {
-    CopyText(buf, size, def);
-    return static_cast<int>(std::strlen(buf));
-  }
-  return GetProfileString("intl", key, def, buf, size);
-}
-
 template <size_t N>
 void ReadText(const char* key, char (&dest)[N]) {
   char buf[128];
   char def[N];
   std::memcpy(def, dest, N);
-  ProfileString(key, def, buf, sizeof buf);
+  GetProfileString("intl", key, def, buf, sizeof buf);
   CopyText(dest, N, buf);
 }
 
 WORD ReadWord(const char* key, WORD def) {
-  if (!GetProfileInt) return def;
   return static_cast<WORD>(GetProfileInt("intl", key, def));
 }
 
