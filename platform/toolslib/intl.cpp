@@ -1,5 +1,6 @@
 // International settings: WIN.INI [intl] with German defaults for every key that is not
 // set, the library's cached copy, and the settings a conversion block resolves to.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -30,7 +31,7 @@ WORD ReadWord(const char* key, WORD def) {
 }
 
 ToolsIntlInfo g_intl;
-bool g_intlRead = false;
+std::atomic<bool> g_intlRead{false};
 std::mutex g_intlLock;
 
 void ReadIntl(ToolsIntlInfo* info) {
@@ -95,10 +96,12 @@ void IntlDefaults(ToolsIntlInfo* info) {
 }
 
 const ToolsIntlInfo& Intl() {
-  std::lock_guard<std::mutex> lock(g_intlLock);
-  if (!g_intlRead) {
-    ReadIntl(&g_intl);
-    g_intlRead = true;
+  if (!g_intlRead.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(g_intlLock);
+    if (!g_intlRead.load(std::memory_order_relaxed)) {
+      ReadIntl(&g_intl);
+      g_intlRead.store(true, std::memory_order_release);
+    }
   }
   return g_intl;
 }
@@ -165,7 +168,7 @@ void ToolsGetIntlInfo(ToolsIntlInfo* info) {
   tools::ReadIntl(info);
   std::lock_guard<std::mutex> lock(tools::g_intlLock);
   tools::g_intl = *info;
-  tools::g_intlRead = true;
+  tools::g_intlRead.store(true, std::memory_order_release);
 }
 
 int ToolsGetDatePicture(LPSTR out, int cb) {
