@@ -9,6 +9,7 @@
 // as a value becomes 1, 0 or NULL, and a number used as a condition is compared with 0.
 // Dates are ISO texts on SQLite (its date functions read them) and typed on PostgreSQL.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/exprlib/src/expr_internal.h"
@@ -29,24 +30,35 @@ bool IsCondition(const Node* n) {
   }
 }
 
+// An operand that needs no parentheses: a name or number, a quoted text or name, or a
+// name followed by one parenthesised argument list (a call), or "( ... )" as a whole.
 bool IsAtom(const std::string& s) {
   if (s.empty()) return false;
-  if (s.front() == '(' && s.back() == ')') {
-    // "(a) + (b)" is not one atom: the first parenthesis must close at the end.
-    int depth = 0;
-    bool quote = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-      char c = s[i];
-      if (c == '\'') quote = !quote;
-      if (quote) continue;
-      if (c == '(') ++depth;
-      if (c == ')' && --depth == 0 && i + 1 < s.size()) return false;
-    }
-    return true;
+  size_t i = 0;
+  if (s[0] == '\'' || s[0] == '"') {
+    char q = s[0];
+    for (i = 1; i < s.size(); ++i)
+      if (s[i] == q) {
+        if (i + 1 < s.size() && s[i + 1] == q) ++i;
+        else break;
+      }
+    return i + 1 == s.size();
   }
-  for (char c : s)
-    if (c == ' ' || c == '(' || c == '\'' || c == '-' || c == '+') return false;
-  return true;
+  while (i < s.size() && (isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '.' ||
+                          s[i] == '$' || s[i] == '#' || static_cast<unsigned char>(s[i]) >= 0x80))
+    ++i;
+  if (i == s.size()) return true;
+  if (s[i] != '(') return false;
+  int depth = 0;
+  bool quote = false;
+  for (size_t k = i; k < s.size(); ++k) {
+    char c = s[k];
+    if (c == '\'') quote = !quote;
+    if (quote) continue;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return k + 1 == s.size();
+  }
+  return false;
 }
 
 std::string Paren(const std::string& s) { return IsAtom(s) ? s : "(" + s + ")"; }
