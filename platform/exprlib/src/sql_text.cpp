@@ -83,11 +83,17 @@ std::string QuotedIdentifier(std::string_view name) {
   return out;
 }
 
-// Fills "%s" of a wrap format; a format without "%s" is used as "'%s'".
+// Fills "%s" of a wrap format; a format without "%s" is used as "'%s'". A quote in the
+// value is doubled, so that it cannot end the server's literal.
 std::string Wrap(const std::string& format, const std::string& value) {
+  std::string v;
+  for (char c : value) {
+    if (c == '\'') v += '\'';
+    v += c;
+  }
   size_t k = format.find("%s");
-  if (format.empty() || k == std::string::npos) return "'" + value + "'";
-  return format.substr(0, k) + value + format.substr(k + 2);
+  if (format.empty() || k == std::string::npos) return "'" + v + "'";
+  return format.substr(0, k) + v + format.substr(k + 2);
 }
 
 std::string Number(const DbNumber& n) {
@@ -140,7 +146,7 @@ class SqlWriter {
     --f->evaluating;
     --depth_;
     if (!ok) return false;
-    *out = "(" + s + ")";
+    *out = Paren(s);
     return true;
   }
 
@@ -414,6 +420,19 @@ std::string FormatDatePicture(std::string_view picture, const DbNumber& value) {
         break;
       }
       case 't': out += h < 12 ? "AM" : "PM"; break;
+      case '\'': {
+        // 'literal text'; '' is a quote.
+        size_t close = picture.find('\'', i + 1);
+        if (close == i + 1) {
+          out += '\'';
+          run = 2;
+        } else {
+          if (close == std::string_view::npos) close = picture.size();
+          out.append(picture.substr(i + 1, close - i - 1));
+          run = std::min(close + 1, picture.size()) - i;
+        }
+        break;
+      }
       default: out.append(run, c); break;
     }
     i += run;
