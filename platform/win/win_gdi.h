@@ -897,4 +897,7 @@ int SetAbortProc(HDC hdc, ABORTPROC proc);
 // Writes the virtual screen (hwnd NULL) or one window's rectangle on it to a PNG
 // file; TRUE on success.
 BOOL WinWriteScreenPng(HWND hwnd, LPCSTR path);
+// The screen's pixels for a display backend: 32-bit words 0x00RRGGBB, rows of
+// *stride bytes; valid until the next drawing call.
+const void* WinScreenPixels(int* width, int* height, int* stride);
 }
