@@ -187,6 +187,7 @@ struct Device {
 
 struct Dc {
   DcKind kind = DcKind::Display;
+  HDC self = nullptr;  // this DC's handle
   bool infoOnly = false;  // an IC: answers questions, draws nothing
   Device dev;
   DcState s;

@@ -387,7 +387,7 @@ static int StartJob(Dc& dc, const char* docName, const char* output) {
 static int FinishPage(Dc& dc) {
   PrintJob& j = *dc.job;
   if (!j.active) return SP_ERROR;
-  if (j.abort && !j.abort(nullptr, 0)) {
+  if (j.abort && !j.abort(dc.self, 0)) {
     EndJob(dc, false);
     return SP_APPABORT;
   }
