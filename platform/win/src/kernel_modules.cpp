@@ -433,7 +433,11 @@ bool NeededByOthers(const Module& m) {
           auto* dyn = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + ph.p_vaddr);
           const char* strtab = nullptr;
           for (auto* d = dyn; d->d_tag != DT_NULL; ++d)
-            if (d->d_tag == DT_STRTAB) strtab = reinterpret_cast<const char*>(d->d_un.d_ptr);
+            if (d->d_tag == DT_STRTAB) {
+              // Some objects (the vDSO) keep this address unrelocated.
+              ElfW(Addr) at = d->d_un.d_ptr;
+              strtab = reinterpret_cast<const char*>(at < info->dlpi_addr ? at + info->dlpi_addr : at);
+            }
           if (!strtab) continue;
           Dl_info di{};
           if (dladdr(dyn, &di) && reinterpret_cast<uintptr_t>(di.dli_fbase) == a->first->base)
