@@ -325,4 +325,46 @@ TEST_F(UserTest, DeferredPositionsApplyTogether) {
   EXPECT_FALSE(EndDeferWindowPos(dwp));
 }
 
+TEST_F(UserTest, SystemMoveAndSizeLoops) {
+  HWND h = Overlapped(WS_OVERLAPPEDWINDOW | WS_VISIBLE);  // (100,100)-(400,300)
+  automation::RunUntilIdle();
+  RECT rc;
+  // Dragging the caption moves the window by the distance the mouse went.
+  automation::Drag(200, 110, 260, 150);
+  automation::RunUntilIdle();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.left, 160);
+  EXPECT_EQ(rc.top, 140);
+  EXPECT_EQ(rc.right - rc.left, 300);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Dragging the right edge sizes it, never below the minimum tracking width.
+  automation::Drag(rc.right - 1, 200, rc.right + 49, 200);
+  automation::RunUntilIdle();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.right - rc.left, 350);
+  automation::Drag(rc.right - 1, 200, rc.left - 500, 200);
+  automation::RunUntilIdle();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.right - rc.left, GetSystemMetrics(SM_CXMINTRACK));
+  // Escape during a move puts the window back.
+  RECT before = rc;
+  automation::MouseMove(rc.left + 50, rc.top + 10);
+  automation::MouseDown(rc.left + 50, rc.top + 10);
+  automation::MouseMove(rc.left + 150, rc.top + 110);
+  automation::PressKey(VK_ESCAPE);
+  automation::MouseUp(rc.left + 150, rc.top + 110);
+  automation::RunUntilIdle();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.left, before.left);
+  EXPECT_EQ(rc.top, before.top);
+  // A double click on the caption maximises; on the maximise button it restores.
+  automation::DoubleClick(rc.left + 50, rc.top + 10);
+  automation::RunUntilIdle();
+  EXPECT_TRUE(IsZoomed(h));
+  GetWindowRect(h, &rc);
+  automation::Click(rc.right - GetSystemMetrics(SM_CXFRAME) - 3, rc.top + 10);
+  automation::RunUntilIdle();
+  EXPECT_FALSE(IsZoomed(h));
+}
+
 }  // namespace
