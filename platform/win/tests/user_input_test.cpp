@@ -199,10 +199,10 @@ TEST_F(InputTest, CaptureTakesTheMouseAnywhere) {
 
 TEST_F(InputTest, NonClientClicksAndDisabledWindows) {
   MakeFrame();
-  automation::Click(200, 110);  // the caption
+  automation::Click(200, 110);  // the caption: the move loop takes the release
   automation::RunUntilIdle();
   auto nc = Only({WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_LBUTTONDOWN});
-  ASSERT_EQ(nc.size(), 2u);
+  ASSERT_EQ(nc.size(), 1u);
   EXPECT_EQ(nc[0].msg, UINT(WM_NCLBUTTONDOWN));
   EXPECT_EQ(nc[0].wParam, WPARAM(HTCAPTION));
   EXPECT_EQ(nc[0].lParam, MAKELPARAM(200, 110));  // screen coordinates
