@@ -240,15 +240,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     case WM_CTLCOLOR: {
-      // Text in the window text colour on the window colour; buttons, dialogs and
-      // message boxes on the button face.
+      // Window text on the window colour for everything but scroll bars, which get the
+      // scroll-bar colour (the Windows 3.1 defaults).
       HDC hdc = reinterpret_cast<HDC>(wParam);
-      (void)hdc;
       int kind = HIWORD(lParam);
-      if (kind == CTLCOLOR_SCROLLBAR) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
-      if (kind == CTLCOLOR_BTN || kind == CTLCOLOR_DLG || kind == CTLCOLOR_MSGBOX ||
-          kind == CTLCOLOR_STATIC)
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      if (kind == CTLCOLOR_SCROLLBAR) {
+        if (hdc && SetBkColor) SetBkColor(hdc, RGB(255, 255, 255));
+        if (hdc && SetTextColor) SetTextColor(hdc, RGB(0, 0, 0));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
+      }
+      if (hdc && SetBkColor) SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+      if (hdc && SetTextColor) SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     }
     case WM_SHOWWINDOW: return 0;

@@ -280,6 +280,10 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
 
   w->rect = newRect;
   w->client = newClient;
+  if (!(flags & SWP_NOZORDER) && IsTopLevel(w)) {
+    if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+  }
   if (!(flags & SWP_NOZORDER)) {
     UnlinkWindow(w);
     LinkWindow(w, w->parent, insertAfter);
@@ -417,9 +421,15 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   if (!(w = GetWindowPtr(hwnd))) return wasVisible;
 
+  bool minimized = w->style & WS_MINIMIZE;
   if (!show) {
     if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) FocusLeavingWindow(hwnd);
     if (s.active == hwnd) ActivateOtherWindow(hwnd);
+  } else if (minimized && (minmax == SW_MINIMIZE)) {
+    // An icon has no keyboard focus: keys go to the active window as system keys.
+    if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) SetFocus(nullptr);
+    // SW_MINIMIZE and SW_SHOWMINNOACTIVE hand activation on.
+    if (cmd != SW_SHOWMINIMIZED && s.active == hwnd) ActivateOtherWindow(hwnd);
   }
   return wasVisible;
 }

@@ -195,6 +195,15 @@ TEST_F(InputTest, CaptureTakesTheMouseAnywhere) {
   EXPECT_EQ(moves.back().lParam, MAKELPARAM(900 - origin.x, 700 - origin.y));
   EXPECT_TRUE(Only({WM_SETCURSOR}).empty());
   ReleaseCapture();
+  // The wheel turns for the focus window wherever the mouse is.
+  SetFocus(edit);
+  Clear();
+  automation::Wheel(5, 5, -120);
+  automation::RunUntilIdle();
+  auto wheel = Only({WM_MOUSEWHEEL});
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(wheel[0].hwnd, edit);
+  EXPECT_EQ(static_cast<SHORT>(HIWORD(wheel[0].wParam)), -120);
 }
 
 TEST_F(InputTest, NonClientClicksAndDisabledWindows) {

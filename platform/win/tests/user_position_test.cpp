@@ -253,6 +253,12 @@ TEST_F(UserTest, ActivationSequence) {
   SetFocus(child);
   EXPECT_EQ(GetActiveWindow(), second);
   EXPECT_EQ(GetFocus(), child);
+  // Minimising the active window hands activation on and takes its focus.
+  ShowWindow(second, SW_MINIMIZE);
+  EXPECT_EQ(GetActiveWindow(), first);
+  EXPECT_NE(GetFocus(), child);
+  ShowWindow(second, SW_RESTORE);
+  EXPECT_EQ(GetActiveWindow(), second);
   // Hiding the active window activates another; destroying the last one leaves none.
   ShowWindow(second, SW_HIDE);
   EXPECT_EQ(GetActiveWindow(), first);
