@@ -253,7 +253,18 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (hdc && SetTextColor) SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     }
-    case WM_SHOWWINDOW: return 0;
+    case WM_SHOWWINDOW:
+      // A popup hides while its owner is an icon and comes back with it.
+      if (lParam && (w->style & WS_POPUP) && w->owner) {
+        if (!wParam && (w->style & WS_VISIBLE)) {
+          w->hiddenWithOwner = true;
+          ShowWindow(hwnd, SW_HIDE);
+        } else if (wParam && w->hiddenWithOwner) {
+          w->hiddenWithOwner = false;
+          ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        }
+      }
+      return 0;
     case WM_GETMINMAXINFO: return 0;  // the defaults are already in the record
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);

@@ -114,6 +114,7 @@ struct Window {
   bool created = false;     // WM_NCCREATE answered
   bool destroying = false;  // DestroyWindow under way
   bool flashed = false;
+  bool hiddenWithOwner = false;  // hidden because its owner was minimised
   bool redraw = true;
   int activeChild = 0;
   HWND lastActivePopup = nullptr;

@@ -348,11 +348,14 @@ void MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
                SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+static void PopupsFollowOwner(HWND owner, bool show);
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   UserState& s = State();
   Window* w = GetWindowPtr(hwnd);
   if (!w || IsDesktop(hwnd)) return FALSE;
   bool wasVisible = w->style & WS_VISIBLE;
+  bool wasMinimized = w->style & WS_MINIMIZE;
   bool show = cmd != SW_HIDE;
   UINT swp = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
   bool activate = false;
@@ -422,6 +425,10 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   if (!(w = GetWindowPtr(hwnd))) return wasVisible;
 
   bool minimized = w->style & WS_MINIMIZE;
+  if (IsTopLevel(w) && minmax >= 0 && minimized != wasMinimized) {
+    PopupsFollowOwner(hwnd, !minimized);
+    if (!(w = GetWindowPtr(hwnd))) return wasVisible;
+  }
   if (!show) {
     if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) FocusLeavingWindow(hwnd);
     if (s.active == hwnd) ActivateOtherWindow(hwnd);
@@ -432,6 +439,26 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (cmd != SW_SHOWMINIMIZED && s.active == hwnd) ActivateOtherWindow(hwnd);
   }
   return wasVisible;
+}
+
+// Owned popups go with their owner: hidden while it is an icon, back when it opens.
+static void PopupsFollowOwner(HWND owner, bool show) {
+  std::vector<HWND> popups;
+  State().windows.ForEach([&](HWND h, Window* w) {
+    if (w->owner == owner && (w->style & WS_POPUP)) popups.push_back(h);
+  });
+  for (HWND h : popups) {
+    Window* w = GetWindowPtr(h);
+    if (!w) continue;
+    if (show ? w->hiddenWithOwner : (w->style & WS_VISIBLE) != 0)
+      SendMessage(h, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
+  }
+}
+
+// The popups hear WM_SHOWWINDOW with SW_PARENTCLOSING/OPENING; DefWindowProc hides
+// them, and shows again only those it hid.
+void ShowOwnedPopups(HWND owner, BOOL show) {
+  if (GetWindowPtr(owner)) PopupsFollowOwner(owner, show);
 }
 
 BOOL IsWindowVisible(HWND hwnd) { return GetWindowPtr(hwnd) && IsReallyVisible(hwnd); }

@@ -281,6 +281,18 @@ TEST_F(UserTest, OwnedPopupStaysAboveAndHandsActivationBack) {
   EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), owner);
   SetActiveWindow(popup);
   EXPECT_EQ(GetLastActivePopup(owner), popup);
+  // The popup goes away while its owner is an icon and comes back with it.
+  ShowWindow(owner, SW_MINIMIZE);
+  EXPECT_FALSE(IsWindowVisible(popup));
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  // A popup the program hid itself stays hidden.
+  ShowWindow(popup, SW_HIDE);
+  ShowWindow(owner, SW_MINIMIZE);
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_FALSE(IsWindowVisible(popup));
+  ShowWindow(popup, SW_SHOW);
+  SetActiveWindow(popup);
   DestroyWindow(popup);
   EXPECT_EQ(GetActiveWindow(), owner);
   (void)other;
