@@ -139,15 +139,15 @@ TEST_F(UserTest, DefaultFrameAndCoordinates) {
   struct Case {
     DWORD style;
     bool menu;
-    RECT client;  // for a window at (100,100) of 300 x 200
+    int width, height;  // of the client area, for a window at (100,100) of 300 x 200
   } cases[] = {
       // thick frame 4, caption 20 sharing a line: client starts 4 + 19 down
-      {WS_OVERLAPPEDWINDOW, false, {0, 0, 292, 173}},
-      {WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, false, {0, 0, 275, 156}},
-      {WS_OVERLAPPEDWINDOW, true, {0, 0, 292, 154}},  // plus a menu bar of 18 and a line
-      {WS_POPUP | WS_BORDER, false, {0, 0, 298, 198}},
-      {WS_POPUP | WS_DLGFRAME, false, {0, 0, 292, 192}},
-      {WS_POPUP, false, {0, 0, 300, 200}},
+      {WS_OVERLAPPEDWINDOW, false, 292, 173},
+      {WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, false, 275, 156},
+      {WS_OVERLAPPEDWINDOW, true, 292, 154},  // plus a menu bar of 18 and a line
+      {WS_POPUP | WS_BORDER, false, 298, 198},
+      {WS_POPUP | WS_DLGFRAME, false, 292, 192},
+      {WS_POPUP, false, 300, 200},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.style);
@@ -155,8 +155,8 @@ TEST_F(UserTest, DefaultFrameAndCoordinates) {
                           c.menu ? WordToHandle<HMENU>(1) : nullptr, nullptr, nullptr);
     RECT rc;
     GetClientRect(h, &rc);
-    EXPECT_EQ(rc.right, c.client.right);
-    EXPECT_EQ(rc.bottom, c.client.bottom);
+    EXPECT_EQ(rc.right, c.width);
+    EXPECT_EQ(rc.bottom, c.height);
     RECT adjusted = {0, 0, rc.right, rc.bottom};
     AdjustWindowRect(&adjusted, c.style & ~(WS_VSCROLL | WS_HSCROLL), c.menu);
     if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) {
