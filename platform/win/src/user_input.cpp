@@ -64,6 +64,7 @@ void QueueInput(const InputEvent& in, bool coalesce) {
     default: break;
   }
   e.altDown = s.asyncKeyState[VK_MENU] & 0x80;
+  e.ctrlDown = s.asyncKeyState[VK_CONTROL] & 0x80;
   e.keyFlags = MouseKeyFlags(s.asyncKeyState);
   if (e.kind == InputEvent::kMouseMove || e.kind == InputEvent::kButtonDown ||
       e.kind == InputEvent::kButtonUp || e.kind == InputEvent::kWheel) {
@@ -124,8 +125,7 @@ static bool IsExtendedKey(UINT vk) {
 static bool KeyMessage(const InputEvent& e, MSG* out) {
   UserState& s = State();
   bool down = e.kind == InputEvent::kKeyDown;
-  bool ctrl = s.asyncKeyState[VK_CONTROL] & 0x80;
-  bool sys = (e.altDown && !ctrl) || e.vk == VK_F10 || (e.vk == VK_MENU);
+  bool sys = (e.altDown && !e.ctrlDown) || e.vk == VK_F10 || e.vk == VK_MENU;
   HWND target = s.focus;
   if (!target) {
     target = s.active;

@@ -132,6 +132,7 @@ struct InputEvent {
   WORD keyFlags = 0;  // MK_ flags at the time of the event
   DWORD time = 0;
   bool altDown = false;
+  bool ctrlDown = false;
   bool repeat = false;
 };
 

@@ -202,7 +202,7 @@ static bool PeekImpl(MSG* msg, HWND filter, UINT first, UINT last, UINT flags) {
   UserState& s = State();
   CurrentBackend().PollInput();
   bool remove = flags & PM_REMOVE;
-  if (filter && !GetWindowPtr(filter)) filter = nullptr;
+  if (filter && !GetWindowPtr(filter)) return false;
   MSG m{};
   if (NextPosted(&m, filter, first, last, remove) ||
       NextInputMessage(&m, filter, first, last, remove) ||
@@ -332,9 +332,12 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   return PeekImpl(msg, hwnd, first, last, flags) ? TRUE : FALSE;
 }
 
+// A filter window that is not (or no longer) a window is an error (-1), as on 32-bit
+// Windows, rather than a wait that can never end.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
   MSG m;
   for (;;) {
+    if (hwnd && !GetWindowPtr(hwnd)) return -1;
     if (PeekImpl(&m, hwnd, first, last, PM_REMOVE)) break;
     WaitMessage();
   }

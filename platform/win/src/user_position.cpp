@@ -331,6 +331,12 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
   pos.cy = w->rect.Height();
   pos.flags = flags;
   SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+
+  // A window that disappears gives up the focus and the activation.
+  if ((flags & SWP_HIDEWINDOW) && GetWindowPtr(hwnd)) {
+    if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) FocusLeavingWindow(hwnd);
+    if (s.active == hwnd) ActivateOtherWindow(hwnd);
+  }
 }
 
 }  // namespace win::detail
