@@ -28,6 +28,7 @@
 #include <cstddef>
 
 #include "platform/numlib/numlib.h"
+#include "platform/win/win_gdi.h"
 #include "platform/win/win_types.h"
 
 // ---- International settings ----
@@ -145,6 +146,18 @@ static_assert(offsetof(ValueConvDesc, bFlags) == TOOLS_VCD_OFFSET(86, 8));
 static_assert(offsetof(ValueConvDesc, number) == TOOLS_VCD_OFFSET(88, 8));
 typedef ValueConvDesc* LPVALUECONVDESC;
 
+// One face of a device's font list (ToolsEnumFonts): its LOGFONT, the font type bits of
+// the enumeration (RASTER_FONTTYPE, DEVICE_FONTTYPE for a printer font,
+// TRUETYPE_FONTTYPE) and its style name.
+#pragma pack(push, 1)
+struct ToolsFontEntry {
+  LOGFONT lf;
+  BYTE bFontType;
+  char szStyle[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(ToolsFontEntry) == 83 && offsetof(ToolsFontEntry, bFontType) == 50);
+
 extern "C" {
 
 // ---- International settings ----
@@ -256,6 +269,37 @@ int ToolsFormatMetric(LONG value, int flags, LPSTR buf);
 BOOL ToolsParseMeasure(LPCSTR text, int unit, LONG* thousandths);
 // Formats a measurement in inches (unit 0) or centimetres (unit 1) with `decimals`.
 int ToolsFormatMeasure(LONG thousandths, int unit, int decimals, LPSTR buf);
+
+// ---- Windows, lists, fonts and printers ----
+// Centres a dialog over its owner (the screen without one), wholly on the screen.
+void ToolsPlaceDialog(HWND dialog);
+// Sets a list box's horizontal extent to its widest item after the items changed.
+void ToolsListChanged(HWND list);
+// Index of the item whose text equals text (case ignored), -1 when none.
+int ToolsFindListString(HWND list, LPCSTR text);
+// Adds an item with its item data; returns its index or -1.
+int ToolsListAddString(HWND list, LPCSTR text, DWORD data);
+int ToolsComboAddString(HWND combo, LPCSTR text, DWORD data);
+// The faces of a device, one entry per face: a global block of a WORD count followed by
+// ToolsFontEntry records (ToolsEnumFonts) or 32-byte face names (ToolsEnumFontNames).
+// The caller frees the block.
+HGLOBAL ToolsEnumFonts(HDC dc);
+HGLOBAL ToolsEnumFontNames(HDC dc);
+// lfHeight in hundredths of a point in, the character height in the DC's logical units
+// out (negative, as CreateFontIndirect takes a character height).
+BOOL ToolsPointsToHeight(HDC dc, LOGFONT* lf);
+// The default printer of WIN.INI [windows] device= (40-byte buffers); the PDF printer
+// while none is set.
+BOOL ToolsGetDefaultPrinter(LPSTR device, LPSTR driver, LPSTR port);
+// The driver and the comma-separated ports of a device from WIN.INI [devices].
+BOOL ToolsGetDriverDevices(LPCSTR device, LPSTR driver, int cbDriver, LPSTR ports, int cbPorts);
+// The driver's current DEVMODE in a global block the caller frees; NULL on failure.
+HGLOBAL ToolsGetDevMode(LPCSTR device, LPCSTR driver, LPCSTR port);
+// Paper size and the unprintable margins (left, top, right, bottom) in thousandths of an
+// inch.
+BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets);
+// Abandons the printer's document.
+void ToolsAbortPrint(HDC printer);
 
 // ---- Version ----
 // The product version text ("1.0"); every module carries the product's version.
