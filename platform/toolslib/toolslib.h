@@ -264,11 +264,14 @@ BOOL ToolsIsSpecialChar(int ch);
 int ToolsFormatScaled(LONG value, int flags, LPSTR buf, int decimals);
 // Thousandths of an inch as centimetres with two decimals: 1000 -> "2,54".
 int ToolsFormatMetric(LONG value, int flags, LPSTR buf);
-// Reads a measurement typed in inches (unit 0) or centimetres (unit 1) with the settings'
-// decimal point; FALSE when it is no number or beyond the range of a LONG.
-BOOL ToolsParseMeasure(LPCSTR text, int unit, LONG* thousandths);
-// Formats a measurement in inches (unit 0) or centimetres (unit 1) with `decimals`.
-int ToolsFormatMeasure(LONG thousandths, int unit, int decimals, LPSTR buf);
+// Reads the measurement typed into a dialog's control: inches (unit 0) or centimetres
+// (unit 1) with the settings' decimal point, answered in inches times 10^decimals (3:
+// thousandths of an inch; unit 0 with 2 decimals reads point sizes in hundredths). *valid
+// becomes nonzero when the text is such a number within the range of a LONG.
+LONG ToolsGetDlgMeasure(HWND dialog, int id, WORD* valid, int reserved, int unit, int decimals);
+// Shows value (inches times 10^decimals) in the control, in inches or centimetres with
+// `decimals` decimals; axis 0 for x and widths, 1 for y and heights (the same scale).
+void ToolsSetDlgMeasure(HWND dialog, int id, LONG value, int axis, int unit, int decimals);
 
 // ---- Windows, lists, fonts and printers ----
 // Centres a dialog over its owner (the screen without one), wholly on the screen.

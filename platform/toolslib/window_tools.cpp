@@ -100,9 +100,34 @@ int CALLBACK CollectFont(const ENUMLOGFONT* font, const NEWTEXTMETRIC*, int type
   return 1;
 }
 
+HWND ChildById(HWND dialog, int id) {
+  if (!dialog) return nullptr;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (static_cast<SHORT>(GetWindowWord(c, GWW_ID)) == static_cast<SHORT>(id)) return c;
+  return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
+
+LONG ToolsGetDlgMeasure(HWND dialog, int id, WORD* valid, int reserved, int unit, int decimals) {
+  if (valid) *valid = 0;
+  HWND control = ChildById(dialog, id);
+  if (!control) return 0;
+  char text[64];
+  GetWindowText(control, text, sizeof text);
+  int64_t v;
+  if (!tools::ParseMeasure(text, unit, decimals, &v)) return 0;
+  if (valid) *valid = 1;
+  return static_cast<LONG>(v);
+}
+
+void ToolsSetDlgMeasure(HWND dialog, int id, LONG value, int axis, int unit, int decimals) {
+  HWND control = ChildById(dialog, id);
+  if (control) SetWindowText(control, tools::FormatMeasure(value, unit, decimals, decimals).c_str());
+}
+
 
 void ToolsPlaceDialog(HWND dialog) {
   if (!dialog) return;

@@ -96,6 +96,50 @@ TEST(WindowTools, PlaceDialogCentresOverItsOwnerOnTheScreen) {
   DestroyWindow(owner);
 }
 
+TEST(WindowTools, MeasurementsInDialogFields) {
+  HWND dlg = MakeWindow("ToolsTestWindow", WS_POPUP, 0, 0, 300, 200, nullptr);
+  HWND field = CreateWindow("ToolsTestWindow", "", WS_CHILD, 0, 0, 80, 20, dlg,
+                            reinterpret_cast<HMENU>(static_cast<uintptr_t>(302)), nullptr, nullptr);
+  ASSERT_NE(nullptr, field);
+  const struct {
+    const char* text;
+    int unit, decimals;
+    LONG value;  // inches times 10^decimals
+  } reads[] = {{"8,5", 0, 3, 8500}, {"2,54", 1, 3, 1000}, {"21", 1, 3, 8268},
+               {" 0,001 ", 0, 3, 1}, {"-1", 0, 3, -1000}, {"10,5", 0, 2, 1050}};
+  for (const auto& r : reads) {
+    SetWindowText(field, r.text);
+    WORD valid = 0;
+    EXPECT_EQ(r.value, ToolsGetDlgMeasure(dlg, 302, &valid, 0, r.unit, r.decimals)) << r.text;
+    EXPECT_TRUE(valid) << r.text;
+  }
+  for (const char* bad : {"abc", "", "9999999", "1,2,3"}) {
+    SetWindowText(field, bad);
+    WORD valid = 1;
+    ToolsGetDlgMeasure(dlg, 302, &valid, 0, 0, 3);
+    EXPECT_FALSE(valid) << bad;
+  }
+  WORD valid = 1;
+  ToolsGetDlgMeasure(dlg, 999, &valid, 0, 0, 3);  // no such control
+  EXPECT_FALSE(valid);
+
+  char text[32];
+  ToolsSetDlgMeasure(dlg, 302, 8500, 0, 0, 3);
+  GetWindowText(field, text, sizeof text);
+  EXPECT_STREQ("8,500", text);
+  ToolsSetDlgMeasure(dlg, 302, 1000, 1, 1, 3);
+  GetWindowText(field, text, sizeof text);
+  EXPECT_STREQ("2,540", text);
+  // What is shown reads back (centimetres within the rounding of the shown decimals).
+  for (LONG x : {0, 1, 999, 8500, 11000, -250}) {
+    for (int unit : {0, 1}) {
+      ToolsSetDlgMeasure(dlg, 302, x, 0, unit, 3);
+      EXPECT_NEAR(x, ToolsGetDlgMeasure(dlg, 302, &valid, 0, unit, 3), unit ? 1 : 0) << x;
+    }
+  }
+  DestroyWindow(dlg);
+}
+
 TEST(WindowTools, ListHelpers) {
   FakeList list;
   g_list = &list;
