@@ -93,7 +93,9 @@ typedef ToolsIntlInfo* LPTOOLSINTLINFO;
 // time form from the library's international settings; 0 takes them from this block
 // (chDecimal, chThousand, wLeadZero, wDecimals, wDateOrder, wTimeFormat, lpszTimeSep,
 // wTimeLeadZero, lpszAM, lpszPM; null texts fall back to the settings).
-// Texts are written to lpszDest, which holds wDestSize bytes (0: 256).
+// Texts are written to lpszDest, which holds wDestSize bytes (0: 256; when lpszDest is
+// lpszSource, 0 means the source's own length, and a text that does not fit leaves the
+// source unchanged and fails).
 #pragma pack(push, 1)
 struct ValueConvDesc {
   WORD wKind;               // +0   TCK_*
