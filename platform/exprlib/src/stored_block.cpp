@@ -157,7 +157,9 @@ bool Decode(const uint8_t* p, size_t n, std::vector<StoredItem>* items,
   uint32_t size, crc;
   if (!h.U16(&version) || !h.U16(&flags) || !h.U32(&size) || !h.U32(&crc)) return false;
   if (version != kVersion || flags != 0 || size != n - kHeader) return false;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   if (Crc32(p + kHeader, size) != crc) return false;
+#endif
   Reader r(p + kHeader, size);
   uint16_t count;
   if (!r.U16(&count)) return false;
