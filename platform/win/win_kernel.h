@@ -10,8 +10,10 @@
 //     handle stays).
 //   - Lock counts are kept for every block; GlobalFlags/LocalFlags answer them in the
 //     low byte. GlobalUnlock/LocalUnlock answer TRUE while the block stays locked.
-//   - Local* work on the local heap of the module that calls them (the shared object
-//     holding the caller's code), as a Windows module's data segment does.
+//   - A local block belongs to the module that allocated it (the shared object holding
+//     the code that called LocalAlloc) and is freed when that module unloads. Local
+//     handles are one 16-bit space for the process, so a handle names the same block
+//     wherever it is used.
 //   - With ORVEK_MOVE_BLOCKS=1 every reallocation of a moveable block that may move does
 //     move, GlobalCompact/LocalCompact move every unlocked moveable block, and the bytes
 //     of freed and abandoned copies are poisoned (0xDD) and kept out of reuse for a while,
@@ -178,7 +180,7 @@ UINT GlobalFlags(HGLOBAL block);
 HGLOBAL GlobalHandle(LPCVOID address);
 DWORD GlobalCompact(DWORD wanted);
 
-// ---- Local memory (the calling module's heap) ----
+// ---- Local memory ----
 HLOCAL LocalAlloc(UINT flags, UINT bytes);
 HLOCAL LocalReAlloc(HLOCAL block, UINT bytes, UINT flags);
 void* LocalLock(HLOCAL block);
@@ -190,7 +192,7 @@ HLOCAL LocalHandle(const void* address);
 UINT LocalCompact(UINT wanted);
 
 // ---- Atoms ----
-// Local atoms belong to the calling module; global atoms to the process. String atoms
+// The local atom table and the global one are separate tables of the process. String atoms
 // are 0xC000..0xFFFF and counted; integer atoms (MAKEINTATOM, "#123") are 1..0xBFFF.
 ATOM AddAtom(LPCSTR name);
 ATOM FindAtom(LPCSTR name);

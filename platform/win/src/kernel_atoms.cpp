@@ -1,5 +1,6 @@
-// Atoms: local tables (one per module, as each module's data segment had its own) and
-// the process's global table. String atoms are 0xC000..0xFFFF with reference counts;
+// Atoms: the local table and the process's global table. The local table is one for all
+// modules (a module's adds and deletes balance by the counts, and a call reaching AddAtom
+// through a tail call or a helper would otherwise land in another module's table). String atoms are 0xC000..0xFFFF with reference counts;
 // integer atoms (MAKEINTATOM or "#123") are 1..0xBFFF, need no table and are never freed.
 // Names compare without regard to case; GetAtomName answers the spelling first added.
 #include <cstdlib>
@@ -135,22 +136,12 @@ AtomTable& GlobalAtoms() {
   return *table;
 }
 
-std::unordered_map<uintptr_t, AtomTable>& LocalTables() {
-  static auto* tables = new std::unordered_map<uintptr_t, AtomTable>;
-  return *tables;
-}
-
-AtomTable& LocalAtoms(const void* returnAddress) {
-  HINSTANCE module = detail::ModuleOfAddress(returnAddress);
-  return LocalTables()[reinterpret_cast<uintptr_t>(module)];
+AtomTable& LocalAtoms() {
+  static auto* table = new AtomTable;
+  return *table;
 }
 
 }  // namespace
-
-void detail::ReleaseLocalAtoms(HINSTANCE module) {
-  std::lock_guard lock(AtomMutex());
-  LocalTables().erase(reinterpret_cast<uintptr_t>(module));
-}
 
 }  // namespace win
 
@@ -158,25 +149,21 @@ using namespace win;
 
 extern "C" {
 
-__attribute__((noinline)) ATOM AddAtom(LPCSTR name) {
-  const void* caller = __builtin_return_address(0);
+ATOM AddAtom(LPCSTR name) {
   std::lock_guard lock(AtomMutex());
-  return LocalAtoms(caller).Add(name);
+  return LocalAtoms().Add(name);
 }
-__attribute__((noinline)) ATOM FindAtom(LPCSTR name) {
-  const void* caller = __builtin_return_address(0);
+ATOM FindAtom(LPCSTR name) {
   std::lock_guard lock(AtomMutex());
-  return LocalAtoms(caller).Find(name);
+  return LocalAtoms().Find(name);
 }
-__attribute__((noinline)) ATOM DeleteAtom(ATOM atom) {
-  const void* caller = __builtin_return_address(0);
+ATOM DeleteAtom(ATOM atom) {
   std::lock_guard lock(AtomMutex());
-  return LocalAtoms(caller).Delete(atom);
+  return LocalAtoms().Delete(atom);
 }
-__attribute__((noinline)) UINT GetAtomName(ATOM atom, LPSTR buffer, int size) {
-  const void* caller = __builtin_return_address(0);
+UINT GetAtomName(ATOM atom, LPSTR buffer, int size) {
   std::lock_guard lock(AtomMutex());
-  return LocalAtoms(caller).Name(atom, buffer, size);
+  return LocalAtoms().Name(atom, buffer, size);
 }
 BOOL InitAtomTable(int size) { return TRUE; }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +75,9 @@ bool Below(const std::string& root, const std::string& path, std::vector<std::st
 char DriveOf(const std::string& hostPath, std::vector<std::string>* rest) {
   char best = 0;
   size_t bestDepth = 0;
+  const auto roots = detail::DriveRoots();
   for (char d = 'A'; d <= 'Z'; ++d) {
-    std::string root = detail::DriveRoot(d);
+    const std::string& root = roots[static_cast<size_t>(d - 'A')];
     if (root.empty()) continue;
     std::vector<std::string> r;
     if (!Below(root, hostPath, &r)) continue;
@@ -230,22 +232,32 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
 
 namespace detail {
 
+std::array<std::string, 26> DriveRoots() {
+  std::array<std::string, 26> roots;
+  // WIN.INI's [Drives] once for all letters; the environment overrides it.
+  char keys[512];
+  int n = GetProfileString("Drives", nullptr, "", keys, sizeof keys);
+  for (const char* k = keys; n > 0 && *k; k += std::strlen(k) + 1) {
+    if (k[1] || !IsCharAlpha(k[0]) || static_cast<unsigned char>(k[0]) >= 0x80) continue;
+    char value[1024];
+    GetProfileString("Drives", k, "", value, sizeof value);
+    std::string& root = roots[static_cast<size_t>(AnsiUpperChar(k[0]) - 'A')];
+    if (root.empty()) root = Utf8FromAnsi(value);
+  }
+  for (int i = 0; i < 26; ++i) {
+    std::string var = std::string("ORVEK_DRIVE_") + static_cast<char>('A' + i);
+    if (const char* env = std::getenv(var.c_str())) roots[static_cast<size_t>(i)] = env;
+  }
+  if (roots[2].empty()) roots[2] = "/";
+  for (auto& root : roots)
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return roots;
+}
+
 std::string DriveRoot(char letter) {
   letter = AnsiUpperChar(letter);
   if (letter < 'A' || letter > 'Z') return {};
-  std::string var = std::string("ORVEK_DRIVE_") + letter;
-  std::string root;
-  if (const char* env = std::getenv(var.c_str())) {
-    root = env;
-  } else {
-    char key[2] = {letter, 0};
-    char buf[1024];
-    GetProfileString("Drives", key, "", buf, sizeof buf);
-    root = Utf8FromAnsi(buf);
-    if (root.empty() && letter == 'C') root = "/";
-  }
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root;
+  return DriveRoots()[static_cast<size_t>(letter - 'A')];
 }
 
 }  // namespace detail

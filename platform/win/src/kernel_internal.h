@@ -1,6 +1,7 @@
 // Seams between the KERNEL's own source files (not for other modules).
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,8 @@ bool MoveBlocksMode();
 // The module whose code or data holds an address (registered on first sight); the
 // program when no loaded object holds it.
 HINSTANCE ModuleOfAddress(const void* address);
-// Called when a module is unloaded: its local heap and local atoms go with it.
+// Called when a module is unloaded: its local blocks go with it.
 void ReleaseLocalHeap(HINSTANCE module);
-void ReleaseLocalAtoms(HINSTANCE module);
 
 // Folds a Windows-1252 text to upper case for name comparisons (INI names, atoms, paths).
 std::string FoldName(std::string_view text);
@@ -36,5 +36,6 @@ std::string MatchInFolder(const std::string& folder, const std::string& name);
 
 // Drive roots: the host folder of drive letter 'A'..'Z', empty when not mapped.
 std::string DriveRoot(char letter);
+std::array<std::string, 26> DriveRoots();
 
 }  // namespace win::detail

@@ -1,6 +1,6 @@
 // Global memory and the local heaps of the modules.
 //
-// Both kinds are one BlockHeap: a handle table of 16-bit values over separately
+// Both kinds are a BlockHeap: a handle table of 16-bit values over separately
 // allocated blocks, plus an address index so that GlobalHandle/LocalHandle find the
 // block of any address inside it. A block's capacity is its rounded size; it grows in
 // place only within that, otherwise it has to move, which is allowed only when the
@@ -12,12 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/win/handle_table.h"
 #include "platform/win/src/kernel_internal.h"
@@ -74,12 +75,14 @@ struct Block {
   std::size_t size = 0;       // rounded size, also the capacity
   unsigned flags = 0;         // MOVEABLE, DISCARDABLE, SHARE as given
   unsigned locks = 0;
+  uintptr_t owner = 0;        // the module a local block belongs to
 };
 
 template <class H>
 class BlockHeap {
  public:
-  BlockHeap(std::size_t granule, std::size_t maxBytes) : granule_(granule), max_(maxBytes) {}
+  BlockHeap(const char* kind, std::size_t granule, std::size_t maxBytes)
+      : kind_(kind), granule_(granule), max_(maxBytes) {}
   ~BlockHeap() {
     table_.ForEach([](H, Block* b) {
       std::free(b->data);
@@ -92,11 +95,12 @@ class BlockHeap {
     return (bytes + granule_ - 1) / granule_ * granule_;
   }
 
-  H Alloc(unsigned flags, std::size_t bytes) {
+  H Alloc(unsigned flags, std::size_t bytes, uintptr_t owner = 0) {
     bool moveable = flags & GMEM_MOVEABLE;
     if (bytes > max_ || (bytes == 0 && !moveable)) return nullptr;
     auto* block = new Block;
     block->flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_SHARE);
+    block->owner = owner;
     if (bytes) {
       block->size = Round(bytes);
       block->data = NewStorage(block->size, flags & GMEM_ZEROINIT);
@@ -118,7 +122,7 @@ class BlockHeap {
 
   H ReAlloc(H h, std::size_t bytes, unsigned flags) {
     std::lock_guard lock(mutex_);
-    Block* b = table_.Get(h);
+    Block* b = Live(h, "ReAlloc");
     if (!b) return nullptr;
     if (flags & GMEM_MODIFY) {
       // Only the kind changes: discardable, or a fixed block made moveable.
@@ -162,7 +166,7 @@ class BlockHeap {
 
   void* Lock(H h) {
     std::lock_guard lock(mutex_);
-    Block* b = table_.Get(h);
+    Block* b = Live(h, "Lock");
     if (!b || !b->data) return nullptr;
     ++b->locks;
     return b->data;
@@ -170,7 +174,7 @@ class BlockHeap {
 
   BOOL Unlock(H h) {
     std::lock_guard lock(mutex_);
-    Block* b = table_.Get(h);
+    Block* b = Live(h, "Unlock");
     if (!b || b->locks == 0) return FALSE;
     return --b->locks != 0;
   }
@@ -178,7 +182,10 @@ class BlockHeap {
   H Free(H h) {
     std::lock_guard lock(mutex_);
     Block* b = table_.Remove(h);
-    if (!b) return h;
+    if (!b) {
+      Live(h, "Free");
+      return h;
+    }
     Drop(b);
     delete b;
     return nullptr;
@@ -210,6 +217,18 @@ class BlockHeap {
     Block* b = table_.Get(it->second);
     if (!b || a >= it->first + b->size) return nullptr;
     return it->second;
+  }
+
+  // Frees the blocks of a module that goes away.
+  void FreeOwnedBy(uintptr_t owner) {
+    std::vector<H> owned;
+    {
+      std::lock_guard lock(mutex_);
+      table_.ForEach([&](H h, Block* b) {
+        if (b->owner == owner) owned.push_back(h);
+      });
+    }
+    for (H h : owned) Free(h);
   }
 
   // Moves every unlocked moveable block (moving-block mode only).
@@ -245,6 +264,19 @@ class BlockHeap {
     b->size = 0;
   }
 
+  // A handle that names no block: said on the debug output, answered with a failure.
+  Block* Live(H h, const char* call) {
+    Block* b = table_.Get(h);
+    if (!b && h) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%s%s: 0x%04X is no %s block", kind_, call,
+                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(h)), kind_);
+      OutputDebugText(line);
+    }
+    return b;
+  }
+
+  const char* kind_;
   const std::size_t granule_;
   const std::size_t max_;
   std::mutex mutex_;
@@ -258,28 +290,20 @@ constexpr std::size_t kLocalGranule = 4;
 constexpr std::size_t kLocalMax = 0xFFF0;  // a local block lives in a 64 KB data segment
 
 BlockHeap<HGLOBAL>& Globals() {
-  static auto* heap = new BlockHeap<HGLOBAL>(kGlobalGranule, kGlobalMax);
+  static auto* heap = new BlockHeap<HGLOBAL>("Global", kGlobalGranule, kGlobalMax);
   return *heap;
 }
 
-std::mutex& LocalHeapsMutex() {
-  static std::mutex m;
-  return m;
-}
-std::unordered_map<uintptr_t, BlockHeap<HLOCAL>*>& LocalHeaps() {
-  static auto* heaps = new std::unordered_map<uintptr_t, BlockHeap<HLOCAL>*>;
-  return *heaps;
-}
-
-BlockHeap<HLOCAL>& LocalHeapOf(HINSTANCE module) {
-  std::lock_guard lock(LocalHeapsMutex());
-  auto& heap = LocalHeaps()[reinterpret_cast<uintptr_t>(module)];
-  if (!heap) heap = new BlockHeap<HLOCAL>(kLocalGranule, kLocalMax);
+// One table for the local blocks of every module: a handle means the same block wherever
+// it is used (a call that reaches LocalLock through a tail call or a helper library still
+// finds it), while each block belongs to the module that allocated it and goes with it.
+BlockHeap<HLOCAL>& Locals() {
+  static auto* heap = new BlockHeap<HLOCAL>("Local", kLocalGranule, kLocalMax);
   return *heap;
 }
 
-BlockHeap<HLOCAL>& CallerHeap(const void* returnAddress) {
-  return LocalHeapOf(ModuleOfAddress(returnAddress));
+uintptr_t Owner(const void* returnAddress) {
+  return reinterpret_cast<uintptr_t>(ModuleOfAddress(returnAddress));
 }
 
 DWORD AvailableBytes() {
@@ -292,17 +316,7 @@ DWORD AvailableBytes() {
 
 }  // namespace
 
-void ReleaseLocalHeap(HINSTANCE module) {
-  BlockHeap<HLOCAL>* heap = nullptr;
-  {
-    std::lock_guard lock(LocalHeapsMutex());
-    auto it = LocalHeaps().find(reinterpret_cast<uintptr_t>(module));
-    if (it == LocalHeaps().end()) return;
-    heap = it->second;
-    LocalHeaps().erase(it);
-  }
-  delete heap;
-}
+void ReleaseLocalHeap(HINSTANCE module) { Locals().FreeOwnedBy(reinterpret_cast<uintptr_t>(module)); }
 
 }  // namespace win::detail
 
@@ -326,34 +340,19 @@ DWORD GlobalCompact(DWORD wanted) {
 }
 DWORD GetFreeSpace(UINT flags) { return AvailableBytes(); }
 
-// The Local* entry points must see their caller's return address, so they are never
-// inlined into one another.
+// LocalAlloc must see its caller's return address, so it is never inlined.
 __attribute__((noinline)) HLOCAL LocalAlloc(UINT flags, UINT bytes) {
-  return CallerHeap(__builtin_return_address(0)).Alloc(flags, bytes);
+  return Locals().Alloc(flags, bytes, Owner(__builtin_return_address(0)));
 }
-__attribute__((noinline)) HLOCAL LocalReAlloc(HLOCAL block, UINT bytes, UINT flags) {
-  return CallerHeap(__builtin_return_address(0)).ReAlloc(block, bytes, flags);
-}
-__attribute__((noinline)) void* LocalLock(HLOCAL block) {
-  return CallerHeap(__builtin_return_address(0)).Lock(block);
-}
-__attribute__((noinline)) BOOL LocalUnlock(HLOCAL block) {
-  return CallerHeap(__builtin_return_address(0)).Unlock(block);
-}
-__attribute__((noinline)) HLOCAL LocalFree(HLOCAL block) {
-  return CallerHeap(__builtin_return_address(0)).Free(block);
-}
-__attribute__((noinline)) UINT LocalSize(HLOCAL block) {
-  return static_cast<UINT>(CallerHeap(__builtin_return_address(0)).Size(block));
-}
-__attribute__((noinline)) UINT LocalFlags(HLOCAL block) {
-  return CallerHeap(__builtin_return_address(0)).Flags(block, LMEM_DISCARDABLE, LMEM_DISCARDED);
-}
-__attribute__((noinline)) HLOCAL LocalHandle(const void* address) {
-  return CallerHeap(__builtin_return_address(0)).HandleOf(address);
-}
-__attribute__((noinline)) UINT LocalCompact(UINT wanted) {
-  CallerHeap(__builtin_return_address(0)).Compact();
+HLOCAL LocalReAlloc(HLOCAL block, UINT bytes, UINT flags) { return Locals().ReAlloc(block, bytes, flags); }
+void* LocalLock(HLOCAL block) { return Locals().Lock(block); }
+BOOL LocalUnlock(HLOCAL block) { return Locals().Unlock(block); }
+HLOCAL LocalFree(HLOCAL block) { return Locals().Free(block); }
+UINT LocalSize(HLOCAL block) { return static_cast<UINT>(Locals().Size(block)); }
+UINT LocalFlags(HLOCAL block) { return Locals().Flags(block, LMEM_DISCARDABLE, LMEM_DISCARDED); }
+HLOCAL LocalHandle(const void* address) { return Locals().HandleOf(address); }
+UINT LocalCompact(UINT wanted) {
+  Locals().Compact();
   return static_cast<UINT>(kLocalMax);
 }
 

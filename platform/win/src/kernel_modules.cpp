@@ -1,6 +1,6 @@
 // Modules: instance handles, LoadLibrary/FreeLibrary with library entry and exit, the
-// export registry behind GetProcAddress, and the address -> module map that gives every
-// module its own local heap.
+// export registry behind GetProcAddress, and the address -> module map that tells whose
+// local blocks a LocalAlloc makes.
 //
 // A module is a loaded object (the program or a shared library), keyed by its base
 // address. It is registered on first sight: when it registers its export table, when
@@ -39,6 +39,7 @@ struct Module {
   bool program = false;
   bool started = false;        // entry run (or nothing to run)
   unsigned startOrder = 0;
+  unsigned registrationOrder = 0;  // when its first export table arrived
   std::vector<const ExportEntry*> tables;
 };
 
@@ -225,16 +226,38 @@ void* SystemHandle(Module& m) {
   return m.dl;
 }
 
+// A table entry's address may have been bound to a namesake in another library (two
+// libraries both exporting LibMain or WEP: the dynamic linker lets the first one loaded
+// stand for both). The library's own definition is then found in its own object.
+FARPROC OwnDefinition(Module& m, FARPROC p) {
+  Dl_info di{};
+  void* address = reinterpret_cast<void*>(p);
+  if (!p || !dladdr(address, &di) || reinterpret_cast<uintptr_t>(di.dli_fbase) == m.base ||
+      !di.dli_sname)
+    return p;
+  void* dl = SystemHandle(m);
+  void* own = dl ? dlsym(dl, di.dli_sname) : nullptr;
+  Dl_info oi{};
+  if (own && dladdr(own, &oi) && reinterpret_cast<uintptr_t>(oi.dli_fbase) == m.base)
+    return reinterpret_cast<FARPROC>(own);
+  return p;
+}
+
 FARPROC FindProc(Module& m, LPCSTR nameOrOrdinal) {
   if (!nameOrOrdinal) return nullptr;
-  if (FARPROC p = FindInTables(m, nameOrOrdinal)) return p;
+  if (FARPROC p = FindInTables(m, nameOrOrdinal)) return OwnDefinition(m, p);
   if (IS_INTRESOURCE(nameOrOrdinal)) return nullptr;
   void* dl = SystemHandle(m);
   if (!dl) return nullptr;
-  if (void* p = dlsym(dl, nameOrOrdinal)) return ProcAs<FARPROC>(reinterpret_cast<FARPROC>(p));
-  std::string upper = detail::FoldName(nameOrOrdinal);
-  if (void* p = dlsym(dl, upper.c_str())) return ProcAs<FARPROC>(reinterpret_cast<FARPROC>(p));
-  return nullptr;
+  // dlsym also searches the libraries a module needs; only the module's own symbols count.
+  auto own = [&](const char* name) -> FARPROC {
+    void* p = dlsym(dl, name);
+    Dl_info di{};
+    if (!p || !dladdr(p, &di) || reinterpret_cast<uintptr_t>(di.dli_fbase) != m.base) return nullptr;
+    return reinterpret_cast<FARPROC>(p);
+  };
+  if (FARPROC p = own(nameOrOrdinal)) return p;
+  return own(detail::FoldName(nameOrOrdinal).c_str());
 }
 
 // Runs a library's entry; false when it refuses.
@@ -245,6 +268,9 @@ bool Start(Module& m) {
   }
   m.started = true;  // before the call: the entry may load other libraries
   m.startOrder = TheModules().NextStartOrder();
+  // A library the system mapped is pinned, so that it cannot go away before its exit
+  // procedure has run (when the library that needed it is unloaded).
+  if (m.systemLoaded) SystemHandle(m);
   auto entry = ProcAs<LibMainProc>(FindProc(m, "LibMain"));
   if (!entry) return true;
   static char commandLine[1] = "";
@@ -261,12 +287,17 @@ void Stop(Module& m, int exitKind) {
 
 // Starts the libraries the system loaded (with the program or as another library's
 // needs) that registered exports, in their registration order (dependencies first).
+void RunExitsOnce() { RunLibraryExits(); }
+
 void StartSystemLoaded() {
   std::vector<Module*> pending;
   TheModules().ForEach([&](Module* m) {
     if (!m->started && !m->program && m->systemLoaded && !m->tables.empty()) pending.push_back(m);
   });
+  std::sort(pending.begin(), pending.end(),
+            [](const Module* a, const Module* b) { return a->registrationOrder < b->registrationOrder; });
   for (Module* m : pending) Start(*m);
+  if (!pending.empty()) atexit(RunExitsOnce);
 }
 
 std::string SearchLibrary(const std::string& file) {
@@ -351,13 +382,14 @@ bool NeededByOthers(const Module& m) {
   return needed;
 }
 
-void RunExitsOnce() { RunLibraryExits(); }
-
 }  // namespace
 
 void RegisterExports(const ExportEntry* table) {
   std::lock_guard lock(TheModules().mutex);
-  if (Module* m = TheModules().ForAddress(table)) m->tables.push_back(table);
+  if (Module* m = TheModules().ForAddress(table)) {
+    if (m->tables.empty()) m->registrationOrder = TheModules().NextStartOrder();
+    m->tables.push_back(table);
+  }
 }
 
 void UnregisterExports(const ExportEntry* table) {
@@ -371,7 +403,7 @@ FARPROC FindExport(HINSTANCE module, LPCSTR nameOrOrdinal) {
   std::lock_guard lock(TheModules().mutex);
   StartSystemLoaded();
   Module* m = module ? TheModules().Get(module) : TheModules().Program();
-  return m && nameOrOrdinal ? FindInTables(*m, nameOrOrdinal) : nullptr;
+  return m && nameOrOrdinal ? OwnDefinition(*m, FindInTables(*m, nameOrOrdinal)) : nullptr;
 }
 
 HINSTANCE ModuleFromAddress(const void* address) {
@@ -461,7 +493,6 @@ HINSTANCE LoadLibrary(LPCSTR name) {
     if (!m->systemLoaded && m->loads == 0) {
       void* handle = m->dl;
       detail::ReleaseLocalHeap(m->instance);
-      detail::ReleaseLocalAtoms(m->instance);
       TheModules().Remove(m);
       dlclose(handle);
     }
@@ -484,7 +515,6 @@ void FreeLibrary(HINSTANCE module) {
   Stop(*m, WEP_FREE_DLL);
   void* handle = m->dl;
   detail::ReleaseLocalHeap(m->instance);
-  detail::ReleaseLocalAtoms(m->instance);
   TheModules().Remove(m);
   if (handle) dlclose(handle);
   TheModules().RefreshRanges();

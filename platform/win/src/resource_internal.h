@@ -28,7 +28,6 @@ struct ModuleBlob {
   const unsigned char* data = nullptr;
   std::size_t size = 0;
   std::vector<BlobEntry> entries;
-  HINSTANCE instance = nullptr;  // found on first use, see InstanceOfBlob
 };
 
 // Checks a blob's directory against its size and fills `entries`; false for a blob
@@ -37,13 +36,17 @@ bool ParseBlob(ModuleBlob& blob);
 // Drops the handles into a blob that goes away.
 void ForgetBlob(const ModuleBlob& blob);
 std::vector<ModuleBlob>& RegisteredBlobs();
+// Rises whenever a blob goes away, so that caches keyed by resource handles know
+// that a handle may since name another resource.
+uint64_t RegistryGeneration();
 
-// The blob of a module, or null when the module has no resources.
-ModuleBlob* BlobOfInstance(HINSTANCE instance);
+// The module a blob was linked into (asked of the kernel's address map each time:
+// a module's instance handle may be given out again after it is unloaded).
+HINSTANCE InstanceOfBlob(const ModuleBlob& blob);
 
 // The resource handle of an entry (the same handle every time) and back.
 HRSRC HandleOfEntry(const ModuleBlob& blob, std::size_t index);
-const BlobEntry* EntryOfHandle(HRSRC handle, HINSTANCE* owner = nullptr);
+const BlobEntry* EntryOfHandle(HRSRC handle, const ModuleBlob** owner = nullptr);
 
 // Matches a type or name argument (MAKEINTRESOURCE id, "#123", or a name compared
 // without regard to ASCII case) against an entry's key.

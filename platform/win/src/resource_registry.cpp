@@ -29,9 +29,16 @@ struct Handles {
   std::map<std::pair<const unsigned char*, std::size_t>, HRSRC> byEntry;
 };
 
+// The registry's statics are never destroyed: modules unregister from their static
+// destructors at exit, in an order that has nothing to do with ours.
 Handles& TheHandles() {
-  static Handles h;
-  return h;
+  static Handles* h = new Handles;
+  return *h;
+}
+
+uint64_t& Generation() {
+  static uint64_t generation = 0;
+  return generation;
 }
 
 uint32_t Dword(const unsigned char* p) {
@@ -61,9 +68,11 @@ bool ParseKey(const ModuleBlob& b, uint32_t key, size_t namesEnd, bool& isName, 
 }  // namespace
 
 std::vector<ModuleBlob>& RegisteredBlobs() {
-  static std::vector<ModuleBlob> blobs;
-  return blobs;
+  static auto* blobs = new std::vector<ModuleBlob>;
+  return *blobs;
 }
+
+uint64_t RegistryGeneration() { return Generation(); }
 
 bool ParseBlob(ModuleBlob& b) {
   if (!b.data || b.size < 8 || std::memcmp(b.data, "ORC1", 4) != 0) return false;
@@ -92,6 +101,7 @@ bool ParseBlob(ModuleBlob& b) {
 }
 
 void ForgetBlob(const ModuleBlob& b) {
+  ++Generation();
   Handles& h = TheHandles();
   for (auto it = h.byEntry.begin(); it != h.byEntry.end();) {
     if (it->first.first == b.data) {
@@ -118,12 +128,12 @@ HRSRC HandleOfEntry(const ModuleBlob& b, std::size_t index) {
   return handle;
 }
 
-const BlobEntry* EntryOfHandle(HRSRC handle, HINSTANCE* owner) {
+const BlobEntry* EntryOfHandle(HRSRC handle, const ModuleBlob** owner) {
   ResourceRef* ref = TheHandles().table.Get(handle);
   if (!ref) return nullptr;
   for (ModuleBlob& b : RegisteredBlobs()) {
     if (b.data == ref->blob && ref->index < b.entries.size()) {
-      if (owner) *owner = b.instance;
+      if (owner) *owner = &b;
       return &b.entries[ref->index];
     }
   }
