@@ -185,7 +185,7 @@ struct Builtin {
   uint8_t minArgs, maxArgs;
   uint8_t argTypes[4];  // XEV_* or kAnyType
   bool (*eval)(const Value* args, int count, Value* out);
-  const char* sqlite;  // templates per argument count, "|" separated from minArgs on
+  const char* sqlite;  // templates per argument count from minArgs on, "\n" between
   const char* postgres;
 };
 constexpr uint8_t kSameAsArg = 0xFE;
