@@ -166,7 +166,7 @@ bool CallFunction(Context* c, Node* n, Value* out) {
       return fn->builtin->eval(args, static_cast<int>(count), out);
     }
   }
-  CallTarget t{ResolveCallback(c, fn), fn->id, fn->type, fn->name};
+  CallTarget t{ResolveCallback(c, fn), fn->id, n->type, fn->name};  // the call's own type (XEV_ANY)
   if (!t.proc) return false;
   XEVARG slots[XEV_MAX_ARGS + 1];
   memset(slots, 0, sizeof slots);

@@ -109,7 +109,6 @@ struct Context {
   std::vector<std::unique_ptr<Item>> items;
   std::vector<Expression*> slots;  // by ordinal; null = empty slot
   uint32_t generation = 1;
-  WORD nextItemId = 1;
   int depth = 0;       // enumeration and deletion callbacks in progress
   int evaluating = 0;  // nested evaluations in progress
   // While a stored block is loaded: parses a formula that another one names.

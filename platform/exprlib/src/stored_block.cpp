@@ -170,7 +170,8 @@ bool Decode(const uint8_t* p, size_t n, std::vector<StoredItem>* items,
         !r.Str(&it.callbackName, XEV_MAX_NAME) || !r.U16(&it.itemClass) || !r.U16(&argCount))
       return false;
     if ((it.kind != XEV_FUNCTION && it.kind != XEV_NAMEDITEM && it.kind != XEV_KEYWORD) ||
-        it.type > XEV_LONG || it.name.empty() || argCount > XEV_MAX_ARGS ||
+        it.type > (it.kind == XEV_FUNCTION ? XEV_ANY : XEV_LONG) || it.name.empty() ||
+        argCount > XEV_MAX_ARGS ||
         (it.kind != XEV_FUNCTION && argCount != 0))
       return false;
     for (uint16_t k = 0; k < argCount; ++k) {
