@@ -199,7 +199,9 @@ typedef BOOL(CALLBACK* XEVFUNCPROC)(HEXPRCTX context, WORD item, WORD size, LPVO
                                     LPCSTR name, const XEVARG* args);
 
 // ---- Contexts ----
-// option: XEV_SERVER_* in the low bits (the query passes its server's capability).
+// option: XEV_SERVER_* in the low bits (the query passes its server's capability). Where
+// a 16-bit caller wrote a null far pointer as two zero words, one null stands here:
+// (window, 0, 0, rename, option) is XEVCREATEEC(window, nullptr, rename, option).
 HEXPRCTX XEVCREATEEC(HWND owner, XEVLINKPROC link, XEVRENAMEPROC rename, WORD option);
 BOOL XEVDESTROYEC(HEXPRCTX context);
 void XEVSETUSERLONG(HEXPRCTX context, LPARAM value);

@@ -151,6 +151,7 @@ class SqlWriter {
   }
 
   std::string Name(const Node* n) {
+    if (n->item && n->item->kind == XEV_KEYWORD) return n->item->name;
     if (n->quotedName) return QuotedIdentifier(n->text);
     return n->item ? n->item->name : n->text;
   }

@@ -151,6 +151,19 @@ TEST_F(SqliteTextTest, ListsRangesAndNamedFormulasAsTheQueryPastesThem) {
   EXPECT_EQ(XEVGETEXTENDEDTEXTLENGTH(ctx, user, XEV_EXT_SQL), 18);
 }
 
+// Parameter keywords are the server's own words: written as they are, typed as given.
+TEST_F(SqliteTextTest, ParameterKeywordsStandAsTheServerWritesThem) {
+  EXPRITEM keyword{};
+  keyword.kind = XEV_KEYWORD;
+  keyword.type = XEV_DATE;
+  strcpy(keyword.name, "CURRENT_DATE");
+  ASSERT_TRUE(XEVADDEXPRESSIONITEM(ctx, &keyword));
+  HEXPR e = Parse("Year(current_date) - Year(Born)");
+  EXPECT_EQ(Sql(e), "(CAST(strftime('%Y', CURRENT_DATE) AS INTEGER) - CAST(strftime('%Y', Born) AS INTEGER))");
+  EXPECT_NE(Query("SELECT " + Sql(e) + " FROM T", XEV_NUMBER).rfind("(SQL", 0), 0u);
+  EXPECT_FALSE(XEVISEXPRESSIONSIMPLEINPUT(ctx, Parse("CURRENT_DATE")));
+}
+
 TEST_F(SqliteTextTest, DateConstantsFollowTheServersPicturesAndWraps) {
   HEXPR d = Parse("21.12.2026 + 1");
   EXPECT_EQ(Sql(d), "strftime(CASE WHEN length('2026-12-21') > 10 THEN '%Y-%m-%d %H:%M:%S' ELSE "
