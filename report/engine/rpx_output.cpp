@@ -369,8 +369,9 @@ WORD RpxGetOutputFont(WORD device, WORD font, WORD zoomMul, WORD zoomDiv) {
   SelectObject(d->dc, old);
   SetMapMode(d->dc, oldMode);
   DeleteObject(probe);
+  // The probe was realised at the zoomed size already, so its height is not
+  // scaled a second time.
   LONG pixels = RpxInchesToPixels(static_cast<SHORT>(tm.tmAscent + tm.tmDescent - tm.tmInternalLeading), TRUE);
-  if (zoomed) pixels = MulDiv(pixels, zoomMul, zoomDiv);
   if (pixels < 1) pixels = 1;
   LOGFONT display = f->lf;
   display.lfHeight = static_cast<SHORT>(-pixels);
