@@ -26,7 +26,8 @@ bool StoreNumber(ValueConvDesc* d, const Decimal& v) {
     d->dblValue = 0;
     return false;
   }
-  d->dblValue = NumToDouble(&d->number);
+  // The double is read only by callers that ask for one.
+  if (d->wKind == TCK_DOUBLE || !(d->bFlags & TCF_NUMBER)) d->dblValue = NumToDouble(&d->number);
   return true;
 }
 
@@ -90,7 +91,8 @@ BOOL ToolsFormatNumber(ValueConvDesc* d) {
     return FALSE;
   }
   tools::ConvSettings s = tools::SettingsOf(*d);
-  std::string text;
+  thread_local std::string text;
+  text.clear();
   if (d->wKind == TCK_PICTURE && !Empty(d->lpszPicture)) {
     if (!tools::FormatNumberPicture(v, d->lpszPicture, s, &text)) {
       tools::WriteDest(d, "");
@@ -133,19 +135,18 @@ BOOL ToolsParseDateTimePicture(ValueConvDesc* d) {
 BOOL ToolsFormatDateTime(ValueConvDesc* d) {
   tools::ConvSettings s = tools::SettingsOf(*d);
   LPCSTR pic = FirstPicture(d->lpszOutPicture, d->lpszInPicture, d->lpszPicture);
-  std::string picture;
-  if (pic) {
-    picture = pic;
-  } else {
+  std::string defaultPicture;
+  if (!pic) {
     bool longDate = s.dateStyle == 1 || s.dateStyle == 3;
-    std::string date = longDate ? s.longDate : s.shortDate;
+    std::string date(longDate ? s.longDate : s.shortDate);
     switch (d->wKind) {
-      case TCK_DATE: picture = date; break;
-      case TCK_TIME: picture = tools::TimePicture(s); break;
-      default: picture = date + " " + tools::TimePicture(s); break;
+      case TCK_DATE: defaultPicture = date; break;
+      case TCK_TIME: defaultPicture = tools::TimePicture(s); break;
+      default: defaultPicture = date + " " + tools::TimePicture(s); break;
     }
   }
-  std::string text;
+  std::string_view picture = pic ? std::string_view(pic) : std::string_view(defaultPicture);
+  thread_local std::string text;
   if (!tools::FormatDatePicture(d->parts, picture, s, &text)) {
     tools::WriteDest(d, "");
     return FALSE;

@@ -106,6 +106,54 @@ bool Tokenize(std::string_view p, std::vector<DateToken>* out) {
   return true;
 }
 
+bool IsSymbolic(std::string_view p) {
+  while (!p.empty() && IsBlank(p.front())) p.remove_prefix(1);
+  while (!p.empty() && IsBlank(p.back())) p.remove_suffix(1);
+  return p == "S" || p == "L" || p == "T" || p == "E";
+}
+
+struct ParsedDatePicture {
+  bool used = false;
+  bool valid = false;
+  std::string picture;
+  std::vector<DateToken> tokens;
+  bool hasDate = false, hasTime = false, hour12 = false;
+};
+
+// The tokens of a picture (symbolic pictures expanded), kept per thread for the few
+// pictures a run uses.
+const ParsedDatePicture& ParsedDate(std::string_view picture, const ConvSettings& s) {
+  std::string expanded;
+  if (IsSymbolic(picture)) {
+    expanded = ExpandSymbolicPicture(picture, s);
+    picture = expanded;
+  }
+  constexpr int kSlots = 8;
+  thread_local ParsedDatePicture cache[kSlots];
+  thread_local int next = 0;
+  for (const auto& c : cache)
+    if (c.used && c.picture == picture) return c;
+  ParsedDatePicture& c = cache[next];
+  next = (next + 1) % kSlots;
+  c.used = true;
+  c.picture.assign(picture);
+  c.valid = Tokenize(picture, &c.tokens);
+  c.hasDate = c.hasTime = c.hour12 = false;
+  for (const auto& t : c.tokens) {
+    if (IsDatePart(t.kind)) c.hasDate = true;
+    if (IsTimePart(t.kind)) c.hasTime = true;
+    if (t.kind == DT::kHour12) c.hour12 = true;
+  }
+  return c;
+}
+
+int DaysIn(int y, int m) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12) return 0;
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
 int WeekdayOf(int y, int m, int d) {
   // Zeller-free: day number modulo 7 (30 December 1899 was a Saturday).
   DbNumber n;
@@ -116,10 +164,16 @@ int WeekdayOf(int y, int m, int d) {
 }
 
 void Pad(std::string* out, long v, int width) {
-  std::string t = std::to_string(v < 0 ? -v : v);
+  char t[24];
+  int n = 0;
+  unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+  do {
+    t[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
   if (v < 0) out->push_back('-');
-  for (int k = static_cast<int>(t.size()); k < width; ++k) out->push_back('0');
-  *out += t;
+  for (int k = n; k < width; ++k) out->push_back('0');
+  while (n) out->push_back(t[--n]);
 }
 
 // Case-insensitive comparison of a text prefix with a name (Windows-1252).
@@ -153,7 +207,7 @@ int AmPmFromWord(std::string_view w, const ConvSettings& s) {
   std::string u;
   for (char c : w)
     if (c != '.') u.push_back(UpperChar(c));
-  auto eq = [&](const std::string& t) {
+  auto eq = [&](std::string_view t) {
     std::string v;
     for (char c : t)
       if (c != '.') v.push_back(UpperChar(c));
@@ -177,15 +231,17 @@ bool Finish(NumDateParts* out, bool hasDate, bool hasTime, int ampm) {
   }
   if (!hasDate) out->year = out->month = out->day = 0;
   if (!hasTime) out->hour = out->minute = out->second = 0, out->microsecond = 0;
-  DbNumber n;
-  return NumFromDateTime(out->year, out->month, out->day, out->hour, out->minute, out->second,
-                         static_cast<int>(out->microsecond), &n) != FALSE;
+  if (hasDate && (out->year < 1 || out->year > 9999 || out->day < 1 ||
+                  out->day > DaysIn(out->year, out->month)))
+    return false;
+  return out->hour <= 23 && out->minute <= 59 && out->second <= 59 &&
+         out->microsecond <= 999999;
 }
 
 }  // namespace
 
 std::string TimePicture(const ConvSettings& s) {
-  std::string sep = s.timeSep.empty() ? ":" : s.timeSep;
+  std::string sep(s.timeSep.empty() ? ":" : s.timeSep);
   // Separators are literal text in the picture.
   std::string q = "'" + sep + "'";
   if (s.time24) return std::string(s.timeLeadZero ? "HH" : "H") + q + "mm" + q + "ss";
@@ -196,10 +252,10 @@ std::string ExpandSymbolicPicture(std::string_view picture, const ConvSettings& 
   std::string_view p = picture;
   while (!p.empty() && IsBlank(p.front())) p.remove_prefix(1);
   while (!p.empty() && IsBlank(p.back())) p.remove_suffix(1);
-  if (p == "S") return s.shortDate;
-  if (p == "L") return s.longDate;
-  if (p == "T") return s.shortDate + " " + TimePicture(s);
-  if (p == "E") return s.longDate + " " + TimePicture(s);
+  if (p == "S") return std::string(s.shortDate);
+  if (p == "L") return std::string(s.longDate);
+  if (p == "T") return std::string(s.shortDate) + " " + TimePicture(s);
+  if (p == "E") return std::string(s.longDate) + " " + TimePicture(s);
   return std::string(picture);
 }
 
@@ -214,9 +270,9 @@ bool ValidDatePicture(std::string_view picture) {
 
 bool FormatDatePicture(const NumDateParts& pt, std::string_view picture, const ConvSettings& s,
                        std::string* out) {
-  std::vector<DateToken> toks;
-  std::string pic = ExpandSymbolicPicture(picture, s);
-  if (!Tokenize(pic, &toks)) return false;
+  const ParsedDatePicture& pp = ParsedDate(picture, s);
+  if (!pp.valid) return false;
+  const std::vector<DateToken>& toks = pp.tokens;
   out->clear();
   bool english = s.english;
   for (const auto& t : toks) {
@@ -258,7 +314,7 @@ bool FormatDatePicture(const NumDateParts& pt, std::string_view picture, const C
       }
       case DT::kAmPm: {
         bool pm = pt.hour >= 12;
-        const std::string& text = pm ? s.pm : s.am;
+        std::string_view text = pm ? s.pm : s.am;
         *out += text.empty() ? (pm ? "PM" : "AM") : text;
         break;
       }
@@ -270,14 +326,10 @@ bool FormatDatePicture(const NumDateParts& pt, std::string_view picture, const C
 bool ParseDatePicture(std::string_view text, std::string_view picture, const ConvSettings& s,
                       NumDateParts* out) {
   std::memset(out, 0, sizeof *out);
-  std::vector<DateToken> toks;
-  std::string pic = ExpandSymbolicPicture(picture, s);
-  if (!Tokenize(pic, &toks)) return false;
-  bool hasDate = false, hasTime = false, any = false;
-  for (const auto& t : toks) {
-    if (IsDatePart(t.kind)) hasDate = true;
-    if (IsTimePart(t.kind)) hasTime = true;
-  }
+  const ParsedDatePicture& pp = ParsedDate(picture, s);
+  if (!pp.valid) return false;
+  const std::vector<DateToken>& toks = pp.tokens;
+  bool hasDate = pp.hasDate, hasTime = pp.hasTime, any = false;
   if (!hasDate && !hasTime) return false;
   bool gotYear = false, gotMonth = false, gotDay = false;
   int ampm = 0;
@@ -367,13 +419,8 @@ bool ParseDatePicture(std::string_view text, std::string_view picture, const Con
   while (i < text.size() && IsBlank(text[i])) ++i;
   if (i != text.size()) return false;
   if (hasDate && !(gotYear && gotMonth && gotDay)) return false;
-  bool hour12 = false;
-  for (const auto& t : toks)
-    if (t.kind == DT::kHour12) hour12 = true;
-  if (hour12 && !ampm) {
-    // 12-hour digits typed without AM/PM stand as they are (a 24-hour reading).
-  }
-  return Finish(out, hasDate, hasTime, hour12 ? ampm : 0);
+  // 12-hour digits typed without AM/PM stand as they are (a 24-hour reading).
+  return Finish(out, hasDate, hasTime, pp.hour12 ? ampm : 0);
 }
 
 bool ParseDateFree(std::string_view text, int kind, int dateOrder, std::string_view orderPicture,

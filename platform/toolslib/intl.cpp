@@ -1,17 +1,11 @@
 // International settings: WIN.INI [intl] with German defaults for every key that is not
 // set, the library's cached copy, and the settings a conversion block resolves to.
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "platform/toolslib/tools_internal.h"
 #include "platform/win/win_kernel.h"
-
-// Bound weakly until the kernel's INI files are part of every build: without them the
-// defaults apply.
-extern "C" int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer,
-                                int size) __attribute__((weak));
-extern "C" UINT GetProfileInt(LPCSTR section, LPCSTR key, int defaultValue)
-    __attribute__((weak));
 
 namespace tools {
 namespace {
@@ -23,30 +17,21 @@ void CopyText(char* dest, size_t size, const char* src) {
   dest[n] = 0;
 }
 
-int ProfileString(const char* key, const char* def, char* buf, int size) {
-  if (!GetProfileString) {
-    CopyText(buf, size, def);
-    return static_cast<int>(std::strlen(buf));
-  }
-  return GetProfileString("intl", key, def, buf, size);
-}
-
 template <size_t N>
 void ReadText(const char* key, char (&dest)[N]) {
   char buf[128];
   char def[N];
   std::memcpy(def, dest, N);
-  ProfileString(key, def, buf, sizeof buf);
+  GetProfileString("intl", key, def, buf, sizeof buf);
   CopyText(dest, N, buf);
 }
 
 WORD ReadWord(const char* key, WORD def) {
-  if (!GetProfileInt) return def;
   return static_cast<WORD>(GetProfileInt("intl", key, def));
 }
 
 ToolsIntlInfo g_intl;
-bool g_intlRead = false;
+std::atomic<bool> g_intlRead{false};
 std::mutex g_intlLock;
 
 void ReadIntl(ToolsIntlInfo* info) {
@@ -111,10 +96,12 @@ void IntlDefaults(ToolsIntlInfo* info) {
 }
 
 const ToolsIntlInfo& Intl() {
-  std::lock_guard<std::mutex> lock(g_intlLock);
-  if (!g_intlRead) {
-    ReadIntl(&g_intl);
-    g_intlRead = true;
+  if (!g_intlRead.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(g_intlLock);
+    if (!g_intlRead.load(std::memory_order_relaxed)) {
+      ReadIntl(&g_intl);
+      g_intlRead.store(true, std::memory_order_release);
+    }
   }
   return g_intl;
 }
@@ -181,7 +168,7 @@ void ToolsGetIntlInfo(ToolsIntlInfo* info) {
   tools::ReadIntl(info);
   std::lock_guard<std::mutex> lock(tools::g_intlLock);
   tools::g_intl = *info;
-  tools::g_intlRead = true;
+  tools::g_intlRead.store(true, std::memory_order_release);
 }
 
 int ToolsGetDatePicture(LPSTR out, int cb) {

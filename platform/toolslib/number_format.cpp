@@ -353,6 +353,36 @@ void Affixes(const Section& sec, const ConvSettings& s, std::string* prefix, std
   }
 }
 
+// Parsed pictures of this thread: reports format column after column with the same few
+// pictures, so each is taken apart once.
+struct ParsedPicture {
+  bool used = false;
+  bool valid = false;
+  std::string picture, currency;
+  std::vector<Section> sections;
+  std::string prefix[3], suffix[3];
+};
+
+const ParsedPicture& Parsed(std::string_view picture, const ConvSettings& s) {
+  constexpr int kSlots = 8;
+  thread_local ParsedPicture cache[kSlots];
+  thread_local int next = 0;
+  for (const auto& c : cache)
+    if (c.used && c.picture == picture && c.currency == s.currency) return c;
+  ParsedPicture& c = cache[next];
+  next = (next + 1) % kSlots;
+  c.used = true;
+  c.picture.assign(picture);
+  c.currency.assign(s.currency);
+  c.valid = ParsePicture(picture, &c.sections) && c.sections[0].hasDigits;
+  for (size_t k = 0; k < 3; ++k) {
+    c.prefix[k].clear();
+    c.suffix[k].clear();
+    if (c.valid && k < c.sections.size()) Affixes(c.sections[k], s, &c.prefix[k], &c.suffix[k]);
+  }
+  return c;
+}
+
 }  // namespace
 
 static bool ParseUserNumberStrict(std::string_view text, const ConvSettings& s, Decimal* out) {
@@ -385,16 +415,19 @@ static bool ParseUserNumberStrict(std::string_view text, const ConvSettings& s, 
   }
   char decimal = s.decimal ? s.decimal : '.';
   char thousand = s.thousand == decimal ? 0 : s.thousand;
-  std::string plain;
-  plain.reserve(t.size() + 2);
-  if (neg) plain.push_back('-');
+  // The C-locale form of the text; never longer than the text plus a sign.
+  if (t.size() > 250) return false;
+  char buf[256];
+  size_t len = 0;
+  auto put = [&](char c) { buf[len++] = c; };
+  if (neg) put('-');
   size_t i = 0;
   int groupDigits = -1;  // digits since the last grouping character; -1 before any
   int leadDigits = 0;
   for (; i < t.size(); ++i) {
     char c = t[i];
     if (IsDigit(c)) {
-      plain.push_back(c);
+      put(c);
       if (groupDigits >= 0) ++groupDigits;
       else ++leadDigits;
     } else if (thousand && c == thousand) {
@@ -407,19 +440,19 @@ static bool ParseUserNumberStrict(std::string_view text, const ConvSettings& s, 
   }
   if (groupDigits >= 0 && groupDigits != 3) return false;
   if (i < t.size() && t[i] == decimal) {
-    plain.push_back('.');
-    for (++i; i < t.size() && IsDigit(t[i]); ++i) plain.push_back(t[i]);
+    put('.');
+    for (++i; i < t.size() && IsDigit(t[i]); ++i) put(t[i]);
   }
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    plain.push_back('e');
+    put('e');
     ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain.push_back(t[i++]);
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) put(t[i++]);
     size_t start = i;
-    for (; i < t.size() && IsDigit(t[i]); ++i) plain.push_back(t[i]);
+    for (; i < t.size() && IsDigit(t[i]); ++i) put(t[i]);
     if (i == start) return false;
   }
   if (i != t.size()) return false;
-  return numlib::ParseText(plain, out);
+  return numlib::ParseText(std::string_view(buf, len), out);
 }
 
 bool ParseUserNumber(std::string_view text, const ConvSettings& s, Decimal* out) {
@@ -456,16 +489,15 @@ std::string FormatPlain(const Decimal& value, char decimal, char thousand, bool 
 }
 
 bool ValidNumberPicture(std::string_view picture) {
-  std::vector<Section> sections;
-  if (!ParsePicture(picture, &sections)) return false;
   // The first section must show the number.
-  return sections[0].hasDigits;
+  return Parsed(picture, SettingsOfIntl()).valid;
 }
 
 bool FormatNumberPicture(const Decimal& value, std::string_view picture, const ConvSettings& s,
                          std::string* out) {
-  std::vector<Section> sections;
-  if (!ParsePicture(picture, &sections) || !sections[0].hasDigits) return false;
+  const ParsedPicture& pp = Parsed(picture, s);
+  if (!pp.valid) return false;
+  const std::vector<Section>& sections = pp.sections;
   Decimal mag = value;
   mag.neg = false;
   if (value.IsZero() && sections.size() == 3) {
@@ -487,15 +519,16 @@ bool FormatNumberPicture(const Decimal& value, std::string_view picture, const C
 
 bool ParseNumberPicture(std::string_view text, std::string_view picture, const ConvSettings& s,
                         Decimal* out) {
-  std::vector<Section> sections;
-  if (!ParsePicture(picture, &sections) || !sections[0].hasDigits) return false;
+  const ParsedPicture& pp = Parsed(picture, s);
+  if (!pp.valid) return false;
+  const std::vector<Section>& sections = pp.sections;
   std::string_view t = Trim(text);
   if (t.empty()) return false;
   // The negative section first: its literal text tells a negative number apart.
   for (int k : {1, 0, 2}) {
     if (k >= static_cast<int>(sections.size()) || !sections[k].hasDigits) continue;
-    std::string prefix, suffix;
-    Affixes(sections[k], s, &prefix, &suffix);
+    const std::string& prefix = pp.prefix[k];
+    const std::string& suffix = pp.suffix[k];
     std::string_view rest = t;
     bool matched = true;
     if (!prefix.empty()) {

@@ -23,10 +23,11 @@ struct ConvSettings {
   int dateOrder = 1;  // 0 MDY, 1 DMY, 2 YMD
   bool time24 = true;
   bool timeLeadZero = true;
-  std::string timeSep = ":";
-  std::string am, pm;
-  std::string currency = "DM";
-  std::string shortDate = "dd.MM.yyyy", longDate = "dddd, d. MMMM yyyy";
+  // Views into the library's settings or the block's texts: valid during one call.
+  std::string_view timeSep = ":";
+  std::string_view am, pm;
+  std::string_view currency = "DM";
+  std::string_view shortDate = "dd.MM.yyyy", longDate = "dddd, d. MMMM yyyy";
   int dateStyle = 0;
   bool english = false;  // month and day names
 };

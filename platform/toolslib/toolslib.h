@@ -158,7 +158,8 @@ int ToolsGetDatePicture(LPSTR out, int cb);
 // TCF_NUMBER, the settings' separators, decimals, date order, time form and AM/PM texts,
 // and a NULL number.
 void ToolsConvInit(ValueConvDesc* desc);
-// Text (lpszSource) -> number: the DbNumber `number` and the double dblValue. Accepts
+// Text (lpszSource) -> number: the DbNumber `number`, and also the double dblValue for
+// kind TCK_DOUBLE or when TCF_NUMBER is clear. Accepts
 // blanks around, a sign in front or behind, the currency symbol, grouping characters
 // between groups of three digits, the decimal point and an exponent. An empty text fails.
 BOOL ToolsParseNumber(ValueConvDesc* desc);

@@ -246,6 +246,7 @@ class SqliteConnection : public Connection {
   bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
   bool Alive() override { return true; }
 
+  sqlite3* db() const { return db_; }
   void SetChangeHook(ChangeHook hook, void* ctx) override {
     hook_ = hook;
     ctx_ = ctx;
@@ -263,6 +264,8 @@ class SqliteConnection : public Connection {
 };
 
 }  // namespace
+
+sqlite3* SqliteHandle(Connection& c) { return static_cast<SqliteConnection&>(c).db(); }
 
 std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err) {
   sqlite3* db = nullptr;

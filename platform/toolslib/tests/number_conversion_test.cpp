@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/toolslib/tests/test_settings.h"
 #include "platform/toolslib/toolslib.h"
 
 namespace {

@@ -299,6 +299,7 @@ std::vector<int> DeviceAdvances(Dc& dc, const RealizedFont& rf, std::string_view
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
                   const std::vector<int>& adv, uint32_t color) {
   if (!rf.cairoFace || text.empty()) return;
+  if (dc.vector) MarkDrawn(dc);
   cairo_t* cr = dc.vector ? dc.vector : cairo_create(dc.target->surface);
   cairo_save(cr);
   Region clip = EffectiveClip(dc);

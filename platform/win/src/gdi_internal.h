@@ -315,6 +315,7 @@ void DestroyMetafileDc(Dc& dc);
 
 // ---- Printers ----
 void DestroyPrintJob(Dc& dc);
+void MarkDrawn(Dc& dc);  // something went onto the open page
 // Text printer: a character placed at a device cell.
 void TextPrinterPut(Dc& dc, int col, int row, std::string_view text);
 

@@ -78,6 +78,7 @@ static void SetSolid(cairo_t* cr, uint32_t p) {
 // Paints an ARGB image (premultiplied, alpha 0 or 255) at a surface box.
 static void PaintImage(Dc& dc, cairo_surface_t* img, int iw, int ih, const Box& b) {
   cairo_t* cr = dc.vector;
+  MarkDrawn(dc);
   cairo_save(cr);
   ApplyVectorClip(dc);
   cairo_translate(cr, b.left, b.top);
@@ -126,6 +127,7 @@ void FillRegionRop(Dc& dc, const Region& area, const BrushSource& src, uint8_t r
   r.Intersect(area);
   if (r.Empty()) return;
   if (dc.vector) {
+    MarkDrawn(dc);
     cairo_save(dc.vector);
     SetVectorBrush(dc, src, rop);
     for (int i = 0; i < r.Count(); ++i) {

@@ -130,6 +130,7 @@ static void StrokePolyline(Dc& dc, const std::vector<SurfPt>& pts, bool closed) 
   if (pen.null) return;
   if (dc.vector) {
     cairo_t* cr = dc.vector;
+    MarkDrawn(dc);
     cairo_save(cr);
     VectorClip(dc);
     SetVectorPen(dc, pen);
@@ -170,6 +171,7 @@ static void FillShape(Dc& dc, bool winding, F path) {
   uint8_t rop = Rop2ToRop3(dc.s.rop2);
   if (dc.vector) {
     cairo_t* cr = dc.vector;
+    MarkDrawn(dc);
     cairo_save(cr);
     VectorClip(dc);
     SetVectorBrush(dc, b, rop);
@@ -193,6 +195,7 @@ static void StrokeShape(Dc& dc, F path) {
   if (pen.null) return;
   if (dc.vector) {
     cairo_t* cr = dc.vector;
+    MarkDrawn(dc);
     cairo_save(cr);
     VectorClip(dc);
     SetVectorPen(dc, pen);

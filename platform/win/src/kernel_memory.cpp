@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -80,7 +81,8 @@ struct Block {
 template <class H>
 class BlockHeap {
  public:
-  BlockHeap(std::size_t granule, std::size_t maxBytes) : granule_(granule), max_(maxBytes) {}
+  BlockHeap(const char* kind, std::size_t granule, std::size_t maxBytes)
+      : kind_(kind), granule_(granule), max_(maxBytes) {}
   ~BlockHeap() {
     table_.ForEach([](H, Block* b) {
       std::free(b->data);
@@ -120,7 +122,7 @@ class BlockHeap {
 
   H ReAlloc(H h, std::size_t bytes, unsigned flags) {
     std::lock_guard lock(mutex_);
-    Block* b = table_.Get(h);
+    Block* b = Live(h, "ReAlloc");
     if (!b) return nullptr;
     if (flags & GMEM_MODIFY) {
       // Only the kind changes: discardable, or a fixed block made moveable.
@@ -164,7 +166,7 @@ class BlockHeap {
 
   void* Lock(H h) {
     std::lock_guard lock(mutex_);
-    Block* b = table_.Get(h);
+    Block* b = Live(h, "Lock");
     if (!b || !b->data) return nullptr;
     ++b->locks;
     return b->data;
@@ -172,7 +174,7 @@ class BlockHeap {
 
   BOOL Unlock(H h) {
     std::lock_guard lock(mutex_);
-    Block* b = table_.Get(h);
+    Block* b = Live(h, "Unlock");
     if (!b || b->locks == 0) return FALSE;
     return --b->locks != 0;
   }
@@ -180,7 +182,10 @@ class BlockHeap {
   H Free(H h) {
     std::lock_guard lock(mutex_);
     Block* b = table_.Remove(h);
-    if (!b) return h;
+    if (!b) {
+      Live(h, "Free");
+      return h;
+    }
     Drop(b);
     delete b;
     return nullptr;
@@ -259,6 +264,19 @@ class BlockHeap {
     b->size = 0;
   }
 
+  // A handle that names no block: said on the debug output, answered with a failure.
+  Block* Live(H h, const char* call) {
+    Block* b = table_.Get(h);
+    if (!b && h) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%s%s: 0x%04X is no %s block", kind_, call,
+                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(h)), kind_);
+      OutputDebugText(line);
+    }
+    return b;
+  }
+
+  const char* kind_;
   const std::size_t granule_;
   const std::size_t max_;
   std::mutex mutex_;
@@ -272,7 +290,7 @@ constexpr std::size_t kLocalGranule = 4;
 constexpr std::size_t kLocalMax = 0xFFF0;  // a local block lives in a 64 KB data segment
 
 BlockHeap<HGLOBAL>& Globals() {
-  static auto* heap = new BlockHeap<HGLOBAL>(kGlobalGranule, kGlobalMax);
+  static auto* heap = new BlockHeap<HGLOBAL>("Global", kGlobalGranule, kGlobalMax);
   return *heap;
 }
 
@@ -280,7 +298,7 @@ BlockHeap<HGLOBAL>& Globals() {
 // it is used (a call that reaches LocalLock through a tail call or a helper library still
 // finds it), while each block belongs to the module that allocated it and goes with it.
 BlockHeap<HLOCAL>& Locals() {
-  static auto* heap = new BlockHeap<HLOCAL>(kLocalGranule, kLocalMax);
+  static auto* heap = new BlockHeap<HLOCAL>("Local", kLocalGranule, kLocalMax);
   return *heap;
 }
 

@@ -349,7 +349,11 @@ bool NextInputMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
       s.lastClickY = e.y;
     }
     s.lastMouseWindow = target;
-    if (!DeliverMouse(e, target, hit, m.message)) {
+    // WM_SETCURSOR and WM_MOUSEACTIVATE name the client form of the message.
+    UINT raw = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK
+                   ? m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE
+                   : m.message;
+    if (!DeliverMouse(e, target, hit, raw)) {
       --i;
       continue;
     }

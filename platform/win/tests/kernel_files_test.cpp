@@ -66,6 +66,19 @@ TEST_F(Files, ResolvesDrivesSeparatorsAndCase) {
   EXPECT_EQ(win::WindowsPath("/usr/lib"), "C:\\usr\\lib");  // C: is the host's root
 }
 
+TEST_F(Files, DrivesFromWinIniAndTheEnvironment) {
+  std::string ini = "[Drives]\r\nE=" + R("data") + "\r\nd=/nowhere\r\n";
+  std::ofstream(root_ / "config" / "WIN.INI", std::ios::binary) << ini;
+  win::FlushProfileCache();
+  EXPECT_EQ(win::HostPath("E:\\X.TXT"), R("data/x.txt"));
+  EXPECT_EQ(win::HostPath("D:\\DATA"), R("data"));  // the environment wins over WIN.INI
+  EXPECT_EQ(win::WindowsPath(R("data/x.txt")), "E:\\x.txt");  // the deepest root names it
+  setenv("ORVEK_DRIVE_C", R("Reports").c_str(), 1);
+  EXPECT_EQ(win::HostPath("C:\\SALES.JRP"), R("Reports/Sales.jrp"));
+  EXPECT_EQ(win::WindowsPath("/usr/lib"), "");  // no drive holds it now
+  unsetenv("ORVEK_DRIVE_C");
+}
+
 TEST_F(Files, RelativePathsFollowTheCurrentFolderOnItsDrive) {
   fs::current_path(root_ / "Reports");
   EXPECT_EQ(win::HostPath("SALES.JRP"), R("Reports/Sales.jrp"));

@@ -173,6 +173,15 @@ TEST(RcTemplates, StringTableBlocksHoldGermanTextAsWindows1252) {
   EXPECT_EQ(b2->data, e.b);
 }
 
+TEST(RcTemplates, StringsKeepLengthsBeyond255AndByteEscapes) {
+  std::string longText(300, 'x');
+  auto res = CompileText("STRINGTABLE BEGIN\n 32, \"" + longText + "\"\n 33, \"\\x41\\101\\a\\q\" \"+\"\nEND\n");
+  auto texts = BlockStrings(Find(res, rc::kRtString, ResourceKey::Id(3))->data);
+  ASSERT_EQ(texts.size(), 16u);
+  EXPECT_EQ(texts[0], longText);
+  EXPECT_EQ(texts[1], "AA\x08\\q+");  // an unknown escape keeps its backslash; adjacent strings join
+}
+
 TEST(RcTemplates, DataBlocksFilesAndCustomTypes) {
   Write("pic.bmp", std::string("BM") + std::string(12, '\0') + "INFOHEADERBITS");
   Write("sub/raw.bin", "\x01\x02\x03");
