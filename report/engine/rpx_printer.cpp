@@ -28,6 +28,12 @@ std::string Trim(std::string s) {
 bool DefaultPrinter(PrinterNames* out) {
   char line[260];
   GetProfileString("windows", "device", "", line, sizeof line);
+  if (!line[0]) {
+    // The window layer enters its built-in printers in WIN.INI when a printer
+    // context is first asked for; an information context of the default does it.
+    if (HDC ic = CreateIC(nullptr, nullptr, nullptr, nullptr)) DeleteDC(ic);
+    GetProfileString("windows", "device", "", line, sizeof line);
+  }
   std::string s = line;
   size_t c1 = s.find(','), c2 = c1 == std::string::npos ? c1 : s.find(',', c1 + 1);
   if (c1 == std::string::npos || c2 == std::string::npos) return false;

@@ -3,6 +3,7 @@
 // realised output fonts at zooms; reference counts of fonts, pens and brushes.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "report/engine/rpx_output.h"
 #include "report/engine/tests/engine_fixture.h"
@@ -62,34 +63,31 @@ Expected MeasureDirectly(HDC dc, const LOGFONT& registered, const std::string& t
   return {static_cast<WORD>(tm.tmAscent + tm.tmDescent + tm.tmExternalLeading), width};
 }
 
-TEST_F(OutputTest, MeasuringEntriesMatchTheDeviceMetrics) {
-  const std::string text = "Umsatz 1996: 12.345,67 DM";
-  struct Case {
-    LOGFONT lf;
-    WORD lineHeight;  // thousandths of an inch on the display
-    LONG width;
-  } cases[] = {
-      {Font("Arial", 1000), 156, 1734},
-      {Font("Arial", 800), 125, 1453},
-      {Font("Arial", 1200, 700), 187, 2150},
-      {Font("Times New Roman", 1000), 166, 1637},
-      {Font("Times New Roman", 1400, 400, 1), 229, 2374},
-      {Font("Courier New", 1000), 157, 2075},
-      {Font("MS Sans Serif", 1000), 156, 1734},  // the same face as Arial
-      {Font("Arial", 1000, 400, 0, 5), 156, 2088},
-  };
-  for (const Case& c : cases) {
+struct MeasureCase {
+  LOGFONT lf;
+  WORD lineHeight;  // thousandths of an inch
+  LONG width;       // of kMeasuredText
+};
+const std::string kMeasuredText = "Umsatz 1996: 12.345,67 DM";
+
+// Checks measuring entries of a device against the device's own metrics and
+// against the numbers fixed here.
+void CheckMeasuring(WORD device, const std::vector<MeasureCase>& cases) {
+  const std::string& text = kMeasuredText;
+  for (const MeasureCase& c : cases) {
     WORD font = RpxAddFont(&c.lf);
     ASSERT_NE(font, 0);
-    WORD m = RpxGetMeasureFont(display_, font);
+    WORD m = RpxGetMeasureFont(device, font);
     ASSERT_NE(m, 0) << c.lf.lfFaceName;
-    Expected e = MeasureDirectly(RpxGetDeviceDC(display_), c.lf, text);
+    Expected e = MeasureDirectly(RpxGetDeviceDC(device), c.lf, text);
     WORD height = 0;
     LONG width = RpxMeasureText(m, text.data(), static_cast<int>(text.size()), &height);
     EXPECT_EQ(height, e.lineHeight) << c.lf.lfFaceName << " " << c.lf.lfHeight;
     EXPECT_EQ(RpxGetMeasureFontHeight(m), e.lineHeight);
     EXPECT_EQ(width, e.width) << c.lf.lfFaceName << " " << c.lf.lfHeight;
-    EXPECT_GT(width, 0);
+    // The numbers later pagination relies on.
+    EXPECT_EQ(height, c.lineHeight) << c.lf.lfFaceName << " " << c.lf.lfHeight;
+    EXPECT_EQ(width, c.width) << c.lf.lfFaceName << " " << c.lf.lfHeight;
     DWORD extent = RpxMeasureTextExtent(m, text.data(), static_cast<int>(text.size()));
     EXPECT_EQ(LOWORD(extent), static_cast<WORD>(width));
     EXPECT_EQ(HIWORD(extent), e.lineHeight);
@@ -98,12 +96,41 @@ TEST_F(OutputTest, MeasuringEntriesMatchTheDeviceMetrics) {
     int fit = RpxFitChars(m, text.c_str(), width / 2);
     EXPECT_LE(RpxMeasureText(m, text.data(), fit, nullptr), width / 2);
     EXPECT_GT(RpxMeasureText(m, text.data(), fit + 1, nullptr), width / 2);
-    // The numbers later pagination relies on.
-    EXPECT_EQ(height, c.lineHeight) << c.lf.lfFaceName << " " << c.lf.lfHeight;
-    EXPECT_EQ(width, c.width) << c.lf.lfFaceName << " " << c.lf.lfHeight;
+    TEXTMETRIC tm{};
+    ASSERT_TRUE(RpxGetMeasureTextMetrics(m, &tm));
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent + tm.tmExternalLeading, height);
     RpxReleaseMeasureFont(m);
     RpxReleaseFont(font);
   }
+}
+
+TEST_F(OutputTest, MeasuringOnTheDisplay) {
+  CheckMeasuring(display_, {
+                               {Font("Arial", 1000), 156, 1734},
+                               {Font("Arial", 800), 125, 1453},
+                               {Font("Arial", 1200, 700), 187, 2150},
+                               {Font("Times New Roman", 1000), 166, 1637},
+                               {Font("Times New Roman", 1400, 400, 1), 229, 2374},
+                               {Font("Courier New", 1000), 157, 2075},
+                               {Font("MS Sans Serif", 1000), 156, 1734},  // the same face as Arial
+                               {Font("Arial", 1000, 400, 0, 5), 156, 2088},
+                           });
+}
+
+TEST_F(OutputTest, MeasuringOnThePdfPrinter) {
+  WORD pdf = RpxAcquireDevice("Orvek PDF", "PDF", "FILE:");
+  ASSERT_NE(pdf, 0);
+  CheckMeasuring(pdf, {
+                          {Font("Arial", 1000), 160, 1760},
+                          {Font("Arial", 800), 128, 1428},
+                          {Font("Arial", 1200, 700), 192, 2163},
+                          {Font("Times New Roman", 1000), 160, 1629},
+                          {Font("Times New Roman", 1400, 400, 1), 222, 2254},
+                          {Font("Courier New", 1000), 157, 2075},
+                          {Font("MS Sans Serif", 1000), 160, 1760},
+                          {Font("Arial", 1000, 400, 0, 5), 160, 1979},
+                      });
+  RpxReleaseDevice(pdf);
 }
 
 TEST_F(OutputTest, EqualFontsShareOneEntryAndAnyByteMakesADifferentFont) {

@@ -12,20 +12,26 @@ class ReportTest : public EngineTest {
   ReportInstance* Instance() { return RpxInstanceOf(engine_); }
 };
 
-TEST_F(ReportTest, ANewReportTakesItsPageAndDefaults) {
+TEST_F(ReportTest, ANewReportTakesThePageOfThePrintersPaper) {
   RpxPageRecord page{8500, 11000, 1000, 750, 1000, 750};
   WORD id = static_cast<WORD>(Send(RPXM_NEWREPORT, 0, &page));
   ASSERT_NE(id, 0);
   EXPECT_EQ(Send(RPXM_NEWREPORT, 0, &page), 0);  // one report per window
+  char device[40];
+  Send(RPXM_GETPRINTERDEVICE, 0, device);
+  EXPECT_STREQ(device, "Orvek PDF");
+  EXPECT_EQ(HIWORD(Send(RPXM_GETOUTPUTDC)), 1);  // a printer
+  EXPECT_EQ(Send(RPXM_CHECKPRINTER), 1);
   RpxReportInfo info{};
   ASSERT_EQ(Send(RPXM_GETREPORTINFO, id, &info), 1);
-  EXPECT_EQ(info.pageWidth, 8500);
-  EXPECT_EQ(info.pageHeight, 11000);
+  EXPECT_EQ(info.pageWidth, 8260);  // A4, rounded down to tens
+  EXPECT_EQ(info.pageHeight, 11690);
+  EXPECT_EQ(Send(RPXM_GETLANDSCAPE), 0);
   EXPECT_EQ(info.top, 750);
   EXPECT_EQ(info.breakGroups, 0);
-  EXPECT_GT(info.lineHeight, 0);
+  EXPECT_EQ(info.lineHeight, 160);  // the default font measured on the printer (156 on the display)
   EXPECT_EQ(Send(RPXM_GETREPORTINFO, id + 8, &info), 0);
-  EXPECT_EQ(Send(RPXM_GETCOLUMNS), MAKELONG(1, 6500));
+  EXPECT_EQ(Send(RPXM_GETCOLUMNS), MAKELONG(1, 6260));
   EXPECT_EQ(Send(RPXM_GETCOLUMNGAP), 250);
   EXPECT_EQ(Send(RPXM_GETMODIFIED), 1);  // marked by the modifying stage
   EXPECT_EQ(Send(RPXM_GETPAGECACHE), 1);
@@ -38,13 +44,38 @@ TEST_F(ReportTest, ANewReportTakesItsPageAndDefaults) {
   EXPECT_EQ(Instance()->currentFont.lfHeight, 1000);
 }
 
-TEST_F(ReportTest, AReportWithoutAPageHasNoUsableColumnsUntilItGetsOne) {
-  ASSERT_NE(Send(RPXM_NEWREPORT), 0);
-  if (!Instance()->outputIsDisplay) GTEST_SKIP() << "the page follows the printer";
-  EXPECT_EQ(static_cast<SHORT>(HIWORD(Send(RPXM_GETCOLUMNS))), 0);
-  RpxPageSizeRecord size{8500, 11000};
-  EXPECT_EQ(Send(RPXM_SETPAGESIZE, 0, &size), 1);
-  EXPECT_EQ(HIWORD(Send(RPXM_GETCOLUMNS)), 8500);
+TEST_F(ReportTest, ALandscapeReportOnPaperTakesThePapersWidthAsItsHeight) {
+  NewReport();
+  Send(RPXM_SETLANDSCAPE, 1);
+  Send(RPXM_SETPRINTERPAPER, 1);
+  // The printer is chosen again when WIN.INI's printer settings change.
+  SendMessage(engine_, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
+  EXPECT_EQ(Instance()->pageHeight, 8260);
+  EXPECT_EQ(Send(RPXM_GETLANDSCAPE), 1);
+  ASSERT_NE(Instance()->devMode, nullptr);
+  auto* dm = static_cast<DEVMODE*>(GlobalLock(Instance()->devMode));
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(Instance()->devMode);
+}
+
+TEST_F(ReportTest, WithoutAUsablePrinterTheDisplayStandsIn) {
+  char saved[200];
+  GetProfileString("windows", "device", "", saved, sizeof saved);
+  WriteProfileString("windows", "device", "Nowhere,NODRIVER,LPT9:");
+  Recorded().clear();
+  RpxPageRecord page{8500, 11000, 1000, 1000, 1000, 1000};
+  WORD id = static_cast<WORD>(Send(RPXM_NEWREPORT, 0, &page));
+  WriteProfileString("windows", "device", saved[0] ? saved : nullptr);
+  ASSERT_NE(id, 0);
+  EXPECT_EQ(Instance()->outputIsDisplay, 1);
+  EXPECT_EQ(HIWORD(Send(RPXM_GETOUTPUTDC)), 0);
+  EXPECT_NE(LOWORD(Send(RPXM_GETOUTPUTDC)), 0);
+  EXPECT_EQ(Instance()->pageWidth, 8500);  // the page record stands
+  EXPECT_EQ(Send(RPXM_GETCOLUMNS), MAKELONG(1, 6500));
+  EXPECT_EQ(Instance()->lineHeight, 156);
+  ASSERT_GE(Recorded().size(), 2u);
+  EXPECT_EQ(Recorded().front(), (Event{0, RPXN_DEVICECHANGED, RPXK_DEVICE, 0, 0}));
+  EXPECT_EQ(Recorded().back(), (Event{id, RPXN_CREATED, RPXK_REPORT, 0, 0}));
 }
 
 TEST_F(ReportTest, ColumnsStayAtLeast125Wide) {
