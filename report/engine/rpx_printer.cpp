@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/outside_calls.h"
 #include "report/engine/rpx_output.h"
 #include "report/engine/rpx_resource.h"
 #include "report/engine/rpx_run.h"
@@ -192,7 +193,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
     if (LoadString(module, IDS_RPX_CHNGDEFPR, format, sizeof format) &&
         LoadString(module, IDS_RPX_FILECAPTION, caption, sizeof caption)) {
       wsprintf(text, format, device ? device : "", port ? port : "", fallback.device.c_str(), fallback.port.c_str());
-      MessageBox(inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
+      RpxMessageBoxOr(IDOK, inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
     }
   }
   if (haveDefault && RpxSetPrinterNames(inst, "", "", "") && RpxCheckPrinter(inst)) {
@@ -204,7 +205,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
     HINSTANCE module = RpxEngineModule();
     if (LoadString(module, IDS_RPX_CHNGDISPL, text, sizeof text) &&
         LoadString(module, IDS_RPX_FILECAPTION, caption, sizeof caption))
-      MessageBox(inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
+      RpxMessageBoxOr(IDOK, inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
   }
   RpxUseDisplayDevice(inst);
   if (!named) RpxSetModified(inst, 0);
