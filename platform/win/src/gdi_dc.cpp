@@ -56,11 +56,11 @@ void RemoveDc(HDC h) {
 
 void InitDcState(Dc& dc) {
   dc.s = DcState{};
-  dc.s.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
-  dc.s.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  dc.s.font = static_cast<HFONT>(GetStockObject(dc.kind == DcKind::TextPrinter ? DEVICE_DEFAULT_FONT
+  dc.s.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
+  dc.s.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  dc.s.font = reinterpret_cast<HFONT>(GetStockObject(dc.kind == DcKind::TextPrinter ? DEVICE_DEFAULT_FONT
                                                                                 : SYSTEM_FONT));
-  dc.s.palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  dc.s.palette = reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
   RefState(dc.s, true);
 }
 
@@ -571,7 +571,7 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     case Kind::Brush: slot = reinterpret_cast<HGDIOBJ*>(&dc->s.brush); break;
     case Kind::Font: slot = reinterpret_cast<HGDIOBJ*>(&dc->s.font); break;
     case Kind::Region:
-      return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SelectClipRegion(*dc, static_cast<HRGN>(h))));
+      return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SelectClipRegion(*dc, reinterpret_cast<HRGN>(h))));
     case Kind::Palette: return nullptr;  // SelectPalette does this
     case Kind::Bitmap: {
       if (dc->kind != DcKind::Memory) return nullptr;
@@ -585,7 +585,7 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       }
       ++bm->selected;
       bm->selectedInto = hdc;
-      dc->s.bitmap = static_cast<HBITMAP>(h);
+      dc->s.bitmap = reinterpret_cast<HBITMAP>(h);
       dc->target = &bm->px;
       dc->dev.width = bm->px.width, dc->dev.height = bm->px.height;
       return old;
@@ -607,7 +607,7 @@ extern "C" HPALETTE SelectPalette(HDC hdc, HPALETTE pal, BOOL) {
   if (dc->recorder) {
     HGDIOBJ prev = nullptr;
     MfSelectObject(*dc, pal, &prev);
-    return static_cast<HPALETTE>(prev);
+    return reinterpret_cast<HPALETTE>(prev);
   }
   HPALETTE old = dc->s.palette;
   if (old != pal) {

@@ -47,6 +47,8 @@ static bool ParseDibHeader(const uint8_t* p, size_t size, UINT usage, const Dc* 
     return false;
   }
   if (d.width <= 0 || d.width > 32767 || d.height == 0 || std::abs(d.height) > 32767) return false;
+  // Decoding holds the whole image; 64 million pixels is far beyond any page or screen.
+  if (int64_t(d.width) * std::abs(d.height) > (int64_t(1) << 26)) return false;
   if (d.bpp != 1 && d.bpp != 4 && d.bpp != 8 && d.bpp != 24 && d.bpp != 32) return false;
   if (d.compression != BI_RGB && !(d.compression == BI_RLE8 && d.bpp == 8) && !(d.compression == BI_RLE4 && d.bpp == 4))
     return false;

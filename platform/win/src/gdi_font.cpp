@@ -479,7 +479,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   if (!lf) return nullptr;
   auto* f = new FontObject;
   f->lf = *lf;
-  return static_cast<HFONT>(AddObject(f));
+  return reinterpret_cast<HFONT>(AddObject(f));
 }
 
 HFONT CreateFont(int height, int width, int esc, int orient, int weight, BYTE italic, BYTE underline,
