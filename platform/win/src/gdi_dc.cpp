@@ -560,10 +560,12 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   Dc* dc = GetDc(hdc);
   Object* o = GetObj(h);
   if (!dc || !o) return nullptr;
+  HGDIOBJ recorded = nullptr;
   if (dc->recorder) {
-    HGDIOBJ prev = nullptr;
-    MfSelectObject(*dc, h, &prev);
-    return prev;
+    MfSelectObject(*dc, h, &recorded);
+    // Pens, brushes and fonts are also held by the DC, so that measuring on a
+    // metafile DC uses the font selected into it.
+    if (o->kind != Kind::Pen && o->kind != Kind::Brush && o->kind != Kind::Font) return recorded;
   }
   HGDIOBJ* slot = nullptr;
   switch (o->kind) {
@@ -597,7 +599,7 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     Unref(old);
     *slot = h;
   }
-  return old;
+  return dc->recorder ? recorded : old;
 }
 
 extern "C" HPALETTE SelectPalette(HDC hdc, HPALETTE pal, BOOL) {
