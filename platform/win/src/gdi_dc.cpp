@@ -43,7 +43,7 @@ void RemoveDc(HDC h) {
   Dc* dc = DcTable().Remove(h);
   if (!dc) return;
   RefState(dc->s, false);
-  for (auto& st : dc->saved) RefState(st, false);
+  for (auto& st : dc->saved) RefState(st, false), Unref(st.bitmap);
   if (BitmapObject* bm = GetBitmap(dc->s.bitmap)) {
     --bm->selected;
     bm->selectedInto = nullptr;
@@ -237,6 +237,7 @@ int SaveDC(HDC hdc) {
   if (MfRecord(*dc, META_SAVEDC, {})) return 1;
   dc->saved.push_back(dc->s);
   RefState(dc->s, true);
+  Ref(dc->s.bitmap);  // a saved state holds its bitmap too
   return static_cast<int>(dc->saved.size());
 }
 
@@ -249,6 +250,7 @@ BOOL RestoreDC(HDC hdc, int level) {
   if (level < 1 || level > n) return FALSE;
   while (static_cast<int>(dc->saved.size()) > level) {
     RefState(dc->saved.back(), false);
+    Unref(dc->saved.back().bitmap);
     dc->saved.pop_back();
   }
   DcState st = std::move(dc->saved.back());
@@ -257,9 +259,20 @@ BOOL RestoreDC(HDC hdc, int level) {
   RefState(dc->s, false);
   HBITMAP oldBitmap = dc->s.bitmap;
   dc->s = std::move(st);
-  if (dc->kind == DcKind::Memory && dc->s.bitmap != oldBitmap) {
-    // A bitmap selected since SaveDC stays: memory DCs always hold one bitmap.
+  // The saved bitmap comes back unless another DC has taken it meanwhile; its
+  // reference from SaveDC becomes the selection's.
+  BitmapObject* back = GetBitmap(dc->s.bitmap);
+  if (dc->s.bitmap == oldBitmap || !back || (back->selectedInto && back->selectedInto != hdc)) {
+    Unref(dc->s.bitmap);
     dc->s.bitmap = oldBitmap;
+  } else {
+    if (BitmapObject* cur = GetBitmap(oldBitmap)) {
+      --cur->selected;
+      cur->selectedInto = nullptr;
+    }
+    back->selectedInto = hdc;
+    dc->target = &back->px;
+    dc->dev.width = back->px.width, dc->dev.height = back->px.height;
   }
   return TRUE;
 }
