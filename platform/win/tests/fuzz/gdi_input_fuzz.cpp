@@ -1,6 +1,8 @@
 // libFuzzer target: any bytes as metafile bits (taken in, enumerated and played on
 // a small bitmap) and as a packed DIB (header, colour table and bits, drawn).
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win/win.h"
@@ -33,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(buf, data + 1, n);
     auto* info = reinterpret_cast<BITMAPINFO*>(buf);
     const uint8_t* bits = buf + sizeof(BITMAPINFOHEADER) + 256 * 4;
+    // Plain bits carry no length: the header must not ask for more than there is.
     info->bmiHeader.biSizeImage = std::min<DWORD>(info->bmiHeader.biSizeImage, 65536);
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    int64_t need = ((int64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4 * std::abs(int64_t(h.biHeight));
+    if (h.biCompression == BI_RGB && (h.biWidth < 0 || need > 65536)) return 0;
     StretchDIBits(dc, 0, 0, 64, 64, 0, 0, 16, 16, bits, info, DIB_RGB_COLORS, SRCCOPY);
     HBITMAP bm = CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
     if (bm) DeleteObject(bm);
