@@ -103,6 +103,25 @@ TEST_F(GdiScreen, SiblingsAndOverlappingWindowsClip) {
   (void)upper;
 }
 
+TEST_F(GdiScreen, ParentDcChildrenDrawOverTheParent) {
+  WNDCLASS wc{};
+  wc.style = CS_PARENTDC;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "GdiScreenParentDc";
+  RegisterClass(&wc);
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 500, 100, 100, nullptr, kBlue);
+  HWND child = CreateWindow("GdiScreenParentDc", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top, nullptr, nullptr, nullptr);
+  UpdateWindow(top);
+  HDC dc = GetDC(child);
+  RECT r{-5, -5, 40, 40};  // spills beyond the child, inside the parent
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(child, dc);
+  EXPECT_EQ(ScreenPixel(16, 506), 0u);   // parent area left of the child
+  EXPECT_EQ(ScreenPixel(58, 548), 0u);   // below right of the child
+  EXPECT_EQ(ScreenPixel(70, 560), kBlue);
+  DestroyWindow(top);
+}
+
 TEST_F(GdiScreen, BeginPaintClipsToTheUpdateAndErases) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 200, 100, 100, nullptr, kBlue);
   UpdateWindow(top);
