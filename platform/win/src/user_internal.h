@@ -79,8 +79,8 @@ struct WindowClass {
 };
 
 struct Property {
-  std::string name;  // empty for an atom
-  ATOM atom = 0;
+  std::string name;  // an atom's text when it was set by atom
+  ATOM atom = 0;     // set by atom: EnumProps hands the atom back
   HANDLE data = nullptr;
 };
 
@@ -115,7 +115,6 @@ struct Window {
   bool destroying = false;  // DestroyWindow under way
   bool flashed = false;
   bool hiddenWithOwner = false;  // hidden because its owner was minimised
-  bool redraw = true;
   int activeChild = 0;
   HWND lastActivePopup = nullptr;
 };
