@@ -44,6 +44,16 @@ void ForEachVisibleWindowBottomUp(const std::function<void(HWND)>& f);
 // application's and the global classes, never unregistered.
 ATOM RegisterSystemClass(const WNDCLASS& wc);
 
+// What a cursor or icon handle stands for, for whoever draws it: a standard shape
+// (no instance; id 32512.. as IDC_ / IDI_) or a module's RT_CURSOR / RT_ICON resource.
+struct CursorObject {
+  HINSTANCE hInstance = nullptr;
+  WORD id = 0;        // a numbered shape or resource
+  std::string name;   // a named resource
+  bool icon = false;
+};
+bool GetCursorObject(HANDLE cursorOrIcon, CursorObject* out);
+
 // ---- Internal records ----
 
 struct Rect {
