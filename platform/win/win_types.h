@@ -105,6 +105,15 @@ inline H WordToHandle(WORD w) {
   return reinterpret_cast<H>(static_cast<uintptr_t>(w));
 }
 
+// A handle kept in a 16-bit field of a record whose byte layout is fixed.
+template <class H>
+struct Handle16 {
+  WORD value;
+  Handle16() = default;
+  Handle16(H h) : value(HandleToWord(h)) {}
+  operator H() const { return WordToHandle<H>(value); }
+};
+
 #define MAKELONG(low, high) ((LONG)(((WORD)(low)) | (((DWORD)((WORD)(high))) << 16)))
 #define MAKELPARAM(low, high) ((LPARAM)MAKELONG(low, high))
 #define MAKELRESULT(low, high) ((LRESULT)MAKELONG(low, high))
@@ -195,6 +204,25 @@ struct CREATESTRUCT {
   DWORD dwExStyle;
 };
 typedef CREATESTRUCT* LPCREATESTRUCT;
+
+// The create record of an MDI child (WM_MDICREATE).
+struct MDICREATESTRUCT {
+  LPCSTR szClass;
+  LPCSTR szTitle;
+  HINSTANCE hOwner;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  LONG style;
+  LPARAM lParam;
+};
+typedef MDICREATESTRUCT* LPMDICREATESTRUCT;
+
+struct CLIENTCREATESTRUCT {
+  HMENU hWindowMenu;
+  UINT idFirstChild;
+};
 
 struct MINMAXINFO {
   POINT ptReserved;

@@ -1,0 +1,313 @@
+// TOOLSLIB: the tool library every module leans on: number and date conversions with
+// pictures through the conversion block ValueConvDesc, the international settings of
+// WIN.INI [intl], DbNumber helpers, text tools, measurements and version texts.
+//
+// Pictures (format texts) of the library:
+//   Numbers   0 digit, always shown; # digit, shown when significant; . the decimal point;
+//             , grouping of the integer part in thousands; E+00 / E-00 / e+00 / e-00 an
+//             exponent (+ always shows its sign, - only a minus); % shows the value in
+//             per cent; $ the currency symbol; "text", 'text' and \c literal text; every
+//             other character is literal. Up to three sections separated by ';':
+//             positive;negative;zero ("#,##0.00;(#,##0.00);-"). A negative number without
+//             a section of its own gets a leading minus. "0.%E_0%" (or "0.%e_0%") writes
+//             the value in exponent form with as many decimals as it needs. The decimal
+//             point and grouping characters shown are those of the settings in force.
+//   Dates     d dd day (dd with a leading zero), ddd dddd weekday name (short, full),
+//             M MM month, MMM MMMM month name (short, full), yy two-digit year, yyyy
+//             four-digit year, h hh hour (12-hour when the picture has an AM/PM marker,
+//             else 24-hour), hhh hhhh H HH 24-hour hour, m mm minute, s ss second,
+//             f..ffffff fractions of a second, AMPM or AM/PM (also ampm, am/pm) the
+//             AM/PM text; quoted and escaped text as for numbers; other characters are
+//             literal. Symbolic pictures: "S" short date, "L" long date, "T" short date
+//             and time, "E" long date and time, from the international settings.
+//   Parsing with a date picture accepts one or two digits for d, M, h, m, s, two or four
+//   for the years (a two-digit year 00-49 is 2000-2049, 50-99 is 1950-1999), month names
+//   in German or English, and any separator where the picture has one.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/numlib/numlib.h"
+#include "platform/win/win_gdi.h"
+#include "platform/win/win_types.h"
+
+// ---- International settings ----
+// Filled from WIN.INI [intl]; keys that are not set take the German defaults: iDate 1
+// (day.month.year), sDecimal ",", sThousand ".", sList ";", sShortDate "dd.MM.yyyy",
+// sLongDate "dddd, d. MMMM yyyy", iTime 1 (24-hour), sTime ":", s1159/s2359 empty,
+// iTLZero 1, iLzero 1, iDigits 2, iMeasure 0 (metric), sCurrency "DM", iCurrency 3,
+// iCurrDigits 2, iNegCurr 8, iCountry 49, sLanguage "deu", iDateStyle 0.
+#pragma pack(push, 1)
+struct ToolsIntlInfo {
+  WORD iDate;          // +0  0 month-day-year, 1 day-month-year, 2 year-month-day
+  WORD iDateStyle;     // +2  0 short date, 1 long date, 2 short date and time, 3 long date and time
+  WORD iDigits;        // +4  decimals of plain numbers
+  WORD iMeasure;       // +6  0 metric, 1 inches
+  WORD iCurrency;      // +8  position of the currency symbol (Windows values 0-3)
+  WORD iCurrDigits;    // +10
+  WORD iNegCurr;       // +12
+  char sDecimal[2];    // +14
+  WORD iLzero;         // +16 1: a leading zero before the decimal point
+  char sThousand[2];   // +18
+  BYTE reserved20;     // +20
+  WORD iTime;          // +21 0 12-hour, 1 24-hour
+  char s1159[4];       // +23 AM text
+  char s2359[4];       // +27 PM text
+  char sTime[3];       // +31 time separator
+  WORD iTLZero;        // +34 1: hours with a leading zero
+  char sDate[3];       // +36 date separator
+  char sList[3];       // +39 list separator
+  char sCurrency[8];   // +42
+  char sShortDate[32]; // +50
+  char sLongDate[64];  // +82
+  WORD iCountry;       // +146
+  char sLanguage[4];   // +148
+};
+#pragma pack(pop)
+static_assert(sizeof(ToolsIntlInfo) == 152);
+static_assert(offsetof(ToolsIntlInfo, iLzero) == 16 && offsetof(ToolsIntlInfo, iTime) == 21 &&
+              offsetof(ToolsIntlInfo, s1159) == 23 && offsetof(ToolsIntlInfo, s2359) == 27 &&
+              offsetof(ToolsIntlInfo, sTime) == 31 && offsetof(ToolsIntlInfo, iTLZero) == 34);
+typedef ToolsIntlInfo* LPTOOLSINTLINFO;
+
+// ---- The conversion block ----
+// Kinds (wKind).
+#define TCK_DATE 1
+#define TCK_TIME 2
+#define TCK_DATETIME 3
+#define TCK_NUMBER 4      // number, no picture
+#define TCK_DOUBLE 5      // number as a double in dblValue (with TCF_NUMBER clear)
+#define TCK_PICTURE 6     // number with the picture lpszPicture
+// bFlags.
+#define TCF_MODEMASK 0x03   // 2: date/time formatting with the block's pictures
+#define TCF_MODEPICTURE 0x02
+#define TCF_FLOAT 0x08      // plain floating-number form: every significant digit
+#define TCF_NUMBER 0x20     // the value is the DbNumber `number` (else the double dblValue)
+// bFlags2.
+#define TCF2_MONTHFIRST 0x04  // read numeric dates without a picture month first
+
+// The block's fields keep the order and meaning of the 123-byte conversion block of the
+// system; its far pointers are native pointers here, so each field lies 4 bytes further
+// per pointer before it on a 64-bit build (TOOLS_VCD_OFFSET). It lives in memory only.
+// Which settings apply: wUseDefaults 1 takes the separators, date order, AM/PM texts and
+// time form from the library's international settings; 0 takes them from this block
+// (chDecimal, chThousand, wLeadZero, wDecimals, wDateOrder, wTimeFormat, lpszTimeSep,
+// wTimeLeadZero, lpszAM, lpszPM; null texts fall back to the settings).
+// Texts are written to lpszDest, which holds wDestSize bytes (0: 256; when lpszDest is
+// lpszSource, 0 means the source's own length, and a text that does not fit leaves the
+// source unchanged and fails).
+#pragma pack(push, 1)
+struct ValueConvDesc {
+  WORD wKind;               // +0   TCK_*
+  LPCSTR lpszSource;        // +2   text to parse
+  LPSTR lpszDest;           // +6   text written by the formatters
+  LPCSTR lpszInPicture;     // +10  date/time picture (the picture date parser's first choice)
+  LPCSTR lpszOutPicture;    // +14  date/time picture of the formatter
+  WORD wTimeFormat;         // +18  0 12-hour, 1 24-hour (ToolsIntlInfo.iTime)
+  LPCSTR lpszTimeSep;       // +20  (ToolsIntlInfo.sTime)
+  WORD wTimeLeadZero;       // +24  (ToolsIntlInfo.iTLZero)
+  LPCSTR lpszAM;            // +26  (ToolsIntlInfo.s1159)
+  LPCSTR lpszPM;            // +30  (ToolsIntlInfo.s2359)
+  WORD wUseDefaults;        // +34  1: the library's international settings apply
+  NumDateParts parts;       // +36  filled by the date parsers, read by the formatter
+  WORD wDayFirst;           // +52  1: read numeric dates without a picture day first
+  LPCSTR lpszPicture;       // +54  number picture; the picture date parser's second choice
+  BYTE chDecimal;           // +58  decimal point (0: none)
+  BYTE chThousand;          // +59  grouping character (0: none)
+  double dblValue;          // +60  the number as a double (TCK_DOUBLE)
+  WORD wLeadZero;           // +68  (ToolsIntlInfo.iLzero)
+  WORD wDecimals;           // +70  decimals of TCK_NUMBER formatting
+  WORD wDestSize;           // +72  size of lpszDest; 0 = 256
+  WORD wErrorPos;           // +74  offset in the source where a parse failed
+  WORD wLength;             // +76  length of the last text written
+  WORD wReserved78;         // +78
+  WORD wDateOrder;          // +80  (ToolsIntlInfo.iDate)
+  WORD wDateStyle;          // +82  (ToolsIntlInfo.iDateStyle) for formatting without picture
+  WORD wReserved84;         // +84
+  BYTE bFlags;              // +86  TCF_*
+  BYTE bFlags2;             // +87  TCF2_*
+  DbNumber number;          // +88  the number or date
+  BYTE reserved[22];        // +101
+};
+#pragma pack(pop)
+#define TOOLS_VCD_OFFSET(original, pointersBefore) \
+  ((original) + (pointersBefore) * (sizeof(void*) - 4))
+static_assert(sizeof(ValueConvDesc) == TOOLS_VCD_OFFSET(123, 8));
+static_assert(offsetof(ValueConvDesc, lpszDest) == TOOLS_VCD_OFFSET(6, 1));
+static_assert(offsetof(ValueConvDesc, wTimeFormat) == TOOLS_VCD_OFFSET(18, 4));
+static_assert(offsetof(ValueConvDesc, wUseDefaults) == TOOLS_VCD_OFFSET(34, 7));
+static_assert(offsetof(ValueConvDesc, parts) == TOOLS_VCD_OFFSET(36, 7));
+static_assert(offsetof(ValueConvDesc, wDayFirst) == TOOLS_VCD_OFFSET(52, 7));
+static_assert(offsetof(ValueConvDesc, lpszPicture) == TOOLS_VCD_OFFSET(54, 7));
+static_assert(offsetof(ValueConvDesc, chDecimal) == TOOLS_VCD_OFFSET(58, 8));
+static_assert(offsetof(ValueConvDesc, dblValue) == TOOLS_VCD_OFFSET(60, 8));
+static_assert(offsetof(ValueConvDesc, wLeadZero) == TOOLS_VCD_OFFSET(68, 8));
+static_assert(offsetof(ValueConvDesc, wDecimals) == TOOLS_VCD_OFFSET(70, 8));
+static_assert(offsetof(ValueConvDesc, wDateOrder) == TOOLS_VCD_OFFSET(80, 8));
+static_assert(offsetof(ValueConvDesc, bFlags) == TOOLS_VCD_OFFSET(86, 8));
+static_assert(offsetof(ValueConvDesc, number) == TOOLS_VCD_OFFSET(88, 8));
+typedef ValueConvDesc* LPVALUECONVDESC;
+
+// One face of a device's font list (ToolsEnumFonts): its LOGFONT, the font type bits of
+// the enumeration (RASTER_FONTTYPE, DEVICE_FONTTYPE for a printer font,
+// TRUETYPE_FONTTYPE) and its style name.
+#pragma pack(push, 1)
+struct ToolsFontEntry {
+  LOGFONT lf;
+  BYTE bFontType;
+  char szStyle[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(ToolsFontEntry) == 83 && offsetof(ToolsFontEntry, bFontType) == 50);
+
+extern "C" {
+
+// ---- International settings ----
+// Reads WIN.INI [intl] (every call reads it afresh; callers keep their copy).
+void ToolsGetIntlInfo(ToolsIntlInfo* info);
+// The default date picture: the short date of the settings. Returns its length.
+int ToolsGetDatePicture(LPSTR out, int cb);
+
+// ---- Conversions ----
+// Resets a block: everything zero except wUseDefaults 1, kind TCK_NUMBER, flags
+// TCF_NUMBER, the settings' separators, decimals, date order, time form and AM/PM texts,
+// and a NULL number.
+void ToolsConvInit(ValueConvDesc* desc);
+// Text (lpszSource) -> number: the DbNumber `number`, and also the double dblValue for
+// kind TCK_DOUBLE or when TCF_NUMBER is clear. Accepts
+// blanks around, a sign in front or behind, the currency symbol, grouping characters
+// between groups of three digits, the decimal point and an exponent. An empty text fails.
+BOOL ToolsParseNumber(ValueConvDesc* desc);
+// As ToolsParseNumber, by the picture lpszPicture: its literal text, currency symbol,
+// per cent and negative section are recognised; a text without them is read as a plain
+// number.
+BOOL ToolsParseNumberPicture(ValueConvDesc* desc);
+// Number -> text (lpszDest): TCK_PICTURE by lpszPicture; otherwise plain with wDecimals
+// decimals (TCF_FLOAT: every significant digit), chDecimal, chThousand and wLeadZero when
+// wUseDefaults is 0, or the settings' decimal point with every significant digit when it
+// is 1. The source is `number` with TCF_NUMBER set, else dblValue. NULL gives "".
+BOOL ToolsFormatNumber(ValueConvDesc* desc);
+// Text -> date parts without a picture: kind TCK_DATE a date, TCK_TIME a time, TCK_DATETIME
+// a date with an optional time. Numeric dates are read in the order of lpszInPicture
+// when one is given, else of the settings in force (wDayFirst / TCF2_MONTHFIRST decide
+// between day and month); a four-digit first number starts year-month-day. Month names,
+// "12:30", "12:30:15.250", "1:05 PM" are understood.
+BOOL ToolsParseDateTime(ValueConvDesc* desc);
+// Text -> date parts by the picture lpszInPicture, or lpszPicture when that is empty.
+BOOL ToolsParseDateTimePicture(ValueConvDesc* desc);
+// Date parts -> text by lpszOutPicture (else lpszInPicture, else lpszPicture); without
+// any, the kind's default from the settings and wDateStyle.
+BOOL ToolsFormatDateTime(ValueConvDesc* desc);
+
+// ---- Pictures ----
+// TRUE for a picture in the library's number syntax: a 0 or # placeholder and no Z or 9.
+BOOL ToolsIsPicture(LPCSTR picture);
+// TRUE for a number picture the formatter accepts.
+BOOL ToolsValidatePicture(LPCSTR picture);
+// As ToolsValidatePicture; writes the normalised picture (blanks around removed) back.
+BOOL ToolsValidateNumPicture(LPSTR picture);
+// Rewrites a number picture in place into the library syntax, never making it longer: a
+// database picture (Z z 9 $ -) is translated and blanks around are trimmed.
+void ToolsPreparePicture(LPSTR picture);
+// Checks the number picture lpszPicture of the block (reads only wKind and lpszPicture).
+BOOL ToolsCheckNumberPicture(const ValueConvDesc* desc);
+// Checks a date picture: at least one date or time part, quotes closed.
+BOOL ToolsCheckDatePicture(LPCSTR picture);
+
+// ---- DbNumber helpers ----
+BOOL ToolsNumFromText(DbNumber* out, LPCSTR text);  // C-locale decimal text
+BOOL ToolsNumFromDouble(DbNumber* out, double value);
+void ToolsNumFromLong(DbNumber* out, LONG value);
+void ToolsNumFromInt(DbNumber* out, int value);
+// The integer part (toward zero); FALSE for NULL or a value beyond an int.
+BOOL ToolsNumToInt(const DbNumber* n, int* out);
+// Plain C-locale text of at most cb - 1 characters; returns the length ("" for NULL).
+int ToolsNumToText(const DbNumber* n, LPSTR buf, int cb);
+void ToolsNumSetNull(DbNumber* n);
+BOOL ToolsNumIsNull(const DbNumber* n);
+int ToolsNumCompare(const DbNumber* a, const DbNumber* b);
+BOOL ToolsNumAdd(DbNumber* result, const DbNumber* a, const DbNumber* b);
+BOOL ToolsNumDiv(DbNumber* result, const DbNumber* a, const DbNumber* b);  // /0 fails, NULL
+// Shortest text that reads back as the same double, with the settings' decimal point and
+// no grouping; an exponent only for very large or small magnitudes. Returns the length
+// (out holds at least 32 bytes).
+int ToolsFormatDouble(double value, LPSTR out);
+
+// ---- Text ----
+// Windows-1252 text; the system is single-byte (no double-byte characters).
+BOOL ToolsIsDbcsSystem(void);
+BOOL ToolsTextMeasureFlag(void);  // 0: character width tables measure exactly
+LPSTR ToolsUpperCase(LPSTR text);  // in place, umlauts included; returns text
+LPSTR ToolsLowerCase(LPSTR text);
+// Skips the characters of startDelims, then copies the token up to the next character of
+// endDelims (or the end) into out (at most cbOut - 1 characters). Returns the offset in
+// text just behind the token, 0 when no token is left.
+int ToolsNextToken(LPCSTR text, LPCSTR endDelims, LPCSTR startDelims, LPSTR out, int cbOut);
+LPSTR ToolsStrFind(LPCSTR text, LPCSTR find);     // first occurrence or NULL
+LPSTR ToolsStrChr(LPCSTR text, int ch);           // first occurrence or NULL
+LPSTR ToolsFindCharOf(LPCSTR text, LPCSTR set);   // first character of set or NULL
+LPSTR ToolsSkipSpace(LPCSTR text);   // past blanks, tabs and line ends
+LPSTR ToolsSkipBlanks(LPCSTR text);  // past blanks and tabs
+// Copies src without white space around it into dest (cbDest bytes; dest may be src).
+// Returns the length.
+int ToolsTrimCopy(LPSTR dest, LPCSTR src, int cbDest);
+BOOL ToolsIsSeparatorAt(LPCSTR text, int pos);  // blank, tab, CR or LF
+int ToolsCharLen(LPCSTR p);                     // bytes of the character at p, 0 at the end
+int ToolsCharCount(LPCSTR text, int bytes);     // characters in the first bytes (-1: all)
+UINT ToolsCharCodeAt(LPCSTR text, int pos);
+BOOL ToolsIsDbcsCharAt(LPCSTR text, int pos);
+int ToolsTextToInt(LPCSTR text);  // leading blanks, sign, digits; 0 when none
+// TRUE for every character that is not an ASCII letter, digit or underscore.
+BOOL ToolsIsSpecialChar(int ch);
+
+// ---- Measurements (thousandths of an inch) ----
+// value with `decimals` implied decimals: (8500, 0, buf, 3) -> "8,500" with a decimal
+// comma. Returns the length.
+int ToolsFormatScaled(LONG value, int flags, LPSTR buf, int decimals);
+// Thousandths of an inch as centimetres with two decimals: 1000 -> "2,54".
+int ToolsFormatMetric(LONG value, int flags, LPSTR buf);
+// Reads the measurement typed into a dialog's control: inches (unit 0) or centimetres
+// (unit 1) with the settings' decimal point, answered in inches times 10^decimals (3:
+// thousandths of an inch; unit 0 with 2 decimals reads point sizes in hundredths). *valid
+// becomes nonzero when the text is such a number within the range of a LONG.
+LONG ToolsGetDlgMeasure(HWND dialog, int id, WORD* valid, int reserved, int unit, int decimals);
+// Shows value (inches times 10^decimals) in the control, in inches or centimetres with
+// `decimals` decimals; axis 0 for x and widths, 1 for y and heights (the same scale).
+void ToolsSetDlgMeasure(HWND dialog, int id, LONG value, int axis, int unit, int decimals);
+
+// ---- Windows, lists, fonts and printers ----
+// Centres a dialog over its owner (the screen without one), wholly on the screen.
+void ToolsPlaceDialog(HWND dialog);
+// Sets a list box's horizontal extent to its widest item after the items changed.
+void ToolsListChanged(HWND list);
+// Index of the item whose text equals text (case ignored), -1 when none.
+int ToolsFindListString(HWND list, LPCSTR text);
+// Adds an item with its item data; returns its index or -1.
+int ToolsListAddString(HWND list, LPCSTR text, DWORD data);
+int ToolsComboAddString(HWND combo, LPCSTR text, DWORD data);
+// The faces of a device, one entry per face: a global block of a WORD count followed by
+// ToolsFontEntry records (ToolsEnumFonts) or 32-byte face names (ToolsEnumFontNames).
+// The caller frees the block.
+HGLOBAL ToolsEnumFonts(HDC dc);
+HGLOBAL ToolsEnumFontNames(HDC dc);
+// lfHeight in hundredths of a point in, the character height in the DC's logical units
+// out (negative, as CreateFontIndirect takes a character height).
+BOOL ToolsPointsToHeight(HDC dc, LOGFONT* lf);
+// The default printer of WIN.INI [windows] device= (40-byte buffers); the PDF printer
+// while none is set.
+BOOL ToolsGetDefaultPrinter(LPSTR device, LPSTR driver, LPSTR port);
+// The driver and the comma-separated ports of a device from WIN.INI [devices].
+BOOL ToolsGetDriverDevices(LPCSTR device, LPSTR driver, int cbDriver, LPSTR ports, int cbPorts);
+// The driver's current DEVMODE in a global block the caller frees; NULL on failure.
+HGLOBAL ToolsGetDevMode(LPCSTR device, LPCSTR driver, LPCSTR port);
+// Paper size and the unprintable margins (left, top, right, bottom) in thousandths of an
+// inch.
+BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets);
+// Abandons the printer's document.
+void ToolsAbortPrint(HDC printer);
+
+// ---- Version ----
+// The product version text ("1.0"); every module carries the product's version.
+int ToolsGetVersionText(HINSTANCE module, LPSTR buf, int cb);
+
+}  // extern "C"

@@ -1,0 +1,349 @@
+// GDI internals shared by the gdi_*.cpp files: the object and DC records, the
+// coordinate transform, the raster painter and the font realiser.
+//
+// Every DC draws in device pixels: logical coordinates are mapped with the DC's
+// window/viewport transform, then offset by the DC origin on its surface. Raster
+// surfaces (screen, bitmaps) are cairo RGB24 image surfaces written pixel by
+// pixel for lines, fills and raster operations, so results are exact and the
+// binary and ternary raster operations apply; shapes with curves are rasterised
+// by cairo without antialiasing into a coverage mask first. PDF pages take the
+// same calls as cairo paths. Metafile DCs record instead of drawing.
+#pragma once
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/handle_table.h"
+#include "platform/win/win_gdi.h"
+
+namespace win::gdi {
+
+// ---- Regions: y-x banded rectangles in device units ----
+struct Box {
+  int left, top, right, bottom;  // right and bottom exclusive
+  bool Empty() const { return left >= right || top >= bottom; }
+};
+
+class Region {
+ public:
+  Region();
+  explicit Region(const Box& b);
+  Region(const Region& o);
+  Region& operator=(const Region& o);
+  ~Region();
+  cairo_region_t* raw() const { return r_; }
+  void SetBox(const Box& b);
+  void SetEmpty();
+  bool Empty() const;
+  Box Extents() const;
+  int Kind() const;  // NULLREGION, SIMPLEREGION, COMPLEXREGION
+  int Count() const;
+  Box Rect(int i) const;
+  bool Contains(int x, int y) const;
+  bool Overlaps(const Box& b) const;
+  void Translate(int dx, int dy);
+  void Intersect(const Region& o);
+  void Union(const Region& o);
+  void Subtract(const Region& o);
+  void Xor(const Region& o);
+  bool Equals(const Region& o) const;
+
+ private:
+  cairo_region_t* r_;
+};
+
+// ---- Bitmap pixels ----
+// RGB24 pixels (0x00RRGGBB). A monochrome bitmap holds only 0x000000 and 0xFFFFFF.
+struct Pixels {
+  int width = 0, height = 0;
+  bool mono = false;
+  cairo_surface_t* surface = nullptr;
+  uint32_t* Row(int y) const;
+  int Stride() const;
+  void MarkDirty() const;
+};
+
+// ---- GDI objects ----
+enum class Kind : uint8_t { Pen = OBJ_PEN, Brush = OBJ_BRUSH, Font = OBJ_FONT, Bitmap = OBJ_BITMAP,
+                            Region = OBJ_REGION, Palette = OBJ_PAL };
+
+struct Object {
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+  Kind kind;
+  bool stock = false;
+  int selected = 0;  // number of DCs that hold it selected
+};
+
+struct PenObject : Object {
+  PenObject() : Object(Kind::Pen) {}
+  LOGPEN lp{};
+};
+
+struct BrushObject : Object {
+  BrushObject() : Object(Kind::Brush) {}
+  LOGBRUSH lb{};
+  // 8x8 pattern of a pattern brush; for a monochrome pattern the pixels are
+  // 0 or 0xFFFFFF and become the text and background colours when used.
+  bool hasPattern = false;
+  bool monoPattern = false;
+  std::array<uint32_t, 64> pattern{};
+  HBITMAP patternBitmap = nullptr;  // kept for GetObject
+};
+
+struct FontObject : Object {
+  FontObject() : Object(Kind::Font) {}
+  LOGFONT lf{};
+};
+
+struct BitmapObject : Object {
+  BitmapObject() : Object(Kind::Bitmap) {}
+  ~BitmapObject() override;
+  Pixels px;
+  int bitsPixel = 24;  // what the bitmap answers: 1 or the display's depth
+  SIZE dimension{};    // SetBitmapDimension, 0.1 mm
+  HDC selectedInto = nullptr;
+};
+
+struct RegionObject : Object {
+  RegionObject() : Object(Kind::Region) {}
+  Region rgn;
+};
+
+struct PaletteObject : Object {
+  PaletteObject() : Object(Kind::Palette) {}
+  std::vector<PALETTEENTRY> entries;
+};
+
+Object* GetObj(HGDIOBJ h);
+template <class T>
+T* Get(HGDIOBJ h, Kind k) {
+  Object* o = GetObj(h);
+  return o && o->kind == k ? static_cast<T*>(o) : nullptr;
+}
+inline PenObject* GetPen(HGDIOBJ h) { return Get<PenObject>(h, Kind::Pen); }
+inline BrushObject* GetBrush(HGDIOBJ h) { return Get<BrushObject>(h, Kind::Brush); }
+inline FontObject* GetFont(HGDIOBJ h) { return Get<FontObject>(h, Kind::Font); }
+inline BitmapObject* GetBitmap(HGDIOBJ h) { return Get<BitmapObject>(h, Kind::Bitmap); }
+inline RegionObject* GetRegion(HGDIOBJ h) { return Get<RegionObject>(h, Kind::Region); }
+inline PaletteObject* GetPalette(HGDIOBJ h) { return Get<PaletteObject>(h, Kind::Palette); }
+HGDIOBJ AddObject(Object* o);
+HBITMAP NewBitmap(int width, int height, bool mono);
+HBITMAP DefaultMonoBitmap();  // the 1x1 bitmap of a fresh memory DC
+
+// ---- Device contexts ----
+enum class DcKind { Display, Memory, Printer, TextPrinter, Metafile };
+
+struct Transform {
+  int mapMode = MM_TEXT;
+  int wox = 0, woy = 0, wex = 1, wey = 1;
+  int vox = 0, voy = 0, vex = 1, vey = 1;
+};
+
+struct DcState {
+  Transform xf;
+  HPEN pen = nullptr;
+  HBRUSH brush = nullptr;
+  HFONT font = nullptr;
+  HBITMAP bitmap = nullptr;
+  HPALETTE palette = nullptr;
+  COLORREF text = 0, bk = 0xFFFFFF;
+  int bkMode = OPAQUE, rop2 = R2_COPYPEN, polyFill = ALTERNATE, stretchMode = BLACKONWHITE;
+  UINT textAlign = 0;
+  int charExtra = 0, breakExtra = 0, breakCount = 0, breakRem = 0;
+  int relAbs = ABSOLUTE;
+  DWORD mapperFlags = 0;
+  int curX = 0, curY = 0;      // logical
+  int brushOrgX = 0, brushOrgY = 0;  // device
+  bool hasClip = false;
+  Region clip;  // device units, relative to the DC origin
+};
+
+struct Metafile;
+struct PrintJob;
+struct PrinterInfo;
+struct MetafileDeleter {
+  void operator()(Metafile* m) const;
+};
+struct PrintJobDeleter {
+  void operator()(PrintJob* j) const;
+};
+
+struct Device {
+  int technology = DT_RASDISPLAY;
+  int dpiX = 96, dpiY = 96;
+  int width = 0, height = 0;      // HORZRES, VERTRES in device units
+  int physWidth = 0, physHeight = 0;
+  int offsetX = 0, offsetY = 0;   // printable offset on the physical page
+  int bitsPixel = 24;
+};
+
+struct Dc {
+  DcKind kind = DcKind::Display;
+  bool infoOnly = false;  // an IC: answers questions, draws nothing
+  Device dev;
+  DcState s;
+  std::vector<DcState> saved;
+  // Where pixels go: a raster target (screen or selected bitmap) or a cairo
+  // context on a vector surface (PDF page).
+  Pixels* target = nullptr;
+  cairo_t* vector = nullptr;
+  int originX = 0, originY = 0;  // DC origin on the surface
+  bool hasVis = false;
+  Region vis;  // surface units: what a window DC may touch
+  HWND hwnd = nullptr;
+  bool windowDc = false;
+  std::unique_ptr<Metafile, MetafileDeleter> recorder;  // metafile DCs
+  std::unique_ptr<PrintJob, PrintJobDeleter> job;       // printer DCs
+  std::shared_ptr<PrinterInfo> printer;
+  std::vector<uint8_t> devmode;        // printer DCs: their DEVMODE with extra bytes
+  ~Dc();
+};
+
+Dc* GetDc(HDC h);
+HDC AddDc(Dc* dc);
+void RemoveDc(HDC h);
+void InitDcState(Dc& dc);  // defaults plus stock objects selected
+bool IsRaster(const Dc& dc);
+
+// Coordinate transform.
+int64_t RoundDiv(int64_t num, int64_t den);  // half away from zero
+int XToDev(const Dc& dc, int x);
+int YToDev(const Dc& dc, int y);
+int XToLog(const Dc& dc, int x);
+int YToLog(const Dc& dc, int y);
+int WToDev(const Dc& dc, int w);  // lengths, unsigned
+int HToDev(const Dc& dc, int h);
+int WToLog(const Dc& dc, int w);
+int HToLog(const Dc& dc, int h);
+double XScale(const Dc& dc);  // device units per logical unit
+double YScale(const Dc& dc);
+Box LogRectToDev(const Dc& dc, int l, int t, int r, int b);  // normalised
+
+// The effective clip of a DC in surface units (vis ∩ clip ∩ surface bounds).
+Region EffectiveClip(const Dc& dc);
+
+// ---- Colours and raster ops ----
+uint32_t ColorToPixel(const Dc& dc, COLORREF c);  // resolves palette indices, mono targets
+COLORREF PixelToColor(uint32_t p);
+// The 8-bit ternary table of a ROP code; binary modes expressed over P and D.
+inline uint8_t Rop3Index(DWORD rop) { return static_cast<uint8_t>(rop >> 16); }
+uint8_t Rop2ToRop3(int rop2);
+uint32_t ApplyRop3(uint8_t rop, uint32_t p, uint32_t s, uint32_t d);
+inline bool RopUsesSource(uint8_t r) { return ((r >> 2) & 0x33) != (r & 0x33); }
+inline bool RopUsesPattern(uint8_t r) { return ((r >> 4) & 0x0F) != (r & 0x0F); }
+
+// A brush as pixels: solid, hatched (gaps transparent unless opaque) or patterned.
+struct BrushSource {
+  bool null = true;
+  bool solid = true;
+  uint32_t color = 0;
+  std::array<uint32_t, 64> pattern{};
+  std::array<bool, 64> paint{};  // false where a transparent hatch leaves the pixel
+  int orgX = 0, orgY = 0;        // surface units
+  bool At(int x, int y, uint32_t* out) const {
+    if (solid) { *out = color; return true; }
+    int i = (((y - orgY) & 7) << 3) | ((x - orgX) & 7);
+    *out = pattern[i];
+    return paint[i];
+  }
+};
+BrushSource MakeBrushSource(const Dc& dc, HBRUSH brush);
+
+// Raster painting in surface units through the effective clip.
+void FillBoxRop(Dc& dc, const Box& surfaceBox, const BrushSource& src, uint8_t rop3);
+void FillRegionRop(Dc& dc, const Region& surfaceRgn, const BrushSource& src, uint8_t rop3);
+// A pixel through ROP2 with the pen colour (used by cosmetic lines).
+struct Plotter {
+  Dc& dc;
+  Region clip;
+  uint32_t color;
+  uint8_t rop3;
+  std::vector<Box> boxes;
+  Plotter(Dc& d, uint32_t c, int rop2);
+  void Plot(int x, int y);  // surface units
+};
+
+// Paths rasterised without antialiasing: the callback builds the path on a cairo
+// context whose units are surface pixels.
+template <class F>
+void FillPathRop(Dc& dc, const BrushSource& src, uint8_t rop3, bool winding, F build);
+
+// ---- Fonts ----
+struct RealizedFont {
+  std::string face;  // the mapped face: "Liberation Sans" ...
+  std::string file;
+  bool bold = false, italic = false, underline = false, strike = false, fixed = false;
+  int ppem = 0;      // device pixels per em (y)
+  double xScale = 1; // horizontal stretch from lfWidth
+  // Device-unit metrics.
+  int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
+  int aveWidth = 0, maxWidth = 0, overhang = 0;
+  int weight = FW_NORMAL;
+  BYTE pitchAndFamily = 0, charSet = ANSI_CHARSET;
+  std::array<int, 256> advance{};  // device units, by Windows-1252 byte
+  std::array<unsigned, 256> glyph{};
+  int underlinePos = 0, underlineThickness = 1, strikePos = 0;
+  cairo_font_face_t* cairoFace = nullptr;
+  bool device = false;  // the text printer's one fixed cell font
+};
+const RealizedFont& Realize(Dc& dc);
+uint32_t Cp1252ToUnicode(unsigned char c);
+std::string Cp1252ToUtf8(std::string_view s);
+// Draws text on a DC at device advances; used by ExtTextOut and the text printer.
+void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
+                  std::string_view text, const std::vector<int>& devAdvances, uint32_t color);
+
+// ---- Metafile recording ----
+// Every drawing call asks first whether the DC records; true means it was recorded.
+bool MfRecord(Dc& dc, WORD function, std::initializer_list<int> params);
+bool MfRecordWords(Dc& dc, WORD function, const std::vector<WORD>& words);
+bool MfSelectObject(Dc& dc, HGDIOBJ obj, HGDIOBJ* previous);
+void MfDeleteObject(HGDIOBJ obj);
+bool MfFillRect(Dc& dc, const RECT& r, HBRUSH brush);
+bool MfFrameRect(Dc& dc, const RECT& r, HBRUSH brush);
+bool MfRegionOp(Dc& dc, WORD function, HRGN rgn, HBRUSH brush, int w, int h);
+bool MfBlt(Dc& dc, int x, int y, int w, int h, Dc* src, int xs, int ys, int ws, int hs, DWORD rop);
+bool MfDib(Dc& dc, WORD function, const std::vector<int>& params, const BITMAPINFO* info,
+           const void* bits, UINT usage, UINT lines);
+void DestroyMetafileDc(Dc& dc);
+
+// ---- Printers ----
+void DestroyPrintJob(Dc& dc);
+void MarkDrawn(Dc& dc);  // something went onto the open page
+// Text printer: a character placed at a device cell.
+void TextPrinterPut(Dc& dc, int col, int row, std::string_view text);
+
+// ---- The screen ----
+Pixels& Screen();
+
+}  // namespace win::gdi
+
+// FillPathRop needs cairo only; kept here so that shapes and regions share it.
+namespace win::gdi {
+void FillCoverage(Dc& dc, cairo_surface_t* mask, int mx, int my, const BrushSource& src,
+                  uint8_t rop3);
+template <class F>
+void FillPathRop(Dc& dc, const BrushSource& src, uint8_t rop3, bool winding, F build) {
+  if (dc.vector) return;
+  Region clip = EffectiveClip(dc);
+  if (clip.Empty()) return;
+  Box e = clip.Extents();
+  int w = e.right - e.left, h = e.bottom - e.top;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(cr, winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_translate(cr, -e.left, -e.top);
+  build(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(mask);
+  FillCoverage(dc, mask, e.left, e.top, src, rop3);
+  cairo_surface_destroy(mask);
+}
+}  // namespace win::gdi

@@ -1,0 +1,23 @@
+// Calls USER makes into GDI and KERNEL. They are declared weak so that USER links and
+// runs while a side is not built into the library: a missing function is null, and the
+// caller takes the documented fallback (no erasing, no freeing of clipboard data).
+// Only USER's own sources include this header.
+#pragma once
+
+#include "platform/win/win_types.h"
+
+extern "C" {
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) __attribute__((weak));
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) __attribute__((weak));
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) __attribute__((weak));
+int GetClipBox(HDC hdc, RECT* rect) __attribute__((weak));
+HBRUSH CreateSolidBrush(COLORREF color) __attribute__((weak));
+BOOL DeleteObject(HGDIOBJ object) __attribute__((weak));
+int GetRgnBox(HRGN rgn, RECT* rect) __attribute__((weak));
+COLORREF SetBkColor(HDC hdc, COLORREF color) __attribute__((weak));
+COLORREF SetTextColor(HDC hdc, COLORREF color) __attribute__((weak));
+BOOL DeleteMetaFile(HMETAFILE mf) __attribute__((weak));
+HGLOBAL GlobalFree(HGLOBAL block) __attribute__((weak));
+LPVOID GlobalLock(HGLOBAL block) __attribute__((weak));
+BOOL GlobalUnlock(HGLOBAL block) __attribute__((weak));
+}

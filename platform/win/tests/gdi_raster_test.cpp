@@ -1,0 +1,227 @@
+// Raster behaviour: line end points, reversible XOR drawing, the raster
+// operations with monochrome <-> colour conversion, the masked-blit ROPs, and
+// bitmap bits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/win/win_gdi.h"
+
+namespace {
+
+// A colour memory DC on a white bitmap.
+struct Canvas {
+  HDC dc;
+  HBITMAP bm;
+  HGDIOBJ old;
+  Canvas(int w, int h, bool mono = false) {
+    dc = CreateCompatibleDC(nullptr);
+    bm = mono ? CreateBitmap(w, h, 1, 1, nullptr) : CreateBitmap(w, h, 1, 24, nullptr);
+    old = SelectObject(dc, bm);
+    PatBlt(dc, 0, 0, w, h, WHITENESS);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+  }
+  std::vector<COLORREF> Snapshot(int w, int h) {
+    std::vector<COLORREF> v;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) v.push_back(GetPixel(dc, x, y));
+    return v;
+  }
+};
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = 0;
+
+TEST(GdiRaster, LineToLeavesOutItsEndPoint) {
+  Canvas c(20, 20);
+  MoveTo(c.dc, 0, 0);
+  LineTo(c.dc, 0, 10);
+  for (int y = 0; y < 10; ++y) EXPECT_EQ(GetPixel(c.dc, 0, y), kBlack) << y;
+  EXPECT_EQ(GetPixel(c.dc, 0, 10), kWhite);
+  EXPECT_EQ(GetCurrentPosition(c.dc), static_cast<DWORD>(MAKELONG(0, 10)));
+  // Diagonal and reversed directions too.
+  MoveTo(c.dc, 15, 15);
+  LineTo(c.dc, 5, 5);
+  EXPECT_EQ(GetPixel(c.dc, 15, 15), kBlack);
+  EXPECT_EQ(GetPixel(c.dc, 6, 6), kBlack);
+  EXPECT_EQ(GetPixel(c.dc, 5, 5), kWhite);
+  // MoveTo answers the previous position.
+  EXPECT_EQ(MoveTo(c.dc, 1, 2), static_cast<DWORD>(MAKELONG(5, 5)));
+}
+
+TEST(GdiRaster, RectangleCoversLeftTopButNotRightBottom) {
+  Canvas c(12, 12);
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  Rectangle(c.dc, 2, 2, 6, 6);
+  EXPECT_EQ(GetPixel(c.dc, 2, 2), kBlack);
+  EXPECT_EQ(GetPixel(c.dc, 5, 5), kBlack);
+  EXPECT_EQ(GetPixel(c.dc, 6, 5), kWhite);
+  EXPECT_EQ(GetPixel(c.dc, 5, 6), kWhite);
+  // A null pen fills one pixel less.
+  PatBlt(c.dc, 0, 0, 12, 12, WHITENESS);
+  SelectObject(c.dc, GetStockObject(NULL_PEN));
+  Rectangle(c.dc, 2, 2, 6, 6);
+  EXPECT_EQ(GetPixel(c.dc, 4, 4), kBlack);
+  EXPECT_EQ(GetPixel(c.dc, 5, 5), kWhite);
+  SelectObject(c.dc, GetStockObject(BLACK_PEN));
+  SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+}
+
+TEST(GdiRaster, XorDrawingTwiceRestoresThePixels) {
+  Canvas c(40, 40);
+  HBRUSH mid = CreateSolidBrush(RGB(10, 120, 200));
+  RECT half{0, 0, 20, 40};
+  FillRect(c.dc, &half, mid);
+  auto before = c.Snapshot(40, 40);
+
+  // Lines with R2_NOTXORPEN, InvertRect, DrawFocusRect, and PATINVERT through an
+  // 8x8 pattern brush at brush origin (3, 5).
+  SetROP2(c.dc, R2_NOTXORPEN);
+  HPEN pen = CreatePen(PS_DOT, 1, RGB(200, 30, 30));
+  HGDIOBJ oldPen = SelectObject(c.dc, pen);
+  static const WORD kChecker[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+  HBITMAP pat = CreateBitmap(8, 8, 1, 1, kChecker);
+  HBRUSH pb = CreatePatternBrush(pat);
+  DeleteObject(pat);  // the brush keeps its copy
+  SetBrushOrg(c.dc, 3, 5);
+  UnrealizeObject(pb);
+  HGDIOBJ oldBrush = SelectObject(c.dc, pb);
+  RECT r{5, 5, 33, 31};
+  for (int pass = 0; pass < 2; ++pass) {
+    MoveTo(c.dc, 1, 1);
+    LineTo(c.dc, 38, 27);
+    InvertRect(c.dc, &r);
+    DrawFocusRect(c.dc, &r);
+    PatBlt(c.dc, 3, 4, 30, 2, PATINVERT);
+    PatBlt(c.dc, 3, 4, 2, 30, PATINVERT);
+    if (pass == 0) {
+      EXPECT_NE(c.Snapshot(40, 40), before);
+    }
+  }
+  EXPECT_EQ(c.Snapshot(40, 40), before);
+  SelectObject(c.dc, oldPen);
+  SelectObject(c.dc, oldBrush);
+  DeleteObject(pen);
+  DeleteObject(pb);
+  DeleteObject(mid);
+}
+
+TEST(GdiRaster, RopTableOnOnePixel) {
+  // P = brush colour, S = source pixel, D = destination pixel, per bit.
+  const COLORREF P = RGB(0xF0, 0x0F, 0x33), S = RGB(0xCC, 0xAA, 0x0F), D = RGB(0xAA, 0x55, 0xF0);
+  auto bits = [](COLORREF c) { return c; };
+  struct Case {
+    DWORD rop;
+    COLORREF want;
+  } cases[] = {
+      {SRCCOPY, S},
+      {SRCPAINT, bits(S | D)},
+      {SRCAND, bits(S & D)},
+      {SRCINVERT, bits(S ^ D)},
+      {SRCERASE, bits(S & (~D & 0xFFFFFF))},
+      {NOTSRCCOPY, bits(~S & 0xFFFFFF)},
+      {NOTSRCERASE, bits(~(S | D) & 0xFFFFFF)},
+      {MERGECOPY, bits(P & S)},
+      {MERGEPAINT, bits((~S & 0xFFFFFF) | D)},
+      {PATCOPY, P},
+      {PATPAINT, bits(P | (~S & 0xFFFFFF) | D)},
+      {PATINVERT, bits(P ^ D)},
+      {DSTINVERT, bits(~D & 0xFFFFFF)},
+      {BLACKNESS, 0},
+      {WHITENESS, 0xFFFFFF},
+      {0xB8074A, bits((((D ^ P) & S) ^ P) & 0xFFFFFF)},
+      {0xE20746, bits((((P ^ D) & S) ^ D) & 0xFFFFFF)},
+  };
+  Canvas src(1, 1), dst(1, 1);
+  SetPixel(src.dc, 0, 0, S);
+  HBRUSH br = CreateSolidBrush(P);
+  HGDIOBJ old = SelectObject(dst.dc, br);
+  for (const Case& c : cases) {
+    SetPixel(dst.dc, 0, 0, D);
+    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, c.rop)) << std::hex << c.rop;
+    EXPECT_EQ(GetPixel(dst.dc, 0, 0), c.want) << std::hex << c.rop;
+  }
+  SelectObject(dst.dc, old);
+  DeleteObject(br);
+}
+
+TEST(GdiRaster, MonochromeColourConversionAndTransparentMask) {
+  const COLORREF kKey = RGB(0, 128, 128), kInk = RGB(200, 0, 0), kPaper = RGB(0, 0, 200);
+  Canvas colour(4, 1);
+  SetPixel(colour.dc, 0, 0, kKey);
+  SetPixel(colour.dc, 1, 0, kInk);
+  SetPixel(colour.dc, 2, 0, kKey);
+  SetPixel(colour.dc, 3, 0, kBlack);
+  // Colour -> mono: the source's background colour becomes white.
+  Canvas mask(4, 1, true);
+  SetBkColor(colour.dc, kKey);
+  BitBlt(mask.dc, 0, 0, 4, 1, colour.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(mask.Snapshot(4, 1), (std::vector<COLORREF>{kWhite, kBlack, kWhite, kBlack}));
+  // Mono -> colour: black takes the text colour, white the background colour.
+  Canvas out(4, 1);
+  SetTextColor(out.dc, kInk);
+  SetBkColor(out.dc, kPaper);
+  BitBlt(out.dc, 0, 0, 4, 1, mask.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(out.Snapshot(4, 1), (std::vector<COLORREF>{kPaper, kInk, kPaper, kInk}));
+
+  // 0xE20746 through the mask (text black, background white) paints the brush
+  // where the mask is white and keeps the destination where it is black.
+  Canvas dst(4, 1);
+  HBRUSH br = CreateSolidBrush(RGB(0, 255, 0));
+  SelectObject(dst.dc, br);
+  SetTextColor(dst.dc, kBlack);
+  SetBkColor(dst.dc, kWhite);
+  BitBlt(dst.dc, 0, 0, 4, 1, mask.dc, 0, 0, 0xE20746);
+  EXPECT_EQ(dst.Snapshot(4, 1), (std::vector<COLORREF>{RGB(0, 255, 0), kWhite, RGB(0, 255, 0), kWhite}));
+  SelectObject(dst.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(br);
+}
+
+TEST(GdiRaster, StretchBltScalesAndMirrors) {
+  Canvas src(2, 1), dst(4, 2);
+  SetPixel(src.dc, 0, 0, kBlack);
+  SetPixel(src.dc, 1, 0, RGB(255, 0, 0));
+  StretchBlt(dst.dc, 0, 0, 4, 2, src.dc, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(dst.Snapshot(4, 1), (std::vector<COLORREF>{kBlack, kBlack, RGB(255, 0, 0), RGB(255, 0, 0)}));
+  EXPECT_EQ(GetPixel(dst.dc, 3, 1), RGB(255, 0, 0));
+  StretchBlt(dst.dc, 3, 0, -4, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(dst.Snapshot(4, 1), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 0, 0), kBlack, kBlack}));
+}
+
+TEST(GdiRaster, BitmapBitsRoundTrip) {
+  static const BYTE kMono[2 * 3] = {0xF0, 0x00, 0x0F, 0x00, 0xAA, 0x00};  // 8 wide, word rows
+  HBITMAP bm = CreateBitmap(8, 3, 1, 1, kMono);
+  BYTE back[6] = {};
+  EXPECT_EQ(GetBitmapBits(bm, sizeof back, back), 6);
+  EXPECT_EQ(0, memcmp(back, kMono, 6));
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, bm);
+  EXPECT_EQ(GetPixel(dc, 0, 0), kWhite);  // bit set = white
+  EXPECT_EQ(GetPixel(dc, 4, 0), kBlack);
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
+TEST(GdiRaster, ShapesFillInsideTheirBox) {
+  Canvas c(30, 30);
+  SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(c.dc, 0, 0, 30, 20);
+  EXPECT_EQ(GetPixel(c.dc, 15, 10), kBlack);
+  EXPECT_EQ(GetPixel(c.dc, 0, 0), kWhite);
+  EXPECT_EQ(GetPixel(c.dc, 15, 20), kWhite);
+  POINT tri[3] = {{0, 29}, {29, 29}, {15, 21}};
+  Polygon(c.dc, tri, 3);
+  EXPECT_EQ(GetPixel(c.dc, 15, 27), kBlack);
+  PatBlt(c.dc, 0, 0, 30, 30, WHITENESS);
+  Pie(c.dc, 0, 0, 20, 20, 20, 10, 10, 0);  // the quarter at the upper right
+  EXPECT_EQ(GetPixel(c.dc, 15, 5), kBlack);
+  EXPECT_EQ(GetPixel(c.dc, 5, 15), kWhite);
+  SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Update regions: invalidation, validation, WM_PAINT generation and the GDI seam.
+#include "platform/win/src/user_internal.h"
+#include "platform/win/tests/user_message_log.h"
+
+namespace {
+
+using namespace usertest;
+namespace automation = win::automation;
+using win::detail::TakeUpdateRegion;
+
+// A window that paints by taking its update region, as BeginPaint does.
+static std::vector<std::pair<HWND, RECT>> gPaints;
+static LRESULT CALLBACK PaintingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    RECT rc;
+    bool erase;
+    TakeUpdateRegion(h, &rc, &erase);
+    gPaints.push_back({h, rc});
+    return 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+class PaintTest : public UserTest {
+ protected:
+  void SetUp() override {
+    UserTest::SetUp();
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = PaintingProc;
+      wc.lpszClassName = "Painting";
+      ASSERT_TRUE(RegisterClass(&wc));
+      registered = true;
+    }
+    gPaints.clear();
+  }
+  static HWND Make(DWORD style, HWND parent, int x, int y, int cx, int cy) {
+    return CreateWindow("Painting", "", style, x, y, cx, cy, parent, nullptr, nullptr, nullptr);
+  }
+};
+
+TEST_F(PaintTest, InvalidationAccumulatesAndValidationClears) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 200, 100);
+  automation::RunUntilIdle();
+  gPaints.clear();
+  RECT r1{10, 10, 20, 20}, r2{50, 5, 60, 30};
+  InvalidateRect(h, &r1, FALSE);
+  InvalidateRect(h, &r2, TRUE);
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+  EXPECT_EQ(u.left, 10);
+  EXPECT_EQ(u.top, 5);
+  EXPECT_EQ(u.right, 60);
+  EXPECT_EQ(u.bottom, 30);
+  // Outside the client area counts for nothing.
+  RECT far{500, 500, 600, 600};
+  InvalidateRect(h, &far, FALSE);
+  GetUpdateRect(h, &u, FALSE);
+  EXPECT_EQ(u.right, 60);
+  ValidateRect(h, nullptr);
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  // A validation covering a whole band shrinks the box.
+  InvalidateRect(h, nullptr, FALSE);
+  RECT top{0, 0, 200, 40};
+  ValidateRect(h, &top);
+  GetUpdateRect(h, &u, FALSE);
+  EXPECT_EQ(u.top, 40);
+  EXPECT_EQ(u.bottom, 100);
+  automation::RunUntilIdle();
+  ASSERT_EQ(gPaints.size(), 1u);  // one WM_PAINT for everything pending
+  EXPECT_EQ(gPaints[0].second.top, 40);
+}
+
+TEST_F(PaintTest, PaintGoesParentsFirstAndSkipsHiddenWindows) {
+  HWND parent = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 300, 300);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, parent, 10, 10, 50, 50);
+  HWND hidden = Make(WS_CHILD, parent, 100, 100, 50, 50);
+  automation::RunUntilIdle();
+  gPaints.clear();
+  // The parent does not clip its children: invalidating it reaches the child.
+  RECT area{0, 0, 30, 30};
+  InvalidateRect(parent, &area, TRUE);
+  InvalidateRect(hidden, nullptr, TRUE);
+  automation::RunUntilIdle();
+  ASSERT_EQ(gPaints.size(), 2u);
+  EXPECT_EQ(gPaints[0].first, parent);
+  EXPECT_EQ(gPaints[1].first, child);
+  EXPECT_EQ(gPaints[1].second.right, 20);  // the part of the child in the area
+  EXPECT_EQ(gPaints[1].second.bottom, 20);
+  // With WS_CLIPCHILDREN the child is left alone.
+  SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_CLIPCHILDREN);
+  gPaints.clear();
+  InvalidateRect(parent, &area, TRUE);
+  automation::RunUntilIdle();
+  ASSERT_EQ(gPaints.size(), 1u);
+  // Showing a hidden window paints all of it.
+  gPaints.clear();
+  ShowWindow(hidden, SW_SHOW);
+  automation::RunUntilIdle();
+  bool hiddenPainted = false;
+  for (auto& p : gPaints)
+    if (p.first == hidden) hiddenPainted = p.second.right == 50 && p.second.bottom == 50;
+  EXPECT_TRUE(hiddenPainted);
+}
+
+TEST_F(PaintTest, UpdateWindowPaintsNowAndDefaultPaintValidates) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 100);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, h, 0, 0, 10, 10);
+  automation::RunUntilIdle();
+  gPaints.clear();
+  InvalidateRect(child, nullptr, FALSE);
+  UpdateWindow(h);  // children too
+  ASSERT_EQ(gPaints.size(), 1u);
+  EXPECT_EQ(gPaints[0].first, child);
+  UpdateWindow(h);  // nothing pending: nothing sent
+  EXPECT_EQ(gPaints.size(), 1u);
+
+  // A window that leaves WM_PAINT to DefWindowProc is validated by it.
+  HWND plain = Overlapped(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  InvalidateRect(plain, nullptr, TRUE);
+  Logging() = false;
+  EXPECT_TRUE(automation::RunUntilIdle(1000));
+  Logging() = true;
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(plain, &u, FALSE));
+}
+
+TEST_F(PaintTest, MovingAWindowRepaintsWhatItUncovered) {
+  HWND back = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 400, 400);
+  HWND front = Make(WS_POPUP | WS_VISIBLE, nullptr, 50, 50, 100, 100);
+  automation::RunUntilIdle();
+  gPaints.clear();
+  MoveWindow(front, 250, 250, 100, 100, TRUE);
+  automation::RunUntilIdle();
+  RECT backArea{};
+  bool frontPainted = false;
+  for (auto& p : gPaints) {
+    if (p.first == back) backArea = p.second;
+    frontPainted |= p.first == front;
+  }
+  EXPECT_TRUE(frontPainted);
+  EXPECT_LE(backArea.left, 50);  // the old place of the front window
+  EXPECT_GE(backArea.right, 150);
+  // SWP_NOREDRAW asks for nothing.
+  gPaints.clear();
+  SetWindowPos(front, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+  automation::RunUntilIdle();
+  EXPECT_TRUE(gPaints.empty());
+}
+
+TEST_F(PaintTest, ScreenSeam) {
+  HWND a = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 100);
+  HWND ac = Make(WS_CHILD | WS_VISIBLE, a, 5, 5, 10, 10);
+  HWND b = Make(WS_POPUP | WS_VISIBLE, nullptr, 20, 20, 100, 100);  // on top of a
+  HWND hidden = Make(WS_POPUP, nullptr, 0, 0, 10, 10);
+  std::vector<HWND> order;
+  win::detail::ForEachVisibleWindowBottomUp([&](HWND h) { order.push_back(h); });
+  EXPECT_EQ(order, (std::vector<HWND>{a, ac, b}));
+  (void)hidden;
+  RECT rc;
+  ASSERT_TRUE(win::detail::ClientRectOnScreen(ac, &rc));
+  EXPECT_EQ(rc.left, 5);
+  EXPECT_EQ(rc.right, 15);
+  ASSERT_TRUE(win::detail::WindowRectOnScreen(b, &rc));
+  EXPECT_EQ(rc.left, 20);
+  bool erase = false;
+  InvalidateRect(b, nullptr, TRUE);
+  EXPECT_TRUE(TakeUpdateRegion(b, &rc, &erase));
+  EXPECT_TRUE(erase);
+  EXPECT_FALSE(TakeUpdateRegion(b, &rc, &erase));
+}
+
+}  // namespace
