@@ -277,7 +277,7 @@ class Preprocessor::Scanner {
         } else if (e == '\n' || e == '\0') {
           throw Error(t.where, "unterminated string");
         } else {
-          // Not an escape: the backslash stays, as the resource compilers keep it.
+          // Not an escape: the backslash stays as written.
           pos_ = start + 1;
           t.text += '\\';
         }

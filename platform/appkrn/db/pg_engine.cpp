@@ -297,6 +297,14 @@ bool PgStatement::Execute(DbError& err) {
     PQclear(r);
     return true;
   }
+  // A locking read cannot be a held cursor; its few rows come at once.
+  if (sql_.size() > 10 && sql_.find("FOR UPDATE", sql_.size() - 18) != std::string::npos) {
+    PGresult* r = conn_->Run(sql_, p, 0, sql_, err);
+    if (!r) return false;
+    batch_ = r;
+    rows_ = PQntuples(r);
+    return true;
+  }
   std::string name = conn_->NextCursorName();
   std::string prefix = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR ";
   PGresult* r = conn_->Run(prefix + sql_, p, static_cast<int>(prefix.size()), sql_, err);

@@ -205,7 +205,7 @@ class Writer {
 
   // On SQLite the database owner's tables are the main schema's: "SYSADM.T" -> "T".
   bool IsOwnerPrefix(size_t i) const {
-    return opt_.server_type == kServerSqlite && t_[i].kind == Tok::Word && t_[i].up == Upper(opt_.owner) &&
+    return (opt_.server_type == kServerSqlite || opt_.strip_owner) && t_[i].kind == Tok::Word && t_[i].up == Upper(opt_.owner) &&
            i + 2 < t_.size() && t_[i + 1].up == "." && t_[i + 1].begin == t_[i].end &&
            (t_[i + 2].kind == Tok::Word || t_[i + 2].kind == Tok::Quoted);
   }
@@ -547,6 +547,49 @@ bool RewriteAlter(Ctx& c) {
 }
 
 }  // namespace
+
+SelectShape AnalyzeSelect(std::string_view sql) {
+  SelectShape sh;
+  std::vector<Token> t = Lex(sql);
+  if (t.empty() || t[0].up != "SELECT") return sh;
+  size_t i = 1;
+  if (i < t.size() && t[i].up == "ALL") ++i;
+  if (i >= t.size() || t[i].up == "DISTINCT") return sh;
+  sh.list_begin = t[i].begin;
+  int depth = 0;
+  size_t from = 0;
+  for (size_t k = i; k < t.size(); ++k) {
+    const std::string& u = t[k].up;
+    if (u == "(") ++depth;
+    else if (u == ")") --depth;
+    else if (depth == 0 && t[k].kind == Tok::Word) {
+      if (!from && u == "FROM") from = k;
+      if (u == "GROUP" || u == "HAVING" || u == "UNION" || u == "INTERSECT" || u == "EXCEPT" || u == "JOIN" ||
+          u == "DISTINCT")
+        return sh;
+    }
+    if (!from && t[k].kind == Tok::Word && k + 1 < t.size() && t[k + 1].up == "(") {
+      static const char* agg[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "TOTAL", "GROUP_CONCAT", "STRING_AGG"};
+      for (const char* a : agg)
+        if (u == a) return sh;
+    }
+    if (depth == 0 && from && t[k].up == ",") return sh;
+  }
+  if (!from || from + 1 >= t.size()) return sh;
+  sh.list_end = t[from].begin;
+  while (sh.list_end > sh.list_begin && sql[sh.list_end - 1] == ' ') --sh.list_end;
+  size_t ne = NameEnd(t, from + 1);
+  if (ne == from + 1) return sh;
+  sh.table = std::string(sql.substr(t[from + 1].begin, t[ne - 1].end - t[from + 1].begin));
+  size_t end = ne;
+  if (end < t.size() && t[end].up == "AS") ++end;
+  if (end < t.size() && t[end].kind == Tok::Word && !IsClause(t[end])) ++end;
+  sh.from_begin = t[from + 1].begin;
+  sh.from_end = t[end - 1].end;
+  if (end < t.size() && !IsClause(t[end])) return sh;
+  sh.simple = true;
+  return sh;
+}
 
 Rewritten RewriteForEngine(std::string_view sql, const DialectOptions& opt) {
   std::vector<Token> toks = Lex(sql);

@@ -50,6 +50,7 @@ struct Rewritten {
 struct DialectOptions {
   int server_type = 1;
   std::string owner = "SYSADM";   // SQLite: the creator names that mean the main schema
+  bool strip_owner = false;       // drop the owner from names on other engines too
 };
 
 Rewritten RewriteForEngine(std::string_view sql, const DialectOptions& opt);
@@ -60,6 +61,17 @@ enum CommandType : int {
   kCmdAlter = 7, kCmdGrant = 8, kCmdCommit = 9, kCmdRollback = 10, kCmdOther = 11, kCmdCatalog = 12
 };
 int CommandTypeOf(std::string_view sql);
+
+// The shape of a SELECT that reads one table, so that a result set can key its rows
+// by that table's row id or key and read a row again. simple is false for anything
+// else (joins, grouping, DISTINCT, set operations, aggregates).
+struct SelectShape {
+  bool simple = false;
+  size_t list_begin = 0, list_end = 0;   // the select list, after SELECT [ALL]
+  size_t from_begin = 0, from_end = 0;   // the FROM item, after FROM
+  std::string table;                     // the table's name as written (may be qualified)
+};
+SelectShape AnalyzeSelect(std::string_view sql);
 
 // Lexical helpers shared with the catalog language.
 bool IsIdentChar(char c);

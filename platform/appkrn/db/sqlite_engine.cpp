@@ -246,6 +246,7 @@ class SqliteConnection : public Connection {
   bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
   bool Alive() override { return true; }
 
+  sqlite3* db() const { return db_; }
   void SetChangeHook(ChangeHook hook, void* ctx) override {
     hook_ = hook;
     ctx_ = ctx;
@@ -264,9 +265,12 @@ class SqliteConnection : public Connection {
 
 }  // namespace
 
+sqlite3* SqliteHandle(Connection& c) { return static_cast<SqliteConnection&>(c).db(); }
+
 std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err) {
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // One thread uses a connection: no locking per call.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     err.code = kErrConnect;

@@ -9,6 +9,7 @@
 // as a value becomes 1, 0 or NULL, and a number used as a condition is compared with 0.
 // Dates are ISO texts on SQLite (its date functions read them) and typed on PostgreSQL.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "platform/exprlib/src/expr_internal.h"
@@ -29,24 +30,35 @@ bool IsCondition(const Node* n) {
   }
 }
 
+// An operand that needs no parentheses: a name or number, a quoted text or name, or a
+// name followed by one parenthesised argument list (a call), or "( ... )" as a whole.
 bool IsAtom(const std::string& s) {
   if (s.empty()) return false;
-  if (s.front() == '(' && s.back() == ')') {
-    // "(a) + (b)" is not one atom: the first parenthesis must close at the end.
-    int depth = 0;
-    bool quote = false;
-    for (size_t i = 0; i < s.size(); ++i) {
-      char c = s[i];
-      if (c == '\'') quote = !quote;
-      if (quote) continue;
-      if (c == '(') ++depth;
-      if (c == ')' && --depth == 0 && i + 1 < s.size()) return false;
-    }
-    return true;
+  size_t i = 0;
+  if (s[0] == '\'' || s[0] == '"') {
+    char q = s[0];
+    for (i = 1; i < s.size(); ++i)
+      if (s[i] == q) {
+        if (i + 1 < s.size() && s[i + 1] == q) ++i;
+        else break;
+      }
+    return i + 1 == s.size();
   }
-  for (char c : s)
-    if (c == ' ' || c == '(' || c == '\'' || c == '-' || c == '+') return false;
-  return true;
+  while (i < s.size() && (isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '.' ||
+                          s[i] == '$' || s[i] == '#' || static_cast<unsigned char>(s[i]) >= 0x80))
+    ++i;
+  if (i == s.size()) return true;
+  if (s[i] != '(') return false;
+  int depth = 0;
+  bool quote = false;
+  for (size_t k = i; k < s.size(); ++k) {
+    char c = s[k];
+    if (c == '\'') quote = !quote;
+    if (quote) continue;
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) return k + 1 == s.size();
+  }
+  return false;
 }
 
 std::string Paren(const std::string& s) { return IsAtom(s) ? s : "(" + s + ")"; }
@@ -71,11 +83,17 @@ std::string QuotedIdentifier(std::string_view name) {
   return out;
 }
 
-// Fills "%s" of a wrap format; a format without "%s" is used as "'%s'".
+// Fills "%s" of a wrap format; a format without "%s" is used as "'%s'". A quote in the
+// value is doubled, so that it cannot end the server's literal.
 std::string Wrap(const std::string& format, const std::string& value) {
+  std::string v;
+  for (char c : value) {
+    if (c == '\'') v += '\'';
+    v += c;
+  }
   size_t k = format.find("%s");
-  if (format.empty() || k == std::string::npos) return "'" + value + "'";
-  return format.substr(0, k) + value + format.substr(k + 2);
+  if (format.empty() || k == std::string::npos) return "'" + v + "'";
+  return format.substr(0, k) + v + format.substr(k + 2);
 }
 
 std::string Number(const DbNumber& n) {
@@ -128,11 +146,12 @@ class SqlWriter {
     --f->evaluating;
     --depth_;
     if (!ok) return false;
-    *out = "(" + s + ")";
+    *out = Paren(s);
     return true;
   }
 
   std::string Name(const Node* n) {
+    if (n->item && n->item->kind == XEV_KEYWORD) return n->item->name;
     if (n->quotedName) return QuotedIdentifier(n->text);
     return n->item ? n->item->name : n->text;
   }
@@ -177,11 +196,11 @@ class SqlWriter {
       // Pick the template for this argument count.
       std::string_view t(all);
       for (size_t k = fn->builtin->minArgs; k < given; ++k) {
-        size_t bar = t.find('|');
-        if (bar == std::string_view::npos) break;
-        t.remove_prefix(bar + 1);
+        size_t next = t.find('\n');
+        if (next == std::string_view::npos) break;
+        t.remove_prefix(next + 1);
       }
-      t = t.substr(0, t.find('|'));
+      t = t.substr(0, t.find('\n'));
       std::string s;
       for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '$' && i + 1 < t.size() && t[i + 1] >= '1' && t[i + 1] <= '9') {
@@ -402,6 +421,19 @@ std::string FormatDatePicture(std::string_view picture, const DbNumber& value) {
         break;
       }
       case 't': out += h < 12 ? "AM" : "PM"; break;
+      case '\'': {
+        // 'literal text'; '' is a quote.
+        size_t close = picture.find('\'', i + 1);
+        if (close == i + 1) {
+          out += '\'';
+          run = 2;
+        } else {
+          if (close == std::string_view::npos) close = picture.size();
+          out.append(picture.substr(i + 1, close - i - 1));
+          run = std::min(close + 1, picture.size()) - i;
+        }
+        break;
+      }
       default: out.append(run, c); break;
     }
     i += run;

@@ -7,7 +7,7 @@
 // with the character, Alt held exactly when the entry says ALT. A match is consumed
 // (TRUE) even when no command goes out: while the mouse is captured, the window is
 // disabled, or the command's menu item is disabled, or is a menu item of an iconic
-// window — the menu piece tells through SetAcceleratorMenuQuery.
+// window; the menu code tells through SetAcceleratorMenuQuery.
 #include <map>
 #include <vector>
 

@@ -89,3 +89,41 @@ TEST(RcErrors, ProgramFailsAndKeepsTheOldOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged scripts (the test fixture with bytes cut, doubled or swapped for
+// punctuation) either compile or fail with a located error; nothing else.
+TEST(RcErrors, DamagedScriptsFailCleanly) {
+  const char* source = std::getenv("ORVEK_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::string dir = std::string(source) + "/platform/win/tests/resources/";
+  std::ifstream in(dir + "loader_test.rc", std::ios::binary);
+  std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(script.empty());
+  for (const char* f : {"loader_ids.h", "tiny.ico", "tiny.cur", "tiny.bmp", "scanner.bin"}) {
+    std::ifstream file(dir + f, std::ios::binary);
+    Write(f, std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+  }
+  const char kNoise[] = ",|\"(){}#\\\n0-~/*";
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int round = 0; round < 400; ++round) {
+    std::string damaged = script;
+    for (int edits = 1 + next() % 3; edits > 0; --edits) {
+      size_t at = next() % damaged.size();
+      switch (next() % 3) {
+        case 0: damaged.erase(at, 1 + next() % 8); break;
+        case 1: damaged.insert(at, damaged.substr(at, 1 + next() % 8)); break;
+        default: damaged[at] = kNoise[next() % (sizeof kNoise - 1)];
+      }
+    }
+    try {
+      rc::Compile(Write("test.rc", damaged), {});
+    } catch (const rc::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(".rc:"), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

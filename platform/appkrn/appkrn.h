@@ -1,0 +1,4 @@
+// The application kernel's services, one header per family.
+#pragma once
+
+#include "platform/appkrn/appkrn_db.h"

@@ -1,0 +1,165 @@
+// The cursors behind the DBCN*/DBS*/DBTL* calls, and the physical connections they use.
+//
+// Connection model: every cursor connected to the same database as the same user
+// shares one physical connection (a Group), and each cursor keeps its own statement,
+// binds, outputs and result set. Transactions stay per cursor as far as the engines
+// allow: a cursor's first change opens the group's transaction (if needed) and sets a
+// savepoint named after the cursor; DBSCOMMIT of a cursor with changes commits the
+// transaction, DBSROLLBACK rolls back to the cursor's savepoint (the changes of
+// cursors that wrote after it go too), and a cursor without changes of its own neither
+// commits nor rolls back the others' work. Two cursors of one document therefore never
+// wait for each other's locks, which in a single thread would never end; another user
+// (another process or login) is a separate connection, and its locks end in a lock
+// error after a short wait instead of a hang.
+//
+// Result-set mode: rows read from the engine are appended to a spill store (memory,
+// then a temporary file) with one offset per row; positioning reads rows from there,
+// so memory stays bounded by the offsets. A SELECT of a single table also carries the
+// table's row id (SQLite) or primary key (PostgreSQL) as hidden columns; fetching such
+// a row reads it again by its key: no row gives status 3 (deleted by another user),
+// other values than last delivered give status 2 (changed by another user). Rows the
+// group itself changed since are taken without a status.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/db/engine.h"
+#include "platform/appkrn/db/sql_text.h"
+
+namespace appkrn::db {
+
+struct Cursor;
+
+struct Group {
+  std::string key;  // DATABASE\nUSER
+  std::string database, user;
+  int server_type = 0;
+  bool local = true;
+  std::string owner;  // SQLite: the creator of the main schema
+  std::unique_ptr<Connection> conn;
+  std::vector<Cursor*> dirty;   // cursors with changes in the open transaction, in order
+  std::vector<Cursor*> cursors;
+  uint64_t write_gen = 0;       // counts the group's own changing statements
+  bool dba = false;
+  bool strip_sysadm = false;  // PostgreSQL without a sysadm schema: catalog views are temporary
+};
+
+// A spill store: bytes appended, read back by offset.
+class SpillStore {
+ public:
+  ~SpillStore();
+  uint64_t Append(const std::string& bytes);
+  bool Read(uint64_t offset, size_t len, std::string& out);
+  size_t MemoryBytes() const { return mem_.capacity(); }
+
+ private:
+  std::string mem_;       // the first bytes stay in memory
+  int fd_ = -1;           // the rest goes to an unlinked temporary file
+  uint64_t file_base_ = 0;
+  bool spilling_ = false;
+  std::string wbuf_;
+};
+
+struct ResultSet {
+  std::unique_ptr<Statement> stmt;
+  int visible = 0;              // columns the caller sees; the key columns follow
+  bool keyed = false;
+  std::unique_ptr<Statement> reread;   // by key
+  std::string reread_sql, lock_sql;
+  SpillStore store;
+  std::vector<uint64_t> offsets;  // per row: offset; length in lengths
+  std::vector<uint32_t> lengths;
+  std::vector<uint64_t> gens;     // group write generation when the row was last read
+  bool at_end = false;
+  long position = -1;
+};
+
+// An output target of DBSSETSELECT.
+struct OutBind {
+  int type = 0;
+  void* buffer = nullptr;
+  int size = 0;
+};
+
+struct EngineStmt {
+  MappedText text;
+  std::unique_ptr<Statement> stmt;
+};
+
+struct Cursor {
+  DBCURSOR handle = 0;
+  Group* group = nullptr;
+  // Compiled statement.
+  std::string text;  // as the caller sent it
+  std::vector<EngineStmt> stmts;
+  int command = 0;
+  int bind_count = 0;
+  std::vector<BindValue> binds;  // [1..n]
+  bool compiled = false;
+  // Long value being written.
+  int long_bind = 0;
+  std::string long_data;
+  // Long value being read: column (from 1) and read offset.
+  int long_read_col = 0;
+  size_t long_read_pos = 0;
+  // Outputs.
+  HTBLCOLARRAY columns = nullptr;
+  std::vector<OutBind> outs;  // [0..] by column
+  // Current row's values (long values are read from here).
+  std::vector<std::string> row_text;
+  std::vector<ValueKind> row_kind;
+  bool has_row = false;
+  // Result-set mode.
+  bool scroll = false;
+  std::unique_ptr<ResultSet> rs;
+  bool lock_fetch = false;
+  bool executing_query = false;
+  // Last error.
+  int error = 0;
+  int error_pos = -1;
+  std::string error_msg;
+};
+
+Cursor* FindCursor(DBCURSOR c);
+// Records an error on the cursor and shows it unless a filter or the toggle says no.
+void ReportError(HWND window, Cursor* c, int code, const std::string& message, int position);
+void ReportEngineError(HWND window, Cursor* c, const DbError& err, const MappedText* text);
+void ClearError(Cursor* c);
+
+// Transaction control for a cursor about to change data.
+bool BeginChange(Cursor* c, DbError& err);
+bool CommitCursor(Cursor* c, DbError& err);
+bool RollbackCursor(Cursor* c, DbError& err);
+
+// Column arrays.
+struct ColArray {
+  std::vector<TblColumn> cols;
+  std::vector<std::vector<uint8_t>> buffers;
+};
+ColArray* FindColArray(HTBLCOLARRAY h);
+HTBLCOLARRAY NewColArray(const Statement& st, int visible);
+
+// Writes the current row's value of engine column col into a column record's buffer.
+void FillColumnBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why);
+
+// Row serialisation for result sets.
+void EncodeRow(Statement& st, int ncols, std::string& out);
+struct DecodedValue {
+  ValueKind kind;
+  int64_t i;
+  double d;
+  std::string_view text;
+};
+bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
+
+// Catalog support (catalog.cpp).
+bool PrepareCatalog(Group* g, DbError& err);
+// Translates a CATALOG statement into SELECT text over the catalog views.
+bool TranslateCatalog(std::string_view text, int server_type, MappedText& out, std::string& error, int& pos);
+
+}  // namespace appkrn::db

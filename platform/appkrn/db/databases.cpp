@@ -1,0 +1,289 @@
+// Registered databases and stored logins; see databases.h.
+#include "platform/appkrn/db/databases.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef ORVEK_HAVE_LIBSECRET
+#include <libsecret/secret.h>
+#endif
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/appkrn/db/engine.h"
+#include "platform/appkrn/db/sql_text.h"
+
+namespace appkrn::db {
+namespace {
+
+const char kIniName[] = "ORVEK.INI";
+const char kSection[] = "Databases";
+const char kLoginSection[] = "Logins";
+
+bool SameName(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+
+std::string Trim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.pop_back();
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return s.substr(i);
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string l;
+  while (std::getline(in, l)) lines.push_back(l);
+  return lines;
+}
+
+// Replaces the whole file through a temporary beside it.
+bool WriteFileAtomically(const std::string& path, const std::string& data, mode_t mode) {
+  std::string tmp = path + ".tmp";
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+  if (fd < 0) return false;
+  fchmod(fd, mode);
+  bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()) && fsync(fd) == 0;
+  close(fd);
+  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
+    unlink(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A key of an INI section, with the Windows rules: names without regard to case.
+bool IniGet(const std::string& path, const char* section, const std::string& key, std::string& value) {
+  bool in = false;
+  for (std::string l : ReadLines(path)) {
+    l = Trim(l);
+    if (!l.empty() && l[0] == '[') {
+      size_t e = l.find(']');
+      in = e != std::string::npos && SameName(Trim(l.substr(1, e - 1)), section);
+      continue;
+    }
+    size_t eq = l.find('=');
+    if (in && eq != std::string::npos && SameName(Trim(l.substr(0, eq)), key)) {
+      value = Trim(l.substr(eq + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IniSet(const std::string& path, const char* section, const std::string& key, const std::string& value,
+            mode_t mode) {
+  std::vector<std::string> lines = ReadLines(path);
+  std::ostringstream out;
+  bool in = false, done = false, seen = false;
+  for (const std::string& raw : lines) {
+    std::string l = Trim(raw);
+    if (!l.empty() && l[0] == '[') {
+      if (in && !done) {
+        out << key << '=' << value << '\n';
+        done = true;
+      }
+      size_t e = l.find(']');
+      in = e != std::string::npos && SameName(Trim(l.substr(1, e - 1)), section);
+      seen |= in;
+    } else if (in && !done) {
+      size_t eq = l.find('=');
+      if (eq != std::string::npos && SameName(Trim(l.substr(0, eq)), key)) {
+        out << key << '=' << value << '\n';
+        done = true;
+        continue;
+      }
+    }
+    out << raw << '\n';
+  }
+  if (!done) {
+    if (!seen) out << '[' << section << "]\n";
+    out << key << '=' << value << '\n';
+  }
+  return WriteFileAtomically(path, out.str(), mode);
+}
+
+std::string IniPath() { return ConfigFolder() + "/" + kIniName; }
+std::string LoginFile() { return ConfigFolder() + "/logins"; }
+
+#ifdef ORVEK_HAVE_LIBSECRET
+const SecretSchema* LoginSchema() {
+  static const SecretSchema schema = {"org.orvek.DatabaseLogin", SECRET_SCHEMA_NONE,
+                                      {{"database", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+  return &schema;
+}
+#endif
+
+// A keyring is used only when a session bus runs (and tests can turn it off).
+[[maybe_unused]] bool KeyringAvailable() {
+#ifdef ORVEK_HAVE_LIBSECRET
+  return getenv("DBUS_SESSION_BUS_ADDRESS") && !getenv("ORVEK_NO_KEYRING");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+std::string ConfigFolder() {
+  std::string d;
+  if (const char* o = getenv("ORVEK_CONFIG_DIR")) d = o;
+  else if (const char* x = getenv("XDG_CONFIG_HOME")) d = std::string(x) + "/orvek";
+  else if (const char* h = getenv("HOME")) d = std::string(h) + "/.config/orvek";
+  else d = "/tmp/orvek-config";
+  std::error_code ec;
+  std::filesystem::create_directories(d, ec);
+  return d;
+}
+
+std::string SamplesFolder() {
+  if (const char* s = getenv("ORVEK_SAMPLES_DIR")) return s;
+  // Beside the libraries: <prefix>/lib/libappkrn.so -> <prefix>/samples.
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&SamplesFolder), &info) && info.dli_fname) {
+    std::filesystem::path p = std::filesystem::path(info.dli_fname).parent_path().parent_path() / "samples";
+    return p.string();
+  }
+  return "samples";
+}
+
+DatabaseTarget ParseDefinition(const std::string& def) {
+  DatabaseTarget t;
+  size_t colon = def.find(':');
+  if (colon == std::string::npos) return t;
+  std::string kind = Upper(Trim(def.substr(0, colon)));
+  std::string rest = Trim(def.substr(colon + 1));
+  if (rest.empty()) return t;
+  if (kind == "SQLITE") t.server_type = kServerSqlite;
+  else if (kind == "POSTGRES" || kind == "POSTGRESQL") t.server_type = kServerPostgres;
+  else return t;
+  t.where = rest;
+  return t;
+}
+
+DatabaseTarget ResolveDatabase(const std::string& name) {
+  std::string def;
+  if (IniGet(IniPath(), kSection, name, def)) return ParseDefinition(def);
+  if (SameName(name, "DEMO")) return {kServerSqlite, SamplesFolder() + "/demo.sqlite"};
+  return {};
+}
+
+bool RegisterDatabase(const std::string& name, const std::string& def) {
+  if (name.empty() || name.find_first_of("=[]\n\r") != std::string::npos || !ParseDefinition(def).server_type ||
+      def.find_first_of("\n\r") != std::string::npos)
+    return false;
+  return IniSet(IniPath(), kSection, name, def, 0644);
+}
+
+bool StoreLogin(const std::string& database, const std::string& user, const std::string& password) {
+  if (database.empty() || user.find_first_of("\n\r\t=") != std::string::npos ||
+      password.find_first_of("\n\r") != std::string::npos)
+    return false;
+  if (!IniSet(IniPath(), kLoginSection, database, user, 0644)) return false;
+#ifdef ORVEK_HAVE_LIBSECRET
+  if (KeyringAvailable()) {
+    GError* e = nullptr;
+    gboolean ok = secret_password_store_sync(LoginSchema(), SECRET_COLLECTION_DEFAULT, ("Orvek database " + database).c_str(),
+                                             password.c_str(), nullptr, &e, "database", Upper(database).c_str(),
+                                             "user", user.c_str(), nullptr);
+    if (e) g_error_free(e);
+    if (ok) return true;
+  }
+#endif
+  return IniSet(LoginFile(), "Passwords", Upper(database), password, 0600);
+}
+
+bool LoadLogin(const std::string& database, std::string& user, std::string& password) {
+  if (!IniGet(IniPath(), kLoginSection, database, user) || user.empty()) return false;
+  password.clear();
+#ifdef ORVEK_HAVE_LIBSECRET
+  if (KeyringAvailable()) {
+    GError* e = nullptr;
+    gchar* p = secret_password_lookup_sync(LoginSchema(), nullptr, &e, "database", Upper(database).c_str(), "user",
+                                           user.c_str(), nullptr);
+    if (e) g_error_free(e);
+    if (p) {
+      password = p;
+      secret_password_free(p);
+      return true;
+    }
+  }
+#endif
+  struct stat st;
+  // A password file others can read is not trusted (as libpq treats .pgpass).
+  if (stat(LoginFile().c_str(), &st) == 0 && (st.st_mode & 077) == 0) IniGet(LoginFile(), "Passwords", Upper(database), password);
+  return true;
+}
+
+std::string Utf8FromAnsi(std::string_view ansi) {
+  static const char16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+                                   0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(ansi.size());
+  for (unsigned char c : ansi) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    unsigned u = c < 0xA0 ? k80[c - 0x80] : c;
+    if (u == 0xFFFD) u = '?';
+    if (u < 0x80) out += static_cast<char>(u);
+    else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string AnsiFromUtf8(std::string_view s) {
+  static const char16_t k80[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+                                   0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    if (n < 0 || i + n >= s.size()) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    unsigned u;
+    u = c & (0x3F >> n);
+    for (int k = 1; k <= n; ++k) u = (u << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += n + 1;
+    if (u >= 0xA0 && u <= 0xFF) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    char r = '?';
+    for (int k = 0; k < 32; ++k)
+      if (k80[k] == u) r = static_cast<char>(0x80 + k);
+    out += r;
+  }
+  return out;
+}
+
+}  // namespace appkrn::db

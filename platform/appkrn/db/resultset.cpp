@@ -1,0 +1,318 @@
+// Result sets: rows spilled as they are read, absolute positioning, counts, and the
+// re-read by key that tells rows changed or deleted by another user (see cursor.h).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/appkrn/db/cursor.h"
+#include "platform/appkrn/db/databases.h"
+
+namespace appkrn::db {
+
+void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, const double* reals,
+                  const std::string_view* texts);
+Statement* QueryStatement(Cursor* c);
+
+namespace {
+
+constexpr size_t kMemoryBytes = 4u << 20;   // rows kept in memory before the file is used
+constexpr size_t kWriteBuffer = 256u << 10;
+
+std::string TempFolder() {
+  const char* t = getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+}  // namespace
+
+SpillStore::~SpillStore() {
+  if (fd_ >= 0) close(fd_);
+}
+
+uint64_t SpillStore::Append(const std::string& bytes) {
+  if (!spilling_ && mem_.size() + bytes.size() <= kMemoryBytes) {
+    uint64_t at = mem_.size();
+    mem_ += bytes;
+    return at;
+  }
+  if (!spilling_) {
+    spilling_ = true;
+    std::string pattern = TempFolder() + "/orvek-rows-XXXXXX";
+    fd_ = mkstemp(pattern.data());
+    if (fd_ >= 0) unlink(pattern.c_str());
+    file_base_ = mem_.size();
+  }
+  uint64_t at = file_base_;
+  // file_base_ counts every byte of the file, written or buffered.
+  wbuf_ += bytes;
+  file_base_ += bytes.size();
+  if (wbuf_.size() >= kWriteBuffer && fd_ >= 0) {
+    off_t end = static_cast<off_t>(file_base_ - wbuf_.size() - mem_.size());
+    if (pwrite(fd_, wbuf_.data(), wbuf_.size(), end) == static_cast<ssize_t>(wbuf_.size())) wbuf_.clear();
+  }
+  return at;
+}
+
+bool SpillStore::Read(uint64_t offset, size_t len, std::string& out) {
+  if (offset + len <= mem_.size()) {
+    out.assign(mem_, offset, len);
+    return true;
+  }
+  uint64_t buffered_from = file_base_ - wbuf_.size();
+  if (offset >= buffered_from) {
+    out.assign(wbuf_, offset - buffered_from, len);
+    return true;
+  }
+  if (fd_ < 0) return false;
+  out.resize(len);
+  return pread(fd_, out.data(), len, static_cast<off_t>(offset - mem_.size())) == static_cast<ssize_t>(len);
+}
+
+namespace {
+
+std::string Param(int server_type, int n) {
+  return (server_type == kServerPostgres ? "$" : "?") + std::to_string(n);
+}
+
+// Key columns of the one table a SELECT reads; empty when it has none to use.
+std::vector<std::string> KeyColumns(Group* g, const std::string& table) {
+  std::vector<std::string> keys;
+  if (g->server_type == kServerSqlite) {
+    keys.push_back("rowid");
+    return keys;
+  }
+  DbError err;
+  auto st = g->conn->Prepare(
+      "SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+      "WHERE i.indrelid = to_regclass($1) AND i.indisprimary ORDER BY array_position(i.indkey::int2[], a.attnum)",
+      err);
+  if (!st) return keys;
+  BindValue v;
+  v.kind = ValueKind::Text;
+  v.text = table;
+  st->Bind(1, v);
+  if (!st->Execute(err)) return keys;
+  while (st->Step(err) == 1) {
+    std::string k(st->Text(0));
+    std::string q = "\"";
+    for (char ch : k) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    keys.push_back(q + "\"");
+  }
+  return keys;
+}
+
+// Sets up the keyed form of the cursor's SELECT; false leaves the set unkeyed.
+bool MakeKeyed(Cursor* c, ResultSet& rs, const std::string& sql) {
+  SelectShape sh = AnalyzeSelect(sql);
+  if (!sh.simple) return false;
+  std::string list = sql.substr(sh.list_begin, sh.list_end - sh.list_begin);
+  if (list.find_first_of("?$") != std::string::npos) return false;
+  Group* g = c->group;
+  std::vector<std::string> keys = KeyColumns(g, sh.table);
+  if (keys.empty()) return false;
+  std::string klist, kcond;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    klist += ", " + keys[i];
+    kcond += (i ? " AND " : "") + keys[i] + " = " + Param(g->server_type, static_cast<int>(i) + 1);
+  }
+  std::string keyed = sql.substr(0, sh.list_end) + klist + sql.substr(sh.list_end);
+  std::string from = sql.substr(sh.from_begin, sh.from_end - sh.from_begin);
+  DbError err;
+  auto st = g->conn->Prepare(keyed, err);
+  if (!st) return false;
+  auto re = g->conn->Prepare("SELECT " + list + klist + " FROM " + from + " WHERE " + kcond, err);
+  if (!re) return false;
+  rs.stmt = std::move(st);
+  rs.reread = std::move(re);
+  rs.keyed = true;
+  if (g->server_type == kServerPostgres)
+    rs.lock_sql = "SELECT 1 FROM " + from + " WHERE " + kcond + " FOR UPDATE NOWAIT";
+  else
+    rs.lock_sql = "UPDATE " + sh.table + " SET rowid = rowid WHERE " + kcond;
+  return true;
+}
+
+// Reads rows from the engine until the set holds n rows or the result ends.
+bool EnsureRows(HWND window, Cursor* c, size_t n) {
+  ResultSet& rs = *c->rs;
+  std::string bytes;
+  DbError err;
+  int ncols = rs.stmt->ColumnCount();
+  while (rs.offsets.size() < n && !rs.at_end) {
+    int rc = rs.stmt->Step(err);
+    if (rc == 0) {
+      rs.at_end = true;
+      break;
+    }
+    if (rc < 0) {
+      rs.at_end = true;
+      ReportEngineError(window, c, err, nullptr);
+      return false;
+    }
+    EncodeRow(*rs.stmt, ncols, bytes);
+    rs.offsets.push_back(rs.store.Append(bytes));
+    rs.lengths.push_back(static_cast<uint32_t>(bytes.size()));
+    rs.gens.push_back(c->group->write_gen);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenResultSet(HWND window, Cursor* c) {
+  auto rs = std::make_unique<ResultSet>();
+  EngineStmt* q = nullptr;
+  for (EngineStmt& es : c->stmts)
+    if (es.stmt && es.stmt->IsQuery()) q = &es;
+  if (!q) return false;
+  rs->visible = q->stmt->ColumnCount();
+  std::string sql = Utf8FromAnsi(q->text.text());
+  if (!MakeKeyed(c, *rs, sql)) rs->stmt = std::move(q->stmt);
+  Statement& st = *rs->stmt;
+  for (int n = 1; n <= c->bind_count && n <= st.ParamCount(); ++n) st.Bind(n, c->binds[n]);
+  DbError err;
+  if (!st.Execute(err)) {
+    if (!q->stmt) q->stmt = std::move(rs->stmt);
+    ReportEngineError(window, c, err, &q->text);
+    return false;
+  }
+  c->rs = std::move(rs);
+  return true;
+}
+
+bool ResultSetPosition(HWND window, Cursor* c, long row) {
+  ClearError(c);
+  if (!c->rs) {
+    ReportError(window, c, kErrNotInResultSet, "the cursor has no result set (result-set mode off or not executed)", -1);
+    return false;
+  }
+  if (row < 0) {
+    ReportError(window, c, kErrPastEnd, "row number out of range", -1);
+    return false;
+  }
+  if (!EnsureRows(window, c, static_cast<size_t>(row) + 1)) return false;
+  if (static_cast<size_t>(row) >= c->rs->offsets.size()) {
+    ReportError(window, c, kErrPastEnd, "there is no row " + std::to_string(row) + " in the result", -1);
+    return false;
+  }
+  c->rs->position = row;
+  return true;
+}
+
+bool ResultSetFetch(HWND window, Cursor* c, int* status) {
+  ClearError(c);
+  *status = DBFETCH_OK;
+  ResultSet* rs = c->rs.get();
+  if (!rs || rs->position < 0) {
+    ReportError(window, c, kErrNotInResultSet, "the cursor is not positioned on a row", -1);
+    return false;
+  }
+  size_t row = static_cast<size_t>(rs->position);
+  std::string bytes;
+  std::vector<DecodedValue> vals;
+  if (!rs->store.Read(rs->offsets[row], rs->lengths[row], bytes) || !DecodeRow(bytes, vals)) {
+    ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
+    return false;
+  }
+  std::string fresh;
+  std::vector<DecodedValue> fresh_vals;
+  if (rs->keyed && !rs->at_end && c->group->server_type == kServerSqlite) {
+    // An SQLite statement still reading keeps the connection's snapshot, and a re-read
+    // would not see other users' changes: read the rest of the set first.
+    if (!EnsureRows(window, c, SIZE_MAX)) return false;
+    rs->stmt->Reset();
+    if (!rs->store.Read(rs->offsets[row], rs->lengths[row], bytes) || !DecodeRow(bytes, vals)) return false;
+  }
+  if (rs->keyed) {
+    Group* g = c->group;
+    DbError err;
+    int nkeys = rs->stmt->ColumnCount() - rs->visible;
+    for (int k = 0; k < nkeys; ++k) {
+      const DecodedValue& v = vals[rs->visible + k];
+      BindValue b;
+      b.kind = v.kind;
+      b.i = v.i;
+      b.d = v.d;
+      b.text.assign(v.text);
+      rs->reread->Bind(k + 1, b);
+    }
+    if (c->lock_fetch) {
+      // Locking the row: under the cursor's own transaction, so that its commit ends it.
+      bool ok = BeginChange(c, err);
+      if (ok) {
+        auto lock = g->conn->Prepare(rs->lock_sql, err);
+        ok = lock != nullptr;
+        for (int k = 0; ok && k < nkeys; ++k) {
+          const DecodedValue& v = vals[rs->visible + k];
+          BindValue b;
+          b.kind = v.kind;
+          b.i = v.i;
+          b.d = v.d;
+          b.text.assign(v.text);
+          lock->Bind(k + 1, b);
+        }
+        ok = ok && lock->Execute(err);
+        if (ok && lock->IsQuery()) while (lock->Step(err) == 1) {}
+      }
+      if (!ok) {
+        ReportEngineError(window, c, err, nullptr);
+        return false;
+      }
+    }
+    if (!rs->reread->Execute(err)) {
+      ReportEngineError(window, c, err, nullptr);
+      return false;
+    }
+    int rc = rs->reread->Step(err);
+    if (rc < 0) {
+      ReportEngineError(window, c, err, nullptr);
+      return false;
+    }
+    if (rc == 0) {
+      *status = DBFETCH_DELETED;
+    } else {
+      EncodeRow(*rs->reread, rs->reread->ColumnCount(), fresh);
+      if (fresh != bytes) {
+        if (rs->gens[row] >= g->write_gen) *status = DBFETCH_CHANGED;
+        rs->offsets[row] = rs->store.Append(fresh);
+        rs->lengths[row] = static_cast<uint32_t>(fresh.size());
+        DecodeRow(fresh, fresh_vals);
+        vals.swap(fresh_vals);
+      }
+      rs->gens[row] = g->write_gen;
+    }
+    rs->reread->Reset();
+  }
+  int n = rs->visible;
+  std::vector<ValueKind> kinds(n);
+  std::vector<int64_t> ints(n);
+  std::vector<double> reals(n);
+  std::vector<std::string_view> texts(n);
+  for (int i = 0; i < n; ++i) {
+    kinds[i] = vals[i].kind;
+    ints[i] = vals[i].i;
+    reals[i] = vals[i].d;
+    texts[i] = vals[i].text;
+  }
+  StoreOutputs(c, n, kinds.data(), ints.data(), reals.data(), texts.data());
+  return true;
+}
+
+bool ResultSetCount(HWND window, Cursor* c, long* rows) {
+  if (!c->rs) {
+    ReportError(window, c, kErrNotInResultSet, "the cursor has no result set", -1);
+    return false;
+  }
+  if (!EnsureRows(window, c, SIZE_MAX)) return false;
+  *rows = static_cast<long>(c->rs->offsets.size());
+  return true;
+}
+
+bool ResultSetAnyRows(Cursor* c) {
+  return c->rs && EnsureRows(nullptr, c, 1) && !c->rs->offsets.empty();
+}
+
+}  // namespace appkrn::db

@@ -1,0 +1,370 @@
+// Cursors, the physical connections they share, transactions and errors; the DBCN*
+// calls. The connection model is described in cursor.h.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/appkrn/db/cursor.h"
+#include "platform/appkrn/db/databases.h"
+
+namespace appkrn::db {
+namespace {
+
+std::vector<Cursor*> g_cursors(1, nullptr);  // index = handle; 0 unused
+std::vector<DBCURSOR> g_free;
+std::map<std::string, Group*> g_groups;
+DBERRORPROC g_handler = nullptr;
+bool g_boxes = true;
+void (*g_box)(HWND, const char*) = nullptr;
+BOOL (*g_install_dialog)(HWND, LPSTR, LPSTR, LPSTR) = nullptr;
+
+void CopyOut(LPSTR dst, const std::string& s, size_t size) {
+  if (!dst) return;
+  size_t n = std::min(s.size(), size - 1);
+  memcpy(dst, s.data(), n);
+  dst[n] = 0;
+}
+
+std::string Text(LPCSTR s) { return s ? std::string(s) : std::string(); }
+
+void ShowBox(HWND window, const std::string& message) {
+  if (g_box) g_box(window, message.c_str());
+  else fprintf(stderr, "database error: %s\n", message.c_str());
+}
+
+Group* OpenGroup(const std::string& database, const std::string& user, const std::string& password, DbError& err) {
+  std::string key = Upper(database) + "\n" + Upper(user);
+  auto it = g_groups.find(key);
+  if (it != g_groups.end()) return it->second;
+  DatabaseTarget t = ResolveDatabase(database);
+  if (!t.server_type) {
+    err.code = kErrNoLogin;
+    err.message = "database " + database + " is not registered";
+    return nullptr;
+  }
+  std::unique_ptr<Connection> conn;
+  if (t.server_type == kServerSqlite) {
+    // The SQLite file has one owner, SYSADM; any other user name is refused, so that a
+    // login is never silently ignored. The password is not checked: the file's own
+    // permissions protect it.
+    if (!user.empty() && Upper(user) != "SYSADM") {
+      err.code = kErrConnect;
+      err.message = "user " + user + " has no access to database " + database;
+      return nullptr;
+    }
+    conn = OpenSqlite(t.where, false, err);
+  } else {
+    conn = OpenPostgres(t.where, Utf8FromAnsi(user), Utf8FromAnsi(password), err);
+  }
+  if (!conn) return nullptr;
+  auto* g = new Group;
+  g->key = key;
+  g->database = database;
+  g->user = user.empty() ? "SYSADM" : user;
+  g->server_type = t.server_type;
+  g->local = t.server_type == kServerSqlite;
+  g->owner = "SYSADM";
+  g->conn = std::move(conn);
+  if (!PrepareCatalog(g, err)) {
+    delete g;
+    return nullptr;
+  }
+  g_groups[key] = g;
+  return g;
+}
+
+void CloseGroupIfUnused(Group* g) {
+  if (!g->cursors.empty()) return;
+  DbError err;
+  if (g->conn->Alive() && g->conn->InTransaction()) g->conn->Exec("ROLLBACK", err);
+  g_groups.erase(g->key);
+  delete g;
+}
+
+}  // namespace
+
+void SetErrorBoxHook(void (*box)(HWND, const char*)) { g_box = box; }
+void SetInstallDialogHook(BOOL (*dialog)(HWND, LPSTR, LPSTR, LPSTR)) { g_install_dialog = dialog; }
+
+Cursor* FindCursor(DBCURSOR c) { return c && c < g_cursors.size() ? g_cursors[c] : nullptr; }
+
+void ClearError(Cursor* c) {
+  c->error = 0;
+  c->error_pos = -1;
+  c->error_msg.clear();
+}
+
+void ReportError(HWND window, Cursor* c, int code, const std::string& message, int position) {
+  if (c) {
+    c->error = code;
+    c->error_pos = position;
+    c->error_msg = message;
+  }
+  if (g_handler && g_handler(window, c ? c->handle : 0, code)) return;
+  if (g_boxes) ShowBox(window, message + " (" + std::to_string(code) + ")");
+}
+
+void ReportEngineError(HWND window, Cursor* c, const DbError& err, const MappedText* text) {
+  int pos = -1;
+  if (err.position >= 0 && text) {
+    // Engine positions count UTF-8 bytes of the engine text; the map counts its
+    // Windows-1252 bytes, one per character.
+    std::string u = Utf8FromAnsi(text->text());
+    int chars = 0;
+    for (int i = 0; i < err.position && i < static_cast<int>(u.size()); ++i)
+      if ((static_cast<unsigned char>(u[i]) & 0xC0) != 0x80) ++chars;
+    pos = text->SourceOffset(chars);
+  }
+  std::string m = AnsiFromUtf8(err.message);
+  if (err.code == kErrConnectionLost) m = "the connection to the database was lost: " + m;
+  ReportError(window, c, err.code ? err.code : kErrEngine, m, pos);
+}
+
+bool BeginChange(Cursor* c, DbError& err) {
+  Group* g = c->group;
+  for (Cursor* d : g->dirty)
+    if (d == c) return true;
+  if (!g->conn->InTransaction() && !g->conn->Exec("BEGIN", err)) return false;
+  if (!g->conn->Exec("SAVEPOINT orvek_c" + std::to_string(c->handle), err)) return false;
+  g->dirty.push_back(c);
+  return true;
+}
+
+bool CommitCursor(Cursor* c, DbError& err) {
+  Group* g = c->group;
+  bool mine = false;
+  for (Cursor* d : g->dirty) mine |= d == c;
+  if (!mine) return true;
+  bool ok = g->conn->Exec("COMMIT", err);
+  g->dirty.clear();
+  return ok;
+}
+
+bool RollbackCursor(Cursor* c, DbError& err) {
+  Group* g = c->group;
+  size_t at = g->dirty.size();
+  for (size_t i = 0; i < g->dirty.size(); ++i)
+    if (g->dirty[i] == c) at = i;
+  if (at == g->dirty.size()) return true;
+  g->dirty.resize(at);
+  ++g->write_gen;
+  if (g->dirty.empty()) return g->conn->Exec("ROLLBACK", err);
+  std::string sp = "orvek_c" + std::to_string(c->handle);
+  return g->conn->Exec("ROLLBACK TO SAVEPOINT " + sp, err) && g->conn->Exec("RELEASE SAVEPOINT " + sp, err);
+}
+
+}  // namespace appkrn::db
+
+using namespace appkrn::db;
+
+extern "C" {
+
+BOOL DBCNCONNECT(HWND window, LPDBCURSOR out, LPCSTR database, LPCSTR user, LPCSTR password) {
+  if (!out || !database || !*database) return FALSE;
+  *out = 0;
+  DbError err;
+  Group* g = OpenGroup(Text(database), Text(user), Text(password), err);
+  if (!g) {
+    ReportError(window, nullptr, err.code ? err.code : kErrConnect, AnsiFromUtf8(err.message), -1);
+    return FALSE;
+  }
+  DBCURSOR h;
+  if (!g_free.empty()) {
+    h = g_free.front();
+    g_free.erase(g_free.begin());
+  } else if (g_cursors.size() < 0xFFFF) {
+    h = static_cast<DBCURSOR>(g_cursors.size());
+    g_cursors.push_back(nullptr);
+  } else {
+    CloseGroupIfUnused(g);
+    ReportError(window, nullptr, kErrEngine, "too many database cursors", -1);
+    return FALSE;
+  }
+  auto* c = new Cursor;
+  c->handle = h;
+  c->group = g;
+  g->cursors.push_back(c);
+  g_cursors[h] = c;
+  *out = h;
+  return TRUE;
+}
+
+BOOL DBSDISCONNECT(DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  if (!c) return FALSE;
+  Group* g = c->group;
+  DbError err;
+  // A cursor's uncommitted changes end with it, as a server does on disconnect.
+  if (g->conn->Alive()) RollbackCursor(c, err);
+  c->rs.reset();
+  c->stmts.clear();
+  g->cursors.erase(std::find(g->cursors.begin(), g->cursors.end(), c));
+  g_cursors[cursor] = nullptr;
+  g_free.push_back(cursor);
+  delete c;
+  CloseGroupIfUnused(g);
+  return TRUE;
+}
+
+BOOL DBCNISDATABASEINSTALLED(LPCSTR database) {
+  return database && ResolveDatabase(database).server_type != 0;
+}
+
+int DBCNINSTALLDATABASE(HWND window, LPSTR database, LPSTR user, LPSTR password, int show) {
+  if (!database) return 0;
+  if (show && g_install_dialog) {
+    if (!g_install_dialog(window, database, user, password)) return 0;
+    if (user && password && *user) StoreLogin(database, user, password);
+    return DBCNISDATABASEINSTALLED(database) ? 1 : 0;
+  }
+  if (!DBCNISDATABASEINSTALLED(database)) return 0;
+  std::string u, p;
+  if (LoadLogin(database, u, p)) {
+    CopyOut(user, u, 65);
+    CopyOut(password, p, 65);
+  } else if (ResolveDatabase(database).server_type == kServerSqlite) {
+    CopyOut(user, "SYSADM", 65);
+    CopyOut(password, "", 65);
+  }
+  return 1;
+}
+
+int DBCNGETUSERANDPASSWORD(LPCSTR database, LPSTR user, LPSTR password) {
+  if (!database) return 0;
+  std::string u, p;
+  if (!LoadLogin(database, u, p)) {
+    // The DEMO database and every SQLite file belong to SYSADM.
+    if (ResolveDatabase(database).server_type != kServerSqlite) return 0;
+    u = "SYSADM";
+  }
+  CopyOut(user, u, 65);
+  CopyOut(password, p, 65);
+  return 1;
+}
+
+int DBCNGETCONNECTUSERANDPASSWORD(LPCSTR database, LPSTR user, LPSTR password) {
+  // The login of an open connection to the database: its user; the password comes from
+  // the stored login (connections keep none).
+  if (!database) return 0;
+  for (auto& [k, g] : g_groups) {
+    if (Upper(g->database) != Upper(database)) continue;
+    std::string u, p;
+    LoadLogin(database, u, p);
+    CopyOut(user, g->user, 65);
+    CopyOut(password, Upper(u) == Upper(g->user) ? p : "", 65);
+    return 1;
+  }
+  return DBCNGETUSERANDPASSWORD(database, user, password);
+}
+
+BOOL DBSADDDATABASE(HWND owner, LPCSTR database, LPCSTR name, LPCSTR rest) {
+  if (!database || !*database) return FALSE;
+  std::string r = Text(rest);
+  if (ParseDefinition(r).server_type) {
+    // (database, alias name, definition): the alias (or the database itself) names it.
+    return RegisterDatabase(name && *name ? name : database, r);
+  }
+  if (!DBCNISDATABASEINSTALLED(database)) return FALSE;
+  // (database, user, password): the login to keep.
+  if (!name || !*name) return FALSE;
+  return StoreLogin(database, name, r);
+}
+
+BOOL DBCNISLOCALDATABASE(LPCSTR database) {
+  return database && ResolveDatabase(database).server_type == kServerSqlite;
+}
+
+// The kernel keeps no catalog cache: catalog reads always go to the database.
+BOOL DBCNISDATABASECACHED(LPCSTR) { return FALSE; }
+void DBSCACHETOGGLE(int) {}
+
+BOOL DBCNHASDBAAUTHORITY(DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  return c && c->group->dba;
+}
+
+int DBCNSERVERTYPEFROMCURSOR(DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  return c ? c->group->server_type : 0;
+}
+
+BOOL DBSGETINFO(HWND, DBCURSOR cursor, int code, LPWORD out, int, int) {
+  Cursor* c = FindCursor(cursor);
+  if (!c || !out) return FALSE;
+  switch (code) {
+    case DBINFO_SERVERTYPE: *out = static_cast<WORD>(c->group->server_type); return TRUE;
+    case DBINFO_LOCALDATABASE: *out = c->group->local ? 1 : 0; return TRUE;
+    case DBINFO_LOCKFETCH: *out = c->lock_fetch ? 1 : 0; return TRUE;
+    default: return FALSE;
+  }
+}
+
+BOOL DBSSETINFO(DBCURSOR cursor, int code, int value) {
+  Cursor* c = FindCursor(cursor);
+  if (!c || code != DBINFO_LOCKFETCH) return FALSE;
+  c->lock_fetch = value != 0;
+  return TRUE;
+}
+
+BOOL DBCNCOMMITTODROPLOCKS(HWND window, LPCSTR, int, DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  if (!c) return FALSE;
+  DbError err;
+  if (!CommitCursor(c, err)) {
+    ReportEngineError(window, c, err, nullptr);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Asked before a document closes while a database call runs: calls never outlast
+// their entry point here, so closing may always go on.
+int DBCNSAVEDDECONNECTION(HWND) { return 6; }
+BOOL DBSISYIELDING() { return FALSE; }
+
+BOOL DBSCOMMIT(HWND window, DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  if (!c) return FALSE;
+  DbError err;
+  if (!CommitCursor(c, err)) {
+    ReportEngineError(window, c, err, nullptr);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DBSROLLBACK(HWND window, DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  if (!c) return FALSE;
+  DbError err;
+  if (!RollbackCursor(c, err)) {
+    ReportEngineError(window, c, err, nullptr);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void DBSSETERRORHANDLER(HWND, DBERRORPROC handler) { g_handler = handler; }
+void DBSERRORTOGGLE(int on) { g_boxes = on != 0; }
+
+BOOL DBSERROR(HWND, DBCURSOR cursor, LPINT code) {
+  Cursor* c = FindCursor(cursor);
+  if (!c || !code) return FALSE;
+  *code = c->error;
+  return TRUE;
+}
+
+BOOL DBSERRORPOS(HWND, DBCURSOR cursor, LPINT position) {
+  Cursor* c = FindCursor(cursor);
+  if (!c || !position) return FALSE;
+  *position = c->error_pos;
+  return TRUE;
+}
+
+void DBSERRORMSG(HWND window, DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  if (c && c->error) ShowBox(window, c->error_msg + " (" + std::to_string(c->error) + ")");
+}
+
+}  // extern "C"

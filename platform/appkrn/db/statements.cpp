@@ -1,0 +1,508 @@
+// Statements on a cursor: compile, bind, execute, fetch into column arrays or output
+// buffers, long values; DBS* and the DBTL describe/prepare calls.
+#include <cstring>
+
+#include "platform/appkrn/db/cursor.h"
+#include "platform/appkrn/db/databases.h"
+#include "platform/numlib/numlib.h"
+
+namespace appkrn::db {
+
+bool OpenResultSet(HWND window, Cursor* c);          // resultset.cpp
+bool ResultSetPosition(HWND window, Cursor* c, long row);
+bool ResultSetFetch(HWND window, Cursor* c, int* status);
+bool ResultSetCount(HWND window, Cursor* c, long* rows);
+bool ResultSetAnyRows(Cursor* c);
+
+namespace {
+
+bool IsChange(int command) {
+  return command != kCmdSelect && command != kCmdCatalog && command != kCmdCommit && command != kCmdRollback;
+}
+
+// A DELETE or UPDATE that names its row by bound key values and finds none: the row
+// was changed or deleted by another user since it was read.
+bool IsKeyedChange(const Cursor* c) {
+  return (c->command == kCmdDelete || c->command == kCmdUpdate) && c->bind_count > 0 &&
+         Upper(c->text).find(" WHERE ") != std::string::npos;
+}
+
+}  // namespace
+
+void DropStatement(Cursor* c) {
+  c->rs.reset();
+  c->stmts.clear();
+  c->compiled = false;
+  c->has_row = false;
+  c->executing_query = false;
+  c->long_bind = 0;
+  c->long_data.clear();
+}
+
+bool Compile(HWND window, Cursor* c, const std::string& text) {
+  DropStatement(c);
+  ClearError(c);
+  c->text = text;
+  c->command = CommandTypeOf(text);
+  c->bind_count = 0;
+  c->binds.clear();
+  if (!c->group->conn->Alive()) {
+    ReportError(window, c, kErrConnectionLost, "the connection to the database was lost", -1);
+    return false;
+  }
+  if (c->command == kCmdCommit || c->command == kCmdRollback) {
+    c->compiled = true;
+    return true;
+  }
+  Rewritten r;
+  if (c->command == kCmdCatalog) {
+    MappedText m;
+    std::string err;
+    int pos = -1;
+    if (!TranslateCatalog(text, c->group->server_type, m, err, pos)) {
+      ReportError(window, c, kErrSyntax, err, pos);
+      return false;
+    }
+    // The catalog's SELECT goes through the same rewriting (owner names, binds).
+    Rewritten inner = RewriteForEngine(m.text(), {c->group->server_type, c->group->owner, c->group->strip_sysadm});
+    if (!inner.error.empty()) {
+      ReportError(window, c, kErrSyntax, inner.error, -1);
+      return false;
+    }
+    MappedText composed;
+    composed.Insert(inner.statements[0].text(), 0);
+    r.statements.push_back(std::move(inner.statements[0]));
+    // Positions inside the translated text map onto the CATALOG text's start.
+    r.bind_count = inner.bind_count;
+  } else {
+    r = RewriteForEngine(text, {c->group->server_type, c->group->owner, c->group->strip_sysadm});
+    if (!r.error.empty()) {
+      ReportError(window, c, kErrSyntax, r.error, r.error_pos);
+      return false;
+    }
+  }
+  c->bind_count = r.bind_count;
+  c->binds.assign(r.bind_count + 1, BindValue());
+  for (size_t i = 0; i < r.statements.size(); ++i) {
+    EngineStmt es;
+    es.text = r.statements[i];
+    if (i == 0) {
+      DbError err;
+      es.stmt = c->group->conn->Prepare(Utf8FromAnsi(es.text.text()), err);
+      if (!es.stmt) {
+        if (c->command == kCmdCatalog) err.position = -1;
+        ReportEngineError(window, c, err, &es.text);
+        c->stmts.clear();
+        return false;
+      }
+    }
+    c->stmts.push_back(std::move(es));
+  }
+  c->compiled = true;
+  return true;
+}
+
+bool Execute(HWND window, Cursor* c) {
+  ClearError(c);
+  if (!c->compiled) {
+    ReportError(window, c, kErrNoStatement, "no statement is compiled on this cursor", -1);
+    return false;
+  }
+  DbError err;
+  if (c->command == kCmdCommit || c->command == kCmdRollback) {
+    bool ok = c->command == kCmdCommit ? CommitCursor(c, err) : RollbackCursor(c, err);
+    if (!ok) ReportEngineError(window, c, err, nullptr);
+    return ok;
+  }
+  if (c->long_bind) {
+    ReportError(window, c, kErrBadArgument, "a long value is still being written", -1);
+    return false;
+  }
+  c->rs.reset();
+  c->has_row = false;
+  c->executing_query = false;
+  Group* g = c->group;
+  if (IsChange(c->command)) {
+    if (!BeginChange(c, err)) {
+      ReportEngineError(window, c, err, nullptr);
+      return false;
+    }
+    ++g->write_gen;
+  }
+  int64_t changes = 0;
+  for (EngineStmt& es : c->stmts) {
+    if (!es.stmt) {
+      es.stmt = g->conn->Prepare(Utf8FromAnsi(es.text.text()), err);
+      if (!es.stmt) {
+        ReportEngineError(window, c, err, &es.text);
+        return false;
+      }
+    }
+    for (int n = 1; n <= c->bind_count && n <= es.stmt->ParamCount(); ++n) es.stmt->Bind(n, c->binds[n]);
+    if (es.stmt->IsQuery() && c->scroll) {
+      c->executing_query = true;
+      return OpenResultSet(window, c);
+    }
+    if (!es.stmt->Execute(err)) {
+      ReportEngineError(window, c, err, &es.text);
+      return false;
+    }
+    changes += es.stmt->Changes();
+    if (es.stmt->IsQuery()) c->executing_query = true;
+  }
+  if (changes == 0 && IsKeyedChange(c)) {
+    ReportError(window, c, kErrRowChanged, "the row was changed or deleted by another user", -1);
+    return false;
+  }
+  return true;
+}
+
+Statement* QueryStatement(Cursor* c) {
+  if (c->rs) return c->rs->stmt.get();
+  for (EngineStmt& es : c->stmts)
+    if (es.stmt && es.stmt->IsQuery()) return es.stmt.get();
+  return nullptr;
+}
+
+void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, const double* reals,
+                  const std::string_view* texts) {
+  ColArray* a = c->columns ? FindColArray(c->columns) : nullptr;
+  c->row_text.resize(ncols);
+  c->row_kind.resize(ncols);
+  for (int i = 0; i < ncols; ++i) {
+    c->row_kind[i] = kinds[i];
+    bool is_long = a && i < static_cast<int>(a->cols.size()) && a->cols[i].type == kColLong;
+    if (is_long) c->row_text[i].assign(texts[i]);
+    if (a && i < static_cast<int>(a->cols.size())) FillColumnBuffer(a->cols[i], kinds[i], ints[i], reals[i], texts[i]);
+    if (i < static_cast<int>(c->outs.size()) && c->outs[i].buffer) {
+      OutBind& o = c->outs[i];
+      switch (o.type) {
+        case DBBIND_INT16: case DBBIND_INT32: {
+          int64_t v = kinds[i] == ValueKind::Integer ? ints[i]
+                      : kinds[i] == ValueKind::Real ? static_cast<int64_t>(reals[i])
+                      : kinds[i] == ValueKind::Text ? atoll(std::string(texts[i]).c_str()) : 0;
+          if (o.type == DBBIND_INT16 && o.size >= 2) {
+            int16_t s = static_cast<int16_t>(v);
+            memcpy(o.buffer, &s, 2);
+          } else if (o.size >= 4) {
+            int32_t s = static_cast<int32_t>(v);
+            memcpy(o.buffer, &s, 4);
+          }
+          break;
+        }
+        case DBBIND_DOUBLE: {
+          double v = kinds[i] == ValueKind::Integer ? static_cast<double>(ints[i])
+                     : kinds[i] == ValueKind::Real ? reals[i]
+                     : kinds[i] == ValueKind::Text ? atof(std::string(texts[i]).c_str()) : 0;
+          if (o.size >= 8) memcpy(o.buffer, &v, 8);
+          break;
+        }
+        case DBBIND_NUMBER: case DBBIND_DBNUMBER: case DBBIND_DATE: case DBBIND_TIME: case DBBIND_DATETIME: {
+          TblColumn tmp{};
+          DbNumber n{};
+          tmp.buffer = reinterpret_cast<LPBYTE>(&n);
+          tmp.bufSize = sizeof n;
+          tmp.type = o.type == DBBIND_NUMBER || o.type == DBBIND_DBNUMBER ? kColDecimal
+                     : o.type == DBBIND_DATE ? kColDate : o.type == DBBIND_TIME ? kColTime : kColDatetime;
+          FillColumnBuffer(tmp, kinds[i], ints[i], reals[i], texts[i]);
+          memcpy(o.buffer, &n, std::min<size_t>(o.size, sizeof n));
+          break;
+        }
+        default: {  // text
+          TblColumn tmp{};
+          tmp.buffer = static_cast<LPBYTE>(o.buffer);
+          tmp.bufSize = static_cast<WORD>(std::min(o.size, 0xFFFF));
+          tmp.type = kColVarchar;
+          if (o.size > 0) FillColumnBuffer(tmp, kinds[i], ints[i], reals[i], texts[i]);
+          break;
+        }
+      }
+    }
+  }
+  c->has_row = true;
+}
+
+// Moves the engine's current row into the cursor's outputs.
+void StoreEngineRow(Cursor* c, Statement& st, int ncols) {
+  constexpr int kStack = 64;
+  ValueKind kinds[kStack];
+  int64_t ints[kStack];
+  double reals[kStack];
+  std::string_view texts[kStack];
+  std::vector<ValueKind> vk;
+  std::vector<int64_t> vi;
+  std::vector<double> vr;
+  std::vector<std::string_view> vt;
+  ValueKind* k = kinds;
+  int64_t* in = ints;
+  double* re = reals;
+  std::string_view* tx = texts;
+  if (ncols > kStack) {
+    vk.resize(ncols), vi.resize(ncols), vr.resize(ncols), vt.resize(ncols);
+    k = vk.data(), in = vi.data(), re = vr.data(), tx = vt.data();
+  }
+  for (int i = 0; i < ncols; ++i) {
+    k[i] = st.Kind(i);
+    in[i] = 0;
+    re[i] = 0;
+    tx[i] = {};
+    switch (k[i]) {
+      case ValueKind::Integer: in[i] = st.Int(i); break;
+      case ValueKind::Real: re[i] = st.Real(i); break;
+      case ValueKind::Text: tx[i] = st.Text(i); break;
+      default: break;
+    }
+  }
+  StoreOutputs(c, ncols, k, in, re, tx);
+}
+
+}  // namespace appkrn::db
+
+using namespace appkrn::db;
+
+namespace {
+
+Cursor* Need(HWND window, DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  if (!c) ReportError(window, nullptr, kErrBadArgument, "not a database cursor", -1);
+  return c;
+}
+
+HTBLCOLARRAY Describe(HWND window, Cursor* c) {
+  Statement* st = QueryStatement(c);
+  if (!st) {
+    ReportError(window, c, kErrNoStatement, "the statement is not a SELECT", -1);
+    return nullptr;
+  }
+  HTBLCOLARRAY h = NewColArray(*st, st->ColumnCount());
+  if (!h) ReportError(window, c, kErrEngine, "too many column arrays", -1);
+  return h;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL DBSCOMPILE(HWND window, DBCURSOR cursor, LPCSTR text, int) {
+  Cursor* c = Need(window, cursor);
+  return c && text && Compile(window, c, text);
+}
+
+BOOL DBSEXECUTE(HWND window, DBCURSOR cursor) {
+  Cursor* c = Need(window, cursor);
+  return c && Execute(window, c);
+}
+
+BOOL DBSCOMPILEEXECUTE(HWND window, DBCURSOR cursor, LPCSTR text) {
+  Cursor* c = Need(window, cursor);
+  if (!c || !text) return FALSE;
+  // A single statement run at once needs no result set.
+  bool scroll = c->scroll;
+  c->scroll = false;
+  bool ok = Compile(window, c, text) && Execute(window, c);
+  c->scroll = scroll;
+  return ok;
+}
+
+BOOL DBSSETSELECT(HWND window, DBCURSOR cursor, int column, int type, LPVOID buffer, int size) {
+  Cursor* c = Need(window, cursor);
+  if (!c || column < 1 || !buffer || size <= 0) return FALSE;
+  if (static_cast<int>(c->outs.size()) < column) c->outs.resize(column);
+  c->outs[column - 1] = OutBind{type, buffer, size};
+  return TRUE;
+}
+
+int DBSFETCH(HWND window, DBCURSOR cursor) {
+  Cursor* c = Need(window, cursor);
+  if (!c) return kErrBadArgument;
+  ClearError(c);
+  Statement* st = QueryStatement(c);
+  if (!st || !c->executing_query) {
+    ReportError(window, c, kErrNoStatement, "no SELECT has been executed on this cursor", -1);
+    return kErrNoStatement;
+  }
+  if (c->rs) {  // in result-set mode the next row of the set
+    long next = c->rs->position + 1;
+    int status = 0;
+    if (!ResultSetPosition(window, c, next)) return c->error == kErrPastEnd ? 1 : c->error;
+    return ResultSetFetch(window, c, &status) ? 0 : c->error;
+  }
+  DbError err;
+  int rc = st->Step(err);
+  if (rc == 0) {
+    c->has_row = false;
+    return 1;
+  }
+  if (rc < 0) {
+    ReportEngineError(window, c, err, nullptr);
+    return c->error;
+  }
+  StoreEngineRow(c, *st, st->ColumnCount());
+  return 0;
+}
+
+BOOL DBSBINDBYNUMBER(HWND owner, DBCURSOR cursor, int number, LPCVOID value, int length, int type) {
+  Cursor* c = Need(owner, cursor);
+  if (!c) return FALSE;
+  if (number < 1 || number > c->bind_count) {
+    ReportError(owner, c, kErrBadArgument, "the statement has no bind variable :" + std::to_string(number), -1);
+    return FALSE;
+  }
+  std::string why;
+  if (!BindFromCaller(type, value, length, c->binds[number], why)) {
+    ReportError(owner, c, kErrBadValue, why, -1);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DBSBINDLONGBYNUMBER(HWND window, DBCURSOR cursor, int number) {
+  Cursor* c = Need(window, cursor);
+  if (!c) return FALSE;
+  if (number < 1 || number > c->bind_count) {
+    ReportError(window, c, kErrBadArgument, "the statement has no bind variable :" + std::to_string(number), -1);
+    return FALSE;
+  }
+  c->long_bind = number;
+  c->long_data.clear();
+  return TRUE;
+}
+
+BOOL DBSWRITELONG(HWND window, DBCURSOR cursor, LPCVOID data, int length) {
+  Cursor* c = Need(window, cursor);
+  if (!c || !c->long_bind || length < 0 || (length && !data)) return FALSE;
+  c->long_data.append(static_cast<const char*>(data), length);
+  return TRUE;
+}
+
+BOOL DBSENDLONG(HWND window, DBCURSOR cursor) {
+  Cursor* c = Need(window, cursor);
+  if (!c) return FALSE;
+  if (c->long_bind) {
+    BindValue& b = c->binds[c->long_bind];
+    b = BindValue();
+    if (!c->long_data.empty()) {
+      b.kind = ValueKind::Text;
+      b.text = Utf8FromAnsi(c->long_data);
+    }
+    c->long_bind = 0;
+    c->long_data.clear();
+  }
+  c->long_read_col = 0;
+  c->long_read_pos = 0;
+  return TRUE;
+}
+
+BOOL DBSGETLONGSIZE(HWND table, DBCURSOR cursor, int column, LPLONG size) {
+  Cursor* c = Need(table, cursor);
+  if (!c || !size) return FALSE;
+  if (!c->has_row || column < 1 || column > static_cast<int>(c->row_text.size())) {
+    ReportError(table, c, kErrBadArgument, "no current row or no such column", -1);
+    return FALSE;
+  }
+  *size = static_cast<LONG>(AnsiFromUtf8(c->row_text[column - 1]).size());
+  c->long_read_col = column;
+  c->long_read_pos = 0;
+  return TRUE;
+}
+
+LONG DBSREADLONG(HWND table, DBCURSOR cursor, int column, LPVOID buffer, LONG size) {
+  Cursor* c = Need(table, cursor);
+  if (!c || !buffer || size <= 0 || !c->has_row || column < 1 || column > static_cast<int>(c->row_text.size()))
+    return 0;
+  if (c->long_read_col != column) {
+    c->long_read_col = column;
+    c->long_read_pos = 0;
+  }
+  std::string v = AnsiFromUtf8(c->row_text[column - 1]);
+  if (c->long_read_pos >= v.size()) return 0;
+  size_t n = std::min<size_t>(size, v.size() - c->long_read_pos);
+  memcpy(buffer, v.data() + c->long_read_pos, n);
+  c->long_read_pos += n;
+  return static_cast<LONG>(n);
+}
+
+HTBLCOLARRAY DBTLSELECTDESCRIBE(HWND window, DBCURSOR cursor, LPCSTR text, int keepCompiled) {
+  Cursor* c = Need(window, cursor);
+  if (!c || !text) return nullptr;
+  if (!Compile(window, c, text)) return nullptr;
+  HTBLCOLARRAY h = Describe(window, c);
+  if (!keepCompiled) DropStatement(c);
+  return h;
+}
+
+HTBLCOLARRAY DBTLDESCRIBE(HWND owner, DBCURSOR cursor, int) {
+  Cursor* c = Need(owner, cursor);
+  return c ? Describe(owner, c) : nullptr;
+}
+
+BOOL DBTLPREPARE(HWND table, DBCURSOR cursor, HTBLCOLARRAY columns, int) {
+  Cursor* c = Need(table, cursor);
+  if (!c || !FindColArray(columns)) return FALSE;
+  if (!c->compiled) {
+    ReportError(table, c, kErrNoStatement, "no statement is compiled on this cursor", -1);
+    return FALSE;
+  }
+  c->columns = columns;
+  return TRUE;
+}
+
+BOOL DBTLSELECTPREPARE(HWND window, DBCURSOR cursor, HTBLCOLARRAY columns, LPCSTR text, LPCSTR orderBy, int) {
+  Cursor* c = Need(window, cursor);
+  if (!c || !text || !FindColArray(columns)) return FALSE;
+  std::string t = text;
+  if (orderBy && *orderBy) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    std::string ob = orderBy;
+    size_t b = ob.find_first_not_of(' ');
+    ob = b == std::string::npos ? "" : ob.substr(b);
+    if (!ob.empty()) t += Upper(ob).rfind("ORDER BY", 0) == 0 ? " " + ob : " ORDER BY " + ob;
+  }
+  if (!Compile(window, c, t)) return FALSE;
+  c->columns = columns;
+  return TRUE;
+}
+
+BOOL DBSSETSCROLLON(HWND window, DBCURSOR cursor) {
+  Cursor* c = Need(window, cursor);
+  if (!c) return FALSE;
+  c->scroll = true;
+  return TRUE;
+}
+
+BOOL DBSSETSCROLLOFF(HWND window, DBCURSOR cursor, LPCSTR) {
+  Cursor* c = Need(window, cursor);
+  if (!c) return FALSE;
+  c->scroll = false;
+  c->rs.reset();
+  c->executing_query = false;
+  return TRUE;
+}
+
+BOOL DBSSETSCROLLPOS(HWND window, DBCURSOR cursor, LONG row) {
+  Cursor* c = Need(window, cursor);
+  return c && ResultSetPosition(window, c, row);
+}
+
+BOOL DBSSCROLLFETCH(HWND window, DBCURSOR cursor, LPINT status) {
+  Cursor* c = Need(window, cursor);
+  int s = 0;
+  bool ok = c && ResultSetFetch(window, c, &s);
+  if (status) *status = ok ? s : (c ? c->error : kErrBadArgument);
+  return ok;
+}
+
+BOOL DBSNUMBEROFROWS(HWND window, DBCURSOR cursor, LPLONG rows) {
+  Cursor* c = Need(window, cursor);
+  long n = 0;
+  if (!c || !rows || !ResultSetCount(window, c, &n)) return FALSE;
+  *rows = static_cast<LONG>(n);
+  return TRUE;
+}
+
+BOOL DBTLANYROWSINRESULTSET(HWND window, DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  return c && ResultSetAnyRows(c);
+}
+
+}  // extern "C"

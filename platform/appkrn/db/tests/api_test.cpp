@@ -1,0 +1,310 @@
+// The kernel's statement, bind, result-set and transaction calls on both engines.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/appkrn/db/tests/api_fixture.h"
+
+using namespace orvek_test;
+using V = std::vector<std::string>;
+
+namespace {
+
+using Api = ApiTest;
+
+TEST_P(Api, DescribesIntoColumnArrays) {
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT * FROM EMP", 0);
+  ASSERT_TRUE(cols);
+  ASSERT_EQ(TBLCOLARRAYSIZE(cols), 9);
+  struct { const char* name; int type; int bufsize; } want[] = {
+      {"EMPNO", DBTYPE_INTEGER, 13}, {"NAME", DBTYPE_VARCHAR, 21}, {"DEPTNO", DBTYPE_SMALLINT, 13},
+      {"SALARY", DBTYPE_DECIMAL, 13}, {"HIRED", DBTYPE_DATETIME, 13}, {"START", DBTYPE_TIME, 13},
+      {"RATE", DBTYPE_FLOAT, 13}, {"CODE", DBTYPE_CHAR, 4}, {"NOTES", DBTYPE_LONGVARCHAR, 1}};
+  for (int i = 0; i < 9; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(cols, i);
+    EXPECT_STRCASEEQ(c->name, want[i].name);
+    EXPECT_EQ(c->type, want[i].type) << want[i].name;
+    EXPECT_EQ(c->bufSize, want[i].bufsize) << want[i].name;
+    EXPECT_EQ(c->colno, i + 1);
+  }
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 0)->nullable, 0);
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 3)->scale, 2);
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 9), nullptr);
+  EXPECT_EQ(DBTLFINDCOLUMN(cols, "salary"), 3);
+  DBTLDUMPCOLUMNARRAY(cols);
+  // An unknown table: 601 with the position of its name.
+  std::string bad = "SELECT * FROM NOSUCH";
+  EXPECT_FALSE(DBTLSELECTDESCRIBE(nullptr, a_, bad.c_str(), 0));
+  EXPECT_EQ(SeenErrors().back(), DBERR_NOTFOUND);
+  int pos = -1;
+  DBSERRORPOS(nullptr, a_, &pos);
+  EXPECT_EQ(pos, static_cast<int>(bad.find("NOSUCH")));
+}
+
+TEST_P(Api, FetchesValuesOfEveryType) {
+  EXPECT_EQ(Rows("SELECT EMPNO, NAME, DEPTNO, SALARY, HIRED, START, RATE, CODE FROM EMP ORDER BY EMPNO"),
+            (V{"1|Ada|10|2500.25|2020-01-02 08:30:00|08:30:00|1.5|A1 ",
+               "2|Bert|10|-12.5|NULL|NULL|NULL|NULL",
+               "3|Cleo|20|0|1999-12-31 23:59:59|23:59:59|-0.25|C" + std::string(pg() ? "  " : ""),
+               "4|Dora|NULL|NULL|NULL|NULL|NULL|NULL"}));
+  EXPECT_EQ(Rows("SELECT FOUNDED, BUDGET FROM DEPT WHERE DEPTNO = 10"), V{"2001-02-03|1000.5"});
+}
+
+TEST_P(Api, SingleRowAggregateIntoAnIntegerBuffer) {
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT COUNT(*) FROM EMP WHERE SALARY > 0 OR SALARY IS NULL"));
+  int32_t count = -1;
+  ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 1, DBBIND_INT32, &count, 4));
+  EXPECT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(DBSFETCH(nullptr, a_), 1);
+}
+
+TEST_P(Api, BindRoundTripsForEveryType) {
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_,
+                         "INSERT INTO EMP (EMPNO, NAME, DEPTNO, SALARY, HIRED, START, RATE, CODE, NOTES) "
+                         "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9)", 0));
+  DbNumber n;
+  auto bind_num = [&](int k, const char* text, int type) {
+    ASSERT_TRUE(NumFromText(text, &n));
+    EXPECT_TRUE(DBSBINDBYNUMBER(nullptr, a_, k, n.data, n.len, type));
+  };
+  bind_num(1, "77", DBBIND_NUMBER);
+  EXPECT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 2, "Zo\xe9 O'Neil", 0, DBBIND_TEXT));  // Windows-1252 e-acute
+  bind_num(3, "20", DBBIND_NUMBER);
+  bind_num(4, "-1234567.89", DBBIND_NUMBER);
+  ASSERT_TRUE(NumFromDateTime(2024, 2, 29, 13, 45, 30, 0, &n));
+  EXPECT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 5, n.data, n.len, DBBIND_DATETIME));
+  ASSERT_TRUE(NumFromDateTime(0, 0, 0, 6, 7, 8, 0, &n));
+  EXPECT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 6, n.data, n.len, DBBIND_TIME));
+  bind_num(7, "0.125", DBBIND_NUMBER);
+  EXPECT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 8, "", 0, DBBIND_TEXT));  // empty: NULL
+  std::string longtext;
+  for (int i = 0; i < 300; ++i) longtext += "chunk " + std::to_string(i) + "; ";
+  EXPECT_TRUE(DBSBINDLONGBYNUMBER(nullptr, a_, 9));
+  for (size_t i = 0; i < longtext.size(); i += 508)
+    EXPECT_TRUE(DBSWRITELONG(nullptr, a_, longtext.data() + i, static_cast<int>(std::min<size_t>(508, longtext.size() - i))));
+  EXPECT_TRUE(DBSENDLONG(nullptr, a_));
+  EXPECT_FALSE(DBSBINDBYNUMBER(nullptr, a_, 10, "x", 0, DBBIND_TEXT));  // no such variable
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+  EXPECT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_EQ(Rows("SELECT EMPNO, NAME, DEPTNO, SALARY, HIRED, START, RATE, CODE FROM EMP WHERE EMPNO = 77", b_),
+            V{"77|Zo\xe9 O'Neil|20|-1234567.89|2024-02-29 13:45:30|06:07:08|0.125|NULL"});
+  // The long value, read back in pieces on a result set.
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, b_, "SELECT NOTES FROM EMP WHERE EMPNO = 77", 1);
+  ASSERT_TRUE(cols);
+  ASSERT_TRUE(DBTLPREPARE(nullptr, b_, cols, 0));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, b_));
+  ASSERT_EQ(DBSFETCH(nullptr, b_), 0);
+  LONG size = 0;
+  ASSERT_TRUE(DBSGETLONGSIZE(nullptr, b_, 1, &size));
+  EXPECT_EQ(size, static_cast<LONG>(longtext.size()));
+  std::string back;
+  char piece[1000];
+  for (LONG got; (got = DBSREADLONG(nullptr, b_, 1, piece, sizeof piece)) > 0;) back.append(piece, got);
+  EXPECT_EQ(back, longtext);
+  EXPECT_TRUE(DBSENDLONG(nullptr, b_));
+  DBTLDUMPCOLUMNARRAY(cols);
+  // Bound values survive to a second execution with one value changed.
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, "SELECT NAME FROM EMP WHERE DEPTNO = :1 AND NAME <> ':1' ORDER BY 1", 0));
+  bind_num(1, "10", DBBIND_NUMBER);
+  EXPECT_EQ(DBSEXECUTE(nullptr, a_), TRUE);
+}
+
+TEST_P(Api, ScrollsToAnyRowInAnyOrder) {
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME FROM EMP ORDER BY EMPNO", 1);
+  ASSERT_TRUE(cols);
+  ASSERT_TRUE(DBTLPREPARE(nullptr, a_, cols, 0));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_));
+  EXPECT_TRUE(DBTLANYROWSINRESULTSET(nullptr, a_));
+  std::string seen;
+  for (long row : {3L, 0L, 2L, 2L, 1L}) {
+    ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, row));
+    int status = -1;
+    ASSERT_TRUE(DBSSCROLLFETCH(nullptr, a_, &status));
+    EXPECT_EQ(status, DBFETCH_OK);
+    seen += Value(TBLCOLARRAYDREF(cols, 1)) + ",";
+  }
+  EXPECT_EQ(seen, "Dora,Ada,Cleo,Cleo,Bert,");
+  SeenErrors().clear();
+  EXPECT_FALSE(DBSSETSCROLLPOS(nullptr, a_, 4));
+  EXPECT_EQ(SeenErrors(), std::vector<int>{DBERR_PASTEND});
+  LONG rows = 0;
+  ASSERT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &rows));
+  EXPECT_EQ(rows, 4);
+  // After the count, positions still work.
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 1));
+  int status;
+  ASSERT_TRUE(DBSSCROLLFETCH(nullptr, a_, &status));
+  EXPECT_EQ(Value(TBLCOLARRAYDREF(cols, 0)), "2");
+  // A join has no key: still scrollable.
+  ASSERT_TRUE(DBTLSELECTPREPARE(nullptr, a_, cols, "SELECT E.EMPNO, D.NAME FROM EMP E, DEPT D WHERE E.DEPTNO = D.DEPTNO",
+                                "1 DESC", 0));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_));
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 0));
+  ASSERT_TRUE(DBSSCROLLFETCH(nullptr, a_, &status));
+  EXPECT_EQ(Value(TBLCOLARRAYDREF(cols, 0)) + Value(TBLCOLARRAYDREF(cols, 1)), "3Stock");
+  ASSERT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &rows));
+  EXPECT_EQ(rows, 3);
+  DBTLDUMPCOLUMNARRAY(cols);
+  // An empty result has no rows and no row 0.
+  HTBLCOLARRAY none = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT NAME FROM EMP WHERE EMPNO < 0", 1);
+  ASSERT_TRUE(DBTLPREPARE(nullptr, a_, none, 0) && DBSEXECUTE(nullptr, a_));
+  EXPECT_FALSE(DBTLANYROWSINRESULTSET(nullptr, a_));
+  EXPECT_FALSE(DBSSETSCROLLPOS(nullptr, a_, 0));
+  DBTLDUMPCOLUMNARRAY(none);
+}
+
+TEST_P(Api, TellsRowsChangedOrDeletedByAnotherUser) {
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME, SALARY FROM EMP ORDER BY EMPNO", 1);
+  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+  int status = -1;
+  auto fetch = [&](long row) {
+    EXPECT_TRUE(DBSSETSCROLLPOS(nullptr, a_, row));
+    EXPECT_TRUE(DBSSCROLLFETCH(nullptr, a_, &status));
+    return Value(TBLCOLARRAYDREF(cols, 1)) + "/" + Value(TBLCOLARRAYDREF(cols, 2));
+  };
+  EXPECT_EQ(fetch(1), "Bert/-12.5");
+  EXPECT_EQ(fetch(2), "Cleo/0");
+  ASSERT_TRUE(OtherExec("UPDATE EMP SET SALARY = 99 WHERE EMPNO = 2"));
+  ASSERT_TRUE(OtherExec("DELETE FROM EMP WHERE EMPNO = 3"));
+  EXPECT_EQ(fetch(1), "Bert/99");
+  EXPECT_EQ(status, DBFETCH_CHANGED);
+  EXPECT_EQ(fetch(1), "Bert/99");  // reported once
+  EXPECT_EQ(status, DBFETCH_OK);
+  EXPECT_EQ(fetch(2), "Cleo/0");   // the values as last read
+  EXPECT_EQ(status, DBFETCH_DELETED);
+  EXPECT_EQ(fetch(0), "Ada/2500.25");
+  EXPECT_EQ(status, DBFETCH_OK);
+  // The cursor's own group changing a row is no "other user".
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET SALARY = 1 WHERE EMPNO = 1"));
+  EXPECT_EQ(fetch(0), "Ada/1");
+  EXPECT_EQ(status, DBFETCH_OK);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, b_));
+  // A keyed DELETE of the row someone else deleted: 806.
+  ASSERT_TRUE(DBSCOMPILE(nullptr, b_, "DELETE FROM EMP WHERE EMPNO = :1", 0));
+  DbNumber n;
+  NumFromInt64(3, &n);
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, b_, 1, n.data, n.len, DBBIND_NUMBER));
+  SeenErrors().clear();
+  EXPECT_FALSE(DBSEXECUTE(nullptr, b_));
+  EXPECT_EQ(SeenErrors(), std::vector<int>{DBERR_ROWCHANGED});
+  DBTLDUMPCOLUMNARRAY(cols);
+}
+
+TEST_P(Api, FetchWithLockBlocksAnotherWriter) {
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME FROM EMP ORDER BY EMPNO", 1);
+  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+  ASSERT_TRUE(DBSSETINFO(a_, DBINFO_LOCKFETCH, 1));
+  int status;
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 0));
+  ASSERT_TRUE(DBSSCROLLFETCH(nullptr, a_, &status)) << LastError(a_);
+  ASSERT_TRUE(DBSSETINFO(a_, DBINFO_LOCKFETCH, 0));
+  auto other = Other();
+  appkrn::db::DbError err;
+  if (pg()) other->Exec("SET lock_timeout = '200ms'", err);
+  EXPECT_FALSE(other->Exec("UPDATE EMP SET NAME = 'Ann' WHERE EMPNO = 1", err));
+  EXPECT_TRUE(err.code == DBERR_LOCKED || err.code == DBERR_LOCKTIMEOUT) << err.code << " " << err.message;
+  // The lock ends with the cursor's commit.
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_TRUE(other->Exec("UPDATE EMP SET NAME = 'Ann' WHERE EMPNO = 1", err)) << err.message;
+  DBTLDUMPCOLUMNARRAY(cols);
+}
+
+TEST_P(Api, CursorsOfOneDocumentNeverWaitForEachOther) {
+  // The long cursor and the statement cursor change the same row before either commits.
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "UPDATE EMP SET NOTES = 'long' WHERE EMPNO = 1"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET NAME = 'Adele' WHERE EMPNO = 1"));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, b_));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  auto other = Other();
+  appkrn::db::DbError err;
+  auto st = other->Prepare("SELECT NAME, NOTES FROM EMP WHERE EMPNO = 1", err);
+  ASSERT_TRUE(st && st->Execute(err) && st->Step(err) == 1);
+  EXPECT_EQ(std::string(st->Text(0)) + "/" + std::string(st->Text(1)), "Adele/long");
+  st.reset();
+  // A cursor without changes commits nothing of another cursor's.
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM LOG"));
+  ASSERT_TRUE(DBCNCOMMITTODROPLOCKS(nullptr, "TESTDB", GetParam(), b_));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM LOG", b_), V{"0"});  // the group sees its own change
+  auto count_elsewhere = [&] {
+    auto conn = Other();
+    auto s = conn->Prepare("SELECT COUNT(*) FROM LOG", err);
+    EXPECT_TRUE(s && s->Execute(err) && s->Step(err) == 1);
+    return s ? s->Int(0) : -1;
+  };
+  EXPECT_EQ(count_elsewhere(), 2);
+  ASSERT_TRUE(DBSROLLBACK(nullptr, a_));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM LOG", b_), V{"2"});
+  // COMMIT typed as a statement commits that cursor.
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO LOG (MSG) VALUES ('three')"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "COMMIT"));
+  EXPECT_EQ(count_elsewhere(), 3);
+}
+
+TEST_P(Api, MapsErrorsWithPositionsInTheCallersText) {
+  struct { const char* sql; int code; const char* at; } cases[] = {
+      {"INSERT INTO EMP (EMPNO, NAME) VALUES (1, 'X')", DBERR_DUPLICATE, nullptr},
+      {"INSERT INTO EMP (EMPNO, NAME) VALUES (8, 'Ada')", DBERR_DUPLICATE, nullptr},
+      {"SELECT NAME FROM SYSADM.NOSUCH WHERE NAME = :1", DBERR_NOTFOUND, "@NOSUCH"},
+      {"SELECT NAME FROM EMP WHERE NAME = :1 AND NOSUCHCOL = 1", 0, "NOSUCHCOL"},
+      {"SELECT NAME FROM EMP, DEPT WHERE EMP.DEPTNO = DEPT.DEPTNO(+) OR EMP.EMPNO = 1", 0, "OR"},
+  };
+  for (auto& c : cases) {
+    SeenErrors().clear();
+    bool ok = DBSCOMPILE(nullptr, a_, c.sql, 0) && DBSEXECUTE(nullptr, a_);
+    EXPECT_FALSE(ok) << c.sql;
+    int code = 0, pos = -1;
+    DBSERROR(nullptr, a_, &code);
+    DBSERRORPOS(nullptr, a_, &pos);
+    if (c.code) {
+      EXPECT_EQ(code, c.code) << c.sql;
+    } else {
+      EXPECT_NE(code, 0) << c.sql;
+    }
+    if (c.at) {
+      // A qualified name's error points at its table part (SQLite) or its start (PostgreSQL).
+      std::string at = c.at[0] == '@' ? (pg() ? "SYSADM.NOSUCH" : c.at + 1) : c.at;
+      EXPECT_EQ(pos, static_cast<int>(std::string(c.sql).find(at))) << c.sql;
+    }
+    EXPECT_EQ(SeenErrors().size(), 1u) << c.sql;
+  }
+}
+
+TEST_P(Api, RunsGeneratedSelects) {
+  struct { const char* sql; V rows; } cases[] = {
+      // Inner join, owner-qualified names, ordering by position.
+      {"SELECT ALL EMP.NAME, DEPT.NAME FROM @O@.EMP, @O@.DEPT WHERE EMP.DEPTNO = DEPT.DEPTNO ORDER BY 1 ASC",
+       {"Ada|Sales", "Bert|Sales", "Cleo|Stock"}},
+      // A left outer join written as a condition, with a further condition group.
+      {"SELECT ALL DEPT.NAME, EMP.NAME FROM DEPT, EMP WHERE DEPT.DEPTNO = EMP.DEPTNO(+) AND (DEPT.DEPTNO >= 20) "
+       "ORDER BY 1 ASC, 2 ASC",
+       {"Empty|NULL", "Stock|Cleo"}},
+      // The right outer form: the marked side is the optional one.
+      {"SELECT ALL EMP.NAME, DEPT.NAME FROM EMP, DEPT WHERE EMP.DEPTNO(+) = DEPT.DEPTNO ORDER BY 2 ASC, 1 ASC",
+       {"NULL|Empty", "Ada|Sales", "Bert|Sales", "Cleo|Stock"}},
+      // Grouping by position with a formula and HAVING.
+      {"SELECT ALL DEPTNO, COUNT(*), (SUM(SALARY) * 2) FROM EMP WHERE DEPTNO IS NOT NULL GROUP BY 1 HAVING COUNT(*) "
+       ">= 1 ORDER BY 1 DESC",
+       {"20|1|0", "10|2|4975.5"}},
+      {"SELECT DISTINCT DEPTNO FROM EMP WHERE NOT EMP.DEPTNO = 20 AND NAME LIKE 'A%' ORDER BY 1", {"10"}},
+      {"SELECT ALL NAME FROM EMP WHERE EMPNO BETWEEN 2 AND 3 AND NAME IN ('Bert', 'Cleo', 'x') AND HIRED IS NULL ",
+       {"Bert"}},
+      // Dates compared with constants as the documents write them.
+      {"SELECT ALL NAME FROM DEPT WHERE FOUNDED > '2000-01-01'", {"Sales"}},
+      {"SELECT ALL NAME FROM EMP WHERE HIRED >= '2020-01-01 00:00:00' AND START < '09:00:00'", {"Ada"}},
+      {"SELECT ALL * FROM EMPDEPT WHERE DNAME = 'Stock'", {"Cleo|Stock"}},
+  };
+  for (auto& c : cases) {
+    std::string sql = c.sql;
+    for (size_t p; (p = sql.find("@O@")) != std::string::npos;) sql.replace(p, 3, pg() ? "PUBLIC" : "SYSADM");
+    EXPECT_EQ(Rows(sql), c.rows) << sql;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, Api, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
+                         EngineName);
+
+}  // namespace

@@ -1,0 +1,211 @@
+// The catalog on both engines: every CATALOG template the documents send, the SYSVIEWS
+// queries, the DDL forms of the catalog dialogs, and the DBTL helpers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/appkrn/db/tests/api_fixture.h"
+
+using namespace orvek_test;
+using V = std::vector<std::string>;
+
+namespace {
+
+class Catalog : public ApiTest {
+ protected:
+  // The creator of the fixture's tables on this engine.
+  std::string Owner() const { return pg() ? "PUBLIC" : "SYSADM"; }
+  std::string Fill(std::string s) const {
+    for (size_t p; (p = s.find("@O@")) != std::string::npos;) s.replace(p, 3, Owner());
+    return s;
+  }
+  // Rows with names upper-cased: PostgreSQL keeps unquoted names in lower case.
+  V UpperRows(const std::string& sql) {
+    V rows = Rows(Fill(sql));
+    for (auto& r : rows)
+      for (char& c : r) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return rows;
+  }
+  void Run(const std::string& sql) {
+    EXPECT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, Fill(sql).c_str())) << sql << ": " << LastError(a_);
+    EXPECT_TRUE(DBSCOMMIT(nullptr, a_));
+  }
+};
+
+TEST_P(Catalog, AnswersEveryCatalogTemplate) {
+  struct { const char* sql; V rows; } cases[] = {
+      {"CATALOG TABLE TYPE = TV SELECT TBNAME, CREATOR, COLCOUNT, TYPE ORDER BY TBNAME",
+       {"DEPT|@O@|4|T", "EMP|@O@|9|T", "EMPDEPT|@O@|2|V", "LOG|@O@|2|T"}},
+      {"CATALOG TABLE CREATOR = @O@, TYPE = V SELECT TBNAME, CREATOR", {"EMPDEPT|@O@"}},
+      {"CATALOG TABLE CREATOR = @O@, TYPE = T SELECT TBNAME, CREATOR ORDER BY TBNAME", {"DEPT|@O@", "EMP|@O@", "LOG|@O@"}},
+      {"CATALOG TABLE AUTHORITY=(SELECT,  INDEX ) SELECT TBNAME, CREATOR ORDER BY TBNAME",
+       {"DEPT|@O@", "EMP|@O@", "LOG|@O@"}},
+      {"CATALOG INDEX SELECT IXNAME, TBNAME, UNIQUERULE, COLCOUNT, CREATOR ORDER BY IXNAME",
+       {"EMP_DEPT|EMP|D|2|@O@", "EMP_NAME|EMP|U|1|@O@"}},
+      {"CATALOG INDEX CREATOR = @O@, TBNAME = EMP, TYPE = U SELECT IXCREATOR, IXNAME, COLCOUNT", {"@O@|EMP_NAME|1"}},
+      {"CATALOG INDEX CREATOR = @O@, TBNAME = EMP SELECT TBNAME, CREATOR, IXNAME, IXCREATOR, COLCOUNT, UNIQUERULE "
+       "ORDER BY IXNAME",
+       {"EMP|@O@|EMP_DEPT|@O@|2|D", "EMP|@O@|EMP_NAME|@O@|1|U"}},
+      {"CATALOG INDEX CREATOR = @O@, TBNAME = EMP SELECT IXNAME, UNIQUERULE ORDER BY 1", {"EMP_DEPT|D", "EMP_NAME|U"}},
+      {"CATALOG KEY CREATOR = @O@, TBNAME = EMP, IXNAME = EMP_DEPT SELECT COLNAME, COLLATION, COLSEQ ORDER BY COLSEQ",
+       {"DEPTNO|A|1", "SALARY|D|2"}},
+      {"CATALOG KEY CREATOR = @O@, TBNAME = EMP, IXNAME = EMP_NAME SELECT COLNAME", {"NAME"}},
+      {"CATALOG COLUMN CREATOR = @O@, TBNAME = DEPT SELECT COLNAME, COLTYPE, COLNO, LENGTH, NULLS, SCALE ORDER BY COLNO",
+       {"DEPTNO|SMALLINT|1|2|N|0", "NAME|VARCHAR|2|20|N|0", "BUDGET|DECIMAL|3|9|Y|2", "FOUNDED|DATE|4|10|Y|0"}},
+      {"CATALOG COLUMN CREATOR = @O@, TBNAME = EMP SELECT COLNAME, COLNO, LENGTH, NULLS, SCALE ORDER BY COLNO",
+       {"EMPNO|1|4|N|0", "NAME|2|20|N|0", "DEPTNO|3|2|Y|0", "SALARY|4|9|Y|2", "HIRED|5|26|Y|0", "START|6|8|Y|0",
+        "RATE|7|8|Y|0", "CODE|8|3|Y|0", "NOTES|9|0|Y|0"}},
+      {"CATALOG COLUMN CREATOR = @O@, TBNAME = EMPDEPT SELECT TBNAME, COLNAME, COLTYPE, LENGTH, SCALE, NULLS, UPDATES, "
+       "CREATOR, COLNO ORDER BY COLNO",
+       {"EMPDEPT|NAME|VARCHAR|20|0|Y|N|@O@|1", "EMPDEPT|DNAME|VARCHAR|20|0|Y|N|@O@|2"}},
+      {"CATALOG COLUMN SELECT TBNAME, COLNAME ORDER BY TBNAME, COLNO",
+       {"DEPT|DEPTNO", "DEPT|NAME", "DEPT|BUDGET", "DEPT|FOUNDED", "EMP|EMPNO", "EMP|NAME", "EMP|DEPTNO", "EMP|SALARY",
+        "EMP|HIRED", "EMP|START", "EMP|RATE", "EMP|CODE", "EMP|NOTES", "EMPDEPT|NAME", "EMPDEPT|DNAME", "LOG|MSG",
+        "LOG|AT"}},
+      {"CATALOG TABAUTH CREATOR = @O@, TBNAME = EMP SELECT UPDATECOLS, SELECTAUTH, INSERTAUTH, UPDATEAUTH, DELETEAUTH",
+       {" |G|G|G|G"}},
+      {"CATALOG TABAUTH CREATOR = @O@, TBNAME = EMP SELECT ALTERAUTH, INDEXAUTH", {"Y|Y"}},
+  };
+  for (auto& c : cases) {
+    V want;
+    for (auto& r : c.rows) want.push_back(Fill(r));
+    EXPECT_EQ(UpperRows(c.sql), want) << c.sql;
+  }
+  // System tables appear only when asked for.
+  V all = UpperRows("CATALOG TABLE TYPE = TVS SELECT TBNAME, CREATOR, COLCOUNT, TYPE ORDER BY TBNAME");
+  bool sysviews = false;
+  for (auto& r : all) sysviews |= r.rfind("SYSVIEWS|", 0) == 0;
+  EXPECT_TRUE(sysviews);
+  EXPECT_GT(all.size(), 4u);
+  // Bad statements: clear errors.
+  for (const char* bad : {"CATALOG TABLES SELECT TBNAME", "CATALOG TABLE CREATOR SELECT TBNAME",
+                          "CATALOG TABLE TYPE = T", "CATALOG TABLE SELECT NOSUCH"}) {
+    EXPECT_FALSE(DBTLSELECTDESCRIBE(nullptr, a_, bad, 0)) << bad;
+    int code = 0;
+    DBSERROR(nullptr, a_, &code);
+    EXPECT_NE(code, 0) << bad;
+  }
+}
+
+TEST_P(Catalog, LabelsAndRemarks) {
+  Run("LABEL ON TABLE DEPT IS 'Departments'");
+  Run("LABEL ON COLUMN @O@.DEPT.NAME IS 'Dept''s name'");
+  Run("COMMENT ON COLUMN DEPT.BUDGET IS 'Per year'");
+  EXPECT_EQ(UpperRows("CATALOG TABLE CREATOR = @O@, TBNAME = DEPT SELECT  LABELS "), V{"DEPARTMENTS"});
+  EXPECT_EQ(UpperRows("CATALOG COLUMN CREATOR = @O@, TBNAME = DEPT SELECT  LABELS , COLNO ORDER BY COLNO"),
+            (V{"NULL|1", "DEPT'S NAME|2", "NULL|3", "NULL|4"}));
+  EXPECT_EQ(UpperRows("CATALOG COLUMN CREATOR = @O@, TBNAME = DEPT SELECT  REMARKS , COLNO ORDER BY COLNO"),
+            (V{"NULL|1", "NULL|2", "PER YEAR|3", "NULL|4"}));
+  Run("LABEL ON TABLE DEPT IS ''");  // issued for empty texts too
+  EXPECT_EQ(UpperRows("CATALOG TABLE CREATOR = @O@, TBNAME = DEPT SELECT  LABELS "), V{""});
+}
+
+TEST_P(Catalog, ViewTextInPieces) {
+  std::string body = "SELECT NAME, DEPTNO FROM EMP WHERE DEPTNO = 10";
+  for (int i = 0; i < 30; ++i) body += " OR NAME = 'name" + std::to_string(i) + "'";
+  Run("CREATE VIEW LONGV AS " + body + " WITH CHECK OPTION ");
+  char list[4096] = "";
+  ASSERT_TRUE(DBTLLISTSYSTEMTABLES(a_, list, sizeof list));
+  EXPECT_EQ(list[0], '(');
+  std::string q = "SELECT NAME, TEXT, SEQNO, CREATOR, CHECKFLAG FROM SYSADM.SYSVIEWS WHERE NAME NOT IN " +
+                  std::string(list) + (pg() ? " AND CREATOR <> 'pg_catalog'" : "") + " ORDER BY NAME, SEQNO";
+  V rows = UpperRows(q);
+  std::vector<std::string> names;
+  for (auto& r : rows) names.push_back(r.substr(0, r.find('|')));
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(names[0], "EMPDEPT");
+  EXPECT_EQ(names.back(), "LONGV");
+  // The long view's text comes back whole from its pieces, in SEQNO order, with its flag.
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, "SELECT CHECKFLAG, TEXT FROM SYSVIEWS WHERE CREATOR = :1 AND NAME = :2", 0));
+  std::string creator = pg() ? "public" : "SYSADM", name = pg() ? "longv" : "LONGV";
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 1, creator.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 2, name.c_str(), 0, DBBIND_TEXT));
+  char flag[4], text[300];
+  ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 1, DBBIND_TEXT, flag, sizeof flag));
+  ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 2, DBBIND_TEXT, text, sizeof text));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_));
+  std::string whole;
+  int pieces = 0;
+  while (DBSFETCH(nullptr, a_) == 0) {
+    EXPECT_STREQ(flag, "Y");
+    EXPECT_LE(strlen(text), 254u);
+    whole += text;
+    ++pieces;
+  }
+  EXPECT_GE(pieces, 2);
+  if (pg()) {
+    EXPECT_NE(whole.find("name29"), std::string::npos) << whole;
+  } else {
+    EXPECT_EQ(whole, body);
+  }
+}
+
+TEST_P(Catalog, RunsTheCatalogDialogsDdl) {
+  for (const char* ddl : {
+           "CREATE TABLE T ( K INTEGER NOT NULL , L VARCHAR (10), M DECIMAL (5,2), O CHAR (2)) ",
+           "CREATE UNIQUE INDEX JST123 ON T (K)",
+           "ALTER TABLE T ADD N DATE",
+           "ALTER TABLE T DROP ( L  , M  )",
+           "ALTER TABLE T DROP O",
+           "ALTER TABLE T RENAME N D",
+           "ALTER TABLE T RENAME TABLE T2",
+           "LABEL ON COLUMN T2.K IS 'Key'",
+           "COMMENT ON TABLE T2 IS 'A test table'",
+           "CREATE VIEW V2 ( A ) AS SELECT K FROM T2 WITH CHECK OPTION ",
+           "CREATE INDEX X2 ON T2 (K DESC, D ASC) ",
+       })
+    Run(ddl);
+  if (pg()) Run("ALTER TABLE T2 MODIFY D TIMESTAMP NOT NULL ");
+  EXPECT_EQ(UpperRows("CATALOG COLUMN CREATOR = @O@, TBNAME = T2 SELECT COLNAME, COLTYPE, NULLS, LABELS ORDER BY COLNO"),
+            (V{"K|INTEGER|N|KEY", pg() ? "D|TIMESTAMP|N|NULL" : "D|DATE|Y|NULL"}));
+  EXPECT_EQ(UpperRows("CATALOG TABLE CREATOR = @O@, TBNAME = T2 SELECT  REMARKS "), V{"A TEST TABLE"});
+  EXPECT_EQ(UpperRows("SELECT CHECKFLAG FROM SYSADM.SYSVIEWS WHERE NAME = " + std::string(pg() ? "'v2'" : "'V2'")),
+            V{"Y"});
+  EXPECT_TRUE(DBTLSORTINDEXAVAILABLE(nullptr, a_, nullptr, "T2", "K DESC, D"));
+  EXPECT_FALSE(DBTLSORTINDEXAVAILABLE(nullptr, a_, nullptr, "T2", "D"));
+  int mode = 0;
+  char keys[67 * 4];
+  EXPECT_EQ(DBTLGETUPDATEKEY(nullptr, a_, "", "T2", keys, 4, &mode), 1);
+  EXPECT_EQ(mode, 3);
+  EXPECT_STRCASEEQ(keys, "K");
+  // SQLite keeps no MODIFY: a clear error, nothing changed.
+  if (!pg()) {
+    EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "ALTER TABLE T2 MODIFY D TIMESTAMP"));
+  }
+  for (const char* ddl : {"DROP VIEW V2", "DROP INDEX X2", "DROP TABLE T2"}) Run(ddl);
+  EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "T2"));
+}
+
+TEST_P(Catalog, TableHelpers) {
+  int editable = -1;
+  EXPECT_TRUE(DBTLISTABLE(nullptr, a_, "", "EMP", &editable));
+  EXPECT_EQ(editable, 1);
+  EXPECT_TRUE(DBTLISTABLE(nullptr, a_, "", Fill("@O@.EMPDEPT").c_str(), &editable));
+  EXPECT_EQ(editable, 0);
+  EXPECT_FALSE(DBTLISTABLE(nullptr, a_, "", "NOSUCH", &editable));
+  EXPECT_TRUE(DBTLTABLEEXISTS(nullptr, a_, "DEPT"));
+  EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "EMP"), 4);
+  EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "EMP; DROP TABLE EMP"), -1);  // never pasted into SQL
+  EXPECT_TRUE(DBTLISSYSTABLE("SYSADM.SYSVIEWS"));
+  EXPECT_FALSE(DBTLISSYSTABLE("SYSADM.EMP"));
+  EXPECT_EQ(DBTLISIDENTCOLUMN(nullptr, GetParam(), "ROWID", nullptr, 0), pg() ? 0 : 1);
+  int mode = 0;
+  char keys[67 * 4];
+  EXPECT_EQ(DBTLGETUPDATEKEY(nullptr, a_, "", "EMP", keys, 4, &mode), 1);
+  EXPECT_EQ(mode, 1);
+  EXPECT_STRCASEEQ(keys, "EMPNO");
+  EXPECT_EQ(DBTLGETUPDATEKEY(nullptr, a_, "", "LOG", keys, 4, &mode), 0);
+  EXPECT_EQ(mode, 2);
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME, DEPTNO FROM EMP", 0);
+  ASSERT_TRUE(cols);
+  ASSERT_TRUE(DBTLSETNOTNULLCOLFLAGS(nullptr, a_, cols, "EMP"));
+  ASSERT_TRUE(DBTLSETAUTHORITYCOLFLAGS(nullptr, a_, cols, "EMP", ""));
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 0)->flags, TCF_NOTNULL | TCF_UPDATABLE);
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 2)->flags, TCF_UPDATABLE);
+  DBTLDUMPCOLUMNARRAY(cols);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, Catalog, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
+                         EngineName);
+
+}  // namespace

@@ -1,0 +1,422 @@
+// Values between the engines and the system's buffers: column arrays and their value
+// buffers (numbers and dates as DbNumber, texts as NUL-terminated Windows-1252), bound
+// values from the callers' forms, and the row form result sets spill.
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/appkrn/db/cursor.h"
+#include "platform/appkrn/db/databases.h"
+#include "platform/appkrn/db/fast_numbers.h"
+#include "platform/numlib/numlib.h"
+#include "platform/win/handle_table.h"
+
+namespace appkrn::db {
+namespace {
+
+win::HandleTable<HTBLCOLARRAY, ColArray> g_arrays;
+
+constexpr int kMaxText = 254;
+
+bool IsNumeric(int type) {
+  return type == kColInteger || type == kColSmallint || type == kColFloat || type == kColDecimal;
+}
+bool IsDate(int type) { return type == kColDate || type == kColTime || type == kColDatetime; }
+
+int Digits(std::string_view s, size_t& i, int n) {
+  int v = 0;
+  for (int k = 0; k < n; ++k, ++i) {
+    if (i >= s.size() || s[i] < '0' || s[i] > '9') return -1;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Dates with a time of day come by the hundred thousand in a result; encoding each one
+// with a division is the most expensive step of a fetch. A date number is the day plus
+// the time of day's fraction, so the fraction of each time of day is encoded once and
+// added to the day; the first use checks that this gives the library's own encoding.
+class DateEncoder {
+ public:
+  bool Encode(int y, int mo, int d, int h, int mi, int s, int us, DbNumber& out) {
+    if (!ok_ || y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+        mi > 59 || s < 0 || s > 59 || us < 0 || us > 999999 || (d > 28 && !ValidDay(y, mo, d)))
+      return NumFromDateTime(y, mo, d, h, mi, s, us, &out);
+    int64_t days = DaysFromCivil(y, mo, d) - epoch_;
+    int64_t micros = ((h * 60LL + mi) * 60LL + s) * 1000000LL + us;
+    if (micros == 0) {
+      FastFromInt64(days, out);
+      return true;
+    }
+    DbNumber* frac = Fraction(micros);
+    if (!frac) return false;
+    if (FastAddDayFraction(days, *frac, out)) return true;
+    DbNumber day;
+    FastFromInt64(days, day);
+    return NumAdd(&out, &day, frac);
+  }
+
+ private:
+  static bool ValidDay(int y, int m, int d) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap);
+  }
+  DbNumber* Fraction(int64_t micros) {
+    if (cache_.size() > 100000) cache_.clear();
+    auto it = cache_.find(micros);
+    if (it != cache_.end()) return &it->second;
+    DbNumber f;
+    if (!NumFromDateTime(0, 0, 0, static_cast<int>(micros / 3600000000LL), static_cast<int>(micros / 60000000LL % 60),
+                         static_cast<int>(micros / 1000000 % 60), static_cast<int>(micros % 1000000), &f))
+      return nullptr;
+    return &(cache_[micros] = f);
+  }
+  void Check() {
+    epoch_ = DaysFromCivil(1899, 12, 30);
+    // The sum must be the library's own value, bit for bit.
+    const int probe[][7] = {{2019, 1, 2, 8, 17, 0, 0}, {1999, 12, 31, 23, 59, 59, 999999}, {1900, 3, 1, 0, 0, 1, 0},
+                            {1850, 6, 15, 12, 0, 0, 500000}, {9999, 12, 31, 13, 14, 15, 16}, {2024, 2, 29, 6, 7, 8, 9}};
+    for (auto& p : probe) {
+      DbNumber a{}, b{};
+      NumFromDateTime(p[0], p[1], p[2], p[3], p[4], p[5], p[6], &a);
+      Encode(p[0], p[1], p[2], p[3], p[4], p[5], p[6], b);
+      if (memcmp(&a, &b, sizeof a) != 0) ok_ = false;
+    }
+  }
+  friend DateEncoder& Dates();
+  bool ok_ = true;
+  int64_t epoch_ = 0;
+  std::unordered_map<int64_t, DbNumber> cache_;
+};
+
+DateEncoder& Dates() {
+  static DateEncoder* e = [] {
+    auto* d = new DateEncoder;
+    d->Check();
+    return d;
+  }();
+  return *e;
+}
+
+// ISO dates, times and timestamps as both engines write them.
+bool ParseDateTime(std::string_view s, DbNumber& out) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, us = 0;
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool has_date = s.size() >= i + 10 && s[i + 4] == '-';
+  if (has_date) {
+    y = Digits(s, i, 4);
+    ++i;
+    mo = Digits(s, i, 2);
+    ++i;
+    d = Digits(s, i, 2);
+    if (y < 0 || mo < 0 || d < 0) return false;
+    if (i < s.size() && (s[i] == ' ' || s[i] == 'T')) ++i;
+  }
+  if (i + 8 <= s.size() && s[i + 2] == ':') {
+    h = Digits(s, i, 2);
+    ++i;
+    mi = Digits(s, i, 2);
+    ++i;
+    se = Digits(s, i, 2);
+    if (h < 0 || mi < 0 || se < 0) return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      int scale = 100000;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        us += (s[i] - '0') * scale;
+        scale /= 10;
+        ++i;
+      }
+    }
+  } else if (!has_date) {
+    return false;
+  }
+  if (!has_date) return NumFromDateTime(y, mo, d, h, mi, se, us, &out);
+  return Dates().Encode(y, mo, d, h, mi, se, us, out);
+}
+
+std::string DateText(const DbNumber& n, int type) {
+  int y, mo, d, h, mi, s, us;
+  if (!NumToDateTime(&n, &y, &mo, &d, &h, &mi, &s, &us)) return std::string();
+  char b[48];
+  if (type == DBBIND_DATE) snprintf(b, sizeof b, "%04d-%02d-%02d", y, mo, d);
+  else if (type == DBBIND_TIME) snprintf(b, sizeof b, "%02d:%02d:%02d", h, mi, s);
+  else snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+  std::string r = b;
+  if (us && type != DBBIND_DATE) {
+    snprintf(b, sizeof b, ".%06d", us);
+    r += b;
+  }
+  return r;
+}
+
+}  // namespace
+
+ColArray* FindColArray(HTBLCOLARRAY h) { return g_arrays.Get(h); }
+
+HTBLCOLARRAY NewColArray(const Statement& st, int visible) {
+  auto* a = new ColArray;
+  a->cols.resize(visible);
+  a->buffers.resize(visible);
+  for (int i = 0; i < visible; ++i) {
+    const ColumnInfo& ci = st.Column(i);
+    TblColumn& c = a->cols[i];
+    memset(&c, 0, sizeof c);
+    c.colno = static_cast<WORD>(i + 1);
+    c.type = static_cast<BYTE>(ci.type);
+    c.nullable = ci.nullable ? 1 : 0;
+    c.scale = ci.type == kColDecimal ? static_cast<BYTE>(ci.scale) : 255;
+    int len;
+    if (IsNumeric(ci.type) || IsDate(ci.type)) {
+      c.bufSize = sizeof(DbNumber);
+      switch (ci.type) {
+        case kColInteger: len = 10; break;
+        case kColSmallint: len = 5; break;
+        case kColFloat: len = 15; break;
+        case kColDecimal: len = ci.length ? ci.length : 15; break;
+        case kColDate: len = 10; break;
+        case kColTime: len = 8; break;
+        default: len = 26; break;
+      }
+    } else if (ci.type == kColLong) {
+      c.bufSize = 1;
+      len = 255;
+    } else {
+      len = ci.length > 0 && ci.length <= kMaxText ? ci.length : kMaxText;
+      c.bufSize = static_cast<WORD>(len + 1);
+    }
+    c.length = static_cast<BYTE>(len > 255 ? 255 : len);
+    c.valueLen = 0xFFFF;
+    std::string name = AnsiFromUtf8(ci.name);
+    if (name.size() > TBLCOL_NAMESIZE - 2) name.resize(TBLCOL_NAMESIZE - 2);
+    memcpy(c.name, name.data(), name.size());
+    a->buffers[i].assign(c.bufSize, 0);
+    c.buffer = a->buffers[i].data();
+  }
+  HTBLCOLARRAY h = g_arrays.Add(a);
+  if (!h) delete a;
+  return h;
+}
+
+void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+  if (!c.buffer || !c.bufSize) return;
+  if (IsNumeric(c.type) || IsDate(c.type)) {
+    DbNumber n{};
+    bool ok = true;
+    if (kind == ValueKind::Null) {
+      n.len = 0;
+    } else if (IsDate(c.type) && kind == ValueKind::Text) {
+      ok = ParseDateTime(text, n);
+    } else if (kind == ValueKind::Integer) {
+      FastFromInt64(i, n);
+    } else if (kind == ValueKind::Real) {
+      if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+        FastFromInt64(static_cast<int64_t>(d), n);
+      else if (!FastFromDouble(d, n))
+        ok = NumFromDouble(d, &n);
+    } else if (!FastFromDecimalText(text, n)) {
+      std::string t(text);
+      ok = NumFromText(t.c_str(), &n);
+    }
+    if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
+    memcpy(c.buffer, &n, std::min<size_t>(sizeof n, c.bufSize));
+    c.valueLen = n.len ? n.len : 0xFFFF;
+    return;
+  }
+  if (c.type == kColLong) {
+    c.buffer[0] = 0;
+    c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+    return;
+  }
+  std::string s;
+  if (kind == ValueKind::Null) {
+    c.buffer[0] = 0;
+    c.valueLen = 0xFFFF;
+    return;
+  }
+  if (kind == ValueKind::Integer) {
+    s = std::to_string(i);
+  } else if (kind == ValueKind::Real) {
+    DbNumber n;
+    char b[NUM_TEXT_MAX];
+    s = NumFromDouble(d, &n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
+  } else {
+    size_t k = 0;
+    while (k < text.size() && static_cast<unsigned char>(text[k]) < 0x80) ++k;
+    if (k == text.size()) {  // plain ASCII: no conversion
+      size_t n = std::min<size_t>(text.size(), c.bufSize - 1);
+      memcpy(c.buffer, text.data(), n);
+      c.buffer[n] = 0;
+      c.valueLen = static_cast<WORD>(n);
+      return;
+    }
+    s = AnsiFromUtf8(text);
+  }
+  size_t n = std::min<size_t>(s.size(), c.bufSize - 1);
+  memcpy(c.buffer, s.data(), n);
+  c.buffer[n] = 0;
+  c.valueLen = static_cast<WORD>(n);
+}
+
+bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why) {
+  out = BindValue();
+  const auto* p = static_cast<const BYTE*>(value);
+  switch (type) {
+    case DBBIND_TEXT: {
+      if (!p) return true;
+      size_t n = length > 0 ? static_cast<size_t>(length) : strlen(reinterpret_cast<const char*>(p));
+      if (n == 0) return true;  // an empty text is NULL
+      out.kind = ValueKind::Text;
+      out.text = Utf8FromAnsi(std::string_view(reinterpret_cast<const char*>(p), n));
+      return true;
+    }
+    case DBBIND_NUMBER: case DBBIND_DATETIME: case DBBIND_DATE: case DBBIND_TIME: case DBBIND_DBNUMBER: {
+      DbNumber n{};
+      if (type == DBBIND_DBNUMBER) {
+        if (p) memcpy(&n, p, std::min<int>(length > 0 ? length : 13, 13));
+      } else if (p && length > 0) {
+        if (length > 12) {
+          why = "a number has at most 12 bytes";
+          return false;
+        }
+        n.len = static_cast<BYTE>(length);
+        memcpy(n.data, p, length);
+      }
+      if (n.len == 0) return true;
+      if (!NumIsValid(&n)) {
+        why = "the bound value is not a valid number";
+        return false;
+      }
+      if (type == DBBIND_NUMBER || type == DBBIND_DBNUMBER) {
+        int64_t v;
+        if (NumToInt64(&n, &v)) {
+          out.kind = ValueKind::Integer;
+          out.i = v;
+        } else {
+          char b[NUM_TEXT_MAX];
+          NumToText(&n, b, sizeof b);
+          out.kind = ValueKind::Text;  // exact; the engine converts by the column's type
+          out.text = b;
+          out.d = NumToDouble(&n);
+        }
+        return true;
+      }
+      out.kind = ValueKind::Text;
+      out.text = DateText(n, type);
+      if (out.text.empty()) {
+        why = "the bound value is not a valid date";
+        return false;
+      }
+      return true;
+    }
+    default:
+      why = "bind type " + std::to_string(type) + " is not known";
+      return false;
+  }
+}
+
+void EncodeRow(Statement& st, int ncols, std::string& out) {
+  out.clear();
+  for (int c = 0; c < ncols; ++c) {
+    ValueKind k = st.Kind(c);
+    switch (k) {
+      case ValueKind::Null: out += '\0'; break;
+      case ValueKind::Integer: {
+        out += '\1';
+        int64_t v = st.Int(c);
+        out.append(reinterpret_cast<const char*>(&v), 8);
+        break;
+      }
+      case ValueKind::Real: {
+        out += '\2';
+        double v = st.Real(c);
+        out.append(reinterpret_cast<const char*>(&v), 8);
+        break;
+      }
+      case ValueKind::Text: {
+        out += '\3';
+        std::string_view t = st.Text(c);
+        uint32_t n = static_cast<uint32_t>(t.size());
+        out.append(reinterpret_cast<const char*>(&n), 4);
+        out.append(t);
+        break;
+      }
+    }
+  }
+}
+
+bool DecodeRow(std::string_view b, std::vector<DecodedValue>& out) {
+  out.clear();
+  size_t i = 0;
+  while (i < b.size()) {
+    DecodedValue v{ValueKind::Null, 0, 0, {}};
+    char tag = b[i++];
+    if (tag == 1 || tag == 2) {
+      if (i + 8 > b.size()) return false;
+      if (tag == 1) {
+        v.kind = ValueKind::Integer;
+        memcpy(&v.i, b.data() + i, 8);
+      } else {
+        v.kind = ValueKind::Real;
+        memcpy(&v.d, b.data() + i, 8);
+      }
+      i += 8;
+    } else if (tag == 3) {
+      uint32_t n;
+      if (i + 4 > b.size()) return false;
+      memcpy(&n, b.data() + i, 4);
+      i += 4;
+      if (i + n > b.size()) return false;
+      v.kind = ValueKind::Text;
+      v.text = b.substr(i, n);
+      i += n;
+    } else if (tag != 0) {
+      return false;
+    }
+    out.push_back(v);
+  }
+  return true;
+}
+
+}  // namespace appkrn::db
+
+using namespace appkrn::db;
+
+extern "C" {
+
+void DBTLDUMPCOLUMNARRAY(HTBLCOLARRAY columns) { delete g_arrays.Remove(columns); }
+
+int TBLCOLARRAYSIZE(HTBLCOLARRAY columns) {
+  ColArray* a = g_arrays.Get(columns);
+  return a ? static_cast<int>(a->cols.size()) : 0;
+}
+
+LPTBLCOLUMN TBLCOLARRAYDREF(HTBLCOLARRAY columns, int index) {
+  ColArray* a = g_arrays.Get(columns);
+  if (!a || index < 0 || index >= static_cast<int>(a->cols.size())) return nullptr;
+  return &a->cols[index];
+}
+
+LPTBLCOLUMN TBLCOLARRAYLOCK(HTBLCOLARRAY columns, int index) { return TBLCOLARRAYDREF(columns, index); }
+void TBLCOLARRAYUNLOCK(HTBLCOLARRAY) {}
+
+int DBTLFINDCOLUMN(HTBLCOLARRAY columns, LPCSTR name) {
+  ColArray* a = g_arrays.Get(columns);
+  if (!a || !name) return -1;
+  for (size_t i = 0; i < a->cols.size(); ++i)
+    if (Upper(a->cols[i].name) == Upper(name)) return static_cast<int>(i);
+  return -1;
+}
+
+}  // extern "C"

@@ -1,0 +1,437 @@
+// The report engine's own records: the per-window ReportInstance, the model
+// records of the object heap, and the engine-internal operations shared by its
+// source files.
+//
+// Every model record is a fixed, zero-initialised block of the window's object
+// heap; its id is its offset there, so ids are 16-bit, never 0 and stable while the
+// object lives. Records hold ids and far values (handle, segment), never native
+// pointers into moveable memory, so nothing goes stale when blocks move. The
+// instance itself is a fixed block of the instance heap, whose segment never moves.
+#pragma once
+
+#include "common/sub_heap.h"
+#include "platform/win/win.h"
+#include "report/engine/rpteng.h"
+
+// ---- Model records ----
+#pragma pack(push, 1)
+// The first eight bytes of every record of the object heap.
+struct RpxHeader {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+};
+
+// Sub-objects of a block (lines, graphic items, pictures) and field bodies begin
+// with their owner's id and the next sibling's id.
+struct RpxChainHeader {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+  WORD owner;
+  WORD next;
+};
+
+// Inputs, variables, totals and crosstabs: singly linked lists in the object heap.
+// The leading fields of each; "next" far values are (id, object heap).
+struct RpxInputPrefix {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+  WORD type;
+  WORD next;
+  DWORD nextRecord;
+  WORD position;
+  WORD value;
+  char name[65];
+};
+struct RpxVariablePrefix {
+  WORD id;
+  WORD kind;
+  DWORD zero;
+  WORD type;
+  DWORD next;
+  char name[65];
+};
+struct RpxTotalPrefix {
+  WORD id;
+  WORD kind;
+  DWORD zero;
+  DWORD next;
+  char name[65];
+  WORD ownExpr;
+  WORD valueExpr;
+  WORD function;
+  SHORT resetLevel;  // 0 never, -1 every page, n at the break of group n
+  WORD resetLevelId;
+};
+// Totals and crosstabs.
+struct RpxNamedPrefix {
+  WORD id;
+  WORD kind;
+  DWORD zero;
+  DWORD next;
+  char name[65];
+};
+
+struct ReportRecord {
+  WORD id;
+  WORD kind;
+  DWORD zero;
+};
+
+#define RPXLEVELF_SHOWN 0x02
+struct GroupLevel {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+  WORD number;
+  WORD keyInput;
+  WORD keyIndex;
+  WORD breakMode;
+  BYTE flags;
+};
+
+#define RPXBLOCKF_SHOWN 0x01
+#define RPXBLOCKF_EXPANDED 0x02
+#define RPXBLOCKF_SUPPRESSED 0x04
+struct ReportBlock {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+  WORD blockKind;
+  WORD width;
+  WORD linesHeight;
+  WORD widthPixels;
+  WORD heightPixels;
+  WORD firstLine;
+  DWORD runLines;  // run-time line chain, set by the run
+  WORD lineCount;
+  WORD firstGraphic;
+  WORD graphicCount;
+  WORD firstPicture;
+  WORD pictureCount;
+  WORD levelId;
+  WORD levelNumber;
+  WORD condition;
+  WORD breakMode;
+  WORD minHeight;
+  BYTE flags;
+};
+
+#define RPXLINEF_SUPPRESSEMPTY 0x0001
+#define RPXLINEF_ATEND 0x0002
+#define RPXLINEF_SUPPRESSED 0x0004
+#define RPXLINEF_OPTION8 0x0008
+struct BlockLine {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+  WORD block;
+  WORD next;
+  WORD firstField;
+  DWORD runFields;  // run-time field chain, set by the run
+  WORD borders[4];  // left, top, right, bottom: 0 none, 1 single, 2 double
+  DWORD frameColor;
+  HPEN framePen;
+  HPEN frameThickPen;
+  DWORD backColor;  // negative: none
+  HBRUSH backBrush;
+  WORD height;
+  WORD heightPixels;
+  WORD top;
+  WORD leading;
+  WORD baseline;
+  WORD descent;
+  WORD minHeight;
+  WORD fieldCount;
+  WORD condition;
+  WORD breakMode;
+  WORD flags;
+};
+
+// A field is a header in the object heap and a body in the field heap.
+struct ReportField {
+  WORD id;
+  WORD kind;
+  WORD bodyHandle;
+  DWORD body;  // far value (handle, field heap)
+};
+struct FieldBodyHeader {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+  WORD line;
+  WORD next;
+};
+
+// One queued notification of a batch.
+struct NotifyQueueEntry {
+  WORD id;  // 0 = free entry
+  WORD event;
+  WORD kind;
+  DWORD d;
+  DWORD e;
+};
+
+#pragma pack(pop)
+static_assert(sizeof(NotifyQueueEntry) == 14);
+
+struct RpxBandSlot {
+  WORD header;
+  WORD detail;
+  WORD footer;
+  WORD level;
+};
+
+// Data-source registration: six fetch slots and the active field mode.
+struct FetchRegistration {
+  RpxFieldFetchProc field0;
+  RpxRecordFetchProc record1;
+  RpxFieldFetchProc field2;
+  RpxFieldFetchProc field3;
+  RpxFieldFetchProc field4;
+  RpxRecordFetchProc record5;
+  WORD fieldMode;
+};
+
+// Flag word bits.
+#define RPXF_USEDMARKSVALID 0x0001
+#define RPXF_PAGECACHE 0x0400
+#define RPXF_OPTION3 0x0800
+// Option byte bits.
+#define RPXO_OPTION1 0x01
+#define RPXO_OPTION2 0x02
+#define RPXO_REPORTLONG 0x04
+
+#define RPX_MAXCLIENTS 4
+
+struct ReportInstance {
+  HWND engineWindow;
+  HWND ownerWindow;
+  WORD instanceHeap;
+  WORD objectHeap;
+  WORD fieldHeap;
+  WORD tabHeap;
+  HINSTANCE clientModule;
+  HINSTANCE engineModule;
+  DWORD reportLong;
+  WORD suppressNotify;
+  RpxClientCallback clients[RPX_MAXCLIENTS];
+  WORD clientWords[RPX_MAXCLIENTS];
+  WORD batching;
+  WORD queueCapacity;
+  DWORD queueBlock;         // far value in the instance heap
+  NotifyQueueEntry* queue;  // locked while batching; the segment never moves
+  WORD closing;
+  WORD modified;
+  WORD lineHeight;
+  WORD reportId;
+  WORD pageWidth;
+  WORD pageHeight;
+  WORD pageFromPaper;
+  WORD left;
+  WORD top;
+  WORD right;
+  WORD bottom;
+  WORD columns;
+  WORD columnGap;
+  SHORT columnWidth;
+  WORD fieldCount;
+  WORD pictureCount;
+  WORD graphicCount;
+  WORD inputCount;
+  WORD sortedInputs;
+  WORD firstInputId;
+  WORD firstInput;  // heads of the lists, by id
+  WORD firstVariable;
+  WORD firstTotal;
+  WORD firstCrosstab;
+  RpxBandSlot bands[RPX_LEVELSLOTS];
+  DWORD runBands[RPX_LEVELSLOTS][4];  // run-time copies, installed by the run
+  WORD breakGroups;
+  WORD defaultAlign;
+  HDC infoDC;
+  HDC outputDC;
+  WORD outputIsDisplay;
+  WORD deviceId;
+  WORD useDefaultPrinter;
+  WORD landscape;
+  char device[33];
+  char driver[9];
+  char port[128];
+  HGLOBAL devMode;
+  WORD runActive;
+  WORD zoomNum;
+  WORD zoomDen;
+  WORD zoomOn;
+  HDC trackedDC[3];
+  HGDIOBJ trackedSaved[3];
+  HGDIOBJ trackedCurrent[3];
+  WORD pageNumber;
+  WORD xWidth;
+  WORD xHeight;
+  FetchRegistration fetch;
+  WORD clientDataTag;
+  WORD clientDataLength;
+  HGLOBAL clientData;
+  HGLOBAL reportText;
+  LOGFONT currentFont;  // height in hundredths of a point
+  DWORD appTitle;
+  DWORD docTitle;
+  DWORD jobText1;
+  DWORD jobText2;
+  WORD exprContext;
+  DWORD objClient;
+  DWORD objHandled;
+  BYTE link[146];
+  WORD paletteOn;
+  WORD paletteRect[4];
+  WORD autoSelect;
+  WORD windowRect[4];
+  WORD showState;
+  WORD openMode;
+  HGLOBAL clipPages;
+  WORD clipFormat;
+  WORD clipRendered[2];
+  WORD expandedHeaders;
+  WORD gridOn;
+  WORD gridSpacing;
+  WORD metric;
+  char helpPath[146];
+  WORD flags;
+  BYTE options;
+  char fileName[146];
+  WORD dateOption;
+  WORD dateFormatSet;
+  WORD startOption;
+  char datePicture[64];
+  WORD checkPrinterReason;
+};
+
+// ---- Engine memory (records by id) ----
+// A zero-initialised fixed record of the object heap; its id, 0 on failure.
+WORD RpxAllocObject(ReportInstance* inst, UINT bytes, WORD kind);
+void RpxFreeObject(ReportInstance* inst, WORD id);
+// The record at an id, without checking its kind; null for a bad id.
+void* RpxObjectAt(ReportInstance* inst, WORD id);
+template <class T>
+T* RpxRecord(ReportInstance* inst, WORD id, WORD kind) {
+  auto* h = static_cast<RpxHeader*>(RpxObjectAt(inst, id));
+  return (h && h->id == id && h->kind == kind) ? reinterpret_cast<T*>(h) : nullptr;
+}
+// Instance-heap texts (titles, job texts): far value of a new copy, 0 for none.
+DWORD RpxStoreText(ReportInstance* inst, DWORD old, const char* text);
+const char* RpxTextOf(ReportInstance* inst, DWORD value);
+void RpxOutOfMemoryBox(ReportInstance* inst);
+
+// ---- Model core ----
+BOOL RpxLookupObject(ReportInstance* inst, WORD id, WORD** slot, WORD* kind, WORD* sub, void** record);
+RpxHeader* RpxFindListItem(ReportInstance* inst, WORD id, WORD kind);
+typedef BOOL (*RpxWalkProc)(ReportInstance* inst, void* record, LPARAM user);
+BOOL RpxForEachLine(ReportInstance* inst, ReportBlock* block, RpxWalkProc proc, LPARAM user);
+BOOL RpxForEachLineField(ReportInstance* inst, BlockLine* line, RpxWalkProc proc, LPARAM user);
+BOOL RpxForEachGraphic(ReportInstance* inst, ReportBlock* block, RpxWalkProc proc, LPARAM user);
+BOOL RpxForEachPicture(ReportInstance* inst, ReportBlock* block, RpxWalkProc proc, LPARAM user);
+BOOL RpxForEachField(ReportInstance* inst, RpxWalkProc proc, LPARAM user);
+BOOL RpxForEachLevel(ReportInstance* inst, WORD reportId, RpxWalkProc proc, LPARAM user);
+FieldBodyHeader* RpxFieldBody(ReportInstance* inst, WORD fieldId);
+LRESULT RpxDeleteObject(ReportInstance* inst, WORD id);
+BOOL RpxNameInUse(ReportInstance* inst, const char* name);
+void RpxInvalidateUsedMarks(ReportInstance* inst);
+
+// ---- Notifications ----
+void RpxNotifyClients(ReportInstance* inst, WORD id, WORD event, WORD kind, DWORD d, DWORD e);
+LRESULT RpxRegisterClient(ReportInstance* inst, WPARAM word, LPARAM callback);
+LRESULT RpxUnregisterClient(ReportInstance* inst, WPARAM word);
+LRESULT RpxBatchNotify(ReportInstance* inst, BOOL begin);
+
+// ---- Dispatch ----
+// The engine's own messages, as SendMessage to the engine window would deliver them.
+LRESULT RpxSendSelf(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam);
+ReportInstance* RpxInstanceOf(HWND hwnd);
+// Handler families; each answers whether it handled the message through *handled.
+LRESULT RpxModelMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxReportMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxSettingsMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxLevelMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxBlockMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxOutputMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+
+// ---- Report level ----
+WORD RpxSetModified(ReportInstance* inst, WORD flag);
+void RpxReleaseClipboardPages(ReportInstance* inst, BOOL ask);
+void RpxCloseReport(ReportInstance* inst);
+LONG RpxColumnWidth(LONG pageWidth, LONG right, LONG left, LONG columns, LONG gap);
+LONG RpxSnapToGrid(ReportInstance* inst, LONG value);
+void RpxScaleByPercent(LONG xPercent, LONG yPercent, SHORT* pair);
+void RpxScaleByZoom(ReportInstance* inst, SHORT* pair);
+void RpxRectMetricToInches(SHORT* four);
+
+// ---- Levels and blocks ----
+LRESULT RpxDeleteLevel(ReportInstance* inst, WORD levelId);
+LRESULT RpxDeleteBlock(ReportInstance* inst, WORD blockId);
+WORD RpxLevelOfGroup(ReportInstance* inst, WORD group);
+void RpxGetGroupInputs(ReportInstance* inst, WORD* eight);
+void RpxClearOuterBreakModes(ReportInstance* inst, WORD levelId);
+void RpxSetBlockWidth(ReportInstance* inst, ReportBlock* block);
+void RpxClearBlockLineBreaks(ReportInstance* inst, ReportBlock* block);
+WORD RpxLastLine(ReportInstance* inst, WORD blockId);
+BOOL RpxUpdateBlockWidths(ReportInstance* inst);
+
+// ---- Screen units ----
+SHORT RpxPixelsToInches(SHORT value, BOOL vertical);
+SHORT RpxInchesToPixels(SHORT value, BOOL vertical);
+void RpxSetScreenResolution(LONG perInchX, LONG perInchY);
+
+// ---- Library statics ----
+HINSTANCE RpxEngineModule();
+
+// ---- Shared by the level and block handlers ----
+LRESULT RpxSetLevelBreakMode(ReportInstance* inst, GroupLevel* level, WORD mode);
+LRESULT RpxSetLevelShown(ReportInstance* inst, GroupLevel* level, BOOL shown);
+
+#pragma pack(push, 1)
+// RPXM_CREATELINE in.
+struct RpxLineCreate {
+  WORD block;
+  WORD previous;
+  WORD breakMode;
+  WORD suppressEmpty;
+  WORD atEnd;
+};
+// The placement of graphic items and pictures, after their chain header.
+struct RpxPlacedItem {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+  WORD owner;
+  WORD next;
+  SHORT x;
+  SHORT y;
+  SHORT width;
+  SHORT height;
+};
+#pragma pack(pop)
+
+// ---- Output device and fonts (services of formatting and output) ----
+BOOL RpxInitDeviceTables();
+void RpxFreeDeviceTables();
+HDC RpxGetDisplayDC();
+BOOL RpxSetPrinterNames(ReportInstance* inst, const char* device, const char* driver, const char* port);
+BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driver, const char* port,
+                      const void* devMode);
+BOOL RpxCheckPrinter(ReportInstance* inst);
+void RpxUseDisplayDevice(ReportInstance* inst);
+void RpxReleaseOutputDevice(ReportInstance* inst);
+void RpxGetPhysPageSize(HDC dc, WORD* width, WORD* height, WORD* landscape);
+void RpxSetDevModeOrientation(HGLOBAL devMode, WORD orientation);
+void RpxOnWinIniChange(ReportInstance* inst, const char* section);
+void RpxInitDefaultFont(ReportInstance* inst);
+void RpxMeasureDefaultFont(ReportInstance* inst);
+LONG RpxResMessageBox(UINT caption, DWORD textAndStyle);
+// The registered item clipboard format (0 until registered).
+WORD RpxItemClipFormat();
+// Name of built-in report function 1..24 from the library's table ("" outside).
+const char* RpxFunctionName(int slot);
+void* RpxScratchBlock();
