@@ -306,6 +306,13 @@ BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets);
 // Abandons the printer's document.
 void ToolsAbortPrint(HDC printer);
 
+// ---- Message boxes ----
+// A message box with the text and caption strings of the module's string table; the
+// argument fills the text's first conversion: a text pointer for %s (also "%.80s"), a
+// 32-bit number for %d %u %x %c (and %ld ...). Answers MessageBox's answer.
+int ToolsMessageBox(HINSTANCE module, HWND owner, UINT textId, UINT captionId, LPARAM arg,
+                    UINT style);
+
 // ---- The print runner ----
 // Callbacks of a print job: render the band of the current page (1 rendered, 0 no page
 // left), say whether another page follows, give the current page number.
