@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win/src/gdi_internal.h"
+#include "platform/win/win_kernel.h"
 
 namespace win::gdi {
 
@@ -397,3 +398,17 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int xs, int ys, int ws, i
 }
 
 }  // extern "C"
+
+extern "C" HBRUSH CreateDIBPatternBrush(HGLOBAL dib, UINT usage) {
+  DWORD size = GlobalSize(dib);
+  auto* p = static_cast<const uint8_t*>(GlobalLock(dib));
+  if (!p) return nullptr;
+  HBITMAP bm = nullptr;
+  DibInfo d;
+  if (ParseDibHeader(p, size, usage, nullptr, &d)) bm = DibToBitmap(p, size, false);
+  GlobalUnlock(dib);
+  if (!bm) return nullptr;
+  HBRUSH br = CreatePatternBrush(bm);
+  DeleteObject(bm);
+  return br;
+}

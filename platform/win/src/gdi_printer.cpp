@@ -8,9 +8,8 @@
 // lands in the cell under its top-left corner and later text overwrites earlier
 // text in the same cell; a page is written as lines of characters (UTF-8, trailing
 // blanks and blank lines at the page's end dropped) and pages are separated by
-// a form feed. Every job writes one
-// file: the name given at StartDoc, or a numbered file in $ORVEK_OUTPUT_DIR
-// (default ~/Documents/Orvek). The file is written under a temporary name and
+// a form feed. Every job writes one file: the name given at StartDoc, or a
+// numbered file in $ORVEK_OUTPUT_DIR (default ~/Documents/Orvek). The file is written under a temporary name and
 // renamed when the job ends, so an aborted job leaves nothing behind.
 //
 // Job states, per printer DC:

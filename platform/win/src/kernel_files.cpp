@@ -428,7 +428,13 @@ HFILE _lopen(LPCSTR path, int mode) {
   do {
     fd = open(host.c_str(), OpenFlags(static_cast<UINT>(mode)) | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? HFILE_ERROR : fd;
+  if (fd < 0) return HFILE_ERROR;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is not a file to read
+    close(fd);
+    return HFILE_ERROR;
+  }
+  return fd;
 }
 
 HFILE _lcreat(LPCSTR path, int attribute) {

@@ -14,6 +14,8 @@ int GetClipBox(HDC hdc, RECT* rect) __attribute__((weak));
 HBRUSH CreateSolidBrush(COLORREF color) __attribute__((weak));
 BOOL DeleteObject(HGDIOBJ object) __attribute__((weak));
 int GetRgnBox(HRGN rgn, RECT* rect) __attribute__((weak));
+COLORREF SetBkColor(HDC hdc, COLORREF color) __attribute__((weak));
+COLORREF SetTextColor(HDC hdc, COLORREF color) __attribute__((weak));
 BOOL DeleteMetaFile(HMETAFILE mf) __attribute__((weak));
 HGLOBAL GlobalFree(HGLOBAL block) __attribute__((weak));
 LPVOID GlobalLock(HGLOBAL block) __attribute__((weak));

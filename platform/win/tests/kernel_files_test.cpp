@@ -101,6 +101,11 @@ TEST_F(Files, OpenFileParsesOpensCreatesAndDeletes) {
   } failures[] = {{"D:\\REPORTS\\NONE.JRP", ERROR_FILE_NOT_FOUND},
                   {"D:\\NOFOLDER\\NONE.JRP", ERROR_PATH_NOT_FOUND},
                   {"Q:\\NONE.JRP", ERROR_PATH_NOT_FOUND}};
+  std::string tooLong = "D:\\" + std::string(130, 'L') + ".TXT";  // szPathName holds 128 bytes
+  EXPECT_EQ(OpenFile(tooLong.c_str(), &of, OF_CREATE), HFILE_ERROR);
+  EXPECT_EQ(of.nErrCode, ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(OpenFile("D:\\REPORTS", &of, OF_READ), HFILE_ERROR);  // a folder
+  EXPECT_EQ(_lopen("D:\\REPORTS", READ), HFILE_ERROR);
   for (const auto& f : failures) {
     EXPECT_EQ(OpenFile(f.path, &of, OF_EXIST), HFILE_ERROR) << f.path;
     EXPECT_EQ(of.nErrCode, f.error) << f.path;
