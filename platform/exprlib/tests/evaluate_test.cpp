@@ -103,6 +103,7 @@ TEST_F(EvaluateTest, NullRules) {
       {"Name IS NULL", "0"},
       {"'' IS NULL", "1"},
       {"Name = NULL", "NULL"},
+      {"Name LIKE NULL", "NULL"},
   };
   for (const Case& c : cases) EXPECT_EQ(EvalText(c.text), c.value) << c.text;
 }
