@@ -386,6 +386,13 @@ void RpxSetScreenResolution(LONG perInchX, LONG perInchY);
 
 // ---- Library statics ----
 HINSTANCE RpxEngineModule();
+BOOL RpxIsDoubleByte();
+const struct DbNumber* RpxNumberZero();
+const struct DbNumber* RpxNumberNull();
+const char* RpxLineEnd();
+// The default date option of a new window: 1 when the international date style
+// is the short date; the picture empty.
+void RpxInitDateOption(WORD* option, char* picture);
 
 // ---- Shared by the level and block handlers ----
 LRESULT RpxSetLevelBreakMode(ReportInstance* inst, GroupLevel* level, WORD mode);

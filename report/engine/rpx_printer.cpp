@@ -44,6 +44,18 @@ bool DefaultPrinter(PrinterNames* out) {
   return !out->device.empty() && !out->driver.empty();
 }
 
+// The engine's device kind: the technology, with 11 taken as a raster printer.
+int DeviceKind(HDC dc) {
+  if (!dc) return -1;
+  int tech = GetDeviceCaps(dc, TECHNOLOGY);
+  return tech == 11 ? DT_RASPRINTER : tech;
+}
+
+bool IsPrinterKind(HDC dc) {
+  int kind = DeviceKind(dc);
+  return kind == DT_RASPRINTER || kind == DT_CHARSTREAM;
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -115,9 +127,9 @@ int CheckReason(ReportInstance* inst) {
   if (!listed) return 2;
   HDC dc = CreateDC(inst->driver, inst->device, inst->port, nullptr);
   if (!dc) return 3;
-  int tech = GetDeviceCaps(dc, TECHNOLOGY);
+  bool printer = IsPrinterKind(dc);
   DeleteDC(dc);
-  return (tech == DT_RASPRINTER || tech == DT_RASDISPLAY) ? 0 : 4;
+  return printer ? 0 : 4;
 }
 
 }  // namespace
@@ -127,8 +139,7 @@ BOOL RpxSetPrinterNames(ReportInstance* inst, const char* device, const char* dr
   if (names.driver.empty() && !DefaultPrinter(&names)) return FALSE;
   WORD id = RpxAcquireDevice(names.device.c_str(), names.driver.c_str(), names.port.c_str());
   if (!id) return FALSE;
-  int tech = GetDeviceCaps(RpxGetDeviceDC(id), TECHNOLOGY);
-  if (tech != DT_RASPRINTER && tech != DT_RASDISPLAY) {
+  if (!IsPrinterKind(RpxGetDeviceDC(id))) {
     RpxReleaseDevice(id);
     return FALSE;
   }

@@ -78,6 +78,23 @@ TEST_F(ReportTest, WithoutAUsablePrinterTheDisplayStandsIn) {
   EXPECT_EQ(Recorded().back(), (Event{id, RPXN_CREATED, RPXK_REPORT, 0, 0}));
 }
 
+TEST_F(ReportTest, SelectingAPrinterByNameFallsBackToTheDefault) {
+  NewReport();
+  ReportInstance* inst = Instance();
+  RpxSetModified(inst, 1);
+  ASSERT_TRUE(RpxSelectPrinter(inst, "Orvek Text", "TEXT", "FILE:", nullptr));
+  EXPECT_STREQ(inst->device, "Orvek Text");  // a character-stream printer will do
+  EXPECT_EQ(inst->outputIsDisplay, 0);
+  EXPECT_EQ(inst->modified, 0);  // the printer asked for was taken
+  RpxSetModified(inst, 1);
+  ASSERT_TRUE(RpxSelectPrinter(inst, "Nowhere", "NODRIVER", "LPT9:", nullptr));
+  EXPECT_STREQ(inst->device, "Orvek PDF");
+  EXPECT_EQ(inst->modified, 1);  // a fall-back leaves the report modified
+  ASSERT_TRUE(RpxSelectPrinter(inst, "", "", "", nullptr));
+  EXPECT_STREQ(inst->device, "Orvek PDF");
+  EXPECT_EQ(inst->modified, 0);
+}
+
 TEST_F(ReportTest, ColumnsStayAtLeast125Wide) {
   NewReport();
   struct Case {
@@ -199,6 +216,7 @@ TEST_F(ReportTest, SettingsStoredOnTheReport) {
   EXPECT_EQ(Send(RPXM_GETWINDOWRECT, 0, out), 1);
   EXPECT_EQ(out[3], 4);
   EXPECT_EQ(Send(RPXM_SETMETRIC, 2), 0);
+  EXPECT_EQ(Instance()->dateOption, 1);  // from the short international date style
   Send(RPXM_SETDATEFORMAT, 3, const_cast<char*>("dd.MM.yyyy"));
   EXPECT_STREQ(Instance()->datePicture, "dd.MM.yyyy");
   EXPECT_EQ(Instance()->dateOption, 3);
