@@ -269,6 +269,7 @@ struct ReportInstance {
   HGDIOBJ trackedSaved[3];
   HGDIOBJ trackedCurrent[3];
   WORD pageNumber;
+  WORD pageColumnHeight;  // height of a column of the page being formatted
   WORD xWidth;
   WORD xHeight;
   FetchRegistration fetch;
@@ -367,6 +368,12 @@ LONG RpxSnapToGrid(ReportInstance* inst, LONG value);
 void RpxScaleByPercent(LONG xPercent, LONG yPercent, SHORT* pair);
 void RpxScaleByZoom(ReportInstance* inst, SHORT* pair);
 void RpxRectMetricToInches(SHORT* four);
+BOOL RpxFitsInPage(ReportInstance* inst, LONG needed, LONG top, LONG bottom, LONG currentColumn);
+BOOL RpxFitsInColumn(ReportInstance* inst, LONG needed, LONG top, LONG bottom);
+// Zero-terminated ids of the pictures bound to an input, in a fixed block of the
+// library's local heap that the caller frees (LocalFree(LocalHandle(p))); null when
+// the report has no pictures or the block cannot be had.
+WORD* RpxGetPicturesOfInput(ReportInstance* inst, WORD inputId);
 
 // ---- Levels and blocks ----
 LRESULT RpxDeleteLevel(ReportInstance* inst, WORD levelId);
@@ -418,6 +425,13 @@ struct RpxPlacedItem {
   SHORT y;
   SHORT width;
   SHORT height;
+};
+// The leading fields of a picture: its placement, object and bound item.
+struct RpxPicturePrefix {
+  RpxPlacedItem placed;
+  DWORD object;
+  WORD boundItem;
+  WORD boundKind;  // 2 input, 128 variable, 0 none
 };
 #pragma pack(pop)
 

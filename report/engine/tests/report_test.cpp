@@ -150,6 +150,24 @@ TEST_F(ReportTest, ModifiedFlagAndGrid) {
   EXPECT_EQ(RpxSnapToGrid(inst, 1111), 1111);
 }
 
+TEST_F(ReportTest, PageSpaceTests) {
+  NewReport();
+  ReportInstance* inst = Instance();
+  Send(RPXM_SETCOLUMNS, 3);
+  inst->pageColumnHeight = 9000;
+  struct Case {
+    LONG needed, top, bottom, column;
+    BOOL page, column_;
+  } cases[] = {{500, 1000, 1500, 3, TRUE, TRUE},  {501, 1000, 1500, 3, FALSE, FALSE},
+               {9500, 1000, 1500, 2, TRUE, FALSE}, {18501, 1000, 1500, 1, FALSE, FALSE},
+               {18500, 1000, 1500, 1, TRUE, FALSE}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RpxFitsInPage(inst, c.needed, c.top, c.bottom, c.column), c.page) << c.needed;
+    EXPECT_EQ(RpxFitsInColumn(inst, c.needed, c.top, c.bottom), c.column_) << c.needed;
+  }
+  EXPECT_EQ(RpxGetPicturesOfInput(inst, 2), nullptr);  // no pictures in the report
+}
+
 TEST(UnitOperations, ScaleAndConvert) {
   SHORT pair[2] = {1000, -300};
   RpxScaleByPercent(50, 200, pair);
