@@ -445,6 +445,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
 BOOL RpxCheckPrinter(ReportInstance* inst);
 void RpxUseDisplayDevice(ReportInstance* inst);
 void RpxReleaseOutputDevice(ReportInstance* inst);
+LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner);
 void RpxGetPhysPageSize(HDC dc, WORD* width, WORD* height, WORD* landscape);
 void RpxSetDevModeOrientation(HGLOBAL devMode, WORD orientation);
 void RpxOnWinIniChange(ReportInstance* inst, const char* section);

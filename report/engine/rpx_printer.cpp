@@ -223,6 +223,38 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
   return TRUE;
 }
 
+LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner) {
+  if (inst->outputIsDisplay || !inst->device[0]) return 0;
+  // A copy of the settings to tell whether the user changed them.
+  std::string before;
+  if (!inst->modified && inst->devMode)
+    if (auto* dm = static_cast<const DEVMODE*>(GlobalLock(inst->devMode))) {
+      before.assign(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
+      GlobalUnlock(inst->devMode);
+    }
+  HGLOBAL fresh = DriverDevMode(inst->device, inst->port, inst->landscape);
+  auto* dm = fresh ? static_cast<DEVMODE*>(GlobalLock(fresh)) : nullptr;
+  if (!dm) {
+    if (fresh) GlobalFree(fresh);
+    return 0;
+  }
+  int answer = ExtDeviceMode(owner, nullptr, dm, inst->device, inst->port, dm, nullptr,
+                             DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+  std::string after(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
+  GlobalUnlock(fresh);
+  if (answer != IDOK) {
+    GlobalFree(fresh);
+    return 0;
+  }
+  RpxSetDevModeOrientation(fresh, inst->landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+  bool appeared = inst->devMode == nullptr;
+  if (inst->devMode) GlobalFree(inst->devMode);
+  inst->devMode = fresh;
+  if (!inst->modified && (appeared || after != before)) RpxSetModified(inst, 1);
+  RpxNotifyClients(inst, inst->reportId, RPXN_CHANGED, RPXK_REPORT, 0, 0);
+  return 1;
+}
+
 void RpxReleaseOutputDevice(ReportInstance* inst) {
   if (inst->deviceId) RpxReleaseDevice(inst->deviceId);
   inst->deviceId = 0;
@@ -324,6 +356,10 @@ LRESULT RpxOutputMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
       return reinterpret_cast<LRESULT>(RpxFindBrush(static_cast<COLORREF>(lParam)));
     case RPXM_CHECKPRINTER:
       return RpxCheckPrinter(inst);
+    case RPXM_PRINTERSETUP: {
+      auto owner = reinterpret_cast<HWND>(wParam);
+      return RpxPrinterSetup(inst, owner && IsWindow(owner) ? owner : inst->ownerWindow);
+    }
     case RPXM_DRAWFIELDTEXT:
       return RpxDrawFieldText(inst, reinterpret_cast<void*>(lParam));
     case RPXM_SHOWCACHEDPAGE:

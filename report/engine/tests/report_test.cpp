@@ -95,6 +95,20 @@ TEST_F(ReportTest, SelectingAPrinterByNameFallsBackToTheDefault) {
   EXPECT_EQ(inst->modified, 0);
 }
 
+TEST_F(ReportTest, PrinterSetupKeepsTheReportsOrientation) {
+  NewReport();
+  Send(RPXM_SETLANDSCAPE, 1);
+  Send(RPXM_SETMODIFIED, 0);
+  Recorded().clear();
+  EXPECT_EQ(Send(RPXM_PRINTERSETUP), 1);
+  auto* dm = static_cast<DEVMODE*>(GlobalLock(Instance()->devMode));
+  ASSERT_NE(dm, nullptr);
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(Instance()->devMode);
+  EXPECT_EQ(Send(RPXM_GETMODIFIED), 0);  // the settings came back unchanged
+  EXPECT_EQ(Recorded(), (std::vector<Event>{{Instance()->reportId, RPXN_CHANGED, RPXK_REPORT, 0, 0}}));
+}
+
 TEST_F(ReportTest, ColumnsStayAtLeast125Wide) {
   NewReport();
   struct Case {
