@@ -73,6 +73,22 @@ struct RpxNamedPrefix {
   DWORD next;
   char name[65];
 };
+struct RpxCrosstabPrefix {
+  WORD id;
+  WORD kind;
+  DWORD zero;
+  DWORD next;
+  char name[65];
+  WORD select[13];  // per statistic, nonzero = computed
+  WORD order[13];   // the statistic shown at each position
+  char pictures[13][65];
+  char headings[13][65];
+};
+// lParam of the crosstab statistic picture and heading messages.
+struct RpxXtabStatText {
+  WORD statistic;
+  char text[65];
+};
 
 struct ReportRecord {
   WORD id;
@@ -358,6 +374,9 @@ LRESULT RpxSettingsMessage(ReportInstance* inst, UINT message, WPARAM wParam, LP
 LRESULT RpxLevelMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 LRESULT RpxBlockMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 LRESULT RpxOutputMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxXtabStatMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxDeleteTotal(ReportInstance* inst, WORD id);
+LRESULT RpxDeleteCrosstab(ReportInstance* inst, WORD id);
 
 // ---- Report level ----
 WORD RpxSetModified(ReportInstance* inst, WORD flag);
