@@ -9,6 +9,7 @@
 // instance itself is a fixed block of the instance heap, whose segment never moves.
 #pragma once
 
+#include "common/rect_util.h"
 #include "common/sub_heap.h"
 #include "platform/win/win.h"
 #include "report/engine/rpteng.h"
@@ -386,7 +387,6 @@ LONG RpxColumnWidth(LONG pageWidth, LONG right, LONG left, LONG columns, LONG ga
 LONG RpxSnapToGrid(ReportInstance* inst, LONG value);
 void RpxScaleByPercent(LONG xPercent, LONG yPercent, SHORT* pair);
 void RpxScaleByZoom(ReportInstance* inst, SHORT* pair);
-void RpxRectMetricToInches(SHORT* four);
 BOOL RpxFitsInPage(ReportInstance* inst, LONG needed, LONG top, LONG bottom, LONG currentColumn);
 BOOL RpxFitsInColumn(ReportInstance* inst, LONG needed, LONG top, LONG bottom);
 // Zero-terminated ids of the pictures bound to an input, in a fixed block of the

@@ -254,11 +254,6 @@ void RpxScaleByZoom(ReportInstance* inst, SHORT* pair) {
   pair[1] = static_cast<SHORT>(static_cast<LONG>(pair[1]) * inst->zoomNum / inst->zoomDen);
 }
 
-void RpxRectMetricToInches(SHORT* four) {
-  for (int i = 0; i < 4; ++i)
-    if (four[i]) four[i] = static_cast<SHORT>(static_cast<LONG>(four[i]) * 3937 / 10000);
-}
-
 BOOL RpxFitsInPage(ReportInstance* inst, LONG needed, LONG top, LONG bottom, LONG currentColumn) {
   LONG room = (bottom - top) + static_cast<LONG>(inst->pageColumnHeight) * (inst->columns - currentColumn);
   return room >= needed;

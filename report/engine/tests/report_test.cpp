@@ -182,19 +182,13 @@ TEST_F(ReportTest, PageSpaceTests) {
   EXPECT_EQ(RpxGetPicturesOfInput(inst, 2), nullptr);  // no pictures in the report
 }
 
-TEST(UnitOperations, ScaleAndConvert) {
+TEST(UnitOperations, ScaleByPercent) {
   SHORT pair[2] = {1000, -300};
   RpxScaleByPercent(50, 200, pair);
   EXPECT_EQ(pair[0], 500);
   EXPECT_EQ(pair[1], -600);
   RpxScaleByPercent(100, 100, pair);
   EXPECT_EQ(pair[0], 500);
-  SHORT four[4] = {2540, 0, -100, 1};
-  RpxRectMetricToInches(four);
-  EXPECT_EQ(four[0], 999);
-  EXPECT_EQ(four[1], 0);
-  EXPECT_EQ(four[2], -39);
-  EXPECT_EQ(four[3], 0);
 }
 
 TEST_F(ReportTest, SettingsStoredOnTheReport) {
