@@ -121,7 +121,7 @@ TEST_F(DispatchTest, MessagesLeftToTheDefaultProcedure) {
 
 TEST_F(DispatchTest, TheExportsAreFoundByNameInAnyCase) {
   using Convert = SHORT (*)(SHORT, BOOL);
-  auto pixels = reinterpret_cast<Convert>(GetProcAddress(module_, "RpxGetScreenPixels"));
+  auto pixels = reinterpret_cast<Convert>(reinterpret_cast<void*>(GetProcAddress(module_, "RpxGetScreenPixels")));
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(pixels(1500, 0), RPXGETSCREENPIXELS(1500, 0));
   EXPECT_NE(GetProcAddress(module_, "RPXGETSCREENINCHES"), nullptr);
