@@ -15,8 +15,8 @@
 namespace win::gdi {
 
 static HandleTable<HDC, Dc>& DcTable() {
-  static HandleTable<HDC, Dc> t;
-  return t;
+  static auto* t = new HandleTable<HDC, Dc>;  // never destroyed: DCs may live until exit
+  return *t;
 }
 Dc* GetDc(HDC h) { return DcTable().Get(h); }
 HDC AddDc(Dc* dc) {

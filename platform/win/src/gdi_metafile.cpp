@@ -43,12 +43,12 @@ struct MetafileData {
 };
 
 static HandleTable<HMETAFILE, MetafileData>& MfTable() {
-  static HandleTable<HMETAFILE, MetafileData> t;
-  return t;
+  static auto* t = new HandleTable<HMETAFILE, MetafileData>;  // never destroyed
+  return *t;
 }
 static std::vector<Dc*>& Recorders() {
-  static std::vector<Dc*> v;
-  return v;
+  static auto* v = new std::vector<Dc*>;
+  return *v;
 }
 
 static void Append(Metafile& m, WORD fn, const std::vector<WORD>& params) {

@@ -12,9 +12,10 @@
 
 namespace win::gdi {
 
+// Process-wide tables are never destroyed: objects may be used until exit.
 static HandleTable<HGDIOBJ, Object>& ObjTable() {
-  static HandleTable<HGDIOBJ, Object> t;
-  return t;
+  static auto* t = new HandleTable<HGDIOBJ, Object>;
+  return *t;
 }
 Object* GetObj(HGDIOBJ h) { return ObjTable().Get(h); }
 HGDIOBJ AddObject(Object* o) {
