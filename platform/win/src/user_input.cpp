@@ -428,7 +428,8 @@ BOOL TranslateMessage(const MSG* msg) {
       else if (vk == VK_BACK) ch = 0x7F;
       else if (vk == VK_SPACE) ch = ' ';
       else if (vk == VK_ESCAPE) ch = 0x1B;
-    } else {
+    } else if (!(ctrl && alt)) {
+      // Ctrl+Alt gives characters only through a layout's AltGr, which a backend supplies.
       ch = CharOfKey(vk, shift, caps);
     }
   }

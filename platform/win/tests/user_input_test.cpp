@@ -233,6 +233,59 @@ TEST_F(InputTest, NonClientClicksAndDisabledWindows) {
   EXPECT_EQ(downs[0].hwnd, frame);
 }
 
+TEST_F(InputTest, KeysToCharacters) {
+  MakeFrame();
+  SetFocus(edit);
+  struct Case {
+    const char* chord;
+    const char* typed;  // empty: no character
+  } cases[] = {
+      {"A", "a"},         {"Shift+A", "A"},   {"Shift+1", "!"},  {"Shift+0", ")"},
+      {"Ctrl+A", "\x01"}, {"Ctrl+Z", "\x1A"}, {"Esc", "\x1B"},  {"Tab", "\t"},
+      {"Backspace", "\b"}, {"Space", " "},     {"Left", ""},      {"F1", ""},
+      {"Del", ""},        {"Alt+X", ""},      {"Shift+/", "?"},  {"Ctrl+Alt+A", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.chord);
+    gTyped.clear();
+    ASSERT_TRUE(automation::PressChord(c.chord));
+    automation::RunUntilIdle();
+    EXPECT_EQ(gTyped, c.typed);
+  }
+  // Keys and characters both ways through VkKeyScan.
+  EXPECT_EQ(VkKeyScan('a'), UINT('A'));
+  EXPECT_EQ(VkKeyScan('A'), UINT('A') | 0x100);
+  EXPECT_EQ(VkKeyScan('?'), UINT(VK_OEM_2) | 0x100);
+  EXPECT_EQ(VkKeyScan(0xE4), 0xFFFFu);  // no key on this layout
+}
+
+TEST_F(InputTest, KeysWithoutAFocusGoToTheActiveWindowAsSystemKeys) {
+  MakeFrame();
+  SetFocus(nullptr);
+  Clear();
+  automation::PressKey('Q');
+  automation::RunUntilIdle();
+  auto keys = Only({WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].msg, UINT(WM_SYSKEYDOWN));
+  EXPECT_EQ(keys[0].hwnd, frame);
+  EXPECT_EQ(keys[1].msg, UINT(WM_SYSCHAR));
+}
+
+using InputDeathTest = InputTest;
+
+TEST_F(InputDeathTest, WaitingForWhatCannotArriveEndsTheProgram) {
+  // Headless, no timer, nothing posted: GetMessage could only hang.
+  MakeFrame();
+  automation::RunUntilIdle();
+  EXPECT_EXIT(
+      {
+        MSG m;
+        GetMessage(&m, nullptr, 0, 0);
+      },
+      ::testing::ExitedWithCode(3), "nothing can arrive");
+}
+
 // ---- Hooks ----
 
 static std::string gHookTrail;
