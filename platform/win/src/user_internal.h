@@ -233,6 +233,9 @@ Rect ClientOnScreen(const Window* w);
 Rect WindowOnScreen(const Window* w);
 void LinkWindow(Window* w, HWND parent, HWND insertAfter);
 void UnlinkWindow(Window* w);
+// Makes `owner` the owner of any window, a child too (an MDI icon's title window is a
+// child owned by the icon). Owned windows are destroyed before their owner.
+void SetWindowOwner(HWND hwnd, HWND owner);
 // Windows of the tree, each parent before its children, topmost first.
 void CollectTree(HWND root, std::vector<HWND>* out);
 

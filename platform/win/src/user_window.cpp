@@ -159,6 +159,12 @@ void CollectTree(HWND root, std::vector<HWND>* out) {
   for (HWND c : w->children) CollectTree(c, out);
 }
 
+void SetWindowOwner(HWND hwnd, HWND owner) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || IsDesktop(hwnd) || owner == hwnd || (owner && !GetWindowPtr(owner))) return;
+  w->owner = owner;
+}
+
 static bool IsInSubtree(HWND hwnd, HWND root) {
   for (Window* w = GetWindowPtr(hwnd); w; w = GetWindowPtr(w->parent))
     if (w->hwnd == root) return true;
@@ -413,7 +419,7 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (!GetWindowPtr(hwnd)) return TRUE;
 
-  if (!child) {
+  {
     for (;;) {
       HWND ownedWindow = nullptr;
       s.windows.ForEach([&](HWND h, Window* o) {

@@ -194,6 +194,18 @@ TEST_F(UserTest, DestroyingAChildNotifiesTheParentAndMovesTheFocus) {
   EXPECT_EQ(GetFocus(), top);
 }
 
+TEST_F(UserTest, OwnedChildGoesWithItsOwner) {
+  // As an MDI icon's title window: a child of the client, owned by the icon.
+  HWND client = Overlapped();
+  HWND icon = Child(client, 1);
+  HWND title = Child(client, 2);
+  win::detail::SetWindowOwner(title, icon);
+  EXPECT_EQ(GetWindow(title, GW_OWNER), icon);
+  EXPECT_EQ(GetParent(title), client);  // a child's parent stays its parent
+  DestroyWindow(icon);
+  EXPECT_FALSE(IsWindow(title));
+}
+
 static HWND gOther;
 static LRESULT CALLBACK DestroyOtherOnDestroy(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_DESTROY && gOther) {
