@@ -547,7 +547,7 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     Window* w = GetWindowPtr(h);
     if (!w) continue;
     if (className && !EqualNoCase(w->cls->name, cname)) continue;
-    if (windowName && w->text != windowName) continue;
+    if (windowName && !EqualNoCase(w->text, windowName)) continue;
     return h;
   }
   return nullptr;

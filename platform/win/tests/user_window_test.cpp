@@ -462,7 +462,7 @@ TEST_F(UserTest, TreeAndZOrder) {
 
   HWND other = Overlapped(WS_OVERLAPPEDWINDOW, "Other Title");
   EXPECT_EQ(FindWindow(kLogClass, "Other Title"), other);
-  EXPECT_EQ(FindWindow(nullptr, "top"), top);
+  EXPECT_EQ(FindWindow(nullptr, "TOP"), top);  // titles compare without case too
   EXPECT_EQ(FindWindow("logwindow", "nothing"), nullptr);
   EXPECT_EQ(GetTopWindow(nullptr), other);  // new top-level windows go on top
 }
