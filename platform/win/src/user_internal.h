@@ -122,6 +122,7 @@ struct Window {
   bool internalPaint = false;
   // life cycle
   bool created = false;     // WM_NCCREATE answered
+  bool dead = false;        // destroyed; the handle stays taken for a while
   bool destroying = false;  // DestroyWindow under way
   bool flashed = false;
   bool hiddenWithOwner = false;  // hidden because its owner was minimised
@@ -168,6 +169,10 @@ struct ClipboardEntry {
 
 struct UserState {
   HandleTable<HWND, Window> windows;
+  // Handles of destroyed windows stay taken for the next kRetiredWindows destructions,
+  // so that a stale handle is found stale instead of naming a new window at once.
+  static constexpr size_t kRetiredWindows = 1024;
+  std::deque<HWND> retired;
   std::vector<std::unique_ptr<WindowClass>> classes;
   HWND desktop = nullptr;
 
@@ -222,8 +227,10 @@ struct UserState {
 
 UserState& State();
 
-// Window lookup; null for the desktop only when allowDesktop.
+// Window lookup: null for a handle that is not a live window.
 Window* GetWindowPtr(HWND hwnd);
+// Calls f(hwnd, window) for every live window.
+void ForEachWindow(const std::function<void(HWND, Window*)>& f);
 inline bool IsDesktop(HWND hwnd) { return hwnd && hwnd == State().desktop; }
 bool IsTopLevel(const Window* w);
 HWND TopLevelOf(HWND hwnd);

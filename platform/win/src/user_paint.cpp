@@ -36,8 +36,7 @@ void InvalidateSubtree(HWND hwnd, bool erase) {
 }
 
 void InvalidateScreenArea(const Rect& screen, HWND except) {
-  UserState& s = State();
-  s.windows.ForEach([&](HWND h, Window* w) {
+  ForEachWindow([&](HWND h, Window* w) {
     if (IsDesktop(h) || !IsReallyVisible(h)) return;
     for (Window* a = w; a; a = GetWindowPtr(a->parent))
       if (a->hwnd == except) return;

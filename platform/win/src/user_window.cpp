@@ -83,7 +83,14 @@ UserState& State() {
 
 Window* GetWindowPtr(HWND hwnd) {
   if (!hwnd || hwnd == HWND_BROADCAST) return nullptr;
-  return State().windows.Get(hwnd);
+  Window* w = State().windows.Get(hwnd);
+  return w && !w->dead ? w : nullptr;
+}
+
+void ForEachWindow(const std::function<void(HWND, Window*)>& f) {
+  State().windows.ForEach([&](HWND h, Window* w) {
+    if (!w->dead) f(h, w);
+  });
 }
 
 bool IsTopLevel(const Window* w) { return w && w->parent == State().desktop; }
@@ -200,10 +207,17 @@ static void DefaultPosition(bool defaultPos, bool defaultSize, int* x, int* y, i
 
 static void FreeWindow(HWND hwnd) {
   UserState& s = State();
-  Window* w = s.windows.Remove(hwnd);
+  Window* w = GetWindowPtr(hwnd);
   if (!w) return;
   if (w->cls) --w->cls->windows;
-  delete w;
+  // A tombstone keeps the handle taken; what the window held goes now.
+  *w = Window{};
+  w->dead = true;
+  s.retired.push_back(hwnd);
+  while (s.retired.size() > UserState::kRetiredWindows) {
+    delete s.windows.Remove(s.retired.front());
+    s.retired.pop_front();
+  }
 }
 
 // WM_NCDESTROY to the children, then to the window; frees the handles.
@@ -226,7 +240,7 @@ static void FinalDestroy(HWND hwnd) {
   if (s.capture == hwnd) s.capture = nullptr;
   if (s.active == hwnd) s.active = nullptr;
   // Owned windows outliving their owner (children that own popups) lose the link.
-  s.windows.ForEach([&](HWND, Window* o) {
+  ForEachWindow([&](HWND, Window* o) {
     if (o->owner == hwnd) o->owner = nullptr;
     if (o->lastActivePopup == hwnd) o->lastActivePopup = nullptr;
   });
@@ -291,6 +305,14 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
     w->menu = menu;
   w->extra.assign(static_cast<size_t>(cls->cbWndExtra), 0);
   w->hwnd = s.windows.Add(w);
+  if (w->hwnd == HWND_BROADCAST) {
+    // 0xFFFF means every top-level window; it stays a tombstone, never a window.
+    auto* reserved = new Window;
+    reserved->dead = true;
+    s.windows.Remove(w->hwnd);
+    s.windows.Add(reserved);
+    w->hwnd = s.windows.Add(w);
+  }
   if (!w->hwnd) {
     delete w;
     return nullptr;
@@ -422,7 +444,7 @@ BOOL DestroyWindow(HWND hwnd) {
   {
     for (;;) {
       HWND ownedWindow = nullptr;
-      s.windows.ForEach([&](HWND h, Window* o) {
+      ForEachWindow([&](HWND h, Window* o) {
         if (!ownedWindow && o->owner == hwnd && !o->destroying) ownedWindow = h;
       });
       if (!ownedWindow) break;

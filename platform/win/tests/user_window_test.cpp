@@ -492,6 +492,13 @@ TEST_F(UserTest, StaleHandlesFailCleanly) {
   EXPECT_FALSE(SetProp(h, "x", nullptr));
   EXPECT_FALSE(ShowWindow(h, SW_SHOW));
   EXPECT_EQ(SetFocus(h), nullptr);
+  // The next windows do not take the dead window's handle at once.
+  for (int i = 0; i < 100; ++i) {
+    HWND n = Overlapped();
+    EXPECT_NE(n, h);
+    DestroyWindow(n);
+  }
+  EXPECT_FALSE(IsWindow(h));
 }
 
 }  // namespace
