@@ -103,8 +103,9 @@ TEST_F(InputTest, ClickThenTypeGoesToTheClickedWindow) {
   automation::TypeText("aB1!\xE4");
   automation::PressChord("Ctrl+S");
   automation::PressKey(VK_RETURN);
+  automation::TypeText("x\r\ny\n");
   automation::RunUntilIdle();
-  EXPECT_EQ(gTyped, std::string("aB1!\xE4\x13\r"));
+  EXPECT_EQ(gTyped, std::string("aB1!\xE4\x13\rx\ry\r"));
 }
 
 TEST_F(InputTest, SystemKeysAndKeyState) {

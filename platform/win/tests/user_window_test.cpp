@@ -90,8 +90,13 @@ TEST_F(UserTest, CreateParameters) {
 
 // A class whose procedure refuses creation at one step.
 static UINT gRefuseAt;
+static bool gDestroyInCreate;
 static LRESULT CALLBACK RefusingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   LoggingProc(h, m, w, l);
+  if (m == WM_CREATE && gDestroyInCreate) {
+    DestroyWindow(h);
+    return 0;
+  }
   if (m == gRefuseAt) return m == WM_CREATE ? -1 : 0;
   return DefWindowProc(h, m, w, l);
 }
@@ -110,6 +115,7 @@ TEST_F(UserTest, RefusedCreationDestroysAndAnswersNull) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(MessageName(c.refuseAt));
+    gDestroyInCreate = false;
     gRefuseAt = c.refuseAt;
     Clear();
     HWND h = CreateWindow("Refusing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
@@ -119,6 +125,13 @@ TEST_F(UserTest, RefusedCreationDestroysAndAnswersNull) {
     for (UINT m : c.expected) want.push_back({m});
     EXPECT_TRUE(Sequence(want));
   }
+  // A window that destroys itself during WM_CREATE is no window either.
+  gRefuseAt = 0;
+  gDestroyInCreate = true;
+  EXPECT_EQ(CreateWindow("Refusing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                         nullptr),
+            nullptr);
+  gDestroyInCreate = false;
   // No window of the class is left, so it can go.
   EXPECT_TRUE(UnregisterClass("Refusing", nullptr));
 }
