@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/win/src/user_internal.h"
+#include "platform/win/src/user_outside_calls.h"
 #include "platform/win/win_kernel.h"
 
 namespace win::detail {
@@ -244,8 +245,11 @@ static void FinalDestroy(HWND hwnd) {
     if (o->owner == hwnd) o->owner = nullptr;
     if (o->lastActivePopup == hwnd) o->lastActivePopup = nullptr;
   });
+  // A menu bar goes with its window.
+  HMENU menu = (w->style & WS_CHILD) ? nullptr : w->menu;
   UnlinkWindow(w);
   FreeWindow(hwnd);
+  if (menu && DestroyMenu) DestroyMenu(menu);
 }
 
 static void SendDestroyMessages(HWND hwnd) {
@@ -291,6 +295,11 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
     if (cx == CW_USEDEFAULT) cx = cy = 0;
   }
   if (overlapped) style |= WS_CLIPSIBLINGS | WS_CAPTION;
+
+  // A top-level window without a menu of its own gets its class's menu.
+  if (!(style & WS_CHILD) && !menu && cls->hasMenu && LoadMenu)
+    menu = LoadMenu(hInstance ? hInstance : cls->hInstance,
+                    cls->menuName.empty() ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
 
   auto* w = new Window;
   w->cls = cls;
