@@ -92,7 +92,8 @@ TEST(NumberConversion, BlockSettingsAndDoubles) {
   d.bFlags &= ~TCF_NUMBER;
   d.lpszSource = "2,5";
   ASSERT_TRUE(ToolsParseNumber(&d));
-  EXPECT_EQ(2.5, d.dblValue);
+  double value = d.dblValue;  // a packed field: read it, do not bind to it
+  EXPECT_EQ(2.5, value);
 
   // The formatter reads the double when TCF_NUMBER is clear.
   char out[64];
@@ -151,6 +152,24 @@ TEST(NumberConversion, PlainForms) {
   d.wDestSize = 5;
   EXPECT_FALSE(ToolsFormatNumber(&d));
   EXPECT_STREQ("", out);
+
+  // Rewriting a typed text in place: never beyond the text's own bytes unless the block
+  // says how large the buffer is.
+  char typed[16] = "1234567";
+  ToolsConvInit(&d);
+  d.lpszSource = d.lpszDest = typed;
+  ASSERT_TRUE(ToolsParseNumber(&d));
+  d.wKind = TCK_PICTURE;
+  d.lpszPicture = "#,##0";
+  EXPECT_FALSE(ToolsFormatNumber(&d));
+  EXPECT_STREQ("1234567", typed);
+  d.wDestSize = sizeof typed;
+  ASSERT_TRUE(ToolsFormatNumber(&d));
+  EXPECT_STREQ("1.234.567", typed);
+  d.lpszPicture = "0";
+  d.wDestSize = 0;
+  ASSERT_TRUE(ToolsFormatNumber(&d));  // shorter: fits
+  EXPECT_STREQ("1234567", typed);
 }
 
 TEST(NumberConversion, Pictures) {
