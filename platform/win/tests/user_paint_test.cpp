@@ -188,3 +188,27 @@ TEST_F(PaintTest, ScreenSeam) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, DefaultPaintErasesWithTheClassBrush) {
+  // COLOR_x + 1 as the class brush means that system colour.
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1));
+  wc.lpszClassName = "Erased";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND h = CreateWindow("Erased", "", WS_POPUP | WS_VISIBLE, 10, 10, 40, 30, nullptr, nullptr,
+                        nullptr, nullptr);
+  UpdateWindow(h);
+  HDC dc = GetDC(h);
+  EXPECT_EQ(GetPixel(dc, 5, 5), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(GetPixel(dc, 39, 29), GetSysColor(COLOR_BTNSHADOW));
+  ReleaseDC(h, dc);
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  DestroyWindow(h);
+  UnregisterClass("Erased", nullptr);
+}
+
+}  // namespace
