@@ -212,3 +212,18 @@ TEST_F(PaintTest, DefaultPaintErasesWithTheClassBrush) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, InternalPaintComesOnce) {
+  HWND h = CreateWindow(kLogClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
+                        nullptr, nullptr);
+  win::automation::RunUntilIdle();
+  RedrawWindow(h, nullptr, nullptr, RDW_INTERNALPAINT);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_PAINT));
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+}  // namespace
