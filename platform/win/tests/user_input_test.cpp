@@ -287,6 +287,31 @@ TEST_F(InputDeathTest, WaitingForWhatCannotArriveEndsTheProgram) {
       ::testing::ExitedWithCode(3), "nothing can arrive");
 }
 
+static LRESULT CALLBACK TransparentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_NCHITTEST) return HTTRANSPARENT;
+  return LoggingProc(h, m, w, l);
+}
+
+TEST_F(InputTest, TransparentWindowsPassTheMouseToWhatLiesBeneath) {
+  MakeFrame();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = TransparentProc;
+  wc.lpszClassName = "Transparent";
+  ASSERT_TRUE(RegisterClass(&wc));
+  // A transparent sibling above the edit, over the same place.
+  HWND glass = CreateWindow("Transparent", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, frame,
+                            nullptr, nullptr, nullptr);
+  BringWindowToTop(glass);
+  Clear();
+  automation::ClickWindow(edit, 5, 5);
+  automation::RunUntilIdle();
+  auto downs = Only({WM_LBUTTONDOWN});
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, edit);
+  DestroyWindow(glass);
+  UnregisterClass("Transparent", nullptr);
+}
+
 // ---- Hooks ----
 
 static std::string gHookTrail;
