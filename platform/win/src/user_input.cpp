@@ -358,7 +358,6 @@ bool NextInputMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
       s.lastClickX = e.x;
       s.lastClickY = e.y;
     }
-    s.lastMouseWindow = target;
     // WM_SETCURSOR and WM_MOUSEACTIVATE name the client form of the message.
     UINT raw = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK
                    ? m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE

@@ -126,7 +126,6 @@ struct Window {
   bool destroying = false;  // DestroyWindow under way
   bool flashed = false;
   bool hiddenWithOwner = false;  // hidden because its owner was minimised
-  int activeChild = 0;
   HWND lastActivePopup = nullptr;
 };
 
@@ -212,7 +211,6 @@ struct UserState {
   UINT lastKeyVk = 0;
   DWORD lastKeyTime = 0;
   BYTE lastKeyChar = 0;
-  HWND lastMouseWindow = nullptr;
   UINT lastSysKey = 0;  // for Alt or F10 pressed and released alone
 
   COLORREF sysColors[COLOR_ENDCOLORS + 1];
@@ -333,6 +331,7 @@ void ClipboardWindowDestroyed(HWND hwnd);
 
 // Automation hooks into the queue
 using IdleAction = std::function<void()>;
+void QueueIdleAction(IdleAction action);
 bool RunIdleAction();
 void RecordBeep(UINT type);
 

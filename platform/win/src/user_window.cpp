@@ -233,7 +233,6 @@ static void FinalDestroy(HWND hwnd) {
   KillWindowTimers(hwnd);
   UserState& s = State();
   if (s.lastClickWindow == hwnd) s.lastClickWindow = nullptr;
-  if (s.lastMouseWindow == hwnd) s.lastMouseWindow = nullptr;
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
   w = GetWindowPtr(hwnd);
   if (!w) return;
