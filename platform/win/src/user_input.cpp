@@ -53,6 +53,10 @@ void QueueInput(const InputEvent& in, bool coalesce) {
   UserState& s = State();
   InputEvent e = in;
   e.time = Now();
+  // Swapped buttons: the physical left button is the logical right one.
+  if (s.swapButtons && (e.kind == InputEvent::kButtonDown || e.kind == InputEvent::kButtonUp) &&
+      e.button < 2)
+    e.button = 1 - e.button;
   switch (e.kind) {
     case InputEvent::kKeyDown:
       e.repeat = s.asyncKeyState[e.vk & 0xFF] & 0x80;

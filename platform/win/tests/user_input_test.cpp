@@ -182,6 +182,16 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleTimeAndPlace) {
   EXPECT_EQ(presses[2].msg, UINT(WM_LBUTTONDOWN));
 }
 
+TEST_F(InputTest, SwappedButtons) {
+  MakeFrame();
+  EXPECT_FALSE(SwapMouseButton(TRUE));
+  automation::ClickWindow(edit, 1, 1);  // the physical left button
+  automation::RunUntilIdle();
+  EXPECT_TRUE(SwapMouseButton(FALSE));
+  EXPECT_TRUE(Only({WM_LBUTTONDOWN}).empty());
+  EXPECT_EQ(Only({WM_RBUTTONDOWN}).size(), 1u);
+}
+
 TEST_F(InputTest, CaptureTakesTheMouseAnywhere) {
   MakeFrame();
   SetCapture(edit);
