@@ -503,6 +503,10 @@ HCURSOR GetCursor() { return State().cursor; }
 
 int ShowCursor(BOOL show) { return show ? ++State().cursorShowCount : --State().cursorShowCount; }
 
+namespace win::detail {
+bool CursorShown() { return State().cursorShowCount >= 0; }
+}  // namespace win::detail
+
 BOOL SwapMouseButton(BOOL swap) {
   bool old = State().swapButtons;
   State().swapButtons = swap;

@@ -53,6 +53,9 @@ struct CursorObject {
   bool icon = false;
 };
 bool GetCursorObject(HANDLE cursorOrIcon, CursorObject* out);
+// Whether the mouse cursor is to be drawn (ShowCursor's count is not negative); the
+// shape is GetCursor(), the place GetCursorPos().
+bool CursorShown();
 
 // ---- Internal records ----
 
