@@ -108,7 +108,12 @@ std::vector<std::pair<std::string, std::string>> SqliteSchemas(Connection& conn,
     bool ok = true;
     for (char ch : creator) ok &= IsIdentChar(ch) && ch != '$';
     if (!ok || creator.empty() || creator == "SYSADM" || creator == "MAIN" || creator == "TEMP") continue;
-    std::filesystem::path p = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file) : dir / file;
+    // A database file names only files beside it, and only files that exist: ATTACH
+    // would otherwise create a file wherever the name points.
+    if (file.empty() || file.find_first_of("/\\:") != std::string::npos || file == "." || file == "..") continue;
+    std::filesystem::path p = dir / file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) continue;
     if (conn.Exec("ATTACH DATABASE " + SqlLiteral(p.string()) + " AS \"" + creator + "\"", err))
       s.emplace_back(creator, creator);
   }
