@@ -12,6 +12,13 @@
 // (another process or login) is a separate connection, and its locks end in a lock
 // error after a short wait instead of a hang.
 //
+// On SQLite a statement still reading keeps its connection's snapshot, and a change on
+// that connection after other users committed would fail. A result set therefore reads
+// on a second connection of the file (the group's reader) when the group has no
+// changes pending (then there is nothing of its own it would miss), and re-reads rows
+// on the group's connection; before the group changes data, result sets still reading
+// on its own connection are read to their end.
+//
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
 // then a temporary file), and so is the index of where each row lies; positioning reads
 // rows from there, so memory stays bounded whatever the size of the result. A SELECT of a single table also carries the
@@ -45,7 +52,9 @@ struct Group {
   std::vector<Cursor*> cursors;
   uint64_t write_gen = 0;       // counts the group's own changing statements
   bool dba = false;
-  bool strip_sysadm = false;  // PostgreSQL without a sysadm schema: catalog views are temporary
+  bool strip_sysadm = false;
+  std::string sqlite_path;                 // SQLite: the main file
+  std::unique_ptr<Connection> reader;      // SQLite: a second connection for result sets  // PostgreSQL without a sysadm schema: catalog views are temporary
 };
 
 // A spill store: bytes appended, read back by offset.
@@ -98,6 +107,7 @@ struct ResultSet {
   int visible = 0;              // columns the caller sees; the key columns follow
   bool keyed = false;
   std::unique_ptr<Statement> reread;   // by key
+  bool on_reader = false;               // SQLite: the query runs on the group's reader
   std::string reread_sql, lock_sql;
   SpillStore store;
   RowIndex rows;
@@ -185,6 +195,11 @@ struct DecodedValue {
 bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
 
 // Catalog support (catalog.cpp).
+// SQLite: a second connection of the group's file, with the catalog views.
+std::unique_ptr<Connection> OpenSqliteReader(const std::string& file, DbError& err);
+// SQLite, before the group changes data: result sets still reading on the group's own
+// connection are read to their end, so that it holds no old snapshot.
+bool FinishGroupReads(Group* g, DbError& err);
 bool PrepareCatalog(Group* g, DbError& err);
 // Translates a CATALOG statement into SELECT text over the catalog views.
 bool TranslateCatalog(std::string_view text, int server_type, MappedText& out, std::string& error, int& pos);

@@ -131,6 +131,7 @@ bool BeginChange(Cursor* c, DbError& err) {
   Group* g = c->group;
   for (Cursor* d : g->dirty)
     if (d == c) return true;
+  if (g->server_type == kServerSqlite && !FinishGroupReads(g, err)) return false;
   if (!g->conn->InTransaction() && !g->conn->Exec("BEGIN", err)) return false;
   if (!g->conn->Exec("SAVEPOINT orvek_c" + std::to_string(c->handle), err)) return false;
   g->dirty.push_back(c);
