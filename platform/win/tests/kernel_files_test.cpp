@@ -150,6 +150,20 @@ TEST_F(Files, LowLevelCallsAndZeroLengthWriteTruncates) {
   _lclose(f);
   EXPECT_EQ(Slurp(root_ / "data" / "x.txt"), "0123");
 
+  // Small reads are served ahead of the file; writes, seeks and large reads still see
+  // the position the reader has reached.
+  f = _lopen("D:\\DATA\\X.TXT", READ_WRITE);
+  EXPECT_EQ(_lread(f, buf, 1), 1u);
+  EXPECT_EQ(_lread(f, buf, 1), 1u);
+  EXPECT_EQ(_llseek(f, 0, 1), 2);
+  EXPECT_EQ(_lread(f, buf, 1), 1u);
+  EXPECT_EQ(buf[0], '2');
+  EXPECT_EQ(_lwrite(f, "X", 1), 1u);
+  char rest[2000];
+  EXPECT_EQ(_lread(f, rest, sizeof rest), 0u);  // at the end: "012X"
+  _lclose(f);
+  EXPECT_EQ(Slurp(root_ / "data" / "x.txt"), "012X");
+
   f = _lcreat("D:\\DATA\\BIG.BIN", 0);
   ASSERT_NE(f, HFILE_ERROR);
   std::string big(100000, 'z');
