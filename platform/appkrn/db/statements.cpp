@@ -69,10 +69,8 @@ bool Compile(HWND window, Cursor* c, const std::string& text) {
       ReportError(window, c, kErrSyntax, inner.error, -1);
       return false;
     }
-    MappedText composed;
-    composed.Insert(inner.statements[0].text(), 0);
+    // Engine positions inside the translated text mean nothing in the CATALOG text.
     r.statements.push_back(std::move(inner.statements[0]));
-    // Positions inside the translated text map onto the CATALOG text's start.
     r.bind_count = inner.bind_count;
   } else {
     r = RewriteForEngine(text, {c->group->server_type, c->group->owner, c->group->strip_sysadm});
