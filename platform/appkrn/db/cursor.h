@@ -12,12 +12,13 @@
 // (another process or login) is a separate connection, and its locks end in a lock
 // error after a short wait instead of a hang.
 //
-// On SQLite a statement still reading keeps its connection's snapshot, and a change on
-// that connection after other users committed would fail. A result set therefore reads
-// on a second connection of the file (the group's reader) when the group has no
-// changes pending (then there is nothing of its own it would miss), and re-reads rows
-// on the group's connection; before the group changes data, result sets still reading
-// on its own connection are read to their end.
+// On SQLite a statement still reading keeps its connection's snapshot: a change on that
+// connection after other users committed would fail, and other queries on it would not
+// see those commits. A cursor's queries therefore read on the cursor's own second
+// connection of the file (its reader) when the group has no changes pending (then
+// there is nothing of its own they would miss); result sets re-read rows on the group's
+// connection; before the group changes data, result sets still reading on the group's
+// connection (begun while changes were pending) are read to their end.
 //
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
 // then a temporary file), and so is the index of where each row lies; positioning reads
@@ -125,11 +126,17 @@ struct OutBind {
 struct EngineStmt {
   MappedText text;
   std::unique_ptr<Statement> stmt;
+  // SQLite: the query prepared on the group's reader, used while no changes are pending.
+  std::unique_ptr<Statement> reader_stmt;
+  bool on_reader = false;
 };
 
 struct Cursor {
   DBCURSOR handle = 0;
   Group* group = nullptr;
+  // SQLite: the cursor's own second connection of the file, for its queries while the
+  // group has no changes pending (declared first: it outlives the statements on it).
+  std::unique_ptr<Connection> reader;
   // Compiled statement.
   std::string text;  // as the caller sent it
   std::vector<EngineStmt> stmts;
@@ -197,6 +204,8 @@ bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
 // Catalog support (catalog.cpp).
 // SQLite: a second connection of the group's file, with the catalog views.
 std::unique_ptr<Connection> OpenSqliteReader(const std::string& file, DbError& err);
+// The cursor's reader when a query may read there now (SQLite, no changes pending), else null.
+Connection* ReaderFor(Cursor* c);
 // SQLite, before the group changes data: result sets still reading on the group's own
 // connection are read to their end, so that it holds no old snapshot.
 bool FinishGroupReads(Group* g, DbError& err);

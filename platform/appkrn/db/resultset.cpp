@@ -218,11 +218,8 @@ bool OpenResultSet(HWND window, Cursor* c) {
   if (!q) return false;
   Group* g = c->group;
   DbError err;
-  Connection* qc = g->conn.get();
-  if (g->server_type == kServerSqlite && !g->conn->InTransaction() && !g->sqlite_path.empty()) {
-    if (!g->reader) g->reader = OpenSqliteReader(g->sqlite_path, err);
-    if (g->reader) qc = g->reader.get();
-  }
+  Connection* qc = ReaderFor(c);
+  if (!qc) qc = g->conn.get();
   rs->visible = q->stmt->ColumnCount();
   std::string sql = Utf8FromAnsi(q->text.text());
   if (!MakeKeyed(c, *rs, sql, *qc)) {
@@ -246,6 +243,16 @@ bool OpenResultSet(HWND window, Cursor* c) {
   }
   c->rs = std::move(rs);
   return true;
+}
+
+Connection* ReaderFor(Cursor* c) {
+  Group* g = c->group;
+  if (g->server_type != kServerSqlite || g->conn->InTransaction() || g->sqlite_path.empty()) return nullptr;
+  if (!c->reader) {
+    DbError err;
+    c->reader = OpenSqliteReader(g->sqlite_path, err);
+  }
+  return c->reader.get();
 }
 
 bool FinishGroupReads(Group* g, DbError& err) {

@@ -206,6 +206,7 @@ BOOL DBSDISCONNECT(DBCURSOR cursor) {
   if (g->conn->Alive()) RollbackCursor(c, err);
   c->rs.reset();
   c->stmts.clear();
+  c->reader.reset();
   g->cursors.erase(std::find(g->cursors.begin(), g->cursors.end(), c));
   g_cursors[cursor] = nullptr;
   g_free.push_back(cursor);

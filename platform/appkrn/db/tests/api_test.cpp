@@ -342,6 +342,20 @@ TEST_P(Api, LargeResultSetsReadBackFromTheirFiles) {
 
 namespace {
 
+// A query left half read must not keep its cursor's group from writing after another
+// user committed (SQLite would refuse the change on an old snapshot).
+TEST_P(Api, HalfReadQueriesDoNotBlockLaterChanges) {
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT NAME FROM EMP ORDER BY EMPNO"));
+  char name[32];
+  ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 1, DBBIND_TEXT, name, sizeof name));
+  ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_STREQ(name, "Ada");
+  ASSERT_TRUE(OtherExec("UPDATE EMP SET SALARY = 5 WHERE EMPNO = 4"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET SALARY = 6 WHERE EMPNO = 4")) << LastError(b_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, b_));
+  EXPECT_EQ(Rows("SELECT SALARY FROM EMP WHERE EMPNO = 4", b_), std::vector<std::string>{"6"});
+}
+
 // The server ends the connection in the middle of a result: clear errors, no crash, and
 // a new connection works.
 TEST_P(Api, LostConnectionMidFetch) {
