@@ -300,6 +300,12 @@ BOOL ToolsGetDefaultPrinter(LPSTR device, LPSTR driver, LPSTR port);
 BOOL ToolsGetDriverDevices(LPCSTR device, LPSTR driver, int cbDriver, LPSTR ports, int cbPorts);
 // The driver's current DEVMODE in a global block the caller frees; NULL on failure.
 HGLOBAL ToolsGetDevMode(LPCSTR device, LPCSTR driver, LPCSTR port);
+// Runs the driver's set-up dialog on the DEVMODE in *slot (NULL: the driver's current
+// settings). Confirmed: *slot holds a new DEVMODE block (the one it held is freed) and
+// when the paper size or orientation changed and hintFlag is set, the module's string
+// hintId is shown. Cancelled: FALSE, *slot unchanged. The help file is not used.
+BOOL ToolsDevModeDlg(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LPCSTR port,
+                     LPCSTR helpFile, int hintFlag, HINSTANCE module, UINT hintId);
 // Paper size and the unprintable margins (left, top, right, bottom) in thousandths of an
 // inch.
 BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets);
