@@ -38,7 +38,8 @@ TEST(WordArray, CapacityAndGrowthOfZeroCountAsOne) {
   for (WORD v = 10; v > 0; --v) ASSERT_GE(RpxWordArrayAdd(&a, v), 0);
   EXPECT_EQ(a->capacity, 11);  // one more each time it filled up
   EXPECT_EQ(GlobalSize(WordToHandle<HGLOBAL>(a->handle)) >= 2u * 11 + 20, true);
-  EXPECT_EQ(a->self, static_cast<DWORD>(MAKELONG(0, a->handle)));
+  DWORD self = a->self;
+  EXPECT_EQ(self, static_cast<DWORD>(MAKELONG(0, a->handle)));
   EXPECT_EQ(Elements(a), (std::vector<WORD>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   RpxFreeWordArray(a);
 }

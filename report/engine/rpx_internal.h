@@ -9,6 +9,7 @@
 // instance itself is a fixed block of the instance heap, whose segment never moves.
 #pragma once
 
+#include "common/rect_util.h"
 #include "common/sub_heap.h"
 #include "platform/win/win.h"
 #include "report/engine/rpteng.h"
@@ -72,6 +73,22 @@ struct RpxNamedPrefix {
   DWORD zero;
   DWORD next;
   char name[65];
+};
+struct RpxCrosstabPrefix {
+  WORD id;
+  WORD kind;
+  DWORD zero;
+  DWORD next;
+  char name[65];
+  WORD select[13];  // per statistic, nonzero = computed
+  WORD order[13];   // the statistic shown at each position
+  char pictures[13][65];
+  char headings[13][65];
+};
+// lParam of the crosstab statistic picture and heading messages.
+struct RpxXtabStatText {
+  WORD statistic;
+  char text[65];
 };
 
 struct ReportRecord {
@@ -269,6 +286,7 @@ struct ReportInstance {
   HGDIOBJ trackedSaved[3];
   HGDIOBJ trackedCurrent[3];
   WORD pageNumber;
+  WORD pageColumnHeight;  // height of a column of the page being formatted
   WORD xWidth;
   WORD xHeight;
   FetchRegistration fetch;
@@ -357,6 +375,9 @@ LRESULT RpxSettingsMessage(ReportInstance* inst, UINT message, WPARAM wParam, LP
 LRESULT RpxLevelMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 LRESULT RpxBlockMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 LRESULT RpxOutputMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxXtabStatMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxDeleteTotal(ReportInstance* inst, WORD id);
+LRESULT RpxDeleteCrosstab(ReportInstance* inst, WORD id);
 
 // ---- Report level ----
 WORD RpxSetModified(ReportInstance* inst, WORD flag);
@@ -366,7 +387,12 @@ LONG RpxColumnWidth(LONG pageWidth, LONG right, LONG left, LONG columns, LONG ga
 LONG RpxSnapToGrid(ReportInstance* inst, LONG value);
 void RpxScaleByPercent(LONG xPercent, LONG yPercent, SHORT* pair);
 void RpxScaleByZoom(ReportInstance* inst, SHORT* pair);
-void RpxRectMetricToInches(SHORT* four);
+BOOL RpxFitsInPage(ReportInstance* inst, LONG needed, LONG top, LONG bottom, LONG currentColumn);
+BOOL RpxFitsInColumn(ReportInstance* inst, LONG needed, LONG top, LONG bottom);
+// Zero-terminated ids of the pictures bound to an input, in a fixed block of the
+// library's local heap that the caller frees (LocalFree(LocalHandle(p))); null when
+// the report has no pictures or the block cannot be had.
+WORD* RpxGetPicturesOfInput(ReportInstance* inst, WORD inputId);
 
 // ---- Levels and blocks ----
 LRESULT RpxDeleteLevel(ReportInstance* inst, WORD levelId);
@@ -386,6 +412,13 @@ void RpxSetScreenResolution(LONG perInchX, LONG perInchY);
 
 // ---- Library statics ----
 HINSTANCE RpxEngineModule();
+BOOL RpxIsDoubleByte();
+const struct DbNumber* RpxNumberZero();
+const struct DbNumber* RpxNumberNull();
+const char* RpxLineEnd();
+// The default date option of a new window: 1 when the international date style
+// is the short date; the picture empty.
+void RpxInitDateOption(WORD* option, char* picture);
 
 // ---- Shared by the level and block handlers ----
 LRESULT RpxSetLevelBreakMode(ReportInstance* inst, GroupLevel* level, WORD mode);
@@ -412,6 +445,13 @@ struct RpxPlacedItem {
   SHORT width;
   SHORT height;
 };
+// The leading fields of a picture: its placement, object and bound item.
+struct RpxPicturePrefix {
+  RpxPlacedItem placed;
+  DWORD object;
+  WORD boundItem;
+  WORD boundKind;  // 2 input, 128 variable, 0 none
+};
 #pragma pack(pop)
 
 // ---- Output device and fonts (services of formatting and output) ----
@@ -424,6 +464,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
 BOOL RpxCheckPrinter(ReportInstance* inst);
 void RpxUseDisplayDevice(ReportInstance* inst);
 void RpxReleaseOutputDevice(ReportInstance* inst);
+LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner);
 void RpxGetPhysPageSize(HDC dc, WORD* width, WORD* height, WORD* landscape);
 void RpxSetDevModeOrientation(HGLOBAL devMode, WORD orientation);
 void RpxOnWinIniChange(ReportInstance* inst, const char* section);

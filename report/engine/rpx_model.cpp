@@ -457,6 +457,10 @@ LRESULT RpxDeleteObject(ReportInstance* inst, WORD id) {
       return RpxDeleteLevel(inst, id);
     case RPXK_BLOCK:
       return RpxDeleteBlock(inst, id);
+    case RPXK_TOTAL:
+      return RpxDeleteTotal(inst, id);
+    case RPXK_CROSSTAB:
+      return RpxDeleteCrosstab(inst, id);
   }
   // The lookup finds only records this engine has created, and it creates no
   // other kinds, so nothing else can be named here.

@@ -44,6 +44,18 @@ bool DefaultPrinter(PrinterNames* out) {
   return !out->device.empty() && !out->driver.empty();
 }
 
+// The engine's device kind: the technology, with 11 taken as a raster printer.
+int DeviceKind(HDC dc) {
+  if (!dc) return -1;
+  int tech = GetDeviceCaps(dc, TECHNOLOGY);
+  return tech == 11 ? DT_RASPRINTER : tech;
+}
+
+bool IsPrinterKind(HDC dc) {
+  int kind = DeviceKind(dc);
+  return kind == DT_RASPRINTER || kind == DT_CHARSTREAM;
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -115,9 +127,9 @@ int CheckReason(ReportInstance* inst) {
   if (!listed) return 2;
   HDC dc = CreateDC(inst->driver, inst->device, inst->port, nullptr);
   if (!dc) return 3;
-  int tech = GetDeviceCaps(dc, TECHNOLOGY);
+  bool printer = IsPrinterKind(dc);
   DeleteDC(dc);
-  return (tech == DT_RASPRINTER || tech == DT_RASDISPLAY) ? 0 : 4;
+  return printer ? 0 : 4;
 }
 
 }  // namespace
@@ -127,8 +139,7 @@ BOOL RpxSetPrinterNames(ReportInstance* inst, const char* device, const char* dr
   if (names.driver.empty() && !DefaultPrinter(&names)) return FALSE;
   WORD id = RpxAcquireDevice(names.device.c_str(), names.driver.c_str(), names.port.c_str());
   if (!id) return FALSE;
-  int tech = GetDeviceCaps(RpxGetDeviceDC(id), TECHNOLOGY);
-  if (tech != DT_RASPRINTER && tech != DT_RASDISPLAY) {
+  if (!IsPrinterKind(RpxGetDeviceDC(id))) {
     RpxReleaseDevice(id);
     return FALSE;
   }
@@ -210,6 +221,38 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
   RpxUseDisplayDevice(inst);
   if (!named) RpxSetModified(inst, 0);
   return TRUE;
+}
+
+LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner) {
+  if (inst->outputIsDisplay || !inst->device[0]) return 0;
+  // A copy of the settings to tell whether the user changed them.
+  std::string before;
+  if (!inst->modified && inst->devMode)
+    if (auto* dm = static_cast<const DEVMODE*>(GlobalLock(inst->devMode))) {
+      before.assign(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
+      GlobalUnlock(inst->devMode);
+    }
+  HGLOBAL fresh = DriverDevMode(inst->device, inst->port, inst->landscape);
+  auto* dm = fresh ? static_cast<DEVMODE*>(GlobalLock(fresh)) : nullptr;
+  if (!dm) {
+    if (fresh) GlobalFree(fresh);
+    return 0;
+  }
+  int answer = ExtDeviceMode(owner, nullptr, dm, inst->device, inst->port, dm, nullptr,
+                             DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+  std::string after(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
+  GlobalUnlock(fresh);
+  if (answer != IDOK) {
+    GlobalFree(fresh);
+    return 0;
+  }
+  RpxSetDevModeOrientation(fresh, inst->landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+  bool appeared = inst->devMode == nullptr;
+  if (inst->devMode) GlobalFree(inst->devMode);
+  inst->devMode = fresh;
+  if (!inst->modified && (appeared || after != before)) RpxSetModified(inst, 1);
+  RpxNotifyClients(inst, inst->reportId, RPXN_CHANGED, RPXK_REPORT, 0, 0);
+  return 1;
 }
 
 void RpxReleaseOutputDevice(ReportInstance* inst) {
@@ -313,6 +356,10 @@ LRESULT RpxOutputMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
       return reinterpret_cast<LRESULT>(RpxFindBrush(static_cast<COLORREF>(lParam)));
     case RPXM_CHECKPRINTER:
       return RpxCheckPrinter(inst);
+    case RPXM_PRINTERSETUP: {
+      auto owner = reinterpret_cast<HWND>(wParam);
+      return RpxPrinterSetup(inst, owner && IsWindow(owner) ? owner : inst->ownerWindow);
+    }
     case RPXM_DRAWFIELDTEXT:
       return RpxDrawFieldText(inst, reinterpret_cast<void*>(lParam));
     case RPXM_SHOWCACHEDPAGE:

@@ -4,6 +4,7 @@
 // the model and the run share. Lengths are thousandths of an inch.
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "common/outside_calls.h"
 #include "platform/win/win.h"
@@ -253,9 +254,34 @@ void RpxScaleByZoom(ReportInstance* inst, SHORT* pair) {
   pair[1] = static_cast<SHORT>(static_cast<LONG>(pair[1]) * inst->zoomNum / inst->zoomDen);
 }
 
-void RpxRectMetricToInches(SHORT* four) {
-  for (int i = 0; i < 4; ++i)
-    if (four[i]) four[i] = static_cast<SHORT>(static_cast<LONG>(four[i]) * 3937 / 10000);
+BOOL RpxFitsInPage(ReportInstance* inst, LONG needed, LONG top, LONG bottom, LONG currentColumn) {
+  LONG room = (bottom - top) + static_cast<LONG>(inst->pageColumnHeight) * (inst->columns - currentColumn);
+  return room >= needed;
+}
+
+BOOL RpxFitsInColumn(ReportInstance*, LONG needed, LONG top, LONG bottom) { return bottom - top >= needed; }
+
+WORD* RpxGetPicturesOfInput(ReportInstance* inst, WORD inputId) {
+  if (!inst->pictureCount) return nullptr;
+  std::vector<WORD> ids;
+  for (int slot = 0; slot < RPX_LEVELSLOTS; ++slot) {
+    RpxBandSlot band = inst->bands[slot];
+    for (WORD blockId : {band.header, band.detail, band.footer}) {
+      auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK);
+      for (WORD at = b ? b->firstPicture : 0; at;) {
+        auto* p = RpxRecord<RpxPicturePrefix>(inst, at, RPXK_PICTURE);
+        if (!p) break;
+        if (p->boundKind == RPXK_INPUT && p->boundItem == inputId) ids.push_back(at);
+        at = p->placed.next;
+      }
+    }
+  }
+  ids.push_back(0);
+  HLOCAL h = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, static_cast<UINT>(ids.size() * sizeof(WORD)));
+  auto* out = h ? static_cast<WORD*>(LocalLock(h)) : nullptr;
+  if (!out) return nullptr;
+  std::memcpy(out, ids.data(), ids.size() * sizeof(WORD));
+  return out;
 }
 
 LRESULT RpxReportMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {

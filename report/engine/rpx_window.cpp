@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/outside_calls.h"
+#include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
@@ -26,6 +27,9 @@ constexpr WORD kHeapSize = 4096;
 struct LibraryStatics {
   bool started = false;
   HINSTANCE module = nullptr;
+  BOOL doubleByte = FALSE;
+  DbNumber zero{};  // constants of the run
+  DbNumber null{};
   char functionNames[26][19] = {};
   LONG perInchX = 96;
   LONG perInchY = 96;
@@ -83,6 +87,7 @@ LRESULT OnCreate(HWND hwnd, const CREATESTRUCT* cs) {
   DWORD x = GetTextExtent(inst->infoDC, "X", 1);
   inst->xWidth = static_cast<WORD>(RpxPixelsToInches(static_cast<SHORT>(LOWORD(x)), FALSE));
   inst->xHeight = static_cast<WORD>(RpxPixelsToInches(static_cast<SHORT>(HIWORD(x)), TRUE));
+  RpxInitDateOption(&inst->dateOption, inst->datePicture);
   inst->zoomNum = inst->zoomDen = 1;
   inst->zoomOn = 0;
   SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(inst));
@@ -103,6 +108,18 @@ void OnDestroy(HWND hwnd, ReportInstance* inst) {
 }  // namespace
 
 HINSTANCE RpxEngineModule() { return Lib().module; }
+
+BOOL RpxIsDoubleByte() { return Lib().doubleByte; }
+const DbNumber* RpxNumberZero() { return &Lib().zero; }
+const DbNumber* RpxNumberNull() { return &Lib().null; }
+const char* RpxLineEnd() { return "\r\n"; }
+
+void RpxInitDateOption(WORD* option, char* picture) {
+  ToolsIntlInfo intl{};
+  ToolsGetIntlInfo(&intl);
+  *option = intl.iDateStyle == 0 ? 1 : 0;
+  picture[0] = 0;
+}
 
 const char* RpxFunctionName(int slot) { return (slot >= 1 && slot <= 24) ? Lib().functionNames[slot] : ""; }
 
@@ -165,8 +182,11 @@ int LIBMAIN(HINSTANCE module, WORD dataSegment, WORD heapSize, LPSTR commandLine
   wc.hInstance = module;
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = RPX_CLASSNAME;
+  lib.doubleByte = ToolsIsDbcsSystem();
   if (!RegisterClass(&wc)) return 0;
   lib.module = module;
+  ToolsNumFromInt(&lib.zero, 0);
+  ToolsNumSetNull(&lib.null);
   RpxInitDeviceTables();
   if (HDC display = RpxGetDisplayDC())
     RpxSetScreenResolution(GetDeviceCaps(display, LOGPIXELSX), GetDeviceCaps(display, LOGPIXELSY));

@@ -275,9 +275,10 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
                        UINT usage) {
   Dc* dc = GetDc(hdc);
   if (!header) return nullptr;
+  if (header->biSize != 40 && header->biSize != 12) return nullptr;
   DibInfo d;
-  if (!ParseDibHeader(reinterpret_cast<const uint8_t*>(header), 40 + 256 * 4, DIB_RGB_COLORS, dc, &d) &&
-      header->biSize != 40 && header->biSize != 12)
+  if ((init & CBM_INIT) && !ParseDibHeader(reinterpret_cast<const uint8_t*>(info ? &info->bmiHeader : header),
+                                           40 + 256 * 4, usage, dc, &d))
     return nullptr;
   int w = header->biSize == 12 ? reinterpret_cast<const BITMAPCOREHEADER*>(header)->bcWidth : header->biWidth;
   int h = header->biSize == 12 ? reinterpret_cast<const BITMAPCOREHEADER*>(header)->bcHeight : header->biHeight;

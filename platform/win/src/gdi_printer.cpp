@@ -281,6 +281,7 @@ static void BeginPdfPage(Dc& dc) {
   double pt = 72.0 / dc.dev.dpiX;
   cairo_pdf_surface_set_size(j.pdf, dc.dev.physWidth * pt, dc.dev.physHeight * pt);
   dc.vector = cairo_create(j.pdf);
+  dc.vectorFont = nullptr;
   cairo_scale(dc.vector, pt, pt);
   j.bandCalls = 0;
 }
@@ -386,7 +387,7 @@ static int StartJob(Dc& dc, const char* docName, const char* output) {
 static int FinishPage(Dc& dc) {
   PrintJob& j = *dc.job;
   if (!j.active) return SP_ERROR;
-  if (j.abort && !j.abort(nullptr, 0)) {
+  if (j.abort && !j.abort(dc.self, 0)) {
     EndJob(dc, false);
     return SP_APPABORT;
   }

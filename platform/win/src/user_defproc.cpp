@@ -292,7 +292,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CANCELMODE:
       if (s.capture == hwnd) ReleaseCapture();
       return 0;
-    case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
+    case WM_SETREDRAW:
+      // Redrawing off hides the window from painting without hiding it on the screen:
+      // what is pending is dropped and WS_VISIBLE is cleared; on again sets the style
+      // back and leaves repainting to the caller.
+      if (wParam) {
+        w->style |= WS_VISIBLE;
+      } else {
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+        if ((w = GetWindowPtr(hwnd))) w->style &= ~WS_VISIBLE;
+      }
+      return 0;
     case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(w->cls->hIcon);
   }
   return 0;

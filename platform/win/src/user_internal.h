@@ -44,6 +44,16 @@ void ForEachVisibleWindowBottomUp(const std::function<void(HWND)>& f);
 // application's and the global classes, never unregistered.
 ATOM RegisterSystemClass(const WNDCLASS& wc);
 
+// What a cursor or icon handle stands for, for whoever draws it: a standard shape
+// (no instance; id 32512.. as IDC_ / IDI_) or a module's RT_CURSOR / RT_ICON resource.
+struct CursorObject {
+  HINSTANCE hInstance = nullptr;
+  WORD id = 0;        // a numbered shape or resource
+  std::string name;   // a named resource
+  bool icon = false;
+};
+bool GetCursorObject(HANDLE cursorOrIcon, CursorObject* out);
+
 // ---- Internal records ----
 
 struct Rect {
@@ -79,8 +89,8 @@ struct WindowClass {
 };
 
 struct Property {
-  std::string name;  // empty for an atom
-  ATOM atom = 0;
+  std::string name;  // an atom's text when it was set by atom
+  ATOM atom = 0;     // set by atom: EnumProps hands the atom back
   HANDLE data = nullptr;
 };
 
@@ -115,7 +125,6 @@ struct Window {
   bool destroying = false;  // DestroyWindow under way
   bool flashed = false;
   bool hiddenWithOwner = false;  // hidden because its owner was minimised
-  bool redraw = true;
   int activeChild = 0;
   HWND lastActivePopup = nullptr;
 };

@@ -149,12 +149,11 @@ static bool NextPosted(MSG* out, HWND filter, UINT first, UINT last, bool remove
   auto& q = State().posted;
   for (auto it = q.begin(); it != q.end(); ++it) {
     if (!WindowMatches(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
-    // WM_QUIT is retrieved by any filter, as Windows does.
     *out = *it;
     if (remove) q.erase(it);
     return true;
   }
-  // WM_QUIT ignores the filter.
+  // WM_QUIT comes through any filter, so that a filtered loop still ends.
   if (filter || first || last)
     for (auto it = q.begin(); it != q.end(); ++it)
       if (it->message == WM_QUIT) {

@@ -305,12 +305,17 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
 
   if (!(flags & SWP_NOREDRAW)) {
-    bool changed = (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) ||
-                   !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || !(flags & SWP_NOZORDER);
-    if (changed) {
-      if (visible || (flags & SWP_HIDEWINDOW)) InvalidateScreenArea(oldScreen, hwnd);
-      if (w->style & WS_VISIBLE) InvalidateSubtree(hwnd, true);
-    }
+    bool moved = !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE);
+    bool raised = !(flags & SWP_NOZORDER) &&
+                  (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST);
+    bool lowered = !(flags & SWP_NOZORDER) && !raised;
+    // What the window leaves (or no longer covers) is repainted beneath it; the window
+    // itself when it appears, changes or comes up.
+    if (visible && (moved || lowered || (flags & SWP_HIDEWINDOW)))
+      InvalidateScreenArea(oldScreen, hwnd);
+    if ((w->style & WS_VISIBLE) &&
+        (moved || raised || (flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED))))
+      InvalidateSubtree(hwnd, true);
   }
 
   if ((flags & SWP_HIDEWINDOW) && s.capture && IsChild(hwnd, s.capture)) s.capture = nullptr;

@@ -119,6 +119,15 @@ TEST_F(DispatchTest, MessagesLeftToTheDefaultProcedure) {
     EXPECT_EQ(Send(m, 1, 2), DefWindowProc(engine_, m, 1, 2)) << m;
 }
 
+TEST_F(DispatchTest, TheExportsAreFoundByNameInAnyCase) {
+  using Convert = SHORT (*)(SHORT, BOOL);
+  auto pixels = reinterpret_cast<Convert>(reinterpret_cast<void*>(GetProcAddress(module_, "RpxGetScreenPixels")));
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels(1500, 0), RPXGETSCREENPIXELS(1500, 0));
+  EXPECT_NE(GetProcAddress(module_, "RPXGETSCREENINCHES"), nullptr);
+  EXPECT_NE(GetProcAddress(module_, "RPXWNDPROC"), nullptr);
+}
+
 TEST(ScreenUnits, ConvertAtTheDisplayResolution) {
   RpxSetScreenResolution(96, 96);
   struct Case {

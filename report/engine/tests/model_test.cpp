@@ -6,6 +6,7 @@
 
 #include "common/sub_heap.h"
 #include "report/engine/rpx_internal.h"
+#include "report/engine/rpx_output.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {
@@ -209,7 +210,9 @@ TEST_F(ModelTest, ReportTextIsCutToTheBuffer) {
 }
 
 TEST_F(ModelTest, DeletionAnswersZeroOrTheIdAndClosingReturnsAllMemory) {
+  int devices = RpxDeviceCount();
   WORD report = NewReport();
+  EXPECT_EQ(RpxDeviceCount(), devices + 1);  // the report's printer
   EXPECT_EQ(Send(RPXM_DELETEOBJECT, 0x7777), 0x7777);
   CreateLevelBlocks(1);
   CreateLevelBlocks(2);
@@ -217,6 +220,7 @@ TEST_F(ModelTest, DeletionAnswersZeroOrTheIdAndClosingReturnsAllMemory) {
   EXPECT_GT(RpxSubHeapBlockCount(inst->objectHeap), 10);
   EXPECT_EQ(Send(RPXM_DELETEOBJECT, report), 0);
   EXPECT_EQ(RpxSubHeapBlockCount(inst->objectHeap), 0);
+  EXPECT_EQ(RpxDeviceCount(), devices);
   RpxKindInfo info;
   EXPECT_EQ(Send(RPXM_GETKIND, report, &info), 0);
   // The window is ready for the next report.

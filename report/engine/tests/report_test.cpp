@@ -78,6 +78,37 @@ TEST_F(ReportTest, WithoutAUsablePrinterTheDisplayStandsIn) {
   EXPECT_EQ(Recorded().back(), (Event{id, RPXN_CREATED, RPXK_REPORT, 0, 0}));
 }
 
+TEST_F(ReportTest, SelectingAPrinterByNameFallsBackToTheDefault) {
+  NewReport();
+  ReportInstance* inst = Instance();
+  RpxSetModified(inst, 1);
+  ASSERT_TRUE(RpxSelectPrinter(inst, "Orvek Text", "TEXT", "FILE:", nullptr));
+  EXPECT_STREQ(inst->device, "Orvek Text");  // a character-stream printer will do
+  EXPECT_EQ(inst->outputIsDisplay, 0);
+  EXPECT_EQ(inst->modified, 0);  // the printer asked for was taken
+  RpxSetModified(inst, 1);
+  ASSERT_TRUE(RpxSelectPrinter(inst, "Nowhere", "NODRIVER", "LPT9:", nullptr));
+  EXPECT_STREQ(inst->device, "Orvek PDF");
+  EXPECT_EQ(inst->modified, 1);  // a fall-back leaves the report modified
+  ASSERT_TRUE(RpxSelectPrinter(inst, "", "", "", nullptr));
+  EXPECT_STREQ(inst->device, "Orvek PDF");
+  EXPECT_EQ(inst->modified, 0);
+}
+
+TEST_F(ReportTest, PrinterSetupKeepsTheReportsOrientation) {
+  NewReport();
+  Send(RPXM_SETLANDSCAPE, 1);
+  Send(RPXM_SETMODIFIED, 0);
+  Recorded().clear();
+  EXPECT_EQ(Send(RPXM_PRINTERSETUP), 1);
+  auto* dm = static_cast<DEVMODE*>(GlobalLock(Instance()->devMode));
+  ASSERT_NE(dm, nullptr);
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  GlobalUnlock(Instance()->devMode);
+  EXPECT_EQ(Send(RPXM_GETMODIFIED), 0);  // the settings came back unchanged
+  EXPECT_EQ(Recorded(), (std::vector<Event>{{Instance()->reportId, RPXN_CHANGED, RPXK_REPORT, 0, 0}}));
+}
+
 TEST_F(ReportTest, ColumnsStayAtLeast125Wide) {
   NewReport();
   struct Case {
@@ -133,19 +164,31 @@ TEST_F(ReportTest, ModifiedFlagAndGrid) {
   EXPECT_EQ(RpxSnapToGrid(inst, 1111), 1111);
 }
 
-TEST(UnitOperations, ScaleAndConvert) {
+TEST_F(ReportTest, PageSpaceTests) {
+  NewReport();
+  ReportInstance* inst = Instance();
+  Send(RPXM_SETCOLUMNS, 3);
+  inst->pageColumnHeight = 9000;
+  struct Case {
+    LONG needed, top, bottom, column;
+    BOOL page, column_;
+  } cases[] = {{500, 1000, 1500, 3, TRUE, TRUE},  {501, 1000, 1500, 3, FALSE, FALSE},
+               {9500, 1000, 1500, 2, TRUE, FALSE}, {18501, 1000, 1500, 1, FALSE, FALSE},
+               {18500, 1000, 1500, 1, TRUE, FALSE}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RpxFitsInPage(inst, c.needed, c.top, c.bottom, c.column), c.page) << c.needed;
+    EXPECT_EQ(RpxFitsInColumn(inst, c.needed, c.top, c.bottom), c.column_) << c.needed;
+  }
+  EXPECT_EQ(RpxGetPicturesOfInput(inst, 2), nullptr);  // no pictures in the report
+}
+
+TEST(UnitOperations, ScaleByPercent) {
   SHORT pair[2] = {1000, -300};
   RpxScaleByPercent(50, 200, pair);
   EXPECT_EQ(pair[0], 500);
   EXPECT_EQ(pair[1], -600);
   RpxScaleByPercent(100, 100, pair);
   EXPECT_EQ(pair[0], 500);
-  SHORT four[4] = {2540, 0, -100, 1};
-  RpxRectMetricToInches(four);
-  EXPECT_EQ(four[0], 999);
-  EXPECT_EQ(four[1], 0);
-  EXPECT_EQ(four[2], -39);
-  EXPECT_EQ(four[3], 0);
 }
 
 TEST_F(ReportTest, SettingsStoredOnTheReport) {
@@ -199,6 +242,7 @@ TEST_F(ReportTest, SettingsStoredOnTheReport) {
   EXPECT_EQ(Send(RPXM_GETWINDOWRECT, 0, out), 1);
   EXPECT_EQ(out[3], 4);
   EXPECT_EQ(Send(RPXM_SETMETRIC, 2), 0);
+  EXPECT_EQ(Instance()->dateOption, 1);  // from the short international date style
   Send(RPXM_SETDATEFORMAT, 3, const_cast<char*>("dd.MM.yyyy"));
   EXPECT_STREQ(Instance()->datePicture, "dd.MM.yyyy");
   EXPECT_EQ(Instance()->dateOption, 3);

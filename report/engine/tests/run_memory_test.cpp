@@ -16,7 +16,8 @@ DbNumber Num(int v) {
 TEST(HandlePool, BlocksAreReusedByTheirRealSize) {
   RpxHandlePool* pool = RpxNewHandlePool(2);
   ASSERT_NE(pool, nullptr);
-  EXPECT_EQ(pool->size, 14u);
+  DWORD size = pool->size;
+  EXPECT_EQ(size, 14u);
   HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 100);
   HGLOBAL big = GlobalAlloc(GMEM_MOVEABLE, 1000);
   RpxPutPoolBlock(pool, small);
