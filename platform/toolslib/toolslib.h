@@ -35,8 +35,8 @@
 // Filled from WIN.INI [intl]; keys that are not set take the German defaults: iDate 1
 // (day.month.year), sDecimal ",", sThousand ".", sList ";", sShortDate "dd.MM.yyyy",
 // sLongDate "dddd, d. MMMM yyyy", iTime 1 (24-hour), sTime ":", s1159/s2359 empty,
-// iTLZero 1, iLzero 1, iDigits 2, iMeasure 0 (metric), sCurrency "\x80" (the euro sign), iCurrency 3,
-// iCurrDigits 2, iNegCurr 8, iCountry 49, sLanguage "deu", iDateStyle 0.
+// iTLZero 1, iLzero 1, iDigits 2, iMeasure 0 (metric), sCurrency "\x80" (the euro sign),
+// iCurrency 3, iCurrDigits 2, iNegCurr 8, iCountry 49, sLanguage "deu", iDateStyle 0.
 #pragma pack(push, 1)
 struct ToolsIntlInfo {
   WORD iDate;          // +0  0 month-day-year, 1 day-month-year, 2 year-month-day
