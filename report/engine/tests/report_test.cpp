@@ -16,7 +16,12 @@ TEST_F(ReportTest, ANewReportTakesThePageOfThePrintersPaper) {
   RpxPageRecord page{8500, 11000, 1000, 750, 1000, 750};
   WORD id = static_cast<WORD>(Send(RPXM_NEWREPORT, 0, &page));
   ASSERT_NE(id, 0);
-  EXPECT_EQ(Send(RPXM_NEWREPORT, 0, &page), 0);  // one report per window
+  // One report per window; a refused second one changes nothing of the first.
+  ASSERT_TRUE(RpxSelectPrinter(Instance(), "Orvek Text", "TEXT", "FILE:", nullptr));
+  EXPECT_EQ(Send(RPXM_NEWREPORT, 0, &page), 0);
+  EXPECT_STREQ(Instance()->device, "Orvek Text");
+  Send(RPXM_DELETEOBJECT, id);
+  id = static_cast<WORD>(Send(RPXM_NEWREPORT, 0, &page));
   char device[40];
   Send(RPXM_GETPRINTERDEVICE, 0, device);
   EXPECT_STREQ(device, "Orvek PDF");
