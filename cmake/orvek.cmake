@@ -12,6 +12,8 @@ function(orvek_library name)
     add_library(${name} STATIC ${A_SOURCES})
   else()
     add_library(${name} SHARED ${A_SOURCES})
+    # Every deliverable exports LibMain and WEP: a library's own calls must bind inside it.
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${ORVEK_WARNINGS})

@@ -99,6 +99,26 @@ static_assert(offsetof(TblColumn, colno) == 3 && offsetof(TblColumn, longPicture
               offsetof(TblColumn, bufSize) == 17 && offsetof(TblColumn, buffer) == 21);
 typedef TblColumn* LPTBLCOLUMN;
 
+// A join proposed from a foreign key (DBTLGETJOINKEY): left column op right column.
+#pragma pack(push, 1)
+struct DbJoinKey {
+  char leftCreator[19];   // 0
+  char leftTable[65];     // 19
+  char leftColumn[65];    // 84
+  char rightCreator[19];  // 149
+  char rightTable[65];    // 168
+  char rightColumn[65];   // 233
+  BYTE reserved298;
+  char op[3];             // 299: "="
+};
+// An element of the table list DBTLGETJOINKEY reads: a column array (or 0) and a name.
+struct DbJoinTable {
+  WORD columns;
+  char name[65];
+};
+#pragma pack(pop)
+static_assert(sizeof(DbJoinTable) == 67 && offsetof(DbJoinKey, rightColumn) == 233 && offsetof(DbJoinKey, op) == 299);
+
 // Error filter: TRUE = handled (no error box).
 typedef BOOL (*DBERRORPROC)(HWND window, DBCURSOR cursor, int code);
 
@@ -191,6 +211,22 @@ int DBTLGETUPDATEKEY(HWND owner, DBCURSOR cursor, LPCSTR user, LPCSTR table, LPS
 BOOL DBTLSETNOTNULLCOLFLAGS(HWND owner, DBCURSOR cursor, HTBLCOLARRAY columns, LPCSTR table);
 BOOL DBTLSETAUTHORITYCOLFLAGS(HWND owner, DBCURSOR cursor, HTBLCOLARRAY columns, LPCSTR table, LPCSTR user);
 BOOL DBTLSORTINDEXAVAILABLE(HWND dialog, DBCURSOR cursor, LPCSTR creator, LPCSTR table, LPCSTR sortColumns);
+// "SELECT columns FROM table" (columns: a comma list of names, NULL or "" for all) in a
+// new moveable global block the caller frees; NULL when a name is not a plain name.
+HGLOBAL DBTLBUILDSELECT(HWND owner, LPCSTR table, LPCSTR columns);
+// The ORDER BY list ("A ASC, B DESC") of a sort block: a StrBlock of column names each
+// followed by its direction ("ASC"/"DESC"), or of "column<TAB>direction" entries; a
+// column named LABEL is quoted. A new moveable global block, NULL for an empty block.
+HGLOBAL DBTLBUILDORDERBYLIST(HWND window, int reserved, HGLOBAL sortBlock);
+// Index of name in a StrBlock of table names (without regard to case), -1 when absent.
+int DBTLGETTABLEINDEX(HGLOBAL tables, LPCSTR name);
+// Join conditions between the listed tables from their foreign keys, into out (max
+// entries); the number found, -1 on failure.
+int DBTLGETJOINKEY(HWND dialog, DBCURSOR cursor, LPCSTR user, const DbJoinTable* tables, int count, DbJoinKey* out,
+                   int max);
+// The next matching column pair at or after (*left, *right): level 0 same name and type,
+// 1 same name, 2 same type class (numbers, texts, dates) and name, 3 same type class.
+BOOL DBTLMATCHCOLBYINFO(HWND dialog, HTBLCOLARRAY left, HTBLCOLARRAY right, int level, LPINT leftPos, LPINT rightPos);
 // Text for the end of CREATE TABLE (kind 1) or CREATE INDEX (kind 2); empty here.
 BOOL DBTLGETCREATEOPTIONS(HWND dialog, int kind, LPSTR buffer);
 }

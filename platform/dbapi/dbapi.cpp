@@ -6,6 +6,7 @@
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/win/exports.h"
 
 using namespace appkrn::db;
 
@@ -101,3 +102,11 @@ int DbapiGetErrorText(int code, LPSTR buffer) {
 }
 
 }  // extern "C"
+
+// The documents find these by ordinal.
+ORVEK_EXPORTS(
+  ORVEK_EXPORT_ORDINAL(DbapiBindByNumber, 6)
+  ORVEK_EXPORT_ORDINAL(DbapiGetCommandType, 13)
+  ORVEK_EXPORT_ORDINAL(DbapiGetErrorText, 26)
+  ORVEK_EXPORT_ORDINAL(DbapiGetPlan, 29)
+  ORVEK_EXPORT_ORDINAL(DbapiGetBindCount, 41))

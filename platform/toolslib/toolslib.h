@@ -306,6 +306,75 @@ BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets);
 // Abandons the printer's document.
 void ToolsAbortPrint(HDC printer);
 
+// ---- Message boxes ----
+// A message box with the text and caption strings of the module's string table; the
+// argument fills the text's first conversion: a text pointer for %s (also "%.80s"), a
+// 32-bit number for %d %u %x %c (and %ld ...). Answers MessageBox's answer.
+int ToolsMessageBox(HINSTANCE module, HWND owner, UINT textId, UINT captionId, LPARAM arg,
+                    UINT style);
+
+// ---- The print runner ----
+// Callbacks of a print job: render the band of the current page (1 rendered, 0 no page
+// left), say whether another page follows, give the current page number.
+typedef BOOL(CALLBACK* TOOLSPRINTPAGEPROC)(HDC dc, WORD unused, RECT* band, void* context,
+                                           int band_number, BOOL text_band, BOOL graphics_band);
+typedef BOOL(CALLBACK* TOOLSPRINTENDOFPAGEPROC)(void* context);
+typedef int(CALLBACK* TOOLSPRINTPAGENUMBERPROC)(void* context);
+
+// Runner states (wState).
+#define TPJ_PRINTED 0
+#define TPJ_CANCELLED 1     // the user cancelled in the abort window
+#define TPJ_NOPRINTER 4     // no device context for the printer
+#define TPJ_NOSTART 5       // the document could not be started
+#define TPJ_ABANDONED 7     // the caller abandoned the document (ToolsAbortPrint)
+#define TPJ_PAGEFAILED 6    // a page could not be put out
+
+// The job record: the fields of the system's 307-byte record in its order, pointers
+// native (so each lies 4 bytes further per pointer before it on a 64-bit build). It
+// lives in memory only. Zero it, then fill what the job needs.
+#pragma pack(push, 1)
+struct ToolsPrintJobRecord {
+  WORD wOptions;                          // +0   the caller's option word (kept as given)
+  WORD wCopies;                           // +2   copies of each page (uncollated); 0 = 1
+  WORD wReserved4[2];                     // +4
+  SIZE sizePrint;                         // +8   size to print, thousandths of an inch: a
+                                          //      page larger than a sheet's printable area
+                                          //      goes over several sheets, row by row
+  WORD wShowAbortDialog;                  // +12  nonzero: show the abort window
+  WORD wReserved14[4];                    // +14
+  BYTE reserved22[50];                    // +22
+  void* lpContext;                        // +72  handed to the page-number callback
+  LPCSTR lpszText1;                       // +76  document name (title of the job)
+  LPCSTR lpszText2;                       // +80  shown in the abort window
+  LPCSTR lpszText3;                       // +84  shown in the abort window
+  LPCSTR lpszOutput;                      // +88  output file, or NULL for the driver's
+  TOOLSPRINTPAGENUMBERPROC lpfnPageNumber;  // +92
+  ABORTPROC lpfnAbort;                    // +96  NULL: ToolsPrintAbortProc
+  BYTE reserved100[16];                   // +100
+  WORD wState;                            // +116 TPJ_*, written by the runner
+  WORD wReserved118;                      // +118
+  BYTE bFlags;                            // +120 the caller's flags (kept as given)
+  BYTE bReserved121;                      // +121
+  DEVMODE* lpDevMode;                     // +122 or NULL
+  char szDevice[32];                      // +126
+  char szDriver[9];                       // +158
+  char szPort[128];                       // +167 "Datei:" or "FILE:" print to a file
+  TOOLSPRINTPAGEPROC lpfnPage;            // +295
+  TOOLSPRINTENDOFPAGEPROC lpfnEndOfPage;  // +299
+  void* lpContext2;                       // +303 handed to the page callbacks
+};
+#pragma pack(pop)
+static_assert(sizeof(ToolsPrintJobRecord) == TOOLS_VCD_OFFSET(307, 11));
+static_assert(offsetof(ToolsPrintJobRecord, wState) == TOOLS_VCD_OFFSET(116, 7));
+static_assert(offsetof(ToolsPrintJobRecord, szDevice) == TOOLS_VCD_OFFSET(126, 8));
+static_assert(offsetof(ToolsPrintJobRecord, lpfnPage) == TOOLS_VCD_OFFSET(295, 8));
+
+// Runs the job (see print_job.cpp for the steps). Nonzero when it ran to its end or the
+// user cancelled it (wState tells which); 0 on failure.
+BOOL ToolsPrintJob(HWND owner, ToolsPrintJobRecord* job);
+// The abort procedure of print jobs: dispatches waiting messages; FALSE once cancelled.
+BOOL CALLBACK ToolsPrintAbortProc(HDC dc, int code);
+
 // ---- Version ----
 // The product version text ("1.0"); every module carries the product's version.
 int ToolsGetVersionText(HINSTANCE module, LPSTR buf, int cb);

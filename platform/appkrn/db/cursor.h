@@ -13,8 +13,8 @@
 // error after a short wait instead of a hang.
 //
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
-// then a temporary file) with one offset per row; positioning reads rows from there,
-// so memory stays bounded by the offsets. A SELECT of a single table also carries the
+// then a temporary file), and so is the index of where each row lies; positioning reads
+// rows from there, so memory stays bounded whatever the size of the result. A SELECT of a single table also carries the
 // table's row id (SQLite) or primary key (PostgreSQL) as hidden columns; fetching such
 // a row reads it again by its key: no row gives status 3 (deleted by another user),
 // other values than last delivered give status 2 (changed by another user). Rows the
@@ -64,6 +64,35 @@ class SpillStore {
   std::string wbuf_;
 };
 
+// Where each row of a result set lies in its spill store. The first rows' entries stay
+// in memory, the rest go to a temporary file, so that a result of millions of rows
+// holds no per-row memory.
+#pragma pack(push, 1)
+struct RowRef {
+  uint64_t offset;
+  uint32_t length;
+  uint64_t gen;  // the group's write generation when the row was last read
+};
+#pragma pack(pop)
+
+class RowIndex {
+ public:
+  ~RowIndex();
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  void Push(const RowRef& r);
+  RowRef Get(size_t i);
+  void Set(size_t i, const RowRef& r);
+
+ private:
+  void Flush();
+  std::vector<RowRef> mem_;
+  int fd_ = -1;
+  size_t count_ = 0;
+  std::vector<RowRef> wbuf_;  // entries from wbuf_first_ on, not yet written
+  size_t wbuf_first_ = 0;
+};
+
 struct ResultSet {
   std::unique_ptr<Statement> stmt;
   int visible = 0;              // columns the caller sees; the key columns follow
@@ -71,9 +100,7 @@ struct ResultSet {
   std::unique_ptr<Statement> reread;   // by key
   std::string reread_sql, lock_sql;
   SpillStore store;
-  std::vector<uint64_t> offsets;  // per row: offset; length in lengths
-  std::vector<uint32_t> lengths;
-  std::vector<uint64_t> gens;     // group write generation when the row was last read
+  RowIndex rows;
   bool at_end = false;
   long position = -1;
 };

@@ -6,11 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifdef ORVEK_HAVE_LIBSECRET
-#include <libsecret/secret.h>
-#endif
-
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +15,12 @@
 
 #include "platform/appkrn/db/engine.h"
 #include "platform/appkrn/db/sql_text.h"
+#include "platform/win/win_kernel.h"
+
+// After the window layer's headers, so that glib keeps their TRUE and FALSE.
+#ifdef ORVEK_HAVE_LIBSECRET
+#include <libsecret/secret.h>
+#endif
 
 namespace appkrn::db {
 namespace {
@@ -109,7 +112,18 @@ bool IniSet(const std::string& path, const char* section, const std::string& key
   return WriteFileAtomically(path, out.str(), mode);
 }
 
-std::string IniPath() { return ConfigFolder() + "/" + kIniName; }
+// The kernel's INI file (found in the configuration folder by its relative name).
+bool KernelIniGet(const char* section, const std::string& key, std::string& value) {
+  char buf[1024];
+  const char kMissing[] = "\x01";
+  GetPrivateProfileString(section, key.c_str(), kMissing, buf, sizeof buf, kIniName);
+  if (strcmp(buf, kMissing) == 0) return false;
+  value = buf;
+  return true;
+}
+bool KernelIniSet(const char* section, const std::string& key, const std::string& value) {
+  return WritePrivateProfileString(section, key.c_str(), value.c_str(), kIniName) != FALSE;
+}
 std::string LoginFile() { return ConfigFolder() + "/logins"; }
 
 #ifdef ORVEK_HAVE_LIBSECRET
@@ -133,16 +147,7 @@ const SecretSchema* LoginSchema() {
 
 }  // namespace
 
-std::string ConfigFolder() {
-  std::string d;
-  if (const char* o = getenv("ORVEK_CONFIG_DIR")) d = o;
-  else if (const char* x = getenv("XDG_CONFIG_HOME")) d = std::string(x) + "/orvek";
-  else if (const char* h = getenv("HOME")) d = std::string(h) + "/.config/orvek";
-  else d = "/tmp/orvek-config";
-  std::error_code ec;
-  std::filesystem::create_directories(d, ec);
-  return d;
-}
+std::string ConfigFolder() { return win::ConfigFolder(); }
 
 std::string SamplesFolder() {
   if (const char* s = getenv("ORVEK_SAMPLES_DIR")) return s;
@@ -171,7 +176,7 @@ DatabaseTarget ParseDefinition(const std::string& def) {
 
 DatabaseTarget ResolveDatabase(const std::string& name) {
   std::string def;
-  if (IniGet(IniPath(), kSection, name, def)) return ParseDefinition(def);
+  if (KernelIniGet(kSection, name, def)) return ParseDefinition(def);
   if (SameName(name, "DEMO")) return {kServerSqlite, SamplesFolder() + "/demo.sqlite"};
   return {};
 }
@@ -180,14 +185,14 @@ bool RegisterDatabase(const std::string& name, const std::string& def) {
   if (name.empty() || name.find_first_of("=[]\n\r") != std::string::npos || !ParseDefinition(def).server_type ||
       def.find_first_of("\n\r") != std::string::npos)
     return false;
-  return IniSet(IniPath(), kSection, name, def, 0644);
+  return KernelIniSet(kSection, name, def);
 }
 
 bool StoreLogin(const std::string& database, const std::string& user, const std::string& password) {
   if (database.empty() || user.find_first_of("\n\r\t=") != std::string::npos ||
       password.find_first_of("\n\r") != std::string::npos)
     return false;
-  if (!IniSet(IniPath(), kLoginSection, database, user, 0644)) return false;
+  if (!KernelIniSet(kLoginSection, database, user)) return false;
 #ifdef ORVEK_HAVE_LIBSECRET
   if (KeyringAvailable()) {
     GError* e = nullptr;
@@ -202,7 +207,7 @@ bool StoreLogin(const std::string& database, const std::string& user, const std:
 }
 
 bool LoadLogin(const std::string& database, std::string& user, std::string& password) {
-  if (!IniGet(IniPath(), kLoginSection, database, user) || user.empty()) return false;
+  if (!KernelIniGet(kLoginSection, database, user) || user.empty()) return false;
   password.clear();
 #ifdef ORVEK_HAVE_LIBSECRET
   if (KeyringAvailable()) {
@@ -223,67 +228,7 @@ bool LoadLogin(const std::string& database, std::string& user, std::string& pass
   return true;
 }
 
-std::string Utf8FromAnsi(std::string_view ansi) {
-  static const char16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                   0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-  std::string out;
-  out.reserve(ansi.size());
-  for (unsigned char c : ansi) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      continue;
-    }
-    unsigned u = c < 0xA0 ? k80[c - 0x80] : c;
-    if (u == 0xFFFD) u = '?';
-    if (u < 0x80) out += static_cast<char>(u);
-    else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string AnsiFromUtf8(std::string_view s) {
-  static const char16_t k80[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                   0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (n < 0 || i + n >= s.size()) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    unsigned u;
-    u = c & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) u = (u << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += n + 1;
-    if (u >= 0xA0 && u <= 0xFF) {
-      out += static_cast<char>(u);
-      continue;
-    }
-    char r = '?';
-    for (int k = 0; k < 32; ++k)
-      if (k80[k] == u) r = static_cast<char>(0x80 + k);
-    out += r;
-  }
-  return out;
-}
+std::string Utf8FromAnsi(std::string_view ansi) { return win::Utf8FromAnsi(ansi); }
+std::string AnsiFromUtf8(std::string_view utf8) { return win::AnsiFromUtf8(utf8); }
 
 }  // namespace appkrn::db

@@ -71,6 +71,55 @@ bool SpillStore::Read(uint64_t offset, size_t len, std::string& out) {
   return pread(fd_, out.data(), len, static_cast<off_t>(offset - mem_.size())) == static_cast<ssize_t>(len);
 }
 
+constexpr size_t kIndexInMemory = 65536;
+constexpr size_t kIndexBuffer = 8192;
+
+RowIndex::~RowIndex() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void RowIndex::Push(const RowRef& r) {
+  if (count_ < kIndexInMemory) {
+    mem_.push_back(r);
+  } else {
+    if (wbuf_.empty()) wbuf_first_ = count_;
+    wbuf_.push_back(r);
+    if (wbuf_.size() >= kIndexBuffer) Flush();
+  }
+  ++count_;
+}
+
+void RowIndex::Flush() {
+  if (wbuf_.empty()) return;
+  if (fd_ < 0) {
+    std::string pattern = TempFolder() + "/orvek-index-XXXXXX";
+    fd_ = mkstemp(pattern.data());
+    if (fd_ < 0) return;  // kept in memory then
+    unlink(pattern.c_str());
+  }
+  size_t bytes = wbuf_.size() * sizeof(RowRef);
+  off_t at = static_cast<off_t>((wbuf_first_ - kIndexInMemory) * sizeof(RowRef));
+  if (pwrite(fd_, wbuf_.data(), bytes, at) == static_cast<ssize_t>(bytes)) wbuf_.clear();
+}
+
+RowRef RowIndex::Get(size_t i) {
+  if (i < mem_.size()) return mem_[i];
+  if (!wbuf_.empty() && i >= wbuf_first_) return wbuf_[i - wbuf_first_];
+  RowRef r{};
+  if (fd_ >= 0) pread(fd_, &r, sizeof r, static_cast<off_t>((i - kIndexInMemory) * sizeof(RowRef)));
+  return r;
+}
+
+void RowIndex::Set(size_t i, const RowRef& r) {
+  if (i < mem_.size()) {
+    mem_[i] = r;
+  } else if (!wbuf_.empty() && i >= wbuf_first_) {
+    wbuf_[i - wbuf_first_] = r;
+  } else if (fd_ >= 0) {
+    pwrite(fd_, &r, sizeof r, static_cast<off_t>((i - kIndexInMemory) * sizeof(RowRef)));
+  }
+}
+
 namespace {
 
 std::string Param(int server_type, int n) {
@@ -141,7 +190,7 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
   std::string bytes;
   DbError err;
   int ncols = rs.stmt->ColumnCount();
-  while (rs.offsets.size() < n && !rs.at_end) {
+  while (rs.rows.size() < n && !rs.at_end) {
     int rc = rs.stmt->Step(err);
     if (rc == 0) {
       rs.at_end = true;
@@ -153,9 +202,7 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
       return false;
     }
     EncodeRow(*rs.stmt, ncols, bytes);
-    rs.offsets.push_back(rs.store.Append(bytes));
-    rs.lengths.push_back(static_cast<uint32_t>(bytes.size()));
-    rs.gens.push_back(c->group->write_gen);
+    rs.rows.Push({rs.store.Append(bytes), static_cast<uint32_t>(bytes.size()), c->group->write_gen});
   }
   return true;
 }
@@ -194,7 +241,7 @@ bool ResultSetPosition(HWND window, Cursor* c, long row) {
     return false;
   }
   if (!EnsureRows(window, c, static_cast<size_t>(row) + 1)) return false;
-  if (static_cast<size_t>(row) >= c->rs->offsets.size()) {
+  if (static_cast<size_t>(row) >= c->rs->rows.size()) {
     ReportError(window, c, kErrPastEnd, "there is no row " + std::to_string(row) + " in the result", -1);
     return false;
   }
@@ -213,7 +260,8 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
   size_t row = static_cast<size_t>(rs->position);
   std::string bytes;
   std::vector<DecodedValue> vals;
-  if (!rs->store.Read(rs->offsets[row], rs->lengths[row], bytes) || !DecodeRow(bytes, vals)) {
+  RowRef ref = rs->rows.Get(row);
+  if (!rs->store.Read(ref.offset, ref.length, bytes) || !DecodeRow(bytes, vals)) {
     ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
     return false;
   }
@@ -224,7 +272,8 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
     // would not see other users' changes: read the rest of the set first.
     if (!EnsureRows(window, c, SIZE_MAX)) return false;
     rs->stmt->Reset();
-    if (!rs->store.Read(rs->offsets[row], rs->lengths[row], bytes) || !DecodeRow(bytes, vals)) return false;
+    ref = rs->rows.Get(row);
+    if (!rs->store.Read(ref.offset, ref.length, bytes) || !DecodeRow(bytes, vals)) return false;
   }
   if (rs->keyed) {
     Group* g = c->group;
@@ -276,13 +325,14 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
     } else {
       EncodeRow(*rs->reread, rs->reread->ColumnCount(), fresh);
       if (fresh != bytes) {
-        if (rs->gens[row] >= g->write_gen) *status = DBFETCH_CHANGED;
-        rs->offsets[row] = rs->store.Append(fresh);
-        rs->lengths[row] = static_cast<uint32_t>(fresh.size());
+        if (ref.gen >= g->write_gen) *status = DBFETCH_CHANGED;
+        ref.offset = rs->store.Append(fresh);
+        ref.length = static_cast<uint32_t>(fresh.size());
         DecodeRow(fresh, fresh_vals);
         vals.swap(fresh_vals);
       }
-      rs->gens[row] = g->write_gen;
+      ref.gen = g->write_gen;
+      rs->rows.Set(row, ref);
     }
     rs->reread->Reset();
   }
@@ -307,12 +357,12 @@ bool ResultSetCount(HWND window, Cursor* c, long* rows) {
     return false;
   }
   if (!EnsureRows(window, c, SIZE_MAX)) return false;
-  *rows = static_cast<long>(c->rs->offsets.size());
+  *rows = static_cast<long>(c->rs->rows.size());
   return true;
 }
 
 bool ResultSetAnyRows(Cursor* c) {
-  return c->rs && EnsureRows(nullptr, c, 1) && !c->rs->offsets.empty();
+  return c->rs && EnsureRows(nullptr, c, 1) && !c->rs->rows.empty();
 }
 
 }  // namespace appkrn::db

@@ -5,6 +5,8 @@
 
 #include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/dbapi/dbapi.h"
+#include "platform/win/exports.h"
+#include "platform/win/win_kernel.h"
 
 using namespace orvek_test;
 
@@ -58,6 +60,15 @@ TEST_P(Dbapi, PlansAndErrorTexts) {
     ASSERT_EQ(DbapiGetErrorText(code, text), 0);
     EXPECT_GT(strlen(text), 5u) << code;
   }
+}
+
+TEST(DbapiExports, FoundByOrdinalAndName) {
+  HINSTANCE lib = LoadLibrary("dbapi");
+  ASSERT_TRUE(lib);
+  EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCE(13)), win::AsFarProc(&DbapiGetCommandType));
+  EXPECT_EQ(GetProcAddress(lib, MAKEINTRESOURCE(26)), win::AsFarProc(&DbapiGetErrorText));
+  EXPECT_EQ(GetProcAddress(lib, "dbapigetplan"), win::AsFarProc(&DbapiGetPlan));
+  FreeLibrary(lib);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Dbapi, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),

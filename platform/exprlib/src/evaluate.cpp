@@ -335,7 +335,10 @@ bool EvaluateNode(Context* c, Node* n, Value* out) {
       Value a, b;
       if (!EvaluateNode(c, n->kids[0].get(), &a) || !EvaluateNode(c, n->kids[1].get(), &b))
         return false;
-      SetBool(out, Like(TextOf(a), TextOf(b)) != n->negated);
+      if ((a.type != XEV_TEXT && a.number.len == 0) || (b.type != XEV_TEXT && b.number.len == 0))
+        SetBool(out, -1);
+      else
+        SetBool(out, Like(TextOf(a), TextOf(b)) != n->negated);
       return true;
     }
     case Op::In: {

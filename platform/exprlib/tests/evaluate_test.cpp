@@ -102,6 +102,8 @@ TEST_F(EvaluateTest, NullRules) {
       {"'x' || Amount || 'y'", "'xy'"},
       {"Name IS NULL", "0"},
       {"'' IS NULL", "1"},
+      {"Name = NULL", "NULL"},
+      {"Name LIKE NULL", "NULL"},
   };
   for (const Case& c : cases) EXPECT_EQ(EvalText(c.text), c.value) << c.text;
 }
@@ -280,6 +282,10 @@ TEST(CallbackTest, ItemsAndFunctionsResolvedByExportedName) {
 TEST(CallbackTest, StandardFunctionsServeTheCallbackProtocol) {
   FARPROC proc = win::FindExport(FUNMODULEHANDLE(), "funstandard");
   ASSERT_NE(proc, nullptr);
+  // The form's link looks procedures up in the function module by name.
+  EXPECT_EQ(GetProcAddress(FUNMODULEHANDLE(), "FUNSTANDARD"), proc);
+  EXPECT_NE(GetProcAddress(FUNMODULEHANDLE(), "xevparsestring"), nullptr);
+  EXPECT_EQ(GetProcAddress(FUNMODULEHANDLE(), "Sum"), nullptr);
   auto fn = reinterpret_cast<XEVFUNCPROC>(reinterpret_cast<void (*)()>(proc));
   HEXPRCTX c = XEVCREATEEC(nullptr, nullptr, nullptr, 0);
   EXPRITEM item{};

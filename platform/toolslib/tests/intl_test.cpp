@@ -21,13 +21,13 @@ TEST(Intl, GermanDefaults) {
   ClearIntl();
   ToolsIntlInfo in;
   ToolsGetIntlInfo(&in);
-  EXPECT_EQ(1, in.iDate);
+  EXPECT_EQ(1, +in.iDate);
   EXPECT_STREQ(",", in.sDecimal);
   EXPECT_STREQ(".", in.sThousand);
   EXPECT_STREQ(";", in.sList);
   EXPECT_STREQ("dd.MM.yyyy", in.sShortDate);
-  EXPECT_EQ(1, in.iTime);
-  EXPECT_EQ(0, in.iMeasure);
+  EXPECT_EQ(1, +in.iTime);
+  EXPECT_EQ(0, +in.iMeasure);
   EXPECT_STREQ("", in.s1159);
 }
 
@@ -45,8 +45,8 @@ TEST(Intl, UserSettingsTakeEffect) {
   WriteProfileString("intl", "iMeasure", "1");
   ToolsIntlInfo in;
   ToolsGetIntlInfo(&in);
-  EXPECT_EQ(0, in.iDate);
-  EXPECT_EQ(1, in.iMeasure);
+  EXPECT_EQ(0, +in.iDate);
+  EXPECT_EQ(1, +in.iMeasure);
   EXPECT_STREQ("AM", in.s1159);
 
   ValueConvDesc d;
@@ -64,8 +64,8 @@ TEST(Intl, UserSettingsTakeEffect) {
   d.wKind = TCK_DATETIME;
   d.lpszSource = "12/21/2026 1:05 PM";
   ASSERT_TRUE(ToolsParseDateTime(&d));
-  EXPECT_EQ(21, d.parts.day);
-  EXPECT_EQ(13, d.parts.hour);
+  EXPECT_EQ(21, +d.parts.day);
+  EXPECT_EQ(13, +d.parts.hour);
   d.lpszDest = out;
   d.lpszOutPicture = "E";
   ASSERT_TRUE(ToolsFormatDateTime(&d));

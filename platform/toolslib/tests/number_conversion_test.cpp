@@ -92,7 +92,8 @@ TEST(NumberConversion, BlockSettingsAndDoubles) {
   d.bFlags &= ~TCF_NUMBER;
   d.lpszSource = "2,5";
   ASSERT_TRUE(ToolsParseNumber(&d));
-  EXPECT_EQ(2.5, d.dblValue);
+  double value = d.dblValue;  // a packed field: read it, do not bind to it
+  EXPECT_EQ(2.5, value);
 
   // The formatter reads the double when TCF_NUMBER is clear.
   char out[64];

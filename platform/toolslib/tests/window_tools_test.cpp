@@ -73,24 +73,24 @@ TEST(WindowTools, PlaceDialogCentresOverItsOwnerOnTheScreen) {
   ToolsPlaceDialog(dlg);
   RECT rc;
   GetWindowRect(dlg, &rc);
-  EXPECT_EQ(200, rc.left);
-  EXPECT_EQ(200, rc.top);
-  EXPECT_EQ(400, rc.right);
+  EXPECT_EQ(200, +rc.left);
+  EXPECT_EQ(200, +rc.top);
+  EXPECT_EQ(400, +rc.right);
 
   // An owner near the screen's corner: the dialog stays wholly on the screen.
   int sx = GetSystemMetrics(SM_CXSCREEN), sy = GetSystemMetrics(SM_CYSCREEN);
   MoveWindow(owner, sx - 150, sy - 100, 300, 200, FALSE);
   ToolsPlaceDialog(dlg);
   GetWindowRect(dlg, &rc);
-  EXPECT_EQ(sx - 200, rc.left);
-  EXPECT_EQ(sy - 100, rc.top);
+  EXPECT_EQ(sx - 200, +rc.left);
+  EXPECT_EQ(sy - 100, +rc.top);
 
   // Without an owner: the middle of the screen.
   HWND alone = MakeWindow("ToolsTestWindow", WS_POPUP, 0, 0, 200, 100, nullptr);
   ToolsPlaceDialog(alone);
   GetWindowRect(alone, &rc);
-  EXPECT_EQ((sx - 200) / 2, rc.left);
-  EXPECT_EQ((sy - 100) / 2, rc.top);
+  EXPECT_EQ((sx - 200) / 2, +rc.left);
+  EXPECT_EQ((sy - 100) / 2, +rc.top);
   DestroyWindow(alone);
   DestroyWindow(dlg);
   DestroyWindow(owner);
@@ -203,11 +203,11 @@ TEST(WindowTools, PrintersOfWinIni) {
   SIZE size;
   RECT margins;
   ASSERT_TRUE(ToolsGetPageSize(pdc, &size, &margins));
-  EXPECT_GT(size.cx, 8000);  // A4 or letter
-  EXPECT_LT(size.cx, 9000);
-  EXPECT_GT(size.cy, size.cx);
-  EXPECT_GE(margins.left, 0);
-  EXPECT_GE(margins.bottom, 0);
+  EXPECT_GT(+size.cx, 8000);  // A4 or letter
+  EXPECT_LT(+size.cx, 9000);
+  EXPECT_GT(+size.cy, +size.cx);
+  EXPECT_GE(+margins.left, 0);
+  EXPECT_GE(+margins.bottom, 0);
   DeleteDC(pdc);
   WriteProfileString("windows", "device", nullptr);
 }

@@ -26,7 +26,7 @@ inline BOOL RecordError(HWND, DBCURSOR, int code) {
 class ApiTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    setenv("ORVEK_CONFIG_DIR", (TestTmp() + "/config").c_str(), 1);
+    setenv("ORVEK_CONFIG_HOME", (TestTmp() + "/config").c_str(), 1);
     setenv("ORVEK_NO_KEYRING", "1", 1);
     target_ = MakeFixture(GetParam(), "api");
     std::string def = (GetParam() == appkrn::db::kServerSqlite ? "sqlite:" : "postgres:") + target_.where;

@@ -304,7 +304,43 @@ TEST_P(Api, RunsGeneratedSelects) {
   }
 }
 
+
+}  // namespace
+
+namespace {
+
+// Past the rows and index entries kept in memory, rows come back from the spill files.
+TEST_P(Api, LargeResultSetsReadBackFromTheirFiles) {
+  const int n = 70000;
+  std::string fill = pg() ? "INSERT INTO LOG (MSG) SELECT 'row ' || lpad(i::text, 6, '0') || repeat('x', 30) FROM "
+                            "generate_series(1, " + std::to_string(n) + ") i"
+                          : "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " +
+                                std::to_string(n) + ") INSERT INTO LOG (MSG) SELECT 'row ' || printf('%06d', i) || "
+                                "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' FROM s";
+  ASSERT_TRUE(OtherExec("ALTER TABLE LOG ADD PAD VARCHAR(200)"));
+  ASSERT_TRUE(OtherExec(fill));
+  ASSERT_TRUE(OtherExec("UPDATE LOG SET PAD = MSG || MSG || MSG"));
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT MSG, PAD FROM LOG WHERE MSG LIKE 'row%' ORDER BY MSG", 1);
+  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+  LONG rows = 0;
+  ASSERT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &rows));
+  EXPECT_EQ(rows, n);
+  for (long row : {69999L, 3L, 65536L, 40000L, 65535L, 0L}) {
+    int status;
+    ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, row));
+    ASSERT_TRUE(DBSSCROLLFETCH(nullptr, a_, &status));
+    char want[32];
+    snprintf(want, sizeof want, "row %06ld", row + 1);
+    EXPECT_EQ(Value(TBLCOLARRAYDREF(cols, 0)).substr(0, 10), want);
+    EXPECT_EQ(Value(TBLCOLARRAYDREF(cols, 1)).substr(0, 10), want);
+  }
+  DBTLDUMPCOLUMNARRAY(cols);
+}
+
+}  // namespace
+
+namespace {
 INSTANTIATE_TEST_SUITE_P(Both, Api, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
                          EngineName);
-
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/appkrn/db/tests/api_fixture.h"
+#include "platform/win/win_kernel.h"
 
 using namespace orvek_test;
 using V = std::vector<std::string>;
@@ -203,6 +204,64 @@ TEST_P(Catalog, TableHelpers) {
   EXPECT_EQ(TBLCOLARRAYDREF(cols, 0)->flags, TCF_NOTNULL | TCF_UPDATABLE);
   EXPECT_EQ(TBLCOLARRAYDREF(cols, 2)->flags, TCF_UPDATABLE);
   DBTLDUMPCOLUMNARRAY(cols);
+}
+
+HGLOBAL StrBlock(std::initializer_list<const char*> items) {
+  std::string b;
+  for (const char* i : items) b += std::string(i) + '\0';
+  b += '\0';
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(b.size()));
+  memcpy(GlobalLock(h), b.data(), b.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+std::string BlockText(HGLOBAL h) {
+  if (!h) return "NULL";
+  std::string s = static_cast<const char*>(GlobalLock(h));
+  GlobalUnlock(h);
+  GlobalFree(h);
+  return s;
+}
+
+TEST_P(Catalog, JoinKeysAndBlocks) {
+  DbJoinTable tables[3] = {};
+  strcpy(tables[0].name, "EMP");
+  strcpy(tables[1].name, Fill("@O@.DEPT").c_str());
+  strcpy(tables[2].name, "LOG");
+  DbJoinKey keys[4];
+  ASSERT_EQ(DBTLGETJOINKEY(nullptr, a_, "", tables, 3, keys, 4), 1);
+  std::string k = std::string(keys[0].leftTable) + "." + keys[0].leftColumn + keys[0].op + keys[0].rightTable + "." +
+                  keys[0].rightColumn;
+  for (char& ch : k) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(k, "EMP.DEPTNO=DEPT.DEPTNO");
+  EXPECT_EQ(DBTLGETJOINKEY(nullptr, a_, "", tables + 1, 2, keys, 4), 0);  // no key between DEPT and LOG
+  EXPECT_EQ(BlockText(DBTLBUILDSELECT(nullptr, "SYSADM.EMP", "EMPNO, NAME")), "SELECT EMPNO, NAME FROM SYSADM.EMP");
+  EXPECT_EQ(BlockText(DBTLBUILDSELECT(nullptr, "EMP", nullptr)), "SELECT * FROM EMP");
+  EXPECT_EQ(BlockText(DBTLBUILDSELECT(nullptr, "EMP; DROP TABLE EMP", nullptr)), "NULL");
+  EXPECT_EQ(BlockText(DBTLBUILDSELECT(nullptr, "EMP", "NAME FROM X --")), "NULL");
+  HGLOBAL sort = StrBlock({"TBNAME", "ASC", "LABEL", "DESC"});
+  EXPECT_EQ(BlockText(DBTLBUILDORDERBYLIST(nullptr, 0, sort)), "TBNAME ASC, \"LABEL\" DESC");
+  GlobalFree(sort);
+  sort = StrBlock({"NAME\tDESC", "SEQNO\tASC"});
+  EXPECT_EQ(BlockText(DBTLBUILDORDERBYLIST(nullptr, 0, sort)), "NAME DESC, SEQNO ASC");
+  GlobalFree(sort);
+  HGLOBAL names = StrBlock({"SYSADM.EMP", "SYSADM.DEPT"});
+  EXPECT_EQ(DBTLGETTABLEINDEX(names, "sysadm.dept"), 1);
+  EXPECT_EQ(DBTLGETTABLEINDEX(names, "LOG"), -1);
+  GlobalFree(names);
+  HTBLCOLARRAY e = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME, DEPTNO FROM EMP", 0);
+  HTBLCOLARRAY d = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT DEPTNO, NAME FROM DEPT", 0);
+  int l = 0, r = 0;
+  ASSERT_TRUE(DBTLMATCHCOLBYINFO(nullptr, e, d, 0, &l, &r));
+  EXPECT_EQ(l, 1);  // NAME = NAME, both VARCHAR
+  EXPECT_EQ(r, 1);
+  l = 2, r = 0;
+  ASSERT_TRUE(DBTLMATCHCOLBYINFO(nullptr, e, d, 0, &l, &r));
+  EXPECT_EQ(l, 2);  // DEPTNO
+  EXPECT_EQ(r, 0);
+  DBTLDUMPCOLUMNARRAY(e);
+  DBTLDUMPCOLUMNARRAY(d);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Catalog, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),

@@ -18,7 +18,7 @@ class Demo : public ::testing::Test {
   void SetUp() override {
     std::string cfg = TestTmp() + "/demo-config";
     std::filesystem::remove_all(cfg);
-    setenv("ORVEK_CONFIG_DIR", cfg.c_str(), 1);
+    setenv("ORVEK_CONFIG_HOME", cfg.c_str(), 1);
     setenv("ORVEK_NO_KEYRING", "1", 1);
     unsetenv("ORVEK_SAMPLES_DIR");
     DBSERRORTOGGLE(0);
