@@ -98,6 +98,15 @@ TEST_F(ReportTest, SelectingAPrinterByNameFallsBackToTheDefault) {
   ASSERT_TRUE(RpxSelectPrinter(inst, "", "", "", nullptr));
   EXPECT_STREQ(inst->device, "Orvek PDF");
   EXPECT_EQ(inst->modified, 0);
+  // A report with its own paper source keeps it in new printer settings.
+  inst->hasPaperSource = 1;
+  inst->paperSource = DMBIN_MANUAL;
+  ASSERT_TRUE(RpxSelectPrinter(inst, "Orvek PDF", "PDF", "FILE:", nullptr));
+  auto* dm = static_cast<DEVMODE*>(GlobalLock(inst->devMode));
+  ASSERT_NE(dm, nullptr);
+  ASSERT_TRUE(dm->dmFields & DM_DEFAULTSOURCE);
+  EXPECT_EQ(dm->dmDefaultSource, DMBIN_MANUAL);
+  GlobalUnlock(inst->devMode);
 }
 
 TEST_F(ReportTest, PrinterSetupKeepsTheReportsOrientation) {
