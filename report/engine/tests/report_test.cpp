@@ -1,6 +1,7 @@
 // The report object and its settings: page geometry under the column rule, the
 // modified flag, the grid and its snapping, and the settings stored on the report.
 #include <cstring>
+#include <string>
 
 #include "report/engine/rpx_internal.h"
 #include "report/engine/tests/engine_fixture.h"
@@ -229,6 +230,12 @@ TEST_F(ReportTest, SettingsStoredOnTheReport) {
   EXPECT_EQ(Send(RPXM_SETDEFAULTALIGN, 3), 0);
   EXPECT_EQ(Send(RPXM_SETDEFAULTALIGN, 2), 1);
   EXPECT_EQ(Send(RPXM_GETDEFAULTALIGN), 2);
+  char version[40], cut[3];
+  ASSERT_EQ(Send(RPXM_GETVERSION, sizeof version, version), 1);
+  ASSERT_GE(std::strlen(version), 2u);
+  ASSERT_EQ(Send(RPXM_GETVERSION, sizeof cut, cut), 1);
+  EXPECT_EQ(std::string(cut), std::string(version, 2));  // cut to the buffer with its NUL
+  EXPECT_EQ(Send(RPXM_GETVERSION, 0, version), 0);
   EXPECT_EQ(Send(RPXM_GETFUNCTIONCOUNT), 25);
   char name[30];
   ASSERT_EQ(Send(RPXM_GETFUNCTIONNAME, 1, name), 1);
