@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "platform/win/win.h"
+TEST(DialogManager, Builds) { SUCCEED(); }
