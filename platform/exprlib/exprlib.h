@@ -46,6 +46,8 @@ DECLARE_HANDLE(HEXPR);
 #define XEV_DATE 1
 #define XEV_TEXT 2
 #define XEV_LONG 3  // long columns of a query: usable in SQL text only
+#define XEV_ANY 4   // functions: an argument of any type; as result type, the type of the
+                    // first argument given (MIN, MAX, COALESCE)
 
 // Expression shapes (XEVISEXPRANGE, XEVBUILDEXPRESSIONOFTYPE).
 #define XEV_FORMULA 0
@@ -104,7 +106,8 @@ struct EXPRARG {
 
 // The item record of XEVADDEXPRESSIONITEM (zero-filled by the caller).
 //   kind          XEV_FUNCTION, XEV_NAMEDITEM or XEV_KEYWORD.
-//   type          result / value type (XEV_NUMBER, XEV_DATE, XEV_TEXT, XEV_LONG).
+//   type          result / value type (XEV_NUMBER, XEV_DATE, XEV_TEXT, XEV_LONG; XEV_ANY
+//                 for functions).
 //   callbackName  exported name of the callback ("" or null: none).
 //   callback      its address; null: resolved by callbackName when first needed.
 //                 Named items: XEVITEMPROC; functions: XEVFUNCPROC. Items without any
@@ -116,8 +119,11 @@ struct EXPRARG {
 //                 it); functions: 0.
 //   flags         reserved, 0.
 //   args          functions: one description per argument.
-// Server function texts map onto the record in this order: type, itemClass, argCount,
-// flags (two words), then (kind, type) per argument.
+// Server function texts ("name,type,class,count,0,0,kind,type,kind,type,...") map onto
+// the record in that order: type, itemClass, argCount, flags (two words), then (kind,
+// type) per argument, all types in the XEV_* codes above (not column type codes):
+// "SUM,0,0,1,0,0,1,0", "MIN,4,0,1,0,0,1,4", "UPPER,2,0,1,0,0,0,2". Parameter keywords
+// ("CURRENT_DATE,1") give their value type the same way.
 struct EXPRITEM {
   WORD kind;
   WORD type;
@@ -193,7 +199,9 @@ typedef BOOL(CALLBACK* XEVFUNCPROC)(HEXPRCTX context, WORD item, WORD size, LPVO
                                     LPCSTR name, const XEVARG* args);
 
 // ---- Contexts ----
-// option: XEV_SERVER_* in the low bits (the query passes its server's capability).
+// option: XEV_SERVER_* in the low bits (the query passes its server's capability). Where
+// a 16-bit caller wrote a null far pointer as two zero words, one null stands here:
+// (window, 0, 0, rename, option) is XEVCREATEEC(window, nullptr, rename, option).
 HEXPRCTX XEVCREATEEC(HWND owner, XEVLINKPROC link, XEVRENAMEPROC rename, WORD option);
 BOOL XEVDESTROYEC(HEXPRCTX context);
 void XEVSETUSERLONG(HEXPRCTX context, LPARAM value);
@@ -303,9 +311,6 @@ BOOL XEVVALIDNAME(HEXPRCTX context, LPCSTR name, WORD reserved1, WORD reserved2)
 // name may not hold become "_"); TRUE when it was changed. name holds 65 bytes.
 BOOL XEVINPUTNAMEISKEYWORD(LPCSTR name, LPSTR out);
 
-// ---- User interface ----
-// Shows a syntax error (message box) and answers IDOK.
-int XEVERRORDISPLAY(HWND owner, LPCSTR text, const EXPRERROR* error);
 }
 
 // The same calls with their arguments in the other order some callers use.

@@ -94,7 +94,8 @@ Status Unpack(const DbNumber& num, Decimal* out) {
       digits[count++] = 101 - b;
     }
   }
-  if (count == 0) return Status::kBad;
+  // The leading digit is never 0: such bytes are no number of the form.
+  if (count == 0 || digits[0] == 0) return Status::kBad;
   out->neg = neg;
   out->exp = 2 * exp100;
   out->n = 2 * count;

@@ -148,12 +148,15 @@ ConvSettings SettingsOf(const ValueConvDesc& d) {
 bool WriteDest(ValueConvDesc* desc, std::string_view text) {
   desc->wLength = 0;
   if (!desc->lpszDest) return false;
-  size_t size = desc->wDestSize ? desc->wDestSize : 256;
+  // Rewriting the source in place without a stated size: only the text's own bytes are
+  // known to exist, so a longer result leaves the text as it was.
+  bool inPlace = desc->lpszDest == desc->lpszSource;
+  size_t size = desc->wDestSize ? desc->wDestSize
+                                : (inPlace ? std::strlen(desc->lpszDest) + 1 : 256);
   if (text.size() >= size) {
-    desc->lpszDest[0] = 0;
+    if (!inPlace) desc->lpszDest[0] = 0;
     return false;
   }
-  // The destination may be the source itself (texts rewritten in place).
   std::memmove(desc->lpszDest, text.data(), text.size());
   desc->lpszDest[text.size()] = 0;
   desc->wLength = static_cast<WORD>(text.size());

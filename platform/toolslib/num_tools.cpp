@@ -36,6 +36,46 @@ std::string Scaled(int64_t value, int decimals) {
 
 }  // namespace
 
+namespace tools {
+
+std::string FormatMeasure(int64_t value, int unit, int scaleDecimals, int showDecimals) {
+  if (showDecimals < 0) showDecimals = 0;
+  if (showDecimals > 6) showDecimals = 6;
+  numlib::Decimal v, f, r;
+  numlib::FromInt64(value, &v);
+  if (!v.IsZero()) v.exp -= scaleDecimals;  // inches
+  if (unit == 1) {
+    numlib::FromInt64(254, &f);
+    f.exp -= 2;  // 2.54 cm to the inch
+    numlib::Multiply(v, f, &r);
+    v = r;
+  }
+  numlib::RoundPlaces(&v, showDecimals, false);
+  return FormatPlain(v, DecimalChar(), 0, true, showDecimals);
+}
+
+bool ParseMeasure(std::string_view text, int unit, int scaleDecimals, int64_t* out) {
+  *out = 0;
+  ConvSettings s = SettingsOfIntl();
+  s.thousand = 0;
+  numlib::Decimal v, f, r;
+  if (!ParseUserNumber(text, s, &v)) return false;
+  if (unit == 1) {
+    numlib::FromInt64(254, &f);
+    f.exp -= 2;
+    if (!numlib::Divide(v, f, &r)) return false;
+    v = r;
+  }
+  if (!v.IsZero()) v.exp += scaleDecimals;
+  numlib::RoundPlaces(&v, 0, false);
+  int64_t n;
+  if (!numlib::ToInt64(v, &n) || n < INT32_MIN || n > INT32_MAX) return false;
+  *out = n;
+  return true;
+}
+
+}  // namespace tools
+
 extern "C" {
 
 BOOL ToolsNumFromText(DbNumber* out, LPCSTR text) { return NumFromText(text, out); }
@@ -91,44 +131,7 @@ int ToolsFormatScaled(LONG value, int flags, LPSTR buf, int decimals) {
 }
 
 int ToolsFormatMetric(LONG value, int flags, LPSTR buf) {
-  return ToolsFormatMeasure(value, 1, 2, buf);
-}
-
-int ToolsFormatMeasure(LONG thousandths, int unit, int decimals, LPSTR buf) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 6) decimals = 6;
-  numlib::Decimal v, f, r;
-  numlib::FromInt64(thousandths, &v);
-  if (!v.IsZero()) v.exp -= 3;  // inches
-  if (unit == 1) {
-    numlib::FromInt64(254, &f);
-    f.exp -= 2;  // 2.54 cm to the inch
-    numlib::Multiply(v, f, &r);
-    v = r;
-  }
-  numlib::RoundPlaces(&v, decimals, false);
-  return CopyOut(tools::FormatPlain(v, DecimalChar(), 0, true, decimals), buf, 32);
-}
-
-BOOL ToolsParseMeasure(LPCSTR text, int unit, LONG* thousandths) {
-  *thousandths = 0;
-  if (!text) return FALSE;
-  tools::ConvSettings s = tools::SettingsOfIntl();
-  s.thousand = 0;
-  numlib::Decimal v, f, r;
-  if (!tools::ParseUserNumber(text, s, &v)) return FALSE;
-  if (unit == 1) {
-    numlib::FromInt64(254, &f);
-    f.exp -= 2;
-    if (!numlib::Divide(v, f, &r)) return FALSE;
-    v = r;
-  }
-  if (!v.IsZero()) v.exp += 3;
-  numlib::RoundPlaces(&v, 0, false);
-  int64_t out;
-  if (!numlib::ToInt64(v, &out) || out < INT32_MIN || out > INT32_MAX) return FALSE;
-  *thousandths = static_cast<LONG>(out);
-  return TRUE;
+  return CopyOut(tools::FormatMeasure(value, 1, 3, 2), buf, 32);
 }
 
 int ToolsGetVersionText(HINSTANCE module, LPSTR buf, int cb) {

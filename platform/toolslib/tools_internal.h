@@ -51,6 +51,10 @@ bool ValidNumberPicture(std::string_view picture);
 std::string FormatPlain(const numlib::Decimal& v, char decimal, char thousand, bool leadZero,
                         int minDecimals);
 
+// Measurements: value = inches times 10^scaleDecimals; unit 0 inches, 1 centimetres.
+std::string FormatMeasure(int64_t value, int unit, int scaleDecimals, int showDecimals);
+bool ParseMeasure(std::string_view text, int unit, int scaleDecimals, int64_t* out);
+
 // ---- Dates ----
 std::string ExpandSymbolicPicture(std::string_view picture, const ConvSettings& s);
 std::string TimePicture(const ConvSettings& s);

@@ -28,6 +28,7 @@
 #include <cstddef>
 
 #include "platform/numlib/numlib.h"
+#include "platform/win/win_gdi.h"
 #include "platform/win/win_types.h"
 
 // ---- International settings ----
@@ -92,7 +93,9 @@ typedef ToolsIntlInfo* LPTOOLSINTLINFO;
 // time form from the library's international settings; 0 takes them from this block
 // (chDecimal, chThousand, wLeadZero, wDecimals, wDateOrder, wTimeFormat, lpszTimeSep,
 // wTimeLeadZero, lpszAM, lpszPM; null texts fall back to the settings).
-// Texts are written to lpszDest, which holds wDestSize bytes (0: 256).
+// Texts are written to lpszDest, which holds wDestSize bytes (0: 256; when lpszDest is
+// lpszSource, 0 means the source's own length, and a text that does not fit leaves the
+// source unchanged and fails).
 #pragma pack(push, 1)
 struct ValueConvDesc {
   WORD wKind;               // +0   TCK_*
@@ -144,6 +147,18 @@ static_assert(offsetof(ValueConvDesc, wDateOrder) == TOOLS_VCD_OFFSET(80, 8));
 static_assert(offsetof(ValueConvDesc, bFlags) == TOOLS_VCD_OFFSET(86, 8));
 static_assert(offsetof(ValueConvDesc, number) == TOOLS_VCD_OFFSET(88, 8));
 typedef ValueConvDesc* LPVALUECONVDESC;
+
+// One face of a device's font list (ToolsEnumFonts): its LOGFONT, the font type bits of
+// the enumeration (RASTER_FONTTYPE, DEVICE_FONTTYPE for a printer font,
+// TRUETYPE_FONTTYPE) and its style name.
+#pragma pack(push, 1)
+struct ToolsFontEntry {
+  LOGFONT lf;
+  BYTE bFontType;
+  char szStyle[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(ToolsFontEntry) == 83 && offsetof(ToolsFontEntry, bFontType) == 50);
 
 extern "C" {
 
@@ -251,11 +266,45 @@ BOOL ToolsIsSpecialChar(int ch);
 int ToolsFormatScaled(LONG value, int flags, LPSTR buf, int decimals);
 // Thousandths of an inch as centimetres with two decimals: 1000 -> "2,54".
 int ToolsFormatMetric(LONG value, int flags, LPSTR buf);
-// Reads a measurement typed in inches (unit 0) or centimetres (unit 1) with the settings'
-// decimal point; FALSE when it is no number or beyond the range of a LONG.
-BOOL ToolsParseMeasure(LPCSTR text, int unit, LONG* thousandths);
-// Formats a measurement in inches (unit 0) or centimetres (unit 1) with `decimals`.
-int ToolsFormatMeasure(LONG thousandths, int unit, int decimals, LPSTR buf);
+// Reads the measurement typed into a dialog's control: inches (unit 0) or centimetres
+// (unit 1) with the settings' decimal point, answered in inches times 10^decimals (3:
+// thousandths of an inch; unit 0 with 2 decimals reads point sizes in hundredths). *valid
+// becomes nonzero when the text is such a number within the range of a LONG.
+LONG ToolsGetDlgMeasure(HWND dialog, int id, WORD* valid, int reserved, int unit, int decimals);
+// Shows value (inches times 10^decimals) in the control, in inches or centimetres with
+// `decimals` decimals; axis 0 for x and widths, 1 for y and heights (the same scale).
+void ToolsSetDlgMeasure(HWND dialog, int id, LONG value, int axis, int unit, int decimals);
+
+// ---- Windows, lists, fonts and printers ----
+// Centres a dialog over its owner (the screen without one), wholly on the screen.
+void ToolsPlaceDialog(HWND dialog);
+// Sets a list box's horizontal extent to its widest item after the items changed.
+void ToolsListChanged(HWND list);
+// Index of the item whose text equals text (case ignored), -1 when none.
+int ToolsFindListString(HWND list, LPCSTR text);
+// Adds an item with its item data; returns its index or -1.
+int ToolsListAddString(HWND list, LPCSTR text, DWORD data);
+int ToolsComboAddString(HWND combo, LPCSTR text, DWORD data);
+// The faces of a device, one entry per face: a global block of a WORD count followed by
+// ToolsFontEntry records (ToolsEnumFonts) or 32-byte face names (ToolsEnumFontNames).
+// The caller frees the block.
+HGLOBAL ToolsEnumFonts(HDC dc);
+HGLOBAL ToolsEnumFontNames(HDC dc);
+// lfHeight in hundredths of a point in, the character height in the DC's logical units
+// out (negative, as CreateFontIndirect takes a character height).
+BOOL ToolsPointsToHeight(HDC dc, LOGFONT* lf);
+// The default printer of WIN.INI [windows] device= (40-byte buffers); the PDF printer
+// while none is set.
+BOOL ToolsGetDefaultPrinter(LPSTR device, LPSTR driver, LPSTR port);
+// The driver and the comma-separated ports of a device from WIN.INI [devices].
+BOOL ToolsGetDriverDevices(LPCSTR device, LPSTR driver, int cbDriver, LPSTR ports, int cbPorts);
+// The driver's current DEVMODE in a global block the caller frees; NULL on failure.
+HGLOBAL ToolsGetDevMode(LPCSTR device, LPCSTR driver, LPCSTR port);
+// Paper size and the unprintable margins (left, top, right, bottom) in thousandths of an
+// inch.
+BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets);
+// Abandons the printer's document.
+void ToolsAbortPrint(HDC printer);
 
 // ---- Version ----
 // The product version text ("1.0"); every module carries the product's version.

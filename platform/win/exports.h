@@ -1,6 +1,7 @@
 // The export registry: each deliverable (and the program) declares its exported
 // procedures once, and GetProcAddress and callbacks resolved by name find them without
-// regard to case, by name or by ordinal.
+// regard to case, by name or by ordinal. GetProcAddress then also looks among the
+// module's own exported functions (the name as given, in upper case, then in any case).
 //
 // In one source file of the deliverable:
 //

@@ -300,6 +300,14 @@
 #define DIB_PAL_COLORS 1
 #define CBM_INIT 0x04L
 
+// System bitmaps for LoadBitmap(NULL, MAKEINTRESOURCE(OBM_...)).
+#define OBM_COMBO 32738
+#define OBM_LFARROW 32750
+#define OBM_RGARROW 32751
+#define OBM_DNARROW 32752
+#define OBM_UPARROW 32753
+#define OBM_CHECK 32760
+
 // ---- Metafile records ----
 #define META_SETBKCOLOR 0x0201
 #define META_SETBKMODE 0x0102
@@ -897,4 +905,7 @@ int SetAbortProc(HDC hdc, ABORTPROC proc);
 // Writes the virtual screen (hwnd NULL) or one window's rectangle on it to a PNG
 // file; TRUE on success.
 BOOL WinWriteScreenPng(HWND hwnd, LPCSTR path);
+// The screen's pixels for a display backend: 32-bit words 0x00RRGGBB, rows of
+// *stride bytes; valid until the next drawing call.
+const void* WinScreenPixels(int* width, int* height, int* stride);
 }

@@ -2,8 +2,10 @@
 //
 // Memory. Global and local blocks are reached through 16-bit handles (HandleTable), so
 // records and window words that keep a handle in a WORD hold it literally.
-//   - GlobalSize is the requested size rounded up to a multiple of 16 (at least 16);
-//     LocalSize rounds up to a multiple of 4 (at least 4). The rounding never changes.
+//   - GlobalSize is the requested size rounded up to a multiple of 16; LocalSize rounds
+//     up to a multiple of 4. The rounding never changes. A moveable block of 0 bytes is
+//     a discarded one (GlobalLock answers NULL until it is reallocated); a local block
+//     holds at most 0xFFF0 bytes, as a 64 KB data segment did.
 //   - A block may grow in place only up to its rounded size. A reallocation without
 //     GMEM_MOVEABLE (LMEM_MOVEABLE) of a fixed or locked block that would have to move
 //     fails and leaves the block as it was; an unlocked moveable block may move (its
@@ -30,7 +32,10 @@
 // "X" of WIN.INI's section [Drives]; C: is "/" unless configured. A path without a drive
 // is on the drive of the current directory. A component that does not exist in the exact
 // case is looked up without regard to case (when opening, creating, deleting); a new leaf
-// is created as given. HFILE values are the system's file descriptors.
+// is created as given. HFILE values are the system's file descriptors. OpenFile's
+// szPathName is the full path in Windows-1252 with the names' case on disk; a bare name
+// is looked for in the current folder only (no search of other folders); share modes are
+// accepted and not enforced (the host has no mandatory locks).
 //
 // INI files: WIN.INI and INI names without a folder live in the configuration folder
 // ($ORVEK_CONFIG_HOME, else $XDG_CONFIG_HOME/orvek, else ~/.config/orvek), which is also
@@ -179,6 +184,7 @@ UINT GlobalFlags(HGLOBAL block);
 // The block holding an address (its first byte or any byte inside it), else NULL.
 HGLOBAL GlobalHandle(LPCVOID address);
 DWORD GlobalCompact(DWORD wanted);
+#define GlobalDiscard(h) GlobalReAlloc((h), 0L, GMEM_MOVEABLE)
 
 // ---- Local memory ----
 HLOCAL LocalAlloc(UINT flags, UINT bytes);
@@ -190,6 +196,7 @@ UINT LocalSize(HLOCAL block);
 UINT LocalFlags(HLOCAL block);
 HLOCAL LocalHandle(const void* address);
 UINT LocalCompact(UINT wanted);
+#define LocalDiscard(h) LocalReAlloc((h), 0, LMEM_MOVEABLE)
 
 // ---- Atoms ----
 // The local atom table and the global one are separate tables of the process. String atoms

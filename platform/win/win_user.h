@@ -30,6 +30,12 @@ typedef BOOL(CALLBACK* PROPENUMPROC)(HWND, LPCSTR, HANDLE);
 #define GCLP_WNDPROC GCL_WNDPROC
 #define GCLP_MENUNAME GCL_MENUNAME
 
+// WM_SHOWWINDOW's lParam when an owner's state hides or shows its popups
+#define SW_PARENTCLOSING 1
+#define SW_OTHERZOOM 2
+#define SW_PARENTOPENING 3
+#define SW_OTHERUNZOOM 4
+
 #define MA_ACTIVATE 1
 #define MA_ACTIVATEANDEAT 2
 #define MA_NOACTIVATE 3
@@ -262,6 +268,7 @@ HWND ChildWindowFromPoint(HWND parent, POINT pt);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL FlashWindow(HWND hwnd, BOOL invert);
+void ShowOwnedPopups(HWND owner, BOOL show);
 BOOL OpenIcon(HWND hwnd);
 void CloseWindow(HWND hwnd);
 

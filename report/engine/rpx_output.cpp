@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/toolslib/toolslib.h"
+
 
 namespace {
 
@@ -132,8 +134,9 @@ WORD FreeSlot(std::vector<E>& table) {
   return static_cast<WORD>(table.size());
 }
 
-// Double-byte texts are measured on the device; single-byte ones from the table.
-bool UseMeasuredExtents() { return GetSystemMetrics(SM_DBCSENABLED) != 0; }
+// Double-byte texts, and any when the tool library asks for it, are measured on
+// the device; otherwise widths are summed from the table.
+bool UseMeasuredExtents() { return ToolsIsDbcsSystem() || ToolsTextMeasureFlag(); }
 
 // ---- Object caches ----
 
@@ -369,8 +372,9 @@ WORD RpxGetOutputFont(WORD device, WORD font, WORD zoomMul, WORD zoomDiv) {
   SelectObject(d->dc, old);
   SetMapMode(d->dc, oldMode);
   DeleteObject(probe);
+  // The probe was realised at the zoomed size already, so its height is not
+  // scaled a second time.
   LONG pixels = RpxInchesToPixels(static_cast<SHORT>(tm.tmAscent + tm.tmDescent - tm.tmInternalLeading), TRUE);
-  if (zoomed) pixels = MulDiv(pixels, zoomMul, zoomDiv);
   if (pixels < 1) pixels = 1;
   LOGFONT display = f->lf;
   display.lfHeight = static_cast<SHORT>(-pixels);
@@ -561,7 +565,7 @@ int RpxFitChars(WORD id, LPCSTR text, LONG limit) {
   if (UseMeasuredExtents()) {
     int fit = 0;
     for (int at = 0; text[at];) {
-      int n = static_cast<int>(AnsiNext(text + at) - (text + at));
+      int n = ToolsCharLen(text + at);
       if (n <= 0) break;
       if (DeviceExtent(m, text, at + n) > limit) break;
       at += n;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/outside_calls.h"
 #include "report/engine/rpx_output.h"
 #include "report/engine/rpx_resource.h"
 #include "report/engine/rpx_run.h"
@@ -28,6 +29,12 @@ std::string Trim(std::string s) {
 bool DefaultPrinter(PrinterNames* out) {
   char line[260];
   GetProfileString("windows", "device", "", line, sizeof line);
+  if (!line[0]) {
+    // The window layer enters its built-in printers in WIN.INI when a printer
+    // context is first asked for; an information context of the default does it.
+    if (HDC ic = CreateIC(nullptr, nullptr, nullptr, nullptr)) DeleteDC(ic);
+    GetProfileString("windows", "device", "", line, sizeof line);
+  }
   std::string s = line;
   size_t c1 = s.find(','), c2 = c1 == std::string::npos ? c1 : s.find(',', c1 + 1);
   if (c1 == std::string::npos || c2 == std::string::npos) return false;
@@ -186,7 +193,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
     if (LoadString(module, IDS_RPX_CHNGDEFPR, format, sizeof format) &&
         LoadString(module, IDS_RPX_FILECAPTION, caption, sizeof caption)) {
       wsprintf(text, format, device ? device : "", port ? port : "", fallback.device.c_str(), fallback.port.c_str());
-      MessageBox(inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
+      RpxMessageBoxOr(IDOK, inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
     }
   }
   if (haveDefault && RpxSetPrinterNames(inst, "", "", "") && RpxCheckPrinter(inst)) {
@@ -198,7 +205,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
     HINSTANCE module = RpxEngineModule();
     if (LoadString(module, IDS_RPX_CHNGDISPL, text, sizeof text) &&
         LoadString(module, IDS_RPX_FILECAPTION, caption, sizeof caption))
-      MessageBox(inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
+      RpxMessageBoxOr(IDOK, inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
   }
   RpxUseDisplayDevice(inst);
   if (!named) RpxSetModified(inst, 0);

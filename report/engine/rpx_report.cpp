@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "common/outside_calls.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_resource.h"
@@ -192,7 +193,8 @@ LONG RpxResMessageBox(UINT caption, DWORD textAndStyle) {
   HINSTANCE module = RpxEngineModule();
   if (!LoadString(module, caption, title, sizeof title) || !LoadString(module, HIWORD(textAndStyle), text, sizeof text))
     return -1;
-  return MessageBox(nullptr, text, title, LOWORD(textAndStyle));
+  // Without a box the question is answered as its default (first) button would not be: No.
+  return RpxMessageBoxOr(IDNO, nullptr, text, title, LOWORD(textAndStyle));
 }
 
 void RpxCloseReport(ReportInstance* inst) {

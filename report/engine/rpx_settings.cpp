@@ -5,6 +5,7 @@
 // pending clipboard pages itself.
 #include <cstring>
 
+#include "platform/toolslib/toolslib.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_resource.h"
@@ -72,6 +73,14 @@ LRESULT RpxSettingsMessage(ReportInstance* inst, UINT message, WPARAM wParam, LP
         RpxSetModified(inst, 1);
       }
       return 0;
+    case RPXM_GETVERSION: {
+      auto* out = reinterpret_cast<char*>(lParam);
+      if (!wParam || !out) return 0;
+      char text[256] = {};
+      ToolsGetVersionText(RpxEngineModule(), text, sizeof text);
+      CopyText(out, text, wParam);
+      return 1;
+    }
     case RPXM_GETDEFAULTFORMAT: {
       auto* out = reinterpret_cast<char*>(lParam);
       if (wParam < 1 || wParam > 3 || !out) return 0;

@@ -7,6 +7,7 @@
 // destroyed from any of them (a run is ended and the report closed first).
 #include <cstring>
 
+#include "common/outside_calls.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
@@ -204,9 +205,9 @@ LRESULT CALLBACK RPXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_PAINT: {
       if (!inst) return 0;
+      if (!BeginPaint || !EndPaint) return DefWindowProc(hwnd, message, wParam, lParam);
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      TextOut(dc, 0, 0, "ZKVRPX", 6);
+      if (HDC dc = BeginPaint(hwnd, &ps)) TextOut(dc, 0, 0, "ZKVRPX", 6);
       EndPaint(hwnd, &ps);
       return 0;
     }

@@ -269,7 +269,8 @@ sqlite3* SqliteHandle(Connection& c) { return static_cast<SqliteConnection&>(c).
 
 std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err) {
   sqlite3* db = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  // One thread uses a connection: no locking per call.
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     err.code = kErrConnect;

@@ -3,9 +3,11 @@
 // values from the callers' forms, and the row form result sets spill.
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/appkrn/db/fast_numbers.h"
 #include "platform/numlib/numlib.h"
 #include "platform/win/handle_table.h"
 
@@ -28,6 +30,82 @@ int Digits(std::string_view s, size_t& i, int n) {
     v = v * 10 + (s[i] - '0');
   }
   return v;
+}
+
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// Dates with a time of day come by the hundred thousand in a result; encoding each one
+// with a division is the most expensive step of a fetch. A date number is the day plus
+// the time of day's fraction, so the fraction of each time of day is encoded once and
+// added to the day; the first use checks that this gives the library's own encoding.
+class DateEncoder {
+ public:
+  bool Encode(int y, int mo, int d, int h, int mi, int s, int us, DbNumber& out) {
+    if (!ok_ || y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+        mi > 59 || s < 0 || s > 59 || us < 0 || us > 999999 || (d > 28 && !ValidDay(y, mo, d)))
+      return NumFromDateTime(y, mo, d, h, mi, s, us, &out);
+    int64_t days = DaysFromCivil(y, mo, d) - epoch_;
+    int64_t micros = ((h * 60LL + mi) * 60LL + s) * 1000000LL + us;
+    if (micros == 0) {
+      FastFromInt64(days, out);
+      return true;
+    }
+    DbNumber* frac = Fraction(micros);
+    if (!frac) return false;
+    if (FastAddDayFraction(days, *frac, out)) return true;
+    DbNumber day;
+    FastFromInt64(days, day);
+    return NumAdd(&out, &day, frac);
+  }
+
+ private:
+  static bool ValidDay(int y, int m, int d) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + (m == 2 && leap);
+  }
+  DbNumber* Fraction(int64_t micros) {
+    if (cache_.size() > 100000) cache_.clear();
+    auto it = cache_.find(micros);
+    if (it != cache_.end()) return &it->second;
+    DbNumber f;
+    if (!NumFromDateTime(0, 0, 0, static_cast<int>(micros / 3600000000LL), static_cast<int>(micros / 60000000LL % 60),
+                         static_cast<int>(micros / 1000000 % 60), static_cast<int>(micros % 1000000), &f))
+      return nullptr;
+    return &(cache_[micros] = f);
+  }
+  void Check() {
+    epoch_ = DaysFromCivil(1899, 12, 30);
+    // The sum must be the library's own value, bit for bit.
+    const int probe[][7] = {{2019, 1, 2, 8, 17, 0, 0}, {1999, 12, 31, 23, 59, 59, 999999}, {1900, 3, 1, 0, 0, 1, 0},
+                            {1850, 6, 15, 12, 0, 0, 500000}, {9999, 12, 31, 13, 14, 15, 16}, {2024, 2, 29, 6, 7, 8, 9}};
+    for (auto& p : probe) {
+      DbNumber a{}, b{};
+      NumFromDateTime(p[0], p[1], p[2], p[3], p[4], p[5], p[6], &a);
+      Encode(p[0], p[1], p[2], p[3], p[4], p[5], p[6], b);
+      if (memcmp(&a, &b, sizeof a) != 0) ok_ = false;
+    }
+  }
+  friend DateEncoder& Dates();
+  bool ok_ = true;
+  int64_t epoch_ = 0;
+  std::unordered_map<int64_t, DbNumber> cache_;
+};
+
+DateEncoder& Dates() {
+  static DateEncoder* e = [] {
+    auto* d = new DateEncoder;
+    d->Check();
+    return d;
+  }();
+  return *e;
 }
 
 // ISO dates, times and timestamps as both engines write them.
@@ -64,7 +142,8 @@ bool ParseDateTime(std::string_view s, DbNumber& out) {
   } else if (!has_date) {
     return false;
   }
-  return NumFromDateTime(y, mo, d, h, mi, se, us, &out);
+  if (!has_date) return NumFromDateTime(y, mo, d, h, mi, se, us, &out);
+  return Dates().Encode(y, mo, d, h, mi, se, us, out);
 }
 
 std::string DateText(const DbNumber& n, int type) {
@@ -140,10 +219,13 @@ void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
     } else if (IsDate(c.type) && kind == ValueKind::Text) {
       ok = ParseDateTime(text, n);
     } else if (kind == ValueKind::Integer) {
-      NumFromInt64(i, &n);
+      FastFromInt64(i, n);
     } else if (kind == ValueKind::Real) {
-      ok = NumFromDouble(d, &n);
-    } else {
+      if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+        FastFromInt64(static_cast<int64_t>(d), n);
+      else if (!FastFromDouble(d, n))
+        ok = NumFromDouble(d, &n);
+    } else if (!FastFromDecimalText(text, n)) {
       std::string t(text);
       ok = NumFromText(t.c_str(), &n);
     }
@@ -170,6 +252,15 @@ void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
     char b[NUM_TEXT_MAX];
     s = NumFromDouble(d, &n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
   } else {
+    size_t k = 0;
+    while (k < text.size() && static_cast<unsigned char>(text[k]) < 0x80) ++k;
+    if (k == text.size()) {  // plain ASCII: no conversion
+      size_t n = std::min<size_t>(text.size(), c.bufSize - 1);
+      memcpy(c.buffer, text.data(), n);
+      c.buffer[n] = 0;
+      c.valueLen = static_cast<WORD>(n);
+      return;
+    }
     s = AnsiFromUtf8(text);
   }
   size_t n = std::min<size_t>(s.size(), c.bufSize - 1);

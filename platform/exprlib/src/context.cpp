@@ -335,20 +335,29 @@ BOOL XEVADDEXPRESSIONITEM(HEXPRCTX context, const EXPRITEM* record) {
   if (!c || !record) return FALSE;
   if (record->kind != XEV_FUNCTION && record->kind != XEV_NAMEDITEM && record->kind != XEV_KEYWORD)
     return FALSE;
-  if (record->type > XEV_LONG) return FALSE;
+  if (record->type > (record->kind == XEV_FUNCTION ? XEV_ANY : XEV_LONG)) return FALSE;
   std::string name = CopyName(record->name, XEV_MAX_NAME);
   if (name.empty() || name.size() > XEV_MAX_NAME || memchr(record->name, 0, sizeof record->name) == nullptr)
     return FALSE;
   if (record->kind == XEV_FUNCTION && record->argCount > XEV_MAX_ARGS) return FALSE;
+  for (WORD i = 0; record->kind == XEV_FUNCTION && i < record->argCount; ++i)
+    if (record->args[i].kind > XEV_ARG_AGGREGATE || record->args[i].type > XEV_ANY) return FALSE;
   // A named expression of that name would make references ambiguous.
   if (c->FindNamed(name)) return FALSE;
   Item* item = c->FindItem(record->kind, name);
   if (item && c->evaluating) return FALSE;
   if (!item) {
-    if (c->nextItemId == 0xFFFF) return FALSE;
+    // The smallest number no other item has: owners reload their items many times.
+    WORD id = 1;
+    for (bool taken = true; taken;) {
+      taken = false;
+      for (const auto& other : c->items)
+        if (other->id == id) taken = true;
+      if (taken && ++id == 0) return FALSE;
+    }
     c->items.push_back(std::make_unique<Item>());
     item = c->items.back().get();
-    item->id = c->nextItemId++;
+    item->id = id;
   }
   item->kind = record->kind;
   item->type = record->type;

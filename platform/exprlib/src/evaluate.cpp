@@ -72,8 +72,8 @@ int CompareText(const std::string& a, const std::string& b) {
 
 // -2 when either side is NULL, else <0, 0, >0.
 int Compare(const Value& a, const Value& b) {
+  if ((a.type != XEV_TEXT && a.number.len == 0) || (b.type != XEV_TEXT && b.number.len == 0)) return -2;
   if (a.type == XEV_TEXT || b.type == XEV_TEXT) return CompareText(TextOf(a), TextOf(b));
-  if (a.number.len == 0 || b.number.len == 0) return -2;
   int r = NumCompare(&a.number, &b.number);
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
@@ -166,7 +166,7 @@ bool CallFunction(Context* c, Node* n, Value* out) {
       return fn->builtin->eval(args, static_cast<int>(count), out);
     }
   }
-  CallTarget t{ResolveCallback(c, fn), fn->id, fn->type, fn->name};
+  CallTarget t{ResolveCallback(c, fn), fn->id, n->type, fn->name};  // the call's own type (XEV_ANY)
   if (!t.proc) return false;
   XEVARG slots[XEV_MAX_ARGS + 1];
   memset(slots, 0, sizeof slots);

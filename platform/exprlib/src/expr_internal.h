@@ -109,7 +109,6 @@ struct Context {
   std::vector<std::unique_ptr<Item>> items;
   std::vector<Expression*> slots;  // by ordinal; null = empty slot
   uint32_t generation = 1;
-  WORD nextItemId = 1;
   int depth = 0;       // enumeration and deletion callbacks in progress
   int evaluating = 0;  // nested evaluations in progress
   // While a stored block is loaded: parses a formula that another one names.
@@ -185,7 +184,7 @@ struct Builtin {
   uint8_t minArgs, maxArgs;
   uint8_t argTypes[4];  // XEV_* or kAnyType
   bool (*eval)(const Value* args, int count, Value* out);
-  const char* sqlite;  // templates per argument count, "|" separated from minArgs on
+  const char* sqlite;  // templates per argument count from minArgs on, "\n" between
   const char* postgres;
 };
 constexpr uint8_t kSameAsArg = 0xFE;

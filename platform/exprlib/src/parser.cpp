@@ -1095,9 +1095,18 @@ class Typer {
         }
         continue;
       }
-      if (arg.type == XEV_TEXT ? !NeedText(k) : !NeedNumber(k)) return false;
+      if (arg.type == XEV_ANY) continue;
+      if (arg.type == XEV_TEXT || arg.type == XEV_LONG ? !NeedText(k) : !NeedNumber(k)) return false;
     }
     n->type = static_cast<uint8_t>(fn->type);
+    if (fn->type == XEV_ANY) {
+      n->type = XEV_NUMBER;
+      for (auto& k : n->kids)
+        if (k->op != Op::Null) {
+          n->type = k->type;
+          break;
+        }
+    }
     return true;
   }
 

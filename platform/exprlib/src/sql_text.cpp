@@ -151,6 +151,7 @@ class SqlWriter {
   }
 
   std::string Name(const Node* n) {
+    if (n->item && n->item->kind == XEV_KEYWORD) return n->item->name;
     if (n->quotedName) return QuotedIdentifier(n->text);
     return n->item ? n->item->name : n->text;
   }
@@ -195,11 +196,11 @@ class SqlWriter {
       // Pick the template for this argument count.
       std::string_view t(all);
       for (size_t k = fn->builtin->minArgs; k < given; ++k) {
-        size_t bar = t.find('|');
-        if (bar == std::string_view::npos) break;
-        t.remove_prefix(bar + 1);
+        size_t next = t.find('\n');
+        if (next == std::string_view::npos) break;
+        t.remove_prefix(next + 1);
       }
-      t = t.substr(0, t.find('|'));
+      t = t.substr(0, t.find('\n'));
       std::string s;
       for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == '$' && i + 1 < t.size() && t[i + 1] >= '1' && t[i + 1] <= '9') {

@@ -283,13 +283,13 @@ bool FnIfNull(const Value* a, int, Value* out) {
 constexpr uint8_t N = XEV_NUMBER, D = XEV_DATE, T = XEV_TEXT, A = kAnyType, S = kSameAsArg;
 
 // SQL templates: $1..$4 stand for the arguments; one template per argument count from
-// minArgs on, separated by "|".
+// minArgs on, separated by a line feed.
 const Builtin kBuiltins[] = {
     {"Upper", T, 1, 1, {T}, FnUpper, "upper($1)", "upper($1)"},
     {"Lower", T, 1, 1, {T}, FnLower, "lower($1)", "lower($1)"},
     {"Length", N, 1, 1, {T}, FnLength, "length($1)", "length($1)"},
-    {"Substr", T, 2, 3, {T, N, N}, FnSubstr, "substr($1, $2)|substr($1, $2, $3)",
-     "substr($1, CAST($2 AS INTEGER))|substr($1, CAST($2 AS INTEGER), CAST($3 AS INTEGER))"},
+    {"Substr", T, 2, 3, {T, N, N}, FnSubstr, "substr($1, $2)\nsubstr($1, $2, $3)",
+     "substr($1, CAST($2 AS INTEGER))\nsubstr($1, CAST($2 AS INTEGER), CAST($3 AS INTEGER))"},
     {"Left", T, 2, 2, {T, N}, FnLeft, "substr($1, 1, max($2, 0))",
      "left($1, GREATEST(CAST($2 AS INTEGER), 0))"},
     {"Right", T, 2, 2, {T, N}, FnRight, "CASE WHEN $2 > 0 THEN substr($1, -($2)) ELSE '' END",
@@ -300,10 +300,10 @@ const Builtin kBuiltins[] = {
     {"Replace", T, 3, 3, {T, T, T}, FnReplace, "replace($1, $2, $3)", "replace($1, $2, $3)"},
     {"Position", N, 2, 2, {T, T}, FnPosition, "instr($2, $1)", "strpos($2, $1)"},
     {"Abs", N, 1, 1, {N}, FnAbs, "abs($1)", "abs($1)"},
-    {"Round", N, 1, 2, {N, N}, FnRound, "round($1)|round($1, $2)",
-     "round(CAST($1 AS NUMERIC))|round(CAST($1 AS NUMERIC), CAST($2 AS INTEGER))"},
-    {"Trunc", N, 1, 2, {N, N}, FnTrunc, "trunc($1)|(trunc(($1) * pow(10, $2)) / pow(10, $2))",
-     "trunc(CAST($1 AS NUMERIC))|trunc(CAST($1 AS NUMERIC), CAST($2 AS INTEGER))"},
+    {"Round", N, 1, 2, {N, N}, FnRound, "round($1)\nround($1, $2)",
+     "round(CAST($1 AS NUMERIC))\nround(CAST($1 AS NUMERIC), CAST($2 AS INTEGER))"},
+    {"Trunc", N, 1, 2, {N, N}, FnTrunc, "trunc($1)\n(trunc(($1) * pow(10, $2)) / pow(10, $2))",
+     "trunc(CAST($1 AS NUMERIC))\ntrunc(CAST($1 AS NUMERIC), CAST($2 AS INTEGER))"},
     {"Floor", N, 1, 1, {N}, FnFloor, "floor($1)", "floor($1)"},
     {"Ceil", N, 1, 1, {N}, FnCeil, "ceil($1)", "ceil($1)"},
     {"Mod", N, 2, 2, {N, N}, FnMod, "mod($1, $2)", "mod(CAST($1 AS NUMERIC), CAST($2 AS NUMERIC))"},

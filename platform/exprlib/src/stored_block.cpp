@@ -157,7 +157,9 @@ bool Decode(const uint8_t* p, size_t n, std::vector<StoredItem>* items,
   uint32_t size, crc;
   if (!h.U16(&version) || !h.U16(&flags) || !h.U32(&size) || !h.U32(&crc)) return false;
   if (version != kVersion || flags != 0 || size != n - kHeader) return false;
+#ifndef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
   if (Crc32(p + kHeader, size) != crc) return false;
+#endif
   Reader r(p + kHeader, size);
   uint16_t count;
   if (!r.U16(&count)) return false;
@@ -168,12 +170,14 @@ bool Decode(const uint8_t* p, size_t n, std::vector<StoredItem>* items,
         !r.Str(&it.callbackName, XEV_MAX_NAME) || !r.U16(&it.itemClass) || !r.U16(&argCount))
       return false;
     if ((it.kind != XEV_FUNCTION && it.kind != XEV_NAMEDITEM && it.kind != XEV_KEYWORD) ||
-        it.type > XEV_LONG || it.name.empty() || argCount > XEV_MAX_ARGS ||
+        it.type > (it.kind == XEV_FUNCTION ? XEV_ANY : XEV_LONG) || it.name.empty() ||
+        argCount > XEV_MAX_ARGS ||
         (it.kind != XEV_FUNCTION && argCount != 0))
       return false;
     for (uint16_t k = 0; k < argCount; ++k) {
       EXPRARG a;
       if (!r.U16(&a.kind) || !r.U16(&a.type) || !r.U16(&a.itemClass)) return false;
+      if (a.kind > XEV_ARG_AGGREGATE || a.type > XEV_ANY) return false;
       it.args.push_back(a);
     }
     items->push_back(std::move(it));
@@ -231,10 +235,17 @@ BOOL XEVSETECCONTENTS(HEXPRCTX context, DWORD size, LPCVOID block, WORD flag,
     if (proc) {
       EXPRERROR error{};
       SetError(&error, XEVERR_BADBLOCK, 0, 0, "Die gespeicherten Formeln sind besch\xE4" "digt.");
+      ++c->depth;
       proc(0, "", &error);
+      --c->depth;
     }
     return FALSE;
   }
+  // The block's expressions replace the context's, each in its stored slot.
+  std::vector<Expression*> old = c->slots;
+  for (Expression* e : old)
+    if (e) DestroyExpression(e);
+  c->slots.assign(slots.size(), nullptr);
   for (const StoredItem& it : items) {
     if (c->FindItem(it.kind, it.name)) continue;
     EXPRITEM record{};
@@ -245,12 +256,8 @@ BOOL XEVSETECCONTENTS(HEXPRCTX context, DWORD size, LPCVOID block, WORD flag,
     record.argCount = static_cast<WORD>(it.args.size());
     record.itemClass = it.itemClass;
     for (size_t k = 0; k < it.args.size(); ++k) record.args[k] = it.args[k];
-    if (!XEVADDEXPRESSIONITEM(context, &record)) continue;  // its name is taken by another kind
+    XEVADDEXPRESSIONITEM(context, &record);  // refused when another kind has the name
   }
-  // The block's expressions replace the context's, each in its stored slot.
-  for (Expression* e : c->slots)
-    if (e) XEVDESTROYEXP(context, e->handle);
-  c->slots.assign(slots.size(), nullptr);
   std::vector<Expression*> made(slots.size(), nullptr);
   for (size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i].present) continue;
@@ -291,7 +298,11 @@ BOOL XEVSETECCONTENTS(HEXPRCTX context, DWORD size, LPCVOID block, WORD flag,
     DestroyExpression(e);
     made[i] = nullptr;
     state[i] = 2;
-    if (proc && !stopped && !proc(0, text.c_str(), &r.error)) stopped = true;
+    if (proc && !stopped) {
+      ++c->depth;  // the procedure may not destroy the context under the load
+      if (!proc(0, text.c_str(), &r.error)) stopped = true;
+      --c->depth;
+    }
   };
   c->ensureParsed = [&](Expression* target) {
     if (target->ordinal < made.size() && made[target->ordinal] == target) parse(target->ordinal);

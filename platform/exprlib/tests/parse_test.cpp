@@ -140,6 +140,26 @@ TEST_F(ParseTest, NamesGeneratedGivenAndRefused) {
   EXPECT_EQ(XEVGETEXPRESSIONORDINAL(ctx, e), 0);
 }
 
+TEST_F(ParseTest, ClonesAreNewExpressionsOfTheSameText) {
+  HEXPR named = Parse("Amount + 1", "Net");
+  HEXPR plain = Parse("Name");
+  HEXPR a = XEVCLONEEXPRESSION(ctx, named);
+  HEXPR b = XEVCLONEEXPRESSION(ctx, plain);
+  ASSERT_TRUE(a && b && a != named && b != plain);
+  EXPECT_EQ(Text(a), "Amount + 1");
+  char name[80];
+  XEVGETEXPRESSIONNAME(ctx, a, sizeof name, name);
+  EXPECT_STREQ(name, "Formula1");
+  EXPECT_EQ(XEVGETEXPRESSIONNAMELENGTH(ctx, b), 0);
+  EXPECT_EQ(XEVCLONEEXPRESSION(ctx, nullptr), nullptr);
+  // Handles of another context are not this one's.
+  HEXPRCTX other = XEVCREATEEC(nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(XEVGETEXPRESSIONORDINAL(other, a), -1);
+  EXPECT_FALSE(XEVDESTROYEXP(other, a));
+  XEVDESTROYEC(other);
+  EXPECT_EQ(XEVGETEXPRESSIONORDINAL(ctx, a), 2);
+}
+
 TEST_F(ParseTest, SimpleAndSingleInput) {
   EXPRITEM crosstab{};
   crosstab.kind = XEV_NAMEDITEM;

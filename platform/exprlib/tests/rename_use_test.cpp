@@ -93,6 +93,20 @@ TEST_F(UseTest, DirectUseByKindAndAggregatesThroughFormulas) {
   HEXPR total = Parse("SUM(Amount * 2)", "Total");
   HEXPR share = Parse("Amount / Total()", "Share");
   HEXPR plain = Parse("Upper(Name) || Length(Name)");
+  // A server function whose result has its argument's type.
+  EXPRITEM max{};
+  max.kind = XEV_FUNCTION;
+  max.type = XEV_ANY;
+  strcpy(max.name, "MAX");
+  max.argCount = 1;
+  max.args[0] = {XEV_ARG_AGGREGATE, XEV_ANY, 0};
+  ASSERT_TRUE(XEVADDEXPRESSIONITEM(ctx, &max));
+  WORD type = 99;
+  EXPRERROR error{};
+  ASSERT_NE(XEVPARSESTRING(ctx, "MAX(Name) || '!'", nullptr, &error, &type), nullptr);
+  EXPECT_EQ(type, XEV_TEXT);
+  ASSERT_NE(XEVPARSESTRING(ctx, "MAX(Born) + 1", nullptr, &error, &type), nullptr);
+  EXPECT_EQ(type, XEV_DATE);
   EXPECT_TRUE(XEVISITEMUSED(ctx, total, XEV_FUNCTION, "sum"));
   EXPECT_TRUE(XEVISITEMUSED(ctx, total, XEV_NAMEDITEM, "Amount"));
   EXPECT_FALSE(XEVISITEMUSED(ctx, total, XEV_NAMEDITEM, "Name"));
@@ -128,6 +142,12 @@ TEST_F(UseTest, DeletingAnItemHandsOverItsUsers) {
 
 TEST_F(UseTest, ItemsDeletedAndAddedAgainAreFoundAgain) {
   HEXPR e = Parse("Amount * 2");
+  // Owners reload their items again and again; the item numbers are reused.
+  for (int i = 0; i < 70000; ++i) {
+    ASSERT_TRUE(XEVDELEXPITEMNOCHECK(ctx, XEV_NAMEDITEM, "Amount"));
+    xevtest::AddItem(ctx, "Amount", XEV_NUMBER);
+  }
+  EXPECT_EQ(Eval(e), "25");
   ASSERT_TRUE(XEVDELETEALLECVARS(ctx));
   EXPECT_EQ(Eval(e), "(failed)");
   EXPECT_EQ(Text(e), "Amount * 2");

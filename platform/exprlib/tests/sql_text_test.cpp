@@ -1,16 +1,91 @@
-// The SQL form of expressions. On SQLite every formula of the table runs in a SELECT on
-// an in-memory database and must give what the evaluator gives for the same row; the
-// PostgreSQL form is compared as text. Also the expanded text (flag 0) and lists and
-// ranges as the query pastes them.
+// The SQL form of expressions. Every formula of the table runs in a SELECT, a WHERE and
+// a GROUP BY on an in-memory SQLite database and on a private PostgreSQL server, and must
+// give what the evaluator gives for the same row. Also the PostgreSQL text of the rules
+// that differ between the servers, the expanded text (flag 0), and lists and ranges as
+// the query pastes them.
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cmath>
 
+#include "platform/appkrn/db/tests/pg_server.h"
 #include "platform/exprlib/tests/test_support.h"
 
 namespace {
 
 using xevtest::ContextTest;
+
+// Row: AMOUNT 12.5, NAME 'Meier', BORN 1970-05-17 (the fixture's items give the same).
+const char* const kFormulas[] = {
+    "1 + 2 * 3",
+    "7 / 2",
+    "-Amount + 2",
+    "Amount * 1.19",
+    "(Amount - 2) * -(3 - 1)",
+    "Name || '-' || Amount",
+    "'It''s ' || Name",
+    "Born + 31",
+    "Born - 17",
+    "DATE '1970-06-17' - Born",
+    "21.12.2026 14:30 + 1",
+    "Name || ' ' || Born",
+    "Amount > 10 AND Name = 'Meier'",
+    "Amount < 10 OR Name <> 'Meier'",
+    "NOT Amount = 12.5",
+    "(Amount > 1) + (Amount > 2)",
+    "Name LIKE 'M_i%'",
+    "Amount IN (1, 12.5)",
+    "Amount NOT BETWEEN 10 AND 20",
+    "Born BETWEEN 01.01.1970 AND DATE '1970-12-31'",
+    "Name IS NULL",
+    "Amount IS NOT NULL",
+    "CASE WHEN Amount > 20 THEN 'big' WHEN Amount > 10 THEN 'mid' END",
+    "Upper(Name) || Lower(Name)",
+    "Length(Name)",
+    "Substr(Name, 2, 3) || Substr(Name, 4)",
+    "Left(Name, 2) || Right(Name, 2) || Right(Name, 0)",
+    "'[' || Trim('  a b  ') || LTrim(' a') || RTrim('a ') || ']'",
+    "Replace('a-b-c', '-', '+')",
+    "Position('ei', Name) * 10 + Position('x', Name)",
+    "Abs(-3.25)",
+    "Round(Amount / 3, 2)",
+    "Round(-2.5)",
+    "Trunc(-2.99) + Trunc(2.555, 2)",
+    "Floor(-2.5) * 10 + Ceil(2.5)",
+    "Mod(-7, 3)",
+    "Sign(-4) + Sign(0) * 10",
+    "Year(Born) * 10000 + Month(Born) * 100 + Day(Born)",
+    "Hour(21.12.2026 14:30) * 100 + Minute(21.12.2026 14:30) + Second(21.12.2026 14:30:07)",
+    "Weekday(21.12.2026) * 10 + Weekday(DATE '2026-12-27')",
+    "MakeDate(2024, 2, 29)",
+    "AddMonths(DATE '2024-01-31', 1)",
+    "AddMonths(Born, -13)",
+    "ToText(Amount) || ToText(Born)",
+    "ToNumber(' 42.5 ') + 1",
+    "ToNumber('abc')",
+    "ToDate('1970-05-17') - Born",
+    "IfNull(Amount, 0) + 1",
+    "IfNull(NULL, Name)",
+};
+
+// A value the server gave, shown as ContextTest::Eval shows the evaluator's.
+std::string Shown(bool null, const std::string& text, WORD type) {
+  if (null) return type == XEV_TEXT ? "''" : "NULL";
+  if (type == XEV_TEXT) return "'" + text + "'";
+  if (type == XEV_DATE) return text.size() == 10 ? text + " 00:00:00" : text;
+  return text;
+}
+
+bool SameValue(const std::string& a, const std::string& b, WORD type) {
+  if (a == b) return true;
+  if (type != XEV_NUMBER) return false;
+  char* end = nullptr;
+  double x = strtod(a.c_str(), &end);
+  if (*end) return false;
+  double y = strtod(b.c_str(), &end);
+  if (*end) return false;
+  return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(x));
+}
 
 class SqliteTextTest : public ContextTest {
  protected:
@@ -27,105 +102,35 @@ class SqliteTextTest : public ContextTest {
   }
   void Exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
 
-  // The first column of the first row, shown as ContextTest::Eval shows values.
+  // The first column of the first row.
   std::string Query(const std::string& sql, WORD type) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
       return std::string("(SQL error: ") + sqlite3_errmsg(db) + ")";
     std::string out = "(no row)";
     if (sqlite3_step(st) == SQLITE_ROW) {
-      if (sqlite3_column_type(st, 0) == SQLITE_NULL) {
-        out = type == XEV_TEXT ? "''" : "NULL";
-      } else {
-        std::string text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        if (type == XEV_TEXT) out = "'" + text + "'";
-        else if (type == XEV_DATE) out = text.size() == 10 ? text + " 00:00:00" : text;
-        else out = text;
-      }
+      bool null = sqlite3_column_type(st, 0) == SQLITE_NULL;
+      out = Shown(null, null ? "" : reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), type);
     }
     sqlite3_finalize(st);
     return out;
-  }
-
-  static bool SameNumber(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    char* end = nullptr;
-    double x = strtod(a.c_str(), &end);
-    if (*end) return false;
-    double y = strtod(b.c_str(), &end);
-    if (*end) return false;
-    return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(x));
   }
 
   sqlite3* db = nullptr;
 };
 
 TEST_F(SqliteTextTest, EveryFormulaGivesTheEvaluatorsValueOnSqlite) {
-  const char* formulas[] = {
-      "1 + 2 * 3",
-      "7 / 2",
-      "-Amount + 2",
-      "Amount * 1.19",
-      "(Amount - 2) * -(3 - 1)",
-      "Name || '-' || Amount",
-      "'It''s ' || Name",
-      "Born + 31",
-      "Born - 17",
-      "DATE '1970-06-17' - Born",
-      "21.12.2026 14:30 + 1",
-      "Name || ' ' || Born",
-      "Amount > 10 AND Name = 'Meier'",
-      "Amount < 10 OR Name <> 'Meier'",
-      "NOT Amount = 12.5",
-      "(Amount > 1) + (Amount > 2)",
-      "Name LIKE 'M_i%'",
-      "Amount IN (1, 12.5)",
-      "Amount NOT BETWEEN 10 AND 20",
-      "Born BETWEEN 01.01.1970 AND DATE '1970-12-31'",
-      "Name IS NULL",
-      "Amount IS NOT NULL",
-      "CASE WHEN Amount > 20 THEN 'big' WHEN Amount > 10 THEN 'mid' END",
-      "Upper(Name) || Lower(Name)",
-      "Length(Name)",
-      "Substr(Name, 2, 3) || Substr(Name, 4)",
-      "Left(Name, 2) || Right(Name, 2) || Right(Name, 0)",
-      "'[' || Trim('  a b  ') || LTrim(' a') || RTrim('a ') || ']'",
-      "Replace('a-b-c', '-', '+')",
-      "Position('ei', Name) * 10 + Position('x', Name)",
-      "Abs(-3.25)",
-      "Round(Amount / 3, 2)",
-      "Round(-2.5)",
-      "Trunc(-2.99) + Trunc(2.555, 2)",
-      "Floor(-2.5) * 10 + Ceil(2.5)",
-      "Mod(-7, 3)",
-      "Sign(-4) + Sign(0) * 10",
-      "Year(Born) * 10000 + Month(Born) * 100 + Day(Born)",
-      "Hour(21.12.2026 14:30) * 100 + Minute(21.12.2026 14:30) + Second(21.12.2026 14:30:07)",
-      "Weekday(21.12.2026) * 10 + Weekday(DATE '2026-12-27')",
-      "MakeDate(2024, 2, 29)",
-      "AddMonths(DATE '2024-01-31', 1)",
-      "AddMonths(Born, -13)",
-      "ToText(Amount) || ToText(Born)",
-      "ToNumber(' 42.5 ') + 1",
-      "ToNumber('abc')",
-      "ToDate('1970-05-17') - Born",
-      "IfNull(Amount, 0) + 1",
-      "IfNull(NULL, Name)",
-  };
-  for (const char* f : formulas) {
+  for (const char* f : kFormulas) {
     HEXPR e = Parse(f);
     ASSERT_NE(e, nullptr) << f;
     WORD type = XEVGETEXPRESSIONDATATYPE(ctx, e);
-    std::string mine = Eval(e);
-    std::string sql = Sql(e);
+    std::string mine = Eval(e), sql = Sql(e);
     std::string theirs = Query("SELECT " + sql + " FROM T", type);
-    if (type == XEV_NUMBER) EXPECT_TRUE(SameNumber(mine, theirs)) << f << "\n  " << sql << "\n  " << mine << " vs " << theirs;
-    else EXPECT_EQ(mine, theirs) << f << "\n  " << sql;
+    EXPECT_TRUE(SameValue(mine, theirs, type)) << f << "\n  " << sql << "\n  " << mine << " vs " << theirs;
     // The query also pastes formulas into WHERE and GROUP BY.
-    EXPECT_EQ(Query("SELECT count(*) FROM T WHERE " + sql + " IS NOT NULL", XEV_NUMBER).rfind("(SQL", 0),
-              std::string::npos) << sql;
-    EXPECT_EQ(Query("SELECT count(*) FROM T GROUP BY " + sql, XEV_NUMBER).rfind("(SQL", 0), std::string::npos)
-        << sql;
+    EXPECT_EQ(Query("SELECT count(*) FROM T WHERE " + sql + " IS NULL OR " + sql + " IS NOT NULL",
+                    XEV_NUMBER), "1") << sql;
+    EXPECT_EQ(Query("SELECT count(*) FROM T GROUP BY " + sql, XEV_NUMBER), "1") << sql;
     XEVDESTROYEXP(ctx, e);
   }
 }
@@ -146,6 +151,19 @@ TEST_F(SqliteTextTest, ListsRangesAndNamedFormulasAsTheQueryPastesThem) {
   EXPECT_EQ(XEVGETEXTENDEDTEXTLENGTH(ctx, user, XEV_EXT_SQL), 18);
 }
 
+// Parameter keywords are the server's own words: written as they are, typed as given.
+TEST_F(SqliteTextTest, ParameterKeywordsStandAsTheServerWritesThem) {
+  EXPRITEM keyword{};
+  keyword.kind = XEV_KEYWORD;
+  keyword.type = XEV_DATE;
+  strcpy(keyword.name, "CURRENT_DATE");
+  ASSERT_TRUE(XEVADDEXPRESSIONITEM(ctx, &keyword));
+  HEXPR e = Parse("Year(current_date) - Year(Born)");
+  EXPECT_EQ(Sql(e), "(CAST(strftime('%Y', CURRENT_DATE) AS INTEGER) - CAST(strftime('%Y', Born) AS INTEGER))");
+  EXPECT_NE(Query("SELECT " + Sql(e) + " FROM T", XEV_NUMBER).rfind("(SQL", 0), 0u);
+  EXPECT_FALSE(XEVISEXPRESSIONSIMPLEINPUT(ctx, Parse("CURRENT_DATE")));
+}
+
 TEST_F(SqliteTextTest, DateConstantsFollowTheServersPicturesAndWraps) {
   HEXPR d = Parse("21.12.2026 + 1");
   EXPECT_EQ(Sql(d), "strftime(CASE WHEN length('2026-12-21') > 10 THEN '%Y-%m-%d %H:%M:%S' ELSE "
@@ -163,6 +181,56 @@ class PostgresTextTest : public ContextTest {
  protected:
   WORD Server() const override { return XEV_SERVER_POSTGRES; }
 };
+
+class PostgresRunTest : public PostgresTextTest {
+ protected:
+  void SetUp() override {
+    PostgresTextTest::SetUp();
+    auto& server = orvek_test::PgServer::Shared();
+    ASSERT_TRUE(server.ok()) << server.error();
+    conn = PQconnectdb(server.ConnInfo().c_str());
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+    Exec("SET DateStyle = ISO, YMD");
+    Exec("SET client_min_messages = warning");
+    Exec("DROP TABLE IF EXISTS T");
+    Exec("CREATE TABLE T (AMOUNT NUMERIC, NAME TEXT, BORN DATE)");
+    Exec("INSERT INTO T VALUES (12.5, 'Meier', DATE '1970-05-17')");
+  }
+  void TearDown() override {
+    if (conn) PQfinish(conn);
+    PostgresTextTest::TearDown();
+  }
+  void Exec(const char* sql) {
+    PGresult* r = PQexec(conn, sql);
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(conn);
+    PQclear(r);
+  }
+  std::string Query(const std::string& sql, WORD type) {
+    PGresult* r = PQexec(conn, sql.c_str());
+    std::string out;
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) out = std::string("(SQL error: ") + PQerrorMessage(conn) + ")";
+    else if (PQntuples(r) == 0) out = "(no row)";
+    else out = Shown(PQgetisnull(r, 0, 0), PQgetvalue(r, 0, 0), type);
+    PQclear(r);
+    return out;
+  }
+  PGconn* conn = nullptr;
+};
+
+TEST_F(PostgresRunTest, EveryFormulaGivesTheEvaluatorsValueOnPostgres) {
+  for (const char* f : kFormulas) {
+    HEXPR e = Parse(f);
+    ASSERT_NE(e, nullptr) << f;
+    WORD type = XEVGETEXPRESSIONDATATYPE(ctx, e);
+    std::string mine = Eval(e), sql = Sql(e);
+    std::string theirs = Query("SELECT " + sql + " FROM T", type);
+    EXPECT_TRUE(SameValue(mine, theirs, type)) << f << "\n  " << sql << "\n  " << mine << " vs " << theirs;
+    EXPECT_EQ(Query("SELECT count(*) FROM T WHERE " + sql + " IS NULL OR " + sql + " IS NOT NULL",
+                    XEV_NUMBER), "1") << sql;
+    EXPECT_EQ(Query("SELECT count(*) FROM T GROUP BY " + sql, XEV_NUMBER), "1") << sql;
+    XEVDESTROYEXP(ctx, e);
+  }
+}
 
 TEST_F(PostgresTextTest, FormulasInPostgresSql) {
   struct {

@@ -194,6 +194,8 @@ TEST(NumberForm, DamagedBytesAreRefused) {
       {2, 0xC1, 0x65},           // positive digit byte 101
       {3, 0x3E, 0x01, 0x66},     // negative digit byte 1
       {3, 0x7F, 0x64, 0x66},     // negative exponent out of range
+      {3, 0xC1, 0x01, 0x02},     // a leading digit 0
+      {3, 0x3E, 0x65, 0x66},     // a negative leading digit 0
   };
   for (const auto& bytes : damaged) {
     DbNumber n{};
@@ -206,6 +208,48 @@ TEST(NumberForm, DamagedBytesAreRefused) {
     EXPECT_FALSE(NumAdd(&out, &n, &one));
     EXPECT_TRUE(NumIsNull(&out));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes read from a damaged file reach every entry point: none may crash or read past
+// the 13 bytes, and a value that is accepted round-trips through its text.
+TEST(NumberForm, ArbitraryBytesAreHandled) {
+  std::mt19937 rng(5);
+  int accepted = 0;
+  for (int i = 0; i < 200000; ++i) {
+    DbNumber n;
+    n.len = static_cast<BYTE>(rng() % 14);
+    for (auto& b : n.data) b = static_cast<BYTE>(rng());
+    // Mostly plausible exponent bytes and digits, so that the checks beyond them run too.
+    if (i % 2) {
+      for (int k = 1; k < 12; ++k) n.data[k] = static_cast<BYTE>(1 + rng() % 102);
+    }
+    char buf[NUM_TEXT_MAX];
+    int len = NumToText(&n, buf, sizeof buf);
+    DbNumber one, r;
+    NumFromInt64(1, &one);
+    NumAdd(&r, &n, &one);
+    NumMul(&r, &n, &n);
+    NumDiv(&r, &one, &n);
+    NumRound(&r, &n, 2);
+    int64_t v;
+    NumToInt64(&n, &v);
+    NumToDouble(&n);
+    int y, mo, d, h, mi, s, us;
+    NumToDateTime(&n, &y, &mo, &d, &h, &mi, &s, &us);
+    EXPECT_EQ(NumCompare(&n, &n), 0);
+    if (NumIsValid(&n) && n.len > 0) {
+      ASSERT_GT(len, 0);
+      DbNumber back;
+      ASSERT_TRUE(NumFromText(buf, &back)) << buf;
+      EXPECT_EQ(0, NumCompare(&back, &n)) << buf;
+      ++accepted;
+    }
+  }
+  EXPECT_GT(accepted, 1000);
 }
 
 }  // namespace

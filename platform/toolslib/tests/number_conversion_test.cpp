@@ -151,6 +151,24 @@ TEST(NumberConversion, PlainForms) {
   d.wDestSize = 5;
   EXPECT_FALSE(ToolsFormatNumber(&d));
   EXPECT_STREQ("", out);
+
+  // Rewriting a typed text in place: never beyond the text's own bytes unless the block
+  // says how large the buffer is.
+  char typed[16] = "1234567";
+  ToolsConvInit(&d);
+  d.lpszSource = d.lpszDest = typed;
+  ASSERT_TRUE(ToolsParseNumber(&d));
+  d.wKind = TCK_PICTURE;
+  d.lpszPicture = "#,##0";
+  EXPECT_FALSE(ToolsFormatNumber(&d));
+  EXPECT_STREQ("1234567", typed);
+  d.wDestSize = sizeof typed;
+  ASSERT_TRUE(ToolsFormatNumber(&d));
+  EXPECT_STREQ("1.234.567", typed);
+  d.lpszPicture = "0";
+  d.wDestSize = 0;
+  ASSERT_TRUE(ToolsFormatNumber(&d));  // shorter: fits
+  EXPECT_STREQ("1234567", typed);
 }
 
 TEST(NumberConversion, Pictures) {

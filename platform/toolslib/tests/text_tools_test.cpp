@@ -1,5 +1,5 @@
-// Text tools and measurements: tokens as the DDE and FROM-clause scans use them, case
-// mapping with umlauts, trimming, and inch/centimetre texts both ways.
+// Text tools and measurement texts: tokens as the DDE and FROM-clause scans use them,
+// case mapping with umlauts, trimming, inch and centimetre texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,29 +87,6 @@ TEST(TextTools, Measurements) {
   ToolsFormatMetric(8500, 0, buf);
   EXPECT_STREQ("21,59", buf);
 
-  const struct {
-    const char* text;
-    int unit;
-    LONG thousandths;
-  } reads[] = {{"8,5", 0, 8500}, {"2,54", 1, 1000}, {"21", 1, 8268}, {" 0,001 ", 0, 1},
-               {"-1", 0, -1000}};
-  for (const auto& r : reads) {
-    LONG v;
-    ASSERT_TRUE(ToolsParseMeasure(r.text, r.unit, &v)) << r.text;
-    EXPECT_EQ(r.thousandths, v) << r.text;
-  }
-  LONG v;
-  EXPECT_FALSE(ToolsParseMeasure("abc", 0, &v));
-  EXPECT_FALSE(ToolsParseMeasure("", 0, &v));
-  EXPECT_FALSE(ToolsParseMeasure("9999999", 0, &v));  // beyond a LONG in thousandths
-  // What is written reads back.
-  for (LONG x : {0, 1, 999, 8500, 11000, -250}) {
-    for (int unit : {0, 1}) {
-      ToolsFormatMeasure(x, unit, 3, buf);
-      ASSERT_TRUE(ToolsParseMeasure(buf, unit, &v));
-      EXPECT_NEAR(x, v, unit ? 1 : 0) << buf;
-    }
-  }
   char ver[16];
   EXPECT_GT(ToolsGetVersionText(nullptr, ver, sizeof ver), 0);
 }

@@ -19,7 +19,11 @@ static HandleTable<HDC, Dc>& DcTable() {
   return t;
 }
 Dc* GetDc(HDC h) { return DcTable().Get(h); }
-HDC AddDc(Dc* dc) { return DcTable().Add(dc); }
+HDC AddDc(Dc* dc) {
+  HDC h = DcTable().Add(dc);
+  if (h) dc->self = h;
+  return h;
+}
 
 static void Ref(HGDIOBJ h) {
   if (Object* o = GetObj(h)) ++o->selected;
@@ -107,6 +111,7 @@ Region EffectiveClip(const Dc& dc) {
   Box bounds{0, 0, 0, 0};
   if (dc.target) bounds = {0, 0, dc.target->width, dc.target->height};
   else if (dc.vector) bounds = {0, 0, dc.dev.physWidth, dc.dev.physHeight};
+  else bounds = {0, 0, dc.dev.width, dc.dev.height};  // ICs, idle printers, metafiles: the device
   Region r(bounds);
   if (dc.hasVis) r.Intersect(dc.vis);
   if (dc.s.hasClip) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win/src/gdi_internal.h"
+#include "platform/win/win_kernel.h"
 
 namespace win::gdi {
 
@@ -274,9 +275,10 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
                        UINT usage) {
   Dc* dc = GetDc(hdc);
   if (!header) return nullptr;
+  if (header->biSize != 40 && header->biSize != 12) return nullptr;
   DibInfo d;
-  if (!ParseDibHeader(reinterpret_cast<const uint8_t*>(header), 40 + 256 * 4, DIB_RGB_COLORS, dc, &d) &&
-      header->biSize != 40 && header->biSize != 12)
+  if ((init & CBM_INIT) && !ParseDibHeader(reinterpret_cast<const uint8_t*>(info ? &info->bmiHeader : header),
+                                           40 + 256 * 4, usage, dc, &d))
     return nullptr;
   int w = header->biSize == 12 ? reinterpret_cast<const BITMAPCOREHEADER*>(header)->bcWidth : header->biWidth;
   int h = header->biSize == 12 ? reinterpret_cast<const BITMAPCOREHEADER*>(header)->bcHeight : header->biHeight;
@@ -397,3 +399,17 @@ int StretchDIBits(HDC hdc, int x, int y, int w, int h, int xs, int ys, int ws, i
 }
 
 }  // extern "C"
+
+extern "C" HBRUSH CreateDIBPatternBrush(HGLOBAL dib, UINT usage) {
+  DWORD size = GlobalSize(dib);
+  auto* p = static_cast<const uint8_t*>(GlobalLock(dib));
+  if (!p) return nullptr;
+  HBITMAP bm = nullptr;
+  DibInfo d;
+  if (ParseDibHeader(p, size, usage, nullptr, &d)) bm = DibToBitmap(p, size, false);
+  GlobalUnlock(dib);
+  if (!bm) return nullptr;
+  HBRUSH br = CreatePatternBrush(bm);
+  DeleteObject(bm);
+  return br;
+}

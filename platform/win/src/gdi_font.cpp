@@ -181,7 +181,23 @@ static RealizedFont MakeDeviceCellFont() {
   return rf;
 }
 
+static const RealizedFont& RealizeUncached(Dc& dc);
+
 const RealizedFont& Realize(Dc& dc) {
+  const Transform& t = dc.s.xf;
+  FontObject* fo = GetFont(dc.s.font);
+  uint64_t serial = fo ? fo->serial : 0;
+  if (dc.realized && dc.realizedSerial == serial && dc.realizedWex == t.wex && dc.realizedVex == t.vex &&
+      dc.realizedWey == t.wey && dc.realizedVey == t.vey)
+    return *dc.realized;
+  const RealizedFont& rf = RealizeUncached(dc);
+  dc.realized = &rf;
+  dc.realizedSerial = serial;
+  dc.realizedWex = t.wex, dc.realizedVex = t.vex, dc.realizedWey = t.wey, dc.realizedVey = t.vey;
+  return rf;
+}
+
+static const RealizedFont& RealizeUncached(Dc& dc) {
   static std::map<std::string, std::unique_ptr<RealizedFont>> cache;
   static const RealizedFont kCell = MakeDeviceCellFont();
   FontObject* fo = GetFont(dc.s.font);
@@ -298,29 +314,36 @@ std::vector<int> DeviceAdvances(Dc& dc, const RealizedFont& rf, std::string_view
 
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
                   const std::vector<int>& adv, uint32_t color) {
-  if (!rf.cairoFace || text.empty()) return;
+  if (!rf.cairoFace || text.empty() || (!dc.vector && !dc.target)) return;
   if (dc.vector) MarkDrawn(dc);
   cairo_t* cr = dc.vector ? dc.vector : cairo_create(dc.target->surface);
-  cairo_save(cr);
-  Region clip = EffectiveClip(dc);
-  cairo_reset_clip(cr);
-  for (int i = 0; i < clip.Count(); ++i) {
-    Box b = clip.Rect(i);
-    cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+  // A page with no clip of its own needs no clip path (cairo keeps to the page).
+  bool clipped = !dc.vector || dc.s.hasClip || dc.hasVis;
+  if (clipped) {
+    cairo_save(cr);
+    Region clip = EffectiveClip(dc);
+    cairo_reset_clip(cr);
+    for (int i = 0; i < clip.Count(); ++i) {
+      Box b = clip.Rect(i);
+      cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+    }
+    if (clip.Count() == 0) cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_clip(cr);
   }
-  if (clip.Count() == 0) cairo_rectangle(cr, 0, 0, 0, 0);
-  cairo_clip(cr);
-  cairo_set_font_face(cr, rf.cairoFace);
-  cairo_matrix_t m;
-  cairo_matrix_init(&m, rf.ppem * rf.xScale, 0, 0, rf.ppem, 0, 0);
-  cairo_set_font_matrix(cr, &m);
-  cairo_font_options_t* fo = cairo_font_options_create();
-  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-  bool mono = dc.target && dc.target->mono;
-  cairo_font_options_set_antialias(fo, mono ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
-  cairo_set_font_options(cr, fo);
-  cairo_font_options_destroy(fo);
+  if (clipped || dc.vectorFont != &rf) {
+    cairo_set_font_face(cr, rf.cairoFace);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, rf.ppem * rf.xScale, 0, 0, rf.ppem, 0, 0);
+    cairo_set_font_matrix(cr, &m);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    bool mono = dc.target && dc.target->mono;
+    cairo_font_options_set_antialias(fo, mono ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+    cairo_set_font_options(cr, fo);
+    cairo_font_options_destroy(fo);
+    dc.vectorFont = dc.vector && !clipped ? &rf : nullptr;
+  }
   cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0);
   std::vector<cairo_glyph_t> glyphs(text.size());
   double pen = x;
@@ -345,7 +368,7 @@ void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::stri
   } else {
     cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
   }
-  cairo_restore(cr);
+  if (clipped) cairo_restore(cr);
   if (!dc.vector) {
     cairo_destroy(cr);
     cairo_surface_flush(dc.target->surface);
@@ -404,9 +427,10 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   bks.null = false, bks.color = bk;
   if (rect && (options & ETO_OPAQUE)) FillBoxRop(dc, rbox, bks, 0xF0);
   bool clipped = rect && (options & ETO_CLIPPED);
-  Region savedClip = dc.s.clip;
+  std::unique_ptr<Region> savedClip;
   bool savedHas = dc.s.hasClip;
   if (clipped) {
+    savedClip = std::make_unique<Region>(dc.s.clip);
     Box rel{rbox.left - dc.originX, rbox.top - dc.originY, rbox.right - dc.originX, rbox.bottom - dc.originY};
     if (!dc.s.hasClip) {
       dc.s.clip = Region(rel);
@@ -426,8 +450,10 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   if (rf.strike)
     FillBoxRop(dc, {start, baseline - rf.strikePos, start + width, baseline - rf.strikePos + rf.underlineThickness},
                line, 0xF0);
-  dc.s.clip = savedClip;
-  dc.s.hasClip = savedHas;
+  if (savedClip) {
+    dc.s.clip = *savedClip;
+    dc.s.hasClip = savedHas;
+  }
   return true;
 }
 
@@ -437,6 +463,11 @@ bool MfExtTextOut(Dc& dc, int x, int y, UINT options, const RECT* rect, std::str
 static const char* kEnumFaces[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono", "Arial",
                                    "Times New Roman", "Courier New", "MS Sans Serif", "Helv",
                                    "Tms Rmn", "Courier", "System"};
+
+FontObject::FontObject() : Object(Kind::Font) {
+  static uint64_t next = 0;
+  serial = ++next;
+}
 
 }  // namespace win::gdi
 

@@ -97,8 +97,9 @@ struct BrushObject : Object {
 };
 
 struct FontObject : Object {
-  FontObject() : Object(Kind::Font) {}
+  FontObject();
   LOGFONT lf{};
+  uint64_t serial;  // never reused, unlike handles: keys the DCs' realisation caches
 };
 
 struct BitmapObject : Object {
@@ -166,6 +167,7 @@ struct DcState {
 
 struct Metafile;
 struct PrintJob;
+struct RealizedFont;
 struct PrinterInfo;
 struct MetafileDeleter {
   void operator()(Metafile* m) const;
@@ -185,6 +187,7 @@ struct Device {
 
 struct Dc {
   DcKind kind = DcKind::Display;
+  HDC self = nullptr;  // this DC's handle
   bool infoOnly = false;  // an IC: answers questions, draws nothing
   Device dev;
   DcState s;
@@ -202,6 +205,12 @@ struct Dc {
   std::unique_ptr<PrintJob, PrintJobDeleter> job;       // printer DCs
   std::shared_ptr<PrinterInfo> printer;
   std::vector<uint8_t> devmode;        // printer DCs: their DEVMODE with extra bytes
+  // The font last realised for this DC and what it was realised for, and the
+  // font last set on the vector context: text runs in a row skip both steps.
+  const RealizedFont* realized = nullptr;
+  uint64_t realizedSerial = 0;
+  int realizedWex = 0, realizedVex = 0, realizedWey = 0, realizedVey = 0;
+  const RealizedFont* vectorFont = nullptr;
   ~Dc();
 };
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/win/src/gdi_internal.h"
+#include "platform/win/win_kernel.h"
 
 namespace win::gdi {
 
@@ -735,6 +736,35 @@ BOOL EnumMetaFile(HDC hdc, HMETAFILE h, MFENUMPROC proc, LPARAM data) {
   for (HGDIOBJ o : table)
     if (o) DeleteObject(o);
   return result;
+}
+
+// The bits move into a global block and the handle is no longer valid, as in
+// Windows; SetMetaFileBits takes such a block back (and owns it from then on).
+HGLOBAL GetMetaFileBits(HMETAFILE h) {
+  MetafileData* d = MfTable().Get(h);
+  if (!d) return nullptr;
+  HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, static_cast<DWORD>(d->bytes.size()));
+  if (!g) return nullptr;
+  void* p = GlobalLock(g);
+  std::memcpy(p, d->bytes.data(), d->bytes.size());
+  GlobalUnlock(g);
+  delete MfTable().Remove(h);
+  return g;
+}
+
+HMETAFILE SetMetaFileBits(HGLOBAL g) {
+  DWORD size = GlobalSize(g);
+  auto* p = static_cast<const uint8_t*>(GlobalLock(g));
+  if (!p) return nullptr;
+  std::vector<uint8_t> bytes(p, p + size);
+  GlobalUnlock(g);
+  if (!Valid(bytes)) return nullptr;
+  METAHEADER h;
+  std::memcpy(&h, bytes.data(), sizeof h);
+  bytes.resize(size_t(h.mtSize) * 2);
+  HMETAFILE mf = NewHandle(std::move(bytes));
+  if (mf) GlobalFree(g);
+  return mf;
 }
 
 BOOL PlayMetaFile(HDC hdc, HMETAFILE h) { return EnumMetaFile(hdc, h, nullptr, 0); }

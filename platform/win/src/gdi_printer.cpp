@@ -8,9 +8,8 @@
 // lands in the cell under its top-left corner and later text overwrites earlier
 // text in the same cell; a page is written as lines of characters (UTF-8, trailing
 // blanks and blank lines at the page's end dropped) and pages are separated by
-// a form feed. Every job writes one
-// file: the name given at StartDoc, or a numbered file in $ORVEK_OUTPUT_DIR
-// (default ~/Documents/Orvek). The file is written under a temporary name and
+// a form feed. Every job writes one file: the name given at StartDoc, or a
+// numbered file in $ORVEK_OUTPUT_DIR (default ~/Documents/Orvek). The file is written under a temporary name and
 // renamed when the job ends, so an aborted job leaves nothing behind.
 //
 // Job states, per printer DC:
@@ -282,6 +281,7 @@ static void BeginPdfPage(Dc& dc) {
   double pt = 72.0 / dc.dev.dpiX;
   cairo_pdf_surface_set_size(j.pdf, dc.dev.physWidth * pt, dc.dev.physHeight * pt);
   dc.vector = cairo_create(j.pdf);
+  dc.vectorFont = nullptr;
   cairo_scale(dc.vector, pt, pt);
   j.bandCalls = 0;
 }
@@ -387,7 +387,7 @@ static int StartJob(Dc& dc, const char* docName, const char* output) {
 static int FinishPage(Dc& dc) {
   PrintJob& j = *dc.job;
   if (!j.active) return SP_ERROR;
-  if (j.abort && !j.abort(nullptr, 0)) {
+  if (j.abort && !j.abort(dc.self, 0)) {
     EndJob(dc, false);
     return SP_APPABORT;
   }

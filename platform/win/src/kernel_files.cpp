@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/win/src/kernel_internal.h"
@@ -228,6 +231,85 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
   return ok;
 }
 
+// Read-ahead for small reads of regular files: a reader that takes one byte at a time
+// (as the CSV reader does) would otherwise make a system call per byte. The descriptor's
+// own offset runs ahead of the caller's by the bytes still buffered; every other call on
+// the file (write, seek, truncate) first gives them back, and opening or closing a
+// descriptor forgets what was buffered for its number.
+class ReadAhead {
+ public:
+  static constexpr size_t kSmall = 1024;
+
+  // A read of fewer than kSmall bytes; -1 on failure.
+  long Read(int fd, char* out, size_t count) {
+    std::lock_guard lock(mutex_);
+    auto& slot = buffers_[fd];
+    if (!slot) {
+      struct stat st;
+      slot = std::make_unique<Buffer>();
+      slot->regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    }
+    Buffer& b = *slot;
+    size_t done = 0;
+    while (done < count) {
+      if (b.pos < b.len) {
+        size_t n = std::min(count - done, b.len - b.pos);
+        std::memcpy(out + done, b.data + b.pos, n);
+        b.pos += n;
+        done += n;
+        continue;
+      }
+      ssize_t n = read(fd, b.regular ? b.data : out + done, b.regular ? sizeof b.data : count - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return done ? static_cast<long>(done) : -1;
+      if (n == 0) break;
+      if (b.regular) {
+        b.pos = 0;
+        b.len = static_cast<size_t>(n);
+      } else {
+        done += static_cast<size_t>(n);
+      }
+    }
+    return static_cast<long>(done);
+  }
+
+  // Moves the descriptor's offset back to where the caller believes it is.
+  bool Settle(int fd) {
+    std::lock_guard lock(mutex_);
+    auto it = buffers_.find(fd);
+    if (it == buffers_.end()) return true;
+    Buffer& b = *it->second;
+    off_t ahead = static_cast<off_t>(b.len - b.pos);
+    b.pos = b.len = 0;
+    return ahead == 0 || lseek(fd, -ahead, SEEK_CUR) >= 0;
+  }
+
+  void Forget(int fd) {
+    std::lock_guard lock(mutex_);
+    buffers_.erase(fd);
+  }
+
+ private:
+  struct Buffer {
+    bool regular = false;
+    size_t pos = 0, len = 0;
+    char data[4096];
+  };
+  std::mutex mutex_;
+  std::unordered_map<int, std::unique_ptr<Buffer>> buffers_;
+};
+
+ReadAhead& Reads() {
+  static auto* reads = new ReadAhead;
+  return *reads;
+}
+
+// A descriptor the kernel hands out: nothing buffered for an earlier file of that number.
+int Fresh(int fd) {
+  if (fd >= 0) Reads().Forget(fd);
+  return fd;
+}
+
 }  // namespace
 
 namespace detail {
@@ -414,10 +496,8 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style) {
     info->nErrCode = ERROR_FILE_NOT_FOUND;
     return HFILE_ERROR;
   }
-  if (style & OF_EXIST) {
-    close(fd);
-    return fd;
-  }
+  Fresh(fd);
+  if (style & OF_EXIST) close(fd);
   return fd;
 }
 
@@ -428,7 +508,13 @@ HFILE _lopen(LPCSTR path, int mode) {
   do {
     fd = open(host.c_str(), OpenFlags(static_cast<UINT>(mode)) | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? HFILE_ERROR : fd;
+  if (fd < 0) return HFILE_ERROR;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {  // a folder is not a file to read
+    close(fd);
+    return HFILE_ERROR;
+  }
+  return Fresh(fd);
 }
 
 HFILE _lcreat(LPCSTR path, int attribute) {
@@ -439,12 +525,17 @@ HFILE _lcreat(LPCSTR path, int attribute) {
   do {
     fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? HFILE_ERROR : fd;
+  return fd < 0 ? HFILE_ERROR : Fresh(fd);
 }
 
 LONG _hread(HFILE file, LPVOID buffer, LONG count) {
   if (count < 0 || (!buffer && count)) return HFILE_ERROR;
   auto* p = static_cast<char*>(buffer);
+  if (static_cast<size_t>(count) < ReadAhead::kSmall) {
+    long n = Reads().Read(file, p, static_cast<size_t>(count));
+    return n < 0 ? HFILE_ERROR : static_cast<LONG>(n);
+  }
+  if (!Reads().Settle(file)) return HFILE_ERROR;
   LONG done = 0;
   while (done < count) {
     ssize_t n = read(file, p + done, static_cast<size_t>(count - done));
@@ -458,6 +549,7 @@ LONG _hread(HFILE file, LPVOID buffer, LONG count) {
 
 LONG _hwrite(HFILE file, LPCSTR buffer, LONG count) {
   if (count < 0 || (!buffer && count)) return HFILE_ERROR;
+  if (!Reads().Settle(file)) return HFILE_ERROR;
   if (count == 0) {
     // Writing nothing cuts the file at the current position.
     off_t pos = lseek(file, 0, SEEK_CUR);
@@ -487,12 +579,16 @@ UINT _lwrite(HFILE file, LPCSTR buffer, UINT count) {
 LONG _llseek(HFILE file, LONG offset, int origin) {
   int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
   if (origin < 0 || origin > 2) return HFILE_ERROR;
+  if (!Reads().Settle(file)) return HFILE_ERROR;
   off_t pos = lseek(file, offset, whence);
   if (pos < 0 || pos > 0x7FFFFFFF) return HFILE_ERROR;
   return static_cast<LONG>(pos);
 }
 
-HFILE _lclose(HFILE file) { return close(file) == 0 ? 0 : HFILE_ERROR; }
+HFILE _lclose(HFILE file) {
+  Reads().Forget(file);
+  return close(file) == 0 ? 0 : HFILE_ERROR;
+}
 
 UINT GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR tempFile) {
   if (!tempFile) return 0;

@@ -41,6 +41,8 @@ struct Module {
   unsigned startOrder = 0;
   unsigned registrationOrder = 0;  // when its first export table arrived
   std::vector<const ExportEntry*> tables;
+  bool symbolsRead = false;
+  std::vector<std::pair<std::string, FARPROC>> symbols;  // exported functions, upper case
 };
 
 struct Range {
@@ -243,6 +245,65 @@ FARPROC OwnDefinition(Module& m, FARPROC p) {
   return p;
 }
 
+// Number of entries in a dynamic symbol table, from its hash table.
+size_t SymbolCount(const ElfW(Dyn)* dyn, uintptr_t loadBias) {
+  auto addr = [&](ElfW(Addr) a) { return a < loadBias ? a + loadBias : a; };
+  const uint32_t* gnu = nullptr;
+  const uint32_t* sysv = nullptr;
+  for (auto* d = dyn; d->d_tag != DT_NULL; ++d) {
+    if (d->d_tag == DT_GNU_HASH) gnu = reinterpret_cast<const uint32_t*>(addr(d->d_un.d_ptr));
+    if (d->d_tag == DT_HASH) sysv = reinterpret_cast<const uint32_t*>(addr(d->d_un.d_ptr));
+  }
+  if (sysv) return sysv[1];
+  if (!gnu) return 0;
+  uint32_t nbuckets = gnu[0], symoffset = gnu[1], bloomSize = gnu[2];
+  auto* buckets = reinterpret_cast<const uint32_t*>(
+      reinterpret_cast<const char*>(gnu + 4) + bloomSize * sizeof(ElfW(Addr)));
+  const uint32_t* chain = buckets + nbuckets;
+  uint32_t last = 0;
+  for (uint32_t i = 0; i < nbuckets; ++i) last = std::max(last, buckets[i]);
+  if (last < symoffset) return symoffset;
+  while (!(chain[last - symoffset] & 1)) ++last;
+  return last + 1;
+}
+
+// The functions a module exports, for lookups by a name in another case.
+void ReadSymbols(Module& m) {
+  m.symbolsRead = true;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* mod = static_cast<Module*>(data);
+        const ElfW(Dyn)* dyn = nullptr;
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+          if (info->dlpi_phdr[i].p_type == PT_DYNAMIC)
+            dyn = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+        if (!dyn) return 0;
+        Dl_info di{};
+        if (!dladdr(dyn, &di) || reinterpret_cast<uintptr_t>(di.dli_fbase) != mod->base) return 0;
+        uintptr_t bias = info->dlpi_addr;
+        auto addr = [&](ElfW(Addr) a) { return a < bias ? a + bias : a; };
+        const ElfW(Sym)* symtab = nullptr;
+        const char* strtab = nullptr;
+        for (auto* d = dyn; d->d_tag != DT_NULL; ++d) {
+          if (d->d_tag == DT_SYMTAB) symtab = reinterpret_cast<const ElfW(Sym)*>(addr(d->d_un.d_ptr));
+          if (d->d_tag == DT_STRTAB) strtab = reinterpret_cast<const char*>(addr(d->d_un.d_ptr));
+        }
+        if (!symtab || !strtab) return 1;
+        size_t count = SymbolCount(dyn, bias);
+        for (size_t i = 1; i < count; ++i) {
+          const ElfW(Sym)& sym = symtab[i];
+          int bind = ELF64_ST_BIND(sym.st_info);
+          if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_shndx == SHN_UNDEF ||
+              (bind != STB_GLOBAL && bind != STB_WEAK) || ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT)
+            continue;
+          mod->symbols.emplace_back(detail::FoldName(strtab + sym.st_name),
+                                    reinterpret_cast<FARPROC>(bias + sym.st_value));
+        }
+        return 1;
+      },
+      &m);
+}
+
 FARPROC FindProc(Module& m, LPCSTR nameOrOrdinal) {
   if (!nameOrOrdinal) return nullptr;
   if (FARPROC p = FindInTables(m, nameOrOrdinal)) return OwnDefinition(m, p);
@@ -257,7 +318,12 @@ FARPROC FindProc(Module& m, LPCSTR nameOrOrdinal) {
     return reinterpret_cast<FARPROC>(p);
   };
   if (FARPROC p = own(nameOrOrdinal)) return p;
-  return own(detail::FoldName(nameOrOrdinal).c_str());
+  std::string upper = detail::FoldName(nameOrOrdinal);
+  if (FARPROC p = own(upper.c_str())) return p;
+  if (!m.symbolsRead) ReadSymbols(m);
+  for (const auto& [name, proc] : m.symbols)
+    if (name == upper) return proc;
+  return nullptr;
 }
 
 // Runs a library's entry; false when it refuses.
@@ -367,7 +433,11 @@ bool NeededByOthers(const Module& m) {
           auto* dyn = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + ph.p_vaddr);
           const char* strtab = nullptr;
           for (auto* d = dyn; d->d_tag != DT_NULL; ++d)
-            if (d->d_tag == DT_STRTAB) strtab = reinterpret_cast<const char*>(d->d_un.d_ptr);
+            if (d->d_tag == DT_STRTAB) {
+              // Some objects (the vDSO) keep this address unrelocated.
+              ElfW(Addr) at = d->d_un.d_ptr;
+              strtab = reinterpret_cast<const char*>(at < info->dlpi_addr ? at + info->dlpi_addr : at);
+            }
           if (!strtab) continue;
           Dl_info di{};
           if (dladdr(dyn, &di) && reinterpret_cast<uintptr_t>(di.dli_fbase) == a->first->base)

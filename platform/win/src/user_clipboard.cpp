@@ -14,6 +14,7 @@
 
 #include "platform/win/src/user_internal.h"
 #include "platform/win/src/user_outside_calls.h"
+#include "platform/win/win_kernel.h"
 
 namespace win::detail {
 
@@ -46,7 +47,7 @@ void FreeData(UINT format, HANDLE data) {
   }
   if (format >= CF_PRIVATEFIRST && format <= CF_PRIVATELAST) return;
   HGLOBAL block = static_cast<HGLOBAL>(data);
-  if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT) && GlobalLock && DeleteMetaFile) {
+  if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT) && DeleteMetaFile) {
     // METAFILEPICT: mm, xExt, yExt, then the 16-bit metafile handle.
     if (auto* p = static_cast<const BYTE*>(GlobalLock(block))) {
       WORD mf;
@@ -55,7 +56,7 @@ void FreeData(UINT format, HANDLE data) {
       if (mf) DeleteMetaFile(WordToHandle<HMETAFILE>(mf));
     }
   }
-  if (GlobalFree) GlobalFree(block);
+  GlobalFree(block);
 }
 
 void FreeAll() {

@@ -40,8 +40,84 @@ static LRESULT EraseBackground(HWND hwnd, HDC hdc) {
   return 1;
 }
 
+static std::vector<DefProcExtension>& Extensions() {
+  static auto* v = new std::vector<DefProcExtension>;
+  return *v;
+}
+
+void AddDefWindowProcExtension(DefProcExtension extension) { Extensions().push_back(extension); }
+
+// A press on a caption button acts when the button comes up over the same button.
+static bool TrackCaptionButton(HWND hwnd, LRESULT hit) {
+  UserState& s = State();
+  HWND old = SetCapture(hwnd);
+  bool inside = true;
+  for (;;) {
+    MSG m;
+    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      inside = false;
+      break;
+    }
+    if (!GetWindowPtr(hwnd) || s.capture != hwnd) {
+      inside = false;
+      break;
+    }
+    if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
+      inside = DefaultHitTest(hwnd, m.pt.x, m.pt.y) == hit;
+      if (m.message == WM_LBUTTONUP) break;
+      continue;
+    }
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  if (s.capture == hwnd) SetCapture(GetWindowPtr(old) ? old : nullptr);
+  return inside && GetWindowPtr(hwnd);
+}
+
+static void NcButtonDown(HWND hwnd, LRESULT hit, LPARAM lParam) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w) return;
+  switch (hit) {
+    case HTCAPTION:
+      SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
+      break;
+    case HTLEFT: case HTRIGHT: case HTTOP: case HTTOPLEFT: case HTTOPRIGHT: case HTBOTTOM:
+    case HTBOTTOMLEFT: case HTBOTTOMRIGHT:
+      if (w->style & WS_THICKFRAME)
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_SIZE + (hit - HTLEFT + 1), lParam);
+      break;
+    case HTMINBUTTON:
+      if (TrackCaptionButton(hwnd, hit)) SendMessage(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+      break;
+    case HTMAXBUTTON:
+      if (TrackCaptionButton(hwnd, hit))
+        SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
+      break;
+    case HTSYSMENU:
+    case HTMENU:
+      SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + hit, lParam);
+      break;
+    case HTVSCROLL:
+      SendMessage(hwnd, WM_SYSCOMMAND, SC_VSCROLL + hit, lParam);
+      break;
+    case HTHSCROLL:
+      SendMessage(hwnd, WM_SYSCOMMAND, SC_HSCROLL + hit, lParam);
+      break;
+  }
+}
+
 static void SysCommand(HWND hwnd, WPARAM cmd) {
   switch (cmd & 0xFFF0) {
+    case SC_MOVE: TrackMoveSize(hwnd, SC_MOVE, HTCAPTION); break;
+    case SC_SIZE:
+      if (cmd & 0x000F) TrackMoveSize(hwnd, SC_SIZE, HTLEFT + static_cast<int>(cmd & 0x000F) - 1);
+      break;
     case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
@@ -64,7 +140,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   UserState& s = State();
   Window* w = GetWindowPtr(hwnd);
   if (!w) return 0;
+  for (DefProcExtension extension : Extensions()) {
+    LRESULT result = 0;
+    if (extension(hwnd, msg, wParam, lParam, &result)) return result;
+    if (!(w = GetWindowPtr(hwnd))) return 0;
+  }
   switch (msg) {
+    case WM_NCLBUTTONDOWN: NcButtonDown(hwnd, static_cast<LRESULT>(wParam), lParam); return 0;
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
+        SendMessage(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) || IsIconic(hwnd) ? SC_RESTORE : SC_MAXIMIZE,
+                    lParam);
+      else if (wParam == HTSYSMENU && (w->style & WS_SYSMENU))
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+      return 0;
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
       if (cs && cs->lpszName) {
@@ -151,18 +240,31 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     }
     case WM_CTLCOLOR: {
-      // Text in the window text colour on the window colour; buttons, dialogs and
-      // message boxes on the button face.
+      // Window text on the window colour for everything but scroll bars, which get the
+      // scroll-bar colour (the Windows 3.1 defaults).
       HDC hdc = reinterpret_cast<HDC>(wParam);
-      (void)hdc;
       int kind = HIWORD(lParam);
-      if (kind == CTLCOLOR_SCROLLBAR) return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
-      if (kind == CTLCOLOR_BTN || kind == CTLCOLOR_DLG || kind == CTLCOLOR_MSGBOX ||
-          kind == CTLCOLOR_STATIC)
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      if (kind == CTLCOLOR_SCROLLBAR) {
+        if (hdc && SetBkColor) SetBkColor(hdc, RGB(255, 255, 255));
+        if (hdc && SetTextColor) SetTextColor(hdc, RGB(0, 0, 0));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
+      }
+      if (hdc && SetBkColor) SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+      if (hdc && SetTextColor) SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     }
-    case WM_SHOWWINDOW: return 0;
+    case WM_SHOWWINDOW:
+      // A popup hides while its owner is an icon and comes back with it.
+      if (lParam && (w->style & WS_POPUP) && w->owner) {
+        if (!wParam && (w->style & WS_VISIBLE)) {
+          w->hiddenWithOwner = true;
+          ShowWindow(hwnd, SW_HIDE);
+        } else if (wParam && w->hiddenWithOwner) {
+          w->hiddenWithOwner = false;
+          ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        }
+      }
+      return 0;
     case WM_GETMINMAXINFO: return 0;  // the defaults are already in the record
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
@@ -173,17 +275,34 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SYSKEYDOWN:
+      s.lastSysKey = static_cast<UINT>(wParam);
       if (wParam == VK_F4 && (lParam & (1L << 29)))
         PostMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
       return 0;
+    case WM_SYSKEYUP:
+      // Alt or F10 pressed and released alone opens the menu bar.
+      if ((wParam == VK_MENU || wParam == VK_F10) && s.lastSysKey == wParam)
+        SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      s.lastSysKey = 0;
+      return 0;
     case WM_SYSCHAR:
-      // Alt plus a key nothing takes: a beep, as there is no system menu to open here.
-      if (wParam != VK_SPACE && (lParam & (1L << 29))) MessageBeep(0);
+      // Alt plus a character: the menu with that mnemonic.
+      if (lParam & (1L << 29)) SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, wParam);
       return 0;
     case WM_CANCELMODE:
       if (s.capture == hwnd) ReleaseCapture();
       return 0;
-    case WM_SETREDRAW: w->redraw = wParam != 0; return 0;
+    case WM_SETREDRAW:
+      // Redrawing off hides the window from painting without hiding it on the screen:
+      // what is pending is dropped and WS_VISIBLE is cleared; on again sets the style
+      // back and leaves repainting to the caller.
+      if (wParam) {
+        w->style |= WS_VISIBLE;
+      } else {
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+        if ((w = GetWindowPtr(hwnd))) w->style &= ~WS_VISIBLE;
+      }
+      return 0;
     case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(w->cls->hIcon);
   }
   return 0;

@@ -34,7 +34,10 @@ void ActivateWindow(HWND hwnd, int how) {
   }
   s.active = hwnd;
   if (!hwnd) {
-    if (old && GetWindowPtr(old)) SendMessage(old, WM_ACTIVATEAPP, FALSE, 0);
+    // The task has no active window any more: every top-level window hears it.
+    std::vector<HWND> top = GetWindowPtr(s.desktop)->children;
+    for (HWND h : top)
+      if (GetWindowPtr(h)) SendMessage(h, WM_ACTIVATEAPP, FALSE, 0);
     if (s.focus && !InTree(s.focus, s.desktop)) s.focus = nullptr;
     return;
   }

@@ -64,6 +64,7 @@ void QueueInput(const InputEvent& in, bool coalesce) {
     default: break;
   }
   e.altDown = s.asyncKeyState[VK_MENU] & 0x80;
+  e.ctrlDown = s.asyncKeyState[VK_CONTROL] & 0x80;
   e.keyFlags = MouseKeyFlags(s.asyncKeyState);
   if (e.kind == InputEvent::kMouseMove || e.kind == InputEvent::kButtonDown ||
       e.kind == InputEvent::kButtonUp || e.kind == InputEvent::kWheel) {
@@ -124,8 +125,7 @@ static bool IsExtendedKey(UINT vk) {
 static bool KeyMessage(const InputEvent& e, MSG* out) {
   UserState& s = State();
   bool down = e.kind == InputEvent::kKeyDown;
-  bool ctrl = s.asyncKeyState[VK_CONTROL] & 0x80;
-  bool sys = (e.altDown && !ctrl) || e.vk == VK_F10 || (e.vk == VK_MENU);
+  bool sys = (e.altDown && !e.ctrlDown) || e.vk == VK_F10 || e.vk == VK_MENU;
   HWND target = s.focus;
   if (!target) {
     target = s.active;
@@ -203,29 +203,24 @@ static bool IsDoubleClick(const InputEvent& e, HWND target, LRESULT hit) {
 }
 
 static void BuildMouseMessage(const InputEvent& e, HWND target, LRESULT hit, bool dbl, MSG* out) {
-  UserState& s = State();
   UINT msg;
   if (e.kind == InputEvent::kMouseMove)
     msg = WM_MOUSEMOVE;
-  else if (e.kind == InputEvent::kWheel)
-    msg = WM_MOUSEWHEEL;
   else
     msg = ButtonMessage(e.button, e.kind == InputEvent::kButtonDown, dbl);
   LPARAM lp;
   WPARAM wp;
-  if (hit == HTCLIENT || e.kind == InputEvent::kWheel) {
+  if (hit == HTCLIENT) {
     POINT pt{static_cast<SHORT>(e.x), static_cast<SHORT>(e.y)};
-    if (e.kind != InputEvent::kWheel) ScreenToClient(target, &pt);
+    ScreenToClient(target, &pt);
     lp = MAKELPARAM(pt.x, pt.y);
     wp = e.keyFlags;
-    if (e.kind == InputEvent::kWheel) wp = MAKELONG(e.keyFlags, static_cast<WORD>(e.wheel));
   } else {
     msg = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
     lp = MAKELPARAM(e.x, e.y);
     wp = static_cast<WPARAM>(hit);
   }
   *out = MSG{target, msg, wp, lp, e.time, {static_cast<SHORT>(e.x), static_cast<SHORT>(e.y)}};
-  (void)s;
 }
 
 static void SendParentNotifyClick(HWND hwnd, UINT msg, int x, int y) {
@@ -320,6 +315,21 @@ bool NextInputMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
         continue;
       }
       m = MSG{target, static_cast<UINT>(s.focus ? WM_CHAR : WM_SYSCHAR), e.ch, 1, e.time, s.cursorPos};
+      if ((filter && m.hwnd != filter) || !inRange(m.message)) continue;
+      if (remove) s.input.erase(s.input.begin() + static_cast<long>(i));
+      *out = m;
+      return true;
+    }
+    if (e.kind == InputEvent::kWheel) {
+      // The wheel turns for the focus window, with the point on the screen.
+      HWND target = s.focus ? s.focus : s.active;
+      if (!target) {
+        if (remove) s.input.erase(s.input.begin() + static_cast<long>(i--));
+        continue;
+      }
+      m = MSG{target, WM_MOUSEWHEEL,
+              static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(e.keyFlags, static_cast<WORD>(e.wheel)))),
+              MAKELPARAM(e.x, e.y), e.time, {static_cast<SHORT>(e.x), static_cast<SHORT>(e.y)}};
       if ((filter && m.hwnd != filter) || !inRange(m.message)) continue;
       if (remove) s.input.erase(s.input.begin() + static_cast<long>(i));
       *out = m;

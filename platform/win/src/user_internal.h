@@ -44,6 +44,16 @@ void ForEachVisibleWindowBottomUp(const std::function<void(HWND)>& f);
 // application's and the global classes, never unregistered.
 ATOM RegisterSystemClass(const WNDCLASS& wc);
 
+// What a cursor or icon handle stands for, for whoever draws it: a standard shape
+// (no instance; id 32512.. as IDC_ / IDI_) or a module's RT_CURSOR / RT_ICON resource.
+struct CursorObject {
+  HINSTANCE hInstance = nullptr;
+  WORD id = 0;        // a numbered shape or resource
+  std::string name;   // a named resource
+  bool icon = false;
+};
+bool GetCursorObject(HANDLE cursorOrIcon, CursorObject* out);
+
 // ---- Internal records ----
 
 struct Rect {
@@ -79,8 +89,8 @@ struct WindowClass {
 };
 
 struct Property {
-  std::string name;  // empty for an atom
-  ATOM atom = 0;
+  std::string name;  // an atom's text when it was set by atom
+  ATOM atom = 0;     // set by atom: EnumProps hands the atom back
   HANDLE data = nullptr;
 };
 
@@ -114,7 +124,7 @@ struct Window {
   bool created = false;     // WM_NCCREATE answered
   bool destroying = false;  // DestroyWindow under way
   bool flashed = false;
-  bool redraw = true;
+  bool hiddenWithOwner = false;  // hidden because its owner was minimised
   int activeChild = 0;
   HWND lastActivePopup = nullptr;
 };
@@ -131,6 +141,7 @@ struct InputEvent {
   WORD keyFlags = 0;  // MK_ flags at the time of the event
   DWORD time = 0;
   bool altDown = false;
+  bool ctrlDown = false;
   bool repeat = false;
 };
 
@@ -197,6 +208,7 @@ struct UserState {
   DWORD lastKeyTime = 0;
   BYTE lastKeyChar = 0;
   HWND lastMouseWindow = nullptr;
+  UINT lastSysKey = 0;  // for Alt or F10 pressed and released alone
 
   COLORREF sysColors[COLOR_ENDCOLORS + 1];
   HBRUSH sysBrushes[COLOR_ENDCOLORS + 1] = {};
@@ -269,6 +281,34 @@ void SendMoveMessage(HWND hwnd);
 void QueueInput(const InputEvent& e, bool coalesce = true);
 // The next input message matching the filter; removes the event when remove.
 bool NextInputMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove);
+
+// ---- Backends ----
+// Where input comes from and where the screen goes. The headless backend (the default,
+// ORVEK_BACKEND=headless) has no input of its own. A backend turns its events into
+// InputEvents with QueueInput, from PollInput (called before the queue is searched) or
+// WaitForInput (called when the message loop has nothing to do).
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* Name() const = 0;
+  virtual void PollInput() = 0;
+  // Waits up to `timeoutMs` (forever when `forever`) for input; answers false when
+  // nothing can come this way.
+  virtual bool WaitForInput(DWORD timeoutMs, bool forever) = 0;
+};
+Backend& CurrentBackend();
+// Installs a backend (the SDL backend registers itself for ORVEK_BACKEND=sdl).
+using BackendFactory = std::unique_ptr<Backend> (*)();
+void RegisterBackend(const char* name, BackendFactory factory);
+
+// Extensions of DefWindowProc for the pieces built on top of USER (menus, scroll bars,
+// the drawn frame): asked first, in the order added; true when one answered.
+using DefProcExtension = bool (*)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                                  LRESULT* result);
+void AddDefWindowProcExtension(DefProcExtension extension);
+
+// System move and size loops (WM_SYSCOMMAND SC_MOVE / SC_SIZE)
+void TrackMoveSize(HWND hwnd, UINT command, int hit);
 
 // Clock
 DWORD Now();

@@ -16,9 +16,9 @@
 // switched on the virtual clock, which only moves when told to.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/win/src/user_internal.h"
 
@@ -149,12 +149,11 @@ static bool NextPosted(MSG* out, HWND filter, UINT first, UINT last, bool remove
   auto& q = State().posted;
   for (auto it = q.begin(); it != q.end(); ++it) {
     if (!WindowMatches(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
-    // WM_QUIT is retrieved by any filter, as Windows does.
     *out = *it;
     if (remove) q.erase(it);
     return true;
   }
-  // WM_QUIT ignores the filter.
+  // WM_QUIT comes through any filter, so that a filtered loop still ends.
   if (filter || first || last)
     for (auto it = q.begin(); it != q.end(); ++it)
       if (it->message == WM_QUIT) {
@@ -200,8 +199,9 @@ static bool NextTimer(MSG* out, HWND filter, UINT first, UINT last, bool remove)
 
 static bool PeekImpl(MSG* msg, HWND filter, UINT first, UINT last, UINT flags) {
   UserState& s = State();
+  CurrentBackend().PollInput();
   bool remove = flags & PM_REMOVE;
-  if (filter && !GetWindowPtr(filter)) filter = nullptr;
+  if (filter && !GetWindowPtr(filter)) return false;
   MSG m{};
   if (NextPosted(&m, filter, first, last, remove) ||
       NextInputMessage(&m, filter, first, last, remove) ||
@@ -331,9 +331,12 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   return PeekImpl(msg, hwnd, first, last, flags) ? TRUE : FALSE;
 }
 
+// A filter window that is not (or no longer) a window is an error (-1), as on 32-bit
+// Windows, rather than a wait that can never end.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
   MSG m;
   for (;;) {
+    if (hwnd && !GetWindowPtr(hwnd)) return -1;
     if (PeekImpl(&m, hwnd, first, last, PM_REMOVE)) break;
     WaitMessage();
   }
@@ -344,24 +347,27 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
 void WaitMessage() {
   if (AnythingPending()) return;
   if (RunIdleAction()) return;
+  Backend& backend = CurrentBackend();
   DWORD due;
-  if (NextTimerDue(&due)) {
-    DWORD now = Now();
-    if (TimeReached(now, due)) return;
-    if (VirtualClock()) {
+  bool timer = NextTimerDue(&due);
+  DWORD now = Now();
+  if (timer && TimeReached(now, due)) return;
+  if (VirtualClock()) {
+    // Virtual time passes only when nothing else can happen.
+    backend.PollInput();
+    if (AnythingPending()) return;
+    if (timer) {
       AdvanceVirtualClock(due - now);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(due - now));
+      return;
     }
+  } else if (backend.WaitForInput(timer ? due - now : 0, !timer)) {
     return;
   }
-  // Headless, nothing can arrive: no input source, no timer, nothing posted.
-  std::fprintf(stderr,
-               "orvek: the message loop waits, but nothing can arrive (no input, no timer)\n");
+  std::fprintf(stderr, "orvek: the message loop waits, but nothing can arrive (%s backend, "
+                       "no timer, nothing posted)\n", backend.Name());
   std::exit(3);
 }
 
-BOOL TranslateMessage(const MSG* msg);  // user_input.cpp
 
 LONG DispatchMessage(const MSG* msg) {
   if (!msg) return 0;

@@ -1,6 +1,6 @@
-// Calls USER makes into GDI and KERNEL. They are declared weak so that USER links and
-// runs while a side is not built into the library: a missing function is null, and the
-// caller takes the documented fallback (no erasing, no freeing of clipboard data).
+// Calls USER makes into GDI. They are declared weak so that USER links and runs in a
+// library built without GDI: a missing function is null and the caller takes its
+// fallback (no erasing, validation without a DC, bitmaps on the clipboard not freed).
 // Only USER's own sources include this header.
 #pragma once
 
@@ -14,8 +14,7 @@ int GetClipBox(HDC hdc, RECT* rect) __attribute__((weak));
 HBRUSH CreateSolidBrush(COLORREF color) __attribute__((weak));
 BOOL DeleteObject(HGDIOBJ object) __attribute__((weak));
 int GetRgnBox(HRGN rgn, RECT* rect) __attribute__((weak));
+COLORREF SetBkColor(HDC hdc, COLORREF color) __attribute__((weak));
+COLORREF SetTextColor(HDC hdc, COLORREF color) __attribute__((weak));
 BOOL DeleteMetaFile(HMETAFILE mf) __attribute__((weak));
-HGLOBAL GlobalFree(HGLOBAL block) __attribute__((weak));
-LPVOID GlobalLock(HGLOBAL block) __attribute__((weak));
-BOOL GlobalUnlock(HGLOBAL block) __attribute__((weak));
 }

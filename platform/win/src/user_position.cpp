@@ -280,6 +280,10 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
 
   w->rect = newRect;
   w->client = newClient;
+  if (!(flags & SWP_NOZORDER) && IsTopLevel(w)) {
+    if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+  }
   if (!(flags & SWP_NOZORDER)) {
     UnlinkWindow(w);
     LinkWindow(w, w->parent, insertAfter);
@@ -301,12 +305,17 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
 
   if (!(flags & SWP_NOREDRAW)) {
-    bool changed = (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED)) ||
-                   !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || !(flags & SWP_NOZORDER);
-    if (changed) {
-      if (visible || (flags & SWP_HIDEWINDOW)) InvalidateScreenArea(oldScreen, hwnd);
-      if (w->style & WS_VISIBLE) InvalidateSubtree(hwnd, true);
-    }
+    bool moved = !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE);
+    bool raised = !(flags & SWP_NOZORDER) &&
+                  (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST);
+    bool lowered = !(flags & SWP_NOZORDER) && !raised;
+    // What the window leaves (or no longer covers) is repainted beneath it; the window
+    // itself when it appears, changes or comes up.
+    if (visible && (moved || lowered || (flags & SWP_HIDEWINDOW)))
+      InvalidateScreenArea(oldScreen, hwnd);
+    if ((w->style & WS_VISIBLE) &&
+        (moved || raised || (flags & (SWP_SHOWWINDOW | SWP_FRAMECHANGED))))
+      InvalidateSubtree(hwnd, true);
   }
 
   if ((flags & SWP_HIDEWINDOW) && s.capture && IsChild(hwnd, s.capture)) s.capture = nullptr;
@@ -327,6 +336,12 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
   pos.cy = w->rect.Height();
   pos.flags = flags;
   SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+
+  // A window that disappears gives up the focus and the activation.
+  if ((flags & SWP_HIDEWINDOW) && GetWindowPtr(hwnd)) {
+    if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) FocusLeavingWindow(hwnd);
+    if (s.active == hwnd) ActivateOtherWindow(hwnd);
+  }
 }
 
 }  // namespace win::detail
@@ -344,11 +359,14 @@ void MoveWindow(HWND hwnd, int x, int y, int cx, int cy, BOOL repaint) {
                SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+static void PopupsFollowOwner(HWND owner, bool show);
+
 BOOL ShowWindow(HWND hwnd, int cmd) {
   UserState& s = State();
   Window* w = GetWindowPtr(hwnd);
   if (!w || IsDesktop(hwnd)) return FALSE;
   bool wasVisible = w->style & WS_VISIBLE;
+  bool wasMinimized = w->style & WS_MINIMIZE;
   bool show = cmd != SW_HIDE;
   UINT swp = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER;
   bool activate = false;
@@ -417,11 +435,41 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   if (!(w = GetWindowPtr(hwnd))) return wasVisible;
 
+  bool minimized = w->style & WS_MINIMIZE;
+  if (IsTopLevel(w) && minmax >= 0 && minimized != wasMinimized) {
+    PopupsFollowOwner(hwnd, !minimized);
+    if (!(w = GetWindowPtr(hwnd))) return wasVisible;
+  }
   if (!show) {
     if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) FocusLeavingWindow(hwnd);
     if (s.active == hwnd) ActivateOtherWindow(hwnd);
+  } else if (minimized && (minmax == SW_MINIMIZE)) {
+    // An icon has no keyboard focus: keys go to the active window as system keys.
+    if (s.focus && (s.focus == hwnd || IsChild(hwnd, s.focus))) SetFocus(nullptr);
+    // SW_MINIMIZE and SW_SHOWMINNOACTIVE hand activation on.
+    if (cmd != SW_SHOWMINIMIZED && s.active == hwnd) ActivateOtherWindow(hwnd);
   }
   return wasVisible;
+}
+
+// Owned popups go with their owner: hidden while it is an icon, back when it opens.
+static void PopupsFollowOwner(HWND owner, bool show) {
+  std::vector<HWND> popups;
+  State().windows.ForEach([&](HWND h, Window* w) {
+    if (w->owner == owner && (w->style & WS_POPUP)) popups.push_back(h);
+  });
+  for (HWND h : popups) {
+    Window* w = GetWindowPtr(h);
+    if (!w) continue;
+    if (show ? w->hiddenWithOwner : (w->style & WS_VISIBLE) != 0)
+      SendMessage(h, WM_SHOWWINDOW, show, show ? SW_PARENTOPENING : SW_PARENTCLOSING);
+  }
+}
+
+// The popups hear WM_SHOWWINDOW with SW_PARENTCLOSING/OPENING; DefWindowProc hides
+// them, and shows again only those it hid.
+void ShowOwnedPopups(HWND owner, BOOL show) {
+  if (GetWindowPtr(owner)) PopupsFollowOwner(owner, show);
 }
 
 BOOL IsWindowVisible(HWND hwnd) { return GetWindowPtr(hwnd) && IsReallyVisible(hwnd); }

@@ -11,24 +11,24 @@
 
 #include "platform/win/src/user_internal.h"
 #include "platform/win/src/user_outside_calls.h"
+#include "platform/win/win_resource.h"
 
-extern "C" HRSRC FindResource(HINSTANCE hInstance, LPCSTR name, LPCSTR type) __attribute__((weak));
 
 namespace win::detail {
 
 namespace {
-// What a cursor or icon handle stands for.
-struct CursorObject {
-  HINSTANCE hInstance = nullptr;  // null: a standard shape
-  WORD id = 0;
-  std::string name;
-  bool icon = false;
-};
 HandleTable<HCURSOR, CursorObject>& Cursors() {
   static auto* t = new HandleTable<HCURSOR, CursorObject>;
   return *t;
 }
 }  // namespace
+
+bool GetCursorObject(HANDLE cursorOrIcon, CursorObject* out) {
+  CursorObject* c = Cursors().Get(static_cast<HCURSOR>(cursorOrIcon));
+  if (!c) return false;
+  if (out) *out = *c;
+  return true;
+}
 
 static HANDLE LoadShape(HINSTANCE hInstance, LPCSTR name, bool icon) {
   if (!name) return nullptr;
@@ -46,10 +46,7 @@ static HANDLE LoadShape(HINSTANCE hInstance, LPCSTR name, bool icon) {
     }
     if (!known) return nullptr;
   } else {
-    // RT_CURSOR/RT_GROUP_CURSOR 12, RT_GROUP_ICON 14
-    if (!FindResource ||
-        !FindResource(hInstance, name, MAKEINTRESOURCE(icon ? 14 : 12)))
-      return nullptr;
+    if (!FindResource(hInstance, name, icon ? RT_ICON : RT_CURSOR)) return nullptr;
   }
   // The same shape loaded twice is the same handle, as on Windows.
   HCURSOR found = nullptr;
@@ -59,6 +56,7 @@ static HANDLE LoadShape(HINSTANCE hInstance, LPCSTR name, bool icon) {
   });
   if (found) return found;
   auto* c = new CursorObject{hInstance, id, text, icon};
+
   HCURSOR h = Cursors().Add(c);
   if (!h) delete c;
   return h;

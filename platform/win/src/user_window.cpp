@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/win/src/user_internal.h"
+#include "platform/win/win_kernel.h"
 
 namespace win::detail {
 
@@ -699,15 +700,19 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
 
 // ---- Properties ----
 
-static Property* FindProp(Window* w, LPCSTR name) {
-  for (auto& p : w->props) {
-    if (IS_INTRESOURCE(name)) {
-      if (p.name.empty() && p.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name)))
-        return &p;
-    } else if (!p.name.empty() && EqualNoCase(p.name, name)) {
-      return &p;
-    }
-  }
+// A property name given as an atom means the atom's text ("#n" for an integer atom),
+// so a name and its atom reach the same property, as on Windows.
+static std::string PropName(LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return name;
+  ATOM atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
+  char text[256];
+  if (atom >= 0xC000 && GlobalGetAtomName(atom, text, sizeof text)) return text;
+  return "#" + std::to_string(atom);
+}
+
+static Property* FindProp(Window* w, const std::string& name) {
+  for (auto& p : w->props)
+    if (EqualNoCase(p.name, name)) return &p;
   return nullptr;
 }
 
@@ -715,15 +720,14 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
   Window* w = GetWindowPtr(hwnd);
   if (!w || !name) return FALSE;
   if (!IS_INTRESOURCE(name) && !*name) return FALSE;
-  if (Property* p = FindProp(w, name)) {
+  std::string key = PropName(name);
+  if (Property* p = FindProp(w, key)) {
     p->data = data;
     return TRUE;
   }
   Property p;
-  if (IS_INTRESOURCE(name))
-    p.atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
-  else
-    p.name = name;
+  p.name = key;
+  if (IS_INTRESOURCE(name)) p.atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
   p.data = data;
   w->props.push_back(std::move(p));
   return TRUE;
@@ -732,14 +736,14 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
 HANDLE GetProp(HWND hwnd, LPCSTR name) {
   Window* w = GetWindowPtr(hwnd);
   if (!w || !name) return nullptr;
-  Property* p = FindProp(w, name);
+  Property* p = FindProp(w, PropName(name));
   return p ? p->data : nullptr;
 }
 
 HANDLE RemoveProp(HWND hwnd, LPCSTR name) {
   Window* w = GetWindowPtr(hwnd);
   if (!w || !name) return nullptr;
-  Property* p = FindProp(w, name);
+  Property* p = FindProp(w, PropName(name));
   if (!p) return nullptr;
   HANDLE data = p->data;
   w->props.erase(w->props.begin() + (p - w->props.data()));
@@ -753,7 +757,7 @@ int EnumProps(HWND hwnd, PROPENUMPROC proc) {
   std::vector<Property> props = w->props;
   int last = -1;
   for (auto it = props.rbegin(); it != props.rend(); ++it) {
-    LPCSTR name = it->name.empty() ? MAKEINTATOM(it->atom) : it->name.c_str();
+    LPCSTR name = it->atom ? MAKEINTATOM(it->atom) : it->name.c_str();
     last = proc(hwnd, name, it->data);
     if (!last) break;
   }

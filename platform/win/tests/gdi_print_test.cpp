@@ -153,6 +153,18 @@ void DrawPage(HDC dc, const char* title) {
   DeleteObject(f);
 }
 
+TEST_F(GdiPrint, DrawingOutsideAJobMeasuresButPutsNothingOnPaper) {
+  HDC dc = CreateDC("PDF", "Orvek PDF", "FILE:", nullptr);
+  DrawPage(dc, "nowhere");
+  EXPECT_GT(LOWORD(GetTextExtent(dc, "nowhere", 7)), 0);
+  EXPECT_EQ(EndPage(dc), SP_ERROR);
+  EXPECT_EQ(EndDoc(dc), SP_ERROR);
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 8268);  // 4961 pixels in thousandths of an inch
+  DeleteDC(dc);
+}
+
 TEST_F(GdiPrint, JobWritesAPdfWhosePagesAndTextReadBack) {
   std::string path = Tmp() + "/out/report.pdf";
   std::remove(path.c_str());

@@ -101,6 +101,11 @@ TEST_F(Files, OpenFileParsesOpensCreatesAndDeletes) {
   } failures[] = {{"D:\\REPORTS\\NONE.JRP", ERROR_FILE_NOT_FOUND},
                   {"D:\\NOFOLDER\\NONE.JRP", ERROR_PATH_NOT_FOUND},
                   {"Q:\\NONE.JRP", ERROR_PATH_NOT_FOUND}};
+  std::string tooLong = "D:\\" + std::string(130, 'L') + ".TXT";  // szPathName holds 128 bytes
+  EXPECT_EQ(OpenFile(tooLong.c_str(), &of, OF_CREATE), HFILE_ERROR);
+  EXPECT_EQ(of.nErrCode, ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(OpenFile("D:\\REPORTS", &of, OF_READ), HFILE_ERROR);  // a folder
+  EXPECT_EQ(_lopen("D:\\REPORTS", READ), HFILE_ERROR);
   for (const auto& f : failures) {
     EXPECT_EQ(OpenFile(f.path, &of, OF_EXIST), HFILE_ERROR) << f.path;
     EXPECT_EQ(of.nErrCode, f.error) << f.path;
@@ -144,6 +149,20 @@ TEST_F(Files, LowLevelCallsAndZeroLengthWriteTruncates) {
   EXPECT_EQ(_lwrite(f, "", 0), 0u);
   _lclose(f);
   EXPECT_EQ(Slurp(root_ / "data" / "x.txt"), "0123");
+
+  // Small reads are served ahead of the file; writes, seeks and large reads still see
+  // the position the reader has reached.
+  f = _lopen("D:\\DATA\\X.TXT", READ_WRITE);
+  EXPECT_EQ(_lread(f, buf, 1), 1u);
+  EXPECT_EQ(_lread(f, buf, 1), 1u);
+  EXPECT_EQ(_llseek(f, 0, 1), 2);
+  EXPECT_EQ(_lread(f, buf, 1), 1u);
+  EXPECT_EQ(buf[0], '2');
+  EXPECT_EQ(_lwrite(f, "X", 1), 1u);
+  char rest[2000];
+  EXPECT_EQ(_lread(f, rest, sizeof rest), 0u);  // at the end: "012X"
+  _lclose(f);
+  EXPECT_EQ(Slurp(root_ / "data" / "x.txt"), "012X");
 
   f = _lcreat("D:\\DATA\\BIG.BIN", 0);
   ASSERT_NE(f, HFILE_ERROR);

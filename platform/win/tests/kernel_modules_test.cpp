@@ -75,6 +75,10 @@ TEST_F(Modules, ProceduresByNameWithoutCaseAndByOrdinal) {
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(win::ProcAs<IntProc>(plain)(), 7);
   EXPECT_EQ(win::FindExport(h, "ModTestPlain"), nullptr);  // the registry alone
+  FARPROC mixed = GetProcAddress(h, "MODTESTMIXED");       // exported as "ModTestMixed"
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(win::ProcAs<IntProc>(mixed)(), 8);
+  EXPECT_EQ(GetProcAddress(h, "GlobalAlloc"), nullptr);    // only the module's own symbols
   EXPECT_EQ(GetProcAddress(h, "NoSuchProc"), nullptr);
   EXPECT_EQ(GetProcAddress(h, nullptr), nullptr);
   auto findOwn = win::ProcAs<FARPROC (*)(const char*)>(GetProcAddress(h, "ModTestFindOwn"));

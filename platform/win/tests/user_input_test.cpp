@@ -195,14 +195,23 @@ TEST_F(InputTest, CaptureTakesTheMouseAnywhere) {
   EXPECT_EQ(moves.back().lParam, MAKELPARAM(900 - origin.x, 700 - origin.y));
   EXPECT_TRUE(Only({WM_SETCURSOR}).empty());
   ReleaseCapture();
+  // The wheel turns for the focus window wherever the mouse is.
+  SetFocus(edit);
+  Clear();
+  automation::Wheel(5, 5, -120);
+  automation::RunUntilIdle();
+  auto wheel = Only({WM_MOUSEWHEEL});
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(wheel[0].hwnd, edit);
+  EXPECT_EQ(static_cast<SHORT>(HIWORD(wheel[0].wParam)), -120);
 }
 
 TEST_F(InputTest, NonClientClicksAndDisabledWindows) {
   MakeFrame();
-  automation::Click(200, 110);  // the caption
+  automation::Click(200, 110);  // the caption: the move loop takes the release
   automation::RunUntilIdle();
   auto nc = Only({WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_LBUTTONDOWN});
-  ASSERT_EQ(nc.size(), 2u);
+  ASSERT_EQ(nc.size(), 1u);
   EXPECT_EQ(nc[0].msg, UINT(WM_NCLBUTTONDOWN));
   EXPECT_EQ(nc[0].wParam, WPARAM(HTCAPTION));
   EXPECT_EQ(nc[0].lParam, MAKELPARAM(200, 110));  // screen coordinates

@@ -126,6 +126,22 @@ TEST_F(PaintTest, UpdateWindowPaintsNowAndDefaultPaintValidates) {
   EXPECT_FALSE(GetUpdateRect(plain, &u, FALSE));
 }
 
+TEST_F(PaintTest, SetRedrawOffDropsPaintingUntilTurnedBackOn) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 100);
+  automation::RunUntilIdle();
+  gPaints.clear();
+  InvalidateRect(h, nullptr, TRUE);
+  SendMessage(h, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  automation::RunUntilIdle();
+  EXPECT_TRUE(gPaints.empty());
+  SendMessage(h, WM_SETREDRAW, TRUE, 0);
+  EXPECT_TRUE(IsWindowVisible(h));
+  InvalidateRect(h, nullptr, TRUE);
+  automation::RunUntilIdle();
+  EXPECT_EQ(gPaints.size(), 1u);
+}
+
 TEST_F(PaintTest, MovingAWindowRepaintsWhatItUncovered) {
   HWND back = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 400, 400);
   HWND front = Make(WS_POPUP | WS_VISIBLE, nullptr, 50, 50, 100, 100);

@@ -139,15 +139,15 @@ TEST_F(UserTest, DefaultFrameAndCoordinates) {
   struct Case {
     DWORD style;
     bool menu;
-    RECT client;  // for a window at (100,100) of 300 x 200
+    int width, height;  // of the client area, for a window at (100,100) of 300 x 200
   } cases[] = {
       // thick frame 4, caption 20 sharing a line: client starts 4 + 19 down
-      {WS_OVERLAPPEDWINDOW, false, {0, 0, 292, 173}},
-      {WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, false, {0, 0, 275, 156}},
-      {WS_OVERLAPPEDWINDOW, true, {0, 0, 292, 154}},  // plus a menu bar of 18 and a line
-      {WS_POPUP | WS_BORDER, false, {0, 0, 298, 198}},
-      {WS_POPUP | WS_DLGFRAME, false, {0, 0, 292, 192}},
-      {WS_POPUP, false, {0, 0, 300, 200}},
+      {WS_OVERLAPPEDWINDOW, false, 292, 173},
+      {WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, false, 275, 156},
+      {WS_OVERLAPPEDWINDOW, true, 292, 154},  // plus a menu bar of 18 and a line
+      {WS_POPUP | WS_BORDER, false, 298, 198},
+      {WS_POPUP | WS_DLGFRAME, false, 292, 192},
+      {WS_POPUP, false, 300, 200},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.style);
@@ -155,8 +155,8 @@ TEST_F(UserTest, DefaultFrameAndCoordinates) {
                           c.menu ? WordToHandle<HMENU>(1) : nullptr, nullptr, nullptr);
     RECT rc;
     GetClientRect(h, &rc);
-    EXPECT_EQ(rc.right, c.client.right);
-    EXPECT_EQ(rc.bottom, c.client.bottom);
+    EXPECT_EQ(rc.right, c.width);
+    EXPECT_EQ(rc.bottom, c.height);
     RECT adjusted = {0, 0, rc.right, rc.bottom};
     AdjustWindowRect(&adjusted, c.style & ~(WS_VSCROLL | WS_HSCROLL), c.menu);
     if (!(c.style & (WS_VSCROLL | WS_HSCROLL))) {
@@ -253,6 +253,12 @@ TEST_F(UserTest, ActivationSequence) {
   SetFocus(child);
   EXPECT_EQ(GetActiveWindow(), second);
   EXPECT_EQ(GetFocus(), child);
+  // Minimising the active window hands activation on and takes its focus.
+  ShowWindow(second, SW_MINIMIZE);
+  EXPECT_EQ(GetActiveWindow(), first);
+  EXPECT_NE(GetFocus(), child);
+  ShowWindow(second, SW_RESTORE);
+  EXPECT_EQ(GetActiveWindow(), second);
   // Hiding the active window activates another; destroying the last one leaves none.
   ShowWindow(second, SW_HIDE);
   EXPECT_EQ(GetActiveWindow(), first);
@@ -275,6 +281,18 @@ TEST_F(UserTest, OwnedPopupStaysAboveAndHandsActivationBack) {
   EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), owner);
   SetActiveWindow(popup);
   EXPECT_EQ(GetLastActivePopup(owner), popup);
+  // The popup goes away while its owner is an icon and comes back with it.
+  ShowWindow(owner, SW_MINIMIZE);
+  EXPECT_FALSE(IsWindowVisible(popup));
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(popup));
+  // A popup the program hid itself stays hidden.
+  ShowWindow(popup, SW_HIDE);
+  ShowWindow(owner, SW_MINIMIZE);
+  ShowWindow(owner, SW_RESTORE);
+  EXPECT_FALSE(IsWindowVisible(popup));
+  ShowWindow(popup, SW_SHOW);
+  SetActiveWindow(popup);
   DestroyWindow(popup);
   EXPECT_EQ(GetActiveWindow(), owner);
   (void)other;
@@ -323,6 +341,48 @@ TEST_F(UserTest, DeferredPositionsApplyTogether) {
   GetClientRect(b, &rc);
   EXPECT_EQ(rc.right, 20);
   EXPECT_FALSE(EndDeferWindowPos(dwp));
+}
+
+TEST_F(UserTest, SystemMoveAndSizeLoops) {
+  HWND h = Overlapped(WS_OVERLAPPEDWINDOW | WS_VISIBLE);  // (100,100)-(400,300)
+  automation::RunUntilIdle();
+  RECT rc;
+  // Dragging the caption moves the window by the distance the mouse went.
+  automation::Drag(200, 110, 260, 150);
+  automation::RunUntilIdle();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.left, 160);
+  EXPECT_EQ(rc.top, 140);
+  EXPECT_EQ(rc.right - rc.left, 300);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Dragging the right edge sizes it, never below the minimum tracking width.
+  automation::Drag(rc.right - 1, 200, rc.right + 49, 200);
+  automation::RunUntilIdle();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.right - rc.left, 350);
+  automation::Drag(rc.right - 1, 200, rc.left - 500, 200);
+  automation::RunUntilIdle();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.right - rc.left, GetSystemMetrics(SM_CXMINTRACK));
+  // Escape during a move puts the window back.
+  RECT before = rc;
+  automation::MouseMove(rc.left + 50, rc.top + 10);
+  automation::MouseDown(rc.left + 50, rc.top + 10);
+  automation::MouseMove(rc.left + 150, rc.top + 110);
+  automation::PressKey(VK_ESCAPE);
+  automation::MouseUp(rc.left + 150, rc.top + 110);
+  automation::RunUntilIdle();
+  GetWindowRect(h, &rc);
+  EXPECT_EQ(rc.left, before.left);
+  EXPECT_EQ(rc.top, before.top);
+  // A double click on the caption maximises; on the maximise button it restores.
+  automation::DoubleClick(rc.left + 50, rc.top + 10);
+  automation::RunUntilIdle();
+  EXPECT_TRUE(IsZoomed(h));
+  GetWindowRect(h, &rc);
+  automation::Click(rc.right - GetSystemMetrics(SM_CXFRAME) - 3, rc.top + 10);
+  automation::RunUntilIdle();
+  EXPECT_FALSE(IsZoomed(h));
 }
 
 }  // namespace

@@ -404,6 +404,13 @@ TEST_F(UserTest, Properties) {
   gTrail.clear();
   EnumProps(h, CollectProps);
   EXPECT_EQ(gTrail, "#49443=3;DlgInput=4;SYSADM.CUSTOMERS=1;");
+  // A name and its atom are the same property.
+  ATOM atom = GlobalAddAtom("LISTDATAPROP");
+  EXPECT_TRUE(SetProp(h, "listdataprop", data(6)));
+  EXPECT_EQ(GetProp(h, MAKEINTATOM(atom)), data(6));
+  EXPECT_EQ(GetProp(h, "#49443"), data(3));  // an integer atom's name
+  EXPECT_EQ(RemoveProp(h, MAKEINTATOM(atom)), data(6));
+  GlobalDeleteAtom(atom);
   EXPECT_EQ(RemoveProp(h, "Dlginput"), data(4));
   EXPECT_EQ(RemoveProp(h, "DlgInput"), nullptr);
   EXPECT_EQ(GetProp(h, "DlgInput"), nullptr);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/win/win.h"
@@ -37,6 +40,14 @@ inline DWORD CALLBACK RecordEvent(WORD, HWND, WORD id, WORD event, WORD kind, DW
 
 class EngineTest : public ::testing::Test {
  protected:
+  // WIN.INI and printed files stay in the test's scratch folder.
+  static void SetUpTestSuite() {
+    const char* tmp = std::getenv("ORVEK_TEST_TMP");
+    std::string dir = tmp ? tmp : "/tmp/orvek-rpteng-test";
+    std::filesystem::create_directories(dir);
+    setenv("ORVEK_CONFIG_HOME", dir.c_str(), 1);
+    setenv("ORVEK_OUTPUT_DIR", dir.c_str(), 1);
+  }
   void SetUp() override {
     module_ = LoadLibrary("RPTENG");
     ASSERT_GE(reinterpret_cast<uintptr_t>(module_), 32u);
@@ -57,10 +68,13 @@ class EngineTest : public ::testing::Test {
     return SendMessage(engine_, message, w, reinterpret_cast<LPARAM>(record));
   }
 
-  // A new report on a letter page with inch margins and the default bands.
+  // A new report on a letter page with inch margins and the default bands. (The
+  // page of a new report follows the printer's paper; it is set afterwards.)
   WORD NewReport(bool bands = true) {
     RpxPageRecord page{8500, 11000, 1000, 1000, 1000, 1000};
     WORD id = static_cast<WORD>(Send(RPXM_NEWREPORT, 0, &page));
+    RpxPageSizeRecord letter{8500, 11000};
+    if (id) Send(RPXM_SETPAGESIZE, 0, &letter);
     if (id && bands) Send(RPXM_CREATEDEFAULTBANDS);
     Recorded().clear();
     return id;

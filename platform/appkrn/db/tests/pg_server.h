@@ -29,6 +29,13 @@ class PgServer {
     return *server;
   }
 
+  // A cluster outside a test program (benchmarks); Stop() ends it.
+  static PgServer* StartPrivate() {
+    auto* s = new PgServer();
+    s->Start();
+    return s;
+  }
+
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   const std::string& socket_dir() const { return dir_; }

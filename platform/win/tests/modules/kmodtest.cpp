@@ -23,6 +23,7 @@ int WEP(int exitKind) {
 int ModTestValue() { return 42; }
 
 int MODTESTPLAIN() { return 7; }
+int ModTestMixed() { return 8; }
 
 // The module's own local heap.
 WORD ModTestLocalText(const char* text) {

@@ -1,0 +1,22 @@
+// Fast encoders of the DbNumber form for the values a fetch converts most: integers,
+// plain decimal texts and doubles. They write the bytes the number library documents
+// (base-100 digits behind an exponent byte, the conventional form for negatives), and
+// give up (false) on anything outside their simple cases so that the caller uses the
+// library; a test compares them with the library over many values.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/numlib/numlib.h"
+
+namespace appkrn::db {
+
+void FastFromInt64(int64_t v, DbNumber& out);
+// Text of the form [-]digits[.digits] with at most 22 significant digits.
+bool FastFromDecimalText(std::string_view text, DbNumber& out);
+bool FastFromDouble(double d, DbNumber& out);
+// A date number from its day (>= 1) and the fraction of its time of day (0 <= f < 1).
+bool FastAddDayFraction(int64_t day, const DbNumber& fraction, DbNumber& out);
+
+}  // namespace appkrn::db

@@ -1,0 +1,260 @@
+// The capability table: every answer for SQLite (type 1) and PostgreSQL (type 2), with
+// the reason for it. Forms marked "translated" are rewritten by the kernel's driver
+// (platform/appkrn/db/sql_text.cpp) into what the engine accepts.
+#include "platform/srvcaps/srvcaps.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct BoolCap {
+  int n;
+  bool sqlite, pg;
+  const char* why;
+};
+
+const BoolCap kBools[] = {
+    {0, false, false, "creators are plain names on both engines; no quoting needed in lists"},
+    {1, true, true, "outer joins: the \"(+)\" conditions of strings 9/10 are translated into LEFT JOIN"},
+    {2, true, true, "formulas in GROUP BY are ordinary expressions on both"},
+    {3, true, true, "LABEL ON is translated into the labels side table"},
+    {4, true, true, "ALTER TABLE a RENAME TABLE b is translated into RENAME TO"},
+    {5, true, true, "COMMENT ON: PostgreSQL's own; SQLite's is translated into the side table"},
+    {6, true, true, "grouping is plain SQL"},
+    {7, true, true, "ALTER TABLE ADD column exists on both"},
+    {8, true, true, "DROP column exists on both (SQLite 3.35 on); lists are translated into one DROP COLUMN each"},
+    {9, false, true, "MODIFY: translated into ALTER COLUMN TYPE / SET|DROP NOT NULL on PostgreSQL; SQLite cannot "
+                     "change a column in place"},
+    {10, true, true, "ALTER TABLE t RENAME a b is translated into RENAME COLUMN a TO b"},
+    {11, false, false, "labels may name a creator"},
+    {12, false, false, "comments may name a creator"},
+    {13, false, false, "an index lives with its table: PostgreSQL refuses a qualified name in CREATE INDEX"},
+    {14, false, false, "index lists show every index the user can see"},
+    {15, false, false, "neither engine alters an index; drop and create it instead"},
+    {17, false, true, "SQLite refuses ADD COLUMN ... NOT NULL without a default; PostgreSQL takes it on an empty table"},
+    {19, true, true, "a view is changed by DROP VIEW and CREATE VIEW in one transaction (DDL is transactional)"},
+    {20, true, true, "WITH CHECK OPTION: PostgreSQL's own; SQLite keeps it in the view text only (its views take no "
+                     "writes, so there is nothing to check)"},
+    {21, true, true, "ASC/DESC per index column exists on both"},
+    {22, false, true, "PostgreSQL has other users' tables the user may not alter; the SQLite owner alters all"},
+    {23, false, true, "likewise for indexing"},
+    {24, false, false, "optional columns need no NULL keyword"},
+    {25, false, false, "PostgreSQL refuses a qualified index name in CREATE INDEX; tables reach their creator "
+                       "through the name the document writes"},
+    {26, false, false, "index names are not qualified by their table on either engine"},
+    {27, false, false, "column lists of ALTER are written without parentheses (both forms are translated anyway)"},
+    {29, true, true, "GROUP BY 1, 2 by position exists on both"},
+    {33, false, false, "the kernel keeps no catalog cache"},
+    {34, false, false, "names are not qualified by the database"},
+    {35, false, true, "PostgreSQL's translated MODIFY wants the type repeated"},
+    {36, false, true, "and \" NULL \" for optional columns (turned into DROP NOT NULL)"},
+    {37, true, true, "DROP INDEX exists on both"},
+    {38, false, false, "no OUTER keyword in FROM: outer joins go through strings 9/10"},
+    {40, true, false, "SQLite's rowid is stable; PostgreSQL's ctid changes on every update, so keys are used"},
+    {43, true, true, "several outer-joined tables translate into several LEFT JOINs"},
+    {44, false, false, "an outer join chained onto an outer-joined table depends on the join order; not offered"},
+    {45, false, true, "PostgreSQL finds an index to drop through its schema"},
+    {46, false, false, "equal column titles are numbered"},
+    {47, true, true, "long values are read with the row from the result set"},
+    {48, true, true, "creator.table.column works on both (SQLite: the owner is dropped, other creators are "
+                     "attached schemas)"},
+};
+
+struct IntCap {
+  int n;
+  int sqlite, pg;
+  const char* why;
+};
+
+const IntCap kInts[] = {
+    {0, 64, 63, "object names: PostgreSQL cuts at 63 bytes; SQLite has no limit, 64 keeps files portable"},
+    {1, 64, 63, "column names, likewise"},
+    {3, 0, 0, "expression context option: the library's default"},
+    {5, 0, 1, "identifier case: SQLite keeps names as written (upper case by the documents); PostgreSQL folds "
+              "unquoted names to lower case"},
+    {7, 1, 1, "date texts are accepted for date columns on both"},
+    {8, 20, 0, "the row id is bound as the DbNumber its column buffer holds (DBBIND_DBNUMBER)"},
+    {10, 2, 2, "no key column needs a conversion; text if one ever does"},
+};
+
+struct StrCap {
+  int n;
+  const char* sqlite;
+  const char* pg;
+  const char* why;
+};
+
+const StrCap kStrs[] = {
+    {0, "'%s'", "TIMESTAMP '%s'", "date-time constants: SQLite compares ISO texts; PostgreSQL wants a typed literal"},
+    {1, "yyyy-MM-dd", "yyyy-MM-dd", "ISO dates sort and compare correctly as text"},
+    {2, "HH:mm:ss", "HH:mm:ss", "ISO times"},
+    {3, "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss", "ISO date-times (as SQLite's datetime() writes them)"},
+    {4, "1900-01-01", "1900-01-01", "a date literal for the update probe"},
+    {5, "00:00:00", "00:00:00", "a time literal for the update probe"},
+    {6, "1900-01-01 00:00:00", "1900-01-01 00:00:00", "a date-time literal for the update probe"},
+    {7, "", "pg_catalog", "PostgreSQL's own views are left out of the views list"},
+    {9, "%s.%s %s %s.%s(+)", "%s.%s %s %s.%s(+)", "left outer join: the right table is optional (translated)"},
+    {10, "%s.%s(+) %s %s.%s", "%s.%s(+) %s %s.%s", "right outer join: the left table is optional (translated)"},
+    {13, "'%s'", "DATE '%s'", "date constants"},
+    {14, "'%s'", "TIME '%s'", "time constants"},
+    {15, "ROWID", "", "SQLite's row id column"},
+};
+
+struct Function {
+  const char* text;
+  bool sqlite, pg;
+};
+
+// Value and argument types use the column type codes; 0 = any.
+const Function kFunctions[] = {
+    {"COUNT,1,0,1,0,0,1,0", true, true},
+    {"SUM,7,0,1,0,0,1,7", true, true},
+    {"AVG,3,0,1,0,0,1,7", true, true},
+    {"MIN,0,0,1,0,0,1,0", true, true},
+    {"MAX,0,0,1,0,0,1,0", true, true},
+    {"UPPER,4,0,1,0,0,0,4", true, true},
+    {"LOWER,4,0,1,0,0,0,4", true, true},
+    {"LENGTH,1,0,1,0,0,0,4", true, true},
+    {"SUBSTR,4,0,3,0,0,0,4,0,1,0,1", true, true},
+    {"TRIM,4,0,1,0,0,0,4", true, true},
+    {"ABS,7,0,1,0,0,0,7", true, true},
+    {"ROUND,7,0,2,0,0,0,7,0,1", true, true},
+    {"COALESCE,0,0,2,0,0,0,0,0,0", true, true},
+    {"REPLACE,4,0,3,0,0,0,4,0,4,0,4", true, true},
+};
+
+const char* const kKeywords[][2] = {
+    {"CURRENT_DATE,8", "CURRENT_DATE,8"},
+    {"CURRENT_TIME,9", "LOCALTIME,9"},
+    {"CURRENT_TIMESTAMP,10", "LOCALTIMESTAMP,10"},
+    {nullptr, "USER,4"},
+};
+
+SrvColTypeInfo Type(const char* name, const char* ddl, int code, int maxlen, int lenrule, int scalerule, int maxscale,
+                    int deflen) {
+  SrvColTypeInfo t{};
+  snprintf(t.displayName, sizeof t.displayName, "%s", name);
+  snprintf(t.ddlName, sizeof t.ddlName, "%s", ddl);
+  t.typeCode = static_cast<BYTE>(code);
+  t.maxLength = static_cast<WORD>(maxlen);
+  t.lengthRule = static_cast<WORD>(lenrule);
+  t.scaleRule = static_cast<WORD>(scalerule);
+  t.maxScale = static_cast<WORD>(maxscale);
+  t.defaultLength = static_cast<WORD>(deflen);
+  t.nullAllowed = 1;
+  return t;
+}
+
+// The names the catalog lists for each engine's columns (same display names on both).
+const SrvColTypeInfo* Types(int server, int* count) {
+  static const SrvColTypeInfo sqlite[] = {
+      Type("INTEGER", "", 1, 0, 0, 0, 0, 0),
+      Type("SMALLINT", "", 2, 0, 0, 0, 0, 0),
+      Type("FLOAT", "", 3, 53, 2, 0, 0, 0),
+      Type("VARCHAR", "", 4, 254, 1, 0, 0, 0),
+      Type("CHAR", "", 5, 254, 1, 0, 0, 0),
+      Type("LONG VARCHAR", "", 6, 0, 0, 0, 0, 0),
+      Type("DECIMAL", "", 7, 15, 2, 2, 15, 15),
+      Type("DATE", "", 8, 0, 0, 0, 0, 0),
+      Type("TIME", "", 9, 0, 0, 0, 0, 0),
+      Type("TIMESTAMP", "", 10, 0, 0, 0, 0, 0),
+  };
+  // The kernel's decimals hold 22 digits; VARCHAR and CHAR cells hold 254 characters.
+  static const SrvColTypeInfo pg[] = {
+      Type("INTEGER", "", 1, 0, 0, 0, 0, 0),
+      Type("SMALLINT", "", 2, 0, 0, 0, 0, 0),
+      Type("FLOAT", "", 3, 53, 2, 0, 0, 0),
+      Type("VARCHAR", "", 4, 254, 1, 0, 0, 0),
+      Type("CHAR", "", 5, 254, 1, 0, 0, 0),
+      Type("LONG VARCHAR", "TEXT", 6, 0, 0, 0, 0, 0),
+      Type("DECIMAL", "", 7, 22, 2, 2, 22, 15),
+      Type("DATE", "", 8, 0, 0, 0, 0, 0),
+      Type("TIME", "", 9, 0, 0, 0, 0, 0),
+      Type("TIMESTAMP", "", 10, 0, 0, 0, 0, 0),
+  };
+  if (server == 1) {
+    *count = sizeof sqlite / sizeof sqlite[0];
+    return sqlite;
+  }
+  if (server == 2) {
+    *count = sizeof pg / sizeof pg[0];
+    return pg;
+  }
+  *count = 0;
+  return nullptr;
+}
+
+bool Known(int server) { return server == 1 || server == 2; }
+
+}  // namespace
+
+extern "C" {
+
+BOOL SRVCAPQUERYSERVERBOOL(int serverType, int n) {
+  if (!Known(serverType)) return FALSE;
+  for (const BoolCap& c : kBools)
+    if (c.n == n) return serverType == 1 ? c.sqlite : c.pg;
+  return FALSE;
+}
+
+int SRVCAPQUERYSERVERINT(int serverType, int n) {
+  if (!Known(serverType)) return 0;
+  if (n == 4) {
+    int count;
+    Types(serverType, &count);
+    return count;
+  }
+  for (const IntCap& c : kInts)
+    if (c.n == n) return serverType == 1 ? c.sqlite : c.pg;
+  return 0;
+}
+
+LPCSTR SRVCAPQUERYSERVERSTR(int serverType, int n) {
+  if (!Known(serverType)) return "";
+  for (const StrCap& c : kStrs)
+    if (c.n == n) return serverType == 1 ? c.sqlite : c.pg;
+  return "";
+}
+
+BOOL SRVCAPQUERYFUNCTIONSTR(int serverType, int n, LPSTR text) {
+  if (!Known(serverType) || !text || n < 0) return FALSE;
+  int k = 0;
+  for (const Function& f : kFunctions) {
+    if (!(serverType == 1 ? f.sqlite : f.pg)) continue;
+    if (k++ == n) {
+      snprintf(text, 128, "%s", f.text);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL SRVCAPQUERYPARMKEYWORDSTR(int serverType, int n, LPSTR text) {
+  if (!Known(serverType) || !text || n < 0) return FALSE;
+  int k = 0;
+  for (auto& kw : kKeywords) {
+    const char* t = kw[serverType == 1 ? 0 : 1];
+    if (!t) continue;
+    if (k++ == n) {
+      snprintf(text, 128, "%s", t);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+const SrvColTypeInfo* SRVCAPQUERYCOLTYPEINFO(int serverType) {
+  int count;
+  return Types(serverType, &count);
+}
+
+const SrvColTypeInfo* SRVCAPCOLTYPEINFOFORTYPE(int serverType, int typeCode) {
+  int count;
+  const SrvColTypeInfo* t = Types(serverType, &count);
+  for (int i = 0; i < count; ++i)
+    if (t[i].typeCode == typeCode) return &t[i];
+  return nullptr;
+}
+
+}  // extern "C"

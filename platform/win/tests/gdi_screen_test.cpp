@@ -1,0 +1,161 @@
+// The screen and window DCs: painting through BeginPaint with erase, clipping of
+// children, siblings and overlapping windows, scrolling, screenshots.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/win/win_gdi.h"
+#include "platform/win/win_user.h"
+
+namespace {
+
+COLORREF ScreenPixel(int x, int y) {
+  HDC dc = GetDC(nullptr);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(nullptr, dc);
+  return c;
+}
+
+// Paints its client area in the colour kept in the window's extra bytes.
+LRESULT CALLBACK Painter(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    HBRUSH br = CreateSolidBrush(static_cast<COLORREF>(GetWindowLong(hwnd, 0)));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, br);  // the update area clips it
+    DeleteObject(br);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+class GdiScreen : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Painter;
+    wc.cbWndExtra = 4;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "GdiScreenPainter";
+    RegisterClass(&wc);
+  }
+  HWND Make(DWORD style, int x, int y, int w, int h, HWND parent, COLORREF color) {
+    HWND hwnd = CreateWindow("GdiScreenPainter", "", style, x, y, w, h, parent, nullptr, nullptr, nullptr);
+    SetWindowLong(hwnd, 0, static_cast<LONG>(color));
+    return hwnd;
+  }
+};
+
+const COLORREF kBlue = RGB(0, 0, 255), kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0);
+
+TEST_F(GdiScreen, WindowsPaintAtTheirPlaceAndChildrenClip) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 10, 10, 200, 150, nullptr, kBlue);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 20, 20, 50, 50, top, kRed);
+  UpdateWindow(top);
+  EXPECT_EQ(ScreenPixel(15, 15), kBlue);
+  EXPECT_EQ(ScreenPixel(35, 35), kRed);  // child at (10 + 20, 10 + 20)
+  EXPECT_EQ(ScreenPixel(79, 79), kRed);
+  EXPECT_EQ(ScreenPixel(80, 80), kBlue);
+  // The parent's DC leaves the child alone (WS_CLIPCHILDREN).
+  HDC dc = GetDC(top);
+  RECT all{0, 0, 200, 150};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(top, dc);
+  EXPECT_EQ(ScreenPixel(15, 15), 0u);
+  EXPECT_EQ(ScreenPixel(35, 35), kRed);
+  // A child DC cannot draw outside the child.
+  dc = GetDC(child);
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(child, dc);
+  EXPECT_EQ(ScreenPixel(35, 35), RGB(255, 255, 255));
+  EXPECT_EQ(ScreenPixel(81, 35), 0u);
+  DestroyWindow(top);
+}
+
+TEST_F(GdiScreen, SiblingsAndOverlappingWindowsClip) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 300, 10, 200, 150, nullptr, kBlue);
+  HWND lower = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 100, 100, top, kGreen);
+  HWND upper = Make(WS_CHILD | WS_VISIBLE, 50, 50, 100, 80, top, kRed);
+  BringWindowToTop(upper);
+  UpdateWindow(top);
+  HDC dc = GetDC(lower);
+  RECT r{0, 0, 100, 100};
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(lower, dc);
+  EXPECT_EQ(ScreenPixel(310, 20), 0u);
+  EXPECT_EQ(ScreenPixel(360, 70), kRed);  // the sibling above keeps its pixels
+  // A top-level window above covers the one below for its DC.
+  HWND cover = Make(WS_POPUP | WS_VISIBLE, 400, 100, 50, 50, nullptr, kGreen);
+  UpdateWindow(cover);
+  dc = GetDC(top);
+  RECT all{0, 0, 200, 150};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ReleaseDC(top, dc);
+  EXPECT_EQ(ScreenPixel(420, 120), kGreen);
+  EXPECT_EQ(ScreenPixel(395, 120), RGB(255, 255, 255));
+  DestroyWindow(cover);
+  DestroyWindow(top);
+  (void)upper;
+}
+
+TEST_F(GdiScreen, BeginPaintClipsToTheUpdateAndErases) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 200, 100, 100, nullptr, kBlue);
+  UpdateWindow(top);
+  EXPECT_EQ(ScreenPixel(15, 205), kBlue);
+  SetWindowLong(top, 0, static_cast<LONG>(kRed));
+  RECT part{0, 0, 20, 20};
+  InvalidateRect(top, &part, TRUE);
+  UpdateWindow(top);
+  EXPECT_EQ(ScreenPixel(15, 205), kRed);
+  EXPECT_EQ(ScreenPixel(50, 250), kBlue);  // outside the update: untouched
+  RECT upd;
+  EXPECT_FALSE(GetUpdateRect(top, &upd, FALSE));
+  DestroyWindow(top);
+}
+
+TEST_F(GdiScreen, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 600, 200, 100, 100, nullptr, kBlue);
+  UpdateWindow(top);
+  HDC dc = GetDC(top);
+  RECT stripe{0, 40, 100, 50};
+  FillRect(dc, &stripe, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(top, dc);
+  ScrollWindow(top, 0, -20, nullptr, nullptr);
+  EXPECT_EQ(ScreenPixel(650, 225), 0u);  // the stripe moved from y 40..49 to 20..29
+  EXPECT_EQ(ScreenPixel(650, 245), kBlue);
+  RECT upd;
+  ASSERT_TRUE(GetUpdateRect(top, &upd, FALSE));
+  EXPECT_EQ(upd.top, 80);
+  EXPECT_EQ(upd.bottom, 100);
+  DestroyWindow(top);
+}
+
+TEST_F(GdiScreen, ScreenshotsOfTheScreenAndOfAWindow) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 40, 400, 64, 32, nullptr, kGreen);
+  UpdateWindow(top);
+  std::string dir = std::getenv("ORVEK_TEST_TMP") ? std::getenv("ORVEK_TEST_TMP") : "/tmp";
+  std::string cmd = "mkdir -p '" + dir + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string one = dir + "/window.png", all = dir + "/screen.png";
+  ASSERT_TRUE(WinWriteScreenPng(top, one.c_str()));
+  ASSERT_TRUE(WinWriteScreenPng(nullptr, all.c_str()));
+  cairo_surface_t* s = cairo_image_surface_create_from_png(one.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 64);
+  EXPECT_EQ(cairo_image_surface_get_height(s), 32);
+  auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+  EXPECT_EQ(px[0] & 0xFFFFFF, 0x00FF00u);
+  cairo_surface_destroy(s);
+  s = cairo_image_surface_create_from_png(all.c_str());
+  EXPECT_EQ(cairo_image_surface_get_width(s), GetSystemMetrics(SM_CXSCREEN));
+  cairo_surface_destroy(s);
+  EXPECT_FALSE(WinWriteScreenPng(top, (dir + "/no/such/dir/x.png").c_str()));
+  DestroyWindow(top);
+}
+
+}  // namespace
