@@ -240,9 +240,6 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!b) return DefWindowProc(h, msg, wParam, lParam);
   int kind = Kind(h);
   switch (msg) {
-    case WM_CREATE:
-      if (IsRadio(kind)) SetCheck(h, 0);
-      return 0;
     case WM_GETDLGCODE:
       if (kind == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
       if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;

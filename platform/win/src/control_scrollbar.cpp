@@ -452,3 +452,30 @@ BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows) {
 }
 
 }  // extern "C"
+
+// Window scroll bars through DefWindowProc: a press on a bar (WM_SYSCOMMAND SC_VSCROLL
+// or SC_HSCROLL, which DefWindowProc sends for WM_NCLBUTTONDOWN on HTVSCROLL/HTHSCROLL)
+// tracks it, and the non-client painting draws the bars (the frame is drawn elsewhere,
+// so the message is left to the others afterwards).
+#include "platform/win/src/user_internal.h"
+
+namespace win::dlg {
+namespace {
+bool ScrollBarDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_SYSCOMMAND && ((wParam & 0xFFF0) == SC_VSCROLL || (wParam & 0xFFF0) == SC_HSCROLL)) {
+    POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+    TrackWindowScrollBar(hwnd, (wParam & 0xFFF0) == SC_VSCROLL ? HTVSCROLL : HTHSCROLL, p);
+    *result = 0;
+    return true;
+  }
+  if (msg == WM_NCPAINT && (GetWindowLong(hwnd, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) && GetWindowDC) {
+    if (HDC dc = GetWindowDC(hwnd)) {
+      DrawWindowScrollBars(hwnd, dc);
+      ReleaseDC(hwnd, dc);
+    }
+  }
+  return false;
+}
+const bool kScrollBarsInstalled = (win::detail::AddDefWindowProcExtension(ScrollBarDefProc), true);
+}  // namespace
+}  // namespace win::dlg

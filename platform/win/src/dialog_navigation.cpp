@@ -23,8 +23,9 @@ static std::vector<HWND> Children(HWND dlg) {
   return v;
 }
 
-static bool Usable(HWND c) { return IsWindowVisible(c) && IsWindowEnabled(c); }
 static DWORD Style(HWND c) { return static_cast<DWORD>(GetWindowLong(c, GWL_STYLE)); }
+// The control's own bits count, so that a dialog not shown yet has its tab order.
+static bool Usable(HWND c) { return (Style(c) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
 
 char Mnemonic(const std::string& text) {
   for (size_t i = 0; i + 1 < text.size(); ++i) {

@@ -16,5 +16,5 @@
 #define IDC_APPLY 113
 #define IDC_GROUP 114
 #define IDC_FRAME 115
-#define IDC_ICON 116
+#define IDC_ICONCTL 116
 #define IDC_SIMPLE 117
