@@ -123,3 +123,58 @@ class DialogTest : public ::testing::Test {
 };
 
 }  // namespace dlgtest
+
+namespace dlgtest {
+
+// A parent window that logs its notifications (WM_COMMAND, owner-draw, scrolling).
+inline LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (Interesting(m)) DlgLog().push_back({m, w, l});
+  if (m == WM_MEASUREITEM) {
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+    mis->itemHeight = 10 + mis->itemID;  // variable heights by index
+    return TRUE;
+  }
+  if (m == WM_COMPAREITEM) {
+    auto* cis = reinterpret_cast<COMPAREITEMSTRUCT*>(l);
+    return cis->itemData1 < cis->itemData2 ? -1 : cis->itemData1 > cis->itemData2 ? 1 : 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+class ControlTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = ParentProc;
+      wc.lpszClassName = "OrvekControlParent";
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+      ASSERT_TRUE(RegisterClass(&wc));
+      registered = true;
+    }
+    parent = CreateWindow("OrvekControlParent", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                          nullptr, nullptr);
+    ASSERT_TRUE(parent);
+  }
+  HWND Make(LPCSTR cls, DWORD style, int id = 50, LPCSTR text = "", int cx = 200, int cy = 24) {
+    HWND h = CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, cx, cy, parent,
+                          reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
+    automation::RunUntilIdle();
+    DlgLog().clear();
+    return h;
+  }
+  // Notification codes the parent got from control `id`.
+  static std::vector<int> Codes(int id = 50) {
+    std::vector<int> v;
+    for (auto [i, c] : Commands())
+      if (i == id) v.push_back(c);
+    return v;
+  }
+  HWND parent = nullptr;
+};
+
+inline std::string Get(HWND h) { return Text(h); }
+
+}  // namespace dlgtest
