@@ -28,6 +28,7 @@ struct Combo {
   bool extendedUi = false;
   HFONT font = nullptr;
   int fieldHeight = 20;
+  bool settingText = false;  // the combo box itself fills the edit
 };
 std::map<HWND, Combo>& Combos() {
   static auto* m = new std::map<HWND, Combo>;
@@ -80,9 +81,14 @@ void ShowSelection(HWND h, Combo& c) {
   int sel = CurSel(c);
   if (c.edit) {
     std::string text = sel >= 0 && ListHasStrings(h) ? ItemText(c, sel) : std::string();
-    // The edit's own notifications are not the user's editing.
-    SendMessage(c.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    if (c.focus) SendMessage(c.edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+    // The edit's notifications of this are not the user's editing.
+    HWND edit = c.edit;
+    c.settingText = true;
+    SendMessage(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    Combo* again = Get(h);
+    if (!again) return;
+    again->settingText = false;
+    if (again->focus) SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
   }
   InvalidateRect(h, nullptr, FALSE);
 }
@@ -322,8 +328,8 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       WORD code = HIWORD(lParam);
       if (id == COMBO_EDIT_ID) {
         switch (code) {
-          case EN_CHANGE: NotifyParent(h, CBN_EDITCHANGE); break;
-          case EN_UPDATE: NotifyParent(h, CBN_EDITUPDATE); break;
+          case EN_CHANGE: if (!c->settingText) NotifyParent(h, CBN_EDITCHANGE); break;
+          case EN_UPDATE: if (!c->settingText) NotifyParent(h, CBN_EDITUPDATE); break;
           case EN_SETFOCUS:
             if (!c->focus) {
               c->focus = true;
@@ -364,7 +370,11 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_GETLBTEXTLEN: return SendMessage(c->list, LB_GETTEXTLEN, wParam, 0);
     case CB_RESETCONTENT:
       SendMessage(c->list, LB_RESETCONTENT, 0, 0);
-      if ((c = Get(h)) && c->edit) SendMessage(c->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+      if ((c = Get(h)) && c->edit) {
+        c->settingText = true;
+        SendMessage(c->edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
+        if ((c = Get(h))) c->settingText = false;
+      }
       InvalidateRect(h, nullptr, FALSE);
       return CB_OKAY;
     case CB_FINDSTRING: return SendMessage(c->list, LB_FINDSTRING, wParam, lParam);

@@ -127,8 +127,18 @@ class DialogTest : public ::testing::Test {
 namespace dlgtest {
 
 // A parent window that logs its notifications (WM_COMMAND, owner-draw, scrolling).
+inline std::vector<DRAWITEMSTRUCT>& Drawn() {
+  static std::vector<DRAWITEMSTRUCT> v;
+  return v;
+}
+inline std::vector<DELETEITEMSTRUCT>& Deleted() {
+  static std::vector<DELETEITEMSTRUCT> v;
+  return v;
+}
 inline LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (Interesting(m)) DlgLog().push_back({m, w, l});
+  if (m == WM_DRAWITEM) Drawn().push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l));
+  if (m == WM_DELETEITEM) Deleted().push_back(*reinterpret_cast<DELETEITEMSTRUCT*>(l));
   if (m == WM_MEASUREITEM) {
     auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
     mis->itemHeight = 10 + mis->itemID;  // variable heights by index
@@ -158,11 +168,15 @@ class ControlTest : public DialogTest {
                           nullptr, nullptr);
     ASSERT_TRUE(parent);
   }
-  HWND Make(LPCSTR cls, DWORD style, int id = 50, LPCSTR text = "", int cx = 200, int cy = 24) {
-    HWND h = CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, cx, cy, parent,
+  // Controls 50, 51, 52, 53 sit in the four quarters of the parent.
+  HWND Make(LPCSTR cls, DWORD style, int id = 50, LPCSTR text = "", int cx = 180, int cy = 24) {
+    int x = 10 + ((id - 50) % 2) * 195, y = 10 + (((id - 50) / 2) % 2) * 140;
+    HWND h = CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, parent,
                           reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, nullptr);
     automation::RunUntilIdle();
     DlgLog().clear();
+    Drawn().clear();
+    Deleted().clear();
     return h;
   }
   // Notification codes the parent got from control `id`.
