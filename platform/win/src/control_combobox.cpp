@@ -260,7 +260,13 @@ HWND ComboOfList(HWND list) {
 
 LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCCREATE: Combos()[h] = Combo{}; break;
+    case WM_NCCREATE: {
+      Combos()[h] = Combo{};
+      // The scroll bar styles are the list's, not the combo box's own.
+      LONG style = GetWindowLong(h, GWL_STYLE);
+      SetWindowLong(h, GWL_STYLE, style & ~(WS_VSCROLL | WS_HSCROLL));
+      break;
+    }
     case WM_NCDESTROY: {
       if (Combo* c = Get(h)) {
         if (c->list && IsWindow(c->list) && Kind(h) != CBS_SIMPLE) DestroyWindow(c->list);
@@ -282,7 +288,7 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       c->fieldHeight = (tm.tmHeight > 0 ? tm.tmHeight : 16) + 6;
       c->dropHeight = cs ? cs->cy : 100;
       HINSTANCE inst = cs ? cs->hInstance : nullptr;
-      DWORD listStyle = WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
+      DWORD listStyle = WS_BORDER | LBS_NOTIFY | (cs ? static_cast<DWORD>(cs->style) & (WS_VSCROLL | WS_HSCROLL) : WS_VSCROLL);
       if (style & CBS_SORT) listStyle |= LBS_SORT;
       if (style & CBS_OWNERDRAWFIXED) listStyle |= LBS_OWNERDRAWFIXED;
       if (style & CBS_OWNERDRAWVARIABLE) listStyle |= LBS_OWNERDRAWVARIABLE;

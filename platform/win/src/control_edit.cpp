@@ -817,10 +817,17 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
-      PaintScope ps(h);
-      Paint(h, ps.get());
+      {
+        PaintScope ps(h);
+        Paint(h, ps.get());
+      }
+      PaintControlFrame(h);
       return 0;
     }
+    case WM_NCPAINT:
+      DefWindowProc(h, msg, wParam, lParam);
+      PaintControlFrame(h);
+      return 0;
   }
   return DefWindowProc(h, msg, wParam, lParam);
 }

@@ -761,8 +761,12 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE: Redraw(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
-      PaintScope ps(h);
-      if (l->redraw) Paint(h, ps.get());
+      bool redraw = l->redraw;
+      {
+        PaintScope ps(h);
+        if (redraw) Paint(h, ps.get());
+      }
+      if (redraw) PaintControlFrame(h);
       return 0;
     }
   }

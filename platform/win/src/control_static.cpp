@@ -5,6 +5,7 @@
 // instance (or a standard IDI_ icon); it sizes itself to the icon. The standard icons
 // are drawn here in the Windows 3.x shapes; message boxes use the same drawing.
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/win/src/dialog_internal.h"
 
@@ -75,8 +76,11 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Statics()[h] = Static{};
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
       if (cs && (cs->style & 0x0F) == SS_ICON && cs->lpszName) {
-        HICON icon = LoadIcon(cs->hInstance, cs->lpszName);
-        if (!icon) icon = LoadIcon(nullptr, cs->lpszName);
+        LPCSTR name = cs->lpszName;
+        // "#123" names icon 123.
+        if (!IS_INTRESOURCE(name) && name[0] == '#') name = MAKEINTRESOURCE(std::atoi(name + 1));
+        HICON icon = LoadIcon(cs->hInstance, name);
+        if (!icon) icon = LoadIcon(nullptr, name);
         Statics()[h].icon = icon;
       }
       break;

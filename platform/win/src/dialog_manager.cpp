@@ -15,6 +15,7 @@
 // IsDialogMessage, then TranslateMessage/DispatchMessage, so posted messages
 // (WM_INITDIALOG, WM_COMMAND) reach the dialog as they come. EndDialog marks the
 // result, re-enables the owner and hides the dialog; the loop then destroys it.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/win/automation.h"
@@ -96,6 +97,12 @@ HWND CreateFromTemplate(HINSTANCE hInstance, const DialogTemplate& t, HWND owner
   POINT pos{static_cast<SHORT>(px(t.x)), static_cast<SHORT>(py(t.y))};
   if (owner && !(t.style & DS_ABSALIGN) && !(style & WS_CHILD)) ClientToScreen(owner, &pos);
   int x = pos.x + rc.left, y = pos.y + rc.top;
+  if (!(style & WS_CHILD)) {
+    // A top-level dialog is kept on the screen.
+    int cxw = rc.right - rc.left, cyw = rc.bottom - rc.top;
+    x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - cxw));
+    y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - cyw));
+  }
 
   const char* cls = t.className.empty() ? "#32770" : t.className.c_str();
   HWND hwnd = CreateWindowEx(exStyle, cls, t.caption.c_str(), style, x, y, rc.right - rc.left,
