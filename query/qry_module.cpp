@@ -235,9 +235,6 @@ int KRNGETDOCFILEDESC(HWND window, LPCSTR fileName, LPSTR buffer, int size) {
 
 }  // extern "C"
 
-extern "C" HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
-extern "C" HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole);
-
 ORVEK_EXPORTS(
   ORVEK_EXPORT(LIBMAIN)
   ORVEK_EXPORT(WEP)

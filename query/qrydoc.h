@@ -228,5 +228,14 @@ void QryAddDdeItems(HWND server) __attribute__((weak));
 // Marks the result out of date after a change of the query.
 void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
 
+// ---- Exports ----
+int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);
+int WEP(int exitCode);
+BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex);
+HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
+HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole);
+LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open);
+int KRNGETDOCFILEDESC(HWND window, LPCSTR fileName, LPSTR buffer, int size);
+BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail);
 LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 }
