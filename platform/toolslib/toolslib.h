@@ -382,6 +382,36 @@ BOOL ToolsPrintJob(HWND owner, ToolsPrintJobRecord* job);
 // The abort procedure of print jobs: dispatches waiting messages; FALSE once cancelled.
 BOOL CALLBACK ToolsPrintAbortProc(HDC dc, int code);
 
+// ---- Dialogs ----
+// The printer set-up dialog: lists the printers of WIN.INI [devices] (and the system's
+// own), starting at device/port (empty: the default printer); its options button runs
+// the driver's set-up. Confirmed: the chosen printer becomes the default printer
+// ([windows] device=, WM_WININICHANGE "windows" to every window), device, driver and
+// port (40-byte buffers) hold it, and *result holds the 16-bit handle of a global block
+// with its DEVMODE, which the caller frees. Cancelled: FALSE and *result 0. The help
+// file is not used.
+BOOL ToolsPrinterSetupDlg(HWND owner, WORD* result, LPSTR device, LPSTR driver, LPSTR port,
+                          LPCSTR helpFile);
+
+// A wizard: dialog pages of one module shown one after the other. The runner shows the
+// page nCurrent and, after each page, the page the page procedure put in nNext (-1
+// finishes; a page that ends without setting it finishes too). Each page procedure gets
+// the record as its WM_INITDIALOG parameter. The record lives in memory only.
+struct ToolsWizardRecord {
+  HWND hwndOwner;
+  void* lpState;        // the caller's records, for its page procedures
+  void* lpStatistics;
+  HINSTANCE hModule;    // holds the page templates
+  char szTemplates[128];  // the templates' names, each ended by a NUL, an empty name last
+  DLGPROC* lpProcs;     // one dialog procedure per page
+  WORD wPageCount;
+  SHORT nCurrent;
+  SHORT nNext;
+  WORD wCompletion;     // set by the pages: 1 finished with OK, 0 cancelled
+};
+// Runs the pages; TRUE when the wizard was completed (wCompletion nonzero).
+BOOL ToolsRunWizard(ToolsWizardRecord* wizard);
+
 // ---- Version ----
 // The product version text ("1.0"); every module carries the product's version.
 int ToolsGetVersionText(HINSTANCE module, LPSTR buf, int cb);
