@@ -179,9 +179,9 @@ void ToolsConvInit(ValueConvDesc* desc);
 // blanks around, a sign in front or behind, the currency symbol, grouping characters
 // between groups of three digits, the decimal point and an exponent. An empty text fails.
 BOOL ToolsParseNumber(ValueConvDesc* desc);
-// As ToolsParseNumber, by the picture lpszPicture: its literal text, currency symbol,
-// per cent and negative section are recognised; a text without them is read as a plain
-// number.
+// As ToolsParseNumber, by the picture lpszPicture: its literal text (around and between
+// the digits), currency symbol, per cent and negative section are recognised; a text
+// without them is read as a plain number.
 BOOL ToolsParseNumberPicture(ValueConvDesc* desc);
 // Number -> text (lpszDest): TCK_PICTURE by lpszPicture; otherwise plain with wDecimals
 // decimals (TCF_FLOAT: every significant digit), chDecimal, chThousand and wLeadZero when
