@@ -333,8 +333,8 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
         if (window && !doc->autoExecute && QrySetOutOfDateIndicator)
           QrySetOutOfDateIndicator(window, doc, TRUE);
       }
-      if (window) doc = QryDocumentOf(window);
-      if (doc && window) doc->embedded = 1;
+      doc = window ? QryDocumentOf(window) : nullptr;  // a failed creation freed it
+      if (doc) doc->embedded = 1;
     }
   } else if (HGLOBAL data = ole->nativeData) {
     kind = kNative;
