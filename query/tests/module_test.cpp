@@ -171,8 +171,8 @@ TEST_F(QueryModule, ExecuteWithFlagZeroReadsNothing) {
   EXPECT_EQ(KRNEXECUTE(nullptr, 0, &open), 0);
   EXPECT_EQ(KRNEXECUTE(nullptr, 1, &open), 0) << "a query file that cannot be read";
   sqb = static_cast<StoredQueryBlock*>(GlobalLock(block));
-  EXPECT_EQ(HandleToWord(static_cast<HGLOBAL>(sqb->selectList)), 0);
-  EXPECT_EQ(HandleToWord(static_cast<HGLOBAL>(sqb->formulas)), 0);
+  EXPECT_EQ(HandleToWord(static_cast<HGLOBAL>(sqb->selectText)), 0);
+  EXPECT_EQ(HandleToWord(static_cast<HGLOBAL>(sqb->effectiveSelectList)), 0);
   GlobalUnlock(block);
   GlobalFree(block);
 
