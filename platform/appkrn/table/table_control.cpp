@@ -404,10 +404,19 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       return ok;
     }
     case TBLM_SETCELLTEXT: {
+      // Inside a fetch the text goes to the row being fetched, else to the current row.
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
-      if (index < 0 || !lParam || t.curRow == TBL_NOROW) return 0;
-      SetCellText(t, t.curRow, index, reinterpret_cast<const char*>(lParam));
-      if (t.editor && t.editPos >= 0 && t.order[t.editPos] == index)
+      LONG row = t.inFetch ? t.fetching : t.curRow;
+      if (index < 0 || !lParam || row == TBL_NOROW) return 0;
+      if (t.inFetch && !IsInsertRow(row)) {
+        Row& r = RowSlot(t, row);
+        EnsureCells(t, r);
+        std::string_view text = reinterpret_cast<const char*>(lParam);
+        r.cells[index].assign(text.substr(0, 254));
+        return 1;
+      }
+      SetCellText(t, row, index, reinterpret_cast<const char*>(lParam));
+      if (t.editor && row == t.editRow && t.editPos >= 0 && t.order[t.editPos] == index)
         SetWindowText(t.editor, reinterpret_cast<const char*>(lParam));
       return 1;
     }

@@ -53,6 +53,26 @@ bool Editable(Table& t, int pos, LONG row) {
   return !c.isLong && !(c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE));
 }
 
+WNDPROC gEditProc = nullptr;
+
+// The cell editor leaves the keys that end or leave the cell to the table.
+LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+      switch (wParam) {
+        case VK_RETURN: case VK_TAB: case VK_ESCAPE: case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
+          return SendMessage(GetParent(hwnd), WM_KEYDOWN, wParam, lParam);
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == '\r' || wParam == '\t' || wParam == 27) return 0;
+      break;
+  }
+  return CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
+}
+
 }  // namespace
 
 void ScrollRows(Table& t, LONG top) {
@@ -142,6 +162,9 @@ bool BeginEdit(Table& t, const char* initial) {
     Notify(t, TBLN_OUTOFMEMORY);
     return false;
   }
+  WNDPROC previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(t.editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
+  if (!gEditProc) gEditProc = previous;
   SendMessage(t.editor, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), 0);
   SendMessage(t.editor, EM_LIMITTEXT, std::clamp(t.columns[t.order[pos]].dataWidth, 1, 254), 0);
   LayoutEditor(t);

@@ -83,9 +83,10 @@ bool FetchRow(Table& t, LONG row) {
   --t.inFetch;
   t.fetching = saved;
   if (!IsWindow(t.hwnd)) return false;
-  if (ok && row < static_cast<LONG>(t.rows.size())) {
-    t.rows[row].flags |= ROW_FILLED;
-    EnsureCells(t, t.rows[row]);
+  if (ok) {
+    Row& r = RowSlot(t, row);
+    r.flags |= ROW_FILLED;
+    EnsureCells(t, r);
     return true;
   }
   if (!ok && t.lastRow < 0 && (t.counted < 0 || row < t.counted)) {
