@@ -100,8 +100,8 @@ void CloseUp(HWND h, bool accept) {
   if (GetCapture() == c->list) ReleaseCapture();
   ShowWindow(c->list, SW_HIDE);
   InvalidateRect(h, nullptr, FALSE);
-  (void)accept;
-  NotifyParent(h, CBN_CLOSEUP);
+  NotifyParent(h, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if (IsWindow(h)) NotifyParent(h, CBN_CLOSEUP);
 }
 
 void DropDown(HWND h) {
@@ -528,6 +528,10 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_SETREDRAW:
+      if (c->edit) SendMessage(c->edit, WM_SETREDRAW, wParam, 0);
+      if ((c = Get(h)) && c->list) SendMessage(c->list, WM_SETREDRAW, wParam, 0);
+      return DefWindowProc(h, msg, wParam, lParam);
     case WM_ENABLE:
       if (c->edit) EnableWindow(c->edit, wParam != 0);
       if ((c = Get(h)) && c->list) EnableWindow(c->list, wParam != 0);

@@ -44,6 +44,7 @@ struct Edit {
   std::vector<int> tabStops;  // dialog units
   std::vector<Line> lines;
   int lineHeight = 16;
+  bool redraw = true;
 };
 
 std::map<HWND, Edit>& Edits() {
@@ -233,10 +234,18 @@ bool ScrollToCaret(HWND h, Edit& e) {
   return moved;
 }
 
+// A multi-line edit's own scroll bar shows the first visible line on a 0..100 scale.
+void UpdateScrollBar(HWND h, const Edit& e) {
+  if (!Multi(h) || !(Style(h) & WS_VSCROLL) || !e.redraw) return;
+  int lines = static_cast<int>(e.lines.size());
+  SetScrollPos(h, SB_VERT, lines > 1 ? MulDiv(e.firstLine, 100, lines - 1) : 0, TRUE);
+}
+
 void Refresh(HWND h, Edit& e) {
   ScrollToCaret(h, e);
-  InvalidateRect(h, nullptr, TRUE);
+  if (e.redraw) InvalidateRect(h, nullptr, TRUE);
   PlaceCaret(h, e);
+  UpdateScrollBar(h, e);
 }
 
 void SetSelection(HWND h, Edit& e, int anchor, int caret) {
@@ -685,6 +694,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       e->xOffset = std::max(0, e->xOffset + chars * bx);
       InvalidateRect(h, nullptr, TRUE);
       PlaceCaret(h, *e);
+      UpdateScrollBar(h, *e);
       return TRUE;
     }
     case EM_SCROLL: {
@@ -703,8 +713,35 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       PlaceCaret(h, *e);
       return MAKELRESULT(e->firstLine - before, 1);
     }
-    case WM_VSCROLL:
-      return SendMessage(h, EM_SCROLL, LOWORD(wParam), 0);
+    case WM_VSCROLL: {
+      WORD code = LOWORD(wParam);
+      if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
+        int lines = static_cast<int>(e->lines.size());
+        e->firstLine = std::clamp(MulDiv(static_cast<SHORT>(LOWORD(lParam)), std::max(lines - 1, 0), 100), 0,
+                                  std::max(0, lines - 1));
+        InvalidateRect(h, nullptr, TRUE);
+        PlaceCaret(h, *e);
+        if (code == SB_THUMBPOSITION) UpdateScrollBar(h, *e);
+        return 0;
+      }
+      if (code == SB_TOP || code == SB_BOTTOM) {
+        e->firstLine = code == SB_TOP ? 0 : std::max(0, static_cast<int>(e->lines.size()) - VisibleLines(h, *e));
+        InvalidateRect(h, nullptr, TRUE);
+        PlaceCaret(h, *e);
+        UpdateScrollBar(h, *e);
+        return 0;
+      }
+      SendMessage(h, EM_SCROLL, code, 0);
+      if ((e = Get(h))) UpdateScrollBar(h, *e);
+      return 0;
+    }
+    case WM_SETREDRAW:
+      e->redraw = wParam != 0;
+      if (e->redraw) {
+        InvalidateRect(h, nullptr, TRUE);
+        UpdateScrollBar(h, *e);
+      }
+      return 0;
     case EM_GETRECT:
       if (lParam) *reinterpret_cast<RECT*>(lParam) = FormatRect(h, *e);
       return 0;

@@ -285,6 +285,7 @@ void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen) {
       break;
     }
     if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
+    if (CallMsgFilter(&m, MSGF_SCROLLBAR)) continue;
     if (m.message == WM_MOUSEMOVE) {
       Move(m.pt);
       continue;

@@ -45,7 +45,8 @@ void Paint(HWND h, HDC hdc) {
     case SS_WHITEFRAME: DrawFrameRect(hdc, rc, GetSysColor(COLOR_WINDOW)); return;
     case SS_USERITEM: return;
   }
-  HBRUSH bg = ControlColor(h, hdc, CTLCOLOR_STATIC);
+  DialogInfo* box = GetDialogInfo(GetParent(h));
+  HBRUSH bg = ControlColor(h, hdc, box && box->messageBox ? CTLCOLOR_MSGBOX : CTLCOLOR_STATIC);
   FillRect(hdc, &rc, bg);
   if (kind == SS_ICON) {
     if (s->icon) DrawStandardIcon(hdc, 0, 0, StandardIconId(s->icon));

@@ -63,6 +63,7 @@ struct DialogInfo {
   bool ended = false;
   int result = 0;
   bool modal = false;
+  bool messageBox = false;  // colours asked for as CTLCOLOR_MSGBOX
   HWND disabledOwner = nullptr;  // re-enabled when the modal dialog ends
   std::string resourceName;  // template name, for automation
 };
@@ -164,7 +165,8 @@ void PaintControlFrame(HWND hwnd);
 // ---- Window scroll bars (non-client) ----
 // Draws the WS_HSCROLL/WS_VSCROLL bars of a window on its window DC.
 void DrawWindowScrollBars(HWND hwnd, HDC windowDc);
-// Tracks a press on a window scroll bar (hit HTHSCROLL/HTVSCROLL at a screen point).
+// Tracks a press on a window scroll bar (hit HTHSCROLL/HTVSCROLL at a screen point);
+// the tracking loop runs the message-filter hook with MSGF_SCROLLBAR.
 void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen);
 
 // ---- Caret ----

@@ -298,8 +298,9 @@ static LRESULT DefaultDialogMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND: {
       HDC hdc = reinterpret_cast<HDC>(wParam);
       if (!hdc) return 0;
+      int kind = d && d->messageBox ? CTLCOLOR_MSGBOX : CTLCOLOR_DLG;
       HBRUSH brush = reinterpret_cast<HBRUSH>(
-          SendMessage(hwnd, WM_CTLCOLOR, wParam, MAKELPARAM(HandleToWord(hwnd), CTLCOLOR_DLG)));
+          SendMessage(hwnd, WM_CTLCOLOR, wParam, MAKELPARAM(HandleToWord(hwnd), static_cast<WORD>(kind))));
       if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
       RECT rc;
       GetClientRect(hwnd, &rc);

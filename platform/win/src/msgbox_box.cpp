@@ -58,6 +58,7 @@ BOOL CALLBACK BoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: {
       UINT style = static_cast<UINT>(lParam);
+      if (DialogInfo* d = GetDialogInfo(h)) d->messageBox = true;
       Boxes()[h].style = style;
       std::vector<BoxButton> buttons = ButtonsOf(style);
       size_t def = std::min<size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);

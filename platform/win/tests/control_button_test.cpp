@@ -199,6 +199,11 @@ TEST_F(ControlTest, ScrollBarControlRangesPositionsAndTracking) {
 }
 
 static std::vector<std::pair<int, int>> gWindowScrolls;
+static std::vector<int> gFilterCodes;
+static LRESULT CALLBACK ScrollFilter(int code, WPARAM, LPARAM) {
+  gFilterCodes.push_back(code);
+  return 0;
+}
 static LRESULT CALLBACK ScrolledProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_VSCROLL) gWindowScrolls.push_back({static_cast<int>(w), static_cast<SHORT>(LOWORD(l))});
   return DefWindowProc(h, m, w, l);
@@ -235,8 +240,13 @@ TEST_F(ControlTest, WindowScrollBarsComeAndGoWithTheirRangeAndTrackTheThumb) {
   GetWindowRect(w, &wr);
   int x = wr.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
   int y = wr.top + GetSystemMetrics(SM_CYVSCROLL) + GetSystemMetrics(SM_CYVTHUMB) / 2;
+  gFilterCodes.clear();
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, ScrollFilter, nullptr, nullptr);
   automation::Drag(x, y, x, wr.bottom + 40);
   automation::RunUntilIdle();
+  UnhookWindowsHookEx(hook);
+  ASSERT_FALSE(gFilterCodes.empty());  // the tracking loop is modal: it runs the hook
+  for (int code : gFilterCodes) EXPECT_EQ(code, MSGF_SCROLLBAR);
   ASSERT_GE(gWindowScrolls.size(), 3u);
   EXPECT_EQ(gWindowScrolls.front().first, SB_THUMBTRACK);
   EXPECT_EQ(gWindowScrolls[gWindowScrolls.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 100}));

@@ -337,7 +337,7 @@ TEST_F(ControlTest, ComboBoxMessagesAndEdgeValues) {
   EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
   SendMessage(c, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
-  EXPECT_EQ(Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP}));
+  EXPECT_EQ(Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
   // Focus leaving the combo box.
   DlgLog().clear();
   SetFocus(parent);
@@ -372,6 +372,7 @@ TEST_F(ControlTest, DropDownListPicksWithTheMouseAndKeys) {
   std::vector<int> codes = Codes();
   EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
   EXPECT_EQ(codes.back(), CBN_CLOSEUP);
+  EXPECT_EQ(codes[codes.size() - 2], CBN_SELENDOK);
   // A letter picks the next row starting with it; F4 toggles the list.
   automation::TypeChar('w');
   automation::RunUntilIdle();
