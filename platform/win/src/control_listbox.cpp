@@ -136,6 +136,20 @@ void UpdateScroll(HWND h, ListBox& l) {
   SetScrollPos(h, SB_VERT, l.top, TRUE);
 }
 
+// Without LBS_NOINTEGRALHEIGHT a list shows whole rows only: its height shrinks to a
+// multiple of the row height.
+void FitHeight(HWND h, const ListBox& l) {
+  DWORD style = Style(h);
+  if ((style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) || l.itemHeight <= 0) return;
+  if (Combo(h) && !(style & WS_CHILD)) return;  // a dropped list is sized by its combo box
+  int rest = ClientHeight(h) % l.itemHeight;
+  if (rest == 0 || ClientHeight(h) < l.itemHeight) return;
+  RECT wr;
+  GetWindowRect(h, &wr);
+  SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top - rest,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Redraw(HWND h) {
   ListBox* l = Get(h);
   if (l && l->redraw && !(Style(h) & LBS_NOREDRAW)) InvalidateRect(h, nullptr, TRUE);
@@ -507,6 +521,7 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetTextMetrics(dc.get(), &tm);
       l->itemHeight = tm.tmHeight > 0 ? tm.tmHeight : 16;
       if (Style(h) & LBS_OWNERDRAWFIXED) Measure(h, *l, -1);
+      if ((l = Get(h))) FitHeight(h, *l);
       if ((l = Get(h))) UpdateScroll(h, *l);
       return 0;
     }
@@ -752,6 +767,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         TEXTMETRIC tm{};
         GetTextMetrics(dc.get(), &tm);
         if (tm.tmHeight > 0) l->itemHeight = tm.tmHeight;
+        FitHeight(h, *l);
+        if (!(l = Get(h))) return 0;
       }
       UpdateScroll(h, *l);
       if (lParam) Redraw(h);
