@@ -2,6 +2,7 @@
 // classes), item services, the modal loop with its message-filter hook and automation,
 // and message boxes.
 #include <cstring>
+#include <map>
 
 #include "platform/win/tests/dialog_test_support.h"
 
@@ -386,6 +387,58 @@ TEST_F(DialogTest, MessageBoxRunsTheHookWithItsCodeAndDisablesTheTask) {
   EXPECT_TRUE(IsWindowEnabled(other));
   ASSERT_FALSE(gFiltered.empty());
   for (auto& [code, msg] : gFiltered) EXPECT_EQ(code, MSGF_MESSAGEBOX);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dlgtest;
+
+// The whole dialog driven as a user would, headless: the script fills the lists, then
+// each idle moment of the modal loop takes the next mouse or keyboard step.
+TEST_F(DialogTest, ModalDialogDrivenByMouseAndKeyboard) {
+  static HWND dlg;
+  automation::AnswerDialog("AllControls", [](HWND d) {
+    dlg = d;
+    for (const char* s : {"Orders", "Articles", "Customers"})
+      SendDlgItemMessage(d, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    for (const char* s : {"Arial", "Courier", "Times"})
+      SendDlgItemMessage(d, IDC_DROPLIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  });
+  auto click = [](int id, int x, int y) {
+    automation::WhenIdle([id, x, y] {
+      automation::AdvanceClock(1000);
+      automation::ClickWindow(GetDlgItem(dlg, id), x, y);
+    });
+  };
+  automation::WhenIdle([] { automation::TypeText("Orders"); });
+  click(IDC_CHECK, 4, 4);
+  click(IDC_RADIO3, 4, 4);
+  automation::WhenIdle([] {
+    int row = static_cast<int>(SendDlgItemMessage(dlg, IDC_LIST, LB_GETITEMHEIGHT, 0, 0));
+    automation::AdvanceClock(1000);
+    automation::ClickWindow(GetDlgItem(dlg, IDC_LIST), 5, row * 2 + 2);  // "Orders"
+  });
+  automation::WhenIdle([] { SetFocus(GetDlgItem(dlg, IDC_DROPLIST)); });
+  automation::WhenIdle([] { automation::PressKey(VK_DOWN); });
+  automation::WhenIdle([] { automation::PressKey(VK_DOWN); });
+  automation::WhenIdle([] { automation::PressChord("Alt+O"); });  // to the notes
+  automation::WhenIdle([] { automation::TypeText("two words"); });
+  click(IDOK, 5, 5);
+  EXPECT_EQ(DialogBox(Program(), "AllControls", nullptr, LoggingDlgProc), IDOK);
+  const auto& shown = automation::DialogsShown();
+  ASSERT_EQ(shown.size(), 1u);
+  std::map<int, automation::ControlState> closed;
+  for (const auto& c : shown[0].closed) closed[c.id] = c;
+  EXPECT_EQ(closed[IDC_NAME].text, "Orders");
+  EXPECT_EQ(closed[IDC_NOTES].text, "two words");
+  EXPECT_EQ(closed[IDC_CHECK].check, 1);
+  EXPECT_EQ(closed[IDC_RADIO3].check, 1);
+  EXPECT_EQ(closed[IDC_LIST].selected, 2);
+  EXPECT_EQ(closed[IDC_LIST].rows[2], "Orders");
+  EXPECT_EQ(closed[IDC_DROPLIST].selected, 1);
+  EXPECT_EQ(closed[IDC_DROPLIST].text, "Courier");
 }
 
 }  // namespace
