@@ -301,3 +301,22 @@ TEST_F(ControlTest, CtlColorGivesTheEditItsBrush) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dlgtest;
+
+TEST_F(DialogTest, IconStaticDrawsTheModulesIcon) {
+  HWND dlg = CreateDialog(Program(), "IconDialog", nullptr, LoggingDlgProc);
+  ASSERT_TRUE(dlg);
+  automation::RunUntilIdle();
+  HWND icon = GetDlgItem(dlg, IDC_ICONCTL);
+  ASSERT_TRUE(icon);
+  HDC dc = GetDC(icon);
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 0, 0));      // opaque half
+  EXPECT_NE(GetPixel(dc, 3, 12), RGB(255, 0, 0));     // transparent half shows the background
+  EXPECT_NE(GetPixel(dc, 20, 3), RGB(255, 0, 0));     // beside the 16-pixel image
+  ReleaseDC(icon, dc);
+}
+
+}  // namespace

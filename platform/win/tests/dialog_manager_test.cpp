@@ -131,6 +131,28 @@ TEST_F(DialogTest, PrivateDialogClassAndCustomControlClassByName) {
   EXPECT_EQ(o.y, 0);
 }
 
+TEST_F(DialogTest, DialogProcedureAnswersThroughDwlMsgResult) {
+  static HBRUSH brush = reinterpret_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  auto proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m == WM_USER + 5) {
+      SetWindowLong(h, DWL_MSGRESULT, 99);
+      return TRUE;
+    }
+    if (m == WM_USER + 6) return TRUE;  // handled, no result set
+    // WM_CTLCOLOR answers the brush itself, not through DWL_MSGRESULT.
+    if (m == WM_CTLCOLOR && HIWORD(l) == CTLCOLOR_EDIT) return static_cast<BOOL>(reinterpret_cast<uintptr_t>(brush));
+    return LoggingDlgProc(h, m, w, l);
+  };
+  HWND dlg = CreateDialogParam(Program(), "Plain", nullptr, proc, 0);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(SendMessage(dlg, WM_USER + 5, 0, 0), 99);
+  EXPECT_EQ(SendMessage(dlg, WM_USER + 6, 0, 0), 0);
+  EXPECT_EQ(SendMessage(dlg, WM_CTLCOLOR, 0, MAKELPARAM(0, CTLCOLOR_EDIT)), static_cast<LRESULT>(reinterpret_cast<uintptr_t>(brush)));
+  // Not handled: the default, which gives dialogs the window colour.
+  EXPECT_EQ(SendMessage(dlg, WM_CTLCOLOR, 0, MAKELPARAM(0, CTLCOLOR_DLG)),
+            reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW)));
+}
+
 TEST_F(DialogTest, UnknownControlClassFailsTheDialog) {
   EXPECT_EQ(CreateDialogParam(Program(), "Broken", nullptr, LoggingDlgProc, 0), nullptr);
   EXPECT_EQ(DialogBoxParam(Program(), "Broken", nullptr, LoggingDlgProc, 0), -1);
