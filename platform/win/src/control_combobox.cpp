@@ -328,7 +328,13 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SIZE: Layout(h, *c); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // A dropped list takes Enter and Escape for itself.
+      auto* m = reinterpret_cast<const MSG*>(lParam);
+      if (c->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    }
     case WM_COMMAND: {
       WORD id = LOWORD(wParam);
       WORD code = HIWORD(lParam);

@@ -42,6 +42,7 @@ struct Edit {
   bool hasRect = false;
   RECT rect = {};
   std::vector<int> tabStops;  // dialog units
+  std::vector<int> tabPixels;  // the same in pixels of the font, made by Layout
   std::vector<Line> lines;
   int lineHeight = 16;
   bool redraw = true;
@@ -90,12 +91,12 @@ std::string Shown(const Edit& e, int start, int count) {
 int TextWidth(HDC dc, const Edit& e, int start, int count) {
   if (count <= 0) return 0;
   std::string s = Shown(e, start, count);
-  std::vector<int> tabs = PixelTabs(e);
-  return LOWORD(GetTabbedTextExtent(dc, s.c_str(), static_cast<int>(s.size()), static_cast<int>(tabs.size()),
-                                    tabs.data()));
+  return LOWORD(GetTabbedTextExtent(dc, s.c_str(), static_cast<int>(s.size()), static_cast<int>(e.tabPixels.size()),
+                                    e.tabPixels.data()));
 }
 
 void Layout(HWND h, Edit& e) {
+  e.tabPixels = PixelTabs(e);
   MeasureDc dc(e.font);
   TEXTMETRIC tm{};
   GetTextMetrics(dc.get(), &tm);
@@ -506,7 +507,7 @@ void Paint(HWND h, HDC hdc) {
   COLORREF bkColor = GetBkColor(hdc);
   bool showSel = e->focus || (Style(h) & ES_NOHIDESEL);
   int s = SelStart(*e), t = SelEnd(*e);
-  std::vector<int> tabs = PixelTabs(*e);
+  const std::vector<int>& tabs = e->tabPixels;
   int visible = VisibleLines(h, *e) + 1;
   for (int k = e->firstLine; k < static_cast<int>(e->lines.size()) && k < e->firstLine + visible; ++k) {
     const Line& l = e->lines[static_cast<size_t>(k)];

@@ -32,6 +32,7 @@ struct ListBox {
   int top = 0;
   int itemHeight = 16;
   std::vector<int> tabStops;  // dialog units
+  std::vector<int> tabPixels;  // the same in pixels, made when painting
   HFONT font = nullptr;
   bool focus = false;
   bool tracking = false;
@@ -399,9 +400,9 @@ void DrawItem(HWND h, ListBox& l, HDC hdc, int i, UINT action) {
     if (!IsWindowEnabled(h)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(hdc, TRANSPARENT);
     if (Style(h) & LBS_USETABSTOPS) {
-      std::vector<int> tabs = PixelTabs(l);
+      if (l.tabPixels.empty()) l.tabPixels = PixelTabs(l);
       TabbedTextOut(hdc, r.left + 1, r.top, it.text.c_str(), static_cast<int>(it.text.size()),
-                    static_cast<int>(tabs.size()), tabs.data(), r.left + 1);
+                    static_cast<int>(l.tabPixels.size()), l.tabPixels.data(), r.left + 1);
     } else {
       TextOut(hdc, r.left + 1, r.top, it.text.c_str(), static_cast<int>(it.text.size()));
     }
@@ -414,6 +415,7 @@ void DrawItem(HWND h, ListBox& l, HDC hdc, int i, UINT action) {
 void Paint(HWND h, HDC hdc) {
   ListBox* l = Get(h);
   if (!l || !hdc) return;
+  if (Style(h) & LBS_USETABSTOPS) l->tabPixels = PixelTabs(*l);
   RECT rc;
   GetClientRect(h, &rc);
   HBRUSH bg = ControlColor(h, hdc, CTLCOLOR_LISTBOX);
