@@ -287,6 +287,18 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetTextMetrics(dc.get(), &tm);
       c->fieldHeight = (tm.tmHeight > 0 ? tm.tmHeight : 16) + 6;
       c->dropHeight = cs ? cs->cy : 100;
+      if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+        // The owner gives the height of the selection field as item -1.
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_COMBOBOX;
+        mis.CtlID = GetWindowWord(h, GWW_ID);
+        mis.itemID = static_cast<UINT>(-1);
+        mis.itemWidth = cs ? static_cast<UINT>(cs->cx) : 0;
+        mis.itemHeight = static_cast<UINT>(c->fieldHeight - 6);
+        SendMessage(GetParent(h), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        if (!(c = Get(h))) return -1;
+        c->fieldHeight = static_cast<int>(mis.itemHeight) + 6;
+      }
       HINSTANCE inst = cs ? cs->hInstance : nullptr;
       DWORD listStyle = WS_BORDER | LBS_NOTIFY | (cs ? static_cast<DWORD>(cs->style) & (WS_VSCROLL | WS_HSCROLL) : WS_VSCROLL);
       if (style & CBS_SORT) listStyle |= LBS_SORT;

@@ -191,7 +191,7 @@ void Measure(HWND h, ListBox& l, int i) {
   MEASUREITEMSTRUCT mis{};
   mis.CtlType = OwnerType(h);
   mis.CtlID = OwnerId(h);
-  mis.itemID = static_cast<UINT>(i);
+  mis.itemID = static_cast<UINT>(i < 0 ? 0 : i);  // a fixed height is asked as item 0
   RECT rc;
   GetClientRect(h, &rc);
   mis.itemWidth = static_cast<UINT>(rc.right - rc.left);

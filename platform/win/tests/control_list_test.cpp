@@ -385,8 +385,33 @@ TEST_F(ControlTest, DropDownListPicksWithTheMouseAndKeys) {
   EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
 }
 
+TEST_F(ControlTest, ListTabStopsAreDialogUnits) {
+  HWND l = Make("LISTBOX", LBS_USETABSTOPS, 50, "", 180, 40);
+  int stop = 40;
+  SendMessage(l, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
+  Add(l, "\tW");
+  UpdateWindow(l);
+  int x = MulDiv(stop, LOWORD(GetDialogBaseUnits()), 4);
+  int row = static_cast<int>(SendMessage(l, LB_GETITEMHEIGHT, 0, 0));
+  HDC dc = GetDC(l);
+  auto inked = [&](int from, int to) {
+    for (int px = from; px < to; ++px)
+      for (int y = 0; y < row; ++y)
+        if (GetPixel(dc, px, y) == RGB(0, 0, 0)) return true;
+    return false;
+  };
+  EXPECT_FALSE(inked(0, x - 1));        // nothing before the stop
+  EXPECT_TRUE(inked(x - 1, x + 16));   // the W right at it
+  ReleaseDC(l, dc);
+}
+
 TEST_F(ControlTest, OwnerDrawnComboNamesTheComboBox) {
   HWND c = Make("COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 50, "", 120, 100);
+  // The selection field is measured as item -1 (the test owner answers 10 + id, so 9),
+  // the fixed list items as item 0.
+  HWND c2 = Make("COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 51, "", 120, 100);
+  EXPECT_EQ(SendMessage(c2, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 9 + 6);
+  EXPECT_EQ(SendMessage(c2, CB_GETITEMHEIGHT, 0, 0), 10);
   Add(c, "Arial", CB_ADDSTRING);
   SendMessage(c, CB_SETCURSEL, 0, 0);
   Drawn().clear();
