@@ -189,6 +189,26 @@ TEST_F(ControlTest, ScrollBarControlRangesPositionsAndTracking) {
   EXPECT_EQ(s[s.size() - 3].first, SB_THUMBTRACK);
   EXPECT_EQ(s[s.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 10}));
   EXPECT_EQ(s.back().first, SB_ENDSCROLL);
+  // An arrow held down repeats after a pause, while the mouse stays on it.
+  DlgLog().clear();
+  automation::AdvanceClock(1000);
+  POINT arrow{190, 8};
+  ClientToScreen(sb, &arrow);
+  automation::MouseDown(arrow.x, arrow.y);
+  automation::RunUntilIdle();
+  EXPECT_EQ(scrolls().size(), 1u);
+  automation::AdvanceClock(399);
+  EXPECT_EQ(scrolls().size(), 1u);
+  automation::AdvanceClock(1 + 50 * 4);
+  EXPECT_EQ(scrolls().size(), 6u);
+  automation::MouseMove(arrow.x - 100, arrow.y);  // off the arrow: no more
+  automation::RunUntilIdle();
+  automation::AdvanceClock(200);
+  EXPECT_EQ(scrolls().size(), 6u);
+  automation::MouseUp(arrow.x - 100, arrow.y);
+  automation::RunUntilIdle();
+  EXPECT_EQ(scrolls().back().first, SB_ENDSCROLL);
+  for (size_t i = 0; i + 1 < scrolls().size(); ++i) EXPECT_EQ(scrolls()[i].first, SB_LINEDOWN);
   // Keys.
   SetFocus(sb);
   DlgLog().clear();
