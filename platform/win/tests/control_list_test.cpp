@@ -197,6 +197,35 @@ TEST_F(ControlTest, ListKeyboardMouseAndNotifications) {
   for (int c : Codes(51)) EXPECT_NE(c, LBN_SELCHANGE);
 }
 
+TEST_F(ControlTest, OwnerHearsKeysFirstWithWantKeyboardInput) {
+  HWND l = Make("LISTBOX", LBS_WANTKEYBOARDINPUT | LBS_NOTIFY, 50, "", 100, 100);
+  for (const char* s : {"a", "b", "c", "d"}) Add(l, s);
+  SendMessage(l, LB_SETCURSEL, 1, 0);
+  SetFocus(l);
+  struct Case {
+    UINT vk;
+    LRESULT answer;  // -2 handled, -1 default, n: go to item n
+    int sel;
+  } cases[] = {{VK_DOWN, -2, 1}, {VK_DOWN, -1, 2}, {VK_DOWN, 0, 0}};
+  for (const Case& c : cases) {
+    LRESULT caret = SendMessage(l, LB_GETCARETINDEX, 0, 0);
+    KeyToItemAnswer() = c.answer;
+    DlgLog().clear();
+    automation::PressKey(c.vk);
+    automation::RunUntilIdle();
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), c.sel) << c.answer;
+    bool asked = false;
+    for (const Msg& m : DlgLog())
+      if (m.msg == WM_VKEYTOITEM) {
+        asked = true;
+        EXPECT_EQ(m.wParam, c.vk);
+        EXPECT_EQ(HIWORD(m.lParam), caret);  // Windows 3.x: MAKELONG(list, caret)
+        EXPECT_EQ(LOWORD(m.lParam), HandleToWord(l));
+      }
+    EXPECT_TRUE(asked);
+  }
+}
+
 TEST_F(ControlTest, RedrawOffAroundFills) {
   HWND l = Make("LISTBOX", LBS_NOTIFY, 50, "", 100, 60);
   SendMessage(l, WM_SETREDRAW, FALSE, 0);
