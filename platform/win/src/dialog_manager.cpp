@@ -118,8 +118,6 @@ HWND CreateFromTemplate(HINSTANCE hInstance, const DialogTemplate& t, HWND owner
   d.baseX = bx;
   d.baseY = by;
   d.resourceName = name;
-  if (GetClassLong(hwnd, GCW_CBWNDEXTRA) >= 8)
-    SetWindowLong(hwnd, DWL_DLGPROC, GetWindowLong(hwnd, DWL_DLGPROC));
   if (font) SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   if (!IsWindow(hwnd)) return nullptr;
 
