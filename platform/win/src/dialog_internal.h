@@ -77,6 +77,10 @@ HWND CreateFromTemplate(HINSTANCE hInstance, const DialogTemplate& t, HWND owner
 // EndDialog result (-1 when the dialog went away without one). `scripted`: offer the
 // dialog to the automation script registered for it and record it.
 int RunModal(HWND dlg, HWND owner, int filter, bool scripted);
+// Disables every enabled top-level window but `except` (a system- or task-modal box or
+// dialog), and enables them again.
+void DisableTask(std::vector<HWND>* disabled, HWND except);
+void EnableAgain(std::vector<HWND>* disabled);
 // Focus to a control as dialog navigation does (edit text selected, default button).
 void DialogSetFocus(HWND dlg, HWND ctl);
 // A click on a button as the mouse makes it: the auto styles change state, BN_CLICKED.

@@ -334,6 +334,19 @@ TEST_F(DialogTest, EndDialogDuringInitAndClosingWithWmClose) {
   EXPECT_EQ(DialogBox(Program(), "Plain", nullptr, LoggingDlgProc), IDCANCEL);
 }
 
+TEST_F(DialogTest, SystemModalDialogHoldsEveryOtherWindow) {
+  static HWND other;
+  other = CreateWindow("STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  static bool enabledInside = true;
+  automation::AnswerDialog("System", [](HWND d) {
+    enabledInside = IsWindowEnabled(other) != 0;
+    automation::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(DialogBox(Program(), "SysModal", nullptr, LoggingDlgProc), IDOK);
+  EXPECT_FALSE(enabledInside);
+  EXPECT_TRUE(IsWindowEnabled(other));
+}
+
 TEST_F(DialogTest, KeyboardDrivesAModalDialog) {
   // Typing goes to the focused edit; Enter presses the default button.
   automation::AnswerDialog("Plain", [](HWND) {
