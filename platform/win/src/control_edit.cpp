@@ -276,16 +276,28 @@ void SaveUndo(Edit& e) {
   e.canUndo = true;
 }
 
-bool FitsWidth(HWND h, Edit& e, const std::string& candidate) {
+// Whether a text fits an edit that does not scroll: a single line without
+// ES_AUTOHSCROLL within the width, a multi-line edit without ES_AUTOVSCROLL within its
+// visible lines.
+bool Fits(HWND h, Edit& e, const std::string& candidate) {
   DWORD style = Style(h);
-  if (Multi(h) || (style & ES_AUTOHSCROLL)) return true;
+  bool multi = Multi(h);
+  if (multi ? (style & ES_AUTOVSCROLL) != 0 : (style & ES_AUTOHSCROLL) != 0) return true;
   std::string keep = e.text;
+  std::vector<Line> keepLines = e.lines;
   e.text = candidate;
-  MeasureDc dc(e.font);
-  RECT fr = FormatRect(h, e);
-  int w = TextWidth(dc.get(), e, 0, static_cast<int>(candidate.size()));
+  bool fits;
+  if (multi) {
+    Layout(h, e);
+    fits = static_cast<int>(e.lines.size()) <= VisibleLines(h, e);
+  } else {
+    MeasureDc dc(e.font);
+    RECT fr = FormatRect(h, e);
+    fits = TextWidth(dc.get(), e, 0, static_cast<int>(candidate.size())) <= fr.right - fr.left;
+  }
   e.text = keep;
-  return w <= fr.right - fr.left;
+  e.lines = keepLines;
+  return fits;
 }
 
 // Replaces the selection; false when nothing could be inserted.
@@ -309,12 +321,22 @@ bool Replace(HWND h, std::string insert, bool undoable, bool notify) {
     full = true;
   }
   std::string candidate = e->text.substr(0, static_cast<size_t>(s)) + insert + e->text.substr(static_cast<size_t>(t));
-  if (!FitsWidth(h, *e, candidate)) {
-    while (!insert.empty()) {
-      insert.pop_back();
-      candidate = e->text.substr(0, static_cast<size_t>(s)) + insert + e->text.substr(static_cast<size_t>(t));
-      if (FitsWidth(h, *e, candidate)) break;
+  auto with = [&](size_t n) {
+    return e->text.substr(0, static_cast<size_t>(s)) + insert.substr(0, n) + e->text.substr(static_cast<size_t>(t));
+  };
+  if (!Fits(h, *e, candidate)) {
+    // The longest beginning of the insertion that still fits.
+    size_t lo = 0, hi = insert.size();
+    while (lo < hi) {
+      size_t mid = (lo + hi + 1) / 2;
+      if (Fits(h, *e, with(mid)))
+        lo = mid;
+      else
+        hi = mid - 1;
     }
+    insert.resize(lo);
+    if (!insert.empty() && insert.back() == '\r') insert.pop_back();
+    candidate = with(insert.size());
     full = true;
   }
   if (insert.empty() && s == t) {

@@ -241,6 +241,23 @@ TEST_F(ControlTest, NarrowEditWithoutAutoScrollRefusesWhatDoesNotFit) {
   EXPECT_LT(t.size(), 20u);
 }
 
+TEST_F(ControlTest, MultiLineEditWithoutAutoVScrollKeepsToItsLines) {
+  HWND e = Make("EDIT", ES_MULTILINE | ES_AUTOHSCROLL, 50, "", 150, 40);
+  int lineHeight = 0;
+  {
+    HDC dc = GetDC(e);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    lineHeight = tm.tmHeight;
+    ReleaseDC(e, dc);
+  }
+  int visible = 40 / lineHeight;
+  SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("1\r\n2\r\n3\r\n4\r\n5\r\n6"));
+  EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), visible);
+  std::vector<int> codes = Codes();
+  EXPECT_EQ(codes.back(), EN_MAXTEXT);
+}
+
 TEST_F(ControlTest, MouseSelectsInAnEdit) {
   HWND e = Make("EDIT", ES_AUTOHSCROLL, 50, "drag across this");
   automation::ClickWindow(e, 1, 5);
