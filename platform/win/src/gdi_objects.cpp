@@ -12,9 +12,10 @@
 
 namespace win::gdi {
 
-// Process-wide tables are never destroyed: objects may be used until exit.
+// Process-wide tables are never destroyed: objects may be used until exit. A class brush
+// of COLOR_x + 1 names a system colour, so no object gets a value that low.
 static HandleTable<HGDIOBJ, Object>& ObjTable() {
-  static auto* t = new HandleTable<HGDIOBJ, Object>;
+  static auto* t = new HandleTable<HGDIOBJ, Object>(32);
   return *t;
 }
 Object* GetObj(HGDIOBJ h) { return ObjTable().Get(h); }
