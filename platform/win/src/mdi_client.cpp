@@ -37,6 +37,8 @@ struct ClientData {
   HMENU mergedInto = nullptr;  // the frame menu that holds its items
   int listed = 0;              // window-menu entries added (with a separator before)
   std::map<HWND, HWND> titles; // icon -> title window
+  bool reconciling = false;
+  bool activating = false;
 };
 
 std::map<HWND, ClientData>& Clients() {
@@ -223,7 +225,15 @@ void SyncTitles(HWND client, ClientData& d) {
 
 void Reconcile(HWND client) {
   ClientData* d = Data(client);
-  if (!d) return;
+  if (!d || d->reconciling) return;
+  // Merging repaints the frame and showing windows sends WM_SIZE back here.
+  d->reconciling = true;
+  struct Done {
+    HWND c;
+    ~Done() {
+      if (ClientData* x = Data(c)) x->reconciling = false;
+    }
+  } done{client};
   Prune(*d);
   HWND zoomed = nullptr;
   if (d->active && IsZoomed(d->active)) zoomed = d->active;
@@ -243,7 +253,14 @@ void Activate(HWND client, HWND child) {
   if (!d || (child && std::find(d->children.begin(), d->children.end(), child) == d->children.end()))
     return;
   HWND old = d->active;
-  if (old == child) return;
+  if (old == child || d->activating) return;
+  d->activating = true;
+  struct Done {
+    HWND c;
+    ~Done() {
+      if (ClientData* x = Data(c)) x->activating = false;
+    }
+  } done{client};
   bool wasZoomed = old && IsZoomed(old);
   if (old && IsWindow(old)) {
     SendMessage(old, WM_NCACTIVATE, FALSE, 0);
