@@ -54,7 +54,7 @@ const char kPgData[] =
 bool SetUpData() {
   g_dir = (std::filesystem::temp_directory_path() / ("orvek-bench-" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(g_dir);
-  setenv("ORVEK_CONFIG_DIR", (g_dir + "/config").c_str(), 1);
+  setenv("ORVEK_CONFIG_HOME", (g_dir + "/config").c_str(), 1);
   setenv("ORVEK_NO_KEYRING", "1", 1);
   g_sqlite = g_dir + "/bench.sqlite";
   sqlite3* db;

@@ -30,6 +30,15 @@ WORD ReadWord(const char* key, WORD def) {
   return static_cast<WORD>(GetProfileInt("intl", key, def));
 }
 
+// The picture of the settings' time form ("HH:mm:ss", "h:mm:ss AMPM").
+void FillTimePicture(ToolsIntlInfo* info) {
+  ConvSettings s;
+  s.time24 = info->iTime != 0;
+  s.timeLeadZero = info->iTLZero != 0;
+  s.timeSep = info->sTime;
+  CopyText(info->sTimePicture, sizeof info->sTimePicture, TimePicture(s).c_str());
+}
+
 ToolsIntlInfo g_intl;
 std::atomic<bool> g_intlRead{false};
 std::mutex g_intlLock;
@@ -67,6 +76,7 @@ void ReadIntl(ToolsIntlInfo* info) {
   if (info->sShortDate[0] == 0) CopyText(info->sShortDate, sizeof info->sShortDate, "dd.MM.yyyy");
   if (info->sLongDate[0] == 0)
     CopyText(info->sLongDate, sizeof info->sLongDate, "dddd, d. MMMM yyyy");
+  FillTimePicture(info);
 }
 
 }  // namespace
@@ -88,11 +98,12 @@ void IntlDefaults(ToolsIntlInfo* info) {
   info->iTLZero = 1;
   CopyText(info->sDate, sizeof info->sDate, ".");
   CopyText(info->sList, sizeof info->sList, ";");
-  CopyText(info->sCurrency, sizeof info->sCurrency, "DM");
+  CopyText(info->sCurrency, sizeof info->sCurrency, "\x80");  // the euro sign
   CopyText(info->sShortDate, sizeof info->sShortDate, "dd.MM.yyyy");
   CopyText(info->sLongDate, sizeof info->sLongDate, "dddd, d. MMMM yyyy");
   info->iCountry = 49;
   CopyText(info->sLanguage, sizeof info->sLanguage, "deu");
+  FillTimePicture(info);
 }
 
 const ToolsIntlInfo& Intl() {

@@ -26,7 +26,7 @@ struct ConvSettings {
   // Views into the library's settings or the block's texts: valid during one call.
   std::string_view timeSep = ":";
   std::string_view am, pm;
-  std::string_view currency = "DM";
+  std::string_view currency = "\x80";
   std::string_view shortDate = "dd.MM.yyyy", longDate = "dddd, d. MMMM yyyy";
   int dateStyle = 0;
   bool english = false;  // month and day names

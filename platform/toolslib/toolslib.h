@@ -35,8 +35,8 @@
 // Filled from WIN.INI [intl]; keys that are not set take the German defaults: iDate 1
 // (day.month.year), sDecimal ",", sThousand ".", sList ";", sShortDate "dd.MM.yyyy",
 // sLongDate "dddd, d. MMMM yyyy", iTime 1 (24-hour), sTime ":", s1159/s2359 empty,
-// iTLZero 1, iLzero 1, iDigits 2, iMeasure 0 (metric), sCurrency "DM", iCurrency 3,
-// iCurrDigits 2, iNegCurr 8, iCountry 49, sLanguage "deu", iDateStyle 0.
+// iTLZero 1, iLzero 1, iDigits 2, iMeasure 0 (metric), sCurrency "\x80" (the euro sign),
+// iCurrency 3, iCurrDigits 2, iNegCurr 8, iCountry 49, sLanguage "deu", iDateStyle 0.
 #pragma pack(push, 1)
 struct ToolsIntlInfo {
   WORD iDate;          // +0  0 month-day-year, 1 day-month-year, 2 year-month-day
@@ -62,9 +62,10 @@ struct ToolsIntlInfo {
   char sLongDate[64];  // +82
   WORD iCountry;       // +146
   char sLanguage[4];   // +148
+  char sTimePicture[32];  // +152 the time picture iTime, sTime and iTLZero describe
 };
 #pragma pack(pop)
-static_assert(sizeof(ToolsIntlInfo) == 152);
+static_assert(sizeof(ToolsIntlInfo) == 184);
 static_assert(offsetof(ToolsIntlInfo, iLzero) == 16 && offsetof(ToolsIntlInfo, iTime) == 21 &&
               offsetof(ToolsIntlInfo, s1159) == 23 && offsetof(ToolsIntlInfo, s2359) == 27 &&
               offsetof(ToolsIntlInfo, sTime) == 31 && offsetof(ToolsIntlInfo, iTLZero) == 34);
@@ -300,6 +301,12 @@ BOOL ToolsGetDefaultPrinter(LPSTR device, LPSTR driver, LPSTR port);
 BOOL ToolsGetDriverDevices(LPCSTR device, LPSTR driver, int cbDriver, LPSTR ports, int cbPorts);
 // The driver's current DEVMODE in a global block the caller frees; NULL on failure.
 HGLOBAL ToolsGetDevMode(LPCSTR device, LPCSTR driver, LPCSTR port);
+// Runs the driver's set-up dialog on the DEVMODE in *slot (NULL: the driver's current
+// settings). Confirmed: *slot holds a new DEVMODE block (the one it held is freed) and
+// when the paper size or orientation changed and hintFlag is set, the module's string
+// hintId is shown. Cancelled: FALSE, *slot unchanged. The help file is not used.
+BOOL ToolsDevModeDlg(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LPCSTR port,
+                     LPCSTR helpFile, int hintFlag, HINSTANCE module, UINT hintId);
 // Paper size and the unprintable margins (left, top, right, bottom) in thousandths of an
 // inch.
 BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets);

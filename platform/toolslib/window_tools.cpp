@@ -294,6 +294,35 @@ HGLOBAL ToolsGetDevMode(LPCSTR device, LPCSTR driver, LPCSTR port) {
   return block;
 }
 
+BOOL ToolsDevModeDlg(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LPCSTR port,
+                     LPCSTR helpFile, int hintFlag, HINSTANCE module, UINT hintId) {
+  if (!slot || !device || !device[0]) return FALSE;
+  int size = ExtDeviceMode(owner, nullptr, nullptr, device, port, nullptr, nullptr, 0);
+  if (size <= 0) return FALSE;
+  HGLOBAL fresh = GlobalAlloc(GHND, static_cast<DWORD>(size));
+  if (!fresh) return FALSE;
+  auto* out = static_cast<DEVMODE*>(GlobalLock(fresh));
+  const DEVMODE* in = *slot ? static_cast<const DEVMODE*>(GlobalLock(*slot)) : nullptr;
+  // The driver's own set-up dialog, started from the settings in the slot.
+  int answer = ExtDeviceMode(owner, nullptr, out, device, port, in, nullptr,
+                             DM_OUT_BUFFER | DM_IN_PROMPT | (in ? DM_IN_BUFFER : 0));
+  bool changedPaper = in && answer == IDOK &&
+                      (out->dmPaperSize != in->dmPaperSize ||
+                       out->dmOrientation != in->dmOrientation);
+  if (*slot) GlobalUnlock(*slot);
+  GlobalUnlock(fresh);
+  if (answer != IDOK) {
+    GlobalFree(fresh);
+    return FALSE;
+  }
+  if (*slot) GlobalFree(*slot);
+  *slot = fresh;
+  // Paper and orientation belong to the report, not to the printer: say so.
+  if (changedPaper && hintFlag && module && hintId)
+    ToolsMessageBox(module, owner, hintId, 0, 0, MB_OK | MB_ICONINFORMATION);
+  return TRUE;
+}
+
 BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets) {
   if (!printer) return FALSE;
   POINT phys{0, 0}, offset{0, 0};

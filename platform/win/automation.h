@@ -52,6 +52,7 @@ void PressKey(UINT vk);  // down and up
 // A Windows-1252 character typed as a US keyboard gives it (Shift as needed); characters
 // without a key arrive as WM_CHAR alone.
 void TypeChar(BYTE ch);
+// Each character with TypeChar; a line break ("\n", "\r" or "\r\n") is the Enter key.
 void TypeText(std::string_view text);
 // Key chords such as "Ctrl+S", "Alt+F4", "Shift+Tab", "Ctrl+Shift+F10", "Enter", "Del":
 // modifiers down, key down and up, modifiers up. False for a name it does not know.

@@ -15,6 +15,11 @@ namespace win {
 template <class H, class T>
 class HandleTable {
  public:
+  HandleTable() = default;
+  // Values below `firstValue` are never handed out (they mean something else where the
+  // handle is stored, such as system colours in a class brush).
+  explicit HandleTable(uint16_t firstValue) : slots_(firstValue > 1 ? firstValue - 1 : 0, nullptr) {}
+
   // Registers an object and returns its new handle, or a null handle when all
   // 65,535 values are in use.
   H Add(T* object) {

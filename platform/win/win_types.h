@@ -60,7 +60,7 @@ typedef void* HANDLE;
 // that a pen or font passes where any GDI object is taken, as in C.
 #define DECLARE_HANDLE(name) \
   struct name##__ {          \
-    int unused;              \
+    char unused;             \
   };                         \
   typedef struct name##__* name
 #define DECLARE_DERIVED_HANDLE(name, base) \

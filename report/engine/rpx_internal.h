@@ -278,6 +278,8 @@ struct ReportInstance {
   char driver[9];
   char port[128];
   HGLOBAL devMode;
+  WORD hasPaperSource;  // the report keeps its own paper source (set by the report file)
+  SHORT paperSource;
   WORD runActive;
   WORD zoomNum;
   WORD zoomDen;
@@ -467,6 +469,8 @@ void RpxReleaseOutputDevice(ReportInstance* inst);
 LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner);
 void RpxGetPhysPageSize(HDC dc, WORD* width, WORD* height, WORD* landscape);
 void RpxSetDevModeOrientation(HGLOBAL devMode, WORD orientation);
+// Writes the report's own paper source into printer settings, when it has one.
+void RpxApplyPaperSource(ReportInstance* inst, HGLOBAL devMode);
 void RpxOnWinIniChange(ReportInstance* inst, const char* section);
 void RpxInitDefaultFont(ReportInstance* inst);
 void RpxMeasureDefaultFont(ReportInstance* inst);

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kFontListEntry = 83;
+static_assert(sizeof(ToolsFontEntry) == kFontListEntry);
 constexpr int kCacheSlots = 512;
 
 struct Device {
@@ -76,30 +77,19 @@ Tables& T() {
 
 // ---- Font lists ----
 
-struct FontListBuilder {
-  std::vector<BYTE>* out;
-  WORD count = 0;
-};
-
-int CALLBACK AddFontToList(const LOGFONT* lf, const TEXTMETRIC* tm, int type, LPARAM data) {
-  auto* b = reinterpret_cast<FontListBuilder*>(data);
-  size_t at = b->out->size();
-  b->out->resize(at + kFontListEntry);
-  BYTE* e = b->out->data() + at;
-  std::memcpy(e, lf, sizeof(LOGFONT));
-  std::memcpy(e + sizeof(LOGFONT), tm, sizeof(TEXTMETRIC));
-  WORD t = static_cast<WORD>(type);
-  std::memcpy(e + sizeof(LOGFONT) + sizeof(TEXTMETRIC), &t, 2);
-  ++b->count;
-  return 1;
-}
-
-// The faces a device offers, in the layout of the tool library's font list.
+// The faces a device offers, from the tool library's font list (u16 count, then
+// 83-byte entries that begin with a LOGFONT); a private copy.
 std::vector<BYTE> EnumDeviceFonts(HDC dc) {
-  std::vector<BYTE> list(2, 0);
-  FontListBuilder b{&list};
-  EnumFonts(dc, nullptr, AddFontToList, reinterpret_cast<LPARAM>(&b));
-  std::memcpy(list.data(), &b.count, 2);
+  std::vector<BYTE> list;
+  HGLOBAL block = ToolsEnumFonts(dc);
+  if (!block) return list;
+  if (const BYTE* p = static_cast<const BYTE*>(GlobalLock(block))) {
+    WORD count;
+    std::memcpy(&count, p, 2);
+    list.assign(p, p + 2 + static_cast<size_t>(count) * kFontListEntry);
+    GlobalUnlock(block);
+  }
+  GlobalFree(block);
   return list;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/outside_calls.h"
+#include "platform/toolslib/toolslib.h"
 #include "report/engine/rpx_output.h"
 #include "report/engine/rpx_resource.h"
 #include "report/engine/rpx_run.h"
@@ -27,21 +28,10 @@ std::string Trim(std::string s) {
 }
 
 bool DefaultPrinter(PrinterNames* out) {
-  char line[260];
-  GetProfileString("windows", "device", "", line, sizeof line);
-  if (!line[0]) {
-    // The window layer enters its built-in printers in WIN.INI when a printer
-    // context is first asked for; an information context of the default does it.
-    if (HDC ic = CreateIC(nullptr, nullptr, nullptr, nullptr)) DeleteDC(ic);
-    GetProfileString("windows", "device", "", line, sizeof line);
-  }
-  std::string s = line;
-  size_t c1 = s.find(','), c2 = c1 == std::string::npos ? c1 : s.find(',', c1 + 1);
-  if (c1 == std::string::npos || c2 == std::string::npos) return false;
-  out->device = Trim(s.substr(0, c1));
-  out->driver = Trim(s.substr(c1 + 1, c2 - c1 - 1));
-  out->port = Trim(s.substr(c2 + 1));
-  return !out->device.empty() && !out->driver.empty();
+  char device[40], driver[40], port[40];
+  if (!ToolsGetDefaultPrinter(device, driver, port) || !device[0] || !driver[0]) return false;
+  *out = PrinterNames{device, driver, port};
+  return true;
 }
 
 // The engine's device kind: the technology, with 11 taken as a raster printer.
@@ -61,26 +51,11 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// The driver's default settings for the printer, in a moveable global block.
-HGLOBAL DriverDevMode(const char* device, const char* port, WORD landscape) {
-  int size = ExtDeviceMode(nullptr, nullptr, nullptr, device, port, nullptr, nullptr, 0);
-  if (size < static_cast<int>(sizeof(DEVMODE))) size = sizeof(DEVMODE);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(size));
-  auto* dm = block ? static_cast<DEVMODE*>(GlobalLock(block)) : nullptr;
-  if (!dm) {
-    if (block) GlobalFree(block);
-    return nullptr;
-  }
-  if (ExtDeviceMode(nullptr, nullptr, dm, device, port, nullptr, nullptr, DM_OUT_BUFFER) < 0) {
-    std::memset(dm, 0, sizeof(DEVMODE));
-    lstrcpyn(dm->dmDeviceName, device, CCHDEVICENAME);
-    dm->dmSpecVersion = DM_SPECVERSION;
-    dm->dmSize = sizeof(DEVMODE);
-    dm->dmFields = DM_ORIENTATION;
-    dm->dmOrientation = DMORIENT_PORTRAIT;
-  }
-  GlobalUnlock(block);
-  RpxSetDevModeOrientation(block, landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+// The driver's settings for the printer with the report's orientation written in.
+HGLOBAL DriverDevMode(ReportInstance* inst) {
+  HGLOBAL block = ToolsGetDevMode(inst->device, inst->driver, inst->port);
+  RpxSetDevModeOrientation(block, inst->landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+  RpxApplyPaperSource(inst, block);
   return block;
 }
 
@@ -111,18 +86,16 @@ void PageFromPaper(ReportInstance* inst) {
 }
 
 int CheckReason(ReportInstance* inst) {
-  char list[260];
-  if (!inst->device[0] || !GetProfileString("devices", inst->device, "", list, sizeof list) || !list[0]) return 1;
-  std::string entries = list;
-  // The first item is the driver, the rest are ports.
-  size_t comma = entries.find(',');
-  bool listed = false;
+  char driver[40], ports[260];
+  if (!ToolsGetDriverDevices(inst->device, driver, sizeof driver, ports, sizeof ports) || !ports[0]) return 1;
+  std::string list = ports;
   std::string want = Upper(inst->port);
-  while (comma != std::string::npos) {
-    size_t next = entries.find(',', comma + 1);
-    std::string port = Trim(entries.substr(comma + 1, next == std::string::npos ? next : next - comma - 1));
-    if (Upper(port) == want) listed = true;
-    comma = next;
+  bool listed = false;
+  for (size_t at = 0; at <= list.size();) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    if (Upper(Trim(list.substr(at, comma - at))) == want) listed = true;
+    at = comma + 1;
   }
   if (!listed) return 2;
   HDC dc = CreateDC(inst->driver, inst->device, inst->port, nullptr);
@@ -149,7 +122,7 @@ BOOL RpxSetPrinterNames(ReportInstance* inst, const char* device, const char* dr
   lstrcpyn(inst->port, names.port.c_str(), sizeof inst->port);
   inst->checkPrinterReason = static_cast<WORD>(CheckReason(inst));
   if (inst->devMode) GlobalFree(inst->devMode);
-  inst->devMode = DriverDevMode(inst->device, inst->port, inst->landscape);
+  inst->devMode = DriverDevMode(inst);
   PageFromPaper(inst);
   DeviceChanged(inst);
   return TRUE;
@@ -188,6 +161,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
           GlobalUnlock(copy);
           if (inst->devMode) GlobalFree(inst->devMode);
           inst->devMode = copy;
+          RpxApplyPaperSource(inst, copy);
         } else {
           GlobalFree(copy);
         }
@@ -232,7 +206,7 @@ LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner) {
       before.assign(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
       GlobalUnlock(inst->devMode);
     }
-  HGLOBAL fresh = DriverDevMode(inst->device, inst->port, inst->landscape);
+  HGLOBAL fresh = DriverDevMode(inst);
   auto* dm = fresh ? static_cast<DEVMODE*>(GlobalLock(fresh)) : nullptr;
   if (!dm) {
     if (fresh) GlobalFree(fresh);
@@ -283,6 +257,14 @@ void RpxSetDevModeOrientation(HGLOBAL devMode, WORD orientation) {
   auto* dm = static_cast<DEVMODE*>(GlobalLock(devMode));
   if (!dm) return;
   if (dm->dmFields & DM_ORIENTATION) dm->dmOrientation = static_cast<SHORT>(orientation);
+  GlobalUnlock(devMode);
+}
+
+void RpxApplyPaperSource(ReportInstance* inst, HGLOBAL devMode) {
+  if (!devMode || !inst->hasPaperSource) return;
+  auto* dm = static_cast<DEVMODE*>(GlobalLock(devMode));
+  if (!dm) return;
+  if (dm->dmFields & DM_DEFAULTSOURCE) dm->dmDefaultSource = inst->paperSource;
   GlobalUnlock(devMode);
 }
 

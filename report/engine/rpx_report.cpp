@@ -25,11 +25,12 @@ void ApplyPageRecord(ReportInstance* inst, const RpxPageRecord& p) {
 }
 
 LRESULT NewReport(ReportInstance* inst, LPARAM lParam) {
+  // A refused request leaves the existing report's font and printer alone.
+  if (inst->reportId) return 0;
   RpxInitDefaultFont(inst);
   if (!RpxSetPrinterNames(inst, "", "", "") || !RpxCheckPrinter(inst)) RpxUseDisplayDevice(inst);
   RpxPageRecord page{};
   if (lParam) page = *reinterpret_cast<const RpxPageRecord*>(lParam);
-  if (inst->reportId) return 0;
   WORD id = RpxAllocObject(inst, sizeof(ReportRecord), RPXK_REPORT);
   if (!id) return 0;
   inst->reportId = id;

@@ -108,7 +108,12 @@ std::vector<std::pair<std::string, std::string>> SqliteSchemas(Connection& conn,
     bool ok = true;
     for (char ch : creator) ok &= IsIdentChar(ch) && ch != '$';
     if (!ok || creator.empty() || creator == "SYSADM" || creator == "MAIN" || creator == "TEMP") continue;
-    std::filesystem::path p = std::filesystem::path(file).is_absolute() ? std::filesystem::path(file) : dir / file;
+    // A database file names only files beside it, and only files that exist: ATTACH
+    // would otherwise create a file wherever the name points.
+    if (file.empty() || file.find_first_of("/\\:") != std::string::npos || file == "." || file == "..") continue;
+    std::filesystem::path p = dir / file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) continue;
     if (conn.Exec("ATTACH DATABASE " + SqlLiteral(p.string()) + " AS \"" + creator + "\"", err))
       s.emplace_back(creator, creator);
   }
@@ -127,12 +132,12 @@ std::string UnionOver(const std::vector<std::pair<std::string, std::string>>& sc
   return out;
 }
 
-bool PrepareSqlite(Group* g, sqlite3* db, const std::string& file, DbError& err) {
+bool PrepareSqlite(Connection& conn, sqlite3* db, const std::string& file, DbError& err) {
   sqlite3_create_function(db, "orvek_coltype", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnColType, nullptr, nullptr);
   sqlite3_create_function(db, "orvek_collen", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnColLen, nullptr, nullptr);
   sqlite3_create_function(db, "orvek_colscale", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FnColScale, nullptr, nullptr);
   sqlite3_create_function(db, "orvek_label", 4, SQLITE_UTF8, nullptr, FnLabel, nullptr, nullptr);
-  auto schemas = SqliteSchemas(*g->conn, file);
+  auto schemas = SqliteSchemas(conn, file);
   const std::string sys = "(m.name LIKE 'sqlite!_%' ESCAPE '!' OR m.name LIKE 'ORVEK!_%' ESCAPE '!')";
   std::string tables = UnionOver(schemas,
       "SELECT CAST(m.name AS VARCHAR(128)) AS TBNAME, @C@ AS CREATOR, (SELECT count(*) FROM pragma_table_info(m.name, @SL@)) AS COLCOUNT, "
@@ -187,8 +192,7 @@ bool PrepareSqlite(Group* g, sqlite3* db, const std::string& file, DbError& err)
           "), CHECKFLAG FROM p WHERE REST <> '') SELECT NAME, CREATOR, SEQNO, CHECKFLAG, TEXT FROM p",
   };
   for (const std::string& s : ddl)
-    if (!g->conn->Exec(s, err)) return false;
-  g->dba = true;  // the owner of the file
+    if (!conn.Exec(s, err)) return false;
   return true;
 }
 
@@ -314,6 +318,12 @@ bool PreparePostgres(Group* g, DbError& err) {
 
 }  // namespace
 
+std::unique_ptr<Connection> OpenSqliteReader(const std::string& file, DbError& err) {
+  auto conn = OpenSqlite(file, false, err);
+  if (conn && !PrepareSqlite(*conn, SqliteHandle(*conn), file, err)) conn.reset();
+  return conn;
+}
+
 bool PrepareCatalog(Group* g, DbError& err) {
   if (g->server_type == kServerSqlite) {
     // The engine's handle is needed for the catalog's SQL functions.
@@ -323,7 +333,9 @@ bool PrepareCatalog(Group* g, DbError& err) {
     while (st->Step(err) == 1)
       if (st->Text(1) == "main") file = std::string(st->Text(2));
     st.reset();
-    return PrepareSqlite(g, SqliteHandle(*g->conn), file, err);
+    g->sqlite_path = file;
+    g->dba = true;  // the owner of the file
+    return PrepareSqlite(*g->conn, SqliteHandle(*g->conn), file, err);
   }
   return PreparePostgres(g, err);
 }

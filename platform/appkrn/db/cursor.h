@@ -12,6 +12,14 @@
 // (another process or login) is a separate connection, and its locks end in a lock
 // error after a short wait instead of a hang.
 //
+// On SQLite a statement still reading keeps its connection's snapshot: a change on that
+// connection after other users committed would fail, and other queries on it would not
+// see those commits. A cursor's queries therefore read on the cursor's own second
+// connection of the file (its reader) when the group has no changes pending (then
+// there is nothing of its own they would miss); result sets re-read rows on the group's
+// connection; before the group changes data, result sets still reading on the group's
+// connection (begun while changes were pending) are read to their end.
+//
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
 // then a temporary file), and so is the index of where each row lies; positioning reads
 // rows from there, so memory stays bounded whatever the size of the result. A SELECT of a single table also carries the
@@ -45,7 +53,9 @@ struct Group {
   std::vector<Cursor*> cursors;
   uint64_t write_gen = 0;       // counts the group's own changing statements
   bool dba = false;
-  bool strip_sysadm = false;  // PostgreSQL without a sysadm schema: catalog views are temporary
+  bool strip_sysadm = false;
+  std::string sqlite_path;                 // SQLite: the main file
+  std::unique_ptr<Connection> reader;      // SQLite: a second connection for result sets  // PostgreSQL without a sysadm schema: catalog views are temporary
 };
 
 // A spill store: bytes appended, read back by offset.
@@ -98,6 +108,7 @@ struct ResultSet {
   int visible = 0;              // columns the caller sees; the key columns follow
   bool keyed = false;
   std::unique_ptr<Statement> reread;   // by key
+  bool on_reader = false;               // SQLite: the query runs on the group's reader
   std::string reread_sql, lock_sql;
   SpillStore store;
   RowIndex rows;
@@ -115,11 +126,17 @@ struct OutBind {
 struct EngineStmt {
   MappedText text;
   std::unique_ptr<Statement> stmt;
+  // SQLite: the query prepared on the group's reader, used while no changes are pending.
+  std::unique_ptr<Statement> reader_stmt;
+  bool on_reader = false;
 };
 
 struct Cursor {
   DBCURSOR handle = 0;
   Group* group = nullptr;
+  // SQLite: the cursor's own second connection of the file, for its queries while the
+  // group has no changes pending (declared first: it outlives the statements on it).
+  std::unique_ptr<Connection> reader;
   // Compiled statement.
   std::string text;  // as the caller sent it
   std::vector<EngineStmt> stmts;
@@ -185,6 +202,13 @@ struct DecodedValue {
 bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
 
 // Catalog support (catalog.cpp).
+// SQLite: a second connection of the group's file, with the catalog views.
+std::unique_ptr<Connection> OpenSqliteReader(const std::string& file, DbError& err);
+// The cursor's reader when a query may read there now (SQLite, no changes pending), else null.
+Connection* ReaderFor(Cursor* c);
+// SQLite, before the group changes data: result sets still reading on the group's own
+// connection are read to their end, so that it holds no old snapshot.
+bool FinishGroupReads(Group* g, DbError& err);
 bool PrepareCatalog(Group* g, DbError& err);
 // Translates a CATALOG statement into SELECT text over the catalog views.
 bool TranslateCatalog(std::string_view text, int server_type, MappedText& out, std::string& error, int& pos);

@@ -98,7 +98,7 @@ class PgStatement : public Statement {
     if (PQgetisnull(batch_, row_, col)) return ValueKind::Null;
     switch (types_[col]) {
       case kOidInt2: case kOidInt4: case kOidInt8: case kOidOid: case kOidBool: return ValueKind::Integer;
-      case kOidFloat4: case kOidFloat8: return ValueKind::Real;
+      // Floats stay in the server's text, already the shortest that reads back the same.
       default: return ValueKind::Text;
     }
   }

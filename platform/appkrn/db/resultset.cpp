@@ -154,7 +154,7 @@ std::vector<std::string> KeyColumns(Group* g, const std::string& table) {
 }
 
 // Sets up the keyed form of the cursor's SELECT; false leaves the set unkeyed.
-bool MakeKeyed(Cursor* c, ResultSet& rs, const std::string& sql) {
+bool MakeKeyed(Cursor* c, ResultSet& rs, const std::string& sql, Connection& qc) {
   SelectShape sh = AnalyzeSelect(sql);
   if (!sh.simple) return false;
   std::string list = sql.substr(sh.list_begin, sh.list_end - sh.list_begin);
@@ -170,12 +170,13 @@ bool MakeKeyed(Cursor* c, ResultSet& rs, const std::string& sql) {
   std::string keyed = sql.substr(0, sh.list_end) + klist + sql.substr(sh.list_end);
   std::string from = sql.substr(sh.from_begin, sh.from_end - sh.from_begin);
   DbError err;
-  auto st = g->conn->Prepare(keyed, err);
+  auto st = qc.Prepare(keyed, err);
   if (!st) return false;
   auto re = g->conn->Prepare("SELECT " + list + klist + " FROM " + from + " WHERE " + kcond, err);
   if (!re) return false;
   rs.stmt = std::move(st);
   rs.reread = std::move(re);
+  rs.reread_sql = "SELECT " + list + klist + " FROM " + from + " WHERE " + kcond;
   rs.keyed = true;
   if (g->server_type == kServerPostgres)
     rs.lock_sql = "SELECT 1 FROM " + from + " WHERE " + kcond + " FOR UPDATE NOWAIT";
@@ -215,18 +216,55 @@ bool OpenResultSet(HWND window, Cursor* c) {
   for (EngineStmt& es : c->stmts)
     if (es.stmt && es.stmt->IsQuery()) q = &es;
   if (!q) return false;
+  Group* g = c->group;
+  DbError err;
+  Connection* qc = ReaderFor(c);
+  if (!qc) qc = g->conn.get();
   rs->visible = q->stmt->ColumnCount();
   std::string sql = Utf8FromAnsi(q->text.text());
-  if (!MakeKeyed(c, *rs, sql)) rs->stmt = std::move(q->stmt);
+  if (!MakeKeyed(c, *rs, sql, *qc)) {
+    if (qc == g->conn.get()) {
+      rs->stmt = std::move(q->stmt);
+    } else {
+      rs->stmt = qc->Prepare(sql, err);
+      if (!rs->stmt) {
+        ReportEngineError(window, c, err, &q->text);
+        return false;
+      }
+    }
+  }
+  rs->on_reader = qc != g->conn.get();
   Statement& st = *rs->stmt;
   for (int n = 1; n <= c->bind_count && n <= st.ParamCount(); ++n) st.Bind(n, c->binds[n]);
-  DbError err;
   if (!st.Execute(err)) {
-    if (!q->stmt) q->stmt = std::move(rs->stmt);
+    if (!q->stmt && !rs->on_reader) q->stmt = std::move(rs->stmt);
     ReportEngineError(window, c, err, &q->text);
     return false;
   }
   c->rs = std::move(rs);
+  return true;
+}
+
+Connection* ReaderFor(Cursor* c) {
+  Group* g = c->group;
+  if (g->server_type != kServerSqlite || g->conn->InTransaction() || g->sqlite_path.empty()) return nullptr;
+  if (!c->reader) {
+    DbError err;
+    c->reader = OpenSqliteReader(g->sqlite_path, err);
+  }
+  return c->reader.get();
+}
+
+bool FinishGroupReads(Group* g, DbError& err) {
+  for (Cursor* c : g->cursors) {
+    if (!c->rs || c->rs->on_reader || c->rs->at_end) continue;
+    if (!EnsureRows(nullptr, c, SIZE_MAX)) {
+      err.code = c->error;
+      err.message = c->error_msg;
+      return false;
+    }
+    c->rs->stmt->Reset();
+  }
   return true;
 }
 
@@ -267,55 +305,47 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
   }
   std::string fresh;
   std::vector<DecodedValue> fresh_vals;
-  if (rs->keyed && !rs->at_end && c->group->server_type == kServerSqlite) {
-    // An SQLite statement still reading keeps the connection's snapshot, and a re-read
-    // would not see other users' changes: read the rest of the set first.
-    if (!EnsureRows(window, c, SIZE_MAX)) return false;
-    rs->stmt->Reset();
-    ref = rs->rows.Get(row);
-    if (!rs->store.Read(ref.offset, ref.length, bytes) || !DecodeRow(bytes, vals)) return false;
-  }
+  Statement* reread = rs->reread.get();
   if (rs->keyed) {
     Group* g = c->group;
     DbError err;
     int nkeys = rs->stmt->ColumnCount() - rs->visible;
-    for (int k = 0; k < nkeys; ++k) {
-      const DecodedValue& v = vals[rs->visible + k];
-      BindValue b;
-      b.kind = v.kind;
-      b.i = v.i;
-      b.d = v.d;
-      b.text.assign(v.text);
-      rs->reread->Bind(k + 1, b);
-    }
+    auto bind_keys = [&](Statement& st) {
+      for (int k = 0; k < nkeys; ++k) {
+        const DecodedValue& v = vals[rs->visible + k];
+        BindValue b;
+        b.kind = v.kind;
+        b.i = v.i;
+        b.d = v.d;
+        b.text.assign(v.text);
+        st.Bind(k + 1, b);
+      }
+    };
     if (c->lock_fetch) {
-      // Locking the row: under the cursor's own transaction, so that its commit ends it.
+      // Locking the row: under the cursor's own transaction, so that its commit ends it;
+      // the re-read then runs on the group's own connection.
+      reread = rs->reread.get();
       bool ok = BeginChange(c, err);
       if (ok) {
         auto lock = g->conn->Prepare(rs->lock_sql, err);
         ok = lock != nullptr;
-        for (int k = 0; ok && k < nkeys; ++k) {
-          const DecodedValue& v = vals[rs->visible + k];
-          BindValue b;
-          b.kind = v.kind;
-          b.i = v.i;
-          b.d = v.d;
-          b.text.assign(v.text);
-          lock->Bind(k + 1, b);
-        }
+        if (ok) bind_keys(*lock);
         ok = ok && lock->Execute(err);
-        if (ok && lock->IsQuery()) while (lock->Step(err) == 1) {}
+        if (ok && lock->IsQuery())
+          while (lock->Step(err) == 1) {
+          }
       }
       if (!ok) {
         ReportEngineError(window, c, err, nullptr);
         return false;
       }
     }
-    if (!rs->reread->Execute(err)) {
+    bind_keys(*reread);
+    if (!reread->Execute(err)) {
       ReportEngineError(window, c, err, nullptr);
       return false;
     }
-    int rc = rs->reread->Step(err);
+    int rc = reread->Step(err);
     if (rc < 0) {
       ReportEngineError(window, c, err, nullptr);
       return false;
@@ -323,7 +353,7 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
     if (rc == 0) {
       *status = DBFETCH_DELETED;
     } else {
-      EncodeRow(*rs->reread, rs->reread->ColumnCount(), fresh);
+      EncodeRow(*reread, reread->ColumnCount(), fresh);
       if (fresh != bytes) {
         if (ref.gen >= g->write_gen) *status = DBFETCH_CHANGED;
         ref.offset = rs->store.Append(fresh);
@@ -334,7 +364,7 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
       ref.gen = g->write_gen;
       rs->rows.Set(row, ref);
     }
-    rs->reread->Reset();
+    reread->Reset();
   }
   int n = rs->visible;
   std::vector<ValueKind> kinds(n);

@@ -36,7 +36,12 @@ void ShowBox(HWND window, const std::string& message) {
 Group* OpenGroup(const std::string& database, const std::string& user, const std::string& password, DbError& err) {
   std::string key = Upper(database) + "\n" + Upper(user);
   auto it = g_groups.find(key);
-  if (it != g_groups.end()) return it->second;
+  if (it != g_groups.end()) {
+    if (it->second->conn->Alive()) return it->second;
+    // A lost connection stays with the cursors that used it (they report the loss);
+    // new cursors get a new one.
+    g_groups.erase(it);
+  }
   DatabaseTarget t = ResolveDatabase(database);
   if (!t.server_type) {
     err.code = kErrNoLogin;
@@ -78,7 +83,8 @@ void CloseGroupIfUnused(Group* g) {
   if (!g->cursors.empty()) return;
   DbError err;
   if (g->conn->Alive() && g->conn->InTransaction()) g->conn->Exec("ROLLBACK", err);
-  g_groups.erase(g->key);
+  auto it = g_groups.find(g->key);
+  if (it != g_groups.end() && it->second == g) g_groups.erase(it);
   delete g;
 }
 
@@ -125,6 +131,7 @@ bool BeginChange(Cursor* c, DbError& err) {
   Group* g = c->group;
   for (Cursor* d : g->dirty)
     if (d == c) return true;
+  if (g->server_type == kServerSqlite && !FinishGroupReads(g, err)) return false;
   if (!g->conn->InTransaction() && !g->conn->Exec("BEGIN", err)) return false;
   if (!g->conn->Exec("SAVEPOINT orvek_c" + std::to_string(c->handle), err)) return false;
   g->dirty.push_back(c);
@@ -199,6 +206,7 @@ BOOL DBSDISCONNECT(DBCURSOR cursor) {
   if (g->conn->Alive()) RollbackCursor(c, err);
   c->rs.reset();
   c->stmts.clear();
+  c->reader.reset();
   g->cursors.erase(std::find(g->cursors.begin(), g->cursors.end(), c));
   g_cursors[cursor] = nullptr;
   g_free.push_back(cursor);

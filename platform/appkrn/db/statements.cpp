@@ -69,10 +69,8 @@ bool Compile(HWND window, Cursor* c, const std::string& text) {
       ReportError(window, c, kErrSyntax, inner.error, -1);
       return false;
     }
-    MappedText composed;
-    composed.Insert(inner.statements[0].text(), 0);
+    // Engine positions inside the translated text mean nothing in the CATALOG text.
     r.statements.push_back(std::move(inner.statements[0]));
-    // Positions inside the translated text map onto the CATALOG text's start.
     r.bind_count = inner.bind_count;
   } else {
     r = RewriteForEngine(text, {c->group->server_type, c->group->owner, c->group->strip_sysadm});
@@ -143,12 +141,25 @@ bool Execute(HWND window, Cursor* c) {
       c->executing_query = true;
       return OpenResultSet(window, c);
     }
-    if (!es.stmt->Execute(err)) {
+    Statement* run = es.stmt.get();
+    es.on_reader = false;
+    if (run->IsQuery()) {
+      // Read where no old snapshot can stay behind on the group's connection.
+      if (Connection* reader = ReaderFor(c)) {
+        if (!es.reader_stmt) es.reader_stmt = reader->Prepare(Utf8FromAnsi(es.text.text()), err);
+        if (es.reader_stmt) {
+          run = es.reader_stmt.get();
+          es.on_reader = true;
+          for (int n = 1; n <= c->bind_count && n <= run->ParamCount(); ++n) run->Bind(n, c->binds[n]);
+        }
+      }
+    }
+    if (!run->Execute(err)) {
       ReportEngineError(window, c, err, &es.text);
       return false;
     }
-    changes += es.stmt->Changes();
-    if (es.stmt->IsQuery()) c->executing_query = true;
+    changes += run->Changes();
+    if (run->IsQuery()) c->executing_query = true;
   }
   if (changes == 0 && IsKeyedChange(c)) {
     ReportError(window, c, kErrRowChanged, "the row was changed or deleted by another user", -1);
@@ -160,7 +171,7 @@ bool Execute(HWND window, Cursor* c) {
 Statement* QueryStatement(Cursor* c) {
   if (c->rs) return c->rs->stmt.get();
   for (EngineStmt& es : c->stmts)
-    if (es.stmt && es.stmt->IsQuery()) return es.stmt.get();
+    if (es.stmt && es.stmt->IsQuery()) return es.on_reader ? es.reader_stmt.get() : es.stmt.get();
   return nullptr;
 }
 

@@ -7,10 +7,6 @@
 #include "platform/win/exports.h"
 
 namespace xev {
-
-bool IsNameStart(unsigned char c);
-bool IsNameChar(unsigned char c);
-
 namespace {
 
 win::HandleTable<HEXPRCTX, Context>& Contexts() {

@@ -140,6 +140,9 @@ bool SameName(std::string_view a, std::string_view b);
 std::string GenerateName(Context* context);
 bool ValidName(std::string_view name);
 bool IsReservedWord(std::string_view word);
+// Characters of a name: a letter or "_" first, then also digits, "$" and "#".
+bool IsNameStart(unsigned char c);
+bool IsNameChar(unsigned char c);
 
 // ---- parsing (parser.cpp) ----
 struct ParseResult {

@@ -727,7 +727,6 @@ class Parser {
       }
       // DATE '...', TIME '...', TIMESTAMP '...'
       if (SameName(t.text, "DATE") || SameName(t.text, "TIME") || SameName(t.text, "TIMESTAMP")) {
-        Token save = cur_;
         Take();
         if (cur_.tok == Tok::String) {
           Token s = cur_;
@@ -743,8 +742,7 @@ class Parser {
           Finish(n.get());
           return n;
         }
-        (void)save;
-        return Reference(t);
+        return Reference(t);  // a name DATE, TIME or TIMESTAMP
       }
     }
     Take();

@@ -29,6 +29,7 @@ TEST(Intl, GermanDefaults) {
   EXPECT_EQ(1, +in.iTime);
   EXPECT_EQ(0, +in.iMeasure);
   EXPECT_STREQ("", in.s1159);
+  EXPECT_STREQ("HH':'mm':'ss", in.sTimePicture);
 }
 
 TEST(Intl, UserSettingsTakeEffect) {
@@ -48,6 +49,7 @@ TEST(Intl, UserSettingsTakeEffect) {
   EXPECT_EQ(0, +in.iDate);
   EXPECT_EQ(1, +in.iMeasure);
   EXPECT_STREQ("AM", in.s1159);
+  EXPECT_STREQ("hh':'mm':'ss AMPM", in.sTimePicture);
 
   ValueConvDesc d;
   ToolsConvInit(&d);

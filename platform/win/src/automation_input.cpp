@@ -50,8 +50,17 @@ void TypeChar(BYTE ch) {
   if (shift) KeyUp(VK_SHIFT);
 }
 
+// A line break ("\n", "\r" or "\r\n") is the Enter key.
 void TypeText(std::string_view text) {
-  for (char c : text) TypeChar(static_cast<BYTE>(c));
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n' || c == '\r') {
+      PressKey(VK_RETURN);
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    TypeChar(static_cast<BYTE>(c));
+  }
 }
 
 static std::string Upper(std::string_view s) {

@@ -2,10 +2,6 @@
 #include "platform/win/automation.h"
 #include "platform/win/src/user_internal.h"
 
-namespace win::detail {
-void QueueIdleAction(IdleAction action);
-}
-
 namespace win::automation {
 
 using namespace win::detail;

@@ -15,8 +15,8 @@
 namespace win::gdi {
 
 static HandleTable<HDC, Dc>& DcTable() {
-  static HandleTable<HDC, Dc> t;
-  return t;
+  static auto* t = new HandleTable<HDC, Dc>;  // never destroyed: DCs may live until exit
+  return *t;
 }
 Dc* GetDc(HDC h) { return DcTable().Get(h); }
 HDC AddDc(Dc* dc) {
@@ -43,7 +43,7 @@ void RemoveDc(HDC h) {
   Dc* dc = DcTable().Remove(h);
   if (!dc) return;
   RefState(dc->s, false);
-  for (auto& st : dc->saved) RefState(st, false);
+  for (auto& st : dc->saved) RefState(st, false), Unref(st.bitmap);
   if (BitmapObject* bm = GetBitmap(dc->s.bitmap)) {
     --bm->selected;
     bm->selectedInto = nullptr;
@@ -56,11 +56,11 @@ void RemoveDc(HDC h) {
 
 void InitDcState(Dc& dc) {
   dc.s = DcState{};
-  dc.s.pen = static_cast<HPEN>(GetStockObject(BLACK_PEN));
-  dc.s.brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  dc.s.font = static_cast<HFONT>(GetStockObject(dc.kind == DcKind::TextPrinter ? DEVICE_DEFAULT_FONT
+  dc.s.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
+  dc.s.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  dc.s.font = reinterpret_cast<HFONT>(GetStockObject(dc.kind == DcKind::TextPrinter ? DEVICE_DEFAULT_FONT
                                                                                 : SYSTEM_FONT));
-  dc.s.palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+  dc.s.palette = reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
   RefState(dc.s, true);
 }
 
@@ -237,6 +237,7 @@ int SaveDC(HDC hdc) {
   if (MfRecord(*dc, META_SAVEDC, {})) return 1;
   dc->saved.push_back(dc->s);
   RefState(dc->s, true);
+  Ref(dc->s.bitmap);  // a saved state holds its bitmap too
   return static_cast<int>(dc->saved.size());
 }
 
@@ -249,6 +250,7 @@ BOOL RestoreDC(HDC hdc, int level) {
   if (level < 1 || level > n) return FALSE;
   while (static_cast<int>(dc->saved.size()) > level) {
     RefState(dc->saved.back(), false);
+    Unref(dc->saved.back().bitmap);
     dc->saved.pop_back();
   }
   DcState st = std::move(dc->saved.back());
@@ -257,9 +259,20 @@ BOOL RestoreDC(HDC hdc, int level) {
   RefState(dc->s, false);
   HBITMAP oldBitmap = dc->s.bitmap;
   dc->s = std::move(st);
-  if (dc->kind == DcKind::Memory && dc->s.bitmap != oldBitmap) {
-    // A bitmap selected since SaveDC stays: memory DCs always hold one bitmap.
+  // The saved bitmap comes back unless another DC has taken it meanwhile; its
+  // reference from SaveDC becomes the selection's.
+  BitmapObject* back = GetBitmap(dc->s.bitmap);
+  if (dc->s.bitmap == oldBitmap || !back || (back->selectedInto && back->selectedInto != hdc)) {
+    Unref(dc->s.bitmap);
     dc->s.bitmap = oldBitmap;
+  } else {
+    if (BitmapObject* cur = GetBitmap(oldBitmap)) {
+      --cur->selected;
+      cur->selectedInto = nullptr;
+    }
+    back->selectedInto = hdc;
+    dc->target = &back->px;
+    dc->dev.width = back->px.width, dc->dev.height = back->px.height;
   }
   return TRUE;
 }
@@ -560,10 +573,12 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
   Dc* dc = GetDc(hdc);
   Object* o = GetObj(h);
   if (!dc || !o) return nullptr;
+  HGDIOBJ recorded = nullptr;
   if (dc->recorder) {
-    HGDIOBJ prev = nullptr;
-    MfSelectObject(*dc, h, &prev);
-    return prev;
+    MfSelectObject(*dc, h, &recorded);
+    // Pens, brushes and fonts are also held by the DC, so that measuring on a
+    // metafile DC uses the font selected into it.
+    if (o->kind != Kind::Pen && o->kind != Kind::Brush && o->kind != Kind::Font) return recorded;
   }
   HGDIOBJ* slot = nullptr;
   switch (o->kind) {
@@ -571,7 +586,7 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     case Kind::Brush: slot = reinterpret_cast<HGDIOBJ*>(&dc->s.brush); break;
     case Kind::Font: slot = reinterpret_cast<HGDIOBJ*>(&dc->s.font); break;
     case Kind::Region:
-      return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SelectClipRegion(*dc, static_cast<HRGN>(h))));
+      return reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(SelectClipRegion(*dc, reinterpret_cast<HRGN>(h))));
     case Kind::Palette: return nullptr;  // SelectPalette does this
     case Kind::Bitmap: {
       if (dc->kind != DcKind::Memory) return nullptr;
@@ -585,7 +600,7 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       }
       ++bm->selected;
       bm->selectedInto = hdc;
-      dc->s.bitmap = static_cast<HBITMAP>(h);
+      dc->s.bitmap = reinterpret_cast<HBITMAP>(h);
       dc->target = &bm->px;
       dc->dev.width = bm->px.width, dc->dev.height = bm->px.height;
       return old;
@@ -597,7 +612,7 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     Unref(old);
     *slot = h;
   }
-  return old;
+  return dc->recorder ? recorded : old;
 }
 
 extern "C" HPALETTE SelectPalette(HDC hdc, HPALETTE pal, BOOL) {
@@ -607,7 +622,7 @@ extern "C" HPALETTE SelectPalette(HDC hdc, HPALETTE pal, BOOL) {
   if (dc->recorder) {
     HGDIOBJ prev = nullptr;
     MfSelectObject(*dc, pal, &prev);
-    return static_cast<HPALETTE>(prev);
+    return reinterpret_cast<HPALETTE>(prev);
   }
   HPALETTE old = dc->s.palette;
   if (old != pal) {

@@ -47,6 +47,8 @@ static bool ParseDibHeader(const uint8_t* p, size_t size, UINT usage, const Dc* 
     return false;
   }
   if (d.width <= 0 || d.width > 32767 || d.height == 0 || std::abs(d.height) > 32767) return false;
+  // Decoding holds the whole image; 64 million pixels is far beyond any page or screen.
+  if (int64_t(d.width) * std::abs(d.height) > (int64_t(1) << 26)) return false;
   if (d.bpp != 1 && d.bpp != 4 && d.bpp != 8 && d.bpp != 24 && d.bpp != 32) return false;
   if (d.compression != BI_RGB && !(d.compression == BI_RLE8 && d.bpp == 8) && !(d.compression == BI_RLE4 && d.bpp == 4))
     return false;
@@ -102,6 +104,7 @@ static bool DecodeDib(const DibInfo& d, const uint8_t* bits, size_t size, UINT l
     return true;
   }
   // RLE: runs and absolute stretches, end of line, end of bitmap, deltas.
+  if (size < 2) return false;
   bool four = d.compression == BI_RLE4;
   int x = 0, fr = 0;
   size_t i = 0;
@@ -231,8 +234,8 @@ int StretchDibImpl(HDC hdc, int x, int y, int w, int h, int xs, int ys, int ws, 
 }
 
 static size_t BitsSize(const DibInfo& d, const BITMAPINFO* info, UINT lines) {
-  if (d.compression != BI_RGB && !d.core && info->bmiHeader.biSizeImage) return info->bmiHeader.biSizeImage;
-  if (d.compression != BI_RGB) return size_t(1) << 30;  // RLE stops at its end code
+  // Compressed bits say how long they are; without that size they are refused.
+  if (d.compression != BI_RGB) return d.core ? 0 : info->bmiHeader.biSizeImage;
   return Stride(d.width, d.bpp) * lines;
 }
 

@@ -133,7 +133,7 @@ static std::string LocateFile(Family f, bool bold, bool italic) {
 }
 
 static FaceFile* OpenFace(Family f, bool bold, bool italic) {
-  static std::map<int, FaceFile> faces;
+  static auto& faces = *new std::map<int, FaceFile>;  // open for the process
   int key = static_cast<int>(f) * 4 + (bold ? 2 : 0) + (italic ? 1 : 0);
   auto it = faces.find(key);
   if (it != faces.end()) return it->second.ft ? &it->second : nullptr;
@@ -198,7 +198,7 @@ const RealizedFont& Realize(Dc& dc) {
 }
 
 static const RealizedFont& RealizeUncached(Dc& dc) {
-  static std::map<std::string, std::unique_ptr<RealizedFont>> cache;
+  static auto& cache = *new std::map<std::string, std::unique_ptr<RealizedFont>>;  // for the process
   static const RealizedFont kCell = MakeDeviceCellFont();
   FontObject* fo = GetFont(dc.s.font);
   LOGFONT lf = fo ? fo->lf : LOGFONT{};
@@ -479,7 +479,7 @@ HFONT CreateFontIndirect(const LOGFONT* lf) {
   if (!lf) return nullptr;
   auto* f = new FontObject;
   f->lf = *lf;
-  return static_cast<HFONT>(AddObject(f));
+  return reinterpret_cast<HFONT>(AddObject(f));
 }
 
 HFONT CreateFont(int height, int width, int esc, int orient, int weight, BYTE italic, BYTE underline,

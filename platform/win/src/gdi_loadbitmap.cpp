@@ -29,8 +29,8 @@ static HBITMAP SystemBitmap(int id) {
     Polygon(dc, mark, 6);
   } else {
     FillRect(dc, &all, face);
-    FrameRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    HPEN white = static_cast<HPEN>(GetStockObject(WHITE_PEN));
+    FrameRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    HPEN white = reinterpret_cast<HPEN>(GetStockObject(WHITE_PEN));
     HPEN grey = CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
     SelectObject(dc, white);
     MoveTo(dc, 1, h - 2);
@@ -54,7 +54,7 @@ static HBITMAP SystemBitmap(int id) {
     Polygon(dc, tri, 3);
     if (id == OBM_COMBO) {
       RECT bar{static_cast<SHORT>(cx - 4), static_cast<SHORT>(cy + 5), static_cast<SHORT>(cx + 5), static_cast<SHORT>(cy + 6)};
-      FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      FillRect(dc, &bar, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
   }
   SelectObject(dc, GetStockObject(WHITE_BRUSH));

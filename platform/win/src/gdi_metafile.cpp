@@ -43,12 +43,12 @@ struct MetafileData {
 };
 
 static HandleTable<HMETAFILE, MetafileData>& MfTable() {
-  static HandleTable<HMETAFILE, MetafileData> t;
-  return t;
+  static auto* t = new HandleTable<HMETAFILE, MetafileData>;  // never destroyed
+  return *t;
 }
 static std::vector<Dc*>& Recorders() {
-  static std::vector<Dc*> v;
-  return v;
+  static auto* v = new std::vector<Dc*>;
+  return *v;
 }
 
 static void Append(Metafile& m, WORD fn, const std::vector<WORD>& params) {
@@ -516,21 +516,20 @@ void PlayRecord(HDC hdc, HANDLETABLE* table, const METARECORD* rec, UINT nObjs) 
       PolyPolygon(hdc, pts.data(), counts.data(), static_cast<int>(polys));
       break;
     }
-    case META_ESCAPE: {
-      size_t count = r.W(1);
-      if (2 + (count + 1) / 2 > r.n) break;
-      Escape(hdc, r.S(0), static_cast<int>(count), reinterpret_cast<const char*>(r.Bytes(2)), nullptr);
+    case META_ESCAPE:
+      // Recorded escapes are comments or device data; replaying job control or an
+      // abort procedure (a code address) from a metafile's bytes would let outside
+      // data drive the printer or run code, so none is passed on.
       break;
-    }
-    case META_FILLREGION: FillRgn(hdc, static_cast<HRGN>(obj(0)), static_cast<HBRUSH>(obj(1))); break;
+    case META_FILLREGION: FillRgn(hdc, reinterpret_cast<HRGN>(obj(0)), reinterpret_cast<HBRUSH>(obj(1))); break;
     case META_FRAMEREGION:
-      FrameRgn(hdc, static_cast<HRGN>(obj(0)), static_cast<HBRUSH>(obj(1)), r.S(3), r.S(2));
+      FrameRgn(hdc, reinterpret_cast<HRGN>(obj(0)), reinterpret_cast<HBRUSH>(obj(1)), r.S(3), r.S(2));
       break;
-    case META_INVERTREGION: InvertRgn(hdc, static_cast<HRGN>(obj(0))); break;
-    case META_PAINTREGION: PaintRgn(hdc, static_cast<HRGN>(obj(0))); break;
+    case META_INVERTREGION: InvertRgn(hdc, reinterpret_cast<HRGN>(obj(0))); break;
+    case META_PAINTREGION: PaintRgn(hdc, reinterpret_cast<HRGN>(obj(0))); break;
     case META_SELECTCLIPREGION:
       if (r.W(0) == 0 && !obj(0)) SelectClipRgn(hdc, nullptr);
-      else SelectClipRgn(hdc, static_cast<HRGN>(obj(0)));
+      else SelectClipRgn(hdc, reinterpret_cast<HRGN>(obj(0)));
       break;
     case META_SELECTOBJECT:
       if (HGDIOBJ h = obj(0)) SelectObject(hdc, h);
@@ -538,7 +537,7 @@ void PlayRecord(HDC hdc, HANDLETABLE* table, const METARECORD* rec, UINT nObjs) 
     case META_SETTEXTALIGN: SetTextAlign(hdc, r.W(0)); break;
     case META_SETMAPPERFLAGS: SetMapperFlags(hdc, r.D(0)); break;
     case META_SELECTPALETTE:
-      if (HGDIOBJ h = obj(0)) SelectPalette(hdc, static_cast<HPALETTE>(h), FALSE);
+      if (HGDIOBJ h = obj(0)) SelectPalette(hdc, reinterpret_cast<HPALETTE>(h), FALSE);
       break;
     case META_REALIZEPALETTE: RealizePalette(hdc); break;
     case META_DELETEOBJECT:
@@ -732,7 +731,7 @@ BOOL EnumMetaFile(HDC hdc, HMETAFILE h, MFENUMPROC proc, LPARAM data) {
   SelectObject(hdc, pen);
   SelectObject(hdc, brush);
   SelectObject(hdc, font);
-  SelectPalette(hdc, static_cast<HPALETTE>(pal), FALSE);
+  SelectPalette(hdc, reinterpret_cast<HPALETTE>(pal), FALSE);
   for (HGDIOBJ o : table)
     if (o) DeleteObject(o);
   return result;

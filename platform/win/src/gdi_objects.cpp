@@ -12,9 +12,11 @@
 
 namespace win::gdi {
 
+// Process-wide tables are never destroyed: objects may be used until exit. A class brush
+// of COLOR_x + 1 names a system colour, so no object gets a value that low.
 static HandleTable<HGDIOBJ, Object>& ObjTable() {
-  static HandleTable<HGDIOBJ, Object> t;
-  return t;
+  static auto* t = new HandleTable<HGDIOBJ, Object>(32);
+  return *t;
 }
 Object* GetObj(HGDIOBJ h) { return ObjTable().Get(h); }
 HGDIOBJ AddObject(Object* o) {
@@ -47,7 +49,7 @@ HBITMAP NewBitmap(int width, int height, bool mono) {
   cairo_surface_flush(b->px.surface);
   for (int y = 0; y < std::max(height, 1); ++y) std::fill_n(b->px.Row(y), std::max(width, 1), 0u);
   b->px.MarkDirty();
-  return static_cast<HBITMAP>(AddObject(b));
+  return reinterpret_cast<HBITMAP>(AddObject(b));
 }
 
 HBITMAP DefaultMonoBitmap() {
@@ -199,7 +201,7 @@ HPEN CreatePenIndirect(const LOGPEN* lp) {
   auto* p = new PenObject;
   p->lp = *lp;
   if (p->lp.lopnStyle > PS_INSIDEFRAME) p->lp.lopnStyle = PS_SOLID;
-  return static_cast<HPEN>(AddObject(p));
+  return reinterpret_cast<HPEN>(AddObject(p));
 }
 HPEN CreatePen(int style, int width, COLORREF color) {
   LOGPEN lp{static_cast<WORD>(style), {static_cast<SHORT>(width), 0}, color};
@@ -215,7 +217,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
   b->lb = *lb;
   if (b->lb.lbStyle != BS_SOLID && b->lb.lbStyle != BS_NULL && b->lb.lbStyle != BS_HATCHED)
     b->lb.lbStyle = BS_SOLID;
-  return static_cast<HBRUSH>(AddObject(b));
+  return reinterpret_cast<HBRUSH>(AddObject(b));
 }
 HBRUSH CreateSolidBrush(COLORREF c) {
   LOGBRUSH lb{BS_SOLID, c, 0};
@@ -241,7 +243,7 @@ HBRUSH CreatePatternBrush(HBITMAP hbm) {
     for (int x = 0; x < 8; ++x)
       b->pattern[y * 8 + x] =
           (bm->px.width && bm->px.height) ? bm->px.Row(y % bm->px.height)[x % bm->px.width] & 0xFFFFFF : 0;
-  return static_cast<HBRUSH>(AddObject(b));
+  return reinterpret_cast<HBRUSH>(AddObject(b));
 }
 
 BOOL DeleteObject(HGDIOBJ h) {
@@ -299,7 +301,7 @@ HPALETTE CreatePalette(const LOGPALETTE* lp) {
   if (!lp || lp->palNumEntries == 0) return nullptr;
   auto* p = new PaletteObject;
   p->entries.assign(lp->palPalEntry, lp->palPalEntry + lp->palNumEntries);
-  return static_cast<HPALETTE>(AddObject(p));
+  return reinterpret_cast<HPALETTE>(AddObject(p));
 }
 UINT GetPaletteEntries(HPALETTE h, UINT start, UINT count, PALETTEENTRY* out) {
   PaletteObject* p = GetPalette(h);

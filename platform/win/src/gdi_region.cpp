@@ -133,7 +133,7 @@ static Box Normal(int l, int t, int r, int b) {
 static HRGN NewRegion(Region r) {
   auto* o = new RegionObject;
   o->rgn = std::move(r);
-  return static_cast<HRGN>(AddObject(o));
+  return reinterpret_cast<HRGN>(AddObject(o));
 }
 
 // Combines a DC's clip with a region in device units (RGN_AND, RGN_DIFF, RGN_COPY).

@@ -7,7 +7,9 @@
 // windows above it that may overlap it: other top-level windows always, siblings
 // when the window (or the ancestor concerned) has WS_CLIPSIBLINGS, and its own
 // children when it has WS_CLIPCHILDREN. BeginPaint narrows it to the update
-// rectangle, so nothing the application selects as a clip paints outside it.
+// rectangle, so nothing the application selects as a clip paints outside it. A
+// child of a CS_PARENTDC class gets its parent's visible region instead. Classes
+// with CS_OWNDC or CS_CLASSDC still get a fresh DC from every GetDC.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -59,10 +61,10 @@ static bool IsTop(HWND h) {
   return !(GetWindowLong(h, GWL_STYLE) & WS_CHILD) || !p || p == GetDesktopWindow();
 }
 
-Region VisibleRegion(HWND hwnd, bool client) {
+Region VisibleRegion(HWND hwnd, bool client, bool clipChildren = true) {
   Region r(client ? ClientBox(hwnd) : WindowBox(hwnd));
   if (!IsWindowVisible(hwnd)) return Region();
-  if (client && (GetWindowLong(hwnd, GWL_STYLE) & WS_CLIPCHILDREN)) {
+  if (client && clipChildren && (GetWindowLong(hwnd, GWL_STYLE) & WS_CLIPCHILDREN)) {
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
       if (IsWindowVisible(c)) r.Subtract(Region(WindowBox(c)));
   }
@@ -89,7 +91,10 @@ static HDC NewWindowDc(HWND hwnd, bool client) {
     Box b = client ? ClientBox(hwnd) : WindowBox(hwnd);
     dc->originX = b.left, dc->originY = b.top;
     dc->hasVis = true;
-    dc->vis = VisibleRegion(hwnd, client);
+    // A CS_PARENTDC child draws with its parent's clipping: it may paint over the
+    // parent's whole client area.
+    bool parentDc = client && !IsTop(hwnd) && (GetClassWord(hwnd, GCW_STYLE) & CS_PARENTDC);
+    dc->vis = parentDc ? VisibleRegion(GetParent(hwnd), true, false) : VisibleRegion(hwnd, client);
   }
   dc->dev.width = scr.width, dc->dev.height = scr.height;
   dc->dev.physWidth = scr.width, dc->dev.physHeight = scr.height;

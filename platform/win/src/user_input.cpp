@@ -53,6 +53,10 @@ void QueueInput(const InputEvent& in, bool coalesce) {
   UserState& s = State();
   InputEvent e = in;
   e.time = Now();
+  // Swapped buttons: the physical left button is the logical right one.
+  if (s.swapButtons && (e.kind == InputEvent::kButtonDown || e.kind == InputEvent::kButtonUp) &&
+      e.button < 2)
+    e.button = 1 - e.button;
   switch (e.kind) {
     case InputEvent::kKeyDown:
       e.repeat = s.asyncKeyState[e.vk & 0xFF] & 0x80;
@@ -358,7 +362,6 @@ bool NextInputMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
       s.lastClickX = e.x;
       s.lastClickY = e.y;
     }
-    s.lastMouseWindow = target;
     // WM_SETCURSOR and WM_MOUSEACTIVATE name the client form of the message.
     UINT raw = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK
                    ? m.message - WM_NCMOUSEMOVE + WM_MOUSEMOVE
@@ -428,7 +431,8 @@ BOOL TranslateMessage(const MSG* msg) {
       else if (vk == VK_BACK) ch = 0x7F;
       else if (vk == VK_SPACE) ch = ' ';
       else if (vk == VK_ESCAPE) ch = 0x1B;
-    } else {
+    } else if (!(ctrl && alt)) {
+      // Ctrl+Alt gives characters only through a layout's AltGr, which a backend supplies.
       ch = CharOfKey(vk, shift, caps);
     }
   }
@@ -498,6 +502,10 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() { return State().cursor; }
 
 int ShowCursor(BOOL show) { return show ? ++State().cursorShowCount : --State().cursorShowCount; }
+
+namespace win::detail {
+bool CursorShown() { return State().cursorShowCount >= 0; }
+}  // namespace win::detail
 
 BOOL SwapMouseButton(BOOL swap) {
   bool old = State().swapButtons;

@@ -53,6 +53,9 @@ struct CursorObject {
   bool icon = false;
 };
 bool GetCursorObject(HANDLE cursorOrIcon, CursorObject* out);
+// Whether the mouse cursor is to be drawn (ShowCursor's count is not negative); the
+// shape is GetCursor(), the place GetCursorPos().
+bool CursorShown();
 
 // ---- Internal records ----
 
@@ -122,10 +125,10 @@ struct Window {
   bool internalPaint = false;
   // life cycle
   bool created = false;     // WM_NCCREATE answered
+  bool dead = false;        // destroyed; the handle stays taken for a while
   bool destroying = false;  // DestroyWindow under way
   bool flashed = false;
   bool hiddenWithOwner = false;  // hidden because its owner was minimised
-  int activeChild = 0;
   HWND lastActivePopup = nullptr;
 };
 
@@ -168,6 +171,10 @@ struct ClipboardEntry {
 
 struct UserState {
   HandleTable<HWND, Window> windows;
+  // Handles of destroyed windows stay taken for the next kRetiredWindows destructions,
+  // so that a stale handle is found stale instead of naming a new window at once.
+  static constexpr size_t kRetiredWindows = 1024;
+  std::deque<HWND> retired;
   std::vector<std::unique_ptr<WindowClass>> classes;
   HWND desktop = nullptr;
 
@@ -207,7 +214,6 @@ struct UserState {
   UINT lastKeyVk = 0;
   DWORD lastKeyTime = 0;
   BYTE lastKeyChar = 0;
-  HWND lastMouseWindow = nullptr;
   UINT lastSysKey = 0;  // for Alt or F10 pressed and released alone
 
   COLORREF sysColors[COLOR_ENDCOLORS + 1];
@@ -222,8 +228,10 @@ struct UserState {
 
 UserState& State();
 
-// Window lookup; null for the desktop only when allowDesktop.
+// Window lookup: null for a handle that is not a live window.
 Window* GetWindowPtr(HWND hwnd);
+// Calls f(hwnd, window) for every live window.
+void ForEachWindow(const std::function<void(HWND, Window*)>& f);
 inline bool IsDesktop(HWND hwnd) { return hwnd && hwnd == State().desktop; }
 bool IsTopLevel(const Window* w);
 HWND TopLevelOf(HWND hwnd);
@@ -233,6 +241,9 @@ Rect ClientOnScreen(const Window* w);
 Rect WindowOnScreen(const Window* w);
 void LinkWindow(Window* w, HWND parent, HWND insertAfter);
 void UnlinkWindow(Window* w);
+// Makes `owner` the owner of any window, a child too (an MDI icon's title window is a
+// child owned by the icon). Owned windows are destroyed before their owner.
+void SetWindowOwner(HWND hwnd, HWND owner);
 // Windows of the tree, each parent before its children, topmost first.
 void CollectTree(HWND root, std::vector<HWND>* out);
 
@@ -323,6 +334,7 @@ void ClipboardWindowDestroyed(HWND hwnd);
 
 // Automation hooks into the queue
 using IdleAction = std::function<void()>;
+void QueueIdleAction(IdleAction action);
 bool RunIdleAction();
 void RecordBeep(UINT type);
 

@@ -164,10 +164,13 @@ static bool NextPosted(MSG* out, HWND filter, UINT first, UINT last, bool remove
   return false;
 }
 
-static bool NextPaint(MSG* out, HWND filter, UINT first, UINT last) {
+static bool NextPaint(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   if (!InRange(WM_PAINT, first, last)) return false;
   HWND h = FindPaintWindow(filter);
   if (!h) return false;
+  // A paint asked for without an update region is delivered once.
+  Window* w = GetWindowPtr(h);
+  if (remove && w && !w->updatePending) w->internalPaint = false;
   *out = MSG{h, WM_PAINT, 0, 0, 0, {0, 0}};
   Stamp(out);
   return true;
@@ -205,7 +208,7 @@ static bool PeekImpl(MSG* msg, HWND filter, UINT first, UINT last, UINT flags) {
   MSG m{};
   if (NextPosted(&m, filter, first, last, remove) ||
       NextInputMessage(&m, filter, first, last, remove) ||
-      NextPaint(&m, filter, first, last) || NextTimer(&m, filter, first, last, remove)) {
+      NextPaint(&m, filter, first, last, remove) || NextTimer(&m, filter, first, last, remove)) {
     if (remove && HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, 0, reinterpret_cast<LPARAM>(&m));
     s.lastMessage = m;
     if (msg) *msg = m;

@@ -1,7 +1,7 @@
-// Calls USER makes into GDI. They are declared weak so that USER links and runs in a
-// library built without GDI: a missing function is null and the caller takes its
-// fallback (no erasing, validation without a DC, bitmaps on the clipboard not freed).
-// Only USER's own sources include this header.
+// Calls USER makes into GDI and the menus. They are declared weak so that USER links
+// and runs in a library built without them: a missing function is null and the caller
+// takes its fallback (no erasing, validation without a DC, bitmaps on the clipboard not
+// freed, no class menu). Only USER's own sources include this header.
 #pragma once
 
 #include "platform/win/win_types.h"
@@ -17,4 +17,6 @@ int GetRgnBox(HRGN rgn, RECT* rect) __attribute__((weak));
 COLORREF SetBkColor(HDC hdc, COLORREF color) __attribute__((weak));
 COLORREF SetTextColor(HDC hdc, COLORREF color) __attribute__((weak));
 BOOL DeleteMetaFile(HMETAFILE mf) __attribute__((weak));
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name) __attribute__((weak));
+BOOL DestroyMenu(HMENU menu) __attribute__((weak));
 }

@@ -4,7 +4,7 @@
 // A window's update region is kept as its bounding rectangle in client coordinates,
 // with an erase flag and a separate "frame needs drawing" flag. Hidden windows collect
 // nothing (showing a window invalidates all of it). Invalidating a window without
-// WS_CLIPCHILDREN also invalidates the parts of its visible children that lie in the
+// WS_CLIPCHILDREN also invalidates the areas of its visible children that lie in the
 // area, as Windows does. WM_PAINT goes to windows in z-order, parents before children.
 #include <algorithm>
 
@@ -36,8 +36,7 @@ void InvalidateSubtree(HWND hwnd, bool erase) {
 }
 
 void InvalidateScreenArea(const Rect& screen, HWND except) {
-  UserState& s = State();
-  s.windows.ForEach([&](HWND h, Window* w) {
+  ForEachWindow([&](HWND h, Window* w) {
     if (IsDesktop(h) || !IsReallyVisible(h)) return;
     for (Window* a = w; a; a = GetWindowPtr(a->parent))
       if (a->hwnd == except) return;

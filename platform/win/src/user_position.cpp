@@ -455,7 +455,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 // Owned popups go with their owner: hidden while it is an icon, back when it opens.
 static void PopupsFollowOwner(HWND owner, bool show) {
   std::vector<HWND> popups;
-  State().windows.ForEach([&](HWND h, Window* w) {
+  ForEachWindow([&](HWND h, Window* w) {
     if (w->owner == owner && (w->style & WS_POPUP)) popups.push_back(h);
   });
   for (HWND h : popups) {

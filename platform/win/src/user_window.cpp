@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/win/src/user_internal.h"
+#include "platform/win/src/user_outside_calls.h"
 #include "platform/win/win_kernel.h"
 
 namespace win::detail {
@@ -83,7 +84,14 @@ UserState& State() {
 
 Window* GetWindowPtr(HWND hwnd) {
   if (!hwnd || hwnd == HWND_BROADCAST) return nullptr;
-  return State().windows.Get(hwnd);
+  Window* w = State().windows.Get(hwnd);
+  return w && !w->dead ? w : nullptr;
+}
+
+void ForEachWindow(const std::function<void(HWND, Window*)>& f) {
+  State().windows.ForEach([&](HWND h, Window* w) {
+    if (!w->dead) f(h, w);
+  });
 }
 
 bool IsTopLevel(const Window* w) { return w && w->parent == State().desktop; }
@@ -159,6 +167,12 @@ void CollectTree(HWND root, std::vector<HWND>* out) {
   for (HWND c : w->children) CollectTree(c, out);
 }
 
+void SetWindowOwner(HWND hwnd, HWND owner) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || IsDesktop(hwnd) || owner == hwnd || (owner && !GetWindowPtr(owner))) return;
+  w->owner = owner;
+}
+
 static bool IsInSubtree(HWND hwnd, HWND root) {
   for (Window* w = GetWindowPtr(hwnd); w; w = GetWindowPtr(w->parent))
     if (w->hwnd == root) return true;
@@ -194,10 +208,17 @@ static void DefaultPosition(bool defaultPos, bool defaultSize, int* x, int* y, i
 
 static void FreeWindow(HWND hwnd) {
   UserState& s = State();
-  Window* w = s.windows.Remove(hwnd);
+  Window* w = GetWindowPtr(hwnd);
   if (!w) return;
   if (w->cls) --w->cls->windows;
-  delete w;
+  // A tombstone keeps the handle taken; what the window held goes now.
+  *w = Window{};
+  w->dead = true;
+  s.retired.push_back(hwnd);
+  while (s.retired.size() > UserState::kRetiredWindows) {
+    delete s.windows.Remove(s.retired.front());
+    s.retired.pop_front();
+  }
 }
 
 // WM_NCDESTROY to the children, then to the window; frees the handles.
@@ -212,7 +233,6 @@ static void FinalDestroy(HWND hwnd) {
   KillWindowTimers(hwnd);
   UserState& s = State();
   if (s.lastClickWindow == hwnd) s.lastClickWindow = nullptr;
-  if (s.lastMouseWindow == hwnd) s.lastMouseWindow = nullptr;
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
   w = GetWindowPtr(hwnd);
   if (!w) return;
@@ -220,12 +240,15 @@ static void FinalDestroy(HWND hwnd) {
   if (s.capture == hwnd) s.capture = nullptr;
   if (s.active == hwnd) s.active = nullptr;
   // Owned windows outliving their owner (children that own popups) lose the link.
-  s.windows.ForEach([&](HWND, Window* o) {
+  ForEachWindow([&](HWND, Window* o) {
     if (o->owner == hwnd) o->owner = nullptr;
     if (o->lastActivePopup == hwnd) o->lastActivePopup = nullptr;
   });
+  // A menu bar goes with its window.
+  HMENU menu = (w->style & WS_CHILD) ? nullptr : w->menu;
   UnlinkWindow(w);
   FreeWindow(hwnd);
+  if (menu && DestroyMenu) DestroyMenu(menu);
 }
 
 static void SendDestroyMessages(HWND hwnd) {
@@ -272,6 +295,11 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
   }
   if (overlapped) style |= WS_CLIPSIBLINGS | WS_CAPTION;
 
+  // A top-level window without a menu of its own gets its class's menu.
+  if (!(style & WS_CHILD) && !menu && cls->hasMenu && LoadMenu)
+    menu = LoadMenu(hInstance ? hInstance : cls->hInstance,
+                    cls->menuName.empty() ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
+
   auto* w = new Window;
   w->cls = cls;
   w->proc = cls->proc;
@@ -285,6 +313,14 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
     w->menu = menu;
   w->extra.assign(static_cast<size_t>(cls->cbWndExtra), 0);
   w->hwnd = s.windows.Add(w);
+  if (w->hwnd == HWND_BROADCAST) {
+    // 0xFFFF means every top-level window; it stays a tombstone, never a window.
+    auto* reserved = new Window;
+    reserved->dead = true;
+    s.windows.Remove(w->hwnd);
+    s.windows.Add(reserved);
+    w->hwnd = s.windows.Add(w);
+  }
   if (!w->hwnd) {
     delete w;
     return nullptr;
@@ -413,10 +449,10 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   if (!GetWindowPtr(hwnd)) return TRUE;
 
-  if (!child) {
+  {
     for (;;) {
       HWND ownedWindow = nullptr;
-      s.windows.ForEach([&](HWND h, Window* o) {
+      ForEachWindow([&](HWND h, Window* o) {
         if (!ownedWindow && o->owner == hwnd && !o->destroying) ownedWindow = h;
       });
       if (!ownedWindow) break;
@@ -541,7 +577,7 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
     Window* w = GetWindowPtr(h);
     if (!w) continue;
     if (className && !EqualNoCase(w->cls->name, cname)) continue;
-    if (windowName && w->text != windowName) continue;
+    if (windowName && !EqualNoCase(w->text, windowName)) continue;
     return h;
   }
   return nullptr;

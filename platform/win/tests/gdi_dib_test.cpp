@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win/win_gdi.h"
+#include "platform/win/win_kernel.h"
 
 namespace {
 
@@ -144,6 +145,25 @@ TEST(GdiDib, DamagedHeadersAreRefused) {
     EXPECT_EQ(CreateDIBitmap(dc, &bad.h, CBM_INIT, bad.bits.data(), bad.Info(), DIB_RGB_COLORS), nullptr);
   }
   DeleteDC(dc);
+}
+
+TEST(GdiDib, LoadBitmapFromTheModulesResources) {
+  // tiny.bmp: 2 x 2 at 4 bits, colour n is grey n * 0x10; rows bottom-up 1 2 / 3 4.
+  HBITMAP bm = LoadBitmap(GetModuleHandle(nullptr), "DataBitmap");
+  ASSERT_NE(bm, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0x30, 0x30, 0x30));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0x40, 0x40, 0x40));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0x10, 0x10, 0x10));
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0x20, 0x20, 0x20));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(bm);
+  HBITMAP byId = LoadBitmap(GetModuleHandle(nullptr), MAKEINTRESOURCE(7));
+  EXPECT_NE(byId, nullptr);
+  DeleteObject(byId);
+  EXPECT_EQ(LoadBitmap(GetModuleHandle(nullptr), "NoSuchBitmap"), nullptr);
 }
 
 TEST(GdiDib, SystemBitmaps) {

@@ -209,6 +209,22 @@ TEST(GdiMetafile, DiskMetafilesAndDamagedInput) {
   DeleteMetaFile(read);
 }
 
+TEST(GdiMetafile, MeasuringOnAMetafileDcUsesItsSelectedFont) {
+  HDC mdc = CreateMetaFile(nullptr);
+  HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  HFONT big = CreateFont(-40, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(mdc, big);
+  EXPECT_EQ(old, GetStockObject(SYSTEM_FONT));
+  SelectObject(ic, big);
+  EXPECT_EQ(GetTextExtent(mdc, "Wide", 4), GetTextExtent(ic, "Wide", 4));
+  EXPECT_FALSE(DeleteObject(big));  // selected: kept, and no DELETEOBJECT is recorded
+  EXPECT_EQ(SelectObject(mdc, old), big);
+  SelectObject(ic, old);
+  EXPECT_TRUE(DeleteObject(big));
+  DeleteMetaFile(CloseMetaFile(mdc));
+  DeleteDC(ic);
+}
+
 int CALLBACK CountRecords(HDC dc, HANDLETABLE* table, METARECORD* rec, int objects, LPARAM data) {
   auto* v = reinterpret_cast<std::vector<WORD>*>(data);
   v->push_back(rec->rdFunction);

@@ -84,6 +84,18 @@ TEST(GdiObjects, BitmapSelectionRules) {
   EXPECT_FALSE(DeleteObject(bm));
   SelectObject(a, first);
   EXPECT_TRUE(DeleteObject(bm));
+
+  // RestoreDC brings back the bitmap selected at SaveDC.
+  HBITMAP one = CreateBitmap(2, 2, 1, 24, nullptr), two = CreateBitmap(3, 3, 1, 24, nullptr);
+  HGDIOBJ original = SelectObject(a, one);
+  SaveDC(a);
+  SelectObject(a, two);
+  EXPECT_FALSE(DeleteObject(one));  // the saved state holds it
+  RestoreDC(a, -1);
+  EXPECT_EQ(GetCurrentObject(a, OBJ_BITMAP), one);
+  EXPECT_TRUE(DeleteObject(two));
+  SelectObject(a, original);
+  EXPECT_TRUE(DeleteObject(one));
   DeleteDC(a);
   DeleteDC(b);
 }

@@ -210,6 +210,26 @@ TEST_F(GdiPrint, EscapeProtocolBandsAndNumberedOutput) {
   EXPECT_NE(Shell("pdftotext '" + path + "' -").find("Banded"), std::string::npos);
 }
 
+TEST_F(GdiPrint, CopiesRepeatEachPage) {
+  std::string path = Tmp() + "/out/copies.pdf";
+  HDC dc = CreateDC("PDF", "Orvek PDF", "FILE:", nullptr);
+  SHORT want = 3, got = 0;
+  EXPECT_GT(Escape(dc, SETCOPYCOUNT, sizeof want, reinterpret_cast<LPCSTR>(&want), &got), 0);
+  EXPECT_EQ(got, 3);
+  DOCINFO di{sizeof(DOCINFO), "copies", path.c_str()};
+  StartDoc(dc, &di);
+  DrawPage(dc, "one");
+  EndPage(dc);
+  DrawPage(dc, "two");
+  EndPage(dc);
+  EndDoc(dc);
+  DeleteDC(dc);
+  EXPECT_NE(Shell("pdfinfo '" + path + "'").find("Pages:           6\n"), std::string::npos);
+  std::string text = Shell("pdftotext '" + path + "' -");
+  EXPECT_LT(text.find("one"), text.rfind("one"));
+  EXPECT_LT(text.rfind("one"), text.find("two"));  // page by page: one one one two two two
+}
+
 BOOL CALLBACK RefuseToContinue(HDC, int) { return FALSE; }
 
 TEST_F(GdiPrint, AbortedJobsLeaveNoFile) {

@@ -40,7 +40,7 @@ class GdiScreen : public ::testing::Test {
     WNDCLASS wc{};
     wc.lpfnWndProc = Painter;
     wc.cbWndExtra = 4;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = "GdiScreenPainter";
     RegisterClass(&wc);
   }
@@ -64,13 +64,13 @@ TEST_F(GdiScreen, WindowsPaintAtTheirPlaceAndChildrenClip) {
   // The parent's DC leaves the child alone (WS_CLIPCHILDREN).
   HDC dc = GetDC(top);
   RECT all{0, 0, 200, 150};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   ReleaseDC(top, dc);
   EXPECT_EQ(ScreenPixel(15, 15), 0u);
   EXPECT_EQ(ScreenPixel(35, 35), kRed);
   // A child DC cannot draw outside the child.
   dc = GetDC(child);
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   ReleaseDC(child, dc);
   EXPECT_EQ(ScreenPixel(35, 35), RGB(255, 255, 255));
   EXPECT_EQ(ScreenPixel(81, 35), 0u);
@@ -85,7 +85,7 @@ TEST_F(GdiScreen, SiblingsAndOverlappingWindowsClip) {
   UpdateWindow(top);
   HDC dc = GetDC(lower);
   RECT r{0, 0, 100, 100};
-  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   ReleaseDC(lower, dc);
   EXPECT_EQ(ScreenPixel(310, 20), 0u);
   EXPECT_EQ(ScreenPixel(360, 70), kRed);  // the sibling above keeps its pixels
@@ -94,13 +94,32 @@ TEST_F(GdiScreen, SiblingsAndOverlappingWindowsClip) {
   UpdateWindow(cover);
   dc = GetDC(top);
   RECT all{0, 0, 200, 150};
-  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   ReleaseDC(top, dc);
   EXPECT_EQ(ScreenPixel(420, 120), kGreen);
   EXPECT_EQ(ScreenPixel(395, 120), RGB(255, 255, 255));
   DestroyWindow(cover);
   DestroyWindow(top);
   (void)upper;
+}
+
+TEST_F(GdiScreen, ParentDcChildrenDrawOverTheParent) {
+  WNDCLASS wc{};
+  wc.style = CS_PARENTDC;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "GdiScreenParentDc";
+  RegisterClass(&wc);
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 500, 100, 100, nullptr, kBlue);
+  HWND child = CreateWindow("GdiScreenParentDc", "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, top, nullptr, nullptr, nullptr);
+  UpdateWindow(top);
+  HDC dc = GetDC(child);
+  RECT r{-5, -5, 40, 40};  // spills beyond the child, inside the parent
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(child, dc);
+  EXPECT_EQ(ScreenPixel(16, 506), 0u);   // parent area left of the child
+  EXPECT_EQ(ScreenPixel(58, 548), 0u);   // below right of the child
+  EXPECT_EQ(ScreenPixel(70, 560), kBlue);
+  DestroyWindow(top);
 }
 
 TEST_F(GdiScreen, BeginPaintClipsToTheUpdateAndErases) {
@@ -123,7 +142,7 @@ TEST_F(GdiScreen, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
   UpdateWindow(top);
   HDC dc = GetDC(top);
   RECT stripe{0, 40, 100, 50};
-  FillRect(dc, &stripe, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  FillRect(dc, &stripe, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   ReleaseDC(top, dc);
   ScrollWindow(top, 0, -20, nullptr, nullptr);
   EXPECT_EQ(ScreenPixel(650, 225), 0u);  // the stripe moved from y 40..49 to 20..29

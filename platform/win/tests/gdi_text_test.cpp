@@ -144,6 +144,29 @@ TEST_F(GdiText, WidthsRoundPerCharacterExtentsPerString) {
   DeleteDC(dc);
 }
 
+TEST_F(GdiText, WidthOfTheLogfontSetsTheAverageWidth) {
+  // Measuring fonts ask for a negative width: its magnitude is the average width.
+  HDC dc = CreateIC("PDF", "Orvek PDF", "FILE:", nullptr);
+  SetMapMode(dc, MM_HIENGLISH);
+  TEXTMETRIC natural, narrow;
+  int w0 = 0, w1 = 0;
+  HFONT f0 = CreateFont(-139, 0, 0, 0, 400, 0, 0, 0, 0, OUT_TT_PRECIS, 0, 0, 0, "Arial");
+  HFONT f1 = CreateFont(-139, -30, 0, 0, 400, 0, 0, 0, 0, OUT_TT_PRECIS, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, f0);
+  GetTextMetrics(dc, &natural);
+  GetCharWidth(dc, 'M', 'M', &w0);
+  SelectObject(dc, f1);
+  GetTextMetrics(dc, &narrow);
+  GetCharWidth(dc, 'M', 'M', &w1);
+  EXPECT_EQ(narrow.tmAveCharWidth, 30);
+  EXPECT_EQ(narrow.tmHeight, natural.tmHeight);  // only the width changes
+  EXPECT_NEAR(w1, w0 * 30.0 / natural.tmAveCharWidth, 2.0);
+  SelectObject(dc, old);
+  DeleteObject(f0);
+  DeleteObject(f1);
+  DeleteDC(dc);
+}
+
 TEST_F(GdiText, FaceMapperIsFixed) {
   HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
   struct Case {

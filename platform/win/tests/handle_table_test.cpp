@@ -37,3 +37,16 @@ TEST(WinTypes, PackingMacrosKeepWindows16Semantics) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HandleTable, ValuesBelowTheFirstAreNeverHandedOut) {
+  win::HandleTable<HGDIOBJ, int> table(32);
+  int x = 0;
+  HGDIOBJ h = table.Add(&x);
+  EXPECT_EQ(HandleToWord(h), 32);
+  EXPECT_EQ(table.Get(WordToHandle<HGDIOBJ>(5)), nullptr);
+  EXPECT_EQ(table.Remove(WordToHandle<HGDIOBJ>(5)), nullptr);
+}
+
+}  // namespace

@@ -103,8 +103,9 @@ TEST_F(InputTest, ClickThenTypeGoesToTheClickedWindow) {
   automation::TypeText("aB1!\xE4");
   automation::PressChord("Ctrl+S");
   automation::PressKey(VK_RETURN);
+  automation::TypeText("x\r\ny\n");
   automation::RunUntilIdle();
-  EXPECT_EQ(gTyped, std::string("aB1!\xE4\x13\r"));
+  EXPECT_EQ(gTyped, std::string("aB1!\xE4\x13\rx\ry\r"));
 }
 
 TEST_F(InputTest, SystemKeysAndKeyState) {
@@ -181,6 +182,16 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleTimeAndPlace) {
   EXPECT_EQ(presses[2].msg, UINT(WM_LBUTTONDOWN));
 }
 
+TEST_F(InputTest, SwappedButtons) {
+  MakeFrame();
+  EXPECT_FALSE(SwapMouseButton(TRUE));
+  automation::ClickWindow(edit, 1, 1);  // the physical left button
+  automation::RunUntilIdle();
+  EXPECT_TRUE(SwapMouseButton(FALSE));
+  EXPECT_TRUE(Only({WM_LBUTTONDOWN}).empty());
+  EXPECT_EQ(Only({WM_RBUTTONDOWN}).size(), 1u);
+}
+
 TEST_F(InputTest, CaptureTakesTheMouseAnywhere) {
   MakeFrame();
   SetCapture(edit);
@@ -231,6 +242,84 @@ TEST_F(InputTest, NonClientClicksAndDisabledWindows) {
   auto downs = Only({WM_LBUTTONDOWN});
   ASSERT_EQ(downs.size(), 1u);
   EXPECT_EQ(downs[0].hwnd, frame);
+}
+
+TEST_F(InputTest, KeysToCharacters) {
+  MakeFrame();
+  SetFocus(edit);
+  struct Case {
+    const char* chord;
+    const char* typed;  // empty: no character
+  } cases[] = {
+      {"A", "a"},         {"Shift+A", "A"},   {"Shift+1", "!"},  {"Shift+0", ")"},
+      {"Ctrl+A", "\x01"}, {"Ctrl+Z", "\x1A"}, {"Esc", "\x1B"},  {"Tab", "\t"},
+      {"Backspace", "\b"}, {"Space", " "},     {"Left", ""},      {"F1", ""},
+      {"Del", ""},        {"Alt+X", ""},      {"Shift+/", "?"},  {"Ctrl+Alt+A", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.chord);
+    gTyped.clear();
+    ASSERT_TRUE(automation::PressChord(c.chord));
+    automation::RunUntilIdle();
+    EXPECT_EQ(gTyped, c.typed);
+  }
+  // Keys and characters both ways through VkKeyScan.
+  EXPECT_EQ(VkKeyScan('a'), UINT('A'));
+  EXPECT_EQ(VkKeyScan('A'), UINT('A') | 0x100);
+  EXPECT_EQ(VkKeyScan('?'), UINT(VK_OEM_2) | 0x100);
+  EXPECT_EQ(VkKeyScan(0xE4), 0xFFFFu);  // no key on this layout
+}
+
+TEST_F(InputTest, KeysWithoutAFocusGoToTheActiveWindowAsSystemKeys) {
+  MakeFrame();
+  SetFocus(nullptr);
+  Clear();
+  automation::PressKey('Q');
+  automation::RunUntilIdle();
+  auto keys = Only({WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR});
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0].msg, UINT(WM_SYSKEYDOWN));
+  EXPECT_EQ(keys[0].hwnd, frame);
+  EXPECT_EQ(keys[1].msg, UINT(WM_SYSCHAR));
+}
+
+using InputDeathTest = InputTest;
+
+TEST_F(InputDeathTest, WaitingForWhatCannotArriveEndsTheProgram) {
+  // Headless, no timer, nothing posted: GetMessage could only hang.
+  MakeFrame();
+  automation::RunUntilIdle();
+  EXPECT_EXIT(
+      {
+        MSG m;
+        GetMessage(&m, nullptr, 0, 0);
+      },
+      ::testing::ExitedWithCode(3), "nothing can arrive");
+}
+
+static LRESULT CALLBACK TransparentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_NCHITTEST) return HTTRANSPARENT;
+  return LoggingProc(h, m, w, l);
+}
+
+TEST_F(InputTest, TransparentWindowsPassTheMouseToWhatLiesBeneath) {
+  MakeFrame();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = TransparentProc;
+  wc.lpszClassName = "Transparent";
+  ASSERT_TRUE(RegisterClass(&wc));
+  // A transparent sibling above the edit, over the same place.
+  HWND glass = CreateWindow("Transparent", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, frame,
+                            nullptr, nullptr, nullptr);
+  BringWindowToTop(glass);
+  Clear();
+  automation::ClickWindow(edit, 5, 5);
+  automation::RunUntilIdle();
+  auto downs = Only({WM_LBUTTONDOWN});
+  ASSERT_EQ(downs.size(), 1u);
+  EXPECT_EQ(downs[0].hwnd, edit);
+  DestroyWindow(glass);
+  UnregisterClass("Transparent", nullptr);
 }
 
 // ---- Hooks ----

@@ -188,3 +188,42 @@ TEST_F(PaintTest, ScreenSeam) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintTest, DefaultPaintErasesWithTheClassBrush) {
+  // COLOR_x + 1 as the class brush means that system colour.
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNSHADOW + 1));
+  wc.lpszClassName = "Erased";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND h = CreateWindow("Erased", "", WS_POPUP | WS_VISIBLE, 10, 10, 40, 30, nullptr, nullptr,
+                        nullptr, nullptr);
+  UpdateWindow(h);
+  HDC dc = GetDC(h);
+  EXPECT_EQ(GetPixel(dc, 5, 5), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(GetPixel(dc, 39, 29), GetSysColor(COLOR_BTNSHADOW));
+  ReleaseDC(h, dc);
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  DestroyWindow(h);
+  UnregisterClass("Erased", nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaintTest, InternalPaintComesOnce) {
+  HWND h = CreateWindow(kLogClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
+                        nullptr, nullptr);
+  win::automation::RunUntilIdle();
+  RedrawWindow(h, nullptr, nullptr, RDW_INTERNALPAINT);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, UINT(WM_PAINT));
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+}  // namespace

@@ -61,10 +61,13 @@ TEST_F(UserTest, PeekFiltersByExactWindowAndRange) {
   EXPECT_EQ(m.message, UINT(WM_QUIT));
   EXPECT_FALSE(GetMessage(&m, nullptr, 0, 0));
   EXPECT_EQ(m.wParam, 4u);
-  // Messages posted to a window that goes away go with it.
+  // Messages posted to a window that goes away go with it; asking for that window's
+  // messages afterwards is an error, not a wait.
   PostMessage(child, WM_USER, 0, 0);
   DestroyWindow(child);
   EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&m, child, 0, 0, PM_REMOVE));
+  EXPECT_EQ(GetMessage(&m, child, 0, 0), -1);
 }
 
 TEST_F(UserTest, PostedMessagesKeepTheirOrderAndTime) {

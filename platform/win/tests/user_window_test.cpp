@@ -90,8 +90,13 @@ TEST_F(UserTest, CreateParameters) {
 
 // A class whose procedure refuses creation at one step.
 static UINT gRefuseAt;
+static bool gDestroyInCreate;
 static LRESULT CALLBACK RefusingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   LoggingProc(h, m, w, l);
+  if (m == WM_CREATE && gDestroyInCreate) {
+    DestroyWindow(h);
+    return 0;
+  }
   if (m == gRefuseAt) return m == WM_CREATE ? -1 : 0;
   return DefWindowProc(h, m, w, l);
 }
@@ -110,6 +115,7 @@ TEST_F(UserTest, RefusedCreationDestroysAndAnswersNull) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(MessageName(c.refuseAt));
+    gDestroyInCreate = false;
     gRefuseAt = c.refuseAt;
     Clear();
     HWND h = CreateWindow("Refusing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
@@ -119,6 +125,13 @@ TEST_F(UserTest, RefusedCreationDestroysAndAnswersNull) {
     for (UINT m : c.expected) want.push_back({m});
     EXPECT_TRUE(Sequence(want));
   }
+  // A window that destroys itself during WM_CREATE is no window either.
+  gRefuseAt = 0;
+  gDestroyInCreate = true;
+  EXPECT_EQ(CreateWindow("Refusing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                         nullptr),
+            nullptr);
+  gDestroyInCreate = false;
   // No window of the class is left, so it can go.
   EXPECT_TRUE(UnregisterClass("Refusing", nullptr));
 }
@@ -192,6 +205,18 @@ TEST_F(UserTest, DestroyingAChildNotifiesTheParentAndMovesTheFocus) {
                         {WM_DESTROY, child},
                         {WM_NCDESTROY, child}}));
   EXPECT_EQ(GetFocus(), top);
+}
+
+TEST_F(UserTest, OwnedChildGoesWithItsOwner) {
+  // As an MDI icon's title window: a child of the client, owned by the icon.
+  HWND client = Overlapped();
+  HWND icon = Child(client, 1);
+  HWND title = Child(client, 2);
+  win::detail::SetWindowOwner(title, icon);
+  EXPECT_EQ(GetWindow(title, GW_OWNER), icon);
+  EXPECT_EQ(GetParent(title), client);  // a child's parent stays its parent
+  DestroyWindow(icon);
+  EXPECT_FALSE(IsWindow(title));
 }
 
 static HWND gOther;
@@ -450,7 +475,7 @@ TEST_F(UserTest, TreeAndZOrder) {
 
   HWND other = Overlapped(WS_OVERLAPPEDWINDOW, "Other Title");
   EXPECT_EQ(FindWindow(kLogClass, "Other Title"), other);
-  EXPECT_EQ(FindWindow(nullptr, "top"), top);
+  EXPECT_EQ(FindWindow(nullptr, "TOP"), top);  // titles compare without case too
   EXPECT_EQ(FindWindow("logwindow", "nothing"), nullptr);
   EXPECT_EQ(GetTopWindow(nullptr), other);  // new top-level windows go on top
 }
@@ -480,6 +505,13 @@ TEST_F(UserTest, StaleHandlesFailCleanly) {
   EXPECT_FALSE(SetProp(h, "x", nullptr));
   EXPECT_FALSE(ShowWindow(h, SW_SHOW));
   EXPECT_EQ(SetFocus(h), nullptr);
+  // The next windows do not take the dead window's handle at once.
+  for (int i = 0; i < 100; ++i) {
+    HWND n = Overlapped();
+    EXPECT_NE(n, h);
+    DestroyWindow(n);
+  }
+  EXPECT_FALSE(IsWindow(h));
 }
 
 }  // namespace

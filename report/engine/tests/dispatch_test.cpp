@@ -114,6 +114,20 @@ TEST_F(DispatchTest, RunAndPageMessagesAnswerNotAvailable) {
   EXPECT_EQ(Recorded()[0].d, Recorded()[1].d);
 }
 
+TEST_F(DispatchTest, TheCreationParameterNamesTheOwnerOfTheEnginesBoxes) {
+  WORD owner = HandleToWord(engine_);
+  HWND second = CreateWindow(RPX_CLASSNAME, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, &owner);
+  ASSERT_NE(second, nullptr);
+  ReportInstance* inst = RpxInstanceOf(second);
+  EXPECT_EQ(inst->ownerWindow, engine_);
+  EXPECT_EQ(inst->engineWindow, second);
+  EXPECT_GT(inst->xWidth, 0);  // "X" measured on the display, in thousandths of an inch
+  EXPECT_GT(inst->xHeight, inst->xWidth);
+  DestroyWindow(second);
+  EXPECT_FALSE(IsWindow(second));
+  EXPECT_EQ(Instance()->ownerWindow, nullptr);  // windows made without a parameter have none
+}
+
 TEST_F(DispatchTest, MessagesLeftToTheDefaultProcedure) {
   for (UINT m : {1076u, 1117u, 1245u, 1247u, 1024u, 1335u})
     EXPECT_EQ(Send(m, 1, 2), DefWindowProc(engine_, m, 1, 2)) << m;

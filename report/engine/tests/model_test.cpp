@@ -66,6 +66,78 @@ TEST_F(ModelTest, EnumerationWalksTheModelInReportOrder) {
   EXPECT_TRUE(Enumerate(0).empty());
 }
 
+// Lines and fields laid out as the line and field code lays them out.
+WORD AddLine(ReportInstance* inst, WORD blockId) {
+  WORD id = RpxAllocObject(inst, sizeof(BlockLine), RPXK_LINE);
+  auto* line = RpxRecord<BlockLine>(inst, id, RPXK_LINE);
+  line->block = blockId;
+  auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK);
+  WORD* link = &b->firstLine;
+  while (*link) link = &RpxRecord<BlockLine>(inst, *link, RPXK_LINE)->next;
+  *link = id;
+  ++b->lineCount;
+  return id;
+}
+
+WORD AddField(ReportInstance* inst, WORD lineId) {
+  DWORD body = RpxLocalAlloc(inst->fieldHeap, LMEM_FIXED | LMEM_ZEROINIT, 64);
+  WORD id = RpxAllocObject(inst, sizeof(ReportField), RPXK_FIELD);
+  auto* f = RpxRecord<ReportField>(inst, id, RPXK_FIELD);
+  f->bodyHandle = LOWORD(body);
+  f->body = body;
+  auto* b = static_cast<FieldBodyHeader*>(RpxLocalLock(body));
+  b->id = id;
+  b->kind = RPXK_FIELD;
+  b->line = lineId;
+  auto* line = RpxRecord<BlockLine>(inst, lineId, RPXK_LINE);
+  WORD* link = &line->firstField;
+  while (*link) link = &RpxFieldBody(inst, *link)->next;
+  *link = id;
+  return id;
+}
+
+TEST_F(ModelTest, FieldsAreAnnouncedInReportOrderWhateverTheMask) {
+  NewReport();
+  CreateLevelBlocks(1);
+  ReportInstance* inst = Instance();
+  // One field in each of: group 1 header, page header, report header, detail.
+  WORD groupField = AddField(inst, AddLine(inst, inst->bands[1].header));
+  WORD pageField = AddField(inst, AddLine(inst, inst->bands[RPXLEVEL_PAGE].header));
+  WORD reportLine = AddLine(inst, inst->bands[RPXLEVEL_REPORT].header);
+  WORD reportField = AddField(inst, reportLine);
+  WORD secondField = AddField(inst, reportLine);
+  WORD detailField = AddField(inst, AddLine(inst, inst->bands[RPXLEVEL_DETAIL].detail));
+  Announced fields = Enumerate(RPXK_FIELD);
+  Announced expected = {{reportField, RPXK_FIELD}, {secondField, RPXK_FIELD}, {pageField, RPXK_FIELD},
+                        {groupField, RPXK_FIELD}, {detailField, RPXK_FIELD}};
+  EXPECT_EQ(fields, expected);
+  // A line comes just before its fields.
+  Announced lines = Enumerate(RPXK_LINE | RPXK_FIELD);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], (std::pair<WORD, WORD>{reportLine, RPXK_LINE}));
+  EXPECT_EQ(lines[1].first, reportField);
+  // Kinds and sub-values: a field names its line, a line its block.
+  RpxKindInfo info{};
+  ASSERT_EQ(Send(RPXM_GETKIND, secondField, &info), 1);
+  EXPECT_EQ(info.kind, RPXK_FIELD);
+  EXPECT_EQ(info.subValue, reportLine);
+  ASSERT_EQ(Send(RPXM_GETKIND, reportLine, &info), 1);
+  EXPECT_EQ(info.subValue, inst->bands[RPXLEVEL_REPORT].header);
+  // The field walker covers the slots in order 0 to 10.
+  std::vector<WORD> walked;
+  RpxForEachField(
+      inst,
+      [](ReportInstance*, void* body, LPARAM user) -> BOOL {
+        reinterpret_cast<std::vector<WORD>*>(user)->push_back(static_cast<FieldBodyHeader*>(body)->id);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walked));
+  EXPECT_EQ(walked, (std::vector<WORD>{detailField, groupField, reportField, secondField, pageField}));
+  // Client longs of fields live in their bodies.
+  EXPECT_EQ(Send(RPXM_SETCLIENTLONG, secondField, 77), 0);
+  EXPECT_EQ(RpxFieldBody(inst, secondField)->clientLong, 77u);
+}
+
 TEST_F(ModelTest, AZeroAnswerEndsTheEnumerationWhichStillSucceeds) {
   NewReport();
   Announced seen = Enumerate(RPXK_REPORT | RPXK_LEVEL, 2);

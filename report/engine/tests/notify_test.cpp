@@ -95,6 +95,35 @@ TEST_F(NotifyTest, ABatchDeliversMergedEventsByKindAtItsEnd) {
   EXPECT_EQ(Recorded(), (std::vector<Event>{{footer, RPXN_CHANGED, RPXK_BLOCK, 0, 0}}));
 }
 
+TEST_F(NotifyTest, BatchedEventsMergePerObjectAndComeOutByKind) {
+  NewReport(false);
+  ReportInstance* inst = RpxInstanceOf(engine_);
+  Send(RPXM_BATCHNOTIFY, 1);
+  // As the item code reports them: (id, event, kind, d, e).
+  const Event happened[] = {
+      {100, RPXN_CHANGED, RPXK_GRAPHIC, 7, 0},   {101, RPXN_CHANGED, RPXK_LINE, 0x00010007, 0},
+      {102, RPXN_CREATED, RPXK_FIELD, 1, 0},     {102, RPXN_CHANGED, RPXK_FIELD, 1, 0x4},
+      {103, RPXN_CHANGED, RPXK_FIELD, 1, 0x1},   {103, RPXN_CHANGED, RPXK_FIELD, 1, 0x8},
+      {104, RPXN_CREATED, RPXK_VARIABLE, 0, 0},  {105, RPXN_CREATED, RPXK_PICTURE, 7, 0},
+      {103, RPXN_EXPRCHANGED, RPXK_FIELD, 9, 0}, {103, RPXN_EXPRCHANGED, RPXK_FIELD, 9, 0},
+      {103, RPXN_EXPRCHANGED, RPXK_FIELD, 10, 0}, {106, RPXN_CHANGED, RPXK_INPUT, 0, 0},
+  };
+  for (const Event& e : happened) RpxNotifyClients(inst, e.id, e.event, e.kind, e.d, e.e);
+  EXPECT_TRUE(Recorded().empty());
+  Send(RPXM_BATCHNOTIFY, 0);
+  std::vector<Event> expected = {
+      {102, RPXN_CREATED, RPXK_FIELD, 1, 0},       // its change went into the creation
+      {103, RPXN_CHANGED, RPXK_FIELD, 1, 0x9},     // the masks of both changes
+      {103, RPXN_EXPRCHANGED, RPXK_FIELD, 9, 0},   // once per expression
+      {103, RPXN_EXPRCHANGED, RPXK_FIELD, 10, 0},
+      {101, RPXN_CHANGED, RPXK_LINE, 0x00010007, 0},  // lines after fields,
+      {100, RPXN_CHANGED, RPXK_GRAPHIC, 7, 0},        // before graphic items
+      {105, RPXN_CREATED, RPXK_PICTURE, 7, 0},
+      {106, RPXN_CHANGED, RPXK_INPUT, 0, 0},
+  };  // the variable is never announced
+  EXPECT_EQ(Recorded(), expected);
+}
+
 TEST_F(NotifyTest, TheQueueGrowsPastThirtyTwoEvents) {
   NewReport(false);
   Send(RPXM_BATCHNOTIFY, 1);

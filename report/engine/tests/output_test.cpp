@@ -218,6 +218,10 @@ TEST_F(OutputTest, DevicesAreNeverSharedAndFacesAreLookedUp) {
   EXPECT_EQ(pitch, 0x55);  // untouched
   EXPECT_EQ(charSet, 0x66);
   EXPECT_FALSE(RpxLookupDeviceFace(0, "Arial", &pitch, &charSet));
+  // A face of the device's list completes the font.
+  ASSERT_TRUE(RpxLookupDeviceFace(a, "Arial", &pitch, &charSet));
+  EXPECT_EQ(pitch & 0xF0, FF_SWISS);
+  EXPECT_EQ(charSet, ANSI_CHARSET);
   RpxReleaseDevice(a);
   EXPECT_EQ(RpxGetDeviceDC(a), nullptr);
   EXPECT_FALSE(RpxReleaseDevice(a));

@@ -1,7 +1,10 @@
 // The report object and its settings: page geometry under the column rule, the
 // modified flag, the grid and its snapping, and the settings stored on the report.
 #include <cstring>
+#include <string>
 
+#include "common/outside_calls.h"
+#include "platform/win/automation.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/tests/engine_fixture.h"
 
@@ -16,7 +19,12 @@ TEST_F(ReportTest, ANewReportTakesThePageOfThePrintersPaper) {
   RpxPageRecord page{8500, 11000, 1000, 750, 1000, 750};
   WORD id = static_cast<WORD>(Send(RPXM_NEWREPORT, 0, &page));
   ASSERT_NE(id, 0);
-  EXPECT_EQ(Send(RPXM_NEWREPORT, 0, &page), 0);  // one report per window
+  // One report per window; a refused second one changes nothing of the first.
+  ASSERT_TRUE(RpxSelectPrinter(Instance(), "Orvek Text", "TEXT", "FILE:", nullptr));
+  EXPECT_EQ(Send(RPXM_NEWREPORT, 0, &page), 0);
+  EXPECT_STREQ(Instance()->device, "Orvek Text");
+  Send(RPXM_DELETEOBJECT, id);
+  id = static_cast<WORD>(Send(RPXM_NEWREPORT, 0, &page));
   char device[40];
   Send(RPXM_GETPRINTERDEVICE, 0, device);
   EXPECT_STREQ(device, "Orvek PDF");
@@ -87,12 +95,29 @@ TEST_F(ReportTest, SelectingAPrinterByNameFallsBackToTheDefault) {
   EXPECT_EQ(inst->outputIsDisplay, 0);
   EXPECT_EQ(inst->modified, 0);  // the printer asked for was taken
   RpxSetModified(inst, 1);
+  win::automation::ClearMessageBoxes();
+  win::automation::AnswerMessageBox("KW_CHNGDEFPR", IDOK);
   ASSERT_TRUE(RpxSelectPrinter(inst, "Nowhere", "NODRIVER", "LPT9:", nullptr));
+  if (MessageBox) {  // the window layer shows boxes
+    ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
+    EXPECT_EQ(win::automation::MessageBoxesShown()[0].text,
+              "KW_CHNGDEFPR: Nowhere auf LPT9: nicht verf\xFCgbar. Wechsel zu Standarddrucker : Orvek PDF auf FILE:");
+    EXPECT_EQ(win::automation::MessageBoxesShown()[0].caption, "Berichtsdatei");
+  }
   EXPECT_STREQ(inst->device, "Orvek PDF");
   EXPECT_EQ(inst->modified, 1);  // a fall-back leaves the report modified
   ASSERT_TRUE(RpxSelectPrinter(inst, "", "", "", nullptr));
   EXPECT_STREQ(inst->device, "Orvek PDF");
   EXPECT_EQ(inst->modified, 0);
+  // A report with its own paper source keeps it in new printer settings.
+  inst->hasPaperSource = 1;
+  inst->paperSource = DMBIN_MANUAL;
+  ASSERT_TRUE(RpxSelectPrinter(inst, "Orvek PDF", "PDF", "FILE:", nullptr));
+  auto* dm = static_cast<DEVMODE*>(GlobalLock(inst->devMode));
+  ASSERT_NE(dm, nullptr);
+  ASSERT_TRUE(dm->dmFields & DM_DEFAULTSOURCE);
+  EXPECT_EQ(dm->dmDefaultSource, DMBIN_MANUAL);
+  GlobalUnlock(inst->devMode);
 }
 
 TEST_F(ReportTest, PrinterSetupKeepsTheReportsOrientation) {
@@ -215,6 +240,12 @@ TEST_F(ReportTest, SettingsStoredOnTheReport) {
   EXPECT_EQ(Send(RPXM_SETDEFAULTALIGN, 3), 0);
   EXPECT_EQ(Send(RPXM_SETDEFAULTALIGN, 2), 1);
   EXPECT_EQ(Send(RPXM_GETDEFAULTALIGN), 2);
+  char version[40], cut[3];
+  ASSERT_EQ(Send(RPXM_GETVERSION, sizeof version, version), 1);
+  ASSERT_GE(std::strlen(version), 2u);
+  ASSERT_EQ(Send(RPXM_GETVERSION, sizeof cut, cut), 1);
+  EXPECT_EQ(std::string(cut), std::string(version, 2));  // cut to the buffer with its NUL
+  EXPECT_EQ(Send(RPXM_GETVERSION, 0, version), 0);
   EXPECT_EQ(Send(RPXM_GETFUNCTIONCOUNT), 25);
   char name[30];
   ASSERT_EQ(Send(RPXM_GETFUNCTIONNAME, 1, name), 1);

@@ -341,6 +341,50 @@ TEST_P(Api, LargeResultSetsReadBackFromTheirFiles) {
 }  // namespace
 
 namespace {
+
+// A query left half read must not keep its cursor's group from writing after another
+// user committed (SQLite would refuse the change on an old snapshot).
+TEST_P(Api, HalfReadQueriesDoNotBlockLaterChanges) {
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT NAME FROM EMP ORDER BY EMPNO"));
+  char name[32];
+  ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 1, DBBIND_TEXT, name, sizeof name));
+  ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_STREQ(name, "Ada");
+  ASSERT_TRUE(OtherExec("UPDATE EMP SET SALARY = 5 WHERE EMPNO = 4"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET SALARY = 6 WHERE EMPNO = 4")) << LastError(b_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, b_));
+  EXPECT_EQ(Rows("SELECT SALARY FROM EMP WHERE EMPNO = 4", b_), std::vector<std::string>{"6"});
+}
+
+// The server ends the connection in the middle of a result: clear errors, no crash, and
+// a new connection works.
+TEST_P(Api, LostConnectionMidFetch) {
+  if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
+  ASSERT_TRUE(OtherExec("INSERT INTO LOG (MSG) SELECT 'r' || i FROM generate_series(1, 5000) i"));
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT MSG FROM LOG", 1);
+  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 10));
+  ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                        "datname = current_database()"));
+  SeenErrors().clear();
+  LONG rows = 0;
+  EXPECT_FALSE(DBSNUMBEROFROWS(nullptr, a_, &rows));
+  int code = 0;
+  DBSERROR(nullptr, a_, &code);
+  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  EXPECT_FALSE(DBSCOMPILE(nullptr, b_, "SELECT 1", 0));
+  DBSERROR(nullptr, b_, &code);
+  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  DBTLDUMPCOLUMNARRAY(cols);
+  EXPECT_TRUE(DBSDISCONNECT(a_));
+  a_ = 0;
+  DBCURSOR fresh = 0;
+  ASSERT_TRUE(Connect(&fresh));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", fresh), std::vector<std::string>{"3"});
+  DBSDISCONNECT(fresh);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, Api, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
                          EngineName);
 }  // namespace

@@ -86,3 +86,34 @@ TEST(Databases, PostgresLoginsPassAsParameters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Other creators' files are attached from beside the database only, and never created.
+TEST(Databases, AttachesOnlyExistingFilesBesideTheDatabase) {
+  std::string dir = TestTmp() + "/attach";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setenv("ORVEK_CONFIG_HOME", (dir + "/cfg").c_str(), 1);
+  DBSERRORTOGGLE(0);
+  appkrn::db::DbError err;
+  {
+    auto other = appkrn::db::OpenSqlite(dir + "/other.sqlite", true, err);
+    ASSERT_TRUE(other && other->Exec("CREATE TABLE PARTS (P INTEGER)", err));
+    auto main = appkrn::db::OpenSqlite(dir + "/main.sqlite", true, err);
+    ASSERT_TRUE(main && main->Exec("CREATE TABLE ORVEK_SCHEMAS (CREATOR VARCHAR(18), FILENAME VARCHAR(254))", err));
+    ASSERT_TRUE(main->Exec("INSERT INTO ORVEK_SCHEMAS VALUES ('OTHER', 'other.sqlite'), ('UP', '../up.sqlite'), "
+                           "('ABS', '" + dir + "/abs.sqlite'), ('GONE', 'missing.sqlite'), ('x\"; DROP', 'other.sqlite')",
+                           err));
+  }
+  ASSERT_TRUE(DBSADDDATABASE(nullptr, "ATT", "ATT", ("sqlite:" + dir + "/main.sqlite").c_str()));
+  DBCURSOR c = 0;
+  ASSERT_TRUE(DBCNCONNECT(nullptr, &c, "ATT", "SYSADM", ""));
+  EXPECT_TRUE(DBTLTABLEEXISTS(nullptr, c, "OTHER.PARTS"));
+  DBSDISCONNECT(c);
+  EXPECT_FALSE(std::filesystem::exists(TestTmp() + "/up.sqlite"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/abs.sqlite"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing.sqlite"));
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// BUTTON (check states at the Windows 3.x numbers, auto styles, clicks by mouse and
+// space bar, BM_SETSTYLE, owner drawing), STATIC, SCROLLBAR and window scroll bars
+// (ranges, positions, thumb tracking), the caret, WM_CTLCOLOR.
+#include <algorithm>
+
+#include "platform/win/tests/dialog_test_support.h"
+
+namespace {
+
+using namespace dlgtest;
+
+TEST_F(ControlTest, CheckStatesByStyleAtTheirNumbers) {
+  struct Case {
+    DWORD style;
+    WPARAM set;
+    LRESULT get;
+  } cases[] = {
+      {BS_CHECKBOX, 1, 1},       {BS_CHECKBOX, 2, 1},        // a 2-state box tops out at 1
+      {BS_AUTOCHECKBOX, 0, 0},   {BS_3STATE, 2, 2},          {BS_AUTO3STATE, 5, 2},
+      {BS_RADIOBUTTON, 1, 1},    {BS_AUTORADIOBUTTON, 2, 1}, {BS_PUSHBUTTON, 1, 0},
+      {BS_DEFPUSHBUTTON, 1, 0},  {BS_GROUPBOX, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Cleanup();
+    SetUp();
+    HWND b = Make("BUTTON", c.style, 50, "x");
+    SendMessage(b, 1025, c.set, 0);  // BM_SETCHECK
+    EXPECT_EQ(SendMessage(b, 1024, 0, 0), c.get) << c.style << " " << c.set;  // BM_GETCHECK
+    EXPECT_EQ(SendMessage(b, BM_GETSTATE, 0, 0) & 3, c.get) << c.style;
+  }
+}
+
+TEST_F(ControlTest, ClicksChangeAutoStatesAndNotify) {
+  HWND check = Make("BUTTON", BS_AUTOCHECKBOX, 50, "&Check");
+  HWND three = Make("BUTTON", BS_AUTO3STATE, 51, "Three");
+  HWND manual = Make("BUTTON", BS_CHECKBOX, 52, "Manual");
+  struct Case {
+    HWND button;
+    std::vector<LRESULT> states;  // after each click
+  } cases[] = {{check, {1, 0, 1}}, {three, {1, 2, 0}}, {manual, {0, 0}}};
+  for (const Case& c : cases) {
+    for (LRESULT want : c.states) {
+      automation::AdvanceClock(1000);
+      automation::ClickWindow(c.button, 3, 3);
+      automation::RunUntilIdle();
+      EXPECT_EQ(SendMessage(c.button, BM_GETCHECK, 0, 0), want);
+    }
+  }
+  EXPECT_EQ(Codes(50), (std::vector<int>{BN_CLICKED, BN_CLICKED, BN_CLICKED}));
+  EXPECT_EQ(Codes(52), (std::vector<int>{BN_CLICKED, BN_CLICKED}));
+  // A press that leaves the button before coming up is no click.
+  DlgLog().clear();
+  automation::AdvanceClock(1000);
+  automation::DragWindow(check, 3, 3, 300, 200);
+  automation::RunUntilIdle();
+  EXPECT_TRUE(Codes(50).empty());
+  // Space down and up clicks the focused button; BM_GETSTATE shows it pushed between.
+  SetFocus(check);
+  DlgLog().clear();
+  automation::KeyDown(VK_SPACE);
+  automation::RunUntilIdle();
+  EXPECT_TRUE(SendMessage(check, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  EXPECT_TRUE(SendMessage(check, BM_GETSTATE, 0, 0) & BST_FOCUS);
+  automation::KeyUp(VK_SPACE);
+  automation::RunUntilIdle();
+  EXPECT_FALSE(SendMessage(check, BM_GETSTATE, 0, 0) & BST_PUSHED);
+  EXPECT_EQ(Codes(50), (std::vector<int>{BN_CLICKED}));
+}
+
+TEST_F(ControlTest, AutoRadioButtonsClearTheirGroup) {
+  HWND a = CreateWindow("BUTTON", "A", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 0, 0, 60, 16, parent,
+                        reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  HWND b = CreateWindow("BUTTON", "B", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 20, 60, 16, parent,
+                        reinterpret_cast<HMENU>(2), nullptr, nullptr);
+  HWND c = CreateWindow("BUTTON", "C", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 0, 40, 60, 16, parent,
+                        reinterpret_cast<HMENU>(3), nullptr, nullptr);
+  SendMessage(a, BM_SETCHECK, 1, 0);
+  SendMessage(c, BM_SETCHECK, 1, 0);
+  automation::ClickWindow(b, 3, 3);
+  automation::RunUntilIdle();
+  EXPECT_EQ(SendMessage(a, BM_GETCHECK, 0, 0), 0);
+  EXPECT_EQ(SendMessage(b, BM_GETCHECK, 0, 0), 1);
+  EXPECT_EQ(SendMessage(c, BM_GETCHECK, 0, 0), 1);  // another group
+  // The checked radio button is its group's tab stop.
+  EXPECT_TRUE(GetWindowLong(b, GWL_STYLE) & WS_TABSTOP);
+  EXPECT_FALSE(GetWindowLong(a, GWL_STYLE) & WS_TABSTOP);
+}
+
+TEST_F(ControlTest, SetStyleSwitchesThreeStateToTwoStateAndPushToDefault) {
+  HWND b = Make("BUTTON", BS_AUTO3STATE, 50, "x");
+  SendMessage(b, BM_SETSTYLE, BS_AUTOCHECKBOX, TRUE);
+  EXPECT_EQ(GetWindowLong(b, GWL_STYLE) & 0x0F, BS_AUTOCHECKBOX);
+  EXPECT_TRUE(GetWindowLong(b, GWL_STYLE) & WS_VISIBLE);  // only the low word changes
+  SendMessage(b, BM_SETCHECK, 2, 0);
+  EXPECT_EQ(SendMessage(b, BM_GETCHECK, 0, 0), 1);
+  HWND p = Make("BUTTON", BS_PUSHBUTTON, 51, "OK");
+  EXPECT_EQ(SendMessage(p, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+  SendMessage(p, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  EXPECT_EQ(SendMessage(p, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+  RECT r;
+  EXPECT_TRUE(GetUpdateRect(p, &r, FALSE));  // redrawn
+}
+
+TEST_F(ControlTest, OwnerDrawnButtonGetsTheRecordForEachState) {
+  HWND b = Make("BUTTON", BS_OWNERDRAW, 50, "pic");
+  UpdateWindow(b);
+  Drawn().clear();
+  InvalidateRect(b, nullptr, TRUE);
+  UpdateWindow(b);
+  ASSERT_EQ(Drawn().size(), 1u);
+  EXPECT_EQ(Drawn()[0].CtlType, static_cast<UINT>(ODT_BUTTON));
+  EXPECT_EQ(Drawn()[0].itemAction, static_cast<UINT>(ODA_DRAWENTIRE));
+  Drawn().clear();
+  SetFocus(b);
+  SendMessage(b, BM_SETSTATE, TRUE, 0);
+  ASSERT_EQ(Drawn().size(), 2u);
+  EXPECT_EQ(Drawn()[0].itemAction, static_cast<UINT>(ODA_FOCUS));
+  EXPECT_TRUE(Drawn()[0].itemState & ODS_FOCUS);
+  EXPECT_EQ(Drawn()[1].itemAction, static_cast<UINT>(ODA_SELECT));
+  EXPECT_TRUE(Drawn()[1].itemState & ODS_SELECTED);
+  // A double click is BN_DOUBLECLICKED for an owner-drawn button.
+  DlgLog().clear();
+  automation::AdvanceClock(1000);
+  automation::DoubleClickWindow(b, 3, 3);
+  automation::RunUntilIdle();
+  std::vector<int> codes = Codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), BN_DOUBLECLICKED), codes.end());
+}
+
+TEST_F(ControlTest, StaticTextsAndIcons) {
+  HWND s = Make("STATIC", SS_LEFT, 50, "Page 1");
+  SetWindowText(s, "Page 2");
+  EXPECT_EQ(Get(s), "Page 2");
+  EXPECT_EQ(SendMessage(s, WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+  EXPECT_EQ(SendMessage(s, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+  HWND icon = CreateWindow("STATIC", MAKEINTRESOURCE(32515), WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0, 1, 1, parent,
+                           reinterpret_cast<HMENU>(60), nullptr, nullptr);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessage(icon, STM_GETICON, 0, 0)), LoadIcon(nullptr, IDI_EXCLAMATION));
+  RECT r;
+  GetClientRect(icon, &r);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(r.bottom, GetSystemMetrics(SM_CYICON));
+}
+
+TEST_F(ControlTest, ScrollBarControlRangesPositionsAndTracking) {
+  HWND sb = Make("SCROLLBAR", SBS_HORZ, 50, "", 200, 17);
+  SetScrollRange(sb, SB_CTL, 0, 10, FALSE);
+  struct Case {
+    int set;
+    int previous;
+    int now;
+  } cases[] = {{5, 0, 5}, {20, 5, 10}, {-3, 10, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SetScrollPos(sb, SB_CTL, c.set, TRUE), c.previous);
+    EXPECT_EQ(GetScrollPos(sb, SB_CTL), c.now);
+  }
+  int lo, hi;
+  GetScrollRange(sb, SB_CTL, &lo, &hi);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(hi, 10);
+  // Arrow and page presses, then the thumb dragged to the far end.
+  auto scrolls = [] {
+    std::vector<std::pair<int, int>> v;
+    for (const Msg& m : DlgLog())
+      if (m.msg == WM_HSCROLL) v.push_back({static_cast<int>(m.wParam), static_cast<SHORT>(LOWORD(m.lParam))});
+    return v;
+  };
+  automation::ClickWindow(sb, 190, 8);  // right arrow
+  automation::RunUntilIdle();
+  EXPECT_EQ(scrolls(), (std::vector<std::pair<int, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+  for (const Msg& m : DlgLog()) {
+    if (m.msg == WM_HSCROLL) {
+      EXPECT_EQ(HIWORD(m.lParam), HandleToWord(sb));
+    }
+  }
+  DlgLog().clear();
+  automation::AdvanceClock(1000);
+  automation::ClickWindow(sb, 150, 8);  // the track right of the thumb
+  automation::RunUntilIdle();
+  EXPECT_EQ(scrolls().front().first, SB_PAGEDOWN);
+  DlgLog().clear();
+  automation::AdvanceClock(1000);
+  int thumb = GetSystemMetrics(SM_CXHSCROLL) + GetSystemMetrics(SM_CXHTHUMB) / 2;  // position 0
+  automation::DragWindow(sb, thumb, 8, 199, 8);
+  automation::RunUntilIdle();
+  auto s = scrolls();
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(s[s.size() - 3].first, SB_THUMBTRACK);
+  EXPECT_EQ(s[s.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 10}));
+  EXPECT_EQ(s.back().first, SB_ENDSCROLL);
+  // Keys.
+  SetFocus(sb);
+  DlgLog().clear();
+  automation::PressKey(VK_RIGHT);
+  automation::PressKey(VK_HOME);
+  automation::RunUntilIdle();
+  EXPECT_EQ(scrolls(), (std::vector<std::pair<int, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_TOP, 0}, {SB_ENDSCROLL, 0}}));
+}
+
+static std::vector<std::pair<int, int>> gWindowScrolls;
+static LRESULT CALLBACK ScrolledProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_VSCROLL) gWindowScrolls.push_back({static_cast<int>(w), static_cast<SHORT>(LOWORD(l))});
+  return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(ControlTest, WindowScrollBarsComeAndGoWithTheirRangeAndTrackTheThumb) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ScrolledProc;
+  wc.lpszClassName = "OrvekScrolled";
+  static ATOM atom = RegisterClass(&wc);
+  ASSERT_TRUE(atom);
+  HWND w = CreateWindow("OrvekScrolled", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10, 200, 150, parent, nullptr,
+                        nullptr, nullptr);
+  RECT client;
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, 200 - GetSystemMetrics(SM_CXVSCROLL));
+  SetScrollRange(w, SB_VERT, 0, 0, TRUE);  // an empty range takes the bar away
+  EXPECT_FALSE(GetWindowLong(w, GWL_STYLE) & WS_VSCROLL);
+  GetClientRect(w, &client);
+  EXPECT_EQ(client.right, 200);
+  SetScrollRange(w, SB_VERT, 0, 100, FALSE);
+  EXPECT_TRUE(GetWindowLong(w, GWL_STYLE) & WS_VSCROLL);
+  SetScrollPos(w, SB_VERT, 40, TRUE);
+  EXPECT_EQ(GetScrollPos(w, SB_VERT), 40);
+  ShowScrollBar(w, SB_VERT, FALSE);
+  int lo = -1, hi = -1;
+  GetScrollRange(w, SB_VERT, &lo, &hi);
+  EXPECT_EQ(hi, 0);  // a window without the bar answers an empty range
+  ShowScrollBar(w, SB_VERT, TRUE);
+  // Dragging the thumb through DefWindowProc sends SB_THUMBTRACK and SB_THUMBPOSITION.
+  SetScrollPos(w, SB_VERT, 0, TRUE);
+  gWindowScrolls.clear();
+  RECT wr;
+  GetWindowRect(w, &wr);
+  int x = wr.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
+  int y = wr.top + GetSystemMetrics(SM_CYVSCROLL) + GetSystemMetrics(SM_CYVTHUMB) / 2;
+  automation::Drag(x, y, x, wr.bottom + 40);
+  automation::RunUntilIdle();
+  ASSERT_GE(gWindowScrolls.size(), 3u);
+  EXPECT_EQ(gWindowScrolls.front().first, SB_THUMBTRACK);
+  EXPECT_EQ(gWindowScrolls[gWindowScrolls.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 100}));
+  EXPECT_EQ(gWindowScrolls.back().first, SB_ENDSCROLL);
+  EXPECT_TRUE(EnableScrollBar(w, SB_VERT, ESB_DISABLE_BOTH));
+  EXPECT_FALSE(EnableScrollBar(w, SB_VERT, ESB_DISABLE_BOTH));  // no change
+}
+
+TEST_F(ControlTest, CaretFollowsItsCalls) {
+  HWND e = Make("STATIC", SS_LEFT, 50, "");
+  CreateCaret(e, nullptr, 2, 14);
+  SetCaretPos(5, 6);
+  POINT p;
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 6);
+  ShowCaret(e);
+  HideCaret(e);
+  HideCaret(e);
+  ShowCaret(e);  // still hidden once
+  SetCaretBlinkTime(300);
+  EXPECT_EQ(GetCaretBlinkTime(), 300u);
+  DestroyCaret();
+  GetCaretPos(&p);
+  EXPECT_EQ(p.x, 0);
+  // An edit with the focus owns the caret at its insertion point.
+  HWND ed = Make("EDIT", ES_AUTOHSCROLL, 51, "abc");
+  SetFocus(ed);
+  SendMessage(ed, EM_SETSEL, 0, MAKELPARAM(3, 3));
+  GetCaretPos(&p);
+  EXPECT_GT(p.x, 10);
+}
+
+static HBRUSH gGreen;
+static LRESULT CALLBACK ColourParent(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_CTLCOLOR && HIWORD(l) == CTLCOLOR_EDIT) {
+    SetTextColor(reinterpret_cast<HDC>(w), RGB(255, 0, 0));
+    return reinterpret_cast<LRESULT>(gGreen);
+  }
+  return ParentProc(h, m, w, l);
+}
+
+TEST_F(ControlTest, CtlColorGivesTheEditItsBrush) {
+  gGreen = CreateSolidBrush(RGB(0, 255, 0));
+  SetWindowLongPtr(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ColourParent));
+  HWND e = Make("EDIT", ES_AUTOHSCROLL, 50, "");
+  UpdateWindow(e);
+  HDC dc = GetDC(e);
+  EXPECT_EQ(GetPixel(dc, 20, 10), RGB(0, 255, 0));
+  ReleaseDC(e, dc);
+  DeleteObject(gGreen);
+}
+
+}  // namespace
