@@ -76,6 +76,8 @@ RECT SysMenuBoxOnScreen(HWND hwnd);
 // the system-menu box), or by keyboard with a character (0: just select the first item).
 void TrackMenuBar(HWND hwnd, bool mouse, POINT pt, UINT ch);
 bool InMenuLoop();
+// An automation answer for TrackPopupMenu: true when one was taken (and acted on).
+bool TakePopupMenuAnswer(HMENU menu, HWND owner);
 
 // Answers for the accelerator code.
 win::AccelMenuState AcceleratorQuery(HWND hwnd, UINT command, bool highlight);

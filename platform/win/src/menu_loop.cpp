@@ -721,6 +721,7 @@ using namespace win::menu;
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   Menu* m = GetMenuPtr(menu);
   if (!m || !IsWindow(owner) || g_inLoop) return FALSE;
+  if (TakePopupMenuAnswer(menu, owner)) return TRUE;
   Session s;
   s.owner = owner;
   g_inLoop = true;

@@ -3,6 +3,7 @@
 // the loop depends on (templates, ChangeMenu, states).
 #include <gtest/gtest.h>
 
+#include "platform/win/automation_menu.h"
 #include "platform/win/tests/user_message_log.h"
 
 namespace {
@@ -280,6 +281,63 @@ TEST_F(MenuLoopTest, SystemMenuByAltSpaceSendsSysCommand) {
   a::RunUntilIdle();
   EXPECT_EQ(GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
   EXPECT_EQ(GetMenuState(sys, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace usertest;
+namespace a = win::automation;
+
+class MenuAutomationTest : public MenuLoopTest {};
+
+// Grays Exit whenever the File pop-up opens.
+LRESULT CALLBACK GrayingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITMENUPOPUP) EnableMenuItem(reinterpret_cast<HMENU>(wParam), 103, MF_GRAYED);
+  return LoggingProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(MenuAutomationTest, ByCommandByPathAndPopupAnswers) {
+  EXPECT_TRUE(a::ChooseMenuCommand(frame, 201));
+  a::RunUntilIdle();
+  EXPECT_TRUE(MenuSequence({
+      {WM_INITMENU, W(menu), 0},
+      {WM_MENUSELECT, W(edit), MF_POPUP | MF_HILITE},
+      {WM_INITMENUPOPUP, W(edit), 0},
+      {WM_MENUSELECT, 201, MF_HILITE},
+      {WM_MENUSELECT, 0, 0xFFFF},
+      {WM_COMMAND, 201, 0},
+  }));
+  Clear();
+  EXPECT_TRUE(a::ChooseMenuPath(frame, "file/open"));
+  EXPECT_FALSE(a::ChooseMenuPath(frame, "File/Save"));    // grayed
+  EXPECT_FALSE(a::ChooseMenuPath(frame, "File/Nothing"));
+  EXPECT_TRUE(a::ChooseMenuPath(frame, "Edit/Copy"));      // text after the tab left out
+  a::RunUntilIdle();
+  auto log = MenuLog();
+  std::vector<WPARAM> commands;
+  for (auto& m : log)
+    if (m.msg == WM_COMMAND) commands.push_back(m.wParam);
+  EXPECT_EQ(commands, (std::vector<WPARAM>{101, 201}));
+  // A state set in WM_INITMENUPOPUP counts.
+  SetWindowLongPtr(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GrayingProc));
+  EXPECT_FALSE(a::ChooseMenuCommand(frame, 103));
+  // System menu by path goes out as WM_SYSCOMMAND.
+  Clear();
+  EXPECT_TRUE(a::ChooseMenuPath(frame, "System/Maximize"));
+  a::RunUntilIdle();
+  EXPECT_TRUE(IsZoomed(frame));
+  // TrackPopupMenu answered in advance.
+  Clear();
+  a::AnswerPopupMenu(201);
+  EXPECT_TRUE(TrackPopupMenu(edit, 0, 10, 10, 0, frame, nullptr));
+  a::RunUntilIdle();
+  log = MenuLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().msg, static_cast<UINT>(WM_COMMAND));
+  EXPECT_EQ(log.back().wParam, 201u);
+  EXPECT_NE(a::DumpMenu(menu).find("\"E&xit\" id=103 [grayed]"), std::string::npos);
 }
 
 }  // namespace
