@@ -303,6 +303,18 @@ DWORD XEVGETECBLOCK(HEXPRCTX context, LPVOID block, DWORD size);
 BOOL XEVSETECCONTENTS(HEXPRCTX context, DWORD size, LPCVOID block, WORD flag,
                       XEVSETECERRORPROC proc);
 
+// ---- User interface ----
+// The expression builder (modal, dialog "XEVBUILDER"): edits `expression` (it keeps its
+// handle and ordinal) or, with 0, makes a new named one. flags: the longest text the
+// user may type (0: no limit). Answers the expression, 0 when cancelled or deleted.
+HEXPR XEVBUILDEXPRESSION(HWND owner, HEXPRCTX context, HEXPR expression, WORD flags);
+// The same for a given shape (XEV_FORMULA, XEV_LIST, XEV_RANGE) with a first text.
+HEXPR XEVBUILDEXPRESSIONOFTYPE(HWND owner, HEXPRCTX context, HEXPR expression, WORD flags,
+                               WORD shape, LPCSTR initialText);
+// Shows a syntax error in a message box: the message, where it is, and the text with a
+// mark at that place. Answers the message box's answer (IDOK).
+int XEVERRORDISPLAY(HWND owner, LPCSTR text, const EXPRERROR* error);
+
 // ---- Names ----
 // A name the user may give an item or expression: a letter or "_" first, then letters,
 // digits, "_", "$", "#"; at most 64 characters; not a reserved word.
