@@ -115,7 +115,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       }
       break;
     case KDM_GETDATABASE:
-      if (!doc) return 0;
+      if (!doc || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), doc->database, sizeof doc->database);
       return 1;
     case KDM_GETCAPS:
@@ -131,7 +131,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_CLOSE:
       return doc ? CloseDocument(window, doc, lParam) : 0;
     case KDM_GETFILENAME:
-      if (!doc) return 0;
+      if (!doc || !lParam) return 0;
       return QryGetDocumentName(doc, reinterpret_cast<LPSTR>(lParam), 129);
     case KDM_USESTABLE:
       return doc && doc->tables && lParam &&
@@ -139,7 +139,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_GETLINKSTATE:
       return doc ? doc->instanceNumber : 0;
     case KDM_SETINIPATH:
-      lstrcpyn(qryModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof qryModule.iniPath);
+      if (lParam) lstrcpyn(qryModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof qryModule.iniPath);
       return 0;
     case KDM_GETCURSOR:
       return doc ? doc->selectCursor : 0;
