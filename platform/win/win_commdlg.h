@@ -1,4 +1,5 @@
-// COMMDLG: the common file dialogs, as dialogs of our own on the dialog manager.
+// COMMDLG: the common file and colour dialogs, as dialogs of our own on the dialog
+// manager.
 //
 // The records keep the Windows 3.x fields and order with native types. The dialogs
 // use the standard control ids (edt1 file name, lst1 files, lst2 folders, cmb1 file
@@ -77,6 +78,42 @@ typedef OPENFILENAME* LPOPENFILENAME;
 #define cmb2 0x0471
 #define edt1 0x0480
 
+// ChooseColor: 48 basic colours and 16 custom ones (the caller's array, kept across
+// calls), the colour being chosen with its red, green and blue values to type, and "Add
+// to Custom Colors". Caption "Color". A hook works as for the file dialogs, with lParam
+// of WM_INITDIALOG the CHOOSECOLOR.
+typedef UINT(CALLBACK* LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct CHOOSECOLOR {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HWND hInstance;  // Windows 3.x keeps the template's module (or template) here
+  COLORREF rgbResult;
+  COLORREF* lpCustColors;  // 16 colours
+  DWORD Flags;
+  LPARAM lCustData;
+  LPCCHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+};
+typedef CHOOSECOLOR* LPCHOOSECOLOR;
+
+#define CC_RGBINIT 0x00000001L
+#define CC_FULLOPEN 0x00000002L
+#define CC_PREVENTFULLOPEN 0x00000004L
+#define CC_SHOWHELP 0x00000008L
+#define CC_ENABLEHOOK 0x00000010L
+#define CC_ENABLETEMPLATE 0x00000020L
+#define CC_ENABLETEMPLATEHANDLE 0x00000040L
+
+// Control ids of the colour dialog.
+#define COLOR_RED 706
+#define COLOR_GREEN 707
+#define COLOR_BLUE 708
+#define COLOR_CURRENT 709
+#define COLOR_ADD 712
+#define COLOR_BOX1 720     // the first basic colour; the others follow
+#define COLOR_CUSTOM1 768  // the first custom colour; the others follow
+
 // CommDlgExtendedError
 #define CDERR_STRUCTSIZE 0x0001
 #define CDERR_INITIALIZATION 0x0002
@@ -99,6 +136,9 @@ BOOL GetSaveFileName(OPENFILENAME* ofn);
 // The name part of a path into title (at most size bytes); 0, or the size needed when
 // the buffer is too small, or -1 for an invalid name.
 short GetFileTitle(LPCSTR file, LPSTR title, WORD size);
+// TRUE with the colour in rgbResult (and the custom colours written back); FALSE when
+// cancelled or on an error.
+BOOL ChooseColor(CHOOSECOLOR* cc);
 DWORD CommDlgExtendedError();
 
 }  // extern "C"
