@@ -1,5 +1,5 @@
-// COMMDLG: the common file and colour dialogs, as dialogs of our own on the dialog
-// manager.
+// COMMDLG: the common file, colour and font dialogs, as dialogs of our own on the
+// dialog manager.
 //
 // The records keep the Windows 3.x fields and order with native types. The dialogs
 // use the standard control ids (edt1 file name, lst1 files, lst2 folders, cmb1 file
@@ -114,6 +114,74 @@ typedef CHOOSECOLOR* LPCHOOSECOLOR;
 #define COLOR_BOX1 720     // the first basic colour; the others follow
 #define COLOR_CUSTOM1 768  // the first custom colour; the others follow
 
+// ChooseFont: faces of the screen (and of the printer DC in hDC with CF_PRINTERFONTS),
+// styles, point sizes, effects and a sample. Caption "Font". CF_NOFACESEL,
+// CF_NOSTYLESEL and CF_NOSIZESEL leave a field empty for mixed values and that part of
+// the LOGFONT as it was unless the user picks one; Apply (psh3, with CF_APPLY) reaches the
+// hook as WM_COMMAND; WM_CHOOSEFONT_GETLOGFONT sent to the dialog fills a LOGFONT with
+// what is chosen now.
+struct LOGFONT;
+typedef UINT(CALLBACK* LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct CHOOSEFONT {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LOGFONT* lpLogFont;
+  int iPointSize;  // tenths of a point
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  UINT nFontType;
+  int nSizeMin;
+  int nSizeMax;
+};
+typedef CHOOSEFONT* LPCHOOSEFONT;
+
+#define CF_SCREENFONTS 0x00000001L
+#define CF_PRINTERFONTS 0x00000002L
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004L
+#define CF_ENABLEHOOK 0x00000008L
+#define CF_ENABLETEMPLATE 0x00000010L
+#define CF_ENABLETEMPLATEHANDLE 0x00000020L
+#define CF_INITTOLOGFONTSTRUCT 0x00000040L
+#define CF_USESTYLE 0x00000080L
+#define CF_EFFECTS 0x00000100L
+#define CF_APPLY 0x00000200L
+#define CF_ANSIONLY 0x00000400L
+#define CF_NOVECTORFONTS 0x00000800L
+#define CF_NOSIMULATIONS 0x00001000L
+#define CF_LIMITSIZE 0x00002000L
+#define CF_FIXEDPITCHONLY 0x00004000L
+#define CF_WYSIWYG 0x00008000L
+#define CF_FORCEFONTEXIST 0x00010000L
+#define CF_SCALABLEONLY 0x00020000L
+#define CF_TTONLY 0x00040000L
+#define CF_NOFACESEL 0x00080000L
+#define CF_NOSTYLESEL 0x00100000L
+#define CF_NOSIZESEL 0x00200000L
+
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+#define SCREEN_FONTTYPE 0x2000
+#define PRINTER_FONTTYPE 0x4000
+#define SIMULATED_FONTTYPE 0x8000
+
+#define WM_CHOOSEFONT_GETLOGFONT (WM_USER + 1)
+
+#define chx2 0x0411
+#define psh3 0x0402
+#define grp1 0x0430
+#define grp2 0x0431
+#define cmb3 0x0472
+#define cmb4 0x0473
+
 // CommDlgExtendedError
 #define CDERR_STRUCTSIZE 0x0001
 #define CDERR_INITIALIZATION 0x0002
@@ -139,6 +207,8 @@ short GetFileTitle(LPCSTR file, LPSTR title, WORD size);
 // TRUE with the colour in rgbResult (and the custom colours written back); FALSE when
 // cancelled or on an error.
 BOOL ChooseColor(CHOOSECOLOR* cc);
+// TRUE with the LOGFONT, iPointSize, rgbColors and nFontType filled in.
+BOOL ChooseFont(CHOOSEFONT* cf);
 DWORD CommDlgExtendedError();
 
 }  // extern "C"
