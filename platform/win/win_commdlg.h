@@ -1,5 +1,5 @@
-// COMMDLG: the common file, colour and font dialogs, as dialogs of our own on the
-// dialog manager.
+// COMMDLG: the common file, colour, font and print dialogs, as dialogs of our own on
+// the dialog manager.
 //
 // The records keep the Windows 3.x fields and order with native types. The dialogs
 // use the standard control ids (edt1 file name, lst1 files, lst2 folders, cmb1 file
@@ -182,6 +182,85 @@ typedef CHOOSEFONT* LPCHOOSEFONT;
 #define cmb3 0x0472
 #define cmb4 0x0473
 
+// PrintDlg: the printers are WIN.INI's [devices] ("name=driver,port"), the default its
+// [windows] device=. "Print" has the range, copies, collate and print-to-file; "Print
+// Setup" (PD_PRINTSETUP or its Setup... button) the printer and the orientation.
+// hDevMode and hDevNames are moveable blocks the caller frees; PD_RETURNDC/PD_RETURNIC
+// give a DC or IC of the chosen printer.
+typedef UINT(CALLBACK* LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT(CALLBACK* LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct PRINTDLG {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  UINT nFromPage;
+  UINT nToPage;
+  UINT nMinPage;
+  UINT nMaxPage;
+  UINT nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPRINTHOOKPROC lpfnPrintHook;
+  LPSETUPHOOKPROC lpfnSetupHook;
+  LPCSTR lpPrintTemplateName;
+  LPCSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+};
+typedef PRINTDLG* LPPRINTDLG;
+
+#pragma pack(push, 1)
+struct DEVNAMES {
+  WORD wDriverOffset;
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;
+};
+#pragma pack(pop)
+static_assert(sizeof(DEVNAMES) == 8);
+#define DN_DEFAULTPRN 0x0001
+
+#define PD_ALLPAGES 0x00000000L
+#define PD_SELECTION 0x00000001L
+#define PD_PAGENUMS 0x00000002L
+#define PD_NOSELECTION 0x00000004L
+#define PD_NOPAGENUMS 0x00000008L
+#define PD_COLLATE 0x00000010L
+#define PD_PRINTTOFILE 0x00000020L
+#define PD_PRINTSETUP 0x00000040L
+#define PD_NOWARNING 0x00000080L
+#define PD_RETURNDC 0x00000100L
+#define PD_RETURNIC 0x00000200L
+#define PD_RETURNDEFAULT 0x00000400L
+#define PD_SHOWHELP 0x00000800L
+#define PD_ENABLEPRINTHOOK 0x00001000L
+#define PD_ENABLESETUPHOOK 0x00002000L
+#define PD_ENABLEPRINTTEMPLATE 0x00004000L
+#define PD_ENABLESETUPTEMPLATE 0x00008000L
+#define PD_ENABLEPRINTTEMPLATEHANDLE 0x00010000L
+#define PD_ENABLESETUPTEMPLATEHANDLE 0x00020000L
+#define PD_USEDEVMODECOPIES 0x00040000L
+#define PD_DISABLEPRINTTOFILE 0x00080000L
+#define PD_HIDEPRINTTOFILE 0x00100000L
+
+#define psh1 0x0400
+#define rad1 0x0420
+#define rad2 0x0421
+#define rad3 0x0422
+#define rad4 0x0423
+#define edt2 0x0481
+#define edt3 0x0482
+
+#define PDERR_SETUPFAILURE 0x1001
+#define PDERR_NODEFAULTPRN 0x1008
+#define PDERR_RETDEFFAILURE 0x1009
+#define PDERR_CREATEICFAILURE 0x100A
+#define PDERR_PRINTERNOTFOUND 0x100B
+
 // CommDlgExtendedError
 #define CDERR_STRUCTSIZE 0x0001
 #define CDERR_INITIALIZATION 0x0002
@@ -209,6 +288,9 @@ short GetFileTitle(LPCSTR file, LPSTR title, WORD size);
 BOOL ChooseColor(CHOOSECOLOR* cc);
 // TRUE with the LOGFONT, iPointSize, rgbColors and nFontType filled in.
 BOOL ChooseFont(CHOOSEFONT* cf);
+// TRUE with the printer and the choices filled in; FALSE when cancelled or on an error
+// (PDERR_NODEFAULTPRN when no printer is set up).
+BOOL PrintDlg(PRINTDLG* pd);
 DWORD CommDlgExtendedError();
 
 }  // extern "C"
