@@ -638,6 +638,18 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
       return 0;
+    case WM_GETMINMAXINFO: {
+      // Maximised, the caption and frame lie outside the client: the frame's menu bar
+      // carries the system menu and the restore button instead.
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (!mmi) return 0;
+      RECT rc;
+      GetClientRect(client, &rc);
+      AdjustWindowRect(&rc, GetWindowLong(hwnd, GWL_STYLE) & ~(WS_MAXIMIZE | WS_MINIMIZE), FALSE);
+      mmi->ptMaxSize = MakePoint(rc.right - rc.left, rc.bottom - rc.top);
+      mmi->ptMaxPosition = MakePoint(rc.left, rc.top);
+      return 0;
+    }
     case WM_SETFOCUS:
     case WM_CHILDACTIVATE:
       if (ClientData* d = Data(client); d && d->active != hwnd) Activate(client, hwnd);

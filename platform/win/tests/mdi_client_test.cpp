@@ -111,6 +111,12 @@ TEST_F(MdiTest, MaximiseMergesIntoTheFrameBarAndRestoreTakesItOut) {
   SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a2), 0);
   EXPECT_TRUE(IsZoomed(a2));
   EXPECT_EQ(Active(), MAKELONG(HandleToWord(a2), 1));
+  // The maximised child's client area is the MDI client's, its frame outside.
+  RECT cc, mc;
+  GetClientRect(a2, &cc);
+  GetClientRect(client, &mc);
+  EXPECT_EQ(cc.right - cc.left, mc.right - mc.left);
+  EXPECT_EQ(cc.bottom - cc.top, mc.bottom - mc.top);
   // The child's system menu in front, the restore button at the end.
   ASSERT_EQ(GetMenuItemCount(frameMenu), bar + 2);
   EXPECT_EQ(GetSubMenu(frameMenu, 0), GetSystemMenu(a2, FALSE));
