@@ -1,4 +1,5 @@
 // The kernel's exported procedures that documents resolve by name.
+#include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
@@ -59,4 +60,10 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(FLTLSEPARATEPATHFILE)
   ORVEK_EXPORT(SVASDODLGSAVEAS)
   ORVEK_EXPORT(OPENDODLGOPEN)
-  ORVEK_EXPORT(OPENDODLGOPENTEMPLATE))
+  ORVEK_EXPORT(OPENDODLGOPENTEMPLATE)
+  ORVEK_EXPORT(DDEADDEXECITEM)
+  ORVEK_EXPORT(LINKGETDDETEXT)
+  ORVEK_EXPORT(LINKGETDDESERVERBLOCK)
+  ORVEK_EXPORT(DDEBUMPGLOBALATOM)
+  ORVEK_EXPORT(LINKBUILDDESCRIPTOR)
+  ORVEK_EXPORT(LINKPARSEDESCRIPTOR))
