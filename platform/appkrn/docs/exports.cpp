@@ -2,6 +2,7 @@
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
+#include "platform/appkrn/appkrn_ole.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/exports.h"
@@ -86,4 +87,13 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(LISTFREEDLGPROPS)
   ORVEK_EXPORT(LISTFINDLISTEDITEM)
   ORVEK_EXPORT(LISTLISTDOCUMENTTYPE)
-  ORVEK_EXPORT(LISTGETTEMPCURSOR))
+  ORVEK_EXPORT(LISTGETTEMPCURSOR)
+  ORVEK_EXPORT(JOLESAVEDOBJECT)
+  ORVEK_EXPORT(JOLEDELETINGOBJECT)
+  ORVEK_EXPORT(OLEKRNCREATEOBJECT)
+  ORVEK_EXPORT(OLEKRNOPENOBJECT)
+  ORVEK_EXPORT(OLEKRNGETNATIVEDATA)
+  ORVEK_EXPORT(OLEKRNGETPICTURE)
+  ORVEK_EXPORT(OLEKRNDOVERB)
+  ORVEK_EXPORT(OLEKRNOBJECTWINDOW)
+  ORVEK_EXPORT(OLEKRNRELEASEOBJECT))
