@@ -65,6 +65,7 @@ class KernelProtocol : public ::testing::Test {
       if (setLog) setLog(nullptr);
     }
     appkrn::UnloadModules();
+    appkrn::SetIniPath("");  // back to the default file
   }
 
   HWND NewDoc(const char* database, int type = 0) {
@@ -332,6 +333,36 @@ TEST_F(KernelProtocol, EmbeddedDocumentsKeepTheirDataAcrossOpenAndClose) {
   ASSERT_NE(OLEKRNOPENOBJECT(fresh), nullptr);
   EXPECT_THAT(TakeLog(), ::testing::Contains("doc3 embedded new 1 data "));
   OLEKRNRELEASEOBJECT(fresh);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelProtocol, PathsSettingsAndTheIniPathReachTheDocuments) {
+  char path[130] = {};
+  DLLGETVORNOWORKINGPATH(path);
+  ASSERT_GT(strlen(path), 1u);
+  EXPECT_EQ(path[strlen(path) - 1], '\\');
+  DLLGETVORNOINIPATH(path);
+  EXPECT_THAT(std::string(path), ::testing::EndsWith("ORVEK.INI"));
+
+  std::string ini = std::string(getenv("ORVEK_TEST_TMP")) + "/dates.ini";
+  WritePrivateProfileString("Options", "DateFormat", "yyyy-MM-dd", ini.c_str());
+  NewDoc("DEMO");
+  TakeLog();
+  appkrn::SetIniPath(ini);
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 SETINIPATH 0"));
+  char date[80], time[40];
+  EXPECT_EQ(DLLGETDATEFORMATTYPE(date, time), 2);  // year first
+  EXPECT_STREQ(date, "yyyy-MM-dd");
+  appkrn::DateFormatChanged();
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 DATEFORMATCHANGED 0"));
+
+  TableStyle style;
+  DLLGETDEFAULTTABLESETTINGS(nullptr, &style);
+  EXPECT_NE(style.font.lfFaceName[0], 0);
+  EXPECT_NE(style.textColor, style.backColor);
 }
 
 }  // namespace
