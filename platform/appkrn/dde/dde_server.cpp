@@ -317,12 +317,6 @@ bool RegisterDdeServerClass() {
   return RegisterClass(&wc) != 0;
 }
 
-namespace {
-// The class is there as soon as the kernel is loaded: documents create servers from
-// their first window, before or without the frame.
-const bool g_registered = RegisterDdeServerClass();
-}  // namespace
-
 }  // namespace appkrn
 
 using namespace appkrn;

@@ -103,6 +103,7 @@ HGLOBAL Text(const char* s) {
 }
 
 TEST(KernelDde, AConversationFromInitiateToTerminate) {
+  ASSERT_TRUE(appkrn::RegisterKernelClasses());
   WNDCLASS wc{};
   wc.lpfnWndProc = ClientProc;
   wc.lpszClassName = "KtDdeClient";
