@@ -97,6 +97,12 @@ bool ForEachRow(HWND requester, HGLOBAL block, F&& row) {
 
 }  // namespace
 
+std::vector<FilterChoiceInfo> FilterChoices() {
+  std::vector<FilterChoiceInfo> out;
+  for (const auto& t : FilterTypes()) out.push_back({t.info.name, t.info.pattern, t.info.flags});
+  return out;
+}
+
 }  // namespace appkrn
 
 using namespace appkrn;

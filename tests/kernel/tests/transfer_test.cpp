@@ -13,6 +13,7 @@
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
 
 namespace {
 
@@ -146,6 +147,28 @@ TEST_F(KernelTransfer, ExportDrivesTheFilterWindow) {
   all << in.rdbuf();
   EXPECT_EQ(all.str(), "1;Anna\n2;Bert\n3;Cleo\n");
   EXPECT_FALSE(DFFDOTBLEXPORT(server_, 1, file.c_str()));  // no such type
+
+  // The export dialog offers the filters' types and answers the chosen one.
+  std::string target = std::string(getenv("ORVEK_TEST_TMP")) + "/picked.ktt";
+  win::automation::AnswerDialog("FILEDIALOG", [&](HWND dialog) {
+    win::automation::SetFieldText(dialog, 100, target);
+    win::automation::PressButton(dialog, IDOK);
+  });
+  win::automation::ClearDialogs();
+  FileDialogInfo fdi{};
+  fdi.mode = FDI_MODE_EXPORT;
+  fdi.typeIndex = 7;
+  fdi.flags = 0x102C;
+  strcpy(fdi.caption, "Export");
+  ASSERT_TRUE(SVASDODLGSAVEAS(nullptr, &fdi));
+  EXPECT_EQ(fdi.typeIndex, 0);
+  EXPECT_EQ(std::string(fdi.fileName), target);
+  ASSERT_FALSE(win::automation::DialogsShown().empty());
+  for (const auto& c : win::automation::DialogsShown().back().opened) {
+    if (c.id == 102) {
+      EXPECT_THAT(c.rows, ::testing::ElementsAre("Test text (*.KTT)"));
+    }
+  }
   g_failSecondRow = true;
   EXPECT_FALSE(DFFDOTBLEXPORT(server_, 0, file.c_str()));  // a failing server fails the export
 }
