@@ -366,3 +366,25 @@ TEST_F(KernelProtocol, PathsSettingsAndTheIniPathReachTheDocuments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KernelProtocol, ModelessWindowsOfDocumentsGetTheirKeysFromTheLoop) {
+  HWND dialog = CreateDialog(appkrn::KernelInstance(), "ABOUT", frame_, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  MSG tab{};
+  tab.hwnd = GetDlgItem(dialog, IDOK);
+  tab.message = WM_KEYDOWN;
+  tab.wParam = VK_TAB;
+  EXPECT_FALSE(appkrn::TranslateFrameMessage(&tab));  // not registered: the loop dispatches it
+  DGTLSETDOCMODELESS(dialog, 0);
+  EXPECT_TRUE(appkrn::TranslateFrameMessage(&tab));
+  DGTLSETDOCMODELESS(nullptr, 0);  // the type's modeless windows leave the loop
+  EXPECT_FALSE(appkrn::TranslateFrameMessage(&tab));
+  DGTLSETDOCMODELESS(dialog, 0);
+  DestroyWindow(dialog);  // a destroyed one is dropped
+  tab.hwnd = frame_;
+  EXPECT_FALSE(appkrn::TranslateFrameMessage(&tab));
+}
+
+}  // namespace
