@@ -162,3 +162,79 @@ TEST_F(TableServicesTest, ColumnSettingsRoundTripAndDetectAChangedTable) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tabletest;
+
+TEST_F(TableServicesTest, LongValuesAreReadIntoTheirBlockAndWrittenFromTheCell) {
+  CloseSqliteResult();
+  ASSERT_TRUE(MakeSqliteDatabase(Tmp(), "TBLLONG",
+                                 {"CREATE TABLE DOCS (ID INTEGER, BODY LONG VARCHAR)",
+                                  "INSERT INTO DOCS VALUES (1, 'a fairly long body of text')"}));
+  ASSERT_TRUE(OpenSqliteResult("TBLLONG", "SELECT ID, BODY FROM DOCS"));
+  int status;
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, Result().cursor, 0));
+  ASSERT_TRUE(DBSSCROLLFETCH(nullptr, Result().cursor, &status));
+  // A block smaller than the value gets what fits, never more.
+  HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 8);
+  char* p = static_cast<char*>(GlobalLock(small));
+  DWORD room = GlobalSize(small);
+  ASSERT_TRUE(TBLREADLONG(nullptr, Result().cursor, 2, p));
+  EXPECT_EQ(std::string(p), std::string("a fairly long body of text").substr(0, room - 1));
+  GlobalUnlock(small);
+  GlobalFree(small);
+  char onStack[64];
+  EXPECT_FALSE(TBLREADLONG(nullptr, Result().cursor, 2, onStack)) << "no block: nothing is written";
+
+  // The long cell of the current row becomes a long bind variable.
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, 0));
+  static char body[] = "written from the cell";
+  LongCell cell{0, static_cast<LONG>(sizeof body - 1), 0, body};
+  TblLongCellArg arg{&cell, 12};
+  ASSERT_TRUE(SendMessage(table, TBLM_SETLONGCELL, 2, reinterpret_cast<LPARAM>(&arg)));
+  DBCURSOR w = 0;
+  ASSERT_TRUE(DBCNCONNECT(nullptr, &w, "TBLLONG", "SYSADM", ""));
+  ASSERT_TRUE(DBSCOMPILE(nullptr, w, "INSERT INTO DOCS VALUES (2, :1)", 0));
+  ASSERT_TRUE(TBLWRITELONG(table, w, 2, 1));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, w));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, w));
+  DBSDISCONNECT(w);
+  CloseSqliteResult();
+  ASSERT_TRUE(OpenSqliteResult("TBLLONG", "SELECT BODY FROM DOCS WHERE ID = 2"));
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, Result().cursor, 0));
+  ASSERT_TRUE(DBSSCROLLFETCH(nullptr, Result().cursor, &status));
+  HGLOBAL big = GlobalAlloc(GMEM_MOVEABLE, 64);
+  p = static_cast<char*>(GlobalLock(big));
+  ASSERT_TRUE(TBLREADLONG(nullptr, Result().cursor, 1, p));
+  EXPECT_STREQ(p, body);
+  GlobalUnlock(big);
+  GlobalFree(big);
+}
+
+TEST_F(TableServicesTest, MetafilePictureReplaysTheTable) {
+  ASSERT_TRUE(Open());
+  UpdateWindow(table);
+  HGLOBAL h = TBLMETAFILE(table);
+  ASSERT_TRUE(h);
+  auto* pict = static_cast<METAFILEPICT*>(GlobalLock(h));
+  EXPECT_EQ(pict->mm, MM_ANISOTROPIC);
+  EXPECT_EQ(pict->xExt, 400 * 2540 / 96);
+  HMETAFILE mf = pict->hMF;
+  GlobalUnlock(h);
+  ASSERT_TRUE(mf);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 400, 200);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  EXPECT_TRUE(PlayMetaFile(mem, mf));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  DeleteMetaFile(mf);
+  GlobalFree(h);
+}
+
+}  // namespace
