@@ -229,6 +229,18 @@ BOOL TBLWRITELONG(HWND table, DBCURSOR cursor, WORD column, int number);
 // The visible table as a METAFILEPICT global block.
 HGLOBAL TBLMETAFILE(HWND table);
 
+// Search: a search block (TBLSEARCHINIT), asked for by the "Find" dialog, executed from
+// the cell after the current one.
+HGLOBAL TBLSEARCHINIT();
+void TBLSEARCHFINISH(HGLOBAL search);
+BOOL TBLSEARCHCANREPEAT(HGLOBAL search);
+BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, BOOL longCells);
+BOOL TBLDODLGSEARCH(HWND table, HGLOBAL search);
+BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
+// The column settings dialog: titles, widths, display formats (stored after the column
+// name in the array), hidden columns. TRUE when confirmed.
+BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
+
 int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
                           int apply);
 }
