@@ -241,6 +241,9 @@ BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
 // name in the array), hidden columns. TRUE when confirmed.
 BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
 
+// Prints the table on the default printer, title on every page.
+BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
+
 int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
                           int apply);
 }

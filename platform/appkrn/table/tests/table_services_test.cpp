@@ -1,6 +1,8 @@
 // The TBL* services over a real result: fetched rows formatted into the control (pictures,
 // the kernel's date format, NULLs), data widths, and the column-settings block written
 // to and read from a file.
+#include <fstream>
+
 #include "platform/appkrn/table/tests/sqlite_result.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
 
@@ -235,6 +237,39 @@ TEST_F(TableServicesTest, MetafilePictureReplaysTheTable) {
   ReleaseDC(nullptr, screen);
   DeleteMetaFile(mf);
   GlobalFree(h);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tabletest;
+
+TEST_F(TableTest, PrintingWritesEveryRowOnPagesOfThePdfPrinter) {
+  std::string dir = Tmp() + "/print";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setenv("ORVEK_CONFIG_HOME", (Tmp() + "/printconfig").c_str(), 1);
+  setenv("ORVEK_OUTPUT_DIR", dir.c_str(), 1);
+  Fill(200, 3);
+  Src().count = -1;
+  ASSERT_TRUE(Create({"A", "B", "C"}));
+  Paint();
+  ASSERT_TRUE(PRNTPRINTTABLE(table, "Result"));
+  std::vector<std::string> c = Take();
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.back(), "fetch 200") << "printed to the end of the result";
+  std::vector<std::filesystem::path> files;
+  for (auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(files[0], std::ios::binary);
+  std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+  size_t pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  EXPECT_GE(pages, 3u);
+  EXPECT_LE(pages, 5u);
 }
 
 }  // namespace
