@@ -241,6 +241,10 @@ BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
 // name in the array), hidden columns. TRUE when confirmed.
 BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
 
+// Serves the transfer fetch messages (DFFM_FETCHFIRSTROW, DFFM_FETCHNEXTROW with
+// lParam MAKELONG(requester, row buffer); DFFM_FETCHLONG with MAKELONG(column, 0)) from
+// the table's rows for the transfer block in wParam.
+LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam);
 // Prints the table on the default printer, title on every page.
 BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
 

@@ -69,6 +69,7 @@ struct Table {
   bool allSelected = false;
   bool empty = false;
   int inFetch = 0;
+  LONG transferIndex = -1;  // display index of the row last served to a transfer
   // editing
   HWND editor = nullptr;
   int editPos = -1;
