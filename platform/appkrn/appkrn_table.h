@@ -219,6 +219,13 @@ HGLOBAL TBLGETCOLUMNTITLES(HWND table);
 // Column settings in files: a block of words; a reader that does not know it skips it
 // by its first two words (a marker and the size of the rest).
 int TBLCOLUMNSETTINGSIZE(HWND table, HTBLCOLARRAY columns);
+HGLOBAL TBLGETCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns);
+// Display settings (the TableStyle record) and the sort order (a StrBlock after a length
+// word) in document files.
+BOOL TBLSAVETABLESETTINGS(HFILE file, const TableStyle* style);
+BOOL TBLREADTABLESETTINGS(HFILE file, TableStyle* style);
+BOOL TBLSAVEORDERBY(HFILE file, HGLOBAL sort);
+BOOL TBLREADORDERBY(HFILE file, HGLOBAL* sort);
 BOOL TBLSAVECOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns);
 // 0 failure, 1 the settings fit, 2 the table has changed since they were written.
 // Reads the current database row's long value of column (from 1) into block (cut to

@@ -273,3 +273,47 @@ TEST_F(TableTest, PrintingWritesEveryRowOnPagesOfThePdfPrinter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableFileSettings, StyleAndSortOrderRoundTripAndATruncatedFileChangesNothing) {
+  std::string path = Tmp() + "/style.bin";
+  TableStyle style{};
+  strcpy(style.font.lfFaceName, "Arial");
+  style.textColor = 0x00112233;
+  style.kernel[63] = 7;
+  HGLOBAL sort = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  memcpy(GlobalLock(sort), "NAME\0ASC\0ID\0DESC\0", 18);
+  GlobalUnlock(sort);
+  OFSTRUCT of;
+  HFILE f = OpenFile(path.c_str(), &of, OF_CREATE | OF_WRITE);
+  ASSERT_TRUE(TBLSAVETABLESETTINGS(f, &style));
+  ASSERT_TRUE(TBLSAVEORDERBY(f, sort));
+  ASSERT_TRUE(TBLSAVEORDERBY(f, nullptr));
+  _lclose(f);
+  EXPECT_EQ(std::filesystem::file_size(path), sizeof(TableStyle) + 2 + 18 + 2);
+  TableStyle back{};
+  HGLOBAL sortBack = nullptr, none = reinterpret_cast<HGLOBAL>(1);
+  f = OpenFile(path.c_str(), &of, OF_READ);
+  ASSERT_TRUE(TBLREADTABLESETTINGS(f, &back));
+  ASSERT_TRUE(TBLREADORDERBY(f, &sortBack));
+  ASSERT_TRUE(TBLREADORDERBY(f, &none));
+  _lclose(f);
+  EXPECT_EQ(memcmp(&back, &style, sizeof style), 0);
+  ASSERT_TRUE(sortBack);
+  EXPECT_EQ(memcmp(GlobalLock(sortBack), "NAME\0ASC\0ID\0DESC\0", 18), 0);
+  GlobalUnlock(sortBack);
+  EXPECT_EQ(none, nullptr);
+  // Cut inside the style record: the read fails and the document's record stays.
+  std::filesystem::resize_file(path, 40);
+  TableStyle mine{};
+  mine.backColor = 0xABCDEF;
+  f = OpenFile(path.c_str(), &of, OF_READ);
+  EXPECT_FALSE(TBLREADTABLESETTINGS(f, &mine));
+  _lclose(f);
+  EXPECT_EQ(mine.backColor, 0xABCDEFu);
+  GlobalFree(sort);
+  GlobalFree(sortBack);
+}
+
+}  // namespace
