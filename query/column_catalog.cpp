@@ -1,0 +1,211 @@
+// Column arrays of the query's tables and the column reference rule (see the header).
+#include "query/column_catalog.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/global_array.h"
+#include "platform/srvcaps/srvcaps.h"
+#include "query/column_titles.h"
+
+extern "C" int STRGWRITETEXT(HWND window, HINSTANCE module, int kind, LPCSTR insert, int captionId, int textId,
+                             UINT style) __attribute__((weak));
+
+namespace {
+
+const char kMissingTable[] =
+    "Diese Abfrage bezieht sich auf die Tabelle/Ansicht %s. Die Datenbank %s enth\xE4lt diese Tabelle/Ansicht nicht.";
+
+std::vector<std::string> StrBlockStrings(HGLOBAL block) {
+  std::vector<std::string> out;
+  if (!block) return out;
+  const char* p = static_cast<const char*>(GlobalLock(block));
+  if (!p) return out;
+  while (*p) {
+    out.emplace_back(p);
+    p += out.back().size() + 1;
+  }
+  GlobalUnlock(block);
+  return out;
+}
+
+}  // namespace
+
+void QrySplitTableColumn(std::string_view name, std::string& table, std::string& column) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    table.clear();
+    column.assign(name);
+  } else {
+    table.assign(name.substr(0, dot));
+    column.assign(name.substr(dot + 1));
+  }
+}
+
+void QrySplitUserTable(std::string_view name, std::string& owner, std::string& table) {
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) {
+    owner.clear();
+    table.assign(name);
+  } else {
+    owner.assign(name.substr(0, dot));
+    table.assign(name.substr(dot + 1));
+  }
+}
+
+std::vector<std::string> QryStrBlockStrings(HGLOBAL block) { return StrBlockStrings(block); }
+
+std::vector<std::string> QryTableNames(const QryQueryFields& q) { return StrBlockStrings(q.tables); }
+
+HGLOBAL QrySelectStarFrom(LPCSTR table) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100);
+  if (!block) return nullptr;
+  char* p = static_cast<char*>(GlobalLock(block));
+  snprintf(p, 100, "SELECT * FROM %s", table);
+  GlobalUnlock(block);
+  return block;
+}
+
+int QryQualifyColumnNames(HTBLCOLARRAY columns, LPCSTR table) {
+  int n = TBLCOLARRAYSIZE(columns);
+  for (int i = 0; i < n; ++i) {
+    LPTBLCOLUMN c = TBLCOLARRAYLOCK(columns, i);
+    if (!c) break;
+    if (!c->formulaText) {
+      std::string t, col;
+      QrySplitTableColumn(c->name, t, col);
+      if (t == table) {
+        TBLCOLARRAYUNLOCK(columns);
+        break;
+      }
+      // The name field also holds the display picture after the name's NUL.
+      size_t nameLen = strlen(c->name);
+      std::string picture = c->name + nameLen + 1 < c->name + TBLCOL_NAMESIZE ? c->name + nameLen + 1 : "";
+      std::string qualified = std::string(table) + "." + col;
+      if (qualified.size() + picture.size() + 2 <= TBLCOL_NAMESIZE) {
+        memset(c->name, 0, TBLCOL_NAMESIZE);
+        memcpy(c->name, qualified.c_str(), qualified.size());
+        memcpy(c->name + qualified.size() + 1, picture.c_str(), picture.size());
+      }
+    }
+    TBLCOLARRAYUNLOCK(columns);
+  }
+  return 1;
+}
+
+std::string QryColumnRecordName(const TblColumn* column) {
+  if (column->formulaText) {
+    const char* p = static_cast<const char*>(GlobalLock(column->formulaText));
+    std::string s = p ? p : "";
+    GlobalUnlock(column->formulaText);
+    return s;
+  }
+  return column->name;
+}
+
+HTBLCOLARRAY QryTableColumns(HWND window, QryQueryFields& q, int k, int* error) {
+  if (error) *error = 0;
+  std::vector<std::string> tables = QryTableNames(q);
+  if (k < 0 || k >= int(tables.size()) || !q.tableColumnArrays) return nullptr;
+  if (!*q.tableColumnArrays) {
+    HGLOBAL a = QryArrayCreate(MAKELONG(tables.size(), sizeof(WORD)));
+    if (!a) return nullptr;
+    *q.tableColumnArrays = a;
+  }
+  HGLOBAL cache = *q.tableColumnArrays;
+  WORD* slot = static_cast<WORD*>(QryArrayLock(cache, k));
+  if (!slot) return nullptr;
+  HTBLCOLARRAY columns = WordToHandle<HTBLCOLARRAY>(*slot);
+  QryArrayUnlock(cache);
+  if (columns) return columns;
+  HGLOBAL text = QrySelectStarFrom(tables[k].c_str());
+  if (!text) return nullptr;
+  DBSERRORTOGGLE(0);
+  columns = DBTLSELECTDESCRIBE(window, q.connectionCursor, static_cast<LPCSTR>(GlobalLock(text)), 0);
+  GlobalUnlock(text);
+  GlobalFree(text);
+  if (!columns && error) DBSERROR(window, q.connectionCursor, error);
+  DBSERRORTOGGLE(1);
+  if (!columns) return nullptr;
+  QryQualifyColumnNames(columns, tables[k].c_str());
+  slot = static_cast<WORD*>(QryArrayLock(cache, k));
+  if (slot) *slot = HandleToWord(columns);
+  QryArrayUnlock(cache);
+  return columns;
+}
+
+void QryFreeTableColumns(QryQueryFields& q) {
+  if (!q.tableColumnArrays || !*q.tableColumnArrays) return;
+  HGLOBAL cache = *q.tableColumnArrays;
+  int n = HIWORD(QryArrayGetDims(cache));
+  for (int i = 0; i < n; ++i) {
+    WORD* slot = static_cast<WORD*>(QryArrayLock(cache, i));
+    if (!slot) continue;
+    if (*slot) DBTLDUMPCOLUMNARRAY(WordToHandle<HTBLCOLARRAY>(*slot));
+    QryArrayUnlock(cache);
+  }
+  QryArrayFree(cache);
+  *q.tableColumnArrays = nullptr;
+}
+
+std::string QryQualifiedTable(const QryQueryFields& q, std::string_view table) {
+  if (SRVCAPQUERYSERVERBOOL(q.serverType, 48)) return std::string(table);
+  std::string owner, bare;
+  QrySplitUserTable(table, owner, bare);
+  return bare;
+}
+
+void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::string& table) {
+  char text[400];
+  snprintf(text, sizeof text, kMissingTable, table.c_str(), q.database ? q.database : "");
+  if (STRGWRITETEXT) STRGWRITETEXT(window, nullptr, 5, text, 4, 0, MB_ICONHAND);
+}
+
+bool QryColumnReference(HWND window, QryQueryFields& q, std::string_view name, std::string& out,
+                        std::string& missingTable) {
+  std::string table, column;
+  QrySplitTableColumn(name, table, column);
+  missingTable.clear();
+  std::vector<std::string> tables = QryTableNames(q);
+  if (!table.empty() && tables.size() > 1) {
+    for (int k = 0; k < int(tables.size()); ++k) {
+      if (tables[k] == table && !QryTableColumns(window, q, k)) {
+        missingTable = table;
+        return false;
+      }
+    }
+  }
+  if (table.empty() || QryColumnIsUnique(window, q, column.c_str(), nullptr)) {
+    out = column;
+    return true;
+  }
+  out = QryQualifiedTable(q, table) + "." + column;
+  return true;
+}
+
+HGLOBAL QryListAllColumns(HWND window, QryQueryFields& q) {
+  std::vector<std::string> tables = QryTableNames(q);
+  std::string all;
+  for (int k = 0; k < int(tables.size()); ++k) {
+    HTBLCOLARRAY columns = QryTableColumns(window, q, k);
+    if (!columns) {
+      QryReportMissingTable(window, q, tables[k]);
+      return nullptr;
+    }
+    int n = TBLCOLARRAYSIZE(columns);
+    for (int i = 0; i < n; ++i) {
+      std::string name = QryColumnRecordName(TBLCOLARRAYDREF(columns, i)), ref, missing;
+      if (!QryColumnReference(window, q, name, ref, missing)) {
+        QryReportMissingTable(window, q, missing);
+        return nullptr;
+      }
+      all += ref;
+      all += '\0';
+    }
+  }
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, all.size() + 1);
+  if (!block) return nullptr;
+  memcpy(GlobalLock(block), all.data(), all.size());
+  GlobalUnlock(block);
+  return block;
+}
