@@ -209,3 +209,130 @@ HGLOBAL QryListAllColumns(HWND window, QryQueryFields& q) {
   GlobalUnlock(block);
   return block;
 }
+
+extern "C" {
+void FORMULANAMECHANGED(HEXPRCTX context, LPCSTR oldName, LPCSTR newName) __attribute__((weak));
+BOOL QUERYCANDELETEEXP(HEXPRCTX context, HEXPR expression, HWND owner) __attribute__((weak));
+BOOL LISTSUPPLYCOLUMNVALUES(HEXPRCTX context, LPCSTR column, HWND list, BOOL initial, LPWORD out)
+    __attribute__((weak));
+}
+
+namespace {
+
+WORD ItemValueType(int dataType) {
+  switch (dataType) {
+    case DBTYPE_VARCHAR:
+    case DBTYPE_CHAR:
+      return XEV_TEXT;
+    case DBTYPE_LONGVARCHAR:
+      return XEV_LONG;
+    case DBTYPE_DATE:
+    case DBTYPE_TIME:
+    case DBTYPE_DATETIME:
+      return XEV_DATE;
+    default:
+      return XEV_NUMBER;
+  }
+}
+
+std::vector<int> Numbers(const char* text, std::string& name) {
+  std::vector<int> out;
+  std::string s = text;
+  size_t p = s.find(',');
+  name = s.substr(0, p);
+  while (p != std::string::npos) {
+    size_t q = s.find(',', p + 1);
+    out.push_back(atoi(s.substr(p + 1, q == std::string::npos ? std::string::npos : q - p - 1).c_str()));
+    p = q;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool QryAddColumnItems(HWND window, QryQueryFields& q, HEXPRCTX context) {
+  std::vector<std::string> tables = QryTableNames(q);
+  for (int k = 0; k < int(tables.size()); ++k) {
+    HTBLCOLARRAY columns = QryTableColumns(window, q, k);
+    if (!columns) return false;
+    int n = TBLCOLARRAYSIZE(columns);
+    for (int i = 0; i < n; ++i) {
+      const TblColumn* c = TBLCOLARRAYDREF(columns, i);
+      std::string ref, missing;
+      if (!QryColumnReference(window, q, QryColumnRecordName(c), ref, missing)) return false;
+      EXPRITEM item{};
+      item.kind = XEV_NAMEDITEM;
+      item.type = ItemValueType(c->type);
+      item.callbackName = "";
+      snprintf(item.name, sizeof item.name, "%s", ref.c_str());
+      if (!XEVADDEXPRESSIONITEM(context, &item)) return false;
+    }
+  }
+  return true;
+}
+
+int QryAddServerFunctions(HWND window, QryQueryFields& q, HEXPRCTX context, bool groupFunctionsAllowed,
+                          bool groupFunctionsOnly) {
+  char text[129];
+  for (int n = 0; SRVCAPQUERYFUNCTIONSTR(q.serverType, n, text); ++n) {
+    std::string name;
+    std::vector<int> v = Numbers(text, name);
+    EXPRITEM item{};
+    item.kind = XEV_FUNCTION;
+    snprintf(item.name, sizeof item.name, "%s", name.c_str());
+    item.type = v.size() > 0 ? WORD(v[0]) : 0;
+    item.itemClass = v.size() > 1 ? WORD(v[1]) : 0;
+    item.argCount = v.size() > 2 ? WORD(v[2]) : 0;
+    item.flags[0] = v.size() > 3 ? WORD(v[3]) : 0;
+    item.flags[1] = v.size() > 4 ? WORD(v[4]) : 0;
+    bool aggregate = false;
+    for (size_t a = 0; a < XEV_MAX_ARGS && 5 + 2 * a + 1 < v.size(); ++a) {
+      item.args[a].kind = WORD(v[5 + 2 * a]);
+      item.args[a].type = WORD(v[6 + 2 * a]);
+      if (item.args[a].kind == XEV_ARG_AGGREGATE) aggregate = true;
+    }
+    if (!groupFunctionsAllowed && aggregate) continue;
+    if (groupFunctionsOnly && !aggregate) continue;
+    XEVADDEXPRESSIONITEM(context, &item);
+  }
+  if (!groupFunctionsOnly) {
+    for (int n = 0; SRVCAPQUERYPARMKEYWORDSTR(q.serverType, n, text); ++n) {
+      std::string name;
+      std::vector<int> v = Numbers(text, name);
+      EXPRITEM item{};
+      item.kind = XEV_KEYWORD;
+      snprintf(item.name, sizeof item.name, "%s", name.c_str());
+      item.type = v.empty() ? 0 : WORD(v[0]);
+      XEVADDEXPRESSIONITEM(context, &item);
+    }
+  }
+  return 1;
+}
+
+HEXPRCTX QryCreateExprContext(HWND window, QryQueryFields& q, bool groupFunctionsAllowed, bool columnItems) {
+  std::string datePicture = SRVCAPQUERYSERVERSTR(q.serverType, 1);
+  std::string dateTimePicture = SRVCAPQUERYSERVERSTR(q.serverType, 3);
+  std::string timePicture = SRVCAPQUERYSERVERSTR(q.serverType, 2);
+  HEXPRCTX context = XEVCREATEEC(window, nullptr, FORMULANAMECHANGED, WORD(SRVCAPQUERYSERVERINT(q.serverType, 3)));
+  if (!context) return nullptr;
+  std::string date = SRVCAPQUERYSERVERSTR(q.serverType, 13), dateTime = SRVCAPQUERYSERVERSTR(q.serverType, 0),
+              time = SRVCAPQUERYSERVERSTR(q.serverType, 14);
+  if (!date.empty() || !dateTime.empty() || !time.empty())
+    XEVSETDATECONVERT(context, date.empty() ? nullptr : date.c_str(), dateTime.empty() ? nullptr : dateTime.c_str(),
+                      time.empty() ? nullptr : time.c_str(), WORD(SRVCAPQUERYSERVERINT(q.serverType, 7)));
+  XEVSETDATEPICTURE(context, datePicture.c_str(), dateTimePicture.c_str(), timePicture.c_str());
+  if (columnItems) {
+    if (!QryAddColumnItems(window, q, context) ||
+        !QryAddServerFunctions(window, q, context, groupFunctionsAllowed, false)) {
+      XEVDESTROYEC(context);
+      return nullptr;
+    }
+  }
+  if (QUERYCANDELETEEXP) XEVSETDELPERMISSIONCALLBACK(context, QUERYCANDELETEEXP);
+  if (LISTSUPPLYCOLUMNVALUES) XEVSETLISTVALUESCALLBACK(context, LISTSUPPLYCOLUMNVALUES);
+  return context;
+}
+
+void QryReloadColumnItems(QryQueryFields& q, HWND window) {
+  if (q.exprContext && XEVDELETEALLECVARS(q.exprContext)) QryAddColumnItems(window, q, q.exprContext);
+}

@@ -73,3 +73,13 @@ bool QryColumnReference(HWND window, QryQueryFields& q, std::string_view name, s
 // Every column of every table as a column reference, in a new StrBlock; 0 with message
 // 221 when a table is missing.
 HGLOBAL QryListAllColumns(HWND window, QryQueryFields& q);
+
+// The query's expression context: server pictures and date wraps set, and with
+// columnItems every column of every table added as an item (by its column reference)
+// and the server's functions (group functions only when allowed). 0 on failure.
+HEXPRCTX QryCreateExprContext(HWND window, QryQueryFields& q, bool groupFunctionsAllowed, bool columnItems);
+bool QryAddColumnItems(HWND window, QryQueryFields& q, HEXPRCTX context);
+int QryAddServerFunctions(HWND window, QryQueryFields& q, HEXPRCTX context, bool groupFunctionsAllowed,
+                          bool groupFunctionsOnly);
+// Replaces the column items after a new describe.
+void QryReloadColumnItems(QryQueryFields& q, HWND window);
