@@ -13,6 +13,7 @@
 #include "common/str_block.h"
 #include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/srvcaps/srvcaps.h"
+#include "platform/win/automation.h"
 #include "query/column_titles.h"
 #include "query/conditions.h"
 #include "query/join_keys.h"
@@ -373,10 +374,19 @@ TEST_P(SelectGen, MissingTableFailsTheBuild) {
   Definition d(a_, ServerType());
   d.q.tables = d.Names({"EMP", "NOSUCH"});
   d.Columns({"NOSUCH.X"});
+  win::automation::ClearMessageBoxes();
+  win::automation::AnswerMessageBox("Tabelle/Ansicht", IDOK, 2);
   EXPECT_EQ(QryBuildSelect(nullptr, &d.q, TRUE, TRUE, TRUE), nullptr);
   Definition all(a_, ServerType());
   all.q.tables = all.Names({"NOSUCH"});
   EXPECT_EQ(QryBuildSelect(nullptr, &all.q, TRUE, TRUE, TRUE), nullptr);
+  const auto& shown = win::automation::MessageBoxesShown();
+  ASSERT_EQ(shown.size(), 2u);
+  std::string expected = "Diese Abfrage bezieht sich auf die Tabelle/Ansicht " + d.N("NOSUCH") +
+                         ". Die Datenbank TESTDB enth\xE4lt diese Tabelle/Ansicht nicht.";
+  EXPECT_EQ(shown[0].text, expected);
+  EXPECT_EQ(shown[1].text, expected);
+  EXPECT_EQ(shown[0].style & MB_ICONHAND, UINT(MB_ICONHAND));
 }
 
 TEST_P(SelectGen, ColumnResolutionAndTypes) {
