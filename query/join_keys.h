@@ -22,3 +22,17 @@ struct JoinKeyRecord {
 static_assert(sizeof(JoinKeyRecord) == 286 && offsetof(JoinKeyRecord, leftTable) == 6 &&
               offsetof(JoinKeyRecord, rightTable) == 71 && offsetof(JoinKeyRecord, leftColumn) == 136 &&
               offsetof(JoinKeyRecord, rightColumn) == 201 && offsetof(JoinKeyRecord, op) == 266);
+
+struct QryQueryFields;
+
+extern "C" {
+// True when the join records link every table of the list with every other one (one
+// table: always; several and no joins: never).
+BOOL QryTablesAllJoined(HGLOBAL tables, HGLOBAL joins);
+}
+
+// Joins proposed for a query without any: the kernel's join keys from the foreign keys
+// when they join all tables (one key per table but the first), otherwise pairs of
+// matching columns for the table pairs not yet joined. A new GlobalArray, or null when
+// nothing was found; *failed tells a failure from an empty proposal.
+HGLOBAL QryProposeJoins(HWND window, QryQueryFields& q, bool* failed);
