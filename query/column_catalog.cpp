@@ -7,9 +7,9 @@
 #include "common/global_array.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "query/column_titles.h"
+#include "query/qrydoc.h"
 
-extern "C" int STRGWRITETEXT(HWND window, HINSTANCE module, int kind, LPCSTR insert, int captionId, int textId,
-                             UINT style) __attribute__((weak));
+#include "query/qry_kernel.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ std::string QryQualifiedTable(const QryQueryFields& q, std::string_view table) {
 void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::string& table) {
   char text[400];
   snprintf(text, sizeof text, kMissingTable, table.c_str(), q.database ? q.database : "");
-  if (STRGWRITETEXT) STRGWRITETEXT(window, nullptr, 5, text, 4, 0, MB_ICONHAND);
+  if (STRGWRITETEXT) STRGWRITETEXT(window, qryModule.instance, 5, text, 4, 0, MB_ICONHAND);
 }
 
 bool QryColumnReference(HWND window, QryQueryFields& q, std::string_view name, std::string& out,
@@ -335,4 +335,32 @@ HEXPRCTX QryCreateExprContext(HWND window, QryQueryFields& q, bool groupFunction
 
 void QryReloadColumnItems(QryQueryFields& q, HWND window) {
   if (q.exprContext && XEVDELETEALLECVARS(q.exprContext)) QryAddColumnItems(window, q, q.exprContext);
+}
+
+QryDocumentFields::QryDocumentFields(QueryDocument* doc) : doc_(doc) {
+  arrays_ = doc->tableColumnArrays;
+  effective_ = doc->effectiveSelectList;
+  q_.noDuplicates = doc->noDuplicates;
+  q_.joinConnector = doc->joinConnector;
+  q_.tables = doc->tables;
+  q_.selectedColumns = doc->selectedColumns;
+  q_.sortList = doc->sortList;
+  q_.joinRecords = doc->joinRecords;
+  q_.whereConditions = doc->whereConditions;
+  q_.whereGroups = doc->whereGroups;
+  q_.groupColumns = doc->groupColumns;
+  q_.havingConditions = doc->havingConditions;
+  q_.havingGroups = doc->havingGroups;
+  q_.tableColumnArrays = &arrays_;
+  q_.effectiveSelectList = &effective_;
+  q_.exprContext = doc->exprContext;
+  q_.serverType = doc->serverType;
+  q_.connectionCursor = doc->connectionCursor;
+  q_.database = doc->database;
+  q_.user = doc->user;
+}
+
+QryDocumentFields::~QryDocumentFields() {
+  doc_->tableColumnArrays = arrays_;
+  doc_->effectiveSelectList = effective_;
 }

@@ -83,3 +83,21 @@ int QryAddServerFunctions(HWND window, QryQueryFields& q, HEXPRCTX context, bool
                           bool groupFunctionsOnly);
 // Replaces the column items after a new describe.
 void QryReloadColumnItems(QryQueryFields& q, HWND window);
+
+struct QueryDocument;
+
+// The fields of a query document for the routines above, written back (the column-array
+// cache and the effective select list) when it goes out of scope.
+class QryDocumentFields {
+ public:
+  explicit QryDocumentFields(QueryDocument* doc);
+  ~QryDocumentFields();
+  QryDocumentFields(const QryDocumentFields&) = delete;
+  QryDocumentFields& operator=(const QryDocumentFields&) = delete;
+  QryQueryFields& fields() { return q_; }
+
+ private:
+  QueryDocument* doc_;
+  Handle16<HGLOBAL> arrays_{nullptr}, effective_{nullptr};
+  QryQueryFields q_;
+};

@@ -424,3 +424,8 @@ HGLOBAL QryBuildSelect(HWND window, QryQueryFields* q, BOOL withOrderBy, BOOL wi
   if (QryStatus) QryStatus(window, kStatusReady);
   return result;
 }
+
+HGLOBAL QryBuildSelect(HWND window, QueryDocument* doc, BOOL withOrderBy, BOOL withWhere, BOOL withGroupBy) {
+  QryDocumentFields fields(doc);
+  return QryBuildSelect(window, &fields.fields(), withOrderBy, withWhere, withGroupBy);
+}

@@ -37,3 +37,7 @@ int QryFormulaSqlLength(QryQueryFields* q, HEXPRCTX context, LPCSTR formulaName)
 bool QryIsFormulaName(const std::string& name);
 // The SQL text of a value operand of the given type (see the WHERE clause).
 std::string QryValueSqlText(int serverType, const std::string& value, int valueType, bool dateConstant);
+
+struct QueryDocument;
+// The SELECT of a query document (the routine above on the document's fields).
+HGLOBAL QryBuildSelect(HWND window, QueryDocument* doc, BOOL withOrderBy, BOOL withWhere, BOOL withGroupBy);

@@ -17,6 +17,7 @@
 #include "query/column_titles.h"
 #include "query/conditions.h"
 #include "query/join_keys.h"
+#include "query/qrydoc.h"
 
 namespace {
 
@@ -368,6 +369,27 @@ TEST(SelectGenValues, ValuesStandAsOneValue) {
   };
   for (const auto& c : cases) EXPECT_EQ(QryValueSqlText(DBSRV_SQLITE, c.value, c.type, c.date), c.sql) << c.value;
   EXPECT_EQ(QryValueSqlText(DBSRV_POSTGRES, "3.2.2001", DBTYPE_DATE, true), "DATE '2001-02-03'");
+}
+
+TEST_P(SelectGen, BuildsFromTheDocumentRecord) {
+  QueryDocument doc{};
+  Definition d(a_, ServerType());
+  doc.tables = d.Names({"EMP", "DEPT"});
+  doc.selectedColumns = d.Names({"EMP.NAME", "DEPT.NAME"});
+  doc.connectionCursor = a_;
+  doc.serverType = WORD(ServerType());
+  strcpy(doc.database, "TESTDB");
+  d.q.tables = doc.tables;  // freed by the definition
+  d.q.selectedColumns = doc.selectedColumns;
+  HGLOBAL select = QryBuildSelect(nullptr, &doc, TRUE, TRUE, TRUE);
+  EXPECT_EQ(Text(select), "SELECT ALL " + d.N("EMP.NAME, DEPT.NAME") + " FROM " + d.N("EMP, DEPT"));
+  if (select) GlobalFree(select);
+  // The document keeps what the build made.
+  EXPECT_TRUE(doc.tableColumnArrays);
+  ASSERT_TRUE(doc.effectiveSelectList);
+  EXPECT_EQ(QryStrBlockIndex(doc.effectiveSelectList, d.N("DEPT.NAME").c_str()), 2);
+  d.arrays = doc.tableColumnArrays;
+  d.effective = doc.effectiveSelectList;
 }
 
 TEST_P(SelectGen, MissingTableFailsTheBuild) {
