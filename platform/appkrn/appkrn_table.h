@@ -221,6 +221,26 @@ HGLOBAL TBLGETCOLUMNTITLES(HWND table);
 int TBLCOLUMNSETTINGSIZE(HWND table, HTBLCOLARRAY columns);
 BOOL TBLSAVECOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns);
 // 0 failure, 1 the settings fit, 2 the table has changed since they were written.
+// Reads the current database row's long value of column (from 1) into block (cut to
+// the global block that holds it, NUL-ended).
+BOOL TBLREADLONG(HWND table, DBCURSOR cursor, int column, LPVOID block);
+// Binds the current row's long cell of a column as long bind variable `number`.
+BOOL TBLWRITELONG(HWND table, DBCURSOR cursor, WORD column, int number);
+// The visible table as a METAFILEPICT global block.
+HGLOBAL TBLMETAFILE(HWND table);
+
+// Search: a search block (TBLSEARCHINIT), asked for by the "Find" dialog, executed from
+// the cell after the current one.
+HGLOBAL TBLSEARCHINIT();
+void TBLSEARCHFINISH(HGLOBAL search);
+BOOL TBLSEARCHCANREPEAT(HGLOBAL search);
+BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, BOOL longCells);
+BOOL TBLDODLGSEARCH(HWND table, HGLOBAL search);
+BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
+// The column settings dialog: titles, widths, display formats (stored after the column
+// name in the array), hidden columns. TRUE when confirmed.
+BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
+
 int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
                           int apply);
 }

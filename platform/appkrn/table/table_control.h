@@ -110,6 +110,7 @@ LONG RowAtDisplay(Table& t, LONG index);
 LONG DisplayIndexOf(Table& t, LONG row);
 bool FetchRow(Table& t, LONG row);  // through the fetch-row slot when not held
 void EnsureCells(Table& t, Row& r);
+void EnsureLongs(Table& t, Row& r);
 int ColumnIndexOfId(const Table& t, WORD id);
 int PositionOfIndex(const Table& t, int index);
 std::string CellText(Table& t, LONG row, int index);
