@@ -158,7 +158,7 @@ std::string QryQualifiedTable(const QryQueryFields& q, std::string_view table) {
 void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::string& table) {
   char text[400];
   snprintf(text, sizeof text, kMissingTable, table.c_str(), q.database ? q.database : "");
-  if (STRGWRITETEXT) STRGWRITETEXT(window, qryModule.instance, 5, text, 4, 0, MB_ICONHAND);
+  STRGWRITETEXT(window, qryModule.instance, 5, text, 4, 0, MB_ICONHAND);
 }
 
 bool QryColumnReference(HWND window, QryQueryFields& q, std::string_view name, std::string& out,

@@ -18,6 +18,7 @@
 #include "query/conditions.h"
 #include "query/join_keys.h"
 #include "query/qrydoc.h"
+#include "query/tests/fake/fake_kernel.h"
 
 namespace {
 
@@ -397,18 +398,24 @@ TEST_P(SelectGen, MissingTableFailsTheBuild) {
   d.q.tables = d.Names({"EMP", "NOSUCH"});
   d.Columns({"NOSUCH.X"});
   win::automation::ClearMessageBoxes();
+  qrytest::Kernel().messages.clear();
   win::automation::AnswerMessageBox("Tabelle/Ansicht", IDOK, 2);
   EXPECT_EQ(QryBuildSelect(nullptr, &d.q, TRUE, TRUE, TRUE), nullptr);
   Definition all(a_, ServerType());
   all.q.tables = all.Names({"NOSUCH"});
   EXPECT_EQ(QryBuildSelect(nullptr, &all.q, TRUE, TRUE, TRUE), nullptr);
-  const auto& shown = win::automation::MessageBoxesShown();
+  // The message goes through the kernel's text service: the recording kernel of these
+  // tests, or the real one, which shows it in a message box.
+  std::vector<std::pair<std::string, UINT>> shown;
+  for (const auto& m : win::automation::MessageBoxesShown()) shown.push_back({m.text, m.style});
+  for (const auto& m : qrytest::Kernel().messages)
+    if (m.kind != 2) shown.push_back({m.insert, m.style});  // 2: the status line
   ASSERT_EQ(shown.size(), 2u);
   std::string expected = "Diese Abfrage bezieht sich auf die Tabelle/Ansicht " + d.N("NOSUCH") +
                          ". Die Datenbank TESTDB enth\xE4lt diese Tabelle/Ansicht nicht.";
-  EXPECT_EQ(shown[0].text, expected);
-  EXPECT_EQ(shown[1].text, expected);
-  EXPECT_EQ(shown[0].style & MB_ICONHAND, UINT(MB_ICONHAND));
+  EXPECT_EQ(shown[0].first, expected);
+  EXPECT_EQ(shown[1].first, expected);
+  EXPECT_EQ(shown[0].second & MB_ICONHAND, UINT(MB_ICONHAND));
 }
 
 TEST_P(SelectGen, ColumnResolutionAndTypes) {
