@@ -1,13 +1,16 @@
 // Column arrays of the query's tables and the column reference rule (see the header).
 #include "query/column_catalog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "common/global_array.h"
 #include "platform/srvcaps/srvcaps.h"
+#include "platform/toolslib/toolslib.h"
 #include "query/column_titles.h"
 #include "query/qrydoc.h"
+#include "query/select_gen.h"
 
 #include "query/qry_kernel.h"
 
@@ -363,4 +366,60 @@ QryDocumentFields::QryDocumentFields(QueryDocument* doc) : doc_(doc) {
 QryDocumentFields::~QryDocumentFields() {
   doc_->tableColumnArrays = arrays_;
   doc_->effectiveSelectList = effective_;
+}
+
+int QryListTableColumns(HWND list, HWND window, QryQueryFields& q, const char* table, bool isCombo, int flags) {
+  int k = DBTLGETTABLEINDEX(q.tables, table);
+  HTBLCOLARRAY columns = k >= 0 ? QryTableColumns(window, q, k) : nullptr;
+  if (!columns) return -1;
+  SendMessage(list, isCombo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  int n = TBLCOLARRAYSIZE(columns);
+  for (int i = 0; i < n; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    if ((flags & QRY_LIST_NOLONG) && c->type == DBTYPE_LONGVARCHAR) continue;
+    std::string t, name;
+    QrySplitTableColumn(QryColumnRecordName(c), t, name);
+    int conversion = 0;
+    if ((flags & QRY_LIST_NOSYSTEM) && DBTLISIDENTCOLUMN(window, q.serverType, name.c_str(), &conversion, 0) != 0)
+      continue;
+    LRESULT at = SendMessage(list, isCombo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    if (at < 0) break;
+  }
+  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+  ToolsListChanged(list);
+  UpdateWindow(list);
+  return 0;
+}
+
+bool QrySameTable(const QryQueryFields& q, const char* a, const char* b) {
+  auto withoutUser = [&](const char* name) {
+    std::string owner, table;
+    QrySplitUserTable(name, owner, table);
+    if (!owner.empty() && q.user && lstrcmpi(owner.c_str(), q.user) == 0) return table;
+    return std::string(name);
+  };
+  return withoutUser(a) == withoutUser(b);
+}
+
+
+void QryAttachFormulaTexts(QryQueryFields& q, HTBLCOLARRAY columns, HGLOBAL effectiveSelectList) {
+  std::vector<std::string> names = QryStrBlockStrings(effectiveSelectList);
+  int n = std::min<int>(TBLCOLARRAYSIZE(columns), int(names.size()));
+  for (int i = 0; i < n; ++i) {
+    if (names[i].empty() || names[i].back() != ')') continue;
+    LPTBLCOLUMN c = TBLCOLARRAYLOCK(columns, i);
+    if (!c) continue;
+    int length = c->formulaText ? 0 : QryFormulaSqlLength(&q, q.exprContext, names[i].c_str());
+    if (length > 0) {
+      HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 1);
+      if (text) {
+        QryFormulaSqlText(&q, q.exprContext, names[i].c_str(), static_cast<LPSTR>(GlobalLock(text)), length + 1);
+        GlobalUnlock(text);
+        c->formulaText = text;
+      }
+    }
+    TBLCOLARRAYUNLOCK(columns);
+  }
 }

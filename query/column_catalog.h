@@ -101,3 +101,17 @@ class QryDocumentFields {
   Handle16<HGLOBAL> arrays_{nullptr}, effective_{nullptr};
   QryQueryFields q_;
 };
+
+// Flags of QryListTableColumns.
+#define QRY_LIST_NOLONG 1
+#define QRY_LIST_NOSYSTEM 4
+
+// Fills a list or combo box with the bare names of a table's columns, leaving out long
+// columns (QRY_LIST_NOLONG) and the server's system columns (QRY_LIST_NOSYSTEM).
+// Answers 0, or -1 when the table is not one of the query's or cannot be described.
+int QryListTableColumns(HWND list, HWND window, QryQueryFields& q, const char* table, bool isCombo, int flags);
+// True when the names are equal once an owner part equal to the connected user is removed.
+bool QrySameTable(const QryQueryFields& q, const char* a, const char* b);
+// Gives each result column that comes from a formula of the effective select list its
+// formula's SQL text (a global block), unless it has one.
+void QryAttachFormulaTexts(QryQueryFields& q, HTBLCOLARRAY columns, HGLOBAL effectiveSelectList);
