@@ -27,6 +27,7 @@ struct Side {
 };
 
 struct LinkCtl {
+  HFONT font = nullptr;
   std::vector<std::string> operators;
   int current = -1;
   int textChars = 0, unitsPerChar = 4;
@@ -271,6 +272,12 @@ LRESULT CALLBACK LinkCtlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       c.sides[side - 1].outer = lParam && MarksOffered(hwnd) ? 1 : 0;
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
+    case WM_SETFONT:
+      c.font = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(c.font);
     case WM_PAINT:
       Paint(hwnd, c);
       return 0;

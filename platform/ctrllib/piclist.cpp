@@ -25,6 +25,7 @@ struct Item {
 };
 
 struct PicList {
+  HFONT font = nullptr;
   std::vector<Item> items;
   int first = -1, last = -1, anchor = -1;
   int focus = 0;
@@ -270,6 +271,12 @@ LRESULT CALLBACK PicListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return valid && p.items[index].kind == PLK_CONNECTOR ? p.items[index].state : -1;
     case PLM_GETDRAG:
       return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(p.lastFrom), static_cast<WORD>(p.lastTo))));
+    case WM_SETFONT:
+      p.font = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(p.font);
     case WM_PAINT:
       Paint(hwnd, p);
       return 0;

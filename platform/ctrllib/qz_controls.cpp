@@ -27,7 +27,7 @@ BaseClass gButton, gEdit, gStatic, gList, gCombo, gScroll;
 const char kBitmapProp[] = "QZBitmap";
 const char kStaticBitmapProp[] = "QZStaticBitmap";
 
-enum : WORD { kPressed = 1, kTracking = 2 };
+enum : WORD { kPressed = 1, kTracking = 2, kBitmapCaption = 4 };
 
 int StateOffset() { return gButton.extra; }
 int FlagsOffset() { return gButton.extra + 2; }
@@ -87,9 +87,17 @@ bool HasBitmapCaption(HWND hwnd) {
   return ParseBitmapCaption(text, &name, &key);
 }
 
+// Set from the caption when it is given (creation, WM_SETTEXT); asking for the text
+// here would come back through WM_GETTEXT.
 bool LibraryDrawn(HWND hwnd) {
   DWORD type = GetWindowLong(hwnd, GWL_STYLE) & 0x0F;
-  return type != BS_OWNERDRAW && type != BS_GROUPBOX && HasBitmapCaption(hwnd);
+  return type != BS_OWNERDRAW && type != BS_GROUPBOX &&
+         (GetWindowWord(hwnd, gButton.extra + 2) & kBitmapCaption);
+}
+
+void MarkCaption(HWND hwnd, bool bitmap) {
+  WORD f = GetWindowWord(hwnd, gButton.extra + 2);
+  SetWindowWord(hwnd, gButton.extra + 2, bitmap ? (f | kBitmapCaption) : (f & ~kBitmapCaption));
 }
 
 void NotifyClicked(HWND hwnd) {
@@ -180,39 +188,39 @@ LRESULT LibraryButtonMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
     case WM_LBUTTONDBLCLK:
       SetCapture(hwnd);
       if (GetWindowLong(hwnd, GWL_STYLE) & WS_TABSTOP) SetFocus(hwnd);
-      setFlags(kPressed | kTracking);
+      setFlags(kBitmapCaption | kPressed | kTracking);
       return 0;
     case WM_MOUSEMOVE:
       if (flags & kTracking) {
         RECT rc;
         GetClientRect(hwnd, &rc);
         POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        setFlags(PtInRect(&rc, pt) ? (kPressed | kTracking) : kTracking);
+        setFlags(kBitmapCaption | (PtInRect(&rc, pt) ? (kPressed | kTracking) : kTracking));
       }
       return 0;
     case WM_LBUTTONUP:
       if (flags & kTracking) {
         bool inside = flags & kPressed;
-        setFlags(0);
+        setFlags(kBitmapCaption);
         if (GetCapture() == hwnd) ReleaseCapture();
         if (inside) Click(hwnd);
       }
       return 0;
     case WM_CANCELMODE:
       if (flags & kTracking) {
-        setFlags(0);
+        setFlags(kBitmapCaption);
         if (GetCapture() == hwnd) ReleaseCapture();
       }
       return 0;
     case WM_KEYDOWN:
       if (wParam == VK_SPACE) {
-        setFlags(kPressed);
+        setFlags(kBitmapCaption | kPressed);
         return 0;
       }
       break;
     case WM_KEYUP:
       if (wParam == VK_SPACE && (flags & kPressed)) {
-        setFlags(0);
+        setFlags(kBitmapCaption);
         Click(hwnd);
         return 0;
       }
@@ -221,7 +229,7 @@ LRESULT LibraryButtonMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
     case WM_KILLFOCUS:
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, FALSE);
-      if (msg == WM_KILLFOCUS && flags) setFlags(0);
+      if (msg == WM_KILLFOCUS) setFlags(kBitmapCaption);
       return 0;
     case WM_GETDLGCODE: {
       DWORD type = GetWindowLong(hwnd, GWL_STYLE) & 0x0F;
@@ -261,12 +269,12 @@ LRESULT CALLBACK QzButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(cs->style));
       }
       LRESULT r = CallWindowProc(gButton.proc, hwnd, msg, wParam, lParam);
-      if (bitmap) LoadButtonBitmap(hwnd, cs->lpszName);
+      if (bitmap) MarkCaption(hwnd, LoadButtonBitmap(hwnd, cs->lpszName));
       return r;
     }
     case WM_SETTEXT: {
       LRESULT r = CallWindowProc(gButton.proc, hwnd, msg, wParam, lParam);
-      LoadButtonBitmap(hwnd, reinterpret_cast<LPCSTR>(lParam));
+      MarkCaption(hwnd, LoadButtonBitmap(hwnd, reinterpret_cast<LPCSTR>(lParam)));
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }

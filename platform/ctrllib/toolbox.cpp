@@ -11,6 +11,7 @@ namespace ctrl {
 namespace {
 
 struct Toolbox {
+  HFONT font = nullptr;
   int columns = 1, rows = 1;
   int cellWidth = 24, cellHeight = 24;
   std::vector<WORD> bitmaps;
@@ -97,6 +98,12 @@ LRESULT CALLBACK ToolboxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case TBXM_GETSEL:
       return t.selected;
+    case WM_SETFONT:
+      t.font = reinterpret_cast<HFONT>(wParam);
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(t.font);
     case WM_PAINT:
       Paint(hwnd, t);
       return 0;
