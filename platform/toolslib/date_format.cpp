@@ -337,6 +337,8 @@ bool ParseDatePicture(std::string_view text, std::string_view picture, const Con
   while (i < text.size() && IsBlank(text[i])) ++i;
   for (size_t k = 0; k < toks.size(); ++k) {
     const DateToken& t = toks[k];
+    if (t.kind != DT::kLiteral)
+      while (i < text.size() && IsBlank(text[i])) ++i;
     if (i >= text.size()) {
       // A text that ends early leaves the remaining time parts at zero.
       bool onlyTime = true;
@@ -362,7 +364,6 @@ bool ParseDatePicture(std::string_view text, std::string_view picture, const Con
       }
       continue;
     }
-    while (i < text.size() && IsBlank(text[i]) && t.kind != DT::kLiteral) ++i;
     if (t.kind == DT::kWeekday || t.kind == DT::kAmPm || (t.kind == DT::kMonth && t.count >= 3 &&
                                                           !IsDigit(text[i]))) {
       size_t j = i;

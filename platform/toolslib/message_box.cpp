@@ -4,13 +4,9 @@
 #include <string>
 
 #include "platform/toolslib/tools_internal.h"
+#include "platform/win/win_dialog.h"
 #include "platform/win/win_resource.h"
 #include "platform/win/win_types.h"
-
-// The dialog manager's MessageBox, bound weakly while window layers without one are in
-// use: without it the box answers its default button, as Enter would.
-extern "C" int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
-    __attribute__((weak));
 
 namespace tools {
 
@@ -72,20 +68,6 @@ std::string MergeArgument(const char* format, LPARAM arg) {
 
 }  // namespace tools
 
-namespace {
-
-int DefaultAnswer(UINT style) {
-  int button = static_cast<int>((style & MB_DEFMASK) >> 8);
-  static const int kButtons[6][3] = {{IDOK, IDOK, IDOK},         {IDOK, IDCANCEL, IDCANCEL},
-                                     {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
-                                     {IDYES, IDNO, IDNO},         {IDRETRY, IDCANCEL, IDCANCEL}};
-  UINT type = style & MB_TYPEMASK;
-  if (type > 5) type = 0;
-  return kButtons[type][button > 2 ? 0 : button];
-}
-
-}  // namespace
-
 extern "C" {
 
 int ToolsMessageBox(HINSTANCE module, HWND owner, UINT textId, UINT captionId, LPARAM arg,
@@ -95,7 +77,6 @@ int ToolsMessageBox(HINSTANCE module, HWND owner, UINT textId, UINT captionId, L
   caption[0] = 0;
   if (captionId) LoadString(module, captionId, caption, sizeof caption);
   std::string text = tools::MergeArgument(format, arg);
-  if (!MessageBox) return DefaultAnswer(style);
   return MessageBox(owner, text.c_str(), caption, style);
 }
 

@@ -361,6 +361,7 @@ struct ParsedPicture {
   std::string picture, currency;
   std::vector<Section> sections;
   std::string prefix[3], suffix[3];
+  std::vector<std::string> inner[3];  // literal texts between the placeholders
 };
 
 const ParsedPicture& Parsed(std::string_view picture, const ConvSettings& s) {
@@ -378,7 +379,18 @@ const ParsedPicture& Parsed(std::string_view picture, const ConvSettings& s) {
   for (size_t k = 0; k < 3; ++k) {
     c.prefix[k].clear();
     c.suffix[k].clear();
-    if (c.valid && k < c.sections.size()) Affixes(c.sections[k], s, &c.prefix[k], &c.suffix[k]);
+    c.inner[k].clear();
+    if (!c.valid || k >= c.sections.size()) continue;
+    const Section& sec = c.sections[k];
+    Affixes(sec, s, &c.prefix[k], &c.suffix[k]);
+    int first = -1, last = -1;
+    for (int t = 0; t < static_cast<int>(sec.tokens.size()); ++t)
+      if (sec.tokens[t].kind == Tok::kZero || sec.tokens[t].kind == Tok::kHash) {
+        if (first < 0) first = t;
+        last = t;
+      }
+    for (int t = first + 1; first >= 0 && t < last; ++t)
+      if (sec.tokens[t].kind == Tok::kLiteral) c.inner[k].push_back(sec.tokens[t].text);
   }
   return c;
 }
@@ -543,6 +555,20 @@ bool ParseNumberPicture(std::string_view text, std::string_view picture, const C
     }
     if (k != 0 && (!matched || (prefix.empty() && suffix.empty()))) continue;
     if (!matched) rest = t;
+    // Literal text between the digits ("000-0000") is taken out where it stands.
+    std::string cleaned;
+    if (!pp.inner[k].empty()) {
+      cleaned.assign(rest);
+      size_t at = cleaned.find_first_of("0123456789");  // not the sign before the digits
+      if (at == std::string::npos) at = 0;
+      for (const std::string& lit : pp.inner[k]) {
+        size_t found = lit.empty() ? std::string::npos : cleaned.find(lit, at);
+        if (found == std::string::npos) continue;
+        cleaned.erase(found, lit.size());
+        at = found;
+      }
+      rest = cleaned;
+    }
     if (!ParseUserNumber(rest, s, out)) continue;
     if (sections[k].percent) {
       Decimal hundred, q;

@@ -12,147 +12,53 @@
 //            that answers 0 on a page's first band ends the range (no page left).
 //   close    EndDoc (state 7 when the caller abandoned the document with ToolsAbortPrint),
 //            or AbortDoc when the user cancelled (state 1).
-// The abort window exists from StartDoc to the end; while it does, the owner is disabled
-// and ToolsPrintAbortProc dispatches the queued messages between bands and pages.
+// The abort dialog ("TOOLSABORTPRINT") exists from StartDoc to the end; while it does,
+// the owner is disabled and ToolsPrintAbortProc dispatches the queued messages between
+// pages.
 #include <cstring>
 #include <string>
 
 #include "platform/toolslib/tools_internal.h"
+#include "platform/win/exports.h"
+#include "platform/win/win_dialog.h"
 #include "platform/win/win_gdi.h"
 #include "platform/win/win_kernel.h"
 #include "platform/win/win_user.h"
 
 namespace {
 
-const char kAbortClass[] = "ToolsAbortPrint";
-constexpr int kButtonId = IDCANCEL;
-
 struct Runner {
   bool active = false;
   bool cancelled = false;
-  HWND window = nullptr;
-  HWND owner = nullptr;
+  HWND window = nullptr;  // the abort dialog
   std::string title, line2, line3;
   int page = 0;
-  RECT button{};
-  bool pressed = false;
 };
 Runner g_run;
 
-void ButtonRect(HWND hwnd, RECT* r) {
-  RECT client;
-  GetClientRect(hwnd, &client);
-  int w = 96, h = 26;
-  r->left = static_cast<SHORT>((client.right - w) / 2);
-  r->right = static_cast<SHORT>(r->left + w);
-  r->bottom = static_cast<SHORT>(client.bottom - 12);
-  r->top = static_cast<SHORT>(r->bottom - h);
-}
+HINSTANCE ThisModule() { return win::ModuleFromAddress(reinterpret_cast<const void*>(&ThisModule)); }
 
-void Paint(HWND hwnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
-  if (!dc) return;
-  RECT client;
-  GetClientRect(hwnd, &client);
-  FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-  SetBkMode(dc, TRANSPARENT);
-  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  std::string lines = "Drucken: " + g_run.title;
-  if (!g_run.line2.empty()) lines += "\n" + g_run.line2;
-  if (!g_run.line3.empty()) lines += "\n" + g_run.line3;
-  if (g_run.page > 0) lines += "\nSeite " + std::to_string(g_run.page);
-  RECT text = client;
-  text.left += 12;
-  text.right -= 12;
-  text.top += 10;
-  DrawText(dc, lines.c_str(), -1, &text, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
-  RECT b;
-  ButtonRect(hwnd, &b);
-  // A push button: black frame, raised (or, while pressed, sunken) edges.
-  FillRect(dc, &b, GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-  Rectangle(dc, b.left, b.top, b.right, b.bottom);
-  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-  HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-  SelectObject(dc, g_run.pressed ? dark : light);
-  MoveTo(dc, b.left + 1, b.bottom - 2);
-  LineTo(dc, b.left + 1, b.top + 1);
-  LineTo(dc, b.right - 1, b.top + 1);
-  SelectObject(dc, g_run.pressed ? light : dark);
-  MoveTo(dc, b.right - 2, b.top + 1);
-  LineTo(dc, b.right - 2, b.bottom - 2);
-  LineTo(dc, b.left, b.bottom - 2);
-  SelectObject(dc, oldPen);
-  DeleteObject(light);
-  DeleteObject(dark);
-  SelectObject(dc, oldBrush);
-  RECT label = b;
-  if (g_run.pressed) OffsetRect(&label, 1, 1);
-  DrawText(dc, "Abbrechen", -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  SelectObject(dc, oldFont);
-  EndPaint(hwnd, &ps);
-}
-
-bool InButton(HWND hwnd, LPARAM lp) {
-  RECT b;
-  ButtonRect(hwnd, &b);
-  int x = static_cast<SHORT>(LOWORD(lp)), y = static_cast<SHORT>(HIWORD(lp));
-  return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
-}
-
-LRESULT CALLBACK AbortWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+BOOL CALLBACK AbortDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
-    case WM_PAINT:
-      Paint(hwnd);
-      return 0;
-    case WM_LBUTTONDOWN:
-      if (InButton(hwnd, lp)) {
-        g_run.pressed = true;
-        SetCapture(hwnd);
-        InvalidateRect(hwnd, nullptr, FALSE);
-      }
-      return 0;
-    case WM_LBUTTONUP:
-      if (g_run.pressed) {
-        g_run.pressed = false;
-        ReleaseCapture();
-        InvalidateRect(hwnd, nullptr, FALSE);
-        if (InButton(hwnd, lp)) g_run.cancelled = true;
-      }
-      return 0;
-    case WM_KEYDOWN:
-      if (wp == VK_ESCAPE || wp == VK_RETURN || wp == VK_SPACE) g_run.cancelled = true;
-      return 0;
+    case WM_INITDIALOG:
+      SetDlgItemText(dlg, 100, ("Drucken: " + g_run.title).c_str());
+      SetDlgItemText(dlg, 101, g_run.line2.c_str());
+      SetDlgItemText(dlg, 102, g_run.line3.c_str());
+      ToolsPlaceDialog(dlg);
+      return TRUE;
     case WM_COMMAND:
-      if (wp == kButtonId) g_run.cancelled = true;
-      return 0;
+      if (wp == IDCANCEL) g_run.cancelled = true;  // the runner destroys the dialog
+      return TRUE;
     case WM_CLOSE:
-      g_run.cancelled = true;  // closed by the user: the job stops, the runner destroys it
-      return 0;
+      g_run.cancelled = true;
+      return TRUE;
   }
-  return DefWindowProc(hwnd, msg, wp, lp);
-}
-
-void EnsureClass() {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASS wc{};
-  wc.lpfnWndProc = AbortWndProc;
-  wc.lpszClassName = kAbortClass;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  registered = RegisterClass(&wc) != 0;
+  return FALSE;
 }
 
 void ShowAbortWindow(HWND owner) {
-  EnsureClass();
-  int w = 320, h = 150;
-  g_run.window = CreateWindow(kAbortClass, "Drucken", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0,
-                              w, h, owner, nullptr, nullptr, nullptr);
+  g_run.window = CreateDialogParam(ThisModule(), "TOOLSABORTPRINT", owner, AbortDlgProc, 0);
   if (!g_run.window) return;
-  ToolsPlaceDialog(g_run.window);
   ShowWindow(g_run.window, SW_SHOW);
   UpdateWindow(g_run.window);
 }
@@ -160,7 +66,8 @@ void ShowAbortWindow(HWND owner) {
 void SetPage(int page) {
   if (page == g_run.page) return;
   g_run.page = page;
-  if (g_run.window) InvalidateRect(g_run.window, nullptr, TRUE);
+  if (g_run.window && page > 0)
+    SetDlgItemText(g_run.window, 103, ("Seite " + std::to_string(page)).c_str());
 }
 
 bool SameText(const char* a, const char* b) {
@@ -183,6 +90,7 @@ BOOL CALLBACK ToolsPrintAbortProc(HDC dc, int code) {
       g_run.cancelled = true;
       break;
     }
+    if (g_run.window && IsDialogMessage(g_run.window, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
@@ -205,7 +113,6 @@ BOOL ToolsPrintJob(HWND owner, ToolsPrintJobRecord* job) {
   }
   g_run = Runner{};
   g_run.active = true;
-  g_run.owner = owner;
   g_run.title = Text(job->lpszText1);
   g_run.line2 = Text(job->lpszText2);
   g_run.line3 = Text(job->lpszText3);

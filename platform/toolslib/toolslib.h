@@ -179,9 +179,9 @@ void ToolsConvInit(ValueConvDesc* desc);
 // blanks around, a sign in front or behind, the currency symbol, grouping characters
 // between groups of three digits, the decimal point and an exponent. An empty text fails.
 BOOL ToolsParseNumber(ValueConvDesc* desc);
-// As ToolsParseNumber, by the picture lpszPicture: its literal text, currency symbol,
-// per cent and negative section are recognised; a text without them is read as a plain
-// number.
+// As ToolsParseNumber, by the picture lpszPicture: its literal text (around and between
+// the digits), currency symbol, per cent and negative section are recognised; a text
+// without them is read as a plain number.
 BOOL ToolsParseNumberPicture(ValueConvDesc* desc);
 // Number -> text (lpszDest): TCK_PICTURE by lpszPicture; otherwise plain with wDecimals
 // decimals (TCF_FLOAT: every significant digit), chDecimal, chThousand and wLeadZero when
@@ -381,6 +381,36 @@ static_assert(offsetof(ToolsPrintJobRecord, lpfnPage) == TOOLS_VCD_OFFSET(295, 8
 BOOL ToolsPrintJob(HWND owner, ToolsPrintJobRecord* job);
 // The abort procedure of print jobs: dispatches waiting messages; FALSE once cancelled.
 BOOL CALLBACK ToolsPrintAbortProc(HDC dc, int code);
+
+// ---- Dialogs ----
+// The printer set-up dialog: lists the printers of WIN.INI [devices] (and the system's
+// own), starting at device/port (empty: the default printer); its options button runs
+// the driver's set-up. Confirmed: the chosen printer becomes the default printer
+// ([windows] device=, WM_WININICHANGE "windows" to every window), device, driver and
+// port (40-byte buffers) hold it, and *result holds the 16-bit handle of a global block
+// with its DEVMODE, which the caller frees. Cancelled: FALSE and *result 0. The help
+// file is not used.
+BOOL ToolsPrinterSetupDlg(HWND owner, WORD* result, LPSTR device, LPSTR driver, LPSTR port,
+                          LPCSTR helpFile);
+
+// A wizard: dialog pages of one module shown one after the other. The runner shows the
+// page nCurrent and, after each page, the page the page procedure put in nNext (-1
+// finishes; a page that ends without setting it finishes too). Each page procedure gets
+// the record as its WM_INITDIALOG parameter. The record lives in memory only.
+struct ToolsWizardRecord {
+  HWND hwndOwner;
+  void* lpState;        // the caller's records, for its page procedures
+  void* lpStatistics;
+  HINSTANCE hModule;    // holds the page templates
+  char szTemplates[128];  // the templates' names, each ended by a NUL, an empty name last
+  DLGPROC* lpProcs;     // one dialog procedure per page
+  WORD wPageCount;
+  SHORT nCurrent;
+  SHORT nNext;
+  WORD wCompletion;     // set by the pages: 1 finished with OK, 0 cancelled
+};
+// Runs the pages; TRUE when the wizard was completed (wCompletion nonzero).
+BOOL ToolsRunWizard(ToolsWizardRecord* wizard);
 
 // ---- Version ----
 // The product version text ("1.0"); every module carries the product's version.

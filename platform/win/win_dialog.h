@@ -6,9 +6,11 @@
 // WM_COMMAND(id, MAKELONG(control, code)), WM_xSCROLL as (code, MAKELONG(pos, bar)).
 // Owner-draw records keep their Windows 3.x fields and order with native types.
 //
-// A dialog keeps DLGWINDOWEXTRA (30) window bytes: DWL_MSGRESULT at 0, DWL_DLGPROC at 4
-// (a procedure token, see win_user.h), DWL_USER at 8. A private dialog class (CLASS in
-// a template) must reserve at least these bytes and hand what it leaves to DefDlgProc.
+// A dialog keeps DLGWINDOWEXTRA (30) window bytes: DWL_MSGRESULT at 0 (what a dialog
+// procedure that answers TRUE gives back), DWL_DLGPROC at 4 (reserved: the dialog
+// manager keeps the procedure itself, as a pointer does not fit), DWL_USER at 8. A
+// private dialog class (CLASS in a template) must reserve at least these bytes and hand
+// what it leaves to DefDlgProc.
 #pragma once
 
 #include "platform/win/win_types.h"

@@ -18,7 +18,8 @@
 // connection of the file (its reader) when the group has no changes pending (then
 // there is nothing of its own they would miss); result sets re-read rows on the group's
 // connection; before the group changes data, result sets still reading on the group's
-// connection (begun while changes were pending) are read to their end.
+// connection (begun while changes were pending) are read to their end. On PostgreSQL
+// the reader lets a query stream its rows without a held server cursor.
 //
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
 // then a temporary file), and so is the index of where each row lies; positioning reads
@@ -55,6 +56,8 @@ struct Group {
   bool dba = false;
   bool strip_sysadm = false;
   std::string sqlite_path;                 // SQLite: the main file
+  // PostgreSQL: how to open the cursors' readers (the password only in memory).
+  std::string pg_where, pg_user, pg_password;
   std::unique_ptr<Connection> reader;      // SQLite: a second connection for result sets  // PostgreSQL without a sysadm schema: catalog views are temporary
 };
 
@@ -134,8 +137,8 @@ struct EngineStmt {
 struct Cursor {
   DBCURSOR handle = 0;
   Group* group = nullptr;
-  // SQLite: the cursor's own second connection of the file, for its queries while the
-  // group has no changes pending (declared first: it outlives the statements on it).
+  // The cursor's own second connection, for its queries while the group has no changes
+  // pending (declared first: it outlives the statements on it).
   std::unique_ptr<Connection> reader;
   // Compiled statement.
   std::string text;  // as the caller sent it
@@ -204,7 +207,7 @@ bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
 // Catalog support (catalog.cpp).
 // SQLite: a second connection of the group's file, with the catalog views.
 std::unique_ptr<Connection> OpenSqliteReader(const std::string& file, DbError& err);
-// The cursor's reader when a query may read there now (SQLite, no changes pending), else null.
+// The cursor's reader when a query may read there now (no changes pending), else null.
 Connection* ReaderFor(Cursor* c);
 // SQLite, before the group changes data: result sets still reading on the group's own
 // connection are read to their end, so that it holds no old snapshot.

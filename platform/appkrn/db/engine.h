@@ -114,6 +114,9 @@ class Connection {
   // engine can say so (SQLite); nullptr removes it.
   using ChangeHook = void (*)(void* ctx, std::string_view table, int64_t rowid);
   virtual void SetChangeHook(ChangeHook hook, void* ctx) { (void)hook; (void)ctx; }
+  // A connection that only one cursor reads on may stream a query's rows straight from
+  // the server (PostgreSQL's single-row mode) instead of through a held server cursor.
+  virtual void SetStreaming(bool on) { (void)on; }
 };
 
 // Opens an SQLite file (created when missing and create is set).

@@ -6,6 +6,11 @@
 // kFetchBatch, never as one whole-result PGresult. Inside an open transaction every
 // statement runs under a savepoint, so that a failing statement reports its error
 // without aborting the other cursors' pending work.
+//
+// A connection that one cursor alone reads on (its reader, see cursor.h) streams a
+// query's rows in libpq's single-row mode instead: no copy of the result on the server,
+// the first row at once. Only one query streams at a time; any other command on that
+// connection first cancels and drains the stream.
 #include <libpq-fe.h>
 
 #include <cstring>
@@ -132,17 +137,32 @@ class PgStatement : public Statement {
   PGresult* batch_ = nullptr;
   int row_ = -1, rows_ = 0;
   bool more_ = false;
+  bool streaming_ = false;  // rows come one PGresult each from the connection
   int64_t changes_ = 0;
+
+ public:
+  void AbortStream();
 };
 
 class PgConnection : public Connection {
  public:
   explicit PgConnection(PGconn* c) : conn_(c) {}
-  ~PgConnection() override { PQfinish(conn_); }
+  ~PgConnection() override {
+    FinishStream();
+    PQfinish(conn_);
+  }
+  void SetStreaming(bool on) override { streaming_ = on; }
+  bool streaming() const { return streaming_; }
+  // The statement whose rows are streaming now, if any.
+  PgStatement* stream = nullptr;
+  void FinishStream() {
+    if (stream) stream->AbortStream();
+  }
   int Type() const override { return kServerPostgres; }
   PGconn* raw() { return conn_; }
 
   std::unique_ptr<Statement> Prepare(const std::string& sql, DbError& err) override {
+    FinishStream();
     std::string name = "orvek_s" + std::to_string(++serial_);
     bool sp = InTransaction();
     if (sp && !Simple("SAVEPOINT orvek_stmt", err)) return nullptr;
@@ -212,6 +232,7 @@ class PgConnection : public Connection {
   }
 
   bool Exec(const std::string& sql, DbError& err) override {
+    FinishStream();
     PGresult* r = PQexec(conn_, sql.c_str());
     ExecStatusType s = PQresultStatus(r);
     bool ok = s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
@@ -228,6 +249,7 @@ class PgConnection : public Connection {
   // Runs a command with parameters under a savepoint when a transaction is open.
   PGresult* Run(const std::string& sql, const std::vector<const char*>& params, int prefix,
                 const std::string& shown, DbError& err) {
+    FinishStream();
     bool sp = InTransaction();
     if (sp && !Simple("SAVEPOINT orvek_stmt", err)) return nullptr;
     PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, params.data(),
@@ -260,7 +282,23 @@ class PgConnection : public Connection {
  private:
   PGconn* conn_;
   long serial_ = 0;
+  bool streaming_ = false;
 };
+
+void PgStatement::AbortStream() {
+  if (!streaming_) return;
+  PGconn* c = conn_->raw();
+  // Ask the server to stop, then take what is still on the way.
+  if (PGcancel* cancel = PQgetCancel(c)) {
+    char buf[256];
+    PQcancel(cancel, buf, sizeof buf);
+    PQfreeCancel(cancel);
+  }
+  while (PGresult* r = PQgetResult(c)) PQclear(r);
+  streaming_ = false;
+  more_ = false;
+  if (conn_->stream == this) conn_->stream = nullptr;
+}
 
 PgStatement::~PgStatement() {
   Reset();
@@ -279,6 +317,7 @@ void PgStatement::CloseCursor() {
 }
 
 void PgStatement::Reset() {
+  AbortStream();
   if (batch_) PQclear(batch_);
   batch_ = nullptr;
   row_ = -1;
@@ -296,6 +335,21 @@ bool PgStatement::Execute(DbError& err) {
     changes_ = atoll(PQcmdTuples(r));
     PQclear(r);
     return true;
+  }
+  if (conn_->streaming() && !conn_->InTransaction()) {
+    conn_->FinishStream();
+    if (!PQsendQueryPrepared(conn_->raw(), name_.c_str(), static_cast<int>(p.size()), p.data(), nullptr, nullptr,
+                             0) ||
+        !PQsetSingleRowMode(conn_->raw())) {
+      FillError(conn_->raw(), nullptr, sql_, 0, err);
+      while (PGresult* r = PQgetResult(conn_->raw())) PQclear(r);
+      return false;
+    }
+    streaming_ = true;
+    more_ = true;
+    conn_->stream = this;
+    // The first result tells an error at once (and holds the first row).
+    return FetchBatch(err);
   }
   // A locking read cannot be a held cursor; its few rows come at once.
   if (sql_.size() > 10 && sql_.find("FOR UPDATE", sql_.size() - 18) != std::string::npos) {
@@ -321,6 +375,25 @@ bool PgStatement::FetchBatch(DbError& err) {
   batch_ = nullptr;
   row_ = -1;
   rows_ = 0;
+  if (streaming_) {
+    PGresult* r = PQgetResult(conn_->raw());
+    ExecStatusType st = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
+    if (r && st == PGRES_SINGLE_TUPLE) {
+      batch_ = r;
+      rows_ = 1;
+      return true;
+    }
+    // The end of the rows (an empty PGRES_TUPLES_OK) or an error, then the NULL result.
+    bool ok = !r || st == PGRES_TUPLES_OK;
+    if (!ok) FillError(conn_->raw(), r, sql_, 0, err);
+    if (r) PQclear(r);
+    while (PGresult* rest = PQgetResult(conn_->raw())) PQclear(rest);
+    streaming_ = false;
+    more_ = false;
+    if (conn_->stream == this) conn_->stream = nullptr;
+    if (!ok) err.position = -1;
+    return ok;
+  }
   std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
   PGresult* r = PQexec(conn_->raw(), f.c_str());
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {

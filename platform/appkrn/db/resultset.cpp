@@ -247,10 +247,19 @@ bool OpenResultSet(HWND window, Cursor* c) {
 
 Connection* ReaderFor(Cursor* c) {
   Group* g = c->group;
-  if (g->server_type != kServerSqlite || g->conn->InTransaction() || g->sqlite_path.empty()) return nullptr;
-  if (!c->reader) {
-    DbError err;
-    c->reader = OpenSqliteReader(g->sqlite_path, err);
+  if (g->conn->InTransaction() || (c->reader && !c->reader->Alive())) return nullptr;
+  DbError err;
+  if (g->server_type == kServerSqlite) {
+    if (g->sqlite_path.empty()) return nullptr;
+    if (!c->reader) c->reader = OpenSqliteReader(g->sqlite_path, err);
+  } else {
+    // Without the sysadm schema the catalog views live on the group's connection only.
+    if (g->strip_sysadm) return nullptr;
+    if (!c->reader) {
+      c->reader = OpenPostgres(g->pg_where, g->pg_user, g->pg_password, err);
+      if (c->reader && !c->reader->Exec("SET search_path = \"$user\", public, sysadm", err)) c->reader.reset();
+      if (c->reader) c->reader->SetStreaming(true);
+    }
   }
   return c->reader.get();
 }

@@ -71,6 +71,11 @@ Group* OpenGroup(const std::string& database, const std::string& user, const std
   g->local = t.server_type == kServerSqlite;
   g->owner = "SYSADM";
   g->conn = std::move(conn);
+  if (t.server_type == kServerPostgres) {
+    g->pg_where = t.where;
+    g->pg_user = Utf8FromAnsi(user);
+    g->pg_password = Utf8FromAnsi(password);
+  }
   if (!PrepareCatalog(g, err)) {
     delete g;
     return nullptr;

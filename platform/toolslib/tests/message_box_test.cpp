@@ -6,32 +6,28 @@
 
 #include "platform/toolslib/tests/test_settings.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/win/automation.h"
 #include "platform/win/win_kernel.h"
 
-namespace {
-struct Shown {
-  std::string text, caption;
-  UINT style = 0;
-};
-Shown g_shown;
-}  // namespace
+namespace automation = win::automation;
 
-// The test's own MessageBox records what it was asked to show.
-extern "C" int MessageBox(HWND, LPCSTR text, LPCSTR caption, UINT style) {
-  g_shown = {text, caption, style};
-  return IDRETRY;
+namespace {
+
+// The box shown last.
+automation::ShownMessageBox Shown() {
+  const auto& all = automation::MessageBoxesShown();
+  return all.empty() ? automation::ShownMessageBox{} : all.back();
 }
-
-namespace {
 
 TEST(MessageBox, TextsFromTheStringTable) {
   HINSTANCE self = GetModuleHandle(nullptr);
   const char* file = "C:\\DATEN\\UMSATZ.CSV";
+  automation::AnswerMessageBox("Bericht", IDRETRY);
   EXPECT_EQ(IDRETRY, ToolsMessageBox(self, nullptr, 9, 1, reinterpret_cast<LPARAM>(file),
                                      MB_RETRYCANCEL | MB_ICONEXCLAMATION));
-  EXPECT_EQ("KW_CSVOPENERROR: Fehler beim \xD6" "ffnen der Datei C:\\DATEN\\UMSATZ.CSV", g_shown.text);
-  EXPECT_EQ("Bericht", g_shown.caption);
-  EXPECT_EQ(static_cast<UINT>(MB_RETRYCANCEL | MB_ICONEXCLAMATION), g_shown.style);
+  EXPECT_EQ("KW_CSVOPENERROR: Fehler beim \xD6" "ffnen der Datei C:\\DATEN\\UMSATZ.CSV", Shown().text);
+  EXPECT_EQ("Bericht", Shown().caption);
+  EXPECT_EQ(static_cast<UINT>(MB_RETRYCANCEL | MB_ICONEXCLAMATION), Shown().style);
 
   const struct {
     UINT id;
@@ -45,9 +41,10 @@ TEST(MessageBox, TextsFromTheStringTable) {
       {99, 0, ""},         // no such string
   };
   for (const auto& c : cases) {
+    automation::AnswerMessageBox(c.text, IDOK);
     ToolsMessageBox(self, nullptr, c.id, 0, c.arg, MB_OK);
-    EXPECT_EQ(c.text, g_shown.text) << c.id;
-    EXPECT_EQ("", g_shown.caption);
+    EXPECT_EQ(c.text, Shown().text) << c.id;
+    EXPECT_EQ("", Shown().caption);
   }
 }
 

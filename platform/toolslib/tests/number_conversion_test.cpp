@@ -226,11 +226,13 @@ TEST(NumberConversion, ParseByPicture) {
       {"1,23E+04", "0.00E+00", "12300"},
       {"1,5E-3", "0.000000000000000E-000", "0.0015"},
       {"42", "#,##0.00", "42"},  // typed without the picture's decoration
+      {"123-4567", "000-0000", "1234567"},
+      {"1234567", "000-0000", "1234567"},
       {"abc", "#,##0.00", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.value, Parse(c.text, c.picture)) << c.text;
   // Every formatted value reads back by its picture.
-  for (const char* pic : {"#,##0.00", "0.000E+00", "0.0%", "$#,##0.00;($#,##0.00)"}) {
+  for (const char* pic : {"#,##0.00", "0.000E+00", "0.0%", "$#,##0.00;($#,##0.00)", "000-0000"}) {
     for (const char* v : {"1234.5", "-77.25", "0.5", "1234567"}) {
       std::string text = Format(v, pic);
       std::string back = Parse(text.c_str(), pic);

@@ -47,7 +47,7 @@ BOOL CALLBACK PageProc(HDC dc, WORD, RECT*, void* ctx, int, BOOL, BOOL) {
   if (p->rightText) TextOut(dc, p->rightText, 1, "rechts", 6);
   if (p->notify) PostMessage(p->notify, WM_USER + 5, static_cast<WPARAM>(p->page), 0);
   if (p->cancelOn == p->page) {
-    HWND abortWindow = FindWindow("ToolsAbortPrint", nullptr);
+    HWND abortWindow = FindWindow(nullptr, "Drucken");
     EXPECT_NE(nullptr, abortWindow);
     PostMessage(abortWindow, WM_COMMAND, IDCANCEL, 0);
   }
@@ -145,7 +145,7 @@ TEST_F(PrintJob, PagesAndCopies) {
   EXPECT_EQ((std::vector<std::string>{"Seite 1", "Seite 1", "Seite 2", "Seite 2", "Seite 3",
                                       "Seite 3"}),
             TextPages());
-  EXPECT_EQ(nullptr, FindWindow("ToolsAbortPrint", nullptr));
+  EXPECT_EQ(nullptr, FindWindow(nullptr, "Drucken"));
   EXPECT_TRUE(IsWindowEnabled(owner_));
 }
 

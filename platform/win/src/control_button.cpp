@@ -240,6 +240,10 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!b) return DefWindowProc(h, msg, wParam, lParam);
   int kind = Kind(h);
   switch (msg) {
+    case WM_NCHITTEST:
+      // A group box lets the mouse through to the controls it frames.
+      if (kind == BS_GROUPBOX) return HTTRANSPARENT;
+      break;
     case WM_GETDLGCODE:
       if (kind == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
       if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;

@@ -1,8 +1,13 @@
 // The caret: one per task, owned by a window, drawn by inverting its rectangle on the
 // owner's DC. ShowCaret/HideCaret nest as in Windows (a hide count); a control that
-// repaints its window hides the caret around the painting. The caret does not blink
-// on the headless screen, so that screenshots are stable; the blink time is kept.
+// repaints its window hides the caret around the painting. On an interactive screen
+// the caret blinks at the blink time through a timer without a window; on the headless
+// screen it stays on, so that screenshots are stable and a loop with nothing to do
+// still ends.
+#include <cstring>
+
 #include "platform/win/src/dialog_internal.h"
+#include "platform/win/src/user_internal.h"
 
 namespace win::dlg {
 
@@ -14,6 +19,7 @@ struct Caret {
   int hideCount = 1;  // a new caret is hidden
   bool drawn = false;
   UINT blink = 530;
+  UINT timer = 0;
 };
 Caret& C() {
   static Caret c;
@@ -37,6 +43,27 @@ void Draw(bool on) {
   Invert();
   c.drawn = on;
 }
+
+bool Interactive() { return std::strcmp(win::detail::CurrentBackend().Name(), "headless") != 0; }
+
+void CALLBACK Blink(HWND, UINT, UINT, DWORD) {
+  Caret& c = C();
+  if (!c.owner || !IsWindow(c.owner) || c.hideCount > 0) return;
+  Draw(!c.drawn);
+}
+
+void StartBlinking() {
+  Caret& c = C();
+  if (c.timer || !Interactive()) return;
+  c.timer = SetTimer(nullptr, 0, c.blink, Blink);
+}
+
+void StopBlinking() {
+  Caret& c = C();
+  if (!c.timer) return;
+  KillTimer(nullptr, c.timer);
+  c.timer = 0;
+}
 }  // namespace
 
 void CaretPaintBegin(HWND hwnd) {
@@ -47,6 +74,7 @@ void CaretPaintEnd(HWND hwnd) {
 }
 void CaretWindowDestroyed(HWND hwnd) {
   if (C().owner == hwnd) {
+    StopBlinking();
     UINT blink = C().blink;
     C() = Caret{};
     C().blink = blink;
@@ -84,7 +112,10 @@ void ShowCaret(HWND hwnd) {
   Caret& c = C();
   if (!c.owner || (hwnd && hwnd != c.owner)) return;
   if (c.hideCount > 0) --c.hideCount;
-  if (c.hideCount == 0) Draw(true);
+  if (c.hideCount == 0) {
+    Draw(true);
+    StartBlinking();
+  }
 }
 
 void HideCaret(HWND hwnd) {
@@ -92,6 +123,7 @@ void HideCaret(HWND hwnd) {
   if (!c.owner || (hwnd && hwnd != c.owner)) return;
   Draw(false);
   ++c.hideCount;
+  StopBlinking();
 }
 
 void SetCaretPos(int x, int y) {
@@ -111,7 +143,14 @@ void GetCaretPos(POINT* pt) {
   pt->y = static_cast<SHORT>(C().y);
 }
 
-void SetCaretBlinkTime(UINT ms) { C().blink = ms; }
+void SetCaretBlinkTime(UINT ms) {
+  Caret& c = C();
+  c.blink = ms ? ms : 1;
+  if (c.timer) {
+    StopBlinking();
+    StartBlinking();
+  }
+}
 UINT GetCaretBlinkTime() { return C().blink; }
 
 }  // extern "C"

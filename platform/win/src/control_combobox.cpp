@@ -100,8 +100,8 @@ void CloseUp(HWND h, bool accept) {
   if (GetCapture() == c->list) ReleaseCapture();
   ShowWindow(c->list, SW_HIDE);
   InvalidateRect(h, nullptr, FALSE);
-  (void)accept;
-  NotifyParent(h, CBN_CLOSEUP);
+  NotifyParent(h, accept ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if (IsWindow(h)) NotifyParent(h, CBN_CLOSEUP);
 }
 
 void DropDown(HWND h) {
@@ -287,6 +287,18 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetTextMetrics(dc.get(), &tm);
       c->fieldHeight = (tm.tmHeight > 0 ? tm.tmHeight : 16) + 6;
       c->dropHeight = cs ? cs->cy : 100;
+      if (style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+        // The owner gives the height of the selection field as item -1.
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_COMBOBOX;
+        mis.CtlID = GetWindowWord(h, GWW_ID);
+        mis.itemID = static_cast<UINT>(-1);
+        mis.itemWidth = cs ? static_cast<UINT>(cs->cx) : 0;
+        mis.itemHeight = static_cast<UINT>(c->fieldHeight - 6);
+        SendMessage(GetParent(h), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        if (!(c = Get(h))) return -1;
+        c->fieldHeight = static_cast<int>(mis.itemHeight) + 6;
+      }
       HINSTANCE inst = cs ? cs->hInstance : nullptr;
       DWORD listStyle = WS_BORDER | LBS_NOTIFY | (cs ? static_cast<DWORD>(cs->style) & (WS_VSCROLL | WS_HSCROLL) : WS_VSCROLL);
       if (style & CBS_SORT) listStyle |= LBS_SORT;
@@ -328,7 +340,13 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SIZE: Layout(h, *c); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // A dropped list takes Enter and Escape for itself.
+      auto* m = reinterpret_cast<const MSG*>(lParam);
+      if (c->dropped && m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+        return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    }
     case WM_COMMAND: {
       WORD id = LOWORD(wParam);
       WORD code = HIWORD(lParam);
@@ -528,6 +546,10 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_SETREDRAW:
+      if (c->edit) SendMessage(c->edit, WM_SETREDRAW, wParam, 0);
+      if ((c = Get(h)) && c->list) SendMessage(c->list, WM_SETREDRAW, wParam, 0);
+      return DefWindowProc(h, msg, wParam, lParam);
     case WM_ENABLE:
       if (c->edit) EnableWindow(c->edit, wParam != 0);
       if ((c = Get(h)) && c->list) EnableWindow(c->list, wParam != 0);

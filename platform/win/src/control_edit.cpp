@@ -42,8 +42,10 @@ struct Edit {
   bool hasRect = false;
   RECT rect = {};
   std::vector<int> tabStops;  // dialog units
+  std::vector<int> tabPixels;  // the same in pixels of the font, made by Layout
   std::vector<Line> lines;
   int lineHeight = 16;
+  bool redraw = true;
 };
 
 std::map<HWND, Edit>& Edits() {
@@ -89,12 +91,12 @@ std::string Shown(const Edit& e, int start, int count) {
 int TextWidth(HDC dc, const Edit& e, int start, int count) {
   if (count <= 0) return 0;
   std::string s = Shown(e, start, count);
-  std::vector<int> tabs = PixelTabs(e);
-  return LOWORD(GetTabbedTextExtent(dc, s.c_str(), static_cast<int>(s.size()), static_cast<int>(tabs.size()),
-                                    tabs.data()));
+  return LOWORD(GetTabbedTextExtent(dc, s.c_str(), static_cast<int>(s.size()), static_cast<int>(e.tabPixels.size()),
+                                    e.tabPixels.data()));
 }
 
 void Layout(HWND h, Edit& e) {
+  e.tabPixels = PixelTabs(e);
   MeasureDc dc(e.font);
   TEXTMETRIC tm{};
   GetTextMetrics(dc.get(), &tm);
@@ -233,10 +235,18 @@ bool ScrollToCaret(HWND h, Edit& e) {
   return moved;
 }
 
+// A multi-line edit's own scroll bar shows the first visible line on a 0..100 scale.
+void UpdateScrollBar(HWND h, const Edit& e) {
+  if (!Multi(h) || !(Style(h) & WS_VSCROLL) || !e.redraw) return;
+  int lines = static_cast<int>(e.lines.size());
+  SetScrollPos(h, SB_VERT, lines > 1 ? MulDiv(e.firstLine, 100, lines - 1) : 0, TRUE);
+}
+
 void Refresh(HWND h, Edit& e) {
   ScrollToCaret(h, e);
-  InvalidateRect(h, nullptr, TRUE);
+  if (e.redraw) InvalidateRect(h, nullptr, TRUE);
   PlaceCaret(h, e);
+  UpdateScrollBar(h, e);
 }
 
 void SetSelection(HWND h, Edit& e, int anchor, int caret) {
@@ -266,16 +276,28 @@ void SaveUndo(Edit& e) {
   e.canUndo = true;
 }
 
-bool FitsWidth(HWND h, Edit& e, const std::string& candidate) {
+// Whether a text fits an edit that does not scroll: a single line without
+// ES_AUTOHSCROLL within the width, a multi-line edit without ES_AUTOVSCROLL within its
+// visible lines.
+bool Fits(HWND h, Edit& e, const std::string& candidate) {
   DWORD style = Style(h);
-  if (Multi(h) || (style & ES_AUTOHSCROLL)) return true;
+  bool multi = Multi(h);
+  if (multi ? (style & ES_AUTOVSCROLL) != 0 : (style & ES_AUTOHSCROLL) != 0) return true;
   std::string keep = e.text;
+  std::vector<Line> keepLines = e.lines;
   e.text = candidate;
-  MeasureDc dc(e.font);
-  RECT fr = FormatRect(h, e);
-  int w = TextWidth(dc.get(), e, 0, static_cast<int>(candidate.size()));
+  bool fits;
+  if (multi) {
+    Layout(h, e);
+    fits = static_cast<int>(e.lines.size()) <= VisibleLines(h, e);
+  } else {
+    MeasureDc dc(e.font);
+    RECT fr = FormatRect(h, e);
+    fits = TextWidth(dc.get(), e, 0, static_cast<int>(candidate.size())) <= fr.right - fr.left;
+  }
   e.text = keep;
-  return w <= fr.right - fr.left;
+  e.lines = keepLines;
+  return fits;
 }
 
 // Replaces the selection; false when nothing could be inserted.
@@ -299,12 +321,22 @@ bool Replace(HWND h, std::string insert, bool undoable, bool notify) {
     full = true;
   }
   std::string candidate = e->text.substr(0, static_cast<size_t>(s)) + insert + e->text.substr(static_cast<size_t>(t));
-  if (!FitsWidth(h, *e, candidate)) {
-    while (!insert.empty()) {
-      insert.pop_back();
-      candidate = e->text.substr(0, static_cast<size_t>(s)) + insert + e->text.substr(static_cast<size_t>(t));
-      if (FitsWidth(h, *e, candidate)) break;
+  auto with = [&](size_t n) {
+    return e->text.substr(0, static_cast<size_t>(s)) + insert.substr(0, n) + e->text.substr(static_cast<size_t>(t));
+  };
+  if (!Fits(h, *e, candidate)) {
+    // The longest beginning of the insertion that still fits.
+    size_t lo = 0, hi = insert.size();
+    while (lo < hi) {
+      size_t mid = (lo + hi + 1) / 2;
+      if (Fits(h, *e, with(mid)))
+        lo = mid;
+      else
+        hi = mid - 1;
     }
+    insert.resize(lo);
+    if (!insert.empty() && insert.back() == '\r') insert.pop_back();
+    candidate = with(insert.size());
     full = true;
   }
   if (insert.empty() && s == t) {
@@ -497,7 +529,7 @@ void Paint(HWND h, HDC hdc) {
   COLORREF bkColor = GetBkColor(hdc);
   bool showSel = e->focus || (Style(h) & ES_NOHIDESEL);
   int s = SelStart(*e), t = SelEnd(*e);
-  std::vector<int> tabs = PixelTabs(*e);
+  const std::vector<int>& tabs = e->tabPixels;
   int visible = VisibleLines(h, *e) + 1;
   for (int k = e->firstLine; k < static_cast<int>(e->lines.size()) && k < e->firstLine + visible; ++k) {
     const Line& l = e->lines[static_cast<size_t>(k)];
@@ -685,6 +717,7 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       e->xOffset = std::max(0, e->xOffset + chars * bx);
       InvalidateRect(h, nullptr, TRUE);
       PlaceCaret(h, *e);
+      UpdateScrollBar(h, *e);
       return TRUE;
     }
     case EM_SCROLL: {
@@ -703,8 +736,35 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       PlaceCaret(h, *e);
       return MAKELRESULT(e->firstLine - before, 1);
     }
-    case WM_VSCROLL:
-      return SendMessage(h, EM_SCROLL, LOWORD(wParam), 0);
+    case WM_VSCROLL: {
+      WORD code = LOWORD(wParam);
+      if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
+        int lines = static_cast<int>(e->lines.size());
+        e->firstLine = std::clamp(MulDiv(static_cast<SHORT>(LOWORD(lParam)), std::max(lines - 1, 0), 100), 0,
+                                  std::max(0, lines - 1));
+        InvalidateRect(h, nullptr, TRUE);
+        PlaceCaret(h, *e);
+        if (code == SB_THUMBPOSITION) UpdateScrollBar(h, *e);
+        return 0;
+      }
+      if (code == SB_TOP || code == SB_BOTTOM) {
+        e->firstLine = code == SB_TOP ? 0 : std::max(0, static_cast<int>(e->lines.size()) - VisibleLines(h, *e));
+        InvalidateRect(h, nullptr, TRUE);
+        PlaceCaret(h, *e);
+        UpdateScrollBar(h, *e);
+        return 0;
+      }
+      SendMessage(h, EM_SCROLL, code, 0);
+      if ((e = Get(h))) UpdateScrollBar(h, *e);
+      return 0;
+    }
+    case WM_SETREDRAW:
+      e->redraw = wParam != 0;
+      if (e->redraw) {
+        InvalidateRect(h, nullptr, TRUE);
+        UpdateScrollBar(h, *e);
+      }
+      return 0;
     case EM_GETRECT:
       if (lParam) *reinterpret_cast<RECT*>(lParam) = FormatRect(h, *e);
       return 0;

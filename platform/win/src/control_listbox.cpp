@@ -32,6 +32,7 @@ struct ListBox {
   int top = 0;
   int itemHeight = 16;
   std::vector<int> tabStops;  // dialog units
+  std::vector<int> tabPixels;  // the same in pixels, made when painting
   HFONT font = nullptr;
   bool focus = false;
   bool tracking = false;
@@ -136,6 +137,20 @@ void UpdateScroll(HWND h, ListBox& l) {
   SetScrollPos(h, SB_VERT, l.top, TRUE);
 }
 
+// Without LBS_NOINTEGRALHEIGHT a list shows whole rows only: its height shrinks to a
+// multiple of the row height.
+void FitHeight(HWND h, const ListBox& l) {
+  DWORD style = Style(h);
+  if ((style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) || l.itemHeight <= 0) return;
+  if (Combo(h) && !(style & WS_CHILD)) return;  // a dropped list is sized by its combo box
+  int rest = ClientHeight(h) % l.itemHeight;
+  if (rest == 0 || ClientHeight(h) < l.itemHeight) return;
+  RECT wr;
+  GetWindowRect(h, &wr);
+  SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top - rest,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Redraw(HWND h) {
   ListBox* l = Get(h);
   if (l && l->redraw && !(Style(h) & LBS_NOREDRAW)) InvalidateRect(h, nullptr, TRUE);
@@ -176,7 +191,7 @@ void Measure(HWND h, ListBox& l, int i) {
   MEASUREITEMSTRUCT mis{};
   mis.CtlType = OwnerType(h);
   mis.CtlID = OwnerId(h);
-  mis.itemID = static_cast<UINT>(i);
+  mis.itemID = static_cast<UINT>(i < 0 ? 0 : i);  // a fixed height is asked as item 0
   RECT rc;
   GetClientRect(h, &rc);
   mis.itemWidth = static_cast<UINT>(rc.right - rc.left);
@@ -385,9 +400,9 @@ void DrawItem(HWND h, ListBox& l, HDC hdc, int i, UINT action) {
     if (!IsWindowEnabled(h)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
     SetBkMode(hdc, TRANSPARENT);
     if (Style(h) & LBS_USETABSTOPS) {
-      std::vector<int> tabs = PixelTabs(l);
+      if (l.tabPixels.empty()) l.tabPixels = PixelTabs(l);
       TabbedTextOut(hdc, r.left + 1, r.top, it.text.c_str(), static_cast<int>(it.text.size()),
-                    static_cast<int>(tabs.size()), tabs.data(), r.left + 1);
+                    static_cast<int>(l.tabPixels.size()), l.tabPixels.data(), r.left + 1);
     } else {
       TextOut(hdc, r.left + 1, r.top, it.text.c_str(), static_cast<int>(it.text.size()));
     }
@@ -400,6 +415,7 @@ void DrawItem(HWND h, ListBox& l, HDC hdc, int i, UINT action) {
 void Paint(HWND h, HDC hdc) {
   ListBox* l = Get(h);
   if (!l || !hdc) return;
+  if (Style(h) & LBS_USETABSTOPS) l->tabPixels = PixelTabs(*l);
   RECT rc;
   GetClientRect(h, &rc);
   HBRUSH bg = ControlColor(h, hdc, CTLCOLOR_LISTBOX);
@@ -507,6 +523,7 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       GetTextMetrics(dc.get(), &tm);
       l->itemHeight = tm.tmHeight > 0 ? tm.tmHeight : 16;
       if (Style(h) & LBS_OWNERDRAWFIXED) Measure(h, *l, -1);
+      if ((l = Get(h))) FitHeight(h, *l);
       if ((l = Get(h))) UpdateScroll(h, *l);
       return 0;
     }
@@ -752,6 +769,8 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         TEXTMETRIC tm{};
         GetTextMetrics(dc.get(), &tm);
         if (tm.tmHeight > 0) l->itemHeight = tm.tmHeight;
+        FitHeight(h, *l);
+        if (!(l = Get(h))) return 0;
       }
       UpdateScroll(h, *l);
       if (lParam) Redraw(h);

@@ -6,7 +6,8 @@
 // (pos - min) / (max - min) of the free track. A press on an arrow sends SB_LINEUP/
 // SB_LINEDOWN, on the track SB_PAGEUP/SB_PAGEDOWN, on the thumb starts tracking:
 // every move sends SB_THUMBTRACK with the position under the mouse and the release
-// SB_THUMBPOSITION; every press ends with SB_ENDSCROLL. Messages go to the parent of
+// SB_THUMBPOSITION; every press ends with SB_ENDSCROLL. An arrow or page press held
+// down repeats (after 400 ms, then every 50 ms) while the mouse stays on its part. Messages go to the parent of
 // a control (lParam MAKELONG(pos, control)) or to the window that owns the bar
 // (lParam MAKELONG(pos, 0)). A window bar whose range is empty (min == max) is taken
 // off the window, as in Windows 3.x.
@@ -195,6 +196,37 @@ void RedrawBar(HWND hwnd, int bar, Part pressed = kNone) {
   ReleaseDC(hwnd, dc);
 }
 
+// An arrow or page press held down repeats: first after a pause, then quickly, while
+// the mouse stays over the part pressed.
+constexpr UINT kRepeatTimer = 0x7FF0;
+constexpr UINT kRepeatDelay = 400, kRepeatRate = 50;
+
+void SendPart(HWND hwnd, int bar, Part part) {
+  Bar& b = GetBar(hwnd, bar);
+  switch (part) {
+    case kArrowUp: if (!(b.disabled & ESB_DISABLE_LTUP)) Send(hwnd, bar, SB_LINEUP, 0); break;
+    case kArrowDown: if (!(b.disabled & ESB_DISABLE_RTDN)) Send(hwnd, bar, SB_LINEDOWN, 0); break;
+    case kPageUp: Send(hwnd, bar, SB_PAGEUP, 0); break;
+    case kPageDown: Send(hwnd, bar, SB_PAGEDOWN, 0); break;
+    default: break;
+  }
+}
+
+void Repeat() {
+  Tracking& t = Track();
+  if (!t.active || t.part == kThumb || !IsWindow(t.hwnd)) return;
+  RECT r;
+  if (!BarRect(t.hwnd, t.bar, &r, true)) return;
+  POINT p;
+  GetCursorPos(&p);
+  bool vertical = IsVertical(t.hwnd, t.bar);
+  Geometry g = Measure(r, vertical, GetBar(t.hwnd, t.bar));
+  bool inside = PtInRect(&r, p) && HitPart(g, vertical ? p.y : p.x) == t.part;
+  HWND hwnd = t.hwnd;
+  if (inside) SendPart(hwnd, t.bar, t.part);
+  if (IsWindow(hwnd) && Track().active) SetTimer(hwnd, kRepeatTimer, kRepeatRate, nullptr);
+}
+
 void Press(HWND hwnd, int bar, POINT screen) {
   RECT r;
   if (!BarRect(hwnd, bar, &r, true)) return;
@@ -210,14 +242,11 @@ void Press(HWND hwnd, int bar, POINT screen) {
   t.active = t.part != kNone;
   t.trackPos = b.pos;
   if (t.part == kThumb) t.grab = along - g.thumbPos;
-  switch (t.part) {
-    case kArrowUp: if (!(b.disabled & ESB_DISABLE_LTUP)) Send(hwnd, bar, SB_LINEUP, 0); break;
-    case kArrowDown: if (!(b.disabled & ESB_DISABLE_RTDN)) Send(hwnd, bar, SB_LINEDOWN, 0); break;
-    case kPageUp: Send(hwnd, bar, SB_PAGEUP, 0); break;
-    case kPageDown: Send(hwnd, bar, SB_PAGEDOWN, 0); break;
-    default: break;
-  }
-  if (IsWindow(hwnd)) RedrawBar(hwnd, bar, t.part == kThumb ? kNone : t.part);
+  Part part = t.part;
+  SendPart(hwnd, bar, part);
+  if (part != kThumb && part != kNone && IsWindow(hwnd) && Track().active)
+    SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
+  if (IsWindow(hwnd)) RedrawBar(hwnd, bar, part == kThumb ? kNone : part);
 }
 
 void Move(POINT screen) {
@@ -238,6 +267,7 @@ void Release() {
   Tracking t = Track();
   Track() = Tracking{};
   if (!t.active || !IsWindow(t.hwnd)) return;
+  KillTimer(t.hwnd, kRepeatTimer);
   if (t.part == kThumb) Send(t.hwnd, t.bar, SB_THUMBPOSITION, t.trackPos);
   if (IsWindow(t.hwnd)) Send(t.hwnd, t.bar, SB_ENDSCROLL, 0);
   if (IsWindow(t.hwnd)) RedrawBar(t.hwnd, t.bar);
@@ -285,6 +315,11 @@ void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen) {
       break;
     }
     if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
+    if (CallMsgFilter(&m, MSGF_SCROLLBAR)) continue;
+    if (m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == kRepeatTimer) {
+      Repeat();
+      continue;
+    }
     if (m.message == WM_MOUSEMOVE) {
       Move(m.pt);
       continue;
@@ -345,6 +380,13 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CANCELMODE:
       if (Track().active && Track().hwnd == h) Release();
       return 0;
+    case WM_TIMER:
+      if (wParam == kRepeatTimer) {
+        if (Track().active && Track().hwnd == h) Repeat();
+        else KillTimer(h, kRepeatTimer);
+        return 0;
+      }
+      break;
     case WM_KEYDOWN: {
       bool vertical = IsVertical(h, SB_CTL);
       int code = -1;

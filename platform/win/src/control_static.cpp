@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/win/src/dialog_internal.h"
+#include "platform/win/win_resource.h"
 
 namespace win::dlg {
 
@@ -18,6 +19,7 @@ namespace {
 struct Static {
   HFONT font = nullptr;
   HICON icon = nullptr;
+  std::vector<BYTE> image;  // the module's .ico, for drawing
 };
 std::map<HWND, Static>& Statics() {
   static auto* m = new std::map<HWND, Static>;
@@ -28,6 +30,65 @@ Static* Get(HWND h) {
   return it == Statics().end() ? nullptr : &it->second;
 }
 int Kind(HWND h) { return static_cast<int>(GetWindowLong(h, GWL_STYLE) & 0x0F); }
+
+WORD Le16(const std::vector<BYTE>& b, size_t at) { return static_cast<WORD>(b[at] | (b[at + 1] << 8)); }
+DWORD Le32(const std::vector<BYTE>& b, size_t at) { return Le16(b, at) | (static_cast<DWORD>(Le16(b, at + 2)) << 16); }
+
+// Draws the image of an .ico file nearest 32 x 32: its colour bits where the AND mask
+// is clear. A damaged file draws nothing.
+void DrawIconFile(HDC hdc, int x, int y, const std::vector<BYTE>& ico) {
+  if (ico.size() < 6 || Le16(ico, 2) != 1) return;
+  int count = Le16(ico, 4);
+  size_t best = 0;
+  int bestScore = 1 << 30;
+  for (int i = 0; i < count; ++i) {
+    size_t e = 6 + static_cast<size_t>(i) * 16;
+    if (e + 16 > ico.size()) return;
+    int w = ico[e] ? ico[e] : 256;
+    int score = std::abs(w - 32);
+    if (score < bestScore) bestScore = score, best = e;
+  }
+  if (!best) return;
+  DWORD size = Le32(ico, best + 8), offset = Le32(ico, best + 12);
+  if (offset + 40 > ico.size() || size > ico.size() - offset) return;
+  size_t h0 = offset;
+  int w = static_cast<int>(Le32(ico, h0 + 4)), hh = static_cast<int>(Le32(ico, h0 + 8)) / 2;
+  int bits = Le16(ico, h0 + 14);
+  DWORD headerSize = Le32(ico, h0);
+  if (w <= 0 || hh <= 0 || w > 256 || hh > 256 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32))
+    return;
+  DWORD colours = Le32(ico, h0 + 32);
+  if (bits <= 8 && colours == 0) colours = 1u << bits;
+  if (bits > 8) colours = 0;
+  size_t palette = h0 + headerSize;
+  size_t xorBits = palette + colours * 4;
+  size_t xorStride = ((static_cast<size_t>(w) * bits + 31) / 32) * 4;
+  size_t andBits = xorBits + xorStride * static_cast<size_t>(hh);
+  size_t andStride = ((static_cast<size_t>(w) + 31) / 32) * 4;
+  if (andBits + andStride * static_cast<size_t>(hh) > offset + size) return;
+  for (int row = 0; row < hh; ++row) {
+    size_t src = static_cast<size_t>(hh - 1 - row);  // bottom-up
+    for (int col = 0; col < w; ++col) {
+      BYTE mask = ico[andBits + src * andStride + static_cast<size_t>(col) / 8];
+      if (mask & (0x80 >> (col % 8))) continue;
+      const BYTE* line = &ico[xorBits + src * xorStride];
+      COLORREF c;
+      if (bits > 8) {
+        const BYTE* p = line + static_cast<size_t>(col) * (bits / 8);
+        c = RGB(p[2], p[1], p[0]);
+      } else {
+        size_t index;
+        if (bits == 8) index = line[col];
+        else if (bits == 4) index = (line[col / 2] >> (col % 2 ? 0 : 4)) & 0x0F;
+        else index = (line[col / 8] >> (7 - col % 8)) & 1;
+        if (index >= colours) continue;
+        const BYTE* q = &ico[palette + index * 4];
+        c = RGB(q[2], q[1], q[0]);
+      }
+      SetPixel(hdc, x + col, y + row, c);
+    }
+  }
+}
 
 void Paint(HWND h, HDC hdc) {
   Static* s = Get(h);
@@ -45,10 +106,14 @@ void Paint(HWND h, HDC hdc) {
     case SS_WHITEFRAME: DrawFrameRect(hdc, rc, GetSysColor(COLOR_WINDOW)); return;
     case SS_USERITEM: return;
   }
-  HBRUSH bg = ControlColor(h, hdc, CTLCOLOR_STATIC);
+  DialogInfo* box = GetDialogInfo(GetParent(h));
+  HBRUSH bg = ControlColor(h, hdc, box && box->messageBox ? CTLCOLOR_MSGBOX : CTLCOLOR_STATIC);
   FillRect(hdc, &rc, bg);
   if (kind == SS_ICON) {
-    if (s->icon) DrawStandardIcon(hdc, 0, 0, StandardIconId(s->icon));
+    if (!s->image.empty())
+      DrawIconFile(hdc, 0, 0, s->image);
+    else if (s->icon)
+      DrawStandardIcon(hdc, 0, 0, StandardIconId(s->icon));
     return;
   }
   char buf[1024];
@@ -81,7 +146,17 @@ LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!IS_INTRESOURCE(name) && name[0] == '#') name = MAKEINTRESOURCE(std::atoi(name + 1));
         HICON icon = LoadIcon(cs->hInstance, name);
         if (!icon) icon = LoadIcon(nullptr, name);
-        Statics()[h].icon = icon;
+        Static& st = Statics()[h];
+        st.icon = icon;
+        if (cs->hInstance) {
+          if (HRSRC res = FindResource(cs->hInstance, name, RT_ICON)) {
+            HGLOBAL block = LoadResource(cs->hInstance, res);
+            const BYTE* bytes = static_cast<const BYTE*>(LockResource(block));
+            if (bytes) st.image.assign(bytes, bytes + SizeofResource(cs->hInstance, res));
+            UnlockResource(block);
+            FreeResource(block);
+          }
+        }
       }
       break;
     }

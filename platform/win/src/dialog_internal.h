@@ -63,6 +63,7 @@ struct DialogInfo {
   bool ended = false;
   int result = 0;
   bool modal = false;
+  bool messageBox = false;  // colours asked for as CTLCOLOR_MSGBOX
   HWND disabledOwner = nullptr;  // re-enabled when the modal dialog ends
   std::string resourceName;  // template name, for automation
 };
@@ -76,6 +77,10 @@ HWND CreateFromTemplate(HINSTANCE hInstance, const DialogTemplate& t, HWND owner
 // EndDialog result (-1 when the dialog went away without one). `scripted`: offer the
 // dialog to the automation script registered for it and record it.
 int RunModal(HWND dlg, HWND owner, int filter, bool scripted);
+// Disables every enabled top-level window but `except` (a system- or task-modal box or
+// dialog), and enables them again.
+void DisableTask(std::vector<HWND>* disabled, HWND except);
+void EnableAgain(std::vector<HWND>* disabled);
 // Focus to a control as dialog navigation does (edit text selected, default button).
 void DialogSetFocus(HWND dlg, HWND ctl);
 // A click on a button as the mouse makes it: the auto styles change state, BN_CLICKED.
@@ -164,7 +169,8 @@ void PaintControlFrame(HWND hwnd);
 // ---- Window scroll bars (non-client) ----
 // Draws the WS_HSCROLL/WS_VSCROLL bars of a window on its window DC.
 void DrawWindowScrollBars(HWND hwnd, HDC windowDc);
-// Tracks a press on a window scroll bar (hit HTHSCROLL/HTVSCROLL at a screen point).
+// Tracks a press on a window scroll bar (hit HTHSCROLL/HTVSCROLL at a screen point);
+// the tracking loop runs the message-filter hook with MSGF_SCROLLBAR.
 void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen);
 
 // ---- Caret ----

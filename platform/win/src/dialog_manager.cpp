@@ -118,8 +118,6 @@ HWND CreateFromTemplate(HINSTANCE hInstance, const DialogTemplate& t, HWND owner
   d.baseX = bx;
   d.baseY = by;
   d.resourceName = name;
-  if (GetClassLong(hwnd, GCW_CBWNDEXTRA) >= 8)
-    SetWindowLong(hwnd, DWL_DLGPROC, GetWindowLong(hwnd, DWL_DLGPROC));
   if (font) SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   if (!IsWindow(hwnd)) return nullptr;
 
@@ -158,10 +156,25 @@ HWND CreateFromBytes(HINSTANCE hInstance, const BYTE* bytes, size_t size, HWND o
   return CreateFromTemplate(hInstance, t, owner, proc, param, name, false);
 }
 
+void DisableTask(std::vector<HWND>* disabled, HWND except) {
+  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (w != except && IsWindowEnabled(w)) disabled->push_back(w);
+  for (HWND w : *disabled) EnableWindow(w, FALSE);
+}
+
+void EnableAgain(std::vector<HWND>* disabled) {
+  for (HWND w : *disabled)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  disabled->clear();
+}
+
 int RunModal(HWND dlg, HWND owner, int filter, bool scripted) {
   DialogInfo* d = GetDialogInfo(dlg);
   if (!d) return -1;
   d->modal = true;
+  // A system-modal dialog holds every other window of the task.
+  std::vector<HWND> task;
+  if (GetWindowLong(dlg, GWL_STYLE) & DS_SYSMODAL) DisableTask(&task, dlg);
   HWND disabled = nullptr;
   if (owner && IsWindowEnabled(owner)) {
     EnableWindow(owner, FALSE);
@@ -218,6 +231,7 @@ int RunModal(HWND dlg, HWND owner, int filter, bool scripted) {
   }
   d = GetDialogInfo(dlg);
   if (disabled && IsWindow(disabled) && (!d || d->disabledOwner)) EnableWindow(disabled, TRUE);
+  EnableAgain(&task);
   if (IsWindow(dlg)) DestroyWindow(dlg);
   return result;
 }
@@ -298,8 +312,9 @@ static LRESULT DefaultDialogMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND: {
       HDC hdc = reinterpret_cast<HDC>(wParam);
       if (!hdc) return 0;
+      int kind = d && d->messageBox ? CTLCOLOR_MSGBOX : CTLCOLOR_DLG;
       HBRUSH brush = reinterpret_cast<HBRUSH>(
-          SendMessage(hwnd, WM_CTLCOLOR, wParam, MAKELPARAM(HandleToWord(hwnd), CTLCOLOR_DLG)));
+          SendMessage(hwnd, WM_CTLCOLOR, wParam, MAKELPARAM(HandleToWord(hwnd), static_cast<WORD>(kind))));
       if (!brush) brush = GetSysColorBrush(COLOR_WINDOW);
       RECT rc;
       GetClientRect(hwnd, &rc);

@@ -58,6 +58,7 @@ BOOL CALLBACK BoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: {
       UINT style = static_cast<UINT>(lParam);
+      if (DialogInfo* d = GetDialogInfo(h)) d->messageBox = true;
       Boxes()[h].style = style;
       std::vector<BoxButton> buttons = ButtonsOf(style);
       size_t def = std::min<size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
@@ -89,19 +90,6 @@ BOOL CALLBACK BoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
-void EnableTask(std::vector<HWND>* disabled, HWND except, bool enable) {
-  if (enable) {
-    for (HWND w : *disabled)
-      if (IsWindow(w)) EnableWindow(w, TRUE);
-    disabled->clear();
-    return;
-  }
-  for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-    if (w == except || !IsWindowEnabled(w)) continue;
-    disabled->push_back(w);
-  }
-  for (HWND w : *disabled) EnableWindow(w, FALSE);
-}
 }  // namespace
 
 }  // namespace win::dlg
@@ -191,9 +179,10 @@ extern "C" int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   HWND box = CreateFromTemplate(nullptr, t, top, BoxProc, static_cast<LPARAM>(style), {}, true);
   if (!box) return 0;
   std::vector<HWND> disabled;
-  if (!top && (style & MB_MODEMASK)) EnableTask(&disabled, box, false);
+  if (!top && (style & MB_MODEMASK)) DisableTask(&disabled, box);
   int result = RunModal(box, top, MSGF_MESSAGEBOX, false);
-  EnableTask(&disabled, nullptr, true);
+  EnableAgain(&disabled);
+  if (result < 0) result = 0;  // the loop ended without an answer (WM_QUIT)
   win::automation::RecordMessageBox(title, body, style, result);
   return result;
 }

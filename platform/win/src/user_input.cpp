@@ -306,6 +306,8 @@ bool NextInputMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
           s.lastKeyVk = e.vk;
           s.lastKeyTime = e.time;
           s.lastKeyChar = e.ch;
+          // Alt (or F10) opens the menu bar only when released with no key pressed since.
+          if (s.lastSysKey != e.vk) s.lastSysKey = 0;
         }
       }
       *out = m;

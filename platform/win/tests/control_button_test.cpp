@@ -189,6 +189,26 @@ TEST_F(ControlTest, ScrollBarControlRangesPositionsAndTracking) {
   EXPECT_EQ(s[s.size() - 3].first, SB_THUMBTRACK);
   EXPECT_EQ(s[s.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 10}));
   EXPECT_EQ(s.back().first, SB_ENDSCROLL);
+  // An arrow held down repeats after a pause, while the mouse stays on it.
+  DlgLog().clear();
+  automation::AdvanceClock(1000);
+  POINT arrow{190, 8};
+  ClientToScreen(sb, &arrow);
+  automation::MouseDown(arrow.x, arrow.y);
+  automation::RunUntilIdle();
+  EXPECT_EQ(scrolls().size(), 1u);
+  automation::AdvanceClock(399);
+  EXPECT_EQ(scrolls().size(), 1u);
+  automation::AdvanceClock(1 + 50 * 4);
+  EXPECT_EQ(scrolls().size(), 6u);
+  automation::MouseMove(arrow.x - 100, arrow.y);  // off the arrow: no more
+  automation::RunUntilIdle();
+  automation::AdvanceClock(200);
+  EXPECT_EQ(scrolls().size(), 6u);
+  automation::MouseUp(arrow.x - 100, arrow.y);
+  automation::RunUntilIdle();
+  EXPECT_EQ(scrolls().back().first, SB_ENDSCROLL);
+  for (size_t i = 0; i + 1 < scrolls().size(); ++i) EXPECT_EQ(scrolls()[i].first, SB_LINEDOWN);
   // Keys.
   SetFocus(sb);
   DlgLog().clear();
@@ -199,6 +219,11 @@ TEST_F(ControlTest, ScrollBarControlRangesPositionsAndTracking) {
 }
 
 static std::vector<std::pair<int, int>> gWindowScrolls;
+static std::vector<int> gFilterCodes;
+static LRESULT CALLBACK ScrollFilter(int code, WPARAM, LPARAM) {
+  gFilterCodes.push_back(code);
+  return 0;
+}
 static LRESULT CALLBACK ScrolledProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_VSCROLL) gWindowScrolls.push_back({static_cast<int>(w), static_cast<SHORT>(LOWORD(l))});
   return DefWindowProc(h, m, w, l);
@@ -235,8 +260,13 @@ TEST_F(ControlTest, WindowScrollBarsComeAndGoWithTheirRangeAndTrackTheThumb) {
   GetWindowRect(w, &wr);
   int x = wr.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
   int y = wr.top + GetSystemMetrics(SM_CYVSCROLL) + GetSystemMetrics(SM_CYVTHUMB) / 2;
+  gFilterCodes.clear();
+  HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, ScrollFilter, nullptr, nullptr);
   automation::Drag(x, y, x, wr.bottom + 40);
   automation::RunUntilIdle();
+  UnhookWindowsHookEx(hook);
+  ASSERT_FALSE(gFilterCodes.empty());  // the tracking loop is modal: it runs the hook
+  for (int code : gFilterCodes) EXPECT_EQ(code, MSGF_SCROLLBAR);
   ASSERT_GE(gWindowScrolls.size(), 3u);
   EXPECT_EQ(gWindowScrolls.front().first, SB_THUMBTRACK);
   EXPECT_EQ(gWindowScrolls[gWindowScrolls.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 100}));
@@ -288,6 +318,25 @@ TEST_F(ControlTest, CtlColorGivesTheEditItsBrush) {
   EXPECT_EQ(GetPixel(dc, 20, 10), RGB(0, 255, 0));
   ReleaseDC(e, dc);
   DeleteObject(gGreen);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dlgtest;
+
+TEST_F(DialogTest, IconStaticDrawsTheModulesIcon) {
+  HWND dlg = CreateDialog(Program(), "IconDialog", nullptr, LoggingDlgProc);
+  ASSERT_TRUE(dlg);
+  automation::RunUntilIdle();
+  HWND icon = GetDlgItem(dlg, IDC_ICONCTL);
+  ASSERT_TRUE(icon);
+  HDC dc = GetDC(icon);
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 0, 0));      // opaque half
+  EXPECT_NE(GetPixel(dc, 3, 12), RGB(255, 0, 0));     // transparent half shows the background
+  EXPECT_NE(GetPixel(dc, 20, 3), RGB(255, 0, 0));     // beside the 16-pixel image
+  ReleaseDC(icon, dc);
 }
 
 }  // namespace

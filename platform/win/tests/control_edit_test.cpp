@@ -141,6 +141,30 @@ TEST_F(ControlTest, MultiLineEditLines) {
   EXPECT_EQ(Get(e), "one\r\ntwo\r\n\r\nfour");
 }
 
+TEST_F(ControlTest, MultiLineEditScrolling) {
+  HWND e = Make("EDIT", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, 50, "", 150, 40);
+  SetWindowText(e, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // Windows 3.x packing: lines to scroll in the low word of lParam.
+  EXPECT_TRUE(SendMessage(e, EM_LINESCROLL, 0, MAKELPARAM(3, 0)));
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+  EXPECT_EQ(GetScrollPos(e, SB_VERT), MulDiv(3, 100, 8));
+  SendMessage(e, EM_LINESCROLL, 0, MAKELPARAM(static_cast<WORD>(-10), 0));
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  EXPECT_EQ(SendMessage(e, EM_SCROLL, SB_LINEDOWN, 0), MAKELONG(1, 1));
+  SendMessage(e, WM_VSCROLL, SB_THUMBPOSITION, MAKELPARAM(100, 0));
+  EXPECT_EQ(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 8);
+  // Moving the caret to the end scrolls it into view.
+  SendMessage(e, WM_VSCROLL, SB_TOP, 0);
+  SendMessage(e, EM_SETSEL, 0, MAKELPARAM(0xFFFF, 0xFFFF));
+  SendMessage(e, EM_SETSEL, 0, MAKELPARAM(25, 25));
+  EXPECT_GT(SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // A single-line edit does not scroll by lines.
+  HWND s = Make("EDIT", ES_AUTOHSCROLL, 51, "x");
+  EXPECT_FALSE(SendMessage(s, EM_LINESCROLL, 0, MAKELPARAM(1, 0)));
+  EXPECT_EQ(SendMessage(s, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(ControlTest, WordWrapAndFormatLines) {
   HWND e = Make("EDIT", ES_MULTILINE, 50, "", 60, 120);
   const char* text = "alpha beta gamma delta epsilon";
@@ -215,6 +239,23 @@ TEST_F(ControlTest, NarrowEditWithoutAutoScrollRefusesWhatDoesNotFit) {
   std::string t = Get(e);
   EXPECT_GT(t.size(), 0u);
   EXPECT_LT(t.size(), 20u);
+}
+
+TEST_F(ControlTest, MultiLineEditWithoutAutoVScrollKeepsToItsLines) {
+  HWND e = Make("EDIT", ES_MULTILINE | ES_AUTOHSCROLL, 50, "", 150, 40);
+  int lineHeight = 0;
+  {
+    HDC dc = GetDC(e);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    lineHeight = tm.tmHeight;
+    ReleaseDC(e, dc);
+  }
+  int visible = 40 / lineHeight;
+  SendMessage(e, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("1\r\n2\r\n3\r\n4\r\n5\r\n6"));
+  EXPECT_EQ(SendMessage(e, EM_GETLINECOUNT, 0, 0), visible);
+  std::vector<int> codes = Codes();
+  EXPECT_EQ(codes.back(), EN_MAXTEXT);
 }
 
 TEST_F(ControlTest, MouseSelectsInAnEdit) {

@@ -197,6 +197,35 @@ TEST_F(ControlTest, ListKeyboardMouseAndNotifications) {
   for (int c : Codes(51)) EXPECT_NE(c, LBN_SELCHANGE);
 }
 
+TEST_F(ControlTest, OwnerHearsKeysFirstWithWantKeyboardInput) {
+  HWND l = Make("LISTBOX", LBS_WANTKEYBOARDINPUT | LBS_NOTIFY, 50, "", 100, 100);
+  for (const char* s : {"a", "b", "c", "d"}) Add(l, s);
+  SendMessage(l, LB_SETCURSEL, 1, 0);
+  SetFocus(l);
+  struct Case {
+    UINT vk;
+    LRESULT answer;  // -2 handled, -1 default, n: go to item n
+    int sel;
+  } cases[] = {{VK_DOWN, -2, 1}, {VK_DOWN, -1, 2}, {VK_DOWN, 0, 0}};
+  for (const Case& c : cases) {
+    LRESULT caret = SendMessage(l, LB_GETCARETINDEX, 0, 0);
+    KeyToItemAnswer() = c.answer;
+    DlgLog().clear();
+    automation::PressKey(c.vk);
+    automation::RunUntilIdle();
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), c.sel) << c.answer;
+    bool asked = false;
+    for (const Msg& m : DlgLog())
+      if (m.msg == WM_VKEYTOITEM) {
+        asked = true;
+        EXPECT_EQ(m.wParam, c.vk);
+        EXPECT_EQ(HIWORD(m.lParam), caret);  // Windows 3.x: MAKELONG(list, caret)
+        EXPECT_EQ(LOWORD(m.lParam), HandleToWord(l));
+      }
+    EXPECT_TRUE(asked);
+  }
+}
+
 TEST_F(ControlTest, RedrawOffAroundFills) {
   HWND l = Make("LISTBOX", LBS_NOTIFY, 50, "", 100, 60);
   SendMessage(l, WM_SETREDRAW, FALSE, 0);
@@ -337,7 +366,7 @@ TEST_F(ControlTest, ComboBoxMessagesAndEdgeValues) {
   EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
   SendMessage(c, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
-  EXPECT_EQ(Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP}));
+  EXPECT_EQ(Codes(), (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
   // Focus leaving the combo box.
   DlgLog().clear();
   SetFocus(parent);
@@ -372,6 +401,7 @@ TEST_F(ControlTest, DropDownListPicksWithTheMouseAndKeys) {
   std::vector<int> codes = Codes();
   EXPECT_NE(std::find(codes.begin(), codes.end(), CBN_SELCHANGE), codes.end());
   EXPECT_EQ(codes.back(), CBN_CLOSEUP);
+  EXPECT_EQ(codes[codes.size() - 2], CBN_SELENDOK);
   // A letter picks the next row starting with it; F4 toggles the list.
   automation::TypeChar('w');
   automation::RunUntilIdle();
@@ -384,8 +414,33 @@ TEST_F(ControlTest, DropDownListPicksWithTheMouseAndKeys) {
   EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
 }
 
+TEST_F(ControlTest, ListTabStopsAreDialogUnits) {
+  HWND l = Make("LISTBOX", LBS_USETABSTOPS, 50, "", 180, 40);
+  int stop = 40;
+  SendMessage(l, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
+  Add(l, "\tW");
+  UpdateWindow(l);
+  int x = MulDiv(stop, LOWORD(GetDialogBaseUnits()), 4);
+  int row = static_cast<int>(SendMessage(l, LB_GETITEMHEIGHT, 0, 0));
+  HDC dc = GetDC(l);
+  auto inked = [&](int from, int to) {
+    for (int px = from; px < to; ++px)
+      for (int y = 0; y < row; ++y)
+        if (GetPixel(dc, px, y) == RGB(0, 0, 0)) return true;
+    return false;
+  };
+  EXPECT_FALSE(inked(0, x - 1));        // nothing before the stop
+  EXPECT_TRUE(inked(x - 1, x + 16));   // the W right at it
+  ReleaseDC(l, dc);
+}
+
 TEST_F(ControlTest, OwnerDrawnComboNamesTheComboBox) {
   HWND c = Make("COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, 50, "", 120, 100);
+  // The selection field is measured as item -1 (the test owner answers 10 + id, so 9),
+  // the fixed list items as item 0.
+  HWND c2 = Make("COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 51, "", 120, 100);
+  EXPECT_EQ(SendMessage(c2, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 9 + 6);
+  EXPECT_EQ(SendMessage(c2, CB_GETITEMHEIGHT, 0, 0), 10);
   Add(c, "Arial", CB_ADDSTRING);
   SendMessage(c, CB_SETCURSEL, 0, 0);
   Drawn().clear();

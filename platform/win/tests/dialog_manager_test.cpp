@@ -2,6 +2,7 @@
 // classes), item services, the modal loop with its message-filter hook and automation,
 // and message boxes.
 #include <cstring>
+#include <map>
 
 #include "platform/win/tests/dialog_test_support.h"
 
@@ -128,6 +129,28 @@ TEST_F(DialogTest, PrivateDialogClassAndCustomControlClassByName) {
   ClientToScreen(dlg, &o);
   EXPECT_EQ(o.x, 0);
   EXPECT_EQ(o.y, 0);
+}
+
+TEST_F(DialogTest, DialogProcedureAnswersThroughDwlMsgResult) {
+  static HBRUSH brush = reinterpret_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  auto proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> BOOL {
+    if (m == WM_USER + 5) {
+      SetWindowLong(h, DWL_MSGRESULT, 99);
+      return TRUE;
+    }
+    if (m == WM_USER + 6) return TRUE;  // handled, no result set
+    // WM_CTLCOLOR answers the brush itself, not through DWL_MSGRESULT.
+    if (m == WM_CTLCOLOR && HIWORD(l) == CTLCOLOR_EDIT) return static_cast<BOOL>(reinterpret_cast<uintptr_t>(brush));
+    return LoggingDlgProc(h, m, w, l);
+  };
+  HWND dlg = CreateDialogParam(Program(), "Plain", nullptr, proc, 0);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(SendMessage(dlg, WM_USER + 5, 0, 0), 99);
+  EXPECT_EQ(SendMessage(dlg, WM_USER + 6, 0, 0), 0);
+  EXPECT_EQ(SendMessage(dlg, WM_CTLCOLOR, 0, MAKELPARAM(0, CTLCOLOR_EDIT)), static_cast<LRESULT>(reinterpret_cast<uintptr_t>(brush)));
+  // Not handled: the default, which gives dialogs the window colour.
+  EXPECT_EQ(SendMessage(dlg, WM_CTLCOLOR, 0, MAKELPARAM(0, CTLCOLOR_DLG)),
+            reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW)));
 }
 
 TEST_F(DialogTest, UnknownControlClassFailsTheDialog) {
@@ -311,6 +334,19 @@ TEST_F(DialogTest, EndDialogDuringInitAndClosingWithWmClose) {
   EXPECT_EQ(DialogBox(Program(), "Plain", nullptr, LoggingDlgProc), IDCANCEL);
 }
 
+TEST_F(DialogTest, SystemModalDialogHoldsEveryOtherWindow) {
+  static HWND other;
+  other = CreateWindow("STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  static bool enabledInside = true;
+  automation::AnswerDialog("System", [](HWND d) {
+    enabledInside = IsWindowEnabled(other) != 0;
+    automation::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(DialogBox(Program(), "SysModal", nullptr, LoggingDlgProc), IDOK);
+  EXPECT_FALSE(enabledInside);
+  EXPECT_TRUE(IsWindowEnabled(other));
+}
+
 TEST_F(DialogTest, KeyboardDrivesAModalDialog) {
   // Typing goes to the focused edit; Enter presses the default button.
   automation::AnswerDialog("Plain", [](HWND) {
@@ -386,6 +422,58 @@ TEST_F(DialogTest, MessageBoxRunsTheHookWithItsCodeAndDisablesTheTask) {
   EXPECT_TRUE(IsWindowEnabled(other));
   ASSERT_FALSE(gFiltered.empty());
   for (auto& [code, msg] : gFiltered) EXPECT_EQ(code, MSGF_MESSAGEBOX);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dlgtest;
+
+// The whole dialog driven as a user would, headless: the script fills the lists, then
+// each idle moment of the modal loop takes the next mouse or keyboard step.
+TEST_F(DialogTest, ModalDialogDrivenByMouseAndKeyboard) {
+  static HWND dlg;
+  automation::AnswerDialog("AllControls", [](HWND d) {
+    dlg = d;
+    for (const char* s : {"Orders", "Articles", "Customers"})
+      SendDlgItemMessage(d, IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    for (const char* s : {"Arial", "Courier", "Times"})
+      SendDlgItemMessage(d, IDC_DROPLIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  });
+  auto click = [](int id, int x, int y) {
+    automation::WhenIdle([id, x, y] {
+      automation::AdvanceClock(1000);
+      automation::ClickWindow(GetDlgItem(dlg, id), x, y);
+    });
+  };
+  automation::WhenIdle([] { automation::TypeText("Orders"); });
+  click(IDC_CHECK, 4, 4);
+  click(IDC_RADIO3, 4, 4);
+  automation::WhenIdle([] {
+    int row = static_cast<int>(SendDlgItemMessage(dlg, IDC_LIST, LB_GETITEMHEIGHT, 0, 0));
+    automation::AdvanceClock(1000);
+    automation::ClickWindow(GetDlgItem(dlg, IDC_LIST), 5, row * 2 + 2);  // "Orders"
+  });
+  automation::WhenIdle([] { SetFocus(GetDlgItem(dlg, IDC_DROPLIST)); });
+  automation::WhenIdle([] { automation::PressKey(VK_DOWN); });
+  automation::WhenIdle([] { automation::PressKey(VK_DOWN); });
+  automation::WhenIdle([] { automation::PressChord("Alt+O"); });  // to the notes
+  automation::WhenIdle([] { automation::TypeText("two words"); });
+  click(IDOK, 5, 5);
+  EXPECT_EQ(DialogBox(Program(), "AllControls", nullptr, LoggingDlgProc), IDOK);
+  const auto& shown = automation::DialogsShown();
+  ASSERT_EQ(shown.size(), 1u);
+  std::map<int, automation::ControlState> closed;
+  for (const auto& c : shown[0].closed) closed[c.id] = c;
+  EXPECT_EQ(closed[IDC_NAME].text, "Orders");
+  EXPECT_EQ(closed[IDC_NOTES].text, "two words");
+  EXPECT_EQ(closed[IDC_CHECK].check, 1);
+  EXPECT_EQ(closed[IDC_RADIO3].check, 1);
+  EXPECT_EQ(closed[IDC_LIST].selected, 2);
+  EXPECT_EQ(closed[IDC_LIST].rows[2], "Orders");
+  EXPECT_EQ(closed[IDC_DROPLIST].selected, 1);
+  EXPECT_EQ(closed[IDC_DROPLIST].text, "Courier");
 }
 
 }  // namespace

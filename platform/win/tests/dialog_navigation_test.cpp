@@ -113,6 +113,22 @@ TEST_F(NavigationTest, EnterAndEscapeWithTheDefaultButton) {
   }
 }
 
+TEST_F(NavigationTest, EscapeClosesADroppedListBeforeTheDialog) {
+  for (const char* s : {"One", "Two"})
+    SendDlgItemMessage(dlg, IDC_DROPLIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (int id : {IDC_DROPLIST, IDC_COMBO}) {
+    SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, id)), 1);
+    Chord("F4");
+    EXPECT_TRUE(SendDlgItemMessage(dlg, id, CB_GETDROPPEDSTATE, 0, 0)) << id;
+    DlgLog().clear();
+    Chord("Esc");
+    EXPECT_FALSE(SendDlgItemMessage(dlg, id, CB_GETDROPPEDSTATE, 0, 0)) << id;
+    for (auto [cmd, code] : Commands()) EXPECT_NE(cmd, IDCANCEL) << id;
+    Chord("Esc");  // now the dialog's
+    EXPECT_EQ(Commands().back().first, IDCANCEL) << id;
+  }
+}
+
 TEST_F(NavigationTest, CtrlEnterInAMultiLineEditIsANewLine) {
   SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDC_NOTES)), 1);
   automation::TypeText("a");

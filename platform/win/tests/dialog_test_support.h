@@ -135,8 +135,17 @@ inline std::vector<DELETEITEMSTRUCT>& Deleted() {
   static std::vector<DELETEITEMSTRUCT> v;
   return v;
 }
+// What the parent answers to WM_VKEYTOITEM and WM_CHARTOITEM (-1: the default action).
+inline LRESULT& KeyToItemAnswer() {
+  static LRESULT v = -1;
+  return v;
+}
 inline LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (Interesting(m)) DlgLog().push_back({m, w, l});
+  if (m == WM_VKEYTOITEM || m == WM_CHARTOITEM) {
+    DlgLog().push_back({m, w, l});
+    return KeyToItemAnswer();
+  }
   if (m == WM_DRAWITEM) Drawn().push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l));
   if (m == WM_DELETEITEM) Deleted().push_back(*reinterpret_cast<DELETEITEMSTRUCT*>(l));
   if (m == WM_MEASUREITEM) {
@@ -177,6 +186,7 @@ class ControlTest : public DialogTest {
     DlgLog().clear();
     Drawn().clear();
     Deleted().clear();
+    KeyToItemAnswer() = -1;
     return h;
   }
   // Notification codes the parent got from control `id`.

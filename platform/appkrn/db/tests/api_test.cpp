@@ -360,9 +360,10 @@ TEST_P(Api, HalfReadQueriesDoNotBlockLaterChanges) {
 // a new connection works.
 TEST_P(Api, LostConnectionMidFetch) {
   if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
-  ASSERT_TRUE(OtherExec("INSERT INTO LOG (MSG) SELECT 'r' || i FROM generate_series(1, 5000) i"));
+  // More rows than the socket and the client hold before the server is gone.
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
-  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT MSG FROM LOG", 1);
+  HTBLCOLARRAY cols =
+      DBTLSELECTDESCRIBE(nullptr, a_, "SELECT g, repeat('x', 200) FROM generate_series(1, 3000000) g", 1);
   ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
   ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 10));
   ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "

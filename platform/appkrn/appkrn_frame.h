@@ -1,0 +1,77 @@
+// The kernel as a program: the frame window with its MDI client, menus and status line,
+// the document modules it loads, and the message loop. The `orvek` program, scripted
+// runs and the system tests start the kernel through these calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/doc_protocol.h"
+
+namespace appkrn {
+
+// The document and filter modules a full installation has, in registration order.
+const std::vector<std::string>& StandardDocumentModules();
+const std::vector<std::string>& StandardFilterModules();
+
+// Loads a document module, calls its LIBMAIN and its KRNREGISTERDOC; false (with a note
+// in the log) when the module is missing or refuses to register.
+bool LoadDocumentModule(const std::string& name);
+// Loads a filter module; false (noted in the log) when missing.
+bool LoadFilterModule(const std::string& name);
+// Frees every module (WEP) and forgets the types.
+void UnloadModules();
+
+// The registered document types.
+int DocTypeCount();
+const DocTypeInfo* DocType(int typeIndex);
+// The type index of a document window (KDM_GETTYPEINDEX, else its class), or -1.
+int DocTypeOfWindow(HWND document);
+
+// The frame, created once; the MDI client and status line are its children.
+HWND CreateFrame(int showCommand);
+HWND FrameWindow();
+HWND MdiClient();
+HWND StatusLine();
+HINSTANCE KernelInstance();
+// The status line's text and which indicators show (for tests and scripts).
+std::string StatusText();
+WORD StatusIndicators();
+std::string StatusIndicatorText(WORD bit);
+
+// Runs the message loop until WM_QUIT: modeless windows, MDI keys, the active
+// document's accelerators. Answers the exit code.
+int RunMessageLoop();
+// Offers one message to the modeless windows and accelerators as the loop does; true
+// when it was consumed.
+bool TranslateFrameMessage(MSG* msg);
+
+// The active document window, or 0.
+HWND ActiveDocument();
+// Every open document window (MDI children that answer KDM_GETTYPE).
+std::vector<HWND> Documents();
+
+// New and Open as the menu commands run them, without the dialogs: creates a document
+// of the type on the database (mode 0) or opens a file (mode 1). Answers the window.
+HWND CreateDocument(int typeIndex, WORD mode, const char* database, const char* user,
+                    const char* password, const char* fileName);
+// Asks every document (KDM_QUERYCLOSE) and then closes them all (KDM_CLOSE, lParam 1);
+// false when one refused, leaving everything open.
+bool CloseAllDocuments(bool applicationEnds);
+// Closes one document as the Close command does; false when it refused.
+bool CloseDocument(HWND document);
+
+// The kernel INI file; changing it tells every document (KDM_SETINIPATH).
+std::string IniPath();
+void SetIniPath(const std::string& path);
+// Tells every document that the date or time format changed.
+void DateFormatChanged();
+
+// Writes a line to the kernel's log (stderr when $ORVEK_LOG is set, and kept for tests).
+void LogNote(const std::string& text);
+const std::vector<std::string>& LogNotes();
+
+// The edit token holder of a database, or 0.
+HWND EditTokenHolder(const char* database);
+
+}  // namespace appkrn

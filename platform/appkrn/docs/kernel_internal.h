@@ -1,0 +1,85 @@
+// The kernel's own state, shared by the registry, the document services and the frame:
+// the registered types with their activities, the frame's windows and menus, the edit
+// tokens per database and the modeless windows of the documents.
+//
+// Invariants: a type's entry points are all resolved when it registered; an edit token
+// names a live document window (tokens of closed windows are dropped on KFN_DOCCLOSED
+// and whenever a holder is found dead); `documentMenu` is the menu the frame shows
+// for the active document, or 0 while the kernel's own menu is up.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_frame.h"
+
+namespace appkrn {
+
+struct Activity {
+  bool registered = false;
+  std::string serverName;
+  std::string description;
+  std::string extension;
+  std::string openCommand;
+  std::string printCommand;
+  std::vector<std::string> verbs;
+  bool oleServer = false;
+  std::string oleServerName;  // JOLEREGISTERSERVERACTIVITY
+};
+
+struct DocTypeEntry {
+  DocTypeInfo info{};
+  HINSTANCE module = nullptr;
+  std::string moduleName;
+  KRNCREATEDOCPROC create = nullptr;
+  KRNCREATEOLEDOCPROC createOle = nullptr;
+  KRNEXECUTEPROC execute = nullptr;
+  KRNGETDOCFILEDESCPROC fileDescription = nullptr;
+  KRNPARSECMDLINEPROC parseCommandLine = nullptr;
+  Activity activity;
+};
+
+struct Kernel {
+  std::vector<DocTypeEntry> types;
+  int registering = -1;  // the type index inside its KRNREGISTERDOC
+  std::vector<HINSTANCE> modules;  // document modules, in load order
+  std::vector<std::pair<std::string, HINSTANCE>> filters;
+  HWND frame = nullptr;
+  HWND client = nullptr;
+  HWND status = nullptr;
+  HMENU kernelMenu = nullptr;
+  HMENU documentMenu = nullptr;
+  std::map<std::string, HWND> editTokens;  // upper-case database -> holder
+  std::vector<std::pair<HWND, WORD>> modeless;
+  std::string iniPath;
+  std::vector<std::string> log;
+  // Status line.
+  std::string statusText;
+  UINT statusClearTimer = 0;
+  WORD indicators = 0;
+  WORD rowMode = 0;
+  LONG rowA = 0, rowB = 0;
+  HWND statusOwner = nullptr;
+};
+
+Kernel& K();
+std::string UpperDatabase(const char* database);
+// The database a document works on (KDM_GETDATABASE), empty when it has none.
+std::string DocumentDatabase(HWND document);
+// Sends a kernel-to-document message.
+inline LRESULT SendKdm(HWND document, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessage(document, message, wParam, lParam);
+}
+void ForgetDocument(HWND document);
+// The frame's part of activation.
+void RestoreKernelMenu();
+void RepaintStatusLine();
+void FillDocOpenDefaults(DocOpenInfo& open);
+// The type whose file filter matches the file's name, or -1.
+int TypeOfFileName(const char* fileName);
+// The login dialog; database, user and password are 65-byte buffers.
+bool AskLogin(HWND owner, char* database, char* user, char* password);
+
+}  // namespace appkrn

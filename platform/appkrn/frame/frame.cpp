@@ -1,0 +1,418 @@
+// The frame window: MDI client, the kernel's menu bar until a document installs its own
+// (MENUSETMENU), the status line with the document's indicators, the routing of menu
+// commands, and the message loop with modeless windows, MDI keys, the active document's
+// accelerators and F1 help.
+//
+// Command routing: the kernel's own ids (New, Open, Save, Save As, Close, Exit, the
+// Window and Help menus) are run here; every other id goes to the active document as
+// WM_COMMAND, and the Window menu's document list to the MDI frame procedure.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/appkrn/frame/frame_internal.h"
+
+namespace appkrn {
+
+namespace {
+
+const char kFrameClass[] = "Orvek:Frame";
+const char kStatusClass[] = "Orvek:StatusLine";
+constexpr int kWindowMenuPosition = 2;
+constexpr UINT kStatusClearTimer = 1;
+HHOOK g_filterHook = nullptr;
+
+int StatusHeight() {
+  return GetSystemMetrics(SM_CYMENU) + 4;
+}
+
+void SetKernelItemStates(HMENU menu, bool haveDocument) {
+  UINT on = MF_BYCOMMAND | MF_ENABLED;
+  UINT off = MF_BYCOMMAND | MF_GRAYED;
+  UINT docState = haveDocument ? on : off;
+  EnableMenuItem(menu, IDM_KRN_NEW, on);
+  EnableMenuItem(menu, IDM_KRN_OPEN, on);
+  EnableMenuItem(menu, IDM_KRN_EXIT, on);
+  for (UINT id : {IDM_KRN_SAVE, IDM_KRN_SAVEAS, IDM_KRN_CLOSE, IDM_KRN_CLOSEALL, IDM_KRN_CASCADE,
+                  IDM_KRN_TILE, IDM_KRN_ARRANGE})
+    EnableMenuItem(menu, id, docState);
+  if (!haveDocument)
+    for (UINT id : {IDM_KRN_PRINT, IDM_KRN_PRINTSETUP, IDM_KRN_UNDO, IDM_KRN_CUT, IDM_KRN_COPY,
+                    IDM_KRN_PASTE, IDM_KRN_DELETE})
+      EnableMenuItem(menu, id, off);
+}
+
+void SaveDocument(HWND doc, bool saveAs) {
+  char name[260] = {};
+  LRESULT untitled = SendKdm(doc, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(name));
+  if (saveAs || untitled == 1 || !name[0])
+    SendKdm(doc, KDM_SAVEAS);
+  else
+    SendKdm(doc, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(name));
+}
+
+LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  Kernel& k = K();
+  WORD id = LOWORD(wParam);
+  HWND doc = ActiveDocument();
+  switch (id) {
+    case IDM_KRN_NEW:
+      RunNewCommand();
+      return 0;
+    case IDM_KRN_OPEN:
+      RunOpenCommand();
+      return 0;
+    case IDM_KRN_SAVE:
+    case IDM_KRN_SAVEAS:
+      if (doc) SaveDocument(doc, id == IDM_KRN_SAVEAS);
+      return 0;
+    case IDM_KRN_CLOSE:
+      if (doc) CloseDocument(doc);
+      return 0;
+    case IDM_KRN_EXIT:
+      SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case IDM_KRN_CASCADE:
+      SendMessage(k.client, WM_MDICASCADE, 0, 0);
+      return 0;
+    case IDM_KRN_TILE:
+      SendMessage(k.client, WM_MDITILE, MDITILE_VERTICAL, 0);
+      return 0;
+    case IDM_KRN_ARRANGE:
+      SendMessage(k.client, WM_MDIICONARRANGE, 0, 0);
+      return 0;
+    case IDM_KRN_CLOSEALL:
+      CloseAllDocuments(false);
+      return 0;
+    case IDM_KRN_HELPINDEX:
+    case IDM_KRN_HELPKEYS:
+    case IDM_KRN_HELPCOMMANDS:
+    case IDM_KRN_HELPPROCEDURES:
+    case IDM_KRN_HELPUSING:
+    case IDM_KRN_HELPGLOSSARY:
+      ShowHelpTopic(id);
+      return 0;
+    case IDM_KRN_ABOUT:
+      ShowAbout();
+      return 0;
+    default:
+      break;
+  }
+  if (id >= IDM_KRN_FIRSTCHILD) return DefFrameProc(hwnd, k.client, WM_COMMAND, wParam, lParam);
+  if (doc) return SendMessage(doc, WM_COMMAND, wParam, lParam);
+  return DefFrameProc(hwnd, k.client, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Kernel& k = K();
+  switch (msg) {
+    case WM_CREATE: {
+      k.frame = hwnd;
+      CLIENTCREATESTRUCT ccs{};
+      ccs.hWindowMenu = GetSubMenu(k.kernelMenu, kWindowMenuPosition);
+      ccs.idFirstChild = IDM_KRN_FIRSTCHILD;
+      k.client = CreateWindow("MDICLIENT", nullptr,
+                              WS_CHILD | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE,
+                              0, 0, 0, 0, hwnd, WordToHandle<HMENU>(1), KernelInstance(), &ccs);
+      k.status = CreateWindow(kStatusClass, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 0,
+                              hwnd, WordToHandle<HMENU>(2), KernelInstance(), nullptr);
+      return k.client && k.status ? 0 : -1;
+    }
+    case WM_SIZE: {
+      int cx = LOWORD(lParam), cy = HIWORD(lParam), sh = StatusHeight();
+      if (k.status) MoveWindow(k.status, 0, cy - sh, cx, sh, TRUE);
+      if (k.client) MoveWindow(k.client, 0, 0, cx, cy > sh ? cy - sh : 0, TRUE);
+      return 0;
+    }
+    case WM_INITMENU: {
+      HMENU menu = reinterpret_cast<HMENU>(wParam);
+      HWND doc = ActiveDocument();
+      SetKernelItemStates(menu, doc != nullptr);
+      if (doc) SendKdm(doc, KDM_INITMENU, wParam);
+      return 0;
+    }
+    case WM_COMMAND:
+      return OnCommand(hwnd, wParam, lParam);
+    case WM_QUERYENDSESSION:
+      return CloseAllDocuments(true) ? TRUE : FALSE;
+    case WM_CLOSE:
+      if (CloseAllDocuments(true)) DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      if (k.documentMenu) {
+        SetMenu(hwnd, k.kernelMenu);
+        DestroyMenu(k.documentMenu);
+        k.documentMenu = nullptr;
+      }
+      k.frame = k.client = k.status = nullptr;
+      if (g_filterHook) {
+        UnhookWindowsHookEx(g_filterHook);
+        g_filterHook = nullptr;
+      }
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefFrameProc(hwnd, k.client, msg, wParam, lParam);
+}
+
+std::string RowDisplayText() {
+  Kernel& k = K();
+  char text[80] = {};
+  switch (k.rowMode) {
+    case 1:
+      snprintf(text, sizeof text, "Counting rows: %ld", static_cast<long>(k.rowB));
+      break;
+    case 2:
+      snprintf(text, sizeof text, "%ld rows", static_cast<long>(k.rowB));
+      break;
+    case 3:
+      if (k.rowA < 0)
+        snprintf(text, sizeof text, "Row - of %ld", static_cast<long>(k.rowB));
+      else
+        snprintf(text, sizeof text, "Row %ld of %ld", static_cast<long>(k.rowA),
+                 static_cast<long>(k.rowB));
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Kernel& k = K();
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      SetBkMode(dc, TRANSPARENT);
+      SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+      RECT left = rc;
+      left.left += 4;
+      DrawText(dc, k.statusText.c_str(), -1, &left, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+      int x = rc.right - 4;
+      for (WORD bit : {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS}) {
+        if (!(k.indicators & bit)) continue;
+        std::string t = StatusIndicatorText(bit);
+        SIZE size{};
+        GetTextExtentPoint(dc, t.c_str(), static_cast<int>(t.size()), &size);
+        RECT box;
+        SetRect(&box, x - size.cx - 8, rc.top + 1, x, rc.bottom - 1);
+        HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+        HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, box.left, box.top, box.right, box.bottom);
+        SelectObject(dc, brush);
+        SelectObject(dc, pen);
+        DrawText(dc, t.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        x = box.left - 4;
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_TIMER:
+      if (wParam == kStatusClearTimer) {
+        KillTimer(hwnd, kStatusClearTimer);
+        k.statusText.clear();
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK DialogHelpFilter(int code, WPARAM wParam, LPARAM lParam) {
+  MSG* msg = reinterpret_cast<MSG*>(lParam);
+  if (code == MSGF_DIALOGBOX && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
+    HWND dialog = msg->hwnd;
+    while (dialog && (GetWindowLong(dialog, GWL_STYLE) & WS_CHILD)) dialog = GetParent(dialog);
+    if (dialog) {
+      SendMessage(dialog, KDM_HELP, 0, reinterpret_cast<LPARAM>(&KernelHelpCallback));
+      return 1;
+    }
+  }
+  return CallNextHookEx(g_filterHook, code, wParam, lParam);
+}
+
+bool RegisterClasses() {
+  static bool done = false;
+  if (done) return true;
+  WNDCLASS wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = FrameProc;
+  wc.hInstance = KernelInstance();
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = WordToHandle<HBRUSH>(COLOR_APPWORKSPACE + 1);
+  wc.lpszClassName = kFrameClass;
+  if (!RegisterClass(&wc)) return false;
+  wc.lpfnWndProc = StatusProc;
+  wc.hbrBackground = WordToHandle<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kStatusClass;
+  if (!RegisterClass(&wc)) return false;
+  done = RegisterHelpClass() && RegisterInfoWindowClass();
+  return done;
+}
+
+}  // namespace
+
+HWND CreateFrame(int showCommand) {
+  Kernel& k = K();
+  if (k.frame) return k.frame;
+  if (!RegisterClasses()) return nullptr;
+  k.kernelMenu = LoadMenu(KernelInstance(), "KERNELMENU");
+  if (!k.kernelMenu) {
+    LogNote("the kernel's menu resource is missing");
+    return nullptr;
+  }
+  HWND frame = CreateWindow(kFrameClass, "Orvek", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                            CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, k.kernelMenu,
+                            KernelInstance(), nullptr);
+  if (!frame) return nullptr;
+  if (!g_filterHook) g_filterHook = SetWindowsHookEx(WH_MSGFILTER, DialogHelpFilter, KernelInstance(), nullptr);
+  ShowWindow(frame, showCommand);
+  UpdateWindow(frame);
+  return frame;
+}
+
+HWND FrameWindow() { return K().frame; }
+HWND MdiClient() { return K().client; }
+HWND StatusLine() { return K().status; }
+std::string StatusText() { return K().statusText; }
+WORD StatusIndicators() { return K().indicators; }
+
+std::string StatusIndicatorText(WORD bit) {
+  switch (bit) {
+    case STATIND_ROWS:
+    case STATIND_ROWCOUNT:
+    case STATIND_POSITION:
+      return RowDisplayText();
+    case STATIND_BACKFETCH:
+      return "FETCH";
+    case STATIND_LOCKSFREE:
+      return "NO LOCKS";
+    case STATIND_OUTOFDATE:
+      return "OLD";
+  }
+  return {};
+}
+
+void RepaintStatusLine() {
+  if (K().status) InvalidateRect(K().status, nullptr, TRUE);
+}
+
+void SetStatusText(const std::string& text, UINT clearAfterMs) {
+  Kernel& k = K();
+  k.statusText = text;
+  if (k.status) {
+    KillTimer(k.status, kStatusClearTimer);
+    if (clearAfterMs) SetTimer(k.status, kStatusClearTimer, clearAfterMs, nullptr);
+    InvalidateRect(k.status, nullptr, TRUE);
+    UpdateWindow(k.status);
+  }
+}
+
+void RestoreKernelMenu() {
+  Kernel& k = K();
+  if (!k.client || !k.kernelMenu) return;
+  SendMessage(k.client, WM_MDISETMENU, 0,
+              MAKELONG(HandleToWord(k.kernelMenu),
+                       HandleToWord(GetSubMenu(k.kernelMenu, kWindowMenuPosition))));
+  DrawMenuBar(k.frame);
+  if (k.documentMenu) DestroyMenu(k.documentMenu);
+  k.documentMenu = nullptr;
+}
+
+bool TranslateFrameMessage(MSG* msg) {
+  Kernel& k = K();
+  std::erase_if(k.modeless, [](const auto& m) { return !IsWindow(m.first); });
+  const auto modeless = k.modeless;
+  for (const auto& m : modeless)
+    if (IsDialogMessage(m.first, msg)) return true;
+  if (!k.client) return false;
+  if (TranslateMDISysAccel(k.client, msg)) return true;
+  HWND doc = ActiveDocument();
+  int type = DocTypeOfWindow(doc);
+  if (type >= 0) {
+    HACCEL accel = k.types[type].info.accelerators;
+    if (accel && TranslateAccelerator(k.frame, accel, msg)) return true;
+  }
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && doc &&
+      (msg->hwnd == doc || IsChild(doc, msg->hwnd))) {
+    SendKdm(doc, KDM_HELP, 0, reinterpret_cast<LPARAM>(&KernelHelpCallback));
+    return true;
+  }
+  return false;
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  while (GetMessage(&msg, nullptr, 0, 0)) {
+    if (TranslateFrameMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+}  // namespace appkrn
+
+using namespace appkrn;
+
+extern "C" {
+
+void MENUSETMENU(BOOL activate, WORD, LPARAM menuAndPosition) {
+  Kernel& k = K();
+  if (!k.client) return;
+  if (!activate) {
+    RestoreKernelMenu();
+    return;
+  }
+  HMENU menu = WordToHandle<HMENU>(LOWORD(menuAndPosition));
+  if (!IsMenu(menu)) return;
+  HMENU windowMenu = GetSubMenu(menu, HIWORD(menuAndPosition));
+  SendMessage(k.client, WM_MDISETMENU, 0,
+              MAKELONG(HandleToWord(menu), HandleToWord(windowMenu)));
+  DrawMenuBar(k.frame);
+  if (k.documentMenu && k.documentMenu != menu) DestroyMenu(k.documentMenu);
+  k.documentMenu = menu;
+}
+
+void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) {
+  Kernel& k = K();
+  switch (operation) {
+    case STAT_PREPARE:
+    case STAT_PREPARE2:
+      k.statusOwner = window;
+      break;
+    case STAT_SHOW:
+      k.statusOwner = window;
+      k.indicators |= mask;
+      break;
+    case STAT_HIDE:
+      k.indicators &= static_cast<WORD>(~mask);
+      break;
+    case STAT_ROWMODE:
+      k.rowMode = static_cast<WORD>(a);
+      if (b) k.rowB = b;
+      break;
+    case STAT_VALUES:
+      k.rowA = a;
+      k.rowB = b;
+      break;
+    default:
+      return;
+  }
+  RepaintStatusLine();
+}
+
+void DGTLSETDOCMODELESS(HWND modeless, WORD typeIndex) {
+  Kernel& k = K();
+  // A null window takes the type's modeless windows out of the loop.
+  std::erase_if(k.modeless, [&](const auto& m) {
+    return !IsWindow(m.first) || m.first == modeless || (!modeless && m.second == typeIndex);
+  });
+  if (modeless && IsWindow(modeless)) k.modeless.emplace_back(modeless, typeIndex);
+}
+
+}  // extern "C"

@@ -1,0 +1,107 @@
+// Start-up of the program: the INI path, the document and filter modules (missing ones
+// are noted in the log and skipped), the frame, a document named on the command line,
+// then the message loop or a script.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_host.h"
+#include "platform/appkrn/docs/kernel_internal.h"
+
+namespace appkrn {
+
+namespace {
+
+std::vector<std::string> Tokens(const std::string& text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    size_t j = i;
+    while (j < text.size() && text[j] != ' ') ++j;
+    if (j > i) out.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& args, size_t from) {
+  std::string out;
+  for (size_t i = from; i < args.size(); ++i) {
+    if (!out.empty()) out += ' ';
+    out += args[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool OpenFromCommandLine(const std::vector<std::string>& args) {
+  Kernel& k = K();
+  if (args.empty()) return false;
+  for (auto& type : k.types) {
+    if (!type.activity.registered || !type.parseCommandLine) continue;
+    std::vector<std::string> pattern = Tokens(type.activity.openCommand);
+    std::vector<std::string> switches;
+    for (const auto& t : pattern) {
+      if (t.find('%') != std::string::npos) break;
+      switches.push_back(t);
+    }
+    if (switches.empty() || switches.size() >= args.size() + 1) continue;
+    bool match = switches.size() <= args.size();
+    for (size_t i = 0; match && i < switches.size(); ++i)
+      match = lstrcmpi(switches[i].c_str(), args[i].c_str()) == 0;
+    if (!match) continue;
+    std::string tail = Join(args, switches.size());
+    return type.parseCommandLine(k.frame, k.frame, tail.c_str()) != FALSE;
+  }
+  if (args.size() == 1) {
+    int type = TypeOfFileName(args[0].c_str());
+    if (type >= 0) return CreateDocument(type, KRNCREATEDOC_OPEN, "", "", "", args[0].c_str()) != nullptr;
+  }
+  return false;
+}
+
+int RunProgram(int argc, char** argv) {
+  std::vector<std::string> rest;
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--script" && i + 1 < argc) {
+      script = argv[++i];
+    } else if (a == "--ini" && i + 1 < argc) {
+      K().iniPath = argv[++i];
+    } else if (a == "--help") {
+      std::printf("usage: orvek [--ini PATH] [--script FILE] [document command line]\n");
+      return 0;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  for (const auto& name : StandardDocumentModules()) LoadDocumentModule(name);
+  for (const auto& name : StandardFilterModules()) LoadFilterModule(name);
+  if (!CreateFrame(script.empty() ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED)) {
+    std::fprintf(stderr, "orvek: the frame window cannot be created\n");
+    return 1;
+  }
+  if (!rest.empty() && !OpenFromCommandLine(rest))
+    LogNote("no document type takes the command line \"" + Join(rest, 0) + "\"");
+  int code = 0;
+  if (!script.empty()) {
+    std::string failure;
+    code = RunScript(script, failure);
+    if (code) std::fprintf(stderr, "orvek: script failed: %s\n", failure.c_str());
+    if (FrameWindow()) {
+      CloseAllDocuments(true);
+      if (FrameWindow()) DestroyWindow(FrameWindow());
+    }
+  } else {
+    code = RunMessageLoop();
+  }
+  UnloadModules();
+  return code;
+}
+
+}  // namespace appkrn

@@ -1,0 +1,348 @@
+// Scripted runs: one action a line, carried out on the running kernel through the
+// window layer's automation (input, modal answers, the queue). docs/scripting.md
+// gives the grammar. A script stops at the first line that fails and reports it.
+//
+// Dialogs are modal, so their answers are given before the command that opens them:
+// an "answer dialog NAME" block holds the field actions run once the dialog is up.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_host.h"
+#include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
+#include "platform/win/automation_menu.h"
+
+namespace appkrn {
+
+namespace {
+
+namespace au = win::automation;
+
+// Splits a line into words; "quoted text" is one word ("" inside for a quote).
+bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    if (line[i] == '"') {
+      std::string w;
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            w += '"';
+            i += 2;
+            continue;
+          }
+          closed = true;
+          ++i;
+          break;
+        }
+        w += line[i++];
+      }
+      if (!closed) {
+        error = "unclosed quote";
+        return false;
+      }
+      words.push_back(w);
+    } else {
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+      words.push_back(line.substr(i, j - i));
+      i = j;
+    }
+  }
+  return true;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool ParseInt(const std::string& s, int& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long v = strtol(s.c_str(), &end, 0);
+  if (*end) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// A window named by the script: "frame", "active" (the active document), "focus",
+// "class:NAME", "id:N" (a child of the active dialog or document) or a window text.
+HWND FindWindowSpec(const std::string& spec) {
+  if (spec == "frame") return FrameWindow();
+  if (spec == "active") return ActiveDocument();
+  if (spec == "focus") return GetFocus();
+  if (spec.rfind("class:", 0) == 0) {
+    au::WindowQuery q;
+    q.className = spec.substr(6);
+    return au::FindFirst(q);
+  }
+  au::WindowQuery q;
+  q.text = spec;
+  return au::FindFirst(q);
+}
+
+struct DialogAction {
+  std::vector<std::string> words;
+  int line;
+};
+
+class ScriptRun {
+ public:
+  ScriptRun(std::string folder) : folder_(std::move(folder)) {}
+
+  int Run(const std::vector<std::string>& lines, std::string& failure) {
+    for (size_t n = 0; n < lines.size(); ++n) {
+      std::string line = lines[n];
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::string> words;
+      std::string error;
+      if (!SplitWords(line, words, error)) return Fail(failure, n, line, error);
+      if (words.empty() || words[0][0] == '#') continue;
+      if (Lower(words[0]) == "answer" && words.size() >= 3 && Lower(words[1]) == "dialog") {
+        // Collect the block up to "end".
+        auto actions = std::make_shared<std::vector<DialogAction>>();
+        size_t start = n;
+        bool closed = false;
+        for (++n; n < lines.size(); ++n) {
+          std::vector<std::string> w;
+          std::string e;
+          std::string l = lines[n];
+          if (!l.empty() && l.back() == '\r') l.pop_back();
+          if (!SplitWords(l, w, e)) return Fail(failure, n, l, e);
+          if (w.empty() || w[0][0] == '#') continue;
+          if (Lower(w[0]) == "end") {
+            closed = true;
+            break;
+          }
+          actions->push_back({w, static_cast<int>(n + 1)});
+        }
+        if (!closed) return Fail(failure, start, lines[start], "answer block without end");
+        int uses = 1;
+        if (words.size() >= 4 && !ParseInt(words[3], uses)) return Fail(failure, start, lines[start], "bad use count");
+        std::string* firstError = &dialogError_;
+        au::AnswerDialog(words[2], [actions, firstError](HWND dialog) {
+          for (const auto& a : *actions) {
+            std::string e;
+            if (!DialogStep(dialog, a.words, e) && firstError->empty())
+              *firstError = "line " + std::to_string(a.line) + ": " + e;
+          }
+        }, uses);
+        continue;
+      }
+      if (!Step(words, error)) return Fail(failure, n, line, error);
+      if (!dialogError_.empty()) return Fail(failure, n, line, "in a dialog answer, " + dialogError_);
+    }
+    return 0;
+  }
+
+ private:
+  static int Fail(std::string& failure, size_t n, const std::string& line, const std::string& why) {
+    failure = "line " + std::to_string(n + 1) + ": " + line + ": " + why;
+    return 1;
+  }
+
+  // Field actions, in a dialog answer or on a modeless dialog.
+  static bool DialogStep(HWND dialog, const std::vector<std::string>& w, std::string& error) {
+    std::string verb = Lower(w[0]);
+    int id = 0;
+    if (verb == "press" && w.size() == 2) {
+      std::string name = Lower(w[1]);
+      if (name == "ok") return au::PressButton(dialog, IDOK) || (error = "no OK button", false);
+      if (name == "cancel") return au::PressButton(dialog, IDCANCEL) || (error = "no Cancel button", false);
+      if (ParseInt(w[1], id)) return au::PressButton(dialog, id) || (error = "no button " + w[1], false);
+      return au::PressButtonText(dialog, w[1]) || (error = "no button \"" + w[1] + "\"", false);
+    }
+    if (w.size() < 3 || !ParseInt(w[1], id)) {
+      error = "expected: set|check|pick ID VALUE, press BUTTON, expect ID TEXT";
+      return false;
+    }
+    if (verb == "set") return au::SetFieldText(dialog, id, w[2]) || (error = "no field " + w[1], false);
+    if (verb == "pick") return au::PickRow(dialog, id, w[2]) || (error = "no row \"" + w[2] + "\" in " + w[1], false);
+    if (verb == "check") {
+      int state = 0;
+      if (!ParseInt(w[2], state)) return error = "check state is 0, 1 or 2", false;
+      return au::SetCheck(dialog, id, state) || (error = "no check box " + w[1], false);
+    }
+    if (verb == "expect") {
+      std::string have = au::FieldText(dialog, id);
+      return have == w[2] || (error = "field " + w[1] + " shows \"" + have + "\"", false);
+    }
+    error = "unknown dialog action " + w[0];
+    return false;
+  }
+
+  std::string Path(const std::string& p) const {
+    return p.empty() || p[0] == '/' ? p : folder_ + "/" + p;
+  }
+
+  bool Idle(std::string& error) {
+    au::RunUntilIdle();
+    if (au::QuitCode()) {
+      error = "the program ended";
+      return false;
+    }
+    return true;
+  }
+
+  bool Step(const std::vector<std::string>& w, std::string& error) {
+    std::string verb = Lower(w[0]);
+    HWND frame = FrameWindow();
+    if (!frame) {
+      error = "the frame window is gone";
+      return false;
+    }
+    if (verb == "menu" && w.size() == 2) {
+      int id = 0;
+      bool chosen = ParseInt(w[1], id) ? au::ChooseMenuCommand(frame, id) : au::ChooseMenuPath(frame, w[1]);
+      if (!chosen) return error = "no enabled menu item " + w[1], false;
+      return Idle(error);
+    }
+    if (verb == "key" && w.size() == 2) {
+      if (!au::PressChord(w[1])) return error = "unknown key " + w[1], false;
+      return Idle(error);
+    }
+    if (verb == "type" && w.size() == 2) {
+      au::TypeText(w[1]);
+      return Idle(error);
+    }
+    if (verb == "click" && w.size() == 4) {
+      int x = 0, y = 0;
+      HWND target = FindWindowSpec(w[1]);
+      if (!target) return error = "no window " + w[1], false;
+      if (!ParseInt(w[2], x) || !ParseInt(w[3], y)) return error = "bad point", false;
+      au::ClickWindow(target, x, y);
+      return Idle(error);
+    }
+    if (verb == "answer" && w.size() >= 4 && Lower(w[1]) == "messagebox") {
+      static const std::pair<const char*, int> buttons[] = {
+          {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+          {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO}};
+      int id = 0;
+      for (const auto& b : buttons)
+        if (Lower(w[3]) == b.first) id = b.second;
+      if (!id && !ParseInt(w[3], id)) return error = "unknown button " + w[3], false;
+      int uses = 1;
+      if (w.size() >= 5 && !ParseInt(w[4], uses)) return error = "bad use count", false;
+      au::AnswerMessageBox(w[2], id, uses);
+      return true;
+    }
+    if (verb == "dialog" && w.size() >= 3) {
+      // A field action on a modeless dialog or window that is up now.
+      HWND target = FindWindowSpec(w[1]);
+      if (!target) return error = "no window " + w[1], false;
+      std::vector<std::string> rest(w.begin() + 2, w.end());
+      if (!DialogStep(target, rest, error)) return false;
+      return Idle(error);
+    }
+    if (verb == "new" && w.size() >= 3) {
+      // new TYPE DATABASE [USER [PASSWORD]]: File > New without its dialogs.
+      int type = -1;
+      for (int i = 0; i < DocTypeCount(); ++i)
+        if (lstrcmpi(DocType(i)->shortName, w[1].c_str()) == 0 || lstrcmpi(DocType(i)->className, w[1].c_str()) == 0)
+          type = i;
+      if (type < 0) return error = "no document type " + w[1], false;
+      std::string user = w.size() > 3 ? w[3] : "", password = w.size() > 4 ? w[4] : "";
+      HWND doc = CreateDocument(type, KRNCREATEDOC_NEW, w[2].c_str(), user.c_str(), password.c_str(), "");
+      explicit_bzero(password.data(), password.size());
+      if (!doc) return error = "the document was not created", false;
+      return Idle(error);
+    }
+    if (verb == "open" && w.size() == 2) {
+      int type = TypeOfFileName(w[1].c_str());
+      if (type < 0) return error = "no document type opens " + w[1], false;
+      if (!CreateDocument(type, KRNCREATEDOC_OPEN, "", "", "", Path(w[1]).c_str()))
+        return error = "the document was not opened", false;
+      return Idle(error);
+    }
+    if (verb == "wait" && w.size() == 2 && Lower(w[1]) == "idle") return Idle(error);
+    if (verb == "wait" && w.size() == 2) {
+      int ms = 0;
+      if (!ParseInt(w[1], ms) || ms < 0) return error = "wait idle or wait MILLISECONDS", false;
+      au::AdvanceClock(static_cast<DWORD>(ms));
+      return Idle(error);
+    }
+    if (verb == "screenshot" && (w.size() == 2 || w.size() == 3)) {
+      HWND target = nullptr;
+      if (w.size() == 3 && !(target = FindWindowSpec(w[2]))) return error = "no window " + w[2], false;
+      au::RunUntilIdle();
+      if (!WinWriteScreenPng(target, Path(w[1]).c_str())) return error = "cannot write " + w[1], false;
+      return true;
+    }
+    if (verb == "write-text" && (w.size() == 2 || w.size() == 3)) {
+      HWND target = w.size() == 3 ? FindWindowSpec(w[2]) : FrameWindow();
+      if (!target) return error = "no window " + w[2], false;
+      std::ofstream out(Path(w[1]), std::ios::binary);
+      out << au::DumpTree(target);
+      if (!out) return error = "cannot write " + w[1], false;
+      return true;
+    }
+    if (verb == "assert-window" && w.size() == 2) {
+      return FindWindowSpec(w[1]) != nullptr || (error = "no window " + w[1], false);
+    }
+    if (verb == "assert-text" && w.size() == 3) {
+      HWND target = FindWindowSpec(w[1]);
+      if (!target) return error = "no window " + w[1], false;
+      char text[512] = {};
+      GetWindowText(target, text, sizeof text);
+      return w[2] == text || (error = "the window shows \"" + std::string(text) + "\"", false);
+    }
+    if (verb == "assert-status" && w.size() == 2) {
+      return StatusText() == w[1] || (error = "the status line shows \"" + StatusText() + "\"", false);
+    }
+    if (verb == "assert-messagebox" && w.size() == 2) {
+      for (const auto& m : au::MessageBoxesShown())
+        if (m.text.find(w[1]) != std::string::npos || m.caption == w[1]) return true;
+      return error = "no message box showed \"" + w[1] + "\"", false;
+    }
+    if (verb == "assert-documents" && w.size() == 2) {
+      int n = 0;
+      if (!ParseInt(w[1], n)) return error = "a number of documents", false;
+      int have = static_cast<int>(Documents().size());
+      return have == n || (error = std::to_string(have) + " documents are open", false);
+    }
+    error = "unknown action";
+    return false;
+  }
+
+  std::string folder_;
+  std::string dialogError_;
+};
+
+}  // namespace
+
+int RunScriptText(const std::string& text, const std::string& folder, std::string& failure) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ScriptRun run(folder);
+  int r = run.Run(lines, failure);
+  au::ClearAnswers();
+  return r;
+}
+
+int RunScript(const std::string& path, std::string& failure) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    failure = "cannot read " + path;
+    return 1;
+  }
+  std::stringstream all;
+  all << in.rdbuf();
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  return RunScriptText(all.str(), folder, failure);
+}
+
+}  // namespace appkrn

@@ -1,0 +1,238 @@
+// The kernel's own file dialog (open, save as, templates): a folder list, the files of
+// the folder that match the chosen type's filter, and the file name field. Paths are
+// host paths; names are matched without regard to case, as the documents upper-case
+// their file names.
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/docs/kernel_internal.h"
+#include "resources/appkrn/appkrn_ids.h"
+
+namespace appkrn {
+
+namespace {
+
+struct FilterChoice {
+  std::string text;
+  std::string pattern;  // "*.JQY"
+  int type;             // -1: all files
+};
+
+struct FileDialogState {
+  FileDialogInfo* info = nullptr;
+  bool save = false;
+  std::string folder;
+  std::vector<FilterChoice> filters;
+};
+
+FileDialogState* g_state = nullptr;
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string CurrentFolder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? buffer : "/";
+}
+
+void FillLists(HWND dialog) {
+  FileDialogState& s = *g_state;
+  SendDlgItemMessage(dialog, IDC_FILE_LIST, LB_RESETCONTENT, 0, 0);
+  SendDlgItemMessage(dialog, IDC_FILE_FOLDERS, LB_RESETCONTENT, 0, 0);
+  SetDlgItemText(dialog, IDC_FILE_FOLDER, s.folder.c_str());
+  int sel = static_cast<int>(SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_GETCURSEL, 0, 0));
+  std::string pattern = sel >= 0 && sel < static_cast<int>(s.filters.size()) ? s.filters[sel].pattern : "*";
+  SendDlgItemMessage(dialog, IDC_FILE_FOLDERS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(".."));
+  DIR* dir = opendir(s.folder.c_str());
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string full = s.folder + "/" + name;
+    if (IsDirectory(full)) {
+      if (name[0] != '.')
+        SendDlgItemMessage(dialog, IDC_FILE_FOLDERS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    } else if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) {
+      SendDlgItemMessage(dialog, IDC_FILE_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    }
+  }
+  closedir(dir);
+}
+
+std::string ListText(HWND dialog, int id) {
+  int row = static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCURSEL, 0, 0));
+  if (row < 0) return {};
+  char text[260] = {};
+  SendDlgItemMessage(dialog, id, LB_GETTEXT, row, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+void EnterFolder(HWND dialog, const std::string& name) {
+  FileDialogState& s = *g_state;
+  if (name == "..") {
+    size_t slash = s.folder.find_last_of('/');
+    s.folder = slash == 0 || slash == std::string::npos ? "/" : s.folder.substr(0, slash);
+  } else {
+    s.folder = s.folder == "/" ? "/" + name : s.folder + "/" + name;
+  }
+  FillLists(dialog);
+}
+
+// OK: a folder typed into the name field is entered, a file is taken.
+bool Accept(HWND dialog) {
+  FileDialogState& s = *g_state;
+  char typed[260] = {};
+  GetDlgItemText(dialog, IDC_FILE_NAME, typed, sizeof typed);
+  std::string name = typed;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  if (name.empty()) return false;
+  std::string full = name[0] == '/' ? name : s.folder + "/" + name;
+  if (IsDirectory(full)) {
+    s.folder = full;
+    SetDlgItemText(dialog, IDC_FILE_NAME, "");
+    FillLists(dialog);
+    return false;
+  }
+  int sel = static_cast<int>(SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_GETCURSEL, 0, 0));
+  const FilterChoice* filter = sel >= 0 && sel < static_cast<int>(s.filters.size()) ? &s.filters[sel] : nullptr;
+  if (s.save && filter && filter->pattern.size() > 2 && filter->pattern.compare(0, 2, "*.") == 0 &&
+      full.find('.', full.find_last_of('/') + 1) == std::string::npos)
+    full += filter->pattern.substr(1);
+  struct stat st;
+  bool exists = stat(full.c_str(), &st) == 0;
+  if (!s.save && !exists) {
+    MessageBox(dialog, "The file does not exist.", s.info->caption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  if (s.save && exists &&
+      MessageBox(dialog, "The file exists. Replace it?", s.info->caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return false;
+  if (full.size() >= sizeof s.info->fileName) {
+    MessageBox(dialog, "The path is too long.", s.info->caption, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  strcpy(s.info->fileName, full.c_str());
+  if (filter && s.info->typeIndex == 0xFFFF && filter->type >= 0) s.info->typeIndex = static_cast<WORD>(filter->type);
+  if (s.info->flags & FDI_DESCRIPTION)
+    GetDlgItemText(dialog, IDC_FILE_DESCRIPTION, s.info->description, sizeof s.info->description);
+  return true;
+}
+
+BOOL CALLBACK FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+  FileDialogState& s = *g_state;
+  switch (msg) {
+    case WM_INITDIALOG: {
+      if (s.info->caption[0]) SetWindowText(dialog, s.info->caption);
+      for (const auto& f : s.filters)
+        SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.text.c_str()));
+      SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_SETCURSEL, 0, 0);
+      SendDlgItemMessage(dialog, IDC_FILE_NAME, EM_LIMITTEXT, 128, 0);
+      bool description = (s.info->flags & FDI_DESCRIPTION) != 0;
+      ShowWindow(GetDlgItem(dialog, IDC_FILE_DESCRIPTION), description ? SW_SHOW : SW_HIDE);
+      ShowWindow(GetDlgItem(dialog, IDC_FILE_DESCLABEL), description ? SW_SHOW : SW_HIDE);
+      SetDlgItemText(dialog, IDC_FILE_DESCRIPTION, s.info->description);
+      std::string given = s.info->fileName;
+      size_t slash = given.find_last_of("/\\");
+      if (slash != std::string::npos && given[0] == '/') {
+        s.folder = given.substr(0, slash == 0 ? 1 : slash);
+        given = given.substr(slash + 1);
+      }
+      SetDlgItemText(dialog, IDC_FILE_NAME, given.c_str());
+      FillLists(dialog);
+      DGTLCENTERDIALOG(dialog);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_FILE_LIST:
+          if (HIWORD(lParam) == LBN_SELCHANGE || HIWORD(lParam) == LBN_DBLCLK)
+            SetDlgItemText(dialog, IDC_FILE_NAME, ListText(dialog, IDC_FILE_LIST).c_str());
+          if (HIWORD(lParam) == LBN_DBLCLK && Accept(dialog)) EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDC_FILE_FOLDERS:
+          if (HIWORD(lParam) == LBN_DBLCLK) EnterFolder(dialog, ListText(dialog, IDC_FILE_FOLDERS));
+          return TRUE;
+        case IDC_FILE_TYPES:
+          if (HIWORD(lParam) == CBN_SELCHANGE) FillLists(dialog);
+          return TRUE;
+        case IDOK:
+          if (Accept(dialog)) EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+void AddTypeFilter(std::vector<FilterChoice>& out, int type, bool templates) {
+  const DocTypeInfo* t = DocType(type);
+  if (!t) return;
+  const char* pattern = templates ? t->templateFilter : t->fileFilter;
+  const char* text = templates ? t->templateTypeText : t->fileTypeText;
+  if (!pattern[0]) return;
+  std::string label = text[0] ? text : pattern;
+  out.push_back({label, pattern, type});
+}
+
+BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save) {
+  if (!info) return FALSE;
+  FileDialogState state;
+  state.info = info;
+  state.save = save;
+  state.folder = CurrentFolder();
+  bool templates = (info->flags & FDI_TEMPLATE) != 0;
+  if (info->typeIndex == 0xFFFF) {
+    for (int i = 0; i < DocTypeCount(); ++i) AddTypeFilter(state.filters, i, templates);
+  } else {
+    AddTypeFilter(state.filters, info->typeIndex, templates);
+  }
+  state.filters.push_back({"All files (*.*)", "*", -1});
+  FileDialogState* outer = g_state;
+  g_state = &state;
+  int r = DialogBox(KernelInstance(), "FILEDIALOG", owner ? owner : K().frame, FileDialogProc);
+  g_state = outer;
+  return r == IDOK;
+}
+
+}  // namespace
+
+int TypeOfFileName(const char* fileName) {
+  if (!fileName) return -1;
+  const char* base = fileName;
+  for (const char* p = fileName; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  for (int i = 0; i < DocTypeCount(); ++i) {
+    const DocTypeInfo* t = DocType(i);
+    if (t->fileFilter[0] && fnmatch(t->fileFilter, base, FNM_CASEFOLD) == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace appkrn
+
+using namespace appkrn;
+
+extern "C" {
+
+BOOL SVASDODLGSAVEAS(HWND owner, FileDialogInfo* info) { return RunFileDialog(owner, info, true); }
+BOOL OPENDODLGOPEN(HWND owner, FileDialogInfo* info) { return RunFileDialog(owner, info, false); }
+BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info) {
+  if (!info) return FALSE;
+  info->flags |= FDI_TEMPLATE;
+  return RunFileDialog(K().frame, info, false);
+}
+
+}  // extern "C"
