@@ -676,9 +676,9 @@ int OBXMGETOBJECTDESCRIPTION(DWORD object, LPSTR buffer, int size) {
   std::string text;
   if (o->kind == OBXK_PICTURE) {
     text = o->format == OBXF_BMP ? "Bitmap-Bild" : o->format == OBXF_PNG ? "PNG-Bild" : "Metadatei";
-    if (o->linked) text += " (verkn\xFCpft): " + o->name;
+    if (o->linked) text += " (verkn\xFCpft): " + BaseName(o->name);
   } else {
-    text = (o->linked ? "Verkn\xFCpfte Datei: " : "Eingebettete Datei: ") + o->name;
+    text = (o->linked ? "Verkn\xFCpfte Datei: " : "Eingebettete Datei: ") + BaseName(o->name);
   }
   int n = static_cast<int>(std::min<size_t>(text.size(), static_cast<size_t>(size - 1)));
   std::memcpy(buffer, text.data(), static_cast<size_t>(n));

@@ -238,7 +238,7 @@ TEST_F(ObjectTest, PastedFilesAndTheClipboard) {
   std::vector<unsigned char> linkBytes = Bytes(link);
   DWORD again = OBXMCREATEOBJECT(client_, linkBytes.data(), static_cast<DWORD>(linkBytes.size()), 0);
   OBXMGETOBJECTDESCRIPTION(again, desc, sizeof desc);
-  EXPECT_EQ(std::string(desc), "Verkn\xFCpfte Datei: " + name);
+  EXPECT_STREQ(desc, "Verkn\xFCpfte Datei: notes.txt");
 
   // Unregistering the client deletes what it still holds.
   OBXMUNREGISTERCLIENT(client_);
