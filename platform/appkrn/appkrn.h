@@ -2,3 +2,4 @@
 #pragma once
 
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_table.h"

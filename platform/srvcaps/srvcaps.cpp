@@ -70,7 +70,7 @@ struct IntCap {
 const IntCap kInts[] = {
     {0, 64, 63, "object names: PostgreSQL cuts at 63 bytes; SQLite has no limit, 64 keeps files portable"},
     {1, 64, 63, "column names, likewise"},
-    {3, 0, 0, "expression context option: the library's default"},
+    {3, 1, 2, "expression context option: the server whose SQL the library writes (1 SQLite, 2 PostgreSQL)"},
     {5, 0, 1, "identifier case: SQLite keeps names as written (upper case by the documents); PostgreSQL folds "
               "unquoted names to lower case"},
     {7, 1, 1, "date texts are accepted for date columns on both"},
@@ -106,29 +106,34 @@ struct Function {
   bool sqlite, pg;
 };
 
-// Value and argument types use the column type codes; 0 = any.
+// The query copies these straight into the expression library's item records, so the
+// types are the library's: 0 number, 1 date, 2 text, 4 any (as the result: the type of
+// the first argument). Fields: name, value type, item class, argument count, two
+// reserved words, then argument kind (1 = the argument of a group function) and type.
 const Function kFunctions[] = {
-    {"COUNT,1,0,1,0,0,1,0", true, true},
-    {"SUM,7,0,1,0,0,1,7", true, true},
-    {"AVG,3,0,1,0,0,1,7", true, true},
-    {"MIN,0,0,1,0,0,1,0", true, true},
-    {"MAX,0,0,1,0,0,1,0", true, true},
-    {"UPPER,4,0,1,0,0,0,4", true, true},
-    {"LOWER,4,0,1,0,0,0,4", true, true},
-    {"LENGTH,1,0,1,0,0,0,4", true, true},
-    {"SUBSTR,4,0,3,0,0,0,4,0,1,0,1", true, true},
-    {"TRIM,4,0,1,0,0,0,4", true, true},
-    {"ABS,7,0,1,0,0,0,7", true, true},
-    {"ROUND,7,0,2,0,0,0,7,0,1", true, true},
-    {"COALESCE,0,0,2,0,0,0,0,0,0", true, true},
-    {"REPLACE,4,0,3,0,0,0,4,0,4,0,4", true, true},
+    {"COUNT,0,0,1,0,0,1,4", true, true},
+    {"SUM,0,0,1,0,0,1,0", true, true},
+    {"AVG,0,0,1,0,0,1,0", true, true},
+    {"MIN,4,0,1,0,0,1,4", true, true},
+    {"MAX,4,0,1,0,0,1,4", true, true},
+    {"UPPER,2,0,1,0,0,0,2", true, true},
+    {"LOWER,2,0,1,0,0,0,2", true, true},
+    {"LENGTH,0,0,1,0,0,0,2", true, true},
+    {"SUBSTR,2,0,3,0,0,0,2,0,0,0,0", true, true},
+    {"TRIM,2,0,1,0,0,0,2", true, true},
+    {"ABS,0,0,1,0,0,0,0", true, true},
+    {"ROUND,0,0,2,0,0,0,0,0,0", true, true},
+    {"COALESCE,4,0,2,0,0,0,4,0,4", true, true},
+    {"REPLACE,2,0,3,0,0,0,2,0,2,0,2", true, true},
 };
 
+// Values the server supplies, with their type in the same codes (dates, times and
+// date-times are all dates to the library). SQLite has no user name.
 const char* const kKeywords[][2] = {
-    {"CURRENT_DATE,8", "CURRENT_DATE,8"},
-    {"CURRENT_TIME,9", "LOCALTIME,9"},
-    {"CURRENT_TIMESTAMP,10", "LOCALTIMESTAMP,10"},
-    {nullptr, "USER,4"},
+    {"CURRENT_DATE,1", "CURRENT_DATE,1"},
+    {"CURRENT_TIME,1", "LOCALTIME,1"},
+    {"CURRENT_TIMESTAMP,1", "LOCALTIMESTAMP,1"},
+    {nullptr, "USER,2"},
 };
 
 SrvColTypeInfo Type(const char* name, const char* ddl, int code, int maxlen, int lenrule, int scalerule, int maxscale,

@@ -33,11 +33,13 @@ BOOL SRVCAPQUERYSERVERBOOL(int serverType, int n);
 int SRVCAPQUERYSERVERINT(int serverType, int n);
 // The text, "" when the server has none (never NULL).
 LPCSTR SRVCAPQUERYSERVERSTR(int serverType, int n);
-// Server function n as "name,valuetype,0,argcount,0,0[,argkind,argtype]..." (argument
-// kind 1 = the argument of a group function, 0 = a value; type 0 = any type) into text
-// (room for 128 bytes); FALSE past the last one.
+// Server function n as "name,valuetype,0,argcount,0,0[,argkind,argtype]..." into text
+// (room for 128 bytes); FALSE past the last one. Argument kind 1 = the argument of a
+// group function, 0 = a value; types are the expression library's (0 number, 1 date,
+// 2 text, 4 any).
 BOOL SRVCAPQUERYFUNCTIONSTR(int serverType, int n, LPSTR text);
-// Parameter keyword n (values the server supplies) as "name,valuetype"; FALSE past the last.
+// Parameter keyword n (values the server supplies) as "name,valuetype" (the same type
+// codes); FALSE past the last.
 BOOL SRVCAPQUERYPARMKEYWORDSTR(int serverType, int n, LPSTR text);
 // SRVCAPQUERYSERVERINT(serverType, 4) entries; NULL for an unknown server type.
 const SrvColTypeInfo* SRVCAPQUERYCOLTYPEINFO(int serverType);

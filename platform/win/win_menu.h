@@ -1,4 +1,5 @@
-// Menus, the menu loop, MDI and the drawn window frames.
+// Menus, the menu loop, MDI, the drawn window frames and the choice of the interactive
+// screen.
 //
 // Menus are objects behind HMENU handles (16-bit values, like every handle here): a menu
 // bar given to a window, or pop-ups hanging from its items. A pop-up item's id is the
@@ -106,5 +107,11 @@ BOOL TranslateMDISysAccel(HWND mdiClient, LPMSG msg);
 // Lines the minimised children up along the bottom of the parent; answers the height
 // of one row of icons.
 UINT ArrangeIconicWindows(HWND parent);
+
+// ---- The interactive screen ----
+// For a program run by a user: picks the SDL window (ORVEK_BACKEND=sdl) when the
+// environment names no backend and a display exists. Call before the first window is
+// made. TRUE when the SDL screen will be used.
+BOOL WinChooseInteractiveBackend();
 
 }  // extern "C"

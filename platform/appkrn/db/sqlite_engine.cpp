@@ -173,9 +173,26 @@ class SqliteStatement : public Statement {
       c.type = ColTypeFromDeclared(decl, &c.length, &c.scale);
     } else {
       // An expression: SQLite knows its type only once it runs, so judge by its text.
+      // Literals say nothing about the type ('-' in a text is no subtraction).
       std::string up;
-      for (char ch : c.name) up += static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-      if (up.rfind("COUNT(", 0) == 0 || up == "ROWID") {
+      for (size_t k = 0; k < c.name.size(); ++k) {
+        char ch = c.name[k];
+        if (ch == '\'') {
+          size_t close = c.name.find('\'', k + 1);
+          while (close != std::string::npos && close + 1 < c.name.size() && c.name[close + 1] == '\'')
+            close = c.name.find('\'', close + 2);
+          if (close == std::string::npos) break;
+          up += "''";
+          k = close;
+          continue;
+        }
+        up += static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+      }
+      while (up.size() > 2 && up.front() == '(' && up.back() == ')') up = up.substr(1, up.size() - 2);
+      if (up.find("||") != std::string::npos) {
+        c.type = kColVarchar;
+        c.length = 254;
+      } else if (up.rfind("COUNT(", 0) == 0 || up == "ROWID") {
         c.type = kColInteger;
       } else if (up.find_first_of("+-*/") != std::string::npos || up.rfind("SUM(", 0) == 0 ||
                  up.rfind("AVG(", 0) == 0 || up.rfind("TOTAL(", 0) == 0) {

@@ -151,10 +151,9 @@ extern "C" {
 void DOCNOTIFYFRAME(HWND document, WORD code) {
   switch (code) {
     case KFN_DOCCLOSING:
-      ForgetDocument(document);
-      break;
     case KFN_DOCCLOSED:
       ForgetDocument(document);
+      if (K().frame) PostMessage(K().frame, WM_KRN_DOCUMENTGONE, 0, 0);
       break;
     case KFN_BEGINDBCHANGE:
     case KFN_ENDDBCHANGE: {

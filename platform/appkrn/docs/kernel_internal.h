@@ -64,6 +64,10 @@ struct Kernel {
   HWND statusOwner = nullptr;
 };
 
+// Posted to the frame when a document closes: with no document left, the kernel's own
+// menu comes back even when the last document did not hand its menu back.
+#define WM_KRN_DOCUMENTGONE (WM_USER + 100)
+
 Kernel& K();
 std::string UpperDatabase(const char* database);
 // The database a document works on (KDM_GETDATABASE), empty when it has none.

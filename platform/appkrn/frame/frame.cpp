@@ -134,6 +134,9 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND:
       return OnCommand(hwnd, wParam, lParam);
+    case WM_KRN_DOCUMENTGONE:
+      if (k.documentMenu && Documents().empty()) RestoreKernelMenu();
+      return 0;
     case WM_QUERYENDSESSION:
       return CloseAllDocuments(true) ? TRUE : FALSE;
     case WM_CLOSE:

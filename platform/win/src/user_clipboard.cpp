@@ -65,11 +65,52 @@ void FreeAll() {
   for (auto& e : entries) FreeData(e.format, e.data);
 }
 
+const DesktopClipboard*& Bridge() {
+  static const DesktopClipboard* bridge = nullptr;
+  return bridge;
+}
+bool g_textSet = false;  // CF_TEXT set since the clipboard was opened
+
+// Takes in text another program put on the desktop clipboard.
+void Import() {
+  Clipboard& c = Clip();
+  const DesktopClipboard* b = Bridge();
+  std::string text;
+  if (!b || c.open || c.rendering || !b->takeChanged(&text)) return;
+  HWND previous = c.owner;
+  if (previous && GetWindowPtr(previous)) SendMessage(previous, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  c.owner = nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (!block) return;
+  if (char* p = static_cast<char*>(GlobalLock(block))) {
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+  }
+  c.entries.push_back({CF_TEXT, block});
+}
+
+void Export() {
+  const DesktopClipboard* b = Bridge();
+  if (!b || !g_textSet) return;
+  g_textSet = false;
+  ClipboardEntry* e = Find(CF_TEXT);
+  if (!e || !e->data) return;
+  HGLOBAL block = static_cast<HGLOBAL>(e->data);
+  const char* p = static_cast<const char*>(GlobalLock(block));
+  if (!p) return;
+  std::string text(p, strnlen(p, GlobalSize(block)));
+  GlobalUnlock(block);
+  b->publish(text);
+}
+
 bool MayWrite() {
   Clipboard& c = Clip();
   return c.open || c.rendering > 0;
 }
 }  // namespace
+
+void SetDesktopClipboard(const DesktopClipboard* bridge) { Bridge() = bridge; }
 
 void ClipboardWindowDestroyed(HWND hwnd) {
   Clipboard& c = Clip();
@@ -100,6 +141,8 @@ BOOL OpenClipboard(HWND hwnd) {
   Clipboard& c = Clip();
   if (hwnd && !GetWindowPtr(hwnd)) return FALSE;
   if (c.open) return c.openWindow == hwnd ? TRUE : FALSE;
+  Import();
+  g_textSet = false;
   c.open = true;
   c.openWindow = hwnd;
   return TRUE;
@@ -110,6 +153,7 @@ BOOL CloseClipboard() {
   if (!c.open) return FALSE;
   c.open = false;
   c.openWindow = nullptr;
+  Export();
   return TRUE;
 }
 
@@ -134,6 +178,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   } else {
     c.entries.push_back({format, data});
   }
+  if (format == CF_TEXT && data) g_textSet = true;
   return data;
 }
 
@@ -155,7 +200,10 @@ HANDLE GetClipboardData(UINT format) {
   return e ? e->data : nullptr;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return Find(format) ? TRUE : FALSE; }
+BOOL IsClipboardFormatAvailable(UINT format) {
+  Import();
+  return Find(format) ? TRUE : FALSE;
+}
 
 UINT EnumClipboardFormats(UINT format) {
   Clipboard& c = Clip();

@@ -306,6 +306,7 @@ bool NextInputMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
           s.lastKeyVk = e.vk;
           s.lastKeyTime = e.time;
           s.lastKeyChar = e.ch;
+          s.lastKeyLayoutChar = e.layoutChar;
           // Alt (or F10) opens the menu bar only when released with no key pressed since.
           if (s.lastSysKey != e.vk) s.lastSysKey = 0;
         }
@@ -422,8 +423,11 @@ BOOL TranslateMessage(const MSG* msg) {
   bool shift = ks[VK_SHIFT] & 0x80, ctrl = ks[VK_CONTROL] & 0x80, alt = ks[VK_MENU] & 0x80;
   bool caps = ks[VK_CAPITAL] & 0x01;
   int ch = 0;
-  if (s.lastKeyVk == vk && s.lastKeyTime == msg->time && s.lastKeyChar) ch = s.lastKeyChar;
-  if (!ch) {
+  bool fromLayout = s.lastKeyVk == vk && s.lastKeyTime == msg->time;
+  if (fromLayout && s.lastKeyChar) ch = s.lastKeyChar;
+  // A backend's layout that gave no character (a dead key) leaves only control characters.
+  bool layoutSaidNone = fromLayout && s.lastKeyLayoutChar && !s.lastKeyChar;
+  if (!ch && !(layoutSaidNone && !ctrl)) {
     if (ctrl && !alt) {
       if (vk >= 'A' && vk <= 'Z') ch = static_cast<int>(vk - 'A' + 1);
       else if (vk == VK_OEM_4) ch = 0x1B;

@@ -146,6 +146,7 @@ struct InputEvent {
   bool altDown = false;
   bool ctrlDown = false;
   bool repeat = false;
+  bool layoutChar = false;  // ch is the backend layout's answer, also when 0 (dead keys)
 };
 
 struct Timer {
@@ -214,6 +215,7 @@ struct UserState {
   UINT lastKeyVk = 0;
   DWORD lastKeyTime = 0;
   BYTE lastKeyChar = 0;
+  bool lastKeyLayoutChar = false;
   UINT lastSysKey = 0;  // for Alt or F10 pressed and released alone
 
   COLORREF sysColors[COLOR_ENDCOLORS + 1];
@@ -331,6 +333,15 @@ bool NextTimerDue(DWORD* due);
 
 // Clipboard: called by DestroyWindow for the clipboard's owner and opener.
 void ClipboardWindowDestroyed(HWND hwnd);
+// A desktop clipboard a backend bridges CF_TEXT to (Windows-1252 texts). Before the
+// clipboard is opened or asked about, text another program put there since the last
+// exchange replaces what the layer's clipboard holds; when the clipboard is closed
+// after CF_TEXT was set, that text goes to the desktop.
+struct DesktopClipboard {
+  bool (*takeChanged)(std::string* text);
+  void (*publish)(const std::string& text);
+};
+void SetDesktopClipboard(const DesktopClipboard* bridge);
 
 // Automation hooks into the queue
 using IdleAction = std::function<void()>;

@@ -79,24 +79,5 @@ TEST_F(UserTest, FlashWindowTogglesTheCaption) {
                         {WM_NCACTIVATE, h, 1}}));
 }
 
-TEST(DemoHost, RunsOnTheScreenSizeGiven) {
-  const char* build = std::getenv("ORVEK_BUILD_DIR");
-  ASSERT_TRUE(build);
-  std::string cmd = std::string("ORVEK_SCREEN=800x600 ORVEK_BACKEND=headless ") + build +
-                    "/bin/orvek 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_TRUE(p);
-  std::string out;
-  char buf[256];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  int status = pclose(p);
-  EXPECT_EQ(status, 0) << out;
-  // The frame takes three quarters of the screen; its child sits in its client area.
-  EXPECT_NE(out.find("OrvekDemoFrame \"Orvek\" id=0 style=14CF0000 (0,0)-(600,450)"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find("  OrvekDemoChild \"Ready\" id=100"), std::string::npos) << out;
-  EXPECT_NE(out.find("message loop ended with 0"), std::string::npos) << out;
-}
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "platform/appkrn/db/tests/api_fixture.h"
+#include "platform/exprlib/exprlib.h"
 #include "platform/srvcaps/srvcaps.h"
+#include "platform/toolslib/toolslib.h"
 
 using namespace orvek_test;
 using V = std::vector<std::string>;
@@ -80,6 +82,106 @@ TEST_P(Capabilities, JoinAndConstantFormatsRun) {
   }
   EXPECT_STREQ(SRVCAPQUERYSERVERSTR(99, 9), "");
   EXPECT_FALSE(SRVCAPQUERYSERVERBOOL(99, 1));
+}
+
+// The query's reading of a server function or keyword text into an item record: the
+// name, then value type, item class, argument count, two reserved words, then (kind,
+// type) per argument as long as text remains.
+EXPRITEM ItemFromText(const char* text, WORD kind) {
+  EXPRITEM item{};
+  item.kind = kind;
+  char token[XEV_MAX_NAME + 1];
+  int pos = ToolsNextToken(text, ",", ",", token, sizeof token);
+  snprintf(item.name, sizeof item.name, "%s", token);
+  WORD numbers[5 + 2 * XEV_MAX_ARGS] = {};
+  int count = 0;
+  for (int step; count < static_cast<int>(std::size(numbers)) &&
+                 (step = ToolsNextToken(text + pos, ",", ",", token, sizeof token)) != 0;
+       pos += step)
+    numbers[count++] = static_cast<WORD>(ToolsTextToInt(token));
+  item.type = numbers[0];
+  if (kind == XEV_FUNCTION) {
+    item.itemClass = numbers[1];
+    item.argCount = numbers[2];
+    item.flags[0] = numbers[3];
+    item.flags[1] = numbers[4];
+    for (int a = 0; a < XEV_MAX_ARGS; ++a) item.args[a] = {numbers[5 + 2 * a], numbers[6 + 2 * a], 0};
+  }
+  return item;
+}
+
+// A query's expression context over DEPT, built from the server's own lists: every
+// function and keyword is taken, and formulas using them run as the SQL written for
+// the server.
+TEST_P(Capabilities, ServerFunctionsAndKeywordsServeTheExpressionLibrary) {
+  int st = GetParam();
+  HEXPRCTX ctx = XEVCREATEEC(nullptr, nullptr, nullptr, static_cast<WORD>(SRVCAPQUERYSERVERINT(st, 3)));
+  ASSERT_TRUE(ctx);
+  EXPECT_EQ(SRVCAPQUERYSERVERINT(st, 3) & XEV_SERVER_MASK, st == 1 ? XEV_SERVER_SQLITE : XEV_SERVER_POSTGRES);
+  char text[128];
+  int functions = 0, keywords = 0;
+  for (; SRVCAPQUERYFUNCTIONSTR(st, functions, text); ++functions) {
+    EXPRITEM item = ItemFromText(text, XEV_FUNCTION);
+    EXPECT_TRUE(XEVADDEXPRESSIONITEM(ctx, &item)) << text;
+  }
+  for (; SRVCAPQUERYPARMKEYWORDSTR(st, keywords, text); ++keywords) {
+    EXPRITEM item = ItemFromText(text, XEV_KEYWORD);
+    EXPECT_TRUE(XEVADDEXPRESSIONITEM(ctx, &item)) << text;
+  }
+  EXPECT_GT(functions, 10);
+  EXPECT_GE(keywords, 3);
+  const std::pair<const char*, WORD> columns[] = {
+      {"DEPTNO", XEV_NUMBER}, {"NAME", XEV_TEXT}, {"BUDGET", XEV_NUMBER}, {"FOUNDED", XEV_DATE}};
+  for (auto [name, type] : columns) {
+    EXPRITEM item{};
+    item.kind = XEV_NAMEDITEM;
+    item.type = type;
+    snprintf(item.name, sizeof item.name, "%s", name);
+    ASSERT_TRUE(XEVADDEXPRESSIONITEM(ctx, &item));
+  }
+  struct Case {
+    const char* formula;
+    WORD type;
+    const char* clause;  // "SELECT" (the formula as the column) or "WHERE" (its value as the condition)
+    V rows;
+  };
+  const Case cases[] = {
+      {"UPPER(NAME) || '-' || LENGTH(NAME)", XEV_TEXT, "SELECT", {"SALES-5", "STOCK-5", "EMPTY-5"}},
+      {"SUBSTR(REPLACE(LOWER(NAME), 'e', 'E'), 2, 3)", XEV_TEXT, "SELECT", {"alE", "toc", "mpt"}},
+      {"COALESCE(NAME, 'none') || TRIM('  x ')", XEV_TEXT, "SELECT", {"Salesx", "Stockx", "Emptyx"}},
+      {"ROUND(COALESCE(BUDGET, -1), 0) + ABS(-2)", XEV_NUMBER, "SELECT", {"1003", "1", "2"}},
+      {"COUNT(NAME) * 100 + SUM(DEPTNO) + AVG(DEPTNO)", XEV_NUMBER, "SELECT", {"380"}},
+      {"MIN(FOUNDED)", XEV_DATE, "SELECT", {"1999-12-31"}},
+      {"MAX(NAME)", XEV_TEXT, "SELECT", {"Stock"}},
+      {"FOUNDED < CURRENT_DATE AND CURRENT_DATE - FOUNDED > 1000", XEV_NUMBER, "WHERE", {"Sales", "Empty"}},
+  };
+  for (const Case& c : cases) {
+    EXPRERROR error{};
+    WORD type = 0xFFFF;
+    HEXPR e = XEVPARSESTRING(ctx, c.formula, nullptr, &error, &type);
+    ASSERT_TRUE(e) << c.formula << ": " << error.message;
+    EXPECT_EQ(type, c.type) << c.formula;
+    char sql[1000];
+    ASSERT_GT(XEVGETEXTENDEDTEXT(ctx, e, XEV_EXT_SQL, sizeof sql, sql), 0) << c.formula;
+    std::string select = std::string(c.clause) == "WHERE"
+                             ? std::string("SELECT NAME FROM DEPT WHERE ") + sql + " = 1 ORDER BY DEPTNO"
+                             : std::string("SELECT ") + sql + " FROM DEPT" +
+                                   (XEVISAGGREGATEUSED(ctx, e) ? "" : " ORDER BY DEPTNO");
+    EXPECT_EQ(Rows(select), c.rows) << c.formula << "\n" << select;
+  }
+  // A keyword only one server has is a name the other does not know.
+  EXPRERROR error{};
+  HEXPR user = XEVPARSESTRING(ctx, "USER || ''", nullptr, &error, nullptr);
+  if (pg()) {
+    ASSERT_TRUE(user) << error.message;
+    char sql[200];
+    XEVGETEXTENDEDTEXT(ctx, user, XEV_EXT_SQL, sizeof sql, sql);
+    EXPECT_EQ(Rows(std::string("SELECT ") + sql + " FROM DEPT WHERE DEPTNO = 10"), V{"postgres"});
+  } else {
+    EXPECT_FALSE(user);
+    EXPECT_EQ(error.code, XEVERR_UNKNOWNNAME);
+  }
+  XEVDESTROYEC(ctx);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Capabilities,

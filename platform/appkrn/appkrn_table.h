@@ -1,0 +1,231 @@
+// The kernel's result-table control "Orvek:Table": its messages, notification codes, row
+// flags, the records that cross its message boundary, and the TBL* services over it.
+//
+// The control holds rows (up to its row limit) of text cells and long cells with a 16-bit
+// flag word each; it never fetches rows on its own beyond what it paints, scrolls to or is
+// asked for: every row comes from the document's fetch-row slot, which hands the row's
+// values over with TBLSETFETCHEDROWTEXT. Rows at and above 0x8000 are insert rows
+// (the first one 0x8012); 0x8000 itself means "no row".
+//
+// Each column has a hidden child "column window" (class "Orvek:TableColumn") that stands
+// for the current row's cell, and a heading window (class "Orvek:TableHeading") whose
+// window text is the column title. Column windows have 16 extra bytes; the words at 6, 8,
+// 10 and 12 (extra size - 10 ... - 4) belong to the document. Word 4 of the table window
+// belongs to the document as well.
+#pragma once
+
+#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/win/win.h"
+
+#define TBL_CLASSNAME "Orvek:Table"
+#define TBL_COLUMNCLASSNAME "Orvek:TableColumn"
+#define TBL_HEADINGCLASSNAME "Orvek:TableHeading"
+#define TBL_WNDEXTRA 8
+#define TBL_COLUMNWNDEXTRA 16
+
+// Further callback slots of TBLM_SETPROC.
+#define TBLPROC_NOTIFY 10
+#define TBLPROC_INSERTCOLUMN 19
+typedef LRESULT (*TBLNOTIFYPROC)(HWND table, WORD code, LPARAM argument);
+typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
+
+// Row numbers.
+#define TBL_NOROW 0x8000L
+#define TBL_APPENDROW 0x8010L
+#define TBL_FIRSTNEWROW 0x8012L
+
+// Row flags.
+#define ROW_FILLED 0x0001
+#define ROW_ERROR 0x0002
+#define ROW_UPDATED 0x0004
+#define ROW_INSERTED 0x0008
+#define ROW_DELETED 0x0040
+#define ROW_APPLIED 0x0080
+#define ROW_LONGCHANGED 0x0100
+#define ROW_LONGDATA 0x0100
+#define ROW_CHANGEDBYOTHER 0x0200
+#define ROW_DELETEDBYOTHER 0x0400
+#define ROW_BUFFERED 0x0800
+#define ROW_REJECTED 0x1000
+
+// Column-window state bits (1073/1074).
+#define TBLCOL_HIDDEN 0x0001
+#define TBLCOL_READONLYSTATE 0x0020
+#define TBLCOL_READONLY 0x0200
+
+// Markers sent with 1062 to a long column's window.
+#define TBL_LONGHASVALUE 10002
+#define TBL_LONGNOVALUE 10003
+
+// Views.
+#define TBLVIEW_TABLE 1
+#define TBLVIEW_FORM 2
+
+// ---- Messages to the table ----
+#define TBLM_ISMODIFIED 1032          // to a column window: the current cell is modified
+#define TBLM_SETMODIFIED 1033         // (flag, column id) mark the current cell (un)modified
+#define TBLM_ENDCELLEDIT 1036         // (2, 0) commit the cell being edited
+#define TBLM_REMOVEROW 1037           // (1, row)
+#define TBLM_FETCHTOROW 1038          // (0, row) nonzero when the row is held
+#define TBLM_FINDNEXTFLAGGED 1039     // (0, far RowFlagSearch)
+#define TBLM_FINDPREVFLAGGED 1040
+#define TBLM_ADDROW 1041              // (0, TBL_APPENDROW) new insert row or TBL_NOROW
+#define TBLM_ENDEDIT 1042             // 0 = the edit was refused
+#define TBLM_RESETPOSITION 1043       // scroll to the top, first cell current
+#define TBLM_RECOUNT 1044             // ask the row count again, scroll range, repaint
+#define TBLM_GETCURROW 1045
+#define TBLM_GETCURCELL 1046          // (0, far TblCellPosition)
+#define TBLM_TESTROWFLAGS 1047        // (mask, row)
+#define TBLM_CLEARROWS 1049
+#define TBLM_GETROWSTATE 1050         // (0, far TblRowState)
+#define TBLM_REDRAW 1051
+#define TBLM_SETCURROW 1052           // (0, row) nonzero on success
+#define TBLM_SETFOCUSCELL 1054        // (0, far TblFocusCell)
+#define TBLM_MOVETOROW 1055           // (row) make current and visible
+#define TBLM_SETROWFLAGS 1056         // (mask, MAKELONG(row, 1 set / 0 clear))
+#define TBLM_SETLASTROW 1057          // (0, MAKELONG(0, last row)) -1 unknown
+#define TBLM_REBUILDCOLUMNS 1061      // (instance, far TableCreateBlock)
+#define TBLM_SETCELLTEXT 1062         // (column id, far text) current row
+#define TBLM_GETCOLUMNWINDOW 1063     // (index | 0x8000 for the heading)
+#define TBLM_GETCELLTEXT 1064         // (0, far CellAccess) current row
+#define TBLM_GETROWCELLTEXT 1065      // (0, far CellAccess) its row
+#define TBLM_GETCOLUMNKIND 1066       // (column id) 1 = long
+#define TBLM_GETCOLUMNWIDTH 1067      // (column id) pixels
+#define TBLM_SETROWLIMIT 1068
+#define TBLM_GETCOLUMNPOS 1069        // (column id) display position
+#define TBLM_SETCOLUMNPOS 1070        // (column id, position)
+#define TBLM_SETCOLUMNWIDTH 1071      // (column id, pixels)
+#define TBLM_GETCOLUMNCOUNT 1072
+#define TBLM_GETCOLUMNSTATE 1073      // to a column window: (0, mask) state bits
+#define TBLM_SETCOLUMNSTATE 1074      // to a column window: (flag, mask)
+#define TBLM_GETCOLUMNATPOS 1076      // (position) column index, -1 past the end
+#define TBLM_GETCELLTEXTLENGTH 1081   // (column id)
+#define TBLM_REDRAWROWHEADERS 1082    // (0, MAKELONG(first, last))
+#define TBLM_SETLONGCELL 1083         // (column id, far TblLongCellArg) current row
+#define TBLM_GETROWLONGCELL 1084      // (0, far CellAccess) its row
+#define TBLM_GETLONGCELL 1085         // (0, far CellAccess) current row
+#define TBLM_SETEMPTY 1088            // (1/0, 4/0) the table is empty by intent
+#define TBLM_RESETFETCH 1089          // held rows are fetched again when shown
+#define TBLM_SETDATAWIDTH 1091        // (column id, characters) answer: the old width
+#define TBLM_SETCOLUMNCOLOR 1092      // (column id, colour)
+#define TBLM_GETROWCOUNT 1097         // rows held, insert rows included
+#define TBLM_HASCURROW 1101
+#define TBLM_GETMOVEROW 1112          // the row the statement is to move to
+#define TBLM_SWITCHPANE 1113          // table view <-> form view
+#define TBLM_SETVIEW 1117
+#define TBLM_GETVIEW 1118
+#define TBLM_SETFORMPOS 1123          // (column id, MAKELONG(x, y))
+#define TBLM_GETFORMPOS 1124          // (column id) MAKELONG(x, y); -1 out of form view
+#define TBLM_GETFORMSIZE 1128         // (column id) MAKELONG(cx, cy)
+#define TBLM_SETFORMSIZE 1129         // (column id, MAKELONG(cx, cy))
+#define TBLM_GETFORMSTATE 1130        // (column id, far TblFormColumnState)
+#define TBLM_SETFORMSTATE 1131        // (column id, far TblFormColumnState)
+#define TBLM_GETROWLONGVALUE 1137     // (column id, row) far LongCell or 0
+
+// Owner messages offered to the yield slot.
+#define TBLM_LONGREAD 1225
+#define TBLM_LONGSIZE 1226
+#define TBLM_LONGSTORE 1227
+#define TBLM_UNDO 1545
+#define TBLM_REDO 1546
+
+// ---- Notifications (WM_COMMAND to the parent and the notify slot) ----
+#define TBLN_BEGINEDIT 1792
+#define TBLN_CELLEDITED 1794
+#define TBLN_ROWCHANGED 1800
+#define TBLN_OUTOFMEMORY 1803
+#define TBLN_WIDTHCHANGED 1804
+#define TBLN_COLUMNMOVED 1805
+#define TBLN_REPAINTPOS 1811
+#define TBLN_SETTINGSREQUEST 1814
+#define TBLN_ROWCHANGING 1815
+#define TBLN_SETTINGSCHANGED 1831
+#define TBLN_FREELONGS 1832
+
+#pragma pack(push, 1)
+struct RowFlagSearch {
+  SHORT row;       // in: start (TBL_APPENDROW or a row not held = from the start); out: found
+  WORD setMask;    // any of these
+  WORD clearMask;  // none of these
+};
+struct CellAccess {
+  SHORT row;
+  WORD column;  // column id
+  LPVOID buffer;
+  WORD size;
+};
+// A long cell: its length and a block the document allocates and frees.
+struct LongCell {
+  WORD reserved0;
+  LONG length;
+  WORD reserved6;
+  LPVOID data;
+};
+struct TblLongCellArg {
+  LongCell* cell;
+  WORD size;
+};
+struct TblCellPosition {
+  SHORT row;
+  WORD column;  // column id, 0 none
+  WORD columnWindow;
+  WORD reserved;
+};
+static_assert(sizeof(TblCellPosition) == 8);
+struct TblFocusCell {
+  SHORT row;
+  WORD columnWindow;
+  SHORT selStart;
+  SHORT selEnd;
+};
+struct TblRowState {
+  WORD rowsHeld;
+  SHORT currentRow;
+  SHORT highestRow;  // -1 none
+  SHORT lastRow;     // -1 unknown
+  WORD rowLimit;
+  WORD insertRows;
+};
+static_assert(sizeof(TblRowState) == 12);
+struct TblFormColumnState {
+  SHORT x, y, cx, cy;
+};
+#pragma pack(pop)
+
+extern "C" {
+// Formats the column array's fetched buffers into the row being fetched (or the current
+// row outside a fetch); numbers and dates by the column's picture, else the kernel's.
+BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR cursor);
+// Display width in characters of a described column.
+int TBLCALCCOLUMNDATAWIDTH(int serverType, const TblColumn* column);
+
+BOOL TBLCANDOCOPY(HWND table);
+BOOL TBLCANDOPASTE(HWND table);
+// Copy of the selected rows (all rows) by delayed rendering: CF_TEXT is announced and a
+// render cache (a global block the document keeps) is returned; 0 when nothing is selected.
+HGLOBAL TBLDOCOPY(HWND table, HTBLCOLARRAY columns, HGLOBAL sort);
+HGLOBAL TBLDOCOPYALL(HWND table, HTBLCOLARRAY columns, HGLOBAL sort);
+HGLOBAL TBLDOCOPYFLAGS(HWND table, HTBLCOLARRAY columns, HGLOBAL sort, WORD flags, WORD notFlags);
+BOOL TBLDOCOPYHEADERS(HWND table, HTBLCOLARRAY columns);
+BOOL TBLDOSELECTALL(HWND table);
+BOOL TBLDORENDERFORMAT(HWND table, HGLOBAL cache, UINT format);
+BOOL TBLDORENDERALLFORMATS(HWND table, HGLOBAL cache);
+// Rows with any flag of mask and none of exclusion exist.
+BOOL TBLFLAGSEXIST(HWND table, WORD mask, WORD exclusion);
+// The titles of the columns in display order as a StrBlock (global block).
+HGLOBAL TBLGETCOLUMNTITLES(HWND table);
+
+// Column settings in files: a block of words; a reader that does not know it skips it
+// by its first two words (a marker and the size of the rest).
+int TBLCOLUMNSETTINGSIZE(HWND table, HTBLCOLARRAY columns);
+BOOL TBLSAVECOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns);
+// 0 failure, 1 the settings fit, 2 the table has changed since they were written.
+int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
+                          int apply);
+}
+
+namespace appkrn::table {
+// Registers the control's classes (done when the kernel loads; idempotent).
+void RegisterTableClasses();
+}

@@ -1,0 +1,154 @@
+// The internal state of one "Orvek:Table" window and the routines its message handlers
+// share (table_control.cpp: creation and the message protocol; table_paint.cpp: drawing;
+// table_input.cpp: keys, mouse and in-place editing; table_services.cpp: TBL* calls).
+//
+// Rows: `rows` holds rows 0.. by number (a row not yet fetched has no ROW_FILLED flag and
+// no cells); `inserts` holds insert rows, numbered TBL_FIRSTNEWROW upward. The number of
+// rows is known when the document fixed the last row (1057) or the count-rows slot gave
+// one; otherwise it grows as fetches succeed and is fixed by the first failing fetch.
+//
+// Current cell: `curRow` (TBL_NOROW none) and `curPos` (display position). Every move of
+// the focus cell goes through TBLM_SETFOCUSCELL sent to the window itself, every reading
+// of it through TBLM_GETCURCELL, and every mark of a modified cell through
+// TBLM_SETMODIFIED, so that a subclass can stand in for the cells.
+//
+// Invariant: no reference into `rows` or `inserts` is held across a call of a document
+// slot; slots re-enter (a fetch-row slot may send TBLM_FETCHTOROW).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_table.h"
+
+namespace appkrn::table {
+
+struct Column {
+  WORD id = 0;  // creation index + 1
+  int width = 80;
+  int dataWidth = 10;
+  WORD flags = 0;
+  bool isLong = false;
+  bool numeric = false;
+  WORD state = 0;  // TBLCOL_* bits
+  bool modified = false;
+  COLORREF color = 0xFFFFFFFF;  // none
+  TblFormColumnState form{-1, -1, 0, 0};
+  HWND window = nullptr;
+  HWND heading = nullptr;
+};
+
+struct Row {
+  WORD flags = 0;
+  bool selected = false;
+  std::vector<std::string> cells;
+  std::vector<LongCell> longs;
+};
+
+struct Table {
+  HWND hwnd = nullptr;
+  HWND parent = nullptr;
+  WORD rowLimit = 32753;
+  int view = TBLVIEW_TABLE;
+  BYTE style[4]{};
+  HFONT font = nullptr;
+  bool ownFont = false;
+  std::vector<Column> columns;  // creation order
+  std::vector<int> order;       // display position -> column index
+  std::vector<Row> rows;
+  std::vector<Row> inserts;
+  LONG lastRow = -1;     // fixed by 1057; -1 unknown
+  LONG counted = -2;     // count-rows slot's answer; -2 not asked
+  LONG knownEnd = -1;    // first row number a fetch refused; -1 none
+  LONG fetching = TBL_NOROW;
+  LONG curRow = TBL_NOROW;
+  int curPos = 0;
+  LONG topRow = 0;
+  int leftPos = 0;
+  LONG anchorRow = 0;
+  bool allSelected = false;
+  bool empty = false;
+  int inFetch = 0;
+  // editing
+  HWND editor = nullptr;
+  int editPos = -1;
+  LONG editRow = TBL_NOROW;
+  std::string editOld;
+  // mouse tracking
+  enum class Drag { None, Width, Move, Rows } drag = Drag::None;
+  int dragPos = -1;
+  int dragStartX = 0;
+  int dragStartWidth = 0;
+  // slots
+  TBLYIELDPROC yield = nullptr;
+  TBLCTLCOLORPROC ctlColor = nullptr;
+  TBLFETCHROWPROC fetchRow = nullptr;
+  TBLNOTIFYPROC notify = nullptr;
+  TBLINSERTCOLUMNPROC insertColumn = nullptr;
+  TBLVALIDATEPROC validate = nullptr;
+  TBLDRAWROWHEADERPROC drawRowHeader = nullptr;
+  TBLINSERTROWPROC insertRow = nullptr;
+  TBLCOUNTROWSPROC countRows = nullptr;
+  TBLISYIELDINGPROC isYielding = nullptr;
+  // metrics
+  int lineHeight = 18;
+  int headerHeight = 20;
+  int rowHeaderWidth = 18;
+  int charWidth = 7;
+};
+
+Table* TableFromWindow(HWND hwnd);
+
+// Rows.
+bool IsInsertRow(LONG row);
+LONG NormalRow(LONG row);  // message argument -> row number (insert rows 0x8000 and up)
+Row* FindRow(Table& t, LONG row);
+Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
+LONG RowsKnown(Table& t);          // rows 0..n-1 that exist as far as the control knows
+LONG DisplayRowCount(Table& t);    // rows shown: known rows and the insert rows
+LONG RowAtDisplay(Table& t, LONG index);
+LONG DisplayIndexOf(Table& t, LONG row);
+bool FetchRow(Table& t, LONG row);  // through the fetch-row slot when not held
+void EnsureCells(Table& t, Row& r);
+int ColumnIndexOfId(const Table& t, WORD id);
+int PositionOfIndex(const Table& t, int index);
+std::string CellText(Table& t, LONG row, int index);
+void SetCellText(Table& t, LONG row, int index, std::string_view text);
+void Notify(Table& t, WORD code, LPARAM argument = 0);
+
+// Current cell.
+bool SetCurrent(Table& t, LONG row, int pos, bool notify = true);
+bool MoveFocus(Table& t, LONG row, int pos);  // validates, then TBLM_SETFOCUSCELL to itself
+TblCellPosition CurrentCell(Table& t);        // through TBLM_GETCURCELL to itself
+void EnsureVisible(Table& t, LONG row, int pos);
+
+// Layout and drawing.
+void UpdateMetrics(Table& t);
+int VisibleRowCount(Table& t);
+void UpdateScrollBars(Table& t);
+void InvalidateRow(Table& t, LONG row);
+bool CellRect(Table& t, LONG row, int pos, RECT* rc);
+void Paint(Table& t, HDC dc, const RECT& update);
+int ColumnX(Table& t, int pos);  // left edge of a display position (scrolled), -1 hidden
+bool IsShown(const Table& t, int pos);
+
+// Input and editing.
+LRESULT OnKeyDown(Table& t, UINT vk);
+LRESULT OnChar(Table& t, BYTE ch);
+void OnMouseDown(Table& t, int x, int y, WPARAM keys, bool dbl);
+void OnMouseMove(Table& t, int x, int y);
+void OnMouseUp(Table& t, int x, int y);
+void OnVScroll(Table& t, int code, int pos);
+void OnHScroll(Table& t, int code, int pos);
+void ScrollRows(Table& t, LONG top);
+bool BeginEdit(Table& t, const char* initial);
+bool EndEdit(Table& t, bool commit);  // false: refused, the editor stays
+void CancelEdit(Table& t);
+void LayoutEditor(Table& t);
+
+// Selection.
+void SelectRange(Table& t, LONG from, LONG to, bool add);
+void ClearSelection(Table& t);
+bool IsSelected(Table& t, LONG row);
+
+}  // namespace appkrn::table

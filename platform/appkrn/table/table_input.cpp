@@ -1,0 +1,413 @@
+// User interaction with the table control: scrolling (keys, wheel, scroll bars), moving
+// the current cell, row selection, column width dragging and column moving in the
+// heading line, and in-place editing of text cells with validation through the slot.
+//
+// Editing states: idle (no editor) -> editing (an EDIT child over the current cell,
+// BeginEdit) -> idle again by EndEdit(commit) when the validate slot accepts (1) or
+// restores (3), or by CancelEdit; a refusal (0) keeps the editor and its text.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/appkrn/table/table_control.h"
+
+namespace appkrn::table {
+namespace {
+
+constexpr int kGrip = 3;
+
+int FirstShown(Table& t) {
+  for (int p = 0; p < static_cast<int>(t.order.size()); ++p)
+    if (IsShown(t, p)) return p;
+  return 0;
+}
+int LastShown(Table& t) {
+  for (int p = static_cast<int>(t.order.size()) - 1; p >= 0; --p)
+    if (IsShown(t, p)) return p;
+  return 0;
+}
+int NextShown(Table& t, int pos, int dir) {
+  for (int p = pos + dir; p >= 0 && p < static_cast<int>(t.order.size()); p += dir)
+    if (IsShown(t, p)) return p;
+  return -1;
+}
+
+// The display position whose heading or cell contains x; *border: x is on its right edge.
+int PosAtX(Table& t, int x, bool* border) {
+  *border = false;
+  for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
+    int left = ColumnX(t, p);
+    if (left < 0) continue;
+    int right = left + t.columns[t.order[p]].width;
+    if (x >= right - kGrip && x <= right + kGrip) {
+      *border = true;
+      return p;
+    }
+    if (x >= left && x < right) return p;
+  }
+  return -1;
+}
+
+bool Editable(Table& t, int pos, LONG row) {
+  if (!IsShown(t, pos) || row == TBL_NOROW) return false;
+  const Column& c = t.columns[t.order[pos]];
+  return !c.isLong && !(c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE));
+}
+
+WNDPROC gEditProc = nullptr;
+
+// The cell editor leaves the keys that end or leave the cell to the table.
+LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_GETDLGCODE:
+      return DLGC_WANTALLKEYS;
+    case WM_KEYDOWN:
+      switch (wParam) {
+        case VK_RETURN: case VK_TAB: case VK_ESCAPE: case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
+          return SendMessage(GetParent(hwnd), WM_KEYDOWN, wParam, lParam);
+      }
+      break;
+    case WM_CHAR:
+      if (wParam == '\r' || wParam == '\t' || wParam == 27) return 0;
+      break;
+  }
+  return CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void ScrollRows(Table& t, LONG top) {
+  LONG maxTop = std::max<LONG>(0, DisplayRowCount(t) - VisibleRowCount(t));
+  top = std::clamp<LONG>(top, 0, maxTop);
+  if (top == t.topRow) return;
+  t.topRow = top;
+  // Rows are fetched by the paint that follows, for the rows then in view.
+  InvalidateRect(t.hwnd, nullptr, FALSE);
+  UpdateScrollBars(t);
+  LayoutEditor(t);
+}
+
+void OnVScroll(Table& t, int code, int pos) {
+  if (t.view == TBLVIEW_FORM) {
+    LONG idx = DisplayIndexOf(t, t.curRow);
+    LONG to = idx;
+    switch (code) {
+      case SB_LINEUP: case SB_PAGEUP: to = idx - 1; break;
+      case SB_LINEDOWN: case SB_PAGEDOWN: to = idx + 1; break;
+      case SB_THUMBPOSITION: case SB_THUMBTRACK: to = pos; break;
+      case SB_TOP: to = 0; break;
+      default: return;
+    }
+    LONG row = RowAtDisplay(t, std::max<LONG>(0, to));
+    if (row != TBL_NOROW) MoveFocus(t, row, t.curPos);
+    return;
+  }
+  int page = std::max(1, VisibleRowCount(t) - 1);
+  switch (code) {
+    case SB_LINEUP: ScrollRows(t, t.topRow - 1); break;
+    case SB_LINEDOWN: ScrollRows(t, t.topRow + 1); break;
+    case SB_PAGEUP: ScrollRows(t, t.topRow - page); break;
+    case SB_PAGEDOWN: ScrollRows(t, t.topRow + page); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: ScrollRows(t, pos); break;
+    case SB_TOP: ScrollRows(t, 0); break;
+    case SB_BOTTOM: ScrollRows(t, DisplayRowCount(t)); break;
+  }
+}
+
+void OnHScroll(Table& t, int code, int pos) {
+  int to = t.leftPos;
+  switch (code) {
+    case SB_LINEUP: case SB_PAGEUP: to = NextShown(t, t.leftPos, -1); break;
+    case SB_LINEDOWN: case SB_PAGEDOWN: to = NextShown(t, t.leftPos, 1); break;
+    case SB_THUMBPOSITION: case SB_THUMBTRACK: to = pos; break;
+    case SB_TOP: to = FirstShown(t); break;
+    case SB_BOTTOM: to = LastShown(t); break;
+    default: return;
+  }
+  if (to < 0 || to >= static_cast<int>(t.order.size()) || to == t.leftPos) return;
+  t.leftPos = to;
+  InvalidateRect(t.hwnd, nullptr, FALSE);
+  UpdateScrollBars(t);
+  LayoutEditor(t);
+}
+
+void LayoutEditor(Table& t) {
+  if (!t.editor) return;
+  RECT rc;
+  if (t.view == TBLVIEW_TABLE && CellRect(t, t.editRow, t.editPos, &rc)) {
+    MoveWindow(t.editor, rc.left + 1, rc.top + 1, rc.right - rc.left - 2, rc.bottom - rc.top - 2, TRUE);
+    ShowWindow(t.editor, SW_SHOWNA);
+  } else {
+    ShowWindow(t.editor, SW_HIDE);
+  }
+}
+
+bool BeginEdit(Table& t, const char* initial) {
+  if (t.editor) return true;
+  TblCellPosition cur = CurrentCell(t);
+  LONG row = NormalRow(cur.row);
+  int index = ColumnIndexOfId(t, cur.column);
+  int pos = index >= 0 ? PositionOfIndex(t, index) : t.curPos;
+  if (!Editable(t, pos, row) || !FindRow(t, row)) return false;
+  EnsureVisible(t, row, pos);
+  Notify(t, TBLN_BEGINEDIT, row);
+  if (!IsWindow(t.hwnd)) return false;
+  t.editRow = row;
+  t.editPos = pos;
+  t.editOld = CellText(t, row, t.order[pos]);
+  HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowWord(t.hwnd, GWW_HINSTANCE));
+  t.editor = CreateWindow("EDIT", initial ? initial : t.editOld.c_str(), WS_CHILD | ES_AUTOHSCROLL, 0, 0, 0, 0,
+                          t.hwnd, WordToHandle<HMENU>(1), inst, nullptr);
+  if (!t.editor) {
+    Notify(t, TBLN_OUTOFMEMORY);
+    return false;
+  }
+  WNDPROC previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(t.editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
+  if (!gEditProc) gEditProc = previous;
+  SendMessage(t.editor, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), 0);
+  SendMessage(t.editor, EM_LIMITTEXT, std::clamp(t.columns[t.order[pos]].dataWidth, 1, 254), 0);
+  LayoutEditor(t);
+  int len = GetWindowTextLength(t.editor);
+  if (initial) SendMessage(t.editor, EM_SETSEL, 0, MAKELONG(len, len));
+  else SendMessage(t.editor, EM_SETSEL, 0, MAKELONG(0, len));
+  SetFocus(t.editor);
+  return true;
+}
+
+void CancelEdit(Table& t) {
+  if (!t.editor) return;
+  HWND e = t.editor;
+  t.editor = nullptr;
+  bool focused = GetFocus() == e;
+  DestroyWindow(e);
+  if (focused) SetFocus(t.hwnd);
+  InvalidateRow(t, t.editRow);
+  t.editRow = TBL_NOROW;
+  t.editPos = -1;
+}
+
+bool EndEdit(Table& t, bool commit) {
+  if (!t.editor) return true;
+  if (!commit) {
+    CancelEdit(t);
+    return true;
+  }
+  char buf[256];
+  GetWindowText(t.editor, buf, sizeof buf);
+  int index = t.order[t.editPos];
+  LONG row = t.editRow;
+  bool changed = t.editOld != buf;
+  if (!changed) {
+    CancelEdit(t);
+    return true;
+  }
+  // The document validates the new text where it reads it: in the cell.
+  SetCellText(t, row, index, buf);
+  int answer = 1;
+  if (t.validate) {
+    WORD flags = IsInsertRow(row) ? 0x8000 : 0;
+    answer = t.validate(t.hwnd, t.columns[index].id, flags | 1, row);
+    if (!IsWindow(t.hwnd)) return false;
+  }
+  if (answer == 0) {
+    SetCellText(t, row, index, t.editOld);
+    MessageBeep(0);
+    if (t.editor) SetFocus(t.editor);
+    return false;
+  }
+  if (answer == 3) {
+    SetCellText(t, row, index, t.editOld);
+    CancelEdit(t);
+    return true;
+  }
+  CancelEdit(t);
+  SendMessage(t.hwnd, TBLM_SETMODIFIED, 1, t.columns[index].id);
+  Notify(t, TBLN_CELLEDITED, row);
+  return true;
+}
+
+LRESULT OnKeyDown(Table& t, UINT vk) {
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  if (t.editor) {
+    switch (vk) {
+      case VK_ESCAPE: EndEdit(t, false); return 0;
+      case VK_RETURN:
+      case VK_TAB:
+      case VK_UP:
+      case VK_DOWN:
+        break;  // leave the cell below
+      default:
+        return 0;
+    }
+  }
+  TblCellPosition cur = CurrentCell(t);
+  LONG row = cur.row == static_cast<SHORT>(TBL_NOROW) ? TBL_NOROW : NormalRow(cur.row);
+  int index = ColumnIndexOfId(t, cur.column);
+  int pos = index >= 0 ? PositionOfIndex(t, index) : t.curPos;
+  LONG idx = DisplayIndexOf(t, row);
+  int page = std::max(1, VisibleRowCount(t) - 1);
+  if (t.view == TBLVIEW_FORM) page = 1;
+  auto go = [&](LONG newIdx, int newPos, bool extend) {
+    newIdx = std::clamp<LONG>(newIdx, 0, std::max<LONG>(0, DisplayRowCount(t) - 1));
+    LONG target = RowAtDisplay(t, newIdx);
+    if (target == TBL_NOROW) return;
+    // A fetch that fails past the end shortens the result: step back to the last row.
+    while (!FetchRow(t, target) && newIdx > 0) target = RowAtDisplay(t, --newIdx);
+    if (!MoveFocus(t, target, newPos)) return;
+    if (extend) SelectRange(t, t.anchorRow, target, false);
+    else t.anchorRow = target;
+  };
+  if (row == TBL_NOROW) {
+    if (vk == VK_DOWN || vk == VK_HOME || vk == VK_NEXT || vk == VK_RETURN || vk == VK_TAB) go(0, FirstShown(t), false);
+    return 0;
+  }
+  switch (vk) {
+    case VK_UP: go(idx - 1, pos, shift); break;
+    case VK_DOWN: go(idx + 1, pos, shift); break;
+    case VK_PRIOR: go(idx - page, pos, shift); break;
+    case VK_NEXT: go(idx + page, pos, shift); break;
+    case VK_LEFT: { int p = NextShown(t, pos, -1); if (p >= 0) MoveFocus(t, row, p); break; }
+    case VK_RIGHT: { int p = NextShown(t, pos, 1); if (p >= 0) MoveFocus(t, row, p); break; }
+    case VK_HOME:
+      if (ctrl) go(0, FirstShown(t), shift);
+      else MoveFocus(t, row, FirstShown(t));
+      break;
+    case VK_END:
+      // The end as known so far: never a fetch of the whole result.
+      if (ctrl) go(DisplayRowCount(t) - 1, LastShown(t), shift);
+      else MoveFocus(t, row, LastShown(t));
+      break;
+    case VK_RETURN:
+      if (!EndEdit(t, true)) break;
+      go(idx + 1, pos, false);
+      break;
+    case VK_TAB: {
+      if (!EndEdit(t, true)) break;
+      int p = NextShown(t, pos, shift ? -1 : 1);
+      if (p >= 0) {
+        MoveFocus(t, row, p);
+      } else if (shift) {
+        if (idx > 0) go(idx - 1, LastShown(t), false);
+      } else if (idx + 1 < DisplayRowCount(t) && FetchRow(t, RowAtDisplay(t, idx + 1))) {
+        go(idx + 1, FirstShown(t), false);
+      } else if (t.insertRow) {
+        // Past the last cell: the document may start a new row.
+        LONG before = static_cast<LONG>(t.inserts.size());
+        if (t.insertRow(t.hwnd) && IsWindow(t.hwnd) && static_cast<LONG>(t.inserts.size()) > before)
+          MoveFocus(t, TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) - 1, FirstShown(t));
+      }
+      break;
+    }
+    case VK_F2:
+      BeginEdit(t, nullptr);
+      break;
+    case VK_SPACE:
+      if (shift) SelectRange(t, row, row, ctrl);
+      break;
+    case 'A':
+      if (ctrl) {
+        t.allSelected = true;
+        InvalidateRect(t.hwnd, nullptr, FALSE);
+      }
+      break;
+  }
+  return 0;
+}
+
+LRESULT OnChar(Table& t, BYTE ch) {
+  if (t.editor || ch < 32 || ch == 127) return 0;
+  if (GetKeyState(VK_CONTROL) < 0) return 0;
+  char text[2] = {static_cast<char>(ch), 0};
+  BeginEdit(t, text);
+  return 0;
+}
+
+void OnMouseDown(Table& t, int x, int y, WPARAM keys, bool dbl) {
+  if (t.view == TBLVIEW_FORM) return;
+  bool border = false;
+  int pos = PosAtX(t, x, &border);
+  if (y < t.headerHeight) {
+    if (!EndEdit(t, true)) return;
+    if (pos < 0) return;
+    if (dbl && !border) {
+      Notify(t, TBLN_SETTINGSREQUEST, t.columns[t.order[pos]].id);
+      return;
+    }
+    t.drag = border ? Table::Drag::Width : Table::Drag::Move;
+    t.dragPos = pos;
+    t.dragStartX = x;
+    t.dragStartWidth = t.columns[t.order[pos]].width;
+    SetCapture(t.hwnd);
+    return;
+  }
+  LONG idx = t.topRow + (y - t.headerHeight) / t.lineHeight;
+  LONG row = RowAtDisplay(t, idx);
+  if (row == TBL_NOROW || !FetchRow(t, row)) return;
+  bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
+  if (x < t.rowHeaderWidth) {
+    if (!MoveFocus(t, row, t.curPos)) return;
+    if (shift) SelectRange(t, t.anchorRow, row, ctrl);
+    else {
+      if (!ctrl) ClearSelection(t);
+      t.anchorRow = row;
+      if (Row* r = FindRow(t, row)) r->selected = !(ctrl && r->selected);
+      InvalidateRow(t, row);
+    }
+    t.drag = Table::Drag::Rows;
+    SetCapture(t.hwnd);
+    return;
+  }
+  if (pos < 0) return;
+  if (t.allSelected || shift) {
+    if (shift) SelectRange(t, t.anchorRow, row, ctrl);
+    else ClearSelection(t);
+  }
+  if (!MoveFocus(t, row, pos)) return;
+  if (!shift) t.anchorRow = row;
+  if (dbl) BeginEdit(t, nullptr);
+}
+
+void OnMouseMove(Table& t, int x, int y) {
+  switch (t.drag) {
+    case Table::Drag::Width: {
+      int w = std::max(4, t.dragStartWidth + x - t.dragStartX);
+      t.columns[t.order[t.dragPos]].width = w;
+      InvalidateRect(t.hwnd, nullptr, FALSE);
+      LayoutEditor(t);
+      break;
+    }
+    case Table::Drag::Rows: {
+      LONG idx = t.topRow + std::max(0, y - t.headerHeight) / t.lineHeight;
+      LONG row = RowAtDisplay(t, idx);
+      if (row != TBL_NOROW) SelectRange(t, t.anchorRow, row, false);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void OnMouseUp(Table& t, int x, int y) {
+  Table::Drag d = t.drag;
+  t.drag = Table::Drag::None;
+  if (GetCapture() == t.hwnd) ReleaseCapture();
+  if (d == Table::Drag::Width) {
+    UpdateScrollBars(t);
+    Notify(t, TBLN_WIDTHCHANGED, t.columns[t.order[t.dragPos]].id);
+  } else if (d == Table::Drag::Move) {
+    bool border = false;
+    int to = PosAtX(t, x, &border);
+    if (x < t.rowHeaderWidth) to = t.leftPos;
+    if (to < 0) to = LastShown(t);
+    if (to != t.dragPos && std::abs(x - t.dragStartX) > kGrip) {
+      WORD id = t.columns[t.order[t.dragPos]].id;
+      SendMessage(t.hwnd, TBLM_SETCOLUMNPOS, id, to);
+      Notify(t, TBLN_COLUMNMOVED, id);
+    }
+  }
+  (void)y;
+}
+
+}  // namespace appkrn::table

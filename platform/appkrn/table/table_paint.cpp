@@ -1,0 +1,304 @@
+// Layout and drawing of the table control: the heading line, row headers with their
+// state marks, the cells of the visible rows (fetched through the document's slot as
+// they come into view, never more), the current cell, the selection and the form view.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/appkrn/table/table_control.h"
+
+namespace appkrn::table {
+namespace {
+RECT MakeRect(int l, int t, int r, int b) {
+  RECT rc;
+  SetRect(&rc, l, t, r, b);
+  return rc;
+}
+}  // namespace
+
+void UpdateMetrics(Table& t) {
+  HDC dc = GetDC(t.hwnd);
+  if (!dc) return;
+  HGDIOBJ old = SelectObject(dc, t.font ? static_cast<HGDIOBJ>(t.font) : GetStockObject(ANSI_VAR_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(t.hwnd, dc);
+  int h = tm.tmHeight + tm.tmExternalLeading;
+  if (h <= 0) h = 14;
+  t.lineHeight = h + 4;
+  t.headerHeight = h + 6;
+  t.charWidth = tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 7;
+  t.rowHeaderWidth = 18;
+}
+
+int VisibleRowCount(Table& t) {
+  RECT rc;
+  GetClientRect(t.hwnd, &rc);
+  int h = rc.bottom - t.headerHeight;
+  return h > 0 ? std::max(1, h / t.lineHeight) : 1;
+}
+
+bool IsShown(const Table& t, int pos) {
+  return pos >= 0 && pos < static_cast<int>(t.order.size()) &&
+         !(t.columns[t.order[pos]].state & TBLCOL_HIDDEN);
+}
+
+int ColumnX(Table& t, int pos) {
+  if (!IsShown(t, pos) || pos < t.leftPos) return -1;
+  int x = t.rowHeaderWidth;
+  for (int p = t.leftPos; p < pos; ++p)
+    if (IsShown(t, p)) x += t.columns[t.order[p]].width;
+  return x;
+}
+
+void UpdateScrollBars(Table& t) {
+  if (!t.hwnd) return;
+  if (t.view == TBLVIEW_FORM) {
+    LONG n = DisplayRowCount(t);
+    SetScrollRange(t.hwnd, SB_VERT, 0, static_cast<int>(std::max<LONG>(0, n - 1)), FALSE);
+    LONG idx = DisplayIndexOf(t, t.curRow);
+    SetScrollPos(t.hwnd, SB_VERT, static_cast<int>(std::max<LONG>(0, idx)), TRUE);
+    SetScrollRange(t.hwnd, SB_HORZ, 0, 0, TRUE);
+    return;
+  }
+  LONG n = DisplayRowCount(t);
+  LONG maxTop = std::max<LONG>(0, n - VisibleRowCount(t));
+  if (t.topRow > maxTop) t.topRow = maxTop;
+  SetScrollRange(t.hwnd, SB_VERT, 0, static_cast<int>(std::min<LONG>(maxTop, 32767)), FALSE);
+  SetScrollPos(t.hwnd, SB_VERT, static_cast<int>(t.topRow), TRUE);
+  int last = 0;
+  for (int p = 0; p < static_cast<int>(t.order.size()); ++p)
+    if (IsShown(t, p)) last = p;
+  SetScrollRange(t.hwnd, SB_HORZ, 0, last, FALSE);
+  SetScrollPos(t.hwnd, SB_HORZ, t.leftPos, TRUE);
+}
+
+void InvalidateRow(Table& t, LONG row) {
+  if (!t.hwnd || row == TBL_NOROW) return;
+  if (t.view == TBLVIEW_FORM) {
+    if (row == t.curRow) InvalidateRect(t.hwnd, nullptr, FALSE);
+    return;
+  }
+  LONG idx = DisplayIndexOf(t, row);
+  if (idx < t.topRow) return;
+  LONG line = idx - t.topRow;
+  if (line > VisibleRowCount(t)) return;
+  RECT rc;
+  GetClientRect(t.hwnd, &rc);
+  rc.top = t.headerHeight + static_cast<int>(line) * t.lineHeight;
+  rc.bottom = rc.top + t.lineHeight;
+  InvalidateRect(t.hwnd, &rc, FALSE);
+}
+
+bool CellRect(Table& t, LONG row, int pos, RECT* rc) {
+  int x = ColumnX(t, pos);
+  LONG idx = DisplayIndexOf(t, row);
+  if (x < 0 || idx < t.topRow || idx - t.topRow >= VisibleRowCount(t)) return false;
+  rc->left = x;
+  rc->right = x + t.columns[t.order[pos]].width;
+  rc->top = t.headerHeight + static_cast<int>(idx - t.topRow) * t.lineHeight;
+  rc->bottom = rc->top + t.lineHeight;
+  return true;
+}
+
+void EnsureVisible(Table& t, LONG row, int pos) {
+  if (t.view == TBLVIEW_FORM) {
+    UpdateScrollBars(t);
+    return;
+  }
+  LONG idx = DisplayIndexOf(t, row);
+  int rows = VisibleRowCount(t);
+  if (idx >= 0) {
+    if (idx < t.topRow) ScrollRows(t, idx);
+    else if (idx >= t.topRow + rows) ScrollRows(t, idx - rows + 1);
+  }
+  if (IsShown(t, pos)) {
+    RECT rc;
+    GetClientRect(t.hwnd, &rc);
+    if (pos < t.leftPos) {
+      t.leftPos = pos;
+      InvalidateRect(t.hwnd, nullptr, FALSE);
+    } else {
+      while (t.leftPos < pos) {
+        int x = ColumnX(t, pos);
+        if (x >= 0 && x + t.columns[t.order[pos]].width <= rc.right) break;
+        ++t.leftPos;
+        InvalidateRect(t.hwnd, nullptr, FALSE);
+      }
+    }
+    UpdateScrollBars(t);
+  }
+  LayoutEditor(t);
+}
+
+namespace {
+
+char RowMark(WORD flags) {
+  if (flags & ROW_ERROR) return '!';
+  if (flags & (ROW_DELETED | ROW_DELETEDBYOTHER)) return 'x';
+  if (flags & ROW_INSERTED) return '+';
+  if (flags & (ROW_UPDATED | ROW_LONGCHANGED)) return '*';
+  if (flags & ROW_CHANGEDBYOTHER) return '~';
+  return 0;
+}
+
+void DrawCell(Table& t, HDC dc, const Column& c, const RECT& cell, const std::string& text, bool longCell,
+              const LongCell* lc) {
+  RECT rc = cell;
+  InflateRect(&rc, -3, 0);
+  if (longCell) {
+    const char* marker = lc && (lc->data || lc->length) ? "(long)" : "";
+    DrawText(dc, marker, -1, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    return;
+  }
+  UINT align = c.numeric ? DT_RIGHT : DT_LEFT;
+  DrawText(dc, text.data(), static_cast<int>(text.size()), &rc, DT_SINGLELINE | DT_VCENTER | align | DT_NOPREFIX);
+}
+
+void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
+  FillRect(dc, &client, back);
+  if (t.curRow == TBL_NOROW) return;
+  Row* r = FindRow(t, t.curRow);
+  int titleWidth = 0;
+  char title[256];
+  for (int p = 0; p < static_cast<int>(t.order.size()); ++p) {
+    if (!IsShown(t, p)) continue;
+    GetWindowText(t.columns[t.order[p]].heading, title, sizeof title);
+    titleWidth = std::max<int>(titleWidth, LOWORD(GetTextExtent(dc, title, static_cast<int>(strlen(title)))));
+  }
+  int y = 4;
+  for (int p = 0; p < static_cast<int>(t.order.size()); ++p) {
+    if (!IsShown(t, p)) continue;
+    int index = t.order[p];
+    const Column& c = t.columns[index];
+    int x = 8, cy = t.lineHeight;
+    if (c.form.x >= 0 && c.form.y >= 0) {
+      x = c.form.x;
+      y = c.form.y;
+    }
+    GetWindowText(c.heading, title, sizeof title);
+    TextOut(dc, x, y + 2, title, static_cast<int>(strlen(title)));
+    RECT cell = MakeRect(x + titleWidth + 8, y, x + titleWidth + 8 + (c.form.cx > 0 ? c.form.cx : std::max(c.width, 120)),
+              y + (c.form.cy > 0 ? c.form.cy : cy));
+    HBRUSH frame = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    FrameRect(dc, &cell, frame);
+    std::string text = r && static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : std::string();
+    DrawCell(t, dc, c, cell, text, c.isLong, r && static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
+    if (p == t.curPos && GetFocus() == t.hwnd) {
+      RECT f = cell;
+      InflateRect(&f, -1, -1);
+      DrawFocusRect(dc, &f);
+    }
+    y = cell.bottom + 4;
+  }
+}
+
+}  // namespace
+
+void Paint(Table& t, HDC dc, const RECT& update) {
+  RECT client;
+  GetClientRect(t.hwnd, &client);
+  HGDIOBJ oldFont = SelectObject(dc, t.font ? static_cast<HGDIOBJ>(t.font) : GetStockObject(ANSI_VAR_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  HBRUSH back = nullptr;
+  if (t.ctlColor) back = t.ctlColor(t.hwnd, dc);
+  if (!back) back = GetSysColorBrush(COLOR_WINDOW);
+  COLORREF textColor = GetTextColor(dc);
+  if (t.view == TBLVIEW_FORM) {
+    PaintForm(t, dc, client, back);
+    SelectObject(dc, oldFont);
+    return;
+  }
+  HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+  HPEN grid = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  HGDIOBJ oldPen = SelectObject(dc, grid);
+
+  // Heading line.
+  if (update.top < t.headerHeight) {
+    RECT h = MakeRect(client.left, 0, client.right, t.headerHeight);
+    FillRect(dc, &h, face);
+    char title[256];
+    for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
+      int x = ColumnX(t, p);
+      if (x < 0) continue;
+      if (x > client.right) break;
+      const Column& c = t.columns[t.order[p]];
+      RECT cell = MakeRect(x, 0, x + c.width, t.headerHeight);
+      GetWindowText(c.heading, title, sizeof title);
+      RECT tr = cell;
+      InflateRect(&tr, -3, 0);
+      DrawText(dc, title, -1, &tr, DT_SINGLELINE | DT_VCENTER | (c.numeric ? DT_RIGHT : DT_LEFT) | DT_NOPREFIX);
+      MoveTo(dc, cell.right - 1, 0);
+      LineTo(dc, cell.right - 1, t.headerHeight);
+    }
+    MoveTo(dc, 0, t.headerHeight - 1);
+    LineTo(dc, client.right, t.headerHeight - 1);
+  }
+
+  // Rows: only those in the update area are fetched.
+  int rows = VisibleRowCount(t) + 1;
+  bool yielding = t.isYielding && t.isYielding();
+  int first = std::max(0, (update.top - t.headerHeight) / t.lineHeight);
+  for (int line = 0; line < rows; ++line) {
+    int y = t.headerHeight + line * t.lineHeight;
+    if (y >= update.bottom || y >= client.bottom) break;
+    if (line < first) continue;
+    LONG row = RowAtDisplay(t, t.topRow + line);
+    if (row != TBL_NOROW && !yielding && !FindRow(t, row) && !t.inFetch) {
+      FetchRow(t, row);
+      row = RowAtDisplay(t, t.topRow + line);  // a refused fetch may end the result here
+    }
+    Row* r = FindRow(t, row);
+    RECT body = MakeRect(t.rowHeaderWidth, y, client.right, y + t.lineHeight);
+    bool selected = row != TBL_NOROW && IsSelected(t, row);
+    FillRect(dc, &body, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : back);
+    RECT head = MakeRect(0, y, t.rowHeaderWidth, y + t.lineHeight);
+    FillRect(dc, &head, face);
+    if (row == TBL_NOROW) continue;
+    WORD flags = r ? r->flags : 0;
+    bool drawn = false;
+    if (t.drawRowHeader) {
+      RECT mark = head;
+      drawn = t.drawRowHeader(t.hwnd, dc, 0, flags, &mark) != 0;
+    }
+    if (!drawn) {
+      char mark[2] = {row == t.curRow ? '>' : RowMark(flags), 0};
+      if (row == t.curRow && RowMark(flags)) mark[0] = RowMark(flags);
+      if (mark[0]) DrawText(dc, mark, 1, &head, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
+    if (!r) continue;
+    SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
+    for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
+      int x = ColumnX(t, p);
+      if (x < 0) continue;
+      if (x > client.right) break;
+      int index = t.order[p];
+      const Column& c = t.columns[index];
+      RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight);
+      if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
+      SaveDC(dc);
+      IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
+      static const std::string none;
+      const std::string& text = static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : none;
+      DrawCell(t, dc, c, cell, text, c.isLong, static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
+      RestoreDC(dc, -1);
+      if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, textColor);
+      MoveTo(dc, cell.right - 1, y);
+      LineTo(dc, cell.right - 1, y + t.lineHeight);
+      if (row == t.curRow && p == t.curPos && GetFocus() == t.hwnd) {
+        RECT f = cell;
+        InflateRect(&f, -1, -1);
+        DrawFocusRect(dc, &f);
+      }
+    }
+    SetTextColor(dc, textColor);
+    MoveTo(dc, t.rowHeaderWidth, y + t.lineHeight - 1);
+    LineTo(dc, client.right, y + t.lineHeight - 1);
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(grid);
+  SelectObject(dc, oldFont);
+}
+
+}  // namespace appkrn::table

@@ -1,0 +1,197 @@
+// Row storage of the table control: row numbers, fetching through the document's slot,
+// the number of rows known, cell texts, the current cell and the selection.
+#include <algorithm>
+
+#include "platform/appkrn/table/table_control.h"
+
+namespace appkrn::table {
+
+bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }
+
+LONG NormalRow(LONG row) {
+  if (row < 0 || row >= TBL_NOROW) return row & 0xFFFF;
+  return row;
+}
+
+Row* FindRow(Table& t, LONG row) {
+  if (IsInsertRow(row)) {
+    LONG k = row - TBL_FIRSTNEWROW;
+    return k >= 0 && k < static_cast<LONG>(t.inserts.size()) ? &t.inserts[k] : nullptr;
+  }
+  if (row < 0 || row >= static_cast<LONG>(t.rows.size())) return nullptr;
+  Row& r = t.rows[row];
+  return (r.flags & ROW_FILLED) ? &r : nullptr;
+}
+
+Row& RowSlot(Table& t, LONG row) {
+  if (row >= static_cast<LONG>(t.rows.size())) t.rows.resize(row + 1);
+  return t.rows[row];
+}
+
+void EnsureCells(Table& t, Row& r) {
+  if (r.cells.size() < t.columns.size()) r.cells.resize(t.columns.size());
+  if (r.longs.size() < t.columns.size()) r.longs.resize(t.columns.size(), LongCell{});
+}
+
+LONG RowsKnown(Table& t) {
+  if (t.lastRow >= 0) return t.lastRow + 1;
+  if (t.counted == -2) {
+    t.counted = -1;
+    if (t.countRows) t.counted = t.countRows(t.hwnd);
+  }
+  LONG n = 0;
+  if (t.counted >= 0) n = t.counted;
+  else {
+    for (LONG i = static_cast<LONG>(t.rows.size()) - 1; i >= 0; --i)
+      if (t.rows[i].flags & ROW_FILLED) { n = i + 1; break; }
+    // Count unknown: one page more than held, so that scrolling asks for further rows.
+    if (t.knownEnd < 0) n += std::max(1, VisibleRowCount(t));
+  }
+  if (t.knownEnd >= 0) n = std::min(n, t.knownEnd);
+  return std::min<LONG>(n, t.rowLimit);
+}
+
+LONG DisplayRowCount(Table& t) { return RowsKnown(t) + static_cast<LONG>(t.inserts.size()); }
+
+LONG RowAtDisplay(Table& t, LONG index) {
+  LONG known = RowsKnown(t);
+  if (index < 0) return TBL_NOROW;
+  if (index < known) return index;
+  LONG k = index - known;
+  return k < static_cast<LONG>(t.inserts.size()) ? TBL_FIRSTNEWROW + k : TBL_NOROW;
+}
+
+LONG DisplayIndexOf(Table& t, LONG row) {
+  if (IsInsertRow(row)) {
+    LONG k = row - TBL_FIRSTNEWROW;
+    return k >= 0 && k < static_cast<LONG>(t.inserts.size()) ? RowsKnown(t) + k : -1;
+  }
+  return row >= 0 && row < RowsKnown(t) ? row : -1;
+}
+
+bool FetchRow(Table& t, LONG row) {
+  if (row == TBL_NOROW) return false;
+  if (FindRow(t, row)) return true;
+  if (IsInsertRow(row) || row < 0 || row >= t.rowLimit) return false;
+  if (t.lastRow >= 0 && row > t.lastRow) return false;
+  if (t.knownEnd >= 0 && row >= t.knownEnd) return false;
+  if (!t.fetchRow) return false;
+  LONG saved = t.fetching;
+  t.fetching = row;
+  ++t.inFetch;
+  BOOL ok = t.fetchRow(0, t.hwnd, row);
+  --t.inFetch;
+  t.fetching = saved;
+  if (!IsWindow(t.hwnd)) return false;
+  if (ok) {
+    Row& r = RowSlot(t, row);
+    r.flags |= ROW_FILLED;
+    EnsureCells(t, r);
+    return true;
+  }
+  if (!ok && t.lastRow < 0 && (t.counted < 0 || row < t.counted)) {
+    // The first row the document cannot deliver ends the result.
+    if (t.knownEnd < 0 || row < t.knownEnd) t.knownEnd = row;
+    UpdateScrollBars(t);
+  }
+  return false;
+}
+
+int ColumnIndexOfId(const Table& t, WORD id) {
+  return id >= 1 && id <= t.columns.size() ? id - 1 : -1;
+}
+
+int PositionOfIndex(const Table& t, int index) {
+  auto it = std::find(t.order.begin(), t.order.end(), index);
+  return it == t.order.end() ? -1 : static_cast<int>(it - t.order.begin());
+}
+
+std::string CellText(Table& t, LONG row, int index) {
+  Row* r = FindRow(t, row);
+  if (!r || index < 0 || static_cast<size_t>(index) >= r->cells.size()) return {};
+  return r->cells[index];
+}
+
+void SetCellText(Table& t, LONG row, int index, std::string_view text) {
+  Row* r = FindRow(t, row);
+  if (!r || index < 0 || static_cast<size_t>(index) >= t.columns.size()) return;
+  EnsureCells(t, *r);
+  if (text.size() > 254) text = text.substr(0, 254);  // 255-byte cells
+  r->cells[index].assign(text);
+  InvalidateRow(t, row);
+}
+
+void Notify(Table& t, WORD code, LPARAM argument) {
+  if (t.notify) t.notify(t.hwnd, code, argument);
+  if (t.parent && IsWindow(t.hwnd))
+    SendMessage(t.parent, WM_COMMAND, GetWindowWord(t.hwnd, GWW_ID), MAKELONG(HandleToWord(t.hwnd), code));
+}
+
+bool SetCurrent(Table& t, LONG row, int pos, bool notify) {
+  if (row != TBL_NOROW && !FetchRow(t, row)) return false;
+  if (!t.order.empty()) pos = std::clamp<int>(pos, 0, static_cast<int>(t.order.size()) - 1);
+  else pos = 0;
+  LONG old = t.curRow;
+  int oldPos = t.curPos;
+  t.curRow = row;
+  t.curPos = pos;
+  if (old != row) {
+    for (Column& c : t.columns) c.modified = false;
+    InvalidateRow(t, old);
+    InvalidateRow(t, row);
+    if (t.view == TBLVIEW_FORM) InvalidateRect(t.hwnd, nullptr, TRUE);
+    if (notify) Notify(t, TBLN_ROWCHANGED, row);
+  } else if (oldPos != pos) {
+    InvalidateRow(t, row);
+  }
+  return true;
+}
+
+TblCellPosition CurrentCell(Table& t) {
+  TblCellPosition p{};
+  SendMessage(t.hwnd, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&p));
+  return p;
+}
+
+bool MoveFocus(Table& t, LONG row, int pos) {
+  if (!EndEdit(t, true)) return false;
+  if (row != t.curRow && t.curRow != TBL_NOROW && t.validate) {
+    WORD id = t.curPos < static_cast<int>(t.order.size()) ? t.columns[t.order[t.curPos]].id : 0;
+    WORD flags = IsInsertRow(t.curRow) ? 0x8000 : 0;
+    if (t.validate(t.hwnd, id, flags, t.curRow) == 0) return false;
+  }
+  if (row != TBL_NOROW && !FetchRow(t, row)) return false;
+  if (t.order.empty()) pos = 0;
+  else pos = std::clamp<int>(pos, 0, static_cast<int>(t.order.size()) - 1);
+  TblFocusCell f{static_cast<SHORT>(row), 0, -1, -1};
+  if (!t.order.empty()) f.columnWindow = HandleToWord(t.columns[t.order[pos]].window);
+  return SendMessage(t.hwnd, TBLM_SETFOCUSCELL, 0, reinterpret_cast<LPARAM>(&f)) != 0;
+}
+
+void ClearSelection(Table& t) {
+  for (Row& r : t.rows) if (r.selected) r.selected = false;
+  for (Row& r : t.inserts) r.selected = false;
+  if (t.allSelected) t.allSelected = false;
+  InvalidateRect(t.hwnd, nullptr, FALSE);
+}
+
+void SelectRange(Table& t, LONG from, LONG to, bool add) {
+  if (!add) ClearSelection(t);
+  LONG a = DisplayIndexOf(t, from), b = DisplayIndexOf(t, to);
+  if (a < 0 || b < 0) return;
+  if (a > b) std::swap(a, b);
+  for (LONG i = a; i <= b; ++i) {
+    LONG row = RowAtDisplay(t, i);
+    if (!FetchRow(t, row)) break;
+    if (Row* r = FindRow(t, row)) r->selected = true;
+  }
+  InvalidateRect(t.hwnd, nullptr, FALSE);
+}
+
+bool IsSelected(Table& t, LONG row) {
+  if (t.allSelected && row != TBL_NOROW) return true;
+  Row* r = FindRow(t, row);
+  return r && r->selected;
+}
+
+}  // namespace appkrn::table

@@ -1,0 +1,162 @@
+// The file dialogs driven as a user would: filters, folders, the checks of the flags,
+// hooks, and the record filled in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/win/automation_dialog.h"
+#include "platform/win/win.h"
+
+namespace {
+
+namespace a = win::automation;
+namespace fs = std::filesystem;
+
+class FileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::path(std::getenv("ORVEK_TEST_TMP")) / "commdlg";
+    fs::remove_all(root);
+    fs::create_directories(root / "Data" / "Sub");
+    std::ofstream(root / "Data" / "Report.RTF") << "x";
+    std::ofstream(root / "Data" / "notes.txt") << "x";
+    std::ofstream(root / "Data" / "old.rtf") << "x";
+    setenv("ORVEK_DRIVE_Q", root.c_str(), 1);
+    a::ClearAnswers();
+    a::ClearDialogs();
+    a::ClearMessageBoxes();
+    std::memset(&ofn, 0, sizeof ofn);
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = "Rich Text Format (*.RTF)\0*.RTF\0Text files (*.TXT)\0*.TXT\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = "Q:\\DATA";
+    file[0] = 0;
+  }
+  std::vector<std::string> Rows(HWND dlg, int id) {
+    for (auto& c : a::DescribeControls(dlg))
+      if (c.id == id) return c.rows;
+    return {};
+  }
+  fs::path root;
+  OPENFILENAME ofn;
+  char file[260];
+  char title[64];
+};
+
+TEST_F(FileDialogTest, OpenListsByFilterAndReturnsTheChosenFile) {
+  std::vector<std::string> files, types, folders;
+  a::AnswerDialog("Open", [&](HWND dlg) {
+    files = Rows(dlg, lst1);
+    folders = Rows(dlg, lst2);
+    a::PickRowIndex(dlg, cmb1, 1);  // Text files
+    types = Rows(dlg, lst1);
+    a::PickRow(dlg, lst1, "notes.txt");
+    a::PressButton(dlg, IDOK);
+  });
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  ASSERT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_EQ(files, (std::vector<std::string>{"old.rtf", "report.rtf"}));
+  EXPECT_EQ(folders, (std::vector<std::string>{"[..]", "[sub]"}));
+  EXPECT_EQ(types, (std::vector<std::string>{"notes.txt"}));
+  EXPECT_STREQ(file, "Q:\\DATA\\notes.txt");
+  EXPECT_EQ(std::string(file + ofn.nFileOffset), "notes.txt");
+  EXPECT_EQ(std::string(file + ofn.nFileExtension), "txt");
+  EXPECT_STREQ(title, "notes.txt");
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
+}
+
+TEST_F(FileDialogTest, ChecksOfTheFlags) {
+  struct Case {
+    bool save;
+    DWORD flags;
+    const char* typed;
+    int boxAnswer;       // 0: no message box expected
+    bool ok;
+    const char* result;
+  } cases[] = {
+      {false, OFN_FILEMUSTEXIST, "missing.rtf", IDOK, false, ""},
+      {false, OFN_CREATEPROMPT, "new.rtf", IDYES, true, "Q:\\DATA\\new.rtf"},
+      {true, OFN_OVERWRITEPROMPT, "old.rtf", IDNO, false, ""},
+      {true, OFN_OVERWRITEPROMPT, "old.rtf", IDYES, true, "Q:\\DATA\\old.rtf"},
+      {true, 0, "fresh", 0, true, "Q:\\DATA\\fresh.rtf"},        // default extension
+      {true, 0, "Sub\\..\\deep.rtf", 0, true, "Q:\\DATA\\deep.rtf"},
+      {true, 0, "bad|name.rtf", IDOK, false, ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    a::ClearMessageBoxes();
+    ofn.Flags = c.flags;
+    ofn.lpstrDefExt = "rtf";
+    file[0] = 0;
+    if (c.boxAnswer) a::AnswerMessageBox(c.save ? "Save As" : "Open", c.boxAnswer);
+    a::AnswerDialog(c.save ? "Save As" : "Open", [&](HWND dlg) {
+      a::SetFieldText(dlg, edt1, c.typed);
+      a::PressButton(dlg, IDOK);
+      if (!c.ok) a::PressButton(dlg, IDCANCEL);  // the name was refused: still open
+    });
+    BOOL ok = c.save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+    EXPECT_EQ(ok, c.ok ? TRUE : FALSE);
+    EXPECT_EQ(a::MessageBoxesShown().size(), c.boxAnswer ? 1u : 0u);
+    if (c.ok) {
+      EXPECT_STREQ(file, c.result);
+    }
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+  }
+}
+
+// A hook that refuses the first name offered through FILEOKSTRING.
+int g_refusals = 0;
+LPARAM g_initParam = 0;
+UINT CALLBACK Hook(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) g_initParam = lParam;
+  if (msg == RegisterWindowMessage(FILEOKSTRING) && g_refusals++ == 0) return 1;
+  return 0;
+}
+
+TEST_F(FileDialogTest, HookSeesInitAndMayRefuseAndErrorsAreReported) {
+  ofn.Flags = OFN_ENABLEHOOK;
+  ofn.lpfnHook = Hook;
+  ofn.lCustData = 77;
+  g_refusals = 0;
+  a::AnswerDialog("Save As", [&](HWND dlg) {
+    a::SetFieldText(dlg, edt1, "a.rtf");
+    a::PressButton(dlg, IDOK);  // refused by the hook
+    a::PressButton(dlg, IDOK);
+  });
+  ASSERT_TRUE(GetSaveFileName(&ofn));
+  EXPECT_EQ(g_refusals, 2);
+  EXPECT_EQ(reinterpret_cast<OPENFILENAME*>(g_initParam)->lCustData, 77);
+  // A buffer too small: FALSE and the size needed.
+  a::AnswerDialog("Save As", [&](HWND dlg) {
+    a::SetFieldText(dlg, edt1, "a-rather-long-name.rtf");
+    a::PressButton(dlg, IDOK);
+  });
+  ofn.Flags = 0;
+  ofn.nMaxFile = 8;
+  EXPECT_FALSE(GetSaveFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+  WORD need;
+  std::memcpy(&need, file, 2);
+  EXPECT_EQ(need, std::strlen("Q:\\DATA\\a-rather-long-name.rtf") + 1);
+  ofn.lStructSize = 3;
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
+  ofn.lStructSize = sizeof ofn;
+  ofn.Flags = OFN_ENABLETEMPLATE;
+  ofn.lpTemplateName = "NOSUCHTEMPLATE";
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_FINDRESFAILURE));
+  char t[16];
+  EXPECT_EQ(GetFileTitle("Q:\\DATA\\x.rtf", t, sizeof t), 0);
+  EXPECT_STREQ(t, "x.rtf");
+  EXPECT_EQ(GetFileTitle("Q:\\DATA\\x.rtf", t, 3), 6);
+}
+
+}  // namespace

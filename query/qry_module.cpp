@@ -1,0 +1,247 @@
+// The query module outside a single document: library start and end, registration
+// with the kernel as a document type and an OLE server activity, the command line,
+// the stored-query service for other documents and a query file's description.
+#include <cstring>
+
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/exports.h"
+#include "query/qry_kernel.h"
+#include "query/qry_resource.h"
+#include "query/qrydoc.h"
+
+QryModuleData qryModule = {};
+
+namespace {
+
+// The callbacks the module hands to the kernel's controls, found among its exports.
+const char* const kProcNames[QRYPROC_COUNT] = {
+    "QUERYFETCHROWPROC", "QUERYCOUNTROWSPROC", "QUERYYIELDPROC",  "CANRENDERFORMATPROC",
+    "RENDERFORMATPROC",  nullptr /* the kernel's DBSISYIELDING */, "QUERYCTLCOLORPROC",
+    "QUERYVALIDATEPROC"};
+
+void CopyString(UINT id, LPSTR field, int size) { QryLoadString(id, field, size); }
+
+const char* SkipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+}  // namespace
+
+extern "C" {
+
+LPSTR QryLoadString(UINT id, LPSTR buffer, int size) {
+  if (size <= 0) return buffer;
+  buffer[0] = '\0';
+  LoadString(qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&qryModule), id, buffer,
+             size);
+  return buffer;
+}
+
+int QryMessage(HWND window, int textId, int captionId, UINT style, LPCSTR insert) {
+  return STRGWRITETEXT(window, qryModule.instance, 1, insert, captionId, textId, style);
+}
+
+void QryStatus(HWND window, int textId) {
+  STRGWRITETEXT(window, qryModule.instance, 2, nullptr, 0, textId, 0);
+}
+
+int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
+  if (!qryModule.instance) {
+    qryModule.capabilities = QRY_CAPABILITIES;
+    qryModule.icon = LoadIcon(instance, "QueryIcon");
+    qryModule.bitmap = LoadBitmap(instance, "QueryBitmap");
+    qryModule.className[0] = '\0';
+    LoadString(instance, IDS_QRY_CLASSNAME, qryModule.className, sizeof qryModule.className);
+    WNDCLASS wc = {};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = QUERYDOCWNDPROC;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = QRY_WNDEXTRA;
+    wc.hInstance = instance;
+    wc.hIcon = qryModule.icon;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = qryModule.className;
+    if (qryModule.className[0] && RegisterClass(&wc)) qryModule.instance = instance;
+    // The data segment needs no unlocking here: the module's local heap never moves.
+  }
+
+  qryModule.iniPath[0] = '\0';
+  if (DLLGETVORNOINIPATH) DLLGETVORNOINIPATH(qryModule.iniPath);
+  QryReadPreferences();
+  qryModule.helpPath[0] = '\0';
+  if (FLTLGETHELPPATHNAME) FLTLGETHELPPATHNAME(qryModule.helpPath, sizeof qryModule.helpPath);
+  QryHelpDirectory(qryModule.helpPath, qryModule.helpDirectory);
+
+  char name[64];
+  LoadString(instance, IDS_QRY_QUERYDEFFORMAT, name, sizeof name);
+  qryModule.queryDefFormat = RegisterClipboardFormat(name);
+  LoadString(instance, IDS_QRY_COLSETFORMAT, name, sizeof name);
+  qryModule.columnSettingsFormat = RegisterClipboardFormat(name);
+  return qryModule.instance != nullptr;
+}
+
+int WEP(int exitCode) {
+  for (FARPROC& proc : qryModule.procs) {
+    if (proc) FreeProcInstance(proc);
+    proc = nullptr;
+  }
+  if (qryModule.bitmap) DeleteObject(qryModule.bitmap);
+  qryModule.bitmap = nullptr;
+  // Windows of the class cannot outlive the code of their window procedure.
+  if (qryModule.instance) UnregisterClass(qryModule.className, qryModule.instance);
+  qryModule.instance = nullptr;
+  return 1;
+}
+
+void QryHelpDirectory(LPCSTR path, LPSTR directory) {
+  directory[0] = '\0';
+  if (!path) return;
+  const char* last = nullptr;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/') last = p;
+  if (!last) return;
+  size_t n = static_cast<size_t>(last - path);
+  std::memcpy(directory, path, n);
+  directory[n] = '\0';
+}
+
+HGLOBAL QryBuildVerbList() {
+  const int kSize = 1000;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kSize);
+  if (!block) return nullptr;
+  char* p = static_cast<char*>(GlobalLock(block));
+  int used = 0;
+  for (UINT id = IDS_QRY_VERBFIRST; id <= IDS_QRY_VERBLAST; ++id) {
+    int room = kSize - used - 1;  // the closing empty string stays
+    if (room <= 1) break;
+    int n = LoadString(qryModule.instance, id, p + used, room);
+    used += n + 1;
+  }
+  GlobalUnlock(block);
+  return block;
+}
+
+BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
+  std::memset(info, 0, sizeof *info);
+  info->icon = qryModule.icon;
+  info->bitmap = qryModule.bitmap;
+  info->reserved4 = 0;
+  info->reserved6 = 0;
+  info->docType = DOCTYPE_QUERY;
+  info->accelerators = LoadAccelerators(qryModule.instance, "QueryAccel");
+  info->instance = qryModule.instance;
+  info->capabilities = qryModule.capabilities;
+  CopyString(IDS_QRY_SHORTNAME, info->shortName, sizeof info->shortName);
+  lstrcpyn(info->className, qryModule.className, sizeof info->className);
+  info->reserved306 = 0;
+  info->reserved308 = 0;
+  info->reserved310 = 1;
+  char version[128];
+  QryLoadString(IDS_QRY_VERSION, version, sizeof version);
+  size_t prefix = std::strlen(version);
+  ToolsGetVersionText(qryModule.instance, version + prefix, static_cast<int>(sizeof version - prefix));
+  lstrcpyn(info->versionLine, version, sizeof info->versionLine);
+  CopyString(IDS_QRY_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
+  CopyString(IDS_QRY_NEWPROMPT, info->newPrompt, sizeof info->newPrompt);
+  CopyString(IDS_QRY_OPENPROMPT, info->openPrompt, sizeof info->openPrompt);
+  CopyString(IDS_QRY_FILETYPE, info->fileTypeText, sizeof info->fileTypeText);
+  CopyString(IDS_QRY_TEMPLATEFILTER, info->templateFilter, sizeof info->templateFilter);
+  CopyString(IDS_QRY_TEMPLATETYPE, info->templateTypeText, sizeof info->templateTypeText);
+
+  for (int i = 0; i < QRYPROC_COUNT; ++i) {
+    if (qryModule.procs[i]) FreeProcInstance(qryModule.procs[i]);
+    FARPROC proc = kProcNames[i] ? win::FindExport(qryModule.instance, kProcNames[i])
+                                 : win::AsFarProc(&DBSISYIELDING);
+    qryModule.procs[i] = proc ? MakeProcInstance(proc, qryModule.instance) : nullptr;
+  }
+  qryModule.typeIndex = typeIndex;
+  qryModule.kernelInstance = kernel;
+
+  char server[64], description[64], extension[16], openCommand[64];
+  QryLoadString(IDS_QRY_SERVERNAME, server, sizeof server);
+  QryLoadString(IDS_QRY_SERVERDESC, description, sizeof description);
+  QryLoadString(IDS_QRY_EXTENSION, extension, sizeof extension);
+  QryLoadString(IDS_QRY_OPENCOMMAND, openCommand, sizeof openCommand);
+  HGLOBAL verbs = QryBuildVerbList();
+  ActivityRegInfo reg = {};
+  reg.serverName = server;
+  reg.description = description;
+  reg.oleServer = 1;
+  reg.verbs = verbs ? static_cast<const char*>(GlobalLock(verbs)) : nullptr;
+  reg.extension = extension;
+  reg.openCommand = openCommand;
+  reg.printCommand = nullptr;
+  BOOL registered = REGACTIVITY(&reg);
+  if (verbs) {
+    GlobalUnlock(verbs);
+    GlobalFree(verbs);
+  }
+  if (!registered) return FALSE;
+  JOLEREGISTERSERVERACTIVITY(server, typeIndex);
+  return TRUE;
+}
+
+BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
+  char file[129] = "", name[65] = "", rest[260] = "";
+  const char* p = SkipBlanks(tail ? tail : "");
+  int n = 0;
+  while (*p && *p != ' ' && *p != '\t') {
+    if (n < static_cast<int>(sizeof file) - 1) file[n++] = *p;
+    ++p;
+  }
+  file[n] = '\0';
+  p = SkipBlanks(p);
+  n = 0;
+  while (*p && *p != '/') {
+    if (n < static_cast<int>(sizeof name) - 1) name[n++] = *p;
+    ++p;
+  }
+  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t')) --n;  // "ALIAS /..."
+  name[n] = '\0';
+  while (*p == '/') ++p;
+  lstrcpyn(rest, p, sizeof rest);
+
+  OFSTRUCT of;
+  if (!file[0] || OpenFile(file, &of, OF_EXIST) == HFILE_ERROR) {
+    QryMessage(owner, IDS_QRY_NOFILE, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
+    return 0;
+  }
+  QueryDocument* scratch = nullptr;
+  if (name[0] && QryReadConnection) {
+    scratch = QryAllocDocument();
+    if (scratch && QryReadConnection(owner, scratch, file))
+      DBSADDDATABASE(owner, scratch->database, name, rest);
+  }
+  qryModule.openedFromCommandLine = TRUE;
+  DLLOPENACTIVITY(activityWindow, qryModule.typeIndex, file);
+  qryModule.openedFromCommandLine = FALSE;
+  if (scratch) QryFreeDocument(nullptr, scratch);
+  return 0;
+}
+
+LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open) {
+  if (!flag || !open || !QryReadStoredQuery) return 0;
+  return QryReadStoredQuery(window, WordToHandle<HGLOBAL>(open->handleArg));
+}
+
+int KRNGETDOCFILEDESC(HWND window, LPCSTR fileName, LPSTR buffer, int size) {
+  if (buffer && size > 0) buffer[0] = '\0';
+  if (QryReadFileDescription) QryReadFileDescription(window, fileName, buffer, size);
+  return 0;
+}
+
+}  // extern "C"
+
+ORVEK_EXPORTS(
+  ORVEK_EXPORT(LIBMAIN)
+  ORVEK_EXPORT(WEP)
+  ORVEK_EXPORT(KRNREGISTERDOC)
+  ORVEK_EXPORT(KRNCREATEDOC)
+  ORVEK_EXPORT(KRNCREATEOLEDOC)
+  ORVEK_EXPORT(KRNEXECUTE)
+  ORVEK_EXPORT(KRNGETDOCFILEDESC)
+  ORVEK_EXPORT(KRNPARSECMDLINE)
+  ORVEK_EXPORT(QUERYDOCWNDPROC))

@@ -1,0 +1,210 @@
+// Window titles, instance numbers and the DDE server of the first window of a
+// document: several windows may show one query file; they are numbered 1, 2, ... in
+// the order they opened, the first one keeps the DDE server, and a close renumbers the
+// rest so that the numbers stay dense.
+#include <cstring>
+
+#include "query/qry_kernel.h"
+#include "query/qry_resource.h"
+#include "query/qrydoc.h"
+
+namespace {
+
+// Calls f(window) for each query window among the MDI children (not the icon titles).
+template <class F>
+void ForEachQueryWindow(F f) {
+  HWND client = qryModule.mdiClient;
+  if (!client || !IsWindow(client)) return;
+  for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    if (GetWindow(h, GW_OWNER)) continue;
+    if (SendMessage(h, KDM_GETTYPE, 0, 0) != DOCTYPE_QUERY) continue;
+    if (!f(h)) return;
+  }
+}
+
+void DocumentName(HWND window, char (&name)[144]) {
+  name[0] = '\0';
+  SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(name));
+}
+
+const char* BaseName(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  return base;
+}
+
+void GiveDdeServerIfMissing(HWND window, QueryDocument* doc) {
+  if (!doc->ddeServer || !IsWindow(doc->ddeServer)) QryCreateDdeServer(window, doc);
+}
+
+}  // namespace
+
+extern "C" {
+
+int QryGetDocumentName(QueryDocument* doc, LPSTR buffer, int size) {
+  if (doc->embedded) {
+    lstrcpyn(buffer, "EMBEDDED", size);
+    return 0;
+  }
+  if (doc->fileName[0]) {
+    lstrcpyn(buffer, doc->fileName, size);
+    return 0;
+  }
+  char prefix[32], text[48];
+  QryLoadString(IDS_QRY_UNTITLED, prefix, sizeof prefix);
+  wsprintf(text, "%s%d", prefix, doc->untitledNumber);
+  lstrcpyn(buffer, text, size);
+  return 1;
+}
+
+HWND QryFindSameDocument(HWND window) {
+  char own[144], other[144];
+  DocumentName(window, own);
+  HWND found = nullptr;
+  ForEachQueryWindow([&](HWND h) {
+    if (h == window) return true;
+    DocumentName(h, other);
+    if (std::strcmp(own, other) == 0) {
+      found = h;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+void QryUpdateTitle(HWND window) {
+  QueryDocument* doc = QryDocumentOf(window);
+  if (!doc) return;
+  char prefix[32], title[300], untitled[32];
+  QryLoadString(IDS_QRY_TITLEPREFIX, prefix, sizeof prefix);
+  HWND same = QryFindSameDocument(window);
+  if (doc->fileName[0]) {
+    const char* name = BaseName(doc->fileName);
+    if (same || doc->instanceNumber > 1) {
+      char number[8];
+      wsprintf(number, "%d", doc->instanceNumber);
+      wsprintf(title, "%s%s:%s", prefix, name, number);
+    } else {
+      wsprintf(title, "%s%s", prefix, name);
+    }
+  } else {
+    QryLoadString(IDS_QRY_UNTITLED, untitled, sizeof untitled);
+    wsprintf(title, "%s%s:%s%d", prefix, doc->database, untitled, doc->untitledNumber);
+  }
+  char current[300];
+  GetWindowText(window, current, sizeof current);
+  if (std::strcmp(current, title) == 0) return;
+  SetWindowText(window, title);
+  if (same) {
+    // The first window of the document gains its ":1" now that it has company.
+    ForEachQueryWindow([&](HWND h) {
+      if (h == window) return true;
+      QueryDocument* other = QryDocumentOf(h);
+      char own[144], name[144];
+      DocumentName(window, own);
+      DocumentName(h, name);
+      if (other && other->instanceNumber == 1 && std::strcmp(own, name) == 0) {
+        QryUpdateTitle(h);
+        return false;
+      }
+      return true;
+    });
+  }
+}
+
+void QryAssignInstance(HWND window) {
+  QueryDocument* doc = QryDocumentOf(window);
+  if (!doc || doc->instanceNumber) return;
+  char own[144], other[144];
+  DocumentName(window, own);
+  int count = 0;
+  ForEachQueryWindow([&](HWND h) {
+    if (h == window) return true;
+    DocumentName(h, other);
+    if (std::strcmp(own, other) == 0) ++count;
+    return true;
+  });
+  doc->instanceNumber = static_cast<WORD>(1 + count);
+  if (doc->instanceNumber == 1) QryCreateDdeServer(window, doc);
+}
+
+void QryRenumberInstances(LPCSTR database, LPCSTR user, LPCSTR fileName, WORD firstNumber) {
+  auto sameDocument = [&](QueryDocument* d) {
+    return lstrcmpi(d->database, database) == 0 && std::strcmp(d->user, user) == 0 &&
+           std::strcmp(d->fileName, fileName) == 0;
+  };
+  int left = 0;
+  HWND only = nullptr;
+  ForEachQueryWindow([&](HWND h) {
+    if (QryDocumentOf(h) && sameDocument(QryDocumentOf(h))) {
+      ++left;
+      only = h;
+    }
+    return true;
+  });
+  if (left == 1) {
+    QueryDocument* doc = QryDocumentOf(only);
+    doc->instanceNumber = 1;
+    GiveDdeServerIfMissing(only, doc);
+    QryUpdateTitle(only);
+    return;
+  }
+  for (WORD number = firstNumber; left > 1; ++number) {
+    HWND next = nullptr;
+    ForEachQueryWindow([&](HWND h) {
+      QueryDocument* d = QryDocumentOf(h);
+      if (d && sameDocument(d) && d->instanceNumber == number) {
+        next = h;
+        return false;
+      }
+      return true;
+    });
+    if (!next) return;
+    QueryDocument* doc = QryDocumentOf(next);
+    --doc->instanceNumber;
+    if (doc->instanceNumber == 1) GiveDdeServerIfMissing(next, doc);
+    QryUpdateTitle(next);
+  }
+}
+
+void QryCreateDdeServer(HWND window, QueryDocument* doc) {
+  DdeServerCreateInfo info = {};
+  char name[144];
+  DocumentName(window, name);
+  lstrcpyn(info.topic, name, sizeof info.topic);
+  if (LINKGETDDETEXT) {
+    if (LPCSTR item = LINKGETDDETEXT(2)) lstrcpyn(info.item, item, sizeof info.item);
+    if (LPCSTR service = LINKGETDDETEXT(1)) lstrcpyn(info.service, service, sizeof info.service);
+  }
+  if (LINKGETDDESERVERBLOCK) info.serverBlockResult = LINKGETDDESERVERBLOCK(info.serverBlock);
+  HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, window, nullptr,
+                             qryModule.kernelInstance, &info);
+  doc->ddeServer = server;
+  if (!server) return;
+  SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_CANRENDER,
+              reinterpret_cast<LPARAM>(qryModule.procs[QRYPROC_CANRENDERFORMAT]));
+  SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_RENDER,
+              reinterpret_cast<LPARAM>(qryModule.procs[QRYPROC_RENDERFORMAT]));
+  if (QryAddDdeItems) QryAddDdeItems(server);
+}
+
+void QryRegisterObjectClient(HWND window, QueryDocument* doc) {
+  QryObjectClientRecord record = {};
+  char name[144];
+  DocumentName(window, name);
+  lstrcpyn(record.title, name, sizeof record.title);
+  if (LINKGETDDETEXT)
+    if (LPCSTR dde = LINKGETDDETEXT(1)) lstrcpyn(record.ddeName, dde, sizeof record.ddeName);
+  QryLoadString(IDS_QRY_OBJECTPREFIX, record.classPrefix, sizeof record.classPrefix);
+  QryLoadString(IDS_QRY_ERRORCAPTION, record.errorCaption, sizeof record.errorCaption);
+  record.window = window;
+  record.objectCommand = IDM_QRY_OBJECT;
+  record.objectMenuPosition = 17;
+  record.word294 = 10;
+  record.word306 = 1;
+  doc->objectClient = OBXMREGISTERCLIENT ? OBXMREGISTERCLIENT(&record) : 0;
+}
+
+}  // extern "C"

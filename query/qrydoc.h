@@ -1,0 +1,241 @@
+// The query module's own data and the QueryDocument record: one module-wide block of
+// data shared by all query windows, and one record per window, reached through window
+// word 2 (word 0 holds the window's result table).
+//
+// Lifecycle of a record (QryNewDocument / QryOpenDocument -> QryCreateWindow -> window
+// -> KDM_CLOSE -> QryFreeDocument):
+//   allocated  zeroed local block (QryAllocDocument), connection fields filled;
+//   connected  the connection cursor is open (DBCNCONNECT);
+//   windowed   WM_NCCREATE took it from `creating` and stored it in window word 2;
+//              WM_CREATE gave it its instance number (and the first window of a
+//              document its DDE server) and its object client;
+//   freed      QryFreeDocument released every handle it holds and the block itself.
+// Every failure before `windowed` frees the record; afterwards only KDM_CLOSE does.
+#pragma once
+
+#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/exprlib/exprlib.h"
+#include "platform/win/win.h"
+
+#define QRY_MAXWINDOWS 10
+#define QRY_CAPABILITIES 0x4243L
+#define QRY_WNDEXTRA 4
+#define QRY_WW_TABLE 0
+#define QRY_WW_RECORD 2
+#define QRY_LASTROW 32752
+#define QRY_ROWLIMIT 32753
+
+// QueryDocument.stateBits
+#define QRY_STATE_SCROLLMODE 0x01
+#define QRY_STATE_EXECUTED 0x02
+
+// The preferences, read once at library start (module-wide).
+struct QryPreferences {
+  int tableView;        // QueryTblView
+  int maxValues;        // QueryMaxVals: 0 none, -1 all, n at most n
+  int maxPushValues;    // QueryMaxPshVals: -1 all, n at most n
+  int uniqueValues;     // QueryUniqueVals
+  int uniquePushValues; // QueryUniquePshVals
+  int simpleQueries;    // Abfragetyp
+  int autoExec;         // QueryAutoExec (local database)
+  int autoExecRemote;   // QueryAutoExecRemote
+  int autoEstimate;     // QueryAutoEstimate
+  int useTemplates;     // QueryUseTemplates
+  int backgroundFetch;  // QueryBkgdFetching
+  int fetchLimit;       // QueryFetchLimit: -1 all rows
+};
+
+// The procedure instances the module makes in KRNREGISTERDOC, in this order.
+enum QryProcSlot {
+  QRYPROC_FETCHROW,
+  QRYPROC_COUNTROWS,
+  QRYPROC_YIELD,
+  QRYPROC_CANRENDERFORMAT,
+  QRYPROC_RENDERFORMAT,
+  QRYPROC_ISYIELDING,
+  QRYPROC_CTLCOLOR,
+  QRYPROC_VALIDATE,
+  QRYPROC_COUNT
+};
+
+struct QueryDocument;
+
+struct QryModuleData {
+  HINSTANCE instance;        // 0 until the window class is registered
+  HINSTANCE kernelInstance;  // from KRNREGISTERDOC
+  WORD typeIndex;
+  char className[21];
+  HICON icon;
+  HBITMAP bitmap;
+  UINT queryDefFormat;        // "Orvek:QueryDef"
+  UINT columnSettingsFormat;  // "Orvek:ColumnSettings"
+  FARPROC procs[QRYPROC_COUNT];
+  DWORD capabilities;
+  char iniPath[260];
+  char helpPath[129];
+  char helpDirectory[129];
+  QryPreferences prefs;
+  int openWindows;               // at most QRY_MAXWINDOWS
+  WORD untitledCounter;          // never reset
+  HWND mdiClient;                // the first MDI client seen
+  QueryDocument* creating;       // taken by WM_NCCREATE
+  BOOL creationFailed;           // set by the readers
+  BOOL documentBeingCreated;
+  BOOL openedFromCommandLine;    // keeps the statistics dialog away
+  BOOL applyStoredPlacement;
+  BOOL columnSettingsRunning;
+  BOOL restorePositions;
+};
+
+extern QryModuleData qryModule;
+
+#pragma pack(push, 1)
+// The record of one query window (a zeroed block of the module's local heap).
+struct QueryDocument {
+  BYTE stateBits;
+  WORD reserved;  // kept by the query file only
+  WORD noDuplicates;
+  WORD joinConnector;  // 0 AND, 1 OR
+  WORD lastFetchedRow;
+  WORD endReached;
+  char database[65];
+  char user[65];
+  char password[65];
+  char fileName[129];  // empty for an untitled or embedded query
+  RECT savedRect;
+  Handle16<HWND> window;
+  Handle16<HGLOBAL> whereConditions;
+  Handle16<HGLOBAL> whereGroups;
+  Handle16<HEXPRCTX> exprContext;
+  Handle16<HGLOBAL> selectText;
+  Handle16<HGLOBAL> effectiveSelectList;
+  Handle16<HGLOBAL> selectedColumns;  // 0 = all columns
+  Handle16<HGLOBAL> columnTitles;
+  Handle16<HGLOBAL> sortList;
+  Handle16<HGLOBAL> joinRecords;
+  Handle16<HTBLCOLARRAY> resultColumns;
+  Handle16<HGLOBAL> tables;
+  Handle16<HGLOBAL> groupColumns;
+  Handle16<HGLOBAL> havingConditions;
+  Handle16<HGLOBAL> havingGroups;
+  Handle16<HGLOBAL> tableColumnArrays;  // GlobalArray of column-array handles
+  WORD havingMode;
+  DBCURSOR selectCursor;
+  DBCURSOR connectionCursor;
+  DWORD deferredClose;
+  Handle16<HWND> ddeServer;
+  WORD autoExecute;
+  Handle16<HGLOBAL> renderCache;
+  WORD instanceNumber;
+  WORD untitledNumber;
+  WORD search;
+  WORD longCells;
+  WORD modified;
+  WORD resultOutOfDate;
+  WORD complete;
+  WORD longColumnShown;
+  WORD formView;
+  WORD rowsAttached;
+  WORD simpleQueries;
+  DWORD objectClient;
+  Handle16<HFONT> font;
+  TableStyle tableStyle;
+  Handle16<HBRUSH> backBrush;
+  Handle16<HBRUSH> formBrush;
+  Handle16<HGLOBAL> description;
+  WORD embedded;
+  DWORD oleObject;
+  WORD styleSet;
+  Handle16<HBITMAP> alertBitmap;
+  WORD serverType;
+  WORD oleState;
+  WORD showStatistics;
+  WORD fetchRunning;
+  WORD active;
+  WORD locksReleased;
+  TIMERPROC timerProc;
+  WORD timerRunning;
+  LONG rowCount;
+  WORD rowStatus;
+};
+#pragma pack(pop)
+static_assert(offsetof(QueryDocument, database) == 11 && offsetof(QueryDocument, fileName) == 206 &&
+              offsetof(QueryDocument, savedRect) == 335 && offsetof(QueryDocument, tableStyle) == 419);
+
+extern "C" {
+// ---- Records ----
+// A zeroed record from the module's local heap, or null.
+QueryDocument* QryAllocDocument();
+// The record of a query window (window word 2), or null.
+QueryDocument* QryDocumentOf(HWND window);
+// Releases everything the record holds, then the record (window may be 0).
+void QryFreeDocument(HWND window, QueryDocument* doc);
+
+// ---- Creation ----
+QueryDocument* QryNewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, HWND* window);
+HWND QryOpenDocument(HWND mdiClient, QueryDocument* doc, DocOpenInfo* open, MDICREATESTRUCT* create,
+                     BOOL isTemplate);
+HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create, LPCSTR user,
+                     BOOL isTemplate);
+
+// ---- Titles and instance numbers ----
+void QryUpdateTitle(HWND window);
+void QryAssignInstance(HWND window);
+void QryRenumberInstances(LPCSTR database, LPCSTR user, LPCSTR fileName, WORD firstNumber);
+HWND QryFindSameDocument(HWND window);
+// The document name: the file name, or the default title of an untitled query.
+// Answers 1 for an untitled document.
+int QryGetDocumentName(QueryDocument* doc, LPSTR buffer, int size);
+// The DDE server child of the first window of a document.
+void QryCreateDdeServer(HWND window, QueryDocument* doc);
+void QryRegisterObjectClient(HWND window, QueryDocument* doc);
+void QryDescriptionDialog(HWND window, QueryDocument* doc);
+
+// ---- Module ----
+HGLOBAL QryBuildVerbList();
+void QryHelpDirectory(LPCSTR path, LPSTR directory);
+void QryReadPreferences();
+void QryWritePreferences();
+// A string of the module's string table (empty when absent).
+LPSTR QryLoadString(UINT id, LPSTR buffer, int size);
+// Message box or status line through the kernel (kinds as STRGWRITETEXT).
+int QryMessage(HWND window, int textId, int captionId, UINT style, LPCSTR insert);
+void QryStatus(HWND window, int textId);
+
+// ---- Parts of the query file, the tables dialog and execution ----
+// These live in their own sources of the module; until a source defines one, the
+// reference is null and the caller takes its failure path (a file cannot be read, a
+// new query has no tables), so that nothing half-read ever reaches a window.
+// Reads the connection fields (database, user, password) of a query file into the record.
+BOOL QryReadConnection(HWND window, QueryDocument* doc, LPCSTR fileName) __attribute__((weak));
+// Reads a whole query file into the record (user: the user stored in the file).
+BOOL QryReadQueryFile(HWND window, QueryDocument* doc, LPCSTR fileName, LPCSTR user) __attribute__((weak));
+// Frees a list of conditions with the texts its records own.
+void QryCondArrayFree(HGLOBAL list) __attribute__((weak));
+// Switches the status bar's out-of-date indicator.
+void QrySetOutOfDateIndicator(HWND window, QueryDocument* doc, BOOL on) __attribute__((weak));
+// Reads the parts of a saved query into a StoredQueryBlock: 1 stored, 0 failed.
+int QryReadStoredQuery(HWND window, HGLOBAL block) __attribute__((weak));
+// Copies a query file's description into buffer (cut to size - 1 characters).
+int QryReadFileDescription(HWND window, LPCSTR fileName, LPSTR buffer, int size) __attribute__((weak));
+// Lets the user choose the tables of a new query; nonzero when tables were chosen.
+BOOL QryChangeTables(HWND window, QueryDocument* doc) __attribute__((weak));
+// Builds (and with `fetch` runs) the query's SELECT.
+BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch) __attribute__((weak));
+// Registers the DDE execute items of a new DDE server child.
+void QryAddDdeItems(HWND server) __attribute__((weak));
+// Marks the result out of date after a change of the query.
+void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
+
+// ---- Exports ----
+int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);
+int WEP(int exitCode);
+BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex);
+HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
+HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole);
+LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open);
+int KRNGETDOCFILEDESC(HWND window, LPCSTR fileName, LPSTR buffer, int size);
+BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail);
+LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+}

@@ -1,0 +1,91 @@
+// The recording stand-in for the kernel services of the query module's tests.
+#include "query/tests/fake/fake_kernel.h"
+
+#include <cstring>
+
+namespace qrytest {
+FakeKernel& Kernel() {
+  static FakeKernel kernel;
+  return kernel;
+}
+}  // namespace qrytest
+
+using qrytest::FakeKernel;
+using qrytest::Kernel;
+
+extern "C" {
+
+int STRGWRITETEXT(HWND window, HINSTANCE module, int kind, LPCSTR insert, int captionId, int textId,
+                  UINT style) {
+  Kernel().messages.push_back({kind, textId, captionId, style, insert ? insert : ""});
+  return IDOK;
+}
+
+void STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size) {
+  std::string s = text;
+  size_t at = s.find("%%");
+  if (at == std::string::npos) return;
+  s.replace(at, 2, insert ? insert : "");
+  lstrcpyn(text, s.c_str(), size);
+}
+
+BOOL REGACTIVITY(const ActivityRegInfo* info) {
+  FakeKernel& k = Kernel();
+  ++k.regActivityCalls;
+  k.regServer = info->serverName;
+  k.regDescription = info->description;
+  k.regExtension = info->extension;
+  k.regOpenCommand = info->openCommand;
+  k.regHasPrintCommand = info->printCommand != nullptr;
+  k.regOle = info->oleServer;
+  k.regVerbs.clear();
+  for (const char* p = info->verbs; p && *p; p += std::strlen(p) + 1) k.regVerbs.push_back(p);
+  return k.regActivityAnswer;
+}
+
+void JOLEREGISTERSERVERACTIVITY(LPCSTR serverName, WORD typeIndex) {
+  Kernel().oleServers.emplace_back(serverName, typeIndex);
+}
+
+void DOCNOTIFYFRAME(HWND window, WORD code) { Kernel().frameNotifications.push_back(code); }
+
+HWND DLLOPENACTIVITY(HWND window, WORD typeIndex, LPCSTR fileName) {
+  Kernel().openedActivities.push_back(fileName);
+  return nullptr;
+}
+
+void DLLGETVORNOINIPATH(LPSTR buffer) { lstrcpyn(buffer, Kernel().iniPath.c_str(), 260); }
+
+void FLTLGETHELPPATHNAME(LPSTR buffer, int size) { lstrcpyn(buffer, Kernel().helpPath.c_str(), size); }
+
+BOOL OPENDODLGOPENTEMPLATE(HWND owner, FileDialogInfo* info) {
+  FakeKernel& k = Kernel();
+  ++k.templateDialogs;
+  if (!k.templateDialogAnswer) return FALSE;
+  lstrcpyn(info->fileName, k.templateChoice.c_str(), sizeof info->fileName);
+  return TRUE;
+}
+
+BOOL DLLDOFILEDESCRIPTIONDLG(void* block) { return FALSE; }
+
+void STATHANDLECONTROLS(HWND window, int operation, WORD mask, LONG a, LONG b) {}
+
+WORD TBLSEARCHINIT() {
+  FakeKernel& k = Kernel();
+  if (k.searchHandle) ++k.searchStarted;
+  return k.searchHandle;
+}
+void TBLSEARCHFINISH(WORD search) { ++Kernel().searchFinished; }
+void TBLLONGFINISH(WORD longCells) {}
+
+LPCSTR LINKGETDDETEXT(int which) { return which == 1 ? "ORVEK" : "Abfrage"; }
+WORD LINKGETDDESERVERBLOCK(LPBYTE block) { return 0; }
+void JOLEDELETINGOBJECT(DWORD object) {}
+
+DWORD OBXMREGISTERCLIENT(const void* record) {
+  auto* r = static_cast<const QryObjectClientRecord*>(record);
+  Kernel().objectClientTitles.push_back(r->title);
+  return 0x10001;
+}
+
+}  // extern "C"

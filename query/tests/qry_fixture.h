@@ -1,0 +1,157 @@
+// What the query module's tests share: the module registered with the recording
+// kernel, an MDI client to create query windows in, a DDE server class standing in for
+// the kernel's, and counts of the live global and local memory handles.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/win/exports.h"
+#include "query/qry_kernel.h"
+#include "query/qrydoc.h"
+#include "query/tests/fake/fake_kernel.h"
+
+namespace qrytest {
+
+inline std::string TestTmp() {
+  const char* t = std::getenv("ORVEK_TEST_TMP");
+  std::string dir = t ? t : "/tmp/qrydoc_test";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Live blocks of the process's handle tables.
+inline int LiveGlobalBlocks() {
+  int n = 0;
+  for (unsigned w = 1; w < 0x10000; ++w) {
+    HGLOBAL h = WordToHandle<HGLOBAL>(static_cast<WORD>(w));
+    if (GlobalSize(h) || (GlobalFlags(h) & GMEM_DISCARDED)) ++n;
+  }
+  return n;
+}
+inline int LiveLocalBlocks() {
+  int n = 0;
+  for (unsigned w = 1; w < 0x10000; ++w) {
+    HLOCAL h = WordToHandle<HLOCAL>(static_cast<WORD>(w));
+    if (LocalSize(h) || (LocalFlags(h) & LMEM_DISCARDED)) ++n;
+  }
+  return n;
+}
+
+// The kernel's DDE server child, as far as a document sees it: DDSM_CLOSE answers
+// whether clients are still connected.
+inline LRESULT& DdeClientsConnected() {
+  static LRESULT connected = 0;
+  return connected;
+}
+inline LRESULT CALLBACK TestDdeServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == DDSM_CLOSE) return DdeClientsConnected();
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// An MDI client for windows without the window layer's MDI: it creates and destroys
+// its children on WM_MDICREATE / WM_MDIDESTROY.
+inline LRESULT CALLBACK TestMdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MDICREATE) {
+    auto* cs = reinterpret_cast<MDICREATESTRUCT*>(lParam);
+    HWND child = CreateWindow(cs->szClass, cs->szTitle, WS_CHILD | WS_VISIBLE | (cs->style & ~WS_MINIMIZE), 0, 0,
+                              200, 100, hwnd, nullptr, cs->hOwner, cs);
+    return reinterpret_cast<LRESULT>(child);
+  }
+  if (msg == WM_MDIDESTROY) {
+    DestroyWindow(reinterpret_cast<HWND>(wParam));
+    return 0;
+  }
+  if (msg == WM_MDIACTIVATE) return 0;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class QueryModule : public ::testing::Test {
+ protected:
+  static constexpr WORD kTypeIndex = 3;
+
+  void SetUp() override {
+    std::string cfg = TestTmp() + "/config";
+    setenv("ORVEK_CONFIG_HOME", cfg.c_str(), 1);
+    setenv("ORVEK_NO_KEYRING", "1", 1);
+    DBSERRORTOGGLE(0);
+    Kernel().Reset();
+    module_ = LoadLibrary("QRYDOC");
+    ASSERT_GE(HandleToWord(module_), 32);
+    ASSERT_NE(qryModule.instance, nullptr);
+    DocTypeInfo info;
+    ASSERT_TRUE(KRNREGISTERDOC(&info, GetModuleHandle(nullptr), kTypeIndex));
+    WNDCLASS wc = {};
+    if (!GetClassInfo(nullptr, "Orvek:DDEServer", &wc)) {
+      wc.lpfnWndProc = TestDdeServerProc;
+      wc.hInstance = GetModuleHandle(nullptr);
+      wc.lpszClassName = "Orvek:DDEServer";
+      wc.style = CS_GLOBALCLASS;
+      ASSERT_TRUE(RegisterClass(&wc));
+    }
+    DdeClientsConnected() = 0;
+    WNDCLASS mc = {};
+    if (!GetClassInfo(nullptr, "QryTestMdiClient", &mc)) {
+      mc.lpfnWndProc = TestMdiClientProc;
+      mc.hInstance = GetModuleHandle(nullptr);
+      mc.lpszClassName = "QryTestMdiClient";
+      mc.style = CS_GLOBALCLASS;
+      ASSERT_TRUE(RegisterClass(&mc));
+    }
+    client_ = CreateWindow("QryTestMdiClient", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                           GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(client_, nullptr);
+    qryModule.mdiClient = client_;
+    Kernel().messages.clear();
+  }
+
+  void TearDown() override {
+    for (HWND h = GetWindow(client_, GW_CHILD); h; h = GetWindow(client_, GW_CHILD))
+      if (QryDocumentOf(h))
+        SendMessage(h, KDM_CLOSE, 0, 0);
+      else
+        DestroyWindow(h);
+    DestroyWindow(client_);
+    qryModule.mdiClient = nullptr;
+    FreeLibrary(module_);
+  }
+
+  // A connected record on DEMO, as the creation paths fill it.
+  QueryDocument* DemoRecord() {
+    QueryDocument* doc = QryAllocDocument();
+    EXPECT_NE(doc, nullptr);
+    lstrcpyn(doc->database, "DEMO", sizeof doc->database);
+    EXPECT_TRUE(DBCNGETUSERANDPASSWORD("DEMO", doc->user, doc->password));
+    DBCURSOR cursor = 0;
+    EXPECT_TRUE(DBCNCONNECT(client_, &cursor, doc->database, doc->user, doc->password));
+    doc->connectionCursor = cursor;
+    return doc;
+  }
+
+  HWND NewWindow() {
+    MDICREATESTRUCT mcs = {};
+    return QryCreateWindow(client_, DemoRecord(), &mcs, nullptr, FALSE);
+  }
+
+  static std::string Title(HWND window) {
+    char text[300];
+    GetWindowText(window, text, sizeof text);
+    return text;
+  }
+
+  int QueryChildren() const {
+    int n = 0;
+    for (HWND h = GetWindow(client_, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (SendMessage(h, KDM_GETTYPE, 0, 0) == DOCTYPE_QUERY) ++n;
+    return n;
+  }
+
+  HINSTANCE module_ = nullptr;
+  HWND client_ = nullptr;
+};
+
+}  // namespace qrytest

@@ -1,0 +1,291 @@
+// The kernel's side of the document protocol, checked against the tests' document
+// modules: each test does what a user or a document does and compares the messages the
+// documents saw with the expected sequence.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_help.h"
+#include "platform/appkrn/appkrn_host.h"
+#include "platform/win/automation.h"
+#include "platform/win/automation_menu.h"
+#include "platform/win/exports.h"
+#include "tests/kernel/modules/ktestdoc.h"
+
+namespace {
+
+namespace au = win::automation;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class KernelProtocol : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string tmp = getenv("ORVEK_TEST_TMP");
+    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+    setenv("ORVEK_NO_KEYRING", "1", 1);
+    setenv("ORVEK_HELP_DIR", (std::string(getenv("ORVEK_SOURCE_DIR")) + "/resources/help").c_str(), 1);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTDOC"));
+    ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTCAT"));
+    for (int i = 0; i < 2; ++i) {
+      auto setLog = win::ProcAs<KTDSETLOGPROC>(
+          GetProcAddress(appkrn::DocType(i)->instance, "KTDSETLOG"));
+      ASSERT_NE(setLog, nullptr);
+      setLog(&log_);
+      auto setOption = win::ProcAs<KTDSETOPTIONPROC>(
+          GetProcAddress(appkrn::DocType(i)->instance, "KTDSETOPTION"));
+      ASSERT_NE(setOption, nullptr);
+      setOption_[i] = setOption;
+    }
+    frame_ = appkrn::CreateFrame(SW_SHOWNORMAL);
+    ASSERT_NE(frame_, nullptr);
+    au::RunUntilIdle();
+  }
+
+  void TearDown() override {
+    if (appkrn::FrameWindow()) {
+      for (HWND d : appkrn::Documents()) Option(d, KTD_REFUSECLOSE, 0);
+      DestroyWindow(appkrn::FrameWindow());
+    }
+    au::RunUntilIdle();
+    au::ClearQuit();
+    au::ClearAnswers();
+    for (int i = 0; i < 2; ++i) {
+      auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(i)->instance, "KTDSETLOG"));
+      if (setLog) setLog(nullptr);
+    }
+    appkrn::UnloadModules();
+  }
+
+  HWND NewDoc(const char* database, int type = 0) {
+    HWND w = appkrn::CreateDocument(type, KRNCREATEDOC_NEW, database, "sysadm", "secret", "");
+    au::RunUntilIdle();
+    return w;
+  }
+
+  void Option(HWND w, int option, LPARAM value) {
+    int type = appkrn::DocTypeOfWindow(w);
+    if (type >= 0) setOption_[type](w, option, value);
+  }
+
+  std::vector<std::string> TakeLog() {
+    std::vector<std::string> out;
+    out.swap(log_);
+    return out;
+  }
+
+  std::string MenuBarText(int position) {
+    char text[64] = {};
+    GetMenuString(GetMenu(frame_), position, text, sizeof text, MF_BYPOSITION);
+    return text;
+  }
+
+  HWND frame_ = nullptr;
+  std::vector<std::string> log_;
+  KTDSETOPTIONPROC setOption_[2] = {};
+};
+
+TEST_F(KernelProtocol, RegistersTypesAndAnswersCapabilityQueries) {
+  ASSERT_EQ(appkrn::DocTypeCount(), 2);
+  EXPECT_STREQ(appkrn::DocType(0)->className, "Orvek:TestDoc");
+  EXPECT_EQ(appkrn::DocType(1)->docType, DOCTYPE_CATALOG);
+  EXPECT_NE(static_cast<HINSTANCE>(appkrn::DocType(0)->instance), nullptr);
+  struct Case {
+    int after;
+    DWORD mask;
+    int type;
+  } cases[] = {
+      {-1, DOCCAP_CREATETABLE, 1},  // only the catalog creates tables
+      {-1, DOCCAP_STOREDQUERY, 0},
+      {-1, DOCCAP_SERVESDATA, 0},
+      {0, DOCCAP_SERVESDATA, 1},    // the next one after type 0
+      {1, DOCCAP_SERVESDATA, -1},
+      {-1, 0x8000, -1},             // nobody has it
+      {-1, DOCCAP_SERVESDATA | DOCCAP_CREATETABLE, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DLLQUERYCAPABILITIES(c.after, 0, c.mask), c.type) << c.after << " " << c.mask;
+}
+
+TEST_F(KernelProtocol, MissingModuleIsSkippedWithANote) {
+  EXPECT_FALSE(appkrn::LoadDocumentModule("NOSUCHDOC"));
+  EXPECT_EQ(appkrn::DocTypeCount(), 2);
+  ASSERT_FALSE(appkrn::LogNotes().empty());
+  EXPECT_THAT(appkrn::LogNotes().back(), ::testing::HasSubstr("NOSUCHDOC"));
+}
+
+TEST_F(KernelProtocol, CreateActivatesTheDocumentAndInstallsItsMenu) {
+  EXPECT_EQ(MenuBarText(3), "&Help");  // the kernel's own bar
+  HWND doc = NewDoc("DEMO");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 created mode 0 db DEMO user sysadm password given file ",
+                                     "doc1 activated"));
+  EXPECT_EQ(appkrn::ActiveDocument(), doc);
+  EXPECT_EQ(MenuBarText(1), "&Test");
+
+  // A second document takes the bar over; closing both gives the kernel's bar back.
+  HWND second = NewDoc("DEMO");
+  EXPECT_THAT(TakeLog(), ElementsAre("doc2 created mode 0 db DEMO user sysadm password given file ",
+                                     "doc1 deactivated", "doc2 activated"));
+  EXPECT_TRUE(appkrn::CloseDocument(second));
+  EXPECT_TRUE(appkrn::CloseDocument(doc));
+  au::RunUntilIdle();
+  EXPECT_EQ(MenuBarText(3), "&Help");
+  EXPECT_THAT(appkrn::Documents(), IsEmpty());
+}
+
+TEST_F(KernelProtocol, MenuCommandsGoToTheActiveDocumentOrTheKernel) {
+  HWND doc = NewDoc("DEMO");
+  TakeLog();
+  ASSERT_TRUE(au::ChooseMenuPath(frame_, "Test/Do"));
+  au::RunUntilIdle();
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 WM_COMMAND 9001"));
+
+  // Save: a titled document saves under its name, an untitled one runs Save As.
+  ASSERT_TRUE(au::ChooseMenuPath(frame_, "File/Save"));
+  au::RunUntilIdle();
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 GETFILENAME 0", "doc1 SAVEAS 0"));
+  Option(doc, KTD_UNTITLED, 0);
+  ASSERT_TRUE(au::ChooseMenuPath(frame_, "File/Save"));
+  au::RunUntilIdle();
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 GETFILENAME 0", "doc1 SAVEFILE 0"));
+}
+
+TEST_F(KernelProtocol, CloseAsksFirstAndARefusalKeepsTheDocument) {
+  HWND doc = NewDoc("DEMO");
+  TakeLog();
+  Option(doc, KTD_REFUSECLOSE, 1);
+  ASSERT_TRUE(au::ChooseMenuPath(frame_, "File/Close"));
+  au::RunUntilIdle();
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 QUERYCLOSE 0"));
+  EXPECT_TRUE(IsWindow(doc));
+
+  Option(doc, KTD_REFUSECLOSE, 0);
+  ASSERT_TRUE(au::ChooseMenuPath(frame_, "File/Close"));
+  au::RunUntilIdle();
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 QUERYCLOSE 0", "doc1 CLOSE 0"));
+  EXPECT_FALSE(IsWindow(doc));
+  EXPECT_EQ(MenuBarText(3), "&Help");  // the last document's menu went with it
+}
+
+TEST_F(KernelProtocol, ExitAsksEveryDocumentBeforeClosingAny) {
+  HWND a = NewDoc("DEMO");
+  HWND b = NewDoc("OTHER");
+  Option(a, KTD_REFUSECLOSE, 1);
+  TakeLog();
+  SendMessage(frame_, WM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  std::vector<std::string> refused = TakeLog();
+  EXPECT_THAT(refused, ::testing::Contains("doc1 QUERYCLOSE 0"));
+  EXPECT_THAT(refused, ::testing::Not(::testing::Contains(::testing::HasSubstr("CLOSE 1"))));
+  EXPECT_TRUE(IsWindow(a) && IsWindow(b) && IsWindow(frame_));
+
+  Option(a, KTD_REFUSECLOSE, 0);
+  SendMessage(frame_, WM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  // Both asked, then both closed with "the application ends".
+  EXPECT_THAT(TakeLog(), ElementsAre("doc2 QUERYCLOSE 0", "doc1 QUERYCLOSE 0", "doc2 CLOSE 1",
+                                     "doc1 activated", "doc1 CLOSE 1"));
+  EXPECT_EQ(appkrn::FrameWindow(), nullptr);
+  EXPECT_EQ(au::QuitCode(), 0);
+}
+
+TEST_F(KernelProtocol, EditTokenPassesBetweenDocumentsOnOneDatabase) {
+  HWND a = NewDoc("DEMO");
+  HWND b = NewDoc("demo");
+  HWND other = NewDoc("OTHER");
+  TakeLog();
+  EXPECT_EQ(DOCGETEDITTOKEN(a, "DEMO", 0, DOCTYPE_SQL), static_cast<DWORD>(MAKELONG(EDITTOKEN_GRANTED, 0)));
+  EXPECT_THAT(TakeLog(), IsEmpty());
+  // B asks: A is asked to give it up and does.
+  EXPECT_EQ(DOCGETEDITTOKEN(b, "Demo", 0, DOCTYPE_SQL), static_cast<DWORD>(MAKELONG(EDITTOKEN_GRANTED, 0)));
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 RELEASEEDITTOKEN 0"));
+  EXPECT_EQ(appkrn::EditTokenHolder("DEMO"), b);
+  // A asks back, B refuses: B keeps it.
+  Option(b, KTD_TOKENANSWER, EDITTOKEN_REFUSED);
+  EXPECT_EQ(DOCGETEDITTOKEN(a, "DEMO", 0, DOCTYPE_SQL), static_cast<DWORD>(MAKELONG(EDITTOKEN_REFUSED, 0)));
+  EXPECT_THAT(TakeLog(), ElementsAre("doc2 RELEASEEDITTOKEN 0"));
+  EXPECT_EQ(appkrn::EditTokenHolder("DEMO"), b);
+  // Another database has its own token.
+  EXPECT_EQ(DOCGETEDITTOKEN(other, "OTHER", 0, DOCTYPE_SQL), static_cast<DWORD>(MAKELONG(EDITTOKEN_GRANTED, 0)));
+  EXPECT_THAT(TakeLog(), IsEmpty());
+  // A closed holder frees the token.
+  Option(b, KTD_TOKENANSWER, 1);
+  ASSERT_TRUE(appkrn::CloseDocument(b));
+  EXPECT_EQ(appkrn::EditTokenHolder("DEMO"), nullptr);
+  TakeLog();
+  EXPECT_EQ(DOCGETEDITTOKEN(a, "DEMO", 0, DOCTYPE_SQL), static_cast<DWORD>(MAKELONG(EDITTOKEN_GRANTED, 0)));
+  EXPECT_THAT(TakeLog(), IsEmpty());
+}
+
+TEST_F(KernelProtocol, MessagesToDocumentsOnADatabaseReachOnlyThose) {
+  HWND a = NewDoc("DEMO");
+  HWND b = NewDoc("DEMO");
+  HWND c = NewDoc("OTHER");
+  TakeLog();
+  DOCSENDMSGTOTRANSDOCS(a, "demo", KDM_TABLECREATED, 0, 0);
+  EXPECT_THAT(TakeLog(), ElementsAre("doc2 TABLECREATED 0"));
+
+  DOCNOTIFYFRAME(a, KFN_BEGINDBCHANGE);
+  DOCNOTIFYFRAME(a, KFN_ENDDBCHANGE);
+  EXPECT_THAT(TakeLog(), ElementsAre("doc2 CURSOREVENT 8", "doc2 CURSOREVENT 32"));
+
+  Option(c, KTD_USEDTABLE, reinterpret_cast<LPARAM>("SYSADM.ORDERS"));
+  EXPECT_FALSE(DOCISTABLEUSED(a, "DEMO", "sysadm.orders"));  // C is on another database
+  Option(b, KTD_USEDTABLE, reinterpret_cast<LPARAM>("SYSADM.ORDERS"));
+  EXPECT_TRUE(DOCISTABLEUSED(a, "DEMO", "sysadm.orders"));
+  EXPECT_FALSE(DOCISTABLEUSED(b, "DEMO", "sysadm.orders"));  // the asker does not count
+  TakeLog();
+
+  HWND catalog = NewDoc("DEMO", 1);
+  TakeLog();
+  std::vector<HWND> seen;
+  static std::vector<HWND>* seenBy = nullptr;
+  seenBy = &seen;
+  DOCENUMDBSDOCUMENTS("DEMO", [](HWND d, HWND) -> BOOL { seenBy->push_back(d); return TRUE; },
+                      DOCTYPE_CATALOG, nullptr);
+  EXPECT_THAT(seen, ElementsAre(catalog));
+}
+
+TEST_F(KernelProtocol, CommandLineGoesToTheTypeThatRegisteredIt) {
+  EXPECT_TRUE(appkrn::OpenFromCommandLine({"-T", "-test", "REPORT.KTD"}));
+  au::RunUntilIdle();
+  EXPECT_THAT(TakeLog(), ElementsAre("parse command line REPORT.KTD",
+                                     "doc1 created mode 1 db  user  password none file REPORT.KTD",
+                                     "doc1 activated"));
+  EXPECT_TRUE(appkrn::OpenFromCommandLine({"tables.ktc"}));
+  au::RunUntilIdle();
+  EXPECT_THAT(TakeLog(), ElementsAre("cat1 created mode 1 db  user  password none file tables.ktc",
+                                     "doc1 deactivated", "cat1 activated"));
+  EXPECT_FALSE(appkrn::OpenFromCommandLine({"notes.txt"}));
+}
+
+TEST_F(KernelProtocol, F1InADocumentOpensTheHelpTopicItAnswers) {
+  HWND doc = NewDoc("DEMO");
+  TakeLog();
+  SetFocus(doc);
+  au::PressKey(VK_F1);
+  MSG msg;
+  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (appkrn::TranslateFrameMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  EXPECT_THAT(TakeLog(), ::testing::Contains("doc1 HELP 0"));
+  EXPECT_EQ(appkrn::LastHelpContext(), 5634u);
+  ASSERT_NE(appkrn::HelpWindow(), nullptr);
+  char text[512] = {};
+  GetWindowText(GetWindow(appkrn::HelpWindow(), GW_CHILD), text, sizeof text);
+  EXPECT_THAT(std::string(text), ::testing::HasSubstr("Ctrl+F4"));
+}
+
+}  // namespace
