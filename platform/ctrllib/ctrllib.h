@@ -88,6 +88,39 @@ static_assert(sizeof(CtrlPicture) == 8);
 #define CTRLPIC_BMP 1
 #define CTRLPIC_PNG 2
 
+// ---- "Orvek:Picture21": a box or picture window made from a creation record ----
+// The window draws its border and, for type 2, its loaded picture placed by the
+// placement mode (bit 1: best size keeping proportions, bit 0: fitted to the window,
+// neither: scaled by the two percentages at screen resolution), marks itself selected,
+// and reports the mouse and its painting to the record's notification procedure.
+#define PWM_SETSELECTED 1025  // (1 / 0, 0)
+#define PWM_ISSELECTED 1026   // -> nonzero when marked
+#define PWN_LOWMEMORY 512
+#define PWN_LBUTTONDOWN 768   // (keys, point)
+#define PWN_LBUTTONUP 769
+#define PWN_MOUSEMOVE 770
+#define PWN_DBLCLK 771
+#define PWN_RBUTTONDOWN 772
+#define PWN_PAINT 775         // (DC, 0): the owner paints the window's object
+#define CTRLGRAPHIC_BOX 0
+#define CTRLGRAPHIC_PICTURE 2
+#define CTRLPLACE_FIT 0x0001
+#define CTRLPLACE_BESTSIZE 0x0002
+typedef LRESULT(CALLBACK* PICTURENOTIFYPROC)(HWND window, UINT code, WPARAM wParam, LPARAM lParam);
+// Fields and order of the 42-byte creation record, the far procedure held natively.
+struct CtrlPictureRecord {
+  PICTURENOTIFYPROC notify;  // may be null (a preview)
+  BYTE zero4[10];
+  WORD borderStyle;          // 0 none, 1 thin, 2 thick
+  WORD frameWord;
+  WORD drawingOptions[4];
+  WORD graphicType;          // CTRLGRAPHIC_*
+  CtrlPicture picture;
+  WORD placementMode;        // CTRLPLACE_*
+  WORD horizontalScale;      // percent
+  WORD verticalScale;
+};
+
 extern "C" {
 
 // Registers the classes; version 31 and flags -1 are what the hosts pass. Nonzero on success.

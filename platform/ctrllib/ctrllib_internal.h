@@ -18,6 +18,7 @@ void UnregisterClasses();
 bool RegisterPicList();
 bool RegisterLinkCtl();
 bool RegisterToolbox();
+bool RegisterPictureWindow();
 
 // Draws a bitmap at (x, y) as it is.
 void DrawBitmapAt(HDC hdc, HBITMAP bitmap, int x, int y);
