@@ -121,6 +121,42 @@ struct CtrlPictureRecord {
   WORD verticalScale;
 };
 
+// ---- "Orvek:Ruler21": the designer's horizontal ruler ----
+// Values are thousandths of an inch; the ruler's left end shows the origin. The user
+// adds a tab stop by clicking the ruler inside the span, moves one by dragging it,
+// removes one by dragging it off the ruler (each: RULN_TABSCHANGED), and asks for the
+// tab dialog by double-clicking (RULN_TABDIALOG).
+#define RULM_SETNOTIFY 1025   // (1, RULERNOTIFYPROC)
+#define RULM_SETZOOM 1027     // (0, MAKELONG(numerator, denominator))
+#define RULM_SETORIGIN 1028   // (origin, 0)
+#define RULM_SETMARGINS 1029  // (0, MAKELONG(left mark, right mark))
+#define RULM_SETTALL 1033     // (0 / 1, 0)
+#define RULM_SETSPAN 1034     // (0, MAKELONG(start, width)); start from the left end
+#define RULM_SETTABS 1036     // (0, far ruler tab array or 0)
+#define RULM_GETTABS 1037     // (0, far buffer of 4 + 8 x count bytes)
+#define RULM_GETTABCOUNT 1038
+#define RULN_TABSCHANGED 0x301
+#define RULN_TABDIALOG 0x302
+typedef LRESULT(CALLBACK* RULERNOTIFYPROC)(HWND ruler, UINT code);
+#pragma pack(push, 1)
+struct CtrlRulerCreate {  // the creation parameter
+  WORD zoomNumerator;
+  WORD zoomDenominator;
+  SHORT leftMark;
+  SHORT rightMark;
+  BYTE zero[6];
+  SHORT unit;  // 0 inch, 1 centimetre
+  SHORT one;
+};
+struct CtrlRulerTab {
+  WORD position;  // from the span's start
+  WORD width;
+  WORD kind;      // 0, 1 or 2
+  WORD passed;    // kept as given
+};
+#pragma pack(pop)
+static_assert(sizeof(CtrlRulerCreate) == 18 && sizeof(CtrlRulerTab) == 8);
+
 extern "C" {
 
 // Registers the classes; version 31 and flags -1 are what the hosts pass. Nonzero on success.

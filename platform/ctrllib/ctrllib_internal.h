@@ -19,6 +19,7 @@ bool RegisterPicList();
 bool RegisterLinkCtl();
 bool RegisterToolbox();
 bool RegisterPictureWindow();
+bool RegisterRuler();
 
 // Draws a bitmap at (x, y) as it is.
 void DrawBitmapAt(HDC hdc, HBITMAP bitmap, int x, int y);

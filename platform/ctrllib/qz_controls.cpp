@@ -452,7 +452,7 @@ bool RegisterOwn(const char* name, WNDPROC proc, int extra, UINT style, HBRUSH b
 const char* const kClassNames[] = {
     "QZCommandButton21", "QZOptionButton21", "QZRadioButton21", "QZCheckBox21", "QZGroupBox21",
     "QZEdit21", "QZStatic21", "QZListBox21", "QZComboBox21", "QZSpin", "QZCanvas21",
-    "BorDlgQZDialog21", "QZPanel", "PicList21", "LinkCtl21", "QZToolbox", "Orvek:Picture21"};
+    "BorDlgQZDialog21", "QZPanel", "PicList21", "LinkCtl21", "QZToolbox", "Orvek:Picture21", "Orvek:Ruler21"};
 
 bool gRegistered = false;
 
@@ -486,6 +486,7 @@ bool RegisterClasses() {
   ok &= RegisterLinkCtl();
   ok &= RegisterToolbox();
   ok &= RegisterPictureWindow();
+  ok &= RegisterRuler();
   if (!ok) {
     UnregisterClasses();
     return false;
