@@ -187,5 +187,11 @@ BOOL CtrlLoadPicture(CtrlPicture* slot, LPCSTR fileName);
 void CtrlFreePicture(WORD hPicture);
 // Draws a loaded picture stretched into rc.
 BOOL CtrlDrawPictureDib(HDC hdc, const RECT* rc, WORD hPicture);
+// Draws a box frame (style 1 single, 2 double, each line `unit` device pixels wide) and,
+// with a picture, the picture inside it placed by the page-entry flags: 4 and 8 both set,
+// natural size scaled by the percentages, centred where it fits and anchored at the left
+// or top where it does not; 1 and 2 both set, proportional and centred; else stretched.
+BOOL CtrlDrawPicture(HDC hdc, const RECT* frame, WORD borderStyle, int unit, WORD hPicture,
+                     WORD placement, WORD horizontalScale, WORD verticalScale);
 
 }  // extern "C"

@@ -15,7 +15,8 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(CtrlSetBitmap)
   ORVEK_EXPORT(CtrlLoadPicture)
   ORVEK_EXPORT(CtrlFreePicture)
-  ORVEK_EXPORT(CtrlDrawPictureDib))
+  ORVEK_EXPORT(CtrlDrawPictureDib)
+  ORVEK_EXPORT(CtrlDrawPicture))
 
 namespace {
 const bool kRegistered = ctrl::RegisterClasses();

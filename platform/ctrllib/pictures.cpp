@@ -4,6 +4,7 @@
 // trusted before its sizes are checked against the file's length.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -217,6 +218,60 @@ BOOL CtrlDrawPictureDib(HDC hdc, const RECT* rc, WORD hPicture) {
   SetStretchBltMode(hdc, oldMode);
   GlobalUnlock(h);
   return lines > 0;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+BOOL CtrlDrawPicture(HDC hdc, const RECT* frame, WORD borderStyle, int unit, WORD hPicture, WORD placement,
+                     WORD horizontalScale, WORD verticalScale) {
+  if (!hdc || !frame) return FALSE;
+  unit = std::max(1, unit);
+  int lines = borderStyle == 1 ? 1 : borderStyle == 2 ? 2 : 0;
+  RECT in = *frame;
+  HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (int l = 0; l < lines; ++l) {
+    // Each line is `unit` wide; the lines of a double border stand `unit` apart.
+    for (int i = 0; i < unit; ++i) {
+      FrameRect(hdc, &in, black);
+      InflateRect(&in, -1, -1);
+    }
+    if (l + 1 < lines) InflateRect(&in, -unit, -unit);
+  }
+  HGLOBAL h = WordToHandle<HGLOBAL>(hPicture);
+  if (!h) return TRUE;
+  auto* p = static_cast<const BITMAPINFOHEADER*>(GlobalLock(h));
+  if (!p) return FALSE;
+  long pw = p->biWidth, ph = p->biHeight < 0 ? -p->biHeight : p->biHeight;
+  GlobalUnlock(h);
+  // The natural size in device pixels: pictures are taken at screen resolution.
+  long dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
+  long nw = pw * (dpiX > 0 ? dpiX : 96) / 96, nh = ph * (dpiY > 0 ? dpiY : 96) / 96;
+  long fw = in.right - in.left, fh = in.bottom - in.top;
+  if (fw <= 0 || fh <= 0 || nw <= 0 || nh <= 0) return TRUE;
+  long x = in.left, y = in.top, w = fw, hh = fh;
+  if ((placement & 0x0C) == 0x0C) {
+    w = nw * (horizontalScale ? horizontalScale : 100) / 100;
+    hh = nh * (verticalScale ? verticalScale : 100) / 100;
+    if (w <= fw) x = in.left + (fw - w) / 2;
+    if (hh <= fh) y = in.top + (fh - hh) / 2;
+  } else if ((placement & 0x03) == 0x03) {
+    w = fw;
+    hh = nh * fw / nw;
+    if (hh > fh) {
+      w = w * fh / hh;
+      hh = fh;
+    }
+    x = in.left + (fw - w) / 2;
+    y = in.top + (fh - hh) / 2;
+  }
+  int saved = SaveDC(hdc);
+  IntersectClipRect(hdc, in.left, in.top, in.right, in.bottom);
+  RECT place = Rect(static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + hh));
+  BOOL ok = CtrlDrawPictureDib(hdc, &place, hPicture);
+  RestoreDC(hdc, saved);
+  return ok;
 }
 
 }  // extern "C"

@@ -248,3 +248,46 @@ TEST_F(CtrlTest, ListItemsDrawBitmapThroughMaskAndIndentedText) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ctrltest;
+
+// A 2 x 2 picture, red on the left and blue on the right, placed in a 40 x 20 frame with
+// a single border by each placement.
+TEST_F(CtrlTest, FramedPicturesArePlacedByTheirFlags) {
+  std::vector<unsigned char> v(54 + 16, 0);
+  v[0] = 'B', v[1] = 'M', v[2] = static_cast<unsigned char>(v.size()), v[10] = 54, v[14] = 40, v[18] = 2,
+  v[22] = 2, v[26] = 1, v[28] = 24;
+  for (int row = 0; row < 2; ++row) v[54 + 8 * row + 2] = 255, v[54 + 8 * row + 3] = 255;
+  std::string path = TempPath("two.bmp");
+  WriteFile(path, v);
+  CtrlPicture slot{};
+  ASSERT_TRUE(CtrlLoadPicture(&slot, path.c_str()));
+  const COLORREF W = RGB(255, 255, 255), R = RGB(255, 0, 0), B = RGB(0, 0, 255), K = RGB(0, 0, 0);
+  struct Probe {
+    int x, y;
+    COLORREF c;
+  };
+  struct Case {
+    const char* what;
+    WORD placement, hScale, vScale;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"stretched", 0, 100, 100, {{0, 0, K}, {2, 10, R}, {37, 10, B}}},
+      {"proportional", 3, 100, 100, {{5, 10, W}, {12, 10, R}, {27, 10, B}, {34, 10, W}}},
+      {"natural", 0x0C, 100, 100, {{10, 10, W}, {19, 9, R}, {20, 9, B}, {21, 9, W}}},
+      {"natural 500%", 0x0C, 500, 500, {{14, 10, W}, {15, 5, R}, {24, 14, B}, {25, 10, W}}},
+      {"natural, wider than the frame", 0x0C, 3000, 100, {{1, 9, R}, {30, 9, R}, {38, 9, B}, {39, 9, K}}},
+  };
+  Canvas c(40, 20);
+  RECT frame = RECT{0, 0, 40, 20};
+  for (const Case& k : cases) {
+    FillRect(c.dc, &frame, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ASSERT_TRUE(CtrlDrawPicture(c.dc, &frame, 1, 1, slot.hPicture, k.placement, k.hScale, k.vScale));
+    for (const Probe& p : k.probes) EXPECT_EQ(GetPixel(c.dc, p.x, p.y), p.c) << k.what << " " << p.x << "," << p.y;
+  }
+  CtrlFreePicture(slot.hPicture);
+}
+
+}  // namespace
