@@ -50,7 +50,7 @@ BOOL InstallOrLookUpDatabase(HWND owner, DocOpenInfo* open) {
   if (!DBCNISDATABASEINSTALLED(open->database)) {
     char text[400];
     QryLoadString(IDS_QRY_NOTINSTALLED, text, sizeof text);
-    STRGMERGETEXT(owner, text, open->database, sizeof text);
+    if (STRGMERGETEXT) STRGMERGETEXT(owner, text, open->database, sizeof text);
     QryMessage(owner, 0, IDS_QRY_CAPTION, MB_OK | MB_ICONEXCLAMATION, text);
     return DBCNINSTALLDATABASE(owner, open->database, open->user, open->password, 1) != 0;
   }
@@ -130,8 +130,8 @@ void QryFreeDocument(HWND window, QueryDocument* doc) {
   if (doc->selectCursor) DBSDISCONNECT(doc->selectCursor);
   if (doc->connectionCursor) DBSDISCONNECT(doc->connectionCursor);
   if (HTBLCOLARRAY columns = doc->resultColumns) DBTLDUMPCOLUMNARRAY(columns);
-  if (doc->longCells) TBLLONGFINISH(doc->longCells);
-  if (doc->search) TBLSEARCHFINISH(doc->search);
+  if (doc->longCells && TBLLONGFINISH) TBLLONGFINISH(doc->longCells);
+  if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(doc->search);
   FreeGlobal(doc->description);
   FreeGlobal(doc->columnTitles);
   FreeGlobal(doc->effectiveSelectList);
@@ -174,8 +174,9 @@ HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create
     if (window) {
       QryStatus(mdiClient, IDS_QRY_READY);
       doc->window = window;
-      doc->search = TBLSEARCHINIT();
-      if (!doc->search) {
+      // A host without the table's search support gives windows without searching.
+      doc->search = TBLSEARCHINIT ? TBLSEARCHINIT() : 0;
+      if (TBLSEARCHINIT && !doc->search) {
         // The window goes, but the record is freed once, below.
         SetWindowWord(window, QRY_WW_RECORD, 0);
         SendMessage(mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
@@ -231,7 +232,7 @@ QueryDocument* QryNewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
     info.flags = 512;
     QryLoadString(IDS_QRY_NEWCAPTION, info.caption, sizeof info.caption);
     QryLoadString(IDS_QRY_TEMPLATENAME, info.fileName, sizeof info.fileName);
-    if (!OPENDODLGOPENTEMPLATE(mdiClient, &info)) {
+    if (!OPENDODLGOPENTEMPLATE || !OPENDODLGOPENTEMPLATE(&info)) {
       QryFreeDocument(nullptr, doc);
       return nullptr;
     }
@@ -332,8 +333,8 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
         if (window && !doc->autoExecute && QrySetOutOfDateIndicator)
           QrySetOutOfDateIndicator(window, doc, TRUE);
       }
-      if (window) doc = QryDocumentOf(window);
-      if (doc && window) doc->embedded = 1;
+      doc = window ? QryDocumentOf(window) : nullptr;  // a failed creation freed it
+      if (doc) doc->embedded = 1;
     }
   } else if (HGLOBAL data = ole->nativeData) {
     kind = kNative;
@@ -434,7 +435,7 @@ void QryDescriptionDialog(HWND window, QueryDocument* doc) {
   block.label = label;
   block.labelText = labelText;
   block.helpContext = 12305;
-  if (!DLLDOFILEDESCRIPTIONDLG(&block)) return;
+  if (!DLLDOFILEDESCRIPTIONDLG || !DLLDOFILEDESCRIPTIONDLG(&block)) return;
   text[sizeof text - 1] = '\0';
   size_t length = std::strlen(text);
   if (length == 0) {

@@ -39,11 +39,13 @@ LPSTR QryLoadString(UINT id, LPSTR buffer, int size) {
 }
 
 int QryMessage(HWND window, int textId, int captionId, UINT style, LPCSTR insert) {
-  return STRGWRITETEXT(window, qryModule.instance, 1, insert, captionId, textId, style);
+  if (!STRGWRITETEXT) return IDOK;
+  return STRGWRITETEXT(window, qryModule.instance, 1, insert, static_cast<WORD>(captionId),
+                       static_cast<WORD>(textId), style);
 }
 
 void QryStatus(HWND window, int textId) {
-  STRGWRITETEXT(window, qryModule.instance, 2, nullptr, 0, textId, 0);
+  if (STRGWRITETEXT) STRGWRITETEXT(window, qryModule.instance, 2, nullptr, 0, static_cast<WORD>(textId), 0);
 }
 
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
@@ -174,13 +176,13 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   reg.extension = extension;
   reg.openCommand = openCommand;
   reg.printCommand = nullptr;
-  BOOL registered = REGACTIVITY(&reg);
+  BOOL registered = REGACTIVITY && REGACTIVITY(&reg);
   if (verbs) {
     GlobalUnlock(verbs);
     GlobalFree(verbs);
   }
   if (!registered) return FALSE;
-  JOLEREGISTERSERVERACTIVITY(server, typeIndex);
+  if (JOLEREGISTERSERVERACTIVITY) JOLEREGISTERSERVERACTIVITY(server, typeIndex);
   return TRUE;
 }
 
@@ -216,7 +218,7 @@ BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
       DBSADDDATABASE(owner, scratch->database, name, rest);
   }
   qryModule.openedFromCommandLine = TRUE;
-  DLLOPENACTIVITY(activityWindow, qryModule.typeIndex, file);
+  if (DLLOPENACTIVITY) DLLOPENACTIVITY(activityWindow, qryModule.typeIndex, file);
   qryModule.openedFromCommandLine = FALSE;
   if (scratch) QryFreeDocument(nullptr, scratch);
   return 0;

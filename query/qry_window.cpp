@@ -31,8 +31,10 @@ LRESULT CloseDocument(HWND window, QueryDocument* doc, LPARAM lParam) {
   doc->deferredClose = static_cast<DWORD>(lParam);
   if (HWND server = doc->ddeServer; server && IsWindow(server) && SendMessage(server, DDSM_CLOSE, 0, 0))
     return 0;
-  DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
-  if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+  if (DOCNOTIFYFRAME) {
+    DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
+    if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+  }
   if (STATHANDLECONTROLS) STATHANDLECONTROLS(window, 4, 63, 0, 0);
   HWND table = TableOf(window);
   if (doc->timerProc) {
@@ -177,8 +179,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (doc) doc->oleState = static_cast<WORD>(wParam);
       return 0;
     case KDM_HELP: {
-      using HelpProc = void (*)(int, int, int);
-      if (lParam) reinterpret_cast<HelpProc>(lParam)(1, 0, static_cast<int>(wParam));
+      if (lParam) reinterpret_cast<QRYHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));
       return 0;
     }
     default:

@@ -232,7 +232,8 @@ BOOL DBTLGETCREATEOPTIONS(HWND dialog, int kind, LPSTR buffer);
 }
 
 namespace appkrn::db {
-// Installs the kernel frame's error box (caption, message); nullptr shows on stderr.
+// Installs the kernel frame's error box (owner, message with its code); nullptr goes
+// back to the default, a MessageBox "Datenbankfehler" with MB_ICONHAND.
 void SetErrorBoxHook(void (*box)(HWND owner, const char* message));
 // Installs the "add database" dialog: fills database/user/password, FALSE = cancelled.
 void SetInstallDialogHook(BOOL (*dialog)(HWND owner, LPSTR database, LPSTR user, LPSTR password));

@@ -24,8 +24,8 @@ const BoolCap kBools[] = {
     {6, true, true, "grouping is plain SQL"},
     {7, true, true, "ALTER TABLE ADD column exists on both"},
     {8, true, true, "DROP column exists on both (SQLite 3.35 on); lists are translated into one DROP COLUMN each"},
-    {9, false, true, "MODIFY: translated into ALTER COLUMN TYPE / SET|DROP NOT NULL on PostgreSQL; SQLite cannot "
-                     "change a column in place"},
+    {9, true, true, "MODIFY: translated into ALTER COLUMN TYPE / SET|DROP NOT NULL on PostgreSQL and into a "
+                    "rebuild of the table (copy, drop, rename, indexes and views again) on SQLite"},
     {10, true, true, "ALTER TABLE t RENAME a b is translated into RENAME COLUMN a TO b"},
     {11, false, false, "labels may name a creator"},
     {12, false, false, "comments may name a creator"},
@@ -47,8 +47,9 @@ const BoolCap kBools[] = {
     {29, true, true, "GROUP BY 1, 2 by position exists on both"},
     {33, false, false, "the kernel keeps no catalog cache"},
     {34, false, false, "names are not qualified by the database"},
-    {35, false, true, "PostgreSQL's translated MODIFY wants the type repeated"},
-    {36, false, true, "and \" NULL \" for optional columns (turned into DROP NOT NULL)"},
+    {35, true, true, "MODIFY repeats the type, so that each column's entry is complete"},
+    {36, true, true, "and writes \" NULL \" for optional columns: without it a column made optional would "
+                     "name no change at all"},
     {37, true, true, "DROP INDEX exists on both"},
     {38, false, false, "no OUTER keyword in FROM: outer joins go through strings 9/10"},
     {40, true, false, "SQLite's rowid is stable; PostgreSQL's ctid changes on every update, so keys are used"},

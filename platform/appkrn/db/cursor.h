@@ -143,6 +143,8 @@ struct Cursor {
   // Compiled statement.
   std::string text;  // as the caller sent it
   std::vector<EngineStmt> stmts;
+  std::vector<TableRebuild> rebuilds;  // SQLite's MODIFY, run instead of stmts
+  std::string views_aside;             // PostgreSQL's MODIFY: the table whose views are set aside
   int command = 0;
   int bind_count = 0;
   std::vector<BindValue> binds;  // [1..n]
@@ -176,6 +178,15 @@ Cursor* FindCursor(DBCURSOR c);
 void ReportError(HWND window, Cursor* c, int code, const std::string& message, int position);
 void ReportEngineError(HWND window, Cursor* c, const DbError& err, const MappedText* text);
 void ClearError(Cursor* c);
+
+// Changes columns of an SQLite table by rebuilding it (sqlite_rebuild.cpp); on failure
+// nothing is changed.
+bool RebuildTableWithChanges(Connection& conn, const TableRebuild& rb, DbError& err);
+// Runs statements that alter columns of table (PostgreSQL) with the views on it set
+// aside and created again; on failure nothing is changed, and failed is the index of the
+// statement that failed (-1: setting the views aside or back failed).
+bool AlterWithViewsAside(Connection& conn, const std::string& table, const std::vector<std::string>& statements,
+                         DbError& err, int* failed);
 
 // Transaction control for a cursor about to change data.
 bool BeginChange(Cursor* c, DbError& err);

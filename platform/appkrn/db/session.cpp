@@ -7,6 +7,7 @@
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/win/win_dialog.h"
 
 namespace appkrn::db {
 namespace {
@@ -16,7 +17,8 @@ std::vector<DBCURSOR> g_free;
 std::map<std::string, Group*> g_groups;
 DBERRORPROC g_handler = nullptr;
 bool g_boxes = true;
-void (*g_box)(HWND, const char*) = nullptr;
+void DefaultErrorBox(HWND owner, const char* message);
+void (*g_box)(HWND, const char*) = DefaultErrorBox;
 BOOL (*g_install_dialog)(HWND, LPSTR, LPSTR, LPSTR) = nullptr;
 
 void CopyOut(LPSTR dst, const std::string& s, size_t size) {
@@ -28,10 +30,13 @@ void CopyOut(LPSTR dst, const std::string& s, size_t size) {
 
 std::string Text(LPCSTR s) { return s ? std::string(s) : std::string(); }
 
-void ShowBox(HWND window, const std::string& message) {
-  if (g_box) g_box(window, message.c_str());
-  else fprintf(stderr, "database error: %s\n", message.c_str());
+// The kernel's own error box, until the frame installs its hook: the user sees every
+// error even where no frame runs.
+void DefaultErrorBox(HWND owner, const char* message) {
+  MessageBox(owner, message, "Datenbankfehler", MB_OK | MB_ICONHAND);
 }
+
+void ShowBox(HWND window, const std::string& message) { g_box(window, message.c_str()); }
 
 Group* OpenGroup(const std::string& database, const std::string& user, const std::string& password, DbError& err) {
   std::string key = Upper(database) + "\n" + Upper(user);
@@ -95,7 +100,7 @@ void CloseGroupIfUnused(Group* g) {
 
 }  // namespace
 
-void SetErrorBoxHook(void (*box)(HWND, const char*)) { g_box = box; }
+void SetErrorBoxHook(void (*box)(HWND, const char*)) { g_box = box ? box : DefaultErrorBox; }
 void SetInstallDialogHook(BOOL (*dialog)(HWND, LPSTR, LPSTR, LPSTR)) { g_install_dialog = dialog; }
 
 Cursor* FindCursor(DBCURSOR c) { return c && c < g_cursors.size() ? g_cursors[c] : nullptr; }

@@ -508,37 +508,91 @@ bool RewriteAlter(Ctx& c) {
     return true;
   }
   if (verb == "MODIFY") {
-    if (!pg) {
-      c.r.error = "columns cannot be modified on this database";
+    // MODIFY [(] col [type] [NOT NULL | NULL] {, col ...} [)]
+    size_t i = ne + 1, last = t.size();
+    if (i < last && t[i].up == "(" && t.back().up == ")") ++i, --last;
+    std::vector<ColumnChange> changes;
+    std::vector<std::pair<size_t, size_t>> types;  // token ranges of the types
+    while (i < last) {
+      if (t[i].kind != Tok::Word && t[i].kind != Tok::Quoted) {
+        c.r.error = "a column name was expected";
+        c.r.error_pos = static_cast<int>(t[i].begin);
+        return true;
+      }
+      ColumnChange ch;
+      ch.name = NameParts(c.src, t, i, i + 1, pg)[0];
+      ch.src_pos = static_cast<int>(t[i].begin);
+      size_t a = ++i;
+      int depth = 0;
+      while (i < last && (depth > 0 || (t[i].up != "," && t[i].up != "NOT" && t[i].up != "NULL"))) {
+        if (t[i].up == "(") ++depth;
+        if (t[i].up == ")") --depth;
+        ++i;
+      }
+      types.push_back({a, i});
+      if (i > a) ch.type = std::string(c.src.substr(t[a].begin, t[i - 1].end - t[a].begin));
+      if (i < last && t[i].up == "NOT" && i + 1 < last && t[i + 1].up == "NULL") {
+        ch.not_null = 1;
+        i += 2;
+      } else if (i < last && t[i].up == "NULL") {
+        ch.not_null = 0;
+        ++i;
+      }
+      if (ch.type.empty() && ch.not_null < 0) {
+        c.r.error = "MODIFY needs a type or a NULL rule";
+        c.r.error_pos = ch.src_pos;
+        return true;
+      }
+      if (i < last && t[i].up != ",") {
+        c.r.error = "a comma or the end of the statement was expected";
+        c.r.error_pos = static_cast<int>(t[i].begin);
+        return true;
+      }
+      if (i < last) ++i;
+      changes.push_back(ch);
+    }
+    if (changes.empty()) {
+      c.r.error = "MODIFY needs a column";
       c.r.error_pos = static_cast<int>(t[ne].begin);
       return true;
     }
-    if (ne + 1 >= t.size()) return false;
-    size_t col = ne + 1, i = ne + 2;
-    size_t type_a = i;
-    while (i < t.size() && t[i].up != "NOT" && t[i].up != "NULL") ++i;
-    size_t type_b = i;
+    if (!pg) {
+      MappedText name;
+      c.w.Range(name, 2, ne);
+      std::vector<Token> nt = Lex(name.text());
+      std::vector<std::string> parts = NameParts(name.text(), nt, 0, NameEnd(nt, 0), false);
+      TableRebuild rb;
+      rb.schema = parts.size() > 1 ? parts[parts.size() - 2] : "main";
+      rb.table = parts.empty() ? "" : parts.back();
+      rb.columns = std::move(changes);
+      c.r.rebuilds.push_back(std::move(rb));
+      return true;
+    }
+    MappedText name;
+    c.w.Range(name, 2, ne);
+    c.r.views_aside.push_back({"", name.text(), {}});
     MappedText m;
     head(m);
-    bool any = false;
-    if (type_b > type_a) {
-      m.Insert("ALTER COLUMN ", t[col].begin);
-      m.Copy(c.src, t[col].begin, t[col].end);
-      m.Insert(" TYPE ", t[type_a].begin);
-      c.w.Range(m, type_a, type_b);
-      any = true;
-    }
-    if (i < t.size()) {
-      bool notnull = t[i].up == "NOT";
-      m.Insert(any ? ", ALTER COLUMN " : "ALTER COLUMN ", t[i].begin);
-      m.Copy(c.src, t[col].begin, t[col].end);
-      m.Insert(notnull ? " SET NOT NULL" : " DROP NOT NULL", t[i].begin);
-      any = true;
-    }
-    if (!any) {
-      c.r.error = "MODIFY needs a type or a NULL rule";
-      c.r.error_pos = static_cast<int>(t[col].begin);
-      return true;
+    bool first = true;
+    for (size_t k = 0; k < changes.size(); ++k) {
+      const ColumnChange& ch = changes[k];
+      size_t col = 0;
+      while (t[col].begin != static_cast<size_t>(ch.src_pos)) ++col;
+      auto clause = [&](size_t at) {
+        m.Insert(first ? "ALTER COLUMN " : ", ALTER COLUMN ", at);
+        m.Copy(c.src, t[col].begin, t[col].end);
+        first = false;
+      };
+      if (!ch.type.empty()) {
+        clause(t[types[k].first].begin);
+        m.Insert(" TYPE ", t[types[k].first].begin);
+        c.w.Range(m, types[k].first, types[k].second);
+      }
+      if (ch.not_null >= 0) {
+        size_t at = types[k].second < t.size() ? t[types[k].second].begin : t.back().end;
+        clause(at);
+        m.Insert(ch.not_null ? " SET NOT NULL" : " DROP NOT NULL", at);
+      }
     }
     c.r.statements.push_back(m);
     return true;
@@ -634,6 +688,117 @@ Rewritten RewriteForEngine(std::string_view sql, const DialectOptions& opt) {
   if (!c.r.error.empty()) c.r.statements.clear();
   c.r.bind_count = c.w.max_bind();
   return c.r;
+}
+
+}  // namespace appkrn::db
+
+namespace appkrn::db {
+
+std::string QuoteName(std::string_view name) {
+  std::string r = "\"";
+  for (char c : name) {
+    r += c;
+    if (c == '"') r += '"';
+  }
+  return r + "\"";
+}
+
+bool ChangeTableDefinition(std::string_view sql, std::string_view new_name, const std::vector<ColumnChange>& changes,
+                           std::string& out, std::string& error, int* error_pos) {
+  std::vector<Token> t = Lex(sql);
+  size_t open = 0;
+  while (open < t.size() && t[open].up != "(") ++open;
+  if (open == t.size() || t.back().up == "(") {
+    error = "the table's definition is not understood";
+    return false;
+  }
+  // The column definitions and table constraints, split at commas of depth 0.
+  std::vector<std::pair<size_t, size_t>> defs;
+  size_t close = t.size();
+  int depth = 0;
+  size_t a = open + 1;
+  for (size_t i = open + 1; i < t.size(); ++i) {
+    if (t[i].up == "(") ++depth;
+    else if (t[i].up == ")" && depth-- == 0) {
+      defs.push_back({a, i});
+      close = i;
+      break;
+    } else if (depth == 0 && t[i].up == ",") {
+      defs.push_back({a, i});
+      a = i + 1;
+    }
+  }
+  if (close == t.size()) {
+    error = "the table's definition is not understood";
+    return false;
+  }
+  static const char* kConstraintStart[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"};
+  static const char* kColumnClause[] = {"CONSTRAINT", "PRIMARY", "NOT",     "NULL", "UNIQUE", "CHECK",
+                                        "DEFAULT",    "COLLATE", "REFERENCES", "GENERATED", "AS"};
+  auto is_one_of = [](const Token& k, const auto& words) {
+    if (k.kind != Tok::Word) return false;
+    for (const char* w : words)
+      if (k.up == w) return true;
+    return false;
+  };
+  std::vector<bool> used(changes.size(), false);
+  out = "CREATE TABLE " + std::string(new_name) + " (";
+  for (size_t d = 0; d < defs.size(); ++d) {
+    auto [b, e] = defs[d];
+    if (d) out += ", ";
+    if (b == e) continue;
+    std::string_view whole = sql.substr(t[b].begin, t[e - 1].end - t[b].begin);
+    const ColumnChange* ch = nullptr;
+    if (!is_one_of(t[b], kConstraintStart)) {
+      std::string name = Unquote(sql.substr(t[b].begin, t[b].end - t[b].begin));
+      for (size_t k = 0; k < changes.size(); ++k)
+        if (Upper(changes[k].name) == Upper(name)) {
+          ch = &changes[k];
+          used[k] = true;
+        }
+    }
+    if (!ch) {
+      out += whole;
+      continue;
+    }
+    // name [type] clauses: the type ends at the first clause word of depth 0.
+    size_t i = b + 1;
+    depth = 0;
+    while (i < e && (depth > 0 || !is_one_of(t[i], kColumnClause))) {
+      if (t[i].up == "(") ++depth;
+      if (t[i].up == ")") --depth;
+      ++i;
+    }
+    out += sql.substr(t[b].begin, t[b].end - t[b].begin);
+    if (!ch->type.empty()) out += " " + ch->type;
+    else if (i > b + 1) out += " " + std::string(sql.substr(t[b + 1].begin, t[i - 1].end - t[b + 1].begin));
+    // The clauses, without their null rule when a new one is given.
+    size_t from = i;
+    for (size_t k = i; k < e; ++k) {
+      bool after_default = k > b && t[k - 1].up == "DEFAULT";
+      size_t skip = 0;
+      if (ch->not_null >= 0 && !after_default) {
+        if (t[k].up == "NOT" && k + 1 < e && t[k + 1].up == "NULL") skip = 2;
+        else if (t[k].up == "NULL") skip = 1;
+        if (skip && k + skip + 2 < e && t[k + skip].up == "ON" && t[k + skip + 1].up == "CONFLICT") skip += 3;
+      }
+      if (!skip) continue;
+      if (k > from) out += " " + std::string(sql.substr(t[from].begin, t[k - 1].end - t[from].begin));
+      k += skip - 1;
+      from = std::min(k + 1, e);
+    }
+    if (from < e) out += " " + std::string(sql.substr(t[from].begin, t[e - 1].end - t[from].begin));
+    if (ch->not_null == 1) out += " NOT NULL";
+  }
+  out += ")";
+  if (close + 1 < t.size()) out += " " + std::string(sql.substr(t[close + 1].begin));  // WITHOUT ROWID, STRICT
+  for (size_t k = 0; k < changes.size(); ++k)
+    if (!used[k]) {
+      error = "column " + changes[k].name + " is not in the table";
+      if (error_pos) *error_pos = changes[k].src_pos;
+      return false;
+    }
+  return true;
 }
 
 }  // namespace appkrn::db

@@ -40,8 +40,27 @@ class MappedText {
   std::vector<Piece> pieces_;
 };
 
+// One column of ALTER TABLE t MODIFY: a new type (empty: kept) and null rule.
+struct ColumnChange {
+  std::string name;      // unquoted, as the engine knows it
+  std::string type;      // the type as written, lengths included
+  int not_null = -1;     // 1 NOT NULL, 0 NULL, -1 kept
+  int src_pos = 0;       // where the column is named in the caller's text
+};
+
+// SQLite changes columns by rebuilding the table (see RebuildTableWithChanges).
+struct TableRebuild {
+  std::string schema;    // "main" or an attached creator's schema
+  std::string table;
+  std::vector<ColumnChange> columns;
+};
+
 struct Rewritten {
   std::vector<MappedText> statements;
+  std::vector<TableRebuild> rebuilds;  // run instead of statements (SQLite's MODIFY)
+  // PostgreSQL's MODIFY: tables (as the statement names them, in table) whose views are
+  // set aside around the statements, since a column a view uses cannot change its type.
+  std::vector<TableRebuild> views_aside;
   int bind_count = 0;       // highest bind number used
   std::string error;        // non-empty: the text cannot be translated
   int error_pos = -1;
@@ -54,6 +73,17 @@ struct DialectOptions {
 };
 
 Rewritten RewriteForEngine(std::string_view sql, const DialectOptions& opt);
+
+// A CREATE TABLE text (as SQLite keeps it) for the table under new_name with the
+// columns changed: types replaced, NOT NULL added or dropped, every other clause and
+// table constraint kept. False with error (and the change's src_pos) when a column is
+// not in the table or the text is not understood.
+bool ChangeTableDefinition(std::string_view create_sql, std::string_view new_name,
+                           const std::vector<ColumnChange>& changes, std::string& out, std::string& error,
+                           int* error_pos);
+
+// Quotes a name for SQL ("a""b").
+std::string QuoteName(std::string_view name);
 
 // Command types as DbapiGetCommandType reports them.
 enum CommandType : int {

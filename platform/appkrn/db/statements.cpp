@@ -32,6 +32,8 @@ bool IsKeyedChange(const Cursor* c) {
 void DropStatement(Cursor* c) {
   c->rs.reset();
   c->stmts.clear();
+  c->rebuilds.clear();
+  c->views_aside.clear();
   c->compiled = false;
   c->has_row = false;
   c->executing_query = false;
@@ -81,6 +83,17 @@ bool Compile(HWND window, Cursor* c, const std::string& text) {
   }
   c->bind_count = r.bind_count;
   c->binds.assign(r.bind_count + 1, BindValue());
+  for (TableRebuild& rb : r.rebuilds) {
+    // The engine keeps its names in UTF-8.
+    rb.schema = Utf8FromAnsi(rb.schema);
+    rb.table = Utf8FromAnsi(rb.table);
+    for (ColumnChange& ch : rb.columns) {
+      ch.name = Utf8FromAnsi(ch.name);
+      ch.type = Utf8FromAnsi(ch.type);
+    }
+    c->rebuilds.push_back(std::move(rb));
+  }
+  if (!r.views_aside.empty()) c->views_aside = Utf8FromAnsi(r.views_aside[0].table);
   for (size_t i = 0; i < r.statements.size(); ++i) {
     EngineStmt es;
     es.text = r.statements[i];
@@ -126,6 +139,23 @@ bool Execute(HWND window, Cursor* c) {
       return false;
     }
     ++g->write_gen;
+  }
+  for (const TableRebuild& rb : c->rebuilds)
+    if (!RebuildTableWithChanges(*g->conn, rb, err)) {
+      // Positions here are offsets into the caller's text already.
+      ReportError(window, c, err.code ? err.code : kErrEngine, AnsiFromUtf8(err.message), err.position);
+      return false;
+    }
+  if (!c->views_aside.empty()) {
+    std::vector<std::string> texts;
+    for (const EngineStmt& es : c->stmts) texts.push_back(Utf8FromAnsi(es.text.text()));
+    int failed = -1;
+    if (!AlterWithViewsAside(*g->conn, c->views_aside, texts, err, &failed)) {
+      if (failed < 0) err.position = -1;
+      ReportEngineError(window, c, err, failed >= 0 ? &c->stmts[failed].text : nullptr);
+      return false;
+    }
+    return true;
   }
   int64_t changes = 0;
   for (EngineStmt& es : c->stmts) {

@@ -18,6 +18,8 @@ inline std::vector<int>& SeenErrors() {
   static std::vector<int> v;
   return v;
 }
+// Messages the tests ask for (DBSERRORMSG) go to stderr instead of a box.
+inline void ErrorToStderr(HWND, const char* message) { fprintf(stderr, "database error: %s\n", message); }
 inline BOOL RecordError(HWND, DBCURSOR, int code) {
   SeenErrors().push_back(code);
   return TRUE;
@@ -32,6 +34,7 @@ class ApiTest : public ::testing::TestWithParam<int> {
     std::string def = (GetParam() == appkrn::db::kServerSqlite ? "sqlite:" : "postgres:") + target_.where;
     ASSERT_TRUE(DBSADDDATABASE(nullptr, "TESTDB", "TESTDB", def.c_str()));
     DBSERRORTOGGLE(0);
+    appkrn::db::SetErrorBoxHook(ErrorToStderr);
     SeenErrors().clear();
     DBSSETERRORHANDLER(nullptr, RecordError);
     ASSERT_TRUE(Connect(&a_));
@@ -41,6 +44,7 @@ class ApiTest : public ::testing::TestWithParam<int> {
     if (a_) DBSDISCONNECT(a_);
     if (b_) DBSDISCONNECT(b_);
     DBSSETERRORHANDLER(nullptr, nullptr);
+    appkrn::db::SetErrorBoxHook(nullptr);
   }
   bool pg() const { return GetParam() == appkrn::db::kServerPostgres; }
   bool Connect(DBCURSOR* c) { return DBCNCONNECT(nullptr, c, "TESTDB", pg() ? "postgres" : "SYSADM", ""); }

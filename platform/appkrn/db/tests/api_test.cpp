@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/appkrn/db/tests/api_fixture.h"
+#include "platform/win/automation.h"
+#include "platform/win/win_dialog.h"
 
 using namespace orvek_test;
 using V = std::vector<std::string>;
@@ -384,6 +386,36 @@ TEST_P(Api, LostConnectionMidFetch) {
   ASSERT_TRUE(Connect(&fresh));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", fresh), std::vector<std::string>{"3"});
   DBSDISCONNECT(fresh);
+}
+
+// Without a frame the kernel's automatic boxes are message boxes with the code and the
+// text; the toggle and an error filter that takes the error keep them away.
+TEST_P(Api, ErrorBoxesWithoutAFrame) {
+  namespace automation = win::automation;
+  appkrn::db::SetErrorBoxHook(nullptr);
+  DBSSETERRORHANDLER(nullptr, nullptr);
+  automation::ClearMessageBoxes();
+  automation::AnswerMessageBox("Datenbankfehler", IDOK, -1);
+  DBSERRORTOGGLE(1);
+  EXPECT_FALSE(DBSCOMPILE(nullptr, a_, "SELECT * FROM NOSUCH", 0));
+  ASSERT_EQ(automation::MessageBoxesShown().size(), 1u);
+  const automation::ShownMessageBox& box = automation::MessageBoxesShown()[0];
+  EXPECT_EQ(box.caption, "Datenbankfehler");
+  EXPECT_NE(box.text.find("(601)"), std::string::npos) << box.text;
+  std::string upper = box.text;
+  for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  EXPECT_NE(upper.find("NOSUCH"), std::string::npos) << box.text;
+  EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONHAND));
+  DBSERRORMSG(nullptr, a_);  // the last error, on request
+  ASSERT_EQ(automation::MessageBoxesShown().size(), 2u);
+  EXPECT_EQ(automation::MessageBoxesShown()[1].text, box.text);
+  DBSSETERRORHANDLER(nullptr, RecordError);
+  EXPECT_FALSE(DBSCOMPILE(nullptr, a_, "SELECT * FROM NOSUCH", 0));
+  DBSSETERRORHANDLER(nullptr, nullptr);
+  DBSERRORTOGGLE(0);
+  EXPECT_FALSE(DBSCOMPILE(nullptr, a_, "SELECT * FROM NOSUCH", 0));
+  EXPECT_EQ(automation::MessageBoxesShown().size(), 2u);
+  automation::ClearAnswers();
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Api, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),

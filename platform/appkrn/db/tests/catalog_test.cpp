@@ -156,9 +156,9 @@ TEST_P(Catalog, RunsTheCatalogDialogsDdl) {
            "CREATE INDEX X2 ON T2 (K DESC, D ASC) ",
        })
     Run(ddl);
-  if (pg()) Run("ALTER TABLE T2 MODIFY D TIMESTAMP NOT NULL ");
+  Run("ALTER TABLE T2 MODIFY D TIMESTAMP NOT NULL ");
   EXPECT_EQ(UpperRows("CATALOG COLUMN CREATOR = @O@, TBNAME = T2 SELECT COLNAME, COLTYPE, NULLS, LABELS ORDER BY COLNO"),
-            (V{"K|INTEGER|N|KEY", pg() ? "D|TIMESTAMP|N|NULL" : "D|DATE|Y|NULL"}));
+            (V{"K|INTEGER|N|KEY", "D|TIMESTAMP|N|NULL"}));
   EXPECT_EQ(UpperRows("CATALOG TABLE CREATOR = @O@, TBNAME = T2 SELECT  REMARKS "), V{"A TEST TABLE"});
   EXPECT_EQ(UpperRows("SELECT CHECKFLAG FROM SYSADM.SYSVIEWS WHERE NAME = " + std::string(pg() ? "'v2'" : "'V2'")),
             V{"Y"});
@@ -169,12 +169,69 @@ TEST_P(Catalog, RunsTheCatalogDialogsDdl) {
   EXPECT_EQ(DBTLGETUPDATEKEY(nullptr, a_, "", "T2", keys, 4, &mode), 1);
   EXPECT_EQ(mode, 3);
   EXPECT_STRCASEEQ(keys, "K");
-  // SQLite keeps no MODIFY: a clear error, nothing changed.
-  if (!pg()) {
-    EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "ALTER TABLE T2 MODIFY D TIMESTAMP"));
-  }
   for (const char* ddl : {"DROP VIEW V2", "DROP INDEX X2", "DROP TABLE T2"}) Run(ddl);
   EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "T2"));
+}
+
+// Changing columns keeps the table's rows, indexes, keys, labels and the views on it;
+// a change the rows do not fit changes nothing.
+TEST_P(Catalog, ModifyKeepsEverythingAroundTheTable) {
+  Run("LABEL ON COLUMN EMP.NAME IS 'Who'");
+  // Blanks padding a CHAR value are no part of it (PostgreSQL drops them going to VARCHAR).
+  const std::string rows = "SELECT EMPNO, NAME, DEPTNO, SALARY, RTRIM(CODE), NOTES FROM EMP ORDER BY EMPNO";
+  V before = Rows(rows);
+  // A child table, as the column dialog writes it (type repeated, NULL written).
+  Run("ALTER TABLE EMP MODIFY NAME VARCHAR (40) NOT NULL  , CODE VARCHAR (5) NULL ");
+  // The parent of EMP's foreign key.
+  Run("ALTER TABLE DEPT MODIFY BUDGET DECIMAL (12,2) NULL ");
+  EXPECT_EQ(Rows(rows), before);
+  EXPECT_EQ(UpperRows("CATALOG COLUMN CREATOR = @O@, TBNAME = EMP SELECT COLNAME, COLTYPE, LENGTH, NULLS, LABELS "
+                      "ORDER BY COLNO"),
+            (V{"EMPNO|INTEGER|4|N|NULL", "NAME|VARCHAR|40|N|WHO", "DEPTNO|SMALLINT|2|Y|NULL",
+               "SALARY|DECIMAL|9|Y|NULL", "HIRED|TIMESTAMP|26|Y|NULL",
+               "START|TIME|8|Y|NULL", "RATE|FLOAT|8|Y|NULL", "CODE|VARCHAR|5|Y|NULL", "NOTES|LONG VARCHAR|0|Y|NULL"}));
+  EXPECT_EQ(UpperRows("CATALOG COLUMN CREATOR = @O@, TBNAME = DEPT SELECT COLNAME, LENGTH, SCALE ORDER BY COLNO"),
+            (V{"DEPTNO|2|0", "NAME|20|0", "BUDGET|12|2", "FOUNDED|10|0"}));
+  EXPECT_EQ(UpperRows("CATALOG INDEX CREATOR = @O@, TBNAME = EMP SELECT IXNAME, UNIQUERULE, COLCOUNT ORDER BY 1"),
+            (V{"EMP_DEPT|D|2", "EMP_NAME|U|1"}));
+  EXPECT_EQ(Rows("SELECT NAME, DNAME FROM EMPDEPT ORDER BY NAME"), (V{"Ada|Sales", "Bert|Sales", "Cleo|Stock"}));
+  // The unique index, the key and both sides of the foreign key still hold.
+  struct { const char* sql; int code; } refused[] = {
+      {"INSERT INTO EMP (EMPNO, NAME) VALUES (9, 'Ada')", 805},
+      {"INSERT INTO EMP (EMPNO, NAME) VALUES (1, 'Eve')", 805},
+      {"INSERT INTO EMP (EMPNO, NAME, DEPTNO) VALUES (9, 'Eve', 99)", 808},
+      {"DELETE FROM DEPT WHERE DEPTNO = 10", 808},
+  };
+  for (auto& r : refused) {
+    EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, r.sql)) << r.sql;
+    int code = 0;
+    DBSERROR(nullptr, a_, &code);
+    EXPECT_EQ(code, r.code) << r.sql;
+    EXPECT_TRUE(DBSROLLBACK(nullptr, a_));
+  }
+  // Dora has no salary: the column cannot become required. The error points at it.
+  const char* bad = "ALTER TABLE EMP MODIFY SALARY DECIMAL (9,2) NOT NULL ";
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, bad));
+  int code = 0, pos = -1;
+  DBSERROR(nullptr, a_, &code);
+  DBSERRORPOS(nullptr, a_, &pos);
+  EXPECT_EQ(code, 807);
+  if (!pg()) {
+    EXPECT_EQ(pos, static_cast<int>(strstr(bad, "SALARY") - bad));
+  }
+  EXPECT_TRUE(DBSROLLBACK(nullptr, a_));
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "ALTER TABLE EMP MODIFY NOSUCH INTEGER NULL "));
+  EXPECT_TRUE(DBSROLLBACK(nullptr, a_));
+  EXPECT_EQ(Rows(rows), before);
+  EXPECT_EQ(UpperRows("CATALOG COLUMN CREATOR = @O@, TBNAME = EMP SELECT NULLS ORDER BY COLNO"),
+            (V{"N", "N", "Y", "Y", "Y", "Y", "Y", "Y", "Y"}));
+  EXPECT_EQ(UpperRows("CATALOG INDEX CREATOR = @O@, TBNAME = EMP SELECT IXNAME ORDER BY 1"), (V{"EMP_DEPT", "EMP_NAME"}));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMPDEPT"), V{"3"});
+  // A failed change inside a transaction leaves the transaction's earlier work alone.
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO LOG VALUES ('two', NULL)"));
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, bad));
+  EXPECT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM LOG WHERE MSG = 'two'", b_), V{"1"});
 }
 
 TEST_P(Catalog, TableHelpers) {

@@ -12,6 +12,11 @@ namespace {
 std::string Joined(const Rewritten& r) {
   std::string s;
   for (auto& m : r.statements) s += (s.empty() ? "" : " ; ") + m.text();
+  for (auto& rb : r.rebuilds) {
+    s += "REBUILD " + rb.schema + "." + rb.table + ":";
+    for (auto& ch : rb.columns)
+      s += " " + ch.name + "@" + std::to_string(ch.src_pos) + "[" + ch.type + "]" + std::to_string(ch.not_null);
+  }
   return s.empty() ? "ERROR: " + r.error : s;
 }
 
@@ -42,10 +47,21 @@ const Case kCases[] = {
     {"ALTER TABLE SYSADM.T RENAME A B", "ALTER TABLE T RENAME COLUMN A TO B",
      "ALTER TABLE SYSADM.T RENAME COLUMN A TO B"},
     {"ALTER TABLE SYSADM.T RENAME TABLE SYSADM.U", "ALTER TABLE T RENAME TO U", "ALTER TABLE SYSADM.T RENAME TO U"},
-    {"ALTER TABLE T MODIFY A DECIMAL (7,2) NOT NULL", "ERROR: columns cannot be modified on this database",
+    {"ALTER TABLE T MODIFY A DECIMAL (7,2) NOT NULL", "REBUILD main.T: A@21[DECIMAL (7,2)]1",
      "ALTER TABLE T ALTER COLUMN A TYPE DECIMAL (7,2), ALTER COLUMN A SET NOT NULL"},
-    {"ALTER TABLE T MODIFY A  NULL ", "ERROR: columns cannot be modified on this database",
-     "ALTER TABLE T ALTER COLUMN A DROP NOT NULL"},
+    {"ALTER TABLE T MODIFY A  NULL ", "REBUILD main.T: A@21[]0", "ALTER TABLE T ALTER COLUMN A DROP NOT NULL"},
+    // Several columns, as the column dialog writes them, and the parenthesized form.
+    {"ALTER TABLE SYSADM.T MODIFY A INTEGER NOT NULL  , B VARCHAR (20) NULL ",
+     "REBUILD main.T: A@28[INTEGER]1 B@50[VARCHAR (20)]0",
+     "ALTER TABLE SYSADM.T ALTER COLUMN A TYPE INTEGER, ALTER COLUMN A SET NOT NULL, ALTER COLUMN B TYPE VARCHAR "
+     "(20), ALTER COLUMN B DROP NOT NULL"},
+    {"ALTER TABLE OTHER.T MODIFY (\"a b\" DECIMAL (9,2), C DATE)",
+     "REBUILD OTHER.T: a b@28[DECIMAL (9,2)]-1 C@49[DATE]-1",
+     "ALTER TABLE OTHER.T ALTER COLUMN \"a b\" TYPE DECIMAL (9,2), ALTER COLUMN C TYPE DATE"},
+    {"ALTER TABLE T MODIFY A , B INTEGER", "ERROR: MODIFY needs a type or a NULL rule",
+     "ERROR: MODIFY needs a type or a NULL rule"},
+    {"ALTER TABLE T MODIFY A INTEGER NULL NULL", "ERROR: a comma or the end of the statement was expected",
+     "ERROR: a comma or the end of the statement was expected"},
     {"CREATE VIEW V AS SELECT * FROM T WITH CHECK OPTION ", "CREATE VIEW V AS SELECT * FROM T /* WITH CHECK OPTION */",
      "CREATE VIEW V AS SELECT * FROM T WITH CHECK OPTION"},
 };
@@ -55,6 +71,37 @@ TEST(SqlText, RewritesForEachEngine) {
     DialectOptions lite{kServerSqlite, "SYSADM"}, pg{kServerPostgres, "SYSADM"};
     EXPECT_EQ(Joined(RewriteForEngine(c.sql, lite)), c.sqlite) << c.sql;
     EXPECT_EQ(Joined(RewriteForEngine(c.sql, pg)), c.pg) << c.sql;
+  }
+}
+
+// The rebuilt table's definition: only the named columns change, every other clause and
+// the table constraints stay.
+TEST(SqlText, ChangedTableDefinitions) {
+  struct Def {
+    const char* create;
+    std::vector<ColumnChange> changes;
+    const char* want;  // "ERROR: ..." when refused
+  };
+  const Def defs[] = {
+      {"CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR(10) DEFAULT NULL, D DECIMAL(5,2) NOT NULL "
+       "CHECK (D > 0), FOREIGN KEY (K) REFERENCES U (K))",
+       {{"n", "VARCHAR (40)", 1, 0}, {"D", "DECIMAL (9,2)", 0, 0}},
+       "CREATE TABLE NEW (K INTEGER NOT NULL PRIMARY KEY, N VARCHAR (40) DEFAULT NULL NOT NULL, D DECIMAL (9,2) "
+       "CHECK (D > 0), FOREIGN KEY (K) REFERENCES U (K))"},
+      {"CREATE TABLE \"My T\" (\"a b\" TEXT NOT NULL ON CONFLICT IGNORE UNIQUE, C, "
+       "CONSTRAINT PK PRIMARY KEY (C)) WITHOUT ROWID",
+       {{"A B", "", 0, 0}, {"c", "DATE", -1, 0}},
+       "CREATE TABLE NEW (\"a b\" TEXT UNIQUE, C DATE, CONSTRAINT PK PRIMARY KEY (C)) WITHOUT ROWID"},
+      {"CREATE TABLE T (A INTEGER)", {{"B", "INTEGER", -1, 7}}, "ERROR: column B is not in the table"},
+  };
+  for (const Def& d : defs) {
+    std::string out, error;
+    int pos = -1;
+    bool ok = ChangeTableDefinition(d.create, "NEW", d.changes, out, error, &pos);
+    EXPECT_EQ(ok ? out : "ERROR: " + error, d.want) << d.create;
+    if (!ok) {
+      EXPECT_EQ(pos, 7);
+    }
   }
 }
 
