@@ -19,6 +19,7 @@
 #include "platform/objlib/objlib.h"
 #include "platform/win/exports.h"
 #include "platform/win/win_commdlg.h"
+#include "platform/win/win_menu.h"
 
 extern char** environ;
 
@@ -730,6 +731,15 @@ BOOL OBXMDOOBJECTVERB(DWORD object, int verb, BOOL, BOOL, HWND window, const REC
   return Open(o->openCopy);
 }
 
+BOOL OBXMSETMENUSTATE(HMENU editMenu, DWORD client, DWORD object, int position, UINT firstCommand,
+                      int verbCount) {
+  if (!editMenu || position < 0) return FALSE;
+  Object* o = Find(object);
+  bool verbs = o && o->kind == OBXK_FILE && o->client == client && verbCount > 0;
+  return ModifyMenu(editMenu, static_cast<UINT>(position), MF_BYPOSITION | MF_STRING | (verbs ? MF_ENABLED : MF_GRAYED),
+                    firstCommand, verbs ? "O&bjekt \xF6""ffnen" : "O&bjekt");
+}
+
 }  // extern "C"
 
 ORVEK_EXPORTS(
@@ -756,4 +766,5 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(OBXMDRAWOBJECT)
   ORVEK_EXPORT(OBXMGETDATA)
   ORVEK_EXPORT(OBXMGETDIBOBJECTDATA)
-  ORVEK_EXPORT(OBXMDOOBJECTVERB))
+  ORVEK_EXPORT(OBXMDOOBJECTVERB)
+  ORVEK_EXPORT(OBXMSETMENUSTATE))

@@ -100,5 +100,9 @@ HGLOBAL OBXMGETDIBOBJECTDATA(DWORD object, UINT format, HDC reference);
 
 // Verbs: 0 opens the object with the desktop's opener. Nonzero when it was handed on.
 BOOL OBXMDOOBJECTVERB(DWORD object, int verb, BOOL, BOOL, HWND window, const RECT* rect, DWORD);
+// The object entry of an Edit menu (at `position`): "O&bjekt öffnen" enabled with
+// command `firstCommand` (verb 0) for an object with verbs, else "O&bjekt" greyed.
+BOOL OBXMSETMENUSTATE(HMENU editMenu, DWORD client, DWORD object, int position, UINT firstCommand,
+                      int verbCount);
 
 }  // extern "C"

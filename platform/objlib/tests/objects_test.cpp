@@ -14,6 +14,7 @@
 #include "platform/objlib/objlib.h"
 #include "platform/win/automation_dialog.h"
 #include "platform/win/win_commdlg.h"
+#include "platform/win/win_menu.h"
 
 namespace {
 
@@ -199,6 +200,24 @@ TEST_F(ObjectTest, PastedFilesAndTheClipboard) {
   OBXMGETOBJECTDESCRIPTION(file, desc, sizeof desc);
   EXPECT_STREQ(desc, "Eingebettete Datei: notes.txt");
   EXPECT_FALSE(OBXMHASLINKEDOBJECTS(client_));
+
+  // The Edit menu's object entry offers the verb of a file, nothing for a picture.
+  HMENU edit = CreatePopupMenu();
+  for (int i = 0; i < 12; ++i) AppendMenu(edit, MF_STRING, 100 + i, "x");
+  struct MenuCase {
+    DWORD object;
+    const char* text;
+    UINT grayed;
+  } menuCases[] = {{file, "O&bjekt \xF6""ffnen", 0}, {pic, "O&bjekt", MF_GRAYED}, {0, "O&bjekt", MF_GRAYED}};
+  for (const MenuCase& m : menuCases) {
+    ASSERT_TRUE(OBXMSETMENUSTATE(edit, client_, m.object, 10, 7368, 10));
+    char item[64];
+    GetMenuString(edit, 10, item, sizeof item, MF_BYPOSITION);
+    EXPECT_STREQ(item, m.text);
+    EXPECT_EQ(GetMenuState(edit, 10, MF_BYPOSITION) & MF_GRAYED, m.grayed);
+    EXPECT_EQ(GetMenuItemID(edit, 10), 7368u);
+  }
+  DestroyMenu(edit);
 
   // Drawing: the picture stretched, the file as a page icon.
   HDC screen = GetDC(nullptr);
