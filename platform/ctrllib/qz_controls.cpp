@@ -387,6 +387,14 @@ void DialogSetUp(HWND dialog) {
 }
 
 LRESULT CALLBACK QzDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    // A default QZ command button is the dialog's default, as a default BUTTON is.
+    for (HWND w = GetWindow(hwnd, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+      if (IsClass(w, "QZCommandButton21") && (GetWindowLong(w, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) {
+        SendMessage(hwnd, DM_SETDEFID, GetWindowWord(w, GWW_ID), 0);
+        break;
+      }
+  }
   LRESULT r = DefDlgProc(hwnd, msg, wParam, lParam);
   if (msg == WM_DRAWITEM && !r && !GetWindowLong(hwnd, DWL_MSGRESULT))
     return HandleDrawItem(hwnd, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));

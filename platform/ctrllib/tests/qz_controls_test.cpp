@@ -170,6 +170,7 @@ TEST_F(CtrlTest, DialogClassHandsOwnerDrawOnAsTheLibraryMessage) {
   GetClassName(dlg, cls, sizeof cls);
   EXPECT_STREQ(cls, "BorDlgQZDialog21");
   for (int id : {70, 71, 73, 90, 10, 11, 1}) EXPECT_TRUE(GetDlgItem(dlg, id)) << id;
+  EXPECT_EQ(static_cast<DWORD>(SendMessage(dlg, DM_GETDEFID, 0, 0)), static_cast<DWORD>(MAKELONG(1, DC_HASDEFID)));
   EXPECT_EQ(SendMessage(GetDlgItem(dlg, 11), 1025, 1, 0), 0);
   EXPECT_EQ(SendMessage(GetDlgItem(dlg, 11), 1024, 0, 0), 1);
   SendDlgItemMessage(dlg, 70, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Kunden"));
