@@ -11,6 +11,7 @@
 
 #include "query/query_file_records.h"
 #include "query/qrydoc.h"
+#include "query/tests/fake/fake_kernel.h"
 
 namespace {
 
@@ -343,17 +344,25 @@ TEST(QueryFile, DescriptionIsCutToTheBufferAndADamagedFileLeavesItUntouched) {
 }
 
 TEST(QueryFile, ConnectionComesFromTheHeaderOfEveryVersion) {
-  for (const Bytes& file : {CurrentFile(), OldFile("JDAB")}) {
+  struct Case {
+    Bytes file;
+    std::vector<int> boxes;  // an old file warns that it must be saved anew
+  } cases[] = {{CurrentFile(), {}}, {OldFile("JDAB"), {QRY_MSG_OLDVERSION}}};
+  for (const auto& c : cases) {
+    qrytest::Kernel().Reset();
     std::string path = Tmp("connection.jqt");
-    ASSERT_TRUE(QryReplaceFile(path.c_str(), file));
+    ASSERT_TRUE(QryReplaceFile(path.c_str(), c.file));
     QueryDocument doc{};
     ASSERT_TRUE(QryReadConnection(nullptr, &doc, path.c_str()));
     EXPECT_STREQ(doc.database, "DEMO");
     EXPECT_STREQ(doc.user, "SCOTT");
+    EXPECT_EQ(qrytest::Kernel().BoxIds(), c.boxes);
   }
+  qrytest::Kernel().Reset();
   QueryDocument doc{};
   EXPECT_FALSE(QryReadConnection(nullptr, &doc, Tmp("absent.jqt").c_str()));
   EXPECT_STREQ(doc.database, "");
+  EXPECT_EQ(qrytest::Kernel().BoxIds(), std::vector<int>{QRY_MSG_CANNOTREAD});
 }
 
 }  // namespace
