@@ -50,7 +50,7 @@ BOOL InstallOrLookUpDatabase(HWND owner, DocOpenInfo* open) {
   if (!DBCNISDATABASEINSTALLED(open->database)) {
     char text[400];
     QryLoadString(IDS_QRY_NOTINSTALLED, text, sizeof text);
-    if (STRGMERGETEXT) STRGMERGETEXT(owner, text, open->database, sizeof text);
+    STRGMERGETEXT(owner, text, open->database, sizeof text);
     QryMessage(owner, 0, IDS_QRY_CAPTION, MB_OK | MB_ICONEXCLAMATION, text);
     return DBCNINSTALLDATABASE(owner, open->database, open->user, open->password, 1) != 0;
   }
@@ -232,7 +232,7 @@ QueryDocument* QryNewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
     info.flags = 512;
     QryLoadString(IDS_QRY_NEWCAPTION, info.caption, sizeof info.caption);
     QryLoadString(IDS_QRY_TEMPLATENAME, info.fileName, sizeof info.fileName);
-    if (!OPENDODLGOPENTEMPLATE || !OPENDODLGOPENTEMPLATE(&info)) {
+    if (!OPENDODLGOPENTEMPLATE(&info)) {
       QryFreeDocument(nullptr, doc);
       return nullptr;
     }
@@ -426,16 +426,16 @@ void QryDescriptionDialog(HWND window, QueryDocument* doc) {
   QryLoadString(IDS_QRY_INFOCAPTION, caption, sizeof caption);
   QryLoadString(IDS_QRY_INFOLABEL, label, sizeof label);
   wsprintf(labelText, "%s/%s", doc->database, doc->user);
-  QryFileDescriptionBlock block = {};
-  block.window = window;
+  FileDescriptionBlock block = {};
+  block.owner = window;
   block.text = text;
-  block.textSize = 254;
+  block.size = 254;
   block.caption = caption;
-  block.fileName = doc->fileName[0] ? doc->fileName : nullptr;
+  block.filePath = doc->fileName[0] ? doc->fileName : nullptr;
   block.label = label;
-  block.labelText = labelText;
+  block.nameFormat = labelText;
   block.helpContext = 12305;
-  if (!DLLDOFILEDESCRIPTIONDLG || !DLLDOFILEDESCRIPTIONDLG(&block)) return;
+  if (!DLLDOFILEDESCRIPTIONDLG(&block)) return;
   text[sizeof text - 1] = '\0';
   size_t length = std::strlen(text);
   if (length == 0) {

@@ -39,13 +39,12 @@ LPSTR QryLoadString(UINT id, LPSTR buffer, int size) {
 }
 
 int QryMessage(HWND window, int textId, int captionId, UINT style, LPCSTR insert) {
-  if (!STRGWRITETEXT) return IDOK;
   return STRGWRITETEXT(window, qryModule.instance, 1, insert, static_cast<WORD>(captionId),
                        static_cast<WORD>(textId), style);
 }
 
 void QryStatus(HWND window, int textId) {
-  if (STRGWRITETEXT) STRGWRITETEXT(window, qryModule.instance, 2, nullptr, 0, static_cast<WORD>(textId), 0);
+  STRGWRITETEXT(window, qryModule.instance, 2, nullptr, 0, static_cast<WORD>(textId), 0);
 }
 
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
@@ -71,10 +70,10 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
   }
 
   qryModule.iniPath[0] = '\0';
-  if (DLLGETVORNOINIPATH) DLLGETVORNOINIPATH(qryModule.iniPath);
+  DLLGETVORNOINIPATH(qryModule.iniPath);
   QryReadPreferences();
   qryModule.helpPath[0] = '\0';
-  if (FLTLGETHELPPATHNAME) FLTLGETHELPPATHNAME(qryModule.helpPath, sizeof qryModule.helpPath);
+  FLTLGETHELPPATHNAME(qryModule.helpPath, sizeof qryModule.helpPath);
   QryHelpDirectory(qryModule.helpPath, qryModule.helpDirectory);
 
   char name[64];
@@ -176,13 +175,13 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   reg.extension = extension;
   reg.openCommand = openCommand;
   reg.printCommand = nullptr;
-  BOOL registered = REGACTIVITY && REGACTIVITY(&reg);
+  BOOL registered = REGACTIVITY(&reg);
   if (verbs) {
     GlobalUnlock(verbs);
     GlobalFree(verbs);
   }
   if (!registered) return FALSE;
-  if (JOLEREGISTERSERVERACTIVITY) JOLEREGISTERSERVERACTIVITY(server, typeIndex);
+  JOLEREGISTERSERVERACTIVITY(server, typeIndex);
   return TRUE;
 }
 
@@ -218,7 +217,7 @@ BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
       DBSADDDATABASE(owner, scratch->database, name, rest);
   }
   qryModule.openedFromCommandLine = TRUE;
-  if (DLLOPENACTIVITY) DLLOPENACTIVITY(activityWindow, qryModule.typeIndex, file);
+  DLLOPENACTIVITY(activityWindow, qryModule.typeIndex, file);
   qryModule.openedFromCommandLine = FALSE;
   if (scratch) QryFreeDocument(nullptr, scratch);
   return 0;

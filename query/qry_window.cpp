@@ -31,11 +31,9 @@ LRESULT CloseDocument(HWND window, QueryDocument* doc, LPARAM lParam) {
   doc->deferredClose = static_cast<DWORD>(lParam);
   if (HWND server = doc->ddeServer; server && IsWindow(server) && SendMessage(server, DDSM_CLOSE, 0, 0))
     return 0;
-  if (DOCNOTIFYFRAME) {
-    DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
-    if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
-  }
-  if (STATHANDLECONTROLS) STATHANDLECONTROLS(window, 4, 63, 0, 0);
+  DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
+  if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+  STATHANDLECONTROLS(window, STAT_HIDE, STATIND_ALL, 0, 0);
   HWND table = TableOf(window);
   if (doc->timerProc) {
     if (table) KillTimer(table, 1);
@@ -83,9 +81,9 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (!doc) return 0;
       QryAssignInstance(window);
       QryUpdateTitle(window);
-      if (doc->instanceNumber == 1 && STATHANDLECONTROLS) {
-        STATHANDLECONTROLS(window, 1, 0, 0, 0);
-        STATHANDLECONTROLS(window, 2, 0, 0, 0);
+      if (doc->instanceNumber == 1) {
+        STATHANDLECONTROLS(window, STAT_PREPARE, 0, 0, 0);
+        STATHANDLECONTROLS(window, STAT_PREPARE2, 0, 0, 0);
       }
       QryRegisterObjectClient(window, doc);
       return 0;
@@ -117,7 +115,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       }
       break;
     case KDM_GETDATABASE:
-      if (!doc) return 0;
+      if (!doc || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), doc->database, sizeof doc->database);
       return 1;
     case KDM_GETCAPS:
@@ -133,7 +131,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_CLOSE:
       return doc ? CloseDocument(window, doc, lParam) : 0;
     case KDM_GETFILENAME:
-      if (!doc) return 0;
+      if (!doc || !lParam) return 0;
       return QryGetDocumentName(doc, reinterpret_cast<LPSTR>(lParam), 129);
     case KDM_USESTABLE:
       return doc && doc->tables && lParam &&
@@ -141,7 +139,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_GETLINKSTATE:
       return doc ? doc->instanceNumber : 0;
     case KDM_SETINIPATH:
-      lstrcpyn(qryModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof qryModule.iniPath);
+      if (lParam) lstrcpyn(qryModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof qryModule.iniPath);
       return 0;
     case KDM_GETCURSOR:
       return doc ? doc->selectCursor : 0;
@@ -179,7 +177,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (doc) doc->oleState = static_cast<WORD>(wParam);
       return 0;
     case KDM_HELP: {
-      if (lParam) reinterpret_cast<QRYHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));
+      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));
       return 0;
     }
     default:

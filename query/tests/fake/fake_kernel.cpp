@@ -68,7 +68,7 @@ BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info) {
   return TRUE;
 }
 
-BOOL DLLDOFILEDESCRIPTIONDLG(void* block) { return FALSE; }
+BOOL DLLDOFILEDESCRIPTIONDLG(FileDescriptionBlock* block) { return FALSE; }
 
 void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) {}
 
