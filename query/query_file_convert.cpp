@@ -37,10 +37,10 @@ size_t QryDecodeHeader(const BYTE* data, size_t size, QryFileHeader* header, Qry
       return 0;
     }
     std::memcpy(header, data, QRY_FILE_HEADERSIZE);
-    // Fields are terminated inside themselves whatever the file holds.
-    header->database[sizeof header->database - 1] = 0;
-    header->user[sizeof header->user - 1] = 0;
-    header->description[sizeof header->description - 1] = 0;
+    // Fields end inside themselves, zero-filled behind the text, whatever the file holds.
+    CopyField(header->database, sizeof header->database, data + 133, 65);
+    CopyField(header->user, sizeof header->user, data + 198, 65);
+    CopyField(header->description, sizeof header->description, data + 283, 274);
     return QRY_FILE_HEADERSIZE;
   }
   size_t length;
