@@ -58,17 +58,35 @@ bool Pack(bool negative, int exp, uint8_t* digits, int n, DbNumber& out) {
 }  // namespace
 
 void FastFromInt64(int64_t v, DbNumber& out) {
+  // Written straight into the form: an int64 has at most 10 base-100 digits, so it
+  // never rounds.
+  memset(&out, 0, sizeof out);
+  if (v == 0) {
+    out.len = 1;
+    out.data[0] = 0x80;
+    return;
+  }
   bool neg = v < 0;
   uint64_t u = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  uint8_t rev[12];
+  uint8_t rev[10];
   int n = 0;
   while (u) {
     rev[n++] = static_cast<uint8_t>(u % 100);
     u /= 100;
   }
-  uint8_t digits[12];
-  for (int i = 0; i < n; ++i) digits[i] = rev[n - 1 - i];
-  Pack(neg, n, digits, n, out);
+  int lowest = 0;  // trailing zero digits are not written
+  while (rev[lowest] == 0) ++lowest;
+  int written = n - lowest;
+  if (!neg) {
+    out.data[0] = static_cast<BYTE>(0xC0 + n);
+    for (int i = 0; i < written; ++i) out.data[1 + i] = static_cast<BYTE>(rev[n - 1 - i] + 1);
+    out.len = static_cast<BYTE>(1 + written);
+  } else {
+    out.data[0] = static_cast<BYTE>(0x3F - n);
+    for (int i = 0; i < written; ++i) out.data[1 + i] = static_cast<BYTE>(101 - rev[n - 1 - i]);
+    out.len = static_cast<BYTE>(1 + written);
+    if (written < kMaxDigits) out.data[out.len++] = 102;
+  }
 }
 
 bool FastFromDecimalText(std::string_view s, DbNumber& out) {
