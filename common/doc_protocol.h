@@ -223,15 +223,16 @@ static_assert(sizeof(FileDialogInfo) == 437 && offsetof(FileDialogInfo, caption)
 struct StoredQueryBlock {
   char queryFile[129];
   WORD hasConditions;
-  Handle16<HGLOBAL> selectList;  // records read from the file, owned by the caller
-  Handle16<HGLOBAL> tables;
-  Handle16<HGLOBAL> conditions;
-  Handle16<HGLOBAL> joins;
-  Handle16<HGLOBAL> formulas;
+  // The blocks read from the query file, owned by the caller from then on.
+  Handle16<HGLOBAL> selectText;           // the SELECT text
+  Handle16<HGLOBAL> sortList;             // StrBlock of (column, "ASC"/"DESC")
+  Handle16<HGLOBAL> columnTitles;         // StrBlock of (column, title)
+  Handle16<HGLOBAL> selectedColumns;      // StrBlock; 0 = all columns
+  Handle16<HGLOBAL> effectiveSelectList;  // StrBlock
 };
 static_assert(sizeof(StoredQueryBlock) == 141 && offsetof(StoredQueryBlock, hasConditions) == 129 &&
-              offsetof(StoredQueryBlock, selectList) == 131 &&
-              offsetof(StoredQueryBlock, formulas) == 139);
+              offsetof(StoredQueryBlock, selectText) == 131 &&
+              offsetof(StoredQueryBlock, effectiveSelectList) == 139);
 
 // Create parameter of the DDE server child.
 struct DdeServerCreateInfo {

@@ -130,8 +130,8 @@ void QryFreeDocument(HWND window, QueryDocument* doc) {
   if (doc->selectCursor) DBSDISCONNECT(doc->selectCursor);
   if (doc->connectionCursor) DBSDISCONNECT(doc->connectionCursor);
   if (HTBLCOLARRAY columns = doc->resultColumns) DBTLDUMPCOLUMNARRAY(columns);
-  if (doc->longCells) TBLLONGFINISH(doc->longCells);
-  if (doc->search) TBLSEARCHFINISH(doc->search);
+  if (doc->longCells && TBLLONGFINISH) TBLLONGFINISH(doc->longCells);
+  if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(doc->search);
   FreeGlobal(doc->description);
   FreeGlobal(doc->columnTitles);
   FreeGlobal(doc->effectiveSelectList);
@@ -174,8 +174,9 @@ HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create
     if (window) {
       QryStatus(mdiClient, IDS_QRY_READY);
       doc->window = window;
-      doc->search = TBLSEARCHINIT();
-      if (!doc->search) {
+      // A host without the table's search support gives windows without searching.
+      doc->search = TBLSEARCHINIT ? TBLSEARCHINIT() : 0;
+      if (TBLSEARCHINIT && !doc->search) {
         // The window goes, but the record is freed once, below.
         SetWindowWord(window, QRY_WW_RECORD, 0);
         SendMessage(mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
@@ -231,7 +232,7 @@ QueryDocument* QryNewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
     info.flags = 512;
     QryLoadString(IDS_QRY_NEWCAPTION, info.caption, sizeof info.caption);
     QryLoadString(IDS_QRY_TEMPLATENAME, info.fileName, sizeof info.fileName);
-    if (!OPENDODLGOPENTEMPLATE(mdiClient, &info)) {
+    if (!OPENDODLGOPENTEMPLATE(&info)) {
       QryFreeDocument(nullptr, doc);
       return nullptr;
     }
@@ -332,8 +333,8 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
         if (window && !doc->autoExecute && QrySetOutOfDateIndicator)
           QrySetOutOfDateIndicator(window, doc, TRUE);
       }
-      if (window) doc = QryDocumentOf(window);
-      if (doc && window) doc->embedded = 1;
+      doc = window ? QryDocumentOf(window) : nullptr;  // a failed creation freed it
+      if (doc) doc->embedded = 1;
     }
   } else if (HGLOBAL data = ole->nativeData) {
     kind = kNative;
@@ -425,14 +426,14 @@ void QryDescriptionDialog(HWND window, QueryDocument* doc) {
   QryLoadString(IDS_QRY_INFOCAPTION, caption, sizeof caption);
   QryLoadString(IDS_QRY_INFOLABEL, label, sizeof label);
   wsprintf(labelText, "%s/%s", doc->database, doc->user);
-  QryFileDescriptionBlock block = {};
-  block.window = window;
+  FileDescriptionBlock block = {};
+  block.owner = window;
   block.text = text;
-  block.textSize = 254;
+  block.size = 254;
   block.caption = caption;
-  block.fileName = doc->fileName[0] ? doc->fileName : nullptr;
+  block.filePath = doc->fileName[0] ? doc->fileName : nullptr;
   block.label = label;
-  block.labelText = labelText;
+  block.nameFormat = labelText;
   block.helpContext = 12305;
   if (!DLLDOFILEDESCRIPTIONDLG(&block)) return;
   text[sizeof text - 1] = '\0';

@@ -1,38 +1,20 @@
-// The kernel's document, string, file-dialog, result-table, link and object-client
-// services that the query module calls by name. They are weak references: the module
-// loads into any program, and the program that hosts documents (the kernel) supplies
-// them. The database services come from appkrn_db.h.
+// The services the query module calls by name beyond the kernel's headers: the
+// result table's search and long-cell support, the DDE link texts, the OLE object's
+// end and the object library's client registration. They are weak references, so the
+// module loads into a host that lacks them; a missing one is left out where the
+// document can do without it.
 #pragma once
 
 #include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/win.h"
 
 #define QRY_WEAK __attribute__((weak))
 
 extern "C" {
-// Messages and the status line: kind 1 or 5 a message box with the text `textId` of
-// `module`'s string table ("%%" filled by `insert`; id 0: the insert itself), kind 2 the
-// status line. Answers the button pressed.
-int STRGWRITETEXT(HWND window, HINSTANCE module, int kind, LPCSTR insert, int captionId, int textId,
-                  UINT style) QRY_WEAK;
-// Puts `insert` in place of the next "%%" of `text` (room for `size` bytes).
-void STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size) QRY_WEAK;
-
-// Registry, activities and frame.
-BOOL REGACTIVITY(const ActivityRegInfo* info) QRY_WEAK;
-void JOLEREGISTERSERVERACTIVITY(LPCSTR serverName, WORD typeIndex) QRY_WEAK;
-void DOCNOTIFYFRAME(HWND window, WORD code) QRY_WEAK;
-HWND DLLOPENACTIVITY(HWND window, WORD typeIndex, LPCSTR fileName) QRY_WEAK;
-void DLLGETVORNOINIPATH(LPSTR buffer) QRY_WEAK;
-void FLTLGETHELPPATHNAME(LPSTR buffer, int size) QRY_WEAK;
-BOOL OPENDODLGOPENTEMPLATE(HWND owner, FileDialogInfo* info) QRY_WEAK;
-// The description dialog; `block` is a QryFileDescriptionBlock. Nonzero after OK.
-BOOL DLLDOFILEDESCRIPTIONDLG(void* block) QRY_WEAK;
-
-// Status-bar indicators: operation 1/2 prepare, 3 show mask bits, 4 hide (63 all).
-void STATHANDLECONTROLS(HWND window, int operation, WORD mask, LONG a, LONG b) QRY_WEAK;
-
 // Search and long-cell support of the result table.
 WORD TBLSEARCHINIT() QRY_WEAK;
 void TBLSEARCHFINISH(WORD search) QRY_WEAK;
@@ -68,17 +50,3 @@ struct QryObjectClientRecord {
 #pragma pack(pop)
 static_assert(sizeof(QryObjectClientRecord) == 308 && offsetof(QryObjectClientRecord, window) == 288 &&
               offsetof(QryObjectClientRecord, word306) == 306);
-
-// The block of DLLDOFILEDESCRIPTIONDLG (it holds far pointers: native ones here).
-struct QryFileDescriptionBlock {
-  HWND window;
-  LPSTR text;
-  WORD textSize;
-  LPCSTR caption;
-  LPCSTR fileName;  // null for an untitled document
-  LPCSTR label;
-  LPCSTR labelText;
-  WORD reserved1;
-  WORD helpContext;
-  WORD reserved2;
-};

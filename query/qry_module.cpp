@@ -39,11 +39,12 @@ LPSTR QryLoadString(UINT id, LPSTR buffer, int size) {
 }
 
 int QryMessage(HWND window, int textId, int captionId, UINT style, LPCSTR insert) {
-  return STRGWRITETEXT(window, qryModule.instance, 1, insert, captionId, textId, style);
+  return STRGWRITETEXT(window, qryModule.instance, 1, insert, static_cast<WORD>(captionId),
+                       static_cast<WORD>(textId), style);
 }
 
 void QryStatus(HWND window, int textId) {
-  STRGWRITETEXT(window, qryModule.instance, 2, nullptr, 0, textId, 0);
+  STRGWRITETEXT(window, qryModule.instance, 2, nullptr, 0, static_cast<WORD>(textId), 0);
 }
 
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
@@ -69,10 +70,10 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
   }
 
   qryModule.iniPath[0] = '\0';
-  if (DLLGETVORNOINIPATH) DLLGETVORNOINIPATH(qryModule.iniPath);
+  DLLGETVORNOINIPATH(qryModule.iniPath);
   QryReadPreferences();
   qryModule.helpPath[0] = '\0';
-  if (FLTLGETHELPPATHNAME) FLTLGETHELPPATHNAME(qryModule.helpPath, sizeof qryModule.helpPath);
+  FLTLGETHELPPATHNAME(qryModule.helpPath, sizeof qryModule.helpPath);
   QryHelpDirectory(qryModule.helpPath, qryModule.helpDirectory);
 
   char name[64];

@@ -33,7 +33,7 @@ LRESULT CloseDocument(HWND window, QueryDocument* doc, LPARAM lParam) {
     return 0;
   DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
   if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
-  if (STATHANDLECONTROLS) STATHANDLECONTROLS(window, 4, 63, 0, 0);
+  STATHANDLECONTROLS(window, STAT_HIDE, STATIND_ALL, 0, 0);
   HWND table = TableOf(window);
   if (doc->timerProc) {
     if (table) KillTimer(table, 1);
@@ -81,9 +81,9 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (!doc) return 0;
       QryAssignInstance(window);
       QryUpdateTitle(window);
-      if (doc->instanceNumber == 1 && STATHANDLECONTROLS) {
-        STATHANDLECONTROLS(window, 1, 0, 0, 0);
-        STATHANDLECONTROLS(window, 2, 0, 0, 0);
+      if (doc->instanceNumber == 1) {
+        STATHANDLECONTROLS(window, STAT_PREPARE, 0, 0, 0);
+        STATHANDLECONTROLS(window, STAT_PREPARE2, 0, 0, 0);
       }
       QryRegisterObjectClient(window, doc);
       return 0;
@@ -115,7 +115,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       }
       break;
     case KDM_GETDATABASE:
-      if (!doc) return 0;
+      if (!doc || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), doc->database, sizeof doc->database);
       return 1;
     case KDM_GETCAPS:
@@ -131,7 +131,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_CLOSE:
       return doc ? CloseDocument(window, doc, lParam) : 0;
     case KDM_GETFILENAME:
-      if (!doc) return 0;
+      if (!doc || !lParam) return 0;
       return QryGetDocumentName(doc, reinterpret_cast<LPSTR>(lParam), 129);
     case KDM_USESTABLE:
       return doc && doc->tables && lParam &&
@@ -139,7 +139,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_GETLINKSTATE:
       return doc ? doc->instanceNumber : 0;
     case KDM_SETINIPATH:
-      lstrcpyn(qryModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof qryModule.iniPath);
+      if (lParam) lstrcpyn(qryModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof qryModule.iniPath);
       return 0;
     case KDM_GETCURSOR:
       return doc ? doc->selectCursor : 0;
@@ -177,8 +177,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (doc) doc->oleState = static_cast<WORD>(wParam);
       return 0;
     case KDM_HELP: {
-      using HelpProc = void (*)(int, int, int);
-      if (lParam) reinterpret_cast<HelpProc>(lParam)(1, 0, static_cast<int>(wParam));
+      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));
       return 0;
     }
     default:

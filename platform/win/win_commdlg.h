@@ -1,4 +1,5 @@
-// COMMDLG: the common file dialogs, as dialogs of our own on the dialog manager.
+// COMMDLG: the common file, colour, font and print dialogs, as dialogs of our own on
+// the dialog manager.
 //
 // The records keep the Windows 3.x fields and order with native types. The dialogs
 // use the standard control ids (edt1 file name, lst1 files, lst2 folders, cmb1 file
@@ -77,6 +78,189 @@ typedef OPENFILENAME* LPOPENFILENAME;
 #define cmb2 0x0471
 #define edt1 0x0480
 
+// ChooseColor: 48 basic colours and 16 custom ones (the caller's array, kept across
+// calls), the colour being chosen with its red, green and blue values to type, and "Add
+// to Custom Colors". Caption "Color". A hook works as for the file dialogs, with lParam
+// of WM_INITDIALOG the CHOOSECOLOR.
+typedef UINT(CALLBACK* LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct CHOOSECOLOR {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HWND hInstance;  // Windows 3.x keeps the template's module (or template) here
+  COLORREF rgbResult;
+  COLORREF* lpCustColors;  // 16 colours
+  DWORD Flags;
+  LPARAM lCustData;
+  LPCCHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+};
+typedef CHOOSECOLOR* LPCHOOSECOLOR;
+
+#define CC_RGBINIT 0x00000001L
+#define CC_FULLOPEN 0x00000002L
+#define CC_PREVENTFULLOPEN 0x00000004L
+#define CC_SHOWHELP 0x00000008L
+#define CC_ENABLEHOOK 0x00000010L
+#define CC_ENABLETEMPLATE 0x00000020L
+#define CC_ENABLETEMPLATEHANDLE 0x00000040L
+
+// Control ids of the colour dialog.
+#define COLOR_RED 706
+#define COLOR_GREEN 707
+#define COLOR_BLUE 708
+#define COLOR_CURRENT 709
+#define COLOR_ADD 712
+#define COLOR_BOX1 720     // the first basic colour; the others follow
+#define COLOR_CUSTOM1 768  // the first custom colour; the others follow
+
+// ChooseFont: faces of the screen (and of the printer DC in hDC with CF_PRINTERFONTS),
+// styles, point sizes, effects and a sample. Caption "Font". CF_NOFACESEL,
+// CF_NOSTYLESEL and CF_NOSIZESEL leave a field empty for mixed values and that part of
+// the LOGFONT as it was unless the user picks one; Apply (psh3, with CF_APPLY) reaches the
+// hook as WM_COMMAND; WM_CHOOSEFONT_GETLOGFONT sent to the dialog fills a LOGFONT with
+// what is chosen now.
+struct LOGFONT;
+typedef UINT(CALLBACK* LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct CHOOSEFONT {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LOGFONT* lpLogFont;
+  int iPointSize;  // tenths of a point
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  UINT nFontType;
+  int nSizeMin;
+  int nSizeMax;
+};
+typedef CHOOSEFONT* LPCHOOSEFONT;
+
+#define CF_SCREENFONTS 0x00000001L
+#define CF_PRINTERFONTS 0x00000002L
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004L
+#define CF_ENABLEHOOK 0x00000008L
+#define CF_ENABLETEMPLATE 0x00000010L
+#define CF_ENABLETEMPLATEHANDLE 0x00000020L
+#define CF_INITTOLOGFONTSTRUCT 0x00000040L
+#define CF_USESTYLE 0x00000080L
+#define CF_EFFECTS 0x00000100L
+#define CF_APPLY 0x00000200L
+#define CF_ANSIONLY 0x00000400L
+#define CF_NOVECTORFONTS 0x00000800L
+#define CF_NOSIMULATIONS 0x00001000L
+#define CF_LIMITSIZE 0x00002000L
+#define CF_FIXEDPITCHONLY 0x00004000L
+#define CF_WYSIWYG 0x00008000L
+#define CF_FORCEFONTEXIST 0x00010000L
+#define CF_SCALABLEONLY 0x00020000L
+#define CF_TTONLY 0x00040000L
+#define CF_NOFACESEL 0x00080000L
+#define CF_NOSTYLESEL 0x00100000L
+#define CF_NOSIZESEL 0x00200000L
+
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+#define SCREEN_FONTTYPE 0x2000
+#define PRINTER_FONTTYPE 0x4000
+#define SIMULATED_FONTTYPE 0x8000
+
+#define WM_CHOOSEFONT_GETLOGFONT (WM_USER + 1)
+
+#define chx2 0x0411
+#define psh3 0x0402
+#define grp1 0x0430
+#define grp2 0x0431
+#define cmb3 0x0472
+#define cmb4 0x0473
+
+// PrintDlg: the printers are WIN.INI's [devices] ("name=driver,port"), the default its
+// [windows] device=. "Print" has the range, copies, collate and print-to-file; "Print
+// Setup" (PD_PRINTSETUP or its Setup... button) the printer and the orientation.
+// hDevMode and hDevNames are moveable blocks the caller frees; PD_RETURNDC/PD_RETURNIC
+// give a DC or IC of the chosen printer.
+typedef UINT(CALLBACK* LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT(CALLBACK* LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct PRINTDLG {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  UINT nFromPage;
+  UINT nToPage;
+  UINT nMinPage;
+  UINT nMaxPage;
+  UINT nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPRINTHOOKPROC lpfnPrintHook;
+  LPSETUPHOOKPROC lpfnSetupHook;
+  LPCSTR lpPrintTemplateName;
+  LPCSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+};
+typedef PRINTDLG* LPPRINTDLG;
+
+#pragma pack(push, 1)
+struct DEVNAMES {
+  WORD wDriverOffset;
+  WORD wDeviceOffset;
+  WORD wOutputOffset;
+  WORD wDefault;
+};
+#pragma pack(pop)
+static_assert(sizeof(DEVNAMES) == 8);
+#define DN_DEFAULTPRN 0x0001
+
+#define PD_ALLPAGES 0x00000000L
+#define PD_SELECTION 0x00000001L
+#define PD_PAGENUMS 0x00000002L
+#define PD_NOSELECTION 0x00000004L
+#define PD_NOPAGENUMS 0x00000008L
+#define PD_COLLATE 0x00000010L
+#define PD_PRINTTOFILE 0x00000020L
+#define PD_PRINTSETUP 0x00000040L
+#define PD_NOWARNING 0x00000080L
+#define PD_RETURNDC 0x00000100L
+#define PD_RETURNIC 0x00000200L
+#define PD_RETURNDEFAULT 0x00000400L
+#define PD_SHOWHELP 0x00000800L
+#define PD_ENABLEPRINTHOOK 0x00001000L
+#define PD_ENABLESETUPHOOK 0x00002000L
+#define PD_ENABLEPRINTTEMPLATE 0x00004000L
+#define PD_ENABLESETUPTEMPLATE 0x00008000L
+#define PD_ENABLEPRINTTEMPLATEHANDLE 0x00010000L
+#define PD_ENABLESETUPTEMPLATEHANDLE 0x00020000L
+#define PD_USEDEVMODECOPIES 0x00040000L
+#define PD_DISABLEPRINTTOFILE 0x00080000L
+#define PD_HIDEPRINTTOFILE 0x00100000L
+
+#define psh1 0x0400
+#define rad1 0x0420
+#define rad2 0x0421
+#define rad3 0x0422
+#define rad4 0x0423
+#define edt2 0x0481
+#define edt3 0x0482
+
+#define PDERR_SETUPFAILURE 0x1001
+#define PDERR_NODEFAULTPRN 0x1008
+#define PDERR_RETDEFFAILURE 0x1009
+#define PDERR_CREATEICFAILURE 0x100A
+#define PDERR_PRINTERNOTFOUND 0x100B
+
 // CommDlgExtendedError
 #define CDERR_STRUCTSIZE 0x0001
 #define CDERR_INITIALIZATION 0x0002
@@ -99,6 +283,14 @@ BOOL GetSaveFileName(OPENFILENAME* ofn);
 // The name part of a path into title (at most size bytes); 0, or the size needed when
 // the buffer is too small, or -1 for an invalid name.
 short GetFileTitle(LPCSTR file, LPSTR title, WORD size);
+// TRUE with the colour in rgbResult (and the custom colours written back); FALSE when
+// cancelled or on an error.
+BOOL ChooseColor(CHOOSECOLOR* cc);
+// TRUE with the LOGFONT, iPointSize, rgbColors and nFontType filled in.
+BOOL ChooseFont(CHOOSEFONT* cf);
+// TRUE with the printer and the choices filled in; FALSE when cancelled or on an error
+// (PDERR_NODEFAULTPRN when no printer is set up).
+BOOL PrintDlg(PRINTDLG* pd);
 DWORD CommDlgExtendedError();
 
 }  // extern "C"

@@ -58,8 +58,8 @@ HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
 HMENU LoadMenuIndirect(const void* menuTemplate);
 
 // ---- Items ----
-// `item` is the text for MF_STRING, the bitmap handle for MF_BITMAP, the item data for
-// MF_OWNERDRAW. `position` is a command id (MF_BYCOMMAND, searched through the pop-ups
+// `item` is the text for MF_STRING or the bitmap handle for MF_BITMAP. Owner-drawn items
+// (MF_OWNERDRAW) are not supported: the calls answer FALSE. `position` is a command id (MF_BYCOMMAND, searched through the pop-ups
 // too) or a position (MF_BYPOSITION); InsertMenu at position -1 appends.
 BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item);
 BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item);

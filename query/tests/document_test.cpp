@@ -247,3 +247,39 @@ TEST_F(QueryDocuments, FreeingReleasesEveryHandleTheRecordHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueryDocuments, OleObjectsWithoutAReadableQueryLeaveNothingBehind) {
+  DocOpenInfo open = DemoOpen();
+  MDICREATESTRUCT mcs = {};
+  OleOpenInfo ole = {};
+  ole.isNew = 1;
+  EXPECT_EQ(KRNCREATEOLEDOC(client_, &open, &mcs, &ole), nullptr) << "no tables chosen";
+
+  // Native data: a window word, then the file's bytes; its temporary copy is removed.
+  std::string tmp = TestTmp() + "/oletemp";
+  std::filesystem::remove_all(tmp);
+  std::filesystem::create_directories(tmp);
+  setenv("TMP", tmp.c_str(), 1);
+  setenv("TEMP", tmp.c_str(), 1);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  HGLOBAL data = GlobalAlloc(GHND, 40);
+  std::memcpy(static_cast<char*>(GlobalLock(data)) + 2, "not a query file", 16);
+  GlobalUnlock(data);
+  OleOpenInfo native = {};
+  native.nativeData = data;
+  int globals = LiveGlobalBlocks();
+  EXPECT_EQ(KRNCREATEOLEDOC(client_, &open, &mcs, &native), nullptr);
+  EXPECT_EQ(LiveGlobalBlocks(), globals);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp));
+  GlobalFree(data);
+
+  OleOpenInfo linked = {};
+  lstrcpyn(linked.linkedFile, "c:\\queries\\linked.jqt", sizeof linked.linkedFile);
+  EXPECT_EQ(KRNCREATEOLEDOC(client_, &open, &mcs, &linked), nullptr);
+  EXPECT_STREQ(open.fileName, "C:\\QUERIES\\LINKED.JQT");
+  ExpectAllFreed();
+}
+
+}  // namespace

@@ -88,6 +88,20 @@ TEST_F(QueryModule, RefusedActivityFailsTheRegistration) {
   EXPECT_EQ(LiveGlobalBlocks(), globals);
 }
 
+TEST_F(QueryModule, ExitReleasesWhatTheStartMadeAndTheModuleStartsAgain) {
+  WEP(0);
+  WNDCLASS wc = {};
+  EXPECT_FALSE(GetClassInfo(module_, "Orvek:QueryDoc20", &wc)) << "no window may outlive the code";
+  EXPECT_EQ(qryModule.bitmap, nullptr);
+  for (FARPROC proc : qryModule.procs) EXPECT_EQ(proc, nullptr);
+  ASSERT_TRUE(LIBMAIN(module_, 0, 0, nullptr));
+  EXPECT_TRUE(GetClassInfo(module_, "Orvek:QueryDoc20", &wc));
+  EXPECT_NE(qryModule.bitmap, nullptr);
+  DocTypeInfo info;
+  EXPECT_TRUE(KRNREGISTERDOC(&info, GetModuleHandle(nullptr), kTypeIndex));
+  EXPECT_NE(static_cast<HBITMAP>(info.bitmap), nullptr);
+}
+
 TEST(QryHelpDirectory, IsThePathUpToTheLastSeparator) {
   const std::pair<const char*, const char*> cases[] = {
       {"C:\\ORVEK\\HELP\\ORVEK.HLP", "C:\\ORVEK\\HELP"},
@@ -157,8 +171,8 @@ TEST_F(QueryModule, ExecuteWithFlagZeroReadsNothing) {
   EXPECT_EQ(KRNEXECUTE(nullptr, 0, &open), 0);
   EXPECT_EQ(KRNEXECUTE(nullptr, 1, &open), 0) << "a query file that cannot be read";
   sqb = static_cast<StoredQueryBlock*>(GlobalLock(block));
-  EXPECT_EQ(HandleToWord(static_cast<HGLOBAL>(sqb->selectList)), 0);
-  EXPECT_EQ(HandleToWord(static_cast<HGLOBAL>(sqb->formulas)), 0);
+  EXPECT_EQ(HandleToWord(static_cast<HGLOBAL>(sqb->selectText)), 0);
+  EXPECT_EQ(HandleToWord(static_cast<HGLOBAL>(sqb->effectiveSelectList)), 0);
   GlobalUnlock(block);
   GlobalFree(block);
 

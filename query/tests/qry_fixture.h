@@ -94,16 +94,35 @@ class QueryModule : public ::testing::Test {
       ASSERT_TRUE(RegisterClass(&wc));
     }
     DdeClientsConnected() = 0;
+    // The window layer's MDI client when it has one, else the stand-in.
     WNDCLASS mc = {};
-    if (!GetClassInfo(nullptr, "QryTestMdiClient", &mc)) {
-      mc.lpfnWndProc = TestMdiClientProc;
-      mc.hInstance = GetModuleHandle(nullptr);
-      mc.lpszClassName = "QryTestMdiClient";
-      mc.style = CS_GLOBALCLASS;
-      ASSERT_TRUE(RegisterClass(&mc));
+    if (GetClassInfo(nullptr, "MDICLIENT", &mc)) {
+      frame_ = CreateWindow("QryTestFrame", "Orvek", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                            GetModuleHandle(nullptr), nullptr);
+      if (!frame_) {
+        WNDCLASS fc = {};
+        fc.lpfnWndProc = DefWindowProc;
+        fc.hInstance = GetModuleHandle(nullptr);
+        fc.lpszClassName = "QryTestFrame";
+        ASSERT_TRUE(RegisterClass(&fc));
+        frame_ = CreateWindow("QryTestFrame", "Orvek", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                              GetModuleHandle(nullptr), nullptr);
+      }
+      CLIENTCREATESTRUCT ccs = {};
+      ccs.idFirstChild = 0x7F00;
+      client_ = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600, 400, frame_,
+                             reinterpret_cast<HMENU>(1), GetModuleHandle(nullptr), &ccs);
+    } else {
+      if (!GetClassInfo(nullptr, "QryTestMdiClient", &mc)) {
+        mc.lpfnWndProc = TestMdiClientProc;
+        mc.hInstance = GetModuleHandle(nullptr);
+        mc.lpszClassName = "QryTestMdiClient";
+        mc.style = CS_GLOBALCLASS;
+        ASSERT_TRUE(RegisterClass(&mc));
+      }
+      client_ = CreateWindow("QryTestMdiClient", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
+                             GetModuleHandle(nullptr), nullptr);
     }
-    client_ = CreateWindow("QryTestMdiClient", "", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480, nullptr, nullptr,
-                           GetModuleHandle(nullptr), nullptr);
     ASSERT_NE(client_, nullptr);
     qryModule.mdiClient = client_;
     Kernel().messages.clear();
@@ -116,6 +135,7 @@ class QueryModule : public ::testing::Test {
       else
         DestroyWindow(h);
     DestroyWindow(client_);
+    if (frame_) DestroyWindow(frame_);
     qryModule.mdiClient = nullptr;
     FreeLibrary(module_);
   }
@@ -152,6 +172,7 @@ class QueryModule : public ::testing::Test {
 
   HINSTANCE module_ = nullptr;
   HWND client_ = nullptr;
+  HWND frame_ = nullptr;
 };
 
 }  // namespace qrytest

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <map>
 
+#include "platform/win/src/commdlg_internal.h"
 #include "platform/win/src/menu_internal.h"
 #include "platform/win/win_gdi.h"
 
@@ -89,7 +90,12 @@ void BuildWindowList(ClientData& d) {
   if (!IsMenu(d.windowMenu)) return;
   int n = 0;
   for (HWND h : d.children) {
-    if (n == kWindowMenuMax) break;
+    if (n == kWindowMenuMax) {
+      // The rest are reached through a list of all of them.
+      AppendMenu(d.windowMenu, MF_STRING, d.idFirstChild + n, "&More Windows...");
+      ++n;
+      break;
+    }
     if (n == 0) AppendMenu(d.windowMenu, MF_SEPARATOR, 0, nullptr);
     std::string text = "&" + std::to_string(n + 1) + " " + ChildTitle(h);
     AppendMenu(d.windowMenu, MF_STRING | (h == d.active ? MF_CHECKED : 0), d.idFirstChild + n,
@@ -102,6 +108,55 @@ void BuildWindowList(ClientData& d) {
 void RenumberChildren(ClientData& d) {
   for (size_t i = 0; i < d.children.size(); ++i)
     SetWindowWord(d.children[i], GWW_ID, static_cast<WORD>(d.idFirstChild + i));
+}
+
+// ---- "More Windows...": every child in a list ----
+
+HWND g_pick = nullptr;
+
+BOOL CALLBACK MoreWindowsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* d = reinterpret_cast<ClientData*>(GetWindowLongPtr(dlg, DWL_USER));
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtr(dlg, DWL_USER, lParam);
+      d = reinterpret_cast<ClientData*>(lParam);
+      for (HWND h : d->children) {
+        std::string t = ChildTitle(h);
+        SendDlgItemMessage(dlg, 100, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+        if (h == d->active) SendDlgItemMessage(dlg, 100, LB_SETCURSEL, SendDlgItemMessage(dlg, 100, LB_GETCOUNT, 0, 0) - 1, 0);
+      }
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || (LOWORD(wParam) == 100 && HIWORD(lParam) == LBN_DBLCLK)) {
+        int i = static_cast<int>(SendDlgItemMessage(dlg, 100, LB_GETCURSEL, 0, 0));
+        if (d && i >= 0 && i < static_cast<int>(d->children.size())) g_pick = d->children[static_cast<size_t>(i)];
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+HWND PickFromAll(HWND client) {
+  ClientData* d = Data(client);
+  if (!d) return nullptr;
+  win::commdlg::Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 160, 104,
+                           "Select Window");
+  t.Item(6, 4, 148, 9, 0xFFFF, SS_LEFT, win::commdlg::kStatic, "&Select Window:");
+  t.Item(6, 14, 148, 68, 100, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, win::commdlg::kListBox, "");
+  t.Item(26, 86, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, win::commdlg::kButton, "OK");
+  t.Item(84, 86, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, win::commdlg::kButton, "Cancel");
+  HGLOBAL tmpl = t.Handle();
+  g_pick = nullptr;
+  DialogBoxIndirectParam(nullptr, tmpl, d->frame, MoreWindowsProc, reinterpret_cast<LPARAM>(d));
+  GlobalFree(tmpl);
+  return IsWindow(g_pick) ? g_pick : nullptr;
 }
 
 // ---- The maximised child in the frame's menu bar ----
@@ -593,7 +648,9 @@ LRESULT DefFrameProc(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM 
         UINT id = LOWORD(wParam);
         Prune(*d);
         if (id >= d->idFirstChild && id < d->idFirstChild + d->children.size() && !HIWORD(lParam)) {
-          HWND child = d->children[id - d->idFirstChild];
+          HWND child = id - d->idFirstChild == kWindowMenuMax ? PickFromAll(mdiClient)
+                                                               : d->children[id - d->idFirstChild];
+          if (!child) return 0;
           SendMessage(mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
           if (IsIconic(child)) SendMessage(mdiClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
           return 0;
@@ -638,6 +695,18 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
       return 0;
+    case WM_GETMINMAXINFO: {
+      // Maximised, the caption and frame lie outside the client: the frame's menu bar
+      // carries the system menu and the restore button instead.
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (!mmi) return 0;
+      RECT rc;
+      GetClientRect(client, &rc);
+      AdjustWindowRect(&rc, GetWindowLong(hwnd, GWL_STYLE) & ~(WS_MAXIMIZE | WS_MINIMIZE), FALSE);
+      mmi->ptMaxSize = MakePoint(rc.right - rc.left, rc.bottom - rc.top);
+      mmi->ptMaxPosition = MakePoint(rc.left, rc.top);
+      return 0;
+    }
     case WM_SETFOCUS:
     case WM_CHILDACTIVATE:
       if (ClientData* d = Data(client); d && d->active != hwnd) Activate(client, hwnd);

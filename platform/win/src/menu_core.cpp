@@ -48,6 +48,8 @@ constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_MENUBARBRE
 
 // Builds an item from the flags and arguments of AppendMenu & co.
 bool MakeItem(UINT flags, UINT_PTR id, LPCSTR item, MenuItem* out) {
+  // Owner-drawn items are not drawn by this layer: refused rather than shown blank.
+  if ((flags & MF_OWNERDRAW) && !(flags & MF_SEPARATOR)) return false;
   MenuItem it;
   it.flags = flags & (kKindBits | kStateBits);
   if (flags & MF_POPUP) {

@@ -4,6 +4,7 @@
 // closing.
 #include <gtest/gtest.h>
 
+#include "platform/win/automation_dialog.h"
 #include "platform/win/tests/user_message_log.h"
 
 namespace {
@@ -111,6 +112,12 @@ TEST_F(MdiTest, MaximiseMergesIntoTheFrameBarAndRestoreTakesItOut) {
   SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a2), 0);
   EXPECT_TRUE(IsZoomed(a2));
   EXPECT_EQ(Active(), MAKELONG(HandleToWord(a2), 1));
+  // The maximised child's client area is the MDI client's, its frame outside.
+  RECT cc, mc;
+  GetClientRect(a2, &cc);
+  GetClientRect(client, &mc);
+  EXPECT_EQ(cc.right - cc.left, mc.right - mc.left);
+  EXPECT_EQ(cc.bottom - cc.top, mc.bottom - mc.top);
   // The child's system menu in front, the restore button at the end.
   ASSERT_EQ(GetMenuItemCount(frameMenu), bar + 2);
   EXPECT_EQ(GetSubMenu(frameMenu, 0), GetSystemMenu(a2, FALSE));
@@ -223,6 +230,29 @@ TEST_F(MdiTest, TileCascadeNextAndSysAccelerators) {
   EXPECT_FALSE(TranslateMDISysAccel(client, &m));
   a::KeyUp(VK_CONTROL);
   a::RunUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MdiTest, MoreWindowsListsEveryChild) {
+  std::vector<HWND> docs;
+  for (int i = 1; i <= 10; ++i) docs.push_back(Create(("Doc " + std::to_string(i)).c_str()));
+  auto list = WindowList();
+  ASSERT_EQ(list.size(), 11u);  // "&Tile", nine children, "&More Windows..."
+  EXPECT_EQ(list[9], "&9 Doc 9");
+  EXPECT_EQ(list[10], "&More Windows...");
+  std::vector<std::string> rows;
+  a::AnswerDialog("Select Window", [&](HWND dlg) {
+    rows = a::DescribeControls(dlg)[1].rows;
+    a::PickRow(dlg, 100, "Doc 10");
+    a::PressButton(dlg, IDOK);
+  });
+  SendMessage(docs[0], WM_SETFOCUS, 0, 0);  // Doc 1 active first
+  SendMessage(frame, WM_COMMAND, 1009, 0);
+  EXPECT_EQ(rows.size(), 10u);
+  EXPECT_EQ(LOWORD(Active()), HandleToWord(docs[9]));
 }
 
 }  // namespace

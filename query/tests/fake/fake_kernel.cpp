@@ -15,18 +15,19 @@ using qrytest::Kernel;
 
 extern "C" {
 
-int STRGWRITETEXT(HWND window, HINSTANCE module, int kind, LPCSTR insert, int captionId, int textId,
+int STRGWRITETEXT(HWND window, HINSTANCE module, WORD kind, LPCSTR insert, WORD captionId, WORD textId,
                   UINT style) {
   Kernel().messages.push_back({kind, textId, captionId, style, insert ? insert : ""});
   return IDOK;
 }
 
-void STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size) {
+BOOL STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size) {
   std::string s = text;
   size_t at = s.find("%%");
-  if (at == std::string::npos) return;
+  if (at == std::string::npos) return FALSE;
   s.replace(at, 2, insert ? insert : "");
   lstrcpyn(text, s.c_str(), size);
+  return TRUE;
 }
 
 BOOL REGACTIVITY(const ActivityRegInfo* info) {
@@ -43,22 +44,23 @@ BOOL REGACTIVITY(const ActivityRegInfo* info) {
   return k.regActivityAnswer;
 }
 
-void JOLEREGISTERSERVERACTIVITY(LPCSTR serverName, WORD typeIndex) {
+BOOL JOLEREGISTERSERVERACTIVITY(LPCSTR serverName, WORD typeIndex) {
   Kernel().oleServers.emplace_back(serverName, typeIndex);
+  return TRUE;
 }
 
 void DOCNOTIFYFRAME(HWND window, WORD code) { Kernel().frameNotifications.push_back(code); }
 
-HWND DLLOPENACTIVITY(HWND window, WORD typeIndex, LPCSTR fileName) {
+HWND DLLOPENACTIVITY(HWND window, int typeIndex, LPCSTR fileName) {
   Kernel().openedActivities.push_back(fileName);
   return nullptr;
 }
 
-void DLLGETVORNOINIPATH(LPSTR buffer) { lstrcpyn(buffer, Kernel().iniPath.c_str(), 260); }
+void DLLGETVORNOINIPATH(LPSTR buffer) { lstrcpyn(buffer, Kernel().iniPath.c_str(), 129); }
 
 void FLTLGETHELPPATHNAME(LPSTR buffer, int size) { lstrcpyn(buffer, Kernel().helpPath.c_str(), size); }
 
-BOOL OPENDODLGOPENTEMPLATE(HWND owner, FileDialogInfo* info) {
+BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info) {
   FakeKernel& k = Kernel();
   ++k.templateDialogs;
   if (!k.templateDialogAnswer) return FALSE;
@@ -66,9 +68,9 @@ BOOL OPENDODLGOPENTEMPLATE(HWND owner, FileDialogInfo* info) {
   return TRUE;
 }
 
-BOOL DLLDOFILEDESCRIPTIONDLG(void* block) { return FALSE; }
+BOOL DLLDOFILEDESCRIPTIONDLG(FileDescriptionBlock* block) { return FALSE; }
 
-void STATHANDLECONTROLS(HWND window, int operation, WORD mask, LONG a, LONG b) {}
+void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) {}
 
 WORD TBLSEARCHINIT() {
   FakeKernel& k = Kernel();

@@ -1,5 +1,6 @@
 // A stand-in for the kernel services the query module calls by name, for the module's
-// tests: each call is recorded and answers what the test set up.
+// tests: each call is recorded and answers what the test set up. The test programs
+// link it ahead of the kernel, so that the module's calls reach it first.
 #pragma once
 
 #include <string>

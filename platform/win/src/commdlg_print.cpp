@@ -1,0 +1,414 @@
+// PrintDlg: the print dialog (range, copies, collate, print to file) and the print
+// set-up dialog (printer, orientation), and the DEVMODE, DEVNAMES and DC they hand back.
+//
+// Printers are read from WIN.INI when the call starts: [devices] name=driver,port and
+// [windows] device=name,driver,port for the default.
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/win/src/commdlg_internal.h"
+#include "platform/win/win_gdi.h"
+#include "platform/win/win_resource.h"
+
+namespace win::commdlg {
+
+namespace {
+
+struct Printer {
+  std::string name, driver, port;
+};
+
+std::vector<Printer> Printers() {
+  // GDI enters its built-in printers in WIN.INI the first time it is asked about one.
+  ExtDeviceMode(nullptr, nullptr, nullptr, "", "", nullptr, nullptr, 0);
+  std::vector<Printer> out;
+  std::vector<char> keys(8192);
+  int n = GetProfileString("devices", nullptr, "", keys.data(), static_cast<int>(keys.size()));
+  for (const char* k = keys.data(); k < keys.data() + n && *k; k += std::strlen(k) + 1) {
+    char value[256];
+    GetProfileString("devices", k, "", value, sizeof value);
+    std::string v = value;
+    size_t comma = v.find(',');
+    out.push_back({k, v.substr(0, comma), comma == std::string::npos ? "" : v.substr(comma + 1)});
+  }
+  return out;
+}
+
+bool DefaultPrinter(Printer* p) {
+  char value[256];
+  GetProfileString("windows", "device", "", value, sizeof value);
+  std::string v = value;
+  size_t a = v.find(','), b = a == std::string::npos ? a : v.find(',', a + 1);
+  if (v.empty() || a == std::string::npos) return false;
+  p->name = v.substr(0, a);
+  p->driver = v.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+  p->port = b == std::string::npos ? "" : v.substr(b + 1);
+  return true;
+}
+
+struct State {
+  PRINTDLG* pd = nullptr;
+  std::vector<Printer> printers;
+  Printer printer;
+  bool isDefault = true;
+  DEVMODE mode{};
+  bool haveMode = false;
+};
+
+std::map<HWND, State*>& States() {
+  static auto* m = new std::map<HWND, State*>;
+  return *m;
+}
+State* g_creating = nullptr;
+bool g_setup = false;  // the dialog being created is the set-up one
+
+void LoadMode(State* s) {
+  s->haveMode = ExtDeviceMode(nullptr, nullptr, &s->mode, s->printer.name.c_str(), s->printer.port.c_str(),
+                              nullptr, nullptr, DM_COPY) > 0;
+}
+
+HGLOBAL PrintTemplate() {
+  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 36, 52, 225, 130, "Print");
+  t.Item(4, 6, 40, 9, 0xFFFF, SS_LEFT, kStatic, "Printer:");
+  t.Item(44, 6, 120, 9, stc1, SS_LEFT | SS_NOPREFIX, kStatic, "");
+  t.Item(4, 19, 132, 67, grp1, BS_GROUPBOX, kButton, "Print Range");
+  t.Item(10, 30, 76, 12, rad1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, "&All");
+  t.Item(10, 42, 76, 12, rad2, BS_AUTORADIOBUTTON, kButton, "S&election");
+  t.Item(10, 54, 76, 12, rad3, BS_AUTORADIOBUTTON, kButton, "&Pages");
+  t.Item(20, 68, 24, 9, stc2, SS_RIGHT, kStatic, "&From:");
+  t.Item(46, 66, 26, 12, edt1, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
+  t.Item(76, 68, 16, 9, stc3, SS_RIGHT, kStatic, "&To:");
+  t.Item(94, 66, 26, 12, edt2, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
+  t.Item(4, 92, 40, 9, stc5, SS_LEFT, kStatic, "&Copies:");
+  t.Item(46, 90, 26, 12, edt3, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
+  t.Item(4, 108, 80, 12, chx1, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kButton, "Print to Fi&le");
+  t.Item(90, 108, 60, 12, chx2, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kButton, "Collate Cop&ies");
+  t.Item(170, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
+  t.Item(170, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "Cancel");
+  t.Item(170, 45, 50, 14, psh1, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Setup...");
+  t.Item(170, 62, 50, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Help");
+  return t.Handle();
+}
+
+HGLOBAL SetupTemplate() {
+  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 30, 23, 264, 110, "Print Setup");
+  t.Item(4, 6, 196, 50, grp1, BS_GROUPBOX, kButton, "Printer");
+  t.Item(10, 18, 120, 12, rad3, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, "&Default Printer");
+  t.Item(20, 30, 170, 9, stc1, SS_LEFT | SS_NOPREFIX, kStatic, "");
+  t.Item(10, 40, 60, 12, rad4, BS_AUTORADIOBUTTON, kButton, "Specific &Printer:");
+  t.Item(74, 40, 120, 80, cmb1, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
+  t.Item(4, 60, 80, 44, grp2, BS_GROUPBOX, kButton, "Orientation");
+  t.Item(10, 72, 60, 12, rad1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, "Po&rtrait");
+  t.Item(10, 86, 60, 12, rad2, BS_AUTORADIOBUTTON, kButton, "&Landscape");
+  t.Item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
+  t.Item(208, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "Cancel");
+  t.Item(208, 45, 50, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Help");
+  return t.Handle();
+}
+
+std::string PrinterLine(const Printer& p) { return p.name + " on " + p.port; }
+
+UINT Hook(State* s, HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, bool setup) {
+  PRINTDLG* pd = s->pd;
+  if (setup) return (pd->Flags & PD_ENABLESETUPHOOK) && pd->lpfnSetupHook ? pd->lpfnSetupHook(dlg, msg, wParam, lParam) : 0;
+  return (pd->Flags & PD_ENABLEPRINTHOOK) && pd->lpfnPrintHook ? pd->lpfnPrintHook(dlg, msg, wParam, lParam) : 0;
+}
+
+int RunSetup(State* s, HWND owner);
+
+void InitPrint(HWND dlg, State* s) {
+  PRINTDLG* pd = s->pd;
+  SetDlgItemText(dlg, stc1, PrinterLine(s->printer).c_str());
+  int range = (pd->Flags & PD_PAGENUMS) ? rad3 : (pd->Flags & PD_SELECTION) ? rad2 : rad1;
+  CheckRadioButton(dlg, rad1, rad3, range);
+  if (pd->Flags & PD_NOSELECTION) EnableWindow(GetDlgItem(dlg, rad2), FALSE);
+  if (pd->Flags & PD_NOPAGENUMS)
+    for (int id : {rad3, edt1, edt2, stc2, stc3}) EnableWindow(GetDlgItem(dlg, id), FALSE);
+  if (!(pd->Flags & PD_NOPAGENUMS)) {
+    SetDlgItemInt(dlg, edt1, pd->nFromPage, FALSE);
+    SetDlgItemInt(dlg, edt2, pd->nToPage, FALSE);
+  }
+  SetDlgItemInt(dlg, edt3, pd->nCopies ? pd->nCopies : 1, FALSE);
+  CheckDlgButton(dlg, chx1, (pd->Flags & PD_PRINTTOFILE) ? 1 : 0);
+  CheckDlgButton(dlg, chx2, (pd->Flags & PD_COLLATE) ? 1 : 0);
+  if (pd->Flags & PD_HIDEPRINTTOFILE) ShowWindow(GetDlgItem(dlg, chx1), SW_HIDE);
+  else if (pd->Flags & PD_DISABLEPRINTTOFILE) EnableWindow(GetDlgItem(dlg, chx1), FALSE);
+  if (!(pd->Flags & PD_SHOWHELP)) ShowWindow(GetDlgItem(dlg, psh15), SW_HIDE);
+}
+
+bool AcceptPrint(HWND dlg, State* s) {
+  PRINTDLG* pd = s->pd;
+  BOOL ok1 = TRUE, ok2 = TRUE, ok3 = TRUE;
+  UINT copies = GetDlgItemInt(dlg, edt3, &ok3, FALSE);
+  if (!ok3 || copies < 1 || copies > 9999) {
+    MessageBox(dlg, "Enter a number of copies between 1 and 9999.", "Print", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  UINT from = pd->nFromPage, to = pd->nToPage;
+  bool pages = IsDlgButtonChecked(dlg, rad3);
+  if (pages) {
+    from = GetDlgItemInt(dlg, edt1, &ok1, FALSE);
+    to = GetDlgItemInt(dlg, edt2, &ok2, FALSE);
+    if (!ok2) to = from;
+    if (!ok1 || from < pd->nMinPage || from > pd->nMaxPage || to < pd->nMinPage || to > pd->nMaxPage || from > to) {
+      char text[160];
+      std::snprintf(text, sizeof text, "This value is not within the page range.\nEnter a number between %u and %u.",
+                    pd->nMinPage, pd->nMaxPage);
+      MessageBox(dlg, text, "Print", MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+  }
+  pd->Flags &= ~(PD_SELECTION | PD_PAGENUMS | PD_PRINTTOFILE | PD_COLLATE);
+  if (pages) pd->Flags |= PD_PAGENUMS;
+  else if (IsDlgButtonChecked(dlg, rad2)) pd->Flags |= PD_SELECTION;
+  if (IsDlgButtonChecked(dlg, chx1)) pd->Flags |= PD_PRINTTOFILE;
+  if (IsDlgButtonChecked(dlg, chx2)) pd->Flags |= PD_COLLATE;
+  pd->nFromPage = from;
+  pd->nToPage = to;
+  pd->nCopies = copies;
+  return true;
+}
+
+void InitSetup(HWND dlg, State* s) {
+  Printer def;
+  bool haveDefault = DefaultPrinter(&def);
+  SetDlgItemText(dlg, stc1, haveDefault ? ("(currently " + PrinterLine(def) + ")").c_str() : "(none)");
+  int sel = 0;
+  for (size_t i = 0; i < s->printers.size(); ++i) {
+    SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PrinterLine(s->printers[i]).c_str()));
+    if (s->printers[i].name == s->printer.name) sel = static_cast<int>(i);
+  }
+  SendDlgItemMessage(dlg, cmb1, CB_SETCURSEL, sel, 0);
+  CheckRadioButton(dlg, rad3, rad4, s->isDefault ? rad3 : rad4);
+  bool landscape = s->haveMode && s->mode.dmOrientation == DMORIENT_LANDSCAPE;
+  CheckRadioButton(dlg, rad1, rad2, landscape ? rad2 : rad1);
+  if (!(s->pd->Flags & PD_SHOWHELP)) ShowWindow(GetDlgItem(dlg, psh15), SW_HIDE);
+}
+
+void AcceptSetup(HWND dlg, State* s) {
+  Printer chosen = s->printer;
+  if (IsDlgButtonChecked(dlg, rad3)) {
+    Printer def;
+    if (DefaultPrinter(&def)) chosen = def;
+    s->isDefault = true;
+  } else {
+    int i = static_cast<int>(SendDlgItemMessage(dlg, cmb1, CB_GETCURSEL, 0, 0));
+    if (i >= 0 && i < static_cast<int>(s->printers.size())) chosen = s->printers[static_cast<size_t>(i)];
+    s->isDefault = false;
+  }
+  if (chosen.name != s->printer.name) {
+    s->printer = chosen;
+    LoadMode(s);
+  }
+  if (s->haveMode) {
+    s->mode.dmOrientation = IsDlgButtonChecked(dlg, rad2) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+    s->mode.dmFields |= DM_ORIENTATION;
+  }
+}
+
+BOOL CALLBACK PrintDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  State* s = nullptr;
+  static std::map<HWND, bool> setupOf;
+  if (msg == WM_INITDIALOG) {
+    s = g_creating;
+    States()[dlg] = s;
+    setupOf[dlg] = g_setup;
+  } else if (auto it = States().find(dlg); it != States().end()) {
+    s = it->second;
+  }
+  if (!s) return FALSE;
+  bool setup = setupOf[dlg];
+  if (msg != WM_INITDIALOG && Hook(s, dlg, msg, wParam, lParam, setup)) return TRUE;
+  switch (msg) {
+    case WM_INITDIALOG: {
+      if (setup) InitSetup(dlg, s);
+      else InitPrint(dlg, s);
+      bool hooked = (s->pd->Flags & (setup ? PD_ENABLESETUPHOOK : PD_ENABLEPRINTHOOK)) != 0;
+      if (hooked) return Hook(s, dlg, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(s->pd), setup) ? TRUE : FALSE;
+      return TRUE;
+    }
+    case WM_DESTROY:
+      States().erase(dlg);
+      setupOf.erase(dlg);
+      return FALSE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDOK:
+          if (setup) {
+            AcceptSetup(dlg, s);
+            EndDialog(dlg, IDOK);
+          } else if (AcceptPrint(dlg, s)) {
+            EndDialog(dlg, IDOK);
+          }
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dlg, IDCANCEL);
+          return TRUE;
+        case psh1:
+          if (!setup && RunSetup(s, dlg) == IDOK) SetDlgItemText(dlg, stc1, PrinterLine(s->printer).c_str());
+          return TRUE;
+        case cmb1:
+          if (setup && HIWORD(lParam) == CBN_SELCHANGE) CheckRadioButton(dlg, rad3, rad4, rad4);
+          return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+// A template the caller gives (by handle or by name) or ours; *own tells who frees it.
+HGLOBAL TemplateFor(State* s, bool setup, bool* own, bool* resource) {
+  PRINTDLG* pd = s->pd;
+  *own = *resource = false;
+  DWORD byHandle = setup ? PD_ENABLESETUPTEMPLATEHANDLE : PD_ENABLEPRINTTEMPLATEHANDLE;
+  DWORD byName = setup ? PD_ENABLESETUPTEMPLATE : PD_ENABLEPRINTTEMPLATE;
+  if (pd->Flags & byHandle) return setup ? pd->hSetupTemplate : pd->hPrintTemplate;
+  if (pd->Flags & byName) {
+    LPCSTR name = setup ? pd->lpSetupTemplateName : pd->lpPrintTemplateName;
+    HRSRC res = name ? FindResource(pd->hInstance, name, RT_DIALOG) : nullptr;
+    if (!res) {
+      LastError() = name ? CDERR_FINDRESFAILURE : CDERR_NOTEMPLATE;
+      return nullptr;
+    }
+    *resource = true;
+    return LoadResource(pd->hInstance, res);
+  }
+  *own = true;
+  return setup ? SetupTemplate() : PrintTemplate();
+}
+
+int RunDialog(State* s, HWND owner, bool setup) {
+  bool own, resource;
+  HGLOBAL tmpl = TemplateFor(s, setup, &own, &resource);
+  if (!tmpl) return -1;
+  State* outerState = g_creating;
+  bool outerSetup = g_setup;
+  g_creating = s;
+  g_setup = setup;
+  int r = DialogBoxIndirectParam(s->pd->hInstance, tmpl, owner, PrintDlgProc, reinterpret_cast<LPARAM>(s->pd));
+  g_creating = outerState;
+  g_setup = outerSetup;
+  if (own) GlobalFree(tmpl);
+  if (resource) FreeResource(tmpl);
+  if (r == -1 && !LastError()) LastError() = CDERR_INITIALIZATION;
+  return r;
+}
+
+int RunSetup(State* s, HWND owner) { return RunDialog(s, owner, true); }
+
+bool Deliver(State* s) {
+  PRINTDLG* pd = s->pd;
+  const Printer& p = s->printer;
+  size_t size = sizeof(DEVNAMES) + p.driver.size() + p.name.size() + p.port.size() + 3;
+  HGLOBAL names = pd->hDevNames ? GlobalReAlloc(pd->hDevNames, size, GMEM_MOVEABLE) : GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!names) return false;
+  if (auto* b = static_cast<BYTE*>(GlobalLock(names))) {
+    DEVNAMES dn;
+    dn.wDriverOffset = sizeof(DEVNAMES);
+    dn.wDeviceOffset = static_cast<WORD>(dn.wDriverOffset + p.driver.size() + 1);
+    dn.wOutputOffset = static_cast<WORD>(dn.wDeviceOffset + p.name.size() + 1);
+    dn.wDefault = s->isDefault ? DN_DEFAULTPRN : 0;
+    std::memcpy(b, &dn, sizeof dn);
+    std::memcpy(b + dn.wDriverOffset, p.driver.c_str(), p.driver.size() + 1);
+    std::memcpy(b + dn.wDeviceOffset, p.name.c_str(), p.name.size() + 1);
+    std::memcpy(b + dn.wOutputOffset, p.port.c_str(), p.port.size() + 1);
+    GlobalUnlock(names);
+  }
+  pd->hDevNames = names;
+  if (s->haveMode) {
+    if (pd->Flags & PD_USEDEVMODECOPIES) {
+      s->mode.dmCopies = static_cast<SHORT>(pd->nCopies);
+      s->mode.dmFields |= DM_COPIES;
+    }
+    HGLOBAL mode = pd->hDevMode ? GlobalReAlloc(pd->hDevMode, sizeof(DEVMODE), GMEM_MOVEABLE)
+                                : GlobalAlloc(GMEM_MOVEABLE, sizeof(DEVMODE));
+    if (mode) {
+      if (void* m = GlobalLock(mode)) {
+        std::memcpy(m, &s->mode, sizeof(DEVMODE));
+        GlobalUnlock(mode);
+      }
+      pd->hDevMode = mode;
+    }
+  }
+  pd->hDC = nullptr;
+  if (pd->Flags & (PD_RETURNDC | PD_RETURNIC)) {
+    const DEVMODE* init = s->haveMode ? &s->mode : nullptr;
+    pd->hDC = (pd->Flags & PD_RETURNDC) ? CreateDC(p.driver.c_str(), p.name.c_str(), p.port.c_str(), init)
+                                        : CreateIC(p.driver.c_str(), p.name.c_str(), p.port.c_str(), init);
+    if (!pd->hDC) {
+      LastError() = PDERR_CREATEICFAILURE;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+}  // namespace win::commdlg
+
+using namespace win::commdlg;
+
+BOOL PrintDlg(PRINTDLG* pd) {
+  LastError() = 0;
+  if (!pd) return FALSE;
+  if (pd->lStructSize != sizeof(PRINTDLG)) {
+    LastError() = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  if (((pd->Flags & PD_ENABLEPRINTHOOK) && !pd->lpfnPrintHook) ||
+      ((pd->Flags & PD_ENABLESETUPHOOK) && !pd->lpfnSetupHook)) {
+    LastError() = CDERR_NOHOOK;
+    return FALSE;
+  }
+  State s;
+  s.pd = pd;
+  s.printers = Printers();
+  // The printer the caller's DEVNAMES names, else the default.
+  bool found = false;
+  if (pd->hDevNames) {
+    if (auto* b = static_cast<const BYTE*>(GlobalLock(pd->hDevNames))) {
+      DEVNAMES dn;
+      std::memcpy(&dn, b, sizeof dn);
+      std::string device = reinterpret_cast<const char*>(b + dn.wDeviceOffset);
+      GlobalUnlock(pd->hDevNames);
+      for (auto& p : s.printers)
+        if (p.name == device) s.printer = p, found = true, s.isDefault = (dn.wDefault & DN_DEFAULTPRN) != 0;
+      if (!found && !(pd->Flags & PD_RETURNDEFAULT)) {
+        LastError() = PDERR_PRINTERNOTFOUND;
+        return FALSE;
+      }
+    }
+  }
+  if (!found) {
+    if (!DefaultPrinter(&s.printer)) {
+      if (!(pd->Flags & PD_NOWARNING) && !(pd->Flags & PD_RETURNDEFAULT))
+        MessageBox(pd->hwndOwner, "No default printer. Use the Control Panel to install and select a default printer.",
+                   "Print", MB_OK | MB_ICONEXCLAMATION);
+      LastError() = PDERR_NODEFAULTPRN;
+      return FALSE;
+    }
+    s.isDefault = true;
+  }
+  LoadMode(&s);
+  // The caller's DEVMODE (orientation, paper) goes into the dialog.
+  if (pd->hDevMode && s.haveMode) {
+    if (auto* m = static_cast<const DEVMODE*>(GlobalLock(pd->hDevMode))) {
+      if (std::strncmp(m->dmDeviceName, s.printer.name.c_str(), CCHDEVICENAME - 1) == 0) s.mode = *m;
+      GlobalUnlock(pd->hDevMode);
+    }
+  }
+  if (pd->Flags & PD_RETURNDEFAULT) {
+    if (pd->hDevMode || pd->hDevNames) {
+      // Blocks the caller already holds are not overwritten.
+      LastError() = PDERR_RETDEFFAILURE;
+      return FALSE;
+    }
+    return Deliver(&s) ? TRUE : FALSE;
+  }
+  int r = RunDialog(&s, pd->hwndOwner, (pd->Flags & PD_PRINTSETUP) != 0);
+  if (r != IDOK) return FALSE;
+  return Deliver(&s) ? TRUE : FALSE;
+}

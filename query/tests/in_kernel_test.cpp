@@ -1,0 +1,43 @@
+// The query module inside the kernel's program: it loads and registers, so that the
+// New dialog lists "Abfrage" with its prompt; a new query whose tables are not chosen
+// makes no document.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string Dir(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v ? v : "";
+}
+
+int RunScript(const std::string& name, const std::string& script) {
+  std::string tmp = Dir("ORVEK_TEST_TMP");
+  std::filesystem::create_directories(tmp);
+  std::string file = tmp + "/" + name;
+  std::ofstream(file) << script;
+  std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + Dir("ORVEK_BUILD_DIR") +
+                        "/bin/orvek' --script '" + file + "' >'" + file + ".log' 2>&1";
+  return std::system(command.c_str());
+}
+
+TEST(QueryModuleInKernel, NewDialogListsTheQueryTypeAndANewQueryWithoutTablesMakesNoDocument) {
+  if (!std::filesystem::exists(Dir("ORVEK_BUILD_DIR") + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+  EXPECT_EQ(RunScript("new_dialog.txt",
+                      "answer dialog NEWDOCUMENT\n"
+                      "  pick 100 Abfrage\n"
+                      "  expect 101 \"Neue Abfrage anlegen\"\n"
+                      "  press cancel\n"
+                      "end\n"
+                      "menu File/New...\n"
+                      "assert-documents 0\n"),
+            0);
+  EXPECT_NE(RunScript("new_query.txt", "new Abfrage DEMO\n"), 0) << "the tables are chosen by nobody yet";
+  EXPECT_EQ(RunScript("no_documents.txt", "assert-documents 0\n"), 0);
+}
+
+}  // namespace
