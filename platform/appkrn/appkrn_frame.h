@@ -28,6 +28,9 @@ const DocTypeInfo* DocType(int typeIndex);
 // The type index of a document window (KDM_GETTYPEINDEX, else its class), or -1.
 int DocTypeOfWindow(HWND document);
 
+// The kernel's window classes ("Orvek:DDEServer" and the frame's own); CreateFrame
+// registers them, so documents find them from their first window on.
+bool RegisterKernelClasses();
 // The frame, created once; the MDI client and status line are its children.
 HWND CreateFrame(int showCommand);
 HWND FrameWindow();

@@ -219,8 +219,42 @@ HGLOBAL TBLGETCOLUMNTITLES(HWND table);
 // Column settings in files: a block of words; a reader that does not know it skips it
 // by its first two words (a marker and the size of the rest).
 int TBLCOLUMNSETTINGSIZE(HWND table, HTBLCOLARRAY columns);
+HGLOBAL TBLGETCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns);
+// Display settings (the TableStyle record) and the sort order (a StrBlock after a length
+// word) in document files.
+BOOL TBLSAVETABLESETTINGS(HFILE file, const TableStyle* style);
+BOOL TBLREADTABLESETTINGS(HFILE file, TableStyle* style);
+BOOL TBLSAVEORDERBY(HFILE file, HGLOBAL sort);
+BOOL TBLREADORDERBY(HFILE file, HGLOBAL* sort);
 BOOL TBLSAVECOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns);
 // 0 failure, 1 the settings fit, 2 the table has changed since they were written.
+// Reads the current database row's long value of column (from 1) into block (cut to
+// the global block that holds it, NUL-ended).
+BOOL TBLREADLONG(HWND table, DBCURSOR cursor, int column, LPVOID block);
+// Binds the current row's long cell of a column as long bind variable `number`.
+BOOL TBLWRITELONG(HWND table, DBCURSOR cursor, WORD column, int number);
+// The visible table as a METAFILEPICT global block.
+HGLOBAL TBLMETAFILE(HWND table);
+
+// Search: a search block (TBLSEARCHINIT), asked for by the "Find" dialog, executed from
+// the cell after the current one.
+HGLOBAL TBLSEARCHINIT();
+void TBLSEARCHFINISH(HGLOBAL search);
+BOOL TBLSEARCHCANREPEAT(HGLOBAL search);
+BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, BOOL longCells);
+BOOL TBLDODLGSEARCH(HWND table, HGLOBAL search);
+BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
+// The column settings dialog: titles, widths, display formats (stored after the column
+// name in the array), hidden columns. TRUE when confirmed.
+BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
+
+// Serves the transfer fetch messages (DFFM_FETCHFIRSTROW, DFFM_FETCHNEXTROW with
+// lParam MAKELONG(requester, row buffer); DFFM_FETCHLONG with MAKELONG(column, 0)) from
+// the table's rows for the transfer block in wParam.
+LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam);
+// Prints the table on the default printer, title on every page.
+BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
+
 int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
                           int apply);
 }

@@ -1,8 +1,86 @@
 // The kernel's file dialogs and data transfer: the open, save-as and template dialogs
-// on a FileDialogInfo.
+// on a FileDialogInfo; the transfer block (ZttBlock) that describes a serving window's
+// rows, its rendering as text for the clipboard and DDE, and the filter front end that
+// copies rows from a document into a data file through a filter window.
+//
+// Rows travel as text. A reader sends the serving window DFFM_OPENSOURCE (wParam: the
+// requesting window) for a new block, then DFFM_FETCHFIRSTROW and DFFM_FETCHNEXTROW
+// (wParam: the block, lParam: MAKELONG(requester, handle of a row buffer of rowWidth
+// bytes)); the server writes each column's text at its offset (NUL-terminated within
+// its width) and answers 1 with status 0, or 0 with status 0 after the last row;
+// status 1 is a failure, 4 a message it does not serve. Long values are fetched with
+// DFFM_FETCHLONG (lParam: MAKELONG(column, 0)); the server answers a global handle.
+//
+// A filter window takes the rows: DFFM_OPENEXPORT (wParam: the block, lParam: the file
+// name) -> nonzero when the file is open; DFFM_WRITEFIRSTROW / DFFM_WRITENEXTROW
+// (wParam: the block, lParam: MAKELONG(kernel window, row buffer)) -> nonzero when
+// written; the kernel destroys the window at the end, which closes the file.
 #pragma once
 
 #include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_db.h"
+
+#pragma pack(push, 1)
+// One column of a transfer block.
+struct ZttColumn {
+  WORD sourceWidth;  // characters of the source column (digits of a decimal)
+  BYTE type;         // DBTYPE_* 1..10
+  WORD textOffset;   // of the column's text in the row buffer
+  WORD textWidth;    // bytes reserved there, with the NUL
+  BYTE precision;
+  BYTE scale;        // 255: none
+  char name[73];
+};
+static_assert(sizeof(ZttColumn) == 82 && offsetof(ZttColumn, textOffset) == 3 &&
+              offsetof(ZttColumn, name) == 9);
+
+// The head of a transfer block (a moveable global block: head, then the columns).
+struct ZttBlock {
+  LONG rowCount;                   // -1 while unknown
+  WORD columnCount;
+  Handle16<HTBLCOLARRAY> source;   // the serving window's column array, if it has one
+  WORD rowWidth;                   // bytes of a row buffer
+  Handle16<HWND> server;           // the window that serves the rows
+  Handle16<HWND> requester;
+  BYTE reserved14[2];
+  WORD status;                     // ZTT_STATUS_*
+  BYTE reserved18[2];
+  BYTE flags;                      // bit 0: set by the SQL document
+  BYTE reserved21;
+  ZttColumn columns[1];
+};
+#pragma pack(pop)
+static_assert(offsetof(ZttBlock, status) == 16 && offsetof(ZttBlock, flags) == 20 &&
+              offsetof(ZttBlock, columns) == 22);
+inline DWORD ZttBlockSize(WORD columns) { return 22 + 82 * DWORD(columns); }
+
+#define ZTT_STATUS_OK 0
+#define ZTT_STATUS_FAILED 1
+#define ZTT_STATUS_UNSUPPORTED 4
+
+// CBSGETFORMATNUMBER kinds.
+#define CBS_FORMAT_QUERYDEF 1
+#define CBS_FORMAT_COLUMNSETTINGS 2
+#define CBS_FORMAT_TRANSFER 3
+// CBSRENDERTABLEINFORMAT flags.
+#define CBS_RENDER_HEADER 0x0001   // a first line with the column names
+#define CBS_RENDER_ROWS 0x0004     // the rows
+
+// Filter modules export, by name:
+//   int  DFFFILTERCOUNT()                                   file types the module handles
+//   BOOL DFFFILTERINFO(int index, DffFilterInfo* info)
+//   HWND DFFCREATEFILTERWINDOW(int index, HWND owner)        the window that takes DFFM_
+struct DffFilterInfo {
+  char name[41];     // "dBASE files (*.DBF)"
+  char pattern[13];  // "*.DBF"
+  WORD flags;        // DFF_IMPORT | DFF_EXPORT
+};
+#define DFF_IMPORT 0x0001
+#define DFF_EXPORT 0x0002
+#define DFF_ALL (-1)
+typedef int (*DFFFILTERCOUNTPROC)();
+typedef BOOL (*DFFFILTERINFOPROC)(int index, DffFilterInfo* info);
+typedef HWND (*DFFCREATEFILTERWINDOWPROC)(int index, HWND owner);
 
 // FileDialogInfo flags the kernel looks at.
 #define FDI_TEMPLATE 0x0200    // the templates of the type (template filter and text)
@@ -16,5 +94,33 @@ extern "C" {
 BOOL SVASDODLGSAVEAS(HWND owner, FileDialogInfo* info);
 BOOL OPENDODLGOPEN(HWND owner, FileDialogInfo* info);
 BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info);
+
+// ---- Transfer blocks ----
+// A new block describing the columns of `columns` served by `window`; sortPairs and the
+// last three arguments are accepted as the documents pass them and not used.
+HGLOBAL ZTTBUILDTABLE(HWND window, HWND table, HTBLCOLARRAY columns, HGLOBAL sortPairs,
+                      WORD reserved1, WORD reserved2, WORD reserved3);
+// TRUE when `title` (cut to maxLength) is not yet among the NUL-separated names of
+// `names` (a StrBlock); else the title gets a number appended ("AMOUNT_2") that makes
+// it unique, and the answer is FALSE.
+BOOL ZTTMAKEUNIQUECOLUMNNAME(HGLOBAL names, LPSTR title, BOOL titleIsExpression, int maxLength);
+
+// ---- Clipboard ----
+UINT CBSGETFORMATNUMBER(WORD kind);
+BOOL CBSCANRENDERTABLEINFORMAT(UINT format);
+// Renders the rows of a transfer block (fetched from its server) as CF_TEXT: columns
+// separated by tabs, rows by CR LF. `cache` (may be null) keeps the rendered text for
+// repeated requests: 0 on the first call; CBSFREERENDERCACHE frees it. `rows` receives
+// the number of rows. 0 on failure.
+HGLOBAL CBSRENDERTABLEINFORMAT(HWND window, WORD flags, UINT format, HGLOBAL block,
+                               LPWORD cache, LPWORD rows);
+void CBSFREERENDERCACHE(WORD cache);
+
+// ---- Filters ----
+// The file types of the loaded filters: DFF_ALL every type, DFF_IMPORT those that read.
+int DFFCOUNTFILTERS(int kind);
+// Copies the rows of a document into a file through the filter of export type
+// `exportType` (an index over DFFCOUNTFILTERS(DFF_ALL)); nonzero on success.
+BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName);
 
 }  // extern "C"

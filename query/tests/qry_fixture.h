@@ -86,11 +86,14 @@ class QueryModule : public ::testing::Test {
     DocTypeInfo info;
     ASSERT_TRUE(KRNREGISTERDOC(&info, GetModuleHandle(nullptr), kTypeIndex));
     WNDCLASS wc = {};
-    if (!GetClassInfo(nullptr, "Orvek:DDEServer", &wc)) {
+    // The stand-in server is an application class of the test's kernel instance, so it
+    // comes before the kernel's own global class of the same name.
+    if (!GetClassInfo(GetModuleHandle(nullptr), "Orvek:DDEServer", &wc) ||
+        wc.lpfnWndProc != TestDdeServerProc) {
+      wc = {};
       wc.lpfnWndProc = TestDdeServerProc;
       wc.hInstance = GetModuleHandle(nullptr);
       wc.lpszClassName = "Orvek:DDEServer";
-      wc.style = CS_GLOBALCLASS;
       ASSERT_TRUE(RegisterClass(&wc));
     }
     DdeClientsConnected() = 0;

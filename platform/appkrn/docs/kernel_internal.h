@@ -83,6 +83,12 @@ void RepaintStatusLine();
 void FillDocOpenDefaults(DocOpenInfo& open);
 // The type whose file filter matches the file's name, or -1.
 int TypeOfFileName(const char* fileName);
+// The file types of the loaded filters in export-type order: name, pattern, DFF_ flags.
+struct FilterChoiceInfo {
+  std::string name, pattern;
+  WORD flags;
+};
+std::vector<FilterChoiceInfo> FilterChoices();
 // The login dialog; database, user and password are 65-byte buffers.
 bool AskLogin(HWND owner, char* database, char* user, char* password);
 

@@ -253,11 +253,13 @@ bool RegisterClasses() {
   wc.hbrBackground = WordToHandle<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kStatusClass;
   if (!RegisterClass(&wc)) return false;
-  done = RegisterHelpClass() && RegisterInfoWindowClass();
+  done = RegisterHelpClass() && RegisterInfoWindowClass() && RegisterDdeServerClass();
   return done;
 }
 
 }  // namespace
+
+bool RegisterKernelClasses() { return RegisterClasses(); }
 
 HWND CreateFrame(int showCommand) {
   Kernel& k = K();

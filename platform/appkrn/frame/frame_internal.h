@@ -18,6 +18,7 @@ void ShowHelpTopic(DWORD context);
 BOOL KernelHelpCallback(WORD command, WORD reserved, DWORD context);
 bool RegisterHelpClass();
 bool RegisterInfoWindowClass();
+bool RegisterDdeServerClass();
 void SetStatusText(const std::string& text, UINT clearAfterMs);
 
 }  // namespace appkrn

@@ -122,7 +122,8 @@ bool Accept(HWND dialog) {
     return false;
   }
   strcpy(s.info->fileName, full.c_str());
-  if (filter && s.info->typeIndex == 0xFFFF && filter->type >= 0) s.info->typeIndex = static_cast<WORD>(filter->type);
+  if (filter && filter->type >= 0 && (s.info->typeIndex == 0xFFFF || s.info->mode == FDI_MODE_EXPORT))
+    s.info->typeIndex = static_cast<WORD>(filter->type);
   if (s.info->flags & FDI_DESCRIPTION)
     GetDlgItemText(dialog, IDC_FILE_DESCRIPTION, s.info->description, sizeof s.info->description);
   return true;
@@ -194,12 +195,24 @@ BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save) {
   state.save = save;
   state.folder = CurrentFolder();
   bool templates = (info->flags & FDI_TEMPLATE) != 0;
-  if (info->typeIndex == 0xFFFF) {
+  if (info->mode == FDI_MODE_EXPORT) {
+    // Export and import of table data: the filters' file types; the chosen one comes
+    // back in typeIndex as the export type.
+    auto choices = FilterChoices();
+    for (size_t i = 0; i < choices.size(); ++i)
+      if (choices[i].flags & (save ? DFF_EXPORT : DFF_IMPORT))
+        state.filters.push_back({choices[i].name, choices[i].pattern, static_cast<int>(i)});
+    if (state.filters.empty()) {
+      MessageBox(owner ? owner : K().frame, "No filters for data files are installed.", "Orvek",
+                 MB_OK | MB_ICONINFORMATION);
+      return FALSE;
+    }
+  } else if (info->typeIndex == 0xFFFF) {
     for (int i = 0; i < DocTypeCount(); ++i) AddTypeFilter(state.filters, i, templates);
   } else {
     AddTypeFilter(state.filters, info->typeIndex, templates);
   }
-  state.filters.push_back({"All files (*.*)", "*", -1});
+  if (info->mode != FDI_MODE_EXPORT) state.filters.push_back({"All files (*.*)", "*", -1});
   FileDialogState* outer = g_state;
   g_state = &state;
   int r = DialogBox(KernelInstance(), "FILEDIALOG", owner ? owner : K().frame, FileDialogProc);

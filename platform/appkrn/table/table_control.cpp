@@ -38,7 +38,7 @@ LRESULT CALLBACK ColumnWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
           static_cast<ULONG_PTR>(lParam) == TBL_LONGNOVALUE) {
         // A long column's marker only: the cell shows whether a value is there.
         if (Row* r = FindRow(*t, t->curRow)) {
-          EnsureCells(*t, *r);
+          EnsureLongs(*t, *r);
           r->longs[index].length = lParam == TBL_LONGHASVALUE ? std::max<LONG>(r->longs[index].length, 1) : 0;
           InvalidateRow(*t, t->curRow);
         }
@@ -508,7 +508,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* arg = reinterpret_cast<TblLongCellArg*>(lParam);
       Row* r = FindRow(t, t.curRow);
       if (index < 0 || !arg || !arg->cell || !r) return 0;
-      EnsureCells(t, *r);
+      EnsureLongs(t, *r);
       r->longs[index] = *arg->cell;
       InvalidateRow(t, t.curRow);
       return 1;

@@ -69,6 +69,7 @@ struct Table {
   bool allSelected = false;
   bool empty = false;
   int inFetch = 0;
+  LONG transferIndex = -1;  // display index of the row last served to a transfer
   // editing
   HWND editor = nullptr;
   int editPos = -1;
@@ -110,6 +111,7 @@ LONG RowAtDisplay(Table& t, LONG index);
 LONG DisplayIndexOf(Table& t, LONG row);
 bool FetchRow(Table& t, LONG row);  // through the fetch-row slot when not held
 void EnsureCells(Table& t, Row& r);
+void EnsureLongs(Table& t, Row& r);
 int ColumnIndexOfId(const Table& t, WORD id);
 int PositionOfIndex(const Table& t, int index);
 std::string CellText(Table& t, LONG row, int index);

@@ -142,17 +142,25 @@ char RowMark(WORD flags) {
   return 0;
 }
 
+// One clipped text output per cell: no clip regions, no text layout beyond the extent.
 void DrawCell(Table& t, HDC dc, const Column& c, const RECT& cell, const std::string& text, bool longCell,
               const LongCell* lc) {
-  RECT rc = cell;
-  InflateRect(&rc, -3, 0);
+  const char* s = text.data();
+  int n = static_cast<int>(text.size());
   if (longCell) {
-    const char* marker = lc && (lc->data || lc->length) ? "(long)" : "";
-    DrawText(dc, marker, -1, &rc, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-    return;
+    s = lc && (lc->data || lc->length) ? "(long)" : "";
+    n = static_cast<int>(strlen(s));
   }
-  UINT align = c.numeric ? DT_RIGHT : DT_LEFT;
-  DrawText(dc, text.data(), static_cast<int>(text.size()), &rc, DT_SINGLELINE | DT_VCENTER | align | DT_NOPREFIX);
+  if (!n) return;
+  int x = cell.left + 3;
+  if (c.numeric && !longCell) {
+    int w = LOWORD(GetTextExtent(dc, s, n));
+    x = std::max<int>(cell.left + 3, cell.right - 3 - w);
+  }
+  RECT clip = cell;
+  clip.right = static_cast<SHORT>(std::max<int>(cell.left, cell.right - 2));
+  int y = cell.top + (cell.bottom - cell.top - t.lineHeight + 4) / 2;
+  ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, s, static_cast<UINT>(n), nullptr);
 }
 
 void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
@@ -211,6 +219,8 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     return;
   }
   HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+  // Rules are 1-pixel fills: filling spans is far cheaper than plotting lines.
+  HBRUSH gridBrush = GetSysColorBrush(COLOR_BTNSHADOW);
   HPEN grid = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
   HGDIOBJ oldPen = SelectObject(dc, grid);
 
@@ -240,22 +250,28 @@ void Paint(Table& t, HDC dc, const RECT& update) {
   int rows = VisibleRowCount(t) + 1;
   bool yielding = t.isYielding && t.isYielding();
   int first = std::max(0, (update.top - t.headerHeight) / t.lineHeight);
-  for (int line = 0; line < rows; ++line) {
+  int bodyTop = t.headerHeight + first * t.lineHeight;
+  RECT bodyAll = MakeRect(t.rowHeaderWidth, std::max<int>(bodyTop, update.top), client.right, update.bottom);
+  FillRect(dc, &bodyAll, back);
+  RECT headAll = MakeRect(0, std::max<int>(bodyTop, update.top), t.rowHeaderWidth, update.bottom);
+  FillRect(dc, &headAll, face);
+  int bottom = bodyTop;
+  for (int line = first; line < rows; ++line) {
     int y = t.headerHeight + line * t.lineHeight;
     if (y >= update.bottom || y >= client.bottom) break;
-    if (line < first) continue;
     LONG row = RowAtDisplay(t, t.topRow + line);
     if (row != TBL_NOROW && !yielding && !FindRow(t, row) && !t.inFetch) {
       FetchRow(t, row);
       row = RowAtDisplay(t, t.topRow + line);  // a refused fetch may end the result here
     }
+    if (row == TBL_NOROW) break;
     Row* r = FindRow(t, row);
-    RECT body = MakeRect(t.rowHeaderWidth, y, client.right, y + t.lineHeight);
-    bool selected = row != TBL_NOROW && IsSelected(t, row);
-    FillRect(dc, &body, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : back);
+    bool selected = IsSelected(t, row);
+    if (selected) {
+      RECT body = MakeRect(t.rowHeaderWidth, y, client.right, y + t.lineHeight);
+      FillRect(dc, &body, GetSysColorBrush(COLOR_HIGHLIGHT));
+    }
     RECT head = MakeRect(0, y, t.rowHeaderWidth, y + t.lineHeight);
-    FillRect(dc, &head, face);
-    if (row == TBL_NOROW) continue;
     WORD flags = r ? r->flags : 0;
     bool drawn = false;
     if (t.drawRowHeader) {
@@ -263,10 +279,13 @@ void Paint(Table& t, HDC dc, const RECT& update) {
       drawn = t.drawRowHeader(t.hwnd, dc, 0, flags, &mark) != 0;
     }
     if (!drawn) {
-      char mark[2] = {row == t.curRow ? '>' : RowMark(flags), 0};
-      if (row == t.curRow && RowMark(flags)) mark[0] = RowMark(flags);
-      if (mark[0]) DrawText(dc, mark, 1, &head, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+      char mark = RowMark(flags);
+      if (!mark && row == t.curRow) mark = '>';
+      if (mark) DrawText(dc, &mark, 1, &head, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
+    bottom = y + t.lineHeight;
+    RECT rule = MakeRect(t.rowHeaderWidth, bottom - 1, client.right, bottom);
+    FillRect(dc, &rule, gridBrush);
     if (!r) continue;
     SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
     for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
@@ -275,26 +294,30 @@ void Paint(Table& t, HDC dc, const RECT& update) {
       if (x > client.right) break;
       int index = t.order[p];
       const Column& c = t.columns[index];
-      RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight);
+      RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
       if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
-      SaveDC(dc);
-      IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
       static const std::string none;
       const std::string& text = static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : none;
       DrawCell(t, dc, c, cell, text, c.isLong, static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
-      RestoreDC(dc, -1);
-      if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, textColor);
-      MoveTo(dc, cell.right - 1, y);
-      LineTo(dc, cell.right - 1, y + t.lineHeight);
+      if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
       if (row == t.curRow && p == t.curPos && GetFocus() == t.hwnd) {
         RECT f = cell;
-        InflateRect(&f, -1, -1);
+        InflateRect(&f, -1, 0);
         DrawFocusRect(dc, &f);
       }
     }
     SetTextColor(dc, textColor);
-    MoveTo(dc, t.rowHeaderWidth, y + t.lineHeight - 1);
-    LineTo(dc, client.right, y + t.lineHeight - 1);
+  }
+  // Column rules, once per column over the rows drawn.
+  if (bottom > bodyTop) {
+    for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
+      int x = ColumnX(t, p);
+      if (x < 0) continue;
+      if (x > client.right) break;
+      x += t.columns[t.order[p]].width - 1;
+      RECT rule = MakeRect(x, bodyTop, x + 1, bottom);
+      FillRect(dc, &rule, gridBrush);
+    }
   }
   SelectObject(dc, oldPen);
   DeleteObject(grid);

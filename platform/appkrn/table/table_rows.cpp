@@ -28,8 +28,14 @@ Row& RowSlot(Table& t, LONG row) {
   return t.rows[row];
 }
 
+// Long cells take room only in tables that have long columns (or once one is stored).
 void EnsureCells(Table& t, Row& r) {
   if (r.cells.size() < t.columns.size()) r.cells.resize(t.columns.size());
+  bool anyLong = std::any_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.isLong; });
+  if (anyLong) EnsureLongs(t, r);
+}
+
+void EnsureLongs(Table& t, Row& r) {
   if (r.longs.size() < t.columns.size()) r.longs.resize(t.columns.size(), LongCell{});
 }
 

@@ -61,6 +61,69 @@ std::string BuildBlock(Table& t, HTBLCOLARRAY columns) {
 
 extern "C" {
 
+// The same block in a moveable global block, for the clipboard format
+// "Orvek:ColumnSettings".
+HGLOBAL TBLGETCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns) {
+  Table* t = TableFromWindow(table);
+  if (!t) return nullptr;
+  std::string s = BuildBlock(*t, columns);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(s.size()));
+  if (!h) return nullptr;
+  memcpy(GlobalLock(h), s.data(), s.size());
+  GlobalUnlock(h);
+  return h;
+}
+
+// Display settings: the TableStyle record as it stands (130 bytes).
+BOOL TBLSAVETABLESETTINGS(HFILE file, const TableStyle* style) {
+  return style && _lwrite(file, reinterpret_cast<LPCSTR>(style), sizeof *style) == sizeof *style;
+}
+BOOL TBLREADTABLESETTINGS(HFILE file, TableStyle* style) {
+  if (!style) return FALSE;
+  TableStyle read;
+  if (_lread(file, &read, sizeof read) != sizeof read) return FALSE;
+  *style = read;  // only a whole record replaces the document's
+  return TRUE;
+}
+
+// The sort order: a length word, then the sort block's bytes (a StrBlock); 0 for none.
+BOOL TBLSAVEORDERBY(HFILE file, HGLOBAL sort) {
+  DWORD size = sort ? GlobalSize(sort) : 0;
+  const char* p = size ? static_cast<const char*>(GlobalLock(sort)) : nullptr;
+  std::string bytes;
+  if (p) {
+    // The StrBlock up to its closing empty text, not the block's rounding.
+    size_t n = 0;
+    while (n < size && p[n]) n += strnlen(p + n, size - n) + 1;
+    bytes.assign(p, std::min<size_t>(n + 1, size));
+    GlobalUnlock(sort);
+  }
+  if (bytes.size() > 0xFFFF) return FALSE;
+  std::string out;
+  PutWord(out, static_cast<WORD>(bytes.size()));
+  out += bytes;
+  return _lwrite(file, out.data(), static_cast<UINT>(out.size())) == out.size();
+}
+BOOL TBLREADORDERBY(HFILE file, HGLOBAL* sort) {
+  std::string head(2, '\0');
+  if (!sort || _lread(file, head.data(), 2) != 2) return FALSE;
+  WORD n = GetWord(head, 0);
+  *sort = nullptr;
+  if (!n) return TRUE;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, n + 1u);
+  if (!h) return FALSE;
+  auto* p = static_cast<char*>(GlobalLock(h));
+  bool ok = _lread(file, p, n) == n;
+  p[n] = 0;
+  GlobalUnlock(h);
+  if (!ok) {
+    GlobalFree(h);
+    return FALSE;
+  }
+  *sort = h;
+  return TRUE;
+}
+
 int TBLCOLUMNSETTINGSIZE(HWND table, HTBLCOLARRAY columns) {
   Table* t = TableFromWindow(table);
   return t ? static_cast<int>(BuildBlock(*t, columns).size()) : 0;

@@ -10,6 +10,7 @@
 
 #include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_ole.h"
 #include "platform/win/exports.h"
 
 namespace {
@@ -39,6 +40,8 @@ struct Window {
   LRESULT tokenAnswer = 1;
   std::string usedTable;
   bool untitled = false;
+  DWORD object = 0;     // an embedded object
+  std::string native;   // its data
 };
 
 std::vector<std::string> g_ownLog;
@@ -69,6 +72,7 @@ const char* KdmName(UINT msg) {
     case KDM_SETINIPATH: return "SETINIPATH";
     case KDM_CURSOREVENT: return "CURSOREVENT";
     case KDM_DATEFORMATCHANGED: return "DATEFORMATCHANGED";
+    case KDM_DOVERB: return "DOVERB";
     case KDM_HELP: return "HELP";
     case KDM_TABLECREATED: return "TABLECREATED";
     case WM_COMMAND: return "WM_COMMAND";
@@ -126,7 +130,20 @@ LRESULT CALLBACK DocProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return MAKELONG(1, w.typeIndex);
     case KDM_QUERYCLOSE:
       return w.refuseClose ? 0 : 1;
+    case KDM_SAVEFILE:
+      if (w.object) {
+        w.native = "saved " + w.native;
+        JOLESAVEDOBJECT(w.object);
+      }
+      return 1;
+    case KDM_GETNATIVEDATA: {
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, w.native.size() + 1);
+      strcpy(static_cast<char*>(GlobalLock(h)), w.native.c_str());
+      GlobalUnlock(h);
+      return reinterpret_cast<LRESULT>(h);
+    }
     case KDM_CLOSE: {
+      if (w.object) JOLEDELETINGOBJECT(w.object);
       DOCNOTIFYFRAME(hwnd, KFN_DOCCLOSING);
       if (lParam == 0) DOCNOTIFYFRAME(hwnd, KFN_DOCCLOSED);
       SendMessage(GetParent(hwnd), WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
@@ -242,6 +259,31 @@ HWND KRNCREATEDOC(HWND client, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* cr
   return w;
 }
 
+HWND KRNCREATEOLEDOC(HWND client, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole) {
+  std::string native;
+  if (ole->nativeData) {
+    native = static_cast<const char*>(GlobalLock(ole->nativeData));
+    GlobalUnlock(ole->nativeData);
+    GlobalFree(ole->nativeData);
+  }
+  char name[32];
+  snprintf(name, sizeof name, "%s%d", kPrefix, ++g_counter);
+  create->szClass = kClass;
+  create->szTitle = name;
+  create->hOwner = g_instance;
+  Window rec;
+  rec.name = name;
+  rec.typeIndex = g_typeIndex;
+  rec.docType = kDocType;
+  rec.object = ole->object;
+  rec.native = native;
+  g_log.push_back(std::string(name) + " embedded new " + (ole->isNew ? "1" : "0") + " data " + native);
+  g_pending = &rec;
+  HWND w = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
+  g_pending = nullptr;
+  return w;
+}
+
 BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
   g_log.push_back(std::string("parse command line ") + (tail ? tail : ""));
   return DLLOPENACTIVITY(activityWindow, g_typeIndex, tail) != nullptr;
@@ -265,6 +307,7 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(KRNREGISTERDOC)
   ORVEK_EXPORT(KRNCREATEDOC)
   ORVEK_EXPORT(KRNPARSECMDLINE)
+  ORVEK_EXPORT(KRNCREATEOLEDOC)
   ORVEK_EXPORT(KTDSETLOG)
   ORVEK_EXPORT(KTDSETOPTION)
   ORVEK_EXPORT(LibMain)

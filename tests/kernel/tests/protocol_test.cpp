@@ -12,6 +12,7 @@
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_help.h"
 #include "platform/appkrn/appkrn_host.h"
+#include "platform/appkrn/appkrn_ole.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_menu.h"
 #include "platform/win/exports.h"
@@ -64,6 +65,7 @@ class KernelProtocol : public ::testing::Test {
       if (setLog) setLog(nullptr);
     }
     appkrn::UnloadModules();
+    appkrn::SetIniPath("");  // back to the default file
   }
 
   HWND NewDoc(const char* database, int type = 0) {
@@ -286,6 +288,103 @@ TEST_F(KernelProtocol, F1InADocumentOpensTheHelpTopicItAnswers) {
   char text[512] = {};
   GetWindowText(GetWindow(appkrn::HelpWindow(), GW_CHILD), text, sizeof text);
   EXPECT_THAT(std::string(text), ::testing::HasSubstr("Ctrl+F4"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Text(HGLOBAL h) {
+  if (!h) return "(none)";
+  std::string s = static_cast<const char*>(GlobalLock(h));
+  GlobalUnlock(h);
+  GlobalFree(h);
+  return s;
+}
+
+TEST_F(KernelProtocol, EmbeddedDocumentsKeepTheirDataAcrossOpenAndClose) {
+  HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, 8);
+  strcpy(static_cast<char*>(GlobalLock(data)), "hello");
+  GlobalUnlock(data);
+  DWORD object = OLEKRNCREATEOBJECT(0, data, "Embedded");
+  GlobalFree(data);  // the registry keeps its own copy
+  ASSERT_NE(object, 0u);
+  HWND w = OLEKRNOPENOBJECT(object);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(OLEKRNOPENOBJECT(object), w);  // open once
+  au::RunUntilIdle();
+  SendMessage(w, KDM_SAVEFILE, 0, 0);  // the document saves through the kernel
+  EXPECT_EQ(Text(OLEKRNGETNATIVEDATA(object)), "saved hello");
+  EXPECT_TRUE(OLEKRNDOVERB(object, 2));
+  EXPECT_TRUE(appkrn::CloseDocument(w));
+  EXPECT_EQ(OLEKRNOBJECTWINDOW(object), nullptr);
+  EXPECT_EQ(Text(OLEKRNGETNATIVEDATA(object)), "saved hello");
+  HWND again = OLEKRNOPENOBJECT(object);
+  ASSERT_NE(again, nullptr);
+  std::vector<std::string> log = TakeLog();
+  EXPECT_THAT(log, ::testing::Contains("doc1 embedded new 0 data hello"));
+  EXPECT_THAT(log, ::testing::Contains("doc1 DOVERB 2"));
+  EXPECT_THAT(log, ::testing::Contains("doc2 embedded new 0 data saved hello"));
+  OLEKRNRELEASEOBJECT(object);
+  EXPECT_FALSE(IsWindow(again));
+  EXPECT_EQ(OLEKRNGETNATIVEDATA(object), nullptr);
+  // A new, empty object of a type.
+  DWORD fresh = OLEKRNCREATEOBJECT(0, nullptr, "New");
+  ASSERT_NE(OLEKRNOPENOBJECT(fresh), nullptr);
+  EXPECT_THAT(TakeLog(), ::testing::Contains("doc3 embedded new 1 data "));
+  OLEKRNRELEASEOBJECT(fresh);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelProtocol, PathsSettingsAndTheIniPathReachTheDocuments) {
+  char path[130] = {};
+  DLLGETVORNOWORKINGPATH(path);
+  ASSERT_GT(strlen(path), 1u);
+  EXPECT_EQ(path[strlen(path) - 1], '\\');
+  DLLGETVORNOINIPATH(path);
+  EXPECT_THAT(std::string(path), ::testing::EndsWith("ORVEK.INI"));
+
+  std::string ini = std::string(getenv("ORVEK_TEST_TMP")) + "/dates.ini";
+  WritePrivateProfileString("Options", "DateFormat", "yyyy-MM-dd", ini.c_str());
+  NewDoc("DEMO");
+  TakeLog();
+  appkrn::SetIniPath(ini);
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 SETINIPATH 0"));
+  char date[80], time[40];
+  EXPECT_EQ(DLLGETDATEFORMATTYPE(date, time), 2);  // year first
+  EXPECT_STREQ(date, "yyyy-MM-dd");
+  appkrn::DateFormatChanged();
+  EXPECT_THAT(TakeLog(), ElementsAre("doc1 DATEFORMATCHANGED 0"));
+
+  TableStyle style;
+  DLLGETDEFAULTTABLESETTINGS(nullptr, &style);
+  EXPECT_NE(style.font.lfFaceName[0], 0);
+  EXPECT_NE(style.textColor, style.backColor);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KernelProtocol, ModelessWindowsOfDocumentsGetTheirKeysFromTheLoop) {
+  HWND dialog = CreateDialog(appkrn::KernelInstance(), "ABOUT", frame_, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  MSG tab{};
+  tab.hwnd = GetDlgItem(dialog, IDOK);
+  tab.message = WM_KEYDOWN;
+  tab.wParam = VK_TAB;
+  EXPECT_FALSE(appkrn::TranslateFrameMessage(&tab));  // not registered: the loop dispatches it
+  DGTLSETDOCMODELESS(dialog, 0);
+  EXPECT_TRUE(appkrn::TranslateFrameMessage(&tab));
+  DGTLSETDOCMODELESS(nullptr, 0);  // the type's modeless windows leave the loop
+  EXPECT_FALSE(appkrn::TranslateFrameMessage(&tab));
+  DGTLSETDOCMODELESS(dialog, 0);
+  DestroyWindow(dialog);  // a destroyed one is dropped
+  tab.hwnd = frame_;
+  EXPECT_FALSE(appkrn::TranslateFrameMessage(&tab));
 }
 
 }  // namespace

@@ -229,3 +229,81 @@ TEST_F(TableInputTest, CopiedRowsAreRenderedOnDemand) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tabletest;
+namespace automation = win::automation;
+
+TEST_F(TableTest, FindDialogMovesToTheNextMatchingCell) {
+  Fill(40, 3);
+  Src().count = 40;
+  ASSERT_TRUE(Create({"A", "B", "C"}));
+  Paint();
+  HGLOBAL search = TBLSEARCHINIT();
+  ASSERT_TRUE(search);
+  EXPECT_FALSE(TBLSEARCHCANREPEAT(search));
+  automation::AnswerDialog("Find", [](HWND dlg) {
+    SetDlgItemText(dlg, 101, "R33C");
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_TRUE(TBLDODLGSEARCH(table, search));
+  EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 33) << "rows past the screen are fetched as searched";
+  TblCellPosition p{};
+  SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&p));
+  EXPECT_EQ(p.column, 1);
+  // Repeating goes on from the found cell; past the last match nothing moves.
+  ASSERT_TRUE(TBLSEARCHCANREPEAT(search));
+  EXPECT_TRUE(TBLSEARCHEXECUTE(table, search, FALSE));
+  SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&p));
+  EXPECT_EQ(p.column, 2);
+  EXPECT_TRUE(TBLSEARCHEXECUTE(table, search, FALSE));
+  EXPECT_FALSE(TBLSEARCHEXECUTE(table, search, FALSE));
+  EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 33);
+  // Whole-cell, case-sensitive.
+  automation::AnswerDialog("Find", [](HWND dlg) {
+    SetDlgItemText(dlg, 101, "r5c0");
+    CheckDlgButton(dlg, 102, 1);
+    CheckDlgButton(dlg, 103, 1);
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  SendMessage(table, TBLM_SETCURROW, 0, 0);
+  ASSERT_TRUE(TBLDODLGSEARCH(table, search));
+  EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 5);
+  TBLSEARCHFINISH(search);
+}
+
+TEST_F(TableTest, ColumnSettingsDialogChangesTitlesWidthsFormatsAndHiding) {
+  Fill(3, 2);
+  Src().count = 3;
+  ASSERT_TRUE(Create({"First", "Second"}));
+  Paint();
+  Take();
+  automation::AnswerDialog("Column Settings", [](HWND dlg) {
+    SetDlgItemText(dlg, 202, "Renamed");
+    SetDlgItemText(dlg, 203, "120");
+    SendDlgItemMessage(dlg, 201, LB_SETCURSEL, 1, 0);
+    SendMessage(dlg, WM_COMMAND, 201, MAKELONG(HandleToWord(GetDlgItem(dlg, 201)), LBN_SELCHANGE));
+    CheckDlgButton(dlg, 205, 1);
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_TRUE(TBLDODLGCOLUMNSETTINGS(table, nullptr, DBSRV_SQLITE));
+  char title[64];
+  GetWindowText(reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 0x8000, 0)), title, sizeof title);
+  EXPECT_STREQ(title, "Renamed");
+  EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNWIDTH, 1, 0), 120);
+  HWND second = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 1, 0));
+  EXPECT_EQ(SendMessage(second, TBLM_GETCOLUMNSTATE, 0, TBLCOL_HIDDEN), TBLCOL_HIDDEN);
+  Calls c = Take();
+  EXPECT_NE(std::find(c.begin(), c.end(), "notify 1831"), c.end());
+  // Cancel changes nothing.
+  automation::AnswerDialog("Column Settings", [](HWND dlg) {
+    SetDlgItemText(dlg, 202, "Other");
+    SendMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_FALSE(TBLDODLGCOLUMNSETTINGS(table, nullptr, DBSRV_SQLITE));
+  GetWindowText(reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 0x8000, 0)), title, sizeof title);
+  EXPECT_STREQ(title, "Renamed");
+}
+
+}  // namespace

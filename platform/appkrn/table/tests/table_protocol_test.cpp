@@ -1,9 +1,10 @@
 // The message protocol of the table control as the documents drive it: creation, the
 // fetch-row calls while painting a viewport, the reset orders, row flags and their
-// searches, insert rows, cells and long cells, and the messages the control sends to
-// its own window.
+// searches, insert rows, cells and long cells, the messages the control sends to its
+// own window, and rows served to a transfer.
 #include <map>
 
+#include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
 
 namespace {
@@ -295,6 +296,49 @@ TEST_F(TableTest, FocusCellAndModificationGoThroughTheWindow) {
   ASSERT_GE(gSelfSent.size(), 2u);
   EXPECT_NE(std::find(gSelfSent.begin(), gSelfSent.end(), TBLM_SETMODIFIED), gSelfSent.end());
   SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gTableProc));
+}
+
+}  // namespace
+
+
+namespace {
+
+using namespace tabletest;
+
+TEST_F(TableTest, TransferFetchesServeEveryRowIntoTheRowBuffer) {
+  Fill(3, 2);
+  Src().count = -1;
+  Src().rows[1][1] = "a text longer than its width";
+  ASSERT_TRUE(Create({"A", "B"}));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2));
+  auto* z = static_cast<ZttBlock*>(GlobalLock(block));
+  z->columnCount = 2;
+  z->rowWidth = 16;
+  z->columns[0].textOffset = 0;
+  z->columns[0].textWidth = 8;
+  z->columns[1].textOffset = 8;
+  z->columns[1].textWidth = 8;
+  GlobalUnlock(block);
+  HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE, 16);
+  LPARAM l = MAKELONG(HandleToWord(parent), HandleToWord(buffer));
+  std::vector<std::string> got;
+  UINT msg = DFFM_FETCHFIRSTROW;
+  while (TBLDOZTTMESSAGE(table, nullptr, msg, reinterpret_cast<WPARAM>(block), l) && got.size() < 10) {
+    auto* p = static_cast<const char*>(GlobalLock(buffer));
+    got.push_back(std::string(p) + "|" + std::string(p + 8));
+    GlobalUnlock(buffer);
+    msg = DFFM_FETCHNEXTROW;
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"r0c0|r0c1", "r1c0|a text ", "r2c0|r2c1"}));
+  z = static_cast<ZttBlock*>(GlobalLock(block));
+  EXPECT_EQ(z->status, ZTT_STATUS_OK) << "the end is not a failure";
+  GlobalUnlock(block);
+  EXPECT_EQ(TBLDOZTTMESSAGE(table, nullptr, 0x3F0, reinterpret_cast<WPARAM>(block), l), 0);
+  z = static_cast<ZttBlock*>(GlobalLock(block));
+  EXPECT_EQ(z->status, ZTT_STATUS_UNSUPPORTED);
+  GlobalUnlock(block);
+  GlobalFree(buffer);
+  GlobalFree(block);
 }
 
 }  // namespace

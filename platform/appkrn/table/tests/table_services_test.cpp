@@ -1,6 +1,8 @@
 // The TBL* services over a real result: fetched rows formatted into the control (pictures,
 // the kernel's date format, NULLs), data widths, and the column-settings block written
 // to and read from a file.
+#include <fstream>
+
 #include "platform/appkrn/table/tests/sqlite_result.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
 
@@ -159,6 +161,159 @@ TEST_F(TableServicesTest, ColumnSettingsRoundTripAndDetectAChangedTable) {
     EXPECT_EQ(TBLREADCOLUMNSETTINGS(f, table, Result().columns, DBSRV_SQLITE, 0, 1), d.answer);
     _lclose(f);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tabletest;
+
+TEST_F(TableServicesTest, LongValuesAreReadIntoTheirBlockAndWrittenFromTheCell) {
+  CloseSqliteResult();
+  ASSERT_TRUE(MakeSqliteDatabase(Tmp(), "TBLLONG",
+                                 {"CREATE TABLE DOCS (ID INTEGER, BODY LONG VARCHAR)",
+                                  "INSERT INTO DOCS VALUES (1, 'a fairly long body of text')"}));
+  ASSERT_TRUE(OpenSqliteResult("TBLLONG", "SELECT ID, BODY FROM DOCS"));
+  int status;
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, Result().cursor, 0));
+  ASSERT_TRUE(DBSSCROLLFETCH(nullptr, Result().cursor, &status));
+  // A block smaller than the value gets what fits, never more.
+  HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE, 8);
+  char* p = static_cast<char*>(GlobalLock(small));
+  DWORD room = GlobalSize(small);
+  ASSERT_TRUE(TBLREADLONG(nullptr, Result().cursor, 2, p));
+  EXPECT_EQ(std::string(p), std::string("a fairly long body of text").substr(0, room - 1));
+  GlobalUnlock(small);
+  GlobalFree(small);
+  char onStack[64];
+  EXPECT_FALSE(TBLREADLONG(nullptr, Result().cursor, 2, onStack)) << "no block: nothing is written";
+
+  // The long cell of the current row becomes a long bind variable.
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, 0));
+  static char body[] = "written from the cell";
+  LongCell cell{0, static_cast<LONG>(sizeof body - 1), 0, body};
+  TblLongCellArg arg{&cell, 12};
+  ASSERT_TRUE(SendMessage(table, TBLM_SETLONGCELL, 2, reinterpret_cast<LPARAM>(&arg)));
+  DBCURSOR w = 0;
+  ASSERT_TRUE(DBCNCONNECT(nullptr, &w, "TBLLONG", "SYSADM", ""));
+  ASSERT_TRUE(DBSCOMPILE(nullptr, w, "INSERT INTO DOCS VALUES (2, :1)", 0));
+  ASSERT_TRUE(TBLWRITELONG(table, w, 2, 1));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, w));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, w));
+  DBSDISCONNECT(w);
+  CloseSqliteResult();
+  ASSERT_TRUE(OpenSqliteResult("TBLLONG", "SELECT BODY FROM DOCS WHERE ID = 2"));
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, Result().cursor, 0));
+  ASSERT_TRUE(DBSSCROLLFETCH(nullptr, Result().cursor, &status));
+  HGLOBAL big = GlobalAlloc(GMEM_MOVEABLE, 64);
+  p = static_cast<char*>(GlobalLock(big));
+  ASSERT_TRUE(TBLREADLONG(nullptr, Result().cursor, 1, p));
+  EXPECT_STREQ(p, body);
+  GlobalUnlock(big);
+  GlobalFree(big);
+}
+
+TEST_F(TableServicesTest, MetafilePictureReplaysTheTable) {
+  ASSERT_TRUE(Open());
+  UpdateWindow(table);
+  HGLOBAL h = TBLMETAFILE(table);
+  ASSERT_TRUE(h);
+  auto* pict = static_cast<METAFILEPICT*>(GlobalLock(h));
+  EXPECT_EQ(pict->mm, MM_ANISOTROPIC);
+  EXPECT_EQ(pict->xExt, 400 * 2540 / 96);
+  HMETAFILE mf = pict->hMF;
+  GlobalUnlock(h);
+  ASSERT_TRUE(mf);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 400, 200);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  EXPECT_TRUE(PlayMetaFile(mem, mf));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  DeleteMetaFile(mf);
+  GlobalFree(h);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tabletest;
+
+TEST_F(TableTest, PrintingWritesEveryRowOnPagesOfThePdfPrinter) {
+  std::string dir = Tmp() + "/print";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setenv("ORVEK_CONFIG_HOME", (Tmp() + "/printconfig").c_str(), 1);
+  setenv("ORVEK_OUTPUT_DIR", dir.c_str(), 1);
+  Fill(200, 3);
+  Src().count = -1;
+  ASSERT_TRUE(Create({"A", "B", "C"}));
+  Paint();
+  ASSERT_TRUE(PRNTPRINTTABLE(table, "Result"));
+  std::vector<std::string> c = Take();
+  ASSERT_FALSE(c.empty());
+  EXPECT_EQ(c.back(), "fetch 200") << "printed to the end of the result";
+  std::vector<std::filesystem::path> files;
+  for (auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(files[0], std::ios::binary);
+  std::string pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+  size_t pages = 0;
+  for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  EXPECT_GE(pages, 3u);
+  EXPECT_LE(pages, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableFileSettings, StyleAndSortOrderRoundTripAndATruncatedFileChangesNothing) {
+  std::string path = Tmp() + "/style.bin";
+  TableStyle style{};
+  strcpy(style.font.lfFaceName, "Arial");
+  style.textColor = 0x00112233;
+  style.kernel[63] = 7;
+  HGLOBAL sort = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  memcpy(GlobalLock(sort), "NAME\0ASC\0ID\0DESC\0", 18);
+  GlobalUnlock(sort);
+  OFSTRUCT of;
+  HFILE f = OpenFile(path.c_str(), &of, OF_CREATE | OF_WRITE);
+  ASSERT_TRUE(TBLSAVETABLESETTINGS(f, &style));
+  ASSERT_TRUE(TBLSAVEORDERBY(f, sort));
+  ASSERT_TRUE(TBLSAVEORDERBY(f, nullptr));
+  _lclose(f);
+  EXPECT_EQ(std::filesystem::file_size(path), sizeof(TableStyle) + 2 + 18 + 2);
+  TableStyle back{};
+  HGLOBAL sortBack = nullptr, none = reinterpret_cast<HGLOBAL>(1);
+  f = OpenFile(path.c_str(), &of, OF_READ);
+  ASSERT_TRUE(TBLREADTABLESETTINGS(f, &back));
+  ASSERT_TRUE(TBLREADORDERBY(f, &sortBack));
+  ASSERT_TRUE(TBLREADORDERBY(f, &none));
+  _lclose(f);
+  EXPECT_EQ(memcmp(&back, &style, sizeof style), 0);
+  ASSERT_TRUE(sortBack);
+  EXPECT_EQ(memcmp(GlobalLock(sortBack), "NAME\0ASC\0ID\0DESC\0", 18), 0);
+  GlobalUnlock(sortBack);
+  EXPECT_EQ(none, nullptr);
+  // Cut inside the style record: the read fails and the document's record stays.
+  std::filesystem::resize_file(path, 40);
+  TableStyle mine{};
+  mine.backColor = 0xABCDEF;
+  f = OpenFile(path.c_str(), &of, OF_READ);
+  EXPECT_FALSE(TBLREADTABLESETTINGS(f, &mine));
+  _lclose(f);
+  EXPECT_EQ(mine.backColor, 0xABCDEFu);
+  GlobalFree(sort);
+  GlobalFree(sortBack);
 }
 
 }  // namespace

@@ -1,0 +1,262 @@
+// Transfer blocks, their text rendering and the filter front end (see appkrn_transfer.h
+// for the message protocol between readers, serving windows and filter windows).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/win/exports.h"
+
+namespace appkrn {
+
+namespace {
+
+// The text width a column's values need, with the NUL.
+WORD TextWidthOf(BYTE type, BYTE length) {
+  switch (type) {
+    case DBTYPE_INTEGER: return 12;
+    case DBTYPE_SMALLINT: return 7;
+    case DBTYPE_FLOAT: return 25;
+    case DBTYPE_DECIMAL: return static_cast<WORD>((length ? length : 18) + 3);
+    case DBTYPE_DATE: return 11;
+    case DBTYPE_TIME: return 13;
+    case DBTYPE_DATETIME: return 27;
+    case DBTYPE_LONGVARCHAR: return 255;  // the start; the whole value through DFFM_FETCHLONG
+    default: return static_cast<WORD>((length ? length : 254) + 1);
+  }
+}
+
+struct FilterType {
+  HINSTANCE module;
+  int index;
+  DffFilterInfo info;
+};
+
+std::vector<FilterType> FilterTypes() {
+  std::vector<FilterType> out;
+  for (const auto& f : K().filters) {
+    auto count = win::ProcAs<DFFFILTERCOUNTPROC>(GetProcAddress(f.second, "DFFFILTERCOUNT"));
+    auto info = win::ProcAs<DFFFILTERINFOPROC>(GetProcAddress(f.second, "DFFFILTERINFO"));
+    if (!count || !info) continue;
+    for (int i = 0, n = count(); i < n; ++i) {
+      FilterType t{f.second, i, {}};
+      if (info(i, &t.info)) out.push_back(t);
+    }
+  }
+  return out;
+}
+
+// Fetches the rows of a block from its server; `row` gets each row's texts and the
+// filled row buffer, and answers false to stop. Answers false when the server failed.
+template <class F>
+bool ForEachRow(HWND requester, HGLOBAL block, F&& row) {
+  auto* head = static_cast<ZttBlock*>(GlobalLock(block));
+  if (!head) return false;
+  HWND server = head->server;
+  WORD width = head->rowWidth;
+  GlobalUnlock(block);
+  if (!server || !IsWindow(server) || !width) return false;
+  HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, width);
+  if (!buffer) return false;
+  bool ok = true;
+  for (UINT msg = DFFM_FETCHFIRSTROW;; msg = DFFM_FETCHNEXTROW) {
+    auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+    h->status = ZTT_STATUS_OK;
+    GlobalUnlock(block);
+    LRESULT got = SendMessage(server, msg, reinterpret_cast<WPARAM>(block),
+                              MAKELONG(HandleToWord(requester), HandleToWord(buffer)));
+    h = static_cast<ZttBlock*>(GlobalLock(block));
+    WORD status = h->status;
+    GlobalUnlock(block);
+    if (status != ZTT_STATUS_OK) {
+      ok = false;
+      break;
+    }
+    if (!got) break;
+    const char* data = static_cast<const char*>(GlobalLock(buffer));
+    h = static_cast<ZttBlock*>(GlobalLock(block));
+    std::vector<std::string> texts;
+    for (WORD c = 0; c < h->columnCount; ++c) {
+      const ZttColumn& col = h->columns[c];
+      if (col.textOffset + col.textWidth > width) {
+        texts.emplace_back();
+        continue;
+      }
+      texts.emplace_back(data + col.textOffset, strnlen(data + col.textOffset, col.textWidth));
+    }
+    GlobalUnlock(block);
+    GlobalUnlock(buffer);
+    if (!row(texts, buffer, msg == DFFM_FETCHFIRSTROW)) break;
+  }
+  GlobalFree(buffer);
+  return ok;
+}
+
+}  // namespace
+
+std::vector<FilterChoiceInfo> FilterChoices() {
+  std::vector<FilterChoiceInfo> out;
+  for (const auto& t : FilterTypes()) out.push_back({t.info.name, t.info.pattern, t.info.flags});
+  return out;
+}
+
+}  // namespace appkrn
+
+using namespace appkrn;
+
+extern "C" {
+
+HGLOBAL ZTTBUILDTABLE(HWND window, HWND, HTBLCOLARRAY columns, HGLOBAL, WORD, WORD, WORD) {
+  int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
+  if (n <= 0 || n > 0x7FFF) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, ZttBlockSize(static_cast<WORD>(n)));
+  if (!block) return nullptr;
+  auto* head = static_cast<ZttBlock*>(GlobalLock(block));
+  head->rowCount = -1;
+  head->columnCount = static_cast<WORD>(n);
+  head->source = columns;
+  head->server = window;
+  DWORD offset = 0;
+  for (int i = 0; i < n; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    ZttColumn& z = head->columns[i];
+    z.sourceWidth = c->length;
+    z.type = c->type;
+    z.precision = c->length;
+    z.scale = c->scale;
+    z.textOffset = static_cast<WORD>(offset);
+    z.textWidth = TextWidthOf(c->type, c->length);
+    size_t len = strnlen(c->name, sizeof z.name - 1);
+    memcpy(z.name, c->name, len);
+    z.name[len] = 0;
+    offset += z.textWidth;
+  }
+  if (offset > 0xFFFF) {
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return nullptr;
+  }
+  head->rowWidth = static_cast<WORD>(offset);
+  GlobalUnlock(block);
+  return block;
+}
+
+BOOL ZTTMAKEUNIQUECOLUMNNAME(HGLOBAL names, LPSTR title, BOOL, int maxLength) {
+  if (!title || maxLength <= 0) return FALSE;
+  if (static_cast<int>(strlen(title)) > maxLength) title[maxLength] = 0;
+  std::vector<std::string> have;
+  if (names) {
+    DWORD size = GlobalSize(names);
+    const char* p = static_cast<const char*>(GlobalLock(names));
+    for (const char* q = p; q && q < p + size && *q; q += strlen(q) + 1) have.emplace_back(q);
+    GlobalUnlock(names);
+  }
+  auto taken = [&](const std::string& s) {
+    for (const auto& h : have)
+      if (lstrcmpi(h.c_str(), s.c_str()) == 0) return true;
+    return false;
+  };
+  if (!taken(title)) return TRUE;
+  for (int i = 2; i < 10000; ++i) {
+    std::string suffix = "_" + std::to_string(i);
+    std::string base(title);
+    if (static_cast<int>(base.size() + suffix.size()) > maxLength) base.resize(maxLength - suffix.size());
+    if (!taken(base + suffix)) {
+      strcpy(title, (base + suffix).c_str());
+      return FALSE;
+    }
+  }
+  return FALSE;
+}
+
+UINT CBSGETFORMATNUMBER(WORD kind) {
+  switch (kind) {
+    case CBS_FORMAT_QUERYDEF: return RegisterClipboardFormat("Orvek:QueryDef");
+    case CBS_FORMAT_COLUMNSETTINGS: return RegisterClipboardFormat("Orvek:ColumnSettings");
+    case CBS_FORMAT_TRANSFER: return RegisterClipboardFormat("Orvek:Transfer");
+  }
+  return 0;
+}
+
+BOOL CBSCANRENDERTABLEINFORMAT(UINT format) { return format == CF_TEXT; }
+
+HGLOBAL CBSRENDERTABLEINFORMAT(HWND window, WORD flags, UINT format, HGLOBAL block, LPWORD cache, LPWORD rows) {
+  if (cache && *cache) return MEMCOPYSEGMENTNF(window, WordToHandle<HGLOBAL>(*cache), GMEM_MOVEABLE | GMEM_DDESHARE);
+  if (!CBSCANRENDERTABLEINFORMAT(format) || !block) return nullptr;
+  std::string text;
+  if (flags & CBS_RENDER_HEADER) {
+    auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+    for (WORD c = 0; c < h->columnCount; ++c) {
+      if (c) text += '\t';
+      text += h->columns[c].name;
+    }
+    GlobalUnlock(block);
+    text += "\r\n";
+  }
+  WORD count = 0;
+  if (!(flags & CBS_RENDER_HEADER) || (flags & CBS_RENDER_ROWS)) {
+    bool ok = ForEachRow(window, block, [&](const std::vector<std::string>& texts, HGLOBAL, bool) {
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) text += '\t';
+        text += texts[i];
+      }
+      text += "\r\n";
+      return ++count < 0xFFFF;
+    });
+    if (!ok) return nullptr;
+  }
+  HGLOBAL out = MEMGLOBALALLOC(window, GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(text.size() + 1));
+  if (!out) return nullptr;
+  memcpy(GlobalLock(out), text.c_str(), text.size() + 1);
+  GlobalUnlock(out);
+  if (rows) *rows = count;
+  if (cache) {
+    HGLOBAL kept = MEMCOPYSEGMENT(window, out);
+    *cache = HandleToWord(kept);
+  }
+  return out;
+}
+
+void CBSFREERENDERCACHE(WORD cache) {
+  if (cache) GlobalFree(WordToHandle<HGLOBAL>(cache));
+}
+
+int DFFCOUNTFILTERS(int kind) {
+  int n = 0;
+  for (const auto& t : FilterTypes())
+    if (kind == DFF_ALL || (t.info.flags & kind)) ++n;
+  return n;
+}
+
+BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
+  Kernel& k = K();
+  auto types = FilterTypes();
+  if (!document || !fileName || exportType < 0 || exportType >= static_cast<int>(types.size())) return FALSE;
+  const FilterType& t = types[exportType];
+  if (!(t.info.flags & DFF_EXPORT)) return FALSE;
+  auto create = win::ProcAs<DFFCREATEFILTERWINDOWPROC>(GetProcAddress(t.module, "DFFCREATEFILTERWINDOW"));
+  if (!create) return FALSE;
+  HWND requester = k.frame ? k.frame : document;
+  HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(document, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(requester), 0));
+  if (!block) return FALSE;
+  HWND filter = create(t.index, requester);
+  bool ok = filter && SendMessage(filter, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block),
+                                  reinterpret_cast<LPARAM>(fileName)) != 0;
+  if (ok) {
+    bool written = true;
+    ok = ForEachRow(requester, block, [&](const std::vector<std::string>&, HGLOBAL buffer, bool first) {
+      written = SendMessage(filter, first ? DFFM_WRITEFIRSTROW : DFFM_WRITENEXTROW,
+                            reinterpret_cast<WPARAM>(block),
+                            MAKELONG(HandleToWord(requester), HandleToWord(buffer))) != 0;
+      return written;
+    }) && written;
+  }
+  if (filter && IsWindow(filter)) DestroyWindow(filter);
+  GlobalFree(block);
+  return ok;
+}
+
+}  // extern "C"

@@ -1,0 +1,69 @@
+// Column resolution and column title lookup (see the header).
+#include "query/column_titles.h"
+
+#include <vector>
+
+std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
+
+bool QryResolveColumnTable(HWND window, QryQueryFields& q, const char* column, std::string& table, bool oneTable,
+                           int* errorCode) {
+  table.clear();
+  std::vector<std::string> tables = QryTableNames(q);
+  if (tables.empty() || (tables.size() == 1 && !oneTable)) return true;
+  int matches = 0;
+  std::string found;
+  for (int k = 0; k < int(tables.size()); ++k) {
+    HTBLCOLARRAY columns = QryTableColumns(window, q, k, errorCode);
+    if (!columns) return false;
+    int n = TBLCOLARRAYSIZE(columns);
+    for (int i = 0; i < n; ++i) {
+      std::string t, c;
+      QrySplitTableColumn(QryColumnRecordName(TBLCOLARRAYDREF(columns, i)), t, c);
+      if (c != column) continue;
+      if (++matches > 1) return false;
+      found = t.empty() ? tables[k] : t;
+    }
+  }
+  table = found;
+  return true;
+}
+
+bool QryColumnIsUnique(HWND window, QryQueryFields& q, const char* column, int* errorCode) {
+  std::string table;
+  return QryResolveColumnTable(window, q, column, table, false, errorCode);
+}
+
+bool QryColumnTable(HWND window, QryQueryFields& q, const char* columnText, std::string& table) {
+  std::string t, c;
+  QrySplitTableColumn(columnText, t, c);
+  if (!t.empty()) {
+    table = t;
+    return true;
+  }
+  return QryResolveColumnTable(window, q, columnText, table, true, nullptr);
+}
+
+namespace {
+
+std::string QualifiedText(HWND window, QryQueryFields& q, const std::string& text) {
+  if (text.empty() || text[0] == '(' || text.find('.') != std::string::npos) return text;
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, "()") == 0) return text;
+  std::string table;
+  if (QryColumnTable(window, q, text.c_str(), table) && !table.empty()) return table + "." + text;
+  return text;
+}
+
+}  // namespace
+
+bool QryColumnTitle(HWND window, QryQueryFields& q, HGLOBAL titles, const char* columnText, std::string& title) {
+  if (!titles) return false;
+  std::string wanted = QualifiedText(window, q, columnText);
+  std::vector<std::string> pairs = QryStrBlockStrings(titles);
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (QualifiedText(window, q, pairs[i]) == wanted) {
+      title = pairs[i + 1];
+      return true;
+    }
+  }
+  return false;
+}

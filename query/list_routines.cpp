@@ -1,0 +1,108 @@
+// The list dialogs' shared routines (see the header).
+#include "query/list_routines.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/toolslib/toolslib.h"
+#include "query/column_catalog.h"
+#include "query/column_titles.h"
+
+namespace {
+
+std::string Key(const std::string& text) {
+  size_t tab = text.find('\t');
+  return tab == std::string::npos ? text : text.substr(tab + 1);
+}
+
+std::string ItemText(HWND control, int index, bool isCombo) {
+  LRESULT n = SendMessage(control, isCombo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, index, 0);
+  if (n < 0) return {};
+  std::vector<char> buffer(n + 1, '\0');
+  SendMessage(control, isCombo ? CB_GETLBTEXT : LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
+  return buffer.data();
+}
+
+// Appends the entry to list 71 unless it is there; answers the entry's index.
+int AddOnce(HWND dialog, const std::string& entry) {
+  HWND chosen = GetDlgItem(dialog, QRY_IDC_CHOSEN);
+  int found = QryFindListItem(dialog, QRY_IDC_CHOSEN, entry.c_str(), FALSE, FALSE);
+  if (found >= 0) return found;
+  int at = int(SendMessage(chosen, LB_INSERTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(entry.c_str())));
+  ToolsListChanged(chosen);
+  return at;
+}
+
+void SelectAndAnnounce(HWND dialog, int index) {
+  HWND chosen = GetDlgItem(dialog, QRY_IDC_CHOSEN);
+  if (index >= 0) SendMessage(chosen, LB_SETCURSEL, index, 0);
+  SendMessage(dialog, WM_COMMAND, QRY_IDC_CHOSEN, MAKELPARAM(HandleToWord(chosen), LBN_SELCHANGE));
+}
+
+}  // namespace
+
+int QryFindListItem(HWND dialog, int controlId, LPCSTR text, BOOL isCombo, BOOL select) {
+  HWND control = GetDlgItem(dialog, controlId);
+  if (!control) return -1;
+  std::string wanted = Key(text);
+  int n = int(SendMessage(control, isCombo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    std::string entry = ItemText(control, i, isCombo);
+    if (entry.empty() || Key(entry) != wanted) continue;
+    if (select) SendMessage(control, isCombo ? CB_SETCURSEL : LB_SETCURSEL, i, 0);
+    return i;
+  }
+  return -1;
+}
+
+void QryAddColumnEntries(HWND dialog, QryQueryFields& q, int index) {
+  if (index == -1) return;
+  HWND offer = GetDlgItem(dialog, QRY_IDC_OFFER);
+  HWND picker = GetDlgItem(dialog, QRY_IDC_TABLEPICKER);
+  std::string table;
+  if (picker && SendMessage(picker, CB_GETCOUNT, 0, 0) > 1) {
+    int sel = int(SendMessage(picker, CB_GETCURSEL, 0, 0));
+    if (sel >= 0) table = ItemText(picker, sel, true);
+  }
+  int first = index == -2 ? 0 : index;
+  int last = index == -2 ? int(SendMessage(offer, LB_GETCOUNT, 0, 0)) - 1 : index;
+  int selected = -1;
+  for (int i = first; i <= last; ++i) {
+    std::string column = ItemText(offer, i, false);
+    if (column.empty()) continue;
+    std::string entry =
+        table.empty() || QryColumnIsUnique(dialog, q, column.c_str(), nullptr) ? column : table + "." + column;
+    selected = AddOnce(dialog, entry);
+  }
+  SelectAndAnnounce(dialog, selected);
+}
+
+void QryAddColumnEntries(HWND dialog, QueryDocument* doc, int index) {
+  QryDocumentFields fields(doc);
+  QryAddColumnEntries(dialog, fields.fields(), index);
+}
+
+void QryCopyListEntries(HWND dialog, int index, HWND source) {
+  if (index == -1) return;
+  int first = index == -2 ? 0 : index;
+  int last = index == -2 ? int(SendMessage(source, LB_GETCOUNT, 0, 0)) - 1 : index;
+  int selected = -1;
+  for (int i = first; i <= last; ++i) {
+    std::string entry = ItemText(source, i, false);
+    if (!entry.empty()) selected = AddOnce(dialog, entry);
+  }
+  SelectAndAnnounce(dialog, selected);
+}
+
+void QryStackArrowButtons(HWND dialog, const int* ids, int count) {
+  for (int i = 1; i < count; ++i) {
+    HWND above = GetDlgItem(dialog, ids[i - 1]), button = GetDlgItem(dialog, ids[i]);
+    if (!above || !button) continue;
+    RECT a, b;
+    GetWindowRect(above, &a);
+    GetWindowRect(button, &b);
+    POINT corner{a.left, SHORT(a.bottom - 1)};
+    ScreenToClient(dialog, &corner);
+    MoveWindow(button, corner.x, corner.y, b.right - b.left, b.bottom - b.top, TRUE);
+  }
+}

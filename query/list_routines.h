@@ -1,0 +1,30 @@
+// Routines the query's list dialogs share: finding an entry by its key, moving columns
+// or entries from the offer list (control 70) to the chosen list (71) without
+// duplicates, and stacking the arrow buttons.
+#pragma once
+
+#include "platform/win/win.h"
+
+#define QRY_IDC_OFFER 70
+#define QRY_IDC_CHOSEN 71
+#define QRY_IDC_TABLEPICKER 110
+
+struct QueryDocument;
+struct QryQueryFields;
+
+extern "C" {
+// Index of the first entry whose key (the text after its first tab, or all of it)
+// equals the key of text, exactly; -1 when none. Empty entries are skipped. With
+// select, the entry found becomes the selection.
+int QryFindListItem(HWND dialog, int controlId, LPCSTR text, BOOL isCombo, BOOL select);
+// Copies the entry at index of source (or with -2 every entry) to list 71 as it stands.
+void QryCopyListEntries(HWND dialog, int index, HWND source);
+// Moves each button of ids (in order, the first stays) so that its top-left corner
+// lies at the left edge of the button above and one pixel above its bottom edge.
+void QryStackArrowButtons(HWND dialog, const int* ids, int count);
+}
+
+// Adds the column at index of list 70 (or with -2 every column) to list 71: bare when
+// unique among the query's tables, else "table.column" of the picked table.
+void QryAddColumnEntries(HWND dialog, QryQueryFields& q, int index);
+void QryAddColumnEntries(HWND dialog, QueryDocument* doc, int index);

@@ -1,0 +1,431 @@
+// SELECT generation (see the header). Clause texts are built as strings and handed out
+// as blocks sized to what they hold, so that no name or value can overrun a block.
+#include "query/select_gen.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/global_array.h"
+#include "common/str_block.h"
+#include "platform/srvcaps/srvcaps.h"
+#include "platform/toolslib/toolslib.h"
+#include "query/conditions.h"
+#include "query/join_keys.h"
+#include "query/value_quoting.h"
+
+extern "C" void QryStatus(HWND window, int textId) __attribute__((weak));
+
+std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
+void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::string& table);
+
+namespace {
+
+const int kStatusBuilding = 80;  // "SQL wird aufgebaut"
+const int kStatusReady = 7;      // "Fertig!"
+
+HGLOBAL ToBlock(const std::string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
+  if (!block) return nullptr;
+  memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+  GlobalUnlock(block);
+  return block;
+}
+
+std::string FromBlock(HGLOBAL block) {
+  if (!block) return {};
+  const char* p = static_cast<const char*>(GlobalLock(block));
+  std::string s = p ? p : "";
+  GlobalUnlock(block);
+  return s;
+}
+
+template <class T>
+std::vector<T> Records(HGLOBAL array) {
+  std::vector<T> out;
+  if (!array) return out;
+  int n = HIWORD(QryArrayGetDims(array));
+  for (int i = 0; i < n; ++i) {
+    T* r = static_cast<T*>(QryArrayLock(array, i));
+    if (!r) continue;
+    out.push_back(*r);
+    QryArrayUnlock(array);
+  }
+  return out;
+}
+
+std::string Table(QryQueryFields* q, const char* table) { return QryQualifiedTable(*q, table); }
+
+std::string ExtendedText(HEXPRCTX context, HEXPR e) {
+  int n = XEVGETEXTENDEDTEXTLENGTH(context, e, XEV_EXT_SQL);
+  if (n < 0) return {};
+  std::string s(n + 1, '\0');
+  int got = XEVGETEXTENDEDTEXT(context, e, XEV_EXT_SQL, WORD(s.size()), s.data());
+  s.resize(got > 0 ? got : 0);
+  return s;
+}
+
+bool FormulaText(QryQueryFields* q, const std::string& name, std::string& out) {
+  std::string bare = name.substr(0, name.size() - 2);
+  HEXPR e = q->exprContext ? XEVHEXPFROMNAME(q->exprContext, bare.c_str()) : nullptr;
+  if (!e) return false;
+  out = "(" + ExtendedText(q->exprContext, e) + ")";
+  return true;
+}
+
+std::string Format(const char* format, std::initializer_list<std::string> args) {
+  // The capability formats hold only "%s"; each is filled in order.
+  std::string out;
+  auto arg = args.begin();
+  for (const char* p = format; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      if (arg != args.end()) out += *arg++;
+      ++p;
+    } else if (p[0] == '%' && p[1] == '%') {
+      out += '%';
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+// A number as SQL writes it: sign, digits, one decimal point, an exponent.
+bool IsNumberLiteral(std::string_view s) {
+  size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  s = s.substr(b, e - b + 1);
+  size_t i = 0, digits = 0;
+  if (s[i] == '+' || s[i] == '-') ++i;
+  while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  }
+  if (!digits) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exp = i;
+    while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == exp) return false;
+  }
+  return i == s.size();
+}
+
+// The text inside a wrapping format's quotes: quotes doubled so that the constant
+// stays one literal whatever was typed.
+std::string EscapeQuotes(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out;
+}
+
+const ToolsIntlInfo& IntlInfo() {
+  static ToolsIntlInfo info = [] {
+    ToolsIntlInfo i{};
+    ToolsGetIntlInfo(&i);
+    return i;
+  }();
+  return info;
+}
+
+}  // namespace
+
+bool QryIsFormulaName(const std::string& name) { return !name.empty() && name.back() == ')'; }
+
+std::string QryValueSqlText(int serverType, const std::string& value, int valueType, bool dateConstant) {
+  if (valueType == DBTYPE_VARCHAR || valueType == DBTYPE_CHAR) return QryQuotedValue(value);
+  if (valueType >= DBTYPE_DATE && valueType <= DBTYPE_DATETIME && dateConstant) {
+    int kind = valueType - DBTYPE_DATE + 1;  // 1 date, 2 time, 3 date and time
+    std::string text = value;
+    const ToolsIntlInfo& intl = IntlInfo();
+    ValueConvDesc desc{};
+    char out[256] = "";
+    desc.wKind = WORD(kind);
+    desc.lpszSource = value.c_str();
+    desc.lpszDest = out;
+    desc.wDestSize = sizeof out;
+    desc.wTimeFormat = intl.iTime;
+    desc.lpszTimeSep = intl.sTime;
+    desc.wTimeLeadZero = intl.iTLZero;
+    desc.lpszAM = intl.s1159;
+    desc.lpszPM = intl.s2359;
+    desc.wDateOrder = intl.iDate;
+    desc.wDayFirst = intl.iDate == 1;
+    if (ToolsParseDateTime(&desc)) {
+      desc.lpszOutPicture = SRVCAPQUERYSERVERSTR(serverType, kind);
+      desc.bFlags = (desc.bFlags & ~TCF_MODEMASK) | TCF_MODEPICTURE;
+      if (ToolsFormatDateTime(&desc)) text = out;
+    }
+    const char* wrap = SRVCAPQUERYSERVERSTR(serverType, kind == 1 ? 13 : kind == 2 ? 14 : 0);
+    return Format(*wrap ? wrap : "'%s'", {EscapeQuotes(text)});
+  }
+  // Numbers and values of unknown type stand as typed when they are numbers; anything
+  // else becomes a literal, so that a value can never add SQL of its own.
+  std::string bare = QryUnquotedValue(value);
+  if (IsNumberLiteral(bare)) return bare;
+  return QryQuotedValue(value);
+}
+
+void QryQualifyTable(QryQueryFields* q, LPSTR table) {
+  std::string t = QryQualifiedTable(*q, table);
+  memmove(table, t.c_str(), t.size() + 1);
+}
+
+std::string QryOuterTable(QryQueryFields* q) {
+  if (!SRVCAPQUERYSERVERBOOL(q->serverType, 38)) return {};
+  std::vector<JoinKeyRecord> joins = Records<JoinKeyRecord>(q->joinRecords);
+  for (const JoinKeyRecord& j : joins)
+    if (j.leftOuter) return j.leftTable;
+  for (const JoinKeyRecord& j : joins)
+    if (j.rightOuter) return j.rightTable;
+  return {};
+}
+
+int QryFormulaSqlText(QryQueryFields* q, HEXPRCTX context, LPCSTR formulaName, LPSTR buffer, int size) {
+  QryQueryFields local = *q;
+  local.exprContext = context;
+  std::string text;
+  if (!FormulaText(&local, formulaName, text) || size <= 0) return 0;
+  snprintf(buffer, size, "%s", text.c_str());
+  return int(text.size()) + 1;
+}
+
+int QryFormulaSqlLength(QryQueryFields* q, HEXPRCTX context, LPCSTR formulaName) {
+  QryQueryFields local = *q;
+  local.exprContext = context;
+  std::string text;
+  return FormulaText(&local, formulaName, text) ? int(text.size()) + 1 : 0;
+}
+
+HGLOBAL QryEffectiveSelectList(HWND window, QryQueryFields* q) {
+  HGLOBAL list;
+  if (q->selectedColumns) {
+    std::vector<std::string> cols = QryStrBlockStrings(q->selectedColumns);
+    list = QryStrBlockCreate();
+    for (const std::string& c : cols)
+      if (list) list = QryStrBlockAppend(list, c.c_str());
+  } else {
+    list = QryListAllColumns(window, *q);
+  }
+  if (!list) return nullptr;
+  std::vector<std::string> extra;
+  std::vector<std::string> sort = QryStrBlockStrings(q->sortList);
+  for (size_t i = 0; i < sort.size(); i += 2) extra.push_back(sort[i]);
+  for (const std::string& g : QryStrBlockStrings(q->groupColumns)) extra.push_back(g);
+  for (const std::string& name : extra) {
+    if (QryStrBlockContains(list, name.c_str())) continue;
+    list = QryStrBlockAppend(list, name.c_str());
+    if (!list) return nullptr;
+  }
+  return list;
+}
+
+HGLOBAL QryBuildSelectList(HWND window, QryQueryFields* q) {
+  std::string text = q->noDuplicates ? "SELECT DISTINCT " : "SELECT ALL ";
+  std::vector<std::string> names =
+      QryStrBlockStrings(q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr);
+  if (names.empty()) text += "*";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) text += ", ";
+    std::string item, missing;
+    if (QryIsFormulaName(names[i])) {
+      if (!FormulaText(q, names[i], item)) return nullptr;
+    } else if (!QryColumnReference(window, *q, names[i], item, missing)) {
+      QryReportMissingTable(window, *q, missing);
+      return nullptr;
+    }
+    text += item;
+  }
+  return ToBlock(text);
+}
+
+HGLOBAL QryBuildFrom(HWND window, QryQueryFields* q, BOOL ownerQualified) {
+  std::string text = " FROM ";
+  std::string outer = QryOuterTable(q);
+  bool outerWritten = false;
+  std::vector<std::string> tables = QryTableNames(*q);
+  for (size_t i = 0; i < tables.size(); ++i) {
+    if (i) text += ", ";
+    if (!outer.empty() && !outerWritten && lstrcmpi(tables[i].c_str(), outer.c_str()) == 0) {
+      text += " OUTER ";
+      outerWritten = true;
+    }
+    std::string owner, bare;
+    QrySplitUserTable(tables[i], owner, bare);
+    if (ownerQualified && owner.empty() && q->user && *q->user)
+      text += std::string(q->user) + "." + tables[i];
+    else
+      text += tables[i];
+  }
+  return ToBlock(text);
+}
+
+HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
+  std::string text = havingMode ? " HAVING " : " WHERE ";
+  std::vector<JoinKeyRecord> joins;
+  if (!havingMode) joins = Records<JoinKeyRecord>(q->joinRecords);
+  std::vector<QueryCondition> conds = Records<QueryCondition>(havingMode ? q->havingConditions : q->whereConditions);
+  std::vector<ConditionGroup> groups = Records<ConditionGroup>(havingMode ? q->havingGroups : q->whereGroups);
+
+  for (size_t i = 0; i < joins.size(); ++i) {
+    const JoinKeyRecord& j = joins[i];
+    std::string format = j.leftOuter    ? SRVCAPQUERYSERVERSTR(q->serverType, 9)
+                         : j.rightOuter ? SRVCAPQUERYSERVERSTR(q->serverType, 10)
+                                        : "%s.%s %s %s.%s";
+    const char* op = j.op;
+    if (strstr(j.op, "NOT")) {
+      format = "NOT " + format;
+      op = strlen(j.op) >= 4 ? j.op + 4 : "";
+    }
+    text += Format(format.c_str(), {Table(q, j.leftTable), j.leftColumn, op, Table(q, j.rightTable), j.rightColumn});
+    if (i + 1 < joins.size()) text += j.connector == 1 ? " OR " : " AND ";
+  }
+  bool wrap = !joins.empty() && !conds.empty();
+  if (wrap) text += std::string(q->joinConnector == 1 ? " OR " : " AND ") + "(";
+
+  for (size_t i = 0; i < conds.size(); ++i) {
+    QueryCondition c = conds[i];
+    bool isNull = QryIsNullOperator(c.op);
+    if (isNull) c.rightKind = QOPND_VALUE;
+    bool negated = strncmp(c.op, "NOT", 3) == 0 && strcmp(c.op, "NOT LIKE") != 0;
+    std::string op = negated ? std::string(c.op).substr(std::min<size_t>(4, strlen(c.op))) : c.op;
+    std::string open, close;
+    for (const ConditionGroup& g : groups) {
+      if (g.first == i) open += "(";
+      if (g.last == i) close += ")";
+    }
+    std::string connector = i + 1 < conds.size() ? (c.connector == 1 ? " OR " : " AND ") : "";
+
+    std::string leftTable, leftName;  // a column: both; a formula: the text in leftName
+    if (c.leftKind == QOPND_FORMULA) {
+      leftName = ExtendedText(q->exprContext, WordToHandle<HEXPR>(c.leftOperand));
+    } else {
+      leftTable = Table(q, c.leftTable);
+      leftName = QryCondText(c.leftOperand);
+    }
+    bool leftColumn = c.leftKind != QOPND_FORMULA;
+    std::string right;
+    if (c.rightKind == QOPND_COLUMN) {
+      std::string rt = Table(q, c.rightTable), rc = QryCondText(c.rightOperand);
+      if (leftColumn)
+        text += Format(negated ? "%s NOT %s.%s %s %s.%s%s%s" : "%s %s.%s %s %s.%s%s%s",
+                       {open, leftTable, leftName, op, rt, rc, close, connector});
+      else
+        text += Format(negated ? "%sNOT %s %s %s.%s%s%s" : "%s %s %s %s.%s%s%s",
+                       {open, leftName, op, rt, rc, close, connector});
+    } else if (c.rightKind == QOPND_VALUE) {
+      std::string value =
+          isNull ? "" : QryValueSqlText(q->serverType, QryCondText(c.rightOperand), c.valueType, c.dateConstant == 1);
+      if (leftColumn)
+        text += Format(negated ? "%sNOT %s.%s %s %s%s%s" : "%s%s.%s %s %s%s%s",
+                       {open, leftTable, leftName, op, value, close, connector});
+      else
+        text += Format(negated ? "%sNOT %s %s %s%s%s" : "%s%s %s %s%s%s", {open, leftName, op, value, close, connector});
+    } else {
+      if (leftColumn)
+        text += Format(negated ? "%sNOT %s.%s %s " : "%s%s.%s %s ", {open, leftTable, leftName, op});
+      else
+        text += Format(negated ? "%sNOT %s %s " : "%s%s %s ", {open, leftName, op});
+      std::string expr = ExtendedText(q->exprContext, WordToHandle<HEXPR>(c.rightOperand));
+      text += c.rightKind == QOPND_LIST ? "(" + expr + ")" : expr;
+      text += close + connector;
+    }
+  }
+  if (wrap) text += ")";
+  return ToBlock(text);
+}
+
+HGLOBAL QryBuildGroupBy(HWND window, QryQueryFields* q) {
+  std::string text = " GROUP BY ";
+  bool byPosition = SRVCAPQUERYSERVERBOOL(q->serverType, 29);
+  HGLOBAL effective = q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr;
+  for (const std::string& g : QryStrBlockStrings(q->groupColumns)) {
+    if (QryIsFormulaName(g)) {
+      std::string formula;
+      if (!byPosition && FormulaText(q, g, formula)) {
+        text += formula + ", ";
+      } else {
+        int pos = effective ? QryStrBlockIndex(effective, g.c_str()) : -1;
+        if (pos < 1) return nullptr;
+        text += std::to_string(pos) + ", ";
+      }
+      continue;
+    }
+    std::string table, column;
+    QrySplitTableColumn(g, table, column);
+    text += table.empty() ? g + ", " : Table(q, table.c_str()) + "." + column + ", ";
+  }
+  text.resize(text.size() - 2);
+  return ToBlock(text);
+}
+
+HGLOBAL QryBuildOrderBy(HWND window, QryQueryFields* q) {
+  std::vector<std::string> sort = QryStrBlockStrings(q->sortList);
+  if (sort.size() < 2) return nullptr;
+  std::string text = " ORDER BY ";
+  HGLOBAL effective = q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr;
+  bool haveTables = !QryTableNames(*q).empty();
+  for (size_t i = 0; i + 1 < sort.size(); i += 2) {
+    if (i) text += ", ";
+    const std::string& name = sort[i];
+    const std::string& dir = sort[i + 1];
+    if (QryIsFormulaName(name)) {
+      int pos = effective ? QryStrBlockIndex(effective, name.c_str()) : -1;
+      if (pos < 1) return nullptr;
+      text += std::to_string(pos) + " " + dir;
+      continue;
+    }
+    std::string table, column;
+    QrySplitTableColumn(name, table, column);
+    if (haveTables && !table.empty())
+      text += Table(q, table.c_str()) + "." + column + " " + dir;
+    else
+      text += name + " " + dir;
+  }
+  return ToBlock(text);
+}
+
+HGLOBAL QryBuildSelect(HWND window, QryQueryFields* q, BOOL withOrderBy, BOOL withWhere, BOOL withGroupBy) {
+  if (QryStatus) QryStatus(window, kStatusBuilding);
+  HGLOBAL result = nullptr;
+  HGLOBAL effective = QryEffectiveSelectList(window, q);
+  if (effective && q->effectiveSelectList) {
+    if (*q->effectiveSelectList) GlobalFree(*q->effectiveSelectList);
+    *q->effectiveSelectList = effective;
+  }
+  std::vector<HGLOBAL> clauses;
+  bool ok = effective && q->effectiveSelectList;
+  if (!q->effectiveSelectList && effective) GlobalFree(effective);
+  auto add = [&](HGLOBAL clause) {
+    if (!clause) ok = false;
+    else clauses.push_back(clause);
+  };
+  if (ok) add(QryBuildSelectList(window, q));
+  if (ok) add(QryBuildFrom(window, q, FALSE));
+  bool where = withWhere && (q->joinRecords || q->whereConditions);
+  bool groupBy = withGroupBy && q->groupColumns;
+  if (ok && where) add(QryBuildWhere(window, q, FALSE));
+  if (ok && groupBy) add(QryBuildGroupBy(window, q));
+  if (ok && groupBy && q->havingConditions) add(QryBuildWhere(window, q, TRUE));
+  if (ok && withOrderBy && q->sortList && QryStrBlockStrings(q->sortList).size() >= 2) add(QryBuildOrderBy(window, q));
+  if (ok) {
+    std::string all;
+    for (HGLOBAL c : clauses) all += FromBlock(c);
+    result = ToBlock(all);
+  }
+  for (HGLOBAL c : clauses) GlobalFree(c);
+  if (QryStatus) QryStatus(window, kStatusReady);
+  return result;
+}
+
+HGLOBAL QryBuildSelect(HWND window, QueryDocument* doc, BOOL withOrderBy, BOOL withWhere, BOOL withGroupBy) {
+  QryDocumentFields fields(doc);
+  return QryBuildSelect(window, &fields.fields(), withOrderBy, withWhere, withGroupBy);
+}
