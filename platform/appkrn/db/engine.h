@@ -95,6 +95,22 @@ class Statement {
   virtual int64_t Int(int col) = 0;
   virtual double Real(int col) = 0;
   virtual std::string_view Text(int col) = 0;
+  // The first n values of the current row at once (what the per-column calls give; an
+  // engine answers them without a call per value where it can).
+  virtual void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) {
+    for (int i = 0; i < n; ++i) {
+      kinds[i] = Kind(i);
+      ints[i] = 0;
+      reals[i] = 0;
+      texts[i] = {};
+      switch (kinds[i]) {
+        case ValueKind::Integer: ints[i] = Int(i); break;
+        case ValueKind::Real: reals[i] = Real(i); break;
+        case ValueKind::Text: texts[i] = Text(i); break;
+        default: break;
+      }
+    }
+  }
   virtual bool IsQuery() const = 0;
   // Plan lines of this statement (LF-separated).
   virtual bool Plan(std::string& out, DbError& err) = 0;

@@ -2,6 +2,7 @@
 #include "platform/appkrn/db/fast_numbers.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace appkrn::db {
@@ -57,17 +58,35 @@ bool Pack(bool negative, int exp, uint8_t* digits, int n, DbNumber& out) {
 }  // namespace
 
 void FastFromInt64(int64_t v, DbNumber& out) {
+  // Written straight into the form: an int64 has at most 10 base-100 digits, so it
+  // never rounds.
+  memset(&out, 0, sizeof out);
+  if (v == 0) {
+    out.len = 1;
+    out.data[0] = 0x80;
+    return;
+  }
   bool neg = v < 0;
   uint64_t u = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  uint8_t rev[12];
+  uint8_t rev[10];
   int n = 0;
   while (u) {
     rev[n++] = static_cast<uint8_t>(u % 100);
     u /= 100;
   }
-  uint8_t digits[12];
-  for (int i = 0; i < n; ++i) digits[i] = rev[n - 1 - i];
-  Pack(neg, n, digits, n, out);
+  int lowest = 0;  // trailing zero digits are not written
+  while (rev[lowest] == 0) ++lowest;
+  int written = n - lowest;
+  if (!neg) {
+    out.data[0] = static_cast<BYTE>(0xC0 + n);
+    for (int i = 0; i < written; ++i) out.data[1 + i] = static_cast<BYTE>(rev[n - 1 - i] + 1);
+    out.len = static_cast<BYTE>(1 + written);
+  } else {
+    out.data[0] = static_cast<BYTE>(0x3F - n);
+    for (int i = 0; i < written; ++i) out.data[1 + i] = static_cast<BYTE>(101 - rev[n - 1 - i]);
+    out.len = static_cast<BYTE>(1 + written);
+    if (written < kMaxDigits) out.data[out.len++] = 102;
+  }
 }
 
 bool FastFromDecimalText(std::string_view s, DbNumber& out) {
@@ -106,6 +125,33 @@ bool FastFromDecimalText(std::string_view s, DbNumber& out) {
 }
 
 bool FastFromDouble(double d, DbNumber& out) {
+  // Most doubles from a database are decimals of a few places (amounts, rates): when
+  // r / 10^k gives d back for an integer r below 10^14 and the fewest places k <= 6,
+  // "r with k places" is the shortest text that reads back as d (the rounding interval
+  // of d is narrower than 10^-(k+1) there), so it is what the general path would find.
+  static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  if (std::isfinite(d) && d > -1e14 && d < 1e14) {
+    for (int k = 0; k <= 6; ++k) {
+      double m = d * kPow10[k];
+      if (!(m > -1e14 && m < 1e14)) break;
+      double r = std::nearbyint(m);
+      if (r / kPow10[k] != d) continue;
+      auto v = static_cast<int64_t>(r);
+      bool neg = v < 0 || std::signbit(d);
+      uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      if (k % 2) u *= 10;  // whole base-100 places
+      int places = (k + 1) / 2;
+      uint8_t rev[12];
+      int n = 0;
+      while (u) {
+        rev[n++] = static_cast<uint8_t>(u % 100);
+        u /= 100;
+      }
+      uint8_t digits[12];
+      for (int i = 0; i < n; ++i) digits[i] = rev[n - 1 - i];
+      return Pack(neg && n > 0, n - places, digits, n, out);
+    }
+  }
   char buf[40];
   auto r = std::to_chars(buf, buf + sizeof buf, d);
   if (r.ec != std::errc()) return false;

@@ -137,6 +137,29 @@ class SqliteStatement : public Statement {
     int n = sqlite3_column_bytes(st_, col);
     return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
   }
+  void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) override {
+    for (int i = 0; i < n; ++i) {
+      ints[i] = 0;
+      reals[i] = 0;
+      texts[i] = {};
+      switch (sqlite3_column_type(st_, i)) {
+        case SQLITE_NULL: kinds[i] = ValueKind::Null; break;
+        case SQLITE_INTEGER:
+          kinds[i] = ValueKind::Integer;
+          ints[i] = sqlite3_column_int64(st_, i);
+          break;
+        case SQLITE_FLOAT:
+          kinds[i] = ValueKind::Real;
+          reals[i] = sqlite3_column_double(st_, i);
+          break;
+        default: {
+          kinds[i] = ValueKind::Text;
+          const unsigned char* p = sqlite3_column_text(st_, i);
+          if (p) texts[i] = std::string_view(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, i));
+        }
+      }
+    }
+  }
 
   bool Plan(std::string& out, DbError& err) override {
     sqlite3_stmt* ps = nullptr;

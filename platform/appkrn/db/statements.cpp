@@ -282,18 +282,7 @@ void StoreEngineRow(Cursor* c, Statement& st, int ncols) {
     vk.resize(ncols), vi.resize(ncols), vr.resize(ncols), vt.resize(ncols);
     k = vk.data(), in = vi.data(), re = vr.data(), tx = vt.data();
   }
-  for (int i = 0; i < ncols; ++i) {
-    k[i] = st.Kind(i);
-    in[i] = 0;
-    re[i] = 0;
-    tx[i] = {};
-    switch (k[i]) {
-      case ValueKind::Integer: in[i] = st.Int(i); break;
-      case ValueKind::Real: re[i] = st.Real(i); break;
-      case ValueKind::Text: tx[i] = st.Text(i); break;
-      default: break;
-    }
-  }
+  st.ReadRow(ncols, k, in, re, tx);
   StoreOutputs(c, ncols, k, in, re, tx);
 }
 

@@ -1,6 +1,7 @@
 // The fast encoders give the number library's bytes exactly, or leave the value to it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -55,6 +56,27 @@ TEST(FastNumbers, MatchTheLibrary) {
     ASSERT_EQ(Hex(a), Hex(b)) << d;
   }
   EXPECT_GT(fast, 10000);
+  // Doubles read from decimal texts of 0 to 8 places (amounts, rates), and the edges of
+  // the short path: signed zero, sums that are no short decimal, the largest magnitudes
+  // and the most places it takes.
+  std::vector<double> decimals = {-0.0, 0.1 + 0.2, 1.0 / 3, 99999999999999.9, 9999999999999.99, 1e14, -1e14 + 1,
+                                  123456.123456, 0.000001, 0.0000015, 1e-7, 5e-324, 1e300, 2.5, -2.675, 1e13 + 0.5,
+                                  4503599627370497.0, 0.29, 1.005, 1234567.891};
+  for (int i = 0; i < 40000; ++i) {
+    char b[64];
+    int places = static_cast<int>(rng() % 9);
+    long long whole = static_cast<long long>(rng() % (i % 2 ? 100000ULL : 100000000000000ULL));
+    long long frac = places ? static_cast<long long>(rng() % 100000000ULL) % static_cast<long long>(std::pow(10, places)) : 0;
+    snprintf(b, sizeof b, "%s%lld.%0*lld", rng() % 2 ? "-" : "", whole, places, frac);
+    decimals.push_back(strtod(b, nullptr));
+  }
+  for (double d : decimals) {
+    DbNumber a{}, b{};
+    bool library = NumFromDouble(d, &a);
+    if (!FastFromDouble(d, b)) continue;  // left to the library
+    ASSERT_TRUE(library) << d;
+    ASSERT_EQ(Hex(a), Hex(b)) << std::hexfloat << d;
+  }
   // Date numbers: the day plus the fraction of the time of day.
   for (int i = 0; i < 20000; ++i) {
     int y = 1900 + static_cast<int>(rng() % 8000), mo = 1 + static_cast<int>(rng() % 12),
