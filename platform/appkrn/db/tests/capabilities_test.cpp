@@ -47,8 +47,10 @@ TEST_P(Capabilities, JoinAndConstantFormatsRun) {
   int st = GetParam();
   ASSERT_TRUE(SRVCAPQUERYSERVERBOOL(st, 1));  // outer joins offered
   char left[128], right[128];
-  snprintf(left, sizeof left, SRVCAPQUERYSERVERSTR(st, 9), "DEPT", "DEPTNO", "=", "EMP", "DEPTNO");
-  snprintf(right, sizeof right, SRVCAPQUERYSERVERSTR(st, 10), "EMP", "DEPTNO", "=", "DEPT", "DEPTNO");
+  // String 9 serves a join whose left table is the optional side, string 10 one whose right
+  // table is: either way EMP is optional here and every department is kept.
+  snprintf(left, sizeof left, SRVCAPQUERYSERVERSTR(st, 9), "EMP", "DEPTNO", "=", "DEPT", "DEPTNO");
+  snprintf(right, sizeof right, SRVCAPQUERYSERVERSTR(st, 10), "DEPT", "DEPTNO", "=", "EMP", "DEPTNO");
   V want = {"Empty|NULL", "Sales|Ada", "Sales|Bert", "Stock|Cleo"};
   EXPECT_EQ(Rows(std::string("SELECT ALL DEPT.NAME, EMP.NAME FROM DEPT, EMP WHERE ") + left + " ORDER BY 1, 2"), want);
   EXPECT_EQ(Rows(std::string("SELECT ALL DEPT.NAME, EMP.NAME FROM EMP, DEPT WHERE ") + right + " ORDER BY 1, 2"), want);
