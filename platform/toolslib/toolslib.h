@@ -29,6 +29,7 @@
 
 #include "platform/numlib/numlib.h"
 #include "platform/win/win_gdi.h"
+#include "platform/win/win_kernel.h"
 #include "platform/win/win_types.h"
 
 // ---- International settings ----
@@ -411,6 +412,29 @@ struct ToolsWizardRecord {
 };
 // Runs the pages; TRUE when the wizard was completed (wCompletion nonzero).
 BOOL ToolsRunWizard(ToolsWizardRecord* wizard);
+
+// ---- File dialogs ----
+// The file dialogs for one kind of file: `filter` is its pattern ("*.JRP"), `typeText`
+// names the kind ("Report"); the list offers "<typeText> (<pattern>)" and all files.
+// The chosen full path (at most 127 characters) is written to `name` (128 bytes) and to
+// the OFSTRUCT. The reserved arguments take the callers' 0 and -1 and change nothing;
+// the help file and context are kept for a help button the dialogs do not show.
+//
+// Open: the file must exist; `name` gives the name first offered. It is opened for
+// reading into *handle (HFILE_ERROR otherwise). 1 when chosen and opened, 0 when
+// cancelled or the file could not be opened (an error box says which).
+int ToolsOpenFileDlg(HWND owner, OFSTRUCT* of, HFILE* handle, LPCSTR typeText, LPSTR name,
+                     LPCSTR filter, int reserved1, int reserved2, LPCSTR emptyText,
+                     LPCSTR helpFile, int reserved3, DWORD helpContext);
+// The same with a caption for the dialog (nullptr or "" keeps "Open").
+int ToolsOpenFileDlgEx(HWND owner, OFSTRUCT* of, HFILE* handle, LPCSTR typeText, LPSTR name,
+                       LPCSTR filter, int reserved1, int reserved2, LPCSTR emptyText,
+                       LPCSTR helpFile, int reserved3, DWORD helpContext, LPCSTR caption);
+// Save: the folder and name first offered come from the OFSTRUCT when it holds a path;
+// the pattern's extension is added to a name typed without one; an existing file is
+// replaced only after the user agrees. Nothing is created. 1 when chosen, 0 when cancelled.
+int ToolsSaveFileDlg(HWND owner, OFSTRUCT* of, LPSTR name, LPCSTR filter, LPCSTR typeText,
+                     LPCSTR helpFile, int reserved, DWORD helpContext);
 
 // ---- Version ----
 // The product version text ("1.0"); every module carries the product's version.
