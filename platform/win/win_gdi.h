@@ -846,6 +846,7 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage);
 int SetDIBitsToDevice(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc,
                       UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);

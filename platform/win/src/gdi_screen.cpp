@@ -8,11 +8,17 @@
 // when the window (or the ancestor concerned) has WS_CLIPSIBLINGS, and its own
 // children when it has WS_CLIPCHILDREN. BeginPaint narrows it to the update
 // rectangle, so nothing the application selects as a clip paints outside it. A
-// child of a CS_PARENTDC class gets its parent's visible region instead. Classes
-// with CS_OWNDC or CS_CLASSDC still get a fresh DC from every GetDC.
+// child of a CS_PARENTDC class gets its parent's visible region instead.
+//
+// A CS_OWNDC window (or every window of a CS_CLASSDC class) is handed the same
+// client DC by each GetDC/BeginPaint: its selected objects, colours and mapping
+// mode stay between calls; only its origin and visible region are set anew for the
+// window asking. ReleaseDC leaves it; USER frees it with the window or the class.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/win/src/gdi_internal.h"
@@ -79,14 +85,33 @@ Region VisibleRegion(HWND hwnd, bool client, bool clipChildren = true) {
   return r;
 }
 
-static HDC NewWindowDc(HWND hwnd, bool client) {
-  if (hwnd && !IsWindow(hwnd)) return nullptr;
-  auto* dc = new Dc;
-  dc->kind = DcKind::Display;
+using ClassKey = std::pair<ATOM, WORD>;  // class atom and module: one class
+
+struct KeptDcs {
+  std::map<HWND, HDC> own;
+  std::map<ClassKey, HDC> shared;
+};
+static KeptDcs& Kept() {
+  static KeptDcs k;
+  return k;
+}
+
+static bool IsKeptDc(HDC hdc) {
+  for (auto& [w, h] : Kept().own)
+    if (h == hdc) return true;
+  for (auto& [c, h] : Kept().shared)
+    if (h == hdc) return true;
+  return false;
+}
+
+// Places a window DC on the window: origin and visible region, from its position now.
+static void AimWindowDc(Dc* dc, HWND hwnd, bool client) {
   Pixels& scr = Screen();
   dc->target = &scr;
   dc->hwnd = hwnd;
-  dc->windowDc = true;
+  dc->originX = dc->originY = 0;
+  dc->hasVis = false;
+  dc->vis = Region();
   if (hwnd && hwnd != GetDesktopWindow()) {
     Box b = client ? ClientBox(hwnd) : WindowBox(hwnd);
     dc->originX = b.left, dc->originY = b.top;
@@ -98,6 +123,60 @@ static HDC NewWindowDc(HWND hwnd, bool client) {
   }
   dc->dev.width = scr.width, dc->dev.height = scr.height;
   dc->dev.physWidth = scr.width, dc->dev.physHeight = scr.height;
+}
+
+static HDC NewWindowDc(HWND hwnd, bool client);
+
+// The window's own or class DC, made on first use; null when its class has neither.
+static HDC KeptWindowDc(HWND hwnd) {
+  if (!hwnd || hwnd == GetDesktopWindow()) return nullptr;
+  WORD style = GetClassWord(hwnd, GCW_STYLE);
+  HDC* slot = nullptr;
+  if (style & CS_OWNDC) slot = &Kept().own[hwnd];
+  else if (style & CS_CLASSDC) slot = &Kept().shared[{GetClassWord(hwnd, GCW_ATOM), GetClassWord(hwnd, GCW_HMODULE)}];
+  if (!slot) return nullptr;
+  if (!*slot || !GetDc(*slot)) {
+    *slot = NewWindowDc(hwnd, true);
+    return *slot;
+  }
+  AimWindowDc(GetDc(*slot), hwnd, true);
+  return *slot;
+}
+
+static void FreeKeptDc(HDC hdc) {
+  if (GetDc(hdc)) RemoveDc(hdc);
+}
+
+void FreeOwnWindowDc(HWND hwnd) {
+  auto& own = Kept().own;
+  if (auto it = own.find(hwnd); it != own.end()) {
+    FreeKeptDc(it->second);
+    own.erase(it);
+  }
+  // A class DC last aimed at this window is left pointing at nothing.
+  for (auto& [c, h] : Kept().shared)
+    if (Dc* dc = GetDc(h); dc && dc->hwnd == hwnd) dc->hwnd = nullptr, dc->hasVis = true, dc->vis = Region();
+}
+
+void FreeClassDc(ATOM atom, HINSTANCE module) {
+  auto& shared = Kept().shared;
+  WORD m = HandleToWord(module);
+  for (auto it = shared.begin(); it != shared.end();) {
+    if (it->first.first == atom && (!module || it->first.second == m)) {
+      FreeKeptDc(it->second);
+      it = shared.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+static HDC NewWindowDc(HWND hwnd, bool client) {
+  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  auto* dc = new Dc;
+  dc->kind = DcKind::Display;
+  dc->windowDc = true;
+  AimWindowDc(dc, hwnd, client);
   InitDcState(*dc);
   return AddDc(dc);
 }
@@ -130,12 +209,17 @@ using namespace win::gdi;
 
 extern "C" {
 
-HDC GetDC(HWND hwnd) { return NewWindowDc(hwnd, true); }
+HDC GetDC(HWND hwnd) {
+  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  if (HDC kept = KeptWindowDc(hwnd)) return kept;
+  return NewWindowDc(hwnd, true);
+}
 HDC GetWindowDC(HWND hwnd) { return NewWindowDc(hwnd, false); }
 
 int ReleaseDC(HWND, HDC hdc) {
   Dc* dc = GetDc(hdc);
   if (!dc || !dc->windowDc) return 0;
+  if (IsKeptDc(hdc)) return 1;
   RemoveDc(hdc);
   return 1;
 }
@@ -152,7 +236,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   RECT update{};
   bool erase = false;
   bool pending = win::detail::TakeUpdateRegion(hwnd, &update, &erase);
-  HDC hdc = NewWindowDc(hwnd, true);
+  HDC hdc = GetDC(hwnd);
   Dc* dc = GetDc(hdc);
   if (!dc) return nullptr;
   if (!pending) SetRectEmpty(&update);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/win/src/user_internal.h"
+#include "platform/win/src/user_outside_calls.h"
 
 namespace win::detail {
 
@@ -127,6 +128,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance) {
     if (!c->global && c->hInstance != hInstance) continue;
     if (c->global && c->hInstance != hInstance && hInstance) continue;
     if (c->windows > 0) return FALSE;
+    if (win::gdi::FreeClassDc) win::gdi::FreeClassDc(c->atom, c->hInstance);
     s.classes.erase(it);
     return TRUE;
   }

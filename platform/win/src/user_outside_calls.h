@@ -20,3 +20,9 @@ BOOL DeleteMetaFile(HMETAFILE mf) __attribute__((weak));
 HMENU LoadMenu(HINSTANCE instance, LPCSTR name) __attribute__((weak));
 BOOL DestroyMenu(HMENU menu) __attribute__((weak));
 }
+
+// GDI's own and class DCs (CS_OWNDC, CS_CLASSDC) go with their window and class.
+namespace win::gdi {
+void FreeOwnWindowDc(HWND hwnd) __attribute__((weak));
+void FreeClassDc(ATOM atom, HINSTANCE module) __attribute__((weak));
+}  // namespace win::gdi

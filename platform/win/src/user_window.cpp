@@ -234,6 +234,7 @@ static void FinalDestroy(HWND hwnd) {
   UserState& s = State();
   if (s.lastClickWindow == hwnd) s.lastClickWindow = nullptr;
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+  if (win::gdi::FreeOwnWindowDc) win::gdi::FreeOwnWindowDc(hwnd);
   w = GetWindowPtr(hwnd);
   if (!w) return;
   if (s.focus == hwnd) s.focus = nullptr;

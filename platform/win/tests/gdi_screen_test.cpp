@@ -1,5 +1,5 @@
 // The screen and window DCs: painting through BeginPaint with erase, clipping of
-// children, siblings and overlapping windows, scrolling, screenshots.
+// children, siblings and overlapping windows, scrolling, screenshots, own and class DCs.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -178,3 +178,74 @@ TEST_F(GdiScreen, ScreenshotsOfTheScreenAndOfAWindow) {
 }
 
 }  // namespace
+
+// Own and class DCs keep their state between GetDC/BeginPaint calls and go with their
+// window or class; a plain class gets a fresh DC each time.
+HWND MakeOfClass(const char* cls, int x, int y) {
+  return CreateWindow(cls, "", WS_POPUP | WS_VISIBLE, x, y, 40, 40, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST_F(GdiScreen, OwnDcKeepsItsStateAndGoesWithTheWindow) {
+  WNDCLASS wc{};
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "GdiScreenOwnDc";
+  RegisterClass(&wc);
+  HWND a = MakeOfClass("GdiScreenOwnDc", 300, 600);
+  HWND b = MakeOfClass("GdiScreenOwnDc", 360, 600);
+  HDC dc = GetDC(a);
+  SetMapMode(dc, MM_LOMETRIC);
+  SetTextColor(dc, kRed);
+  HGDIOBJ black = GetStockObject(BLACK_BRUSH);
+  SelectObject(dc, black);
+  EXPECT_EQ(ReleaseDC(a, dc), 1);
+  EXPECT_FALSE(DeleteDC(dc));
+  EXPECT_EQ(GetDC(a), dc);
+  EXPECT_EQ(GetMapMode(dc), MM_LOMETRIC);
+  EXPECT_EQ(GetTextColor(dc), kRed);
+  EXPECT_EQ(SelectObject(dc, black), black);
+  SetMapMode(dc, MM_TEXT);
+  ReleaseDC(a, dc);
+  EXPECT_NE(GetDC(b), dc);  // each window its own
+
+  // BeginPaint hands out the same DC, placed where the window is now.
+  MoveWindow(a, 420, 600, 40, 40, FALSE);
+  InvalidateRect(a, nullptr, FALSE);
+  PAINTSTRUCT ps;
+  EXPECT_EQ(BeginPaint(a, &ps), dc);
+  RECT r{0, 0, 40, 40};
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EndPaint(a, &ps);
+  EXPECT_EQ(ScreenPixel(425, 605), 0u);
+  EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+
+  DestroyWindow(a);
+  EXPECT_EQ(GetMapMode(dc), 0);  // freed with its window
+  DestroyWindow(b);
+}
+
+TEST_F(GdiScreen, ClassDcIsSharedAndGoesWithTheClass) {
+  WNDCLASS wc{};
+  wc.style = CS_CLASSDC;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "GdiScreenClassDc";
+  RegisterClass(&wc);
+  HWND a = MakeOfClass("GdiScreenClassDc", 300, 700);
+  HWND b = MakeOfClass("GdiScreenClassDc", 360, 700);
+  HDC dc = GetDC(a);
+  SetBkColor(dc, kGreen);
+  ReleaseDC(a, dc);
+  EXPECT_EQ(GetDC(b), dc);
+  EXPECT_EQ(GetBkColor(dc), kGreen);
+  EXPECT_EQ(WindowFromDC(dc), b);
+  RECT r{0, 0, 40, 40};
+  FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(b, dc);
+  EXPECT_EQ(ScreenPixel(365, 705), 0u);  // drawn on b, where it was aimed
+  EXPECT_NE(ScreenPixel(305, 705), 0u);
+  DestroyWindow(a);
+  DestroyWindow(b);
+  EXPECT_EQ(GetBkColor(dc), kGreen);  // the class still holds it
+  EXPECT_TRUE(UnregisterClass("GdiScreenClassDc", nullptr));
+  EXPECT_EQ(GetMapMode(dc), 0);
+}
