@@ -54,6 +54,7 @@ struct State {
   Printer printer;
   bool isDefault = true;
   DEVMODE mode{};
+  BYTE modeDriverExtra[512]{};  // ExtDeviceMode copies the driver's extra bytes behind mode
   bool haveMode = false;
 };
 

@@ -399,7 +399,7 @@ TEST_P(Api, ErrorBoxesWithoutAFrame) {
   DBSERRORTOGGLE(1);
   EXPECT_FALSE(DBSCOMPILE(nullptr, a_, "SELECT * FROM NOSUCH", 0));
   ASSERT_EQ(automation::MessageBoxesShown().size(), 1u);
-  const automation::ShownMessageBox& box = automation::MessageBoxesShown()[0];
+  const automation::ShownMessageBox box = automation::MessageBoxesShown()[0];  // a copy: the list grows below
   EXPECT_EQ(box.caption, "Datenbankfehler");
   EXPECT_NE(box.text.find("(601)"), std::string::npos) << box.text;
   std::string upper = box.text;
