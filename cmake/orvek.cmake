@@ -63,3 +63,18 @@ function(orvek_sources var)
   endforeach()
   set(${var} ${all} PARENT_SCOPE)
 endfunction()
+
+# orvek_fuzz_target(<name> <source> LINK <libs>...) builds a libFuzzer target into
+# build/fuzz/, with clang only (gcc has no libFuzzer).
+function(orvek_fuzz_target name source)
+  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  add_executable(${name} ${source})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address ${ORVEK_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_libraries(${name} PRIVATE ${A_LINK})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+endfunction()
