@@ -69,7 +69,7 @@ HWND FirstBuild(HWND window, WORD executeHow) {
   if (doc->autoExecute && doc->complete) {
     SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, executeHow));
   } else {
-    if (QryExecute) QryExecute(window, doc, FALSE);
+    if (QryExecute) QryExecute(window, doc, FALSE, 2, 0);
     if (FirstError(window, doc) == DBERR_NOTFOUND) {
       SendMessage(window, KDM_CLOSE, 0, 0);
       return nullptr;
@@ -287,7 +287,7 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
     } else if (doc) {
       if (doc->autoExecute) create->style &= ~WS_MINIMIZE;
       window = QryCreateWindow(mdiClient, doc, create, nullptr, FALSE);
-      if (window && !doc->autoExecute && QrySetOutOfDateIndicator) QrySetOutOfDateIndicator(window, doc, TRUE);
+      if (window && !doc->autoExecute && QrySetStaleIndicator) QrySetStaleIndicator(window, doc, TRUE);
     }
   } else if (mode == KRNCREATEDOC_OPEN) {
     if (QueryDocument* doc = QryAllocDocument()) {
@@ -330,8 +330,8 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
       } else if (doc) {
         if (doc->autoExecute) create->style &= ~WS_MINIMIZE;
         window = QryCreateWindow(mdiClient, doc, create, nullptr, FALSE);
-        if (window && !doc->autoExecute && QrySetOutOfDateIndicator)
-          QrySetOutOfDateIndicator(window, doc, TRUE);
+        if (window && !doc->autoExecute && QrySetStaleIndicator)
+          QrySetStaleIndicator(window, doc, TRUE);
       }
       doc = window ? QryDocumentOf(window) : nullptr;  // a failed creation freed it
       if (doc) doc->embedded = 1;
