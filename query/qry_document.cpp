@@ -131,7 +131,7 @@ void QryFreeDocument(HWND window, QueryDocument* doc) {
   if (doc->connectionCursor) DBSDISCONNECT(doc->connectionCursor);
   if (HTBLCOLARRAY columns = doc->resultColumns) DBTLDUMPCOLUMNARRAY(columns);
   if (doc->longCells && TBLLONGFINISH) TBLLONGFINISH(doc->longCells);
-  if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(doc->search);
+  if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(WordToHandle<HGLOBAL>(doc->search));
   FreeGlobal(doc->description);
   FreeGlobal(doc->columnTitles);
   FreeGlobal(doc->effectiveSelectList);
@@ -175,7 +175,7 @@ HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create
       QryStatus(mdiClient, IDS_QRY_READY);
       doc->window = window;
       // A host without the table's search support gives windows without searching.
-      doc->search = TBLSEARCHINIT ? TBLSEARCHINIT() : 0;
+      doc->search = TBLSEARCHINIT ? HandleToWord(TBLSEARCHINIT()) : 0;
       if (TBLSEARCHINIT && !doc->search) {
         // The window goes, but the record is freed once, below.
         SetWindowWord(window, QRY_WW_RECORD, 0);
