@@ -110,7 +110,8 @@ LRESULT QryAskToSave(HWND window, QueryDocument* doc) {
         }
       }
     }
-    if (IsWindow(window) && doc->modified) answer = IDCANCEL;
+    // A save that did not happen keeps the window; No closes without saving.
+    if (answer == IDYES && IsWindow(window) && doc->modified) answer = IDCANCEL;
   }
   return answer != IDCANCEL;
 }

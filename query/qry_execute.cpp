@@ -169,7 +169,7 @@ void QryStopFetch(HWND window, QueryDocument* doc, BOOL tellTable) {
   doc->fetchRunning = 0;
   if (doc->active) {
     QryHideIndicators(window, STATIND_BACKFETCH);
-    QryRowDisplay(window, 2, std::max<LONG>(0, doc->rowCount), 0);
+    QryRowDisplay(window, 2, std::max<LONG>(0, doc->rowCount), std::max<LONG>(0, doc->rowCount));
   }
 }
 
@@ -690,6 +690,8 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
       GetClientRect(window, &rc);
       MoveWindow(table, 0, 0, rc.right, rc.bottom, TRUE);
     }
+    // The keys the window had go to its new table.
+    if (GetFocus() == window) SetFocus(table);
   }
   SetCursor(cursor);
   return result;

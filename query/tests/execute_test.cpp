@@ -156,10 +156,16 @@ TEST_F(ExecuteTest, CountingCapsTheRowsAndNamesTheRealCount) {
 }
 
 TEST_F(ExecuteTest, TheTableAsksForTheCountOnlyWhenTheEndIsWanted) {
+  qryModule.prefs.backgroundFetch = 1;
   HWND window = Query({"CUSTOMERS", "PRODUCTS"});
   HWND table = Table(window);
   UpdateWindow(table);
-  EXPECT_EQ(Doc(window)->rowCount, HeldRows(table) - 1) << "painting did not count the rows";
+  for (int i = 0; i < 3; ++i) {
+    au::AdvanceClock(750);
+    au::RunUntilIdle();
+  }
+  EXPECT_EQ(Doc(window)->timerRunning, 1);
+  EXPECT_EQ(Doc(window)->rowCount, HeldRows(table)) << "painting and the fetch did not count the rows";
   SetFocus(table);
   SendMessage(table, TBLM_SETCURROW, 0, 0);
   SendMessage(table, WM_KEYDOWN, VK_CONTROL, 0);
@@ -168,8 +174,15 @@ TEST_F(ExecuteTest, TheTableAsksForTheCountOnlyWhenTheEndIsWanted) {
   au::KeyUp(VK_CONTROL);
   au::RunUntilIdle();
   EXPECT_EQ(Doc(window)->rowCount, QRY_ROWLIMIT);
+  EXPECT_EQ(Doc(window)->timerRunning, 0) << "counting stopped the background fetch";
   EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), QRY_LASTROW) << "Ctrl+End goes to the last row shown";
   EXPECT_FALSE(Cell(table, QRY_LASTROW, 1).empty());
+  au::PressKey(VK_UP);
+  au::RunUntilIdle();
+  EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), QRY_LASTROW - 1);
+  // The row display names the row in the status bar, counted from 1.
+  ASSERT_FALSE(Kernel().status.empty());
+  EXPECT_EQ(Kernel().status.back().operation, STAT_VALUES);
 }
 
 TEST_F(ExecuteTest, BackgroundFetchReadsFiveRowsATickUntilTheEndTheLimitOrTheCap) {

@@ -97,9 +97,12 @@ bool FetchRow(Table& t, LONG row) {
   t.fetching = saved;
   if (!IsWindow(t.hwnd)) return false;
   if (ok) {
+    bool grows = t.lastRow < 0 && t.counted < 0 && row >= static_cast<LONG>(t.rows.size());
     Row& r = RowSlot(t, row);
     r.flags |= ROW_FILLED;
     EnsureCells(t, r);
+    // Without a count the scroll range follows the rows fetched.
+    if (grows) UpdateScrollBars(t);
     return true;
   }
   if (!ok && t.lastRow < 0 && (t.counted < 0 || row < t.counted)) {
