@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
 #include "query/qry_execute.h"
 #include "query/qry_fetch.h"
+#include "query/conditions.h"
 #include "query/qry_resource.h"
 #include "query/tests/qry_fixture.h"
 
@@ -47,6 +49,9 @@ class ExecuteTest : public QueryModule {
     MoveWindow(window, 0, 0, 500, 300, TRUE);
     ShowWindow(window, SW_SHOW);
     QueryDocument* doc = QryDocumentOf(window);
+    WORD serverType = 0;
+    DBSGETINFO(window, doc->connectionCursor, DBINFO_SERVERTYPE, &serverType, 0, 0);
+    doc->serverType = serverType;
     doc->tables = Block(tables);
     doc->complete = 1;
     if (execute) SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
@@ -397,6 +402,68 @@ TEST_F(ExecuteTest, KernelMessagesAroundAResult) {
   // Closing frees the long values and the table with the window.
   SendMessage(window, KDM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ExecuteTest, BuiltWithoutFetchingTheTableShowsTheColumnsAndNoRows) {
+  HWND window = Query({"EMPLOYEES"}, false);
+  QueryDocument* doc = Doc(window);
+  ASSERT_TRUE(QryExecute(window, doc, FALSE, 2, 0));
+  HWND table = Table(window);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0), 8);
+  EXPECT_EQ(doc->rowsAttached, 0);
+  EXPECT_EQ(doc->stateBits & QRY_STATE_EXECUTED, 0);
+  UpdateWindow(table);
+  EXPECT_EQ(HeldRows(table), 0) << "no fetch slot is attached";
+}
+
+TEST_F(ExecuteTest, ActivationExecutesAnOutOfDateQueryOnlyWhenItExecutesAutomatically) {
+  struct Case {
+    WORD autoExecute;
+    bool executes;
+  } cases[] = {{1, true}, {0, false}};
+  for (const Case& c : cases) {
+    HWND window = Query({"DEPARTMENTS"}, false);
+    QueryDocument* doc = Doc(window);
+    doc->autoExecute = c.autoExecute;
+    doc->resultOutOfDate = 1;
+    SendMessage(window, WM_MDIACTIVATE, TRUE, MAKELPARAM(HandleToWord(window), 0));
+    EXPECT_EQ(doc->active, 1);
+    EXPECT_EQ(Table(window) != nullptr, c.executes) << c.autoExecute;
+    EXPECT_EQ(doc->resultOutOfDate, c.executes ? 0 : 1);
+    SendMessage(window, WM_MDIACTIVATE, FALSE, MAKELPARAM(0, HandleToWord(window)));
+    EXPECT_EQ(doc->active, 0);
+    SendMessage(window, KDM_CLOSE, 0, 0);
+  }
+}
+
+TEST_F(ExecuteTest, AGroupFunctionInAConditionNeedsGroupColumnsToExecute) {
+  HWND window = Query({"EMPLOYEES"});
+  QueryDocument* doc = Doc(window);
+  ASSERT_NE(doc->exprContext, nullptr) << "made by the first describe";
+  EXPRERROR error = {};
+  HEXPR total = XEVPARSESTRING(doc->exprContext, "SUM(SALARY)", "Total", &error, nullptr);
+  ASSERT_NE(total, nullptr) << error.message;
+  HGLOBAL list = QryArrayCreate(MAKELONG(1, sizeof(QueryCondition)));
+  auto* c = static_cast<QueryCondition*>(QryArrayLock(list, 0));
+  c->leftKind = QOPND_FORMULA;
+  c->leftOperand = HandleToWord(total);
+  c->rightKind = QOPND_VALUE;
+  c->rightOperand = QryCondTextCreate("1000");
+  strcpy(c->op, ">");
+  QryArrayUnlock(list);
+  doc->whereConditions = list;
+  QryQueryChanged(window, doc);
+  EXPECT_EQ(doc->complete, 0);
+  HMENU menu = LoadMenu(qryModule.instance, "QUERYMENU");
+  SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  EXPECT_TRUE(GetMenuState(menu, IDM_QRY_EXECUTE, MF_BYCOMMAND) & MF_GRAYED);
+  doc->groupColumns = Block({"EMPLOYEES.DEPTNO"});
+  QryQueryChanged(window, doc);
+  EXPECT_EQ(doc->complete, 1);
+  SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  EXPECT_FALSE(GetMenuState(menu, IDM_QRY_EXECUTE, MF_BYCOMMAND) & MF_GRAYED);
+  DestroyMenu(menu);
 }
 
 }  // namespace
