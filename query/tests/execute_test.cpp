@@ -466,4 +466,25 @@ TEST_F(ExecuteTest, AGroupFunctionInAConditionNeedsGroupColumnsToExecute) {
   DestroyMenu(menu);
 }
 
+TEST_F(ExecuteTest, ExecutingAgainAndClosingLeaveNoBlocksBehind) {
+  qryModule.prefs.backgroundFetch = 1;
+  // The first query makes what the module keeps for good (the describe cache of the
+  // driver, the table classes' state).
+  SendMessage(Query({"CUSTOMERS"}), KDM_CLOSE, 0, 0);
+  int globals = LiveGlobalBlocks(), locals = LiveLocalBlocks();
+  HWND window = Query({"CUSTOMERS", "DEPARTMENTS"});
+  au::AdvanceClock(750);
+  au::RunUntilIdle();
+  QryLongCellRecord cell = {};
+  cell.column = 6;
+  cell.row = 4;
+  SendMessage(Table(window), TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&cell));
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
+  SendMessage(window, KDM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_EQ(LiveGlobalBlocks(), globals);
+  EXPECT_EQ(LiveLocalBlocks(), locals);
+}
+
 }  // namespace
