@@ -171,6 +171,9 @@ TEST_F(ExecuteTest, TheTableAsksForTheCountOnlyWhenTheEndIsWanted) {
   }
   EXPECT_EQ(Doc(window)->timerRunning, 1);
   EXPECT_EQ(Doc(window)->rowCount, HeldRows(table)) << "painting and the fetch did not count the rows";
+  int low = 0, high = 0;
+  GetScrollRange(table, SB_VERT, &low, &high);
+  EXPECT_GT(high, 0) << "the scroll range follows the rows fetched";
   SetFocus(table);
   SendMessage(table, TBLM_SETCURROW, 0, 0);
   SendMessage(table, WM_KEYDOWN, VK_CONTROL, 0);
