@@ -490,4 +490,34 @@ TEST_F(ExecuteTest, ExecutingAgainAndClosingLeaveNoBlocksBehind) {
   EXPECT_EQ(LiveLocalBlocks(), locals);
 }
 
+TEST_F(ExecuteTest, TheAcceleratorsReachTheWindowsCommands) {
+  HWND window = Query({"EMPLOYEES"});
+  QueryDocument* doc = Doc(window);
+  HACCEL accel = LoadAccelerators(qryModule.instance, "QueryAccel");
+  ASSERT_NE(accel, nullptr);
+  auto press = [&](UINT vk, bool ctrl) {
+    if (ctrl) {
+      au::KeyDown(VK_CONTROL);
+      au::RunUntilIdle();  // the key state follows the keys read
+    }
+    MSG msg = {};
+    msg.hwnd = Table(window);
+    msg.message = WM_KEYDOWN;
+    msg.wParam = vk;
+    BOOL translated = TranslateAccelerator(window, accel, &msg);
+    if (ctrl) {
+      au::KeyUp(VK_CONTROL);
+      au::RunUntilIdle();
+    }
+    return translated;
+  };
+  EXPECT_TRUE(press(VK_F4, false));
+  EXPECT_EQ(doc->formView, 1) << "F4: form view";
+  EXPECT_TRUE(press(VK_F3, false));
+  EXPECT_EQ(doc->formView, 0) << "F3: table view";
+  doc->resultOutOfDate = 1;
+  EXPECT_TRUE(press('A', true));
+  EXPECT_EQ(doc->resultOutOfDate, 0) << "Ctrl+A: executed again";
+}
+
 }  // namespace
