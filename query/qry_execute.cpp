@@ -135,7 +135,7 @@ const QryLongServices& QryLongCellServices() {
     find(s.finish, "TBLLONGFINISH");
     find(s.tableNotify, "TBLLONGTABLENOTIFY");
     find(s.updateScrollStyle, "TBLLONGUPDATESCROLLSTYLE");
-    find(s.isEditing, "TBLLONGISEDITING");
+    find(s.isEditing, "TBLCANEDITLONG");
     find(s.processEditCommand, "TBLPROCESSLONGEDITCMD");
     find(s.setLongMenuState, "TBLSETLONGMENUSTATE");
     find(s.setObjectMenuState, "TBLSETOBJECTMENUSTATE");

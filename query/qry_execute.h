@@ -34,7 +34,7 @@ struct QryLongServices {
   void (*finish)(WORD longCells);
   BOOL (*tableNotify)(WORD longCells, WORD id, WORD code, HWND table);
   void (*updateScrollStyle)(WORD longCells);
-  BOOL (*isEditing)(WORD longCells);
+  BOOL (*isEditing)(WORD longCells);  // a long cell is being edited
   LRESULT (*processEditCommand)(WORD longCells, WORD id, LPARAM lParam);
   void (*setLongMenuState)(HWND table, WORD longCells, HMENU menu);
   void (*setObjectMenuState)(WORD longCells, HMENU menu);
