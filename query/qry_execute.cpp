@@ -266,19 +266,19 @@ BOOL QryCheckQuery(HWND window, QueryDocument* doc) {
     if (expression && context && !grouped && XEVISAGGREGATEUSED(context, WordToHandle<HEXPR>(expression)))
       complete = FALSE;
   }
+  if (doc->longColumnShown) doc->noDuplicates = 0;
+  doc->complete = static_cast<WORD>(complete);
+  if (qryModule.documentBeingCreated) return complete;
+  if (doc->autoExecute)
+    QrySetStaleIndicator(window, doc, FALSE);
+  else
+    QrySetStaleIndicator(window, doc, doc->resultOutOfDate && doc->alertBitmap);
   return complete;
 }
 
 void QryQueryChanged(HWND window, QueryDocument* doc) {
   doc->longColumnShown = static_cast<WORD>(QryShowsLongColumn(window, doc));
-  BOOL complete = QryCheckQuery(window, doc);
-  if (doc->longColumnShown) doc->noDuplicates = 0;
-  doc->complete = static_cast<WORD>(complete);
-  if (qryModule.documentBeingCreated) return;
-  if (doc->autoExecute)
-    QrySetStaleIndicator(window, doc, FALSE);
-  else
-    QrySetStaleIndicator(window, doc, doc->resultOutOfDate && doc->alertBitmap);
+  QryCheckQuery(window, doc);
   if (!(doc->autoExecute && doc->complete)) QUERYCOMMIT(doc);
 }
 

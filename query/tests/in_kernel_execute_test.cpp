@@ -34,7 +34,9 @@ class QueryInKernel : public ::testing::Test {
   int Run(const std::string& name, const std::string& tables, const std::string& script, std::string* log) {
     std::string file = tmp_ + "/" + name;
     std::ofstream(file) << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 ORVEK_TEST_QUERY_TABLES='" +
+    // A sanitizer build's runtime would insist on coming before the preloaded stand-in.
+    std::string command = "ASAN_OPTIONS=verify_asan_link_order=0 ORVEK_CONFIG_HOME='" + tmp_ +
+                          "/config' ORVEK_NO_KEYRING=1 ORVEK_TEST_QUERY_TABLES='" +
                           tables + "' LD_PRELOAD='" + build_ + "/lib/libqrydoc_testtables.so' '" + build_ +
                           "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
                           ".log' 2>&1";
