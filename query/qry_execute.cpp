@@ -401,11 +401,9 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
         std::string t, column;
         QrySplitTableColumn(name, t, column);
         if (!t.empty() && tableCount > 1) {
-          std::string owner, bare;
-          QrySplitUserTable(t, owner, bare);
-          char joined[200];
-          STRGCONCATUSERTABLE(owner.c_str(), bare.c_str(), joined);
-          title = std::string(joined) + "." + column;
+          char joined[TBLCOL_NAMESIZE + 70];
+          STRGCONCATUSERTABLE(t.substr(0, 64).c_str(), column.substr(0, TBLCOL_NAMESIZE).c_str(), joined);
+          title = joined;
         } else {
           title = column;
         }
