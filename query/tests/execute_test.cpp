@@ -2,6 +2,8 @@
 // only as the table paints, the row cap and its message, the background fetch on the
 // table's timer with its limit and its end, long values, the column settings carried to
 // the next execution, and the window's answers and menu states around a result.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,16 @@
 #include "query/conditions.h"
 #include "query/qry_resource.h"
 #include "query/tests/qry_fixture.h"
+
+// The query file's writer where this build has none of its own: a file that names the
+// window's document (a build with the writer binds its own and writes real query files).
+extern "C" BOOL QryWriteQueryFile(HWND window, LPCSTR fileName) {
+  QueryDocument* doc = QryDocumentOf(window);
+  FILE* f = doc ? std::fopen(fileName, "wb") : nullptr;
+  if (!f) return FALSE;
+  std::fputs(doc->database, f);
+  return std::fclose(f) == 0;
+}
 
 namespace {
 
@@ -518,6 +530,33 @@ TEST_F(ExecuteTest, TheAcceleratorsReachTheWindowsCommands) {
   doc->resultOutOfDate = 1;
   EXPECT_TRUE(press('A', true));
   EXPECT_EQ(doc->resultOutOfDate, 0) << "Ctrl+A: executed again";
+}
+
+TEST_F(ExecuteTest, SavingWritesTheFileAndRetitlesTheWindow) {
+  HWND window = Query({"EMPLOYEES"}, false);
+  QueryDocument* doc = Doc(window);
+  doc->resultOutOfDate = 1;
+  std::string path = TestTmp() + "/SAVED.JQT";
+  std::filesystem::remove(path);
+  EXPECT_EQ(SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str())), 1);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_STREQ(doc->fileName, path.c_str());
+  EXPECT_EQ(Title(window), "Abfrage - SAVED.JQT");
+  EXPECT_NE(Table(window), nullptr) << "an out-of-date query is built before it is saved";
+  EXPECT_EQ(doc->rowsAttached, 0) << "built, not fetched";
+  // Native data: the window's handle, then the file's bytes; no temporary file stays.
+  HGLOBAL native = WordToHandle<HGLOBAL>(static_cast<WORD>(SendMessage(window, KDM_GETNATIVEDATA, 0, 0)));
+  ASSERT_NE(native, nullptr);
+  auto* p = static_cast<const BYTE*>(GlobalLock(native));
+  WORD owner = static_cast<WORD>(p[0] | p[1] << 8);
+  EXPECT_EQ(owner, HandleToWord(window));
+  EXPECT_GT(GlobalSize(native), 2u);
+  GlobalUnlock(native);
+  GlobalFree(native);
+  // A name the writer cannot write changes nothing.
+  EXPECT_EQ(SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>("/nonexistent/dir/X.JQT")), 0);
+  EXPECT_STREQ(doc->fileName, path.c_str());
+  EXPECT_EQ(Title(window), "Abfrage - SAVED.JQT");
 }
 
 }  // namespace
