@@ -11,6 +11,7 @@
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
 #include "query/qry_execute.h"
 #include "query/qry_fetch.h"
 #include "query/conditions.h"
@@ -557,6 +558,32 @@ TEST_F(ExecuteTest, SavingWritesTheFileAndRetitlesTheWindow) {
   EXPECT_EQ(SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>("/nonexistent/dir/X.JQT")), 0);
   EXPECT_STREQ(doc->fileName, path.c_str());
   EXPECT_EQ(Title(window), "Abfrage - SAVED.JQT");
+}
+
+TEST_F(ExecuteTest, TheCloseQuestionOfAChangedQuery) {
+  struct Case {
+    int answer;          // to "save the changes?"
+    bool cancelSaveAs;   // the Save As dialog is cancelled
+    LRESULT mayClose;
+  } cases[] = {
+      {IDNO, false, 1},
+      {IDCANCEL, false, 0},
+      {IDYES, true, 0},  // nothing was saved: the window stays
+  };
+  for (const Case& c : cases) {
+    HWND window = Query({"DEPARTMENTS"});
+    Doc(window)->modified = 1;
+    Kernel().boxAnswer = c.answer;
+    if (c.cancelSaveAs) au::AnswerDialog("FILEDIALOG", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+    Kernel().messages.clear();
+    EXPECT_EQ(SendMessage(window, KDM_QUERYCLOSE, 0, 0), c.mayClose) << c.answer;
+    ASSERT_FALSE(Kernel().BoxIds().empty());
+    EXPECT_EQ(Kernel().messages.back().insert, "\xC4nderungen speichern unter:  Abfrg" +
+                                                    std::to_string(Doc(window)->untitledNumber));
+    Kernel().boxAnswer = IDOK;
+    Doc(window)->modified = 0;
+    SendMessage(window, KDM_CLOSE, 0, 0);
+  }
 }
 
 }  // namespace

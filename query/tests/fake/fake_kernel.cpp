@@ -18,7 +18,7 @@ extern "C" {
 int STRGWRITETEXT(HWND window, HINSTANCE module, WORD kind, LPCSTR insert, WORD captionId, WORD textId,
                   UINT style) {
   Kernel().messages.push_back({kind, textId, captionId, style, insert ? insert : ""});
-  return IDOK;
+  return kind == 2 ? IDOK : Kernel().boxAnswer;
 }
 
 BOOL STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size) {

@@ -32,6 +32,7 @@ struct FakeKernel {
   WORD searchHandle = 7;  // 0: the search support cannot start
   BOOL templateDialogAnswer = TRUE;
   std::string templateChoice;
+  int boxAnswer = IDOK;  // what the message boxes answer
 
   // Recorded.
   std::vector<Message> messages;
