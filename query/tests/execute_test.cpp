@@ -273,6 +273,19 @@ TEST_F(ExecuteTest, RowStatusOffSuspendsTheBackgroundFetch) {
   EXPECT_EQ(doc->timerRunning, 0);
   EXPECT_EQ(doc->locksReleased, 1);
   EXPECT_EQ(RowState(Table(window)).lastRow, painted + 9);
+  // With the fetch stopped the status bar shows the current row of the rows known.
+  Kernel().status.clear();
+  QUERYVALIDATEPROC(Table(window), 1, 0, 4);
+  ASSERT_EQ(Kernel().status.size(), 2u);
+  EXPECT_EQ(Kernel().status[0].operation, STAT_ROWMODE);
+  EXPECT_EQ(Kernel().status[0].a, 3);
+  EXPECT_EQ(Kernel().status[1].a, 5);
+  EXPECT_EQ(Kernel().status[1].b, painted + 10);
+  Kernel().status.clear();
+  QUERYVALIDATEPROC(Table(window), 1, 0, 0x8000);
+  ASSERT_EQ(Kernel().status.size(), 2u);
+  EXPECT_EQ(Kernel().status[0].a, 2);
+  EXPECT_EQ(Kernel().status[1].a, -1) << "no current row";
 }
 
 TEST_F(ExecuteTest, LongValuesAreReadIntoTheTableAndFreedWithTheirRows) {
@@ -415,6 +428,14 @@ TEST_F(ExecuteTest, KernelMessagesAroundAResult) {
   SendMessage(window, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&style));
   EXPECT_EQ(doc->styleSet, 1);
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(Table(window), WM_GETFONT, 0, 0)), static_cast<HFONT>(doc->font));
+  // Cell colours: the table style's in the table view, the button face's in the form view.
+  HDC dc = GetDC(Table(window));
+  EXPECT_EQ(QUERYCTLCOLORPROC(Table(window), dc), static_cast<HBRUSH>(doc->backBrush));
+  EXPECT_EQ(GetTextColor(dc), doc->tableStyle.textColor);
+  SendMessage(window, WM_COMMAND, IDM_QRY_FORMVIEW, 0);
+  EXPECT_EQ(QUERYCTLCOLORPROC(Table(window), dc), static_cast<HBRUSH>(doc->formBrush));
+  EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
+  ReleaseDC(Table(window), dc);
   // Closing frees the long values and the table with the window.
   SendMessage(window, KDM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
