@@ -314,17 +314,35 @@ TEST_F(ExecuteTest, LongValuesAreReadIntoTheTableAndFreedWithTheirRows) {
   EXPECT_FALSE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_LONGDATA, 4));
 }
 
-TEST_F(ExecuteTest, ASecondExecutionKeepsTheWidthsOfColumnsStillThere) {
+TEST_F(ExecuteTest, ASecondExecutionKeepsTheSettingsOfColumnsStillThere) {
   HWND window = Query({"EMPLOYEES"});
+  QueryDocument* doc = Doc(window);
   HWND table = Table(window);
   SendMessage(table, TBLM_SETCOLUMNWIDTH, 2, 150);
   int before = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNWIDTH, 3, 0));
-  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
-  HWND again = Table(window);
-  ASSERT_NE(again, nullptr);
-  EXPECT_NE(again, table) << "a new table";
-  EXPECT_NEAR(SendMessage(again, TBLM_GETCOLUMNWIDTH, 2, 0), 150, 1);
-  EXPECT_EQ(SendMessage(again, TBLM_GETCOLUMNWIDTH, 3, 0), before);
+  SendMessage(table, TBLM_SETCOLUMNPOS, 7, 0);  // SALARY first
+  // A display format of SALARY, stored behind its name.
+  TblColumn* salary = TBLCOLARRAYLOCK(doc->resultColumns, 6);
+  size_t n = std::strlen(salary->name);
+  std::strcpy(salary->name + n + 1, "#,##0.00");
+  TBLCOLARRAYUNLOCK(doc->resultColumns);
+  struct Case {
+    BOOL restorePositions;  // cleared by a confirmed column dialog
+    LRESULT salaryPosition;
+  } cases[] = {{TRUE, 0}, {FALSE, 6}};
+  for (const Case& c : cases) {
+    qryModule.restorePositions = c.restorePositions;
+    SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
+    table = Table(window);
+    ASSERT_NE(table, nullptr);
+    EXPECT_NEAR(SendMessage(table, TBLM_GETCOLUMNWIDTH, 2, 0), 150, 1);
+    EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNWIDTH, 3, 0), before);
+    EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNPOS, 7, 0), c.salaryPosition) << c.restorePositions;
+    const TblColumn* kept = TBLCOLARRAYDREF(doc->resultColumns, 6);
+    EXPECT_STREQ(kept->name + std::strlen(kept->name) + 1, "#,##0.00");
+    EXPECT_EQ(qryModule.restorePositions, TRUE) << "every restore sets it";
+    SendMessage(table, TBLM_SETCOLUMNPOS, 7, 0);
+  }
 }
 
 TEST_F(ExecuteTest, AQueryThatCannotBeDescribedAsksWhetherToBuildItAgain) {
