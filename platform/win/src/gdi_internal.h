@@ -327,6 +327,10 @@ void DestroyPrintJob(Dc& dc);
 void MarkDrawn(Dc& dc);  // something went onto the open page
 // Text printer: a character placed at a device cell.
 void TextPrinterPut(Dc& dc, int col, int row, std::string_view text);
+// The drivers' set-up dialog on `start`: IDOK with the user's choices in *chosen (the
+// fields they cover named in dmFields), IDCANCEL, or -1 when it could not be shown.
+int RunDevModeDialog(HWND owner, const std::string& device, const std::string& port, const DEVMODE& start,
+                     DEVMODE* chosen);
 
 // ---- The screen ----
 Pixels& Screen();
