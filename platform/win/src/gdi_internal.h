@@ -106,7 +106,9 @@ struct BitmapObject : Object {
   BitmapObject() : Object(Kind::Bitmap) {}
   ~BitmapObject() override;
   Pixels px;
-  int bitsPixel = 24;  // what the bitmap answers: 1 or the display's depth
+  // The format it answers and its bits are in: 1, 4, 8, 16 (5-6-5), 24 or 32; the pixels
+  // are kept at 24 bits, so drawing on it is exact.
+  int bitsPixel = 24;
   SIZE dimension{};    // SetBitmapDimension, 0.1 mm
   HDC selectedInto = nullptr;
 };
@@ -136,6 +138,13 @@ inline PaletteObject* GetPalette(HGDIOBJ h) { return Get<PaletteObject>(h, Kind:
 HGDIOBJ AddObject(Object* o);
 HBITMAP NewBitmap(int width, int height, bool mono);
 HBITMAP DefaultMonoBitmap();  // the 1x1 bitmap of a fresh memory DC
+// The colours of 4- and 8-bit device bitmaps, and of DIBs read at those depths: the 16
+// VGA colours, and for 256 then a 6 x 6 x 6 cube and greys. Every entry is distinct,
+// so indices stored into a bitmap come back as they went in.
+const std::vector<uint32_t>& StandardColours(int bpp);
+unsigned NearestColourIndex(const std::vector<uint32_t>& table, uint32_t rgb);
+int SupportedBitmapDepth(int bits);  // the device bitmap format that holds `bits`
+int BitmapRowBytes(int width, int bitsPixel);  // rows padded to a WORD
 
 // ---- Device contexts ----
 enum class DcKind { Display, Memory, Printer, TextPrinter, Metafile };
