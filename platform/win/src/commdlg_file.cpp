@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -21,11 +20,6 @@
 #include "platform/win/win_user.h"
 
 namespace win::commdlg {
-
-DWORD& LastError() {
-  static DWORD error = 0;
-  return error;
-}
 
 namespace {
 
@@ -154,9 +148,11 @@ struct Filter {
   std::string description, pattern;
 };
 
-struct State {
-  OPENFILENAME* ofn = nullptr;
-  bool save = false;
+class FileDialog : public CommonDialog {
+ public:
+  FileDialog(OPENFILENAME* ofn, bool save) : ofn(ofn), save(save) {}
+  OPENFILENAME* ofn;
+  bool save;
   std::vector<Filter> filters;
   int filter = 0;
   std::string folder;
@@ -164,21 +160,15 @@ struct State {
   std::string result;
   bool readOnly = false;
   UINT fileOk = 0;
+
+ protected:
+  void Init(HWND dlg) override;
+  BOOL Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  LPOFNHOOKPROC Hook() const override { return (ofn->Flags & OFN_ENABLEHOOK) ? ofn->lpfnHook : nullptr; }
+  LPARAM Record() const override { return reinterpret_cast<LPARAM>(ofn); }
 };
 
-std::map<HWND, State*>& States() {
-  static auto* m = new std::map<HWND, State*>;
-  return *m;
-}
-
-State* g_creating = nullptr;
-
-UINT CallHook(State* s, HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!s || !(s->ofn->Flags & OFN_ENABLEHOOK) || !s->ofn->lpfnHook) return 0;
-  return s->ofn->lpfnHook(dlg, msg, wParam, lParam);
-}
-
-void Fill(HWND dlg, State* s) {
+void Fill(HWND dlg, FileDialog* s) {
   SetDlgItemText(dlg, stc1, Lower(s->folder).c_str());
   SendDlgItemMessage(dlg, lst1, LB_RESETCONTENT, 0, 0);
   SendDlgItemMessage(dlg, lst2, LB_RESETCONTENT, 0, 0);
@@ -206,8 +196,8 @@ void Fill(HWND dlg, State* s) {
   }
 }
 
-void Init(HWND dlg, State* s) {
-  OPENFILENAME* ofn = s->ofn;
+void FileDialog::Init(HWND dlg) {
+  FileDialog* s = this;
   if (ofn->Flags & OFN_HIDEREADONLY) {
     if (HWND h = GetDlgItem(dlg, chx1)) ShowWindow(h, SW_HIDE);
   } else {
@@ -237,7 +227,7 @@ int Ask(HWND dlg, const std::string& text, UINT style) {
 
 // Takes the name in the edit: a pattern or a folder changes the list, a file name is
 // checked as the flags say. True when the dialog may close with s->result.
-bool Accept(HWND dlg, State* s) {
+bool Accept(HWND dlg, FileDialog* s) {
   OPENFILENAME* ofn = s->ofn;
   char buf[260];
   GetDlgItemText(dlg, edt1, buf, sizeof buf);
@@ -297,7 +287,7 @@ bool Accept(HWND dlg, State* s) {
 }
 
 // Fills the caller's record; false (FNERR_BUFFERTOOSMALL) when lpstrFile is too small.
-bool Deliver(State* s) {
+bool Deliver(FileDialog* s) {
   OPENFILENAME* ofn = s->ofn;
   const std::string& full = s->result;
   if (!ofn->lpstrFile || full.size() + 1 > ofn->nMaxFile) {
@@ -334,26 +324,9 @@ bool Deliver(State* s) {
   return true;
 }
 
-BOOL CALLBACK FileDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  State* s = nullptr;
-  if (msg == WM_INITDIALOG) {
-    s = g_creating;
-    States()[dlg] = s;
-  } else if (auto it = States().find(dlg); it != States().end()) {
-    s = it->second;
-  }
-  if (!s) return FALSE;
-  if (msg != WM_INITDIALOG && CallHook(s, dlg, msg, wParam, lParam)) return TRUE;
+BOOL FileDialog::Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  FileDialog* s = this;
   switch (msg) {
-    case WM_INITDIALOG: {
-      Init(dlg, s);
-      if (s->ofn->Flags & OFN_ENABLEHOOK)
-        return CallHook(s, dlg, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(s->ofn)) ? TRUE : FALSE;
-      return TRUE;
-    }
-    case WM_DESTROY:
-      States().erase(dlg);
-      return FALSE;
     case WM_COMMAND: {
       UINT id = LOWORD(wParam);
       UINT code = HIWORD(lParam);
@@ -364,13 +337,10 @@ BOOL CALLBACK FileDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             s->readOnly = IsDlgButtonChecked(dlg, chx1) != 0;
             if (s->ofn->lpstrFile && s->result.size() < s->ofn->nMaxFile)
               std::memcpy(s->ofn->lpstrFile, s->result.c_str(), s->result.size() + 1);
-            if (s->fileOk && CallHook(s, dlg, s->fileOk, 0, reinterpret_cast<LPARAM>(s->ofn))) return TRUE;
+            if (s->fileOk && Hook() && Hook()(dlg, s->fileOk, 0, reinterpret_cast<LPARAM>(s->ofn))) return TRUE;
             s->readOnly = IsDlgButtonChecked(dlg, chx1) != 0;
             EndDialog(dlg, IDOK);
           }
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dlg, IDCANCEL);
           return TRUE;
         case lst1:
           if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
@@ -433,9 +403,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     LastError() = CDERR_NOHOOK;
     return FALSE;
   }
-  State s;
-  s.ofn = ofn;
-  s.save = save;
+  FileDialog s(ofn, save);
   s.fileOk = RegisterWindowMessage(FILEOKSTRING);
   for (const char* p = ofn->lpstrFilter; p && *p;) {
     Filter f;
@@ -460,44 +428,13 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
       std::memmove(ofn->lpstrFile, initial.c_str() + sep + 1, initial.size() - sep);
     }
   }
-  HGLOBAL tmpl = nullptr;
-  bool own = false;
-  if (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) {
-    tmpl = reinterpret_cast<HGLOBAL>(ofn->hInstance);
-    if (!tmpl) {
-      LastError() = CDERR_NOTEMPLATE;
-      return FALSE;
-    }
-  } else if (ofn->Flags & OFN_ENABLETEMPLATE) {
-    if (!ofn->lpTemplateName) {
-      LastError() = CDERR_NOTEMPLATE;
-      return FALSE;
-    }
-    HRSRC res = FindResource(ofn->hInstance, ofn->lpTemplateName, RT_DIALOG);
-    if (!res) {
-      LastError() = CDERR_FINDRESFAILURE;
-      return FALSE;
-    }
-    tmpl = LoadResource(ofn->hInstance, res);
-    if (!tmpl) {
-      LastError() = CDERR_LOADRESFAILURE;
-      return FALSE;
-    }
-  } else {
-    tmpl = StandardTemplate(save, ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open");
-    own = true;
-  }
-  State* outer = g_creating;
-  g_creating = &s;
-  int r = DialogBoxIndirectParam(ofn->hInstance, tmpl, ofn->hwndOwner, FileDlgProc,
-                                 reinterpret_cast<LPARAM>(ofn));
-  g_creating = outer;
-  if (own) GlobalFree(tmpl);
-  else if (ofn->Flags & OFN_ENABLETEMPLATE) FreeResource(tmpl);
-  if (r == -1) {
-    LastError() = CDERR_INITIALIZATION;
+  TemplateChoice tmpl;
+  if (!ChooseTemplate(ofn->Flags & OFN_ENABLETEMPLATEHANDLE, reinterpret_cast<HGLOBAL>(ofn->hInstance),
+                      ofn->Flags & OFN_ENABLETEMPLATE, ofn->hInstance, ofn->lpTemplateName,
+                      [&] { return StandardTemplate(save, ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open"); },
+                      &tmpl))
     return FALSE;
-  }
+  int r = s.Run(ofn->hInstance, ofn->hwndOwner, tmpl);
   if (r != IDOK || s.result.empty()) return FALSE;
   return Deliver(&s) ? TRUE : FALSE;
 }

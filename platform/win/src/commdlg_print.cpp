@@ -4,7 +4,6 @@
 // Printers are read from WIN.INI when the call starts: [devices] name=driver,port and
 // [windows] device=name,driver,port for the default.
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -58,13 +57,6 @@ struct State {
   bool haveMode = false;
 };
 
-std::map<HWND, State*>& States() {
-  static auto* m = new std::map<HWND, State*>;
-  return *m;
-}
-State* g_creating = nullptr;
-bool g_setup = false;  // the dialog being created is the set-up one
-
 void LoadMode(State* s) {
   s->haveMode = ExtDeviceMode(nullptr, nullptr, &s->mode, s->printer.name.c_str(), s->printer.port.c_str(),
                               nullptr, nullptr, DM_COPY) > 0;
@@ -111,11 +103,24 @@ HGLOBAL SetupTemplate() {
 
 std::string PrinterLine(const Printer& p) { return p.name + " on " + p.port; }
 
-UINT Hook(State* s, HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, bool setup) {
-  PRINTDLG* pd = s->pd;
-  if (setup) return (pd->Flags & PD_ENABLESETUPHOOK) && pd->lpfnSetupHook ? pd->lpfnSetupHook(dlg, msg, wParam, lParam) : 0;
-  return (pd->Flags & PD_ENABLEPRINTHOOK) && pd->lpfnPrintHook ? pd->lpfnPrintHook(dlg, msg, wParam, lParam) : 0;
-}
+// The print dialog or its set-up dialog, over the state of one PrintDlg call.
+class PrintDialog : public CommonDialog {
+ public:
+  PrintDialog(State* s, bool setup) : s(s), setup(setup) {}
+
+ protected:
+  void Init(HWND dlg) override;
+  BOOL Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  LPOFNHOOKPROC Hook() const override {
+    if (setup) return (s->pd->Flags & PD_ENABLESETUPHOOK) ? s->pd->lpfnSetupHook : nullptr;
+    return (s->pd->Flags & PD_ENABLEPRINTHOOK) ? s->pd->lpfnPrintHook : nullptr;
+  }
+  LPARAM Record() const override { return reinterpret_cast<LPARAM>(s->pd); }
+
+ private:
+  State* s;
+  bool setup;
+};
 
 int RunSetup(State* s, HWND owner);
 
@@ -209,92 +214,43 @@ void AcceptSetup(HWND dlg, State* s) {
   }
 }
 
-BOOL CALLBACK PrintDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  State* s = nullptr;
-  static std::map<HWND, bool> setupOf;
-  if (msg == WM_INITDIALOG) {
-    s = g_creating;
-    States()[dlg] = s;
-    setupOf[dlg] = g_setup;
-  } else if (auto it = States().find(dlg); it != States().end()) {
-    s = it->second;
-  }
-  if (!s) return FALSE;
-  bool setup = setupOf[dlg];
-  if (msg != WM_INITDIALOG && Hook(s, dlg, msg, wParam, lParam, setup)) return TRUE;
-  switch (msg) {
-    case WM_INITDIALOG: {
-      if (setup) InitSetup(dlg, s);
-      else InitPrint(dlg, s);
-      bool hooked = (s->pd->Flags & (setup ? PD_ENABLESETUPHOOK : PD_ENABLEPRINTHOOK)) != 0;
-      if (hooked) return Hook(s, dlg, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(s->pd), setup) ? TRUE : FALSE;
-      return TRUE;
-    }
-    case WM_DESTROY:
-      States().erase(dlg);
-      setupOf.erase(dlg);
-      return FALSE;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK:
-          if (setup) {
-            AcceptSetup(dlg, s);
-            EndDialog(dlg, IDOK);
-          } else if (AcceptPrint(dlg, s)) {
-            EndDialog(dlg, IDOK);
-          }
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dlg, IDCANCEL);
-          return TRUE;
-        case psh1:
-          if (!setup && RunSetup(s, dlg) == IDOK) SetDlgItemText(dlg, stc1, PrinterLine(s->printer).c_str());
-          return TRUE;
-        case cmb1:
-          if (setup && HIWORD(lParam) == CBN_SELCHANGE) CheckRadioButton(dlg, rad3, rad4, rad4);
-          return TRUE;
+void PrintDialog::Init(HWND dlg) {
+  if (setup) InitSetup(dlg, s);
+  else InitPrint(dlg, s);
+}
+
+BOOL PrintDialog::Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      if (setup) {
+        AcceptSetup(dlg, s);
+        EndDialog(dlg, IDOK);
+      } else if (AcceptPrint(dlg, s)) {
+        EndDialog(dlg, IDOK);
       }
-      break;
+      return TRUE;
+    case psh1:
+      if (!setup && RunSetup(s, dlg) == IDOK) SetDlgItemText(dlg, stc1, PrinterLine(s->printer).c_str());
+      return TRUE;
+    case cmb1:
+      if (setup && HIWORD(lParam) == CBN_SELCHANGE) CheckRadioButton(dlg, rad3, rad4, rad4);
+      return TRUE;
   }
   return FALSE;
 }
 
-// A template the caller gives (by handle or by name) or ours; *own tells who frees it.
-HGLOBAL TemplateFor(State* s, bool setup, bool* own, bool* resource) {
-  PRINTDLG* pd = s->pd;
-  *own = *resource = false;
-  DWORD byHandle = setup ? PD_ENABLESETUPTEMPLATEHANDLE : PD_ENABLEPRINTTEMPLATEHANDLE;
-  DWORD byName = setup ? PD_ENABLESETUPTEMPLATE : PD_ENABLEPRINTTEMPLATE;
-  if (pd->Flags & byHandle) return setup ? pd->hSetupTemplate : pd->hPrintTemplate;
-  if (pd->Flags & byName) {
-    LPCSTR name = setup ? pd->lpSetupTemplateName : pd->lpPrintTemplateName;
-    HRSRC res = name ? FindResource(pd->hInstance, name, RT_DIALOG) : nullptr;
-    if (!res) {
-      LastError() = name ? CDERR_FINDRESFAILURE : CDERR_NOTEMPLATE;
-      return nullptr;
-    }
-    *resource = true;
-    return LoadResource(pd->hInstance, res);
-  }
-  *own = true;
-  return setup ? SetupTemplate() : PrintTemplate();
-}
-
 int RunDialog(State* s, HWND owner, bool setup) {
-  bool own, resource;
-  HGLOBAL tmpl = TemplateFor(s, setup, &own, &resource);
-  if (!tmpl) return -1;
-  State* outerState = g_creating;
-  bool outerSetup = g_setup;
-  g_creating = s;
-  g_setup = setup;
-  int r = DialogBoxIndirectParam(s->pd->hInstance, tmpl, owner, PrintDlgProc, reinterpret_cast<LPARAM>(s->pd));
-  g_creating = outerState;
-  g_setup = outerSetup;
-  if (own) GlobalFree(tmpl);
-  if (resource) FreeResource(tmpl);
-  if (r == -1 && !LastError()) LastError() = CDERR_INITIALIZATION;
-  return r;
+  PRINTDLG* pd = s->pd;
+  TemplateChoice tmpl;
+  if (!ChooseTemplate(pd->Flags & (setup ? PD_ENABLESETUPTEMPLATEHANDLE : PD_ENABLEPRINTTEMPLATEHANDLE),
+                      setup ? pd->hSetupTemplate : pd->hPrintTemplate,
+                      pd->Flags & (setup ? PD_ENABLESETUPTEMPLATE : PD_ENABLEPRINTTEMPLATE), pd->hInstance,
+                      setup ? pd->lpSetupTemplateName : pd->lpPrintTemplateName,
+                      setup ? SetupTemplate : PrintTemplate, &tmpl))
+    return -1;
+  PrintDialog dialog(s, setup);
+  return dialog.Run(pd->hInstance, owner, tmpl);
 }
 
 int RunSetup(State* s, HWND owner) { return RunDialog(s, owner, true); }
