@@ -58,6 +58,11 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBL_LONGHASVALUE 10002
 #define TBL_LONGNOVALUE 10003
 
+// TblUndoBlock states.
+#define TBLUNDO_NONE 0
+#define TBLUNDO_CANUNDO 1
+#define TBLUNDO_CANREDO 2
+
 // Views.
 #define TBLVIEW_TABLE 1
 #define TBLVIEW_FORM 2
@@ -127,8 +132,8 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_LONGREAD 1225
 #define TBLM_LONGSIZE 1226
 #define TBLM_LONGSTORE 1227
-#define TBLM_UNDO 1545
-#define TBLM_REDO 1546
+#define TBLM_UNDO 1545     // take back the last cell edit (again: put it back); 1 when done
+#define TBLM_CANUNDO 1546  // nonzero when TBLM_UNDO has something to do
 
 // ---- Notifications (WM_COMMAND to the parent and the notify slot) ----
 #define TBLN_BEGINEDIT 1792
@@ -190,6 +195,13 @@ struct TblRowState {
 static_assert(sizeof(TblRowState) == 12);
 struct TblFormColumnState {
   SHORT x, y, cx, cy;
+};
+// A document's undo block (TBLUNDOCELLPREPARE): the state of the kernel's cell undo.
+struct TblUndoBlock {
+  WORD table;
+  SHORT row;
+  WORD column;  // id
+  WORD state;   // TBLUNDO_*
 };
 #pragma pack(pop)
 
@@ -254,6 +266,14 @@ BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
 LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam);
 // Prints the table on the default printer, title on every page.
 BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
+
+// Cell undo. TBLUNDOCELLPREPARE answers the document's undo block (a new one for 0) and,
+// for TBLN_BEGINEDIT, ties it to the kernel's buffer. TBLDOUNDOMESSAGE serves
+// TBLM_UNDO/TBLM_CANUNDO for the table (answer in *result; TRUE when it was one of them).
+// UNDOCLEARUNDO empties the buffer when it holds an edit of that table.
+HGLOBAL TBLUNDOCELLPREPARE(WORD code, HGLOBAL undo);
+BOOL TBLDOUNDOMESSAGE(HWND table, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void UNDOCLEARUNDO(HWND table);
 
 int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
                           int apply);

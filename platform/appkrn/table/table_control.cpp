@@ -97,6 +97,7 @@ void DestroyColumns(Table& t) {
 
 bool BuildColumns(Table& t, const TableCreateBlock* block) {
   CancelEdit(t);
+  UndoForget(t);
   DestroyColumns(t);
   if (!block) return true;
   t.rowLimit = block->rowLimit ? block->rowLimit : t.rowLimit;
@@ -137,6 +138,7 @@ bool BuildColumns(Table& t, const TableCreateBlock* block) {
 
 void ClearRows(Table& t) {
   CancelEdit(t);
+  UndoForget(t);
   bool longs = false;
   for (const Row& r : t.rows)
     for (const LongCell& l : r.longs) longs |= l.data != nullptr;
@@ -154,6 +156,7 @@ void ClearRows(Table& t) {
 
 bool RemoveRow(Table& t, LONG row) {
   if (t.editor && t.editRow == row) CancelEdit(t);
+  UndoForget(t);  // row numbers move
   if (IsInsertRow(row)) {
     size_t k = static_cast<size_t>(row - TBL_FIRSTNEWROW);
     if (row < TBL_FIRSTNEWROW || k >= t.inserts.size()) return false;
@@ -241,7 +244,7 @@ bool OwnerMessage(UINT msg) {
     case TBLM_LONGSIZE:
     case TBLM_LONGSTORE:
     case TBLM_UNDO:
-    case TBLM_REDO:
+    case TBLM_CANUNDO:
       return true;
   }
   return false;
@@ -527,6 +530,12 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         r->longs[index] = LongCell{};  // the caller takes the block over
       return out.data != nullptr;
     }
+    case TBLM_UNDO:
+    case TBLM_CANUNDO: {
+      LRESULT answer = 0;
+      TBLDOUNDOMESSAGE(hwnd, msg, wParam, lParam, &answer);
+      return answer;
+    }
     case TBLM_GETROWLONGVALUE: {
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
       Row* r = FindRow(t, NormalRow(static_cast<LONG>(lParam)));
@@ -539,6 +548,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case TBLM_RESETFETCH:
       CancelEdit(t);
+      UndoForget(t);
       for (Row& r : t.rows) r.flags &= ~ROW_FILLED, r.cells.clear();
       t.knownEnd = -1;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -624,6 +634,7 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   switch (msg) {
     case WM_DESTROY:
       CancelEdit(*t);
+      UndoForget(*t);
       DestroyColumns(*t);
       return 0;
     case WM_NCDESTROY:
@@ -659,6 +670,9 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_KEYDOWN:
       return OnKeyDown(*t, static_cast<UINT>(wParam));
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_BACK) return SendMessage(hwnd, TBLM_UNDO, 0, 0), 0;  // Alt+Backspace
+      break;
     case WM_CHAR:
       return OnChar(*t, static_cast<BYTE>(wParam));
     case WM_LBUTTONDOWN:

@@ -75,6 +75,7 @@ struct Table {
   int editPos = -1;
   LONG editRow = TBL_NOROW;
   std::string editOld;
+  WORD editFlags = 0;  // of the row when the edit began
   // mouse tracking
   enum class Drag { None, Width, Move, Rows } drag = Drag::None;
   int dragPos = -1;
@@ -147,6 +148,11 @@ bool BeginEdit(Table& t, const char* initial);
 bool EndEdit(Table& t, bool commit);  // false: refused, the editor stays
 void CancelEdit(Table& t);
 void LayoutEditor(Table& t);
+
+// Cell undo (table_undo.cpp).
+void UndoRecordEdit(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before,
+                    const std::string& after);
+void UndoForget(Table& t);  // the buffered edit, if it is this table's, is gone
 
 // Selection.
 void SelectRange(Table& t, LONG from, LONG to, bool add);

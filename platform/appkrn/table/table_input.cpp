@@ -64,10 +64,17 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       switch (wParam) {
         case VK_RETURN: case VK_TAB: case VK_ESCAPE: case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
           return SendMessage(GetParent(hwnd), WM_KEYDOWN, wParam, lParam);
+        case 'Z':
+          if (GetKeyState(VK_CONTROL) < 0) return SendMessage(GetParent(hwnd), TBLM_UNDO, 0, 0), 0;
+          break;
       }
       break;
+    case WM_SYSKEYDOWN:
+      // Undo goes through the table, so that its owner may take it.
+      if (wParam == VK_BACK) return SendMessage(GetParent(hwnd), TBLM_UNDO, 0, 0), 0;
+      break;
     case WM_CHAR:
-      if (wParam == '\r' || wParam == '\t' || wParam == 27) return 0;
+      if (wParam == '\r' || wParam == '\t' || wParam == 27 || wParam == 0x1A) return 0;
       break;
   }
   return CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
@@ -155,6 +162,7 @@ bool BeginEdit(Table& t, const char* initial) {
   t.editRow = row;
   t.editPos = pos;
   t.editOld = CellText(t, row, t.order[pos]);
+  if (Row* r = FindRow(t, row)) t.editFlags = r->flags;
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowWord(t.hwnd, GWW_HINSTANCE));
   t.editor = CreateWindow("EDIT", initial ? initial : t.editOld.c_str(), WS_CHILD | ES_AUTOHSCROLL, 0, 0, 0, 0,
                           t.hwnd, WordToHandle<HMENU>(1), inst, nullptr);
@@ -221,8 +229,11 @@ bool EndEdit(Table& t, bool commit) {
     CancelEdit(t);
     return true;
   }
+  std::string before = t.editOld;
+  WORD flagsBefore = t.editFlags;
   CancelEdit(t);
   SendMessage(t.hwnd, TBLM_SETMODIFIED, 1, t.columns[index].id);
+  UndoRecordEdit(t, row, index, flagsBefore, before, buf);
   Notify(t, TBLN_CELLEDITED, row);
   return true;
 }
@@ -230,6 +241,10 @@ bool EndEdit(Table& t, bool commit) {
 LRESULT OnKeyDown(Table& t, UINT vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  if (vk == 'Z' && ctrl) {
+    SendMessage(t.hwnd, TBLM_UNDO, 0, 0);
+    return 0;
+  }
   if (t.editor) {
     switch (vk) {
       case VK_ESCAPE: EndEdit(t, false); return 0;
