@@ -214,12 +214,20 @@ int TBLCALCCOLUMNDATAWIDTH(int serverType, const TblColumn* column);
 
 BOOL TBLCANDOCOPY(HWND table);
 BOOL TBLCANDOPASTE(HWND table);
-// Copy of the selected rows (all rows) by delayed rendering: CF_TEXT is announced and a
-// render cache (a global block the document keeps) is returned; 0 when nothing is selected.
+// Copy of the selected rows (else the current row; all rows) by delayed rendering: CF_TEXT
+// and the transfer format are announced and a render cache (a global block the document
+// keeps) is returned; 0 when there is nothing to copy.
 HGLOBAL TBLDOCOPY(HWND table, HTBLCOLARRAY columns, HGLOBAL sort);
 HGLOBAL TBLDOCOPYALL(HWND table, HTBLCOLARRAY columns, HGLOBAL sort);
 HGLOBAL TBLDOCOPYFLAGS(HWND table, HTBLCOLARRAY columns, HGLOBAL sort, WORD flags, WORD notFlags);
 BOOL TBLDOCOPYHEADERS(HWND table, HTBLCOLARRAY columns);
+// Cut copies the chosen rows (the selection, else the current row) as text and marks
+// them ROW_DELETED; clear marks them without copying. New rows are removed instead.
+// Paste appends the clipboard's rows (transfer format, else tab-separated text) as new
+// rows, all or none. *changed (when given) receives the number of rows affected.
+HGLOBAL TBLDOCUT(HWND table, HTBLCOLARRAY columns, HGLOBAL sort, LPWORD changed = nullptr);
+BOOL TBLDOCLEAR(HWND table, LPWORD changed = nullptr);
+BOOL TBLDOPASTE(HWND table, HTBLCOLARRAY columns, LPWORD changed = nullptr);
 BOOL TBLDOSELECTALL(HWND table);
 BOOL TBLDORENDERFORMAT(HWND table, HGLOBAL cache, UINT format);
 BOOL TBLDORENDERALLFORMATS(HWND table, HGLOBAL cache);

@@ -154,46 +154,6 @@ void ClearRows(Table& t) {
   t.allSelected = false;
 }
 
-bool RemoveRow(Table& t, LONG row) {
-  if (t.editor && t.editRow == row) CancelEdit(t);
-  UndoForget(t);  // row numbers move
-  if (IsInsertRow(row)) {
-    size_t k = static_cast<size_t>(row - TBL_FIRSTNEWROW);
-    if (row < TBL_FIRSTNEWROW || k >= t.inserts.size()) return false;
-    t.inserts.erase(t.inserts.begin() + static_cast<long>(k));
-  } else {
-    if (row < 0 || row >= RowsKnown(t)) return false;
-    if (row < static_cast<LONG>(t.rows.size())) t.rows.erase(t.rows.begin() + row);
-    if (t.lastRow >= 0) --t.lastRow;
-    if (t.counted > 0) --t.counted;
-    if (t.knownEnd > 0) --t.knownEnd;
-  }
-  if (t.curRow == row) {
-    t.curRow = TBL_NOROW;
-  } else if (!IsInsertRow(row) && !IsInsertRow(t.curRow) && t.curRow > row) {
-    --t.curRow;
-  } else if (IsInsertRow(row) && IsInsertRow(t.curRow) && t.curRow > row) {
-    --t.curRow;
-  }
-  UpdateScrollBars(t);
-  InvalidateRect(t.hwnd, nullptr, TRUE);
-  return true;
-}
-
-LONG AddInsertRow(Table& t) {
-  if (static_cast<LONG>(t.inserts.size()) + RowsKnown(t) >= t.rowLimit ||
-      TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) > 0xFFFF)
-    return TBL_NOROW;
-  Row r;
-  r.flags = ROW_FILLED | ROW_INSERTED;
-  t.inserts.push_back(std::move(r));
-  EnsureCells(t, t.inserts.back());
-  UpdateScrollBars(t);
-  LONG row = TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) - 1;
-  InvalidateRow(t, row);
-  return row;
-}
-
 // The row sequence of flag searches: held rows in number order, then the insert rows.
 bool FindFlagged(Table& t, RowFlagSearch* s, bool forward) {
   std::vector<LONG> seq;
@@ -701,12 +661,57 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
       // The editor reports its changes; nothing to do until the cell is left.
       return 0;
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      // An owner that does not serve the transfer itself leaves it to the kernel.
+      return TBLDOZTTMESSAGE(hwnd, nullptr, msg, wParam, lParam);
   }
   if (msg >= WM_USER) return TableMessage(*t, msg, wParam, lParam);
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
+
+bool RemoveRow(Table& t, LONG row) {
+  if (t.editor && t.editRow == row) CancelEdit(t);
+  UndoForget(t);  // row numbers move
+  if (IsInsertRow(row)) {
+    size_t k = static_cast<size_t>(row - TBL_FIRSTNEWROW);
+    if (row < TBL_FIRSTNEWROW || k >= t.inserts.size()) return false;
+    t.inserts.erase(t.inserts.begin() + static_cast<long>(k));
+  } else {
+    if (row < 0 || row >= RowsKnown(t)) return false;
+    if (row < static_cast<LONG>(t.rows.size())) t.rows.erase(t.rows.begin() + row);
+    if (t.lastRow >= 0) --t.lastRow;
+    if (t.counted > 0) --t.counted;
+    if (t.knownEnd > 0) --t.knownEnd;
+  }
+  if (t.curRow == row) {
+    t.curRow = TBL_NOROW;
+  } else if (!IsInsertRow(row) && !IsInsertRow(t.curRow) && t.curRow > row) {
+    --t.curRow;
+  } else if (IsInsertRow(row) && IsInsertRow(t.curRow) && t.curRow > row) {
+    --t.curRow;
+  }
+  UpdateScrollBars(t);
+  InvalidateRect(t.hwnd, nullptr, TRUE);
+  return true;
+}
+
+LONG AddInsertRow(Table& t) {
+  if (static_cast<LONG>(t.inserts.size()) + RowsKnown(t) >= t.rowLimit ||
+      TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) > 0xFFFF)
+    return TBL_NOROW;
+  Row r;
+  r.flags = ROW_FILLED | ROW_INSERTED;
+  t.inserts.push_back(std::move(r));
+  EnsureCells(t, t.inserts.back());
+  UpdateScrollBars(t);
+  LONG row = TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) - 1;
+  InvalidateRow(t, row);
+  return row;
+}
 
 Table* TableFromWindow(HWND hwnd) {
   auto& m = Tables();

@@ -118,6 +118,8 @@ int PositionOfIndex(const Table& t, int index);
 std::string CellText(Table& t, LONG row, int index);
 void SetCellText(Table& t, LONG row, int index, std::string_view text);
 void Notify(Table& t, WORD code, LPARAM argument = 0);
+bool RemoveRow(Table& t, LONG row);
+LONG AddInsertRow(Table& t);  // TBL_NOROW when the table is full
 
 // Current cell.
 bool SetCurrent(Table& t, LONG row, int pos, bool notify = true);
@@ -153,6 +155,17 @@ void LayoutEditor(Table& t);
 void UndoRecordEdit(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before,
                     const std::string& after);
 void UndoForget(Table& t);  // the buffered edit, if it is this table's, is gone
+
+// Transfer blocks a table makes for the clipboard carry a tail after their columns: the
+// table column (creation index) of each block column and the rows served (none listed:
+// every row). TBLDOZTTMESSAGE serves such a block from those rows and columns only.
+struct TransferView {
+  std::vector<int> columns;
+  bool allRows = true;
+  std::vector<LONG> rows;
+};
+HGLOBAL MakeTransferBlock(Table& t, HTBLCOLARRAY columns, const TransferView& view);
+bool ReadTransferView(Table& t, HGLOBAL block, TransferView* view);
 
 // Selection.
 void SelectRange(Table& t, LONG from, LONG to, bool add);

@@ -57,6 +57,10 @@ inline BOOL YieldProc(LRESULT* result, HWND table, UINT msg, WPARAM wParam, LPAR
     *result = TBLDORENDERFORMAT(table, Src().cache, static_cast<UINT>(wParam));
     return TRUE;
   }
+  if (msg == WM_RENDERALLFORMATS && Src().cache) {
+    *result = TBLDORENDERALLFORMATS(table, Src().cache);
+    return TRUE;
+  }
   return FALSE;
 }
 
