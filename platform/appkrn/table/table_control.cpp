@@ -661,6 +661,10 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
       // The editor reports its changes; nothing to do until the cell is left.
       return 0;
+    case WM_TIMER:
+      if (wParam != kSkippedRowsTimer) break;
+      RepaintSkippedRows(*t);
+      return 0;
     case DFFM_FETCHLONG:
     case DFFM_FETCHNEXTROW:
     case DFFM_FETCHFIRSTROW:

@@ -70,6 +70,8 @@ struct Table {
   bool empty = false;
   int inFetch = 0;
   LONG transferIndex = -1;  // display index of the row last served to a transfer
+  LONG skippedFirst = -1, skippedLast = -1;  // display indices drawn without fetching
+  bool skippedTimer = false;
   // editing
   HWND editor = nullptr;
   int editPos = -1;
@@ -136,6 +138,9 @@ bool CellRect(Table& t, LONG row, int pos, RECT* rc);
 void Paint(Table& t, HDC dc, const RECT& update);
 int ColumnX(Table& t, int pos);  // left edge of a display position (scrolled), -1 hidden
 bool IsShown(const Table& t, int pos);
+constexpr UINT kSkippedRowsTimer = 0x7B01;  // the documents' timers on the table use id 0
+void NoteSkippedRow(Table& t, LONG index);
+void RepaintSkippedRows(Table& t);  // on kSkippedRowsTimer, once no longer yielding
 
 // Input and editing.
 LRESULT OnKeyDown(Table& t, UINT vk);
