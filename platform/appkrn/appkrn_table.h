@@ -267,6 +267,13 @@ BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
 // The column settings dialog: titles, widths, display formats (stored after the column
 // name in the array), hidden columns. TRUE when confirmed.
 BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
+// Find and replace ("Replace"): Find Next, Replace (the current cell, when it matches and
+// may be edited, then the next match) and Replace All, each replacement validated by the
+// document as an edit. TRUE when a cell was replaced.
+BOOL TBLDODLGREPLACE(HWND table);
+// Display settings ("Table Settings"): font and colours of the document's TableStyle.
+// The document window and the table may come in either order. TRUE when changed.
+BOOL TBLDODLGTABLESETTINGS(HWND window, HWND table);
 
 // Serves the transfer fetch messages (DFFM_FETCHFIRSTROW, DFFM_FETCHNEXTROW with
 // lParam MAKELONG(requester, row buffer); DFFM_FETCHLONG with MAKELONG(column, 0)) from

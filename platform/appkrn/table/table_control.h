@@ -154,6 +154,11 @@ void ScrollRows(Table& t, LONG top);
 bool BeginEdit(Table& t, const char* initial);
 bool EndEdit(Table& t, bool commit);  // false: refused, the editor stays
 void CancelEdit(Table& t);
+// A new text for a cell, as an edit: stored, validated through the slot (its answer: 0
+// refused and 3 restore put `before` back; -1 the table is gone); then MarkEdited.
+int ValidateCellText(Table& t, LONG row, int index, const std::string& before, const char* text);
+void MarkEdited(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before, const std::string& after);
+bool Editable(Table& t, int pos, LONG row);
 void LayoutEditor(Table& t);
 
 // Cell undo (table_undo.cpp).

@@ -47,12 +47,6 @@ int PosAtX(Table& t, int x, bool* border) {
   return -1;
 }
 
-bool Editable(Table& t, int pos, LONG row) {
-  if (!IsShown(t, pos) || row == TBL_NOROW) return false;
-  const Column& c = t.columns[t.order[pos]];
-  return !c.isLong && !(c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE));
-}
-
 WNDPROC gEditProc = nullptr;
 
 // The cell editor leaves the keys that end or leave the cell to the table.
@@ -81,6 +75,12 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+bool Editable(Table& t, int pos, LONG row) {
+  if (!IsShown(t, pos) || row == TBL_NOROW) return false;
+  const Column& c = t.columns[t.order[pos]];
+  return !c.isLong && !(c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE));
+}
 
 void ScrollRows(Table& t, LONG top) {
   LONG maxTop = std::max<LONG>(0, DisplayRowCount(t) - VisibleRowCount(t));
@@ -195,6 +195,25 @@ void CancelEdit(Table& t) {
   t.editPos = -1;
 }
 
+int ValidateCellText(Table& t, LONG row, int index, const std::string& before, const char* text) {
+  // The document validates the new text where it reads it: in the cell.
+  SetCellText(t, row, index, text);
+  int answer = 1;
+  if (t.validate) {
+    WORD flags = IsInsertRow(row) ? 0x8000 : 0;
+    answer = t.validate(t.hwnd, t.columns[index].id, flags | 1, row);
+    if (!IsWindow(t.hwnd)) return -1;
+  }
+  if (answer == 0 || answer == 3) SetCellText(t, row, index, before);
+  return answer;
+}
+
+void MarkEdited(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before, const std::string& after) {
+  SendMessage(t.hwnd, TBLM_SETMODIFIED, 1, t.columns[index].id);
+  UndoRecordEdit(t, row, index, flagsBefore, before, after);
+  Notify(t, TBLN_CELLEDITED, row);
+}
+
 bool EndEdit(Table& t, bool commit) {
   if (!t.editor) return true;
   if (!commit) {
@@ -205,36 +224,21 @@ bool EndEdit(Table& t, bool commit) {
   GetWindowText(t.editor, buf, sizeof buf);
   int index = t.order[t.editPos];
   LONG row = t.editRow;
-  bool changed = t.editOld != buf;
-  if (!changed) {
-    CancelEdit(t);
-    return true;
-  }
-  // The document validates the new text where it reads it: in the cell.
-  SetCellText(t, row, index, buf);
-  int answer = 1;
-  if (t.validate) {
-    WORD flags = IsInsertRow(row) ? 0x8000 : 0;
-    answer = t.validate(t.hwnd, t.columns[index].id, flags | 1, row);
-    if (!IsWindow(t.hwnd)) return false;
-  }
-  if (answer == 0) {
-    SetCellText(t, row, index, t.editOld);
-    MessageBeep(0);
-    if (t.editor) SetFocus(t.editor);
-    return false;
-  }
-  if (answer == 3) {
-    SetCellText(t, row, index, t.editOld);
+  if (t.editOld == buf) {
     CancelEdit(t);
     return true;
   }
   std::string before = t.editOld;
   WORD flagsBefore = t.editFlags;
+  int answer = ValidateCellText(t, row, index, before, buf);
+  if (answer < 0) return false;
+  if (answer == 0) {
+    MessageBeep(0);
+    if (t.editor) SetFocus(t.editor);
+    return false;
+  }
   CancelEdit(t);
-  SendMessage(t.hwnd, TBLM_SETMODIFIED, 1, t.columns[index].id);
-  UndoRecordEdit(t, row, index, flagsBefore, before, buf);
-  Notify(t, TBLN_CELLEDITED, row);
+  if (answer != 3) MarkEdited(t, row, index, flagsBefore, before, buf);
   return true;
 }
 
