@@ -58,6 +58,11 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBL_LONGHASVALUE 10002
 #define TBL_LONGNOVALUE 10003
 
+// TblUndoBlock states.
+#define TBLUNDO_NONE 0
+#define TBLUNDO_CANUNDO 1
+#define TBLUNDO_CANREDO 2
+
 // Views.
 #define TBLVIEW_TABLE 1
 #define TBLVIEW_FORM 2
@@ -127,8 +132,8 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_LONGREAD 1225
 #define TBLM_LONGSIZE 1226
 #define TBLM_LONGSTORE 1227
-#define TBLM_UNDO 1545
-#define TBLM_REDO 1546
+#define TBLM_UNDO 1545     // take back the last cell edit (again: put it back); 1 when done
+#define TBLM_CANUNDO 1546  // nonzero when TBLM_UNDO has something to do
 
 // ---- Notifications (WM_COMMAND to the parent and the notify slot) ----
 #define TBLN_BEGINEDIT 1792
@@ -191,6 +196,13 @@ static_assert(sizeof(TblRowState) == 12);
 struct TblFormColumnState {
   SHORT x, y, cx, cy;
 };
+// A document's undo block (TBLUNDOCELLPREPARE): the state of the kernel's cell undo.
+struct TblUndoBlock {
+  WORD table;
+  SHORT row;
+  WORD column;  // id
+  WORD state;   // TBLUNDO_*
+};
 #pragma pack(pop)
 
 extern "C" {
@@ -202,12 +214,20 @@ int TBLCALCCOLUMNDATAWIDTH(int serverType, const TblColumn* column);
 
 BOOL TBLCANDOCOPY(HWND table);
 BOOL TBLCANDOPASTE(HWND table);
-// Copy of the selected rows (all rows) by delayed rendering: CF_TEXT is announced and a
-// render cache (a global block the document keeps) is returned; 0 when nothing is selected.
+// Copy of the selected rows (else the current row; all rows) by delayed rendering: CF_TEXT
+// and the transfer format are announced and a render cache (a global block the document
+// keeps) is returned; 0 when there is nothing to copy.
 HGLOBAL TBLDOCOPY(HWND table, HTBLCOLARRAY columns, HGLOBAL sort);
 HGLOBAL TBLDOCOPYALL(HWND table, HTBLCOLARRAY columns, HGLOBAL sort);
 HGLOBAL TBLDOCOPYFLAGS(HWND table, HTBLCOLARRAY columns, HGLOBAL sort, WORD flags, WORD notFlags);
 BOOL TBLDOCOPYHEADERS(HWND table, HTBLCOLARRAY columns);
+// Cut copies the chosen rows (the selection, else the current row) as text and marks
+// them ROW_DELETED; clear marks them without copying. New rows are removed instead.
+// Paste appends the clipboard's rows (transfer format, else tab-separated text) as new
+// rows, all or none. *changed (when given) receives the number of rows affected.
+HGLOBAL TBLDOCUT(HWND table, HTBLCOLARRAY columns, HGLOBAL sort, LPWORD changed = nullptr);
+BOOL TBLDOCLEAR(HWND table, LPWORD changed = nullptr);
+BOOL TBLDOPASTE(HWND table, HTBLCOLARRAY columns, LPWORD changed = nullptr);
 BOOL TBLDOSELECTALL(HWND table);
 BOOL TBLDORENDERFORMAT(HWND table, HGLOBAL cache, UINT format);
 BOOL TBLDORENDERALLFORMATS(HWND table, HGLOBAL cache);
@@ -247,6 +267,13 @@ BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
 // The column settings dialog: titles, widths, display formats (stored after the column
 // name in the array), hidden columns. TRUE when confirmed.
 BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
+// Find and replace ("Replace"): Find Next, Replace (the current cell, when it matches and
+// may be edited, then the next match) and Replace All, each replacement validated by the
+// document as an edit. TRUE when a cell was replaced.
+BOOL TBLDODLGREPLACE(HWND table);
+// Display settings ("Table Settings"): font and colours of the document's TableStyle.
+// The document window and the table may come in either order. TRUE when changed.
+BOOL TBLDODLGTABLESETTINGS(HWND window, HWND table);
 
 // Serves the transfer fetch messages (DFFM_FETCHFIRSTROW, DFFM_FETCHNEXTROW with
 // lParam MAKELONG(requester, row buffer); DFFM_FETCHLONG with MAKELONG(column, 0)) from
@@ -254,6 +281,14 @@ BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
 LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam);
 // Prints the table on the default printer, title on every page.
 BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
+
+// Cell undo. TBLUNDOCELLPREPARE answers the document's undo block (a new one for 0) and,
+// for TBLN_BEGINEDIT, ties it to the kernel's buffer. TBLDOUNDOMESSAGE serves
+// TBLM_UNDO/TBLM_CANUNDO for the table (answer in *result; TRUE when it was one of them).
+// UNDOCLEARUNDO empties the buffer when it holds an edit of that table.
+HGLOBAL TBLUNDOCELLPREPARE(WORD code, HGLOBAL undo);
+BOOL TBLDOUNDOMESSAGE(HWND table, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void UNDOCLEARUNDO(HWND table);
 
 int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
                           int apply);
