@@ -69,7 +69,7 @@ HWND FirstBuild(HWND window, WORD executeHow) {
   if (doc->autoExecute && doc->complete) {
     SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, executeHow));
   } else {
-    if (QryExecute) QryExecute(window, doc, FALSE);
+    if (QryExecute) QryExecute(window, doc, FALSE, 2, 0);
     if (FirstError(window, doc) == DBERR_NOTFOUND) {
       SendMessage(window, KDM_CLOSE, 0, 0);
       return nullptr;
@@ -131,7 +131,7 @@ void QryFreeDocument(HWND window, QueryDocument* doc) {
   if (doc->connectionCursor) DBSDISCONNECT(doc->connectionCursor);
   if (HTBLCOLARRAY columns = doc->resultColumns) DBTLDUMPCOLUMNARRAY(columns);
   if (doc->longCells && TBLLONGFINISH) TBLLONGFINISH(doc->longCells);
-  if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(doc->search);
+  if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(WordToHandle<HGLOBAL>(doc->search));
   FreeGlobal(doc->description);
   FreeGlobal(doc->columnTitles);
   FreeGlobal(doc->effectiveSelectList);
@@ -175,7 +175,7 @@ HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create
       QryStatus(mdiClient, IDS_QRY_READY);
       doc->window = window;
       // A host without the table's search support gives windows without searching.
-      doc->search = TBLSEARCHINIT ? TBLSEARCHINIT() : 0;
+      doc->search = TBLSEARCHINIT ? HandleToWord(TBLSEARCHINIT()) : 0;
       if (TBLSEARCHINIT && !doc->search) {
         // The window goes, but the record is freed once, below.
         SetWindowWord(window, QRY_WW_RECORD, 0);
@@ -287,7 +287,7 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
     } else if (doc) {
       if (doc->autoExecute) create->style &= ~WS_MINIMIZE;
       window = QryCreateWindow(mdiClient, doc, create, nullptr, FALSE);
-      if (window && !doc->autoExecute && QrySetOutOfDateIndicator) QrySetOutOfDateIndicator(window, doc, TRUE);
+      if (window && !doc->autoExecute && QrySetStaleIndicator) QrySetStaleIndicator(window, doc, TRUE);
     }
   } else if (mode == KRNCREATEDOC_OPEN) {
     if (QueryDocument* doc = QryAllocDocument()) {
@@ -330,8 +330,8 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
       } else if (doc) {
         if (doc->autoExecute) create->style &= ~WS_MINIMIZE;
         window = QryCreateWindow(mdiClient, doc, create, nullptr, FALSE);
-        if (window && !doc->autoExecute && QrySetOutOfDateIndicator)
-          QrySetOutOfDateIndicator(window, doc, TRUE);
+        if (window && !doc->autoExecute && QrySetStaleIndicator)
+          QrySetStaleIndicator(window, doc, TRUE);
       }
       doc = window ? QryDocumentOf(window) : nullptr;  // a failed creation freed it
       if (doc) doc->embedded = 1;

@@ -9,6 +9,7 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/win.h"
 
@@ -16,8 +17,8 @@
 
 extern "C" {
 // Search and long-cell support of the result table.
-WORD TBLSEARCHINIT() QRY_WEAK;
-void TBLSEARCHFINISH(WORD search) QRY_WEAK;
+HGLOBAL TBLSEARCHINIT() QRY_WEAK;
+void TBLSEARCHFINISH(HGLOBAL search) QRY_WEAK;
 void TBLLONGFINISH(WORD longCells) QRY_WEAK;
 
 // DDE link texts: 1 the application (service) name, 2 the item name.

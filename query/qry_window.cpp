@@ -1,16 +1,20 @@
-// The query window's answers to the kernel-document protocol: creation (the record
-// arrives through the module data), the kernel's questions about the document, its
-// title and description, and the close, which waits while DDE clients are connected.
+// The query window's procedure: its answers to the kernel-document protocol (the
+// document's name, database, style, verbs, native data, refresh and the close, which
+// waits while DDE clients are connected), its activation (menu and status bar), its
+// own stop-fetch message and the routing of WM_COMMAND to the table notifications and
+// the menu commands (qry_commands.cpp).
 #include <cstring>
 
 #include "common/str_block.h"
 #include "platform/win/exports.h"
+#include "query/qry_execute.h"
 #include "query/qry_kernel.h"
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
 
 // MDI child default processing; until the window layer has MDI, plain windows do.
 extern "C" LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) __attribute__((weak));
+extern "C" HGLOBAL TBLMETAFILE(HWND table);
 
 namespace {
 
@@ -19,7 +23,10 @@ LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                          : DefWindowProc(window, message, wParam, lParam);
 }
 
-HWND TableOf(HWND window) { return WordToHandle<HWND>(GetWindowWord(window, QRY_WW_TABLE)); }
+void Execute(HWND window, WORD source) {
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, source));
+  if (IsWindow(window)) UpdateWindow(window);
+}
 
 // KDM_CLOSE: a close that DDE clients hold up waits for the server's code 1.
 LRESULT CloseDocument(HWND window, QueryDocument* doc, LPARAM lParam) {
@@ -33,15 +40,18 @@ LRESULT CloseDocument(HWND window, QueryDocument* doc, LPARAM lParam) {
     return 0;
   DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
   if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
-  STATHANDLECONTROLS(window, STAT_HIDE, STATIND_ALL, 0, 0);
-  HWND table = TableOf(window);
+  QryHideIndicators(window, STATIND_ALL);
+  HWND table = QryTableOf(window);
   if (doc->timerProc) {
-    if (table) KillTimer(table, 1);
+    if (table) KillTimer(table, 0);
     FreeProcInstance(win::AsFarProc(doc->timerProc));
     doc->timerProc = nullptr;
     doc->timerRunning = 0;
   }
-  if (table && IsWindow(table)) SendMessage(table, WM_CLOSE, 0, 0);
+  if (table && IsWindow(table)) {
+    QryFreeAllLongData(table);
+    SendMessage(table, WM_CLOSE, 0, 0);
+  }
   if (doc->embedded && JOLEDELETINGOBJECT) JOLEDELETINGOBJECT(doc->oleObject);
   QryFreeDocument(window, doc);
   --qryModule.openWindows;
@@ -67,6 +77,80 @@ void SetDescription(QueryDocument* doc, LPCSTR text) {
   }
 }
 
+// KDM_GETNATIVEDATA: the query file's bytes behind the window's handle, in one block.
+HGLOBAL NativeData(HWND window) {
+  char temp[144];
+  if (!QryWriteQueryFile || !GetTempFileName(0, "JUT", 0, temp)) return nullptr;
+  HGLOBAL block = nullptr;
+  if (QryWriteQueryFile(window, temp)) {
+    OFSTRUCT of;
+    HFILE file = OpenFile(temp, &of, OF_READ);
+    if (file != HFILE_ERROR) {
+      LONG size = _llseek(file, 0, 2);
+      _llseek(file, 0, 0);
+      if (size >= 0 && size < 65534) {
+        block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, static_cast<DWORD>(size) + 2);
+        if (auto* p = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr) {
+          WORD w = HandleToWord(window);
+          std::memcpy(p, &w, 2);
+          bool complete = _lread(file, p + 2, static_cast<UINT>(size)) == static_cast<UINT>(size);
+          GlobalUnlock(block);
+          if (!complete) {
+            GlobalFree(block);
+            block = nullptr;
+          }
+        }
+      }
+      _lclose(file);
+    }
+  }
+  OFSTRUCT of;
+  OpenFile(temp, &of, OF_DELETE);
+  return block;
+}
+
+void Activate(HWND window, QueryDocument* doc, WPARAM activated, LPARAM lParam) {
+  doc->active = activated ? 1 : 0;
+  if (activated) {
+    HMENU menu = LoadMenu(qryModule.instance, "QUERYMENU");
+    if (menu && doc->simpleQueries) DeleteMenu(menu, IDM_QRY_GROUPING, MF_BYCOMMAND);
+    if (menu && doc->embedded) {
+      char text[80];
+      QryLoadString(IDS_QRY_UPDATE, text, sizeof text);
+      ModifyMenu(menu, IDM_QRY_SAVE, MF_BYCOMMAND | MF_STRING, IDM_QRY_SAVE, text);
+      QryLoadString(IDS_QRY_SAVECOPYAS, text, sizeof text);
+      ModifyMenu(menu, IDM_QRY_SAVEAS, MF_BYCOMMAND | MF_STRING, IDM_QRY_SAVEAS, text);
+    }
+    MENUSETMENU(TRUE, qryModule.typeIndex, MAKELONG(HandleToWord(menu), 5));
+  } else {
+    MENUSETMENU(FALSE, qryModule.typeIndex, lParam);
+  }
+  if (doc->rowStatus) {
+    if (!activated) {
+      QryHideIndicators(window, STATIND_ALL);
+    } else {
+      QryShowIndicators(window, STATIND_ROWS | STATIND_ROWCOUNT | STATIND_POSITION);
+      if (!doc->fetchRunning && !doc->locksReleased) QryRowDisplay(window, 2, doc->rowCount < 0 ? 0 : doc->rowCount, 0);
+      if (doc->fetchRunning)
+        QryShowIndicators(window, STATIND_BACKFETCH);
+      else if (doc->locksReleased)
+        QryShowIndicators(window, STATIND_LOCKSFREE);
+    }
+  }
+  if (!activated) {
+    QrySetStaleIndicator(window, doc, FALSE);
+    return;
+  }
+  if (!doc->autoExecute) {
+    QrySetStaleIndicator(window, doc, doc->resultOutOfDate && doc->alertBitmap);
+  } else if (doc->complete && doc->resultOutOfDate && !qryModule.documentBeingCreated) {
+    if (DBSISYIELDING())
+      PostMessage(window, KDM_REEXECUTE, 0, 0);
+    else
+      Execute(window, 2);
+  }
+}
+
 }  // namespace
 
 extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -87,6 +171,13 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       }
       QryRegisterObjectClient(window, doc);
       return 0;
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED)
+        if (HWND table = QryTableOf(window)) MoveWindow(table, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      break;
+    case WM_SETFOCUS:
+      if (HWND table = QryTableOf(window)) SetFocus(table);
+      return 0;
     case WM_CLOSE:
       if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
       return 0;
@@ -94,38 +185,52 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (doc && ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_MAXIMIZE))
         GetWindowRect(window, &doc->savedRect);
       break;
+    case WM_MENUSELECT:
+      // Win16 packing: wParam the item, LOWORD(lParam) its flags.
+      if (!(LOWORD(lParam) & (MF_SYSMENU | 0x4000))) QryStatus(window, static_cast<int>(wParam));
+      return 0;
+    case WM_MDIACTIVATE:
+      if (doc) Activate(window, doc, wParam, lParam);
+      return 0;
     case WM_DDE_INITIATE:
       if (doc && doc->ddeServer && IsWindow(doc->ddeServer))
         SendMessage(doc->ddeServer, message, wParam, lParam);
       return 0;
     case WM_COMMAND:
-      if (doc && doc->ddeServer && reinterpret_cast<HWND>(static_cast<uintptr_t>(LOWORD(lParam))) != nullptr &&
-          WordToHandle<HWND>(LOWORD(lParam)) == static_cast<HWND>(doc->ddeServer)) {
-        if (HIWORD(lParam) == DDSN_CLOSEDOCUMENT)
-          SendMessage(window, KDM_CLOSE, 0, static_cast<LPARAM>(doc->deferredClose));
+      if (LOWORD(lParam)) {
+        QryTableNotify(window, static_cast<WORD>(wParam), HIWORD(lParam), WordToHandle<HWND>(LOWORD(lParam)));
         return 0;
       }
-      if (wParam == IDM_QRY_CLOSE) {
-        if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
-        return 0;
-      }
-      if (wParam == IDM_QRY_INFORMATION && doc) {
-        QryDescriptionDialog(window, doc);
-        return 0;
-      }
+      if (LRESULT result = 0; doc && QryWindowCommand(window, doc, static_cast<WORD>(wParam), lParam, &result))
+        return result;
       break;
+    case 1020:
+    case 1021:
+    case 1022:
+    case 1023:
+      return QryServeTransfer ? QryServeTransfer(window, message, wParam, lParam) : 0;
+    case QRYM_STOPFETCH:
+      if (doc) QryStopFetch(window, doc, wParam != 0);
+      return 0;
     case KDM_GETDATABASE:
       if (!doc || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), doc->database, sizeof doc->database);
       return 1;
     case KDM_GETCAPS:
       return qryModule.capabilities;
+    case KDM_SAVEFILE:
+      return doc ? QrySaveFile(window, doc, reinterpret_cast<LPCSTR>(lParam)) : 0;
+    case KDM_SAVEAS:
+      return doc ? QrySaveAs(window, doc) : 0;
     case KDM_GETTYPEINDEX:
       return MAKELRESULT(1, qryModule.typeIndex);
+    case KDM_INITMENU:
+      if (doc) QryInitMenu(window, reinterpret_cast<HMENU>(wParam));
+      return 0;
     case KDM_GETTYPE:
       return DOCTYPE_QUERY;
     case KDM_QUERYCLOSE: {
-      HWND table = TableOf(window);
+      HWND table = QryTableOf(window);
       return table ? SendMessage(table, WM_QUERYENDSESSION, 0, 0) : 1;
     }
     case KDM_CLOSE:
@@ -133,6 +238,14 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_GETFILENAME:
       if (!doc || !lParam) return 0;
       return QryGetDocumentName(doc, reinterpret_cast<LPSTR>(lParam), 129);
+    case KDM_REFRESH:
+      if (!doc || !doc->complete) return 0;
+      if (!doc->autoExecute || wParam == 0) {
+        doc->resultOutOfDate = 1;
+        return 0;
+      }
+      Execute(window, 2);
+      return 0;
     case KDM_USESTABLE:
       return doc && doc->tables && lParam &&
              QryStrBlockContains(doc->tables, reinterpret_cast<LPCSTR>(lParam));
@@ -143,6 +256,21 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       return 0;
     case KDM_GETCURSOR:
       return doc ? doc->selectCursor : 0;
+    case KDM_GETNATIVEDATA:
+      return doc ? static_cast<LRESULT>(HandleToWord(NativeData(window))) : 0;
+    case KDM_GETMETAFILE: {
+      HWND table = QryTableOf(window);
+      return table ? static_cast<LRESULT>(HandleToWord(TBLMETAFILE(table))) : 0;
+    }
+    case KDM_DOVERB: {
+      static const WORD kVerbCommands[] = {IDM_QRY_COPYALL, IDM_QRY_SELECTROWS, IDM_QRY_COPY,       IDM_QRY_CLOSE,
+                                           IDM_QRY_CHANGECONDITION, IDM_QRY_DESELECTROWS, IDM_QRY_COPYHEADERS};
+      if (wParam == 1)
+        Execute(window, 2);
+      else if (wParam >= 2 && wParam <= 8)
+        PostMessage(window, WM_COMMAND, kVerbCommands[wParam - 2], 0);
+      return 0;
+    }
     case 1560:
       return 0;
     case KDM_SETTITLE: {
@@ -168,13 +296,59 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_SETDESCRIPTION:
       if (doc) SetDescription(doc, reinterpret_cast<LPCSTR>(lParam));
       return 0;
+    case KDM_RENDERFORMAT:
+      return doc && QryRenderFormat
+                 ? static_cast<LRESULT>(HandleToWord(QryRenderFormat(window, doc, static_cast<UINT>(wParam))))
+                 : 0;
+    case KDM_GETTABLESTYLE:
+      if (doc && QryTableOf(window) && lParam) std::memcpy(reinterpret_cast<void*>(lParam), &doc->tableStyle, sizeof(TableStyle));
+      return 0;
+    case KDM_SETTABLESTYLE: {
+      HWND table = QryTableOf(window);
+      if (!doc || !table || !lParam) return 0;
+      std::memcpy(&doc->tableStyle, reinterpret_cast<const void*>(lParam), sizeof(TableStyle));
+      if (HBRUSH old = doc->backBrush) DeleteObject(old);
+      doc->backBrush = CreateBrushIndirect(&doc->tableStyle.brush);
+      HFONT oldFont = doc->font;
+      doc->font = CreateFontIndirect(&doc->tableStyle.font);
+      SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(doc->font)), TRUE);
+      if (oldFont) DeleteObject(oldFont);
+      doc->styleSet = 1;
+      return 0;
+    }
+    case KDM_CURSOREVENT:
+      if (!doc) return 0;
+      if (wParam == KDM_CURSOREVENT_STOPFETCH) {
+        SendMessage(window, QRYM_STOPFETCH, 1, 0);
+        QryShowIndicators(window, STATIND_LOCKSFREE);
+        doc->locksReleased = 1;
+        QUERYCOMMIT(doc);
+      } else if (wParam == KDM_CURSOREVENT_EXECUTE) {
+        Execute(window, 1);
+      }
+      return 0;
+    case KDM_DATEFORMATCHANGED:
+      if (doc && QryHasDefaultDateColumn(window)) SendMessage(window, KDM_REFRESH, 1, 0);
+      return 0;
     case KDM_SETMODIFIED:
-      if (doc) doc->modified = 1;
+      if (!doc) return 0;
+      doc->modified = 1;
+      if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
       return 0;
     case KDM_GETOLESTATE:
       return doc ? doc->oleState : 0;
     case KDM_SETOLESTATE:
       if (doc) doc->oleState = static_cast<WORD>(wParam);
+      return 0;
+    case KDM_REEXECUTE:
+      if (!doc) return 0;
+      if (DBSISYIELDING())
+        PostMessage(window, KDM_REEXECUTE, wParam, lParam);
+      else
+        Execute(window, 2);
+      return 0;
+    case KDM_SETROWSTATUS:
+      if (doc && QryTableOf(window) && qryModule.prefs.backgroundFetch) doc->rowStatus = static_cast<WORD>(wParam);
       return 0;
     case KDM_HELP: {
       if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));

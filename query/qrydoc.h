@@ -25,6 +25,8 @@
 #define QRY_WW_RECORD 2
 #define QRY_LASTROW 32752
 #define QRY_ROWLIMIT 32753
+// Own message of the query window: stop the background fetch.
+#define QRYM_STOPFETCH 1125
 
 // QueryDocument.stateBits
 #define QRY_STATE_SCROLLMODE 0x01
@@ -214,19 +216,70 @@ BOOL QryReadQueryFile(HWND window, QueryDocument* doc, LPCSTR fileName, LPCSTR u
 // Frees a list of conditions with the texts its records own.
 void QryCondArrayFree(HGLOBAL list) __attribute__((weak));
 // Switches the status bar's out-of-date indicator.
-void QrySetOutOfDateIndicator(HWND window, QueryDocument* doc, BOOL on) __attribute__((weak));
+void QrySetStaleIndicator(HWND window, QueryDocument* doc, BOOL on) __attribute__((weak));
 // Reads the parts of a saved query into a StoredQueryBlock: 1 stored, 0 failed.
 int QryReadStoredQuery(HWND window, HGLOBAL block) __attribute__((weak));
 // Copies a query file's description into buffer (cut to size - 1 characters).
 int QryReadFileDescription(HWND window, LPCSTR fileName, LPSTR buffer, int size) __attribute__((weak));
 // Lets the user choose the tables of a new query; nonzero when tables were chosen.
 BOOL QryChangeTables(HWND window, QueryDocument* doc) __attribute__((weak));
-// Builds (and with `fetch` runs) the query's SELECT.
-BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch) __attribute__((weak));
+// Builds (and with `fetch` runs) the query's SELECT; source 1 the user or a change of
+// the query, 2 the kernel, a verb or another document. 0 when the user chose to leave.
+BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD lowWord) __attribute__((weak));
 // Registers the DDE execute items of a new DDE server child.
 void QryAddDdeItems(HWND server) __attribute__((weak));
 // Marks the result out of date after a change of the query.
 void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
+
+// ---- Execution, the result table and the window (qry_execute, qry_fetch, qry_window) ----
+HWND QryCreateResultTable(HWND window, BOOL attach);
+BOOL QryStartFetch(HWND window, BOOL flag);
+void QrySaveColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns);
+void QryRestoreColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns, HTBLCOLARRAY oldColumns,
+                           int serverType);
+BOOL QryShowsLongColumn(HWND window, QueryDocument* doc);
+BOOL QryCheckQuery(HWND window, QueryDocument* doc);
+BOOL QryWantsReexecute(QueryDocument* doc);
+BOOL QryHasDefaultDateColumn(HWND window);
+// Stops the background fetch (QRYM_STOPFETCH; wParam nonzero also fixes the table's last row).
+void QryStopFetch(HWND window, QueryDocument* doc, BOOL tellTable);
+BOOL QUERYCOMMIT(QueryDocument* doc);
+void QryInitMenu(HWND window, HMENU menu);
+void QryTableNotify(HWND window, WORD id, WORD code, HWND child);
+BOOL QryFetchRow(HWND table, LONG row, LPINT status);
+LONG QryReadLongCell(HWND table, void* cell, LONG* size, BOOL errorBoxes, BOOL whole);
+BOOL QryLongCellSize(HWND table, LONG row, int column, LONG* size);
+void QryFetchRowLongCells(HWND table, LONG row);
+void QryFreeRowLongData(HWND table, LONG row);
+void QryFreeAllLongData(HWND table);
+void QryMarkCopyColumns(QueryDocument* doc, BOOL set);
+int QryCompareExprText(LPCSTR a, LPCSTR b);
+BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL QUERYFETCHROWPROC(WORD unused, HWND table, LONG row);
+LONG QUERYCOUNTROWSPROC(HWND table);
+HBRUSH QUERYCTLCOLORPROC(HWND table, HDC dc);
+BOOL QUERYVALIDATEPROC(HWND table, WORD low, WORD high, LONG row);
+void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time);
+BOOL ERRORPROC(HWND window, DBCURSOR cursor, int code);
+
+// Routines of other parts of the module the window and the execution call; a missing
+// one leaves its command doing nothing (see qry_window.cpp).
+BOOL QryWriteQueryFile(HWND window, LPCSTR fileName) __attribute__((weak));
+BOOL QryRestoreWindowPlacement(HWND window, LPCSTR fileName) __attribute__((weak));
+BOOL QryRestoreColumnSettings(HWND window, LPCSTR fileName, int argument) __attribute__((weak));
+int QryAskStatistics(HWND window, QueryDocument* doc) __attribute__((weak));
+void QryShowErrorPosition(HWND window, HGLOBAL selectText, DBCURSOR cursor) __attribute__((weak));
+void QryRebuildTitles(HWND window, QueryDocument* doc) __attribute__((weak));
+int QryAskJoinKeys(HWND window, QueryDocument* doc) __attribute__((weak));
+int QryAskColumns(HWND window, QueryDocument* doc) __attribute__((weak));
+int QryAskConditions(HWND window, QueryDocument* doc) __attribute__((weak));
+int QryAskSortOrder(HWND window, QueryDocument* doc) __attribute__((weak));
+int QryAskGrouping(HWND window, QueryDocument* doc) __attribute__((weak));
+void QryShowSqlDialog(HWND window, QueryDocument* doc) __attribute__((weak));
+BOOL DLGPREFERPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) __attribute__((weak));
+LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) __attribute__((weak));
+HGLOBAL QryRenderFormat(HWND window, QueryDocument* doc, UINT format) __attribute__((weak));
+void QryRowSelectionCommand(HWND window, QueryDocument* doc, WORD command, LPARAM lParam) __attribute__((weak));
 
 // ---- Exports ----
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);

@@ -109,6 +109,11 @@ LONG NormalRow(LONG row);  // message argument -> row number (insert rows 0x8000
 Row* FindRow(Table& t, LONG row);
 Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
 LONG RowsKnown(Table& t);          // rows 0..n-1 that exist as far as the control knows
+// Style byte 2 bit 0x40 (documents that fetch in the background): the count-rows slot is
+// asked only when the end of the result is wanted (Ctrl+End, scrolling to the bottom),
+// as counting reads every row and ends the background fetch.
+bool CountsOnDemand(const Table& t);
+LONG AskRowCount(Table& t);        // the count-rows slot's answer, asked once; -1 none
 LONG DisplayRowCount(Table& t);    // rows shown: known rows and the insert rows
 LONG RowAtDisplay(Table& t, LONG index);
 LONG DisplayIndexOf(Table& t, LONG row);

@@ -117,7 +117,10 @@ void OnVScroll(Table& t, int code, int pos) {
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: ScrollRows(t, pos); break;
     case SB_TOP: ScrollRows(t, 0); break;
-    case SB_BOTTOM: ScrollRows(t, DisplayRowCount(t)); break;
+    case SB_BOTTOM:
+      if (CountsOnDemand(t)) AskRowCount(t);
+      ScrollRows(t, DisplayRowCount(t));
+      break;
   }
 }
 
@@ -295,6 +298,7 @@ LRESULT OnKeyDown(Table& t, UINT vk) {
       break;
     case VK_END:
       // The end as known so far: never a fetch of the whole result.
+      if (ctrl && CountsOnDemand(t) && t.lastRow < 0) AskRowCount(t);
       if (ctrl) go(DisplayRowCount(t) - 1, LastShown(t), shift);
       else MoveFocus(t, row, LastShown(t));
       break;

@@ -39,12 +39,19 @@ void EnsureLongs(Table& t, Row& r) {
   if (r.longs.size() < t.columns.size()) r.longs.resize(t.columns.size(), LongCell{});
 }
 
-LONG RowsKnown(Table& t) {
-  if (t.lastRow >= 0) return t.lastRow + 1;
+bool CountsOnDemand(const Table& t) { return (t.style[2] & 0x40) != 0; }
+
+LONG AskRowCount(Table& t) {
   if (t.counted == -2) {
     t.counted = -1;
     if (t.countRows) t.counted = t.countRows(t.hwnd);
   }
+  return t.counted;
+}
+
+LONG RowsKnown(Table& t) {
+  if (t.lastRow >= 0) return t.lastRow + 1;
+  if (!CountsOnDemand(t)) AskRowCount(t);
   LONG n = 0;
   if (t.counted >= 0) n = t.counted;
   else {

@@ -70,14 +70,21 @@ BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info) {
 
 BOOL DLLDOFILEDESCRIPTIONDLG(FileDescriptionBlock* block) { return FALSE; }
 
-void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) {}
-
-WORD TBLSEARCHINIT() {
-  FakeKernel& k = Kernel();
-  if (k.searchHandle) ++k.searchStarted;
-  return k.searchHandle;
+void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) {
+  Kernel().status.push_back({operation, mask, a, b});
 }
-void TBLSEARCHFINISH(WORD search) { ++Kernel().searchFinished; }
+
+// A zeroed block stands for the search support: the kernel's search calls find no text.
+HGLOBAL TBLSEARCHINIT() {
+  FakeKernel& k = Kernel();
+  if (!k.searchHandle) return nullptr;
+  ++k.searchStarted;
+  return GlobalAlloc(GHND, 256);
+}
+void TBLSEARCHFINISH(HGLOBAL search) {
+  ++Kernel().searchFinished;
+  GlobalFree(search);
+}
 void TBLLONGFINISH(WORD longCells) {}
 
 LPCSTR LINKGETDDETEXT(int which) { return which == 1 ? "ORVEK" : "Abfrage"; }

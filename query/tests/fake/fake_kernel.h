@@ -18,6 +18,12 @@ struct Message {
   std::string insert;
 };
 
+// A call of the status-bar indicators.
+struct StatusCall {
+  WORD operation, mask;
+  LONG a, b;
+};
+
 struct FakeKernel {
   // Set up by the test.
   std::string iniPath;
@@ -40,6 +46,7 @@ struct FakeKernel {
   int searchStarted = 0, searchFinished = 0;
   std::vector<std::string> objectClientTitles;
   int templateDialogs = 0;
+  std::vector<StatusCall> status;
 
   void Reset() { *this = FakeKernel(); }
   // Texts of the message boxes shown (kinds 1 and 5), by string id.

@@ -1,0 +1,415 @@
+// The query window's menu commands and menu states, the notifications of its result
+// table and DDE server child, and saving: the close question, Save and Save As.
+//
+// The dialogs of the query's lists (tables, joins, columns, conditions, sort, grouping,
+// statistics, the SQL text, preferences) belong to other sources of the module; a
+// command whose dialog is not part of this build does nothing.
+#include <cstring>
+#include <string>
+
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_ole.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/srvcaps/srvcaps.h"
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/exports.h"
+#include "query/qry_execute.h"
+#include "query/qry_resource.h"
+
+namespace {
+
+void Execute(HWND window, WORD source) { SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, source)); }
+
+void StopFetch(HWND window) { SendMessage(window, QRYM_STOPFETCH, 0, 0); }
+
+void KeepRenderCache(QueryDocument* doc, HGLOBAL cache) {
+  if (doc->renderCache && static_cast<HGLOBAL>(doc->renderCache) != cache)
+    CBSFREERENDERCACHE(HandleToWord(static_cast<HGLOBAL>(doc->renderCache)));
+  doc->renderCache = cache;
+}
+
+// Copy and Copy All: the marks keep the columns the user did not choose out of it.
+void Copy(HWND window, QueryDocument* doc, HWND table, bool all) {
+  QryMarkCopyColumns(doc, TRUE);
+  HGLOBAL cache = all ? TBLDOCOPYALL(table, doc->resultColumns, doc->sortList)
+                      : TBLDOCOPY(table, doc->resultColumns, doc->sortList);
+  QryMarkCopyColumns(doc, FALSE);
+  if (!cache)
+    QryMessage(window, IDS_QRY_CANNOTTRANSFER, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
+  else
+    KeepRenderCache(doc, cache);
+}
+
+bool LongEditorActive(QueryDocument* doc) {
+  const QryLongServices& l = QryLongCellServices();
+  return doc->longCells && l.isEditing && l.isEditing(doc->longCells);
+}
+
+LRESULT LongEditCommand(QueryDocument* doc, WORD id, LPARAM lParam) {
+  const QryLongServices& l = QryLongCellServices();
+  return l.processEditCommand ? l.processEditCommand(doc->longCells, id, lParam) : 0;
+}
+
+void FileDialog(HWND window, QueryDocument* doc, FileDialogInfo& info, WORD mode, DWORD flags, int captionId) {
+  std::memset(&info, 0, sizeof info);
+  info.mode = mode;
+  info.typeIndex = qryModule.typeIndex;
+  info.flags = flags;
+  QryLoadString(captionId, info.caption, sizeof info.caption);
+  SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(info.fileName));
+  SendMessage(window, KDM_GETDESCRIPTION, sizeof info.description, reinterpret_cast<LPARAM>(info.description));
+}
+
+void ToggleNoDuplicates(HWND window, QueryDocument* doc) {
+  if (doc->longColumnShown) {
+    QryMessage(window, IDS_QRY_NODUPLONG, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
+    return;
+  }
+  doc->noDuplicates = !doc->noDuplicates;
+  doc->modified = 1;
+  doc->resultOutOfDate = 1;
+  QryQueryChanged(window, doc);
+  if (doc->complete && doc->autoExecute) Execute(window, 1);
+}
+
+void Grayed(HMENU menu, UINT id, bool enabled) {
+  EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+void Checked(HMENU menu, UINT id, bool on) { CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
+
+}  // namespace
+
+LRESULT QryAskToSave(HWND window, QueryDocument* doc) {
+  int answer = IDYES;
+  if (doc->modified) {
+    if (doc->embedded) {
+      answer = QryMessage(window, IDS_QRY_UPDATECLIENT, IDS_QRY_ACTIVITY, MB_YESNOCANCEL | MB_ICONQUESTION, nullptr);
+      if (answer == IDYES) SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(doc->fileName));
+    } else if ((answer = DBCNSAVEDDECONNECTION(window)) == IDYES) {
+      char text[300], name[129];
+      QryLoadString(IDS_QRY_SAVECHANGESTO, text, sizeof text);
+      SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(name));
+      const char* bare = name;
+      for (const char* p = name; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') bare = p + 1;
+      std::strncat(text, bare, sizeof text - std::strlen(text) - 1);
+      answer = QryMessage(window, 0, IDS_QRY_SAVEQUERYCAPTION, MB_YESNOCANCEL | MB_ICONQUESTION, text);
+      if (answer == IDYES) {
+        if (doc->fileName[0]) {
+          SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(doc->fileName));
+        } else {
+          FileDialogInfo info;
+          FileDialog(window, doc, info, FDI_MODE_FILE, 0x1028, IDS_QRY_SAVEASCAPTION);
+          if (SVASDODLGSAVEAS(window, &info)) {
+            SendMessage(window, KDM_SETDESCRIPTION, 0, reinterpret_cast<LPARAM>(info.description));
+            SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(info.fileName));
+          }
+        }
+      }
+    }
+    if (IsWindow(window) && doc->modified) answer = IDCANCEL;
+  }
+  return answer != IDCANCEL;
+}
+
+LRESULT QrySaveFile(HWND window, QueryDocument* doc, LPCSTR fileName) {
+  if (doc->embedded) {
+    JOLESAVEDOBJECT(doc->oleObject);
+    return 0;
+  }
+  if (!fileName || !fileName[0]) return 0;
+  if (doc->resultOutOfDate) QryExecute(window, doc, FALSE, 2, 0);
+  WORD number = doc->instanceNumber;
+  char database[65], user[65], oldName[129], newName[129];
+  lstrcpyn(database, doc->database, sizeof database);
+  lstrcpyn(user, doc->user, sizeof user);
+  lstrcpyn(oldName, doc->fileName, sizeof oldName);
+  lstrcpyn(newName, fileName, sizeof newName);
+  if (!QryWriteQueryFile || !QryWriteQueryFile(window, newName)) return 0;
+  bool renamed = std::strcmp(oldName, newName) != 0;
+  lstrcpyn(doc->fileName, newName, sizeof doc->fileName);
+  if (renamed && doc->ddeServer && IsWindow(doc->ddeServer))
+    SendMessage(doc->ddeServer, DDSM_SETTOPIC, 0, reinterpret_cast<LPARAM>(doc->fileName));
+  doc->instanceNumber = 0;
+  QryAssignInstance(window);
+  QryUpdateTitle(window);
+  if (renamed) QryRenumberInstances(database, user, oldName, static_cast<WORD>(number + 1));
+  return 1;
+}
+
+LRESULT QrySaveAs(HWND window, QueryDocument* doc) {
+  FileDialogInfo info;
+  FileDialog(window, doc, info, FDI_MODE_FILE, 0x1028, doc->embedded ? IDS_QRY_SAVEEMBEDDED : IDS_QRY_SAVEASCAPTION);
+  if (!SVASDODLGSAVEAS(window, &info)) return 0;
+  SendMessage(window, KDM_SETDESCRIPTION, 0, reinterpret_cast<LPARAM>(info.description));
+  if (doc->embedded) {
+    WORD modified = doc->modified;
+    BOOL written = QryWriteQueryFile && QryWriteQueryFile(window, info.fileName);
+    doc->modified = modified;
+    return written;
+  }
+  return SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(info.fileName));
+}
+
+extern "C" {
+
+void QryTableNotify(HWND window, WORD id, WORD code, HWND child) {
+  QueryDocument* doc = QryDocumentOf(window);
+  HWND table = QryTableOf(window);
+  if (!doc) return;
+  if (!table || child != table) {
+    if (code == DDSN_CLOSEDOCUMENT) SendMessage(window, KDM_CLOSE, 0, static_cast<LPARAM>(doc->deferredClose));
+    return;
+  }
+  const QryLongServices& l = QryLongCellServices();
+  if (l.tableNotify && doc->longCells) l.tableNotify(doc->longCells, id, code, table);
+  if (doc->search) TBLSEARCHTABLENOTIFY(WordToHandle<HGLOBAL>(doc->search), id, code, table);
+  switch (code) {
+    case TBLN_WIDTHCHANGED:
+    case TBLN_SETTINGSCHANGED:
+      doc->modified = 1;
+      break;
+    case TBLN_COLUMNMOVED:
+      doc->modified = 1;
+      if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
+      break;
+    case TBLN_SETTINGSREQUEST:
+      PostMessage(window, WM_COMMAND, IDM_QRY_COLUMNSETTINGS, 0);
+      break;
+    case TBLN_FREELONGS:
+      QryFreeRowLongData(table, static_cast<LONG>(id));
+      break;
+  }
+}
+
+void QryInitMenu(HWND window, HMENU menu) {
+  QueryDocument* doc = QryDocumentOf(window);
+  if (!doc || !menu) return;
+  HWND table = QryTableOf(window);
+  bool hasTable = table != nullptr;
+  if (!doc->simpleQueries) Grayed(menu, IDM_QRY_GROUPING, SRVCAPQUERYSERVERBOOL(doc->serverType, 6));
+  Grayed(menu, IDM_KRN_CUT, false);
+  Grayed(menu, IDM_KRN_DELETE, false);
+  Grayed(menu, IDM_KRN_PASTE, false);
+  const QryLongServices& l = QryLongCellServices();
+  bool longEditing = LongEditorActive(doc);
+  if (longEditing) {
+    if (l.setLongMenuState) l.setLongMenuState(table, doc->longCells, menu);
+  } else if (HWND focus = GetFocus(); focus && DGTLISEDITWINDOW(focus)) {
+    DWORD sel = static_cast<DWORD>(SendMessage(focus, EM_GETSEL, 0, 0));
+    Grayed(menu, IDM_QRY_COPY, hasTable && LOWORD(sel) != HIWORD(sel));
+  } else {
+    Grayed(menu, IDM_QRY_COPY, hasTable && TBLCANDOCOPY(table));
+  }
+  if (!longEditing) Grayed(menu, IDM_QRY_COPYTO, DFFCOUNTFILTERS(-1) > 0 && doc->rowsAttached && hasTable);
+  for (UINT id : {IDM_QRY_SELECTALL, IDM_QRY_COPYALL, IDM_QRY_COLUMNSETTINGS, IDM_QRY_DISPLAYSETTINGS,
+                  IDM_QRY_TABLEVIEW, IDM_QRY_FORMVIEW})
+    Grayed(menu, id, hasTable);
+  Grayed(menu, IDM_QRY_FIND, doc->rowsAttached);
+  Grayed(menu, IDM_QRY_FINDNEXT,
+         doc->rowsAttached && doc->search && TBLSEARCHCANREPEAT(WordToHandle<HGLOBAL>(doc->search)));
+  Grayed(menu, IDM_QRY_JOINS, doc->tables && STRGCOUNTBLOCKSTRINGS(doc->tables) > 1);
+  Checked(menu, IDM_QRY_NODUPLICATES, doc->noDuplicates);
+  Checked(menu, IDM_QRY_AUTOEXECUTE, doc->autoExecute);
+  Checked(menu, IDM_QRY_SHOWSTATISTICS, doc->showStatistics);
+  Checked(menu, IDM_QRY_TABLEVIEW, !doc->formView);
+  Checked(menu, IDM_QRY_FORMVIEW, doc->formView);
+  Grayed(menu, IDM_QRY_EXECUTE, doc->complete);
+  HMENU edit = GetSubMenu(menu, IsZoomed(window) ? 2 : 1);
+  if (edit) {
+    if (l.setObjectMenuState) l.setObjectMenuState(doc->longCells, edit);
+    if (HMENU objects = GetSubMenu(edit, 17))
+      Grayed(objects, IDM_QRY_OBJECT + 1, false);
+    else
+      Grayed(edit, IDM_QRY_OBJECT, false);
+  }
+  if (!doc->complete) QrySetStaleIndicator(window, doc, doc->alertBitmap != nullptr);
+}
+
+}  // extern "C"
+
+bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, LRESULT* result) {
+  *result = 0;
+  HWND table = QryTableOf(window);
+  switch (id) {
+    case IDM_QRY_CLOSE:
+      if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
+      return true;
+    case IDM_QRY_PRINT: {
+      char title[300] = {};
+      GetWindowText(window, title, sizeof title);
+      StopFetch(window);
+      if (table) PRNTPRINTTABLE(table, title);
+      return true;
+    }
+    case IDM_QRY_PRINTSETUP: {
+      char device[40] = {}, driver[40] = {}, port[40] = {}, output[40] = {};
+      ToolsGetDefaultPrinter(device, driver, port);
+      WORD result = 0;
+      ToolsPrinterSetupDlg(window, &result, device, driver, port, output);
+      if (result) GlobalFree(WordToHandle<HGLOBAL>(result));
+      return true;
+    }
+    case IDM_QRY_COPY:
+      if (LongEditorActive(doc)) return *result = LongEditCommand(doc, id, lParam), true;
+      if (table && TBLCANDOCOPY(table)) Copy(window, doc, table, false);
+      return true;
+    case IDM_QRY_COPYALL:
+      StopFetch(window);
+      if (table) Copy(window, doc, table, true);
+      return true;
+    case IDM_QRY_SELECTALL:
+      StopFetch(window);
+      if (table) TBLDOSELECTALL(table);
+      return true;
+    case IDM_QRY_COPYTO: {
+      if (LongEditorActive(doc)) return *result = LongEditCommand(doc, id, lParam), true;
+      if (!table) return true;
+      FileDialogInfo info;
+      FileDialog(window, doc, info, FDI_MODE_EXPORT, 0x102C, IDS_QRY_COPYTOCAPTION);
+      if (!SVASDODLGSAVEAS(table, &info)) return true;
+      StopFetch(window);
+      QryMarkCopyColumns(doc, TRUE);
+      DFFDOTBLEXPORT(window, info.typeIndex, info.fileName);
+      QryMarkCopyColumns(doc, FALSE);
+      return true;
+    }
+    case IDM_QRY_FIND:
+      if (table && doc->search && TBLDODLGSEARCH(table, WordToHandle<HGLOBAL>(doc->search)))
+        TBLSEARCHEXECUTE(table, WordToHandle<HGLOBAL>(doc->search), doc->longCells != 0);
+      return true;
+    case IDM_QRY_FINDNEXT:
+      if (table && doc->search) TBLSEARCHEXECUTE(table, WordToHandle<HGLOBAL>(doc->search), doc->longCells != 0);
+      return true;
+    case IDM_QRY_OBJECT:
+      if (LongEditorActive(doc)) return *result = LongEditCommand(doc, id, lParam), true;
+      return true;
+    case IDM_QRY_COLUMNSETTINGS: {
+      if (!table) return true;
+      qryModule.columnSettingsRunning = TRUE;
+      HGLOBAL before = TBLGETCOLUMNTITLES(table);
+      if (TBLDODLGCOLUMNSETTINGS(table, doc->resultColumns, doc->serverType)) {
+        qryModule.restorePositions = TRUE;
+        HGLOBAL after = TBLGETCOLUMNTITLES(table);
+        if (!(before && after && STRGAREBLOCKSEQUAL(before, after))) {
+          if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
+          if (QryRebuildTitles) QryRebuildTitles(window, doc);
+        }
+        if (after) GlobalFree(after);
+        doc->modified = 1;
+        const QryLongServices& l = QryLongCellServices();
+        if (l.updateScrollStyle && doc->longCells) l.updateScrollStyle(doc->longCells);
+        if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
+      }
+      if (before) GlobalFree(before);
+      qryModule.columnSettingsRunning = FALSE;
+      return true;
+    }
+    case IDM_QRY_TABLEVIEW:
+    case IDM_QRY_FORMVIEW: {
+      WORD form = id == IDM_QRY_FORMVIEW;
+      if (!table || doc->formView == form) return true;
+      doc->formView = form;
+      SendMessage(table, TBLM_SETVIEW, form ? TBLVIEW_FORM : TBLVIEW_TABLE, 0);
+      doc->modified = 1;
+      return true;
+    }
+    case IDM_QRY_DISPLAYSETTINGS: {
+      if (!table) return true;
+      HINSTANCE kernel = GetModuleHandle("APPKRN");
+      auto dialog = kernel ? win::ProcAs<BOOL (*)(HWND, HWND)>(GetProcAddress(kernel, "TBLDODLGTABLESETTINGS")) : nullptr;
+      if (dialog && dialog(window, table)) doc->modified = 1;
+      return true;
+    }
+    case IDM_QRY_EXECUTE: {
+      WORD source = lParam == 0 ? 1 : HIWORD(lParam);
+      doc->fetchRunning = 1;
+      if (!QryExecute(window, doc, TRUE, source, LOWORD(lParam))) {
+        SendMessage(window, KDM_CLOSE, 0, 0);
+        return true;
+      }
+      doc->resultOutOfDate = 0;
+      QrySetStaleIndicator(window, doc, FALSE);
+      if ((table = QryTableOf(window)) != nullptr) {
+        if (doc->formView) SendMessage(table, TBLM_SETVIEW, TBLVIEW_FORM, 0);
+        if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
+        return *result = 1, true;
+      }
+      doc->fetchRunning = 0;
+      int code = 0;
+      if (doc->connectionCursor) DBSERROR(window, doc->connectionCursor, &code);
+      if (!code && doc->selectCursor) DBSERROR(window, doc->selectCursor, &code);
+      if (code == DBERR_NOTFOUND ||
+          QryMessage(window, IDS_QRY_EXECUTEFAILED, IDS_QRY_CAPTION, MB_OKCANCEL | MB_ICONHAND, nullptr) == IDCANCEL)
+        SendMessage(window, KDM_CLOSE, 0, 0);
+      return *result = 1, true;
+    }
+    case IDM_QRY_STATISTICS:
+      if (QryAskStatistics && QryAskStatistics(window, doc)) PostMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 2));
+      return true;
+    case IDM_QRY_TABLES:
+      if (QryChangeTables && QryChangeTables(window, doc) && doc->autoExecute && doc->complete) Execute(window, 1);
+      return true;
+    case IDM_QRY_JOINS:
+      if (QryAskJoinKeys) QryAskJoinKeys(window, doc);
+      return true;
+    case IDM_QRY_COLUMNS:
+      if (table && doc->resultColumns) {
+        WORD count = static_cast<WORD>(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0));
+        for (WORD i = 0; i < count && i < TBLCOLARRAYSIZE(doc->resultColumns); ++i)
+          if (TblColumn* c = TBLCOLARRAYLOCK(doc->resultColumns, i)) {
+            c->docWords[2] = static_cast<WORD>(SendMessage(table, TBLM_GETCOLUMNPOS, i + 1, 0));
+            TBLCOLARRAYUNLOCK(doc->resultColumns);
+          }
+      }
+      if (QryAskColumns) QryAskColumns(window, doc);
+      return true;
+    case IDM_QRY_CONDITIONS:
+      if (QryAskConditions) QryAskConditions(window, doc);
+      return true;
+    case IDM_QRY_SORT:
+      if (QryAskSortOrder && QryAskSortOrder(window, doc)) QryStatus(window, IDS_QRY_READY);
+      return true;
+    case IDM_QRY_GROUPING:
+      if (doc->longColumnShown)
+        QryMessage(window, IDS_QRY_NOGROUPLONG, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
+      else if (QryAskGrouping && QryAskGrouping(window, doc))
+        QryStatus(window, IDS_QRY_READY);
+      return true;
+    case IDM_QRY_NODUPLICATES:
+      ToggleNoDuplicates(window, doc);
+      return true;
+    case IDM_QRY_SHOWSQL:
+      if (QryShowSqlDialog) QryShowSqlDialog(window, doc);
+      return true;
+    case IDM_QRY_PREFERENCES:
+      if (DLGPREFERPROC)
+        DialogBoxParam(qryModule.instance, "PREFER", window, &DLGPREFERPROC, reinterpret_cast<LPARAM>(doc));
+      return true;
+    case IDM_QRY_AUTOEXECUTE:
+      doc->autoExecute = !doc->autoExecute;
+      return true;
+    case IDM_QRY_SHOWSTATISTICS:
+      doc->showStatistics = !doc->showStatistics;
+      doc->modified = 1;
+      return true;
+    case IDM_QRY_INFORMATION:
+      QryDescriptionDialog(window, doc);
+      return true;
+    case IDM_QRY_SELECTROWS:
+    case IDM_QRY_CHANGECONDITION:
+    case IDM_QRY_DESELECTROWS:
+      if (QryRowSelectionCommand) QryRowSelectionCommand(window, doc, id, lParam);
+      return true;
+    case IDM_QRY_COPYHEADERS:
+      if (!table) return true;
+      QryMarkCopyColumns(doc, TRUE);
+      TBLDOCOPYHEADERS(table, doc->resultColumns);
+      QryMarkCopyColumns(doc, FALSE);
+      return true;
+  }
+  return false;
+}

@@ -1,0 +1,389 @@
+// Executing queries on DEMO into the result table: the columns and titles, rows fetched
+// only as the table paints, the row cap and its message, the background fetch on the
+// table's timer with its limit and its end, long values, the column settings carried to
+// the next execution, and the window's answers and menu states around a result.
+#include <string>
+#include <vector>
+
+#include "common/str_block.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/win/automation.h"
+#include "query/qry_execute.h"
+#include "query/qry_fetch.h"
+#include "query/qry_resource.h"
+#include "query/tests/qry_fixture.h"
+
+namespace {
+
+using namespace qrytest;
+namespace au = win::automation;
+
+HGLOBAL Block(const std::vector<std::string>& strings) {
+  HGLOBAL b = GlobalAlloc(GHND, 1);
+  for (const std::string& s : strings) b = QryStrBlockAppend(b, s.c_str());
+  return b;
+}
+
+class ExecuteTest : public QueryModule {
+ protected:
+  void SetUp() override {
+    QueryModule::SetUp();
+    saved_ = qryModule.prefs;
+    qryModule.prefs.backgroundFetch = 0;
+    qryModule.prefs.fetchLimit = -1;
+    au::UseVirtualClock();
+    ShowWindow(frame_ ? frame_ : client_, SW_SHOW);
+  }
+  void TearDown() override {
+    qryModule.prefs = saved_;
+    QueryModule::TearDown();
+    au::UseRealClock();
+  }
+
+  // A complete query of the tables, executed as the user's command does.
+  HWND Query(const std::vector<std::string>& tables, bool execute = true) {
+    HWND window = NewWindow();
+    if (!window) return nullptr;
+    MoveWindow(window, 0, 0, 500, 300, TRUE);
+    ShowWindow(window, SW_SHOW);
+    QueryDocument* doc = QryDocumentOf(window);
+    doc->tables = Block(tables);
+    doc->complete = 1;
+    if (execute) SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
+    return window;
+  }
+  static HWND Table(HWND window) { return QryTableOf(window); }
+  static QueryDocument* Doc(HWND window) { return QryDocumentOf(window); }
+
+  static std::string Cell(HWND table, LONG row, WORD column) {
+    char text[256] = {};
+    CellAccess a = {static_cast<SHORT>(row), column, text, sizeof text};
+    SendMessage(table, TBLM_GETROWCELLTEXT, 0, reinterpret_cast<LPARAM>(&a));
+    return text;
+  }
+  static std::string Heading(HWND table, int index) {
+    char text[128] = {};
+    GetWindowText(reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 0x8000 | index, 0)), text,
+                  sizeof text);
+    return text;
+  }
+  static LONG HeldRows(HWND table) { return static_cast<LONG>(SendMessage(table, TBLM_GETROWCOUNT, 0, 0)); }
+  static TblRowState RowState(HWND table) {
+    TblRowState s = {};
+    SendMessage(table, TBLM_GETROWSTATE, 0, reinterpret_cast<LPARAM>(&s));
+    return s;
+  }
+  // Moves the clock on tick by tick until the background fetch ends (or ticks run out).
+  static int RunBackgroundFetch(QueryDocument* doc, int maxTicks) {
+    int ticks = 0;
+    while (doc->timerRunning && ticks < maxTicks) {
+      au::AdvanceClock(750);
+      au::RunUntilIdle();
+      ++ticks;
+    }
+    return ticks;
+  }
+
+  QryPreferences saved_;
+};
+
+TEST_F(ExecuteTest, ExecuteShowsTheColumnsAndFetchesOnlyTheRowsThatArePainted) {
+  HWND window = Query({"EMPLOYEES"});
+  ASSERT_NE(window, nullptr);
+  HWND table = Table(window);
+  ASSERT_NE(table, nullptr) << "the describe gave a result table";
+  QueryDocument* doc = Doc(window);
+  EXPECT_EQ(doc->rowsAttached, 1);
+  EXPECT_EQ(doc->stateBits, QRY_STATE_SCROLLMODE | QRY_STATE_EXECUTED);
+  EXPECT_EQ(doc->resultOutOfDate, 0);
+  ASSERT_EQ(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0), 8);
+  const char* titles[] = {"EMPNO", "LASTNAME", "FIRSTNAME", "DEPTNO", "MANAGER", "HIRED", "SALARY", "PHONE"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Heading(table, i), titles[i]) << "one table: bare column names";
+  EXPECT_EQ(HeldRows(table), 0) << "nothing is fetched before the table paints";
+  UpdateWindow(table);
+  LONG held = HeldRows(table);
+  EXPECT_GT(held, 3);
+  EXPECT_LT(held, 60) << "only the rows in view are fetched";
+  EXPECT_EQ(Cell(table, 0, 1), "1001");
+  EXPECT_EQ(Cell(table, 1, 2), "Moreau 2");
+  EXPECT_EQ(doc->rowCount, held - 1) << "the count follows the last row fetched";
+}
+
+TEST_F(ExecuteTest, TitlesOfAJoinNameTheTableWhereTheColumnNameIsShared) {
+  HWND window = Query({"DEPARTMENTS", "EMPLOYEES"});
+  HWND table = Table(window);
+  ASSERT_NE(table, nullptr);
+  std::vector<std::string> headings;
+  for (int i = 0, n = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0)); i < n; ++i)
+    headings.push_back(Heading(table, i));
+  ASSERT_EQ(headings.size(), 11u);
+  EXPECT_EQ(headings[0], "DEPARTMENTS.DEPTNO");
+  EXPECT_EQ(headings[1], "NAME") << "a column name of one table only stays bare";
+  EXPECT_EQ(headings[6], "EMPLOYEES.DEPTNO");
+  UpdateWindow(table);
+  EXPECT_EQ(Cell(table, 0, 2), "Management");
+}
+
+TEST_F(ExecuteTest, CountingCapsTheRowsAndNamesTheRealCount) {
+  struct Case {
+    int backgroundFetch;
+    int limit;
+    LONG count;
+    bool message;
+  } cases[] = {
+      {0, -1, QRY_ROWLIMIT, true},   // 48,000 rows
+      {1, 100, 100, false},          // the fetch limit cuts the count
+      {0, 100, QRY_ROWLIMIT, true},  // a limit without background fetch is no limit
+  };
+  for (const Case& c : cases) {
+    qryModule.prefs.backgroundFetch = c.backgroundFetch;
+    qryModule.prefs.fetchLimit = c.limit;
+    HWND window = Query({"CUSTOMERS", "PRODUCTS"});
+    ASSERT_NE(Table(window), nullptr);
+    Kernel().messages.clear();
+    EXPECT_EQ(QUERYCOUNTROWSPROC(Table(window)), c.count) << c.limit;
+    EXPECT_EQ(Doc(window)->rowCount, c.count);
+    EXPECT_EQ(Doc(window)->timerRunning, 0) << "counting stops the background fetch";
+    if (c.message) {
+      ASSERT_EQ(Kernel().BoxIds(), std::vector<int>{0});
+      EXPECT_EQ(Kernel().messages[0].insert, "Das Ergebnis enth\xE4lt 48000 Zeilen. 32.767 Zeilen werden angezeigt.");
+      EXPECT_EQ(Kernel().messages[0].captionId, IDS_QRY_ERRORCAPTION);
+    } else {
+      EXPECT_TRUE(Kernel().BoxIds().empty());
+    }
+    SendMessage(window, KDM_CLOSE, 0, 0);
+  }
+}
+
+TEST_F(ExecuteTest, TheTableAsksForTheCountOnlyWhenTheEndIsWanted) {
+  HWND window = Query({"CUSTOMERS", "PRODUCTS"});
+  HWND table = Table(window);
+  UpdateWindow(table);
+  EXPECT_EQ(Doc(window)->rowCount, HeldRows(table) - 1) << "painting did not count the rows";
+  SetFocus(table);
+  SendMessage(table, TBLM_SETCURROW, 0, 0);
+  SendMessage(table, WM_KEYDOWN, VK_CONTROL, 0);
+  au::KeyDown(VK_CONTROL);
+  au::PressKey(VK_END);
+  au::KeyUp(VK_CONTROL);
+  au::RunUntilIdle();
+  EXPECT_EQ(Doc(window)->rowCount, QRY_ROWLIMIT);
+  EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), QRY_LASTROW) << "Ctrl+End goes to the last row shown";
+  EXPECT_FALSE(Cell(table, QRY_LASTROW, 1).empty());
+}
+
+TEST_F(ExecuteTest, BackgroundFetchReadsFiveRowsATickUntilTheEndTheLimitOrTheCap) {
+  struct Case {
+    std::vector<std::string> tables;
+    int limit;
+    LONG rows;           // rows the table ends with
+    bool locksReleased;  // reached the limit or the cap, not the end of the data
+  } cases[] = {
+      {{"DEPARTMENTS"}, -1, 5, false},
+      {{"CUSTOMERS"}, 100, 100, true},
+      {{"CUSTOMERS", "PRODUCTS"}, -1, QRY_ROWLIMIT, true},
+  };
+  for (const Case& c : cases) {
+    qryModule.prefs.backgroundFetch = 1;
+    qryModule.prefs.fetchLimit = c.limit;
+    HWND window = Query(c.tables);
+    HWND table = Table(window);
+    ASSERT_NE(table, nullptr);
+    QueryDocument* doc = Doc(window);
+    EXPECT_EQ(doc->timerRunning, 1);
+    EXPECT_EQ(doc->rowStatus, 1);
+    au::RunUntilIdle();
+    LONG painted = doc->rowCount;
+    au::AdvanceClock(749);
+    au::RunUntilIdle();
+    EXPECT_EQ(doc->rowCount, painted) << "not before the first tick";
+    au::AdvanceClock(1);
+    au::RunUntilIdle();
+    if (c.rows > painted + 5) {
+      EXPECT_EQ(doc->rowCount, painted + 5);
+    }
+    RunBackgroundFetch(doc, 20000);
+    EXPECT_EQ(doc->timerRunning, 0);
+    EXPECT_EQ(doc->fetchRunning, 0);
+    EXPECT_EQ(HeldRows(table), c.rows);
+    EXPECT_EQ(doc->locksReleased, c.locksReleased ? 1 : 0);
+    if (c.locksReleased) {
+      EXPECT_EQ(RowState(table).lastRow, c.rows - 1) << "the table was told its last row";
+      EXPECT_EQ(QUERYFETCHROWPROC(0, table, 0), FALSE) << "no row once the locks are released";
+    }
+    SendMessage(window, KDM_CLOSE, 0, 0);
+  }
+}
+
+TEST_F(ExecuteTest, RowStatusOffSuspendsTheBackgroundFetch) {
+  qryModule.prefs.backgroundFetch = 1;
+  HWND window = Query({"CUSTOMERS"});
+  QueryDocument* doc = Doc(window);
+  au::RunUntilIdle();
+  LONG painted = doc->rowCount;
+  au::AdvanceClock(750);
+  au::RunUntilIdle();
+  ASSERT_EQ(doc->rowCount, painted + 5);
+  SendMessage(window, KDM_SETROWSTATUS, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    au::AdvanceClock(750);
+    au::RunUntilIdle();
+  }
+  EXPECT_EQ(doc->rowCount, painted + 5);
+  SendMessage(window, KDM_SETROWSTATUS, 1, 0);
+  au::AdvanceClock(750);
+  au::RunUntilIdle();
+  EXPECT_EQ(doc->rowCount, painted + 10);
+  // The kernel's stop: the fetch ends, the table learns its end, the locks go.
+  SendMessage(window, KDM_CURSOREVENT, KDM_CURSOREVENT_STOPFETCH, 0);
+  EXPECT_EQ(doc->timerRunning, 0);
+  EXPECT_EQ(doc->locksReleased, 1);
+  EXPECT_EQ(RowState(Table(window)).lastRow, painted + 9);
+}
+
+TEST_F(ExecuteTest, LongValuesAreReadIntoTheTableAndFreedWithTheirRows) {
+  HWND window = Query({"CUSTOMERS"});
+  HWND table = Table(window);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Doc(window)->longColumnShown, 0) << "the check runs after a change, not on execution";
+  UpdateWindow(table);
+  QryLongCellRecord cell = {};
+  cell.column = 6;  // NOTES
+  cell.row = 4;     // CUSTNO 5
+  LRESULT size = 0;
+  LRESULT handled = 0;
+  SendMessage(table, TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&cell));
+  (void)handled;
+  ASSERT_NE(cell.value, nullptr);
+  size = static_cast<LRESULT>(std::strlen(static_cast<const char*>(cell.value)));
+  EXPECT_EQ(size, 34);
+  EXPECT_TRUE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_LONGDATA, 4));
+  // The second read answers from what the table holds.
+  QryLongCellRecord again = cell;
+  again.value = nullptr;
+  SendMessage(table, TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&again));
+  EXPECT_EQ(again.value, cell.value);
+  QryFreeAllLongData(table);
+  EXPECT_FALSE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_LONGDATA, 4));
+}
+
+TEST_F(ExecuteTest, ASecondExecutionKeepsTheWidthsOfColumnsStillThere) {
+  HWND window = Query({"EMPLOYEES"});
+  HWND table = Table(window);
+  SendMessage(table, TBLM_SETCOLUMNWIDTH, 2, 150);
+  int before = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNWIDTH, 3, 0));
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
+  HWND again = Table(window);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, table) << "a new table";
+  EXPECT_NEAR(SendMessage(again, TBLM_GETCOLUMNWIDTH, 2, 0), 150, 1);
+  EXPECT_EQ(SendMessage(again, TBLM_GETCOLUMNWIDTH, 3, 0), before);
+}
+
+TEST_F(ExecuteTest, AQueryThatCannotBeDescribedAsksWhetherToBuildItAgain) {
+  // A table that is gone: its describe fails with "not found", which closes silently.
+  HWND gone = Query({"NOSUCHTABLE"});
+  EXPECT_FALSE(IsWindow(gone));
+  // A column that is gone: message 220, whose OK keeps the window without a table.
+  HWND window = Query({"EMPLOYEES"}, false);
+  QueryDocument* doc = Doc(window);
+  doc->selectedColumns = Block({"EMPLOYEES.NOSUCHCOLUMN"});
+  Kernel().messages.clear();
+  // Without the error position dialog in this build the database's message is shown.
+  au::AnswerMessageBox("Datenbankfehler", IDOK);
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, 0);
+  ASSERT_TRUE(IsWindow(window));
+  EXPECT_EQ(Table(window), nullptr);
+  EXPECT_EQ(doc->rowsAttached, 0);
+  std::vector<int> ids = Kernel().BoxIds();
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.back(), IDS_QRY_EXECUTEFAILED);
+}
+
+TEST_F(ExecuteTest, NoDuplicatesIsRefusedWhileALongColumnIsShown) {
+  HWND window = Query({"CUSTOMERS"});
+  QueryDocument* doc = Doc(window);
+  QryQueryChanged(window, doc);
+  ASSERT_EQ(doc->longColumnShown, 1);
+  Kernel().messages.clear();
+  SendMessage(window, WM_COMMAND, IDM_QRY_NODUPLICATES, 0);
+  EXPECT_EQ(Kernel().BoxIds(), std::vector<int>{IDS_QRY_NODUPLONG});
+  EXPECT_EQ(doc->noDuplicates, 0);
+  EXPECT_EQ(doc->modified, 0);
+
+  HWND other = Query({"EMPLOYEES"});
+  QueryDocument* d = Doc(other);
+  QryQueryChanged(other, d);
+  SendMessage(other, WM_COMMAND, IDM_QRY_NODUPLICATES, 0);
+  EXPECT_EQ(d->noDuplicates, 1);
+  EXPECT_EQ(d->resultOutOfDate, 1) << "no automatic execution: the result is out of date";
+  EXPECT_EQ(d->modified, 1);
+}
+
+TEST_F(ExecuteTest, MenuStatesFollowTheQueryAndItsResult) {
+  HMENU menu = LoadMenu(qryModule.instance, "QUERYMENU");
+  ASSERT_NE(menu, nullptr);
+  auto grayed = [menu](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; };
+  auto checked = [menu](UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; };
+  HWND window = Query({"EMPLOYEES"}, false);
+  QueryDocument* doc = Doc(window);
+  SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  EXPECT_FALSE(grayed(IDM_QRY_EXECUTE));
+  EXPECT_TRUE(grayed(IDM_QRY_COPYALL)) << "no table yet";
+  EXPECT_TRUE(grayed(IDM_QRY_FIND));
+  EXPECT_TRUE(grayed(IDM_QRY_JOINS)) << "one table";
+  EXPECT_TRUE(checked(IDM_QRY_TABLEVIEW));
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, 0);
+  doc->autoExecute = 1;
+  SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  EXPECT_FALSE(grayed(IDM_QRY_COPYALL));
+  EXPECT_FALSE(grayed(IDM_QRY_SELECTALL));
+  EXPECT_FALSE(grayed(IDM_QRY_FIND)) << "rows are attached";
+  EXPECT_TRUE(checked(IDM_QRY_AUTOEXECUTE));
+  doc->complete = 0;
+  SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  EXPECT_TRUE(grayed(IDM_QRY_EXECUTE));
+  SendMessage(window, WM_COMMAND, IDM_QRY_FORMVIEW, 0);
+  EXPECT_EQ(doc->formView, 1);
+  EXPECT_EQ(SendMessage(Table(window), TBLM_GETVIEW, 0, 0), TBLVIEW_FORM);
+  SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  EXPECT_TRUE(checked(IDM_QRY_FORMVIEW));
+  DestroyMenu(menu);
+}
+
+TEST_F(ExecuteTest, KernelMessagesAroundAResult) {
+  HWND window = Query({"EMPLOYEES"}, false);
+  QueryDocument* doc = Doc(window);
+  EXPECT_EQ(SendMessage(window, KDM_GETCAPS, 0, 0), 0x4243);
+  EXPECT_EQ(SendMessage(window, KDM_GETTYPE, 0, 0), DOCTYPE_QUERY);
+  // Refresh without automatic execution only marks the result out of date.
+  EXPECT_EQ(SendMessage(window, KDM_REFRESH, 1, 0), 0);
+  EXPECT_EQ(doc->resultOutOfDate, 1);
+  EXPECT_EQ(Table(window), nullptr);
+  doc->autoExecute = 1;
+  SendMessage(window, KDM_REFRESH, 1, 0);
+  EXPECT_NE(Table(window), nullptr) << "with automatic execution it executes";
+  EXPECT_EQ(doc->resultOutOfDate, 0);
+  // Verb 1 executes at once; the others are posted commands.
+  HWND first = Table(window);
+  SendMessage(window, KDM_DOVERB, 1, 0);
+  EXPECT_NE(Table(window), first);
+  MSG msg;
+  while (PeekMessage(&msg, window, 0, 0, PM_REMOVE)) {
+  }
+  SendMessage(window, KDM_DOVERB, 8, 0);
+  ASSERT_TRUE(PeekMessage(&msg, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(IDM_QRY_COPYHEADERS));
+  // The table style goes to the table's font.
+  TableStyle style = {};
+  SendMessage(window, KDM_GETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&style));
+  style.font.lfHeight = -20;
+  SendMessage(window, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&style));
+  EXPECT_EQ(doc->styleSet, 1);
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(Table(window), WM_GETFONT, 0, 0)), static_cast<HFONT>(doc->font));
+  // Closing frees the long values and the table with the window.
+  SendMessage(window, KDM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(window));
+}
+
+}  // namespace
