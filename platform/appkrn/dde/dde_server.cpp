@@ -261,9 +261,11 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool ok = false;
       if (FindConversation(s, client) && options && lstrcmpi(AtomText(item).c_str(), s->item.c_str()) == 0) {
         const auto* a = static_cast<const DDEADVISE*>(GlobalLock(options));
-        if (a && s->canRender && s->canRender(0, static_cast<UINT>(a->cfFormat))) {
-          std::erase_if(s->links, [&](const Link& l) { return l.client == client && l.format == static_cast<UINT>(a->cfFormat); });
-          s->links.push_back({client, static_cast<UINT>(a->cfFormat), a->fDeferUpd != 0, a->fAckReq != 0});
+        // Registered formats are 0xC000 and above: the short must not widen with its sign.
+        UINT format = a ? static_cast<WORD>(a->cfFormat) : 0;
+        if (a && s->canRender && s->canRender(0, format)) {
+          std::erase_if(s->links, [&](const Link& l) { return l.client == client && l.format == format; });
+          s->links.push_back({client, format, a->fDeferUpd != 0, a->fAckReq != 0});
           ok = true;
         }
         GlobalUnlock(options);
