@@ -44,7 +44,11 @@ HWND DocumentOf(HWND window) {
 void FillDocuments(HWND dialog, LinkDialog& d) {
   HWND self = DocumentOf(d.owner);
   for (HWND doc : Documents()) {
-    if (doc == self || !(static_cast<DWORD>(SendKdm(doc, KDM_GETCAPS)) & DOCCAP_SERVESDATA)) continue;
+    // One row per source: only the window that keeps the document's DDE server (link
+    // state 1) serves it; further windows of the same document answer other numbers.
+    if (doc == self || !(static_cast<DWORD>(SendKdm(doc, KDM_GETCAPS)) & DOCCAP_SERVESDATA) ||
+        SendKdm(doc, KDM_GETLINKSTATE) != 1)
+      continue;
     char name[260] = {}, caption[128] = {};
     SendKdm(doc, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(name));
     name[sizeof name - 1] = 0;

@@ -27,6 +27,7 @@ struct Source {
   bool untitled = true;
   std::string saveAsName;
   int rows = 3;
+  LRESULT linkState = 1;
   int next = 0;  // the next row to serve
   HWND server = nullptr;
   bool closing = false;
@@ -105,7 +106,7 @@ LRESULT CALLBACK SourceProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case KDM_GETTYPEINDEX:
       return MAKELONG(1, g_typeIndex);
     case KDM_GETLINKSTATE:
-      return 1;
+      return s.linkState;
     case KDM_GETFILENAME:
       strcpy(reinterpret_cast<char*>(lParam), s.name.c_str());
       return s.untitled ? 1 : 0;
@@ -156,6 +157,7 @@ void KTSSETOPTION(HWND window, int option, LPARAM value) {
   if (it == g_sources.end()) return;
   if (option == KTS_SAVEASNAME) it->second.saveAsName = reinterpret_cast<const char*>(value);
   if (option == KTS_ROWS) it->second.rows = static_cast<int>(value);
+  if (option == KTS_LINKSTATE) it->second.linkState = value;
 }
 
 BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {

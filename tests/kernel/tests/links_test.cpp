@@ -420,6 +420,7 @@ TEST_F(KernelLinks, TheLinkDialogOffersTheSourcesAndAnswersTheChoice) {
   HWND graph = NewSource();
   NewSource();
   NewSource();
+  setOption_(NewSource(), KTS_LINKSTATE, 2);  // a second window of a document: not listed
   GraphLinkBlock linked{};
   strcpy(linked.topic, "Source2");
   strcpy(linked.item, "Table");
