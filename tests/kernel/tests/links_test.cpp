@@ -4,11 +4,12 @@
 // dialogs driven as a user drives them, and saving a document on another's behalf.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -190,10 +191,11 @@ class KernelLinks : public ::testing::Test {
     std::string tmp = getenv("ORVEK_TEST_TMP");
     setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
     setenv("ORVEK_NO_KEYRING", "1", 1);
-    mkdir(tmp.c_str(), 0700);
+    std::filesystem::create_directories(tmp);
     folder_ = tmp;
     for (const char* name : {"SRC.KTS", "OTHER.KTS", "NOTES.TXT"}) {
       FILE* f = fopen((tmp + "/" + name).c_str(), "w");
+      ASSERT_NE(f, nullptr) << name;
       fputs("test\n", f);
       fclose(f);
     }
