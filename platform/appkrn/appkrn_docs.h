@@ -112,6 +112,11 @@ LRESULT DOCSENDMSGTODOCUMENTS(UINT message, WPARAM wParam, LPARAM lParam);
 // bit of `mask`; -1 when none.
 int DLLQUERYCAPABILITIES(int after, WORD reserved, DWORD mask);
 HWND DLLOPENACTIVITY(HWND owner, int typeIndex, LPCSTR fileName);
+// Save and Save As of any open document, as the File menu runs them for the active one
+// (an untitled document is saved as). `owner` is the window that asks. TRUE when the
+// document is saved and has a file afterwards.
+BOOL DLLSAVEACTIVITY(HWND owner, HWND document);
+BOOL DLLSAVEACTIVITYAS(HWND owner, HWND document);
 void DLLGETVORNOINIPATH(LPSTR buffer);     // 129 bytes
 void DLLGETVORNOWORKINGPATH(LPSTR buffer); // 129 bytes, ends in a backslash
 void DLLGETDEFAULTTABLESETTINGS(HWND window, TableStyle* style);

@@ -82,6 +82,23 @@ typedef int (*DFFFILTERCOUNTPROC)();
 typedef BOOL (*DFFFILTERINFOPROC)(int index, DffFilterInfo* info);
 typedef HWND (*DFFCREATEFILTERWINDOWPROC)(int index, HWND owner);
 
+// The block of ZTTDOMATCHCOLUMNS. Targets are the columns of `target` (the caller's
+// current block), sources those of `source` (the new source's block); `map` is the
+// current column map or 0.
+#pragma pack(push, 1)
+struct GraphMatchBlock {
+  WORD reserved;
+  WORD textCount;          // 3
+  const char* texts[3];    // the dialog's caption, the targets' and the sources' heading
+  Handle16<HGLOBAL> target;
+  Handle16<HGLOBAL> source;
+  Handle16<HGLOBAL> map;
+};
+#pragma pack(pop)
+// A column map: a moveable global block of words: the number of target columns, then
+// per target column the number of the source column that feeds it, or ZTT_NOCOLUMN.
+#define ZTT_NOCOLUMN 0xFFFF
+
 // FileDialogInfo flags the kernel looks at.
 #define FDI_TEMPLATE 0x0200    // the templates of the type (template filter and text)
 #define FDI_DESCRIPTION 0x0008 // show and return the description field
@@ -104,6 +121,12 @@ HGLOBAL ZTTBUILDTABLE(HWND window, HWND table, HTBLCOLARRAY columns, HGLOBAL sor
 // `names` (a StrBlock); else the title gets a number appended ("AMOUNT_2") that makes
 // it unique, and the answer is FALSE.
 BOOL ZTTMAKEUNIQUECOLUMNNAME(HGLOBAL names, LPSTR title, BOOL titleIsExpression, int maxLength);
+
+// The column-matching dialog: proposes the current map (or sources of the same name)
+// and lets the user feed each target from a source column or from none. Answers a new
+// column map (the caller frees it and the one it passed), or 0 when cancelled or when
+// a block has no columns.
+HGLOBAL ZTTDOMATCHCOLUMNS(HWND owner, const GraphMatchBlock* block);
 
 // ---- Clipboard ----
 UINT CBSGETFORMATNUMBER(WORD kind);
