@@ -12,7 +12,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -316,6 +318,17 @@ std::string Cp1252ToUtf8(std::string_view s);
 // Draws text on a DC at device advances; used by ExtTextOut and the text printer.
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
                   std::string_view text, const std::vector<int>& devAdvances, uint32_t color);
+// The same on colour raster surfaces from cached glyph coverage, pixel for pixel what
+// cairo draws; false when the DC is not one it draws on (PDF pages, monochrome bitmaps).
+bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline, std::string_view text,
+                        const std::vector<int>& devAdvances, uint32_t color);
+constexpr size_t kGlyphCacheBytes = 8u << 20;  // coverage kept before the cache starts over
+struct GlyphCacheStats {
+  size_t glyphs = 0, bytes = 0;
+  uint64_t hits = 0, misses = 0, flushes = 0;
+};
+GlyphCacheStats GlyphCacheNow();
+void UseGlyphCache(bool on);  // off: every run through cairo (comparisons); empties the cache
 
 // ---- Metafile recording ----
 // Every drawing call asks first whether the DC records; true means it was recorded.
@@ -347,13 +360,16 @@ Pixels& Screen();
 }  // namespace win::gdi
 
 // FillPathRop needs cairo only; kept here so that shapes and regions share it.
+// `bounds` (surface units) holds every pixel the path can cover: the mask is made only
+// where it meets the clip, so a small shape costs its own size, not the window's.
 namespace win::gdi {
 void FillCoverage(Dc& dc, cairo_surface_t* mask, int mx, int my, const BrushSource& src,
                   uint8_t rop3);
 template <class F>
-void FillPathRop(Dc& dc, const BrushSource& src, uint8_t rop3, bool winding, F build) {
+void FillPathRop(Dc& dc, const BrushSource& src, uint8_t rop3, bool winding, const Box& bounds, F build) {
   if (dc.vector) return;
   Region clip = EffectiveClip(dc);
+  clip.Intersect(Region(bounds));
   if (clip.Empty()) return;
   Box e = clip.Extents();
   int w = e.right - e.left, h = e.bottom - e.top;
@@ -367,5 +383,25 @@ void FillPathRop(Dc& dc, const BrushSource& src, uint8_t rop3, bool winding, F b
   cairo_surface_flush(mask);
   FillCoverage(dc, mask, e.left, e.top, src, rop3);
   cairo_surface_destroy(mask);
+}
+
+// The pixels a path (built by `path` in surface units) covers when filled, or stroked
+// with `lineWidth` (0: filled), with a pixel to spare on every side.
+template <class F>
+Box PathBounds(F path, double lineWidth) {
+  static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  path(cr);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (lineWidth > 0) {
+    cairo_set_line_width(cr, lineWidth);
+    cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+  } else {
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+  }
+  cairo_destroy(cr);
+  auto lo = [](double v) { return static_cast<int>(std::max(-1e8, std::floor(v))) - 1; };
+  auto hi = [](double v) { return static_cast<int>(std::min(1e8, std::ceil(v))) + 1; };
+  return Box{lo(x1), lo(y1), hi(x2), hi(y2)};
 }
 }  // namespace win::gdi
