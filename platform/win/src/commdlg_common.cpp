@@ -74,11 +74,14 @@ BOOL CALLBACK CommonDialog::Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
   }
   CommonDialog* d = Of(dlg);
   if (!d) return FALSE;
-  if (LPOFNHOOKPROC hook = d->Hook(); hook && hook(dlg, msg, wParam, lParam)) return TRUE;
+  LPOFNHOOKPROC hook = d->Hook();
+  bool taken = hook && hook(dlg, msg, wParam, lParam);
+  // The dialog is forgotten with its window even when the hook takes WM_DESTROY.
   if (msg == WM_DESTROY) {
     Running().erase(dlg);
-    return FALSE;
+    return taken ? TRUE : FALSE;
   }
+  if (taken) return TRUE;
   if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
     EndDialog(dlg, IDCANCEL);
     return TRUE;

@@ -196,8 +196,8 @@ bool AcceptPrint(HWND dlg, State* s) {
   return true;
 }
 
-// Lists what a printer's driver answers for a list capability: ids of `idBytes` each and
-// names of `nameBytes` each.
+// Lists what a printer's driver answers for a list capability: the ids (a WORD each) and
+// their names (`nameBytes` each).
 void DriverList(const Printer& p, WORD idCap, WORD nameCap, size_t nameBytes, std::vector<WORD>* ids,
                 std::vector<std::string>* names) {
   ids->clear();
@@ -234,14 +234,15 @@ int ShownPaperId(HWND dlg, int id, const std::vector<WORD>& ids) {
   return i >= 0 && static_cast<size_t>(i) < ids.size() ? ids[static_cast<size_t>(i)] : -1;
 }
 
-// The printer the set-up dialog's printer fields name now.
+// The printer the set-up dialog's printer fields name now; a caller's template without
+// them keeps the printer the call started with.
 Printer ShownPrinter(HWND dlg, const State* s, bool* isDefault) {
   Printer chosen = s->printer;
-  *isDefault = IsDlgButtonChecked(dlg, rad3) != 0;
+  *isDefault = GetDlgItem(dlg, rad3) ? IsDlgButtonChecked(dlg, rad3) != 0 : s->isDefault;
   if (*isDefault) {
     Printer def;
     if (DefaultPrinter(&def)) chosen = def;
-  } else {
+  } else if (GetDlgItem(dlg, cmb1)) {
     int i = static_cast<int>(SendDlgItemMessage(dlg, cmb1, CB_GETCURSEL, 0, 0));
     if (i >= 0 && i < static_cast<int>(s->printers.size())) chosen = s->printers[static_cast<size_t>(i)];
   }
