@@ -72,6 +72,7 @@ struct Table {
   LONG transferIndex = -1;  // display index of the row last served to a transfer
   LONG skippedFirst = -1, skippedLast = -1;  // display indices drawn without fetching
   bool skippedTimer = false;
+  HGLOBAL longSupport = nullptr;  // TBLLONGINIT's
   // editing
   HWND editor = nullptr;
   int editPos = -1;
@@ -160,6 +161,14 @@ int ValidateCellText(Table& t, LONG row, int index, const std::string& before, c
 void MarkEdited(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before, const std::string& after);
 bool Editable(Table& t, int pos, LONG row);
 void LayoutEditor(Table& t);
+
+// The long-cell pane (table_long_editor.cpp).
+bool OpenLongEditor(Table& t, LONG row, int index);
+void LongEditorFollow(Table& t);  // the current row changed
+void CloseLongEditor(Table& t, bool store);
+void LayoutLongEditor(Table& t);
+void EndLongSupport(Table& t);  // the table goes
+LRESULT LongCellMessage(Table& t, UINT msg, LPARAM lParam);
 
 // Cell undo (table_undo.cpp).
 void UndoRecordEdit(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before,
