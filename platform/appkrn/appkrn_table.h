@@ -304,7 +304,8 @@ BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
 // Cell undo. TBLUNDOCELLPREPARE answers the document's undo block (a new one for 0) and,
 // for TBLN_BEGINEDIT, ties it to the kernel's buffer. TBLDOUNDOMESSAGE serves
 // TBLM_UNDO/TBLM_CANUNDO for the table (answer in *result; TRUE when it was one of them).
-// UNDOCLEARUNDO empties the buffer when it holds an edit of that table.
+// UNDOCLEARUNDO empties the buffer when it holds an edit of that table, and unties the
+// document's block: a document frees its block only after UNDOCLEARUNDO.
 HGLOBAL TBLUNDOCELLPREPARE(WORD code, HGLOBAL undo);
 BOOL TBLDOUNDOMESSAGE(HWND table, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void UNDOCLEARUNDO(HWND table);

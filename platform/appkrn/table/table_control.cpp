@@ -329,6 +329,9 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HandleToWord(t.columns[t.order[p]].window) == f->columnWindow) pos = static_cast<int>(p);
       LONG row = NormalRow(f->row);
       if (!SetCurrent(t, row, pos)) return 0;
+      // The long-cell pane follows the focus cell (not rows a document makes current to
+      // load them, TBLM_SETCURROW).
+      LongEditorFollow(t);
       EnsureVisible(t, row, pos);
       if (t.editor && (f->selStart >= 0 || f->selEnd >= 0))
         SendMessage(t.editor, EM_SETSEL, 0, MAKELONG(f->selStart, f->selEnd));

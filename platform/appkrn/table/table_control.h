@@ -174,6 +174,7 @@ LRESULT LongCellMessage(Table& t, UINT msg, LPARAM lParam);
 void UndoRecordEdit(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before,
                     const std::string& after);
 void UndoForget(Table& t);  // the buffered edit, if it is this table's, is gone
+void UndoEditBegins(Table& t, bool begins);  // around TBLN_BEGINEDIT
 
 // Transfer blocks a table makes for the clipboard carry a tail after their columns: the
 // table column (creation index) of each block column and the rows served (none listed:

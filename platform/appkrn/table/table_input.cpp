@@ -160,7 +160,9 @@ bool BeginEdit(Table& t, const char* initial) {
     return OpenLongEditor(t, row, t.order[pos]);
   if (!Editable(t, pos, row) || !FindRow(t, row)) return false;
   EnsureVisible(t, row, pos);
+  UndoEditBegins(t, true);
   Notify(t, TBLN_BEGINEDIT, row);
+  UndoEditBegins(t, false);
   if (!IsWindow(t.hwnd)) return false;
   t.editRow = row;
   t.editPos = pos;

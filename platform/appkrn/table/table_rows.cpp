@@ -146,7 +146,6 @@ bool SetCurrent(Table& t, LONG row, int pos, bool notify) {
     InvalidateRow(t, old);
     InvalidateRow(t, row);
     if (t.view == TBLVIEW_FORM) InvalidateRect(t.hwnd, nullptr, TRUE);
-    LongEditorFollow(t);
     if (notify) Notify(t, TBLN_ROWCHANGED, row);
   } else if (oldPos != pos) {
     InvalidateRow(t, row);
