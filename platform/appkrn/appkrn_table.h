@@ -143,6 +143,8 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLCMD_PASTE 4657
 #define TBLCMD_CLEAR 4673
 #define TBLCMD_SELECTALL 4705
+#define TBLCMD_COPYTOFILE 4721      // the value into a text file
+#define TBLCMD_INSERTFROMFILE 4791  // a text file's contents at the caret
 #define TBLCMD_OBJECTFIRST 4770  // 4770-4776: object and link commands
 #define TBLCMD_OBJECTLINKS 4789
 #define TBLCMD_INSERTOBJECT 4790

@@ -14,6 +14,7 @@
 
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/table/table_control.h"
+#include "platform/win/win_commdlg.h"
 
 namespace appkrn::table {
 
@@ -116,6 +117,94 @@ bool Store(LongSupport& s, Table& t) {
               MAKELONG(s.row, 1));
   Notify(t, TBLN_CELLEDITED, s.row);
   return true;
+}
+
+// ---- The value to and from files ----
+constexpr char kBoxCaption[] = "Long Value";
+
+// The pane keeps the focus across the dialog.
+bool AskFile(HWND owner, HWND edit, bool save, char (&file)[260]) {
+  file[0] = 0;
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = "Text files (*.TXT)\0*.TXT\0All files (*.*)\0*.*\0";
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrDefExt = "txt";
+  ofn.lpstrTitle = save ? "Copy to File" : "Insert from File";
+  ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST);
+  BOOL ok = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
+  if (IsWindow(edit)) SetFocus(edit);
+  return ok;
+}
+
+void Complain(HWND owner, HWND edit, const std::string& text) {
+  MessageBox(owner, text.c_str(), kBoxCaption, MB_OK | MB_ICONSTOP);
+  if (IsWindow(edit)) SetFocus(edit);
+}
+
+// Written beside the target and renamed over it, so that a failed write leaves the old
+// file as it was.
+bool WriteValue(const std::string& path, const std::string& text) {
+  std::string temp = path + "~";
+  HFILE f = _lcreat(temp.c_str(), 0);
+  if (f == HFILE_ERROR) return false;
+  bool ok = _lwrite(f, text.data(), static_cast<UINT>(text.size())) == text.size();
+  ok = _lclose(f) == 0 && ok;
+  ok = ok && win::RenameFileAt(temp, path);
+  if (!ok) win::DeleteFileAt(temp);
+  return ok;
+}
+
+// The text of a file that fits into `room` characters; an error text otherwise.
+bool ReadText(const std::string& path, size_t room, std::string* text, std::string* error) {
+  OFSTRUCT of{};
+  HFILE f = OpenFile(path.c_str(), &of, OF_READ);
+  if (f == HFILE_ERROR) {
+    *error = "The file " + path + " cannot be read.";
+    return false;
+  }
+  LONG size = _llseek(f, 0, 2);
+  _llseek(f, 0, 0);
+  bool ok = size >= 0 && static_cast<size_t>(size) <= room;
+  if (ok) {
+    text->resize(static_cast<size_t>(size));
+    ok = _lread(f, text->data(), static_cast<UINT>(size)) == static_cast<UINT>(size);
+    if (!ok) *error = "The file " + path + " cannot be read.";
+  } else {
+    *error = "The file " + path + " is too large for the long value.";
+  }
+  _lclose(f);
+  if (ok && text->find('\0') != std::string::npos) {
+    *error = "The file " + path + " does not hold text.";
+    ok = false;
+  }
+  return ok;
+}
+
+void CopyToFile(LongSupport& s) {
+  char file[260];
+  if (!AskFile(s.pane, s.edit, true, file)) return;
+  int n = GetWindowTextLength(s.edit);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  GetWindowText(s.edit, text.data(), n + 1);
+  text.resize(static_cast<size_t>(n));
+  if (!WriteValue(file, text)) Complain(s.pane, s.edit, std::string("The long value cannot be written to ") + file + ".");
+}
+
+void InsertFromFile(LongSupport& s) {
+  char file[260];
+  if (s.readOnly || !AskFile(s.pane, s.edit, false, file)) return;
+  DWORD sel = static_cast<DWORD>(SendMessage(s.edit, EM_GETSEL, 0, 0));
+  size_t kept = static_cast<size_t>(GetWindowTextLength(s.edit)) - (HIWORD(sel) - LOWORD(sel));
+  std::string text, error;
+  if (!ReadText(file, static_cast<size_t>(kPaneLimit) - std::min<size_t>(kept, kPaneLimit), &text, &error)) {
+    Complain(s.pane, s.edit, error);
+    return;
+  }
+  SendMessage(s.edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 WNDPROC gEditProc = nullptr;
@@ -399,6 +488,12 @@ BOOL TBLPROCESSLONGEDITCMD(HGLOBAL h, WORD command, LPARAM) {
     case TBLCMD_SELECTALL:
       SendMessage(s->edit, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
       return TRUE;
+    case TBLCMD_COPYTOFILE:
+      CopyToFile(*s);
+      return TRUE;
+    case TBLCMD_INSERTFROMFILE:
+      InsertFromFile(*s);
+      return TRUE;
     default:
       return FALSE;
   }
@@ -420,6 +515,9 @@ BOOL TBLSETLONGMENUSTATE(HWND, HGLOBAL h, HMENU menu) {
   EnableMenuItem(menu, TBLCMD_CUT, state(selection && edits));
   EnableMenuItem(menu, TBLCMD_CLEAR, state(selection && edits));
   EnableMenuItem(menu, TBLCMD_PASTE, state(edits && IsClipboardFormatAvailable(CF_TEXT)));
+  EnableMenuItem(menu, TBLCMD_SELECTALL, state(true));
+  EnableMenuItem(menu, TBLCMD_COPYTOFILE, state(true));
+  EnableMenuItem(menu, TBLCMD_INSERTFROMFILE, state(edits));
   return TRUE;
 }
 

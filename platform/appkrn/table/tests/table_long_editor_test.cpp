@@ -3,7 +3,12 @@
 // and values too long for the pane only show, and an owner may serve and refuse values.
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
+#include "platform/win/automation_dialog.h"
+#include "platform/win/win_commdlg.h"
 #include "platform/win/win_menu.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -112,6 +117,46 @@ TEST_F(TableLongEditorTest, ThePaneEditsTheCurrentRowsValueAndStoresItForThatRow
   EXPECT_TRUE(TBLSENDDISPLAYMESSAGE(longs));
   EXPECT_EQ(PaneText(), "(closed)");
   EXPECT_EQ(Flags(2), 0) << "nothing stored in browse mode";
+}
+
+TEST_F(TableLongEditorTest, TheValueGoesToAFileAndAFileIntoTheValue) {
+  std::filesystem::path dir = std::filesystem::path(getenv("ORVEK_TEST_TMP")) / "long_files";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string windowsDir = win::WindowsPath(dir.string());
+  ASSERT_FALSE(windowsDir.empty());
+  std::ofstream(dir / "add.txt") << " plus";
+  std::ofstream(dir / "binary.txt") << std::string("a\0b", 3);
+  auto answerFile = [&](const char* caption, const std::string& name) {
+    automation::AnswerDialog(caption, [name, windowsDir](HWND dlg) {
+      automation::SetFieldText(dlg, edt1, windowsDir + "\\" + name);
+      automation::PressButton(dlg, IDOK);
+    });
+  };
+  Click(1, 1);
+  Key(VK_F2);
+  ASSERT_EQ(PaneText(), "memo 1");
+  answerFile("Copy to File", "memo.txt");
+  ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_COPYTOFILE, 0));
+  std::ifstream in(dir / "memo.txt");
+  std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, "memo 1");
+  EXPECT_FALSE(std::filesystem::exists(dir / "memo.txt~")) << "written beside and renamed";
+
+  Type("Ctrl+End", "");
+  answerFile("Insert from File", "add.txt");
+  ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_INSERTFROMFILE, 0));
+  EXPECT_EQ(PaneText(), "memo 1 plus");
+  // A file that is not text is refused with a message, the value stays.
+  automation::ClearMessageBoxes();
+  automation::AnswerMessageBox("Long Value", IDOK);
+  answerFile("Insert from File", "binary.txt");
+  ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_INSERTFROMFILE, 0));
+  EXPECT_EQ(PaneText(), "memo 1 plus");
+  ASSERT_EQ(automation::MessageBoxesShown().size(), 1u);
+  EXPECT_NE(automation::MessageBoxesShown()[0].text.find("does not hold text"), std::string::npos);
+  Key(VK_ESCAPE);
+  EXPECT_EQ(ValueOf(1), "memo 1 plus");
 }
 
 std::string gServed;
