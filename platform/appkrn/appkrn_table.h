@@ -132,7 +132,8 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 // TblLongRequest; an owner that does not take them has the table's long cells serve them.
 #define TBLM_LONGREAD 1225   // value := the cell's block (not the asker's to free)
 #define TBLM_LONGSIZE 1226   // size := the value's length
-#define TBLM_LONGSTORE 1227  // the value (size bytes) is copied into the cell; nonzero when kept
+#define TBLM_LONGSTORE 1227  // value: a kernel block of size bytes (0 for empty); the owner
+                             // copies it or keeps the block as the cell's; nonzero when stored
 #define TBLM_UNDO 1545     // take back the last cell edit (again: put it back); 1 when done
 #define TBLM_CANUNDO 1546  // nonzero when TBLM_UNDO has something to do
 

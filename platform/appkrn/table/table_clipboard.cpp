@@ -358,10 +358,9 @@ BOOL TBLDOPASTE(HWND table, HTBLCOLARRAY, LPWORD changed) {
       if (!c.isLong) {
         SetCellText(*t, row, shown[i], fields[i]);
       } else if (!fields[i].empty()) {
-        // A long value is stored as the long-cell pane stores one: the owner copies it.
-        TblLongRequest rq{c.id, row, const_cast<char*>(fields[i].data()), static_cast<LONG>(fields[i].size()), 0};
-        if (SendMessage(table, TBLM_LONGSTORE, 0, reinterpret_cast<LPARAM>(&rq)) && !rq.status)
+        if (StoreLongValue(*t, row, c.id, fields[i]))
           SendMessage(table, TBLM_SETROWFLAGS, ROW_LONGCHANGED, MAKELONG(row, 1));
+        if (!IsWindow(table)) return FALSE;
       }
     }
     if (Row* r = FindRow(*t, row)) r->selected = true;

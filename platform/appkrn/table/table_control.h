@@ -169,6 +169,8 @@ void CloseLongEditor(Table& t, bool store);
 void LayoutLongEditor(Table& t);
 void EndLongSupport(Table& t);  // the table goes
 LRESULT LongCellMessage(Table& t, UINT msg, LPARAM lParam);
+// Stores a long value through TBLM_LONGSTORE (the owner first); false when refused.
+bool StoreLongValue(Table& t, LONG row, WORD column, std::string_view value);
 
 // Cell undo (table_undo.cpp).
 void UndoRecordEdit(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before,

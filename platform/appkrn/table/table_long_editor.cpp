@@ -102,16 +102,10 @@ void Load(LongSupport& s, Table& t, LONG row, WORD column) {
 bool Store(LongSupport& s, Table& t) {
   if (!s.edit || s.readOnly || !SendMessage(s.edit, EM_GETMODIFY, 0, 0) || s.row == TBL_NOROW) return true;
   int n = GetWindowTextLength(s.edit);
-  auto* block = static_cast<char*>(JMEMALLOC(static_cast<DWORD>(n + 1)));
-  if (!block) {
-    Notify(t, TBLN_OUTOFMEMORY);
-    return false;
-  }
-  GetWindowText(s.edit, block, n + 1);
-  TblLongRequest rq{s.column, s.row, block, n, 0};
-  LRESULT stored = SendMessage(t.hwnd, TBLM_LONGSTORE, 0, reinterpret_cast<LPARAM>(&rq));
-  JMEMFREE(block);  // whoever keeps the value keeps a copy
-  if (!stored || rq.status) return false;
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  GetWindowText(s.edit, text.data(), n + 1);
+  text.resize(static_cast<size_t>(n));
+  if (!StoreLongValue(t, s.row, s.column, text)) return false;
   SendMessage(s.edit, EM_SETMODIFY, FALSE, 0);
   SendMessage(t.hwnd, TBLM_SETROWFLAGS, ROW_LONGCHANGED | (IsInsertRow(s.row) ? 0 : ROW_UPDATED),
               MAKELONG(s.row, 1));
@@ -269,6 +263,30 @@ void DestroyPane(LongSupport& s) {
 
 }  // namespace
 
+// The value goes over in a kernel block of exactly its length (none for an empty value).
+// Owners differ: one copies the value into its cell, another keeps the block itself as
+// the cell's; a block the row's cell now holds is not freed here.
+bool StoreLongValue(Table& t, LONG row, WORD column, std::string_view value) {
+  char* block = nullptr;
+  if (!value.empty()) {
+    block = static_cast<char*>(JMEMALLOC(static_cast<DWORD>(value.size())));
+    if (!block) {
+      Notify(t, TBLN_OUTOFMEMORY);
+      return false;
+    }
+    memcpy(block, value.data(), value.size());
+  }
+  TblLongRequest rq{column, row, block, static_cast<LONG>(value.size()), 0};
+  HWND table = t.hwnd;
+  bool stored = SendMessage(table, TBLM_LONGSTORE, 0, reinterpret_cast<LPARAM>(&rq)) && !rq.status;
+  Table* still = TableFromWindow(table);
+  int index = still ? ColumnIndexOfId(*still, column) : -1;
+  Row* r = index >= 0 ? FindRow(*still, NormalRow(row)) : nullptr;
+  bool kept = block && r && static_cast<size_t>(index) < r->longs.size() && r->longs[index].data == block;
+  if (!kept) JMEMFREE(block);
+  return stored;
+}
+
 bool OpenLongEditor(Table& t, LONG row, int index) {
   LongSupport* s = Find(t.longSupport);
   if (!s || index < 0 || !t.columns[index].isLong || row == TBL_NOROW) return false;
@@ -360,7 +378,14 @@ LRESULT LongCellMessage(Table& t, UINT msg, LPARAM lParam) {
       rq->size = cell.data ? cell.length : 0;
       return 1;
     case TBLM_LONGSTORE: {
-      LONG n = std::max<LONG>(rq->size, 0);
+      LONG n = rq->value ? std::max<LONG>(rq->size, 0) : 0;
+      if (n == 0) {  // an empty value is no value
+        JMEMFREE(cell.data);
+        cell = LongCell{};
+        InvalidateRow(t, NormalRow(rq->row));
+        return 1;
+      }
+      // A copy with a NUL after it for readers of C strings; the length leaves it out.
       void* copy = JMEMALLOC(static_cast<DWORD>(n + 1));
       if (!copy) {
         rq->status = 1;

@@ -163,7 +163,8 @@ std::string gServed;
 std::vector<std::string> gStored;
 BOOL gAccept = FALSE;
 LPVOID gBlock = nullptr;
-BOOL ServeLongs(LRESULT* result, HWND, UINT msg, WPARAM, LPARAM lParam) {
+bool gKeepBlock = false;
+BOOL ServeLongs(LRESULT* result, HWND table, UINT msg, WPARAM, LPARAM lParam) {
   auto* rq = reinterpret_cast<TblLongRequest*>(lParam);
   if (msg == TBLM_LONGREAD) {
     JMEMFREE(gBlock);
@@ -175,6 +176,17 @@ BOOL ServeLongs(LRESULT* result, HWND, UINT msg, WPARAM, LPARAM lParam) {
   }
   if (msg == TBLM_LONGSTORE) {
     gStored.push_back(std::to_string(rq->row) + ":" + std::string(static_cast<const char*>(rq->value), rq->size));
+    if (gKeepBlock) {
+      // As the table document stores a value: the old block freed, the new one kept.
+      SendMessage(table, TBLM_SETCURROW, 0, rq->row);
+      LongCell old{};
+      CellAccess a{static_cast<SHORT>(rq->row), rq->column, &old, sizeof old};
+      SendMessage(table, TBLM_GETLONGCELL, 0, reinterpret_cast<LPARAM>(&a));
+      JMEMFREE(old.data);
+      LongCell cell{0, rq->size, 0, rq->value};
+      TblLongCellArg arg{&cell, sizeof cell};
+      SendMessage(table, TBLM_SETLONGCELL, rq->column, reinterpret_cast<LPARAM>(&arg));
+    }
     *result = gAccept;
     return TRUE;
   }
@@ -200,6 +212,16 @@ TEST_F(TableLongEditorTest, AnOwnerServesAndMayRefuseTheValue) {
   EXPECT_EQ(gStored, (std::vector<std::string>{"2:from the owner?", "2:from the owner?"}));
   EXPECT_EQ(ValueOf(2), "memo 2") << "the owner keeps the value, not the table";
   EXPECT_EQ(Flags(2), ROW_LONGCHANGED | ROW_UPDATED);
+
+  // An owner that keeps the block itself as the cell's: it is not freed under it.
+  gKeepBlock = true;
+  gServed = "kept";
+  Key(VK_F2);
+  Type("Ctrl+End", "!");
+  Key(VK_ESCAPE);
+  EXPECT_EQ(gStored.back(), "2:kept!");
+  EXPECT_EQ(ValueOf(2), "kept!");
+  gKeepBlock = false;
 
   // A value longer than the pane holds is shown, never stored cut.
   gServed.assign(70000, 'v');
