@@ -367,7 +367,7 @@ BOOL TBLDOPASTE(HWND table, HTBLCOLARRAY, LPWORD changed) {
     if (changed) ++*changed;
   }
   if (first != TBL_NOROW) {
-    MoveFocus(*t, first, t->curPos);
+    if (MoveFocus(*t, first, t->curPos)) t->anchorRow = first;
     for (LONG row = first; FindRow(*t, row); ++row) Notify(*t, TBLN_CELLEDITED, row);
   }
   InvalidateRect(table, nullptr, FALSE);

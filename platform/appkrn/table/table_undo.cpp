@@ -57,6 +57,7 @@ bool Swap(Table& t) {
   if (pos < 0 || !FindRow(t, u.row)) return false;
   if (t.curRow != u.row || t.curPos != pos) {
     if (!MoveFocus(t, u.row, pos)) return false;
+    t.anchorRow = u.row;  // a range extended from here starts here
   }
   Row* r = FindRow(t, u.row);
   if (!r) return false;

@@ -15,6 +15,8 @@ k click --repeat 3 --delay 100 5
 k mousemove --window $win $CELL1_X $CELL1_Y click 1
 k type --delay 50 hello
 k key Return
+k key ctrl+z
+k key ctrl+z
 k type --delay 50 bad
 k key Return
 k key Escape

@@ -1,6 +1,7 @@
 // End to end on a desktop: a result table of 1000 rows in the SDL window under Xvfb,
-// driven by real X input events (xdotool): click, wheel, edit a cell (accepted, then
-// refused by the document's validation), extend the selection, page down. It must end
+// driven by real X input events (xdotool): click, wheel, edit a cell (accepted, undone
+// and put again, then refused by the document's validation), extend the selection, page
+// down. It must end
 // with the same table state and the same screen as the same session played headless
 // through the automation API. The test program is its own host (ORVEK_TABLE_HOST).
 #include <gtest/gtest.h>
@@ -93,6 +94,8 @@ void Script() {
       [] { a::Click(gCell1.x, gCell1.y); },
       [] { a::TypeText("hello"); },
       [] { a::PressKey(VK_RETURN); },
+      [] { a::PressChord("Ctrl+Z"); },
+      [] { a::PressChord("Ctrl+Z"); },
       [] { a::TypeText("bad"); },
       [] { a::PressKey(VK_RETURN); },
       [] { a::PressKey(VK_ESCAPE); },
@@ -188,10 +191,11 @@ TEST(TableSdlSession, DesktopSessionMatchesTheScriptedOne) {
 
   std::string want = Read(work / "scripted.txt");
   // Three wheel notches scroll nine rows; the click makes row 11 current; "hello" is
-  // stored and Enter moves down; "bad" is refused (a beep), Escape drops it; Shift+Down
-  // selects rows 12 and 13; Page Down moves on a page.
+  // stored and Enter moves down; Ctrl+Z takes it back (row 11 current again) and puts it
+  // again; "bad" is refused (a beep), Escape drops it; Shift+Down selects rows 11 and 12;
+  // Page Down moves on a page.
   EXPECT_NE(want.find("updated 11=hello\n"), std::string::npos) << want;
-  EXPECT_NE(want.find("selected 12 13\n"), std::string::npos) << want;
+  EXPECT_NE(want.find("selected 11 12\n"), std::string::npos) << want;
   EXPECT_NE(want.find("editing 0"), std::string::npos) << want;
   EXPECT_NE(want.find("beeps 1\n"), std::string::npos) << want;
   EXPECT_EQ(Read(work / "desktop.txt"), want);
