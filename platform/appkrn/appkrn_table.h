@@ -128,12 +128,27 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_SETFORMSTATE 1131        // (column id, far TblFormColumnState)
 #define TBLM_GETROWLONGVALUE 1137     // (column id, row) far LongCell or 0
 
-// Owner messages offered to the yield slot.
-#define TBLM_LONGREAD 1225
-#define TBLM_LONGSIZE 1226
-#define TBLM_LONGSTORE 1227
+// Owner messages offered to the yield slot. The long-cell messages carry a
+// TblLongRequest; an owner that does not take them has the table's long cells serve them.
+#define TBLM_LONGREAD 1225   // value := the cell's block (not the asker's to free)
+#define TBLM_LONGSIZE 1226   // size := the value's length
+#define TBLM_LONGSTORE 1227  // value: a kernel block of size bytes (0 for empty); the owner
+                             // copies it or keeps the block as the cell's; nonzero when stored
 #define TBLM_UNDO 1545     // take back the last cell edit (again: put it back); 1 when done
 #define TBLM_CANUNDO 1546  // nonzero when TBLM_UNDO has something to do
+
+// Edit menu commands the long-cell pane takes (TBLPROCESSLONGEDITCMD).
+#define TBLCMD_UNDO 4609
+#define TBLCMD_CUT 4625
+#define TBLCMD_COPY 4641
+#define TBLCMD_PASTE 4657
+#define TBLCMD_CLEAR 4673
+#define TBLCMD_SELECTALL 4705
+#define TBLCMD_COPYTOFILE 4721      // the value into a text file
+#define TBLCMD_INSERTFROMFILE 4791  // a text file's contents at the caret
+#define TBLCMD_OBJECTFIRST 4770  // 4770-4776: object and link commands
+#define TBLCMD_OBJECTLINKS 4789
+#define TBLCMD_INSERTOBJECT 4790
 
 // ---- Notifications (WM_COMMAND to the parent and the notify slot) ----
 #define TBLN_BEGINEDIT 1792
@@ -195,6 +210,13 @@ struct TblRowState {
 static_assert(sizeof(TblRowState) == 12);
 struct TblFormColumnState {
   SHORT x, y, cx, cy;
+};
+struct TblLongRequest {
+  WORD column;  // id
+  LONG row;
+  LPVOID value;
+  LONG size;    // in: room (read) or length (store); out: length
+  WORD status;  // 0 ok
 };
 // A document's undo block (TBLUNDOCELLPREPARE): the state of the kernel's cell undo.
 struct TblUndoBlock {
@@ -285,10 +307,30 @@ BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
 // Cell undo. TBLUNDOCELLPREPARE answers the document's undo block (a new one for 0) and,
 // for TBLN_BEGINEDIT, ties it to the kernel's buffer. TBLDOUNDOMESSAGE serves
 // TBLM_UNDO/TBLM_CANUNDO for the table (answer in *result; TRUE when it was one of them).
-// UNDOCLEARUNDO empties the buffer when it holds an edit of that table.
+// UNDOCLEARUNDO empties the buffer when it holds an edit of that table, and unties the
+// document's block: a document frees its block only after UNDOCLEARUNDO.
 HGLOBAL TBLUNDOCELLPREPARE(WORD code, HGLOBAL undo);
 BOOL TBLDOUNDOMESSAGE(HWND table, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void UNDOCLEARUNDO(HWND table);
+
+// Long-cell support: a pane over the lower part of the table that shows and edits the
+// current row's long value (opened by editing a long cell), reading and writing it with
+// TBLM_LONGREAD/TBLM_LONGSTORE. TBLLONGMODE(TRUE) makes it show only. TBLLONGTABLENOTIFY
+// takes the table's notifications (lParam MAKELONG(table, code)). TBLCANEDITLONG: the
+// pane has the focus, so the Edit menu's commands are its (TBLPROCESSLONGEDITCMD,
+// TBLSETLONGMENUSTATE). TBLSENDDISPLAYMESSAGE closes the pane, storing its value.
+HGLOBAL TBLLONGINIT(HWND table);
+BOOL TBLLONGCLIENT(HGLOBAL longHandle, LPARAM client);
+BOOL TBLLONGMODE(HGLOBAL longHandle, BOOL browse);
+void TBLLONGFINISH(HGLOBAL longHandle);
+void TBLLONGUPDATESCROLLSTYLE(HGLOBAL longHandle);
+BOOL TBLLONGTABLENOTIFY(HGLOBAL longHandle, WPARAM id, LPARAM lParam);
+HWND TBLLONGGETEDITWND(HGLOBAL longHandle);
+BOOL TBLCANEDITLONG(HGLOBAL longHandle);
+BOOL TBLSENDDISPLAYMESSAGE(HGLOBAL longHandle);
+BOOL TBLPROCESSLONGEDITCMD(HGLOBAL longHandle, WORD command, LPARAM lParam);
+BOOL TBLSETLONGMENUSTATE(HWND table, HGLOBAL longHandle, HMENU menu);
+BOOL TBLSETOBJECTMENUSTATE(HGLOBAL longHandle, HMENU popup);
 
 int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
                           int apply);

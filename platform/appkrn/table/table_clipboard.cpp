@@ -161,7 +161,11 @@ bool RowsOfTransfer(HWND requester, HGLOBAL block, std::vector<Texts>* rows) {
   WORD width = z->rowWidth;
   WORD n = z->columnCount;
   std::vector<std::pair<WORD, WORD>> at;
-  for (WORD i = 0; i < n; ++i) at.emplace_back(z->columns[i].textOffset, z->columns[i].textWidth);
+  std::vector<WORD> longs;  // their values come whole through DFFM_FETCHLONG
+  for (WORD i = 0; i < n; ++i) {
+    at.emplace_back(z->columns[i].textOffset, z->columns[i].textWidth);
+    if (z->columns[i].type == DBTYPE_LONGVARCHAR) longs.push_back(i);
+  }
   GlobalUnlock(block);
   if (!server || !IsWindow(server) || !width) return false;
   HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, width);
@@ -185,6 +189,16 @@ bool RowsOfTransfer(HWND requester, HGLOBAL block, std::vector<Texts>* rows) {
       texts.emplace_back(static_cast<DWORD>(offset) + w <= width ? std::string(data + offset, strnlen(data + offset, w))
                                                                   : std::string());
     GlobalUnlock(buffer);
+    for (WORD c : longs) {
+      auto value = reinterpret_cast<HGLOBAL>(
+          SendMessage(server, DFFM_FETCHLONG, reinterpret_cast<WPARAM>(block), MAKELONG(c, 0)));
+      if (!value) continue;
+      if (const char* p = static_cast<const char*>(GlobalLock(value))) {
+        texts[c].assign(p, strnlen(p, GlobalSize(value)));
+        GlobalUnlock(value);
+      }
+      GlobalFree(value);
+    }
     rows->push_back(std::move(texts));
   }
   GlobalFree(buffer);
@@ -340,14 +354,20 @@ BOOL TBLDOPASTE(HWND table, HTBLCOLARRAY, LPWORD changed) {
     if (first == TBL_NOROW) first = row;
     for (size_t i = 0; i < fields.size() && i < shown.size(); ++i) {
       const Column& c = t->columns[shown[i]];
-      if (c.isLong || (c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE))) continue;
-      SetCellText(*t, row, shown[i], fields[i]);
+      if (c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE)) continue;
+      if (!c.isLong) {
+        SetCellText(*t, row, shown[i], fields[i]);
+      } else if (!fields[i].empty()) {
+        if (StoreLongValue(*t, row, c.id, fields[i]))
+          SendMessage(table, TBLM_SETROWFLAGS, ROW_LONGCHANGED, MAKELONG(row, 1));
+        if (!IsWindow(table)) return FALSE;
+      }
     }
     if (Row* r = FindRow(*t, row)) r->selected = true;
     if (changed) ++*changed;
   }
   if (first != TBL_NOROW) {
-    MoveFocus(*t, first, t->curPos);
+    if (MoveFocus(*t, first, t->curPos)) t->anchorRow = first;
     for (LONG row = first; FindRow(*t, row); ++row) Notify(*t, TBLN_CELLEDITED, row);
   }
   InvalidateRect(table, nullptr, FALSE);

@@ -97,6 +97,7 @@ void DestroyColumns(Table& t) {
 
 bool BuildColumns(Table& t, const TableCreateBlock* block) {
   CancelEdit(t);
+  CloseLongEditor(t, false);
   UndoForget(t);
   DestroyColumns(t);
   if (!block) return true;
@@ -138,6 +139,7 @@ bool BuildColumns(Table& t, const TableCreateBlock* block) {
 
 void ClearRows(Table& t) {
   CancelEdit(t);
+  CloseLongEditor(t, false);
   UndoForget(t);
   bool longs = false;
   for (const Row& r : t.rows)
@@ -327,6 +329,9 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HandleToWord(t.columns[t.order[p]].window) == f->columnWindow) pos = static_cast<int>(p);
       LONG row = NormalRow(f->row);
       if (!SetCurrent(t, row, pos)) return 0;
+      // The long-cell pane follows the focus cell (not rows a document makes current to
+      // load them, TBLM_SETCURROW).
+      LongEditorFollow(t);
       EnsureVisible(t, row, pos);
       if (t.editor && (f->selStart >= 0 || f->selEnd >= 0))
         SendMessage(t.editor, EM_SETSEL, 0, MAKELONG(f->selStart, f->selEnd));
@@ -490,6 +495,10 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         r->longs[index] = LongCell{};  // the caller takes the block over
       return out.data != nullptr;
     }
+    case TBLM_LONGREAD:
+    case TBLM_LONGSIZE:
+    case TBLM_LONGSTORE:
+      return LongCellMessage(t, msg, lParam);
     case TBLM_UNDO:
     case TBLM_CANUNDO: {
       LRESULT answer = 0;
@@ -508,6 +517,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case TBLM_RESETFETCH:
       CancelEdit(t);
+      CloseLongEditor(t, false);
       UndoForget(t);
       for (Row& r : t.rows) r.flags &= ~ROW_FILLED, r.cells.clear();
       t.knownEnd = -1;
@@ -595,6 +605,7 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
       CancelEdit(*t);
       UndoForget(*t);
+      EndLongSupport(*t);
       DestroyColumns(*t);
       return 0;
     case WM_NCDESTROY:
@@ -612,6 +623,7 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return reinterpret_cast<LRESULT>(t->font);
     case WM_SIZE:
       UpdateScrollBars(*t);
+      LayoutLongEditor(*t);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -679,6 +691,7 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 bool RemoveRow(Table& t, LONG row) {
   if (t.editor && t.editRow == row) CancelEdit(t);
+  CloseLongEditor(t, false);  // row numbers move
   UndoForget(t);  // row numbers move
   if (IsInsertRow(row)) {
     size_t k = static_cast<size_t>(row - TBL_FIRSTNEWROW);

@@ -72,6 +72,7 @@ struct Table {
   LONG transferIndex = -1;  // display index of the row last served to a transfer
   LONG skippedFirst = -1, skippedLast = -1;  // display indices drawn without fetching
   bool skippedTimer = false;
+  HGLOBAL longSupport = nullptr;  // TBLLONGINIT's
   // editing
   HWND editor = nullptr;
   int editPos = -1;
@@ -166,10 +167,21 @@ void MarkEdited(Table& t, LONG row, int index, WORD flagsBefore, const std::stri
 bool Editable(Table& t, int pos, LONG row);
 void LayoutEditor(Table& t);
 
+// The long-cell pane (table_long_editor.cpp).
+bool OpenLongEditor(Table& t, LONG row, int index);
+void LongEditorFollow(Table& t);  // the current row changed
+void CloseLongEditor(Table& t, bool store);
+void LayoutLongEditor(Table& t);
+void EndLongSupport(Table& t);  // the table goes
+LRESULT LongCellMessage(Table& t, UINT msg, LPARAM lParam);
+// Stores a long value through TBLM_LONGSTORE (the owner first); false when refused.
+bool StoreLongValue(Table& t, LONG row, WORD column, std::string_view value);
+
 // Cell undo (table_undo.cpp).
 void UndoRecordEdit(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before,
                     const std::string& after);
 void UndoForget(Table& t);  // the buffered edit, if it is this table's, is gone
+void UndoEditBegins(Table& t, bool begins);  // around TBLN_BEGINEDIT
 
 // Transfer blocks a table makes for the clipboard carry a tail after their columns: the
 // table column (creation index) of each block column and the rows served (none listed:

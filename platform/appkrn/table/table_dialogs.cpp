@@ -122,7 +122,10 @@ bool FindNext(Table& t, const SearchBlock& s) {
     if (!FetchRow(t, row)) break;
     for (int p = pos + 1; p < static_cast<int>(t.order.size()); ++p) {
       if (!IsShown(t, p) || t.columns[t.order[p]].isLong) continue;
-      if (Matches(CellText(t, row, t.order[p]), s)) return MoveFocus(t, row, p);
+      if (!Matches(CellText(t, row, t.order[p]), s)) continue;
+      if (!MoveFocus(t, row, p)) return false;
+      t.anchorRow = row;
+      return true;
     }
   }
   return false;

@@ -158,9 +158,14 @@ bool BeginEdit(Table& t, const char* initial) {
   LONG row = NormalRow(cur.row);
   int index = ColumnIndexOfId(t, cur.column);
   int pos = index >= 0 ? PositionOfIndex(t, index) : t.curPos;
+  // A long cell is shown and edited in the long-cell pane, where there is one.
+  if (IsShown(t, pos) && t.columns[t.order[pos]].isLong && FindRow(t, row))
+    return OpenLongEditor(t, row, t.order[pos]);
   if (!Editable(t, pos, row) || !FindRow(t, row)) return false;
   EnsureVisible(t, row, pos);
+  UndoEditBegins(t, true);
   Notify(t, TBLN_BEGINEDIT, row);
+  UndoEditBegins(t, false);
   if (!IsWindow(t.hwnd)) return false;
   t.editRow = row;
   t.editPos = pos;

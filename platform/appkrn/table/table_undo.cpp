@@ -19,8 +19,14 @@ struct CellUndo {
   WORD flagsBefore = 0, flagsAfter = 0;
   std::string before, after;
   bool undone = false;
-  HGLOBAL block = nullptr;  // the document's mirror of the state
+  HGLOBAL block = nullptr;     // the document's mirror of the state
+  HWND blockTable = nullptr;   // the table whose document prepared it
 };
+
+HWND& Beginning() {  // the table whose cell edit begins (TBLN_BEGINEDIT is being sent)
+  static HWND table = nullptr;
+  return table;
+}
 
 CellUndo& Buffer() {
   static CellUndo undo;
@@ -51,6 +57,7 @@ bool Swap(Table& t) {
   if (pos < 0 || !FindRow(t, u.row)) return false;
   if (t.curRow != u.row || t.curPos != pos) {
     if (!MoveFocus(t, u.row, pos)) return false;
+    t.anchorRow = u.row;  // a range extended from here starts here
   }
   Row* r = FindRow(t, u.row);
   if (!r) return false;
@@ -82,8 +89,10 @@ void UndoRecordEdit(Table& t, LONG row, int index, WORD flagsBefore, const std::
 }
 
 void UndoForget(Table& t) {
-  if (Buffer().table == t.hwnd) UNDOCLEARUNDO(t.hwnd);
+  if (Buffer().table == t.hwnd || Buffer().blockTable == t.hwnd) UNDOCLEARUNDO(t.hwnd);
 }
+
+void UndoEditBegins(Table& t, bool begins) { Beginning() = begins ? t.hwnd : nullptr; }
 
 }  // namespace appkrn::table
 
@@ -95,6 +104,7 @@ HGLOBAL TBLUNDOCELLPREPARE(WORD code, HGLOBAL undo) {
   if (!undo) undo = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TblUndoBlock));
   if (undo && code == TBLN_BEGINEDIT) {
     Buffer().block = undo;
+    Buffer().blockTable = Beginning();
     Mirror();
   }
   return undo;
@@ -121,12 +131,18 @@ BOOL TBLDOUNDOMESSAGE(HWND table, UINT msg, WPARAM, LPARAM, LRESULT* result) {
 
 void UNDOCLEARUNDO(HWND table) {
   CellUndo& u = Buffer();
-  if (table && u.table != table) return;
   HGLOBAL block = u.block;
-  u = CellUndo{};
-  u.block = block;
-  Mirror();
-  u.block = nullptr;
+  HWND blockTable = u.blockTable;
+  if (!table || u.table == table) {
+    u = CellUndo{};
+    u.block = block;
+    u.blockTable = blockTable;
+    Mirror();
+  }
+  if (!table || blockTable == table) {
+    u.block = nullptr;  // the document may free its block now
+    u.blockTable = nullptr;
+  }
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The row clipboard: copy offers text and the transfer format, paste appends the rows as
 // new rows (from the transfer block while its table lives, else from the text), cut and
 // clear mark rows deleted and remove new ones.
+#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
 
@@ -155,6 +156,42 @@ TEST_F(TableClipboardTest, TheTextOutlivesTheCopiedTableAndTheTransferDoesNot) {
   ASSERT_TRUE(TBLDOPASTE(target, nullptr, &changed));
   EXPECT_EQ(changed, 2);
   EXPECT_EQ(Row(TBL_FIRSTNEWROW + 1, 3), (Strings{"r1c0", "r1c1", ""}));
+}
+
+TEST_F(TableClipboardTest, LongValuesTravelWithTheTransferAndFromTextFields) {
+  Fill(3, 2);
+  Src().count = 3;
+  ASSERT_TRUE(Create({"NAME", "MEMO"}, 32753, true, {1}));
+  Paint();
+  ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, 1));
+  const std::string memo(1000, 'm');  // longer than any cell
+  auto* block = static_cast<char*>(JMEMALLOC(static_cast<DWORD>(memo.size() + 1)));
+  memcpy(block, memo.c_str(), memo.size() + 1);
+  LongCell cell{0, static_cast<LONG>(memo.size()), 0, block};
+  TblLongCellArg arg{&cell, sizeof cell};
+  ASSERT_TRUE(SendMessage(table, TBLM_SETLONGCELL, 2, reinterpret_cast<LPARAM>(&arg)));
+  Src().cache = TBLDOCOPY(table, nullptr, nullptr);
+  ASSERT_TRUE(Src().cache);
+  WORD changed = 0;
+  ASSERT_TRUE(TBLDOPASTE(table, nullptr, &changed));
+  PutText("typed\tnote\r\n");
+  ASSERT_TRUE(TBLDOPASTE(table, nullptr, &changed));
+  auto valueOf = [&](LONG row) {
+    LongCell c{};
+    CellAccess a{static_cast<SHORT>(row), 2, &c, sizeof c};
+    SendMessage(table, TBLM_GETROWLONGCELL, 0, reinterpret_cast<LPARAM>(&a));
+    return c.data ? std::string(static_cast<const char*>(c.data), static_cast<size_t>(c.length)) : "(none)";
+  };
+  EXPECT_EQ(Cell(TBL_FIRSTNEWROW, 1), "r1c0");
+  EXPECT_EQ(valueOf(TBL_FIRSTNEWROW), memo);
+  EXPECT_EQ(valueOf(TBL_FIRSTNEWROW + 1), "note");
+  EXPECT_TRUE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_LONGCHANGED, TBL_FIRSTNEWROW));
+  for (LONG row : {1L, TBL_FIRSTNEWROW, TBL_FIRSTNEWROW + 1}) {  // the document's blocks
+    LongCell c{};
+    CellAccess a{static_cast<SHORT>(row), 2, &c, sizeof c};
+    SendMessage(table, TBLM_GETROWLONGCELL, 0, reinterpret_cast<LPARAM>(&a));
+    JMEMFREE(c.data);
+  }
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ class TableTest : public ::testing::Test {
 
   // A table of the given column titles (widths 60), created as the documents do and
   // laid over the parent's client area; the slots are attached.
-  HWND Create(std::vector<std::string> titles, WORD rowLimit = 32753, bool attach = true) {
+  HWND Create(std::vector<std::string> titles, WORD rowLimit = 32753, bool attach = true,
+              std::vector<int> longColumns = {}) {
     WORD n = static_cast<WORD>(titles.size());
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(n + 1)));
     auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
@@ -120,6 +121,10 @@ class TableTest : public ::testing::Test {
       b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
       b->columns[i].ordinary = 1;
       b->columns[i].title = titles[i].c_str();
+    }
+    for (int i : longColumns) {
+      b->columns[i].isLong = 1;
+      b->columns[i].dataWidth = 12;
     }
     table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr, nullptr, b);
     GlobalUnlock(h);
