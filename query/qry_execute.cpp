@@ -135,7 +135,7 @@ const QryLongServices& QryLongCellServices() {
     find(s.finish, "TBLLONGFINISH");
     find(s.tableNotify, "TBLLONGTABLENOTIFY");
     find(s.updateScrollStyle, "TBLLONGUPDATESCROLLSTYLE");
-    find(s.isEditing, "TBLLONGISEDITING");
+    find(s.isEditing, "TBLCANEDITLONG");
     find(s.processEditCommand, "TBLPROCESSLONGEDITCMD");
     find(s.setLongMenuState, "TBLSETLONGMENUSTATE");
     find(s.setObjectMenuState, "TBLSETOBJECTMENUSTATE");
@@ -479,15 +479,15 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
 
   const QryLongServices& longs = QryLongCellServices();
   if (longs.init) {
-    WORD handle = longs.init(table);
+    HGLOBAL handle = longs.init(table);
     if (!handle) {
       DestroyWindow(table);
       SetWindowWord(window, QRY_WW_TABLE, 0);
       return nullptr;
     }
     if (longs.client) longs.client(handle, doc->objectClient);
-    if (longs.mode) longs.mode(handle, 1);
-    doc->longCells = handle;
+    if (longs.mode) longs.mode(handle, TRUE);
+    doc->longCells = HandleToWord(handle);
   }
 
   auto slot = [table](int number, FARPROC proc) {
@@ -587,7 +587,7 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
   DeleteGdi(doc->backBrush);
   DeleteGdi(doc->formBrush);
   if (doc->longCells) {
-    if (QryLongCellServices().finish) QryLongCellServices().finish(doc->longCells);
+    if (QryLongCellServices().finish) QryLongCellServices().finish(WordToHandle<HGLOBAL>(doc->longCells));
     doc->longCells = 0;
   }
   if (doc->timerProc) {

@@ -85,7 +85,6 @@ void TBLSEARCHFINISH(HGLOBAL search) {
   ++Kernel().searchFinished;
   GlobalFree(search);
 }
-void TBLLONGFINISH(WORD longCells) {}
 
 LPCSTR LINKGETDDETEXT(int which) { return which == 1 ? "ORVEK" : "Abfrage"; }
 WORD LINKGETDDESERVERBLOCK(LPBYTE block) { return 0; }
