@@ -228,6 +228,13 @@ void QryAddDdeItems(HWND server) __attribute__((weak));
 // Marks the result out of date after a change of the query.
 void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
 
+// ---- Join key dialog, SQL text dialog, result column titles ----
+// 1 OK, 0 cancelled, -1 when the dialog cannot be created.
+int QryJoinKeyDialog(HWND window, QueryDocument* doc);
+int QryShowSqlDialog(HWND window, QueryDocument* doc);
+// Replaces the titles list by the result table's headings; the new list or null.
+HGLOBAL QryRebuildTitles(HWND tableWindow, QueryDocument* doc);
+
 // ---- Exports ----
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);
 int WEP(int exitCode);
