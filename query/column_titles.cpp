@@ -20,7 +20,17 @@ bool QryResolveColumnTable(HWND window, QryQueryFields& q, const char* column, s
   std::string found;
   for (int k = 0; k < int(tables.size()); ++k) {
     HTBLCOLARRAY columns = QryTableColumns(window, q, k, errorCode);
-    if (!columns) return false;
+    if (!columns) {
+      // The statement goes back to the user with the place the database refused it.
+      if (QryShowErrorPosition) {
+        if (HGLOBAL text = QrySelectStarFrom(tables[k].c_str())) {
+          QryShowErrorPosition(window, MAKELONG(HandleToWord(text), q.connectionCursor));
+          GlobalFree(text);
+        }
+      }
+      qryModule.creationFailed = TRUE;
+      return false;
+    }
     int n = TBLCOLARRAYSIZE(columns);
     for (int i = 0; i < n; ++i) {
       std::string t, c;

@@ -227,6 +227,9 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch) __attribute__((weak
 void QryAddDdeItems(HWND server) __attribute__((weak));
 // Marks the result out of date after a change of the query.
 void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
+// Shows a statement the database refused (MAKELONG(statement text block, cursor)) with
+// the place of the error.
+int QryShowErrorPosition(HWND window, LPARAM statementAndCursor) __attribute__((weak));
 
 // ---- Join key dialog, SQL text dialog, result column titles ----
 // 1 OK, 0 cancelled, -1 when the dialog cannot be created.

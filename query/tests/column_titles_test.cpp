@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/db/tests/api_fixture.h"
@@ -89,6 +90,29 @@ TEST_P(ColumnTitles, RebuiltFromTheHeadingsOfEveryResultColumn) {
   for (Handle16<HGLOBAL>* h : {&doc.tables, &doc.selectedColumns, &doc.sortList, &doc.columnTitles,
                                &doc.effectiveSelectList})
     if (*h) GlobalFree(*h);
+}
+
+TEST_P(ColumnTitles, FailedDescriptionReportsItsErrorAndTriesAgainNextTime) {
+  QueryDocument doc{};
+  doc.connectionCursor = a_;
+  doc.serverType = WORD(DBCNSERVERTYPEFROMCURSOR(a_));
+  doc.tables = Names({"EMP", "NOSUCH"});
+  qryModule.creationFailed = FALSE;
+  QryDocumentFields fields(&doc);
+  std::string table = "x";
+  int error = 0;
+  EXPECT_FALSE(QryResolveColumnTable(nullptr, fields.fields(), "NAME", table, false, &error));
+  EXPECT_EQ(table, "");
+  EXPECT_NE(error, 0);
+  EXPECT_TRUE(qryModule.creationFailed);
+  qryModule.creationFailed = FALSE;
+  // The failed table keeps no array, so the next resolution describes it again.
+  ASSERT_TRUE(*fields.fields().tableColumnArrays);
+  auto* slots = static_cast<WORD*>(QryArrayLock(*fields.fields().tableColumnArrays, 1));
+  EXPECT_EQ(*slots, 0);
+  QryArrayUnlock(*fields.fields().tableColumnArrays);
+  QryFreeTableColumns(fields.fields());
+  GlobalFree(doc.tables);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ColumnTitles,
