@@ -43,7 +43,10 @@ struct JoinKeyState {
 
 JoinKeyState* gState = nullptr;
 
-HINSTANCE Resources() { return qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&qryModule); }
+// The module's own resources, also before its start routine ran. An object of this file
+// tells the module: a program that refers to qryModule may hold its own copy of it.
+const char kModuleAnchor = 0;
+HINSTANCE Resources() { return qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&kModuleAnchor); }
 
 int Ask(HWND dialog, int textId, int captionId, UINT style) {
   return STRGWRITETEXT(dialog, Resources(), STRG_MESSAGEBOX, nullptr, WORD(captionId), WORD(textId), style);

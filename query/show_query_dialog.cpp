@@ -21,7 +21,10 @@ std::map<HWND, WNDPROC>& PreviousProcs() {
   return procs;
 }
 
-HINSTANCE Resources() { return qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&qryModule); }
+// The module's own resources, also before its start routine ran. An object of this file
+// tells the module: a program that refers to qryModule may hold its own copy of it.
+const char kModuleAnchor = 0;
+HINSTANCE Resources() { return qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&kModuleAnchor); }
 
 const char* BaseName(const char* path) {
   const char* base = path;
