@@ -181,6 +181,21 @@ void TakeConnectors(HWND dialog, JoinKeyState& s) {
   }
 }
 
+// The picture list lets the user drag a picture elsewhere; here a picture's place is its
+// join's number, so the picture goes back where it was.
+void UndoDrag(HWND dialog, const JoinKeyState& s) {
+  HWND pictures = Item(dialog, IDC_JK_PICTURES);
+  DWORD drag = DWORD(SendMessage(pictures, PLM_GETDRAG, 0, 0));
+  int from = SHORT(LOWORD(drag)), to = SHORT(HIWORD(drag));
+  if (from < 0 || to < 0) return;
+  int at = to > from ? to - 1 : to;
+  WORD picture = WORD(SendMessage(pictures, PLM_GETPICTURE, at, 0));
+  SendMessage(pictures, PLM_REMOVE, at, 0);
+  SendMessage(pictures, PLM_INSERT, PLK_PICTURE, MAKELPARAM(picture, WORD(from)));
+  SendMessage(pictures, PLM_SETDATA, from, MAKELPARAM(WORD(kPictureData), 0));
+  if (s.current >= 0) SendMessage(pictures, PLM_SELECTPICTURE, s.current, 0);
+}
+
 // ---- Joins and controls ----
 
 void StoreControls(HWND dialog, JoinKeyState& s, int i) {
@@ -592,6 +607,8 @@ void OnCommand(HWND dialog, JoinKeyState& s, int id, int code) {
       } else if (code == PLN_EDIT) {
         s.edited = true;
         UpdateButtons(dialog, s);
+      } else if (code == PLN_DRAGGED) {
+        UndoDrag(dialog, s);
       }
       return;
     case IDC_JK_LINK:
@@ -602,6 +619,7 @@ void OnCommand(HWND dialog, JoinKeyState& s, int id, int code) {
       if (code != CBN_SELCHANGE) return;
       s.edited = true;
       QryFillSideColumns(dialog, Item(dialog, id), s.doc, id);
+      DrawSideLine(dialog, id == IDC_JK_LEFTTABLE ? IDC_JK_LEFTCOLUMNS : IDC_JK_RIGHTCOLUMNS);
       UpdateButtons(dialog, s);
       Send(dialog, IDC_JK_LINK, LKM_SETOUTER, id == IDC_JK_LEFTTABLE ? LK_LEFT : LK_RIGHT, 0);
       ResetNextMatch(dialog, s);

@@ -273,6 +273,30 @@ TEST_P(JoinKeyDialog, NewAndDeletedJoinsKeepEachJoinsConnector) {
   EXPECT_EQ(Kernel().BoxIds(), (std::vector<int>{IDS_QRY_JOINDELETE, IDS_QRY_APPLYBEFOREADD}));
 }
 
+TEST_P(JoinKeyDialog, DraggedPictureGoesBackToItsPlace) {
+  Tables({"EMP", "DEPT", "LOG"});
+  StoredJoins({{"EMP", "DEPTNO", "=", "DEPT", "DEPTNO", 0, 0, 1},
+               {"DEPT", "FOUNDED", "<", "LOG", "AT", 0, 0, 0},
+               {"EMP", "NAME", "=", "LOG", "MSG"}});
+  Run([&](HWND d) {
+    HWND pictures = GetDlgItem(d, IDC_JK_PICTURES);
+    std::vector<LRESULT> before;
+    for (int i = 0; i < 5; ++i) before.push_back(SendMessage(pictures, PLM_GETPICTURE, i, 0));
+    // Items 40 and 34 pixels wide with 4 between: the third picture starts at 168.
+    automation::DragWindow(pictures, 188, 20, 2, 20);
+    automation::RunUntilIdle();
+    EXPECT_EQ(LOWORD(SendMessage(pictures, PLM_GETDRAG, 0, 0)), 4) << "the drag did not happen";
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(SendMessage(pictures, PLM_GETPICTURE, i, 0), before[i]) << i;
+      EXPECT_EQ(SendMessage(pictures, PLM_GETDATA, i, 0), i % 2 ? -3 : -2) << i;
+    }
+    EXPECT_EQ(Connectors(d), (std::vector<int>{1, 0}));
+    EXPECT_EQ(LOWORD(SendMessage(pictures, PLM_GETSEL, 0, 0)), 4);
+    EXPECT_EQ(Selected(d, IDC_JK_LEFTCOLUMNS), "NAME") << "the third join is the current one";
+    EXPECT_TRUE(automation::PressButton(d, IDCANCEL));
+  });
+}
+
 TEST_P(JoinKeyDialog, CancelKeepsTheDocumentAndAsksWhenItsJoinsLeaveATableOut) {
   Tables({"EMP", "DEPT", "LOG"});
   StoredJoins({{"EMP", "DEPTNO", "=", "DEPT", "DEPTNO"}});
