@@ -273,6 +273,35 @@ TEST_P(JoinKeyDialog, NewAndDeletedJoinsKeepEachJoinsConnector) {
   EXPECT_EQ(Kernel().BoxIds(), (std::vector<int>{IDS_QRY_JOINDELETE, IDS_QRY_APPLYBEFOREADD}));
 }
 
+TEST_P(JoinKeyDialog, EditsAreAppliedWhenTheUserSaysSoOrMovesOn) {
+  Tables({"EMP", "DEPT"});
+  StoredJoins({{"EMP", "DEPTNO", "=", "DEPT", "DEPTNO", 0, 0, 1}, {"EMP", "NAME", "=", "DEPT", "NAME"}});
+  struct {
+    int answer;
+    std::string firstLine;
+  } cases[] = {{IDYES, "EMP.EMPNO = DEPT.DEPTNO OR"}, {IDNO, "EMP.DEPTNO = DEPT.DEPTNO OR"}};
+  for (const auto& c : cases) {
+    Kernel().answers[IDS_QRY_APPLYBEFORESQL] = c.answer;
+    Run([&](HWND d) {
+      EXPECT_TRUE(automation::PickRow(d, IDC_JK_LEFTCOLUMNS, N("EMPNO")));
+      EXPECT_EQ(TextView(d).front(), c.firstLine) << c.answer;
+      EXPECT_TRUE(automation::PressButton(d, IDCANCEL));
+    });
+  }
+  // Moving to another join keeps the edit of the one left, without asking.
+  Kernel().messages.clear();
+  Run([&](HWND d) {
+    EXPECT_TRUE(automation::PickRow(d, IDC_JK_RIGHTCOLUMNS, N("BUDGET")));
+    SelectPicture(d, 1);
+    EXPECT_EQ(Selected(d, IDC_JK_RIGHTCOLUMNS), "NAME");
+    SelectPicture(d, 0);
+    EXPECT_EQ(Selected(d, IDC_JK_RIGHTCOLUMNS), "BUDGET");
+    EXPECT_TRUE(automation::PressButton(d, IDOK));
+  });
+  EXPECT_TRUE(Kernel().BoxIds().empty());
+  EXPECT_EQ(DocumentJoins(), (std::vector<std::string>{"EMP.DEPTNO = DEPT.BUDGET OR", "EMP.NAME = DEPT.NAME"}));
+}
+
 TEST_P(JoinKeyDialog, DraggedPictureGoesBackToItsPlace) {
   Tables({"EMP", "DEPT", "LOG"});
   StoredJoins({{"EMP", "DEPTNO", "=", "DEPT", "DEPTNO", 0, 0, 1},
