@@ -356,6 +356,21 @@ TEST_P(JoinKeyDialog, CancelKeepsTheDocumentAndAsksWhenItsJoinsLeaveATableOut) {
   EXPECT_TRUE(doc_.tableColumnArrays) << "OK leaves the described arrays with the document";
 }
 
+TEST_P(JoinKeyDialog, JoinsThatCannotBeProposedEndTheDialogAndChangeNothing) {
+  Tables({"EMP", "DEPT"});
+  DBSDISCONNECT(b_);
+  doc_.connectionCursor = b_;  // gone: neither the columns nor the keys can be read
+  b_ = 0;
+  int blocks = qrytest::LiveGlobalBlocks();
+  automation::AnswerDialog("JoinKey", [](HWND) { ADD_FAILURE() << "shown"; });
+  EXPECT_EQ(QryJoinKeyDialog(nullptr, &doc_), 0);
+  automation::ClearAnswers();
+  EXPECT_EQ(doc_.joinRecords, nullptr);
+  EXPECT_FALSE(doc_.tableColumnArrays);
+  EXPECT_FALSE(doc_.modified);
+  EXPECT_EQ(qrytest::LiveGlobalBlocks(), blocks);
+}
+
 TEST_P(JoinKeyDialog, NextMatchWalksThePairsAndStartsAgain) {
   Tables({"EMP", "DEPT"});
   Run([&](HWND d) {
