@@ -348,6 +348,11 @@ TEST_P(JoinKeyDialog, CancelKeepsTheDocumentAndAsksWhenItsJoinsLeaveATableOut) {
   EXPECT_EQ(qrytest::LiveGlobalBlocks(), blocks);
   EXPECT_EQ(Kernel().BoxIds(), (std::vector<int>{IDS_QRY_JOINDELETE, IDS_QRY_NOTALLJOINED, IDS_QRY_NOTALLJOINED}));
 
+  // Also without any edit.
+  Kernel().messages.clear();
+  EXPECT_EQ(Run([&](HWND d) { EXPECT_TRUE(automation::PressButton(d, IDCANCEL)); }), 0);
+  EXPECT_EQ(Kernel().BoxIds(), std::vector<int>{IDS_QRY_NOTALLJOINED});
+
   // OK with the joins leaving LOG out asks as well; going on stores them.
   Kernel().messages.clear();
   result = Run([&](HWND d) { EXPECT_TRUE(automation::PressButton(d, IDOK)); });
