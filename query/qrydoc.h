@@ -230,6 +230,16 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
 void QryAddDdeItems(HWND server) __attribute__((weak));
 // Marks the result out of date after a change of the query.
 void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
+// Shows a statement the database refused (MAKELONG(statement text block, cursor)) with
+// the place of the error.
+int QryShowErrorPosition(HWND window, LPARAM statementAndCursor) __attribute__((weak));
+
+// ---- Join key dialog, SQL text dialog, result column titles ----
+// 1 OK, 0 cancelled, -1 when the dialog cannot be created.
+int QryJoinKeyDialog(HWND window, QueryDocument* doc);
+int QryShowSqlDialog(HWND window, QueryDocument* doc);
+// Replaces the titles list by the result table's headings; the new list or null.
+HGLOBAL QryRebuildTitles(HWND tableWindow, QueryDocument* doc);
 
 // ---- Execution, the result table and the window (qry_execute, qry_fetch, qry_window) ----
 HWND QryCreateResultTable(HWND window, BOOL attach);

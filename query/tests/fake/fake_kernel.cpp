@@ -18,7 +18,8 @@ extern "C" {
 int STRGWRITETEXT(HWND window, HINSTANCE module, WORD kind, LPCSTR insert, WORD captionId, WORD textId,
                   UINT style) {
   Kernel().messages.push_back({kind, textId, captionId, style, insert ? insert : ""});
-  return IDOK;
+  auto answer = Kernel().answers.find(textId);
+  return answer == Kernel().answers.end() ? IDOK : answer->second;
 }
 
 BOOL STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size) {
