@@ -16,8 +16,10 @@
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
+#include "query/column_titles.h"
 #include "query/qry_execute.h"
 #include "query/qry_resource.h"
+#include "query/show_query_dialog.h"
 
 namespace {
 
@@ -296,7 +298,7 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
         HGLOBAL after = TBLGETCOLUMNTITLES(table);
         if (!(before && after && STRGAREBLOCKSEQUAL(before, after))) {
           if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
-          if (QryRebuildTitles) QryRebuildTitles(window, doc);
+          QryRebuildTitles(table, doc);
         }
         if (after) GlobalFree(after);
         doc->modified = 1;
@@ -383,7 +385,7 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
       ToggleNoDuplicates(window, doc);
       return true;
     case IDM_QRY_SHOWSQL:
-      if (QryShowSqlDialog) QryShowSqlDialog(window, doc);
+      QryShowSqlDialog(window, doc);
       return true;
     case IDM_QRY_PREFERENCES:
       if (DLGPREFERPROC)

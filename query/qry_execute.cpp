@@ -116,7 +116,7 @@ void QryErrorBoxes(BOOL on) { DBSERRORTOGGLE(on ? 1 : 0); }
 
 void QryReportSelectError(HWND window, QueryDocument* doc) {
   if (QryShowErrorPosition)
-    QryShowErrorPosition(window, doc->selectText, doc->selectCursor);
+    QryShowErrorPosition(window, MAKELONG(HandleToWord(HGLOBAL(doc->selectText)), doc->selectCursor));
   else
     DBSERRORMSG(window, doc->selectCursor);
 }
@@ -475,7 +475,7 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
     return nullptr;
   }
   SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
-  if (QryRebuildTitles) QryRebuildTitles(window, doc);
+  QryRebuildTitles(table, doc);
 
   const QryLongServices& longs = QryLongCellServices();
   if (longs.init) {
