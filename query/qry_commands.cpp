@@ -112,7 +112,8 @@ LRESULT QryAskToSave(HWND window, QueryDocument* doc) {
         }
       }
     }
-    if (IsWindow(window) && doc->modified) answer = IDCANCEL;
+    // A save that did not happen keeps the window; No closes without saving.
+    if (answer == IDYES && IsWindow(window) && doc->modified) answer = IDCANCEL;
   }
   return answer != IDCANCEL;
 }
@@ -335,11 +336,10 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
       }
       doc->resultOutOfDate = 0;
       QrySetStaleIndicator(window, doc, FALSE);
-      if ((table = QryTableOf(window)) != nullptr) {
-        if (doc->formView) SendMessage(table, TBLM_SETVIEW, TBLVIEW_FORM, 0);
-        if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
-        return *result = 1, true;
-      }
+      table = QryTableOf(window);
+      if (table && doc->formView) SendMessage(table, TBLM_SETVIEW, TBLVIEW_FORM, 0);
+      if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
+      if (table) return *result = 1, true;
       doc->fetchRunning = 0;
       int code = 0;
       if (doc->connectionCursor) DBSERROR(window, doc->connectionCursor, &code);

@@ -169,7 +169,7 @@ void QryStopFetch(HWND window, QueryDocument* doc, BOOL tellTable) {
   doc->fetchRunning = 0;
   if (doc->active) {
     QryHideIndicators(window, STATIND_BACKFETCH);
-    QryRowDisplay(window, 2, std::max<LONG>(0, doc->rowCount), 0);
+    QryRowDisplay(window, 2, std::max<LONG>(0, doc->rowCount), std::max<LONG>(0, doc->rowCount));
   }
 }
 
@@ -266,19 +266,19 @@ BOOL QryCheckQuery(HWND window, QueryDocument* doc) {
     if (expression && context && !grouped && XEVISAGGREGATEUSED(context, WordToHandle<HEXPR>(expression)))
       complete = FALSE;
   }
+  if (doc->longColumnShown) doc->noDuplicates = 0;
+  doc->complete = static_cast<WORD>(complete);
+  if (qryModule.documentBeingCreated) return complete;
+  if (doc->autoExecute)
+    QrySetStaleIndicator(window, doc, FALSE);
+  else
+    QrySetStaleIndicator(window, doc, doc->resultOutOfDate && doc->alertBitmap);
   return complete;
 }
 
 void QryQueryChanged(HWND window, QueryDocument* doc) {
   doc->longColumnShown = static_cast<WORD>(QryShowsLongColumn(window, doc));
-  BOOL complete = QryCheckQuery(window, doc);
-  if (doc->longColumnShown) doc->noDuplicates = 0;
-  doc->complete = static_cast<WORD>(complete);
-  if (qryModule.documentBeingCreated) return;
-  if (doc->autoExecute)
-    QrySetStaleIndicator(window, doc, FALSE);
-  else
-    QrySetStaleIndicator(window, doc, doc->resultOutOfDate && doc->alertBitmap);
+  QryCheckQuery(window, doc);
   if (!(doc->autoExecute && doc->complete)) QUERYCOMMIT(doc);
 }
 
@@ -401,11 +401,9 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
         std::string t, column;
         QrySplitTableColumn(name, t, column);
         if (!t.empty() && tableCount > 1) {
-          std::string owner, bare;
-          QrySplitUserTable(t, owner, bare);
-          char joined[200];
-          STRGCONCATUSERTABLE(owner.c_str(), bare.c_str(), joined);
-          title = std::string(joined) + "." + column;
+          char joined[TBLCOL_NAMESIZE + 70];
+          STRGCONCATUSERTABLE(t.substr(0, 64).c_str(), column.substr(0, TBLCOL_NAMESIZE).c_str(), joined);
+          title = joined;
         } else {
           title = column;
         }
@@ -690,6 +688,8 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
       GetClientRect(window, &rc);
       MoveWindow(table, 0, 0, rc.right, rc.bottom, TRUE);
     }
+    // The keys the window had go to its new table.
+    if (GetFocus() == window) SetFocus(table);
   }
   SetCursor(cursor);
   return result;

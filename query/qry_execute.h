@@ -16,7 +16,8 @@ QueryDocument* QryDocumentOfTable(HWND table);
 // Status-bar indicators of the query window (bits STATIND_*).
 void QryShowIndicators(HWND window, WORD mask);
 void QryHideIndicators(HWND window, WORD mask);
-// Row display: mode 1 counting, 2 row count only, 3 row n of count.
+// Row display: mode 1 counting (a = b = the row), 2 row count only (a = b = the count),
+// 3 row a of count b.
 void QryRowDisplay(HWND window, WORD mode, LONG a, LONG b);
 
 // Error boxes of the database calls off and on again around calls whose errors the

@@ -208,7 +208,7 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
     }
     ++fetched;
     doc->fetchRunning = 1;
-    if (doc->active) QryRowDisplay(window, 1, next, 0);
+    if (doc->active) QryRowDisplay(window, 1, next, next);
     ++doc->rowCount;
   }
   if (!stopped && (atLimit || doc->rowCount > QRY_LASTROW || (limit != -1 && doc->rowCount >= limit)))

@@ -3,6 +3,7 @@
 // waits while DDE clients are connected), its activation (menu and status bar), its
 // own stop-fetch message and the routing of WM_COMMAND to the table notifications and
 // the menu commands (qry_commands.cpp).
+#include <algorithm>
 #include <cstring>
 
 #include "common/str_block.h"
@@ -130,7 +131,7 @@ void Activate(HWND window, QueryDocument* doc, WPARAM activated, LPARAM lParam) 
       QryHideIndicators(window, STATIND_ALL);
     } else {
       QryShowIndicators(window, STATIND_ROWS | STATIND_ROWCOUNT | STATIND_POSITION);
-      if (!doc->fetchRunning && !doc->locksReleased) QryRowDisplay(window, 2, doc->rowCount < 0 ? 0 : doc->rowCount, 0);
+      if (!doc->fetchRunning && !doc->locksReleased) QryRowDisplay(window, 2, std::max<LONG>(0, doc->rowCount), std::max<LONG>(0, doc->rowCount));
       if (doc->fetchRunning)
         QryShowIndicators(window, STATIND_BACKFETCH);
       else if (doc->locksReleased)

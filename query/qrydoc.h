@@ -248,6 +248,8 @@ void QrySaveColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns);
 void QryRestoreColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns, HTBLCOLARRAY oldColumns,
                            int serverType);
 BOOL QryShowsLongColumn(HWND window, QueryDocument* doc);
+// Sets the query complete or not (a group function in a condition needs group columns)
+// and the out-of-date indicator; answers complete.
 BOOL QryCheckQuery(HWND window, QueryDocument* doc);
 BOOL QryWantsReexecute(QueryDocument* doc);
 BOOL QryHasDefaultDateColumn(HWND window);

@@ -2,16 +2,31 @@
 // only as the table paints, the row cap and its message, the background fetch on the
 // table's timer with its limit and its end, long values, the column settings carried to
 // the next execution, and the window's answers and menu states around a result.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
 #include "query/qry_execute.h"
 #include "query/qry_fetch.h"
+#include "query/conditions.h"
 #include "query/qry_resource.h"
 #include "query/tests/qry_fixture.h"
+
+// The query file's writer where this build has none of its own: a file that names the
+// window's document (a build with the writer binds its own and writes real query files).
+extern "C" BOOL QryWriteQueryFile(HWND window, LPCSTR fileName) {
+  QueryDocument* doc = QryDocumentOf(window);
+  FILE* f = doc ? std::fopen(fileName, "wb") : nullptr;
+  if (!f) return FALSE;
+  std::fputs(doc->database, f);
+  return std::fclose(f) == 0;
+}
 
 namespace {
 
@@ -47,6 +62,9 @@ class ExecuteTest : public QueryModule {
     MoveWindow(window, 0, 0, 500, 300, TRUE);
     ShowWindow(window, SW_SHOW);
     QueryDocument* doc = QryDocumentOf(window);
+    WORD serverType = 0;
+    DBSGETINFO(window, doc->connectionCursor, DBINFO_SERVERTYPE, &serverType, 0, 0);
+    doc->serverType = serverType;
     doc->tables = Block(tables);
     doc->complete = 1;
     if (execute) SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
@@ -156,10 +174,19 @@ TEST_F(ExecuteTest, CountingCapsTheRowsAndNamesTheRealCount) {
 }
 
 TEST_F(ExecuteTest, TheTableAsksForTheCountOnlyWhenTheEndIsWanted) {
+  qryModule.prefs.backgroundFetch = 1;
   HWND window = Query({"CUSTOMERS", "PRODUCTS"});
   HWND table = Table(window);
   UpdateWindow(table);
-  EXPECT_EQ(Doc(window)->rowCount, HeldRows(table) - 1) << "painting did not count the rows";
+  for (int i = 0; i < 3; ++i) {
+    au::AdvanceClock(750);
+    au::RunUntilIdle();
+  }
+  EXPECT_EQ(Doc(window)->timerRunning, 1);
+  EXPECT_EQ(Doc(window)->rowCount, HeldRows(table)) << "painting and the fetch did not count the rows";
+  int low = 0, high = 0;
+  GetScrollRange(table, SB_VERT, &low, &high);
+  EXPECT_GT(high, 0) << "the scroll range follows the rows fetched";
   SetFocus(table);
   SendMessage(table, TBLM_SETCURROW, 0, 0);
   SendMessage(table, WM_KEYDOWN, VK_CONTROL, 0);
@@ -168,8 +195,15 @@ TEST_F(ExecuteTest, TheTableAsksForTheCountOnlyWhenTheEndIsWanted) {
   au::KeyUp(VK_CONTROL);
   au::RunUntilIdle();
   EXPECT_EQ(Doc(window)->rowCount, QRY_ROWLIMIT);
+  EXPECT_EQ(Doc(window)->timerRunning, 0) << "counting stopped the background fetch";
   EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), QRY_LASTROW) << "Ctrl+End goes to the last row shown";
   EXPECT_FALSE(Cell(table, QRY_LASTROW, 1).empty());
+  au::PressKey(VK_UP);
+  au::RunUntilIdle();
+  EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), QRY_LASTROW - 1);
+  // The row display names the row in the status bar, counted from 1.
+  ASSERT_FALSE(Kernel().status.empty());
+  EXPECT_EQ(Kernel().status.back().operation, STAT_VALUES);
 }
 
 TEST_F(ExecuteTest, BackgroundFetchReadsFiveRowsATickUntilTheEndTheLimitOrTheCap) {
@@ -239,6 +273,19 @@ TEST_F(ExecuteTest, RowStatusOffSuspendsTheBackgroundFetch) {
   EXPECT_EQ(doc->timerRunning, 0);
   EXPECT_EQ(doc->locksReleased, 1);
   EXPECT_EQ(RowState(Table(window)).lastRow, painted + 9);
+  // With the fetch stopped the status bar shows the current row of the rows known.
+  Kernel().status.clear();
+  QUERYVALIDATEPROC(Table(window), 1, 0, 4);
+  ASSERT_EQ(Kernel().status.size(), 2u);
+  EXPECT_EQ(Kernel().status[0].operation, STAT_ROWMODE);
+  EXPECT_EQ(Kernel().status[0].a, 3);
+  EXPECT_EQ(Kernel().status[1].a, 5);
+  EXPECT_EQ(Kernel().status[1].b, painted + 10);
+  Kernel().status.clear();
+  QUERYVALIDATEPROC(Table(window), 1, 0, 0x8000);
+  ASSERT_EQ(Kernel().status.size(), 2u);
+  EXPECT_EQ(Kernel().status[0].a, 2);
+  EXPECT_EQ(Kernel().status[1].a, -1) << "no current row";
 }
 
 TEST_F(ExecuteTest, LongValuesAreReadIntoTheTableAndFreedWithTheirRows) {
@@ -381,9 +428,183 @@ TEST_F(ExecuteTest, KernelMessagesAroundAResult) {
   SendMessage(window, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&style));
   EXPECT_EQ(doc->styleSet, 1);
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(Table(window), WM_GETFONT, 0, 0)), static_cast<HFONT>(doc->font));
+  // Cell colours: the table style's in the table view, the button face's in the form view.
+  HDC dc = GetDC(Table(window));
+  EXPECT_EQ(QUERYCTLCOLORPROC(Table(window), dc), static_cast<HBRUSH>(doc->backBrush));
+  EXPECT_EQ(GetTextColor(dc), doc->tableStyle.textColor);
+  SendMessage(window, WM_COMMAND, IDM_QRY_FORMVIEW, 0);
+  EXPECT_EQ(QUERYCTLCOLORPROC(Table(window), dc), static_cast<HBRUSH>(doc->formBrush));
+  EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_BTNFACE));
+  ReleaseDC(Table(window), dc);
   // Closing frees the long values and the table with the window.
   SendMessage(window, KDM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ExecuteTest, BuiltWithoutFetchingTheTableShowsTheColumnsAndNoRows) {
+  HWND window = Query({"EMPLOYEES"}, false);
+  QueryDocument* doc = Doc(window);
+  ASSERT_TRUE(QryExecute(window, doc, FALSE, 2, 0));
+  HWND table = Table(window);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0), 8);
+  EXPECT_EQ(doc->rowsAttached, 0);
+  EXPECT_EQ(doc->stateBits & QRY_STATE_EXECUTED, 0);
+  UpdateWindow(table);
+  EXPECT_EQ(HeldRows(table), 0) << "no fetch slot is attached";
+}
+
+TEST_F(ExecuteTest, ActivationExecutesAnOutOfDateQueryOnlyWhenItExecutesAutomatically) {
+  struct Case {
+    WORD autoExecute;
+    bool executes;
+  } cases[] = {{1, true}, {0, false}};
+  for (const Case& c : cases) {
+    HWND window = Query({"DEPARTMENTS"}, false);
+    QueryDocument* doc = Doc(window);
+    doc->autoExecute = c.autoExecute;
+    doc->resultOutOfDate = 1;
+    SendMessage(window, WM_MDIACTIVATE, TRUE, MAKELPARAM(HandleToWord(window), 0));
+    EXPECT_EQ(doc->active, 1);
+    EXPECT_EQ(Table(window) != nullptr, c.executes) << c.autoExecute;
+    EXPECT_EQ(doc->resultOutOfDate, c.executes ? 0 : 1);
+    SendMessage(window, WM_MDIACTIVATE, FALSE, MAKELPARAM(0, HandleToWord(window)));
+    EXPECT_EQ(doc->active, 0);
+    SendMessage(window, KDM_CLOSE, 0, 0);
+  }
+}
+
+TEST_F(ExecuteTest, AGroupFunctionInAConditionNeedsGroupColumnsToExecute) {
+  HWND window = Query({"EMPLOYEES"});
+  QueryDocument* doc = Doc(window);
+  ASSERT_NE(doc->exprContext, nullptr) << "made by the first describe";
+  EXPRERROR error = {};
+  HEXPR total = XEVPARSESTRING(doc->exprContext, "SUM(SALARY)", "Total", &error, nullptr);
+  ASSERT_NE(total, nullptr) << error.message;
+  HGLOBAL list = QryArrayCreate(MAKELONG(1, sizeof(QueryCondition)));
+  auto* c = static_cast<QueryCondition*>(QryArrayLock(list, 0));
+  c->leftKind = QOPND_FORMULA;
+  c->leftOperand = HandleToWord(total);
+  c->rightKind = QOPND_VALUE;
+  c->rightOperand = QryCondTextCreate("1000");
+  strcpy(c->op, ">");
+  QryArrayUnlock(list);
+  doc->whereConditions = list;
+  QryQueryChanged(window, doc);
+  EXPECT_EQ(doc->complete, 0);
+  HMENU menu = LoadMenu(qryModule.instance, "QUERYMENU");
+  SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  EXPECT_TRUE(GetMenuState(menu, IDM_QRY_EXECUTE, MF_BYCOMMAND) & MF_GRAYED);
+  doc->groupColumns = Block({"EMPLOYEES.DEPTNO"});
+  QryQueryChanged(window, doc);
+  EXPECT_EQ(doc->complete, 1);
+  SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  EXPECT_FALSE(GetMenuState(menu, IDM_QRY_EXECUTE, MF_BYCOMMAND) & MF_GRAYED);
+  DestroyMenu(menu);
+}
+
+TEST_F(ExecuteTest, ExecutingAgainAndClosingLeaveNoBlocksBehind) {
+  qryModule.prefs.backgroundFetch = 1;
+  // The first query makes what the module keeps for good (the describe cache of the
+  // driver, the table classes' state).
+  SendMessage(Query({"CUSTOMERS"}), KDM_CLOSE, 0, 0);
+  int globals = LiveGlobalBlocks(), locals = LiveLocalBlocks();
+  HWND window = Query({"CUSTOMERS", "DEPARTMENTS"});
+  au::AdvanceClock(750);
+  au::RunUntilIdle();
+  QryLongCellRecord cell = {};
+  cell.column = 6;
+  cell.row = 4;
+  SendMessage(Table(window), TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&cell));
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
+  SendMessage(window, KDM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_EQ(LiveGlobalBlocks(), globals);
+  EXPECT_EQ(LiveLocalBlocks(), locals);
+}
+
+TEST_F(ExecuteTest, TheAcceleratorsReachTheWindowsCommands) {
+  HWND window = Query({"EMPLOYEES"});
+  QueryDocument* doc = Doc(window);
+  HACCEL accel = LoadAccelerators(qryModule.instance, "QueryAccel");
+  ASSERT_NE(accel, nullptr);
+  auto press = [&](UINT vk, bool ctrl) {
+    if (ctrl) {
+      au::KeyDown(VK_CONTROL);
+      au::RunUntilIdle();  // the key state follows the keys read
+    }
+    MSG msg = {};
+    msg.hwnd = Table(window);
+    msg.message = WM_KEYDOWN;
+    msg.wParam = vk;
+    BOOL translated = TranslateAccelerator(window, accel, &msg);
+    if (ctrl) {
+      au::KeyUp(VK_CONTROL);
+      au::RunUntilIdle();
+    }
+    return translated;
+  };
+  EXPECT_TRUE(press(VK_F4, false));
+  EXPECT_EQ(doc->formView, 1) << "F4: form view";
+  EXPECT_TRUE(press(VK_F3, false));
+  EXPECT_EQ(doc->formView, 0) << "F3: table view";
+  doc->resultOutOfDate = 1;
+  EXPECT_TRUE(press('A', true));
+  EXPECT_EQ(doc->resultOutOfDate, 0) << "Ctrl+A: executed again";
+}
+
+TEST_F(ExecuteTest, SavingWritesTheFileAndRetitlesTheWindow) {
+  HWND window = Query({"EMPLOYEES"}, false);
+  QueryDocument* doc = Doc(window);
+  doc->resultOutOfDate = 1;
+  std::string path = TestTmp() + "/SAVED.JQT";
+  std::filesystem::remove(path);
+  EXPECT_EQ(SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str())), 1);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_STREQ(doc->fileName, path.c_str());
+  EXPECT_EQ(Title(window), "Abfrage - SAVED.JQT");
+  EXPECT_NE(Table(window), nullptr) << "an out-of-date query is built before it is saved";
+  EXPECT_EQ(doc->rowsAttached, 0) << "built, not fetched";
+  // Native data: the window's handle, then the file's bytes; no temporary file stays.
+  HGLOBAL native = WordToHandle<HGLOBAL>(static_cast<WORD>(SendMessage(window, KDM_GETNATIVEDATA, 0, 0)));
+  ASSERT_NE(native, nullptr);
+  auto* p = static_cast<const BYTE*>(GlobalLock(native));
+  WORD owner = static_cast<WORD>(p[0] | p[1] << 8);
+  EXPECT_EQ(owner, HandleToWord(window));
+  EXPECT_GT(GlobalSize(native), 2u);
+  GlobalUnlock(native);
+  GlobalFree(native);
+  // A name the writer cannot write changes nothing.
+  EXPECT_EQ(SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>("/nonexistent/dir/X.JQT")), 0);
+  EXPECT_STREQ(doc->fileName, path.c_str());
+  EXPECT_EQ(Title(window), "Abfrage - SAVED.JQT");
+}
+
+TEST_F(ExecuteTest, TheCloseQuestionOfAChangedQuery) {
+  struct Case {
+    int answer;          // to "save the changes?"
+    bool cancelSaveAs;   // the Save As dialog is cancelled
+    LRESULT mayClose;
+  } cases[] = {
+      {IDNO, false, 1},
+      {IDCANCEL, false, 0},
+      {IDYES, true, 0},  // nothing was saved: the window stays
+  };
+  for (const Case& c : cases) {
+    HWND window = Query({"DEPARTMENTS"});
+    Doc(window)->modified = 1;
+    Kernel().boxAnswer = c.answer;
+    if (c.cancelSaveAs) au::AnswerDialog("FILEDIALOG", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+    Kernel().messages.clear();
+    EXPECT_EQ(SendMessage(window, KDM_QUERYCLOSE, 0, 0), c.mayClose) << c.answer;
+    ASSERT_FALSE(Kernel().BoxIds().empty());
+    EXPECT_EQ(Kernel().messages.back().insert, "\xC4nderungen speichern unter:  Abfrg" +
+                                                    std::to_string(Doc(window)->untitledNumber));
+    Kernel().boxAnswer = IDOK;
+    Doc(window)->modified = 0;
+    SendMessage(window, KDM_CLOSE, 0, 0);
+  }
 }
 
 }  // namespace

@@ -89,6 +89,8 @@ bool FetchRow(Table& t, LONG row) {
   if (t.lastRow >= 0 && row > t.lastRow) return false;
   if (t.knownEnd >= 0 && row >= t.knownEnd) return false;
   if (!t.fetchRow) return false;
+  // Without a count the scroll range follows the rows fetched.
+  bool grows = t.lastRow < 0 && t.counted < 0 && row >= static_cast<LONG>(t.rows.size());
   LONG saved = t.fetching;
   t.fetching = row;
   ++t.inFetch;
@@ -100,6 +102,7 @@ bool FetchRow(Table& t, LONG row) {
     Row& r = RowSlot(t, row);
     r.flags |= ROW_FILLED;
     EnsureCells(t, r);
+    if (grows) UpdateScrollBars(t);
     return true;
   }
   if (!ok && t.lastRow < 0 && (t.counted < 0 || row < t.counted)) {

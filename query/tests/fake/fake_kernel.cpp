@@ -19,7 +19,8 @@ int STRGWRITETEXT(HWND window, HINSTANCE module, WORD kind, LPCSTR insert, WORD 
                   UINT style) {
   Kernel().messages.push_back({kind, textId, captionId, style, insert ? insert : ""});
   auto answer = Kernel().answers.find(textId);
-  return answer == Kernel().answers.end() ? IDOK : answer->second;
+  if (answer != Kernel().answers.end()) return answer->second;
+  return kind == 2 ? IDOK : Kernel().boxAnswer;
 }
 
 BOOL STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size) {

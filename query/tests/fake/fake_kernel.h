@@ -35,6 +35,7 @@ struct FakeKernel {
   std::string templateChoice;
   // The button that answers a message box, by its text id (IDOK when not given).
   std::map<int, int> answers;
+  int boxAnswer = IDOK;  // what the message boxes answer
 
   // Recorded.
   std::vector<Message> messages;

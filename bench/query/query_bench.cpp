@@ -1,0 +1,154 @@
+// The query document over a 100,000-row table of DEMO-like order lines: the time from
+// Execute to the first painted screen, and the background fetch to the row cap (the
+// table's 750 ms timer driven by a virtual clock, so that the figure is the work per
+// row, not the waiting) against fetching the same rows of the same SELECT directly.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "common/str_block.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/table/tests/sqlite_result.h"
+#include "platform/win/automation.h"
+#include "query/qry_execute.h"
+#include "query/qry_resource.h"
+
+namespace {
+
+constexpr int kTableRows = 100000;
+namespace au = win::automation;
+
+const std::string& Database() {
+  static std::string name;
+  if (name.empty()) {
+    const char* t = getenv("ORVEK_BENCH_TMP");
+    std::string dir = t ? t : "/tmp/orvek-query-bench";
+    std::vector<std::string> sql = {
+        "CREATE TABLE SALESLINES (ORDERNO INTEGER NOT NULL, LINENO SMALLINT NOT NULL, PRODNO INTEGER NOT NULL, "
+        "DESCRIPTION VARCHAR(40), QUANTITY INTEGER NOT NULL, PRICE DECIMAL(9,2), DISCOUNT DECIMAL(5,2), "
+        "SHIPPED DATE, PRIMARY KEY (ORDERNO, LINENO))",
+        "WITH RECURSIVE N(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(kTableRows - 1) +
+            ") INSERT INTO SALESLINES SELECT 1 + I / 5, 1 + I % 5, 5001 + I % 120, 'Bracket type ' || (I % 120), "
+            "1 + I % 40, (I * 37 % 100000) / 100.0, (I % 4) * 2.5, date('2010-01-01', '+' || (I % 4000) || ' days') "
+            "FROM N"};
+    if (!tabletest::MakeSqliteDatabase(dir, "QRYBENCH", sql)) return name;
+    name = "QRYBENCH";
+  }
+  return name;
+}
+
+LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MDICREATE) {
+    auto* cs = reinterpret_cast<MDICREATESTRUCT*>(lParam);
+    return reinterpret_cast<LRESULT>(CreateWindow(cs->szClass, cs->szTitle, WS_CHILD | WS_VISIBLE, 0, 0, 1024, 768,
+                                                  hwnd, nullptr, cs->hOwner, cs));
+  }
+  if (msg == WM_MDIDESTROY) return DestroyWindow(reinterpret_cast<HWND>(wParam)), 0;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The query module registered, and a query window on the bench table (executed by the
+// benchmarks).
+HWND QueryWindow() {
+  static HWND window = nullptr;
+  if (window || Database().empty()) return window;
+  HINSTANCE module = LoadLibrary("QRYDOC");
+  DocTypeInfo info;
+  if (HandleToWord(module) < 32) return nullptr;
+  // Outside the kernel's program the activity is not registered; the module is ready all
+  // the same (its callbacks are made first).
+  KRNREGISTERDOC(&info, GetModuleHandle(nullptr), 0);
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = ClientProc;
+  wc.lpszClassName = "QueryBenchClient";
+  RegisterClass(&wc);
+  HWND client = CreateWindow("QueryBenchClient", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768, nullptr,
+                             nullptr, nullptr, nullptr);
+  qryModule.mdiClient = client;
+  QueryDocument* doc = QryAllocDocument();
+  lstrcpyn(doc->database, Database().c_str(), sizeof doc->database);
+  lstrcpyn(doc->user, "SYSADM", sizeof doc->user);
+  DBCURSOR cursor = 0;
+  if (!DBCNCONNECT(client, &cursor, doc->database, doc->user, doc->password)) return nullptr;
+  doc->connectionCursor = cursor;
+  MDICREATESTRUCT mcs = {};
+  window = QryCreateWindow(client, doc, &mcs, nullptr, FALSE);
+  if (!window) return nullptr;
+  doc = QryDocumentOf(window);
+  doc->tables = QryStrBlockAppend(GlobalAlloc(GHND, 1), "SALESLINES");
+  doc->complete = 1;
+  DBSERRORTOGGLE(0);
+  return window;
+}
+
+QueryDocument* Doc() { return QryDocumentOf(QueryWindow()); }
+void Execute() { SendMessage(QueryWindow(), WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 2)); }
+
+void BM_ExecuteToFirstScreen(benchmark::State& state) {
+  if (!QueryWindow()) return state.SkipWithError("no query window");
+  qryModule.prefs.backgroundFetch = 1;
+  LONG rows = 0;
+  for (auto _ : state) {
+    Execute();
+    UpdateWindow(QryTableOf(QueryWindow()));
+    rows = static_cast<LONG>(SendMessage(QryTableOf(QueryWindow()), TBLM_GETROWCOUNT, 0, 0));
+  }
+  state.counters["rows_on_screen"] = static_cast<double>(rows);
+}
+
+// Rows fetched ahead by the timer until the fetch stops at the cap.
+void BM_BackgroundFetchToCap(benchmark::State& state) {
+  if (!QueryWindow()) return state.SkipWithError("no query window");
+  qryModule.prefs.backgroundFetch = 1;
+  qryModule.prefs.fetchLimit = -1;
+  au::UseVirtualClock();
+  LONG rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Execute();
+    ValidateRect(QryTableOf(QueryWindow()), nullptr);
+    state.ResumeTiming();
+    while (Doc()->timerRunning) {
+      au::AdvanceClock(750);
+      au::RunUntilIdle();
+    }
+    rows = static_cast<LONG>(SendMessage(QryTableOf(QueryWindow()), TBLM_GETROWCOUNT, 0, 0));
+  }
+  au::UseRealClock();
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same SELECT, opened as the document opens it, its rows fetched by position.
+void BM_RawFetchToCap(benchmark::State& state) {
+  if (!QueryWindow()) return state.SkipWithError("no query window");
+  if (!Doc()->selectText) Execute();
+  std::string select = static_cast<const char*>(GlobalLock(Doc()->selectText));
+  GlobalUnlock(Doc()->selectText);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tabletest::OpenSqliteResult(Database(), select);
+    state.ResumeTiming();
+    int status = 0;
+    for (LONG r = 0; r < QRY_ROWLIMIT; ++r) {
+      if (!DBSSETSCROLLPOS(nullptr, tabletest::Result().cursor, r) ||
+          !DBSSCROLLFETCH(nullptr, tabletest::Result().cursor, &status))
+        break;
+      benchmark::DoNotOptimize(TBLCOLARRAYDREF(tabletest::Result().columns, 0)->buffer[0]);
+    }
+    state.PauseTiming();
+    tabletest::CloseSqliteResult();
+    state.ResumeTiming();
+  }
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(QRY_ROWLIMIT), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExecuteToFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackgroundFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
