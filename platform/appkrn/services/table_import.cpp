@@ -237,7 +237,7 @@ bool FetchLong(RowSource& src, int index, std::string& out) {
     HGLOBAL h = reinterpret_cast<HGLOBAL>(got);
     DWORD size = h != request ? GlobalSize(h) : 0;
     const char* p = size ? static_cast<const char*>(GlobalLock(h)) : nullptr;
-    if (p && p[size - 1] == 0) {
+    if (p && memchr(p, 0, size)) {
       out.assign(p, strnlen(p, size));
       GlobalUnlock(h);
       GlobalFree(h);
