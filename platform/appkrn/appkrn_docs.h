@@ -132,6 +132,8 @@ BOOL DLLDOFILEDESCRIPTIONDLG(FileDescriptionBlock* block);
 void MENUSETMENU(BOOL activate, WORD typeIndex, LPARAM menuAndPosition);
 void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b);
 void DGTLSETDOCMODELESS(HWND modeless, WORD typeIndex);
+// The type's accelerators from now on (0: none); the table stays the document's.
+void DOCCHANGEACCEL(WORD typeIndex, HACCEL accelerators);
 void DGTLCENTERDIALOG(HWND dialog);
 // The top-left point that centres a width x height box on the owner (or the screen).
 DWORD DGTLGETSCREENCENTER(HWND owner, int width, int height);
