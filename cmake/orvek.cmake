@@ -64,17 +64,28 @@ function(orvek_sources var)
   set(${var} ${all} PARENT_SCOPE)
 endfunction()
 
-# orvek_fuzz_target(<name> <source> LINK <libs>...) builds a libFuzzer target into
-# build/fuzz/, with clang only (gcc has no libFuzzer).
+# orvek_fuzz_target(<name> <source> [UNDEFINED] [SOURCES ...] [DEFINITIONS ...] [LINK ...]
+#                   [RUN_SECONDS <n>])
+#   A libFuzzer target built into build/fuzz/, with clang only (gcc has no libFuzzer).
+#   UNDEFINED adds UBSan to ASan; SOURCES are compiled into the target itself, so that
+#   they carry the fuzzer's coverage; RUN_SECONDS registers a short run as a test.
 function(orvek_fuzz_target name source)
-  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(A "UNDEFINED" "RUN_SECONDS" "SOURCES;DEFINITIONS;LINK" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
-  add_executable(${name} ${source})
+  set(sanitizers fuzzer,address)
+  if(A_UNDEFINED)
+    set(sanitizers fuzzer,address,undefined)
+  endif()
+  add_executable(${name} ${source} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address ${ORVEK_WARNINGS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_compile_definitions(${name} PRIVATE ${A_DEFINITIONS})
+  target_compile_options(${name} PRIVATE -fsanitize=${sanitizers} ${ORVEK_WARNINGS})
+  target_link_options(${name} PRIVATE -fsanitize=${sanitizers})
   target_link_libraries(${name} PRIVATE ${A_LINK})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(A_RUN_SECONDS)
+    add_test(NAME ${name} COMMAND ${name} -max_total_time=${A_RUN_SECONDS} -rss_limit_mb=1024)
+  endif()
 endfunction()

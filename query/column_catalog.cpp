@@ -318,6 +318,7 @@ HEXPRCTX QryCreateExprContext(HWND window, QryQueryFields& q, bool groupFunction
   std::string timePicture = SRVCAPQUERYSERVERSTR(q.serverType, 2);
   HEXPRCTX context = XEVCREATEEC(window, nullptr, FORMULANAMECHANGED, WORD(SRVCAPQUERYSERVERINT(q.serverType, 3)));
   if (!context) return nullptr;
+  XEVSETHELPPATH(context, qryModule.helpDirectory, qryModule.kernelInstance);
   std::string date = SRVCAPQUERYSERVERSTR(q.serverType, 13), dateTime = SRVCAPQUERYSERVERSTR(q.serverType, 0),
               time = SRVCAPQUERYSERVERSTR(q.serverType, 14);
   if (!date.empty() || !dateTime.empty() || !time.empty())
@@ -331,6 +332,8 @@ HEXPRCTX QryCreateExprContext(HWND window, QryQueryFields& q, bool groupFunction
       return nullptr;
     }
   }
+  // The formula callbacks find their query through the context.
+  if (q.document) XEVSETUSERLONG(context, reinterpret_cast<LPARAM>(q.document));
   if (QUERYCANDELETEEXP) XEVSETDELPERMISSIONCALLBACK(context, QUERYCANDELETEEXP);
   if (LISTSUPPLYCOLUMNVALUES) XEVSETLISTVALUESCALLBACK(context, LISTSUPPLYCOLUMNVALUES);
   return context;
@@ -361,6 +364,7 @@ QryDocumentFields::QryDocumentFields(QueryDocument* doc) : doc_(doc) {
   q_.connectionCursor = doc->connectionCursor;
   q_.database = doc->database;
   q_.user = doc->user;
+  q_.document = doc;
 }
 
 QryDocumentFields::~QryDocumentFields() {

@@ -16,6 +16,8 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/win.h"
 
+struct QueryDocument;
+
 struct QryQueryFields {
   WORD noDuplicates = 0;
   WORD joinConnector = 0;       // 0 AND, 1 OR between the joins and the conditions
@@ -35,6 +37,7 @@ struct QryQueryFields {
   DBCURSOR connectionCursor = 0;
   const char* database = "";
   const char* user = "";
+  QueryDocument* document = nullptr;  // the record these fields belong to, when there is one
 };
 
 extern "C" {

@@ -18,3 +18,11 @@ bool QryColumnIsUnique(HWND window, QryQueryFields& q, const char* column, int* 
 bool QryColumnTable(HWND window, QryQueryFields& q, const char* columnText, std::string& table);
 // Looks the column up in the titles list (both sides qualified when the table is found).
 bool QryColumnTitle(HWND window, QryQueryFields& q, HGLOBAL titles, const char* columnText, std::string& title);
+
+struct QueryDocument;
+extern "C" {
+// Replaces the document's titles list by the headings the result table shows now: one
+// pair (column text, heading) per result column. The new list, or null when memory is
+// short (the document then has no titles).
+HGLOBAL QryRebuildTitles(HWND tableWindow, QueryDocument* doc);
+}

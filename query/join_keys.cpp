@@ -52,6 +52,28 @@ bool PairJoined(const std::vector<JoinKeyRecord>& joins, const std::string& a, c
   return false;
 }
 
+// True when the joins already lead from table a to table b (directly or through others).
+bool Connected(const std::vector<JoinKeyRecord>& joins, const char* a, const char* b) {
+  std::vector<std::string> reached{a};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const JoinKeyRecord& j : joins) {
+      bool l = false, r = false;
+      for (const std::string& t : reached) {
+        l = l || lstrcmpi(t.c_str(), j.leftTable) == 0;
+        r = r || lstrcmpi(t.c_str(), j.rightTable) == 0;
+      }
+      if (l != r) {
+        reached.emplace_back(l ? j.rightTable : j.leftTable);
+        grew = true;
+      }
+    }
+  }
+  for (const std::string& t : reached)
+    if (lstrcmpi(t.c_str(), b) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 BOOL QryTablesAllJoined(HGLOBAL tables, HGLOBAL joins) {
@@ -115,22 +137,25 @@ HGLOBAL QryProposeJoins(HWND window, QryQueryFields& q, bool* failed) {
     if (!*creator || lstrcmpi(creator, q.user ? q.user : "") == 0) return std::string(table);
     return qualified;
   };
-  if (found == int(tables.size()) - 1) {
-    for (int i = 0; i < found; ++i) {
-      JoinKeyRecord r{};
-      Copy(r.leftTable, tableName(keys[i].leftCreator, keys[i].leftTable));
-      Copy(r.rightTable, tableName(keys[i].rightCreator, keys[i].rightTable));
-      Copy(r.leftColumn, keys[i].leftColumn);
-      Copy(r.rightColumn, keys[i].rightColumn);
-      strncpy(r.op, keys[i].op, sizeof r.op - 1);
-      if (!Append(joins, r)) {
-        if (joins) QryArrayFree(joins);
-        *failed = true;
-        return nullptr;
-      }
+  // All the kernel's keys when there is one per table but the first; otherwise those
+  // that join a table not yet joined, so that two keys between the same tables do not
+  // narrow the rows. The matching pass then joins what is left.
+  bool allKeys = found == int(tables.size()) - 1;
+  for (int i = 0; i < found; ++i) {
+    JoinKeyRecord r{};
+    Copy(r.leftTable, tableName(keys[i].leftCreator, keys[i].leftTable));
+    Copy(r.rightTable, tableName(keys[i].rightCreator, keys[i].rightTable));
+    Copy(r.leftColumn, keys[i].leftColumn);
+    Copy(r.rightColumn, keys[i].rightColumn);
+    strncpy(r.op, keys[i].op, sizeof r.op - 1);
+    if (!allKeys && Connected(Joins(joins), r.leftTable, r.rightTable)) continue;
+    if (!Append(joins, r)) {
+      if (joins) QryArrayFree(joins);
+      *failed = true;
+      return nullptr;
     }
   }
-  if (found == 0) {
+  {
     HGLOBAL tableBlock = q.tables;
     for (size_t i = 0; i < tables.size() && !QryTablesAllJoined(tableBlock, joins); ++i) {
       int leftPos = 0, rightPos = 0;

@@ -16,8 +16,10 @@
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
+#include "query/column_titles.h"
 #include "query/qry_execute.h"
 #include "query/qry_resource.h"
+#include "query/show_query_dialog.h"
 
 namespace {
 
@@ -45,12 +47,12 @@ void Copy(HWND window, QueryDocument* doc, HWND table, bool all) {
 
 bool LongEditorActive(QueryDocument* doc) {
   const QryLongServices& l = QryLongCellServices();
-  return doc->longCells && l.isEditing && l.isEditing(doc->longCells);
+  return doc->longCells && l.isEditing && l.isEditing(WordToHandle<HGLOBAL>(doc->longCells));
 }
 
 LRESULT LongEditCommand(QueryDocument* doc, WORD id, LPARAM lParam) {
   const QryLongServices& l = QryLongCellServices();
-  return l.processEditCommand ? l.processEditCommand(doc->longCells, id, lParam) : 0;
+  return l.processEditCommand ? l.processEditCommand(WordToHandle<HGLOBAL>(doc->longCells), id, lParam) : 0;
 }
 
 void FileDialog(HWND window, QueryDocument* doc, FileDialogInfo& info, WORD mode, DWORD flags, int captionId) {
@@ -166,7 +168,7 @@ void QryTableNotify(HWND window, WORD id, WORD code, HWND child) {
     return;
   }
   const QryLongServices& l = QryLongCellServices();
-  if (l.tableNotify && doc->longCells) l.tableNotify(doc->longCells, id, code, table);
+  if (l.tableNotify && doc->longCells) l.tableNotify(WordToHandle<HGLOBAL>(doc->longCells), id, MAKELPARAM(HandleToWord(table), code));
   if (doc->search) TBLSEARCHTABLENOTIFY(WordToHandle<HGLOBAL>(doc->search), id, code, table);
   switch (code) {
     case TBLN_WIDTHCHANGED:
@@ -198,7 +200,7 @@ void QryInitMenu(HWND window, HMENU menu) {
   const QryLongServices& l = QryLongCellServices();
   bool longEditing = LongEditorActive(doc);
   if (longEditing) {
-    if (l.setLongMenuState) l.setLongMenuState(table, doc->longCells, menu);
+    if (l.setLongMenuState) l.setLongMenuState(table, WordToHandle<HGLOBAL>(doc->longCells), menu);
   } else if (HWND focus = GetFocus(); focus && DGTLISEDITWINDOW(focus)) {
     DWORD sel = static_cast<DWORD>(SendMessage(focus, EM_GETSEL, 0, 0));
     Grayed(menu, IDM_QRY_COPY, hasTable && LOWORD(sel) != HIWORD(sel));
@@ -221,7 +223,7 @@ void QryInitMenu(HWND window, HMENU menu) {
   Grayed(menu, IDM_QRY_EXECUTE, doc->complete);
   HMENU edit = GetSubMenu(menu, IsZoomed(window) ? 2 : 1);
   if (edit) {
-    if (l.setObjectMenuState) l.setObjectMenuState(doc->longCells, edit);
+    if (l.setObjectMenuState) l.setObjectMenuState(WordToHandle<HGLOBAL>(doc->longCells), edit);
     if (HMENU objects = GetSubMenu(edit, 17))
       Grayed(objects, IDM_QRY_OBJECT + 1, false);
     else
@@ -297,12 +299,12 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
         HGLOBAL after = TBLGETCOLUMNTITLES(table);
         if (!(before && after && STRGAREBLOCKSEQUAL(before, after))) {
           if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
-          if (QryRebuildTitles) QryRebuildTitles(window, doc);
+          QryRebuildTitles(table, doc);
         }
         if (after) GlobalFree(after);
         doc->modified = 1;
         const QryLongServices& l = QryLongCellServices();
-        if (l.updateScrollStyle && doc->longCells) l.updateScrollStyle(doc->longCells);
+        if (l.updateScrollStyle && doc->longCells) l.updateScrollStyle(WordToHandle<HGLOBAL>(doc->longCells));
         if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
       }
       if (before) GlobalFree(before);
@@ -383,7 +385,7 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
       ToggleNoDuplicates(window, doc);
       return true;
     case IDM_QRY_SHOWSQL:
-      if (QryShowSqlDialog) QryShowSqlDialog(window, doc);
+      QryShowSqlDialog(window, doc);
       return true;
     case IDM_QRY_PREFERENCES:
       if (DLGPREFERPROC)

@@ -5,6 +5,7 @@
 
 #include "common/global_array.h"
 #include "platform/toolslib/toolslib.h"
+#include "query/qry_execute.h"
 #include "query/qry_kernel.h"
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
@@ -130,7 +131,7 @@ void QryFreeDocument(HWND window, QueryDocument* doc) {
   if (doc->selectCursor) DBSDISCONNECT(doc->selectCursor);
   if (doc->connectionCursor) DBSDISCONNECT(doc->connectionCursor);
   if (HTBLCOLARRAY columns = doc->resultColumns) DBTLDUMPCOLUMNARRAY(columns);
-  if (doc->longCells && TBLLONGFINISH) TBLLONGFINISH(doc->longCells);
+  if (doc->longCells && QryLongCellServices().finish) QryLongCellServices().finish(WordToHandle<HGLOBAL>(doc->longCells));
   if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(WordToHandle<HGLOBAL>(doc->search));
   FreeGlobal(doc->description);
   FreeGlobal(doc->columnTitles);

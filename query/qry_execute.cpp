@@ -116,7 +116,7 @@ void QryErrorBoxes(BOOL on) { DBSERRORTOGGLE(on ? 1 : 0); }
 
 void QryReportSelectError(HWND window, QueryDocument* doc) {
   if (QryShowErrorPosition)
-    QryShowErrorPosition(window, doc->selectText, doc->selectCursor);
+    QryShowErrorPosition(window, MAKELONG(HandleToWord(HGLOBAL(doc->selectText)), doc->selectCursor));
   else
     DBSERRORMSG(window, doc->selectCursor);
 }
@@ -473,19 +473,19 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
     return nullptr;
   }
   SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
-  if (QryRebuildTitles) QryRebuildTitles(window, doc);
+  QryRebuildTitles(table, doc);
 
   const QryLongServices& longs = QryLongCellServices();
   if (longs.init) {
-    WORD handle = longs.init(table);
+    HGLOBAL handle = longs.init(table);
     if (!handle) {
       DestroyWindow(table);
       SetWindowWord(window, QRY_WW_TABLE, 0);
       return nullptr;
     }
     if (longs.client) longs.client(handle, doc->objectClient);
-    if (longs.mode) longs.mode(handle, 1);
-    doc->longCells = handle;
+    if (longs.mode) longs.mode(handle, TRUE);
+    doc->longCells = HandleToWord(handle);
   }
 
   auto slot = [table](int number, FARPROC proc) {
@@ -585,7 +585,7 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
   DeleteGdi(doc->backBrush);
   DeleteGdi(doc->formBrush);
   if (doc->longCells) {
-    if (QryLongCellServices().finish) QryLongCellServices().finish(doc->longCells);
+    if (QryLongCellServices().finish) QryLongCellServices().finish(WordToHandle<HGLOBAL>(doc->longCells));
     doc->longCells = 0;
   }
   if (doc->timerProc) {

@@ -28,16 +28,16 @@ void QryReportSelectError(HWND window, QueryDocument* doc);
 
 // The long-cell editor's services of the kernel's table, or null when the kernel has none.
 struct QryLongServices {
-  WORD (*init)(HWND table);
-  void (*client)(WORD longCells, DWORD objectClient);
-  void (*mode)(WORD longCells, int mode);
-  void (*finish)(WORD longCells);
-  BOOL (*tableNotify)(WORD longCells, WORD id, WORD code, HWND table);
-  void (*updateScrollStyle)(WORD longCells);
-  BOOL (*isEditing)(WORD longCells);  // a long cell is being edited
-  LRESULT (*processEditCommand)(WORD longCells, WORD id, LPARAM lParam);
-  void (*setLongMenuState)(HWND table, WORD longCells, HMENU menu);
-  void (*setObjectMenuState)(WORD longCells, HMENU menu);
+  HGLOBAL (*init)(HWND table);
+  BOOL (*client)(HGLOBAL longCells, LPARAM objectClient);
+  BOOL (*mode)(HGLOBAL longCells, BOOL browse);
+  void (*finish)(HGLOBAL longCells);
+  BOOL (*tableNotify)(HGLOBAL longCells, WPARAM id, LPARAM tableAndCode);
+  void (*updateScrollStyle)(HGLOBAL longCells);
+  BOOL (*isEditing)(HGLOBAL longCells);
+  BOOL (*processEditCommand)(HGLOBAL longCells, WORD id, LPARAM lParam);
+  BOOL (*setLongMenuState)(HWND table, HGLOBAL longCells, HMENU menu);
+  BOOL (*setObjectMenuState)(HGLOBAL longCells, HMENU menu);
 };
 const QryLongServices& QryLongCellServices();
 

@@ -16,10 +16,9 @@
 #define QRY_WEAK __attribute__((weak))
 
 extern "C" {
-// Search and long-cell support of the result table.
+// Search support of the result table.
 HGLOBAL TBLSEARCHINIT() QRY_WEAK;
 void TBLSEARCHFINISH(HGLOBAL search) QRY_WEAK;
-void TBLLONGFINISH(WORD longCells) QRY_WEAK;
 
 // DDE link texts: 1 the application (service) name, 2 the item name.
 LPCSTR LINKGETDDETEXT(int which) QRY_WEAK;

@@ -33,8 +33,10 @@ extern "C" {
 LPSTR QryLoadString(UINT id, LPSTR buffer, int size) {
   if (size <= 0) return buffer;
   buffer[0] = '\0';
-  LoadString(qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&qryModule), id, buffer,
-             size);
+  // An object of this file tells the module (a program that refers to qryModule may
+  // hold its own copy of it).
+  static const char anchor = 0;
+  LoadString(qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&anchor), id, buffer, size);
   return buffer;
 }
 

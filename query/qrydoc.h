@@ -230,6 +230,16 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
 void QryAddDdeItems(HWND server) __attribute__((weak));
 // Marks the result out of date after a change of the query.
 void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
+// Shows a statement the database refused (MAKELONG(statement text block, cursor)) with
+// the place of the error.
+int QryShowErrorPosition(HWND window, LPARAM statementAndCursor) __attribute__((weak));
+
+// ---- Join key dialog, SQL text dialog, result column titles ----
+// 1 OK, 0 cancelled, -1 when the dialog cannot be created.
+int QryJoinKeyDialog(HWND window, QueryDocument* doc);
+int QryShowSqlDialog(HWND window, QueryDocument* doc);
+// Replaces the titles list by the result table's headings; the new list or null.
+HGLOBAL QryRebuildTitles(HWND tableWindow, QueryDocument* doc);
 
 // ---- Execution, the result table and the window (qry_execute, qry_fetch, qry_window) ----
 HWND QryCreateResultTable(HWND window, BOOL attach);
@@ -270,14 +280,11 @@ BOOL QryWriteQueryFile(HWND window, LPCSTR fileName) __attribute__((weak));
 BOOL QryRestoreWindowPlacement(HWND window, LPCSTR fileName) __attribute__((weak));
 BOOL QryRestoreColumnSettings(HWND window, LPCSTR fileName, int argument) __attribute__((weak));
 int QryAskStatistics(HWND window, QueryDocument* doc) __attribute__((weak));
-void QryShowErrorPosition(HWND window, HGLOBAL selectText, DBCURSOR cursor) __attribute__((weak));
-void QryRebuildTitles(HWND window, QueryDocument* doc) __attribute__((weak));
 int QryAskJoinKeys(HWND window, QueryDocument* doc) __attribute__((weak));
 int QryAskColumns(HWND window, QueryDocument* doc) __attribute__((weak));
 int QryAskConditions(HWND window, QueryDocument* doc) __attribute__((weak));
 int QryAskSortOrder(HWND window, QueryDocument* doc) __attribute__((weak));
 int QryAskGrouping(HWND window, QueryDocument* doc) __attribute__((weak));
-void QryShowSqlDialog(HWND window, QueryDocument* doc) __attribute__((weak));
 BOOL DLGPREFERPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) __attribute__((weak));
 LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) __attribute__((weak));
 HGLOBAL QryRenderFormat(HWND window, QueryDocument* doc, UINT format) __attribute__((weak));

@@ -13,9 +13,11 @@
 #include "platform/toolslib/toolslib.h"
 #include "query/conditions.h"
 #include "query/join_keys.h"
+#include "query/qry_resource.h"
 #include "query/value_quoting.h"
 
 extern "C" void QryStatus(HWND window, int textId) __attribute__((weak));
+extern "C" LPSTR QryLoadString(UINT id, LPSTR buffer, int size);
 
 std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
 void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::string& table);
@@ -24,6 +26,12 @@ namespace {
 
 const int kStatusBuilding = 80;  // "SQL wird aufgebaut"
 const int kStatusReady = 7;      // "Fertig!"
+
+// The clause heads are strings of the module's string table, blanks included.
+std::string Clause(UINT id) {
+  char text[40];
+  return QryLoadString(id, text, sizeof text);
+}
 
 HGLOBAL ToBlock(const std::string& text) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() + 1);
@@ -228,7 +236,7 @@ HGLOBAL QryEffectiveSelectList(HWND window, QryQueryFields* q) {
 }
 
 HGLOBAL QryBuildSelectList(HWND window, QryQueryFields* q) {
-  std::string text = q->noDuplicates ? "SELECT DISTINCT " : "SELECT ALL ";
+  std::string text = Clause(q->noDuplicates ? IDS_QRY_SELECTDISTINCT : IDS_QRY_SELECTALL);
   std::vector<std::string> names =
       QryStrBlockStrings(q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr);
   if (names.empty()) text += "*";
@@ -247,14 +255,14 @@ HGLOBAL QryBuildSelectList(HWND window, QryQueryFields* q) {
 }
 
 HGLOBAL QryBuildFrom(HWND window, QryQueryFields* q, BOOL ownerQualified) {
-  std::string text = " FROM ";
+  std::string text = Clause(IDS_QRY_FROM);
   std::string outer = QryOuterTable(q);
   bool outerWritten = false;
   std::vector<std::string> tables = QryTableNames(*q);
   for (size_t i = 0; i < tables.size(); ++i) {
     if (i) text += ", ";
     if (!outer.empty() && !outerWritten && lstrcmpi(tables[i].c_str(), outer.c_str()) == 0) {
-      text += " OUTER ";
+      text += Clause(IDS_QRY_OUTER) + " ";
       outerWritten = true;
     }
     std::string owner, bare;
@@ -268,7 +276,7 @@ HGLOBAL QryBuildFrom(HWND window, QryQueryFields* q, BOOL ownerQualified) {
 }
 
 HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
-  std::string text = havingMode ? " HAVING " : " WHERE ";
+  std::string text = Clause(havingMode ? IDS_QRY_HAVING : IDS_QRY_WHERE);
   std::vector<JoinKeyRecord> joins;
   if (!havingMode) joins = Records<JoinKeyRecord>(q->joinRecords);
   std::vector<QueryCondition> conds = Records<QueryCondition>(havingMode ? q->havingConditions : q->whereConditions);
@@ -343,7 +351,7 @@ HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
 }
 
 HGLOBAL QryBuildGroupBy(HWND window, QryQueryFields* q) {
-  std::string text = " GROUP BY ";
+  std::string text = Clause(IDS_QRY_GROUPBY);
   bool byPosition = SRVCAPQUERYSERVERBOOL(q->serverType, 29);
   HGLOBAL effective = q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr;
   for (const std::string& g : QryStrBlockStrings(q->groupColumns)) {
@@ -369,7 +377,7 @@ HGLOBAL QryBuildGroupBy(HWND window, QryQueryFields* q) {
 HGLOBAL QryBuildOrderBy(HWND window, QryQueryFields* q) {
   std::vector<std::string> sort = QryStrBlockStrings(q->sortList);
   if (sort.size() < 2) return nullptr;
-  std::string text = " ORDER BY ";
+  std::string text = Clause(IDS_QRY_ORDERBY);
   HGLOBAL effective = q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr;
   bool haveTables = !QryTableNames(*q).empty();
   for (size_t i = 0; i + 1 < sort.size(); i += 2) {

@@ -2,8 +2,9 @@
 // (about 360 text runs in three measured fonts), rules every five rows and a few
 // boxes. Printed to PDF through our GDI (MM_HIENGLISH on the 600-dpi PDF
 // printer), against a baseline that draws the same runs straight on cairo's PDF
-// surface; and recorded once as a metafile, then played onto a 96-dpi bitmap as
-// the report preview does.
+// surface; recorded once as a metafile, then played onto a 96-dpi bitmap as the
+// report preview does; and its text drawn on a 96-dpi bitmap as a window paints it,
+// against cairo drawing the same text on an image surface.
 #include <benchmark/benchmark.h>
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
@@ -199,9 +200,83 @@ void BM_PlayMetafileOnScreenBitmap(benchmark::State& state) {
   state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Screen text: the page's runs at 96 dpi drawn with TextOut onto a 24-bit bitmap, as a
+// window paints them (glyphs from the GDI's glyph cache) ...
+void BM_ScreenTextThroughGdi(benchmark::State& state) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateBitmap(816, 1123, 1, 24, nullptr);
+  SelectObject(dc, bm);
+  HFONT fonts[3];
+  for (int i = 0; i < 3; ++i)
+    fonts[i] = CreateFont(MulDiv(kHeights[i], 96, 1000), 0, 0, 0, kWeights[i], 0, 0, 0, 0, OUT_TT_PRECIS, 0, 0, 0,
+                          "Arial");
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+  for (auto _ : state) {
+    PatBlt(dc, 0, 0, 816, 1123, WHITENESS);
+    int current = -1;
+    for (const Run& r : PageRuns()) {
+      if (r.font != current) SelectObject(dc, fonts[r.font]), current = r.font;
+      TextOut(dc, MulDiv(r.x, 96, 1000), MulDiv(r.y, 96, 1000), r.text.data(), static_cast<int>(r.text.size()));
+    }
+  }
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  for (HFONT f : fonts) DeleteObject(f);
+  DeleteDC(dc);
+  DeleteObject(bm);
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// ... against the same runs with cairo's own text drawing on an image surface.
+void BM_ScreenTextStraightOnCairo(benchmark::State& state) {
+  FT_Library lib;
+  FT_Init_FreeType(&lib);
+  FT_Face regular, bold;
+  FT_New_Face(lib, "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 0, &regular);
+  FT_New_Face(lib, "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf", 0, &bold);
+  cairo_font_face_t* faces[2] = {cairo_ft_font_face_create_for_ft_face(regular, 0),
+                                 cairo_ft_font_face_create_for_ft_face(bold, 0)};
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 816, 1123);
+  cairo_t* cr = cairo_create(img);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, fo);
+  for (auto _ : state) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    int current = -1;
+    for (const Run& r : PageRuns()) {
+      if (r.font != current) {
+        cairo_set_font_face(cr, faces[kWeights[r.font] == FW_BOLD ? 1 : 0]);
+        cairo_set_font_size(cr, -MulDiv(kHeights[r.font], 96, 1000));
+        current = r.font;
+      }
+      std::string utf8;
+      for (unsigned char c : r.text) {
+        if (c < 0x80) utf8 += static_cast<char>(c);
+        else utf8 += static_cast<char>(0xC0 | (c >> 6)), utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+      cairo_move_to(cr, MulDiv(r.x, 96, 1000), MulDiv(r.y, 96, 1000));
+      cairo_show_text(cr, utf8.c_str());
+    }
+    cairo_surface_flush(img);
+  }
+  cairo_font_options_destroy(fo);
+  cairo_destroy(cr);
+  cairo_surface_destroy(img);
+  cairo_font_face_destroy(faces[0]);
+  cairo_font_face_destroy(faces[1]);
+  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_PrintPdfThroughGdi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintPdfStraightOnCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMetafileOnScreenBitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenTextThroughGdi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenTextStraightOnCairo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -30,6 +30,43 @@ static_assert(sizeof(DDEACK) == 2 && sizeof(DDEADVISE) == 4 && sizeof(DDEDATA) =
 #define DDE_FACK 0x8000
 #define DDE_FBUSY 0x4000
 
+// The block of a DDE poke (WM_DDE_POKE): the status word (the answer bit where a
+// DDEDATA has it), the format, the data.
+#pragma pack(push, 1)
+struct DDEPOKE {
+  WORD unused : 13, fRelease : 1, reserved : 1, fAckReq : 1;
+  short cfFormat;
+  BYTE Value[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(DDEPOKE) == 5);
+
+// The item of the poke a server sends its clients when its document was saved under a
+// new name; the data (CF_TEXT) is the new topic.
+#define LINK_RENAME_ITEM "ZTTTopicName"
+
+// The link block of LINKDOLINKDIALOG: the link's topic, item and application; a link
+// that does not exist yet is all zero. The dialog's second block has the same first
+// 384 bytes.
+#pragma pack(push, 1)
+struct GraphLinkBlock {
+  char topic[128];
+  char item[128];
+  char application[128];
+  WORD columnCount;  // of the column words that follow
+  WORD columns[255];
+};
+#pragma pack(pop)
+static_assert(sizeof(GraphLinkBlock) == 896 && offsetof(GraphLinkBlock, columnCount) == 384);
+
+// LINKDOLINKDIALOG answers: what the user asked the caller to do.
+#define LINKDLG_CANCEL 0
+#define LINKDLG_ESTABLISH 2   // the block holds the new link
+#define LINKDLG_CHANGE 3      // the second block holds the new link
+#define LINKDLG_MATCH 4       // match the columns of the link
+#define LINKDLG_CLOSESOURCE 5 // close the document that serves the link
+#define LINKDLG_STATUS 6      // show the link's state
+
 // LINKGETDDETEXT kinds.
 #define LINKTEXT_SERVICE 1
 #define LINKTEXT_ITEM 2
@@ -56,5 +93,35 @@ BOOL LINKBUILDDESCRIPTOR(LPSTR out, LPCSTR className, LPCSTR database, LPCSTR us
 // identifier 9 (each may be null). FALSE for a text that is no descriptor.
 BOOL LINKPARSEDESCRIPTOR(LPCSTR descriptor, LPSTR className, LPSTR database, LPSTR user,
                          LPSTR table, LPSTR title, LPSTR identifier, LPWORD instance);
+
+// ---- Links between documents ----
+// A link names its source by application (the service, LINKGETDDETEXT(1)) and topic:
+// the source's KDM_GETFILENAME text, a file path or a link descriptor.
+
+// Dispatches the DDE messages already posted to `client`, so that nothing in flight is
+// lost (or leaks its atoms and blocks) when the client then closes.
+void DDEFLUSHQUEUE(HWND client);
+// TRUE when `application` names this program's DDE service. Otherwise the user is told
+// that the link belongs to another application, and the answer is FALSE.
+BOOL LINKVERIFYDDEAPPNAME(LPCSTR application);
+// TRUE when an open document has `topic` as its name (compared without case).
+BOOL LINKISDOCUMENTOPEN(LPCSTR application, LPCSTR topic);
+// TRUE when the topic can be opened: a descriptor of a registered document class, or an
+// existing file (relative ones in `folder`, which may be null) of a registered type.
+BOOL LINKCANOPENDOCUMENT(LPCSTR application, LPCSTR topic, LPCSTR folder);
+// The open document of that name, else the document opened from the topic (as
+// LINKCANOPENDOCUMENT finds it); 0 when there is none (the user has been told why,
+// unless the document itself refused to open). `reserved` is 0.
+HWND LINKOPENDOCUMENT(LPCSTR application, LPCSTR topic, LPCSTR folder, WORD reserved);
+// The readable text of a topic for messages: a descriptor gives "TITLEDATABASE:TABLE"
+// (":n" for an instance number above 1), as the source's caption shows it; a path
+// stays as it is. Answers the length; `out` is cut to `size` with its NUL.
+int LINKTEXTFROMDESCRIPTOR(LPCSTR topic, LPSTR out, int size);
+// The link dialog: the current link of `block`, the open documents that serve data, a
+// file, and the item. Answers LINKDLG_*; a new link goes into `block` (ESTABLISH, when
+// the block had none) or into `changed` (CHANGE). `reserved1` and `mode` (2) are taken
+// as callers pass them and not used.
+WORD LINKDOLINKDIALOG(HWND owner, GraphLinkBlock* block, WORD reserved1, WORD mode,
+                      GraphLinkBlock* changed, WORD reserved2);
 
 }  // extern "C"

@@ -112,6 +112,11 @@ LRESULT DOCSENDMSGTODOCUMENTS(UINT message, WPARAM wParam, LPARAM lParam);
 // bit of `mask`; -1 when none.
 int DLLQUERYCAPABILITIES(int after, WORD reserved, DWORD mask);
 HWND DLLOPENACTIVITY(HWND owner, int typeIndex, LPCSTR fileName);
+// Save and Save As of any open document, as the File menu runs them for the active one
+// (an untitled document is saved as). `owner` is the window that asks. TRUE when the
+// document is saved and has a file afterwards.
+BOOL DLLSAVEACTIVITY(HWND owner, HWND document);
+BOOL DLLSAVEACTIVITYAS(HWND owner, HWND document);
 void DLLGETVORNOINIPATH(LPSTR buffer);     // 129 bytes
 void DLLGETVORNOWORKINGPATH(LPSTR buffer); // 129 bytes, ends in a backslash
 void DLLGETDEFAULTTABLESETTINGS(HWND window, TableStyle* style);
@@ -127,6 +132,8 @@ BOOL DLLDOFILEDESCRIPTIONDLG(FileDescriptionBlock* block);
 void MENUSETMENU(BOOL activate, WORD typeIndex, LPARAM menuAndPosition);
 void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b);
 void DGTLSETDOCMODELESS(HWND modeless, WORD typeIndex);
+// The type's accelerators from now on (0: none); the table stays the document's.
+void DOCCHANGEACCEL(WORD typeIndex, HACCEL accelerators);
 void DGTLCENTERDIALOG(HWND dialog);
 // The top-left point that centres a width x height box on the owner (or the screen).
 DWORD DGTLGETSCREENCENTER(HWND owner, int width, int height);

@@ -58,6 +58,11 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBL_LONGHASVALUE 10002
 #define TBL_LONGNOVALUE 10003
 
+// TblUndoBlock states.
+#define TBLUNDO_NONE 0
+#define TBLUNDO_CANUNDO 1
+#define TBLUNDO_CANREDO 2
+
 // Views.
 #define TBLVIEW_TABLE 1
 #define TBLVIEW_FORM 2
@@ -123,12 +128,27 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_SETFORMSTATE 1131        // (column id, far TblFormColumnState)
 #define TBLM_GETROWLONGVALUE 1137     // (column id, row) far LongCell or 0
 
-// Owner messages offered to the yield slot.
-#define TBLM_LONGREAD 1225
-#define TBLM_LONGSIZE 1226
-#define TBLM_LONGSTORE 1227
-#define TBLM_UNDO 1545
-#define TBLM_REDO 1546
+// Owner messages offered to the yield slot. The long-cell messages carry a
+// TblLongRequest; an owner that does not take them has the table's long cells serve them.
+#define TBLM_LONGREAD 1225   // value := the cell's block (not the asker's to free)
+#define TBLM_LONGSIZE 1226   // size := the value's length
+#define TBLM_LONGSTORE 1227  // value: a kernel block of size bytes (0 for empty); the owner
+                             // copies it or keeps the block as the cell's; nonzero when stored
+#define TBLM_UNDO 1545     // take back the last cell edit (again: put it back); 1 when done
+#define TBLM_CANUNDO 1546  // nonzero when TBLM_UNDO has something to do
+
+// Edit menu commands the long-cell pane takes (TBLPROCESSLONGEDITCMD).
+#define TBLCMD_UNDO 4609
+#define TBLCMD_CUT 4625
+#define TBLCMD_COPY 4641
+#define TBLCMD_PASTE 4657
+#define TBLCMD_CLEAR 4673
+#define TBLCMD_SELECTALL 4705
+#define TBLCMD_COPYTOFILE 4721      // the value into a text file
+#define TBLCMD_INSERTFROMFILE 4791  // a text file's contents at the caret
+#define TBLCMD_OBJECTFIRST 4770  // 4770-4776: object and link commands
+#define TBLCMD_OBJECTLINKS 4789
+#define TBLCMD_INSERTOBJECT 4790
 
 // ---- Notifications (WM_COMMAND to the parent and the notify slot) ----
 #define TBLN_BEGINEDIT 1792
@@ -191,6 +211,20 @@ static_assert(sizeof(TblRowState) == 12);
 struct TblFormColumnState {
   SHORT x, y, cx, cy;
 };
+struct TblLongRequest {
+  WORD column;  // id
+  LONG row;
+  LPVOID value;
+  LONG size;    // in: room (read) or length (store); out: length
+  WORD status;  // 0 ok
+};
+// A document's undo block (TBLUNDOCELLPREPARE): the state of the kernel's cell undo.
+struct TblUndoBlock {
+  WORD table;
+  SHORT row;
+  WORD column;  // id
+  WORD state;   // TBLUNDO_*
+};
 #pragma pack(pop)
 
 extern "C" {
@@ -202,12 +236,20 @@ int TBLCALCCOLUMNDATAWIDTH(int serverType, const TblColumn* column);
 
 BOOL TBLCANDOCOPY(HWND table);
 BOOL TBLCANDOPASTE(HWND table);
-// Copy of the selected rows (all rows) by delayed rendering: CF_TEXT is announced and a
-// render cache (a global block the document keeps) is returned; 0 when nothing is selected.
+// Copy of the selected rows (else the current row; all rows) by delayed rendering: CF_TEXT
+// and the transfer format are announced and a render cache (a global block the document
+// keeps) is returned; 0 when there is nothing to copy.
 HGLOBAL TBLDOCOPY(HWND table, HTBLCOLARRAY columns, HGLOBAL sort);
 HGLOBAL TBLDOCOPYALL(HWND table, HTBLCOLARRAY columns, HGLOBAL sort);
 HGLOBAL TBLDOCOPYFLAGS(HWND table, HTBLCOLARRAY columns, HGLOBAL sort, WORD flags, WORD notFlags);
 BOOL TBLDOCOPYHEADERS(HWND table, HTBLCOLARRAY columns);
+// Cut copies the chosen rows (the selection, else the current row) as text and marks
+// them ROW_DELETED; clear marks them without copying. New rows are removed instead.
+// Paste appends the clipboard's rows (transfer format, else tab-separated text) as new
+// rows, all or none. *changed (when given) receives the number of rows affected.
+HGLOBAL TBLDOCUT(HWND table, HTBLCOLARRAY columns, HGLOBAL sort, LPWORD changed = nullptr);
+BOOL TBLDOCLEAR(HWND table, LPWORD changed = nullptr);
+BOOL TBLDOPASTE(HWND table, HTBLCOLARRAY columns, LPWORD changed = nullptr);
 BOOL TBLDOSELECTALL(HWND table);
 BOOL TBLDORENDERFORMAT(HWND table, HGLOBAL cache, UINT format);
 BOOL TBLDORENDERALLFORMATS(HWND table, HGLOBAL cache);
@@ -247,6 +289,13 @@ BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
 // The column settings dialog: titles, widths, display formats (stored after the column
 // name in the array), hidden columns. TRUE when confirmed.
 BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
+// Find and replace ("Replace"): Find Next, Replace (the current cell, when it matches and
+// may be edited, then the next match) and Replace All, each replacement validated by the
+// document as an edit. TRUE when a cell was replaced.
+BOOL TBLDODLGREPLACE(HWND table);
+// Display settings ("Table Settings"): font and colours of the document's TableStyle.
+// The document window and the table may come in either order. TRUE when changed.
+BOOL TBLDODLGTABLESETTINGS(HWND window, HWND table);
 
 // Serves the transfer fetch messages (DFFM_FETCHFIRSTROW, DFFM_FETCHNEXTROW with
 // lParam MAKELONG(requester, row buffer); DFFM_FETCHLONG with MAKELONG(column, 0)) from
@@ -254,6 +303,34 @@ BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType);
 LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam);
 // Prints the table on the default printer, title on every page.
 BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
+
+// Cell undo. TBLUNDOCELLPREPARE answers the document's undo block (a new one for 0) and,
+// for TBLN_BEGINEDIT, ties it to the kernel's buffer. TBLDOUNDOMESSAGE serves
+// TBLM_UNDO/TBLM_CANUNDO for the table (answer in *result; TRUE when it was one of them).
+// UNDOCLEARUNDO empties the buffer when it holds an edit of that table, and unties the
+// document's block: a document frees its block only after UNDOCLEARUNDO.
+HGLOBAL TBLUNDOCELLPREPARE(WORD code, HGLOBAL undo);
+BOOL TBLDOUNDOMESSAGE(HWND table, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void UNDOCLEARUNDO(HWND table);
+
+// Long-cell support: a pane over the lower part of the table that shows and edits the
+// current row's long value (opened by editing a long cell), reading and writing it with
+// TBLM_LONGREAD/TBLM_LONGSTORE. TBLLONGMODE(TRUE) makes it show only. TBLLONGTABLENOTIFY
+// takes the table's notifications (lParam MAKELONG(table, code)). TBLCANEDITLONG: the
+// pane has the focus, so the Edit menu's commands are its (TBLPROCESSLONGEDITCMD,
+// TBLSETLONGMENUSTATE). TBLSENDDISPLAYMESSAGE closes the pane, storing its value.
+HGLOBAL TBLLONGINIT(HWND table);
+BOOL TBLLONGCLIENT(HGLOBAL longHandle, LPARAM client);
+BOOL TBLLONGMODE(HGLOBAL longHandle, BOOL browse);
+void TBLLONGFINISH(HGLOBAL longHandle);
+void TBLLONGUPDATESCROLLSTYLE(HGLOBAL longHandle);
+BOOL TBLLONGTABLENOTIFY(HGLOBAL longHandle, WPARAM id, LPARAM lParam);
+HWND TBLLONGGETEDITWND(HGLOBAL longHandle);
+BOOL TBLCANEDITLONG(HGLOBAL longHandle);
+BOOL TBLSENDDISPLAYMESSAGE(HGLOBAL longHandle);
+BOOL TBLPROCESSLONGEDITCMD(HGLOBAL longHandle, WORD command, LPARAM lParam);
+BOOL TBLSETLONGMENUSTATE(HWND table, HGLOBAL longHandle, HMENU menu);
+BOOL TBLSETOBJECTMENUSTATE(HGLOBAL longHandle, HMENU popup);
 
 int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serverType, int reserved,
                           int apply);

@@ -82,6 +82,26 @@ typedef int (*DFFFILTERCOUNTPROC)();
 typedef BOOL (*DFFFILTERINFOPROC)(int index, DffFilterInfo* info);
 typedef HWND (*DFFCREATEFILTERWINDOWPROC)(int index, HWND owner);
 
+// The block of ZTTDOMATCHCOLUMNS. Targets are the columns of `target` (the caller's
+// current block), sources those of `source` (the new source's block); `map` is the
+// current column map or 0.
+#pragma pack(push, 1)
+struct GraphMatchBlock {
+  WORD reserved;
+  WORD textCount;          // 3
+  const char* texts[3];    // the dialog's caption, the targets' and the sources' heading
+  Handle16<HGLOBAL> target;
+  Handle16<HGLOBAL> source;
+  Handle16<HGLOBAL> map;
+};
+#pragma pack(pop)
+// A column map: a moveable global block of words: the number of target columns, then
+// per target column the number of the source column that feeds it, or ZTT_NOCOLUMN.
+#define ZTT_NOCOLUMN 0xFFFF
+// FileDialogInfo mode of the open dialog for data files to import (the filters' types
+// that read; the chosen one comes back in typeIndex).
+#define FDI_MODE_IMPORT 3
+
 // FileDialogInfo flags the kernel looks at.
 #define FDI_TEMPLATE 0x0200    // the templates of the type (template filter and text)
 #define FDI_DESCRIPTION 0x0008 // show and return the description field
@@ -105,6 +125,12 @@ HGLOBAL ZTTBUILDTABLE(HWND window, HWND table, HTBLCOLARRAY columns, HGLOBAL sor
 // it unique, and the answer is FALSE.
 BOOL ZTTMAKEUNIQUECOLUMNNAME(HGLOBAL names, LPSTR title, BOOL titleIsExpression, int maxLength);
 
+// The column-matching dialog: proposes the current map (or sources of the same name)
+// and lets the user feed each target from a source column or from none. Answers a new
+// column map (the caller frees it and the one it passed), or 0 when cancelled or when
+// a block has no columns.
+HGLOBAL ZTTDOMATCHCOLUMNS(HWND owner, const GraphMatchBlock* block);
+
 // ---- Clipboard ----
 UINT CBSGETFORMATNUMBER(WORD kind);
 BOOL CBSCANRENDERTABLEINFORMAT(UINT format);
@@ -122,5 +148,24 @@ int DFFCOUNTFILTERS(int kind);
 // Copies the rows of a document into a file through the filter of export type
 // `exportType` (an index over DFFCOUNTFILTERS(DFF_ALL)); nonzero on success.
 BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName);
+// Creates `table` on the cursor's connection (create nonzero; 0: the table exists) and
+// copies rows into it: from `fileName` through the filter of file type `source` (an
+// index over DFFCOUNTFILTERS(DFF_ALL)), or, with an empty file name, from the window
+// `source` that serves rows (a document, or the object of CBSCREATEOBJECT). Column
+// names are made fit for SQL (identifier characters, no reserved word, unique); values
+// are bound. Nothing is committed: on success the caller commits; on failure the
+// cursor's transaction is rolled back and the user told why. Nonzero on success.
+BOOL DFFDOTBLCREATION(HWND owner, LPCSTR fileName, LPARAM source, DBCURSOR cursor, LPCSTR table, WORD create,
+                      WORD reserved);
+// Inserts the rows of `fileName` (read through the filter of file type `filter`) into
+// `table` on the document's statement cursor (DFFM_GETCONNECTION), pairing columns by
+// name when every file column has a namesake, else by position; commits, or rolls back
+// on failure. The other documents on the database are told before and after.
+BOOL DFFDOTBLWININSERTION(HWND document, int filter, LPCSTR fileName, LPCSTR table);
+
+// The rows on the clipboard (the transfer format) as a window that serves them, for
+// DFFDOTBLCREATION; 0 when the clipboard holds none. CBSDESTROYOBJECT ends it.
+HWND CBSCREATEOBJECT();
+void CBSDESTROYOBJECT(HWND object);
 
 }  // extern "C"

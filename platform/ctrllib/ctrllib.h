@@ -93,6 +93,9 @@ static_assert(sizeof(CtrlPicture) == 8);
 // placement mode (bit 1: best size keeping proportions, bit 0: fitted to the window,
 // neither: scaled by the two percentages at screen resolution), marks itself selected,
 // and reports the mouse and its painting to the record's notification procedure.
+// Picture windows (graphic type 2) run another window procedure than box windows, so
+// that GetWindowLong(GWL_WNDPROC) tells the two kinds apart; box windows keep the
+// class procedure.
 #define PWM_SETSELECTED 1025  // (1 / 0, 0)
 #define PWM_ISSELECTED 1026   // -> nonzero when marked
 #define PWN_LOWMEMORY 512
@@ -125,13 +128,17 @@ struct CtrlPictureRecord {
 // Values are thousandths of an inch; the ruler's left end shows the origin. The user
 // adds a tab stop by clicking the ruler inside the span, moves one by dragging it,
 // removes one by dragging it off the ruler (each: RULN_TABSCHANGED), and asks for the
-// tab dialog by double-clicking (RULN_TABDIALOG).
+// tab dialog by double-clicking (RULN_TABDIALOG). The mouse marks are thin lines
+// across the ruler at pixel positions the designer gives (the mouse, or an object's
+// edges while it is moved); they go when told -1 or when the canvas scrolls.
 #define RULM_SETNOTIFY 1025   // (1, RULERNOTIFYPROC)
+#define RULM_SETMOUSEMARKS 1026  // (0, MAKELONG(x1, x2)): client pixels, -1 in a word: no mark
 #define RULM_SETZOOM 1027     // (0, MAKELONG(numerator, denominator))
 #define RULM_SETORIGIN 1028   // (origin, 0)
 #define RULM_SETMARGINS 1029  // (0, MAKELONG(left mark, right mark))
 #define RULM_SETTALL 1033     // (0 / 1, 0)
 #define RULM_SETSPAN 1034     // (0, MAKELONG(start, width)); start from the left end
+#define RULM_HSCROLLED 1035   // (old position - new position, 0): the canvas scrolled
 #define RULM_SETTABS 1036     // (0, far ruler tab array or 0)
 #define RULM_GETTABS 1037     // (0, far buffer of 4 + 8 x count bytes)
 #define RULM_GETTABCOUNT 1038

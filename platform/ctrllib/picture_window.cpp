@@ -1,5 +1,6 @@
 // "Orvek:Picture21": the box and picture windows of the report designer and the preview
-// of the box dialog. The window copies its creation record; the picture in the record's
+// of the box dialog. Picture windows switch to a procedure of their own as they are
+// created, since the designer tells the kinds apart by window procedure. The window copies its creation record; the picture in the record's
 // slot stays the creator's (the preview's creator frees it through the "HDIB" property).
 #include <algorithm>
 
@@ -70,13 +71,18 @@ void Paint(HWND hwnd, PictureWindow& w) {
   EndPaint(hwnd, &ps);
 }
 
-LRESULT CALLBACK PictureWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK PictureKindProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool pictureKind) {
   PictureWindow* wp = Get(hwnd);
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
     auto* w = new PictureWindow;
     if (cs && cs->lpCreateParams) w->record = *static_cast<const CtrlPictureRecord*>(cs->lpCreateParams);
     SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(w));
+    // A picture window runs its own procedure from here on, which marks its kind.
+    if (w->record.graphicType == CTRLGRAPHIC_PICTURE && !pictureKind)
+      SetWindowLongPtr(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PictureKindProc));
     return DefWindowProc(hwnd, msg, wParam, lParam);
   }
   if (!wp) return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -112,6 +118,14 @@ LRESULT CALLBACK PictureWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     default:
       return DefWindowProc(hwnd, msg, wParam, lParam);
   }
+}
+
+// The two procedures differ in the kind they pass, so they cannot be folded into one.
+LRESULT CALLBACK PictureWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Handle(hwnd, msg, wParam, lParam, false);
+}
+LRESULT CALLBACK PictureKindProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Handle(hwnd, msg, wParam, lParam, true);
 }
 
 }  // namespace

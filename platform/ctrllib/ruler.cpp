@@ -25,6 +25,7 @@ struct Ruler {
   bool draggedOff = false;
   bool moved = false;
   HFONT font = nullptr;
+  int marks[2] = {-1, -1};  // mouse marks, client pixels
 };
 
 constexpr int kPixelsPerInch = 96;
@@ -106,8 +107,29 @@ void Paint(HWND hwnd, Ruler& r) {
       LineTo(hdc, x + 5, y);
     }
   }
+  for (int x : r.marks)
+    if (x >= 0) {
+      RECT line = Rect(x, rc.top, x + 1, rc.bottom);
+      FillRect(hdc, &line, GetSysColorBrush(COLOR_WINDOWTEXT));
+    }
   if (oldFont) SelectObject(hdc, oldFont);
   EndPaint(hwnd, &ps);
+}
+
+// Moves the mouse marks, repainting only the columns they leave and enter.
+void SetMarks(HWND hwnd, Ruler& r, int x1, int x2) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int now[2] = {x1, x2};
+  for (int i = 0; i < 2; ++i) {
+    if (now[i] == r.marks[i]) continue;
+    for (int x : {r.marks[i], now[i]})
+      if (x >= 0) {
+        RECT column = Rect(x, rc.top, x + 1, rc.bottom);
+        InvalidateRect(hwnd, &column, FALSE);
+      }
+    r.marks[i] = now[i];
+  }
 }
 
 // The tab stop near a pixel, or -1.
@@ -157,6 +179,14 @@ LRESULT CALLBACK RulerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case RULM_SETNOTIFY:
       r.notify = reinterpret_cast<RULERNOTIFYPROC>(lParam);
+      return 0;
+    case RULM_SETMOUSEMARKS:
+      SetMarks(hwnd, r, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+      return 0;
+    case RULM_HSCROLLED:
+      // The origin comes with the refresh that goes with a scroll; the marks stood for
+      // canvas positions that have moved, so they go until the mouse moves again.
+      SetMarks(hwnd, r, -1, -1);
       return 0;
     case RULM_SETZOOM:
       r.numerator = LOWORD(lParam) ? LOWORD(lParam) : 1;

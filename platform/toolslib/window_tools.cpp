@@ -303,12 +303,17 @@ BOOL ToolsDevModeDlg(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LP
   if (!fresh) return FALSE;
   auto* out = static_cast<DEVMODE*>(GlobalLock(fresh));
   const DEVMODE* in = *slot ? static_cast<const DEVMODE*>(GlobalLock(*slot)) : nullptr;
+  // The settings the dialog starts from, to tell whether paper or orientation changed.
+  SHORT paper = 0, orientation = 0;
+  if (in) {
+    paper = in->dmPaperSize, orientation = in->dmOrientation;
+  } else if (ExtDeviceMode(owner, nullptr, out, device, port, nullptr, nullptr, DM_OUT_BUFFER) == IDOK) {
+    paper = out->dmPaperSize, orientation = out->dmOrientation;
+  }
   // The driver's own set-up dialog, started from the settings in the slot.
   int answer = ExtDeviceMode(owner, nullptr, out, device, port, in, nullptr,
                              DM_OUT_BUFFER | DM_IN_PROMPT | (in ? DM_IN_BUFFER : 0));
-  bool changedPaper = in && answer == IDOK &&
-                      (out->dmPaperSize != in->dmPaperSize ||
-                       out->dmOrientation != in->dmOrientation);
+  bool changedPaper = answer == IDOK && (out->dmPaperSize != paper || out->dmOrientation != orientation);
   if (*slot) GlobalUnlock(*slot);
   GlobalUnlock(fresh);
   if (answer != IDOK) {

@@ -184,7 +184,8 @@ typedef CHOOSEFONT* LPCHOOSEFONT;
 
 // PrintDlg: the printers are WIN.INI's [devices] ("name=driver,port"), the default its
 // [windows] device=. "Print" has the range, copies, collate and print-to-file; "Print
-// Setup" (PD_PRINTSETUP or its Setup... button) the printer and the orientation.
+// Setup" (PD_PRINTSETUP or its Setup... button) the printer, the orientation, and the
+// paper size and source the chosen printer offers (cmb2, cmb3).
 // hDevMode and hDevNames are moveable blocks the caller frees; PD_RETURNDC/PD_RETURNIC
 // give a DC or IC of the chosen printer.
 typedef UINT(CALLBACK* LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -248,6 +249,7 @@ static_assert(sizeof(DEVNAMES) == 8);
 #define PD_HIDEPRINTTOFILE 0x00100000L
 
 #define psh1 0x0400
+#define grp3 0x0432
 #define rad1 0x0420
 #define rad2 0x0421
 #define rad3 0x0422

@@ -89,6 +89,8 @@ BOOL HiliteMenuItem(HWND hwnd, HMENU menu, UINT id, UINT flags);
 HMENU GetMenu(HWND hwnd);
 // The old menu is not destroyed. FALSE for a child window.
 BOOL SetMenu(HWND hwnd, HMENU menu);
+// Redraws the bar; when its items now wrap into more or fewer rows (an item that does
+// not fit its row, or one marked MF_MENUBREAK, starts the next) the client area changes.
 void DrawMenuBar(HWND hwnd);
 // A copy of the standard system menu that the window may change; revert TRUE throws the
 // copy away (and answers NULL).

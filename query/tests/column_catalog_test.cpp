@@ -9,6 +9,7 @@
 
 #include "common/str_block.h"
 #include "platform/appkrn/db/tests/api_fixture.h"
+#include "query/qrydoc.h"
 #include "query/select_gen.h"
 
 namespace {
@@ -93,6 +94,21 @@ TEST_P(Catalog, FormulaColumnsOfTheResultGetTheirText) {
   TBLCOLARRAYUNLOCK(result);
   DBTLDUMPCOLUMNARRAY(result);
   GlobalFree(q.selectedColumns);
+}
+
+TEST_P(Catalog, ContextOfADocumentLeadsBackToIt) {
+  QueryDocument doc{};
+  doc.connectionCursor = a_;
+  doc.serverType = WORD(q.serverType);
+  doc.tables = q.tables;
+  {
+    QryDocumentFields fields(&doc);
+    HEXPRCTX context = QryCreateExprContext(nullptr, fields.fields(), true, false);
+    ASSERT_TRUE(context);
+    EXPECT_EQ(XEVGETUSERLONG(context), reinterpret_cast<LPARAM>(&doc));
+    XEVDESTROYEC(context);
+  }
+  doc.tables = nullptr;  // the fixture's
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Catalog, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),

@@ -102,6 +102,10 @@ TEST_P(ProposedJoins, FromForeignKeysElseFromMatchingColumns) {
   EXPECT_EQ(Propose({"EMP", "DEPT"}), std::vector<std::string>{"EMP.DEPTNO = DEPT.DEPTNO"});
   EXPECT_EQ(Propose({"DEPT", "EMPDEPT"}), std::vector<std::string>{"DEPT.NAME = EMPDEPT.NAME"});
   EXPECT_EQ(Propose({"DEPT"}), std::vector<std::string>{});
+  // A key for one pair of three tables is kept; the matching pass adds what it finds.
+  EXPECT_EQ(Propose({"EMP", "DEPT", "LOG"}), std::vector<std::string>{"EMP.DEPTNO = DEPT.DEPTNO"});
+  EXPECT_EQ(Propose({"EMPDEPT", "EMP", "DEPT"}),
+            (std::vector<std::string>{"EMP.DEPTNO = DEPT.DEPTNO", "EMPDEPT.NAME = EMP.NAME"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ProposedJoins,

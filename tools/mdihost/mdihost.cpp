@@ -82,8 +82,10 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
       HMENU menu = GetMenu(hwnd);
       CLIENTCREATESTRUCT ccs{GetSubMenu(menu, 1), kFirstChild};
-      g_client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                              0, 0, hwnd, WordToHandle<HMENU>(1), GetModuleHandle(nullptr), &ccs);
+      // Scroll bars come up only while a document lies out of view.
+      g_client = CreateWindow("MDICLIENT", nullptr,
+                              WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, 0, 0, 0,
+                              hwnd, WordToHandle<HMENU>(1), GetModuleHandle(nullptr), &ccs);
       return g_client ? 0 : -1;
     }
     case WM_COMMAND:

@@ -10,6 +10,9 @@
 // When the document asked to close (DDSM_CLOSE answered nonzero) and the last
 // conversation ends, the document gets WM_COMMAND(0, MAKELONG(server, DDSN_CLOSEDOCUMENT)).
 // Links (advise loops) belong to an open conversation and go with it.
+// A new topic (DDSM_SETTOPIC: the document was saved under a new name) is poked to every
+// open conversation as the item "ZTTTopicName", so that clients store the new name; the
+// poke asks for an answer, and a refused one hands the block back to be freed here.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +44,7 @@ struct Link {
 struct Conversation {
   HWND client;
   bool terminating;
+  std::vector<HGLOBAL> pokes;  // rename pokes not answered yet, oldest first
 };
 
 struct Server {
@@ -157,6 +161,28 @@ void SendUpdates(HWND server, Server* s) {
   }
 }
 
+void PostRename(HWND server, Server* s) {
+  for (auto& c : s->conversations) {
+    if (c.terminating) continue;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, offsetof(DDEPOKE, Value) + s->topic.size() + 1);
+    if (!h) continue;
+    auto* p = static_cast<DDEPOKE*>(GlobalLock(h));
+    memset(p, 0, offsetof(DDEPOKE, Value));
+    p->fRelease = 1;
+    p->cfFormat = CF_TEXT;
+    memcpy(p->Value, s->topic.c_str(), s->topic.size() + 1);
+    p->fAckReq = 1;
+    GlobalUnlock(h);
+    ATOM item = GlobalAddAtom(LINK_RENAME_ITEM);
+    if (PostMessage(c.client, WM_DDE_POKE, reinterpret_cast<WPARAM>(server), MAKELONG(HandleToWord(h), item))) {
+      c.pokes.push_back(h);
+    } else {
+      GlobalFree(h);
+      GlobalDeleteAtom(item);
+    }
+  }
+}
+
 LRESULT OnExecute(HWND server, Server* s, HWND client, HGLOBAL commands) {
   if (!FindConversation(s, client)) return 0;
   const char* text = commands ? static_cast<const char*>(GlobalLock(commands)) : nullptr;
@@ -214,9 +240,13 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       s->closePending = true;
       TerminateAll(hwnd, s);
       return 1;
-    case DDSM_SETTOPIC:
-      s->topic = lParam ? reinterpret_cast<const char*>(lParam) : "";
+    case DDSM_SETTOPIC: {
+      std::string topic = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      bool renamed = topic != s->topic;
+      s->topic = topic;
+      if (renamed) PostRename(hwnd, s);
       return 0;
+    }
     case DDSM_HASLINKS:
       return s->links.empty() ? 0 : 1;
     case WM_DDE_INITIATE: {
@@ -225,7 +255,7 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (app && lstrcmpi(AtomText(app).c_str(), s->service.c_str()) != 0) return 0;
       if (topic && lstrcmpi(AtomText(topic).c_str(), s->topic.c_str()) != 0) return 0;
       if (s->closePending || FindConversation(s, client)) return 0;
-      s->conversations.push_back({client, false});
+      s->conversations.push_back({client, false, {}});
       ATOM a = GlobalAddAtom(s->service.c_str()), t = GlobalAddAtom(s->topic.c_str());
       SendMessage(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(hwnd), MAKELONG(a, t));
       return 1;
@@ -261,9 +291,11 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool ok = false;
       if (FindConversation(s, client) && options && lstrcmpi(AtomText(item).c_str(), s->item.c_str()) == 0) {
         const auto* a = static_cast<const DDEADVISE*>(GlobalLock(options));
-        if (a && s->canRender && s->canRender(0, static_cast<UINT>(a->cfFormat))) {
-          std::erase_if(s->links, [&](const Link& l) { return l.client == client && l.format == static_cast<UINT>(a->cfFormat); });
-          s->links.push_back({client, static_cast<UINT>(a->cfFormat), a->fDeferUpd != 0, a->fAckReq != 0});
+        // Registered formats are 0xC000 and above: the short must not widen with its sign.
+        UINT format = a ? static_cast<WORD>(a->cfFormat) : 0;
+        if (a && s->canRender && s->canRender(0, format)) {
+          std::erase_if(s->links, [&](const Link& l) { return l.client == client && l.format == format; });
+          s->links.push_back({client, format, a->fDeferUpd != 0, a->fAckReq != 0});
           ok = true;
         }
         GlobalUnlock(options);
@@ -282,8 +314,16 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DDE_ACK: {
-      // The answer to a DATA that asked for one; the item atom came back to us.
-      if (HIWORD(lParam)) GlobalDeleteAtom(HIWORD(lParam));
+      // The answer to a DATA or a rename poke that asked for one; the item atom came
+      // back to us. A refused poke leaves its block with us.
+      ATOM item = HIWORD(lParam);
+      Conversation* c = FindConversation(s, reinterpret_cast<HWND>(wParam));
+      if (c && !c->pokes.empty() && lstrcmpi(AtomText(item).c_str(), LINK_RENAME_ITEM) == 0) {
+        HGLOBAL poke = c->pokes.front();
+        c->pokes.erase(c->pokes.begin());
+        if (!(LOWORD(lParam) & DDE_FACK)) GlobalFree(poke);
+      }
+      if (item) GlobalDeleteAtom(item);
       return 0;
     }
     case WM_DDE_POKE: {

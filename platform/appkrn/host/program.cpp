@@ -9,6 +9,7 @@
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_host.h"
 #include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/win/win_menu.h"
 
 namespace appkrn {
 
@@ -80,6 +81,8 @@ int RunProgram(int argc, char** argv) {
       rest.push_back(a);
     }
   }
+  // A user's run gets a real window when there is a display; a script runs headless.
+  if (script.empty()) WinChooseInteractiveBackend();
   for (const auto& name : StandardDocumentModules()) LoadDocumentModule(name);
   for (const auto& name : StandardFilterModules()) LoadFilterModule(name);
   if (!CreateFrame(script.empty() ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED)) {

@@ -97,6 +97,8 @@ void DestroyColumns(Table& t) {
 
 bool BuildColumns(Table& t, const TableCreateBlock* block) {
   CancelEdit(t);
+  CloseLongEditor(t, false);
+  UndoForget(t);
   DestroyColumns(t);
   if (!block) return true;
   t.rowLimit = block->rowLimit ? block->rowLimit : t.rowLimit;
@@ -137,6 +139,8 @@ bool BuildColumns(Table& t, const TableCreateBlock* block) {
 
 void ClearRows(Table& t) {
   CancelEdit(t);
+  CloseLongEditor(t, false);
+  UndoForget(t);
   bool longs = false;
   for (const Row& r : t.rows)
     for (const LongCell& l : r.longs) longs |= l.data != nullptr;
@@ -150,45 +154,6 @@ void ClearRows(Table& t) {
   t.knownEnd = -1;
   t.counted = -2;
   t.allSelected = false;
-}
-
-bool RemoveRow(Table& t, LONG row) {
-  if (t.editor && t.editRow == row) CancelEdit(t);
-  if (IsInsertRow(row)) {
-    size_t k = static_cast<size_t>(row - TBL_FIRSTNEWROW);
-    if (row < TBL_FIRSTNEWROW || k >= t.inserts.size()) return false;
-    t.inserts.erase(t.inserts.begin() + static_cast<long>(k));
-  } else {
-    if (row < 0 || row >= RowsKnown(t)) return false;
-    if (row < static_cast<LONG>(t.rows.size())) t.rows.erase(t.rows.begin() + row);
-    if (t.lastRow >= 0) --t.lastRow;
-    if (t.counted > 0) --t.counted;
-    if (t.knownEnd > 0) --t.knownEnd;
-  }
-  if (t.curRow == row) {
-    t.curRow = TBL_NOROW;
-  } else if (!IsInsertRow(row) && !IsInsertRow(t.curRow) && t.curRow > row) {
-    --t.curRow;
-  } else if (IsInsertRow(row) && IsInsertRow(t.curRow) && t.curRow > row) {
-    --t.curRow;
-  }
-  UpdateScrollBars(t);
-  InvalidateRect(t.hwnd, nullptr, TRUE);
-  return true;
-}
-
-LONG AddInsertRow(Table& t) {
-  if (static_cast<LONG>(t.inserts.size()) + RowsKnown(t) >= t.rowLimit ||
-      TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) > 0xFFFF)
-    return TBL_NOROW;
-  Row r;
-  r.flags = ROW_FILLED | ROW_INSERTED;
-  t.inserts.push_back(std::move(r));
-  EnsureCells(t, t.inserts.back());
-  UpdateScrollBars(t);
-  LONG row = TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) - 1;
-  InvalidateRow(t, row);
-  return row;
 }
 
 // The row sequence of flag searches: held rows in number order, then the insert rows.
@@ -241,7 +206,7 @@ bool OwnerMessage(UINT msg) {
     case TBLM_LONGSIZE:
     case TBLM_LONGSTORE:
     case TBLM_UNDO:
-    case TBLM_REDO:
+    case TBLM_CANUNDO:
       return true;
   }
   return false;
@@ -364,6 +329,9 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HandleToWord(t.columns[t.order[p]].window) == f->columnWindow) pos = static_cast<int>(p);
       LONG row = NormalRow(f->row);
       if (!SetCurrent(t, row, pos)) return 0;
+      // The long-cell pane follows the focus cell (not rows a document makes current to
+      // load them, TBLM_SETCURROW).
+      LongEditorFollow(t);
       EnsureVisible(t, row, pos);
       if (t.editor && (f->selStart >= 0 || f->selEnd >= 0))
         SendMessage(t.editor, EM_SETSEL, 0, MAKELONG(f->selStart, f->selEnd));
@@ -527,6 +495,16 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         r->longs[index] = LongCell{};  // the caller takes the block over
       return out.data != nullptr;
     }
+    case TBLM_LONGREAD:
+    case TBLM_LONGSIZE:
+    case TBLM_LONGSTORE:
+      return LongCellMessage(t, msg, lParam);
+    case TBLM_UNDO:
+    case TBLM_CANUNDO: {
+      LRESULT answer = 0;
+      TBLDOUNDOMESSAGE(hwnd, msg, wParam, lParam, &answer);
+      return answer;
+    }
     case TBLM_GETROWLONGVALUE: {
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
       Row* r = FindRow(t, NormalRow(static_cast<LONG>(lParam)));
@@ -539,6 +517,8 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case TBLM_RESETFETCH:
       CancelEdit(t);
+      CloseLongEditor(t, false);
+      UndoForget(t);
       for (Row& r : t.rows) r.flags &= ~ROW_FILLED, r.cells.clear();
       t.knownEnd = -1;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -624,6 +604,8 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   switch (msg) {
     case WM_DESTROY:
       CancelEdit(*t);
+      UndoForget(*t);
+      EndLongSupport(*t);
       DestroyColumns(*t);
       return 0;
     case WM_NCDESTROY:
@@ -641,6 +623,7 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return reinterpret_cast<LRESULT>(t->font);
     case WM_SIZE:
       UpdateScrollBars(*t);
+      LayoutLongEditor(*t);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -659,6 +642,9 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_KEYDOWN:
       return OnKeyDown(*t, static_cast<UINT>(wParam));
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_BACK) return SendMessage(hwnd, TBLM_UNDO, 0, 0), 0;  // Alt+Backspace
+      break;
     case WM_CHAR:
       return OnChar(*t, static_cast<BYTE>(wParam));
     case WM_LBUTTONDOWN:
@@ -687,12 +673,62 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
       // The editor reports its changes; nothing to do until the cell is left.
       return 0;
+    case WM_TIMER:
+      if (wParam != kSkippedRowsTimer) break;
+      RepaintSkippedRows(*t);
+      return 0;
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      // An owner that does not serve the transfer itself leaves it to the kernel.
+      return TBLDOZTTMESSAGE(hwnd, nullptr, msg, wParam, lParam);
   }
   if (msg >= WM_USER) return TableMessage(*t, msg, wParam, lParam);
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
+
+bool RemoveRow(Table& t, LONG row) {
+  if (t.editor && t.editRow == row) CancelEdit(t);
+  CloseLongEditor(t, false);  // row numbers move
+  UndoForget(t);  // row numbers move
+  if (IsInsertRow(row)) {
+    size_t k = static_cast<size_t>(row - TBL_FIRSTNEWROW);
+    if (row < TBL_FIRSTNEWROW || k >= t.inserts.size()) return false;
+    t.inserts.erase(t.inserts.begin() + static_cast<long>(k));
+  } else {
+    if (row < 0 || row >= RowsKnown(t)) return false;
+    if (row < static_cast<LONG>(t.rows.size())) t.rows.erase(t.rows.begin() + row);
+    if (t.lastRow >= 0) --t.lastRow;
+    if (t.counted > 0) --t.counted;
+    if (t.knownEnd > 0) --t.knownEnd;
+  }
+  if (t.curRow == row) {
+    t.curRow = TBL_NOROW;
+  } else if (!IsInsertRow(row) && !IsInsertRow(t.curRow) && t.curRow > row) {
+    --t.curRow;
+  } else if (IsInsertRow(row) && IsInsertRow(t.curRow) && t.curRow > row) {
+    --t.curRow;
+  }
+  UpdateScrollBars(t);
+  InvalidateRect(t.hwnd, nullptr, TRUE);
+  return true;
+}
+
+LONG AddInsertRow(Table& t) {
+  if (static_cast<LONG>(t.inserts.size()) + RowsKnown(t) >= t.rowLimit ||
+      TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) > 0xFFFF)
+    return TBL_NOROW;
+  Row r;
+  r.flags = ROW_FILLED | ROW_INSERTED;
+  t.inserts.push_back(std::move(r));
+  EnsureCells(t, t.inserts.back());
+  UpdateScrollBars(t);
+  LONG row = TBL_FIRSTNEWROW + static_cast<LONG>(t.inserts.size()) - 1;
+  InvalidateRow(t, row);
+  return row;
+}
 
 Table* TableFromWindow(HWND hwnd) {
   auto& m = Tables();

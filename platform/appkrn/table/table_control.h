@@ -70,11 +70,15 @@ struct Table {
   bool empty = false;
   int inFetch = 0;
   LONG transferIndex = -1;  // display index of the row last served to a transfer
+  LONG skippedFirst = -1, skippedLast = -1;  // display indices drawn without fetching
+  bool skippedTimer = false;
+  HGLOBAL longSupport = nullptr;  // TBLLONGINIT's
   // editing
   HWND editor = nullptr;
   int editPos = -1;
   LONG editRow = TBL_NOROW;
   std::string editOld;
+  WORD editFlags = 0;  // of the row when the edit began
   // mouse tracking
   enum class Drag { None, Width, Move, Rows } drag = Drag::None;
   int dragPos = -1;
@@ -122,6 +126,8 @@ int PositionOfIndex(const Table& t, int index);
 std::string CellText(Table& t, LONG row, int index);
 void SetCellText(Table& t, LONG row, int index, std::string_view text);
 void Notify(Table& t, WORD code, LPARAM argument = 0);
+bool RemoveRow(Table& t, LONG row);
+LONG AddInsertRow(Table& t);  // TBL_NOROW when the table is full
 
 // Current cell.
 bool SetCurrent(Table& t, LONG row, int pos, bool notify = true);
@@ -138,6 +144,9 @@ bool CellRect(Table& t, LONG row, int pos, RECT* rc);
 void Paint(Table& t, HDC dc, const RECT& update);
 int ColumnX(Table& t, int pos);  // left edge of a display position (scrolled), -1 hidden
 bool IsShown(const Table& t, int pos);
+constexpr UINT kSkippedRowsTimer = 0x7B01;  // the documents' timers on the table use id 0
+void NoteSkippedRow(Table& t, LONG index);
+void RepaintSkippedRows(Table& t);  // on kSkippedRowsTimer, once no longer yielding
 
 // Input and editing.
 LRESULT OnKeyDown(Table& t, UINT vk);
@@ -151,7 +160,39 @@ void ScrollRows(Table& t, LONG top);
 bool BeginEdit(Table& t, const char* initial);
 bool EndEdit(Table& t, bool commit);  // false: refused, the editor stays
 void CancelEdit(Table& t);
+// A new text for a cell, as an edit: stored, validated through the slot (its answer: 0
+// refused and 3 restore put `before` back; -1 the table is gone); then MarkEdited.
+int ValidateCellText(Table& t, LONG row, int index, const std::string& before, const char* text);
+void MarkEdited(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before, const std::string& after);
+bool Editable(Table& t, int pos, LONG row);
 void LayoutEditor(Table& t);
+
+// The long-cell pane (table_long_editor.cpp).
+bool OpenLongEditor(Table& t, LONG row, int index);
+void LongEditorFollow(Table& t);  // the current row changed
+void CloseLongEditor(Table& t, bool store);
+void LayoutLongEditor(Table& t);
+void EndLongSupport(Table& t);  // the table goes
+LRESULT LongCellMessage(Table& t, UINT msg, LPARAM lParam);
+// Stores a long value through TBLM_LONGSTORE (the owner first); false when refused.
+bool StoreLongValue(Table& t, LONG row, WORD column, std::string_view value);
+
+// Cell undo (table_undo.cpp).
+void UndoRecordEdit(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before,
+                    const std::string& after);
+void UndoForget(Table& t);  // the buffered edit, if it is this table's, is gone
+void UndoEditBegins(Table& t, bool begins);  // around TBLN_BEGINEDIT
+
+// Transfer blocks a table makes for the clipboard carry a tail after their columns: the
+// table column (creation index) of each block column and the rows served (none listed:
+// every row). TBLDOZTTMESSAGE serves such a block from those rows and columns only.
+struct TransferView {
+  std::vector<int> columns;
+  bool allRows = true;
+  std::vector<LONG> rows;
+};
+HGLOBAL MakeTransferBlock(Table& t, HTBLCOLARRAY columns, const TransferView& view);
+bool ReadTransferView(Table& t, HGLOBAL block, TransferView* view);
 
 // Selection.
 void SelectRange(Table& t, LONG from, LONG to, bool add);

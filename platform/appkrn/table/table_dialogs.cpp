@@ -1,12 +1,15 @@
 // The table's own dialogs, built as in-memory templates (the kernel's table services carry
-// no resource script): search ("Find") with TBLSEARCH*, and the column settings dialog
-// (titles, widths, display formats, hidden columns) of TBLDODLGCOLUMNSETTINGS.
+// no resource script): search ("Find") with TBLSEARCH*, find and replace ("Replace"), the
+// column settings dialog (titles, widths, display formats, hidden columns) of
+// TBLDODLGCOLUMNSETTINGS and the display settings ("Table Settings": font and colours).
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/table/table_control.h"
+#include "platform/win/win_commdlg.h"
 
 using namespace appkrn::table;
 
@@ -104,6 +107,218 @@ bool Matches(const std::string& cell, const SearchBlock& s) {
     AnsiLower(b.data());
   }
   return s.wholeCell ? a == b : a.find(b) != std::string::npos;
+}
+
+// Moves to the next cell after the current one whose text matches; false at the end.
+bool FindNext(Table& t, const SearchBlock& s) {
+  TblCellPosition cur = CurrentCell(t);
+  bool none = cur.row == static_cast<SHORT>(TBL_NOROW);
+  LONG idx = none ? 0 : DisplayIndexOf(t, NormalRow(cur.row));
+  int index = ColumnIndexOfId(t, cur.column);
+  int pos = none ? -1 : (index >= 0 ? PositionOfIndex(t, index) : -1);
+  if (idx < 0) idx = 0;
+  for (; idx < DisplayRowCount(t); ++idx, pos = -1) {
+    LONG row = RowAtDisplay(t, idx);
+    if (!FetchRow(t, row)) break;
+    for (int p = pos + 1; p < static_cast<int>(t.order.size()); ++p) {
+      if (!IsShown(t, p) || t.columns[t.order[p]].isLong) continue;
+      if (!Matches(CellText(t, row, t.order[p]), s)) continue;
+      if (!MoveFocus(t, row, p)) return false;
+      t.anchorRow = row;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---- Replace ----
+struct ReplaceState {
+  Table* table;
+  SearchBlock search;
+  char with[256];
+  int replaced = 0;
+};
+
+constexpr WORD kIdWith = 104, kIdReplace = 105, kIdReplaceAll = 106;
+
+// The cell text with every match replaced (the whole text for a whole-cell search).
+std::string Replaced(const std::string& cell, const SearchBlock& s, const char* with) {
+  if (s.wholeCell) return with;
+  std::string hay = cell, needle = s.text, out;
+  if (!s.matchCase) {
+    AnsiLower(hay.data());
+    AnsiLower(needle.data());
+  }
+  size_t at = 0;
+  for (size_t hit; !needle.empty() && (hit = hay.find(needle, at)) != std::string::npos; at = hit + needle.size())
+    out.append(cell, at, hit - at).append(with);
+  out.append(cell, at, std::string::npos);
+  return out.substr(0, 254);
+}
+
+// Replaces in the current cell when it matches and may be edited: 1 replaced, 0 refused
+// by the document's validation, 2 nothing to replace there.
+int ReplaceCurrent(Table& t, ReplaceState& r) {
+  if (t.curRow == TBL_NOROW || !Editable(t, t.curPos, t.curRow)) return 2;
+  int index = t.order[t.curPos];
+  std::string before = CellText(t, t.curRow, index);
+  if (!Matches(before, r.search)) return 2;
+  std::string after = Replaced(before, r.search, r.with);
+  if (after == before) return 2;
+  Row* row = FindRow(t, t.curRow);
+  WORD flags = row ? row->flags : 0;
+  LONG at = t.curRow;
+  int answer = ValidateCellText(t, at, index, before, after.c_str());
+  if (answer <= 0) return 0;
+  if (answer == 3) return 2;
+  MarkEdited(t, at, index, flags, before, after);
+  ++r.replaced;
+  return 1;
+}
+
+// Every editable matching cell from the first row on; the first refusal stops. A beep
+// when nothing was replaced.
+void ReplaceAll(Table& t, ReplaceState& r) {
+  int before = r.replaced;
+  for (LONG idx = 0; idx < DisplayRowCount(t); ++idx) {
+    LONG row = RowAtDisplay(t, idx);
+    if (!FetchRow(t, row)) break;
+    for (int p = 0; p < static_cast<int>(t.order.size()); ++p) {
+      if (!Editable(t, p, row) || !Matches(CellText(t, row, t.order[p]), r.search)) continue;
+      if (!MoveFocus(t, row, p) || ReplaceCurrent(t, r) == 0) {
+        MessageBeep(0);
+        return;
+      }
+    }
+  }
+  if (r.replaced == before) MessageBeep(0);
+}
+
+void ReadSearchFields(HWND dlg, SearchBlock& s) {
+  GetDlgItemText(dlg, kIdText, s.text, sizeof s.text);
+  s.matchCase = static_cast<WORD>(IsDlgButtonChecked(dlg, kIdCase));
+  s.wholeCell = static_cast<WORD>(IsDlgButtonChecked(dlg, kIdWhole));
+}
+
+BOOL CALLBACK ReplaceDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  static ReplaceState* r;
+  switch (msg) {
+    case WM_INITDIALOG:
+      r = reinterpret_cast<ReplaceState*>(lParam);
+      SetDlgItemText(dlg, kIdText, r->search.text);
+      SetDlgItemText(dlg, kIdWith, r->with);
+      CheckDlgButton(dlg, kIdCase, r->search.matchCase);
+      CheckDlgButton(dlg, kIdWhole, r->search.wholeCell);
+      return TRUE;
+    case WM_COMMAND: {
+      WORD id = static_cast<WORD>(wParam);
+      if (id == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      if (id != IDOK && id != kIdReplace && id != kIdReplaceAll) break;
+      ReadSearchFields(dlg, r->search);
+      GetDlgItemText(dlg, kIdWith, r->with, sizeof r->with);
+      Table& t = *r->table;
+      if (!r->search.text[0] || !EndEdit(t, true)) {
+        MessageBeep(0);
+        return TRUE;
+      }
+      if (id == kIdReplaceAll) {
+        ReplaceAll(t, *r);
+      } else if (id == IDOK || ReplaceCurrent(t, *r) != 0) {
+        if (!FindNext(t, r->search)) MessageBeep(0);
+      } else {
+        MessageBeep(0);  // the document refused the new text: stay on the cell
+      }
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// ---- Table settings ----
+struct StyleState {
+  TableStyle style;
+};
+
+constexpr WORD kIdFontText = 301, kIdFont = 302, kIdTextColor = 303, kIdPickText = 304, kIdBackColor = 305,
+               kIdPickBack = 306, kIdDefault = 307;
+
+std::string ColorText(COLORREF c) {
+  return std::to_string(GetRValue(c)) + ", " + std::to_string(GetGValue(c)) + ", " + std::to_string(GetBValue(c));
+}
+
+void ShowStyle(HWND dlg, const TableStyle& s) {
+  HDC dc = GetDC(nullptr);
+  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(nullptr, dc);
+  int points = s.font.lfHeight < 0 ? MulDiv(-s.font.lfHeight, 72, dpi ? dpi : 96) : s.font.lfHeight;
+  std::string font = std::string(s.font.lfFaceName) + ", " + std::to_string(points) + " pt";
+  if (s.font.lfWeight >= FW_BOLD) font += ", bold";
+  if (s.font.lfItalic) font += ", italic";
+  SetDlgItemText(dlg, kIdFontText, font.c_str());
+  SetDlgItemText(dlg, kIdTextColor, ColorText(s.textColor).c_str());
+  SetDlgItemText(dlg, kIdBackColor, ColorText(s.backColor).c_str());
+}
+
+bool PickColor(HWND dlg, COLORREF* color) {
+  static COLORREF custom[16];
+  CHOOSECOLOR cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = dlg;
+  cc.rgbResult = *color;
+  cc.lpCustColors = custom;
+  cc.Flags = CC_RGBINIT;
+  if (!ChooseColor(&cc)) return false;
+  *color = cc.rgbResult;
+  return true;
+}
+
+BOOL CALLBACK StyleDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  static StyleState* st;
+  switch (msg) {
+    case WM_INITDIALOG:
+      st = reinterpret_cast<StyleState*>(lParam);
+      ShowStyle(dlg, st->style);
+      return TRUE;
+    case WM_COMMAND:
+      switch (static_cast<WORD>(wParam)) {
+        case kIdFont: {
+          LOGFONT lf = st->style.font;
+          CHOOSEFONT cf{};
+          cf.lStructSize = sizeof cf;
+          cf.hwndOwner = dlg;
+          cf.lpLogFont = &lf;
+          cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+          if (ChooseFont(&cf)) st->style.font = lf;
+          break;
+        }
+        case kIdPickText:
+          PickColor(dlg, &st->style.textColor);
+          break;
+        case kIdPickBack:
+          if (PickColor(dlg, &st->style.backColor)) {
+            st->style.brush.lbStyle = BS_SOLID;
+            st->style.brush.lbColor = st->style.backColor;
+          }
+          break;
+        case kIdDefault:
+          DLLGETDEFAULTTABLESETTINGS(GetParent(dlg), &st->style);
+          break;
+        case IDOK:
+          EndDialog(dlg, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dlg, IDCANCEL);
+          return TRUE;
+        default:
+          return FALSE;
+      }
+      ShowStyle(dlg, st->style);
+      return TRUE;
+  }
+  return FALSE;
 }
 
 // ---- Column settings ----
@@ -206,21 +421,79 @@ BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, BOOL) {
   SearchBlock s = *p;
   GlobalUnlock(search);
   if (!s.text[0] || !EndEdit(*t, true)) return FALSE;
-  TblCellPosition cur = CurrentCell(*t);
-  LONG idx = cur.row == static_cast<SHORT>(TBL_NOROW) ? 0 : DisplayIndexOf(*t, NormalRow(cur.row));
-  int index = ColumnIndexOfId(*t, cur.column);
-  int pos = cur.row == static_cast<SHORT>(TBL_NOROW) ? -1 : (index >= 0 ? PositionOfIndex(*t, index) : -1);
-  if (idx < 0) idx = 0;
-  for (; idx < DisplayRowCount(*t); ++idx, pos = -1) {
-    LONG row = RowAtDisplay(*t, idx);
-    if (!FetchRow(*t, row)) break;
-    for (int p2 = pos + 1; p2 < static_cast<int>(t->order.size()); ++p2) {
-      if (!IsShown(*t, p2) || t->columns[t->order[p2]].isLong) continue;
-      if (Matches(CellText(*t, row, t->order[p2]), s)) return MoveFocus(*t, row, p2);
-    }
-  }
+  if (FindNext(*t, s)) return TRUE;
   MessageBeep(0);
   return FALSE;
+}
+
+BOOL TBLDODLGREPLACE(HWND table) {
+  Table* t = TableFromWindow(table);
+  if (!t || !EndEdit(*t, true)) return FALSE;
+  // The texts of the last replace are offered again.
+  static SearchBlock last{};
+  static char lastWith[256];
+  ReplaceState r{t, last, {}, 0};
+  memcpy(r.with, lastWith, sizeof r.with);
+  Template tpl("Replace", 240, 78);
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 50, 10, "Fi&nd what:");
+  tpl.Item(kEdit, kIdText, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 60, 6, 110, 12, "");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 24, 50, 10, "Re&place with:");
+  tpl.Item(kEdit, kIdWith, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 60, 22, 110, 12, "");
+  tpl.Item(kButton, kIdCase, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 42, 80, 10, "Match &case");
+  tpl.Item(kButton, kIdWhole, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 56, 80, 10, "&Whole cell");
+  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 180, 6, 54, 14, "&Find Next");
+  tpl.Item(kButton, kIdReplace, BS_PUSHBUTTON | WS_TABSTOP, 180, 24, 54, 14, "&Replace");
+  tpl.Item(kButton, kIdReplaceAll, BS_PUSHBUTTON | WS_TABSTOP, 180, 42, 54, 14, "Replace &All");
+  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 180, 60, 54, 14, "Close");
+  RunDialog(table, tpl, ReplaceDlgProc, reinterpret_cast<LPARAM>(&r));
+  if (!IsWindow(table)) return FALSE;
+  last = r.search;
+  memcpy(lastWith, r.with, sizeof lastWith);
+  return r.replaced > 0;
+}
+
+// The two windows come in either order (documents pass them so): the one that is a table
+// is the table, the other the document that keeps the TableStyle (KDM_GETTABLESTYLE /
+// KDM_SETTABLESTYLE). Without a document the table's own font is set.
+BOOL TBLDODLGTABLESETTINGS(HWND first, HWND second) {
+  HWND table = TableFromWindow(first) ? first : second;
+  HWND document = table == first ? second : first;
+  Table* t = TableFromWindow(table);
+  if (!t || !EndEdit(*t, true)) return FALSE;
+  if (document == table || (document && !IsWindow(document))) document = nullptr;
+  StyleState st{};
+  DLLGETDEFAULTTABLESETTINGS(document, &st.style);
+  if (document) {
+    SendMessage(document, KDM_GETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&st.style));
+  } else if (t->font) {
+    GetObject(t->font, sizeof st.style.font, &st.style.font);
+  }
+  TableStyle before = st.style;
+  Template tpl("Table Settings", 210, 84);
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 50, 10, "Font:");
+  tpl.Item(kStatic, kIdFontText, SS_LEFT, 56, 8, 90, 10, "");
+  tpl.Item(kButton, kIdFont, BS_PUSHBUTTON | WS_TABSTOP, 150, 6, 54, 14, "&Font...");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 26, 50, 10, "Text colour:");
+  tpl.Item(kStatic, kIdTextColor, SS_LEFT, 56, 26, 90, 10, "");
+  tpl.Item(kButton, kIdPickText, BS_PUSHBUTTON | WS_TABSTOP, 150, 24, 54, 14, "&Text...");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 44, 50, 10, "Background:");
+  tpl.Item(kStatic, kIdBackColor, SS_LEFT, 56, 44, 90, 10, "");
+  tpl.Item(kButton, kIdPickBack, BS_PUSHBUTTON | WS_TABSTOP, 150, 42, 54, 14, "&Background...");
+  tpl.Item(kButton, kIdDefault, BS_PUSHBUTTON | WS_TABSTOP, 6, 64, 54, 14, "&Default");
+  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 94, 64, 54, 14, "OK");
+  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 150, 64, 54, 14, "Cancel");
+  if (RunDialog(table, tpl, StyleDlgProc, reinterpret_cast<LPARAM>(&st)) != IDOK || !IsWindow(table)) return FALSE;
+  if (memcmp(&before, &st.style, sizeof before) == 0) return FALSE;
+  if (document) {
+    SendMessage(document, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&st.style));
+  } else if (HFONT font = CreateFontIndirect(&st.style.font)) {
+    HFONT old = t->ownFont ? t->font : nullptr;
+    SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    t->ownFont = true;
+    if (old) DeleteObject(old);
+  }
+  Notify(*t, TBLN_SETTINGSCHANGED);
+  return TRUE;
 }
 
 BOOL TBLDODLGSEARCH(HWND table, HGLOBAL search) {

@@ -47,12 +47,6 @@ int PosAtX(Table& t, int x, bool* border) {
   return -1;
 }
 
-bool Editable(Table& t, int pos, LONG row) {
-  if (!IsShown(t, pos) || row == TBL_NOROW) return false;
-  const Column& c = t.columns[t.order[pos]];
-  return !c.isLong && !(c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE));
-}
-
 WNDPROC gEditProc = nullptr;
 
 // The cell editor leaves the keys that end or leave the cell to the table.
@@ -64,16 +58,29 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       switch (wParam) {
         case VK_RETURN: case VK_TAB: case VK_ESCAPE: case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
           return SendMessage(GetParent(hwnd), WM_KEYDOWN, wParam, lParam);
+        case 'Z':
+          if (GetKeyState(VK_CONTROL) < 0) return SendMessage(GetParent(hwnd), TBLM_UNDO, 0, 0), 0;
+          break;
       }
       break;
+    case WM_SYSKEYDOWN:
+      // Undo goes through the table, so that its owner may take it.
+      if (wParam == VK_BACK) return SendMessage(GetParent(hwnd), TBLM_UNDO, 0, 0), 0;
+      break;
     case WM_CHAR:
-      if (wParam == '\r' || wParam == '\t' || wParam == 27) return 0;
+      if (wParam == '\r' || wParam == '\t' || wParam == 27 || wParam == 0x1A) return 0;
       break;
   }
   return CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
+
+bool Editable(Table& t, int pos, LONG row) {
+  if (!IsShown(t, pos) || row == TBL_NOROW) return false;
+  const Column& c = t.columns[t.order[pos]];
+  return !c.isLong && !(c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE));
+}
 
 void ScrollRows(Table& t, LONG top) {
   LONG maxTop = std::max<LONG>(0, DisplayRowCount(t) - VisibleRowCount(t));
@@ -151,13 +158,19 @@ bool BeginEdit(Table& t, const char* initial) {
   LONG row = NormalRow(cur.row);
   int index = ColumnIndexOfId(t, cur.column);
   int pos = index >= 0 ? PositionOfIndex(t, index) : t.curPos;
+  // A long cell is shown and edited in the long-cell pane, where there is one.
+  if (IsShown(t, pos) && t.columns[t.order[pos]].isLong && FindRow(t, row))
+    return OpenLongEditor(t, row, t.order[pos]);
   if (!Editable(t, pos, row) || !FindRow(t, row)) return false;
   EnsureVisible(t, row, pos);
+  UndoEditBegins(t, true);
   Notify(t, TBLN_BEGINEDIT, row);
+  UndoEditBegins(t, false);
   if (!IsWindow(t.hwnd)) return false;
   t.editRow = row;
   t.editPos = pos;
   t.editOld = CellText(t, row, t.order[pos]);
+  if (Row* r = FindRow(t, row)) t.editFlags = r->flags;
   HINSTANCE inst = reinterpret_cast<HINSTANCE>(GetWindowWord(t.hwnd, GWW_HINSTANCE));
   t.editor = CreateWindow("EDIT", initial ? initial : t.editOld.c_str(), WS_CHILD | ES_AUTOHSCROLL, 0, 0, 0, 0,
                           t.hwnd, WordToHandle<HMENU>(1), inst, nullptr);
@@ -190,6 +203,25 @@ void CancelEdit(Table& t) {
   t.editPos = -1;
 }
 
+int ValidateCellText(Table& t, LONG row, int index, const std::string& before, const char* text) {
+  // The document validates the new text where it reads it: in the cell.
+  SetCellText(t, row, index, text);
+  int answer = 1;
+  if (t.validate) {
+    WORD flags = IsInsertRow(row) ? 0x8000 : 0;
+    answer = t.validate(t.hwnd, t.columns[index].id, flags | 1, row);
+    if (!IsWindow(t.hwnd)) return -1;
+  }
+  if (answer == 0 || answer == 3) SetCellText(t, row, index, before);
+  return answer;
+}
+
+void MarkEdited(Table& t, LONG row, int index, WORD flagsBefore, const std::string& before, const std::string& after) {
+  SendMessage(t.hwnd, TBLM_SETMODIFIED, 1, t.columns[index].id);
+  UndoRecordEdit(t, row, index, flagsBefore, before, after);
+  Notify(t, TBLN_CELLEDITED, row);
+}
+
 bool EndEdit(Table& t, bool commit) {
   if (!t.editor) return true;
   if (!commit) {
@@ -200,39 +232,31 @@ bool EndEdit(Table& t, bool commit) {
   GetWindowText(t.editor, buf, sizeof buf);
   int index = t.order[t.editPos];
   LONG row = t.editRow;
-  bool changed = t.editOld != buf;
-  if (!changed) {
+  if (t.editOld == buf) {
     CancelEdit(t);
     return true;
   }
-  // The document validates the new text where it reads it: in the cell.
-  SetCellText(t, row, index, buf);
-  int answer = 1;
-  if (t.validate) {
-    WORD flags = IsInsertRow(row) ? 0x8000 : 0;
-    answer = t.validate(t.hwnd, t.columns[index].id, flags | 1, row);
-    if (!IsWindow(t.hwnd)) return false;
-  }
+  std::string before = t.editOld;
+  WORD flagsBefore = t.editFlags;
+  int answer = ValidateCellText(t, row, index, before, buf);
+  if (answer < 0) return false;
   if (answer == 0) {
-    SetCellText(t, row, index, t.editOld);
     MessageBeep(0);
     if (t.editor) SetFocus(t.editor);
     return false;
   }
-  if (answer == 3) {
-    SetCellText(t, row, index, t.editOld);
-    CancelEdit(t);
-    return true;
-  }
   CancelEdit(t);
-  SendMessage(t.hwnd, TBLM_SETMODIFIED, 1, t.columns[index].id);
-  Notify(t, TBLN_CELLEDITED, row);
+  if (answer != 3) MarkEdited(t, row, index, flagsBefore, before, buf);
   return true;
 }
 
 LRESULT OnKeyDown(Table& t, UINT vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
+  if (vk == 'Z' && ctrl) {
+    SendMessage(t.hwnd, TBLM_UNDO, 0, 0);
+    return 0;
+  }
   if (t.editor) {
     switch (vk) {
       case VK_ESCAPE: EndEdit(t, false); return 0;

@@ -131,6 +131,23 @@ void EnsureVisible(Table& t, LONG row, int pos) {
   LayoutEditor(t);
 }
 
+// Rows not fetched while the database yields (or while a fetch runs) are drawn empty and
+// repainted once it is over: a timer of the table's own looks until then.
+void NoteSkippedRow(Table& t, LONG index) {
+  if (t.skippedFirst < 0 || index < t.skippedFirst) t.skippedFirst = index;
+  t.skippedLast = std::max(t.skippedLast, index);
+  if (!t.skippedTimer) t.skippedTimer = SetTimer(t.hwnd, kSkippedRowsTimer, 100, nullptr) != 0;
+}
+
+void RepaintSkippedRows(Table& t) {
+  if (t.isYielding && t.isYielding()) return;
+  if (t.inFetch) return;
+  KillTimer(t.hwnd, kSkippedRowsTimer);
+  t.skippedTimer = false;
+  for (LONG i = t.skippedFirst; i >= 0 && i <= t.skippedLast; ++i) InvalidateRow(t, RowAtDisplay(t, i));
+  t.skippedFirst = t.skippedLast = -1;
+}
+
 namespace {
 
 char RowMark(WORD flags) {
@@ -260,9 +277,13 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     int y = t.headerHeight + line * t.lineHeight;
     if (y >= update.bottom || y >= client.bottom) break;
     LONG row = RowAtDisplay(t, t.topRow + line);
-    if (row != TBL_NOROW && !yielding && !FindRow(t, row) && !t.inFetch) {
-      FetchRow(t, row);
-      row = RowAtDisplay(t, t.topRow + line);  // a refused fetch may end the result here
+    if (row != TBL_NOROW && !FindRow(t, row)) {
+      if (yielding || t.inFetch) {
+        NoteSkippedRow(t, t.topRow + line);
+      } else {
+        FetchRow(t, row);
+        row = RowAtDisplay(t, t.topRow + line);  // a refused fetch may end the result here
+      }
     }
     if (row == TBL_NOROW) break;
     Row* r = FindRow(t, row);

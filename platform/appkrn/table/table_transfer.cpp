@@ -1,6 +1,7 @@
-// Rows of the table served to a transfer (an export, DDE, another document) through the
-// fetch messages: TBLDOZTTMESSAGE writes the table's rows, in row order, into the row
-// buffers the transfer block describes, and hands long values out as global blocks.
+// Rows of the table served to a transfer (an export, DDE, another document, the
+// clipboard) through the fetch messages: TBLDOZTTMESSAGE writes the table's rows, in row
+// order, into the row buffers the transfer block describes, and hands long values out as
+// global blocks. Blocks the table made itself name their columns and rows in a tail.
 #include <algorithm>
 #include <cstring>
 
@@ -18,12 +19,31 @@ void SetStatus(HGLOBAL block, WORD status) {
   }
 }
 
-// Writes the row at display index idx into the row buffer; false past the last row.
+#pragma pack(push, 1)
+struct TransferTail {
+  DWORD magic;
+  WORD columns;
+  LONG rows;  // -1 every row
+  // WORD column[columns]; LONG row[rows]
+};
+#pragma pack(pop)
+constexpr DWORD kTailMagic = 0x54424C54;  // "TLBT"
+
+// The row a transfer's position idx stands for; TBL_NOROW past the end.
+LONG TransferRow(Table& t, const TransferView& v, LONG idx) {
+  if (v.allRows) return RowAtDisplay(t, idx);
+  return idx >= 0 && idx < static_cast<LONG>(v.rows.size()) ? v.rows[idx] : TBL_NOROW;
+}
+
+// Writes the row at transfer position idx (or the first one after it that can be
+// fetched) into the row buffer; false past the last row.
 bool ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx) {
-  LONG row = RowAtDisplay(t, idx);
+  TransferView v;
+  ReadTransferView(t, block, &v);
+  LONG row = TransferRow(t, v, idx);
   while (row != TBL_NOROW && !FetchRow(t, row)) {
-    LONG again = RowAtDisplay(t, idx);  // a refused fetch ends the result here
-    if (again == row) again = RowAtDisplay(t, ++idx);
+    LONG again = TransferRow(t, v, idx);  // a refused fetch ends the result here
+    if (again == row) again = TransferRow(t, v, ++idx);
     row = again;
   }
   if (row == TBL_NOROW) return false;
@@ -33,10 +53,11 @@ bool ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx) {
   bool ok = z && out;
   if (ok) {
     memset(out, 0, std::min<DWORD>(room, z->rowWidth));
-    for (WORD i = 0; i < z->columnCount && i < t.columns.size(); ++i) {
+    for (WORD i = 0; i < z->columnCount && i < v.columns.size(); ++i) {
       const ZttColumn& c = z->columns[i];
-      if (!c.textWidth || static_cast<DWORD>(c.textOffset) + c.textWidth > room) continue;
-      std::string s = t.columns[i].isLong ? std::string() : CellText(t, row, i);
+      int index = v.columns[i];
+      if (index < 0 || !c.textWidth || static_cast<DWORD>(c.textOffset) + c.textWidth > room) continue;
+      std::string s = t.columns[index].isLong ? std::string() : CellText(t, row, index);
       size_t n = std::min<size_t>(s.size(), c.textWidth - 1u);
       memcpy(out + c.textOffset, s.data(), n);
       out[c.textOffset + n] = 0;
@@ -49,6 +70,77 @@ bool ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx) {
 }
 
 }  // namespace
+
+namespace appkrn::table {
+
+HGLOBAL MakeTransferBlock(Table& t, HTBLCOLARRAY columns, const TransferView& view) {
+  WORD n = static_cast<WORD>(view.columns.size());
+  DWORD head = ZttBlockSize(n);
+  DWORD tail = sizeof(TransferTail) + 2u * n + (view.allRows ? 0 : 4u * static_cast<DWORD>(view.rows.size()));
+  if (!n || 255u * n > 0xFFFF) return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, head + tail);
+  if (!block) return nullptr;
+  auto* z = static_cast<ZttBlock*>(GlobalLock(block));
+  z->rowCount = view.allRows ? -1 : static_cast<LONG>(view.rows.size());
+  z->columnCount = n;
+  z->source = columns;
+  z->server = t.hwnd;
+  z->rowWidth = static_cast<WORD>(255u * n);
+  char title[256];
+  for (WORD i = 0; i < n; ++i) {
+    int index = view.columns[i];
+    ZttColumn& c = z->columns[i];
+    const TblColumn* tc = columns && index < TBLCOLARRAYSIZE(columns) ? TBLCOLARRAYDREF(columns, index) : nullptr;
+    c.type = tc ? tc->type : t.columns[index].isLong ? DBTYPE_LONGVARCHAR : DBTYPE_VARCHAR;
+    c.sourceWidth = tc ? tc->length : static_cast<WORD>(t.columns[index].dataWidth);
+    c.precision = tc ? tc->length : 0;
+    c.scale = tc ? tc->scale : 255;
+    c.textOffset = static_cast<WORD>(255u * i);
+    c.textWidth = 255;
+    GetWindowText(t.columns[index].heading, title, sizeof title);
+    lstrcpyn(c.name, title, sizeof c.name);
+  }
+  auto* tl = reinterpret_cast<TransferTail*>(reinterpret_cast<BYTE*>(z) + head);
+  tl->magic = kTailMagic;
+  tl->columns = n;
+  tl->rows = z->rowCount;
+  auto* cols = reinterpret_cast<WORD*>(tl + 1);
+  for (WORD i = 0; i < n; ++i) cols[i] = static_cast<WORD>(view.columns[i]);
+  if (!view.allRows) memcpy(cols + n, view.rows.data(), view.rows.size() * sizeof(LONG));
+  GlobalUnlock(block);
+  return block;
+}
+
+// Without a tail of this table the block's columns are the table's in creation order.
+bool ReadTransferView(Table& t, HGLOBAL block, TransferView* v) {
+  *v = TransferView{};
+  auto* z = static_cast<const ZttBlock*>(GlobalLock(block));
+  if (!z) return false;
+  WORD n = z->columnCount;
+  DWORD head = ZttBlockSize(n), size = GlobalSize(block);
+  const TransferTail* tl = nullptr;
+  if (size >= head + sizeof(TransferTail) && z->server == t.hwnd) {
+    tl = reinterpret_cast<const TransferTail*>(reinterpret_cast<const BYTE*>(z) + head);
+    DWORD rows = tl->rows < 0 ? 0 : static_cast<DWORD>(tl->rows);
+    if (tl->magic != kTailMagic || tl->columns != n || size < head + sizeof *tl + 2u * n + 4u * rows) tl = nullptr;
+  }
+  if (tl) {
+    const auto* cols = reinterpret_cast<const WORD*>(tl + 1);
+    for (WORD i = 0; i < n; ++i) v->columns.push_back(cols[i] < t.columns.size() ? cols[i] : -1);
+    if (tl->rows >= 0) {
+      v->allRows = false;
+      const auto* rows = reinterpret_cast<const BYTE*>(cols + n);
+      v->rows.resize(static_cast<size_t>(tl->rows));
+      memcpy(v->rows.data(), rows, v->rows.size() * sizeof(LONG));
+    }
+  } else {
+    for (WORD i = 0; i < n; ++i) v->columns.push_back(i < t.columns.size() ? i : -1);
+  }
+  GlobalUnlock(block);
+  return true;
+}
+
+}  // namespace appkrn::table
 
 extern "C" {
 
@@ -70,8 +162,10 @@ LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM wParam,
       return served ? 1 : 0;
     }
     case DFFM_FETCHLONG: {
-      int index = LOWORD(lParam);
-      Row* r = FindRow(*t, RowAtDisplay(*t, t->transferIndex));
+      TransferView v;
+      ReadTransferView(*t, block, &v);
+      int index = LOWORD(lParam) < v.columns.size() ? v.columns[LOWORD(lParam)] : -1;
+      Row* r = FindRow(*t, TransferRow(*t, v, t->transferIndex));
       const LongCell* cell =
           r && index >= 0 && static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr;
       LONG len = cell && cell->data ? cell->length : 0;

@@ -89,3 +89,41 @@ TEST_F(CtrlTest, PictureWindowDrawsItsRecordAndReports) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ctrltest;
+
+// The designer tells box windows from picture windows by their window procedure: every
+// window of one kind has the same, the two kinds differ, and both behave alike.
+TEST_F(CtrlTest, PictureWindowsRunAnotherProcedureThanBoxWindows) {
+  int x = 0;
+  auto make = [&](WORD type) {
+    x += 30;
+    CtrlPictureRecord rec{};
+    rec.borderStyle = 1;
+    rec.graphicType = type;
+    return CreateWindow("Orvek:Picture21", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, x, 0, 20, 20, parent_,
+                        reinterpret_cast<HMENU>(7), GetModuleHandle(nullptr), &rec);
+  };
+  HWND boxes[2] = {make(CTRLGRAPHIC_BOX), make(CTRLGRAPHIC_BOX)};
+  HWND pictures[2] = {make(CTRLGRAPHIC_PICTURE), make(CTRLGRAPHIC_PICTURE)};
+  for (HWND w : {boxes[0], boxes[1], pictures[0], pictures[1]}) ASSERT_TRUE(w);
+  LONG box = GetWindowLong(boxes[0], GWL_WNDPROC), picture = GetWindowLong(pictures[0], GWL_WNDPROC);
+  EXPECT_EQ(GetWindowLong(boxes[1], GWL_WNDPROC), box);
+  EXPECT_EQ(GetWindowLong(pictures[1], GWL_WNDPROC), picture);
+  EXPECT_NE(box, picture);
+  EXPECT_EQ(box, static_cast<LONG>(GetClassLong(boxes[0], GCL_WNDPROC)));
+  for (HWND w : {boxes[0], pictures[0]}) {
+    SendMessage(w, PWM_SETSELECTED, 1, 0);
+    EXPECT_EQ(SendMessage(w, PWM_ISSELECTED, 0, 0), 1);
+    automation::RunUntilIdle();
+    HDC dc = GetDC(w);
+    EXPECT_EQ(GetPixel(dc, 0, 10), RGB(0, 0, 0));  // the border
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 255, 255));
+    ReleaseDC(w, dc);
+  }
+  for (HWND w : {boxes[0], boxes[1], pictures[0], pictures[1]}) DestroyWindow(w);
+}
+
+}  // namespace

@@ -100,4 +100,32 @@ TEST_F(RulerTest, ZoomScalesTheSpan) {
   EXPECT_NEAR(Tabs()[0].position, 500, 31);
 }
 
+// The mouse marks: lines across the ruler where the designer says, gone when told -1
+// or when the canvas scrolls.
+TEST_F(RulerTest, MouseMarksFollowWhatTheDesignerSends) {
+  struct Case {
+    UINT msg;
+    LPARAM lParam;
+    std::vector<int> marked;  // of the columns 40, 80 and 200
+  } cases[] = {
+      {RULM_SETMOUSEMARKS, MAKELONG(40, 0xFFFF), {40}},
+      {RULM_SETMOUSEMARKS, MAKELONG(80, 0xFFFF), {80}},
+      {RULM_SETMOUSEMARKS, MAKELONG(40, 200), {40, 200}},
+      {RULM_SETMOUSEMARKS, -1, {}},
+      {RULM_SETMOUSEMARKS, MAKELONG(0xFFFF, 80), {80}},
+      {RULM_HSCROLLED, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SendMessage(ruler_, c.msg, c.msg == RULM_HSCROLLED ? static_cast<WPARAM>(-250) : 0, c.lParam);
+    automation::RunUntilIdle();
+    HDC dc = GetDC(ruler_);
+    std::vector<int> marked;
+    for (int x : {40, 80, 200})
+      if (GetPixel(dc, x, 3) == GetSysColor(COLOR_WINDOWTEXT) && GetPixel(dc, x, 26) == GetSysColor(COLOR_WINDOWTEXT))
+        marked.push_back(x);
+    ReleaseDC(ruler_, dc);
+    EXPECT_EQ(marked, c.marked) << c.msg << " " << c.lParam;
+  }
+}
+
 }  // namespace

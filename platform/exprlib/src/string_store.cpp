@@ -11,14 +11,6 @@
 
 namespace {
 
-// The kernel finds the heap from the caller's return address, so a Local* call must not
-// become a tail call that returns straight into the callback's module.
-template <class T>
-T Here(T value) {
-  asm volatile("" : "+r"(value));
-  return value;
-}
-
 HLOCAL HandleOf(DWORD block) {
   if (HIWORD(block) != 0) return nullptr;
   return WordToHandle<HLOCAL>(LOWORD(block));
@@ -55,7 +47,7 @@ std::string ReadStringBlock(DWORD block) {
 }
 
 void FreeStringBlock(DWORD block) {
-  if (HLOCAL h = HandleOf(block)) Here(LocalFree(h));
+  if (HLOCAL h = HandleOf(block)) LocalFree(h);
 }
 
 }  // namespace xev
@@ -64,17 +56,17 @@ extern "C" {
 
 LPSTR FUNSTRLOCK(DWORD block) {
   HLOCAL h = HandleOf(block);
-  return h ? static_cast<LPSTR>(Here(LocalLock(h))) : nullptr;
+  return h ? static_cast<LPSTR>(LocalLock(h)) : nullptr;
 }
 
 BOOL FUNSTRUNLOCK(DWORD block) {
   HLOCAL h = HandleOf(block);
-  return h ? Here(LocalUnlock(h)) : FALSE;
+  return h ? LocalUnlock(h) : FALSE;
 }
 
 UINT FUNSTRSIZE(DWORD block) {
   HLOCAL h = HandleOf(block);
-  return h ? Here(LocalSize(h)) : 0;
+  return h ? LocalSize(h) : 0;
 }
 
 BOOL FUNSTRREALLOC(DWORD* block, UINT size) {

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/toolslib/tests/test_settings.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/automation.h"
+#include "platform/win/win_devmode_dialog.h"
 #include "platform/win/win_dialog.h"
+#include "platform/win/win_gdi.h"
 #include "platform/win/win_kernel.h"
 
 namespace automation = win::automation;
@@ -75,6 +78,60 @@ TEST(ToolDialogs, PrinterSetupChoosesTheDefaultPrinter) {
   EXPECT_STREQ("Orvek Text", device);
   EXPECT_EQ("Orvek Text,TEXT,FILE:", DefaultDevice());
   WriteProfileString("devices", "Laser", nullptr);
+}
+
+// The driver's set-up dialog on the DEVMODE of a slot: confirmed, the slot holds a new
+// block and a changed paper or orientation brings the module's hint; cancelled, the
+// slot is left as it was.
+TEST(ToolDialogs, DevModeDialogRunsTheDriversDialog) {
+  automation::ClearAnswers();
+  automation::ClearMessageBoxes();
+  HINSTANCE self = GetModuleHandle(nullptr);
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> script;
+    BOOL confirmed;
+    SHORT orientation, paper;
+    bool hint;
+  } cases[] = {
+      {"landscape",
+       [](HWND dlg) {
+         CheckRadioButton(dlg, DMDLG_PORTRAIT, DMDLG_LANDSCAPE, DMDLG_LANDSCAPE);
+         SendMessage(dlg, WM_COMMAND, IDOK, 0);
+       },
+       TRUE, DMORIENT_LANDSCAPE, DMPAPER_A4, true},
+      {"copies only", [](HWND dlg) {
+         SetDlgItemText(dlg, DMDLG_COPIES, "4");
+         SendMessage(dlg, WM_COMMAND, IDOK, 0);
+       },
+       TRUE, DMORIENT_PORTRAIT, DMPAPER_A4, false},
+      {"cancelled", [](HWND dlg) {
+         CheckRadioButton(dlg, DMDLG_PORTRAIT, DMDLG_LANDSCAPE, DMDLG_LANDSCAPE);
+         SendMessage(dlg, WM_COMMAND, IDCANCEL, 0);
+       },
+       FALSE, DMORIENT_PORTRAIT, DMPAPER_A4, false},
+  };
+  for (const Case& c : cases) {
+    automation::ClearMessageBoxes();
+    HGLOBAL slot = ToolsGetDevMode("Orvek PDF", "PDF", "FILE:");
+    ASSERT_NE(nullptr, slot);
+    HGLOBAL old = slot;
+    automation::AnswerDialog("Orvek PDF on FILE:", c.script);
+    automation::AnswerMessageBox("Seitenorientierung", IDOK);
+    EXPECT_EQ(c.confirmed, ToolsDevModeDlg(nullptr, &slot, "Orvek PDF", "PDF", "FILE:", "", 1, self, 2354))
+        << c.what;
+    EXPECT_EQ(c.confirmed, slot != old) << c.what;
+    auto* dm = static_cast<DEVMODE*>(GlobalLock(slot));
+    EXPECT_EQ(c.orientation, dm->dmOrientation) << c.what;
+    EXPECT_EQ(c.paper, dm->dmPaperSize) << c.what;
+    GlobalUnlock(slot);
+    GlobalFree(slot);
+    ASSERT_EQ(c.hint ? 1u : 0u, automation::MessageBoxesShown().size()) << c.what;
+    if (c.hint) {
+      EXPECT_NE(std::string::npos, automation::MessageBoxesShown()[0].text.find("Papiergr\xF6\xDF"));
+    }
+    automation::ClearAnswers();
+  }
 }
 
 struct Trail {

@@ -198,19 +198,7 @@ TEST(WindowTools, PrintersOfWinIni) {
   GlobalFree(dm);
   EXPECT_EQ(nullptr, ToolsGetDevMode("", "PDF", "FILE:"));
 
-  // The driver's set-up dialog on a DEVMODE: confirmed, the slot holds a new block with
-  // the settings it was given.
-  HGLOBAL slot = ToolsGetDevMode("Orvek PDF", "PDF", "FILE:");
-  auto* before = static_cast<DEVMODE*>(GlobalLock(slot));
-  before->dmOrientation = DMORIENT_LANDSCAPE;
-  GlobalUnlock(slot);
-  HGLOBAL old = slot;
-  ASSERT_TRUE(ToolsDevModeDlg(nullptr, &slot, "Orvek PDF", "PDF", "FILE:", "", 1, nullptr, 0));
-  EXPECT_NE(old, slot);
-  auto* after = static_cast<DEVMODE*>(GlobalLock(slot));
-  EXPECT_EQ(DMORIENT_LANDSCAPE, +after->dmOrientation);
-  GlobalUnlock(slot);
-  GlobalFree(slot);
+  // The set-up dialog itself is driven in dialogs_test; an unknown printer has none.
   HGLOBAL none = nullptr;
   EXPECT_FALSE(ToolsDevModeDlg(nullptr, &none, "Nowhere", "X", "FILE:", "", 1, nullptr, 0));
   EXPECT_EQ(nullptr, none);

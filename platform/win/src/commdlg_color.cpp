@@ -4,7 +4,6 @@
 // The wells are child windows of the class "ColorWell": a click (or Space while focused)
 // picks the colour, a double click picks it and ends the dialog with OK.
 #include <cstdio>
-#include <map>
 
 #include "platform/win/src/commdlg_internal.h"
 #include "platform/win/src/user_internal.h"
@@ -32,19 +31,21 @@ const COLORREF kBasic[48] = {
     RGB(0, 0, 0),       RGB(128, 128, 0),   RGB(128, 128, 64),  RGB(128, 128, 128),
     RGB(64, 128, 128),  RGB(192, 192, 192), RGB(64, 0, 64),     RGB(255, 255, 255)};
 
-struct State {
-  CHOOSECOLOR* cc = nullptr;
+class ColorDialog : public CommonDialog {
+ public:
+  explicit ColorDialog(CHOOSECOLOR* cc) : cc(cc) {}
+  CHOOSECOLOR* cc;
   COLORREF current = 0;
   COLORREF custom[16] = {};
   int nextCustom = 0;
   bool updating = false;
-};
 
-std::map<HWND, State*>& States() {
-  static auto* m = new std::map<HWND, State*>;
-  return *m;
-}
-State* g_creating = nullptr;
+ protected:
+  void Init(HWND dlg) override;
+  BOOL Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  LPOFNHOOKPROC Hook() const override { return (cc->Flags & CC_ENABLEHOOK) ? cc->lpfnHook : nullptr; }
+  LPARAM Record() const override { return reinterpret_cast<LPARAM>(cc); }
+};
 
 // A well keeps its colour in window bytes 0..3.
 COLORREF WellColor(HWND well) { return static_cast<COLORREF>(GetWindowLong(well, 0)); }
@@ -123,7 +124,7 @@ HGLOBAL StandardTemplate() {
   return t.Handle();
 }
 
-void ShowCurrent(HWND dlg, State* s) {
+void ShowCurrent(HWND dlg, ColorDialog* s) {
   s->updating = true;
   SetWellColor(GetDlgItem(dlg, COLOR_CURRENT), s->current);
   SetDlgItemInt(dlg, COLOR_RED, GetRValue(s->current), FALSE);
@@ -133,7 +134,7 @@ void ShowCurrent(HWND dlg, State* s) {
 }
 
 // A value typed into one of the fields: 0..255, anything else leaves the colour.
-void TakeTyped(HWND dlg, State* s) {
+void TakeTyped(HWND dlg, ColorDialog* s) {
   BOOL ok[3];
   UINT v[3] = {GetDlgItemInt(dlg, COLOR_RED, &ok[0], FALSE), GetDlgItemInt(dlg, COLOR_GREEN, &ok[1], FALSE),
                GetDlgItemInt(dlg, COLOR_BLUE, &ok[2], FALSE)};
@@ -143,64 +144,39 @@ void TakeTyped(HWND dlg, State* s) {
   SetWellColor(GetDlgItem(dlg, COLOR_CURRENT), s->current);
 }
 
-UINT Hook(State* s, HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!(s->cc->Flags & CC_ENABLEHOOK) || !s->cc->lpfnHook) return 0;
-  return s->cc->lpfnHook(dlg, msg, wParam, lParam);
+void ColorDialog::Init(HWND dlg) {
+  for (int i = 0; i < 48; ++i) SetWellColor(GetDlgItem(dlg, COLOR_BOX1 + i), kBasic[i]);
+  for (int i = 0; i < 16; ++i) SetWellColor(GetDlgItem(dlg, COLOR_CUSTOM1 + i), custom[i]);
+  if (!(cc->Flags & CC_SHOWHELP))
+    if (HWND h = GetDlgItem(dlg, psh15)) ShowWindow(h, SW_HIDE);
+  ShowCurrent(dlg, this);
 }
 
-BOOL CALLBACK ColorDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  State* s = nullptr;
-  if (msg == WM_INITDIALOG) {
-    s = g_creating;
-    States()[dlg] = s;
-  } else if (auto it = States().find(dlg); it != States().end()) {
-    s = it->second;
+BOOL ColorDialog::Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_COMMAND) return FALSE;
+  int id = LOWORD(wParam);
+  UINT code = HIWORD(lParam);
+  if ((id >= COLOR_BOX1 && id < COLOR_BOX1 + 48) || (id >= COLOR_CUSTOM1 && id < COLOR_CUSTOM1 + 16)) {
+    current = WellColor(GetDlgItem(dlg, id));
+    if (id >= COLOR_CUSTOM1) nextCustom = id - COLOR_CUSTOM1;
+    ShowCurrent(dlg, this);
+    if (code == BN_DOUBLECLICKED) SendMessage(dlg, WM_COMMAND, IDOK, 0);
+    return TRUE;
   }
-  if (!s) return FALSE;
-  if (msg != WM_INITDIALOG && Hook(s, dlg, msg, wParam, lParam)) return TRUE;
-  switch (msg) {
-    case WM_INITDIALOG:
-      for (int i = 0; i < 48; ++i) SetWellColor(GetDlgItem(dlg, COLOR_BOX1 + i), kBasic[i]);
-      for (int i = 0; i < 16; ++i) SetWellColor(GetDlgItem(dlg, COLOR_CUSTOM1 + i), s->custom[i]);
-      if (!(s->cc->Flags & CC_SHOWHELP))
-        if (HWND h = GetDlgItem(dlg, psh15)) ShowWindow(h, SW_HIDE);
-      ShowCurrent(dlg, s);
-      if (s->cc->Flags & CC_ENABLEHOOK)
-        return Hook(s, dlg, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(s->cc)) ? TRUE : FALSE;
+  switch (id) {
+    case COLOR_RED:
+    case COLOR_GREEN:
+    case COLOR_BLUE:
+      if (code == EN_CHANGE && !updating) TakeTyped(dlg, this);
       return TRUE;
-    case WM_DESTROY:
-      States().erase(dlg);
-      return FALSE;
-    case WM_COMMAND: {
-      int id = LOWORD(wParam);
-      UINT code = HIWORD(lParam);
-      if ((id >= COLOR_BOX1 && id < COLOR_BOX1 + 48) || (id >= COLOR_CUSTOM1 && id < COLOR_CUSTOM1 + 16)) {
-        s->current = WellColor(GetDlgItem(dlg, id));
-        if (id >= COLOR_CUSTOM1) s->nextCustom = id - COLOR_CUSTOM1;
-        ShowCurrent(dlg, s);
-        if (code == BN_DOUBLECLICKED) SendMessage(dlg, WM_COMMAND, IDOK, 0);
-        return TRUE;
-      }
-      switch (id) {
-        case COLOR_RED:
-        case COLOR_GREEN:
-        case COLOR_BLUE:
-          if (code == EN_CHANGE && !s->updating) TakeTyped(dlg, s);
-          return TRUE;
-        case COLOR_ADD:
-          s->custom[s->nextCustom] = s->current;
-          SetWellColor(GetDlgItem(dlg, COLOR_CUSTOM1 + s->nextCustom), s->current);
-          s->nextCustom = (s->nextCustom + 1) % 16;
-          return TRUE;
-        case IDOK:
-          EndDialog(dlg, IDOK);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dlg, IDCANCEL);
-          return TRUE;
-      }
-      break;
-    }
+    case COLOR_ADD:
+      custom[nextCustom] = current;
+      SetWellColor(GetDlgItem(dlg, COLOR_CUSTOM1 + nextCustom), current);
+      nextCustom = (nextCustom + 1) % 16;
+      return TRUE;
+    case IDOK:
+      EndDialog(dlg, IDOK);
+      return TRUE;
   }
   return FALSE;
 }
@@ -223,43 +199,16 @@ BOOL ChooseColor(CHOOSECOLOR* cc) {
     return FALSE;
   }
   RegisterWell();
-  State s;
-  s.cc = cc;
+  ColorDialog s(cc);
   s.current = (cc->Flags & CC_RGBINIT) ? cc->rgbResult : RGB(0, 0, 0);
   if (cc->lpCustColors)
     for (int i = 0; i < 16; ++i) s.custom[i] = cc->lpCustColors[i];
   HINSTANCE module = reinterpret_cast<HINSTANCE>(cc->hInstance);
-  HGLOBAL tmpl = nullptr;
-  bool own = false, resource = false;
-  if (cc->Flags & CC_ENABLETEMPLATEHANDLE) {
-    tmpl = reinterpret_cast<HGLOBAL>(cc->hInstance);
-  } else if (cc->Flags & CC_ENABLETEMPLATE) {
-    HRSRC res = cc->lpTemplateName ? FindResource(module, cc->lpTemplateName, RT_DIALOG) : nullptr;
-    if (!res) {
-      LastError() = cc->lpTemplateName ? CDERR_FINDRESFAILURE : CDERR_NOTEMPLATE;
-      return FALSE;
-    }
-    tmpl = LoadResource(module, res);
-    resource = true;
-  } else {
-    tmpl = StandardTemplate();
-    own = true;
-  }
-  if (!tmpl) {
-    LastError() = CDERR_LOADRESFAILURE;
+  TemplateChoice tmpl;
+  if (!ChooseTemplate(cc->Flags & CC_ENABLETEMPLATEHANDLE, reinterpret_cast<HGLOBAL>(cc->hInstance),
+                      cc->Flags & CC_ENABLETEMPLATE, module, cc->lpTemplateName, StandardTemplate, &tmpl))
     return FALSE;
-  }
-  State* outer = g_creating;
-  g_creating = &s;
-  int r = DialogBoxIndirectParam(module, tmpl, cc->hwndOwner, ColorDlgProc, reinterpret_cast<LPARAM>(cc));
-  g_creating = outer;
-  if (own) GlobalFree(tmpl);
-  if (resource) FreeResource(tmpl);
-  if (r == -1) {
-    LastError() = CDERR_INITIALIZATION;
-    return FALSE;
-  }
-  if (r != IDOK) return FALSE;
+  if (s.Run(module, cc->hwndOwner, tmpl) != IDOK) return FALSE;
   cc->rgbResult = s.current;
   if (cc->lpCustColors)
     for (int i = 0; i < 16; ++i) cc->lpCustColors[i] = s.custom[i];

@@ -5,10 +5,13 @@
 // The folder shown is a Windows path ("C:\DATA"); listing goes through the kernel's
 // drive mapping to the host folder. Files are listed in lower case, folders as "[name]"
 // with "[..]" first below the root, drives as "[-c-]".
+//
+// With OFN_ALLOWMULTISELECT the file list takes several names (the edit shows them
+// separated by spaces) and a choice of more than one comes back in the Windows 3.x form:
+// the folder, a space, and the names separated by spaces.
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -22,21 +25,20 @@
 
 namespace win::commdlg {
 
-DWORD& LastError() {
-  static DWORD error = 0;
-  return error;
-}
-
 namespace {
 
 namespace fs = std::filesystem;
 
+// Names chosen together are a long line of text.
+constexpr int kMultiTextLimit = 4096;
 
-HGLOBAL StandardTemplate(bool save, const char* caption) {
+
+HGLOBAL StandardTemplate(bool save, bool multi, const char* caption) {
   Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 36, 24, 264, 134, caption);
   t.Item(6, 6, 76, 9, stc3, SS_LEFT, kStatic, "File &Name:");
   t.Item(6, 16, 90, 12, edt1, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kEdit, "");
-  t.Item(6, 32, 90, 68, lst1, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, kListBox, "");
+  t.Item(6, 32, 90, 68, lst1, LBS_SORT | LBS_NOTIFY | (multi ? LBS_EXTENDEDSEL : 0) | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+         kListBox, "");
   t.Item(110, 6, 92, 9, stc4, SS_LEFT, kStatic, "&Directories:");
   t.Item(110, 18, 92, 9, stc1, SS_LEFT | SS_NOPREFIX, kStatic, "");
   t.Item(110, 32, 92, 68, lst2, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, kListBox, "");
@@ -154,31 +156,28 @@ struct Filter {
   std::string description, pattern;
 };
 
-struct State {
-  OPENFILENAME* ofn = nullptr;
-  bool save = false;
+class FileDialog : public CommonDialog {
+ public:
+  FileDialog(OPENFILENAME* ofn, bool save) : ofn(ofn), save(save) {}
+  OPENFILENAME* ofn;
+  bool save;
   std::vector<Filter> filters;
   int filter = 0;
   std::string folder;
   std::string pattern;
   std::string result;
+  bool several = false;  // result is the folder and names separated by spaces
   bool readOnly = false;
   UINT fileOk = 0;
+
+ protected:
+  void Init(HWND dlg) override;
+  BOOL Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  LPOFNHOOKPROC Hook() const override { return (ofn->Flags & OFN_ENABLEHOOK) ? ofn->lpfnHook : nullptr; }
+  LPARAM Record() const override { return reinterpret_cast<LPARAM>(ofn); }
 };
 
-std::map<HWND, State*>& States() {
-  static auto* m = new std::map<HWND, State*>;
-  return *m;
-}
-
-State* g_creating = nullptr;
-
-UINT CallHook(State* s, HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!s || !(s->ofn->Flags & OFN_ENABLEHOOK) || !s->ofn->lpfnHook) return 0;
-  return s->ofn->lpfnHook(dlg, msg, wParam, lParam);
-}
-
-void Fill(HWND dlg, State* s) {
+void Fill(HWND dlg, FileDialog* s) {
   SetDlgItemText(dlg, stc1, Lower(s->folder).c_str());
   SendDlgItemMessage(dlg, lst1, LB_RESETCONTENT, 0, 0);
   SendDlgItemMessage(dlg, lst2, LB_RESETCONTENT, 0, 0);
@@ -206,8 +205,8 @@ void Fill(HWND dlg, State* s) {
   }
 }
 
-void Init(HWND dlg, State* s) {
-  OPENFILENAME* ofn = s->ofn;
+void FileDialog::Init(HWND dlg) {
+  FileDialog* s = this;
   if (ofn->Flags & OFN_HIDEREADONLY) {
     if (HWND h = GetDlgItem(dlg, chx1)) ShowWindow(h, SW_HIDE);
   } else {
@@ -224,9 +223,18 @@ void Init(HWND dlg, State* s) {
       SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
   std::string initial = ofn->lpstrFile ? std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile)) : "";
-  SendDlgItemMessage(dlg, edt1, EM_LIMITTEXT, 255, 0);
+  bool multi = ofn->Flags & OFN_ALLOWMULTISELECT;
+  SendDlgItemMessage(dlg, edt1, EM_LIMITTEXT, multi ? kMultiTextLimit : 255, 0);
   SetDlgItemText(dlg, edt1, initial.empty() ? s->pattern.c_str() : initial.c_str());
   Fill(dlg, s);
+}
+
+std::string DialogText(HWND dlg, int id) {
+  HWND c = GetDlgItem(dlg, id);
+  if (!c) return {};
+  std::string text(static_cast<size_t>(GetWindowTextLength(c)) + 1, '\0');
+  text.resize(static_cast<size_t>(GetWindowText(c, text.data(), static_cast<int>(text.size()))));
+  return text;
 }
 
 int Ask(HWND dlg, const std::string& text, UINT style) {
@@ -235,39 +243,11 @@ int Ask(HWND dlg, const std::string& text, UINT style) {
   return MessageBox(dlg, text.c_str(), caption, style);
 }
 
-// Takes the name in the edit: a pattern or a folder changes the list, a file name is
-// checked as the flags say. True when the dialog may close with s->result.
-bool Accept(HWND dlg, State* s) {
+// Checks a file name (a full path) as the flags say, adding the default extension where
+// it has none; false after telling the user why not.
+bool CheckName(HWND dlg, FileDialog* s, std::string* path) {
   OPENFILENAME* ofn = s->ofn;
-  char buf[260];
-  GetDlgItemText(dlg, edt1, buf, sizeof buf);
-  std::string text = buf;
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  if (text.empty()) return false;
-  if (HasWildcard(text)) {
-    size_t sep = text.find_last_of("\\/:");
-    if (sep != std::string::npos) {
-      std::string dir = FullPath(s->folder, text.substr(0, sep + 1));
-      if (!IsFolder(dir)) {
-        Ask(dlg, "Path does not exist.\nPlease verify the correct path was given.", MB_OK | MB_ICONEXCLAMATION);
-        return false;
-      }
-      s->folder = dir;
-      text = text.substr(sep + 1);
-    }
-    s->pattern = text;
-    SetDlgItemText(dlg, edt1, text.c_str());
-    Fill(dlg, s);
-    return false;
-  }
-  std::string full = FullPath(s->folder, text);
-  if (IsFolder(full)) {
-    s->folder = full;
-    SetDlgItemText(dlg, edt1, s->pattern.c_str());
-    Fill(dlg, s);
-    return false;
-  }
+  std::string& full = *path;
   size_t name = full.find_last_of('\\') + 1;
   if (full.find('.', name) == std::string::npos && ofn->lpstrDefExt && *ofn->lpstrDefExt)
     full += std::string(".") + ofn->lpstrDefExt;
@@ -292,12 +272,79 @@ bool Accept(HWND dlg, State* s) {
   if (exists && s->save && (ofn->Flags & OFN_OVERWRITEPROMPT) &&
       Ask(dlg, leaf + " already exists.\nDo you want to replace it?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
     return false;
+  return true;
+}
+
+std::vector<std::string> SplitAtSpaces(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t end = text.find(' ', i);
+    if (end == std::string::npos) end = text.size();
+    if (end > i) out.push_back(text.substr(i, end - i));
+    i = end + 1;
+  }
+  return out;
+}
+
+// Several names typed or picked together: each a name in the folder shown, each checked.
+bool AcceptSeveral(HWND dlg, FileDialog* s, const std::vector<std::string>& names) {
+  std::string result = s->folder;
+  for (const std::string& n : names) {
+    if (n.find_first_of("\\/:") != std::string::npos) {
+      Ask(dlg, n + "\nThe filename is not valid.", MB_OK | MB_ICONEXCLAMATION);
+      return false;
+    }
+    std::string full = FullPath(s->folder, n);
+    if (!CheckName(dlg, s, &full)) return false;
+    result += " " + full.substr(full.find_last_of('\\') + 1);
+  }
+  s->result = result;
+  s->several = true;
+  return true;
+}
+
+// Takes the name in the edit: a pattern or a folder changes the list, a file name is
+// checked as the flags say. True when the dialog may close with s->result.
+bool Accept(HWND dlg, FileDialog* s) {
+  std::string text = DialogText(dlg, edt1);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  if (text.empty()) return false;
+  if (HasWildcard(text)) {
+    size_t sep = text.find_last_of("\\/:");
+    if (sep != std::string::npos) {
+      std::string dir = FullPath(s->folder, text.substr(0, sep + 1));
+      if (!IsFolder(dir)) {
+        Ask(dlg, "Path does not exist.\nPlease verify the correct path was given.", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+      }
+      s->folder = dir;
+      text = text.substr(sep + 1);
+    }
+    s->pattern = text;
+    SetDlgItemText(dlg, edt1, text.c_str());
+    Fill(dlg, s);
+    return false;
+  }
+  s->several = false;
+  if (s->ofn->Flags & OFN_ALLOWMULTISELECT) {
+    std::vector<std::string> names = SplitAtSpaces(text);
+    if (names.size() > 1) return AcceptSeveral(dlg, s, names);
+  }
+  std::string full = FullPath(s->folder, text);
+  if (IsFolder(full)) {
+    s->folder = full;
+    SetDlgItemText(dlg, edt1, s->pattern.c_str());
+    Fill(dlg, s);
+    return false;
+  }
+  if (!CheckName(dlg, s, &full)) return false;
   s->result = full;
   return true;
 }
 
 // Fills the caller's record; false (FNERR_BUFFERTOOSMALL) when lpstrFile is too small.
-bool Deliver(State* s) {
+bool Deliver(FileDialog* s) {
   OPENFILENAME* ofn = s->ofn;
   const std::string& full = s->result;
   if (!ofn->lpstrFile || full.size() + 1 > ofn->nMaxFile) {
@@ -309,6 +356,29 @@ bool Deliver(State* s) {
     return false;
   }
   std::memcpy(ofn->lpstrFile, full.c_str(), full.size() + 1);
+  ofn->Flags &= ~(OFN_READONLY | OFN_EXTENSIONDIFFERENT);
+  if (s->readOnly) ofn->Flags |= OFN_READONLY;
+  ofn->nFilterIndex = static_cast<DWORD>(s->filter + 1);
+  if (s->several) {
+    // The folder, then the names: the offset is the first name's, no single extension.
+    std::string folder = full.substr(0, full.find(' '));
+    ofn->nFileOffset = static_cast<UINT>(folder.size() + 1);
+    ofn->nFileExtension = 0;
+    if (ofn->lpstrFileTitle && ofn->nMaxFileTitle) ofn->lpstrFileTitle[0] = 0;
+    if (ofn->lpstrDefExt)
+      for (const std::string& n : SplitAtSpaces(full.substr(folder.size() + 1))) {
+        size_t dot = n.find('.');
+        if (Lower(dot == std::string::npos ? "" : n.substr(dot + 1)) != Lower(ofn->lpstrDefExt))
+          ofn->Flags |= OFN_EXTENSIONDIFFERENT;
+      }
+    if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
+      std::string host = HostPath(folder);
+      if (!host.empty() && chdir(host.c_str()) != 0) {
+        // The folder stays as it was; the names chosen are still good.
+      }
+    }
+    return true;
+  }
   size_t name = full.find_last_of('\\') + 1;
   size_t dot = full.find('.', name);
   ofn->nFileOffset = static_cast<UINT>(name);
@@ -320,11 +390,8 @@ bool Deliver(State* s) {
     std::memcpy(ofn->lpstrFileTitle, leaf.data(), n);
     ofn->lpstrFileTitle[n] = 0;
   }
-  ofn->Flags &= ~(OFN_READONLY | OFN_EXTENSIONDIFFERENT);
-  if (s->readOnly) ofn->Flags |= OFN_READONLY;
   std::string ext = dot == std::string::npos ? "" : full.substr(dot + 1);
   if (ofn->lpstrDefExt && Lower(ext) != Lower(ofn->lpstrDefExt)) ofn->Flags |= OFN_EXTENSIONDIFFERENT;
-  ofn->nFilterIndex = static_cast<DWORD>(s->filter + 1);
   if (!(ofn->Flags & OFN_NOCHANGEDIR)) {
     std::string host = HostPath(full.substr(0, name));
     if (!host.empty() && chdir(host.c_str()) != 0) {
@@ -334,26 +401,34 @@ bool Deliver(State* s) {
   return true;
 }
 
-BOOL CALLBACK FileDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  State* s = nullptr;
-  if (msg == WM_INITDIALOG) {
-    s = g_creating;
-    States()[dlg] = s;
-  } else if (auto it = States().find(dlg); it != States().end()) {
-    s = it->second;
-  }
-  if (!s) return FALSE;
-  if (msg != WM_INITDIALOG && CallHook(s, dlg, msg, wParam, lParam)) return TRUE;
-  switch (msg) {
-    case WM_INITDIALOG: {
-      Init(dlg, s);
-      if (s->ofn->Flags & OFN_ENABLEHOOK)
-        return CallHook(s, dlg, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(s->ofn)) ? TRUE : FALSE;
-      return TRUE;
+// The names selected in the file list, separated by spaces when it takes several.
+std::string SelectedFiles(HWND dlg) {
+  HWND list = GetDlgItem(dlg, lst1);
+  if (!list) return {};
+  std::vector<int> rows;
+  if (GetWindowLong(list, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) {
+    int n = static_cast<int>(SendMessage(list, LB_GETSELCOUNT, 0, 0));
+    if (n > 0) {
+      rows.resize(static_cast<size_t>(n));
+      rows.resize(static_cast<size_t>(SendMessage(list, LB_GETSELITEMS, n, reinterpret_cast<LPARAM>(rows.data()))));
     }
-    case WM_DESTROY:
-      States().erase(dlg);
-      return FALSE;
+  } else if (int i = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0)); i >= 0) {
+    rows.push_back(i);
+  }
+  std::string out;
+  for (int i : rows) {
+    char buf[260] = {};
+    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+    if (!*buf) continue;
+    if (!out.empty()) out += ' ';
+    out += buf;
+  }
+  return out;
+}
+
+BOOL FileDialog::Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  FileDialog* s = this;
+  switch (msg) {
     case WM_COMMAND: {
       UINT id = LOWORD(wParam);
       UINT code = HIWORD(lParam);
@@ -364,21 +439,16 @@ BOOL CALLBACK FileDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             s->readOnly = IsDlgButtonChecked(dlg, chx1) != 0;
             if (s->ofn->lpstrFile && s->result.size() < s->ofn->nMaxFile)
               std::memcpy(s->ofn->lpstrFile, s->result.c_str(), s->result.size() + 1);
-            if (s->fileOk && CallHook(s, dlg, s->fileOk, 0, reinterpret_cast<LPARAM>(s->ofn))) return TRUE;
+            if (s->fileOk && Hook() && Hook()(dlg, s->fileOk, 0, reinterpret_cast<LPARAM>(s->ofn))) return TRUE;
             s->readOnly = IsDlgButtonChecked(dlg, chx1) != 0;
             EndDialog(dlg, IDOK);
           }
           return TRUE;
-        case IDCANCEL:
-          EndDialog(dlg, IDCANCEL);
-          return TRUE;
         case lst1:
           if (code == LBN_SELCHANGE || code == LBN_DBLCLK) {
-            int i = static_cast<int>(SendDlgItemMessage(dlg, lst1, LB_GETCURSEL, 0, 0));
-            char buf[260] = {};
-            if (i >= 0) SendDlgItemMessage(dlg, lst1, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
-            if (*buf) SetDlgItemText(dlg, edt1, buf);
-            if (code == LBN_DBLCLK && *buf) SendMessage(dlg, WM_COMMAND, IDOK, 0);
+            std::string names = SelectedFiles(dlg);
+            if (!names.empty()) SetDlgItemText(dlg, edt1, names.c_str());
+            if (code == LBN_DBLCLK && !names.empty()) SendMessage(dlg, WM_COMMAND, IDOK, 0);
           }
           return TRUE;
         case lst2:
@@ -433,9 +503,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     LastError() = CDERR_NOHOOK;
     return FALSE;
   }
-  State s;
-  s.ofn = ofn;
-  s.save = save;
+  FileDialog s(ofn, save);
   s.fileOk = RegisterWindowMessage(FILEOKSTRING);
   for (const char* p = ofn->lpstrFilter; p && *p;) {
     Filter f;
@@ -460,44 +528,13 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
       std::memmove(ofn->lpstrFile, initial.c_str() + sep + 1, initial.size() - sep);
     }
   }
-  HGLOBAL tmpl = nullptr;
-  bool own = false;
-  if (ofn->Flags & OFN_ENABLETEMPLATEHANDLE) {
-    tmpl = reinterpret_cast<HGLOBAL>(ofn->hInstance);
-    if (!tmpl) {
-      LastError() = CDERR_NOTEMPLATE;
-      return FALSE;
-    }
-  } else if (ofn->Flags & OFN_ENABLETEMPLATE) {
-    if (!ofn->lpTemplateName) {
-      LastError() = CDERR_NOTEMPLATE;
-      return FALSE;
-    }
-    HRSRC res = FindResource(ofn->hInstance, ofn->lpTemplateName, RT_DIALOG);
-    if (!res) {
-      LastError() = CDERR_FINDRESFAILURE;
-      return FALSE;
-    }
-    tmpl = LoadResource(ofn->hInstance, res);
-    if (!tmpl) {
-      LastError() = CDERR_LOADRESFAILURE;
-      return FALSE;
-    }
-  } else {
-    tmpl = StandardTemplate(save, ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open");
-    own = true;
-  }
-  State* outer = g_creating;
-  g_creating = &s;
-  int r = DialogBoxIndirectParam(ofn->hInstance, tmpl, ofn->hwndOwner, FileDlgProc,
-                                 reinterpret_cast<LPARAM>(ofn));
-  g_creating = outer;
-  if (own) GlobalFree(tmpl);
-  else if (ofn->Flags & OFN_ENABLETEMPLATE) FreeResource(tmpl);
-  if (r == -1) {
-    LastError() = CDERR_INITIALIZATION;
+  TemplateChoice tmpl;
+  if (!ChooseTemplate(ofn->Flags & OFN_ENABLETEMPLATEHANDLE, reinterpret_cast<HGLOBAL>(ofn->hInstance),
+                      ofn->Flags & OFN_ENABLETEMPLATE, ofn->hInstance, ofn->lpTemplateName,
+                      [&] { return StandardTemplate(save, ofn->Flags & OFN_ALLOWMULTISELECT, ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open"); },
+                      &tmpl))
     return FALSE;
-  }
+  int r = s.Run(ofn->hInstance, ofn->hwndOwner, tmpl);
   if (r != IDOK || s.result.empty()) return FALSE;
   return Deliver(&s) ? TRUE : FALSE;
 }

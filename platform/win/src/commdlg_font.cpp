@@ -39,19 +39,21 @@ struct Face {
   bool printerOnly = true;
 };
 
-struct State {
-  CHOOSEFONT* cf = nullptr;
+class FontDialog : public CommonDialog {
+ public:
+  explicit FontDialog(CHOOSEFONT* cf) : cf(cf) {}
+  CHOOSEFONT* cf;
   std::map<std::string, Face> faces;
+
+ protected:
+  void Init(HWND dlg) override;
+  BOOL Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  LPOFNHOOKPROC Hook() const override { return (cf->Flags & CF_ENABLEHOOK) ? cf->lpfnHook : nullptr; }
+  LPARAM Record() const override { return reinterpret_cast<LPARAM>(cf); }
 };
 
-std::map<HWND, State*>& States() {
-  static auto* m = new std::map<HWND, State*>;
-  return *m;
-}
-State* g_creating = nullptr;
-
 int CALLBACK CollectFace(const LOGFONT* lf, const TEXTMETRIC*, int, LPARAM data) {
-  auto* p = reinterpret_cast<std::pair<State*, bool>*>(data);
+  auto* p = reinterpret_cast<std::pair<FontDialog*, bool>*>(data);
   Face& f = p->first->faces[lf->lfFaceName];
   f.charSet = lf->lfCharSet;
   f.pitchAndFamily = lf->lfPitchAndFamily;
@@ -76,7 +78,7 @@ std::string ComboText(HWND dlg, int id) {
 }
 
 // What the fields say now, over the caller's LOGFONT for fields left empty.
-LOGFONT Current(HWND dlg, State* s, int* points, bool* sizeOk) {
+LOGFONT Current(HWND dlg, FontDialog* s, int* points, bool* sizeOk) {
   LOGFONT lf = s->cf->lpLogFont ? *s->cf->lpLogFont : LOGFONT{};
   std::string face = ComboText(dlg, cmb1);
   if (!face.empty()) {
@@ -120,8 +122,9 @@ LRESULT CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HFONT font = CreateFontIndirect(&lf);
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    auto it = States().find(GetParent(hwnd));
-    int sel = it != States().end() ? static_cast<int>(SendDlgItemMessage(GetParent(hwnd), cmb4, CB_GETCURSEL, 0, 0)) : -1;
+    int sel = CommonDialog::Of(GetParent(hwnd))
+                  ? static_cast<int>(SendDlgItemMessage(GetParent(hwnd), cmb4, CB_GETCURSEL, 0, 0))
+                  : -1;
     SetTextColor(dc, sel >= 0 && sel < 16 ? kColors[sel].color : RGB(0, 0, 0));
     DrawText(dc, "AaBbYyZz", -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
@@ -168,9 +171,8 @@ void Hide(HWND dlg, int id) {
   if (HWND h = GetDlgItem(dlg, id)) ShowWindow(h, SW_HIDE);
 }
 
-void Init(HWND dlg, State* s) {
-  CHOOSEFONT* cf = s->cf;
-  for (auto& [name, face] : s->faces)
+void FontDialog::Init(HWND dlg) {
+  for (auto& [name, face] : faces)
     SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
   for (const char* st : kStyles) SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(st));
   for (int sz : kSizes) {
@@ -215,7 +217,7 @@ int Ask(HWND dlg, const std::string& text) {
 }
 
 // Checks the fields and fills the caller's record; false keeps the dialog open.
-bool Accept(HWND dlg, State* s) {
+bool Accept(HWND dlg, FontDialog* s) {
   CHOOSEFONT* cf = s->cf;
   int points = 0;
   bool sizeOk = true;
@@ -260,45 +262,20 @@ bool Accept(HWND dlg, State* s) {
   return true;
 }
 
-UINT Hook(State* s, HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (!(s->cf->Flags & CF_ENABLEHOOK) || !s->cf->lpfnHook) return 0;
-  return s->cf->lpfnHook(dlg, msg, wParam, lParam);
-}
-
-BOOL CALLBACK FontDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  State* s = nullptr;
-  if (msg == WM_INITDIALOG) {
-    s = g_creating;
-    States()[dlg] = s;
-  } else if (auto it = States().find(dlg); it != States().end()) {
-    s = it->second;
-  }
-  if (!s) return FALSE;
-  if (msg != WM_INITDIALOG && Hook(s, dlg, msg, wParam, lParam)) return TRUE;
+BOOL FontDialog::Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_INITDIALOG:
-      Init(dlg, s);
-      if (s->cf->Flags & CF_ENABLEHOOK)
-        return Hook(s, dlg, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(s->cf)) ? TRUE : FALSE;
-      return TRUE;
-    case WM_DESTROY:
-      States().erase(dlg);
-      return FALSE;
     case WM_CHOOSEFONT_GETLOGFONT: {
       auto* out = reinterpret_cast<LOGFONT*>(lParam);
       int points;
       bool ok;
-      if (out) *out = Current(dlg, s, &points, &ok);
+      if (out) *out = Current(dlg, this, &points, &ok);
       SetWindowLong(dlg, DWL_MSGRESULT, out ? TRUE : FALSE);
       return TRUE;
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDOK:
-          if (Accept(dlg, s)) EndDialog(dlg, IDOK);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dlg, IDCANCEL);
+          if (Accept(dlg, this)) EndDialog(dlg, IDOK);
           return TRUE;
         case cmb1:
         case cmb2:
@@ -332,44 +309,17 @@ BOOL ChooseFont(CHOOSEFONT* cf) {
     return FALSE;
   }
   RegisterSample();
-  State s;
-  s.cf = cf;
+  FontDialog s(cf);
   HDC screen = GetDC(nullptr);
-  std::pair<State*, bool> screenPass{&s, true}, printerPass{&s, false};
+  std::pair<FontDialog*, bool> screenPass{&s, true}, printerPass{&s, false};
   if ((cf->Flags & CF_SCREENFONTS) || !(cf->Flags & CF_PRINTERFONTS))
     EnumFonts(screen, nullptr, CollectFace, reinterpret_cast<LPARAM>(&screenPass));
   ReleaseDC(nullptr, screen);
   if ((cf->Flags & CF_PRINTERFONTS) && cf->hDC)
     EnumFonts(cf->hDC, nullptr, CollectFace, reinterpret_cast<LPARAM>(&printerPass));
-  HGLOBAL tmpl = nullptr;
-  bool own = false, resource = false;
-  if (cf->Flags & CF_ENABLETEMPLATEHANDLE) {
-    tmpl = reinterpret_cast<HGLOBAL>(cf->hInstance);
-  } else if (cf->Flags & CF_ENABLETEMPLATE) {
-    HRSRC res = cf->lpTemplateName ? FindResource(cf->hInstance, cf->lpTemplateName, RT_DIALOG) : nullptr;
-    if (!res) {
-      LastError() = cf->lpTemplateName ? CDERR_FINDRESFAILURE : CDERR_NOTEMPLATE;
-      return FALSE;
-    }
-    tmpl = LoadResource(cf->hInstance, res);
-    resource = true;
-  } else {
-    tmpl = StandardTemplate();
-    own = true;
-  }
-  if (!tmpl) {
-    LastError() = CDERR_LOADRESFAILURE;
+  TemplateChoice tmpl;
+  if (!ChooseTemplate(cf->Flags & CF_ENABLETEMPLATEHANDLE, reinterpret_cast<HGLOBAL>(cf->hInstance),
+                      cf->Flags & CF_ENABLETEMPLATE, cf->hInstance, cf->lpTemplateName, StandardTemplate, &tmpl))
     return FALSE;
-  }
-  State* outer = g_creating;
-  g_creating = &s;
-  int r = DialogBoxIndirectParam(cf->hInstance, tmpl, cf->hwndOwner, FontDlgProc, reinterpret_cast<LPARAM>(cf));
-  g_creating = outer;
-  if (own) GlobalFree(tmpl);
-  if (resource) FreeResource(tmpl);
-  if (r == -1) {
-    LastError() = CDERR_INITIALIZATION;
-    return FALSE;
-  }
-  return r == IDOK ? TRUE : FALSE;
+  return s.Run(cf->hInstance, cf->hwndOwner, tmpl) == IDOK ? TRUE : FALSE;
 }

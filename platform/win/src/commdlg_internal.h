@@ -1,7 +1,9 @@
-// What the common dialogs share: the extended error, templates built in memory.
+// What the common dialogs share: the extended error, templates built in memory, where a
+// dialog's template comes from, and the part of the dialog procedure every kind has.
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/win/win_commdlg.h"
@@ -72,5 +74,42 @@ class Template {
   size_t count_ = 0;
 };
 
+// ---- Where a dialog's template comes from ----
+// The caller's block in memory (freed by the caller), a dialog resource of the caller's
+// module, or one of ours built in memory; the last two are freed after the run.
+struct TemplateChoice {
+  enum Kind { kCallers, kResource, kOwn };
+  HGLOBAL handle = nullptr;
+  Kind kind = kOwn;
+};
+// Picks the template as the flags say (by handle before by name, else `standard`);
+// false with LastError set when it cannot be had.
+bool ChooseTemplate(bool byHandle, HGLOBAL callers, bool byName, HINSTANCE module, LPCSTR name,
+                    const std::function<HGLOBAL()>& standard, TemplateChoice* out);
+
+// ---- A running common dialog ----
+// The dialog procedure shared by every kind: the caller's hook sees each message first
+// and takes it by answering nonzero; it gets WM_INITDIALOG after the dialog set itself
+// up, with lParam the caller's record. Cancel ends the dialog with IDCANCEL.
+class CommonDialog {
+ public:
+  virtual ~CommonDialog() = default;
+  // Runs the dialog modally on the template; the dialog's end code, -1 (LastError set)
+  // when it could not be shown. Frees our own and resource templates.
+  int Run(HINSTANCE module, HWND owner, const TemplateChoice& tmpl);
+  // The dialog running in `dlg`, if it is a common dialog.
+  static CommonDialog* Of(HWND dlg);
+
+ protected:
+  virtual void Init(HWND dlg) = 0;
+  virtual BOOL Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+  // The caller's hook, or null when there is none (or its flag is off).
+  virtual LPOFNHOOKPROC Hook() const = 0;
+  // What the hook's WM_INITDIALOG gets in lParam.
+  virtual LPARAM Record() const = 0;
+
+ private:
+  static BOOL CALLBACK Proc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam);
+};
 
 }  // namespace win::commdlg

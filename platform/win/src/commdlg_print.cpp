@@ -1,10 +1,15 @@
 // PrintDlg: the print dialog (range, copies, collate, print to file) and the print
-// set-up dialog (printer, orientation), and the DEVMODE, DEVNAMES and DC they hand back.
+// set-up dialog (printer, orientation, paper size and source), and the DEVMODE, DEVNAMES
+// and DC they hand back.
+//
+// The set-up dialog lists the papers and sources of the printer it shows
+// (DeviceCapabilities DC_PAPERS/DC_PAPERNAMES, DC_BINS/DC_BINNAMES) and lists them anew
+// when another printer is chosen, keeping the paper and source where that one has them.
 //
 // Printers are read from WIN.INI when the call starts: [devices] name=driver,port and
 // [windows] device=name,driver,port for the default.
+#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -56,14 +61,15 @@ struct State {
   DEVMODE mode{};
   BYTE modeDriverExtra[512]{};  // ExtDeviceMode copies the driver's extra bytes behind mode
   bool haveMode = false;
+  // What the set-up dialog's paper fields list now, in their order.
+  std::vector<WORD> papers, bins;
 };
 
-std::map<HWND, State*>& States() {
-  static auto* m = new std::map<HWND, State*>;
-  return *m;
+// Size of the DEVMODE with the driver's extra bytes, within what State holds.
+size_t ModeBytes(const DEVMODE& m) {
+  size_t n = static_cast<size_t>(m.dmSize) + m.dmDriverExtra;
+  return std::min(std::max(n, sizeof(DEVMODE)), sizeof(DEVMODE) + sizeof(State::modeDriverExtra));
 }
-State* g_creating = nullptr;
-bool g_setup = false;  // the dialog being created is the set-up one
 
 void LoadMode(State* s) {
   s->haveMode = ExtDeviceMode(nullptr, nullptr, &s->mode, s->printer.name.c_str(), s->printer.port.c_str(),
@@ -103,6 +109,11 @@ HGLOBAL SetupTemplate() {
   t.Item(4, 60, 80, 44, grp2, BS_GROUPBOX, kButton, "Orientation");
   t.Item(10, 72, 60, 12, rad1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, "Po&rtrait");
   t.Item(10, 86, 60, 12, rad2, BS_AUTORADIOBUTTON, kButton, "&Landscape");
+  t.Item(88, 60, 112, 44, grp3, BS_GROUPBOX, kButton, "Paper");
+  t.Item(94, 72, 30, 9, stc2, SS_LEFT, kStatic, "Si&ze:");
+  t.Item(126, 70, 70, 80, cmb2, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
+  t.Item(94, 88, 30, 9, stc3, SS_LEFT, kStatic, "&Source:");
+  t.Item(126, 86, 70, 60, cmb3, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
   t.Item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
   t.Item(208, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "Cancel");
   t.Item(208, 45, 50, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Help");
@@ -111,11 +122,24 @@ HGLOBAL SetupTemplate() {
 
 std::string PrinterLine(const Printer& p) { return p.name + " on " + p.port; }
 
-UINT Hook(State* s, HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam, bool setup) {
-  PRINTDLG* pd = s->pd;
-  if (setup) return (pd->Flags & PD_ENABLESETUPHOOK) && pd->lpfnSetupHook ? pd->lpfnSetupHook(dlg, msg, wParam, lParam) : 0;
-  return (pd->Flags & PD_ENABLEPRINTHOOK) && pd->lpfnPrintHook ? pd->lpfnPrintHook(dlg, msg, wParam, lParam) : 0;
-}
+// The print dialog or its set-up dialog, over the state of one PrintDlg call.
+class PrintDialog : public CommonDialog {
+ public:
+  PrintDialog(State* s, bool setup) : s(s), setup(setup) {}
+
+ protected:
+  void Init(HWND dlg) override;
+  BOOL Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) override;
+  LPOFNHOOKPROC Hook() const override {
+    if (setup) return (s->pd->Flags & PD_ENABLESETUPHOOK) ? s->pd->lpfnSetupHook : nullptr;
+    return (s->pd->Flags & PD_ENABLEPRINTHOOK) ? s->pd->lpfnPrintHook : nullptr;
+  }
+  LPARAM Record() const override { return reinterpret_cast<LPARAM>(s->pd); }
+
+ private:
+  State* s;
+  bool setup;
+};
 
 int RunSetup(State* s, HWND owner);
 
@@ -172,6 +196,70 @@ bool AcceptPrint(HWND dlg, State* s) {
   return true;
 }
 
+// Lists what a printer's driver answers for a list capability: the ids (a WORD each) and
+// their names (`nameBytes` each).
+void DriverList(const Printer& p, WORD idCap, WORD nameCap, size_t nameBytes, std::vector<WORD>* ids,
+                std::vector<std::string>* names) {
+  ids->clear();
+  names->clear();
+  DWORD n = DeviceCapabilities(p.name.c_str(), p.port.c_str(), idCap, nullptr, nullptr);
+  if (n == static_cast<DWORD>(-1) || n == 0 || n > 256) return;
+  ids->resize(n);
+  DeviceCapabilities(p.name.c_str(), p.port.c_str(), idCap, reinterpret_cast<LPSTR>(ids->data()), nullptr);
+  std::vector<char> text(n * nameBytes + 1, 0);
+  if (DeviceCapabilities(p.name.c_str(), p.port.c_str(), nameCap, text.data(), nullptr) != n) text.assign(text.size(), 0);
+  for (DWORD i = 0; i < n; ++i) {
+    const char* t = text.data() + i * nameBytes;
+    std::string name(t, strnlen(t, nameBytes));
+    names->push_back(name.empty() ? std::to_string((*ids)[i]) : name);
+  }
+}
+
+// Fills a paper field from the driver's list and selects `want` (else the first entry).
+void FillPaperField(HWND dlg, int id, const std::vector<WORD>& ids, const std::vector<std::string>& names, int want) {
+  if (!GetDlgItem(dlg, id)) return;
+  SendDlgItemMessage(dlg, id, CB_RESETCONTENT, 0, 0);
+  int sel = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SendDlgItemMessage(dlg, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names[i].c_str()));
+    if (ids[i] == want) sel = static_cast<int>(i);
+  }
+  SendDlgItemMessage(dlg, id, CB_SETCURSEL, ids.empty() ? -1 : sel, 0);
+}
+
+// The id the paper field shows, or -1.
+int ShownPaperId(HWND dlg, int id, const std::vector<WORD>& ids) {
+  if (!GetDlgItem(dlg, id)) return -1;
+  int i = static_cast<int>(SendDlgItemMessage(dlg, id, CB_GETCURSEL, 0, 0));
+  return i >= 0 && static_cast<size_t>(i) < ids.size() ? ids[static_cast<size_t>(i)] : -1;
+}
+
+// The printer the set-up dialog's printer fields name now; a caller's template without
+// them keeps the printer the call started with.
+Printer ShownPrinter(HWND dlg, const State* s, bool* isDefault) {
+  Printer chosen = s->printer;
+  *isDefault = GetDlgItem(dlg, rad3) ? IsDlgButtonChecked(dlg, rad3) != 0 : s->isDefault;
+  if (*isDefault) {
+    Printer def;
+    if (DefaultPrinter(&def)) chosen = def;
+  } else if (GetDlgItem(dlg, cmb1)) {
+    int i = static_cast<int>(SendDlgItemMessage(dlg, cmb1, CB_GETCURSEL, 0, 0));
+    if (i >= 0 && i < static_cast<int>(s->printers.size())) chosen = s->printers[static_cast<size_t>(i)];
+  }
+  return chosen;
+}
+
+// Lists the papers and sources of the printer shown, keeping the ones chosen so far.
+void ShowPaperOf(HWND dlg, State* s, int paper, int bin) {
+  bool isDefault;
+  Printer p = ShownPrinter(dlg, s, &isDefault);
+  std::vector<std::string> names;
+  DriverList(p, DC_PAPERS, DC_PAPERNAMES, 64, &s->papers, &names);
+  FillPaperField(dlg, cmb2, s->papers, names, paper);
+  DriverList(p, DC_BINS, DC_BINNAMES, 24, &s->bins, &names);
+  FillPaperField(dlg, cmb3, s->bins, names, bin);
+}
+
 void InitSetup(HWND dlg, State* s) {
   Printer def;
   bool haveDefault = DefaultPrinter(&def);
@@ -185,116 +273,87 @@ void InitSetup(HWND dlg, State* s) {
   CheckRadioButton(dlg, rad3, rad4, s->isDefault ? rad3 : rad4);
   bool landscape = s->haveMode && s->mode.dmOrientation == DMORIENT_LANDSCAPE;
   CheckRadioButton(dlg, rad1, rad2, landscape ? rad2 : rad1);
+  ShowPaperOf(dlg, s, s->haveMode ? s->mode.dmPaperSize : -1, s->haveMode ? s->mode.dmDefaultSource : -1);
   if (!(s->pd->Flags & PD_SHOWHELP)) ShowWindow(GetDlgItem(dlg, psh15), SW_HIDE);
 }
 
 void AcceptSetup(HWND dlg, State* s) {
-  Printer chosen = s->printer;
-  if (IsDlgButtonChecked(dlg, rad3)) {
-    Printer def;
-    if (DefaultPrinter(&def)) chosen = def;
-    s->isDefault = true;
-  } else {
-    int i = static_cast<int>(SendDlgItemMessage(dlg, cmb1, CB_GETCURSEL, 0, 0));
-    if (i >= 0 && i < static_cast<int>(s->printers.size())) chosen = s->printers[static_cast<size_t>(i)];
-    s->isDefault = false;
-  }
+  int paper = ShownPaperId(dlg, cmb2, s->papers), bin = ShownPaperId(dlg, cmb3, s->bins);
+  Printer chosen = ShownPrinter(dlg, s, &s->isDefault);
   if (chosen.name != s->printer.name) {
     s->printer = chosen;
     LoadMode(s);
   }
-  if (s->haveMode) {
-    s->mode.dmOrientation = IsDlgButtonChecked(dlg, rad2) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
-    s->mode.dmFields |= DM_ORIENTATION;
+  if (!s->haveMode) return;
+  s->mode.dmOrientation = IsDlgButtonChecked(dlg, rad2) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  s->mode.dmFields |= DM_ORIENTATION;
+  if (paper > 0) {
+    s->mode.dmPaperSize = static_cast<SHORT>(paper);
+    s->mode.dmFields |= DM_PAPERSIZE;
+    // The paper's own dimensions, as the driver gives them (tenths of a millimetre).
+    const Printer& p = s->printer;
+    DWORD n = DeviceCapabilities(p.name.c_str(), p.port.c_str(), DC_PAPERSIZE, nullptr, nullptr);
+    auto at = std::find(s->papers.begin(), s->papers.end(), static_cast<WORD>(paper));
+    if (n != static_cast<DWORD>(-1) && n == s->papers.size() && at != s->papers.end()) {
+      std::vector<POINT> sizes(n);
+      DeviceCapabilities(p.name.c_str(), p.port.c_str(), DC_PAPERSIZE, reinterpret_cast<LPSTR>(sizes.data()), nullptr);
+      const POINT& size = sizes[static_cast<size_t>(at - s->papers.begin())];
+      s->mode.dmPaperWidth = size.x;
+      s->mode.dmPaperLength = size.y;
+      s->mode.dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+    }
+  }
+  if (bin > 0) {
+    s->mode.dmDefaultSource = static_cast<SHORT>(bin);
+    s->mode.dmFields |= DM_DEFAULTSOURCE;
   }
 }
 
-BOOL CALLBACK PrintDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-  State* s = nullptr;
-  static std::map<HWND, bool> setupOf;
-  if (msg == WM_INITDIALOG) {
-    s = g_creating;
-    States()[dlg] = s;
-    setupOf[dlg] = g_setup;
-  } else if (auto it = States().find(dlg); it != States().end()) {
-    s = it->second;
-  }
-  if (!s) return FALSE;
-  bool setup = setupOf[dlg];
-  if (msg != WM_INITDIALOG && Hook(s, dlg, msg, wParam, lParam, setup)) return TRUE;
-  switch (msg) {
-    case WM_INITDIALOG: {
-      if (setup) InitSetup(dlg, s);
-      else InitPrint(dlg, s);
-      bool hooked = (s->pd->Flags & (setup ? PD_ENABLESETUPHOOK : PD_ENABLEPRINTHOOK)) != 0;
-      if (hooked) return Hook(s, dlg, WM_INITDIALOG, wParam, reinterpret_cast<LPARAM>(s->pd), setup) ? TRUE : FALSE;
-      return TRUE;
-    }
-    case WM_DESTROY:
-      States().erase(dlg);
-      setupOf.erase(dlg);
-      return FALSE;
-    case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case IDOK:
-          if (setup) {
-            AcceptSetup(dlg, s);
-            EndDialog(dlg, IDOK);
-          } else if (AcceptPrint(dlg, s)) {
-            EndDialog(dlg, IDOK);
-          }
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dlg, IDCANCEL);
-          return TRUE;
-        case psh1:
-          if (!setup && RunSetup(s, dlg) == IDOK) SetDlgItemText(dlg, stc1, PrinterLine(s->printer).c_str());
-          return TRUE;
-        case cmb1:
-          if (setup && HIWORD(lParam) == CBN_SELCHANGE) CheckRadioButton(dlg, rad3, rad4, rad4);
-          return TRUE;
+void PrintDialog::Init(HWND dlg) {
+  if (setup) InitSetup(dlg, s);
+  else InitPrint(dlg, s);
+}
+
+BOOL PrintDialog::Handle(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      if (setup) {
+        AcceptSetup(dlg, s);
+        EndDialog(dlg, IDOK);
+      } else if (AcceptPrint(dlg, s)) {
+        EndDialog(dlg, IDOK);
       }
-      break;
+      return TRUE;
+    case psh1:
+      if (!setup && RunSetup(s, dlg) == IDOK) SetDlgItemText(dlg, stc1, PrinterLine(s->printer).c_str());
+      return TRUE;
+    case cmb1:
+      if (setup && HIWORD(lParam) == CBN_SELCHANGE) {
+        CheckRadioButton(dlg, rad3, rad4, rad4);
+        ShowPaperOf(dlg, s, ShownPaperId(dlg, cmb2, s->papers), ShownPaperId(dlg, cmb3, s->bins));
+      }
+      return TRUE;
+    case rad3:
+    case rad4:
+      if (setup && HIWORD(lParam) == BN_CLICKED)
+        ShowPaperOf(dlg, s, ShownPaperId(dlg, cmb2, s->papers), ShownPaperId(dlg, cmb3, s->bins));
+      return TRUE;
   }
   return FALSE;
 }
 
-// A template the caller gives (by handle or by name) or ours; *own tells who frees it.
-HGLOBAL TemplateFor(State* s, bool setup, bool* own, bool* resource) {
-  PRINTDLG* pd = s->pd;
-  *own = *resource = false;
-  DWORD byHandle = setup ? PD_ENABLESETUPTEMPLATEHANDLE : PD_ENABLEPRINTTEMPLATEHANDLE;
-  DWORD byName = setup ? PD_ENABLESETUPTEMPLATE : PD_ENABLEPRINTTEMPLATE;
-  if (pd->Flags & byHandle) return setup ? pd->hSetupTemplate : pd->hPrintTemplate;
-  if (pd->Flags & byName) {
-    LPCSTR name = setup ? pd->lpSetupTemplateName : pd->lpPrintTemplateName;
-    HRSRC res = name ? FindResource(pd->hInstance, name, RT_DIALOG) : nullptr;
-    if (!res) {
-      LastError() = name ? CDERR_FINDRESFAILURE : CDERR_NOTEMPLATE;
-      return nullptr;
-    }
-    *resource = true;
-    return LoadResource(pd->hInstance, res);
-  }
-  *own = true;
-  return setup ? SetupTemplate() : PrintTemplate();
-}
-
 int RunDialog(State* s, HWND owner, bool setup) {
-  bool own, resource;
-  HGLOBAL tmpl = TemplateFor(s, setup, &own, &resource);
-  if (!tmpl) return -1;
-  State* outerState = g_creating;
-  bool outerSetup = g_setup;
-  g_creating = s;
-  g_setup = setup;
-  int r = DialogBoxIndirectParam(s->pd->hInstance, tmpl, owner, PrintDlgProc, reinterpret_cast<LPARAM>(s->pd));
-  g_creating = outerState;
-  g_setup = outerSetup;
-  if (own) GlobalFree(tmpl);
-  if (resource) FreeResource(tmpl);
-  if (r == -1 && !LastError()) LastError() = CDERR_INITIALIZATION;
-  return r;
+  PRINTDLG* pd = s->pd;
+  TemplateChoice tmpl;
+  if (!ChooseTemplate(pd->Flags & (setup ? PD_ENABLESETUPTEMPLATEHANDLE : PD_ENABLEPRINTTEMPLATEHANDLE),
+                      setup ? pd->hSetupTemplate : pd->hPrintTemplate,
+                      pd->Flags & (setup ? PD_ENABLESETUPTEMPLATE : PD_ENABLEPRINTTEMPLATE), pd->hInstance,
+                      setup ? pd->lpSetupTemplateName : pd->lpPrintTemplateName,
+                      setup ? SetupTemplate : PrintTemplate, &tmpl))
+    return -1;
+  PrintDialog dialog(s, setup);
+  return dialog.Run(pd->hInstance, owner, tmpl);
 }
 
 int RunSetup(State* s, HWND owner) { return RunDialog(s, owner, true); }
@@ -323,11 +382,13 @@ bool Deliver(State* s) {
       s->mode.dmCopies = static_cast<SHORT>(pd->nCopies);
       s->mode.dmFields |= DM_COPIES;
     }
-    HGLOBAL mode = pd->hDevMode ? GlobalReAlloc(pd->hDevMode, sizeof(DEVMODE), GMEM_MOVEABLE)
-                                : GlobalAlloc(GMEM_MOVEABLE, sizeof(DEVMODE));
+    // The driver's extra bytes go along, as dmDriverExtra says they follow.
+    size_t bytes = ModeBytes(s->mode);
+    HGLOBAL mode = pd->hDevMode ? GlobalReAlloc(pd->hDevMode, bytes, GMEM_MOVEABLE)
+                                : GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (mode) {
       if (void* m = GlobalLock(mode)) {
-        std::memcpy(m, &s->mode, sizeof(DEVMODE));
+        std::memcpy(m, &s->mode, bytes);
         GlobalUnlock(mode);
       }
       pd->hDevMode = mode;
@@ -397,7 +458,10 @@ BOOL PrintDlg(PRINTDLG* pd) {
   // The caller's DEVMODE (orientation, paper) goes into the dialog.
   if (pd->hDevMode && s.haveMode) {
     if (auto* m = static_cast<const DEVMODE*>(GlobalLock(pd->hDevMode))) {
-      if (std::strncmp(m->dmDeviceName, s.printer.name.c_str(), CCHDEVICENAME - 1) == 0) s.mode = *m;
+      // Only as many bytes as the block holds and ours can take.
+      size_t held = GlobalSize(pd->hDevMode);
+      if (held >= sizeof(DEVMODE) && std::strncmp(m->dmDeviceName, s.printer.name.c_str(), CCHDEVICENAME - 1) == 0)
+        std::memcpy(&s.mode, m, std::min(held, ModeBytes(*m)));
       GlobalUnlock(pd->hDevMode);
     }
   }

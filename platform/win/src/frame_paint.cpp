@@ -7,6 +7,10 @@
 // minimise and maximise (or restore) buttons on the right and the centred title; the
 // menu bar sits below it. An iconic window shows a small window picture.
 // FlashWindow flips the caption through WM_NCACTIVATE.
+//
+// The default WM_NCCALCSIZE gives a menu bar as many rows as it wraps into at the
+// window's width; AdjustWindowRect and SM_CYMENU stay at one row, as in Windows.
+#include <algorithm>
 #include <map>
 
 #include "platform/win/src/menu_internal.h"
@@ -20,6 +24,7 @@ struct FrameState {
   bool active = false;
   bool known = false;
   bool sysPressed = false;
+  int menuHeight = 0;  // the menu bar's band as the last WM_NCCALCSIZE laid it out
 };
 
 std::map<HWND, FrameState>& States() {
@@ -86,7 +91,42 @@ void PaintIcon(HDC hdc, HWND hwnd, int width, int height) {
   Fill(hdc, 3, 9, width - 3, height - 3, COLOR_WINDOW);
 }
 
-bool FrameExtension(HWND hwnd, UINT msg, WPARAM wParam, LPARAM, LRESULT* result) {
+// The width the menu bar has in a window of this rectangle and styles.
+int BarWidth(const win::detail::Window* w, const win::detail::Rect& window) {
+  win::detail::Rect client = win::detail::DefaultClientFromWindow(window, w->style, w->exStyle, true);
+  int fx = client.left - window.left;  // scroll bars are never on the left
+  return window.Width() - 2 * fx;
+}
+
+bool FrameExtension(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg == WM_NCCALCSIZE) {
+    auto* w = win::detail::GetWindowPtr(hwnd);
+    if (!w || !win::detail::HasMenuBar(w) || (w->style & WS_MINIMIZE)) return false;
+    RECT* rc = wParam ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc : reinterpret_cast<RECT*>(lParam);
+    if (!rc) return false;
+    win::detail::Rect window = win::detail::Rect::From(*rc);
+    win::detail::Rect client = win::detail::DefaultClientFromWindow(window, w->style, w->exStyle, true);
+    int height = MenuBarHeight(w->menu, BarWidth(w, window));
+    // The default has room for one row; the rows past it push the client area down.
+    client.top = std::min(client.top + height - GetSystemMetrics(SM_CYMENU), window.bottom);
+    if (client.bottom < client.top) client.bottom = client.top;
+    States()[hwnd].menuHeight = height;
+    *rc = client.ToRECT();
+    *result = 0;
+    return true;
+  }
+  if (msg == WM_NCHITTEST) {
+    // Every row of the bar is menu, also where a scroll bar lies below it.
+    auto* w = win::detail::GetWindowPtr(hwnd);
+    if (!w || !win::detail::HasMenuBar(w)) return false;
+    RECT bar = MenuBarRect(hwnd);
+    win::detail::Rect wr = win::detail::WindowOnScreen(w);
+    OffsetRect(&bar, wr.left, wr.top);
+    POINT pt = MakePoint(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+    if (!PtInRect(&bar, pt)) return false;
+    *result = HTMENU;
+    return true;
+  }
   if (msg == WM_NCPAINT) {
     PaintFrame(hwnd, CaptionActive(hwnd));
     *result = 0;
@@ -144,6 +184,20 @@ CaptionLayout LayoutCaption(const win::detail::Window* w) {
 }
 
 }  // namespace
+
+int MenuBarHeightOf(HWND hwnd) {
+  auto it = States().find(hwnd);
+  return it != States().end() && it->second.menuHeight > 0 ? it->second.menuHeight : GetSystemMetrics(SM_CYMENU);
+}
+
+bool MenuBarNeedsNewHeight(HWND hwnd) {
+  auto* w = win::detail::GetWindowPtr(hwnd);
+  if (!w || !win::detail::HasMenuBar(w) || (w->style & WS_MINIMIZE)) return false;
+  auto it = States().find(hwnd);
+  if (it == States().end() || it->second.menuHeight == 0) return false;
+  win::detail::Rect window = win::detail::WindowOnScreen(w);
+  return MenuBarHeight(w->menu, BarWidth(w, window)) != it->second.menuHeight;
+}
 
 void SetSysMenuBoxPressed(HWND hwnd, bool pressed) {
   if (!IsWindow(hwnd)) return;

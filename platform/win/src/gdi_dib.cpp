@@ -239,8 +239,7 @@ static size_t BitsSize(const DibInfo& d, const BITMAPINFO* info, UINT lines) {
   return Stride(d.width, d.bpp) * lines;
 }
 
-// Nearest entry of a colour table.
-static unsigned Nearest(const std::vector<uint32_t>& table, uint32_t v) {
+unsigned NearestColourIndex(const std::vector<uint32_t>& table, uint32_t v) {
   unsigned best = 0;
   long bd = -1;
   for (unsigned i = 0; i < table.size(); ++i) {
@@ -248,25 +247,32 @@ static unsigned Nearest(const std::vector<uint32_t>& table, uint32_t v) {
          db = long(table[i] & 0xFF) - long(v & 0xFF);
     long dd = dr * dr + dg * dg + db * db;
     if (bd < 0 || dd < bd) bd = dd, best = i;
+    if (dd == 0) break;
   }
   return best;
 }
+static unsigned Nearest(const std::vector<uint32_t>& table, uint32_t v) { return NearestColourIndex(table, v); }
 
-static std::vector<uint32_t> StandardTable(int bpp, bool mono) {
-  std::vector<uint32_t> t;
-  if (bpp == 1) return {0, 0xFFFFFF};
-  static const uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-                                   0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
-  t.assign(vga, vga + 16);
-  if (bpp == 8) {
+const std::vector<uint32_t>& StandardColours(int bpp) {
+  static const std::vector<uint32_t> mono{0, 0xFFFFFF};
+  static const std::vector<uint32_t> vga{0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                         0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                         0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  static const std::vector<uint32_t> full = [] {
+    std::vector<uint32_t> t = vga;
+    auto add = [&](uint32_t c) {
+      if (t.size() < 256 && std::find(t.begin(), t.end(), c) == t.end()) t.push_back(c);
+    };
     for (int r = 0; r < 6; ++r)
       for (int g = 0; g < 6; ++g)
-        for (int b = 0; b < 6; ++b) t.push_back(uint32_t(r * 51) << 16 | uint32_t(g * 51) << 8 | uint32_t(b * 51));
-    while (t.size() < 256) t.push_back(0);
-  }
-  (void)mono;
-  return t;
+        for (int b = 0; b < 6; ++b) add(uint32_t(r * 51) << 16 | uint32_t(g * 51) << 8 | uint32_t(b * 51));
+    for (uint32_t v = 8; t.size() < 256; v += 8) add(v << 16 | v << 8 | v);
+    return t;
+  }();
+  return bpp == 1 ? mono : bpp <= 4 ? vga : full;
 }
+
+static std::vector<uint32_t> StandardTable(int bpp, bool) { return StandardColours(bpp); }
 
 }  // namespace win::gdi
 

@@ -315,6 +315,7 @@ std::vector<int> DeviceAdvances(Dc& dc, const RealizedFont& rf, std::string_view
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
                   const std::vector<int>& adv, uint32_t color) {
   if (!rf.cairoFace || text.empty() || (!dc.vector && !dc.target)) return;
+  if (DrawCachedGlyphRun(dc, rf, x, baseline, text, adv, color)) return;
   if (dc.vector) MarkDrawn(dc);
   cairo_t* cr = dc.vector ? dc.vector : cairo_create(dc.target->surface);
   // A page with no clip of its own needs no clip path (cairo keeps to the page).

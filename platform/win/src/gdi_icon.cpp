@@ -1,6 +1,7 @@
 // DrawIcon: an application icon is the 32 x 32 image of its .ico resource, drawn as
 // the AND mask (SRCAND) and then the colour image (SRCINVERT) through the DIB code;
-// the standard icons are small pictures drawn with pens and brushes.
+// the standard icons are small pictures drawn with pens and brushes. Icon statics and
+// message boxes draw through it.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -69,39 +70,76 @@ bool DrawIcoImage(HDC hdc, int x, int y, const BYTE* ico, size_t n) {
   return true;
 }
 
-// A standard icon: a round sign with its mark, or a small window for the application.
+// The standard icons in the Windows 3.x shapes: a red stop disc with its white bar, a
+// speech bubble with a question mark, a yellow triangle with an exclamation mark, a
+// disc with an "i", and a small framed window for the application.
+void FillSolid(HDC hdc, int l, int t, int r, int b, COLORREF color) {
+  RECT rc;
+  SetRect(&rc, l, t, r, b);
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(hdc, &rc, brush);
+  DeleteObject(brush);
+}
+
 void DrawStandardIcon(HDC hdc, int x, int y, WORD id) {
   int saved = SaveDC(hdc);
-  SelectObject(hdc, GetStockObject(BLACK_PEN));
-  if (id == LOWORD(reinterpret_cast<uintptr_t>(IDI_APPLICATION))) {
-    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    SelectObject(hdc, white);
-    Rectangle(hdc, x + 2, y + 4, x + 30, y + 28);
-    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 128));
-    RECT bar;
-    SetRect(&bar, x + 3, y + 5, x + 29, y + 10);
-    FillRect(hdc, &bar, blue);
-    DeleteObject(blue);
-  } else {
-    COLORREF fill = RGB(255, 255, 255), mark = RGB(0, 0, 0);
-    char text = '?';
-    if (id == LOWORD(reinterpret_cast<uintptr_t>(IDI_HAND))) fill = RGB(255, 0, 0), mark = RGB(255, 255, 255), text = 'X';
-    else if (id == LOWORD(reinterpret_cast<uintptr_t>(IDI_EXCLAMATION))) fill = RGB(255, 255, 0), text = '!';
-    else if (id == LOWORD(reinterpret_cast<uintptr_t>(IDI_ASTERISK))) mark = RGB(0, 0, 255), text = 'i';
+  HPEN black = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+  SelectObject(hdc, black);
+  SetTextAlign(hdc, TA_LEFT | TA_TOP);
+  SetBkMode(hdc, TRANSPARENT);
+  auto shape = [&](COLORREF fill, auto draw) {
     HBRUSH b = CreateSolidBrush(fill);
     HGDIOBJ old = SelectObject(hdc, b);
-    Ellipse(hdc, x + 2, y + 2, x + 30, y + 30);
+    draw();
     SelectObject(hdc, old);
     DeleteObject(b);
-    SetBkMode(hdc, TRANSPARENT);
-    SetTextColor(hdc, mark);
-    SetTextAlign(hdc, TA_CENTER | TA_TOP);
-    SelectObject(hdc, GetStockObject(SYSTEM_FONT));
-    TEXTMETRIC tm{};
-    GetTextMetrics(hdc, &tm);
-    TextOut(hdc, x + 16, y + 16 - tm.tmHeight / 2, &text, 1);
+  };
+  auto mark = [&](const char* text, COLORREF color) {
+    HFONT big = CreateFont(-22, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Times New Roman");
+    HGDIOBJ old = SelectObject(hdc, big);
+    SetTextColor(hdc, color);
+    RECT r;
+    SetRect(&r, x, y + 2, x + 32, y + 30);
+    DrawText(hdc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(hdc, old);
+    DeleteObject(big);
+  };
+  switch (id) {
+    case 32513:  // IDI_HAND
+      shape(RGB(255, 0, 0), [&] { Ellipse(hdc, x + 1, y + 1, x + 31, y + 31); });
+      FillSolid(hdc, x + 7, y + 13, x + 25, y + 19, RGB(255, 255, 255));
+      break;
+    case 32514:  // IDI_QUESTION
+      shape(RGB(255, 255, 255), [&] { Ellipse(hdc, x + 1, y + 1, x + 31, y + 27); });
+      mark("?", RGB(0, 0, 128));
+      break;
+    case 32515:  // IDI_EXCLAMATION
+      shape(RGB(255, 255, 0), [&] {
+        POINT tri[3];
+        tri[0].x = static_cast<SHORT>(x + 16), tri[0].y = static_cast<SHORT>(y + 1);
+        tri[1].x = static_cast<SHORT>(x + 1), tri[1].y = static_cast<SHORT>(y + 30);
+        tri[2].x = static_cast<SHORT>(x + 31), tri[2].y = static_cast<SHORT>(y + 30);
+        Polygon(hdc, tri, 3);
+      });
+      mark("!", RGB(0, 0, 0));
+      break;
+    case 32516:  // IDI_ASTERISK
+      shape(RGB(255, 255, 255), [&] { Ellipse(hdc, x + 1, y + 1, x + 31, y + 31); });
+      mark("i", RGB(0, 0, 255));
+      break;
+    default: {  // IDI_APPLICATION
+      FillSolid(hdc, x + 2, y + 4, x + 30, y + 28, RGB(255, 255, 255));
+      RECT r;
+      SetRect(&r, x + 2, y + 4, x + 30, y + 28);
+      HBRUSH frame = CreateSolidBrush(RGB(0, 0, 0));
+      FrameRect(hdc, &r, frame);
+      DeleteObject(frame);
+      FillSolid(hdc, x + 2, y + 4, x + 30, y + 9, RGB(0, 0, 128));
+      break;
+    }
   }
   RestoreDC(hdc, saved);
+  DeleteObject(black);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,7 +108,9 @@ struct BitmapObject : Object {
   BitmapObject() : Object(Kind::Bitmap) {}
   ~BitmapObject() override;
   Pixels px;
-  int bitsPixel = 24;  // what the bitmap answers: 1 or the display's depth
+  // The format it answers and its bits are in: 1, 4, 8, 16 (5-6-5), 24 or 32; the pixels
+  // are kept at 24 bits, so drawing on it is exact.
+  int bitsPixel = 24;
   SIZE dimension{};    // SetBitmapDimension, 0.1 mm
   HDC selectedInto = nullptr;
 };
@@ -136,6 +140,13 @@ inline PaletteObject* GetPalette(HGDIOBJ h) { return Get<PaletteObject>(h, Kind:
 HGDIOBJ AddObject(Object* o);
 HBITMAP NewBitmap(int width, int height, bool mono);
 HBITMAP DefaultMonoBitmap();  // the 1x1 bitmap of a fresh memory DC
+// The colours of 4- and 8-bit device bitmaps, and of DIBs read at those depths: the 16
+// VGA colours, and for 256 then a 6 x 6 x 6 cube and greys. Every entry is distinct,
+// so indices stored into a bitmap come back as they went in.
+const std::vector<uint32_t>& StandardColours(int bpp);
+unsigned NearestColourIndex(const std::vector<uint32_t>& table, uint32_t rgb);
+int SupportedBitmapDepth(int bits);  // the device bitmap format that holds `bits`
+int BitmapRowBytes(int width, int bitsPixel);  // rows padded to a WORD
 
 // ---- Device contexts ----
 enum class DcKind { Display, Memory, Printer, TextPrinter, Metafile };
@@ -307,6 +318,17 @@ std::string Cp1252ToUtf8(std::string_view s);
 // Draws text on a DC at device advances; used by ExtTextOut and the text printer.
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
                   std::string_view text, const std::vector<int>& devAdvances, uint32_t color);
+// The same on colour raster surfaces from cached glyph coverage, pixel for pixel what
+// cairo draws; false when the DC is not one it draws on (PDF pages, monochrome bitmaps).
+bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline, std::string_view text,
+                        const std::vector<int>& devAdvances, uint32_t color);
+constexpr size_t kGlyphCacheBytes = 8u << 20;  // coverage kept before the cache starts over
+struct GlyphCacheStats {
+  size_t glyphs = 0, bytes = 0;
+  uint64_t hits = 0, misses = 0, flushes = 0;
+};
+GlyphCacheStats GlyphCacheNow();
+void UseGlyphCache(bool on);  // off: every run through cairo (comparisons); empties the cache
 
 // ---- Metafile recording ----
 // Every drawing call asks first whether the DC records; true means it was recorded.
@@ -327,6 +349,10 @@ void DestroyPrintJob(Dc& dc);
 void MarkDrawn(Dc& dc);  // something went onto the open page
 // Text printer: a character placed at a device cell.
 void TextPrinterPut(Dc& dc, int col, int row, std::string_view text);
+// The drivers' set-up dialog on `start`: IDOK with the user's choices in *chosen (the
+// fields they cover named in dmFields), IDCANCEL, or -1 when it could not be shown.
+int RunDevModeDialog(HWND owner, const std::string& device, const std::string& port, const DEVMODE& start,
+                     DEVMODE* chosen);
 
 // ---- The screen ----
 Pixels& Screen();
@@ -334,13 +360,16 @@ Pixels& Screen();
 }  // namespace win::gdi
 
 // FillPathRop needs cairo only; kept here so that shapes and regions share it.
+// `bounds` (surface units) holds every pixel the path can cover: the mask is made only
+// where it meets the clip, so a small shape costs its own size, not the window's.
 namespace win::gdi {
 void FillCoverage(Dc& dc, cairo_surface_t* mask, int mx, int my, const BrushSource& src,
                   uint8_t rop3);
 template <class F>
-void FillPathRop(Dc& dc, const BrushSource& src, uint8_t rop3, bool winding, F build) {
+void FillPathRop(Dc& dc, const BrushSource& src, uint8_t rop3, bool winding, const Box& bounds, F build) {
   if (dc.vector) return;
   Region clip = EffectiveClip(dc);
+  clip.Intersect(Region(bounds));
   if (clip.Empty()) return;
   Box e = clip.Extents();
   int w = e.right - e.left, h = e.bottom - e.top;
@@ -354,5 +383,25 @@ void FillPathRop(Dc& dc, const BrushSource& src, uint8_t rop3, bool winding, F b
   cairo_surface_flush(mask);
   FillCoverage(dc, mask, e.left, e.top, src, rop3);
   cairo_surface_destroy(mask);
+}
+
+// The pixels a path (built by `path` in surface units) covers when filled, or stroked
+// with `lineWidth` (0: filled), with a pixel to spare on every side.
+template <class F>
+Box PathBounds(F path, double lineWidth) {
+  static cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  path(cr);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (lineWidth > 0) {
+    cairo_set_line_width(cr, lineWidth);
+    cairo_stroke_extents(cr, &x1, &y1, &x2, &y2);
+  } else {
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+  }
+  cairo_destroy(cr);
+  auto lo = [](double v) { return static_cast<int>(std::max(-1e8, std::floor(v))) - 1; };
+  auto hi = [](double v) { return static_cast<int>(std::min(1e8, std::ceil(v))) + 1; };
+  return Box{lo(x1), lo(y1), hi(x2), hi(y2)};
 }
 }  // namespace win::gdi

@@ -7,6 +7,7 @@
 // answers FALSE and the object stays valid.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/win/src/gdi_internal.h"
 
@@ -34,6 +35,13 @@ void Pixels::MarkDirty() const { cairo_surface_mark_dirty(surface); }
 BitmapObject::~BitmapObject() {
   if (px.surface) cairo_surface_destroy(px.surface);
 }
+
+int SupportedBitmapDepth(int bits) {
+  for (int depth : {1, 4, 8, 16, 24})
+    if (bits <= depth) return depth;
+  return 32;
+}
+int BitmapRowBytes(int width, int bitsPixel) { return ((width * bitsPixel + 15) / 16) * 2; }
 
 HBITMAP NewBitmap(int width, int height, bool mono) {
   if (width < 0 || height < 0 || width > 32767 || height > 32767) return nullptr;
@@ -279,7 +287,7 @@ int GetObject(HGDIOBJ h, int size, void* buf) {
       bm.bmHeight = static_cast<SHORT>(b->px.height);
       bm.bmPlanes = 1;
       bm.bmBitsPixel = static_cast<BYTE>(b->bitsPixel);
-      bm.bmWidthBytes = static_cast<SHORT>(((b->px.width * b->bitsPixel + 15) / 16) * 2);
+      bm.bmWidthBytes = static_cast<SHORT>(BitmapRowBytes(b->px.width, b->bitsPixel));
       return copy(&bm, sizeof(BITMAP));
     }
     case Kind::Palette: {
@@ -339,15 +347,13 @@ COLORREF GetNearestColor(HDC hdc, COLORREF c) {
 
 // ---- Device-dependent bitmaps ----
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits) {
-  bool mono = planes * bpp == 1;
+  bool mono = planes * bpp <= 1;
   HBITMAP hb = NewBitmap(w, h, mono);
   if (!hb) return nullptr;
   BitmapObject* b = GetBitmap(hb);
-  if (!mono) b->bitsPixel = static_cast<int>(planes * bpp) >= 24 ? 24 : static_cast<int>(planes * bpp);
-  if (bits) {
-    int rowBytes = ((w * b->bitsPixel + 15) / 16) * 2;
-    SetBitmapBits(hb, static_cast<DWORD>(rowBytes * h), bits);
-  }
+  // Colour planes are taken as one packed format of their total depth.
+  if (!mono) b->bitsPixel = SupportedBitmapDepth(static_cast<int>(planes * bpp));
+  if (bits) SetBitmapBits(hb, static_cast<DWORD>(BitmapRowBytes(w, b->bitsPixel) * h), bits);
   return hb;
 }
 HBITMAP CreateBitmapIndirect(const BITMAP* bm) {
@@ -362,13 +368,26 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int w, int h) {
 }
 HBITMAP CreateDiscardableBitmap(HDC hdc, int w, int h) { return CreateCompatibleBitmap(hdc, w, h); }
 
-// Bits as Windows lays them out for a device bitmap: rows top-down, each padded
-// to a WORD; monochrome 1 bit per pixel (1 = white), colour 3 bytes B, G, R.
+// Bits as Windows lays them out for a device bitmap: rows top-down, each padded to a
+// WORD; 1 bit a pixel (1 = white), 4 and 8 bits indices into the standard colours
+// (high nibble first), 16 bits 5-6-5 little-endian, 24 bits B, G, R and 32 bits B, G,
+// R and an unused byte. Colours not in a 4- or 8-bit table (drawn since) answer the
+// nearest entry.
 LONG GetBitmapBits(HBITMAP hb, LONG size, void* out) {
   BitmapObject* b = GetBitmap(hb);
   if (!b || !out || size <= 0) return 0;
   cairo_surface_flush(b->px.surface);
-  int rowBytes = ((b->px.width * b->bitsPixel + 15) / 16) * 2;
+  const int bpp = b->bitsPixel;
+  int rowBytes = BitmapRowBytes(b->px.width, bpp);
+  const std::vector<uint32_t>& table = StandardColours(bpp);
+  std::unordered_map<uint32_t, uint8_t> index;  // colour -> table entry, for 4 and 8 bits
+  if (bpp == 4 || bpp == 8)
+    for (size_t i = 0; i < table.size(); ++i) index.emplace(table[i], static_cast<uint8_t>(i));
+  auto indexOf = [&](uint32_t p) {
+    auto it = index.find(p);
+    if (it == index.end()) it = index.emplace(p, static_cast<uint8_t>(NearestColourIndex(table, p))).first;
+    return it->second;
+  };
   auto* dst = static_cast<BYTE*>(out);
   LONG written = 0;
   for (int y = 0; y < b->px.height && written + rowBytes <= size; ++y) {
@@ -376,11 +395,23 @@ LONG GetBitmapBits(HBITMAP hb, LONG size, void* out) {
     BYTE* d = dst + written;
     std::memset(d, 0, static_cast<size_t>(rowBytes));
     for (int x = 0; x < b->px.width; ++x) {
-      uint32_t p = row[x];
-      if (b->bitsPixel == 1) {
-        if (p & 0xFFFFFF) d[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
-      } else {
-        d[x * 3] = p & 0xFF, d[x * 3 + 1] = (p >> 8) & 0xFF, d[x * 3 + 2] = (p >> 16) & 0xFF;
+      uint32_t p = row[x] & 0xFFFFFF;
+      switch (bpp) {
+        case 1:
+          if (p) d[x >> 3] |= static_cast<BYTE>(0x80 >> (x & 7));
+          break;
+        case 4: d[x >> 1] |= static_cast<BYTE>(indexOf(p) << ((x & 1) ? 0 : 4)); break;
+        case 8: d[x] = indexOf(p); break;
+        case 16: {
+          auto v = static_cast<uint16_t>(((p >> 19) & 0x1F) << 11 | ((p >> 10) & 0x3F) << 5 | ((p >> 3) & 0x1F));
+          d[x * 2] = static_cast<BYTE>(v), d[x * 2 + 1] = static_cast<BYTE>(v >> 8);
+          break;
+        }
+        default: {
+          int n = bpp / 8;
+          d[x * n] = p & 0xFF, d[x * n + 1] = (p >> 8) & 0xFF, d[x * n + 2] = (p >> 16) & 0xFF;
+          break;
+        }
       }
     }
     written += rowBytes;
@@ -392,17 +423,32 @@ LONG SetBitmapBits(HBITMAP hb, DWORD size, const void* in) {
   BitmapObject* b = GetBitmap(hb);
   if (!b || !in) return 0;
   cairo_surface_flush(b->px.surface);
-  int rowBytes = ((b->px.width * b->bitsPixel + 15) / 16) * 2;
+  const int bpp = b->bitsPixel;
+  int rowBytes = BitmapRowBytes(b->px.width, bpp);
+  const std::vector<uint32_t>& table = StandardColours(bpp);
   auto* src = static_cast<const BYTE*>(in);
   LONG used = 0;
+  // Expands 5 or 6 bits so that the top bits repeat below: 0 stays 0, the largest
+  // value becomes 255, and GetBitmapBits takes the same bits back.
+  auto widen = [](uint32_t v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); };
   for (int y = 0; y < b->px.height && used + rowBytes <= static_cast<LONG>(size); ++y) {
     uint32_t* row = b->px.Row(y);
     const BYTE* s = src + used;
     for (int x = 0; x < b->px.width; ++x) {
-      if (b->bitsPixel == 1) {
-        row[x] = (s[x >> 3] >> (7 - (x & 7))) & 1 ? 0xFFFFFFu : 0u;
-      } else {
-        row[x] = (uint32_t(s[x * 3 + 2]) << 16) | (uint32_t(s[x * 3 + 1]) << 8) | s[x * 3];
+      switch (bpp) {
+        case 1: row[x] = (s[x >> 3] >> (7 - (x & 7))) & 1 ? 0xFFFFFFu : 0u; break;
+        case 4: row[x] = table[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F]; break;
+        case 8: row[x] = table[s[x]]; break;
+        case 16: {
+          uint32_t v = s[x * 2] | uint32_t(s[x * 2 + 1]) << 8;
+          row[x] = widen(v >> 11, 5) << 16 | widen((v >> 5) & 0x3F, 6) << 8 | widen(v & 0x1F, 5);
+          break;
+        }
+        default: {
+          int n = bpp / 8;
+          row[x] = (uint32_t(s[x * n + 2]) << 16) | (uint32_t(s[x * n + 1]) << 8) | s[x * n];
+          break;
+        }
       }
     }
     used += rowBytes;

@@ -549,16 +549,21 @@ int Escape(HDC hdc, int escape, int inSize, LPCSTR in, void* out) {
   }
 }
 
-int ExtDeviceMode(HWND, HINSTANCE, DEVMODE* out, LPCSTR device, LPCSTR port, const DEVMODE* in, LPCSTR profile,
-                  UINT mode) {
+int ExtDeviceMode(HWND owner, HINSTANCE, DEVMODE* out, LPCSTR device, LPCSTR port, const DEVMODE* in,
+                  LPCSTR profile, UINT mode) {
   auto p = FindPrinter(nullptr, device, port);
   if (!p) return -1;
   std::vector<uint8_t> cur = DefaultDevMode(*p);
   if (mode == 0) return static_cast<int>(cur.size());
   auto* dm = reinterpret_cast<DEVMODE*>(cur.data());
   if (mode & DM_MODIFY) MergeDevMode(dm, in);
-  // DM_PROMPT: the settings dialog belongs to the driver set-up UI; without it the
-  // settings stand as given.
+  // A cancelled dialog changes nothing: neither the output buffer nor the settings.
+  if (mode & DM_PROMPT) {
+    DEVMODE chosen{};
+    int answer = RunDevModeDialog(owner, p->device, p->port, *dm, &chosen);
+    if (answer != IDOK) return answer;
+    MergeDevMode(dm, &chosen);
+  }
   if (mode & DM_UPDATE) {
     std::string sec = SettingsSection(*p);
     auto put = [&](const char* key, int v) {

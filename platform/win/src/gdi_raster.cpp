@@ -140,12 +140,17 @@ void FillRegionRop(Dc& dc, const Region& area, const BrushSource& src, uint8_t r
   }
   if (!dc.target) return;
   cairo_surface_flush(dc.target->surface);
+  // A result that depends on neither the destination nor a pattern's pixels is one
+  // value for the whole area (solid fills, BLACKNESS, WHITENESS, NOTPATCOPY...).
+  bool usesDest = ((rop >> 1) & 0x55) != (rop & 0x55);
+  bool constant = !usesDest && (src.solid || !RopUsesPattern(rop));
+  uint32_t value = constant ? ApplyRop3(rop, src.solid ? src.color : 0, 0, 0) : 0;
   for (int i = 0; i < r.Count(); ++i) {
     Box b = r.Rect(i);
     for (int y = b.top; y < b.bottom; ++y) {
       uint32_t* row = dc.target->Row(y);
-      if (src.solid && rop == 0xF0) {
-        std::fill(row + b.left, row + b.right, src.color);
+      if (constant) {
+        std::fill(row + b.left, row + b.right, value);
         continue;
       }
       for (int x = b.left; x < b.right; ++x) {

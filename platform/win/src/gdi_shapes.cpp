@@ -151,7 +151,14 @@ static void StrokePolyline(Dc& dc, const std::vector<SurfPt>& pts, bool closed) 
     line.Done();
     return;
   }
-  FillPathRop(dc, PenSource(pen), Rop2ToRop3(dc.s.rop2), true, [&](cairo_t* cr) {
+  Box bounds{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
+  for (const SurfPt& p : pts) {
+    bounds.left = std::min(bounds.left, p.x), bounds.top = std::min(bounds.top, p.y);
+    bounds.right = std::max(bounds.right, p.x), bounds.bottom = std::max(bounds.bottom, p.y);
+  }
+  int reach = pen.width / 2 + 2;  // round caps and joins reach half the width
+  bounds = {bounds.left - reach, bounds.top - reach, bounds.right + reach + 1, bounds.bottom + reach + 1};
+  FillPathRop(dc, PenSource(pen), Rop2ToRop3(dc.s.rop2), true, bounds, [&](cairo_t* cr) {
     cairo_set_line_width(cr, pen.width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -181,7 +188,7 @@ static void FillShape(Dc& dc, bool winding, F path) {
     cairo_restore(cr);
     return;
   }
-  FillPathRop(dc, b, rop, winding, [&](cairo_t* cr) {
+  FillPathRop(dc, b, rop, winding, PathBounds(path, 0), [&](cairo_t* cr) {
     path(cr);
     cairo_fill(cr);
   });
@@ -204,7 +211,7 @@ static void StrokeShape(Dc& dc, F path) {
     cairo_restore(cr);
     return;
   }
-  FillPathRop(dc, PenSource(pen), Rop2ToRop3(dc.s.rop2), true, [&](cairo_t* cr) {
+  FillPathRop(dc, PenSource(pen), Rop2ToRop3(dc.s.rop2), true, PathBounds(path, pen.width), [&](cairo_t* cr) {
     cairo_set_line_width(cr, pen.width);
     path(cr);
     cairo_stroke(cr);

@@ -12,6 +12,14 @@
 // Icon titles: a minimised child has a title window (class "#32772") under its icon, a
 // child of the client owned by the icon, so code walking the client's children skips it
 // by its owner.
+//
+// While a child is maximised the frame's title is "Frame - [Child]"; DefFrameProc keeps
+// the frame's own title from WM_SETTEXT and puts it back when no child is maximised.
+//
+// Scroll bars: a client made with WS_HSCROLL/WS_VSCROLL shows a bar only while a child
+// lies out of view on that axis (none while a child is maximised). The range spans the
+// children and the view with the view at position 0, so scrolling (ScrollChildren) moves
+// the children and the range is worked out anew when the scrolling ends.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -40,6 +48,14 @@ struct ClientData {
   std::map<HWND, HWND> titles; // icon -> title window
   bool reconciling = false;
   bool activating = false;
+  // The frame's own title, and what was last shown in its caption.
+  bool titled = false;
+  std::string frameTitle, shownTitle;
+  // The scroll bars the client was made with, and whether children are being moved by
+  // scrolling or arranging (the range waits until they are all in place).
+  bool scrollH = false, scrollV = false;
+  bool holdScroll = false;
+  bool calculating = false;
 };
 
 std::map<HWND, ClientData>& Clients() {
@@ -68,6 +84,26 @@ std::string ChildTitle(HWND h) {
   char buf[256];
   GetWindowText(h, buf, sizeof buf);
   return buf;
+}
+
+// ---- The frame's title ----
+
+std::string ComposedTitle(const ClientData& d) {
+  if (!d.merged || !IsWindow(d.merged)) return d.frameTitle;
+  std::string child = "[" + ChildTitle(d.merged) + "]";
+  return d.frameTitle.empty() ? child : d.frameTitle + " - " + child;
+}
+
+void ShowFrameTitle(ClientData& d) {
+  if (!IsWindow(d.frame)) return;
+  std::string current = ChildTitle(d.frame);
+  // A title set past DefFrameProc is the frame's own from now on.
+  if (!d.titled || current != d.shownTitle) d.frameTitle = current;
+  d.titled = true;
+  d.shownTitle = ComposedTitle(d);
+  if (current == d.shownTitle) return;
+  DefWindowProc(d.frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(d.shownTitle.c_str()));
+  win::detail::PaintFrameIfPending(d.frame);
 }
 
 // ---- The Window menu ----
@@ -181,6 +217,7 @@ void Unmerge(ClientData& d) {
   }
   d.merged = nullptr;
   d.mergedInto = nullptr;
+  ShowFrameTitle(d);
   if (IsWindow(d.frame)) DrawMenuBar(d.frame);
 }
 
@@ -194,8 +231,114 @@ void Merge(ClientData& d, HWND child) {
   AppendMenu(m, MF_BITMAP | MF_HELP, SC_RESTORE, reinterpret_cast<LPCSTR>(kRestoreBitmap));
   d.merged = child;
   d.mergedInto = m;
+  ShowFrameTitle(d);
   DrawMenuBar(d.frame);
 }
+
+// ---- Scroll bars ----
+
+// Shows each scroll bar the client was made with while a child lies out of view on its
+// axis, with the range from the children's far edges and the view at position 0.
+void CalcChildScroll(HWND client) {
+  ClientData* d = Data(client);
+  if (!d || (!d->scrollH && !d->scrollV) || d->holdScroll || d->calculating) return;
+  d->calculating = true;
+  struct Done {
+    HWND c;
+    ~Done() {
+      if (ClientData* x = Data(c)) x->calculating = false;
+    }
+  } done{client};
+  bool zoomed = false;
+  for (HWND h : d->children) zoomed = zoomed || (IsWindow(h) && IsWindowVisible(h) && IsZoomed(h));
+  // A bar that comes or goes changes the view: a second pass sees the new one.
+  for (int pass = 0; pass < 3 && (d = Data(client)); ++pass) {
+    RECT view;
+    GetClientRect(client, &view);
+    RECT all = view;
+    if (!zoomed)
+      for (HWND h : d->children) {
+        if (!IsWindow(h) || !IsWindowVisible(h)) continue;
+        RECT r;
+        GetWindowRect(h, &r);
+        POINT tl = MakePoint(r.left, r.top), br = MakePoint(r.right, r.bottom);
+        ScreenToClient(client, &tl);
+        ScreenToClient(client, &br);
+        RECT rc = MakeRect(tl.x, tl.y, br.x, br.y);
+        UnionRect(&all, &all, &rc);
+      }
+    if (d->scrollH) {
+      SetScrollRange(client, SB_HORZ, all.left, all.right - view.right, FALSE);
+      SetScrollPos(client, SB_HORZ, 0, TRUE);
+    }
+    if (d->scrollV) {
+      SetScrollRange(client, SB_VERT, all.top, all.bottom - view.bottom, FALSE);
+      SetScrollPos(client, SB_VERT, 0, TRUE);
+    }
+    RECT after;
+    GetClientRect(client, &after);
+    if (after.right == view.right && after.bottom == view.bottom) break;
+  }
+}
+
+// A line of scrolling: a character of the system font.
+int ScrollLine(int bar) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  int line = bar == SB_VERT ? tm.tmHeight + tm.tmExternalLeading : tm.tmAveCharWidth;
+  return line > 0 ? line : 8;
+}
+
+void ScrollClientChildren(HWND client, UINT msg, WPARAM wParam, LPARAM lParam) {
+  ClientData* d = Data(client);
+  if (!d) return;
+  int bar = msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
+  int lo = 0, hi = 0;
+  GetScrollRange(client, bar, &lo, &hi);
+  int pos = GetScrollPos(client, bar);
+  RECT view;
+  GetClientRect(client, &view);
+  int page = bar == SB_VERT ? view.bottom : view.right;
+  int to = pos;
+  switch (wParam) {
+    case SB_LINEUP: to = pos - ScrollLine(bar); break;
+    case SB_LINEDOWN: to = pos + ScrollLine(bar); break;
+    case SB_PAGEUP: to = pos - page; break;
+    case SB_PAGEDOWN: to = pos + page; break;
+    case SB_TOP: to = lo; break;
+    case SB_BOTTOM: to = hi; break;
+    case SB_THUMBPOSITION: to = static_cast<SHORT>(LOWORD(lParam)); break;
+    case SB_ENDSCROLL: CalcChildScroll(client); return;
+    default: return;  // the thumb being dragged scrolls when it is let go
+  }
+  to = std::clamp(to, lo, hi);
+  if (to == pos) return;
+  d->holdScroll = true;
+  SetScrollPos(client, bar, to, TRUE);
+  ScrollWindow(client, bar == SB_HORZ ? pos - to : 0, bar == SB_VERT ? pos - to : 0, nullptr, nullptr);
+  if ((d = Data(client))) d->holdScroll = false;
+}
+
+// Arranging uses the whole client area: the bars go first and come back only for what
+// is still out of view afterwards.
+struct ArrangingScope {
+  HWND client;
+  explicit ArrangingScope(HWND c) : client(c) {
+    ClientData* d = Data(c);
+    if (!d) return;
+    if (d->scrollH) ShowScrollBar(c, SB_HORZ, FALSE);
+    if (d->scrollV) ShowScrollBar(c, SB_VERT, FALSE);
+    d->holdScroll = true;
+  }
+  ~ArrangingScope() {
+    if (ClientData* d = Data(client)) d->holdScroll = false;
+    CalcChildScroll(client);
+  }
+};
 
 // ---- Icon titles ----
 
@@ -299,6 +442,7 @@ void Reconcile(HWND client) {
     if (zoomed) Merge(*d, zoomed);
   }
   SyncTitles(client, *d);
+  CalcChildScroll(client);
 }
 
 // ---- Activation ----
@@ -381,6 +525,7 @@ int IconRows(HWND client) {
 
 void Tile(HWND client, UINT how) {
   RestoreMaximised(client);
+  ArrangingScope arranging(client);
   ClientData* d = Data(client);
   if (!d) return;
   std::vector<HWND> wins = Arrangeable(*d, how & MDITILE_SKIPDISABLED);
@@ -411,6 +556,7 @@ void Tile(HWND client, UINT how) {
 
 void Cascade(HWND client) {
   RestoreMaximised(client);
+  ArrangingScope arranging(client);
   ClientData* d = Data(client);
   if (!d) return;
   std::vector<HWND> wins = Arrangeable(*d, false);
@@ -522,6 +668,11 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         d.windowMenu = ccs->hWindowMenu;
         d.idFirstChild = ccs->idFirstChild;
       }
+      // The bars asked for show up only when a child lies out of view.
+      DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+      d.scrollH = style & WS_HSCROLL;
+      d.scrollV = style & WS_VSCROLL;
+      if (style & (WS_HSCROLL | WS_VSCROLL)) ShowScrollBar(hwnd, SB_BOTH, FALSE);
       return 0;
     }
     case WM_NCDESTROY:
@@ -617,8 +768,13 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetWindowPos(d->merged, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
       }
+      CalcChildScroll(hwnd);
       break;
     }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      ScrollClientChildren(hwnd, msg, wParam, lParam);
+      return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -668,6 +824,14 @@ LRESULT DefFrameProc(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM 
       case WM_SETFOCUS:
         SetFocus(mdiClient);
         return 0;
+      case WM_SETTEXT: {
+        // The frame's own title; a maximised child's goes after it.
+        auto* text = reinterpret_cast<LPCSTR>(lParam);
+        d->frameTitle = text ? text : "";
+        d->titled = true;
+        d->shownTitle = ComposedTitle(*d);
+        return DefWindowProc(hwnd, WM_SETTEXT, wParam, reinterpret_cast<LPARAM>(d->shownTitle.c_str()));
+      }
       case WM_SIZE:
         MoveWindow(mdiClient, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
         return 0;
@@ -689,6 +853,7 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (ClientData* d = Data(client)) {
         BuildWindowList(*d);
         if (auto t = d->titles.find(hwnd); t != d->titles.end()) PlaceTitle(t->second, hwnd);
+        if (d->merged == hwnd) ShowFrameTitle(*d);
       }
       return r;
     }

@@ -503,6 +503,12 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
 void DrawMenuBar(HWND hwnd) {
   auto* w = win::detail::GetWindowPtr(hwnd);
   if (!w || (w->style & WS_CHILD)) return;
+  // A bar that now wraps into more or fewer rows changes the client area.
+  if (MenuBarNeedsNewHeight(hwnd)) {
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    return;
+  }
   if (win::detail::IsReallyVisible(hwnd)) SendMessage(hwnd, WM_NCPAINT, 1, 0);
 }
 

@@ -2,6 +2,11 @@
 // with the items in the system font, black text, the selection in the highlight
 // colours, grayed items in gray; pop-ups with a check-mark column on the left, texts
 // after a tab right-aligned in a second column, and an arrow for a cascading pop-up.
+//
+// The bar wraps: an item that does not fit the rest of its row, or one marked
+// MF_MENUBREAK / MF_MENUBARBREAK, starts a new row, and the window's non-client area
+// grows by a row (frame_paint.cpp). In a pop-up those marks start a new column, the
+// MF_MENUBARBREAK one with a line before it.
 #include <algorithm>
 
 #include "platform/win/src/menu_internal.h"
@@ -15,6 +20,7 @@ constexpr int kBarPad = 8;       // each side of a bar item's text
 constexpr int kCheckColumn = 16;
 constexpr int kArrowColumn = 16;
 constexpr int kTabGap = 16;
+constexpr int kColumnBar = 2;  // the line before an MF_MENUBARBREAK column and its gap
 
 struct Measure {
   HDC dc;
@@ -126,18 +132,29 @@ RECT MenuBarRect(HWND hwnd) {
   int clientTop = cr.top - wr.top;
   int fx = cr.left - wr.left;
   int bottom = clientTop - GetSystemMetrics(SM_CYBORDER);
-  return MakeRect(fx, bottom - GetSystemMetrics(SM_CYMENU), wr.Width() - fx, bottom);
+  return MakeRect(fx, bottom - MenuBarHeightOf(hwnd), wr.Width() - fx, bottom);
 }
 
-int LayoutMenuBar(HMENU menu, const RECT& bar) {
-  Menu* m = GetMenuPtr(menu);
-  if (!m) return 0;
+namespace {
+
+// Places the bar's items into rows from `bar`'s top-left corner within its width; the
+// rectangles go to `out` (one per item), the answer is the bar's height.
+int PlaceBarItems(const Menu& m, const RECT& bar, std::vector<RECT>* out) {
   Measure measure;
-  int x = bar.left;
-  int h = bar.bottom - bar.top;
-  size_t helpFrom = m->items.size();
-  for (size_t i = 0; i < m->items.size(); ++i) {
-    MenuItem& it = m->items[i];
+  int rowH = GetSystemMetrics(SM_CYMENU);
+  int x = bar.left, y = bar.top;
+  size_t rowStart = 0, helpFrom = m.items.size();
+  out->assign(m.items.size(), RECT{});
+  // From the MF_HELP item on, the items of its row sit against the right end.
+  auto endRow = [&](size_t end) {
+    if (helpFrom >= rowStart && helpFrom < end) {
+      int shift = bar.right - x;
+      if (shift > 0)
+        for (size_t i = helpFrom; i < end; ++i) OffsetRect(&(*out)[i], shift, 0);
+    }
+  };
+  for (size_t i = 0; i < m.items.size(); ++i) {
+    const MenuItem& it = m.items[i];
     int width;
     if (it.flags & MF_BITMAP) {
       width = BitmapSize(it).cx;
@@ -146,16 +163,36 @@ int LayoutMenuBar(HMENU menu, const RECT& bar) {
     } else {
       width = measure.Width(PlainText(it.text, nullptr)) + 2 * kBarPad;
     }
-    if ((it.flags & MF_HELP) && helpFrom == m->items.size()) helpFrom = i;
-    it.rect = MakeRect(x, bar.top, x + width, bar.top + h);
+    bool breaks = (it.flags & (MF_MENUBREAK | MF_MENUBARBREAK)) || x + width > bar.right;
+    if (breaks && i > rowStart) {
+      endRow(i);
+      rowStart = i;
+      x = bar.left;
+      y += rowH;
+    }
+    if ((it.flags & MF_HELP) && helpFrom == m.items.size()) helpFrom = i;
+    (*out)[i] = MakeRect(x, y, x + width, y + rowH);
     x += width;
   }
-  // From the MF_HELP item on, the items sit against the right end.
-  if (helpFrom < m->items.size()) {
-    int shift = bar.right - x;
-    if (shift > 0)
-      for (size_t i = helpFrom; i < m->items.size(); ++i) OffsetRect(&m->items[i].rect, shift, 0);
-  }
+  endRow(m.items.size());
+  return y + rowH - bar.top;
+}
+
+}  // namespace
+
+int MenuBarHeight(HMENU menu, int width) {
+  Menu* m = GetMenuPtr(menu);
+  if (!m) return GetSystemMetrics(SM_CYMENU);
+  std::vector<RECT> rects;
+  return PlaceBarItems(*m, MakeRect(0, 0, width, 0), &rects);
+}
+
+int LayoutMenuBar(HMENU menu, const RECT& bar) {
+  Menu* m = GetMenuPtr(menu);
+  if (!m) return 0;
+  std::vector<RECT> rects;
+  int h = PlaceBarItems(*m, bar, &rects);
+  for (size_t i = 0; i < m->items.size(); ++i) m->items[i].rect = rects[i];
   return h;
 }
 
@@ -170,7 +207,8 @@ void DrawMenuBarItems(HDC hdc, HMENU menu, const RECT& bar) {
   int oldMode = SetBkMode(hdc, TRANSPARENT);
   for (const MenuItem& it : m->items) {
     RECT r = it.rect;
-    if (r.left >= bar.right) break;
+    // Rows past the band the frame has for now wait for DrawMenuBar to make room.
+    if (r.left >= bar.right || r.top >= bar.bottom) continue;
     r.right = std::min(r.right, bar.right);
     if (it.hilite) FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
     if (it.flags & MF_BITMAP) {
@@ -196,27 +234,39 @@ SIZE LayoutPopup(HMENU menu) {
   Measure measure;
   int itemH = GetSystemMetrics(SM_CYMENU);
   int sepH = itemH / 2;
-  int leftW = 0, rightW = 0;
-  for (const MenuItem& it : m->items) {
-    if (it.flags & MF_BITMAP) {
-      leftW = std::max<int>(leftW, BitmapSize(it).cx);
-    } else if (!(it.flags & MF_SEPARATOR)) {
-      std::string l, r;
-      SplitTab(PlainText(it.text, nullptr), &l, &r);
-      leftW = std::max(leftW, measure.Width(l));
-      rightW = std::max(rightW, measure.Width(r));
+  // Columns: a new one at each MF_MENUBREAK / MF_MENUBARBREAK item.
+  int x = 0, height = 0;
+  for (size_t first = 0; first < m->items.size();) {
+    size_t end = first + 1;
+    while (end < m->items.size() && !(m->items[end].flags & (MF_MENUBREAK | MF_MENUBARBREAK))) ++end;
+    if (first > 0 && (m->items[first].flags & MF_MENUBARBREAK)) x += kColumnBar;
+    int leftW = 0, rightW = 0;
+    for (size_t i = first; i < end; ++i) {
+      const MenuItem& it = m->items[i];
+      if (it.flags & MF_BITMAP) {
+        leftW = std::max<int>(leftW, BitmapSize(it).cx);
+      } else if (!(it.flags & MF_SEPARATOR)) {
+        std::string l, r;
+        SplitTab(PlainText(it.text, nullptr), &l, &r);
+        leftW = std::max(leftW, measure.Width(l));
+        rightW = std::max(rightW, measure.Width(r));
+      }
     }
+    int width = kCheckColumn + leftW + (rightW ? kTabGap + rightW : 0) + kArrowColumn;
+    int y = 0;
+    for (size_t i = first; i < end; ++i) {
+      MenuItem& it = m->items[i];
+      int h = (it.flags & MF_SEPARATOR) ? sepH
+              : (it.flags & MF_BITMAP)  ? std::max<int>(itemH, BitmapSize(it).cy)
+                                        : itemH;
+      it.rect = MakeRect(x, y, x + width, y + h);
+      y += h;
+    }
+    height = std::max(height, y);
+    x += width;
+    first = end;
   }
-  int width = kCheckColumn + leftW + (rightW ? kTabGap + rightW : 0) + kArrowColumn;
-  int y = 0;
-  for (MenuItem& it : m->items) {
-    int h = (it.flags & MF_SEPARATOR) ? sepH
-            : (it.flags & MF_BITMAP)  ? std::max<int>(itemH, BitmapSize(it).cy)
-                                      : itemH;
-    it.rect = MakeRect(0, y, width, y + h);
-    y += h;
-  }
-  return SIZE{static_cast<SHORT>(width), static_cast<SHORT>(y)};
+  return SIZE{static_cast<SHORT>(x), static_cast<SHORT>(height)};
 }
 
 void DrawPopupItems(HDC hdc, HMENU menu) {
@@ -227,6 +277,10 @@ void DrawPopupItems(HDC hdc, HMENU menu) {
   int oldMode = SetBkMode(hdc, TRANSPARENT);
   for (const MenuItem& it : m->items) {
     RECT r = it.rect;
+    if ((it.flags & MF_MENUBARBREAK) && r.left >= kColumnBar) {
+      RECT line = MakeRect(r.left - kColumnBar, 0, r.left - kColumnBar + 1, 0x7FFF);
+      FillRect(hdc, &line, GetSysColorBrush(COLOR_MENUTEXT));
+    }
     if (it.flags & MF_SEPARATOR) {
       RECT line = MakeRect(r.left, (r.top + r.bottom) / 2, r.right, (r.top + r.bottom) / 2 + 1);
       FillRect(hdc, &r, GetSysColorBrush(COLOR_MENU));

@@ -53,9 +53,11 @@ void UpdateSystemMenu(HWND hwnd, HMENU sys);
 std::string PlainText(const std::string& text, char* mnemonic);
 
 // ---- Layout and drawing (menu_draw.cpp) ----
-// Lays the menu bar out into the band at `bar` (window coordinates) and answers its
-// height. Item rectangles are kept in the items.
+// Lays the menu bar out into the band at `bar` (window coordinates), wrapping into as
+// many rows as it needs, and answers its height. Item rectangles are kept in the items.
 int LayoutMenuBar(HMENU menu, const RECT& bar);
+// The height the bar needs in a band `width` wide: rows of SM_CYMENU.
+int MenuBarHeight(HMENU menu, int width);
 void DrawMenuBarItems(HDC windowDc, HMENU menu, const RECT& bar);
 // Size of a pop-up window's client area; item rectangles are kept in the items.
 SIZE LayoutPopup(HMENU menu);
@@ -70,6 +72,11 @@ void PaintFrame(HWND hwnd, bool active);
 void SetSysMenuBoxPressed(HWND hwnd, bool pressed);
 // Screen rectangle of the system-menu box.
 RECT SysMenuBoxOnScreen(HWND hwnd);
+// The height the window's non-client area gives its menu bar (SM_CYMENU until the
+// default WM_NCCALCSIZE has laid the bar out).
+int MenuBarHeightOf(HWND hwnd);
+// Whether the bar needs another height than it has at the window's width now.
+bool MenuBarNeedsNewHeight(HWND hwnd);
 
 // ---- The menu loop (menu_loop.cpp) ----
 // Starts the loop on hwnd's menu bar: `mouse` with a screen point (a click on the bar or

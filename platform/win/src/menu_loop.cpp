@@ -6,11 +6,13 @@
 // closing pop-ups down to a level (CloseAbove), selecting an item (Select:
 // WM_MENUSELECT), choosing an item (Choose: a pop-up opens, a command ends the loop).
 // The loop ends on a command, Escape at the bottom level, Alt/F10, a click outside
-// every menu, WM_QUIT (posted again), or the owner going away. Then WM_MENUSELECT
+// every menu, WM_QUIT (posted again), or the owner going away. In a pop-up of several
+// columns Left and Right step to the item level with the selection in the next column. Then WM_MENUSELECT
 // (0, MAKELONG(0xFFFF, 0)) goes out, and afterwards the command is posted.
 // Invariant between messages: levels[0] is the bar (bar loops) or the tracked pop-up,
 // and every pop-up level's menu is the pop-up of the selected item of the level below.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win/automation.h"
@@ -415,6 +417,29 @@ void OnChar(Session& s, BYTE ch) {
   }
 }
 
+// In a pop-up of several columns: the item of the next (dir 1) or previous (dir -1)
+// column level with `from`, or -1 when there is no such column.
+int ColumnStep(HMENU menu, int from, int dir) {
+  Menu* m = GetMenuPtr(menu);
+  if (!m || from < 0 || static_cast<size_t>(from) >= m->items.size()) return -1;
+  const RECT& at = m->items[static_cast<size_t>(from)].rect;
+  int column = -1;
+  for (const MenuItem& it : m->items) {
+    int left = it.rect.left;
+    if (dir > 0 ? left > at.left && (column < 0 || left < column) : left < at.left && (column < 0 || left > column))
+      column = left;
+  }
+  if (column < 0) return -1;
+  int best = -1, bestDistance = 0;
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    const MenuItem& it = m->items[i];
+    if (it.rect.left != column || !Selectable(it)) continue;
+    int distance = std::abs(it.rect.top - at.top);
+    if (best < 0 || distance < bestDistance) best = static_cast<int>(i), bestDistance = distance;
+  }
+  return best;
+}
+
 void MoveBar(Session& s, int step) {
   if (s.entries.empty()) return;
   int n = static_cast<int>(s.entries.size());
@@ -449,6 +474,13 @@ void OnKey(Session& s, UINT vk) {
                                          vk == VK_DOWN ? 1 : -1), false);
       return;
     case VK_LEFT:
+      if (depth > 0) {
+        int to = ColumnStep(s.levels[depth - 1].menu, s.levels[depth - 1].selected, -1);
+        if (to >= 0) {
+          Select(s, depth - 1, to, false);
+          return;
+        }
+      }
       if (depth == 0) {
         if (s.bar) MoveBar(s, -1);
       } else if (depth > 1) {
@@ -463,6 +495,11 @@ void OnKey(Session& s, UINT vk) {
         Menu* m = GetMenuPtr(l.menu);
         if (m && l.selected >= 0 && m->items[static_cast<size_t>(l.selected)].popup) {
           Choose(s, depth - 1, l.selected, false, none);
+          return;
+        }
+        int to = ColumnStep(l.menu, l.selected, 1);
+        if (to >= 0) {
+          Select(s, depth - 1, to, false);
           return;
         }
       }

@@ -159,4 +159,70 @@ TEST_F(FileDialogTest, HookSeesInitAndMayRefuseAndErrorsAreReported) {
   EXPECT_EQ(GetFileTitle("Q:\\DATA\\x.rtf", t, 3), 6);
 }
 
+TEST_F(FileDialogTest, MultipleSelectionComesBackAsFolderAndNames) {
+  struct Case {
+    const char* picked;  // rows picked in the file list, separated by '|'; null: type `typed`
+    const char* typed;
+    const char* shown;   // what the edit shows after the picks
+    bool ok;
+    const char* result;
+    UINT offset;
+    UINT extension;
+  } cases[] = {
+      {"old.rtf|report.rtf", nullptr, "old.rtf report.rtf", true, "Q:\\DATA old.rtf report.rtf", 8, 0},
+      {nullptr, "notes.txt  old.rtf", nullptr, true, "Q:\\DATA notes.txt old.rtf", 8, 0},
+      {nullptr, "old report", nullptr, true, "Q:\\DATA old.rtf report.rtf", 8, 0},  // default extensions
+      {"report.rtf", nullptr, "report.rtf", true, "Q:\\DATA\\report.rtf", 8, 15},  // one: the usual path
+      {nullptr, "old.rtf missing.rtf", nullptr, false, "", 0, 0},
+      {nullptr, "old.rtf Sub\\x.rtf", nullptr, false, "", 0, 0},  // names only, in the folder shown
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.picked ? c.picked : c.typed);
+    a::ClearMessageBoxes();
+    if (!c.ok) a::AnswerMessageBox("Open", IDOK);
+    std::string shown;
+    a::AnswerDialog("Open", [&](HWND dlg) {
+      if (c.picked) {
+        std::string rows = c.picked;
+        for (size_t i = 0; i <= rows.size();) {
+          size_t bar = std::min(rows.find('|', i), rows.size());
+          EXPECT_TRUE(a::PickRow(dlg, lst1, rows.substr(i, bar - i)));
+          i = bar + 1;
+        }
+        shown = a::FieldText(dlg, edt1);
+      } else {
+        a::SetFieldText(dlg, edt1, c.typed);
+      }
+      a::PressButton(dlg, IDOK);
+      if (!c.ok) a::PressButton(dlg, IDCANCEL);
+    });
+    ofn.Flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    ofn.lpstrDefExt = "rtf";
+    std::strcpy(title, "stale");
+    file[0] = 0;
+    EXPECT_EQ(GetOpenFileName(&ofn), c.ok ? TRUE : FALSE);
+    EXPECT_EQ(a::MessageBoxesShown().size(), c.ok ? 0u : 1u);
+    if (c.shown) {
+      EXPECT_EQ(shown, c.shown);
+    }
+    if (!c.ok) continue;
+    EXPECT_STREQ(file, c.result);
+    EXPECT_EQ(ofn.nFileOffset, c.offset);
+    EXPECT_EQ(ofn.nFileExtension, c.extension);
+    EXPECT_STREQ(title, c.extension ? "report.rtf" : "");
+  }
+  // Names that do not fit the caller's buffer: FALSE and the size needed.
+  a::AnswerDialog("Open", [&](HWND dlg) {
+    a::PickRow(dlg, lst1, "old.rtf");
+    a::PickRow(dlg, lst1, "report.rtf");
+    a::PressButton(dlg, IDOK);
+  });
+  ofn.nMaxFile = 20;
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(FNERR_BUFFERTOOSMALL));
+  WORD need;
+  std::memcpy(&need, file, 2);
+  EXPECT_EQ(need, std::strlen("Q:\\DATA old.rtf report.rtf") + 1);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // PrintDlg driven as a user would: the print dialog's range and copies with their
-// checks, the set-up dialog's printer and orientation, the blocks and DC handed back.
+// checks, the set-up dialog's printer, orientation and paper, the blocks and DC handed
+// back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -97,6 +98,62 @@ TEST_F(PrintDlgTest, SetupChoosesPrinterAndOrientation) {
   pd.Flags = PD_RETURNDEFAULT;
   EXPECT_FALSE(PrintDlg(&pd));
   EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(PDERR_RETDEFFAILURE));
+}
+
+TEST_F(PrintDlgTest, SetupPaperSizeAndSourceGoIntoTheDevMode) {
+  std::vector<std::string> sizes, sources, sizesAfterSwitch;
+  std::string sizeAfterSwitch;
+  a::AnswerDialog("Print Setup", [&](HWND dlg) {
+    for (auto& c : a::DescribeControls(dlg)) {
+      if (c.id == cmb2) sizes = c.rows;
+      if (c.id == cmb3) sources = c.rows;
+    }
+    EXPECT_EQ(a::FieldText(dlg, cmb2), "A4 210 x 297 mm");  // the driver's default
+    a::PickRow(dlg, cmb2, "A5 148 x 210 mm");
+    // Another printer lists its own papers; the one chosen stays where it has it.
+    a::PickRow(dlg, cmb1, "Orvek Text on FILE:");
+    for (auto& c : a::DescribeControls(dlg))
+      if (c.id == cmb2) sizesAfterSwitch = c.rows;
+    sizeAfterSwitch = a::FieldText(dlg, cmb2);
+    a::PickRow(dlg, cmb1, "Orvek PDF on FILE:");
+    a::SetCheck(dlg, rad2, 1);
+    a::PressButton(dlg, IDOK);
+  });
+  pd.Flags = PD_PRINTSETUP;
+  ASSERT_TRUE(PrintDlg(&pd));
+  EXPECT_EQ(sizes, (std::vector<std::string>{"A4 210 x 297 mm", "Letter 8 1/2 x 11 in", "Legal 8 1/2 x 14 in",
+                                             "A3 297 x 420 mm", "A5 148 x 210 mm"}));
+  EXPECT_EQ(sources, (std::vector<std::string>{"Automatic"}));
+  EXPECT_EQ(sizesAfterSwitch, sizes);
+  EXPECT_EQ(sizeAfterSwitch, "A5 148 x 210 mm");
+  EXPECT_EQ(Device(), "Orvek PDF");
+  auto* dm = static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode));
+  ASSERT_TRUE(dm);
+  EXPECT_EQ(dm->dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(dm->dmPaperWidth, 1480);
+  EXPECT_EQ(dm->dmPaperLength, 2100);
+  EXPECT_EQ(dm->dmDefaultSource, DMBIN_ONLYONE);
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_TRUE((dm->dmFields & (DM_PAPERSIZE | DM_DEFAULTSOURCE | DM_ORIENTATION)) ==
+              (DM_PAPERSIZE | DM_DEFAULTSOURCE | DM_ORIENTATION));
+  // The block holds the driver's extra bytes its header announces.
+  EXPECT_GE(GlobalSize(pd.hDevMode), static_cast<DWORD>(dm->dmSize + dm->dmDriverExtra));
+  GlobalUnlock(pd.hDevMode);
+  // A printer DC made from the returned DEVMODE prints on the chosen paper, turned.
+  HDC dc = CreateDC("PDF", "Orvek PDF", "FILE:", static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode)));
+  GlobalUnlock(pd.hDevMode);
+  ASSERT_TRUE(dc);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 210);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTSIZE), 148);
+  DeleteDC(dc);
+  // The next set-up starts from the paper chosen.
+  std::string again;
+  a::AnswerDialog("Print Setup", [&](HWND dlg) {
+    again = a::FieldText(dlg, cmb2);
+    a::PressButton(dlg, IDCANCEL);
+  });
+  EXPECT_FALSE(PrintDlg(&pd));
+  EXPECT_EQ(again, "A5 148 x 210 mm");
 }
 
 }  // namespace

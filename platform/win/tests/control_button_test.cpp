@@ -333,9 +333,10 @@ TEST_F(DialogTest, IconStaticDrawsTheModulesIcon) {
   HWND icon = GetDlgItem(dlg, IDC_ICONCTL);
   ASSERT_TRUE(icon);
   HDC dc = GetDC(icon);
+  // The 16-pixel image is drawn at the icon size, 32 x 32.
   EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 0, 0));      // opaque half
-  EXPECT_NE(GetPixel(dc, 3, 12), RGB(255, 0, 0));     // transparent half shows the background
-  EXPECT_NE(GetPixel(dc, 20, 3), RGB(255, 0, 0));     // beside the 16-pixel image
+  EXPECT_EQ(GetPixel(dc, 28, 3), RGB(255, 0, 0));
+  EXPECT_NE(GetPixel(dc, 3, 24), RGB(255, 0, 0));     // transparent half shows the background
   ReleaseDC(icon, dc);
 }
 

@@ -52,7 +52,10 @@ TEST(GdiIcon, StandardIconsArePictures) {
     COLORREF want;
   } cases[] = {
       {IDI_HAND, 5, 16, kRed},
-      {IDI_EXCLAMATION, 5, 16, RGB(255, 255, 0)},
+      {IDI_EXCLAMATION, 10, 26, RGB(255, 255, 0)},
+      {IDI_ASTERISK, 5, 16, kWhite},
+      {IDI_ASTERISK, 16, 0, kWhite},  // outside the disc
+      {IDI_ASTERISK, 16, 1, RGB(0, 0, 0)},
       {IDI_APPLICATION, 16, 7, RGB(0, 0, 128)},
       {IDI_APPLICATION, 2, 16, RGB(0, 0, 0)},
   };

@@ -207,6 +207,65 @@ TEST(GdiRaster, BitmapBitsRoundTrip) {
   DeleteObject(bm);
 }
 
+// Colour device bitmaps keep their own format: the bits set come back byte for byte,
+// drawing them shows the colours they stand for, and what is drawn on them reads back
+// in their format.
+TEST(GdiRaster, ColourBitmapBitsRoundTripInTheirFormat) {
+  struct Case {
+    UINT planes, bpp;
+    int answers;           // bmBitsPixel
+    COLORREF first;        // the colour of the first pixel of the pattern below
+    COLORREF drawn;        // SetPixel of this colour ...
+    std::vector<BYTE> back;  // ... reads back as these bytes at the row's start
+  } cases[] = {
+      {1, 4, 4, RGB(0, 0, 0), RGB(255, 0, 0), {0x90}},
+      {4, 1, 4, RGB(0, 0, 0), RGB(250, 5, 5), {0x90}},  // nearest: red, entry 9
+      {1, 8, 8, RGB(0, 0, 0), RGB(0, 0, 255), {12}},
+      {1, 16, 16, RGB(0, 0, 0), RGB(255, 128, 8), {0x01, 0xFC}},
+      {1, 24, 24, RGB(0, 0, 0), RGB(1, 2, 3), {3, 2, 1}},
+      {1, 32, 32, RGB(0, 0, 0), RGB(1, 2, 3), {3, 2, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    const int w = 256, h = 3;
+    HBITMAP bm = CreateBitmap(w, h, c.planes, c.bpp, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObject(bm, sizeof info, &info), static_cast<int>(sizeof info));
+    EXPECT_EQ(info.bmBitsPixel, c.answers) << c.bpp;
+    int rowBytes = ((w * c.answers + 15) / 16) * 2;
+    EXPECT_EQ(info.bmWidthBytes, rowBytes) << c.bpp;
+    // Every byte value in every row, so every index (and 16-bit value half) occurs.
+    std::vector<BYTE> bits(static_cast<size_t>(rowBytes * h));
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>(i * 7 + i / 256);
+    if (c.answers == 32)
+      for (size_t i = 3; i < bits.size(); i += 4) bits[i] = 0;  // the unused byte reads back 0
+    bits[0] = bits[1] = bits[2] = 0;
+    EXPECT_EQ(SetBitmapBits(bm, static_cast<DWORD>(bits.size()), bits.data()), static_cast<LONG>(bits.size()));
+    std::vector<BYTE> back(bits.size(), 0xEE);
+    EXPECT_EQ(GetBitmapBits(bm, static_cast<LONG>(back.size()), back.data()), static_cast<LONG>(back.size()));
+    EXPECT_EQ(back, bits) << c.bpp;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    EXPECT_EQ(GetPixel(dc, 0, 0), c.first) << c.bpp;
+    SetPixel(dc, 0, 0, c.drawn);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    GetBitmapBits(bm, static_cast<LONG>(back.size()), back.data());
+    EXPECT_EQ(std::vector<BYTE>(back.begin(), back.begin() + static_cast<long>(c.back.size())), c.back) << c.bpp;
+    DeleteObject(bm);
+  }
+  // The 4-bit entries stand for the VGA colours; a blit shows them exactly.
+  static const BYTE kNibbles[4] = {0x9A, 0xCF, 0x00, 0x00};  // red, green, blue, white
+  HBITMAP four = CreateBitmap(4, 1, 1, 4, kNibbles);
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldSrc = SelectObject(src, four);
+  Canvas dst(4, 1);
+  BitBlt(dst.dc, 0, 0, 4, 1, src, 0, 0, SRCCOPY);
+  EXPECT_EQ(dst.Snapshot(4, 1), (std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), kWhite}));
+  SelectObject(src, oldSrc);
+  DeleteDC(src);
+  DeleteObject(four);
+}
+
 TEST(GdiRaster, ShapesFillInsideTheirBox) {
   Canvas c(30, 30);
   SelectObject(c.dc, GetStockObject(BLACK_BRUSH));

@@ -1,8 +1,10 @@
 // MDI as a frame and its documents see it: creation, activation with the Win16
 // WM_MDIACTIVATE packing, WM_MDIGETACTIVE, maximise/restore with the child's system menu
-// and restore button in the frame's bar, the Window menu, icon titles, arranging and
-// closing.
+// and restore button in the frame's bar and the frame's title, the Window menu, icon
+// titles, arranging, closing, and the client's scroll bars.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "platform/win/automation_dialog.h"
 #include "platform/win/tests/user_message_log.h"
@@ -253,6 +255,98 @@ TEST_F(MdiTest, MoreWindowsListsEveryChild) {
   SendMessage(frame, WM_COMMAND, 1009, 0);
   EXPECT_EQ(rows.size(), 10u);
   EXPECT_EQ(LOWORD(Active()), HandleToWord(docs[9]));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Text(HWND h) {
+  char buf[128];
+  GetWindowText(h, buf, sizeof buf);
+  return buf;
+}
+
+TEST_F(MdiTest, FrameTitleNamesTheMaximisedChild) {
+  HWND a1 = Create("One");
+  HWND a2 = Create("Two");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* title;
+  } steps[] = {
+      {"nothing maximised", [] {}, "Frame"},
+      {"maximise", [&] { SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(a1), 0); }, "Frame - [One]"},
+      {"the child renamed", [&] { SetWindowText(a1, "Uno"); }, "Frame - [Uno]"},
+      {"the frame renamed", [&] { SetWindowText(frame, "Host"); }, "Host - [Uno]"},
+      {"another activated", [&] { SendMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a2), 0); },
+       "Host - [Two]"},
+      {"restored", [&] { SendMessage(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(a2), 0); }, "Host"},
+      {"maximised by ShowWindow", [&] { ShowWindow(a2, SW_SHOWMAXIMIZED); }, "Host - [Two]"},
+      {"closed while maximised", [&] { SendMessage(a2, WM_CLOSE, 0, 0); }, "Host"},
+  };
+  for (auto& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.act();
+    EXPECT_EQ(Text(frame), st.title);
+  }
+}
+
+TEST_F(MdiTest, ScrollBarsOnlyWhileAChildLiesOutOfView) {
+  // A client made with both bars, as frames usually ask.
+  DestroyWindow(client);
+  CLIENTCREATESTRUCT ccs{windowMenu, 1000};
+  g_client = client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL,
+                                   0, 0, 0, 0, frame, WordToHandle<HMENU>(1), nullptr, &ccs);
+  ASSERT_TRUE(client);
+  RECT inFrame;
+  GetClientRect(frame, &inFrame);
+  MoveWindow(client, 0, 0, inFrame.right, inFrame.bottom, TRUE);
+  auto bars = [&] { return GetWindowLong(client, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
+  auto range = [&](int bar) {
+    int lo = 0, hi = 0;
+    GetScrollRange(client, bar, &lo, &hi);
+    return std::make_pair(lo, hi);
+  };
+  EXPECT_EQ(bars(), 0);
+  RECT view;
+  GetClientRect(client, &view);
+  HWND doc = Create("Doc");
+  MoveWindow(doc, 10, 10, 200, 150, TRUE);
+  EXPECT_EQ(bars(), 0);
+  // Past the right edge: a horizontal bar reaching to the child's far edge.
+  MoveWindow(doc, view.right - 50, 10, 200, 150, TRUE);
+  EXPECT_EQ(bars(), WS_HSCROLL);
+  EXPECT_EQ(range(SB_HORZ), std::make_pair(0, 150));
+  EXPECT_EQ(GetScrollPos(client, SB_HORZ), 0);
+  // Above the top: a vertical bar with its range before the view.
+  MoveWindow(doc, 10, -40, 200, 150, TRUE);
+  EXPECT_EQ(bars(), WS_VSCROLL);
+  EXPECT_EQ(range(SB_VERT), std::make_pair(-40, 0));
+  // Scrolling moves the child; when the scrolling ends the range is worked out anew.
+  SendMessage(client, WM_VSCROLL, SB_TOP, 0);
+  RECT r;
+  GetWindowRect(doc, &r);
+  POINT tl{r.left, r.top};
+  ScreenToClient(client, &tl);
+  EXPECT_EQ(tl.y, 0);
+  EXPECT_EQ(GetScrollPos(client, SB_VERT), -40);
+  SendMessage(client, WM_VSCROLL, SB_ENDSCROLL, 0);
+  EXPECT_EQ(bars(), 0);
+  // None while a child is maximised; back when it is restored.
+  MoveWindow(doc, view.right - 50, view.bottom - 20, 200, 150, TRUE);
+  EXPECT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
+  SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
+  EXPECT_EQ(bars(), 0);
+  SendMessage(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(doc), 0);
+  EXPECT_NE(bars(), 0);
+  // Cascading brings everything into view.
+  SendMessage(client, WM_MDICASCADE, 0, 0);
+  EXPECT_EQ(bars(), 0);
+  RECT full;
+  GetClientRect(client, &full);
+  EXPECT_EQ(full.right, view.right);
+  EXPECT_EQ(full.bottom, view.bottom);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The menu loop as the owner sees it: message sequences for the menu bar (keyboard and
 // mouse) and TrackPopupMenu, the message-filter hook inside the loop, and the item calls
-// the loop depends on (templates, ChangeMenu, states).
+// the loop depends on (templates, ChangeMenu, states); a bar wrapping into rows and
+// pop-ups in columns.
 #include <gtest/gtest.h>
 
 #include "platform/win/automation_menu.h"
@@ -338,6 +339,153 @@ TEST_F(MenuAutomationTest, ByCommandByPathAndPopupAnswers) {
   EXPECT_EQ(log.back().msg, static_cast<UINT>(WM_COMMAND));
   EXPECT_EQ(log.back().wParam, 201u);
   EXPECT_NE(a::DumpMenu(menu).find("\"E&xit\" id=103 [grayed]"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A bar of eight pop-ups, each with one command (id 300 + position).
+HMENU EightPopups(UINT breakAt = 0) {
+  const char* names[] = {"&File", "&Edit", "&View", "&Insert", "F&ormat", "&Tools", "&Window", "&Help"};
+  HMENU bar = CreateMenu();
+  for (UINT i = 0; i < 8; ++i) {
+    HMENU p = CreatePopupMenu();
+    AppendMenu(p, MF_STRING, 300 + i, "&Go");
+    AppendMenu(bar, MF_POPUP | (i == breakAt && breakAt ? MF_MENUBREAK : 0), reinterpret_cast<UINT_PTR>(p), names[i]);
+  }
+  return bar;
+}
+
+// Rows of the window's menu bar, from where its client area starts.
+int BarRows(HWND hwnd) {
+  RECT wr;
+  GetWindowRect(hwnd, &wr);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  int band = origin.y - wr.top - GetSystemMetrics(SM_CYFRAME) -
+             (GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER)) - GetSystemMetrics(SM_CYBORDER);
+  return band / GetSystemMetrics(SM_CYMENU);
+}
+
+TEST_F(MenuLoopTest, BarWrapsIntoRowsAndTheClientAreaFollows) {
+  struct Case {
+    const char* what;
+    int width;
+    UINT breakAt;
+    bool moreThanOneRow;
+  } cases[] = {
+      {"wide", 700, 0, false},
+      {"narrow", 160, 0, true},
+      {"wide with MF_MENUBREAK", 700, 5, true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND w = CreateWindow(kLogClass, "wrap", WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_VISIBLE, 0, 0, c.width, 300,
+                          nullptr, EightPopups(c.breakAt), nullptr, nullptr);
+    ASSERT_TRUE(w);
+    int rows = BarRows(w);
+    EXPECT_EQ(rows > 1, c.moreThanOneRow);
+    if (c.breakAt) {
+      EXPECT_EQ(rows, 2);
+    }
+    // AdjustWindowRect counts one row, as its callers expect; the client is smaller by
+    // the rows past the first.
+    RECT one = {0, 0, 100, 100};
+    AdjustWindowRect(&one, WS_OVERLAPPEDWINDOW | WS_VSCROLL, TRUE);
+    RECT cr;
+    GetClientRect(w, &cr);
+    EXPECT_EQ(cr.bottom, 300 - (one.bottom - one.top - 100) - (rows - 1) * GetSystemMetrics(SM_CYMENU));
+    // The last row is menu across its width, also above the vertical scroll bar.
+    RECT wr;
+    GetWindowRect(w, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    int lastRowY = origin.y - GetSystemMetrics(SM_CYBORDER) - GetSystemMetrics(SM_CYMENU) / 2;
+    EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELPARAM(wr.right - GetSystemMetrics(SM_CXFRAME) - 2, lastRowY)),
+              HTMENU);
+    if (c.breakAt) {
+      // The item after the break starts the second row: a click there opens its pop-up.
+      SetActiveWindow(w);
+      a::RunUntilIdle();
+      Clear();
+      a::Click(wr.left + GetSystemMetrics(SM_CXFRAME) + 6, lastRowY);
+      a::WhenIdle([] { a::PressKey(VK_ESCAPE), a::PressKey(VK_ESCAPE); });
+      a::RunUntilIdle();
+      bool opened = false;
+      for (auto& m : MenuLog())
+        if (m.msg == WM_INITMENUPOPUP) opened = reinterpret_cast<HMENU>(m.wParam) == GetSubMenu(GetMenu(w), 5);
+      EXPECT_TRUE(opened);
+    }
+    DestroyWindow(w);
+  }
+}
+
+TEST_F(MenuLoopTest, RowsComeAndGoWithTheWidthAndWithDrawMenuBar) {
+  HWND w = CreateWindow(kLogClass, "wrap", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 300, nullptr,
+                        EightPopups(), nullptr, nullptr);
+  int narrowRows = BarRows(w);
+  ASSERT_GT(narrowRows, 1);
+  Clear();
+  MoveWindow(w, 0, 0, 700, 300, TRUE);
+  EXPECT_EQ(BarRows(w), 1);
+  RECT cr;
+  GetClientRect(w, &cr);
+  bool sized = false;
+  for (auto& l : Log())
+    if (l.hwnd == w && l.msg == WM_SIZE) sized = HIWORD(l.lParam) == cr.bottom;
+  EXPECT_TRUE(sized);
+  // Items added to the bar take another row once DrawMenuBar is called.
+  HMENU bar = GetMenu(w);
+  for (int i = 0; i < 6; ++i) AppendMenu(bar, MF_STRING, 400 + i, "&Another");
+  EXPECT_EQ(BarRows(w), 1);
+  DrawMenuBar(w);
+  EXPECT_EQ(BarRows(w), 2);
+  for (int i = 0; i < 6; ++i) DeleteMenu(bar, 400 + i, MF_BYCOMMAND);
+  DrawMenuBar(w);
+  EXPECT_EQ(BarRows(w), 1);
+  DestroyWindow(w);
+}
+
+TEST_F(MenuLoopTest, PopupColumnsFromMenuBreaks) {
+  HMENU p = CreatePopupMenu();
+  AppendMenu(p, MF_STRING, 1, "&A");
+  AppendMenu(p, MF_STRING, 2, "&B");
+  AppendMenu(p, MF_STRING | MF_MENUBREAK, 3, "&C");
+  AppendMenu(p, MF_STRING, 4, "&D");
+  AppendMenu(p, MF_STRING | MF_MENUBARBREAK, 5, "&E");
+  struct Case {
+    const char* what;
+    std::vector<UINT> keys;  // 0: a click on the last column's first item
+    WPARAM command;
+  } cases[] = {
+      {"down, right twice, left, down", {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_DOWN, VK_RETURN}, 4},
+      {"right past the last column stays", {VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RETURN}, 5},
+      {"down runs through the columns", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, 3},
+      {"mouse", {0}, 5},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    RECT pr{};
+    a::WhenIdle([&] {
+      HWND popup = a::FindFirst({.className = std::string("#32768")});
+      GetWindowRect(popup, &pr);
+      for (UINT k : c.keys) {
+        if (k) a::PressKey(k);
+        else a::Click(pr.right - 4, pr.top + 1 + GetSystemMetrics(SM_CYMENU) / 2);
+      }
+    });
+    EXPECT_TRUE(TrackPopupMenu(p, TPM_LEFTALIGN, 50, 50, 0, frame, nullptr));
+    a::RunUntilIdle();
+    // As tall as its longest column, with a border.
+    EXPECT_EQ(pr.bottom - pr.top, 2 * GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYBORDER));
+    WPARAM command = 0;
+    for (auto& m : MenuLog())
+      if (m.msg == WM_COMMAND) command = m.wParam;
+    EXPECT_EQ(command, c.command);
+  }
+  DestroyMenu(p);
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ extern "C" {
 int STRGWRITETEXT(HWND window, HINSTANCE module, WORD kind, LPCSTR insert, WORD captionId, WORD textId,
                   UINT style) {
   Kernel().messages.push_back({kind, textId, captionId, style, insert ? insert : ""});
+  auto answer = Kernel().answers.find(textId);
+  if (answer != Kernel().answers.end()) return answer->second;
   return kind == 2 ? IDOK : Kernel().boxAnswer;
 }
 
@@ -85,7 +87,6 @@ void TBLSEARCHFINISH(HGLOBAL search) {
   ++Kernel().searchFinished;
   GlobalFree(search);
 }
-void TBLLONGFINISH(WORD longCells) {}
 
 LPCSTR LINKGETDDETEXT(int which) { return which == 1 ? "ORVEK" : "Abfrage"; }
 WORD LINKGETDDESERVERBLOCK(LPBYTE block) { return 0; }

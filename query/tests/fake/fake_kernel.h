@@ -3,6 +3,7 @@
 // link it ahead of the kernel, so that the module's calls reach it first.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct FakeKernel {
   WORD searchHandle = 7;  // 0: the search support cannot start
   BOOL templateDialogAnswer = TRUE;
   std::string templateChoice;
+  // The button that answers a message box, by its text id (IDOK when not given).
+  std::map<int, int> answers;
   int boxAnswer = IDOK;  // what the message boxes answer
 
   // Recorded.

@@ -388,3 +388,46 @@ TEST_F(KernelProtocol, ModelessWindowsOfDocumentsGetTheirKeysFromTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KernelProtocol, AChangedAcceleratorTableTakesEffectWithTheNextKey) {
+  HWND doc = NewDoc("DEMO");
+  ASSERT_NE(doc, nullptr);
+  TakeLog();
+  HINSTANCE self = GetModuleHandle(nullptr);
+  HACCEL design = LoadAccelerators(self, "KtAccelDesign");
+  HACCEL run = LoadAccelerators(self, "KtAccelRun");
+  ASSERT_NE(design, nullptr);
+  ASSERT_NE(run, nullptr);
+  auto press = [&](WPARAM key) {
+    MSG m{};
+    m.hwnd = doc;
+    m.message = WM_KEYDOWN;
+    m.wParam = key;
+    bool taken = appkrn::TranslateFrameMessage(&m);
+    au::RunUntilIdle();
+    return taken;
+  };
+  struct Step {
+    HACCEL table;
+    WPARAM key;
+    bool taken;
+    std::vector<std::string> log;
+  } steps[] = {
+      {design, VK_F5, true, {"doc1 WM_COMMAND 9101"}},
+      {design, VK_F6, false, {}},
+      {run, VK_F5, true, {"doc1 WM_COMMAND 9102"}},
+      {run, VK_F6, true, {"doc1 WM_COMMAND 9103"}},
+      {nullptr, VK_F5, false, {}},  // no table: the key is the window's
+  };
+  for (const auto& s : steps) {
+    DOCCHANGEACCEL(0, s.table);
+    EXPECT_EQ(press(s.key), s.taken) << s.key;
+    EXPECT_THAT(TakeLog(), ElementsAreArray(s.log)) << s.key;
+  }
+  DOCCHANGEACCEL(7, run);  // no such type: nothing changes
+  EXPECT_FALSE(press(VK_F5));
+}
+
+}  // namespace

@@ -57,6 +57,10 @@ inline BOOL YieldProc(LRESULT* result, HWND table, UINT msg, WPARAM wParam, LPAR
     *result = TBLDORENDERFORMAT(table, Src().cache, static_cast<UINT>(wParam));
     return TRUE;
   }
+  if (msg == WM_RENDERALLFORMATS && Src().cache) {
+    *result = TBLDORENDERALLFORMATS(table, Src().cache);
+    return TRUE;
+  }
   return FALSE;
 }
 
@@ -102,7 +106,8 @@ class TableTest : public ::testing::Test {
 
   // A table of the given column titles (widths 60), created as the documents do and
   // laid over the parent's client area; the slots are attached.
-  HWND Create(std::vector<std::string> titles, WORD rowLimit = 32753, bool attach = true) {
+  HWND Create(std::vector<std::string> titles, WORD rowLimit = 32753, bool attach = true,
+              std::vector<int> longColumns = {}) {
     WORD n = static_cast<WORD>(titles.size());
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(n + 1)));
     auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
@@ -116,6 +121,10 @@ class TableTest : public ::testing::Test {
       b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
       b->columns[i].ordinary = 1;
       b->columns[i].title = titles[i].c_str();
+    }
+    for (int i : longColumns) {
+      b->columns[i].isLong = 1;
+      b->columns[i].dataWidth = 12;
     }
     table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr, nullptr, b);
     GlobalUnlock(h);
@@ -174,6 +183,44 @@ class TableTest : public ::testing::Test {
 
   HWND parent = nullptr;
   HWND table = nullptr;
+};
+
+using Calls = std::vector<std::string>;
+
+// A table over n rows of the fake source, driven by input as a user makes it.
+class TableInputTest : public TableTest {
+ protected:
+  void Open(int rows, int columns) {
+    Fill(rows, columns);
+    Src().count = rows;
+    std::vector<std::string> titles;
+    for (int c = 0; c < columns; ++c) titles.push_back("T" + std::to_string(c));
+    ASSERT_TRUE(Create(titles));
+    Paint();
+  }
+  void Click(int line, int pos, bool dbl = false) {
+    POINT p = CellPoint(line, pos);
+    win::automation::AdvanceClock(1000);  // never a double click by accident
+    if (dbl) win::automation::DoubleClickWindow(table, p.x, p.y);
+    else win::automation::ClickWindow(table, p.x, p.y);
+    win::automation::RunUntilIdle();
+  }
+  void Key(UINT vk) {
+    win::automation::PressKey(vk);
+    win::automation::RunUntilIdle();
+  }
+  LONG Current() { return static_cast<LONG>(SendMessage(table, TBLM_GETCURROW, 0, 0)); }
+  WORD CurrentColumn() {
+    TblCellPosition p{};
+    SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&p));
+    return p.column;
+  }
+  static Calls Without(Calls c, const char* prefix) {
+    Calls out;
+    for (auto& s : c)
+      if (s.rfind(prefix, 0) != 0) out.push_back(s);
+    return out;
+  }
 };
 
 }  // namespace tabletest

@@ -6,43 +6,7 @@
 namespace {
 
 using namespace tabletest;
-using Calls = std::vector<std::string>;
 namespace automation = win::automation;
-
-class TableInputTest : public TableTest {
- protected:
-  void Open(int rows, int columns) {
-    Fill(rows, columns);
-    Src().count = rows;
-    std::vector<std::string> titles;
-    for (int c = 0; c < columns; ++c) titles.push_back("T" + std::to_string(c));
-    ASSERT_TRUE(Create(titles));
-    Paint();
-  }
-  void Click(int line, int pos, bool dbl = false) {
-    POINT p = CellPoint(line, pos);
-    automation::AdvanceClock(1000);  // never a double click by accident
-    if (dbl) automation::DoubleClickWindow(table, p.x, p.y);
-    else automation::ClickWindow(table, p.x, p.y);
-    automation::RunUntilIdle();
-  }
-  void Key(UINT vk) {
-    automation::PressKey(vk);
-    automation::RunUntilIdle();
-  }
-  LONG Current() { return static_cast<LONG>(SendMessage(table, TBLM_GETCURROW, 0, 0)); }
-  WORD CurrentColumn() {
-    TblCellPosition p{};
-    SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&p));
-    return p.column;
-  }
-  static Calls Without(Calls c, const char* prefix) {
-    Calls out;
-    for (auto& s : c)
-      if (s.rfind(prefix, 0) != 0) out.push_back(s);
-    return out;
-  }
-};
 
 TEST_F(TableInputTest, KeysAndWheelScrollAndMoveTheCurrentCell) {
   Open(200, 3);

@@ -63,6 +63,27 @@ TEST_F(TableTest, PaintingFetchesTheVisibleRowsOnly) {
   EXPECT_LE(static_cast<int>(c.size()), lines);
 }
 
+bool gYielding = false;
+BOOL IsYieldingProc() { return gYielding; }
+
+TEST_F(TableTest, RowsSkippedWhileTheDatabaseYieldsArePaintedAfterwards) {
+  Fill(100, 2);
+  Src().count = 100;
+  ASSERT_TRUE(Create({"A", "B"}));
+  Slot(TBLPROC_ISYIELDING, win::AsFarProc(&IsYieldingProc));
+  int lines = Lines();
+  gYielding = true;
+  EXPECT_EQ(Paint(), Calls{}) << "no fetch while the database yields";
+  win::automation::AdvanceClock(500);
+  EXPECT_EQ(Take(), Calls{}) << "still yielding";
+  gYielding = false;
+  win::automation::AdvanceClock(150);
+  EXPECT_EQ(Take(), Fetches(0, lines - 1)) << "the skipped rows are painted now";
+  EXPECT_EQ(Cell(1, 2), "r1c1");
+  win::automation::AdvanceClock(1000);
+  EXPECT_EQ(Take(), Calls{}) << "and only once";
+}
+
 TEST_F(TableTest, AnUnknownCountEndsAtTheFirstRefusedFetch) {
   Fill(4, 2);
   Src().count = -1;

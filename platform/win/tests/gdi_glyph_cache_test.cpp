@@ -1,0 +1,149 @@
+// Text from the glyph cache against the same text drawn by cairo: faces, styles and
+// sizes, stretched fonts, overlapping ink, arbitrary backgrounds, clip rectangles and
+// regions of several boxes, every byte of every pixel the same; and the cache's bound.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/win/src/gdi_internal.h"
+#include "platform/win/win_gdi.h"
+
+namespace {
+
+namespace g = win::gdi;
+
+constexpr int kW = 420, kH = 60;
+
+// A bitmap of pseudo-random pixels (also in the unused top byte), so that every
+// coverage value meets every kind of destination.
+struct Canvas {
+  HDC dc = nullptr;
+  HBITMAP bm = nullptr;
+  explicit Canvas(uint32_t seed) {
+    dc = CreateCompatibleDC(nullptr);
+    bm = CreateBitmap(kW, kH, 1, 24, nullptr);
+    SelectObject(dc, bm);
+    g::Pixels& px = g::GetBitmap(bm)->px;
+    cairo_surface_flush(px.surface);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        px.Row(y)[x] = seed;
+      }
+    px.MarkDirty();
+  }
+  ~Canvas() {
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  std::vector<uint32_t> Bytes() const {
+    g::Pixels& px = g::GetBitmap(bm)->px;
+    cairo_surface_flush(px.surface);
+    std::vector<uint32_t> v;
+    for (int y = 0; y < kH; ++y) v.insert(v.end(), px.Row(y), px.Row(y) + kW);
+    return v;
+  }
+};
+
+struct Style {
+  const char* face;
+  int height, width, weight;
+  bool italic;
+};
+
+struct Drawing {
+  const char* text;
+  COLORREF color;
+  int clip;  // 0 none, 1 ETO_CLIPPED rectangle through the glyphs, 2 a region of two boxes
+};
+
+void Draw(Canvas& c, const Style& s, const Drawing& d, uint32_t seed) {
+  HFONT f = CreateFont(s.height, s.width, 0, 0, s.weight, s.italic, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS, 0, 0, 0,
+                       s.face);
+  HGDIOBJ old = SelectObject(c.dc, f);
+  SetBkMode(c.dc, TRANSPARENT);
+  SetTextColor(c.dc, d.color);
+  HRGN region = nullptr;
+  if (d.clip == 2) {
+    region = CreateRectRgn(0, 0, 60, kH);
+    HRGN more = CreateRectRgn(90, 10, 250, 30);
+    CombineRgn(region, region, more, RGN_OR);
+    DeleteObject(more);
+    SelectClipRgn(c.dc, region);
+  }
+  RECT r{7, 9, 301, 23};
+  int x = 3 + static_cast<int>(seed % 5);
+  ExtTextOut(c.dc, x, 4, d.clip == 1 ? ETO_CLIPPED : 0, d.clip == 1 ? &r : nullptr, d.text,
+             static_cast<UINT>(std::string(d.text).size()), nullptr);
+  if (region) {
+    SelectClipRgn(c.dc, nullptr);
+    DeleteObject(region);
+  }
+  SelectObject(c.dc, old);
+  DeleteObject(f);
+}
+
+TEST(GdiGlyphCache, CachedTextIsWhatCairoDraws) {
+  const Style styles[] = {
+      {"Arial", -13, 0, FW_NORMAL, false},      {"Arial", -8, 0, FW_BOLD, false},
+      {"Arial", -17, 0, FW_NORMAL, true},       {"Times New Roman", -11, 0, FW_NORMAL, false},
+      {"Times New Roman", -15, 0, FW_BOLD, true}, {"Times New Roman", 22, 0, FW_NORMAL, true},
+      {"Courier New", -13, 0, FW_NORMAL, false}, {"Arial", -14, 3, FW_NORMAL, false},
+      {"Arial", -12, 12, FW_BOLD, true},        {"Times New Roman", -34, 0, FW_NORMAL, true},
+  };
+  const Drawing drawings[] = {
+      {"The quick brown fox jumps over the lazy dog 0123456789", RGB(0, 0, 0), 0},
+      {"ffi fl fj // \\\\ AVAWAY Tj Ty LT r,y f.", RGB(200, 16, 99), 0},
+      {"\xC4\xD6\xDC \xE4\xF6\xFC\xDF \x80 \x93quoted\x94 \xA7\xB5\xBF", RGB(255, 255, 255), 0},
+      {"W  W   iiiiii jjjj ____ ----", RGB(1, 2, 3), 1},
+      {"Clipped by a region of two boxes, Wy", RGB(0, 0, 255), 2},
+      {"g", RGB(255, 0, 0), 0},
+  };
+  uint32_t seed = 7;
+  for (const Style& s : styles)
+    for (const Drawing& d : drawings) {
+      ++seed;
+      Canvas cached(seed), straight(seed);
+      g::UseGlyphCache(true);
+      uint64_t hits = g::GlyphCacheNow().hits + g::GlyphCacheNow().misses;
+      Draw(cached, s, d, seed);
+      EXPECT_GT(g::GlyphCacheNow().hits + g::GlyphCacheNow().misses, hits) << "the cache was not used";
+      g::UseGlyphCache(false);
+      Draw(straight, s, d, seed);
+      g::UseGlyphCache(true);
+      std::vector<uint32_t> a = cached.Bytes(), b = straight.Bytes();
+      int differ = 0, first = -1;
+      for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) differ += 1, first = first < 0 ? static_cast<int>(i) : first;
+      EXPECT_EQ(differ, 0) << s.face << " " << s.height << "/" << s.width << (s.italic ? " italic" : "") << " \""
+                           << d.text << "\": first at (" << first % kW << ", " << first / kW << ")";
+    }
+}
+
+TEST(GdiGlyphCache, StaysWithinItsBound) {
+  g::UseGlyphCache(true);
+  std::string all;
+  for (int c = 0x21; c < 0x100; ++c) all += static_cast<char>(c);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateBitmap(64, 64, 1, 24, nullptr);
+  SelectObject(dc, bm);
+  uint64_t flushes = g::GlyphCacheNow().flushes;
+  size_t most = 0;
+  for (int size = 100; size <= 260; size += 40) {
+    HFONT f = CreateFont(-size, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Times New Roman");
+    HGDIOBJ old = SelectObject(dc, f);
+    for (char ch : all) TextOut(dc, 0, 0, &ch, 1);  // one glyph a run: the bound holds between runs
+    most = std::max(most, g::GlyphCacheNow().bytes);
+    SelectObject(dc, old);
+    DeleteObject(f);
+  }
+  EXPECT_GT(g::GlyphCacheNow().flushes, flushes);
+  EXPECT_LE(most, g::kGlyphCacheBytes + (1u << 20));
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
+}  // namespace
