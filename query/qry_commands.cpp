@@ -46,13 +46,11 @@ void Copy(HWND window, QueryDocument* doc, HWND table, bool all) {
 }
 
 bool LongEditorActive(QueryDocument* doc) {
-  const QryLongServices& l = QryLongCellServices();
-  return doc->longCells && l.isEditing && l.isEditing(WordToHandle<HGLOBAL>(doc->longCells));
+  return doc->longCells && TBLCANEDITLONG(WordToHandle<HGLOBAL>(doc->longCells));
 }
 
 LRESULT LongEditCommand(QueryDocument* doc, WORD id, LPARAM lParam) {
-  const QryLongServices& l = QryLongCellServices();
-  return l.processEditCommand ? l.processEditCommand(WordToHandle<HGLOBAL>(doc->longCells), id, lParam) : 0;
+  return TBLPROCESSLONGEDITCMD(WordToHandle<HGLOBAL>(doc->longCells), id, lParam);
 }
 
 void FileDialog(HWND window, QueryDocument* doc, FileDialogInfo& info, WORD mode, DWORD flags, int captionId) {
@@ -167,8 +165,7 @@ void QryTableNotify(HWND window, WORD id, WORD code, HWND child) {
     if (code == DDSN_CLOSEDOCUMENT) SendMessage(window, KDM_CLOSE, 0, static_cast<LPARAM>(doc->deferredClose));
     return;
   }
-  const QryLongServices& l = QryLongCellServices();
-  if (l.tableNotify && doc->longCells) l.tableNotify(WordToHandle<HGLOBAL>(doc->longCells), id, MAKELPARAM(HandleToWord(table), code));
+  if (doc->longCells) TBLLONGTABLENOTIFY(WordToHandle<HGLOBAL>(doc->longCells), id, MAKELPARAM(HandleToWord(table), code));
   if (doc->search) TBLSEARCHTABLENOTIFY(WordToHandle<HGLOBAL>(doc->search), id, code, table);
   switch (code) {
     case TBLN_WIDTHCHANGED:
@@ -197,10 +194,9 @@ void QryInitMenu(HWND window, HMENU menu) {
   Grayed(menu, IDM_KRN_CUT, false);
   Grayed(menu, IDM_KRN_DELETE, false);
   Grayed(menu, IDM_KRN_PASTE, false);
-  const QryLongServices& l = QryLongCellServices();
   bool longEditing = LongEditorActive(doc);
   if (longEditing) {
-    if (l.setLongMenuState) l.setLongMenuState(table, WordToHandle<HGLOBAL>(doc->longCells), menu);
+    TBLSETLONGMENUSTATE(table, WordToHandle<HGLOBAL>(doc->longCells), menu);
   } else if (HWND focus = GetFocus(); focus && DGTLISEDITWINDOW(focus)) {
     DWORD sel = static_cast<DWORD>(SendMessage(focus, EM_GETSEL, 0, 0));
     Grayed(menu, IDM_QRY_COPY, hasTable && LOWORD(sel) != HIWORD(sel));
@@ -223,7 +219,7 @@ void QryInitMenu(HWND window, HMENU menu) {
   Grayed(menu, IDM_QRY_EXECUTE, doc->complete);
   HMENU edit = GetSubMenu(menu, IsZoomed(window) ? 2 : 1);
   if (edit) {
-    if (l.setObjectMenuState) l.setObjectMenuState(WordToHandle<HGLOBAL>(doc->longCells), edit);
+    if (doc->longCells) TBLSETOBJECTMENUSTATE(WordToHandle<HGLOBAL>(doc->longCells), edit);
     if (HMENU objects = GetSubMenu(edit, 17))
       Grayed(objects, IDM_QRY_OBJECT + 1, false);
     else
@@ -303,8 +299,7 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
         }
         if (after) GlobalFree(after);
         doc->modified = 1;
-        const QryLongServices& l = QryLongCellServices();
-        if (l.updateScrollStyle && doc->longCells) l.updateScrollStyle(WordToHandle<HGLOBAL>(doc->longCells));
+        if (doc->longCells) TBLLONGUPDATESCROLLSTYLE(WordToHandle<HGLOBAL>(doc->longCells));
         if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
       }
       if (before) GlobalFree(before);
@@ -322,9 +317,7 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
     }
     case IDM_QRY_DISPLAYSETTINGS: {
       if (!table) return true;
-      HINSTANCE kernel = GetModuleHandle("APPKRN");
-      auto dialog = kernel ? win::ProcAs<BOOL (*)(HWND, HWND)>(GetProcAddress(kernel, "TBLDODLGTABLESETTINGS")) : nullptr;
-      if (dialog && dialog(window, table)) doc->modified = 1;
+      if (TBLDODLGTABLESETTINGS(window, table)) doc->modified = 1;
       return true;
     }
     case IDM_QRY_EXECUTE: {

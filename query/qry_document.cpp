@@ -131,7 +131,7 @@ void QryFreeDocument(HWND window, QueryDocument* doc) {
   if (doc->selectCursor) DBSDISCONNECT(doc->selectCursor);
   if (doc->connectionCursor) DBSDISCONNECT(doc->connectionCursor);
   if (HTBLCOLARRAY columns = doc->resultColumns) DBTLDUMPCOLUMNARRAY(columns);
-  if (doc->longCells && QryLongCellServices().finish) QryLongCellServices().finish(WordToHandle<HGLOBAL>(doc->longCells));
+  if (doc->longCells) TBLLONGFINISH(WordToHandle<HGLOBAL>(doc->longCells));
   if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(WordToHandle<HGLOBAL>(doc->search));
   FreeGlobal(doc->description);
   FreeGlobal(doc->columnTitles);

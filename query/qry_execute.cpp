@@ -121,29 +121,6 @@ void QryReportSelectError(HWND window, QueryDocument* doc) {
     DBSERRORMSG(window, doc->selectCursor);
 }
 
-const QryLongServices& QryLongCellServices() {
-  static QryLongServices services = [] {
-    QryLongServices s = {};
-    HINSTANCE kernel = GetModuleHandle("APPKRN");
-    if (!kernel) return s;
-    auto find = [kernel](auto& slot, const char* name) {
-      slot = win::ProcAs<std::remove_reference_t<decltype(slot)>>(GetProcAddress(kernel, name));
-    };
-    find(s.init, "TBLLONGINIT");
-    find(s.client, "TBLLONGCLIENT");
-    find(s.mode, "TBLLONGMODE");
-    find(s.finish, "TBLLONGFINISH");
-    find(s.tableNotify, "TBLLONGTABLENOTIFY");
-    find(s.updateScrollStyle, "TBLLONGUPDATESCROLLSTYLE");
-    find(s.isEditing, "TBLCANEDITLONG");
-    find(s.processEditCommand, "TBLPROCESSLONGEDITCMD");
-    find(s.setLongMenuState, "TBLSETLONGMENUSTATE");
-    find(s.setObjectMenuState, "TBLSETOBJECTMENUSTATE");
-    return s;
-  }();
-  return services;
-}
-
 LONG QryFetchLimit() {
   const QryPreferences& p = qryModule.prefs;
   return p.backgroundFetch && p.fetchLimit != -1 ? p.fetchLimit : -1;
@@ -475,18 +452,15 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
   SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
   QryRebuildTitles(table, doc);
 
-  const QryLongServices& longs = QryLongCellServices();
-  if (longs.init) {
-    HGLOBAL handle = longs.init(table);
-    if (!handle) {
-      DestroyWindow(table);
-      SetWindowWord(window, QRY_WW_TABLE, 0);
-      return nullptr;
-    }
-    if (longs.client) longs.client(handle, doc->objectClient);
-    if (longs.mode) longs.mode(handle, TRUE);
-    doc->longCells = HandleToWord(handle);
+  HGLOBAL longCells = TBLLONGINIT(table);
+  if (!longCells) {
+    DestroyWindow(table);
+    SetWindowWord(window, QRY_WW_TABLE, 0);
+    return nullptr;
   }
+  TBLLONGCLIENT(longCells, static_cast<LPARAM>(doc->objectClient));
+  TBLLONGMODE(longCells, TRUE);
+  doc->longCells = HandleToWord(longCells);
 
   auto slot = [table](int number, FARPROC proc) {
     if (proc) SendMessage(table, TBLM_SETPROC, number, reinterpret_cast<LPARAM>(proc));
@@ -585,7 +559,7 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
   DeleteGdi(doc->backBrush);
   DeleteGdi(doc->formBrush);
   if (doc->longCells) {
-    if (QryLongCellServices().finish) QryLongCellServices().finish(WordToHandle<HGLOBAL>(doc->longCells));
+    TBLLONGFINISH(WordToHandle<HGLOBAL>(doc->longCells));
     doc->longCells = 0;
   }
   if (doc->timerProc) {

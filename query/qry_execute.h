@@ -1,7 +1,6 @@
 // What the execution, the row callbacks and the window's commands share inside the
-// module: the window's table, the status-bar calls and the kernel services that the
-// result table's long-cell editor brings (found by name, so that a kernel without the
-// editor still runs queries).
+// module: the window's table, the status-bar calls, the error reports and the fetch
+// limit in force.
 #pragma once
 
 #include "platform/appkrn/appkrn_db.h"
@@ -26,20 +25,6 @@ void QryErrorBoxes(BOOL on);
 // The error position dialog, or the database's message where the dialog is missing.
 void QryReportSelectError(HWND window, QueryDocument* doc);
 
-// The long-cell editor's services of the kernel's table, or null when the kernel has none.
-struct QryLongServices {
-  HGLOBAL (*init)(HWND table);
-  BOOL (*client)(HGLOBAL longCells, LPARAM objectClient);
-  BOOL (*mode)(HGLOBAL longCells, BOOL browse);
-  void (*finish)(HGLOBAL longCells);
-  BOOL (*tableNotify)(HGLOBAL longCells, WPARAM id, LPARAM tableAndCode);
-  void (*updateScrollStyle)(HGLOBAL longCells);
-  BOOL (*isEditing)(HGLOBAL longCells);
-  BOOL (*processEditCommand)(HGLOBAL longCells, WORD id, LPARAM lParam);
-  BOOL (*setLongMenuState)(HWND table, HGLOBAL longCells, HMENU menu);
-  BOOL (*setObjectMenuState)(HGLOBAL longCells, HMENU menu);
-};
-const QryLongServices& QryLongCellServices();
 
 // The fetch limit in force: -1 for all rows (no background fetch or no limit).
 LONG QryFetchLimit();
