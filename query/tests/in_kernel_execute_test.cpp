@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -30,10 +31,17 @@ class QueryInKernel : public ::testing::Test {
   }
 
   // Runs a script with the tables the new query gets; the exit code, with the program's
-  // output in `log`.
+  // output in `log`. A build with the tables dialog gets the same tables from it.
   int Run(const std::string& name, const std::string& tables, const std::string& script, std::string* log) {
     std::string file = tmp_ + "/" + name;
-    std::ofstream(file) << script;
+    std::string answer = "answer dialog QueryData\n";
+    for (size_t at = 0; at <= tables.size();) {
+      size_t comma = std::min(tables.find(',', at), tables.size());
+      answer += "  pick 70 " + tables.substr(at, comma - at) + "\n  press 100\n";
+      at = comma + 1;
+    }
+    answer += "  press ok\nend\n";
+    std::ofstream(file) << answer << script;
     // A sanitizer build's runtime would insist on coming before the preloaded stand-in.
     std::string command = "ASAN_OPTIONS=verify_asan_link_order=0 ORVEK_CONFIG_HOME='" + tmp_ +
                           "/config' ORVEK_NO_KEYRING=1 ORVEK_TEST_QUERY_TABLES='" +
