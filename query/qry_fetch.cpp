@@ -28,7 +28,6 @@
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/win/exports.h"
 #include "query/qry_execute.h"
-#include "query/qry_fetch.h"
 #include "query/qry_resource.h"
 
 namespace {
@@ -260,10 +259,13 @@ BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LP
       return TRUE;
     }
     case TBLM_LONGSIZE: {
-      auto* cell = reinterpret_cast<QryLongCellRecord*>(lParam);
+      auto* cell = reinterpret_cast<TblLongRequest*>(lParam);
       LONG size = 0;
-      *result = cell ? QryLongCellSize(table, cell->row, cell->column, &size) : 0;
-      if (cell && *result) cell->maxSize = static_cast<DWORD>(size);
+      *result = cell ? QryLongCellSize(table, cell->row, cell->column - 1, &size) : 0;
+      if (cell) {
+        cell->size = *result ? size : 0;
+        cell->status = *result ? 0 : 1;
+      }
       return TRUE;
     }
     case TBLM_LONGSTORE:
@@ -274,36 +276,41 @@ BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LP
 }
 
 LONG QryReadLongCell(HWND table, void* record, LONG* size, BOOL errorBoxes, BOOL whole) {
-  auto* cell = static_cast<QryLongCellRecord*>(record);
+  auto* cell = static_cast<TblLongRequest*>(record);
   QueryDocument* doc = QryDocumentOfTable(table);
   *size = 0;
-  if (!cell || !doc) return 0;
-  cell->status = 0;
-  WORD id = static_cast<WORD>(cell->column + 1);
+  if (!cell || !doc || cell->column < 1) return 0;
+  cell->status = 1;
+  WORD id = cell->column;
   if (cell->row <= QRY_LASTROW) {
     LongCell held = {};
     CellAccess access = {static_cast<SHORT>(cell->row), id, &held, sizeof held};
     if (SendMessage(table, TBLM_GETROWLONGCELL, 0, reinterpret_cast<LPARAM>(&access)) && held.data) {
       *size = static_cast<LONG>(JMEMSIZE(held.data));
       cell->value = held.data;
+      cell->size = held.length;
+      cell->status = 0;
       return *size;
     }
   }
   int status = 0;
   if (!whole && !QryFetchRow(table, cell->row, &status)) return 0;
   LONG length = 0;
-  if (!DBSGETLONGSIZE(table, doc->selectCursor, cell->column + 1, &length)) return 0;
-  if (!whole && cell->maxSize && length > static_cast<LONG>(cell->maxSize)) length = static_cast<LONG>(cell->maxSize);
+  if (!DBSGETLONGSIZE(table, doc->selectCursor, id, &length)) return 0;
+  // A value the table keeps as the cell's is read whole: a cut one would be copied and
+  // served as if it were all of it.
+  bool kept = cell->row <= QRY_LASTROW;
+  if (!whole && !kept && cell->size > 0 && length > cell->size) length = cell->size;
   void* block = JMEMALLOC(static_cast<DWORD>(length) + 1);
   if (!block) return 0;
   QryErrorBoxes(errorBoxes);
-  BOOL read = ReadLong(table, doc->selectCursor, cell->column + 1, static_cast<BYTE*>(block), length);
+  BOOL read = ReadLong(table, doc->selectCursor, id, static_cast<BYTE*>(block), length);
   QryErrorBoxes(TRUE);
   if (!read) {
     JMEMFREE(block);
     return 0;
   }
-  if (cell->row <= QRY_LASTROW) {
+  if (kept) {
     SendMessage(table, TBLM_SETCURROW, 0, cell->row);
     LongCell value = {0, length, 0, block};
     TblLongCellArg arg = {&value, sizeof value};
@@ -311,6 +318,8 @@ LONG QryReadLongCell(HWND table, void* record, LONG* size, BOOL errorBoxes, BOOL
     SendMessage(table, TBLM_SETROWFLAGS, ROW_LONGDATA, MAKELONG(static_cast<WORD>(cell->row), 1));
   }
   cell->value = block;
+  cell->size = length;
+  cell->status = 0;
   *size = length;
   return length;
 }
@@ -326,9 +335,7 @@ BOOL QryLongCellSize(HWND table, LONG row, int column, LONG* size) {
 
 void QryFetchRowLongCells(HWND table, LONG row) {
   for (WORD id : LongColumns(table)) {
-    QryLongCellRecord cell = {};
-    cell.column = static_cast<BYTE>(id - 1);
-    cell.row = row;
+    TblLongRequest cell = {id, row, nullptr, 0, 0};
     LONG size = 0;
     QryReadLongCell(table, &cell, &size, FALSE, TRUE);
   }

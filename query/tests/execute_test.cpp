@@ -13,7 +13,6 @@
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "query/qry_execute.h"
-#include "query/qry_fetch.h"
 #include "query/conditions.h"
 #include "query/qry_resource.h"
 #include "query/tests/qry_fixture.h"
@@ -294,9 +293,7 @@ TEST_F(ExecuteTest, LongValuesAreReadIntoTheTableAndFreedWithTheirRows) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Doc(window)->longColumnShown, 0) << "the check runs after a change, not on execution";
   UpdateWindow(table);
-  QryLongCellRecord cell = {};
-  cell.column = 6;  // NOTES
-  cell.row = 4;     // CUSTNO 5
+  TblLongRequest cell = {7, 4, nullptr, 10, 0};  // NOTES of CUSTNO 5, room for 10 bytes
   LRESULT size = 0;
   LRESULT handled = 0;
   SendMessage(table, TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&cell));
@@ -306,7 +303,9 @@ TEST_F(ExecuteTest, LongValuesAreReadIntoTheTableAndFreedWithTheirRows) {
   EXPECT_EQ(size, 34);
   EXPECT_TRUE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_LONGDATA, 4));
   // The second read answers from what the table holds.
-  QryLongCellRecord again = cell;
+  EXPECT_EQ(cell.size, 34) << "a value the table keeps is read whole";
+  EXPECT_EQ(cell.status, 0);
+  TblLongRequest again = cell;
   again.value = nullptr;
   SendMessage(table, TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&again));
   EXPECT_EQ(again.value, cell.value);
@@ -530,9 +529,7 @@ TEST_F(ExecuteTest, ExecutingAgainAndClosingLeaveNoBlocksBehind) {
   HWND window = Query({"CUSTOMERS", "DEPARTMENTS"});
   au::AdvanceClock(750);
   au::RunUntilIdle();
-  QryLongCellRecord cell = {};
-  cell.column = 6;
-  cell.row = 4;
+  TblLongRequest cell = {7, 4, nullptr, 0, 0};
   SendMessage(Table(window), TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&cell));
   SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
   SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
