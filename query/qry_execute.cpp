@@ -259,6 +259,37 @@ void QryQueryChanged(HWND window, QueryDocument* doc) {
   if (!(doc->autoExecute && doc->complete)) QUERYCOMMIT(doc);
 }
 
+// The form view's size of a column and its column window's state bits, kept in the
+// column record (colno is the column's id in the table).
+void QrySaveColumnFormState(HWND table, TblColumn* column) {
+  WORD id = column->colno;
+  DWORD size = static_cast<DWORD>(SendMessage(table, TBLM_GETFORMSIZE, id, 0));
+  column->docWords[CW_FORMCX] = LOWORD(size);
+  column->docWords[CW_FORMCY] = HIWORD(size);
+  TblFormColumnState state = {};
+  if (SendMessage(table, TBLM_GETFORMSTATE, id, reinterpret_cast<LPARAM>(&state)) && !size) {
+    column->docWords[CW_FORMCX] = static_cast<WORD>(state.cx);
+    column->docWords[CW_FORMCY] = static_cast<WORD>(state.cy);
+  }
+  if (HWND window = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, id - 1, 0)))
+    column->createFlag = static_cast<WORD>(SendMessage(window, TBLM_GETCOLUMNSTATE, 0, 0xFFFF));
+}
+
+void QryRestoreColumnFormState(HWND table, const TblColumn* old, const TblColumn* column) {
+  WORD id = column->colno;
+  TblFormColumnState state = {};
+  SendMessage(table, TBLM_GETFORMSTATE, id, reinterpret_cast<LPARAM>(&state));
+  if (old->docWords[CW_FORMCX] || old->docWords[CW_FORMCY]) {
+    state.cx = static_cast<SHORT>(old->docWords[CW_FORMCX]);
+    state.cy = static_cast<SHORT>(old->docWords[CW_FORMCY]);
+    SendMessage(table, TBLM_SETFORMSTATE, id, reinterpret_cast<LPARAM>(&state));
+  }
+  if (HWND window = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, id - 1, 0))) {
+    SendMessage(window, TBLM_SETCOLUMNSTATE, 1, old->createFlag & TBLCOL_HIDDEN);
+    SendMessage(window, TBLM_SETCOLUMNSTATE, 0, ~old->createFlag & TBLCOL_HIDDEN);
+  }
+}
+
 void QrySaveColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns) {
   int count = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0));
   count = std::min(count, TBLCOLARRAYSIZE(columns));
@@ -270,15 +301,12 @@ void QrySaveColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns) {
     LONG form = formView ? static_cast<LONG>(SendMessage(table, TBLM_GETFORMPOS, id, 0)) : -1;
     c->docWords[CW_FORMPOS_X] = LOWORD(form);
     c->docWords[CW_FORMPOS_Y] = HIWORD(form);
-    DWORD size = static_cast<DWORD>(SendMessage(table, TBLM_GETFORMSIZE, id, 0));
-    c->docWords[CW_FORMCX] = LOWORD(size);
-    c->docWords[CW_FORMCY] = HIWORD(size);
+    QrySaveColumnFormState(table, c);
     c->docWords[CW_POSITION] = static_cast<WORD>(SendMessage(table, TBLM_GETCOLUMNPOS, id, 0));
     int pixels = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNWIDTH, id, 0));
     c->docWords[CW_WIDTH] = static_cast<WORD>(STRGCOORDOFPIXEL(pixels, 0));
     HWND column = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, i, 0));
     if (column) {
-      c->createFlag = static_cast<WORD>(SendMessage(column, TBLM_GETCOLUMNSTATE, 0, 0xFFFF));
       for (int k = 0; k < 4; ++k)
         c->docWords[CW_WINDOWWORDS + k] = GetWindowWord(column, TBL_COLUMNWNDEXTRA - 4 - 2 * k);
     }
@@ -322,13 +350,10 @@ void QryRestoreColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns,
     if (HWND column = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, i, 0))) {
       for (int k = 0; k < 4; ++k)
         SetWindowWord(column, TBL_COLUMNWNDEXTRA - 4 - 2 * k, saved.docWords[CW_WINDOWWORDS + k]);
-      SendMessage(column, TBLM_SETCOLUMNSTATE, 1, saved.createFlag & TBLCOL_HIDDEN);
-      SendMessage(column, TBLM_SETCOLUMNSTATE, 0, ~saved.createFlag & TBLCOL_HIDDEN);
     }
     if (formView && !(saved.docWords[CW_FORMPOS_X] == 0xFFFF && saved.docWords[CW_FORMPOS_Y] == 0xFFFF))
       SendMessage(table, TBLM_SETFORMPOS, id, MAKELONG(saved.docWords[CW_FORMPOS_X], saved.docWords[CW_FORMPOS_Y]));
-    if (saved.docWords[CW_FORMCX] || saved.docWords[CW_FORMCY])
-      SendMessage(table, TBLM_SETFORMSIZE, id, MAKELONG(saved.docWords[CW_FORMCX], saved.docWords[CW_FORMCY]));
+    QryRestoreColumnFormState(table, &saved, TBLCOLARRAYDREF(columns, i));
     if (qryModule.restorePositions) SendMessage(table, TBLM_SETCOLUMNPOS, id, saved.docWords[CW_POSITION]);
     SendMessage(table, TBLM_SETCOLUMNWIDTH, id, STRGPIXELOFCOORD(static_cast<SHORT>(saved.docWords[CW_WIDTH]), 0));
   }

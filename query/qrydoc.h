@@ -247,6 +247,8 @@ BOOL QryStartFetch(HWND window, BOOL flag);
 void QrySaveColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns);
 void QryRestoreColumnState(HWND table, QueryDocument* doc, HTBLCOLARRAY columns, HTBLCOLARRAY oldColumns,
                            int serverType);
+void QrySaveColumnFormState(HWND table, TblColumn* column);
+void QryRestoreColumnFormState(HWND table, const TblColumn* oldColumn, const TblColumn* column);
 BOOL QryShowsLongColumn(HWND window, QueryDocument* doc);
 // Sets the query complete or not (a group function in a condition needs group columns)
 // and the out-of-date indicator; answers complete.

@@ -320,6 +320,8 @@ TEST_F(ExecuteTest, ASecondExecutionKeepsTheSettingsOfColumnsStillThere) {
   SendMessage(table, TBLM_SETCOLUMNWIDTH, 2, 150);
   int before = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNWIDTH, 3, 0));
   SendMessage(table, TBLM_SETCOLUMNPOS, 7, 0);  // SALARY first
+  auto phone = [](HWND t) { return reinterpret_cast<HWND>(SendMessage(t, TBLM_GETCOLUMNWINDOW, 7, 0)); };
+  SendMessage(phone(table), TBLM_SETCOLUMNSTATE, 1, TBLCOL_HIDDEN);
   // A display format of SALARY, stored behind its name.
   TblColumn* salary = TBLCOLARRAYLOCK(doc->resultColumns, 6);
   size_t n = std::strlen(salary->name);
@@ -340,6 +342,7 @@ TEST_F(ExecuteTest, ASecondExecutionKeepsTheSettingsOfColumnsStillThere) {
     const TblColumn* kept = TBLCOLARRAYDREF(doc->resultColumns, 6);
     EXPECT_STREQ(kept->name + std::strlen(kept->name) + 1, "#,##0.00");
     EXPECT_EQ(qryModule.restorePositions, TRUE) << "every restore sets it";
+    EXPECT_TRUE(SendMessage(phone(table), TBLM_GETCOLUMNSTATE, 0, TBLCOL_HIDDEN)) << "PHONE stays hidden";
     SendMessage(table, TBLM_SETCOLUMNPOS, 7, 0);
   }
 }
