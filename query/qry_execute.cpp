@@ -512,6 +512,7 @@ BOOL QryStartFetch(HWND window, BOOL flag) {
   QryErrorBoxes(FALSE);
   if (!DBTLPREPARE(table, doc->selectCursor, doc->resultColumns, 0)) {
     doc->rowsAttached = 0;
+    doc->fetchRunning = 0;
     QryReportSelectError(window, doc);
     QryErrorBoxes(TRUE);
     SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
@@ -526,6 +527,7 @@ BOOL QryStartFetch(HWND window, BOOL flag) {
     else
       QryReportSelectError(window, doc);
     doc->rowsAttached = 0;
+    doc->fetchRunning = 0;
     QryErrorBoxes(TRUE);
     return FALSE;
   }
@@ -550,6 +552,7 @@ BOOL QryStartFetch(HWND window, BOOL flag) {
         if (doc->timerProc) FreeProcInstance(win::AsFarProc(doc->timerProc));
         doc->timerProc = nullptr;
         doc->rowStatus = 0;
+        doc->fetchRunning = 0;
         return FALSE;
       }
       doc->timerRunning = 1;
