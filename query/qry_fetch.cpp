@@ -217,7 +217,7 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
     doc->timerProc = nullptr;
     return;
   }
-  if (SetTimer(table, 0, kTickMs, doc->timerProc)) doc->timerRunning = 1;
+  if (doc->timerProc && SetTimer(table, 0, kTickMs, doc->timerProc)) doc->timerRunning = 1;
 }
 
 BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
