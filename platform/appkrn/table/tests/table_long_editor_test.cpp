@@ -223,16 +223,19 @@ TEST_F(TableLongEditorTest, AnOwnerServesAndMayRefuseTheValue) {
   EXPECT_EQ(ValueOf(2), "kept!");
   gKeepBlock = false;
 
-  // A value longer than the pane holds is shown, never stored cut.
-  gServed.assign(70000, 'v');
-  gStored.clear();
-  Key(VK_F2);
-  HWND edit = TBLLONGGETEDITWND(longs);
-  ASSERT_TRUE(edit);
-  EXPECT_NE(GetWindowLong(edit, GWL_STYLE) & ES_READONLY, 0);
-  Type(nullptr, "w");
-  Key(VK_ESCAPE);
-  EXPECT_TRUE(gStored.empty());
+  // A value longer than the pane holds, or one that is not text, is shown, never stored
+  // as the pane shows it.
+  for (const std::string& value : {std::string(70000, 'v'), std::string("ab\0cd", 5)}) {
+    gServed = value;
+    gStored.clear();
+    Key(VK_F2);
+    HWND edit = TBLLONGGETEDITWND(longs);
+    ASSERT_TRUE(edit);
+    EXPECT_NE(GetWindowLong(edit, GWL_STYLE) & ES_READONLY, 0) << value.size();
+    Type(nullptr, "w");
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(gStored.empty()) << value.size();
+  }
   JMEMFREE(gBlock);
   gBlock = nullptr;
 }
