@@ -300,7 +300,9 @@ BOOL TBLDODLGTABLESETTINGS(HWND window, HWND table);
 // Serves the transfer fetch messages (DFFM_FETCHFIRSTROW, DFFM_FETCHNEXTROW with
 // lParam MAKELONG(requester, row buffer); DFFM_FETCHLONG with MAKELONG(column, 0)) from
 // the table's rows for the transfer block in wParam.
-LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam);
+// Documents also pass lParam split, as (…, block, HIWORD(lParam), LOWORD(lParam)): a
+// sixth argument is the low word and the fifth the high word.
+LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam, LONG lowWord = -1);
 // Prints the table on the default printer, title on every page.
 BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
 

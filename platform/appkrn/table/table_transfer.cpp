@@ -144,7 +144,8 @@ bool ReadTransferView(Table& t, HGLOBAL block, TransferView* v) {
 
 extern "C" {
 
-LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM wParam, LPARAM lParam, LONG lowWord) {
+  if (lowWord != -1) lParam = MAKELONG(lowWord, lParam);
   Table* t = TableFromWindow(table);
   HGLOBAL block = reinterpret_cast<HGLOBAL>(wParam);
   if (!t || !block) return 0;

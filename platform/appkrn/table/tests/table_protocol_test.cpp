@@ -344,7 +344,13 @@ TEST_F(TableTest, TransferFetchesServeEveryRowIntoTheRowBuffer) {
   LPARAM l = MAKELONG(HandleToWord(parent), HandleToWord(buffer));
   std::vector<std::string> got;
   UINT msg = DFFM_FETCHFIRSTROW;
-  while (TBLDOZTTMESSAGE(table, nullptr, msg, reinterpret_cast<WPARAM>(block), l) && got.size() < 10) {
+  // The split form of the arguments serves the same (the first row here).
+  auto fetch = [&](UINT m) {
+    return m == DFFM_FETCHFIRSTROW
+               ? TBLDOZTTMESSAGE(table, nullptr, m, reinterpret_cast<WPARAM>(block), HIWORD(l), LOWORD(l))
+               : TBLDOZTTMESSAGE(table, nullptr, m, reinterpret_cast<WPARAM>(block), l);
+  };
+  while (fetch(msg) && got.size() < 10) {
     auto* p = static_cast<const char*>(GlobalLock(buffer));
     got.push_back(std::string(p) + "|" + std::string(p + 8));
     GlobalUnlock(buffer);
