@@ -103,6 +103,10 @@ struct Table {
 };
 
 Table* TableFromWindow(HWND hwnd);
+// The font the cells are drawn with (the stock variable font when none was set).
+inline HFONT CellFont(const Table& t) {
+  return t.font ? t.font : static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+}
 
 // Rows.
 bool IsInsertRow(LONG row);

@@ -473,7 +473,7 @@ BOOL TBLDODLGTABLESETTINGS(HWND first, HWND second) {
   tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 50, 10, "Font:");
   tpl.Item(kStatic, kIdFontText, SS_LEFT, 56, 8, 90, 10, "");
   tpl.Item(kButton, kIdFont, BS_PUSHBUTTON | WS_TABSTOP, 150, 6, 54, 14, "&Font...");
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 26, 50, 10, "Text colour:");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 26, 50, 10, "Text color:");
   tpl.Item(kStatic, kIdTextColor, SS_LEFT, 56, 26, 90, 10, "");
   tpl.Item(kButton, kIdPickText, BS_PUSHBUTTON | WS_TABSTOP, 150, 24, 54, 14, "&Text...");
   tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 44, 50, 10, "Background:");
@@ -487,10 +487,8 @@ BOOL TBLDODLGTABLESETTINGS(HWND first, HWND second) {
   if (document) {
     SendMessage(document, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&st.style));
   } else if (HFONT font = CreateFontIndirect(&st.style.font)) {
-    HFONT old = t->ownFont ? t->font : nullptr;
     SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     t->ownFont = true;
-    if (old) DeleteObject(old);
   }
   Notify(*t, TBLN_SETTINGSCHANGED);
   return TRUE;

@@ -318,7 +318,7 @@ bool OpenLongEditor(Table& t, LONG row, int index) {
   WNDPROC previous =
       reinterpret_cast<WNDPROC>(SetWindowLongPtr(s->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaneEditProc)));
   if (!gEditProc) gEditProc = previous;
-  SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), 0);
+  SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(CellFont(t)), 0);
   SendMessage(s->edit, EM_LIMITTEXT, kPaneLimit, 0);
   Layout(*s);
   Load(*s, t, row, t.columns[index].id);
@@ -465,7 +465,7 @@ void TBLLONGUPDATESCROLLSTYLE(HGLOBAL h) {
     CloseLongEditor(*t, false);
     return;
   }
-  SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(t->font), TRUE);
+  SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(CellFont(*t)), TRUE);
   Layout(*s);
   InvalidateRect(s->pane, nullptr, TRUE);
 }
