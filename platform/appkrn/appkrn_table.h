@@ -283,7 +283,10 @@ HGLOBAL TBLMETAFILE(HWND table);
 HGLOBAL TBLSEARCHINIT();
 void TBLSEARCHFINISH(HGLOBAL search);
 BOOL TBLSEARCHCANREPEAT(HGLOBAL search);
-BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, BOOL longCells);
+// With the table's long-cell support, long values are searched too, and one found is
+// shown in the long-cell pane with the match selected.
+BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, HGLOBAL longHandle);
+// Asks for the search; TRUE when confirmed (the document then runs TBLSEARCHEXECUTE).
 BOOL TBLDODLGSEARCH(HWND table, HGLOBAL search);
 BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
 // The column settings dialog: titles, widths, display formats (stored after the column

@@ -327,6 +327,19 @@ bool OpenLongEditor(Table& t, LONG row, int index) {
   return true;
 }
 
+bool HasLongSupport(Table& t, HGLOBAL longHandle) { return longHandle && t.longSupport == longHandle; }
+
+bool ReadLongText(Table& t, LONG row, WORD column, std::string* text) {
+  bool isText;
+  return ReadValue(t, row, column, text, &isText) && !text->empty();
+}
+
+void SelectInLongEditor(Table& t, size_t at, size_t length) {
+  LongSupport* s = Find(t.longSupport);
+  if (!s || !s->edit) return;
+  SendMessage(s->edit, EM_SETSEL, 0, MAKELONG(std::min<size_t>(at, 0xFFFF), std::min<size_t>(at + length, 0xFFFF)));
+}
+
 void LongEditorFollow(Table& t) {
   LongSupport* s = Find(t.longSupport);
   if (!s || !s->pane || s->row == t.curRow) return;
