@@ -364,6 +364,14 @@ TEST_F(TableTest, TransferFetchesServeEveryRowIntoTheRowBuffer) {
   z = static_cast<ZttBlock*>(GlobalLock(block));
   EXPECT_EQ(z->status, ZTT_STATUS_UNSUPPORTED);
   GlobalUnlock(block);
+  // A block that claims more columns than it holds is a failure, not the end.
+  HGLOBAL damaged = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(1));
+  static_cast<ZttBlock*>(GlobalLock(damaged))->columnCount = 40;
+  GlobalUnlock(damaged);
+  EXPECT_EQ(TBLDOZTTMESSAGE(table, nullptr, DFFM_FETCHFIRSTROW, reinterpret_cast<WPARAM>(damaged), l), 0);
+  EXPECT_EQ(static_cast<ZttBlock*>(GlobalLock(damaged))->status, ZTT_STATUS_FAILED);
+  GlobalUnlock(damaged);
+  GlobalFree(damaged);
   GlobalFree(buffer);
   GlobalFree(block);
 }
