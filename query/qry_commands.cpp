@@ -278,10 +278,10 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
     }
     case IDM_QRY_FIND:
       if (table && doc->search && TBLDODLGSEARCH(table, WordToHandle<HGLOBAL>(doc->search)))
-        TBLSEARCHEXECUTE(table, WordToHandle<HGLOBAL>(doc->search), doc->longCells != 0);
+        TBLSEARCHEXECUTE(table, WordToHandle<HGLOBAL>(doc->search), WordToHandle<HGLOBAL>(doc->longCells));
       return true;
     case IDM_QRY_FINDNEXT:
-      if (table && doc->search) TBLSEARCHEXECUTE(table, WordToHandle<HGLOBAL>(doc->search), doc->longCells != 0);
+      if (table && doc->search) TBLSEARCHEXECUTE(table, WordToHandle<HGLOBAL>(doc->search), WordToHandle<HGLOBAL>(doc->longCells));
       return true;
     case IDM_QRY_OBJECT:
       if (LongEditorActive(doc)) return *result = LongEditCommand(doc, id, lParam), true;

@@ -283,7 +283,10 @@ HGLOBAL TBLMETAFILE(HWND table);
 HGLOBAL TBLSEARCHINIT();
 void TBLSEARCHFINISH(HGLOBAL search);
 BOOL TBLSEARCHCANREPEAT(HGLOBAL search);
-BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, BOOL longCells);
+// With the table's long-cell support, long values are searched too, and one found is
+// shown in the long-cell pane with the match selected.
+BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, HGLOBAL longHandle);
+// Asks for the search; TRUE when confirmed (the document then runs TBLSEARCHEXECUTE).
 BOOL TBLDODLGSEARCH(HWND table, HGLOBAL search);
 BOOL TBLSEARCHTABLENOTIFY(HGLOBAL search, WORD id, WORD code, HWND table);
 // The column settings dialog: titles, widths, display formats (stored after the column
@@ -300,7 +303,9 @@ BOOL TBLDODLGTABLESETTINGS(HWND window, HWND table);
 // Serves the transfer fetch messages (DFFM_FETCHFIRSTROW, DFFM_FETCHNEXTROW with
 // lParam MAKELONG(requester, row buffer); DFFM_FETCHLONG with MAKELONG(column, 0)) from
 // the table's rows for the transfer block in wParam.
-LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam);
+// Documents also pass lParam split, as (…, block, HIWORD(lParam), LOWORD(lParam)): a
+// sixth argument is the low word and the fifth the high word.
+LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM block, LPARAM lParam, LONG lowWord = -1);
 // Prints the table on the default printer, title on every page.
 BOOL PRNTPRINTTABLE(HWND table, LPCSTR title);
 

@@ -416,6 +416,11 @@ TEST_P(JoinKeyDialog, AnswersHelpAndKeepsLinesOnTheSelection) {
     EXPECT_TRUE(QryKeepLinkLines(d));
     EXPECT_EQ(SendDlgItemMessage(d, IDC_JK_LINK, LKM_GETLINE, LK_LEFT, 0), 5);
     EXPECT_FALSE(QryKeepLinkLines(d));
+    // The same happens by itself once the list is painted again.
+    SendMessage(left, LB_SETCURSEL, 6, 0);
+    InvalidateRect(left, nullptr, TRUE);
+    automation::RunUntilIdle();
+    EXPECT_EQ(SendDlgItemMessage(d, IDC_JK_LINK, LKM_GETLINE, LK_LEFT, 0), 6);
     EXPECT_TRUE(automation::PressButton(d, IDCANCEL));
   });
   EXPECT_EQ(contexts, std::vector<DWORD>{12290});

@@ -157,6 +157,10 @@ using Texts = std::vector<std::string>;
 bool RowsOfTransfer(HWND requester, HGLOBAL block, std::vector<Texts>* rows) {
   auto* z = static_cast<ZttBlock*>(GlobalLock(block));
   if (!z) return false;
+  if (GlobalSize(block) < ZttBlockSize(z->columnCount)) {  // a damaged block: no columns to read
+    GlobalUnlock(block);
+    return false;
+  }
   HWND server = z->server;
   WORD width = z->rowWidth;
   WORD n = z->columnCount;

@@ -614,9 +614,14 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       delete t;
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_SETFONT:
+      // A font the table made for itself goes when another one comes.
+      if (t->ownFont && t->font && t->font != reinterpret_cast<HFONT>(wParam)) DeleteObject(t->font);
+      t->ownFont = false;
       t->font = reinterpret_cast<HFONT>(wParam);
       UpdateMetrics(*t);
+      if (t->editor) SendMessage(t->editor, WM_SETFONT, reinterpret_cast<WPARAM>(CellFont(*t)), FALSE);
       LayoutEditor(*t);
+      if (t->longSupport) TBLLONGUPDATESCROLLSTYLE(t->longSupport);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:

@@ -103,6 +103,10 @@ struct Table {
 };
 
 Table* TableFromWindow(HWND hwnd);
+// The font the cells are drawn with (the stock variable font when none was set).
+inline HFONT CellFont(const Table& t) {
+  return t.font ? t.font : static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+}
 
 // Rows.
 bool IsInsertRow(LONG row);
@@ -169,7 +173,11 @@ void LayoutEditor(Table& t);
 
 // The long-cell pane (table_long_editor.cpp).
 bool OpenLongEditor(Table& t, LONG row, int index);
-void LongEditorFollow(Table& t);  // the current row changed
+bool HasLongSupport(Table& t, HGLOBAL longHandle);
+// A long cell's value as the owner (or the table) serves it; false when there is none.
+bool ReadLongText(Table& t, LONG row, WORD column, std::string* text);
+void SelectInLongEditor(Table& t, size_t at, size_t length);
+void LongEditorFollow(Table& t);  // the focus cell moved
 void CloseLongEditor(Table& t, bool store);
 void LayoutLongEditor(Table& t);
 void EndLongSupport(Table& t);  // the table goes

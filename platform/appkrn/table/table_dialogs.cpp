@@ -100,17 +100,22 @@ BOOL CALLBACK SearchDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
-bool Matches(const std::string& cell, const SearchBlock& s) {
+// Where the search text is in a cell (0 for a whole-cell match); npos when not.
+size_t MatchAt(const std::string& cell, const SearchBlock& s) {
   std::string a = cell, b = s.text;
   if (!s.matchCase) {
     AnsiLower(a.data());
     AnsiLower(b.data());
   }
-  return s.wholeCell ? a == b : a.find(b) != std::string::npos;
+  if (s.wholeCell) return a == b ? 0 : std::string::npos;
+  return a.find(b);
 }
+bool Matches(const std::string& cell, const SearchBlock& s) { return MatchAt(cell, s) != std::string::npos; }
 
 // Moves to the next cell after the current one whose text matches; false at the end.
-bool FindNext(Table& t, const SearchBlock& s) {
+// With `longs`, long values are read and searched as well; a match there is shown in
+// the long-cell pane.
+bool FindNext(Table& t, const SearchBlock& s, bool longs = false) {
   TblCellPosition cur = CurrentCell(t);
   bool none = cur.row == static_cast<SHORT>(TBL_NOROW);
   LONG idx = none ? 0 : DisplayIndexOf(t, NormalRow(cur.row));
@@ -121,10 +126,16 @@ bool FindNext(Table& t, const SearchBlock& s) {
     LONG row = RowAtDisplay(t, idx);
     if (!FetchRow(t, row)) break;
     for (int p = pos + 1; p < static_cast<int>(t.order.size()); ++p) {
-      if (!IsShown(t, p) || t.columns[t.order[p]].isLong) continue;
-      if (!Matches(CellText(t, row, t.order[p]), s)) continue;
+      if (!IsShown(t, p)) continue;
+      const Column& c = t.columns[t.order[p]];
+      std::string value;
+      if (c.isLong && (!longs || !ReadLongText(t, row, c.id, &value))) continue;
+      if (!c.isLong) value = CellText(t, row, t.order[p]);
+      size_t at = MatchAt(value, s);
+      if (at == std::string::npos) continue;
       if (!MoveFocus(t, row, p)) return false;
       t.anchorRow = row;
+      if (c.isLong && OpenLongEditor(t, row, t.order[p])) SelectInLongEditor(t, at, strlen(s.text));
       return true;
     }
   }
@@ -414,14 +425,14 @@ BOOL TBLSEARCHCANREPEAT(HGLOBAL search) {
 
 // From the cell after the current one onward, row by row; rows not held are fetched as
 // the search reaches them (the user asked for it), up to the end of the result.
-BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, BOOL) {
+BOOL TBLSEARCHEXECUTE(HWND table, HGLOBAL search, HGLOBAL longHandle) {
   Table* t = TableFromWindow(table);
   auto* p = search ? static_cast<SearchBlock*>(GlobalLock(search)) : nullptr;
   if (!t || !p) return FALSE;
   SearchBlock s = *p;
   GlobalUnlock(search);
   if (!s.text[0] || !EndEdit(*t, true)) return FALSE;
-  if (FindNext(*t, s)) return TRUE;
+  if (FindNext(*t, s, HasLongSupport(*t, longHandle))) return TRUE;
   MessageBeep(0);
   return FALSE;
 }
@@ -473,7 +484,7 @@ BOOL TBLDODLGTABLESETTINGS(HWND first, HWND second) {
   tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 50, 10, "Font:");
   tpl.Item(kStatic, kIdFontText, SS_LEFT, 56, 8, 90, 10, "");
   tpl.Item(kButton, kIdFont, BS_PUSHBUTTON | WS_TABSTOP, 150, 6, 54, 14, "&Font...");
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 26, 50, 10, "Text colour:");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 26, 50, 10, "Text color:");
   tpl.Item(kStatic, kIdTextColor, SS_LEFT, 56, 26, 90, 10, "");
   tpl.Item(kButton, kIdPickText, BS_PUSHBUTTON | WS_TABSTOP, 150, 24, 54, 14, "&Text...");
   tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 44, 50, 10, "Background:");
@@ -487,10 +498,8 @@ BOOL TBLDODLGTABLESETTINGS(HWND first, HWND second) {
   if (document) {
     SendMessage(document, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&st.style));
   } else if (HFONT font = CreateFontIndirect(&st.style.font)) {
-    HFONT old = t->ownFont ? t->font : nullptr;
     SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     t->ownFont = true;
-    if (old) DeleteObject(old);
   }
   Notify(*t, TBLN_SETTINGSCHANGED);
   return TRUE;
@@ -508,9 +517,7 @@ BOOL TBLDODLGSEARCH(HWND table, HGLOBAL search) {
   tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 42, 50, 14, "Cancel");
   int r = RunDialog(table, tpl, SearchDlgProc, reinterpret_cast<LPARAM>(s));
   GlobalUnlock(search);
-  if (r != IDOK) return FALSE;
-  TBLSEARCHEXECUTE(table, search, FALSE);
-  return TRUE;
+  return r == IDOK;
 }
 
 // Notifications reach the search as they reach the document; a search keeps no state

@@ -181,7 +181,7 @@ bool BeginEdit(Table& t, const char* initial) {
   WNDPROC previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtr(t.editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
   if (!gEditProc) gEditProc = previous;
-  SendMessage(t.editor, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), 0);
+  SendMessage(t.editor, WM_SETFONT, reinterpret_cast<WPARAM>(CellFont(t)), 0);
   SendMessage(t.editor, EM_LIMITTEXT, std::clamp(t.columns[t.order[pos]].dataWidth, 1, 254), 0);
   LayoutEditor(t);
   int len = GetWindowTextLength(t.editor);

@@ -6,7 +6,8 @@
 // changes, an edited value is stored for the row it belongs to.
 //
 // In browse mode (TBLLONGMODE), on a read-only column and for a value longer than the
-// pane can hold, the pane only shows the value: storing a cut value would lose the rest.
+// pane can hold or not text, the pane only shows the value: storing what it shows would
+// lose the rest.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -71,15 +72,20 @@ void Layout(LongSupport& s) {
   MoveWindow(s.edit, 0, t->lineHeight, in.right, std::max<int>(0, in.bottom - t->lineHeight), TRUE);
 }
 
-// The value of a long cell, as the owner (or else the table) serves it.
-bool ReadValue(Table& t, LONG row, WORD column, std::string* text) {
+// The value of a long cell, as the owner (or else the table) serves it; *text false
+// when it is not text (bytes after a NUL): the pane then shows what comes before.
+bool ReadValue(Table& t, LONG row, WORD column, std::string* text, bool* isText) {
   TblLongRequest rq{column, row, nullptr, kPaneLimit + 1, 0};
   SendMessage(t.hwnd, TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&rq));
   text->clear();
+  *isText = true;
   if (!rq.value || rq.status) return rq.status == 0;
   DWORD size = JMEMSIZE(rq.value);
   size_t limit = size ? size : static_cast<size_t>(std::max<LONG>(rq.size, 0));
-  text->assign(static_cast<const char*>(rq.value), strnlen(static_cast<const char*>(rq.value), limit));
+  const char* p = static_cast<const char*>(rq.value);
+  size_t n = strnlen(p, limit);
+  text->assign(p, n);
+  for (size_t i = n; i < limit && *isText; ++i) *isText = p[i] == 0;
   return true;
 }
 
@@ -87,10 +93,11 @@ void Load(LongSupport& s, Table& t, LONG row, WORD column) {
   s.row = row;
   s.column = column;
   std::string text;
-  bool ok = row != TBL_NOROW && ReadValue(t, row, column, &text);
+  bool isText = true;
+  bool ok = row != TBL_NOROW && ReadValue(t, row, column, &text, &isText);
   int index = ColumnIndexOfId(t, column);
   bool columnReadOnly = index < 0 || (t.columns[index].state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE));
-  s.readOnly = s.browse || columnReadOnly || !ok || text.size() > static_cast<size_t>(kPaneLimit);
+  s.readOnly = s.browse || columnReadOnly || !ok || !isText || text.size() > static_cast<size_t>(kPaneLimit);
   if (text.size() > static_cast<size_t>(kPaneLimit)) text.resize(kPaneLimit);
   SetWindowText(s.edit, text.c_str());
   SendMessage(s.edit, EM_SETREADONLY, s.readOnly, 0);
@@ -311,13 +318,26 @@ bool OpenLongEditor(Table& t, LONG row, int index) {
   WNDPROC previous =
       reinterpret_cast<WNDPROC>(SetWindowLongPtr(s->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaneEditProc)));
   if (!gEditProc) gEditProc = previous;
-  SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(t.font), 0);
+  SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(CellFont(t)), 0);
   SendMessage(s->edit, EM_LIMITTEXT, kPaneLimit, 0);
   Layout(*s);
   Load(*s, t, row, t.columns[index].id);
   ShowWindow(s->pane, SW_SHOW);
   SetFocus(s->edit);
   return true;
+}
+
+bool HasLongSupport(Table& t, HGLOBAL longHandle) { return longHandle && t.longSupport == longHandle; }
+
+bool ReadLongText(Table& t, LONG row, WORD column, std::string* text) {
+  bool isText;
+  return ReadValue(t, row, column, text, &isText) && !text->empty();
+}
+
+void SelectInLongEditor(Table& t, size_t at, size_t length) {
+  LongSupport* s = Find(t.longSupport);
+  if (!s || !s->edit) return;
+  SendMessage(s->edit, EM_SETSEL, 0, MAKELONG(std::min<size_t>(at, 0xFFFF), std::min<size_t>(at + length, 0xFFFF)));
 }
 
 void LongEditorFollow(Table& t) {
@@ -458,7 +478,7 @@ void TBLLONGUPDATESCROLLSTYLE(HGLOBAL h) {
     CloseLongEditor(*t, false);
     return;
   }
-  SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(t->font), TRUE);
+  SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(CellFont(*t)), TRUE);
   Layout(*s);
   InvalidateRect(s->pane, nullptr, TRUE);
 }

@@ -36,8 +36,9 @@ LONG TransferRow(Table& t, const TransferView& v, LONG idx) {
 }
 
 // Writes the row at transfer position idx (or the first one after it that can be
-// fetched) into the row buffer; false past the last row.
-bool ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx) {
+// fetched) into the row buffer: 1 served, 0 past the last row, -1 a block or buffer that
+// cannot be used.
+int ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx) {
   TransferView v;
   ReadTransferView(t, block, &v);
   LONG row = TransferRow(t, v, idx);
@@ -46,11 +47,11 @@ bool ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx) {
     if (again == row) again = TransferRow(t, v, ++idx);
     row = again;
   }
-  if (row == TBL_NOROW) return false;
+  if (row == TBL_NOROW) return 0;
   auto* z = static_cast<ZttBlock*>(GlobalLock(block));
   auto* out = static_cast<BYTE*>(GlobalLock(buffer));
   DWORD room = GlobalSize(buffer);
-  bool ok = z && out;
+  bool ok = z && out && GlobalSize(block) >= ZttBlockSize(z->columnCount);
   if (ok) {
     memset(out, 0, std::min<DWORD>(room, z->rowWidth));
     for (WORD i = 0; i < z->columnCount && i < v.columns.size(); ++i) {
@@ -66,7 +67,7 @@ bool ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx) {
   if (out) GlobalUnlock(buffer);
   if (z) GlobalUnlock(block);
   t.transferIndex = idx;
-  return ok;
+  return ok ? 1 : -1;
 }
 
 }  // namespace
@@ -144,7 +145,8 @@ bool ReadTransferView(Table& t, HGLOBAL block, TransferView* v) {
 
 extern "C" {
 
-LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM wParam, LPARAM lParam, LONG lowWord) {
+  if (lowWord != -1) lParam = MAKELONG(lowWord, lParam);
   Table* t = TableFromWindow(table);
   HGLOBAL block = reinterpret_cast<HGLOBAL>(wParam);
   if (!t || !block) return 0;
@@ -157,9 +159,9 @@ LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM wParam,
         return 0;
       }
       LONG idx = msg == DFFM_FETCHFIRSTROW ? 0 : t->transferIndex + 1;
-      bool served = ServeRow(*t, block, buffer, idx);
-      SetStatus(block, ZTT_STATUS_OK);
-      return served ? 1 : 0;
+      int served = ServeRow(*t, block, buffer, idx);
+      SetStatus(block, served < 0 ? ZTT_STATUS_FAILED : ZTT_STATUS_OK);
+      return served > 0 ? 1 : 0;
     }
     case DFFM_FETCHLONG: {
       TransferView v;

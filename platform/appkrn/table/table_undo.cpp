@@ -49,7 +49,7 @@ void Mirror() {
 }
 
 // Takes back (or puts again) the buffered edit: the cell becomes current, gets its other
-// text, and the row its flags of that time; the document hears of it as of an edit.
+// text, and the row the marks of that time; the document hears of it as of an edit.
 bool Swap(Table& t) {
   CellUndo& u = Buffer();
   int index = ColumnIndexOfId(t, u.column);
@@ -62,7 +62,10 @@ bool Swap(Table& t) {
   Row* r = FindRow(t, u.row);
   if (!r) return false;
   bool back = !u.undone;
-  r->flags = static_cast<WORD>((back ? u.flagsBefore : u.flagsAfter) | ROW_FILLED);
+  // Only the marks the edit made change back: a row marked since (deleted, say) stays so.
+  WORD editMarks = u.flagsBefore ^ u.flagsAfter;
+  WORD marks = back ? u.flagsBefore : u.flagsAfter;
+  r->flags = static_cast<WORD>((r->flags & ~editMarks) | (marks & editMarks) | ROW_FILLED);
   SetCellText(t, u.row, index, back ? u.before : u.after);
   t.columns[index].modified = !back;
   u.undone = back;

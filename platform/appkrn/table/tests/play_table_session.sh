@@ -22,5 +22,10 @@ k key Return
 k key Escape
 k key shift+Down
 k key Next
+k key End
+k key F2
+k key ctrl+End
+k type --delay 50 " ok"
+k key Escape
 k key alt+F4
 wait $pid

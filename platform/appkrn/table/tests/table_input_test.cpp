@@ -212,17 +212,19 @@ TEST_F(TableTest, FindDialogMovesToTheNextMatchingCell) {
     SendMessage(dlg, WM_COMMAND, IDOK, 0);
   });
   ASSERT_TRUE(TBLDODLGSEARCH(table, search));
+  EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), TBL_NOROW) << "the dialog only asks";
+  ASSERT_TRUE(TBLSEARCHEXECUTE(table, search, nullptr));
   EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 33) << "rows past the screen are fetched as searched";
   TblCellPosition p{};
   SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&p));
   EXPECT_EQ(p.column, 1);
   // Repeating goes on from the found cell; past the last match nothing moves.
   ASSERT_TRUE(TBLSEARCHCANREPEAT(search));
-  EXPECT_TRUE(TBLSEARCHEXECUTE(table, search, FALSE));
+  EXPECT_TRUE(TBLSEARCHEXECUTE(table, search, nullptr));
   SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&p));
   EXPECT_EQ(p.column, 2);
-  EXPECT_TRUE(TBLSEARCHEXECUTE(table, search, FALSE));
-  EXPECT_FALSE(TBLSEARCHEXECUTE(table, search, FALSE));
+  EXPECT_TRUE(TBLSEARCHEXECUTE(table, search, nullptr));
+  EXPECT_FALSE(TBLSEARCHEXECUTE(table, search, nullptr));
   EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 33);
   // Whole-cell, case-sensitive.
   automation::AnswerDialog("Find", [](HWND dlg) {
@@ -233,6 +235,7 @@ TEST_F(TableTest, FindDialogMovesToTheNextMatchingCell) {
   });
   SendMessage(table, TBLM_SETCURROW, 0, 0);
   ASSERT_TRUE(TBLDODLGSEARCH(table, search));
+  ASSERT_TRUE(TBLSEARCHEXECUTE(table, search, nullptr));
   EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 5);
   TBLSEARCHFINISH(search);
 }

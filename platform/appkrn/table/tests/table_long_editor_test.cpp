@@ -159,6 +159,26 @@ TEST_F(TableLongEditorTest, TheValueGoesToAFileAndAFileIntoTheValue) {
   EXPECT_EQ(ValueOf(1), "memo 1 plus");
 }
 
+TEST_F(TableLongEditorTest, ASearchWithTheLongSupportFindsLongValues) {
+  HGLOBAL search = TBLSEARCHINIT();
+  automation::AnswerDialog("Find", [](HWND dlg) {
+    automation::SetFieldText(dlg, 101, "MO 2");
+    automation::PressButton(dlg, IDOK);
+  });
+  ASSERT_TRUE(TBLDODLGSEARCH(table, search));
+  Click(0, 0);
+  EXPECT_FALSE(TBLSEARCHEXECUTE(table, search, nullptr)) << "long values are left out without the support";
+  EXPECT_EQ(Current(), 0);
+  ASSERT_TRUE(TBLSEARCHEXECUTE(table, search, longs));
+  EXPECT_EQ(Current(), 2);
+  EXPECT_EQ(CurrentColumn(), 2);
+  ASSERT_EQ(PaneText(), "memo 2");
+  DWORD sel = static_cast<DWORD>(SendMessage(TBLLONGGETEDITWND(longs), EM_GETSEL, 0, 0));
+  EXPECT_EQ(LOWORD(sel), 2);
+  EXPECT_EQ(HIWORD(sel), 6);
+  TBLSEARCHFINISH(search);
+}
+
 std::string gServed;
 std::vector<std::string> gStored;
 BOOL gAccept = FALSE;
@@ -223,16 +243,19 @@ TEST_F(TableLongEditorTest, AnOwnerServesAndMayRefuseTheValue) {
   EXPECT_EQ(ValueOf(2), "kept!");
   gKeepBlock = false;
 
-  // A value longer than the pane holds is shown, never stored cut.
-  gServed.assign(70000, 'v');
-  gStored.clear();
-  Key(VK_F2);
-  HWND edit = TBLLONGGETEDITWND(longs);
-  ASSERT_TRUE(edit);
-  EXPECT_NE(GetWindowLong(edit, GWL_STYLE) & ES_READONLY, 0);
-  Type(nullptr, "w");
-  Key(VK_ESCAPE);
-  EXPECT_TRUE(gStored.empty());
+  // A value longer than the pane holds, or one that is not text, is shown, never stored
+  // as the pane shows it.
+  for (const std::string& value : {std::string(70000, 'v'), std::string("ab\0cd", 5)}) {
+    gServed = value;
+    gStored.clear();
+    Key(VK_F2);
+    HWND edit = TBLLONGGETEDITWND(longs);
+    ASSERT_TRUE(edit);
+    EXPECT_NE(GetWindowLong(edit, GWL_STYLE) & ES_READONLY, 0) << value.size();
+    Type(nullptr, "w");
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(gStored.empty()) << value.size();
+  }
   JMEMFREE(gBlock);
   gBlock = nullptr;
 }

@@ -344,7 +344,13 @@ TEST_F(TableTest, TransferFetchesServeEveryRowIntoTheRowBuffer) {
   LPARAM l = MAKELONG(HandleToWord(parent), HandleToWord(buffer));
   std::vector<std::string> got;
   UINT msg = DFFM_FETCHFIRSTROW;
-  while (TBLDOZTTMESSAGE(table, nullptr, msg, reinterpret_cast<WPARAM>(block), l) && got.size() < 10) {
+  // The split form of the arguments serves the same (the first row here).
+  auto fetch = [&](UINT m) {
+    return m == DFFM_FETCHFIRSTROW
+               ? TBLDOZTTMESSAGE(table, nullptr, m, reinterpret_cast<WPARAM>(block), HIWORD(l), LOWORD(l))
+               : TBLDOZTTMESSAGE(table, nullptr, m, reinterpret_cast<WPARAM>(block), l);
+  };
+  while (fetch(msg) && got.size() < 10) {
     auto* p = static_cast<const char*>(GlobalLock(buffer));
     got.push_back(std::string(p) + "|" + std::string(p + 8));
     GlobalUnlock(buffer);
@@ -358,6 +364,14 @@ TEST_F(TableTest, TransferFetchesServeEveryRowIntoTheRowBuffer) {
   z = static_cast<ZttBlock*>(GlobalLock(block));
   EXPECT_EQ(z->status, ZTT_STATUS_UNSUPPORTED);
   GlobalUnlock(block);
+  // A block that claims more columns than it holds is a failure, not the end.
+  HGLOBAL damaged = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(1));
+  static_cast<ZttBlock*>(GlobalLock(damaged))->columnCount = 40;
+  GlobalUnlock(damaged);
+  EXPECT_EQ(TBLDOZTTMESSAGE(table, nullptr, DFFM_FETCHFIRSTROW, reinterpret_cast<WPARAM>(damaged), l), 0);
+  EXPECT_EQ(static_cast<ZttBlock*>(GlobalLock(damaged))->status, ZTT_STATUS_FAILED);
+  GlobalUnlock(damaged);
+  GlobalFree(damaged);
   GlobalFree(buffer);
   GlobalFree(block);
 }

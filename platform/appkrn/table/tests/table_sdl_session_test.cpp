@@ -1,7 +1,7 @@
 // End to end on a desktop: a result table of 1000 rows in the SDL window under Xvfb,
 // driven by real X input events (xdotool): click, wheel, edit a cell (accepted, undone
 // and put again, then refused by the document's validation), extend the selection, page
-// down. It must end
+// down, edit a long value in the long-cell pane. It must end
 // with the same table state and the same screen as the same session played headless
 // through the automation API. The test program is its own host (ORVEK_TABLE_HOST).
 #include <gtest/gtest.h>
@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
+#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/table/table_control.h"
 #include "platform/win/automation.h"
@@ -25,6 +27,8 @@ namespace a = win::automation;
 constexpr LONG kRows = 1000;
 HWND gFrame = nullptr, gTable = nullptr;
 POINT gCell0, gCell1;
+std::map<LONG, std::string> gNotes;  // the long values the document stored
+LPVOID gServed = nullptr;
 
 BOOL FetchProc(WORD, HWND table, LONG row) {
   if (row < 0 || row >= kRows) return FALSE;
@@ -35,6 +39,26 @@ BOOL FetchProc(WORD, HWND table, LONG row) {
   return TRUE;
 }
 LONG CountProc(HWND) { return kRows; }
+// The document serves and keeps the long values of the NOTE column.
+BOOL YieldProc(LRESULT* result, HWND, UINT msg, WPARAM, LPARAM lParam) {
+  auto* rq = reinterpret_cast<TblLongRequest*>(lParam);
+  if (msg == TBLM_LONGREAD) {
+    auto it = gNotes.find(rq->row);
+    std::string value = it != gNotes.end() ? it->second : "note " + std::to_string(rq->row);
+    JMEMFREE(gServed);
+    gServed = JMEMALLOC(static_cast<DWORD>(value.size() + 1));
+    memcpy(gServed, value.c_str(), value.size() + 1);
+    rq->value = gServed;
+    *result = 1;
+    return TRUE;
+  }
+  if (msg == TBLM_LONGSTORE) {
+    gNotes[rq->row] = std::string(static_cast<const char*>(rq->value), static_cast<size_t>(rq->size));
+    *result = 1;
+    return TRUE;
+  }
+  return FALSE;
+}
 // The document refuses the text "bad".
 BOOL ValidateProc(HWND table, WORD column, WORD flags, LONG) {
   if (!(flags & 1)) return 1;
@@ -64,6 +88,7 @@ std::string State() {
   out << "\nupdated";
   for (LONG r = 0; r < static_cast<LONG>(t.rows.size()); ++r)
     if (SendMessage(gTable, TBLM_TESTROWFLAGS, ROW_UPDATED, r)) out << " " << r << "=" << appkrn::table::CellText(t, r, 1);
+  for (auto& [row, note] : gNotes) out << "\nnote " << row << "=" << note;
   out << "\nbeeps " << a::Beeps().size() << "\n";
   return out.str();
 }
@@ -101,6 +126,11 @@ void Script() {
       [] { a::PressKey(VK_ESCAPE); },
       [] { a::PressChord("Shift+Down"); },
       [] { a::PressKey(VK_NEXT); },
+      [] { a::PressKey(VK_END); },  // the NOTE column
+      [] { a::PressKey(VK_F2); },   // its long value in the pane
+      [] { a::PressChord("Ctrl+End"); },
+      [] { a::TypeText(" ok"); },
+      [] { a::PressKey(VK_ESCAPE); },  // stored
       [] { a::PressChord("Alt+F4"); },
   };
   static size_t next = 0;
@@ -125,6 +155,7 @@ int RunHost(bool scripted) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(5));
   auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
   b->columnCount = 4;
+  b->columns[3].isLong = 1;
   b->rowLimit = 32753;
   b->initialView = TCB_VIEW_TABLE;
   for (WORD i = 0; i < 4; ++i) {
@@ -142,6 +173,9 @@ int RunHost(bool scripted) {
   SendMessage(gTable, TBLM_SETPROC, TBLPROC_FETCHROW, reinterpret_cast<LPARAM>(win::AsFarProc(&FetchProc)));
   SendMessage(gTable, TBLM_SETPROC, TBLPROC_COUNTROWS, reinterpret_cast<LPARAM>(win::AsFarProc(&CountProc)));
   SendMessage(gTable, TBLM_SETPROC, TBLPROC_VALIDATE, reinterpret_cast<LPARAM>(win::AsFarProc(&ValidateProc)));
+  SendMessage(gTable, TBLM_SETPROC, TBLPROC_YIELD, reinterpret_cast<LPARAM>(win::AsFarProc(&YieldProc)));
+  HGLOBAL longs = TBLLONGINIT(gTable);
+  TBLLONGMODE(longs, FALSE);
   ShowWindow(gFrame, SW_SHOW);
   RECT rc;
   GetClientRect(gFrame, &rc);
@@ -157,6 +191,8 @@ int RunHost(bool scripted) {
     TranslateMessage(&m);
     DispatchMessage(&m);
   }
+  TBLLONGFINISH(longs);
+  JMEMFREE(gServed);
   return static_cast<int>(m.wParam);
 }
 
@@ -193,11 +229,12 @@ TEST(TableSdlSession, DesktopSessionMatchesTheScriptedOne) {
   // Three wheel notches scroll nine rows; the click makes row 11 current; "hello" is
   // stored and Enter moves down; Ctrl+Z takes it back (row 11 current again) and puts it
   // again; "bad" is refused (a beep), Escape drops it; Shift+Down selects rows 11 and 12;
-  // Page Down moves on a page.
-  EXPECT_NE(want.find("updated 11=hello\n"), std::string::npos) << want;
+  // Page Down moves on a page; End and F2 open the NOTE value, whose edit is stored.
+  EXPECT_NE(want.find("updated 11=hello 37=r37c1\n"), std::string::npos) << want;
   EXPECT_NE(want.find("selected 11 12\n"), std::string::npos) << want;
   EXPECT_NE(want.find("editing 0"), std::string::npos) << want;
   EXPECT_NE(want.find("beeps 1\n"), std::string::npos) << want;
+  EXPECT_NE(want.find("note 37=note 37 ok\n"), std::string::npos) << want;
   EXPECT_EQ(Read(work / "desktop.txt"), want);
   std::string screen = Read(work / "scripted.png");
   EXPECT_FALSE(screen.empty());

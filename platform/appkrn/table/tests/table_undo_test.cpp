@@ -73,6 +73,15 @@ TEST_F(TableUndoTest, UndoTakesTheLastEditBackAndPutsItAgain) {
     Calls c = Without(Take(), "fetch");
     EXPECT_NE(std::find(c.begin(), c.end(), "notify 1794"), c.end()) << "told as an edit";
   }
+  // A mark the row got after the edit stays when the edit is taken back.
+  SendMessage(table, TBLM_SETROWFLAGS, ROW_DELETED, MAKELONG(1, 1));
+  Chord("Ctrl+Z");
+  EXPECT_EQ(Cell(1, 2), "new");
+  EXPECT_TRUE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_DELETED, 1));
+  Chord("Ctrl+Z");
+  EXPECT_EQ(Cell(1, 2), "r1c1");
+  EXPECT_FALSE(Updated(1));
+  EXPECT_TRUE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_DELETED, 1));
   // An edit refused by its row's validation cannot be left for the undone cell.
   Click(3, 0);
   Src().validateAnswer = 0;
