@@ -2,6 +2,8 @@
 // only as the table paints, the row cap and its message, the background fetch on the
 // table's timer with its limit and its end, long values, the column settings carried to
 // the next execution, and the window's answers and menu states around a result.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +27,14 @@ extern "C" BOOL QryWriteQueryFile(HWND window, LPCSTR fileName) {
   if (!f) return FALSE;
   std::fputs(doc->database, f);
   return std::fclose(f) == 0;
+}
+
+// The statistics dialog where this build has none: it answers what the test says.
+int statisticsAnswer = 1;
+int statisticsShown = 0;
+extern "C" int QryAskStatistics(HWND window, QueryDocument* doc) {
+  ++statisticsShown;
+  return statisticsAnswer;
 }
 
 namespace {
@@ -621,6 +631,45 @@ TEST_F(ExecuteTest, TheCloseQuestionOfAChangedQuery) {
                                                     std::to_string(Doc(window)->untitledNumber));
     Kernel().boxAnswer = IDOK;
     Doc(window)->modified = 0;
+    SendMessage(window, KDM_CLOSE, 0, 0);
+  }
+}
+
+TEST_F(ExecuteTest, TheStatisticsComeBeforeTheUsersExecutionAndCanEndTheQuery) {
+  if (dlsym(win::ModuleSystemHandle(qryModule.instance), "QryAskStatistics"))
+    GTEST_SKIP() << "the module has its own statistics dialog";
+  struct Case {
+    WORD source;
+    BOOL fromCommandLine;
+    int dialogAnswer;
+    int boxAnswer;  // to message 229
+    int shown;
+    bool closed, table;
+  } cases[] = {
+      {1, FALSE, 1, IDOK, 1, false, true},
+      {1, FALSE, 0, IDOK, 1, false, true},       // OK in message 229 executes all the same
+      {1, FALSE, 0, IDCANCEL, 1, true, false},   // Cancel leaves the activity
+      {2, FALSE, 0, IDCANCEL, 0, false, true},   // only the user's executions ask
+      {1, TRUE, 0, IDCANCEL, 0, false, true},    // nor does a query opened from the command line
+  };
+  for (const Case& c : cases) {
+    HWND window = Query({"DEPARTMENTS"}, false);
+    Doc(window)->showStatistics = 1;
+    statisticsAnswer = c.dialogAnswer;
+    statisticsShown = 0;
+    qryModule.openedFromCommandLine = c.fromCommandLine;
+    Kernel().boxAnswer = c.boxAnswer;
+    Kernel().messages.clear();
+    SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, c.source));
+    qryModule.openedFromCommandLine = FALSE;
+    Kernel().boxAnswer = IDOK;
+    EXPECT_EQ(statisticsShown, c.shown) << c.source << " " << c.dialogAnswer << " " << c.boxAnswer;
+    EXPECT_EQ(!IsWindow(window), c.closed);
+    if (c.closed) continue;
+    EXPECT_EQ(Table(window) != nullptr, c.table);
+    bool asked = false;
+    for (int id : Kernel().BoxIds()) asked |= id == IDS_QRY_EXECUTEORLEAVE;
+    EXPECT_EQ(asked, c.shown && !c.dialogAnswer);
     SendMessage(window, KDM_CLOSE, 0, 0);
   }
 }
