@@ -263,7 +263,7 @@ BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LP
       auto* cell = reinterpret_cast<QryLongCellRecord*>(lParam);
       LONG size = 0;
       *result = cell ? QryLongCellSize(table, cell->row, cell->column, &size) : 0;
-      if (cell && *result) cell->maxSize = static_cast<DWORD>(size);
+      if (cell && *result) cell->size = size;
       return TRUE;
     }
     case TBLM_LONGSTORE:
@@ -293,7 +293,7 @@ LONG QryReadLongCell(HWND table, void* record, LONG* size, BOOL errorBoxes, BOOL
   if (!whole && !QryFetchRow(table, cell->row, &status)) return 0;
   LONG length = 0;
   if (!DBSGETLONGSIZE(table, doc->selectCursor, cell->column + 1, &length)) return 0;
-  if (!whole && cell->maxSize && length > static_cast<LONG>(cell->maxSize)) length = static_cast<LONG>(cell->maxSize);
+  if (!whole && cell->size > 0 && length > cell->size) length = cell->size;
   void* block = JMEMALLOC(static_cast<DWORD>(length) + 1);
   if (!block) return 0;
   QryErrorBoxes(errorBoxes);
