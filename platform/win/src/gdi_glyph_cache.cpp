@@ -13,6 +13,7 @@
 // The cache holds about kGlyphCacheBytes of coverage; when a run would find it full, it
 // is emptied and fills again with what is drawn.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -56,6 +57,9 @@ struct GlyphKeyHash {
 
 struct Cache {
   std::unordered_map<GlyphKey, std::unique_ptr<GlyphImage>, GlyphKeyHash> glyphs;
+  // Per realised font (they live for the process), its glyphs by character byte, so a
+  // run looks the font up once rather than every glyph.
+  std::unordered_map<const RealizedFont*, std::array<const GlyphImage*, 256>> byChar;
   size_t bytes = 0;
   bool enabled = true;
   GlyphCacheStats stats;
@@ -207,6 +211,7 @@ void UseGlyphCache(bool on) {
   Cache& c = TheCache();
   c.enabled = on;
   c.glyphs.clear();
+  c.byChar.clear();
   c.bytes = 0;
 }
 
@@ -224,18 +229,30 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   if (!c.enabled || dc.vector || !dc.target || dc.target->mono || !rf.cairoFace) return false;
   if (c.bytes > kGlyphCacheBytes) {
     c.glyphs.clear();
+    c.byChar.clear();
     c.bytes = 0;
     ++c.stats.flushes;
   }
   const size_t n = text.size();
-  std::vector<const GlyphImage*> images(n);
-  std::vector<int> pens(n);
+  static std::vector<const GlyphImage*> images;
+  static std::vector<int> pens;
+  images.resize(n);
+  pens.resize(n);
+  auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
+  if (fresh) fontIt->second.fill(nullptr);
+  std::array<const GlyphImage*, 256>& byChar = fontIt->second;
   // cairo's overlap test: a glyph whose ink box meets the box of all before it.
   int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
   bool overlap = false;
   int pen = x;
   for (size_t i = 0; i < n; ++i) {
-    const GlyphImage& g = Lookup(c, rf, rf.glyph[static_cast<unsigned char>(text[i])]);
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (byChar[ch]) {
+      ++c.stats.hits;
+    } else {
+      byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
+    }
+    const GlyphImage& g = *byChar[ch];
     images[i] = &g;
     pens[i] = pen;
     int32_t ox = pen * 256, oy = baseline * 256;
