@@ -614,7 +614,7 @@ DWORD DeviceCapabilities(LPCSTR device, LPCSTR port, WORD cap, LPSTR output, con
         std::strncpy(output, "Automatic", 23);
       }
       return 1;
-    case DC_ORIENTATION: return p->text ? 0 : 90;
+    case DC_ORIENTATION: return 90;  // the text printer turns its grid of cells too
     case DC_SIZE: return dm->dmSize;
     case DC_EXTRA: return dm->dmDriverExtra;
     case DC_VERSION: return dm->dmSpecVersion;
