@@ -1,6 +1,6 @@
 // Printers and print jobs: the two built-in printers, their WIN.INI entries, the
-// DEVMODE they answer, ExtDeviceMode, DeviceCapabilities, Escape and the
-// StartDoc/StartPage/EndPage/EndDoc protocol.
+// DEVMODE they answer, ExtDeviceMode (its DM_PROMPT dialog is gdi_devmode_dialog.cpp),
+// DeviceCapabilities, Escape and the StartDoc/StartPage/EndPage/EndDoc protocol.
 //
 // "Orvek PDF" (driver "PDF") draws on cairo's PDF surface at 600 device units per
 // inch; "Orvek Text" (driver "TEXT") is a character-stream device whose device
