@@ -35,6 +35,7 @@ struct GlyphImage {
   int left = 0, top = 0, width = 0, height = 0;  // coverage box from the glyph origin
   int32_t inkX1 = 0, inkY1 = 0, inkX2 = 0, inkY2 = 0;  // ink box, 1/256 pixel, from the origin
   std::vector<uint8_t> coverage;                  // width x height
+  bool uncached = false;  // too large to keep: runs with it are drawn by cairo
 };
 
 struct GlyphKey {
@@ -104,7 +105,11 @@ std::unique_ptr<GlyphImage> RenderGlyph(const RealizedFont& rf, unsigned index) 
   int left = static_cast<int>(std::floor(ext.x_bearing)) - 2, top = static_cast<int>(std::floor(ext.y_bearing)) - 2;
   int w = static_cast<int>(std::ceil(ext.x_bearing + ext.width)) + 2 - left;
   int h = static_cast<int>(std::ceil(ext.y_bearing + ext.height)) + 2 - top;
-  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return g;
+  if (w > 2048 || h > 2048) {
+    g->uncached = true;
+    return g;
+  }
+  if (w <= 0 || h <= 0) return g;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cr = cairo_create(mask);
   SetFont(cr, rf);
@@ -253,6 +258,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
     }
     const GlyphImage& g = *byChar[ch];
+    if (g.uncached) return false;
     images[i] = &g;
     pens[i] = pen;
     int32_t ox = pen * 256, oy = baseline * 256;

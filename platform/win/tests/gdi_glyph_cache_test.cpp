@@ -142,6 +142,14 @@ TEST(GdiGlyphCache, StaysWithinItsBound) {
   }
   EXPECT_GT(g::GlyphCacheNow().flushes, flushes);
   EXPECT_LE(most, g::kGlyphCacheBytes + (1u << 20));
+  // A glyph too large to keep is still drawn (by cairo).
+  HFONT huge = CreateFont(-3000, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, huge);
+  PatBlt(dc, 0, 0, 64, 64, WHITENESS);
+  TextOut(dc, -300, -800, "W", 1);
+  EXPECT_EQ(GetPixel(dc, 32, 32), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(huge);
   DeleteDC(dc);
   DeleteObject(bm);
 }
