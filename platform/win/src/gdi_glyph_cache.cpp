@@ -238,11 +238,15 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     c.bytes = 0;
     ++c.stats.flushes;
   }
-  const size_t n = text.size();
+  const int surfaceW = dc.target->width, surfaceH = dc.target->height;
+  if (surfaceW <= 0 || surfaceH <= 0) return true;
+  // cairo leaves out, before anything else, glyphs whose origin lies more than ten times
+  // the font's scale outside the surface.
+  const double margin = 10 * std::max(rf.ppem * rf.xScale, static_cast<double>(rf.ppem));
   static std::vector<const GlyphImage*> images;
   static std::vector<int> pens;
-  images.resize(n);
-  pens.resize(n);
+  images.clear();
+  pens.clear();
   auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
   if (fresh) fontIt->second.fill(nullptr);
   std::array<const GlyphImage*, 256>& byChar = fontIt->second;
@@ -250,7 +254,12 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
   bool overlap = false;
   int pen = x;
-  for (size_t i = 0; i < n; ++i) {
+  const bool rowKept = baseline >= -margin && baseline <= surfaceH + margin;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!rowKept || pen < -margin || pen > surfaceW + margin) {
+      pen += adv[i];
+      continue;
+    }
     unsigned char ch = static_cast<unsigned char>(text[i]);
     if (byChar[ch]) {
       ++c.stats.hits;
@@ -259,16 +268,17 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
     const GlyphImage& g = *byChar[ch];
     if (g.uncached) return false;
-    images[i] = &g;
-    pens[i] = pen;
+    images.push_back(&g);
+    pens.push_back(pen);
     int32_t ox = pen * 256, oy = baseline * 256;
     int32_t x1 = ox + g.inkX1, y1 = oy + g.inkY1, x2 = ox + g.inkX2, y2 = oy + g.inkY2;
     if (!overlap && x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
     bx1 = std::min(bx1, x1), by1 = std::min(by1, y1), bx2 = std::max(bx2, x2), by2 = std::max(by2, y2);
     pen += adv[i];
   }
+  const size_t n = images.size();
   Region clip = EffectiveClip(dc);
-  clip.Intersect(Region(Box{0, 0, dc.target->width, dc.target->height}));
+  clip.Intersect(Region(Box{0, 0, surfaceW, surfaceH}));
   if (clip.Empty()) return true;
   std::vector<Box> boxes(static_cast<size_t>(clip.Count()));
   for (int k = 0; k < clip.Count(); ++k) boxes[static_cast<size_t>(k)] = clip.Rect(k);
