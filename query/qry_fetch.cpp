@@ -261,7 +261,7 @@ BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LP
     case TBLM_LONGSIZE: {
       auto* cell = reinterpret_cast<TblLongRequest*>(lParam);
       LONG size = 0;
-      *result = cell ? QryLongCellSize(table, cell->row, cell->column - 1, &size) : 0;
+      *result = cell ? QryLongCellSize(table, cell->row, cell->column, &size) : 0;
       if (cell) {
         cell->size = *result ? size : 0;
         cell->status = *result ? 0 : 1;
@@ -279,9 +279,9 @@ LONG QryReadLongCell(HWND table, void* record, LONG* size, BOOL errorBoxes, BOOL
   auto* cell = static_cast<TblLongRequest*>(record);
   QueryDocument* doc = QryDocumentOfTable(table);
   *size = 0;
-  if (!cell || !doc || cell->column < 1) return 0;
+  if (!cell || !doc) return 0;
   cell->status = 1;
-  WORD id = cell->column;
+  WORD id = static_cast<WORD>(cell->column + 1);
   if (cell->row <= QRY_LASTROW) {
     LongCell held = {};
     CellAccess access = {static_cast<SHORT>(cell->row), id, &held, sizeof held};
@@ -335,7 +335,7 @@ BOOL QryLongCellSize(HWND table, LONG row, int column, LONG* size) {
 
 void QryFetchRowLongCells(HWND table, LONG row) {
   for (WORD id : LongColumns(table)) {
-    TblLongRequest cell = {id, row, nullptr, 0, 0};
+    TblLongRequest cell = {static_cast<BYTE>(id - 1), 0, row, nullptr, 0, 0};
     LONG size = 0;
     QryReadLongCell(table, &cell, &size, FALSE, TRUE);
   }

@@ -211,13 +211,18 @@ static_assert(sizeof(TblRowState) == 12);
 struct TblFormColumnState {
   SHORT x, y, cx, cy;
 };
+// The record of the long-cell messages, laid out as the documents read it.
+#pragma pack(push, 1)
 struct TblLongRequest {
-  WORD column;  // id
+  BYTE column;  // index of the column in the table, from 0
+  BYTE reserved;
   LONG row;
-  LPVOID value;
-  LONG size;    // in: room (read) or length (store); out: length
-  WORD status;  // 0 ok
+  LPVOID value;  // read: the value's block in kernel memory; store: the new value
+  LONG size;     // in: the most the reader wants (0 all) or the length stored; out: length
+  WORD status;   // 0 ok
 };
+#pragma pack(pop)
+static_assert(offsetof(TblLongRequest, row) == 2 && offsetof(TblLongRequest, value) == 6);
 // A document's undo block (TBLUNDOCELLPREPARE): the state of the kernel's cell undo.
 struct TblUndoBlock {
   WORD table;

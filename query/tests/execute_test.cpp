@@ -303,7 +303,7 @@ TEST_F(ExecuteTest, LongValuesAreReadIntoTheTableAndFreedWithTheirRows) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(Doc(window)->longColumnShown, 0) << "the check runs after a change, not on execution";
   UpdateWindow(table);
-  TblLongRequest cell = {7, 4, nullptr, 10, 0};  // NOTES of CUSTNO 5, room for 10 bytes
+  TblLongRequest cell = {6, 0, 4, nullptr, 10, 0};  // NOTES of CUSTNO 5, room for 10 bytes
   LRESULT size = 0;
   LRESULT handled = 0;
   SendMessage(table, TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&cell));
@@ -542,7 +542,7 @@ TEST_F(ExecuteTest, ExecutingAgainAndClosingLeaveNoBlocksBehind) {
   HWND window = Query({"CUSTOMERS", "DEPARTMENTS"});
   au::AdvanceClock(750);
   au::RunUntilIdle();
-  TblLongRequest cell = {7, 4, nullptr, 0, 0};
+  TblLongRequest cell = {6, 0, 4, nullptr, 0, 0};
   SendMessage(Table(window), TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&cell));
   SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
   SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));

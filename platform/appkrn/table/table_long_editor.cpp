@@ -75,7 +75,9 @@ void Layout(LongSupport& s) {
 // The value of a long cell, as the owner (or else the table) serves it; *text false
 // when it is not text (bytes after a NUL): the pane then shows what comes before.
 bool ReadValue(Table& t, LONG row, WORD column, std::string* text, bool* isText) {
-  TblLongRequest rq{column, row, nullptr, kPaneLimit + 1, 0};
+  int index = ColumnIndexOfId(t, column);
+  if (index < 0) return false;
+  TblLongRequest rq{static_cast<BYTE>(index), 0, row, nullptr, kPaneLimit + 1, 0};
   SendMessage(t.hwnd, TBLM_LONGREAD, 1, reinterpret_cast<LPARAM>(&rq));
   text->clear();
   *isText = true;
@@ -283,7 +285,12 @@ bool StoreLongValue(Table& t, LONG row, WORD column, std::string_view value) {
     }
     memcpy(block, value.data(), value.size());
   }
-  TblLongRequest rq{column, row, block, static_cast<LONG>(value.size()), 0};
+  int column0 = ColumnIndexOfId(t, column);
+  if (column0 < 0) {
+    JMEMFREE(block);
+    return false;
+  }
+  TblLongRequest rq{static_cast<BYTE>(column0), 0, row, block, static_cast<LONG>(value.size()), 0};
   HWND table = t.hwnd;
   bool stored = SendMessage(table, TBLM_LONGSTORE, 0, reinterpret_cast<LPARAM>(&rq)) && !rq.status;
   Table* still = TableFromWindow(table);
@@ -380,7 +387,7 @@ void EndLongSupport(Table& t) {
 LRESULT LongCellMessage(Table& t, UINT msg, LPARAM lParam) {
   auto* rq = reinterpret_cast<TblLongRequest*>(lParam);
   if (!rq) return 0;
-  int index = ColumnIndexOfId(t, rq->column);
+  int index = rq->column < t.columns.size() ? rq->column : -1;
   Row* r = FindRow(t, NormalRow(rq->row));
   rq->status = 0;
   if (index < 0 || !r) {

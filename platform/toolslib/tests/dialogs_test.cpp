@@ -134,6 +134,41 @@ TEST(ToolDialogs, DevModeDialogRunsTheDriversDialog) {
   }
 }
 
+// "Options..." of the printer set-up dialog runs the chosen printer's own dialog; what
+// it confirms comes back with the printer and becomes the printer's settings.
+TEST(ToolDialogs, PrinterSetupOptionsRunTheDriversDialog) {
+  automation::ClearAnswers();
+  WriteProfileString("windows", "device", "Orvek PDF,PDF,FILE:");
+  automation::AnswerDialog("Orvek Text on FILE:", [](HWND dlg) {
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, DMDLG_LANDSCAPE)));
+    CheckRadioButton(dlg, DMDLG_PORTRAIT, DMDLG_LANDSCAPE, DMDLG_LANDSCAPE);
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  automation::AnswerDialog("TOOLSPRINTERSETUP", [&](HWND dlg) {
+    Choose(dlg, "Orvek Text an FILE:", 102);  // Options...
+    SendMessage(dlg, WM_COMMAND, IDOK, 0);
+  });
+  char device[40] = "", driver[40] = "", port[40] = "";
+  ToolsGetDefaultPrinter(device, driver, port);
+  WORD result = 0;
+  ASSERT_TRUE(ToolsPrinterSetupDlg(nullptr, &result, device, driver, port, ""));
+  EXPECT_STREQ("Orvek Text", device);
+  ASSERT_NE(0, result);
+  HGLOBAL mode = WordToHandle<HGLOBAL>(result);
+  auto* dm = static_cast<DEVMODE*>(GlobalLock(mode));
+  EXPECT_EQ(DMORIENT_LANDSCAPE, dm->dmOrientation);
+  GlobalUnlock(mode);
+  GlobalFree(mode);
+  HGLOBAL kept = ToolsGetDevMode("Orvek Text", "TEXT", "FILE:");
+  dm = static_cast<DEVMODE*>(GlobalLock(kept));
+  EXPECT_EQ(DMORIENT_LANDSCAPE, dm->dmOrientation);
+  dm->dmFields = DM_ORIENTATION;
+  dm->dmOrientation = DMORIENT_PORTRAIT;  // back as it was for the other cases
+  ExtDeviceMode(nullptr, nullptr, nullptr, "Orvek Text", "FILE:", dm, nullptr, DM_IN_BUFFER | DM_UPDATE);
+  GlobalUnlock(kept);
+  GlobalFree(kept);
+}
+
 struct Trail {
   std::vector<int> pages;
 };

@@ -13,6 +13,7 @@
 // The cache holds about kGlyphCacheBytes of coverage; when a run would find it full, it
 // is emptied and fills again with what is drawn.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -34,6 +35,7 @@ struct GlyphImage {
   int left = 0, top = 0, width = 0, height = 0;  // coverage box from the glyph origin
   int32_t inkX1 = 0, inkY1 = 0, inkX2 = 0, inkY2 = 0;  // ink box, 1/256 pixel, from the origin
   std::vector<uint8_t> coverage;                  // width x height
+  bool uncached = false;  // too large to keep: runs with it are drawn by cairo
 };
 
 struct GlyphKey {
@@ -56,6 +58,9 @@ struct GlyphKeyHash {
 
 struct Cache {
   std::unordered_map<GlyphKey, std::unique_ptr<GlyphImage>, GlyphKeyHash> glyphs;
+  // Per realised font (they live for the process), its glyphs by character byte, so a
+  // run looks the font up once rather than every glyph.
+  std::unordered_map<const RealizedFont*, std::array<const GlyphImage*, 256>> byChar;
   size_t bytes = 0;
   bool enabled = true;
   GlyphCacheStats stats;
@@ -100,7 +105,11 @@ std::unique_ptr<GlyphImage> RenderGlyph(const RealizedFont& rf, unsigned index) 
   int left = static_cast<int>(std::floor(ext.x_bearing)) - 2, top = static_cast<int>(std::floor(ext.y_bearing)) - 2;
   int w = static_cast<int>(std::ceil(ext.x_bearing + ext.width)) + 2 - left;
   int h = static_cast<int>(std::ceil(ext.y_bearing + ext.height)) + 2 - top;
-  if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return g;
+  if (w > 2048 || h > 2048) {
+    g->uncached = true;
+    return g;
+  }
+  if (w <= 0 || h <= 0) return g;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cr = cairo_create(mask);
   SetFont(cr, rf);
@@ -207,6 +216,7 @@ void UseGlyphCache(bool on) {
   Cache& c = TheCache();
   c.enabled = on;
   c.glyphs.clear();
+  c.byChar.clear();
   c.bytes = 0;
 }
 
@@ -224,28 +234,51 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   if (!c.enabled || dc.vector || !dc.target || dc.target->mono || !rf.cairoFace) return false;
   if (c.bytes > kGlyphCacheBytes) {
     c.glyphs.clear();
+    c.byChar.clear();
     c.bytes = 0;
     ++c.stats.flushes;
   }
-  const size_t n = text.size();
-  std::vector<const GlyphImage*> images(n);
-  std::vector<int> pens(n);
+  const int surfaceW = dc.target->width, surfaceH = dc.target->height;
+  if (surfaceW <= 0 || surfaceH <= 0) return true;
+  // cairo leaves out, before anything else, glyphs whose origin lies more than ten times
+  // the font's scale outside the surface.
+  const double margin = 10 * std::max(rf.ppem * rf.xScale, static_cast<double>(rf.ppem));
+  static std::vector<const GlyphImage*> images;
+  static std::vector<int> pens;
+  images.clear();
+  pens.clear();
+  auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
+  if (fresh) fontIt->second.fill(nullptr);
+  std::array<const GlyphImage*, 256>& byChar = fontIt->second;
   // cairo's overlap test: a glyph whose ink box meets the box of all before it.
   int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
   bool overlap = false;
   int pen = x;
-  for (size_t i = 0; i < n; ++i) {
-    const GlyphImage& g = Lookup(c, rf, rf.glyph[static_cast<unsigned char>(text[i])]);
-    images[i] = &g;
-    pens[i] = pen;
+  const bool rowKept = baseline >= -margin && baseline <= surfaceH + margin;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!rowKept || pen < -margin || pen > surfaceW + margin) {
+      pen += adv[i];
+      continue;
+    }
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (byChar[ch]) {
+      ++c.stats.hits;
+    } else {
+      byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
+    }
+    const GlyphImage& g = *byChar[ch];
+    if (g.uncached) return false;
+    images.push_back(&g);
+    pens.push_back(pen);
     int32_t ox = pen * 256, oy = baseline * 256;
     int32_t x1 = ox + g.inkX1, y1 = oy + g.inkY1, x2 = ox + g.inkX2, y2 = oy + g.inkY2;
     if (!overlap && x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
     bx1 = std::min(bx1, x1), by1 = std::min(by1, y1), bx2 = std::max(bx2, x2), by2 = std::max(by2, y2);
     pen += adv[i];
   }
+  const size_t n = images.size();
   Region clip = EffectiveClip(dc);
-  clip.Intersect(Region(Box{0, 0, dc.target->width, dc.target->height}));
+  clip.Intersect(Region(Box{0, 0, surfaceW, surfaceH}));
   if (clip.Empty()) return true;
   std::vector<Box> boxes(static_cast<size_t>(clip.Count()));
   for (int k = 0; k < clip.Count(); ++k) boxes[static_cast<size_t>(k)] = clip.Rect(k);

@@ -1,6 +1,6 @@
 // Printers and print jobs: the two built-in printers, their WIN.INI entries, the
-// DEVMODE they answer, ExtDeviceMode, DeviceCapabilities, Escape and the
-// StartDoc/StartPage/EndPage/EndDoc protocol.
+// DEVMODE they answer, ExtDeviceMode (its DM_PROMPT dialog is gdi_devmode_dialog.cpp),
+// DeviceCapabilities, Escape and the StartDoc/StartPage/EndPage/EndDoc protocol.
 //
 // "Orvek PDF" (driver "PDF") draws on cairo's PDF surface at 600 device units per
 // inch; "Orvek Text" (driver "TEXT") is a character-stream device whose device
@@ -614,7 +614,7 @@ DWORD DeviceCapabilities(LPCSTR device, LPCSTR port, WORD cap, LPSTR output, con
         std::strncpy(output, "Automatic", 23);
       }
       return 1;
-    case DC_ORIENTATION: return p->text ? 0 : 90;
+    case DC_ORIENTATION: return 90;  // the text printer turns its grid of cells too
     case DC_SIZE: return dm->dmSize;
     case DC_EXTRA: return dm->dmDriverExtra;
     case DC_VERSION: return dm->dmSpecVersion;

@@ -148,21 +148,30 @@ TEST_F(DevModeDialog, TextPrinterOffersOnlyWhatItPrints) {
   std::vector<a::ControlState> shown;
   a::AnswerDialog("Orvek Text on FILE:", [&](HWND dlg) {
     shown = a::DescribeControls(dlg);
+    a::SetCheck(dlg, DMDLG_LANDSCAPE, 1);
     a::PressButton(dlg, IDOK);
   });
   std::vector<BYTE> out(Current("Orvek Text").size());
   EXPECT_EQ(ExtDeviceMode(nullptr, nullptr, reinterpret_cast<DEVMODE*>(out.data()), "Orvek Text", "FILE:", nullptr,
                           nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
             IDOK);
-  EXPECT_EQ(out, Current("Orvek Text"));
+  EXPECT_EQ(Mode(out).dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(Mode(out).dmCopies, 1);
+  // It prints one copy: the field is there, but not for editing.
   for (const a::ControlState& s : shown) {
-    if (s.id == DMDLG_COPIES || s.id == DMDLG_LANDSCAPE) {
-      EXPECT_FALSE(s.enabled) << s.id;
+    if (s.id == DMDLG_COPIES) {
+      EXPECT_FALSE(s.enabled);
+      EXPECT_EQ(s.text, "1");
     }
     if (s.id == DMDLG_PORTRAIT) {
       EXPECT_EQ(s.check, 1);
     }
   }
+  // Its landscape page is the grid of cells turned: wider than high.
+  HDC dc = CreateDC("TEXT", "Orvek Text", "FILE:", &Mode(out));
+  ASSERT_TRUE(dc);
+  EXPECT_GT(GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES) * 10 / 6);
+  DeleteDC(dc);
 }
 
 }  // namespace

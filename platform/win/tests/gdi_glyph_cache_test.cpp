@@ -58,6 +58,7 @@ struct Drawing {
   const char* text;
   COLORREF color;
   int clip;  // 0 none, 1 ETO_CLIPPED rectangle through the glyphs, 2 a region of two boxes
+  int x = 0;  // where the run starts, 0: near the left edge
 };
 
 void Draw(Canvas& c, const Style& s, const Drawing& d, uint32_t seed) {
@@ -75,7 +76,7 @@ void Draw(Canvas& c, const Style& s, const Drawing& d, uint32_t seed) {
     SelectClipRgn(c.dc, region);
   }
   RECT r{7, 9, 301, 23};
-  int x = 3 + static_cast<int>(seed % 5);
+  int x = d.x ? d.x : 3 + static_cast<int>(seed % 5);
   ExtTextOut(c.dc, x, 4, d.clip == 1 ? ETO_CLIPPED : 0, d.clip == 1 ? &r : nullptr, d.text,
              static_cast<UINT>(std::string(d.text).size()), nullptr);
   if (region) {
@@ -101,6 +102,10 @@ TEST(GdiGlyphCache, CachedTextIsWhatCairoDraws) {
       {"W  W   iiiiii jjjj ____ ----", RGB(1, 2, 3), 1},
       {"Clipped by a region of two boxes, Wy", RGB(0, 0, 255), 2},
       {"g", RGB(255, 0, 0), 0},
+      // From far outside the surface, where cairo leaves glyphs out before it decides
+      // how to composite the rest: the overlapping rules must not count.
+      {"______________________________                                                            "
+       "The quick brown fox jumps over the lazy dog 0123456789", RGB(0, 96, 0), 0, -355},
   };
   uint32_t seed = 7;
   for (const Style& s : styles)
@@ -110,7 +115,9 @@ TEST(GdiGlyphCache, CachedTextIsWhatCairoDraws) {
       g::UseGlyphCache(true);
       uint64_t hits = g::GlyphCacheNow().hits + g::GlyphCacheNow().misses;
       Draw(cached, s, d, seed);
-      EXPECT_GT(g::GlyphCacheNow().hits + g::GlyphCacheNow().misses, hits) << "the cache was not used";
+      if (d.x == 0) {
+        EXPECT_GT(g::GlyphCacheNow().hits + g::GlyphCacheNow().misses, hits) << "the cache was not used";
+      }
       g::UseGlyphCache(false);
       Draw(straight, s, d, seed);
       g::UseGlyphCache(true);
@@ -142,6 +149,14 @@ TEST(GdiGlyphCache, StaysWithinItsBound) {
   }
   EXPECT_GT(g::GlyphCacheNow().flushes, flushes);
   EXPECT_LE(most, g::kGlyphCacheBytes + (1u << 20));
+  // A glyph too large to keep is still drawn (by cairo).
+  HFONT huge = CreateFont(-3000, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, huge);
+  PatBlt(dc, 0, 0, 64, 64, WHITENESS);
+  TextOut(dc, -300, -800, "W", 1);
+  EXPECT_EQ(GetPixel(dc, 32, 32), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(huge);
   DeleteDC(dc);
   DeleteObject(bm);
 }

@@ -200,12 +200,13 @@ BOOL ServeLongs(LRESULT* result, HWND table, UINT msg, WPARAM, LPARAM lParam) {
       // As the table document stores a value: the old block freed, the new one kept.
       SendMessage(table, TBLM_SETCURROW, 0, rq->row);
       LongCell old{};
-      CellAccess a{static_cast<SHORT>(rq->row), rq->column, &old, sizeof old};
+      WORD id = static_cast<WORD>(rq->column + 1);  // ids count the columns from 1
+      CellAccess a{static_cast<SHORT>(rq->row), id, &old, sizeof old};
       SendMessage(table, TBLM_GETLONGCELL, 0, reinterpret_cast<LPARAM>(&a));
       JMEMFREE(old.data);
       LongCell cell{0, rq->size, 0, rq->value};
       TblLongCellArg arg{&cell, sizeof cell};
-      SendMessage(table, TBLM_SETLONGCELL, rq->column, reinterpret_cast<LPARAM>(&arg));
+      SendMessage(table, TBLM_SETLONGCELL, id, reinterpret_cast<LPARAM>(&arg));
     }
     *result = gAccept;
     return TRUE;
