@@ -122,5 +122,24 @@ int DFFCOUNTFILTERS(int kind);
 // Copies the rows of a document into a file through the filter of export type
 // `exportType` (an index over DFFCOUNTFILTERS(DFF_ALL)); nonzero on success.
 BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName);
+// Creates `table` on the cursor's connection (create nonzero; 0: the table exists) and
+// copies rows into it: from `fileName` through the filter of file type `source` (an
+// index over DFFCOUNTFILTERS(DFF_ALL)), or, with an empty file name, from the window
+// `source` that serves rows (a document, or the object of CBSCREATEOBJECT). Column
+// names are made fit for SQL (identifier characters, no reserved word, unique); values
+// are bound. Nothing is committed: on success the caller commits; on failure the
+// cursor's transaction is rolled back and the user told why. Nonzero on success.
+BOOL DFFDOTBLCREATION(HWND owner, LPCSTR fileName, LPARAM source, DBCURSOR cursor, LPCSTR table, WORD create,
+                      WORD reserved);
+// Inserts the rows of `fileName` (read through the filter of file type `filter`) into
+// `table` on the document's statement cursor (DFFM_GETCONNECTION), pairing columns by
+// name when every file column has a namesake, else by position; commits, or rolls back
+// on failure. The other documents on the database are told before and after.
+BOOL DFFDOTBLWININSERTION(HWND document, int filter, LPCSTR fileName, LPCSTR table);
+
+// The rows on the clipboard (the transfer format) as a window that serves them, for
+// DFFDOTBLCREATION; 0 when the clipboard holds none. CBSDESTROYOBJECT ends it.
+HWND CBSCREATEOBJECT();
+void CBSDESTROYOBJECT(HWND object);
 
 }  // extern "C"

@@ -89,6 +89,9 @@ struct FilterChoiceInfo {
   WORD flags;
 };
 std::vector<FilterChoiceInfo> FilterChoices();
+// A filter window for file type `type` (an index over DFFCOUNTFILTERS(DFF_ALL)) whose
+// filter handles `need` (DFF_IMPORT or DFF_EXPORT); 0 when there is none.
+HWND CreateFilterWindow(int type, WORD need, HWND owner);
 // The login dialog; database, user and password are 65-byte buffers.
 bool AskLogin(HWND owner, char* database, char* user, char* password);
 

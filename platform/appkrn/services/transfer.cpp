@@ -97,6 +97,15 @@ bool ForEachRow(HWND requester, HGLOBAL block, F&& row) {
 
 }  // namespace
 
+HWND CreateFilterWindow(int type, WORD need, HWND owner) {
+  auto types = FilterTypes();
+  if (type < 0 || type >= static_cast<int>(types.size())) return nullptr;
+  const FilterType& t = types[type];
+  if (!(t.info.flags & need)) return nullptr;
+  auto create = win::ProcAs<DFFCREATEFILTERWINDOWPROC>(GetProcAddress(t.module, "DFFCREATEFILTERWINDOW"));
+  return create ? create(t.index, owner) : nullptr;
+}
+
 std::vector<FilterChoiceInfo> FilterChoices() {
   std::vector<FilterChoiceInfo> out;
   for (const auto& t : FilterTypes()) out.push_back({t.info.name, t.info.pattern, t.info.flags});
@@ -233,16 +242,15 @@ int DFFCOUNTFILTERS(int kind) {
 
 BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
   Kernel& k = K();
-  auto types = FilterTypes();
-  if (!document || !fileName || exportType < 0 || exportType >= static_cast<int>(types.size())) return FALSE;
-  const FilterType& t = types[exportType];
-  if (!(t.info.flags & DFF_EXPORT)) return FALSE;
-  auto create = win::ProcAs<DFFCREATEFILTERWINDOWPROC>(GetProcAddress(t.module, "DFFCREATEFILTERWINDOW"));
-  if (!create) return FALSE;
+  if (!document || !fileName) return FALSE;
   HWND requester = k.frame ? k.frame : document;
+  HWND filter = CreateFilterWindow(exportType, DFF_EXPORT, requester);
+  if (!filter) return FALSE;
   HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(document, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(requester), 0));
-  if (!block) return FALSE;
-  HWND filter = create(t.index, requester);
+  if (!block) {
+    DestroyWindow(filter);
+    return FALSE;
+  }
   bool ok = filter && SendMessage(filter, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block),
                                   reinterpret_cast<LPARAM>(fileName)) != 0;
   if (ok) {

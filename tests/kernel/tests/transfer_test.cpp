@@ -139,7 +139,7 @@ TEST_F(KernelTransfer, ExportDrivesTheFilterWindow) {
   EXPECT_EQ(DFFCOUNTFILTERS(DFF_ALL), 0);
   ASSERT_TRUE(appkrn::LoadFilterModule("KTESTFLT"));
   EXPECT_EQ(DFFCOUNTFILTERS(DFF_ALL), 1);
-  EXPECT_EQ(DFFCOUNTFILTERS(DFF_IMPORT), 0);
+  EXPECT_EQ(DFFCOUNTFILTERS(DFF_IMPORT), 1);
   std::string file = std::string(getenv("ORVEK_TEST_TMP")) + "/rows.ktt";
   ASSERT_TRUE(DFFDOTBLEXPORT(server_, 0, file.c_str()));
   std::ifstream in(file);

@@ -1,0 +1,555 @@
+// Tables made or filled from rows of another source: a data file read through a filter,
+// the rows on the clipboard, or the result of another document. The source's transfer
+// block gives the columns; the rows arrive as texts, one row buffer at a time, and go
+// into the table through one prepared INSERT with bound values, inside the cursor's
+// transaction. Whatever fails rolls that transaction back (the new table with it) and
+// tells the user why.
+//
+// Two conventions of the fetch answers meet here: documents answer 1 for a row and 0
+// after the last one (status 0; status 1 is a failure), filters answer a positive value
+// for a row, -1 after the last one and 0 on an error (status 1 then means "no rows").
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/srvcaps/srvcaps.h"
+#include "platform/toolslib/toolslib.h"
+
+namespace appkrn {
+
+namespace {
+
+const char kCaption[] = "Data transfer";
+
+struct SourceColumn {
+  std::string name;
+  BYTE type = 0;
+  WORD length = 0;  // characters, or digits of a decimal
+  BYTE scale = 0;
+  WORD offset = 0, width = 0;
+};
+
+// A row source: the serving window and its block, and the filter window made for a file.
+class RowSource {
+ public:
+  RowSource() = default;
+  RowSource(const RowSource&) = delete;
+  RowSource& operator=(const RowSource&) = delete;
+  ~RowSource() {
+    if (block) GlobalFree(block);
+    if (filter && IsWindow(filter)) DestroyWindow(filter);
+  }
+
+  HWND filter = nullptr;
+  HWND server = nullptr;
+  HGLOBAL block = nullptr;
+  bool noRows = false;  // the filter found the file empty
+  std::vector<SourceColumn> columns;
+  WORD rowWidth = 0;
+
+  void ReadColumns() {
+    columns.clear();
+    auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+    if (!h) return;
+    rowWidth = h->rowWidth;
+    for (WORD i = 0; i < h->columnCount; ++i) {
+      const ZttColumn& z = h->columns[i];
+      SourceColumn c;
+      c.name.assign(z.name, strnlen(z.name, sizeof z.name));
+      c.type = z.type;
+      c.length = z.type == DBTYPE_DECIMAL && z.precision ? z.precision : z.sourceWidth;
+      c.scale = z.scale == 255 ? 0 : z.scale;
+      c.offset = z.textOffset;
+      c.width = z.textWidth;
+      columns.push_back(c);
+    }
+    GlobalUnlock(block);
+  }
+};
+
+bool Fail(HWND owner, const std::string& text) {
+  HWND o = owner && IsWindow(owner) ? owner : K().frame;
+  MessageBox(o, text.c_str(), kCaption, MB_OK | MB_ICONSTOP);
+  return false;
+}
+
+WORD BlockStatus(HGLOBAL block) {
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  WORD s = h ? h->status : ZTT_STATUS_FAILED;
+  GlobalUnlock(block);
+  return s;
+}
+
+void SetBlockStatus(HGLOBAL block, WORD status) {
+  if (auto* h = static_cast<ZttBlock*>(GlobalLock(block))) {
+    h->status = status;
+    GlobalUnlock(block);
+  }
+}
+
+HWND Requester() { return K().frame; }
+
+bool OpenFileSource(HWND owner, RowSource& src, int filterType, LPCSTR fileName, int serverType) {
+  src.filter = CreateFilterWindow(filterType, DFF_IMPORT, Requester());
+  if (!src.filter) return Fail(owner, "No installed filter reads this kind of file.");
+  src.block = reinterpret_cast<HGLOBAL>(static_cast<UINT_PTR>(static_cast<DWORD>(
+      SendMessage(src.filter, DFFM_OPENSOURCE, static_cast<WPARAM>(serverType), reinterpret_cast<LPARAM>(fileName)))));
+  if (!src.block) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
+  src.noRows = BlockStatus(src.block) == 1;
+  // The filter's fetch handlers find their state through the block's serving window.
+  if (auto* h = static_cast<ZttBlock*>(GlobalLock(src.block))) {
+    h->server = src.filter;
+    h->status = ZTT_STATUS_OK;
+    GlobalUnlock(src.block);
+  }
+  src.server = src.filter;
+  src.ReadColumns();
+  return true;
+}
+
+bool OpenWindowSource(HWND owner, RowSource& src, HWND window) {
+  if (!window || !IsWindow(window)) return Fail(owner, "The rows to copy are no longer available.");
+  // The source is asked with its own window as the serving one: documents build the
+  // block for the window they are given.
+  src.block = reinterpret_cast<HGLOBAL>(SendMessage(window, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(window), 0));
+  if (!src.block) return Fail(owner, "The window has no rows to give.");
+  auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
+  if (!h) return Fail(owner, "The window has no rows to give.");
+  HWND server = h->server;
+  if (!server || !IsWindow(server) || server == K().frame) h->server = window;
+  src.server = h->server;
+  h->status = ZTT_STATUS_OK;
+  GlobalUnlock(src.block);
+  src.ReadColumns();
+  return true;
+}
+
+// Gives a block without columns (a file type that does not describe its fields) the
+// columns of the table the rows go to.
+bool CompleteColumns(HWND owner, RowSource& src, HTBLCOLARRAY tableColumns) {
+  if (!src.columns.empty()) return true;
+  HGLOBAL built = ZTTBUILDTABLE(src.server, nullptr, tableColumns, nullptr, 10, 0, 0);
+  if (!built) return Fail(owner, "The table's columns cannot be described for the file.");
+  DWORD size = GlobalSize(built);
+  HGLOBAL grown = GlobalReAlloc(src.block, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
+  if (!grown) {
+    GlobalFree(built);
+    return Fail(owner, "There is not enough memory for the transfer.");
+  }
+  src.block = grown;
+  memcpy(GlobalLock(src.block), GlobalLock(built), size);
+  auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
+  h->server = src.server;
+  h->source = static_cast<HTBLCOLARRAY>(nullptr);
+  GlobalUnlock(src.block);
+  GlobalUnlock(src.block);
+  GlobalUnlock(built);
+  GlobalFree(built);
+  src.ReadColumns();
+  return true;
+}
+
+// Fetches the rows; `row` gets the row buffer's texts and answers false to stop.
+// Answers false (after telling the user) when the source failed.
+template <class F>
+bool FetchRows(HWND owner, RowSource& src, F&& row) {
+  if (src.noRows) return true;
+  HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, src.rowWidth ? src.rowWidth : 1);
+  if (!buffer) return Fail(owner, "There is not enough memory for the transfer.");
+  bool ok = true;
+  long number = 0;
+  for (UINT msg = DFFM_FETCHFIRSTROW;; msg = DFFM_FETCHNEXTROW) {
+    if (!IsWindow(src.server)) {
+      ok = Fail(owner, "The window that served the rows was closed.");
+      break;
+    }
+    SetBlockStatus(src.block, ZTT_STATUS_OK);
+    LRESULT got = SendMessage(src.server, msg, reinterpret_cast<WPARAM>(src.block),
+                              MAKELONG(HandleToWord(Requester()), HandleToWord(buffer)));
+    WORD status = BlockStatus(src.block);
+    if (got < 0) break;  // a filter's end of rows
+    if (got == 0) {
+      if (status == ZTT_STATUS_OK || (src.filter && status == 1)) break;
+      ok = Fail(owner, "Row " + std::to_string(number + 1) + " cannot be read from the source (status " +
+                           std::to_string(status) + ").");
+      break;
+    }
+    ++number;
+    std::vector<std::string> texts;
+    const char* data = static_cast<const char*>(GlobalLock(buffer));
+    DWORD room = GlobalSize(buffer);
+    for (const SourceColumn& c : src.columns) {
+      if (c.type == DBTYPE_LONGVARCHAR || !c.width || DWORD(c.offset) + c.width > room) {
+        texts.emplace_back();
+        continue;
+      }
+      texts.emplace_back(data + c.offset, strnlen(data + c.offset, c.width));
+    }
+    GlobalUnlock(buffer);
+    if (!row(texts, number)) {
+      ok = false;
+      break;
+    }
+  }
+  GlobalFree(buffer);
+  return ok;
+}
+
+#pragma pack(push, 1)
+struct ZttLongValue {
+  WORD sourceColumn;
+  WORD row;
+  WORD limit;
+  LPVOID value;  // JMEMALLOC'd by the server
+  DWORD size;
+  DWORD length;
+  WORD hasData;
+};
+#pragma pack(pop)
+
+// The long value of column `index` of the row just fetched. Filters (and forms) fill a
+// ZttLongValue; the kernel's table control answers a global block with the value.
+bool FetchLong(RowSource& src, int index, std::string& out) {
+  out.clear();
+  HGLOBAL request = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, sizeof(ZttLongValue));
+  if (!request) return false;
+  auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
+  v->sourceColumn = static_cast<WORD>(index);
+  v->row = 0xFFFF;
+  v->limit = 32767;
+  GlobalUnlock(request);
+  SetBlockStatus(src.block, ZTT_STATUS_OK);
+  LRESULT got = SendMessage(src.server, DFFM_FETCHLONG, reinterpret_cast<WPARAM>(src.block),
+                            MAKELONG(index, HandleToWord(request)));
+  bool ok = BlockStatus(src.block) == ZTT_STATUS_OK && got != 0;
+  v = static_cast<ZttLongValue*>(GlobalLock(request));
+  if (v->hasData && v->value) {
+    out.assign(static_cast<const char*>(v->value), v->length);
+    JMEMFREE(v->value);
+  } else if (ok && !src.filter) {
+    // The kernel's table control answers a NUL-terminated global block instead.
+    HGLOBAL h = reinterpret_cast<HGLOBAL>(got);
+    DWORD size = h != request ? GlobalSize(h) : 0;
+    const char* p = size ? static_cast<const char*>(GlobalLock(h)) : nullptr;
+    if (p && memchr(p, 0, size)) {
+      out.assign(p, strnlen(p, size));
+      GlobalUnlock(h);
+      GlobalFree(h);
+    } else if (p) {
+      GlobalUnlock(h);
+    }
+  }
+  GlobalUnlock(request);
+  GlobalFree(request);
+  return ok;
+}
+
+bool IdentChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '#' || c == '@' || c == '$';
+}
+
+// A table name the statements can carry as it stands: identifiers joined by dots.
+bool PlainTableName(const std::string& name) {
+  if (name.empty() || name.size() > 129) return false;
+  size_t start = 0;
+  while (true) {
+    size_t dot = name.find('.', start);
+    std::string part = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (part.empty() || std::isdigit(static_cast<unsigned char>(part[0]))) return false;
+    for (char c : part)
+      if (!IdentChar(c)) return false;
+    if (dot == std::string::npos) return true;
+    start = dot + 1;
+  }
+}
+
+// Words the engines refuse as a column name.
+bool ReservedWord(const std::string& upper) {
+  static const std::set<std::string> words = {
+      "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CASE", "CAST", "CHECK", "COLLATE", "COLUMN",
+      "CONSTRAINT", "CREATE", "CROSS", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER",
+      "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "EXCEPT", "EXISTS", "FALSE", "FOR",
+      "FOREIGN", "FROM", "FULL", "GRANT", "GROUP", "HAVING", "IN", "INDEX", "INNER", "INSERT", "INTERSECT",
+      "INTO", "IS", "JOIN", "LEFT", "LIKE", "LIMIT", "NATURAL", "NOT", "NULL", "OFFSET", "ON", "OR", "ORDER",
+      "OUTER", "PRIMARY", "REFERENCES", "RIGHT", "ROWID", "SELECT", "SESSION_USER", "SET", "SOME", "TABLE",
+      "THEN", "TO", "TRUE", "UNION", "UNIQUE", "UPDATE", "USER", "USING", "VALUES", "WHEN", "WHERE", "WITH"};
+  return words.count(upper) != 0;
+}
+
+// Column names for the new table: identifier characters only (anything else becomes
+// '_'), a letter first, no reserved word, within the server's length, unique.
+std::vector<std::string> NewColumnNames(const std::vector<SourceColumn>& columns, int serverType) {
+  int maxLength = SRVCAPQUERYSERVERINT(serverType, 1);
+  if (maxLength <= 0) maxLength = 18;
+  std::vector<std::string> out;
+  std::set<std::string> taken;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    std::string n;
+    for (char c : columns[i].name) n += IdentChar(c) && static_cast<unsigned char>(c) < 0x80 ? c : '_';
+    while (!n.empty() && n.back() == '_') n.pop_back();
+    if (n.empty()) n = "COLUMN" + std::to_string(i + 1);
+    if (!std::isalpha(static_cast<unsigned char>(n[0]))) n = "C" + n;
+    std::string upper = n;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ReservedWord(upper)) n += "_";
+    if (static_cast<int>(n.size()) > maxLength) n.resize(maxLength);
+    std::string base = n;
+    for (int k = 2;; ++k) {
+      std::string key = n;
+      for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (taken.insert(key).second) break;
+      std::string suffix = "_" + std::to_string(k);
+      n = base.substr(0, std::min<size_t>(base.size(), maxLength - suffix.size())) + suffix;
+    }
+    out.push_back(n);
+  }
+  return out;
+}
+
+// The column's type as the server writes it in CREATE TABLE.
+std::string DdlType(const SourceColumn& c, int serverType) {
+  int type = c.type >= DBTYPE_INTEGER && c.type <= DBTYPE_DATETIME ? c.type : DBTYPE_VARCHAR;
+  int length = c.length;
+  if ((type == DBTYPE_VARCHAR || type == DBTYPE_CHAR) && length == 0) length = c.width > 1 ? c.width - 1 : 254;
+  const SrvColTypeInfo* info = SRVCAPCOLTYPEINFOFORTYPE(serverType, type);
+  // Texts longer than the server's character columns keep every character as long text.
+  if (info && (type == DBTYPE_VARCHAR || type == DBTYPE_CHAR) && info->maxLength && length > info->maxLength) {
+    type = DBTYPE_LONGVARCHAR;
+    info = SRVCAPCOLTYPEINFOFORTYPE(serverType, type);
+  }
+  if (!info) return "VARCHAR (254)";
+  std::string t = info->ddlName[0] ? info->ddlName : info->displayName;
+  if (type == DBTYPE_DECIMAL && info->lengthRule) {
+    int digits = length ? length : (info->defaultLength ? info->defaultLength : 15);
+    if (info->maxLength && digits > info->maxLength) digits = info->maxLength;
+    int scale = std::min<int>(c.scale, digits);
+    if (info->maxScale && scale > info->maxScale) scale = info->maxScale;
+    t += " (" + std::to_string(digits);
+    if (info->scaleRule && scale) t += "," + std::to_string(scale);
+    t += ")";
+  } else if ((type == DBTYPE_VARCHAR || type == DBTYPE_CHAR) && info->lengthRule) {
+    t += " (" + std::to_string(length) + ")";
+  }
+  return t;
+}
+
+bool CreateTable(HWND owner, DBCURSOR cursor, const std::string& table, const std::vector<SourceColumn>& columns,
+                 const std::vector<std::string>& names, int serverType) {
+  std::string sql = "CREATE TABLE " + table + " ( ";
+  for (size_t i = 0; i < columns.size(); ++i)
+    sql += (i ? ", " : "") + names[i] + " " + DdlType(columns[i], serverType);
+  sql += ") ";
+  char options[256] = {};
+  if (DBTLGETCREATEOPTIONS(owner, 1, options) && options[0]) sql += options;
+  return DBSCOMPILEEXECUTE(owner, cursor, sql.c_str()) != FALSE;
+}
+
+// A column name in a statement: plain names as they stand, others quoted.
+std::string SqlName(const std::string& name) {
+  bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+  for (char c : name) plain = plain && IdentChar(c);
+  if (plain) return name;
+  std::string q = "\"";
+  for (char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+bool IsNumberType(int t) {
+  return t == DBTYPE_INTEGER || t == DBTYPE_SMALLINT || t == DBTYPE_FLOAT || t == DBTYPE_DECIMAL;
+}
+bool IsDateType(int t) { return t == DBTYPE_DATE || t == DBTYPE_TIME || t == DBTYPE_DATETIME; }
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return std::string();
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+// Binds one value by the target column's type: numbers and dates arrive in the user's
+// formats and go to the engine in its own forms. False with `why` for a value that
+// does not fit the column.
+bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType, const std::string& text,
+               std::string& why) {
+  if (IsNumberType(type) || IsDateType(type)) {
+    std::string t = Trim(text);
+    if (t.empty()) return DBSBINDBYNUMBER(owner, cursor, number, "", 0, DBBIND_TEXT) != FALSE;
+    ValueConvDesc d;
+    ToolsConvInit(&d);
+    d.lpszSource = t.c_str();
+    if (IsNumberType(type)) {
+      DbNumber n{};
+      if (!ToolsNumFromText(&n, t.c_str())) {
+        if (!ToolsParseNumber(&d)) {
+          why = "\"" + text + "\" is not a number";
+          return false;
+        }
+        n = d.number;
+      }
+      return DBSBINDBYNUMBER(owner, cursor, number, &n, 13, DBBIND_DBNUMBER) != FALSE;
+    }
+    d.wKind = type == DBTYPE_DATE ? TCK_DATE : type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
+    if (!ToolsParseDateTime(&d)) {
+      why = "\"" + text + "\" is not a " + (type == DBTYPE_DATE ? "date" : type == DBTYPE_TIME ? "time" : "date and time");
+      return false;
+    }
+    char out[64] = {};
+    d.lpszDest = out;
+    d.wDestSize = sizeof out;
+    d.lpszOutPicture = SRVCAPQUERYSERVERSTR(serverType, type == DBTYPE_DATE ? 1 : type == DBTYPE_TIME ? 2 : 3);
+    d.bFlags = static_cast<BYTE>((d.bFlags & ~TCF_MODEMASK) | TCF_MODEPICTURE);
+    if (!d.lpszOutPicture[0] || !ToolsFormatDateTime(&d)) {
+      why = "\"" + text + "\" cannot be written as a date";
+      return false;
+    }
+    return DBSBINDBYNUMBER(owner, cursor, number, out, 0, DBBIND_TEXT) != FALSE;
+  }
+  return DBSBINDBYNUMBER(owner, cursor, number, text.data(), static_cast<int>(text.size()), DBBIND_TEXT) != FALSE;
+}
+
+struct TargetColumn {
+  int source;  // index into the source's columns
+  int type;    // the table column's type
+  std::string name;
+};
+
+// Copies the source's rows into the table through one INSERT with bound values.
+bool InsertRows(HWND owner, DBCURSOR cursor, RowSource& src, const std::string& table,
+                const std::vector<TargetColumn>& targets, int serverType, long& rows) {
+  rows = 0;
+  if (targets.empty()) return Fail(owner, "The source has no columns for the table " + table + ".");
+  std::string list, values;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    list += (i ? ", " : "") + SqlName(targets[i].name);
+    values += (i ? ", :" : ":") + std::to_string(i + 1);
+  }
+  std::string sql = "INSERT INTO " + table + " (" + list + ") VALUES (" + values + ")";
+  if (!DBSCOMPILE(owner, cursor, sql.c_str(), 0)) return false;
+  return FetchRows(owner, src, [&](const std::vector<std::string>& texts, long number) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+      const TargetColumn& t = targets[i];
+      std::string value = texts[t.source];
+      if (src.columns[t.source].type == DBTYPE_LONGVARCHAR && !FetchLong(src, t.source, value))
+        return Fail(owner, "The long value of column " + src.columns[t.source].name + " in row " +
+                               std::to_string(number) + " cannot be read.");
+      std::string why;
+      if (!BindValue(owner, cursor, static_cast<int>(i + 1), t.type, serverType, value, why)) {
+        if (!why.empty())
+          Fail(owner, "Row " + std::to_string(number) + ", column " + t.name + ": " + why + ".");
+        return false;
+      }
+    }
+    if (!DBSEXECUTE(owner, cursor)) return false;
+    ++rows;
+    return true;
+  });
+}
+
+// The table's columns paired with the source's: by name when every source column has
+// a namesake in the table, else by position.
+bool PairColumns(HWND owner, const RowSource& src, HTBLCOLARRAY table, const std::string& tableName,
+                 std::vector<TargetColumn>& out) {
+  out.clear();
+  int n = TBLCOLARRAYSIZE(table);
+  std::vector<std::pair<std::string, int>> cols;
+  for (int i = 0; i < n; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(table, i);
+    cols.emplace_back(std::string(c->name, strnlen(c->name, sizeof c->name)), c->type);
+  }
+  bool byName = !src.columns.empty();
+  std::vector<int> match(src.columns.size(), -1);
+  for (size_t s = 0; s < src.columns.size() && byName; ++s) {
+    for (int i = 0; i < n; ++i)
+      if (lstrcmpi(cols[i].first.c_str(), src.columns[s].name.c_str()) == 0) match[s] = i;
+    byName = match[s] >= 0;
+  }
+  if (!byName && static_cast<int>(src.columns.size()) > n)
+    return Fail(owner, "The source has " + std::to_string(src.columns.size()) + " columns, the table " + tableName +
+                           " only " + std::to_string(n) + ".");
+  for (size_t s = 0; s < src.columns.size(); ++s) {
+    int i = byName ? match[s] : static_cast<int>(s);
+    out.push_back({static_cast<int>(s), cols[i].second, cols[i].first});
+  }
+  return true;
+}
+
+bool Finish(HWND owner, DBCURSOR cursor, bool ok) {
+  if (!ok) DBSROLLBACK(owner, cursor);
+  return ok;
+}
+
+// Opens the source named by a file name and filter type, or by a window.
+bool OpenSource(HWND owner, RowSource& src, LPCSTR fileName, LPARAM source, int serverType) {
+  if (fileName && fileName[0]) return OpenFileSource(owner, src, static_cast<int>(source), fileName, serverType);
+  return OpenWindowSource(owner, src, reinterpret_cast<HWND>(source));
+}
+
+// Fills table (its columns described on the cursor) from an open source.
+bool FillTable(HWND owner, DBCURSOR cursor, RowSource& src, const std::string& table, int serverType) {
+  std::string select = "SELECT * FROM " + table;
+  HTBLCOLARRAY columns = DBTLSELECTDESCRIBE(owner, cursor, select.c_str(), 0);
+  if (!columns) return false;
+  std::vector<TargetColumn> targets;
+  bool ok = CompleteColumns(owner, src, columns) && PairColumns(owner, src, columns, table, targets);
+  DBTLDUMPCOLUMNARRAY(columns);
+  long rows = 0;
+  ok = ok && InsertRows(owner, cursor, src, table, targets, serverType, rows);
+  if (ok) {
+    std::string text = std::to_string(rows) + (rows == 1 ? " row" : " rows") + " copied into " + table + ".";
+    STRGWRITESTATUSANDCLEAR(owner, text.c_str(), 5000);
+  }
+  return ok;
+}
+
+}  // namespace
+
+}  // namespace appkrn
+
+using namespace appkrn;
+
+extern "C" {
+
+BOOL DFFDOTBLCREATION(HWND owner, LPCSTR fileName, LPARAM source, DBCURSOR cursor, LPCSTR table, WORD create,
+                      WORD) {
+  if (!table || !PlainTableName(table)) return Fail(owner, std::string("\"") + (table ? table : "") +
+                                                               "\" is not a table name.");
+  int serverType = DBCNSERVERTYPEFROMCURSOR(cursor);
+  if (!serverType) return Fail(owner, "There is no connection to the database.");
+  RowSource src;
+  if (!OpenSource(owner, src, fileName, source, serverType)) return FALSE;
+  if (create) {
+    if (src.columns.empty())
+      return Fail(owner, "The file does not describe its columns: create the table first, then insert the rows.");
+    if (!CreateTable(owner, cursor, table, src.columns, NewColumnNames(src.columns, serverType), serverType))
+      return Finish(owner, cursor, false);
+  }
+  return Finish(owner, cursor, FillTable(owner, cursor, src, table, serverType));
+}
+
+BOOL DFFDOTBLWININSERTION(HWND document, int filter, LPCSTR fileName, LPCSTR table) {
+  if (!document || !IsWindow(document)) return FALSE;
+  if (!fileName || !fileName[0]) return Fail(document, "No file was chosen.");
+  if (!table || !PlainTableName(table)) return Fail(document, std::string("\"") + (table ? table : "") +
+                                                                  "\" is not a table name.");
+  RowSource src;
+  // The document's statement cursor; it reads its rows again afterwards.
+  HGLOBAL ask = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, ZttBlockSize(0));
+  DBCURSOR cursor = static_cast<DBCURSOR>(SendMessage(document, DFFM_GETCONNECTION, reinterpret_cast<WPARAM>(ask), 0));
+  if (ask) GlobalFree(ask);
+  int serverType = cursor ? DBCNSERVERTYPEFROMCURSOR(cursor) : 0;
+  if (!serverType) return Fail(document, "The document has no connection to its database.");
+  if (!OpenFileSource(document, src, filter, fileName, serverType)) return FALSE;
+  DOCNOTIFYFRAME(document, KFN_BEGINDBCHANGE);
+  bool ok = FillTable(document, cursor, src, table, serverType) && DBSCOMMIT(document, cursor);
+  Finish(document, cursor, ok);
+  DOCNOTIFYFRAME(document, KFN_ENDDBCHANGE);
+  return ok;
+}
+
+}  // extern "C"

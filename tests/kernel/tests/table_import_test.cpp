@@ -1,0 +1,251 @@
+// Tables made and filled from other sources: the rows a window serves, the rows on the
+// clipboard, and data files read through the tests' filter; on both engines.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/db/tests/api_fixture.h"
+#include "platform/win/automation.h"
+
+namespace {
+
+namespace au = win::automation;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A window serving rows as documents do: NUMBER, NAME, SUM(PRICE), ORDER, NOTE (long,
+// answered as a global block), with the faults a test asks for.
+struct Served {
+  const char* number;
+  const char* name;
+  const char* price;
+  const char* order;
+  const char* note;
+};
+const Served kServed[] = {
+    {"1", "Anna", "12.50", "2024-01-31", "a long note"},
+    {"2", "O'Neil", "-3", "1999-12-31", ""},
+    {"3", "Robert'); DROP TABLE DEPT; --", "", "", "x"},
+};
+int g_next = 0;
+bool g_failSecondRow = false;
+bool g_wordForNumber = false;
+DBCURSOR g_connection = 0;
+
+LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case DFFM_GETCONNECTION:
+      return g_connection;
+    case DFFM_OPENSOURCE: {
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(5));
+      auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+      h->columnCount = 5;
+      h->server = reinterpret_cast<HWND>(wParam);
+      h->columns[0] = {11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"};
+      h->columns[1] = {40, DBTYPE_VARCHAR, 12, 41, 40, 255, "NAME"};
+      h->columns[2] = {9, DBTYPE_DECIMAL, 53, 12, 9, 2, "SUM(PRICE)"};
+      h->columns[3] = {10, DBTYPE_DATE, 65, 11, 10, 0, "ORDER"};
+      h->columns[4] = {0, DBTYPE_LONGVARCHAR, 76, 1, 0, 0, "NOTE"};
+      h->rowWidth = 77;
+      GlobalUnlock(block);
+      return reinterpret_cast<LRESULT>(block);
+    }
+    case DFFM_FETCHFIRSTROW:
+    case DFFM_FETCHNEXTROW: {
+      if (msg == DFFM_FETCHFIRSTROW) g_next = 0;
+      auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
+      bool fail = g_failSecondRow && g_next == 1;
+      h->status = fail ? ZTT_STATUS_FAILED : ZTT_STATUS_OK;
+      bool row = !fail && g_next < 3;
+      if (row) {
+        char* b = static_cast<char*>(GlobalLock(WordToHandle<HGLOBAL>(HIWORD(lParam))));
+        const Served& s = kServed[g_next];
+        strcpy(b + h->columns[0].textOffset, g_wordForNumber && g_next == 1 ? "zwei" : s.number);
+        strcpy(b + h->columns[1].textOffset, s.name);
+        strcpy(b + h->columns[2].textOffset, s.price);
+        strcpy(b + h->columns[3].textOffset, s.order);
+        GlobalUnlock(WordToHandle<HGLOBAL>(HIWORD(lParam)));
+        ++g_next;
+      }
+      GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
+      return row;
+    }
+    case DFFM_FETCHLONG: {
+      const char* note = kServed[g_next - 1].note;
+      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, strlen(note) + 1);
+      strcpy(static_cast<char*>(GlobalLock(h)), note);
+      GlobalUnlock(h);
+      return reinterpret_cast<LRESULT>(h);
+    }
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class TableImport : public orvek_test::ApiTest {
+ protected:
+  static void SetUpTestSuite() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ServerProc;
+    wc.lpszClassName = "KtRowServer";
+    RegisterClass(&wc);
+  }
+  void SetUp() override {
+    ApiTest::SetUp();
+    server_ = CreateWindow("KtRowServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    g_failSecondRow = g_wordForNumber = false;
+    g_connection = a_;
+    au::ClearMessageBoxes();
+    au::AnswerMessageBox("Data transfer", IDOK, -1);
+    ASSERT_TRUE(appkrn::LoadFilterModule("KTESTFLT"));
+  }
+  void TearDown() override {
+    DestroyWindow(server_);
+    appkrn::UnloadModules();
+    au::ClearAnswers();
+    ApiTest::TearDown();
+  }
+  std::string File(const std::string& name, const std::string& text) {
+    std::string path = orvek_test::TestTmp() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::vector<std::string> ColumnNames(const char* table) {
+    std::vector<std::string> out;
+    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, b_, (std::string("SELECT * FROM ") + table).c_str(), 0);
+    for (int i = 0; cols && i < TBLCOLARRAYSIZE(cols); ++i) {
+      std::string n = TBLCOLARRAYDREF(cols, i)->name;
+      for (char& c : n) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      out.push_back(n);
+    }
+    if (cols) DBTLDUMPCOLUMNARRAY(cols);
+    return out;
+  }
+  std::string LastBox() { return au::MessageBoxesShown().empty() ? "" : au::MessageBoxesShown().back().text; }
+  HWND server_ = nullptr;
+};
+
+TEST_P(TableImport, CreatesATableFromTheRowsAWindowServes) {
+  // Nothing is committed: the caller commits after its own steps, or rolls back.
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(server_), a_, "COPIED", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSROLLBACK(nullptr, a_));
+  EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, b_, "COPIED"));
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(server_), a_, "COPIED", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  // Names fit for SQL: a formula's characters and a reserved word are made plain.
+  EXPECT_THAT(ColumnNames("COPIED"), ElementsAre("NUMBER", "NAME", "SUM_PRICE", "ORDER_", "NOTE"));
+  EXPECT_THAT(Rows("SELECT NUMBER, NAME, SUM_PRICE, ORDER_, CAST(NOTE AS VARCHAR(40)) FROM COPIED ORDER BY NUMBER", b_),
+              ElementsAre("1|Anna|12.5|2024-01-31|a long note", "2|O'Neil|-3|1999-12-31|NULL",
+                          "3|Robert'); DROP TABLE DEPT; --|NULL|NULL|x"));
+  EXPECT_TRUE(DBTLTABLEEXISTS(nullptr, b_, "DEPT"));
+}
+
+TEST_P(TableImport, AFailedTransferLeavesNoTableAndSaysWhy) {
+  struct Case {
+    bool failRow, word;
+    const char* table;
+    const char* message;
+  } cases[] = {
+      {true, false, "FAILS", "Row 2 cannot be read"},
+      {false, true, "FAILS", "\"zwei\" is not a number"},
+      {false, false, "BAD NAME", "is not a table name"},
+      {false, false, "X;DROP", "is not a table name"},
+  };
+  for (const auto& c : cases) {
+    g_failSecondRow = c.failRow;
+    g_wordForNumber = c.word;
+    au::ClearMessageBoxes();
+    EXPECT_FALSE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(server_), a_, c.table, 1, 0)) << c.message;
+    EXPECT_THAT(LastBox(), HasSubstr(c.message));
+    EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "FAILS")) << c.message;
+  }
+  // A window that is gone and a table that exists already.
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, "", 0, a_, "FAILS", 1, 0));
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(server_), a_, "DEPT", 1, 0));
+  EXPECT_THAT(Rows("SELECT count(*) FROM DEPT"), ElementsAre("3"));
+}
+
+TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
+  std::string towns = File("towns.ktt", "#ID:1:4;CITY:4:10;SINCE:8:10;MEMO:6:0\n1;K\xf6ln;2020-05-06;the memo\n2;Bonn;;\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, towns.c_str(), 0, a_, "TOWNS", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(Rows("SELECT ID, CITY, SINCE, CAST(MEMO AS VARCHAR(40)) FROM TOWNS ORDER BY ID", b_),
+              ElementsAre("1|K\xf6ln|2020-05-06|the memo", "2|Bonn|NULL|NULL"));
+
+  // A file without rows still gives the table; a row the filter cannot read gives none.
+  std::string empty = File("empty.ktt", "#ID:1:4\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, empty.c_str(), 0, a_, "NOROWS", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(Rows("SELECT count(*) FROM NOROWS", b_), ElementsAre("0"));
+  std::string broken = File("broken.ktt", "#ID:1:4\n1\n!\n");
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, broken.c_str(), 0, a_, "BROKEN", 1, 0));
+  EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "BROKEN"));
+  // A file type that does not describe its columns cannot make a table.
+  std::string bare = File("bare.ktt", "1;2\n");
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 0, a_, "BARE", 1, 0));
+  EXPECT_THAT(LastBox(), HasSubstr("does not describe its columns"));
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 3, a_, "BARE", 1, 0));  // no such filter
+}
+
+TEST_P(TableImport, InsertsAFilesRowsIntoADocumentsTable) {
+  struct Case {
+    const char* file;
+    bool ok;
+    std::vector<std::string> rows;  // of LOG afterwards, by MSG
+  } cases[] = {
+      // No column description: the table's columns, by position.
+      {"hello;2021-02-03\nworld;\n", true, {"hello|2021-02-03", "one|2020-05-06", "one|2020-05-06", "world|NULL"}},
+      // Described columns pair with the table's by name.
+      {"#AT:8:10;MSG:4:40\n2022-03-04;named\n", true, {"named|2022-03-04", "one|2020-05-06", "one|2020-05-06"}},
+      // More columns than the table, or a bad row: nothing goes in.
+      {"#A:4:10;B:8:10;C:4:5\na;2021-01-01;extra\n", false, {"one|2020-05-06", "one|2020-05-06"}},
+      {"ok;2021-01-01\n!;\n", false, {"one|2020-05-06", "one|2020-05-06"}},
+  };
+  for (const auto& c : cases) {
+    std::string file = File("insert.ktt", c.file);
+    EXPECT_EQ(DFFDOTBLWININSERTION(server_, 0, file.c_str(), "LOG") != FALSE, c.ok) << c.file << LastBox();
+    // Committed: another connection sees it.
+    EXPECT_EQ(Rows("SELECT MSG, AT FROM LOG ORDER BY MSG", b_), c.rows) << c.file;
+    ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM LOG WHERE MSG <> 'one'"));
+    ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  }
+  g_connection = 0;
+  EXPECT_FALSE(DFFDOTBLWININSERTION(server_, 0, File("insert.ktt", "x;\n").c_str(), "LOG"));
+  EXPECT_THAT(LastBox(), HasSubstr("no connection"));
+}
+
+TEST_P(TableImport, CreatesATableFromTheRowsOnTheClipboard) {
+  ASSERT_TRUE(OpenClipboard(server_));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(CBSCREATEOBJECT(), nullptr);  // nothing to take
+
+  ASSERT_TRUE(OpenClipboard(server_));
+  EmptyClipboard();
+  auto block = reinterpret_cast<HGLOBAL>(SendMessage(server_, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(server_), 0));
+  SetClipboardData(CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER), block);
+  CloseClipboard();
+  HWND object = CBSCREATEOBJECT();
+  ASSERT_NE(object, nullptr);
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(object), a_, "PASTED", 1, 0)) << LastBox();
+  CBSDESTROYOBJECT(object);
+  EXPECT_FALSE(IsWindow(object));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(Rows("SELECT NUMBER, NAME FROM PASTED ORDER BY NUMBER", b_),
+              ElementsAre("1|Anna", "2|O'Neil", "3|Robert'); DROP TABLE DEPT; --"));
+  CBSDESTROYOBJECT(server_);  // not a clipboard object: left alone
+  EXPECT_TRUE(IsWindow(server_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, TableImport,
+                         ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
+                         [](const auto& info) { return info.param == appkrn::db::kServerSqlite ? "SQLite" : "PostgreSQL"; });
+
+}  // namespace
