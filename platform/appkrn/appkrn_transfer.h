@@ -82,6 +82,10 @@ typedef int (*DFFFILTERCOUNTPROC)();
 typedef BOOL (*DFFFILTERINFOPROC)(int index, DffFilterInfo* info);
 typedef HWND (*DFFCREATEFILTERWINDOWPROC)(int index, HWND owner);
 
+// FileDialogInfo mode of the open dialog for data files to import (the filters' types
+// that read; the chosen one comes back in typeIndex).
+#define FDI_MODE_IMPORT 3
+
 // FileDialogInfo flags the kernel looks at.
 #define FDI_TEMPLATE 0x0200    // the templates of the type (template filter and text)
 #define FDI_DESCRIPTION 0x0008 // show and return the description field

@@ -122,7 +122,8 @@ bool Accept(HWND dialog) {
     return false;
   }
   strcpy(s.info->fileName, full.c_str());
-  if (filter && filter->type >= 0 && (s.info->typeIndex == 0xFFFF || s.info->mode == FDI_MODE_EXPORT))
+  if (filter && filter->type >= 0 &&
+      (s.info->typeIndex == 0xFFFF || s.info->mode == FDI_MODE_EXPORT || s.info->mode == FDI_MODE_IMPORT))
     s.info->typeIndex = static_cast<WORD>(filter->type);
   if (s.info->flags & FDI_DESCRIPTION)
     GetDlgItemText(dialog, IDC_FILE_DESCRIPTION, s.info->description, sizeof s.info->description);
@@ -195,7 +196,7 @@ BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save) {
   state.save = save;
   state.folder = CurrentFolder();
   bool templates = (info->flags & FDI_TEMPLATE) != 0;
-  if (info->mode == FDI_MODE_EXPORT) {
+  if (info->mode == FDI_MODE_EXPORT || info->mode == FDI_MODE_IMPORT) {
     // Export and import of table data: the filters' file types; the chosen one comes
     // back in typeIndex as the export type.
     auto choices = FilterChoices();
@@ -212,7 +213,7 @@ BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save) {
   } else {
     AddTypeFilter(state.filters, info->typeIndex, templates);
   }
-  if (info->mode != FDI_MODE_EXPORT) state.filters.push_back({"All files (*.*)", "*", -1});
+  if (info->mode != FDI_MODE_EXPORT && info->mode != FDI_MODE_IMPORT) state.filters.push_back({"All files (*.*)", "*", -1});
   FileDialogState* outer = g_state;
   g_state = &state;
   int r = DialogBox(KernelInstance(), "FILEDIALOG", owner ? owner : K().frame, FileDialogProc);

@@ -14,6 +14,7 @@
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
 
 namespace {
 
@@ -174,7 +175,19 @@ TEST_P(TableImport, AFailedTransferLeavesNoTableAndSaysWhy) {
 
 TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   std::string towns = File("towns.ktt", "#ID:1:4;CITY:4:10;SINCE:8:10;MEMO:6:0\n1;K\xf6ln;2020-05-06;the memo\n2;Bonn;;\n");
-  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, towns.c_str(), 0, a_, "TOWNS", 1, 0)) << LastBox();
+  // The file comes from the open dialog for data files, which answers the filter too.
+  au::AnswerDialog("FILEDIALOG", [&](HWND dialog) {
+    au::SetFieldText(dialog, 100, towns);
+    au::PressButton(dialog, IDOK);
+  });
+  FileDialogInfo fdi{};
+  fdi.mode = FDI_MODE_IMPORT;
+  fdi.typeIndex = 9;
+  strcpy(fdi.caption, "Import table");
+  ASSERT_TRUE(OPENDODLGOPEN(nullptr, &fdi));
+  EXPECT_EQ(fdi.typeIndex, 0);
+  EXPECT_EQ(std::string(fdi.fileName), towns);
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, fdi.fileName, fdi.typeIndex, a_, "TOWNS", 1, 0)) << LastBox();
   ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
   EXPECT_THAT(Rows("SELECT ID, CITY, SINCE, CAST(MEMO AS VARCHAR(40)) FROM TOWNS ORDER BY ID", b_),
               ElementsAre("1|K\xf6ln|2020-05-06|the memo", "2|Bonn|NULL|NULL"));
