@@ -15,6 +15,13 @@
 #define LISTCOLS_NOTNULLDATA 0x0002  // item data 1 for a NOT NULL column
 #define LISTCOLS_NOSYSTEM 0x0004
 
+// LISTBUILDCACHESELECTSTRING kinds: the catalogue relation its "%%" names.
+#define LISTCACHE_TABLES 1      // TBNAME, CREATOR, COLCOUNT, TYPE, LABELS, REMARKS
+#define LISTCACHE_PRIVILEGES 2  // TBNAME, CREATOR, GRANTEE, ALTERAUTH, INDEXAUTH, UPDATECOLS,
+                                // SELECTAUTH, INSERTAUTH, UPDATEAUTH, DELETEAUTH
+#define LISTCACHE_COLUMNS 3
+#define LISTCACHE_INDEXES 4
+
 extern "C" {
 
 // The tables and views of the connection: the user's own by bare name, the others as
@@ -43,5 +50,14 @@ int LISTLISTDOCUMENTTYPE(HWND combo, WORD reserved, DWORD mask, BOOL isCombo);
 // A second connection on the database of `cursor`, for the caller to disconnect; 0 when
 // it cannot be had.
 DBCURSOR LISTGETTEMPCURSOR(HWND owner, DBCURSOR cursor);
+// The cursor to read the catalogue cache on when the server keeps one (SRVCAPS boolean
+// 33), 0 when it keeps none (read the catalogue with the CATALOG language), -1 for a
+// cursor that is not connected.
+int LISTUSECACHECURSOR(DBCURSOR cursor);
+// Loads string `stringId` of `instance` into buffer (size bytes) and puts the cache
+// relation of `kind` in place of its first "%%"; the caller merges the rest. FALSE (an
+// empty buffer) for an unknown kind or string, or a cursor that is not connected.
+BOOL LISTBUILDCACHESELECTSTRING(HWND owner, DBCURSOR cursor, HINSTANCE instance, WORD kind, UINT stringId,
+                                LPSTR buffer, int size);
 
 }  // extern "C"
