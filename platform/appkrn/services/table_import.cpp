@@ -8,9 +8,11 @@
 // Two conventions of the fetch answers meet here: documents answer 1 for a row and 0
 // after the last one (status 0; status 1 is a failure), filters answer a positive value
 // for a row, -1 after the last one and 0 on an error (status 1 then means "no rows").
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -151,6 +153,80 @@ bool CompleteColumns(HWND owner, RowSource& src, HTBLCOLARRAY tableColumns) {
   GlobalUnlock(src.block);
   GlobalUnlock(built);
   GlobalFree(built);
+  src.ReadColumns();
+  return true;
+}
+
+// The fields of one line of a text file of separated values ("" inside quotes is a quote).
+std::vector<std::string> SplitLine(const std::string& line, const std::string& separator) {
+  std::vector<std::string> out;
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (!separator.empty() && line.compare(i, separator.size(), separator) == 0) {
+      out.push_back(field);
+      field.clear();
+      i += separator.size() - 1;
+    } else {
+      field += c;
+    }
+  }
+  out.push_back(field);
+  return out;
+}
+
+// Gives a block without columns, for a new table, the columns of the file's text: as
+// many as the widest line has fields (separated by the list separator of the settings),
+// COLUMN1, COLUMN2, ... as wide as their longest value; longer than a character column
+// holds, long text.
+bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
+  char separator[4] = {};
+  GetProfileString("intl", "sList", ",", separator, sizeof separator);
+  std::vector<size_t> widths;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    auto fields = SplitLine(line, separator);
+    if (fields.size() > widths.size()) widths.resize(fields.size(), 0);
+    for (size_t i = 0; i < fields.size(); ++i) widths[i] = std::max(widths[i], fields[i].size());
+  }
+  if (widths.empty()) return Fail(owner, std::string("The file \"") + fileName + "\" holds no values.");
+  if (widths.size() > 0x7FF) return Fail(owner, "The file has too many columns for a table.");
+  HGLOBAL grown = GlobalReAlloc(src.block, ZttBlockSize(static_cast<WORD>(widths.size())), GMEM_MOVEABLE | GMEM_ZEROINIT);
+  if (!grown) return Fail(owner, "There is not enough memory for the transfer.");
+  src.block = grown;
+  auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
+  DWORD offset = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    ZttColumn& z = h->columns[i];
+    memset(&z, 0, sizeof z);
+    bool isLong = widths[i] > 254;
+    z.type = isLong ? DBTYPE_LONGVARCHAR : DBTYPE_VARCHAR;
+    z.sourceWidth = static_cast<WORD>(isLong ? 0 : std::max<size_t>(widths[i], 1));
+    z.precision = static_cast<BYTE>(z.sourceWidth);
+    z.textOffset = static_cast<WORD>(offset);
+    z.textWidth = static_cast<WORD>(isLong ? 1 : z.sourceWidth + 1);
+    snprintf(z.name, sizeof z.name, "COLUMN%zu", i + 1);
+    offset += z.textWidth;
+  }
+  h->columnCount = static_cast<WORD>(widths.size());
+  h->rowWidth = static_cast<WORD>(offset);
+  h->server = src.server;
+  GlobalUnlock(src.block);
   src.ReadColumns();
   return true;
 }
@@ -524,8 +600,7 @@ BOOL DFFDOTBLCREATION(HWND owner, LPCSTR fileName, LPARAM source, DBCURSOR curso
   RowSource src;
   if (!OpenSource(owner, src, fileName, source, serverType)) return FALSE;
   if (create) {
-    if (src.columns.empty())
-      return Fail(owner, "The file does not describe its columns: create the table first, then insert the rows.");
+    if (src.columns.empty() && !(src.filter && ColumnsFromText(owner, src, fileName))) return FALSE;
     if (!CreateTable(owner, cursor, table, src.columns, NewColumnNames(src.columns, serverType), serverType))
       return Finish(owner, cursor, false);
   }

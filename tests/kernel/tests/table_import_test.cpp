@@ -200,11 +200,21 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   std::string broken = File("broken.ktt", "#ID:1:4\n1\n!\n");
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, broken.c_str(), 0, a_, "BROKEN", 1, 0));
   EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "BROKEN"));
-  // A file type that does not describe its columns cannot make a table.
-  std::string bare = File("bare.ktt", "1;2\n");
-  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 0, a_, "BARE", 1, 0));
-  EXPECT_THAT(LastBox(), HasSubstr("does not describe its columns"));
-  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 3, a_, "BARE", 1, 0));  // no such filter
+  // A file type that does not describe its columns: as many text columns as the widest
+  // line has values (separated by the list separator), each as wide as its longest value.
+  WriteProfileString("intl", "sList", ";");
+  // (A quoted separator is no column; the tests' filter itself splits at every ';'.)
+  std::string bare = File("bare.ktt", "1;\"x;y\"\n22;ccc\n\n3;" + std::string(300, 'L') + "\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, bare.c_str(), 0, a_, "BARE", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(ColumnNames("BARE"), ElementsAre("COLUMN1", "COLUMN2"));
+  EXPECT_THAT(Rows("SELECT COLUMN1, length(COLUMN2) FROM BARE ORDER BY COLUMN1", b_),
+              ElementsAre("1|2", "22|3", "3|300"));
+  WriteProfileString("intl", "sList", nullptr);
+  std::string blank = File("blank.ktt", "\n");
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, blank.c_str(), 0, a_, "BLANK", 1, 0));
+  EXPECT_THAT(LastBox(), HasSubstr("holds no values"));
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 3, a_, "BARE2", 1, 0));  // no such filter
 }
 
 TEST_P(TableImport, InsertsAFilesRowsIntoADocumentsTable) {
