@@ -194,8 +194,9 @@ std::vector<std::string> SplitLine(const std::string& line, const std::string& s
 bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
-  char separator[4] = {};
-  GetProfileString("intl", "sList", ",", separator, sizeof separator);
+  ToolsIntlInfo intl;
+  ToolsGetIntlInfo(&intl);
+  std::string separator = intl.sList[0] ? intl.sList : ";";
   std::vector<size_t> widths;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -249,7 +250,7 @@ bool FetchRows(HWND owner, RowSource& src, F&& row) {
     LRESULT got = SendMessage(src.server, msg, reinterpret_cast<WPARAM>(src.block),
                               MAKELONG(HandleToWord(Requester()), HandleToWord(buffer)));
     WORD status = BlockStatus(src.block);
-    if (got < 0) break;  // a filter's end of rows
+    if (got < 0 || got == 0xFFFF) break;  // a filter's end of rows (-1, also as a 16-bit answer)
     if (got == 0) {
       if (status == ZTT_STATUS_OK || (src.filter && status == 1)) break;
       ok = Fail(owner, "Row " + std::to_string(number + 1) + " cannot be read from the source (status " +
@@ -460,13 +461,13 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
     ToolsConvInit(&d);
     d.lpszSource = t.c_str();
     if (IsNumberType(type)) {
+      // The user's number format first (grouping, decimal point), then the plain form.
       DbNumber n{};
-      if (!ToolsNumFromText(&n, t.c_str())) {
-        if (!ToolsParseNumber(&d)) {
-          why = "\"" + text + "\" is not a number";
-          return false;
-        }
+      if (ToolsParseNumber(&d)) {
         n = d.number;
+      } else if (!ToolsNumFromText(&n, t.c_str())) {
+        why = "\"" + text + "\" is not a number";
+        return false;
       }
       return DBSBINDBYNUMBER(owner, cursor, number, &n, 13, DBBIND_DBNUMBER) != FALSE;
     }

@@ -201,8 +201,8 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, broken.c_str(), 0, a_, "BROKEN", 1, 0));
   EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "BROKEN"));
   // A file type that does not describe its columns: as many text columns as the widest
-  // line has values (separated by the list separator), each as wide as its longest value.
-  WriteProfileString("intl", "sList", ";");
+  // line has values (separated by the settings' list separator, ';' by default), each as
+  // wide as its longest value.
   // (A quoted separator is no column; the tests' filter itself splits at every ';'.)
   std::string bare = File("bare.ktt", "1;\"x;y\"\n22;ccc\n\n3;" + std::string(300, 'L') + "\n");
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, bare.c_str(), 0, a_, "BARE", 1, 0)) << LastBox();
@@ -210,7 +210,6 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   EXPECT_THAT(ColumnNames("BARE"), ElementsAre("COLUMN1", "COLUMN2"));
   EXPECT_THAT(Rows("SELECT COLUMN1, length(COLUMN2) FROM BARE ORDER BY COLUMN1", b_),
               ElementsAre("1|2", "22|3", "3|300"));
-  WriteProfileString("intl", "sList", nullptr);
   std::string blank = File("blank.ktt", "\n");
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, blank.c_str(), 0, a_, "BLANK", 1, 0));
   EXPECT_THAT(LastBox(), HasSubstr("holds no values"));
@@ -239,6 +238,12 @@ TEST_P(TableImport, InsertsAFilesRowsIntoADocumentsTable) {
     ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM LOG WHERE MSG <> 'one'"));
     ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
   }
+  // Numbers come in the user's format (the default settings group with '.' and mark the
+  // decimals with ','); a plain number that is no grouping is read as it stands.
+  std::string money = File("money.ktt", "#DEPTNO:2:4;NAME:4:20;BUDGET:7:9\n40;Ops;1.234,5\n50;Lab;12.25\n");
+  ASSERT_TRUE(DFFDOTBLWININSERTION(server_, 0, money.c_str(), "DEPT")) << LastBox();
+  EXPECT_THAT(Rows("SELECT DEPTNO, BUDGET FROM DEPT WHERE DEPTNO >= 40 ORDER BY DEPTNO", b_),
+              ElementsAre("40|1234.5", "50|12.25"));
   g_connection = 0;
   EXPECT_FALSE(DFFDOTBLWININSERTION(server_, 0, File("insert.ktt", "x;\n").c_str(), "LOG"));
   EXPECT_THAT(LastBox(), HasSubstr("no connection"));
