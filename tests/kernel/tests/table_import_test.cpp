@@ -272,6 +272,20 @@ TEST_P(TableImport, CreatesATableFromTheRowsOnTheClipboard) {
   EXPECT_TRUE(IsWindow(server_));
 }
 
+// The other way: the rows go out to a file, served by the document itself also while
+// the frame is up (documents build the block for the window they are asked with).
+TEST_P(TableImport, ExportAsksTheDocumentForItsOwnRows) {
+  ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
+  std::string file = orvek_test::TestTmp() + "/out.ktt";
+  EXPECT_TRUE(DFFDOTBLEXPORT(server_, 0, file.c_str()));
+  DestroyWindow(appkrn::FrameWindow());
+  au::RunUntilIdle();
+  std::ifstream in(file);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "1;Anna;12.50;2024-01-31;");
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, TableImport,
                          ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
                          [](const auto& info) { return info.param == appkrn::db::kServerSqlite ? "SQLite" : "PostgreSQL"; });
