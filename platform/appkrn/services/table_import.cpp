@@ -124,7 +124,13 @@ bool OpenWindowSource(HWND owner, RowSource& src, HWND window) {
   auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
   if (!h) return Fail(owner, "The window has no rows to give.");
   HWND server = h->server;
-  if (!server || !IsWindow(server) || server == K().frame) h->server = window;
+  if (!server || server == K().frame) {
+    h->server = window;
+  } else if (!IsWindow(server)) {
+    // Rows on the clipboard stay with the window that copied them.
+    GlobalUnlock(src.block);
+    return Fail(owner, "The rows are no longer available: the window that served them was closed.");
+  }
   src.server = h->server;
   h->status = ZTT_STATUS_OK;
   GlobalUnlock(src.block);

@@ -45,6 +45,10 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case DFFM_GETCONNECTION:
       return g_connection;
+    case WM_RENDERFORMAT:
+      SetClipboardData(static_cast<UINT>(wParam),
+                       reinterpret_cast<HANDLE>(SendMessage(hwnd, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(hwnd), 0)));
+      return 0;
     case DFFM_OPENSOURCE: {
       HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(5));
       auto* h = static_cast<ZttBlock*>(GlobalLock(block));
@@ -270,6 +274,22 @@ TEST_P(TableImport, CreatesATableFromTheRowsOnTheClipboard) {
               ElementsAre("1|Anna", "2|O'Neil", "3|Robert'); DROP TABLE DEPT; --"));
   CBSDESTROYOBJECT(server_);  // not a clipboard object: left alone
   EXPECT_TRUE(IsWindow(server_));
+
+  // Rendered when asked (delayed rendering), and gone with the window that copied them.
+  HWND copier = CreateWindow("KtRowServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(OpenClipboard(copier));
+  EmptyClipboard();
+  SetClipboardData(CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER), nullptr);
+  CloseClipboard();
+  object = CBSCREATEOBJECT();
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(object), a_, "RENDERED", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSROLLBACK(nullptr, a_));
+  DestroyWindow(copier);
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(object), a_, "ORPHANS", 1, 0));
+  EXPECT_THAT(LastBox(), HasSubstr("the window that served them was closed"));
+  EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "ORPHANS"));
+  CBSDESTROYOBJECT(object);
 }
 
 // The other way: the rows go out to a file, served by the document itself also while
