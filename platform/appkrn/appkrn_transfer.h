@@ -152,8 +152,9 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName);
 // copies rows into it: from `fileName` through the filter of file type `source` (an
 // index over DFFCOUNTFILTERS(DFF_ALL)), or, with an empty file name, from the window
 // `source` that serves rows (a document, or the object of CBSCREATEOBJECT). Column
-// names are made fit for SQL (identifier characters, no reserved word, unique); values
-// are bound. Nothing is committed: on success the caller commits; on failure the
+// names are made fit for SQL (identifier characters, no reserved word, unique); a file
+// type that does not describe its columns gives text columns COLUMN1... by the values of
+// its lines (split at the list separator of the settings). Values are bound. Nothing is committed: on success the caller commits; on failure the
 // cursor's transaction is rolled back and the user told why. Nonzero on success.
 BOOL DFFDOTBLCREATION(HWND owner, LPCSTR fileName, LPARAM source, DBCURSOR cursor, LPCSTR table, WORD create,
                       WORD reserved);

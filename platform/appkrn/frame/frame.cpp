@@ -34,12 +34,12 @@ void SetKernelItemStates(HMENU menu, bool haveDocument) {
   EnableMenuItem(menu, IDM_KRN_NEW, on);
   EnableMenuItem(menu, IDM_KRN_OPEN, on);
   EnableMenuItem(menu, IDM_KRN_EXIT, on);
+  EnableMenuItem(menu, IDM_KRN_PRINTSETUP, on);  // without a document: the default printer
   for (UINT id : {IDM_KRN_SAVE, IDM_KRN_SAVEAS, IDM_KRN_CLOSE, IDM_KRN_CLOSEALL, IDM_KRN_CASCADE,
                   IDM_KRN_TILE, IDM_KRN_ARRANGE})
     EnableMenuItem(menu, id, docState);
   if (!haveDocument)
-    for (UINT id : {IDM_KRN_PRINT, IDM_KRN_PRINTSETUP, IDM_KRN_UNDO, IDM_KRN_CUT, IDM_KRN_COPY,
-                    IDM_KRN_PASTE, IDM_KRN_DELETE})
+    for (UINT id : {IDM_KRN_PRINT, IDM_KRN_UNDO, IDM_KRN_CUT, IDM_KRN_COPY, IDM_KRN_PASTE, IDM_KRN_DELETE})
       EnableMenuItem(menu, id, off);
 }
 
@@ -72,6 +72,10 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       return 0;
     case IDM_KRN_EXIT:
       SendMessage(hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case IDM_KRN_PRINTSETUP:
+      if (doc) break;  // a document sets up the printer its own way
+      RunPrinterSetup(hwnd);
       return 0;
     case IDM_KRN_CASCADE:
       SendMessage(k.client, WM_MDICASCADE, 0, 0);

@@ -13,6 +13,9 @@ namespace appkrn {
 void RunNewCommand();
 void RunOpenCommand();
 void ShowAbout();
+// File > Printer Setup without a document: true when a printer was chosen and stored as
+// the default.
+bool RunPrinterSetup(HWND owner);
 // A Help menu command or a context id of the kernel's help file.
 void ShowHelpTopic(DWORD context);
 BOOL KernelHelpCallback(WORD command, WORD reserved, DWORD context);

@@ -14,6 +14,7 @@
 
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_host.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
@@ -91,6 +92,66 @@ HWND FindWindowSpec(const std::string& spec) {
   au::WindowQuery q;
   q.text = spec;
   return au::FindFirst(q);
+}
+
+// The result table a script reads: the window itself when it is one, else the first
+// "Orvek:Table" below it.
+HWND FindResultTable(HWND where) {
+  if (!where) return nullptr;
+  char name[64] = {};
+  GetClassName(where, name, sizeof name);
+  if (lstrcmpi(name, TBL_CLASSNAME) == 0) return where;
+  au::WindowQuery q;
+  q.className = TBL_CLASSNAME;
+  q.within = where;
+  return au::FindFirst(q);
+}
+
+// A cell as one field of a line: tabs, line breaks and backslashes escaped.
+std::string Field(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    switch (*p) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += *p;
+    }
+  }
+  return out;
+}
+
+// The rows of a result table as the user sees them: the shown columns in their order
+// under their headings, every row the table can fetch, tab-separated.
+std::string TableRowsText(HWND table) {
+  std::vector<int> shown;
+  int count = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0));
+  for (int pos = 0; pos < count; ++pos) {
+    int index = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNATPOS, pos, 0));
+    if (index < 0) break;
+    HWND column = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, index, 0));
+    if (column && SendMessage(column, TBLM_GETCOLUMNSTATE, 0, TBLCOL_HIDDEN)) continue;
+    shown.push_back(index);
+  }
+  std::string out;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    char title[256] = {};
+    if (HWND heading = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, shown[i] | 0x8000, 0)))
+      GetWindowText(heading, title, sizeof title);
+    out += (i ? "\t" : "") + Field(title);
+  }
+  out += "\n";
+  for (LONG row = 0; row < TBL_NOROW && SendMessage(table, TBLM_FETCHTOROW, 0, row); ++row) {
+    for (size_t i = 0; i < shown.size(); ++i) {
+      char text[256] = {};
+      CellAccess a{static_cast<SHORT>(row), static_cast<WORD>(shown[i] + 1), text, sizeof text};
+      SendMessage(table, TBLM_GETROWCELLTEXT, 0, reinterpret_cast<LPARAM>(&a));
+      out += (i ? "\t" : "") + Field(text);
+    }
+    out += "\n";
+  }
+  return out;
 }
 
 struct DialogAction {
@@ -286,6 +347,34 @@ class ScriptRun {
       std::ofstream out(Path(w[1]), std::ios::binary);
       out << au::DumpTree(target);
       if (!out) return error = "cannot write " + w[1], false;
+      return true;
+    }
+    if (verb == "write-rows" && (w.size() == 2 || w.size() == 3)) {
+      HWND where = w.size() == 3 ? FindWindowSpec(w[2]) : ActiveDocument();
+      if (!where) return error = w.size() == 3 ? "no window " + w[2] : "no active document", false;
+      HWND table = FindResultTable(where);
+      if (!table) return error = "no result table in the window", false;
+      au::RunUntilIdle();
+      std::string text = TableRowsText(table);
+      if (w[1] == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return true;
+      }
+      // Written beside the target and renamed, so that a reader never sees half a file.
+      std::string path = Path(w[1]), temporary = path + ".part";
+      {
+        std::ofstream out(temporary, std::ios::binary);
+        out << text;
+        if (!out.flush()) {
+          std::remove(temporary.c_str());
+          return error = "cannot write " + w[1], false;
+        }
+      }
+      if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return error = "cannot write " + w[1], false;
+      }
       return true;
     }
     if (verb == "assert-window" && w.size() == 2) {

@@ -8,9 +8,11 @@
 // Two conventions of the fetch answers meet here: documents answer 1 for a row and 0
 // after the last one (status 0; status 1 is a failure), filters answer a positive value
 // for a row, -1 after the last one and 0 on an error (status 1 then means "no rows").
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -122,7 +124,13 @@ bool OpenWindowSource(HWND owner, RowSource& src, HWND window) {
   auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
   if (!h) return Fail(owner, "The window has no rows to give.");
   HWND server = h->server;
-  if (!server || !IsWindow(server) || server == K().frame) h->server = window;
+  if (!server || server == K().frame) {
+    h->server = window;
+  } else if (!IsWindow(server)) {
+    // Rows on the clipboard stay with the window that copied them.
+    GlobalUnlock(src.block);
+    return Fail(owner, "The rows are no longer available: the window that served them was closed.");
+  }
   src.server = h->server;
   h->status = ZTT_STATUS_OK;
   GlobalUnlock(src.block);
@@ -155,6 +163,81 @@ bool CompleteColumns(HWND owner, RowSource& src, HTBLCOLARRAY tableColumns) {
   return true;
 }
 
+// The fields of one line of a text file of separated values ("" inside quotes is a quote).
+std::vector<std::string> SplitLine(const std::string& line, const std::string& separator) {
+  std::vector<std::string> out;
+  std::string field;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (!separator.empty() && line.compare(i, separator.size(), separator) == 0) {
+      out.push_back(field);
+      field.clear();
+      i += separator.size() - 1;
+    } else {
+      field += c;
+    }
+  }
+  out.push_back(field);
+  return out;
+}
+
+// Gives a block without columns, for a new table, the columns of the file's text: as
+// many as the widest line has fields (separated by the list separator of the settings),
+// COLUMN1, COLUMN2, ... as wide as their longest value; longer than a character column
+// holds, long text.
+bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
+  ToolsIntlInfo intl;
+  ToolsGetIntlInfo(&intl);
+  std::string separator = intl.sList[0] ? intl.sList : ";";
+  std::vector<size_t> widths;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    auto fields = SplitLine(line, separator);
+    if (fields.size() > widths.size()) widths.resize(fields.size(), 0);
+    for (size_t i = 0; i < fields.size(); ++i) widths[i] = std::max(widths[i], fields[i].size());
+  }
+  if (widths.empty()) return Fail(owner, std::string("The file \"") + fileName + "\" holds no values.");
+  if (widths.size() > 0x7FF) return Fail(owner, "The file has too many columns for a table.");
+  HGLOBAL grown = GlobalReAlloc(src.block, ZttBlockSize(static_cast<WORD>(widths.size())), GMEM_MOVEABLE | GMEM_ZEROINIT);
+  if (!grown) return Fail(owner, "There is not enough memory for the transfer.");
+  src.block = grown;
+  auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
+  DWORD offset = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    ZttColumn& z = h->columns[i];
+    memset(&z, 0, sizeof z);
+    bool isLong = widths[i] > 254;
+    z.type = isLong ? DBTYPE_LONGVARCHAR : DBTYPE_VARCHAR;
+    z.sourceWidth = static_cast<WORD>(isLong ? 0 : std::max<size_t>(widths[i], 1));
+    z.precision = static_cast<BYTE>(z.sourceWidth);
+    z.textOffset = static_cast<WORD>(offset);
+    z.textWidth = static_cast<WORD>(isLong ? 1 : z.sourceWidth + 1);
+    snprintf(z.name, sizeof z.name, "COLUMN%zu", i + 1);
+    offset += z.textWidth;
+  }
+  h->columnCount = static_cast<WORD>(widths.size());
+  h->rowWidth = static_cast<WORD>(offset);
+  h->server = src.server;
+  GlobalUnlock(src.block);
+  src.ReadColumns();
+  return true;
+}
+
 // Fetches the rows; `row` gets the row buffer's texts and answers false to stop.
 // Answers false (after telling the user) when the source failed.
 template <class F>
@@ -173,7 +256,7 @@ bool FetchRows(HWND owner, RowSource& src, F&& row) {
     LRESULT got = SendMessage(src.server, msg, reinterpret_cast<WPARAM>(src.block),
                               MAKELONG(HandleToWord(Requester()), HandleToWord(buffer)));
     WORD status = BlockStatus(src.block);
-    if (got < 0) break;  // a filter's end of rows
+    if (got < 0 || got == 0xFFFF) break;  // a filter's end of rows (-1, also as a 16-bit answer)
     if (got == 0) {
       if (status == ZTT_STATUS_OK || (src.filter && status == 1)) break;
       ok = Fail(owner, "Row " + std::to_string(number + 1) + " cannot be read from the source (status " +
@@ -384,13 +467,13 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
     ToolsConvInit(&d);
     d.lpszSource = t.c_str();
     if (IsNumberType(type)) {
+      // The user's number format first (grouping, decimal point), then the plain form.
       DbNumber n{};
-      if (!ToolsNumFromText(&n, t.c_str())) {
-        if (!ToolsParseNumber(&d)) {
-          why = "\"" + text + "\" is not a number";
-          return false;
-        }
+      if (ToolsParseNumber(&d)) {
         n = d.number;
+      } else if (!ToolsNumFromText(&n, t.c_str())) {
+        why = "\"" + text + "\" is not a number";
+        return false;
       }
       return DBSBINDBYNUMBER(owner, cursor, number, &n, 13, DBBIND_DBNUMBER) != FALSE;
     }
@@ -524,8 +607,7 @@ BOOL DFFDOTBLCREATION(HWND owner, LPCSTR fileName, LPARAM source, DBCURSOR curso
   RowSource src;
   if (!OpenSource(owner, src, fileName, source, serverType)) return FALSE;
   if (create) {
-    if (src.columns.empty())
-      return Fail(owner, "The file does not describe its columns: create the table first, then insert the rows.");
+    if (src.columns.empty() && !(src.filter && ColumnsFromText(owner, src, fileName))) return FALSE;
     if (!CreateTable(owner, cursor, table, src.columns, NewColumnNames(src.columns, serverType), serverType))
       return Finish(owner, cursor, false);
   }

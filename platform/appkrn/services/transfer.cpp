@@ -246,10 +246,16 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
   HWND requester = k.frame ? k.frame : document;
   HWND filter = CreateFilterWindow(exportType, DFF_EXPORT, requester);
   if (!filter) return FALSE;
-  HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(document, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(requester), 0));
+  // Documents build the block for the window they are given, so they are given their own.
+  HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(document, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(document), 0));
   if (!block) {
     DestroyWindow(filter);
     return FALSE;
+  }
+  if (auto* h = static_cast<ZttBlock*>(GlobalLock(block))) {
+    HWND server = h->server;
+    if (!server || !IsWindow(server) || server == k.frame) h->server = document;
+    GlobalUnlock(block);
   }
   bool ok = filter && SendMessage(filter, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block),
                                   reinterpret_cast<LPARAM>(fileName)) != 0;

@@ -1,7 +1,7 @@
 // The tests' document modules: built twice, as a query-like type that serves data
 // (KTESTDOC) and, with KTD_CATALOG, a catalog-like type that creates tables (KTESTCAT).
-// Each window logs what it is sent as lines "<window name> <message> <wParam>" into the
-// log of the module that the tests read.
+// Each window serves two rows (ID, WHAT) to transfers and logs what it is sent as lines
+// "<window name> <message> <wParam>" into the log of the module that the tests read.
 #include "tests/kernel/modules/ktestdoc.h"
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_ole.h"
+#include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/exports.h"
 
 namespace {
@@ -42,6 +43,7 @@ struct Window {
   bool untitled = false;
   DWORD object = 0;     // an embedded object
   std::string native;   // its data
+  size_t nextRow = 0;   // of a transfer
 };
 
 std::vector<std::string> g_ownLog;
@@ -78,6 +80,38 @@ const char* KdmName(UINT msg) {
     case WM_COMMAND: return "WM_COMMAND";
   }
   return nullptr;
+}
+
+// The rows every window serves to a transfer: ID, WHAT.
+const char* const kRows[][2] = {{"1", "alpha"}, {"2", "beta"}};
+
+LRESULT ServeRows(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, size_t& next) {
+  if (msg == DFFM_OPENSOURCE) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2));
+    auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+    h->columnCount = 2;
+    h->server = hwnd;
+    h->columns[0] = {4, DBTYPE_INTEGER, 0, 12, 4, 0, "ID"};
+    h->columns[1] = {10, DBTYPE_VARCHAR, 12, 11, 10, 255, "WHAT"};
+    h->rowWidth = 23;
+    GlobalUnlock(block);
+    return reinterpret_cast<LRESULT>(block);
+  }
+  if (msg == DFFM_FETCHFIRSTROW) next = 0;
+  auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
+  if (!h) return 0;
+  h->status = 0;
+  bool row = next < 2;
+  if (row) {
+    HGLOBAL buffer = WordToHandle<HGLOBAL>(HIWORD(lParam));
+    char* b = static_cast<char*>(GlobalLock(buffer));
+    strcpy(b + h->columns[0].textOffset, kRows[next][0]);
+    strcpy(b + h->columns[1].textOffset, kRows[next][1]);
+    GlobalUnlock(buffer);
+    ++next;
+  }
+  GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
+  return row;
 }
 
 // The messages the kernel sends to find its documents are not logged, so that the
@@ -171,6 +205,10 @@ LRESULT CALLBACK DocProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       return 0;
+    case DFFM_OPENSOURCE:
+    case DFFM_FETCHFIRSTROW:
+    case DFFM_FETCHNEXTROW:
+      return ServeRows(hwnd, msg, wParam, lParam, w.nextRow);
   }
   return DefMDIChildProc(hwnd, msg, wParam, lParam);
 }

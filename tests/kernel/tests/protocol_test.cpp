@@ -12,7 +12,10 @@
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_help.h"
 #include "platform/appkrn/appkrn_host.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_ole.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/db/tests/db_fixture.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_menu.h"
 #include "platform/win/exports.h"
@@ -428,6 +431,35 @@ TEST_F(KernelProtocol, AChangedAcceleratorTableTakesEffectWithTheNextKey) {
   }
   DOCCHANGEACCEL(7, run);  // no such type: nothing changes
   EXPECT_FALSE(press(VK_F5));
+}
+
+}  // namespace
+
+namespace {
+
+// The catalog's way to a new table from another document: the documents that serve data
+// are listed, and the chosen one's rows become the table.
+TEST_F(KernelProtocol, ATableIsMadeFromTheRowsOfAnotherDocument) {
+  auto target = orvek_test::MakeFixture(appkrn::db::kServerSqlite, "fromdoc");
+  ASSERT_TRUE(DBSADDDATABASE(nullptr, "FROMDOC", "FROMDOC", ("sqlite:" + target.where).c_str()));
+  HWND doc = NewDoc("DEMO");
+  ASSERT_NE(doc, nullptr);
+  HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, frame_, nullptr, nullptr, nullptr);
+  EXPECT_EQ(LISTLISTDOCUMENTTYPE(combo, 0, DOCCAP_SERVESDATA, TRUE), 1);
+  LRESULT source = SendMessage(combo, CB_GETITEMDATA, 0, 0);
+  DestroyWindow(combo);
+  DBCURSOR cursor = 0;
+  ASSERT_TRUE(DBCNCONNECT(nullptr, &cursor, "FROMDOC", "SYSADM", ""));
+  ASSERT_TRUE(DFFDOTBLCREATION(frame_, "", source, cursor, "COPIED", 1, 0));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, cursor));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, cursor, "SELECT ID, WHAT FROM COPIED ORDER BY ID"));
+  char id[16], what[16];
+  ASSERT_TRUE(DBSSETSELECT(nullptr, cursor, 1, DBBIND_TEXT, id, sizeof id));
+  ASSERT_TRUE(DBSSETSELECT(nullptr, cursor, 2, DBBIND_TEXT, what, sizeof what));
+  std::vector<std::string> rows;
+  while (DBSFETCH(nullptr, cursor) == 0) rows.push_back(std::string(id) + " " + what);
+  EXPECT_THAT(rows, ElementsAre("1 alpha", "2 beta"));
+  DBSDISCONNECT(cursor);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_host.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/win/exports.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 
@@ -109,6 +111,92 @@ TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
     EXPECT_EQ(appkrn::RunScriptText(c.script, tmp_, failure), 1) << c.script;
     EXPECT_THAT(failure, HasSubstr(c.failure)) << c.script;
   }
+}
+
+// The rows a result table shows, served to the table control by the test.
+const char* const kCells[][3] = {{"1", "Anna", "x"}, {"2", "tab\there", "y"}, {"3", "back\\slash", "z"}};
+
+BOOL FetchCells(WORD, HWND table, LONG row) {
+  if (row < 0 || row >= 3) return FALSE;
+  for (int c = 0; c < 3; ++c) SendMessage(table, TBLM_SETCELLTEXT, c + 1, reinterpret_cast<LPARAM>(kCells[row][c]));
+  return TRUE;
+}
+
+// A result table in a document window, its third column hidden.
+HWND AddResultTable(HWND document) {
+  const char* titles[] = {"NO", "NAME", "SECRET"};
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(4));
+  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
+  b->columnCount = 3;
+  b->rowLimit = 32753;
+  b->initialView = TCB_VIEW_TABLE;
+  b->word12 = 9;
+  for (int i = 0; i < 3; ++i) {
+    b->columns[i].pixelWidth = 60;
+    b->columns[i].dataWidth = 20;
+    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
+    b->columns[i].ordinary = 1;
+    b->columns[i].title = titles[i];
+  }
+  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, document, nullptr, nullptr, b);
+  GlobalUnlock(h);
+  GlobalFree(h);
+  if (!table) return nullptr;
+  SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
+  SendMessage(table, TBLM_SETPROC, TBLPROC_FETCHROW, reinterpret_cast<LPARAM>(win::AsFarProc(&FetchCells)));
+  HWND third = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 2, 0));
+  SendMessage(third, TBLM_SETCOLUMNSTATE, 1, TBLCOL_HIDDEN);
+  return table;
+}
+
+TEST_F(KernelScript, WritesTheRowsOfAResultTable) {
+  std::string failure;
+  ASSERT_EQ(appkrn::RunScriptText("new Test DEMO sysadm\n", tmp_, failure), 0) << failure;
+  HWND doc = appkrn::ActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(AddResultTable(doc), nullptr);
+  std::remove((tmp_ + "/rows.txt").c_str());
+  ASSERT_EQ(appkrn::RunScriptText("write-rows rows.txt\nwrite-rows named.txt doc1\n", tmp_, failure), 0) << failure;
+  const char* expected = "NO\tNAME\n1\tAnna\n2\ttab\\there\n3\tback\\\\slash\n";
+  EXPECT_EQ(Read(tmp_ + "/rows.txt"), expected);
+  EXPECT_EQ(Read(tmp_ + "/named.txt"), expected);
+  struct Case {
+    const char* script;
+    const char* failure;
+  } cases[] = {
+      {"write-rows x.txt nosuchwindow\n", "no window nosuchwindow"},
+      {"write-rows x.txt class:MDICLIENT\nwrite-rows /no/such/folder/x.txt\n", "line 2: write-rows /no/such/folder/x.txt: cannot write"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(appkrn::RunScriptText(c.script, tmp_, failure), 1) << c.script;
+    EXPECT_THAT(failure, HasSubstr(c.failure)) << c.script;
+  }
+  ASSERT_TRUE(appkrn::CloseDocument(doc));
+  EXPECT_EQ(appkrn::RunScriptText("write-rows x.txt\n", tmp_, failure), 1);
+  EXPECT_THAT(failure, HasSubstr("no active document"));
+}
+
+TEST_F(KernelScript, PrinterSetupWithoutADocumentStoresTheDefaultPrinter) {
+  WriteProfileString("windows", "device", "Orvek PDF,PDF,FILE:");
+  std::string failure;
+  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog "Print Setup"
+  pick 0x0470 "Orvek Text on FILE:"
+  press ok
+end
+menu "File/Printer Setup..."
+)", tmp_, failure), 0) << failure;
+  char device[128] = {};
+  GetProfileString("windows", "device", "", device, sizeof device);
+  EXPECT_STREQ(device, "Orvek Text,TEXT,FILE:");
+  // Cancelled, nothing changes.
+  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog "Print Setup"
+  pick 0x0470 "Orvek PDF on FILE:"
+  press cancel
+end
+menu "File/Printer Setup..."
+)", tmp_, failure), 0) << failure;
+  GetProfileString("windows", "device", "", device, sizeof device);
+  EXPECT_STREQ(device, "Orvek Text,TEXT,FILE:");
 }
 
 }  // namespace

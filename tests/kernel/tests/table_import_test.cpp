@@ -45,6 +45,10 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case DFFM_GETCONNECTION:
       return g_connection;
+    case WM_RENDERFORMAT:
+      SetClipboardData(static_cast<UINT>(wParam),
+                       reinterpret_cast<HANDLE>(SendMessage(hwnd, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(hwnd), 0)));
+      return 0;
     case DFFM_OPENSOURCE: {
       HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(5));
       auto* h = static_cast<ZttBlock*>(GlobalLock(block));
@@ -200,11 +204,20 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   std::string broken = File("broken.ktt", "#ID:1:4\n1\n!\n");
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, broken.c_str(), 0, a_, "BROKEN", 1, 0));
   EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "BROKEN"));
-  // A file type that does not describe its columns cannot make a table.
-  std::string bare = File("bare.ktt", "1;2\n");
-  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 0, a_, "BARE", 1, 0));
-  EXPECT_THAT(LastBox(), HasSubstr("does not describe its columns"));
-  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 3, a_, "BARE", 1, 0));  // no such filter
+  // A file type that does not describe its columns: as many text columns as the widest
+  // line has values (separated by the settings' list separator, ';' by default), each as
+  // wide as its longest value.
+  // (A quoted separator is no column; the tests' filter itself splits at every ';'.)
+  std::string bare = File("bare.ktt", "1;\"x;y\"\n22;ccc\n\n3;" + std::string(300, 'L') + "\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, bare.c_str(), 0, a_, "BARE", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(ColumnNames("BARE"), ElementsAre("COLUMN1", "COLUMN2"));
+  EXPECT_THAT(Rows("SELECT COLUMN1, length(COLUMN2) FROM BARE ORDER BY COLUMN1", b_),
+              ElementsAre("1|2", "22|3", "3|300"));
+  std::string blank = File("blank.ktt", "\n");
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, blank.c_str(), 0, a_, "BLANK", 1, 0));
+  EXPECT_THAT(LastBox(), HasSubstr("holds no values"));
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 3, a_, "BARE2", 1, 0));  // no such filter
 }
 
 TEST_P(TableImport, InsertsAFilesRowsIntoADocumentsTable) {
@@ -229,6 +242,12 @@ TEST_P(TableImport, InsertsAFilesRowsIntoADocumentsTable) {
     ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM LOG WHERE MSG <> 'one'"));
     ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
   }
+  // Numbers come in the user's format (the default settings group with '.' and mark the
+  // decimals with ','); a plain number that is no grouping is read as it stands.
+  std::string money = File("money.ktt", "#DEPTNO:2:4;NAME:4:20;BUDGET:7:9\n40;Ops;1.234,5\n50;Lab;12.25\n");
+  ASSERT_TRUE(DFFDOTBLWININSERTION(server_, 0, money.c_str(), "DEPT")) << LastBox();
+  EXPECT_THAT(Rows("SELECT DEPTNO, BUDGET FROM DEPT WHERE DEPTNO >= 40 ORDER BY DEPTNO", b_),
+              ElementsAre("40|1234.5", "50|12.25"));
   g_connection = 0;
   EXPECT_FALSE(DFFDOTBLWININSERTION(server_, 0, File("insert.ktt", "x;\n").c_str(), "LOG"));
   EXPECT_THAT(LastBox(), HasSubstr("no connection"));
@@ -255,6 +274,36 @@ TEST_P(TableImport, CreatesATableFromTheRowsOnTheClipboard) {
               ElementsAre("1|Anna", "2|O'Neil", "3|Robert'); DROP TABLE DEPT; --"));
   CBSDESTROYOBJECT(server_);  // not a clipboard object: left alone
   EXPECT_TRUE(IsWindow(server_));
+
+  // Rendered when asked (delayed rendering), and gone with the window that copied them.
+  HWND copier = CreateWindow("KtRowServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(OpenClipboard(copier));
+  EmptyClipboard();
+  SetClipboardData(CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER), nullptr);
+  CloseClipboard();
+  object = CBSCREATEOBJECT();
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(object), a_, "RENDERED", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSROLLBACK(nullptr, a_));
+  DestroyWindow(copier);
+  EXPECT_FALSE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(object), a_, "ORPHANS", 1, 0));
+  EXPECT_THAT(LastBox(), HasSubstr("the window that served them was closed"));
+  EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "ORPHANS"));
+  CBSDESTROYOBJECT(object);
+}
+
+// The other way: the rows go out to a file, served by the document itself also while
+// the frame is up (documents build the block for the window they are asked with).
+TEST_P(TableImport, ExportAsksTheDocumentForItsOwnRows) {
+  ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
+  std::string file = orvek_test::TestTmp() + "/out.ktt";
+  EXPECT_TRUE(DFFDOTBLEXPORT(server_, 0, file.c_str()));
+  DestroyWindow(appkrn::FrameWindow());
+  au::RunUntilIdle();
+  std::ifstream in(file);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first, "1;Anna;12.50;2024-01-31;");
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, TableImport,
