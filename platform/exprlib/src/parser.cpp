@@ -384,7 +384,26 @@ class Scanner {
   size_t pos_ = 0;
 };
 
-constexpr int kMaxDepth = 200;  // nesting, so that a hostile text cannot exhaust the stack
+constexpr int kMaxDepth = 200;
+
+// The binary operators by precedence level, lowest first. NOT and the predicates lie
+// between AND and ||; they are not chains and have their own rules.
+enum : uint8_t { kOrLevel, kAndLevel, kConcatLevel, kAddLevel, kMulLevel };
+struct BinaryOperator {
+  uint8_t level;
+  Tok tok;
+  Kw kw;  // a keyword operator matches by word, the others by token
+  Op op;
+};
+constexpr BinaryOperator kBinaryOperators[] = {
+    {kOrLevel, Tok::Name, Kw::Or, Op::Or},
+    {kAndLevel, Tok::Name, Kw::And, Op::And},
+    {kConcatLevel, Tok::Concat, Kw::None, Op::Concat},
+    {kAddLevel, Tok::Plus, Kw::None, Op::Add},
+    {kAddLevel, Tok::Minus, Kw::None, Op::Sub},
+    {kMulLevel, Tok::Star, Kw::None, Op::Mul},
+    {kMulLevel, Tok::Slash, Kw::None, Op::Div},
+};  // nesting, so that a hostile text cannot exhaust the stack
 
 class Parser {
  public:
@@ -478,31 +497,38 @@ class Parser {
 
   std::unique_ptr<Node> Expr() {
     if (!Enter()) return nullptr;
-    auto n = OrExpr();
+    auto n = BinaryLevel(kOrLevel);
     --depth_;
     return n;
   }
 
-  std::unique_ptr<Node> OrExpr() {
-    auto a = AndExpr();
-    while (a && cur_.kw == Kw::Or) {
+  // One precedence level of binary operators: operands from the level below, chained to
+  // the left while one of this level's operators follows.
+  std::unique_ptr<Node> BinaryLevel(uint8_t level) {
+    auto a = Operand(level);
+    while (a) {
+      const BinaryOperator* op = OperatorAt(level);
+      if (!op) break;
       Take();
-      auto b = AndExpr();
+      auto b = Operand(level);
       if (!b) return nullptr;
-      a = Binary(Op::Or, std::move(a), std::move(b));
+      a = Binary(op->op, std::move(a), std::move(b));
     }
     return a;
   }
 
-  std::unique_ptr<Node> AndExpr() {
-    auto a = NotExpr();
-    while (a && cur_.kw == Kw::And) {
-      Take();
-      auto b = NotExpr();
-      if (!b) return nullptr;
-      a = Binary(Op::And, std::move(a), std::move(b));
+  std::unique_ptr<Node> Operand(uint8_t level) {
+    switch (level) {
+      case kAndLevel: return NotExpr();
+      case kMulLevel: return Unary();
+      default: return BinaryLevel(level + 1);
     }
-    return a;
+  }
+
+  const BinaryOperator* OperatorAt(uint8_t level) const {
+    for (const BinaryOperator& o : kBinaryOperators)
+      if (o.level == level && (o.kw != Kw::None ? cur_.kw == o.kw : cur_.tok == o.tok)) return &o;
+    return nullptr;
   }
 
   std::unique_ptr<Node> NotExpr() {
@@ -608,40 +634,7 @@ class Parser {
     return a;
   }
 
-  std::unique_ptr<Node> Concat() {
-    auto a = Additive();
-    while (a && cur_.tok == Tok::Concat) {
-      Take();
-      auto b = Additive();
-      if (!b) return nullptr;
-      a = Binary(Op::Concat, std::move(a), std::move(b));
-    }
-    return a;
-  }
-
-  std::unique_ptr<Node> Additive() {
-    auto a = Term();
-    while (a && (cur_.tok == Tok::Plus || cur_.tok == Tok::Minus)) {
-      Op op = cur_.tok == Tok::Plus ? Op::Add : Op::Sub;
-      Take();
-      auto b = Term();
-      if (!b) return nullptr;
-      a = Binary(op, std::move(a), std::move(b));
-    }
-    return a;
-  }
-
-  std::unique_ptr<Node> Term() {
-    auto a = Unary();
-    while (a && (cur_.tok == Tok::Star || cur_.tok == Tok::Slash)) {
-      Op op = cur_.tok == Tok::Star ? Op::Mul : Op::Div;
-      Take();
-      auto b = Unary();
-      if (!b) return nullptr;
-      a = Binary(op, std::move(a), std::move(b));
-    }
-    return a;
-  }
+  std::unique_ptr<Node> Concat() { return BinaryLevel(kConcatLevel); }
 
   std::unique_ptr<Node> Unary() {
     if (cur_.tok == Tok::Minus || cur_.tok == Tok::Plus) {
