@@ -89,15 +89,37 @@ TEST(Arithmetic, Table) {
   }
 }
 
-TEST(Arithmetic, NullOperandsGiveNull) {
-  DbNumber null, one = N("1"), r;
+// Every entry point: a NULL operand gives NULL and succeeds, a damaged one gives NULL
+// and fails, in either place.
+TEST(Arithmetic, NullAndDamagedOperands) {
+  using Binary = BOOL (*)(DbNumber*, const DbNumber*, const DbNumber*);
+  using Unary = BOOL (*)(DbNumber*, const DbNumber*);
+  const Binary binaries[] = {NumAdd, NumSub, NumMul, NumDiv, NumMod};
+  const Unary unaries[] = {
+      NumNeg, NumAbs, [](DbNumber* r, const DbNumber* a) { return NumRound(r, a, 1); },
+      [](DbNumber* r, const DbNumber* a) { return NumTruncate(r, a, 1); }};
+  DbNumber null, damaged{}, one = N("1"), r;
   NumSetNull(&null);
-  EXPECT_TRUE(NumAdd(&r, &null, &one));
-  EXPECT_TRUE(NumIsNull(&r));
-  EXPECT_TRUE(NumDiv(&r, &one, &null));
-  EXPECT_TRUE(NumIsNull(&r));
-  EXPECT_TRUE(NumNeg(&r, &null));
-  EXPECT_TRUE(NumIsNull(&r));
+  damaged.len = 2;
+  damaged.data[0] = 0xC1;  // digit byte 0
+  for (const DbNumber* odd : {&null, &damaged}) {
+    BOOL expected = odd == &null;
+    for (size_t i = 0; i < std::size(binaries); ++i) {
+      SCOPED_TRACE(testing::Message() << "binary " << i << (expected ? " NULL" : " damaged"));
+      r = one;
+      EXPECT_EQ(expected, binaries[i](&r, odd, &one));
+      EXPECT_TRUE(NumIsNull(&r));
+      r = one;
+      EXPECT_EQ(expected, binaries[i](&r, &one, odd));
+      EXPECT_TRUE(NumIsNull(&r));
+    }
+    for (size_t i = 0; i < std::size(unaries); ++i) {
+      SCOPED_TRACE(testing::Message() << "unary " << i << (expected ? " NULL" : " damaged"));
+      r = one;
+      EXPECT_EQ(expected, unaries[i](&r, odd));
+      EXPECT_TRUE(NumIsNull(&r));
+    }
+  }
 }
 
 TEST(Arithmetic, ResultMayBeAnOperand) {
