@@ -63,6 +63,27 @@ bool IsNameChar(unsigned char c) { return IsNameStart(c) || IsDigit(c) || c == '
 
 bool IsReservedWord(std::string_view word) { return KeywordOf(word) != Kw::None; }
 
+std::string Quoted(std::string_view text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    if (c == quote) out += quote;
+    out += c;
+  }
+  out += quote;
+  return out;
+}
+
+bool IsCondition(const Node* n) {
+  switch (n->op) {
+    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+    case Op::And: case Op::Or: case Op::Not: case Op::IsNull: case Op::Like: case Op::In:
+    case Op::Between:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void SetError(EXPRERROR* error, WORD code, size_t start, size_t length, std::string_view message) {
   if (!error) return;
   error->code = code;
@@ -320,37 +341,18 @@ class Scanner {
   }
 
   Token QuotedName() {
-    Token t;
-    t.start = pos_;
-    size_t i = pos_ + 1;
-    std::string name;
-    for (;;) {
-      if (i >= s_.size()) {
-        t.tok = Tok::Bad;
-        t.length = i - pos_;
-        pos_ = i;
-        return t;
-      }
-      if (s_[i] == '"') {
-        if (i + 1 < s_.size() && s_[i + 1] == '"') {
-          name += '"';
-          i += 2;
-          continue;
-        }
-        ++i;
-        break;
-      }
-      name += s_[i++];
-    }
-    t.tok = name.empty() ? Tok::Bad : Tok::Name;
+    Token t = Quoted('"');
+    if (t.tok == Tok::Bad) return t;
+    t.tok = t.text.empty() ? Tok::Bad : Tok::Name;
     t.quoted = true;
-    t.text = std::move(name);
-    t.length = i - pos_;
-    pos_ = i;
     return t;
   }
 
-  Token String() {
+  Token String() { return Quoted('\''); }
+
+  // Up to the closing quote, a doubled one standing for itself: a String token, or Bad
+  // when the text ends first.
+  Token Quoted(char quote) {
     Token t;
     t.start = pos_;
     size_t i = pos_ + 1;
@@ -362,9 +364,9 @@ class Scanner {
         pos_ = i;
         return t;
       }
-      if (s_[i] == '\'') {
-        if (i + 1 < s_.size() && s_[i + 1] == '\'') {
-          value += '\'';
+      if (s_[i] == quote) {
+        if (i + 1 < s_.size() && s_[i + 1] == quote) {
+          value += quote;
           i += 2;
           continue;
         }
@@ -426,24 +428,13 @@ class Parser {
       Finish(list.get());
       *shape = XEV_LIST;
       first = std::move(list);
-    } else if (first->op == Op::And && !first->parenthesized && IsValue(first->kids[0].get()) &&
-               IsValue(first->kids[1].get())) {
+    } else if (first->op == Op::And && !first->parenthesized && !IsCondition(first->kids[0].get()) &&
+               !IsCondition(first->kids[1].get())) {
       first->op = Op::Range;
       *shape = XEV_RANGE;
     }
     if (cur_.tok != Tok::End) return Fail(cur_, "Unerwartetes Zeichen");
     return first;
-  }
-
-  static bool IsValue(const Node* n) {
-    switch (n->op) {
-      case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-      case Op::And: case Op::Or: case Op::Not: case Op::IsNull: case Op::Like: case Op::In:
-      case Op::Between:
-        return false;
-      default:
-        return true;
-    }
   }
 
  private:
