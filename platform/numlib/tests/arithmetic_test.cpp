@@ -5,20 +5,12 @@
 #include <string>
 
 #include "platform/numlib/numlib.h"
+#include "platform/numlib/tests/num_test_support.h"
 
 namespace {
 
-DbNumber N(const char* t) {
-  DbNumber n;
-  EXPECT_TRUE(NumFromText(t, &n)) << t;
-  return n;
-}
-
-std::string Text(const DbNumber& n) {
-  char buf[NUM_TEXT_MAX];
-  NumToText(&n, buf, sizeof buf);
-  return buf;
-}
+using numtest::FromText;
+using numtest::Text;
 
 enum Op { kAdd, kSub, kMul, kDiv, kMod };
 
@@ -69,7 +61,7 @@ TEST(Arithmetic, Table) {
       {kMod, "5", "0", nullptr},
   };
   for (const auto& c : cases) {
-    DbNumber a = N(c.a), b = N(c.b), r;
+    DbNumber a = FromText(c.a), b = FromText(c.b), r;
     BOOL ok = FALSE;
     switch (c.op) {
       case kAdd: ok = NumAdd(&r, &a, &b); break;
@@ -98,7 +90,7 @@ TEST(Arithmetic, NullAndDamagedOperands) {
   const Unary unaries[] = {
       NumNeg, NumAbs, [](DbNumber* r, const DbNumber* a) { return NumRound(r, a, 1); },
       [](DbNumber* r, const DbNumber* a) { return NumTruncate(r, a, 1); }};
-  DbNumber null, damaged{}, one = N("1"), r;
+  DbNumber null, damaged{}, one = FromText("1"), r;
   NumSetNull(&null);
   damaged.len = 2;
   damaged.data[0] = 0xC1;  // digit byte 0
@@ -123,7 +115,7 @@ TEST(Arithmetic, NullAndDamagedOperands) {
 }
 
 TEST(Arithmetic, ResultMayBeAnOperand) {
-  DbNumber a = N("2.5"), b = N("4");
+  DbNumber a = FromText("2.5"), b = FromText("4");
   ASSERT_TRUE(NumMul(&a, &a, &b));
   EXPECT_EQ("10", Text(a));
   ASSERT_TRUE(NumSub(&b, &a, &b));
@@ -131,13 +123,13 @@ TEST(Arithmetic, ResultMayBeAnOperand) {
 }
 
 TEST(Arithmetic, SignsRoundingAndTruncation) {
-  DbNumber r, a = N("-12345.678");
+  DbNumber r, a = FromText("-12345.678");
   ASSERT_TRUE(NumNeg(&r, &a));
   EXPECT_EQ("12345.678", Text(r));
   ASSERT_TRUE(NumAbs(&r, &a));
   EXPECT_EQ("12345.678", Text(r));
   EXPECT_EQ(-1, NumSign(&a));
-  EXPECT_EQ(0, NumSign(&(r = N("0"))));
+  EXPECT_EQ(0, NumSign(&(r = FromText("0"))));
 
   struct RoundCase {
     const char* value;
@@ -161,7 +153,7 @@ TEST(Arithmetic, SignsRoundingAndTruncation) {
       {"1.5", 5, "1.5", "1.5"},
   };
   for (const auto& c : cases) {
-    DbNumber v = N(c.value);
+    DbNumber v = FromText(c.value);
     ASSERT_TRUE(NumRound(&r, &v, c.places));
     EXPECT_EQ(c.rounded, Text(r)) << c.value << " " << c.places;
     ASSERT_TRUE(NumTruncate(&r, &v, c.places));
