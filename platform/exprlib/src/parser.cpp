@@ -3,6 +3,7 @@
 // types. The grammar is written down in platform/exprlib/README.md.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/exprlib/src/expr_internal.h"
@@ -440,17 +441,20 @@ class Parser {
  private:
   void Advance() { cur_ = scan_.Next(); }
 
-  std::unique_ptr<Node> Fail(const Token& at, std::string_view message) {
+  // The first fault is the one reported.
+  std::unique_ptr<Node> FailWith(WORD code, size_t start, size_t length, std::string_view message) {
     if (!failed_) {
       failed_ = true;
-      if (at.tok == Tok::End)
-        SetError(error_, XEVERR_SYNTAX, text_.size(), 0, "Unerwartetes Ende des Ausdrucks");
-      else if (at.tok == Tok::Bad)
-        SetError(error_, XEVERR_SYNTAX, at.start, at.length, "Ung\xFCltiges Zeichen oder Konstante");
-      else
-        SetError(error_, XEVERR_SYNTAX, at.start, at.length, message);
+      SetError(error_, code, start, length, message);
     }
     return nullptr;
+  }
+  std::unique_ptr<Node> Fail(const Token& at, std::string_view message) {
+    if (at.tok == Tok::End)
+      return FailWith(XEVERR_SYNTAX, text_.size(), 0, "Unerwartetes Ende des Ausdrucks");
+    if (at.tok == Tok::Bad)
+      return FailWith(XEVERR_SYNTAX, at.start, at.length, "Ung\xFCltiges Zeichen oder Konstante");
+    return FailWith(XEVERR_SYNTAX, at.start, at.length, message);
   }
 
   std::unique_ptr<Node> MakeNode(Op op, size_t start) {
@@ -477,10 +481,7 @@ class Parser {
 
   bool Enter() {
     if (++depth_ > kMaxDepth) {
-      if (!failed_) {
-        failed_ = true;
-        SetError(error_, XEVERR_SYNTAX, cur_.start, cur_.length, "Ausdruck zu tief geschachtelt");
-      }
+      FailWith(XEVERR_SYNTAX, cur_.start, cur_.length, "Ausdruck zu tief geschachtelt");
       return false;
     }
     return true;
@@ -522,19 +523,23 @@ class Parser {
     return nullptr;
   }
 
+  // A prefix operator at cur_ and its operand, one level deeper, under a node of `op`;
+  // without one (unary plus) the operand stands alone.
+  std::unique_ptr<Node> Prefix(std::unique_ptr<Node> (Parser::*operand)(), std::optional<Op> op) {
+    size_t start = cur_.start;
+    Take();
+    if (!Enter()) return nullptr;
+    auto a = (this->*operand)();
+    --depth_;
+    if (!a || !op) return a;
+    auto n = MakeNode(*op, start);
+    n->kids.push_back(std::move(a));
+    Finish(n.get());
+    return n;
+  }
+
   std::unique_ptr<Node> NotExpr() {
-    if (cur_.kw == Kw::Not) {
-      size_t start = cur_.start;
-      Take();
-      if (!Enter()) return nullptr;
-      auto a = NotExpr();
-      --depth_;
-      if (!a) return nullptr;
-      auto n = MakeNode(Op::Not, start);
-      n->kids.push_back(std::move(a));
-      Finish(n.get());
-      return n;
-    }
+    if (cur_.kw == Kw::Not) return Prefix(&Parser::NotExpr, Op::Not);
     return Predicate();
   }
 
@@ -628,20 +633,8 @@ class Parser {
   std::unique_ptr<Node> Concat() { return BinaryLevel(kConcatLevel); }
 
   std::unique_ptr<Node> Unary() {
-    if (cur_.tok == Tok::Minus || cur_.tok == Tok::Plus) {
-      bool minus = cur_.tok == Tok::Minus;
-      size_t start = cur_.start;
-      Take();
-      if (!Enter()) return nullptr;
-      auto a = Unary();
-      --depth_;
-      if (!a) return nullptr;
-      if (!minus) return a;
-      auto n = MakeNode(Op::Neg, start);
-      n->kids.push_back(std::move(a));
-      Finish(n.get());
-      return n;
-    }
+    if (cur_.tok == Tok::Minus) return Prefix(&Parser::Unary, Op::Neg);
+    if (cur_.tok == Tok::Plus) return Prefix(&Parser::Unary, std::nullopt);
     return Primary();
   }
 
@@ -651,11 +644,8 @@ class Parser {
       case Tok::Number: {
         Take();
         auto n = MakeNode(Op::Number, t.start);
-        if (!NumFromText(t.text.c_str(), &n->number)) {
-          failed_ = true;
-          SetError(error_, XEVERR_CONSTANT, t.start, t.length, "Zahl au\xDF" "erhalb des Bereichs");
-          return nullptr;
-        }
+        if (!NumFromText(t.text.c_str(), &n->number))
+          return FailWith(XEVERR_CONSTANT, t.start, t.length, "Zahl au\xDF" "erhalb des Bereichs");
         Finish(n.get());
         return n;
       }
@@ -717,11 +707,8 @@ class Parser {
           Take();
           auto n = MakeNode(Op::Date, t.start);
           uint8_t form = 0;
-          if (!ParseDateText(s.text, &n->number, &form)) {
-            failed_ = true;
-            SetError(error_, XEVERR_CONSTANT, s.start, s.length, "Ung\xFCltiges Datum");
-            return nullptr;
-          }
+          if (!ParseDateText(s.text, &n->number, &form))
+            return FailWith(XEVERR_CONSTANT, s.start, s.length, "Ung\xFCltiges Datum");
           n->dateForm = form;
           Finish(n.get());
           return n;
@@ -735,11 +722,8 @@ class Parser {
 
   // A name already taken: an item, or a call when "(" follows.
   std::unique_ptr<Node> Reference(const Token& t) {
-    if (t.text.size() > XEV_MAX_NAME) {
-      failed_ = true;
-      SetError(error_, XEVERR_UNKNOWNNAME, t.start, t.length, "Name zu lang");
-      return nullptr;
-    }
+    if (t.text.size() > XEV_MAX_NAME)
+      return FailWith(XEVERR_UNKNOWNNAME, t.start, t.length, "Name zu lang");
     if (cur_.tok != Tok::LParen) {
       auto n = MakeNode(Op::ItemRef, t.start);
       n->text = t.text;
@@ -771,11 +755,8 @@ class Parser {
         if (!arg) return nullptr;
         n->kids.push_back(std::move(arg));
       }
-      if (n->kids.size() > XEV_MAX_ARGS) {
-        failed_ = true;
-        SetError(error_, XEVERR_ARGCOUNT, t.start, cur_.start - t.start, "Zu viele Argumente");
-        return nullptr;
-      }
+      if (n->kids.size() > XEV_MAX_ARGS)
+        return FailWith(XEVERR_ARGCOUNT, t.start, cur_.start - t.start, "Zu viele Argumente");
       if (cur_.tok == Tok::Comma) {
         Take();
         continue;
