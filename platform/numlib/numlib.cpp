@@ -32,6 +32,33 @@ Status Unpack2(const DbNumber* a, const DbNumber* b, Decimal* da, Decimal* db) {
   return Status::kOk;
 }
 
+// An arithmetic step on two unpacked operands, its result packed. A NULL operand gives
+// NULL and succeeds; damaged bytes, a step that fails (division by zero) or an overflow
+// give NULL and fail.
+template <class Step>
+BOOL Arithmetic(DbNumber* out, const DbNumber* a, const DbNumber* b, Step step) {
+  Decimal da, db, r;
+  Status s = Unpack2(a, b, &da, &db);
+  if (s != Status::kOk || !step(da, db, &r)) {
+    SetNull(out);
+    return s == Status::kNull;
+  }
+  return Store(r, out);
+}
+
+// The same for a step on one operand, which cannot fail.
+template <class Step>
+BOOL Arithmetic(DbNumber* out, const DbNumber* a, Step step) {
+  Decimal v;
+  Status s = numlib::Unpack(*a, &v);
+  if (s != Status::kOk) {
+    SetNull(out);
+    return s == Status::kNull;
+  }
+  step(&v);
+  return Store(v, out);
+}
+
 }  // namespace
 
 extern "C" {
@@ -126,122 +153,67 @@ int NumSign(const DbNumber* n) {
 }
 
 BOOL NumAdd(DbNumber* out, const DbNumber* a, const DbNumber* b) {
-  Decimal da, db, r;
-  Status s = Unpack2(a, b, &da, &db);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  numlib::Add(da, db, &r);
-  return Store(r, out);
+  return Arithmetic(out, a, b, [](Decimal& x, Decimal& y, Decimal* r) {
+    numlib::Add(x, y, r);
+    return true;
+  });
 }
 
 BOOL NumSub(DbNumber* out, const DbNumber* a, const DbNumber* b) {
-  Decimal da, db, r;
-  Status s = Unpack2(a, b, &da, &db);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  db.neg = !db.neg;
-  numlib::Add(da, db, &r);
-  return Store(r, out);
+  return Arithmetic(out, a, b, [](Decimal& x, Decimal& y, Decimal* r) {
+    y.neg = !y.neg;
+    numlib::Add(x, y, r);
+    return true;
+  });
 }
 
 BOOL NumMul(DbNumber* out, const DbNumber* a, const DbNumber* b) {
-  Decimal da, db, r;
-  Status s = Unpack2(a, b, &da, &db);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  numlib::Multiply(da, db, &r);
-  return Store(r, out);
+  return Arithmetic(out, a, b, [](Decimal& x, Decimal& y, Decimal* r) {
+    numlib::Multiply(x, y, r);
+    return true;
+  });
 }
 
 BOOL NumDiv(DbNumber* out, const DbNumber* a, const DbNumber* b) {
-  Decimal da, db, r;
-  Status s = Unpack2(a, b, &da, &db);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  if (!numlib::Divide(da, db, &r)) {
-    SetNull(out);
-    return FALSE;
-  }
-  return Store(r, out);
+  return Arithmetic(out, a, b,
+                    [](Decimal& x, Decimal& y, Decimal* r) { return numlib::Divide(x, y, r); });
 }
 
 BOOL NumMod(DbNumber* out, const DbNumber* a, const DbNumber* b) {
-  Decimal da, db, q, prod, r;
-  Status s = Unpack2(a, b, &da, &db);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  if (db.IsZero()) {
-    SetNull(out);
-    return FALSE;
-  }
-  // The integer quotient needs all its digits, however many: a - trunc(a/b) * b.
-  int intDigits = da.exp - db.exp + 2;
-  if (intDigits > numlib::kWorkDigits) {
-    SetNull(out);  // |a/b| beyond 10^60: the remainder is lost in the precision
-    return FALSE;
-  }
-  if (intDigits < 1) intDigits = 1;
-  numlib::Divide(da, db, &q, intDigits + 1);
-  numlib::RoundPlaces(&q, 0, true);
-  numlib::Multiply(q, db, &prod);
-  prod.neg = !prod.neg;
-  numlib::Add(da, prod, &r);
-  if (!r.IsZero()) r.neg = da.neg;
-  return Store(r, out);
+  return Arithmetic(out, a, b, [](Decimal& x, Decimal& y, Decimal* r) {
+    if (y.IsZero()) return false;
+    // The integer quotient needs all its digits, however many: a - trunc(a/b) * b.
+    int intDigits = x.exp - y.exp + 2;
+    // |a/b| beyond 10^60: the remainder is lost in the precision.
+    if (intDigits > numlib::kWorkDigits) return false;
+    if (intDigits < 1) intDigits = 1;
+    Decimal q, prod;
+    numlib::Divide(x, y, &q, intDigits + 1);
+    numlib::RoundPlaces(&q, 0, true);
+    numlib::Multiply(q, y, &prod);
+    prod.neg = !prod.neg;
+    numlib::Add(x, prod, r);
+    if (!r->IsZero()) r->neg = x.neg;
+    return true;
+  });
 }
 
 BOOL NumNeg(DbNumber* out, const DbNumber* a) {
-  Decimal v;
-  Status s = numlib::Unpack(*a, &v);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  if (!v.IsZero()) v.neg = !v.neg;
-  return Store(v, out);
+  return Arithmetic(out, a, [](Decimal* v) {
+    if (!v->IsZero()) v->neg = !v->neg;
+  });
 }
 
 BOOL NumAbs(DbNumber* out, const DbNumber* a) {
-  Decimal v;
-  Status s = numlib::Unpack(*a, &v);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  v.neg = false;
-  return Store(v, out);
+  return Arithmetic(out, a, [](Decimal* v) { v->neg = false; });
 }
 
 BOOL NumRound(DbNumber* out, const DbNumber* a, int places) {
-  Decimal v;
-  Status s = numlib::Unpack(*a, &v);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  numlib::RoundPlaces(&v, places, false);
-  return Store(v, out);
+  return Arithmetic(out, a, [places](Decimal* v) { numlib::RoundPlaces(v, places, false); });
 }
 
 BOOL NumTruncate(DbNumber* out, const DbNumber* a, int places) {
-  Decimal v;
-  Status s = numlib::Unpack(*a, &v);
-  if (s != Status::kOk) {
-    SetNull(out);
-    return s == Status::kNull;
-  }
-  numlib::RoundPlaces(&v, places, true);
-  return Store(v, out);
+  return Arithmetic(out, a, [places](Decimal* v) { numlib::RoundPlaces(v, places, true); });
 }
 
 }  // extern "C"

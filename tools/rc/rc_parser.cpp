@@ -306,6 +306,47 @@ class Parser {
     }
   }
 
+  // Flag keywords after a statement's operands, each with or without a comma before it
+  // ("MENUITEM "a", 1, GRAYED CHECKED", ""a", 1, VIRTKEY, SHIFT"). A comma must be followed
+  // by one. `seen` is called with each before it is taken.
+  struct FlagOption {
+    const char* keyword;
+    uint32_t flag;
+  };
+  template <size_t N, class Seen>
+  uint32_t FlagOptions(const FlagOption (&options)[N], const char* what, Seen seen) {
+    uint32_t flags = 0;
+    for (;;) {
+      bool comma = AcceptPunct(",");
+      const Token& opt = Peek();
+      const FlagOption* found = nullptr;
+      for (const FlagOption& o : options)
+        if (!found && IsKeyword(opt, o.keyword)) found = &o;
+      if (!found) {
+        if (comma) Fail("expected " + std::string(what) + ", found " + Show(opt));
+        return flags;
+      }
+      seen(opt);
+      Next();
+      flags |= found->flag;
+    }
+  }
+
+  // "x, y" and "width, height" of a dialog or a control.
+  void Position(uint16_t* x, uint16_t* y) {
+    *x = Word("x");
+    ExpectComma("y");
+    *y = Word("y");
+  }
+  void Extent(uint16_t* cx, uint16_t* cy) {
+    *cx = Word("width");
+    ExpectComma("the height");
+    *cy = Word("height");
+  }
+  void RefuseExtendedStyle() {
+    if (Peek().IsPunct(",")) Fail("a Windows 3.x dialog template has no extended style");
+  }
+
   void Add(ResourceKey type, ResourceKey name, std::vector<uint8_t> data, const Location& where) {
     for (const Resource& r : out_)
       if (r.type == type && r.name == name)
@@ -447,13 +488,10 @@ class Parser {
 
   void Dialog(const ResourceKey& name, const Location& where) {
     SkipMemoryOptions();
-    uint16_t x = Word("x");
-    ExpectComma("y");
-    uint16_t y = Word("y");
+    uint16_t x, y, cx, cy;
+    Position(&x, &y);
     ExpectComma("the width");
-    uint16_t cx = Word("width");
-    ExpectComma("the height");
-    uint16_t cy = Word("height");
+    Extent(&cx, &cy);
 
     bool haveStyle = false, haveCaption = false, haveFont = false;
     uint32_t style = 0;
@@ -564,27 +602,19 @@ class Parser {
       ExpectComma("the style");
       style = Style(base);
       ExpectComma("x");
-      x = Word("x");
-      ExpectComma("y");
-      y = Word("y");
+      Position(&x, &y);
       ExpectComma("the width");
-      cx = Word("width");
-      ExpectComma("the height");
-      cy = Word("height");
-      if (Peek().IsPunct(",")) Fail("a Windows 3.x dialog template has no extended style");
+      Extent(&cx, &cy);
+      RefuseExtendedStyle();
     } else if (AcceptKeyword("ICON")) {
       text = TextOrOrdinal("the icon name");
       ExpectComma("the control id");
       id = Word("control id");
       ExpectComma("x");
-      x = Word("x");
-      ExpectComma("y");
-      y = Word("y");
+      Position(&x, &y);
       style = base | 0x0003;  // SS_ICON
       if (AcceptPunct(",")) {
-        cx = Word("width");
-        ExpectComma("the height");
-        cy = Word("height");
+        Extent(&cx, &cy);
         if (AcceptPunct(",")) style = Style(style);
       }
       classByte = 0x82;
@@ -600,16 +630,12 @@ class Parser {
       }
       id = Word("control id");
       ExpectComma("x");
-      x = Word("x");
-      ExpectComma("y");
-      y = Word("y");
+      Position(&x, &y);
       ExpectComma("the width");
-      cx = Word("width");
-      ExpectComma("the height");
-      cy = Word("height");
+      Extent(&cx, &cy);
       style = base | kind->style;
       if (AcceptPunct(",")) style = Style(style);
-      if (Peek().IsPunct(",")) Fail("a Windows 3.x dialog template has no extended style");
+      RefuseExtendedStyle();
       classByte = kind->classByte;
     }
     b.Word(x), b.Word(y), b.Word(cx), b.Word(cy), b.Word(id);
@@ -631,18 +657,11 @@ class Parser {
   }
 
   uint16_t MenuOptions() {
-    uint16_t flags = 0;
-    for (;;) {
-      bool comma = AcceptPunct(",");
-      if (AcceptKeyword("GRAYED")) flags |= kMfGrayed;
-      else if (AcceptKeyword("INACTIVE")) flags |= kMfDisabled;
-      else if (AcceptKeyword("CHECKED")) flags |= kMfChecked;
-      else if (AcceptKeyword("MENUBARBREAK")) flags |= kMfMenubarbreak;
-      else if (AcceptKeyword("MENUBREAK")) flags |= kMfMenubreak;
-      else if (AcceptKeyword("HELP")) flags |= kMfHelp;
-      else if (comma) Fail("expected a menu option, found " + Show(Peek()));
-      else return flags;
-    }
+    static const FlagOption kOptions[] = {
+        {"GRAYED", kMfGrayed},           {"INACTIVE", kMfDisabled},   {"CHECKED", kMfChecked},
+        {"MENUBARBREAK", kMfMenubarbreak}, {"MENUBREAK", kMfMenubreak}, {"HELP", kMfHelp},
+    };
+    return static_cast<uint16_t>(FlagOptions(kOptions, "a menu option", [](const Token&) {}));
   }
 
   // The items of one level; the last carries MF_END.
@@ -681,6 +700,11 @@ class Parser {
 
   // ---- accelerators ----
   void Accelerators(const ResourceKey& name, const Location& where) {
+    // VIRTKEY or ASCII (the default) is the entry's type.
+    static const FlagOption kOptions[] = {
+        {"VIRTKEY", kFVirtkey}, {"ASCII", 0},          {"NOINVERT", kFNoinvert},
+        {"SHIFT", kFShift},     {"CONTROL", kFControl}, {"ALT", kFAlt},
+    };
     SkipMemoryOptions();
     Bytes b;
     size_t last = SIZE_MAX;
@@ -696,22 +720,12 @@ class Parser {
       else key = Word("key");
       ExpectComma("the command id");
       uint16_t id = Word("command id");
-      uint8_t flags = 0;
       bool typeSeen = false;
-      for (;;) {
-        bool comma = AcceptPunct(",");
-        const Token& opt = Peek();
-        if (AcceptKeyword("VIRTKEY") || AcceptKeyword("ASCII")) {
-          if (typeSeen) Fail(opt, "VIRTKEY or ASCII given twice");
-          typeSeen = true;
-          if (SameWord(opt.text, "VIRTKEY")) flags |= kFVirtkey;
-        } else if (AcceptKeyword("NOINVERT")) flags |= kFNoinvert;
-        else if (AcceptKeyword("SHIFT")) flags |= kFShift;
-        else if (AcceptKeyword("CONTROL")) flags |= kFControl;
-        else if (AcceptKeyword("ALT")) flags |= kFAlt;
-        else if (comma) Fail("expected an accelerator option, found " + Show(opt));
-        else break;
-      }
+      auto flags = static_cast<uint8_t>(FlagOptions(kOptions, "an accelerator option", [&](const Token& opt) {
+        if (!IsKeyword(opt, "VIRTKEY") && !IsKeyword(opt, "ASCII")) return;
+        if (typeSeen) Fail(opt, "VIRTKEY or ASCII given twice");
+        typeSeen = true;
+      }));
       bool virt = flags & kFVirtkey;
       if (isText) {
         const unsigned char* s = reinterpret_cast<const unsigned char*>(keyText.data());

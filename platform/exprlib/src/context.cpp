@@ -34,6 +34,21 @@ int CopyOut(const std::string& s, WORD size, LPSTR buffer) {
   return static_cast<int>(n);
 }
 
+// An expression's name or text into the caller's buffer; an empty text for a bad handle.
+int CopyOutField(HEXPRCTX context, HEXPR expression, std::string Expression::*field, WORD size,
+                 LPSTR buffer) {
+  Expression* e = ExpressionFrom(ContextFrom(context), expression);
+  if (!e) {
+    if (buffer && size) *buffer = 0;
+    return 0;
+  }
+  return CopyOut(e->*field, size, buffer);
+}
+int FieldLength(HEXPRCTX context, HEXPR expression, std::string Expression::*field) {
+  Expression* e = ExpressionFrom(ContextFrom(context), expression);
+  return e ? static_cast<int>((e->*field).size()) : 0;
+}
+
 // How a name is written into an expression text: as it is when it reads back as the same
 // single name, else in double quotes.
 std::string WrittenName(std::string_view name) {
@@ -46,14 +61,7 @@ std::string WrittenName(std::string_view name) {
       plain = false;
     }
   }
-  if (plain) return std::string(name);
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
+  return plain ? std::string(name) : Quoted(name, '"');
 }
 
 }  // namespace
@@ -561,28 +569,16 @@ HEXPR XEVHEXPFROMNAME(HEXPRCTX context, LPCSTR name) {
 }
 
 int XEVGETEXPRESSIONNAME(HEXPRCTX context, HEXPR expression, WORD size, LPSTR buffer) {
-  Expression* e = ExpressionFrom(ContextFrom(context), expression);
-  if (!e) {
-    if (buffer && size) *buffer = 0;
-    return 0;
-  }
-  return CopyOut(e->name, size, buffer);
+  return CopyOutField(context, expression, &Expression::name, size, buffer);
 }
 int XEVGETEXPRESSIONNAMELENGTH(HEXPRCTX context, HEXPR expression) {
-  Expression* e = ExpressionFrom(ContextFrom(context), expression);
-  return e ? static_cast<int>(e->name.size()) : 0;
+  return FieldLength(context, expression, &Expression::name);
 }
 int XEVGETEXPRESSIONTEXT(HEXPRCTX context, HEXPR expression, WORD size, LPSTR buffer) {
-  Expression* e = ExpressionFrom(ContextFrom(context), expression);
-  if (!e) {
-    if (buffer && size) *buffer = 0;
-    return 0;
-  }
-  return CopyOut(e->text, size, buffer);
+  return CopyOutField(context, expression, &Expression::text, size, buffer);
 }
 int XEVGETEXPRESSIONTEXTLENGTH(HEXPRCTX context, HEXPR expression) {
-  Expression* e = ExpressionFrom(ContextFrom(context), expression);
-  return e ? static_cast<int>(e->text.size()) : 0;
+  return FieldLength(context, expression, &Expression::text);
 }
 int XEVGETEXTENDEDTEXT(HEXPRCTX context, HEXPR expression, WORD flag, WORD size, LPSTR buffer) {
   Expression* e = ExpressionFrom(ContextFrom(context), expression);

@@ -143,6 +143,8 @@ bool IsReservedWord(std::string_view word);
 // Characters of a name: a letter or "_" first, then also digits, "$" and "#".
 bool IsNameStart(unsigned char c);
 bool IsNameChar(unsigned char c);
+// `text` between two `quote`s, a quote inside doubled: a text ('), a name (") of the syntax.
+std::string Quoted(std::string_view text, char quote);
 
 // ---- parsing (parser.cpp) ----
 struct ParseResult {
@@ -156,6 +158,9 @@ struct ParseResult {
 ParseResult Parse(Context* context, std::string_view text, const Expression* self);
 // Reads "yyyy-mm-dd[ hh:mm[:ss[.ffffff]]]", "d.m.yyyy[ hh:mm[:ss]]" or "hh:mm[:ss]".
 bool ParseDateText(std::string_view s, DbNumber* out, uint8_t* form);
+// Comparisons, IS, LIKE, BETWEEN, IN, AND, OR and NOT: the operations whose result is a
+// condition rather than a value.
+bool IsCondition(const Node* n);
 void SetError(EXPRERROR* error, WORD code, size_t start, size_t length, std::string_view message);
 // Calls f(node) for every node of a tree.
 template <class F>

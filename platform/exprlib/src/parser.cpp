@@ -3,6 +3,7 @@
 // types. The grammar is written down in platform/exprlib/README.md.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/exprlib/src/expr_internal.h"
@@ -62,6 +63,27 @@ bool IsNameStart(unsigned char c) {
 bool IsNameChar(unsigned char c) { return IsNameStart(c) || IsDigit(c) || c == '$' || c == '#'; }
 
 bool IsReservedWord(std::string_view word) { return KeywordOf(word) != Kw::None; }
+
+std::string Quoted(std::string_view text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) {
+    if (c == quote) out += quote;
+    out += c;
+  }
+  out += quote;
+  return out;
+}
+
+bool IsCondition(const Node* n) {
+  switch (n->op) {
+    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
+    case Op::And: case Op::Or: case Op::Not: case Op::IsNull: case Op::Like: case Op::In:
+    case Op::Between:
+      return true;
+    default:
+      return false;
+  }
+}
 
 void SetError(EXPRERROR* error, WORD code, size_t start, size_t length, std::string_view message) {
   if (!error) return;
@@ -320,37 +342,18 @@ class Scanner {
   }
 
   Token QuotedName() {
-    Token t;
-    t.start = pos_;
-    size_t i = pos_ + 1;
-    std::string name;
-    for (;;) {
-      if (i >= s_.size()) {
-        t.tok = Tok::Bad;
-        t.length = i - pos_;
-        pos_ = i;
-        return t;
-      }
-      if (s_[i] == '"') {
-        if (i + 1 < s_.size() && s_[i + 1] == '"') {
-          name += '"';
-          i += 2;
-          continue;
-        }
-        ++i;
-        break;
-      }
-      name += s_[i++];
-    }
-    t.tok = name.empty() ? Tok::Bad : Tok::Name;
+    Token t = Quoted('"');
+    if (t.tok == Tok::Bad) return t;
+    t.tok = t.text.empty() ? Tok::Bad : Tok::Name;
     t.quoted = true;
-    t.text = std::move(name);
-    t.length = i - pos_;
-    pos_ = i;
     return t;
   }
 
-  Token String() {
+  Token String() { return Quoted('\''); }
+
+  // Up to the closing quote, a doubled one standing for itself: a String token, or Bad
+  // when the text ends first.
+  Token Quoted(char quote) {
     Token t;
     t.start = pos_;
     size_t i = pos_ + 1;
@@ -362,9 +365,9 @@ class Scanner {
         pos_ = i;
         return t;
       }
-      if (s_[i] == '\'') {
-        if (i + 1 < s_.size() && s_[i + 1] == '\'') {
-          value += '\'';
+      if (s_[i] == quote) {
+        if (i + 1 < s_.size() && s_[i + 1] == quote) {
+          value += quote;
           i += 2;
           continue;
         }
@@ -384,7 +387,26 @@ class Scanner {
   size_t pos_ = 0;
 };
 
-constexpr int kMaxDepth = 200;  // nesting, so that a hostile text cannot exhaust the stack
+constexpr int kMaxDepth = 200;
+
+// The binary operators by precedence level, lowest first. NOT and the predicates lie
+// between AND and ||; they are not chains and have their own rules.
+enum : uint8_t { kOrLevel, kAndLevel, kConcatLevel, kAddLevel, kMulLevel };
+struct BinaryOperator {
+  uint8_t level;
+  Tok tok;
+  Kw kw;  // a keyword operator matches by word, the others by token
+  Op op;
+};
+constexpr BinaryOperator kBinaryOperators[] = {
+    {kOrLevel, Tok::Name, Kw::Or, Op::Or},
+    {kAndLevel, Tok::Name, Kw::And, Op::And},
+    {kConcatLevel, Tok::Concat, Kw::None, Op::Concat},
+    {kAddLevel, Tok::Plus, Kw::None, Op::Add},
+    {kAddLevel, Tok::Minus, Kw::None, Op::Sub},
+    {kMulLevel, Tok::Star, Kw::None, Op::Mul},
+    {kMulLevel, Tok::Slash, Kw::None, Op::Div},
+};  // nesting, so that a hostile text cannot exhaust the stack
 
 class Parser {
  public:
@@ -407,8 +429,8 @@ class Parser {
       Finish(list.get());
       *shape = XEV_LIST;
       first = std::move(list);
-    } else if (first->op == Op::And && !first->parenthesized && IsValue(first->kids[0].get()) &&
-               IsValue(first->kids[1].get())) {
+    } else if (first->op == Op::And && !first->parenthesized && !IsCondition(first->kids[0].get()) &&
+               !IsCondition(first->kids[1].get())) {
       first->op = Op::Range;
       *shape = XEV_RANGE;
     }
@@ -416,31 +438,23 @@ class Parser {
     return first;
   }
 
-  static bool IsValue(const Node* n) {
-    switch (n->op) {
-      case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-      case Op::And: case Op::Or: case Op::Not: case Op::IsNull: case Op::Like: case Op::In:
-      case Op::Between:
-        return false;
-      default:
-        return true;
-    }
-  }
-
  private:
   void Advance() { cur_ = scan_.Next(); }
 
-  std::unique_ptr<Node> Fail(const Token& at, std::string_view message) {
+  // The first fault is the one reported.
+  std::unique_ptr<Node> FailWith(WORD code, size_t start, size_t length, std::string_view message) {
     if (!failed_) {
       failed_ = true;
-      if (at.tok == Tok::End)
-        SetError(error_, XEVERR_SYNTAX, text_.size(), 0, "Unerwartetes Ende des Ausdrucks");
-      else if (at.tok == Tok::Bad)
-        SetError(error_, XEVERR_SYNTAX, at.start, at.length, "Ung\xFCltiges Zeichen oder Konstante");
-      else
-        SetError(error_, XEVERR_SYNTAX, at.start, at.length, message);
+      SetError(error_, code, start, length, message);
     }
     return nullptr;
+  }
+  std::unique_ptr<Node> Fail(const Token& at, std::string_view message) {
+    if (at.tok == Tok::End)
+      return FailWith(XEVERR_SYNTAX, text_.size(), 0, "Unerwartetes Ende des Ausdrucks");
+    if (at.tok == Tok::Bad)
+      return FailWith(XEVERR_SYNTAX, at.start, at.length, "Ung\xFCltiges Zeichen oder Konstante");
+    return FailWith(XEVERR_SYNTAX, at.start, at.length, message);
   }
 
   std::unique_ptr<Node> MakeNode(Op op, size_t start) {
@@ -467,10 +481,7 @@ class Parser {
 
   bool Enter() {
     if (++depth_ > kMaxDepth) {
-      if (!failed_) {
-        failed_ = true;
-        SetError(error_, XEVERR_SYNTAX, cur_.start, cur_.length, "Ausdruck zu tief geschachtelt");
-      }
+      FailWith(XEVERR_SYNTAX, cur_.start, cur_.length, "Ausdruck zu tief geschachtelt");
       return false;
     }
     return true;
@@ -478,46 +489,57 @@ class Parser {
 
   std::unique_ptr<Node> Expr() {
     if (!Enter()) return nullptr;
-    auto n = OrExpr();
+    auto n = BinaryLevel(kOrLevel);
     --depth_;
     return n;
   }
 
-  std::unique_ptr<Node> OrExpr() {
-    auto a = AndExpr();
-    while (a && cur_.kw == Kw::Or) {
+  // One precedence level of binary operators: operands from the level below, chained to
+  // the left while one of this level's operators follows.
+  std::unique_ptr<Node> BinaryLevel(uint8_t level) {
+    auto a = Operand(level);
+    while (a) {
+      const BinaryOperator* op = OperatorAt(level);
+      if (!op) break;
       Take();
-      auto b = AndExpr();
+      auto b = Operand(level);
       if (!b) return nullptr;
-      a = Binary(Op::Or, std::move(a), std::move(b));
+      a = Binary(op->op, std::move(a), std::move(b));
     }
     return a;
   }
 
-  std::unique_ptr<Node> AndExpr() {
-    auto a = NotExpr();
-    while (a && cur_.kw == Kw::And) {
-      Take();
-      auto b = NotExpr();
-      if (!b) return nullptr;
-      a = Binary(Op::And, std::move(a), std::move(b));
+  std::unique_ptr<Node> Operand(uint8_t level) {
+    switch (level) {
+      case kAndLevel: return NotExpr();
+      case kMulLevel: return Unary();
+      default: return BinaryLevel(level + 1);
     }
-    return a;
+  }
+
+  const BinaryOperator* OperatorAt(uint8_t level) const {
+    for (const BinaryOperator& o : kBinaryOperators)
+      if (o.level == level && (o.kw != Kw::None ? cur_.kw == o.kw : cur_.tok == o.tok)) return &o;
+    return nullptr;
+  }
+
+  // A prefix operator at cur_ and its operand, one level deeper, under a node of `op`;
+  // without one (unary plus) the operand stands alone.
+  std::unique_ptr<Node> Prefix(std::unique_ptr<Node> (Parser::*operand)(), std::optional<Op> op) {
+    size_t start = cur_.start;
+    Take();
+    if (!Enter()) return nullptr;
+    auto a = (this->*operand)();
+    --depth_;
+    if (!a || !op) return a;
+    auto n = MakeNode(*op, start);
+    n->kids.push_back(std::move(a));
+    Finish(n.get());
+    return n;
   }
 
   std::unique_ptr<Node> NotExpr() {
-    if (cur_.kw == Kw::Not) {
-      size_t start = cur_.start;
-      Take();
-      if (!Enter()) return nullptr;
-      auto a = NotExpr();
-      --depth_;
-      if (!a) return nullptr;
-      auto n = MakeNode(Op::Not, start);
-      n->kids.push_back(std::move(a));
-      Finish(n.get());
-      return n;
-    }
+    if (cur_.kw == Kw::Not) return Prefix(&Parser::NotExpr, Op::Not);
     return Predicate();
   }
 
@@ -608,56 +630,11 @@ class Parser {
     return a;
   }
 
-  std::unique_ptr<Node> Concat() {
-    auto a = Additive();
-    while (a && cur_.tok == Tok::Concat) {
-      Take();
-      auto b = Additive();
-      if (!b) return nullptr;
-      a = Binary(Op::Concat, std::move(a), std::move(b));
-    }
-    return a;
-  }
-
-  std::unique_ptr<Node> Additive() {
-    auto a = Term();
-    while (a && (cur_.tok == Tok::Plus || cur_.tok == Tok::Minus)) {
-      Op op = cur_.tok == Tok::Plus ? Op::Add : Op::Sub;
-      Take();
-      auto b = Term();
-      if (!b) return nullptr;
-      a = Binary(op, std::move(a), std::move(b));
-    }
-    return a;
-  }
-
-  std::unique_ptr<Node> Term() {
-    auto a = Unary();
-    while (a && (cur_.tok == Tok::Star || cur_.tok == Tok::Slash)) {
-      Op op = cur_.tok == Tok::Star ? Op::Mul : Op::Div;
-      Take();
-      auto b = Unary();
-      if (!b) return nullptr;
-      a = Binary(op, std::move(a), std::move(b));
-    }
-    return a;
-  }
+  std::unique_ptr<Node> Concat() { return BinaryLevel(kConcatLevel); }
 
   std::unique_ptr<Node> Unary() {
-    if (cur_.tok == Tok::Minus || cur_.tok == Tok::Plus) {
-      bool minus = cur_.tok == Tok::Minus;
-      size_t start = cur_.start;
-      Take();
-      if (!Enter()) return nullptr;
-      auto a = Unary();
-      --depth_;
-      if (!a) return nullptr;
-      if (!minus) return a;
-      auto n = MakeNode(Op::Neg, start);
-      n->kids.push_back(std::move(a));
-      Finish(n.get());
-      return n;
-    }
+    if (cur_.tok == Tok::Minus) return Prefix(&Parser::Unary, Op::Neg);
+    if (cur_.tok == Tok::Plus) return Prefix(&Parser::Unary, std::nullopt);
     return Primary();
   }
 
@@ -667,11 +644,8 @@ class Parser {
       case Tok::Number: {
         Take();
         auto n = MakeNode(Op::Number, t.start);
-        if (!NumFromText(t.text.c_str(), &n->number)) {
-          failed_ = true;
-          SetError(error_, XEVERR_CONSTANT, t.start, t.length, "Zahl au\xDF" "erhalb des Bereichs");
-          return nullptr;
-        }
+        if (!NumFromText(t.text.c_str(), &n->number))
+          return FailWith(XEVERR_CONSTANT, t.start, t.length, "Zahl au\xDF" "erhalb des Bereichs");
         Finish(n.get());
         return n;
       }
@@ -733,11 +707,8 @@ class Parser {
           Take();
           auto n = MakeNode(Op::Date, t.start);
           uint8_t form = 0;
-          if (!ParseDateText(s.text, &n->number, &form)) {
-            failed_ = true;
-            SetError(error_, XEVERR_CONSTANT, s.start, s.length, "Ung\xFCltiges Datum");
-            return nullptr;
-          }
+          if (!ParseDateText(s.text, &n->number, &form))
+            return FailWith(XEVERR_CONSTANT, s.start, s.length, "Ung\xFCltiges Datum");
           n->dateForm = form;
           Finish(n.get());
           return n;
@@ -751,11 +722,8 @@ class Parser {
 
   // A name already taken: an item, or a call when "(" follows.
   std::unique_ptr<Node> Reference(const Token& t) {
-    if (t.text.size() > XEV_MAX_NAME) {
-      failed_ = true;
-      SetError(error_, XEVERR_UNKNOWNNAME, t.start, t.length, "Name zu lang");
-      return nullptr;
-    }
+    if (t.text.size() > XEV_MAX_NAME)
+      return FailWith(XEVERR_UNKNOWNNAME, t.start, t.length, "Name zu lang");
     if (cur_.tok != Tok::LParen) {
       auto n = MakeNode(Op::ItemRef, t.start);
       n->text = t.text;
@@ -787,11 +755,8 @@ class Parser {
         if (!arg) return nullptr;
         n->kids.push_back(std::move(arg));
       }
-      if (n->kids.size() > XEV_MAX_ARGS) {
-        failed_ = true;
-        SetError(error_, XEVERR_ARGCOUNT, t.start, cur_.start - t.start, "Zu viele Argumente");
-        return nullptr;
-      }
+      if (n->kids.size() > XEV_MAX_ARGS)
+        return FailWith(XEVERR_ARGCOUNT, t.start, cur_.start - t.start, "Zu viele Argumente");
       if (cur_.tok == Tok::Comma) {
         Take();
         continue;

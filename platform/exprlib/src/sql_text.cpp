@@ -19,17 +19,6 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-bool IsCondition(const Node* n) {
-  switch (n->op) {
-    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge:
-    case Op::And: case Op::Or: case Op::Not: case Op::IsNull: case Op::Like: case Op::In:
-    case Op::Between:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // An operand that needs no parentheses: a name or number, a quoted text or name, or a
 // name followed by one parenthesised argument list (a call), or "( ... )" as a whole.
 bool IsAtom(const std::string& s) {
@@ -63,37 +52,13 @@ bool IsAtom(const std::string& s) {
 
 std::string Paren(const std::string& s) { return IsAtom(s) ? s : "(" + s + ")"; }
 
-std::string Quote(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  out += '\'';
-  return out;
-}
-
-std::string QuotedIdentifier(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 // Fills "%s" of a wrap format; a format without "%s" is used as "'%s'". A quote in the
 // value is doubled, so that it cannot end the server's literal.
 std::string Wrap(const std::string& format, const std::string& value) {
-  std::string v;
-  for (char c : value) {
-    if (c == '\'') v += '\'';
-    v += c;
-  }
+  std::string quoted = Quoted(value, '\'');
   size_t k = format.find("%s");
-  if (format.empty() || k == std::string::npos) return "'" + v + "'";
-  return format.substr(0, k) + v + format.substr(k + 2);
+  if (format.empty() || k == std::string::npos) return quoted;
+  return format.substr(0, k) + quoted.substr(1, quoted.size() - 2) + format.substr(k + 2);
 }
 
 std::string Number(const DbNumber& n) {
@@ -152,7 +117,7 @@ class SqlWriter {
 
   std::string Name(const Node* n) {
     if (n->item && n->item->kind == XEV_KEYWORD) return n->item->name;
-    if (n->quotedName) return QuotedIdentifier(n->text);
+    if (n->quotedName) return Quoted(n->text, '"');
     return n->item ? n->item->name : n->text;
   }
 
@@ -214,7 +179,7 @@ class SqlWriter {
       *out = std::move(s);
       return true;
     }
-    std::string s = n->quotedName ? QuotedIdentifier(n->text) : fn->name;
+    std::string s = n->quotedName ? Quoted(n->text, '"') : fn->name;
     s += '(';
     for (size_t i = 0; i < args.size(); ++i) {
       if (i) s += ", ";
@@ -250,7 +215,7 @@ class SqlWriter {
   bool Write(Node* n, std::string* out) {
     switch (n->op) {
       case Op::Number: *out = Number(n->number); return true;
-      case Op::Text: *out = Quote(n->text); return true;
+      case Op::Text: *out = Quoted(n->text, '\''); return true;
       case Op::Date: *out = DateConstant(n); return true;
       case Op::Null: *out = "NULL"; return true;
       case Op::ItemRef:

@@ -66,6 +66,8 @@ TEST_F(ParseTest, RefusesTextsWithTheFaultySpan) {
       {"1 + * 2", XEVERR_SYNTAX, 4, 1},
       {"Amount 5", XEVERR_SYNTAX, 7, 1},
       {"'open", XEVERR_SYNTAX, 0, 5},
+      {"1 + \"Amo", XEVERR_SYNTAX, 4, 4},
+      {"\"\" + 1", XEVERR_SYNTAX, 0, 2},
       {"12abc + 1", XEVERR_SYNTAX, 0, 5},
       {"Amount + Nothing", XEVERR_UNKNOWNNAME, 9, 7},
       {"Frobnicate(1)", XEVERR_UNKNOWNFUNC, 0, 10},

@@ -30,6 +30,11 @@ TEST_F(RenameTest, ItemRenamedInEveryTextAndNowhereElse) {
   EXPECT_TRUE(XEVISITEMUSED(ctx, a, XEV_NAMEDITEM, "net price"));
   EXPECT_FALSE(XEVISITEMUSED(ctx, a, XEV_NAMEDITEM, "Amount"));
   EXPECT_TRUE(XEVISEXPRANGE(ctx, c, XEV_LIST));
+  // A quote in a name is doubled, and the text reads back as the same name.
+  ASSERT_TRUE(XEVRENAMEEXPRESSIONITEM(ctx, XEV_NAMEDITEM, "Net Price", "Net \"Price\""));
+  EXPECT_EQ(Text(d), "Formula1() + \"Net \"\"Price\"\"\"");
+  EXPECT_TRUE(XEVISITEMUSED(ctx, d, XEV_NAMEDITEM, "Net \"Price\""));
+  ASSERT_TRUE(XEVRENAMEEXPRESSIONITEM(ctx, XEV_NAMEDITEM, "Net \"Price\"", "Net Price"));
 
   // A qualified column gets its new table, as the query does when tables are requalified.
   ASSERT_TRUE(XEVRENAMEEXPRESSIONITEM(ctx, XEV_NAMEDITEM, "EMP.NAME", "SYSADM.EMP.NAME"));

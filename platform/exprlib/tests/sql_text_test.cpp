@@ -87,7 +87,31 @@ bool SameValue(const std::string& a, const std::string& b, WORD type) {
   return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(x));
 }
 
-class SqliteTextTest : public ContextTest {
+// A server holding the fixture's row in a table T.
+class ServerRowTest : public ContextTest {
+ protected:
+  // The first column of the first row of a SELECT, shown as the evaluator shows values.
+  virtual std::string Query(const std::string& sql, WORD type) = 0;
+
+  // Every formula of the table gives there what the evaluator gives, and can be pasted into
+  // WHERE and GROUP BY as the query does.
+  void ExpectEveryFormulaAsEvaluated() {
+    for (const char* f : kFormulas) {
+      HEXPR e = Parse(f);
+      ASSERT_NE(e, nullptr) << f;
+      WORD type = XEVGETEXPRESSIONDATATYPE(ctx, e);
+      std::string mine = Eval(e), sql = Sql(e);
+      std::string theirs = Query("SELECT " + sql + " FROM T", type);
+      EXPECT_TRUE(SameValue(mine, theirs, type)) << f << "\n  " << sql << "\n  " << mine << " vs " << theirs;
+      EXPECT_EQ(Query("SELECT count(*) FROM T WHERE " + sql + " IS NULL OR " + sql + " IS NOT NULL",
+                      XEV_NUMBER), "1") << sql;
+      EXPECT_EQ(Query("SELECT count(*) FROM T GROUP BY " + sql, XEV_NUMBER), "1") << sql;
+      XEVDESTROYEXP(ctx, e);
+    }
+  }
+};
+
+class SqliteTextTest : public ServerRowTest {
  protected:
   WORD Server() const override { return XEV_SERVER_SQLITE; }
   void SetUp() override {
@@ -102,8 +126,7 @@ class SqliteTextTest : public ContextTest {
   }
   void Exec(const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; }
 
-  // The first column of the first row.
-  std::string Query(const std::string& sql, WORD type) {
+  std::string Query(const std::string& sql, WORD type) override {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
       return std::string("(SQL error: ") + sqlite3_errmsg(db) + ")";
@@ -120,19 +143,7 @@ class SqliteTextTest : public ContextTest {
 };
 
 TEST_F(SqliteTextTest, EveryFormulaGivesTheEvaluatorsValueOnSqlite) {
-  for (const char* f : kFormulas) {
-    HEXPR e = Parse(f);
-    ASSERT_NE(e, nullptr) << f;
-    WORD type = XEVGETEXPRESSIONDATATYPE(ctx, e);
-    std::string mine = Eval(e), sql = Sql(e);
-    std::string theirs = Query("SELECT " + sql + " FROM T", type);
-    EXPECT_TRUE(SameValue(mine, theirs, type)) << f << "\n  " << sql << "\n  " << mine << " vs " << theirs;
-    // The query also pastes formulas into WHERE and GROUP BY.
-    EXPECT_EQ(Query("SELECT count(*) FROM T WHERE " + sql + " IS NULL OR " + sql + " IS NOT NULL",
-                    XEV_NUMBER), "1") << sql;
-    EXPECT_EQ(Query("SELECT count(*) FROM T GROUP BY " + sql, XEV_NUMBER), "1") << sql;
-    XEVDESTROYEXP(ctx, e);
-  }
+  ExpectEveryFormulaAsEvaluated();
 }
 
 TEST_F(SqliteTextTest, ListsRangesAndNamedFormulasAsTheQueryPastesThem) {
@@ -182,10 +193,11 @@ class PostgresTextTest : public ContextTest {
   WORD Server() const override { return XEV_SERVER_POSTGRES; }
 };
 
-class PostgresRunTest : public PostgresTextTest {
+class PostgresRunTest : public ServerRowTest {
  protected:
+  WORD Server() const override { return XEV_SERVER_POSTGRES; }
   void SetUp() override {
-    PostgresTextTest::SetUp();
+    ServerRowTest::SetUp();
     auto& server = orvek_test::PgServer::Shared();
     ASSERT_TRUE(server.ok()) << server.error();
     conn = PQconnectdb(server.ConnInfo().c_str());
@@ -198,14 +210,14 @@ class PostgresRunTest : public PostgresTextTest {
   }
   void TearDown() override {
     if (conn) PQfinish(conn);
-    PostgresTextTest::TearDown();
+    ServerRowTest::TearDown();
   }
   void Exec(const char* sql) {
     PGresult* r = PQexec(conn, sql);
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(conn);
     PQclear(r);
   }
-  std::string Query(const std::string& sql, WORD type) {
+  std::string Query(const std::string& sql, WORD type) override {
     PGresult* r = PQexec(conn, sql.c_str());
     std::string out;
     if (PQresultStatus(r) != PGRES_TUPLES_OK) out = std::string("(SQL error: ") + PQerrorMessage(conn) + ")";
@@ -218,18 +230,7 @@ class PostgresRunTest : public PostgresTextTest {
 };
 
 TEST_F(PostgresRunTest, EveryFormulaGivesTheEvaluatorsValueOnPostgres) {
-  for (const char* f : kFormulas) {
-    HEXPR e = Parse(f);
-    ASSERT_NE(e, nullptr) << f;
-    WORD type = XEVGETEXPRESSIONDATATYPE(ctx, e);
-    std::string mine = Eval(e), sql = Sql(e);
-    std::string theirs = Query("SELECT " + sql + " FROM T", type);
-    EXPECT_TRUE(SameValue(mine, theirs, type)) << f << "\n  " << sql << "\n  " << mine << " vs " << theirs;
-    EXPECT_EQ(Query("SELECT count(*) FROM T WHERE " + sql + " IS NULL OR " + sql + " IS NOT NULL",
-                    XEV_NUMBER), "1") << sql;
-    EXPECT_EQ(Query("SELECT count(*) FROM T GROUP BY " + sql, XEV_NUMBER), "1") << sql;
-    XEVDESTROYEXP(ctx, e);
-  }
+  ExpectEveryFormulaAsEvaluated();
 }
 
 TEST_F(PostgresTextTest, FormulasInPostgresSql) {

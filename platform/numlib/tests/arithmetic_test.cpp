@@ -5,20 +5,12 @@
 #include <string>
 
 #include "platform/numlib/numlib.h"
+#include "platform/numlib/tests/num_test_support.h"
 
 namespace {
 
-DbNumber N(const char* t) {
-  DbNumber n;
-  EXPECT_TRUE(NumFromText(t, &n)) << t;
-  return n;
-}
-
-std::string Text(const DbNumber& n) {
-  char buf[NUM_TEXT_MAX];
-  NumToText(&n, buf, sizeof buf);
-  return buf;
-}
+using numtest::FromText;
+using numtest::Text;
 
 enum Op { kAdd, kSub, kMul, kDiv, kMod };
 
@@ -69,7 +61,7 @@ TEST(Arithmetic, Table) {
       {kMod, "5", "0", nullptr},
   };
   for (const auto& c : cases) {
-    DbNumber a = N(c.a), b = N(c.b), r;
+    DbNumber a = FromText(c.a), b = FromText(c.b), r;
     BOOL ok = FALSE;
     switch (c.op) {
       case kAdd: ok = NumAdd(&r, &a, &b); break;
@@ -89,19 +81,41 @@ TEST(Arithmetic, Table) {
   }
 }
 
-TEST(Arithmetic, NullOperandsGiveNull) {
-  DbNumber null, one = N("1"), r;
+// Every entry point: a NULL operand gives NULL and succeeds, a damaged one gives NULL
+// and fails, in either place.
+TEST(Arithmetic, NullAndDamagedOperands) {
+  using Binary = BOOL (*)(DbNumber*, const DbNumber*, const DbNumber*);
+  using Unary = BOOL (*)(DbNumber*, const DbNumber*);
+  const Binary binaries[] = {NumAdd, NumSub, NumMul, NumDiv, NumMod};
+  const Unary unaries[] = {
+      NumNeg, NumAbs, [](DbNumber* r, const DbNumber* a) { return NumRound(r, a, 1); },
+      [](DbNumber* r, const DbNumber* a) { return NumTruncate(r, a, 1); }};
+  DbNumber null, damaged{}, one = FromText("1"), r;
   NumSetNull(&null);
-  EXPECT_TRUE(NumAdd(&r, &null, &one));
-  EXPECT_TRUE(NumIsNull(&r));
-  EXPECT_TRUE(NumDiv(&r, &one, &null));
-  EXPECT_TRUE(NumIsNull(&r));
-  EXPECT_TRUE(NumNeg(&r, &null));
-  EXPECT_TRUE(NumIsNull(&r));
+  damaged.len = 2;
+  damaged.data[0] = 0xC1;  // digit byte 0
+  for (const DbNumber* odd : {&null, &damaged}) {
+    BOOL expected = odd == &null;
+    for (size_t i = 0; i < std::size(binaries); ++i) {
+      SCOPED_TRACE(testing::Message() << "binary " << i << (expected ? " NULL" : " damaged"));
+      r = one;
+      EXPECT_EQ(expected, binaries[i](&r, odd, &one));
+      EXPECT_TRUE(NumIsNull(&r));
+      r = one;
+      EXPECT_EQ(expected, binaries[i](&r, &one, odd));
+      EXPECT_TRUE(NumIsNull(&r));
+    }
+    for (size_t i = 0; i < std::size(unaries); ++i) {
+      SCOPED_TRACE(testing::Message() << "unary " << i << (expected ? " NULL" : " damaged"));
+      r = one;
+      EXPECT_EQ(expected, unaries[i](&r, odd));
+      EXPECT_TRUE(NumIsNull(&r));
+    }
+  }
 }
 
 TEST(Arithmetic, ResultMayBeAnOperand) {
-  DbNumber a = N("2.5"), b = N("4");
+  DbNumber a = FromText("2.5"), b = FromText("4");
   ASSERT_TRUE(NumMul(&a, &a, &b));
   EXPECT_EQ("10", Text(a));
   ASSERT_TRUE(NumSub(&b, &a, &b));
@@ -109,13 +123,13 @@ TEST(Arithmetic, ResultMayBeAnOperand) {
 }
 
 TEST(Arithmetic, SignsRoundingAndTruncation) {
-  DbNumber r, a = N("-12345.678");
+  DbNumber r, a = FromText("-12345.678");
   ASSERT_TRUE(NumNeg(&r, &a));
   EXPECT_EQ("12345.678", Text(r));
   ASSERT_TRUE(NumAbs(&r, &a));
   EXPECT_EQ("12345.678", Text(r));
   EXPECT_EQ(-1, NumSign(&a));
-  EXPECT_EQ(0, NumSign(&(r = N("0"))));
+  EXPECT_EQ(0, NumSign(&(r = FromText("0"))));
 
   struct RoundCase {
     const char* value;
@@ -139,7 +153,7 @@ TEST(Arithmetic, SignsRoundingAndTruncation) {
       {"1.5", 5, "1.5", "1.5"},
   };
   for (const auto& c : cases) {
-    DbNumber v = N(c.value);
+    DbNumber v = FromText(c.value);
     ASSERT_TRUE(NumRound(&r, &v, c.places));
     EXPECT_EQ(c.rounded, Text(r)) << c.value << " " << c.places;
     ASSERT_TRUE(NumTruncate(&r, &v, c.places));

@@ -7,14 +7,11 @@
 #include <string>
 
 #include "platform/numlib/numlib.h"
+#include "platform/numlib/tests/num_test_support.h"
 
 namespace {
 
-std::string Text(const DbNumber& n) {
-  char buf[NUM_TEXT_MAX];
-  NumToText(&n, buf, sizeof buf);
-  return buf;
-}
+using numtest::Text;
 
 struct DateCase {
   int y, mo, d, h, mi, s, us;

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "platform/numlib/numlib.h"
+#include "platform/numlib/tests/num_test_support.h"
 
 namespace {
+
+using numtest::FromText;
+using numtest::Text;
 
 std::string Hex(const DbNumber& n) {
   std::string s;
@@ -23,17 +27,7 @@ std::string Hex(const DbNumber& n) {
   return s;
 }
 
-DbNumber FromText(const char* t) {
-  DbNumber n;
-  EXPECT_TRUE(NumFromText(t, &n)) << t;
-  return n;
-}
 
-std::string Text(const DbNumber& n) {
-  char buf[NUM_TEXT_MAX];
-  NumToText(&n, buf, sizeof buf);
-  return buf;
-}
 
 struct ByteCase {
   const char* text;

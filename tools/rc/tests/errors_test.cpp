@@ -36,6 +36,8 @@ TEST(RcErrors, CarryFileLineAndReason) {
       {"A ACCELERATORS BEGIN\n \"a\", 1, SHIFT\nEND\n", 2, "SHIFT and CONTROL apply only to VIRTKEY"},
       {"A ACCELERATORS BEGIN\n \"^S\", 1, VIRTKEY\nEND\n", 2, "is an ASCII key, not a VIRTKEY"},
       {"A ACCELERATORS BEGIN\n \"ab\", 1\nEND\n", 2, "one character or ^ and a letter"},
+      {"A ACCELERATORS BEGIN\n \"a\", 1, VIRTKEY,\n ASCII\nEND\n", 3, "VIRTKEY or ASCII given twice"},
+      {"A ACCELERATORS BEGIN\n \"a\", 1, VIRTKEY,\n BOLD\nEND\n", 3, "expected an accelerator option"},
       {"D DIALOG 0,0,1,1\nEXSTYLE 8\nBEGIN END\n", 2, "no extended style"},
       {"D DIALOG 0,0,1,1 BEGIN\n WIDGET 1, 2\nEND\n", 2, "expected a control"},
       {"D DIALOG 0,0,1,1 BEGIN\n CONTROL \"\", 1, FRAME, 0, 0, 0, 1, 1\nEND\n", 2, "unknown control class FRAME"},
