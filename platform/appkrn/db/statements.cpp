@@ -208,14 +208,17 @@ Statement* QueryStatement(Cursor* c) {
 void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, const double* reals,
                   const std::string_view* texts) {
   ColArray* a = c->columns ? FindColArray(c->columns) : nullptr;
-  c->row_text.resize(ncols);
-  c->row_kind.resize(ncols);
-  for (int i = 0; i < ncols; ++i) {
-    c->row_kind[i] = kinds[i];
-    bool is_long = a && i < static_cast<int>(a->cols.size()) && a->cols[i].type == kColLong;
-    if (is_long) c->row_text[i].assign(texts[i]);
-    if (a && i < static_cast<int>(a->cols.size())) FillColumnBuffer(a->cols[i], kinds[i], ints[i], reals[i], texts[i]);
-    if (i < static_cast<int>(c->outs.size()) && c->outs[i].buffer) {
+  if (c->row_text.size() != static_cast<size_t>(ncols)) c->row_text.resize(ncols);
+  c->row_kind.assign(kinds, kinds + ncols);
+  int in_array = a ? std::min(ncols, static_cast<int>(a->cols.size())) : 0;
+  for (int i = 0; i < in_array; ++i) {
+    TblColumn& col = a->cols[i];
+    if (col.type == kColLong) c->row_text[i].assign(texts[i]);
+    FillColumnBuffer(col, kinds[i], ints[i], reals[i], texts[i]);
+  }
+  int bound = std::min(ncols, static_cast<int>(c->outs.size()));
+  for (int i = 0; i < bound; ++i) {
+    if (c->outs[i].buffer) {
       OutBind& o = c->outs[i];
       switch (o.type) {
         case DBBIND_INT16: case DBBIND_INT32: {

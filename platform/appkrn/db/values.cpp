@@ -236,33 +236,39 @@ HTBLCOLARRAY NewColArray(const Statement& st, int visible) {
 
 void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
   if (!c.buffer || !c.bufSize) return;
-  if (IsNumeric(c.type) || IsDate(c.type)) {
-    DbNumber n{};
-    bool ok = true;
-    if (kind == ValueKind::Null) {
-      n.len = 0;
-    } else if (IsDate(c.type) && kind == ValueKind::Text) {
-      ok = ParseDateTime(text, n);
-    } else if (kind == ValueKind::Integer) {
-      FastFromInt64(i, n);
-    } else if (kind == ValueKind::Real) {
-      if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
-        FastFromInt64(static_cast<int64_t>(d), n);
-      else if (!FastFromDouble(d, n))
-        ok = NumFromDouble(d, &n);
-    } else if (!FastFromDecimalText(text, n)) {
-      std::string t(text);
-      ok = NumFromText(t.c_str(), &n);
+  switch (c.type) {
+    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
+    case kColDatetime: {
+      // Straight into the buffer when it holds a whole number (it always does in arrays
+      // made here).
+      DbNumber local;
+      DbNumber& n = c.bufSize >= sizeof(DbNumber) ? *reinterpret_cast<DbNumber*>(c.buffer) : local;
+      bool ok = true;
+      if (kind == ValueKind::Integer) {
+        FastFromInt64(i, n);
+      } else if (kind == ValueKind::Null) {
+        n = DbNumber{};
+      } else if (kind == ValueKind::Text && IsDate(c.type)) {
+        ok = ParseDateTime(text, n);
+      } else if (kind == ValueKind::Real) {
+        if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+          FastFromInt64(static_cast<int64_t>(d), n);
+        else if (!FastFromDouble(d, n))
+          ok = NumFromDouble(d, &n);
+      } else if (!FastFromDecimalText(text, n)) {
+        std::string t(text);
+        ok = NumFromText(t.c_str(), &n);
+      }
+      if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
+      if (&n == &local) memcpy(c.buffer, &n, c.bufSize);
+      c.valueLen = n.len ? n.len : 0xFFFF;
+      return;
     }
-    if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
-    memcpy(c.buffer, &n, std::min<size_t>(sizeof n, c.bufSize));
-    c.valueLen = n.len ? n.len : 0xFFFF;
-    return;
-  }
-  if (c.type == kColLong) {
-    c.buffer[0] = 0;
-    c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
-    return;
+    case kColLong:
+      c.buffer[0] = 0;
+      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+      return;
+    default: break;
   }
   std::string s;
   if (kind == ValueKind::Null) {
