@@ -55,8 +55,27 @@ bool Pack(bool negative, int exp, uint8_t* digits, int n, DbNumber& out) {
   return true;
 }
 
+// Base-100 digits of u > 0.
+inline int Base100Digits(uint64_t u) {
+  static const uint64_t kPow100[] = {1, 100, 10000, 1000000, 100000000, 10000000000ULL, 1000000000000ULL,
+                                     100000000000000ULL, 10000000000000000ULL, 1000000000000000000ULL};
+  int n = 1;
+  while (n < 10 && u >= kPow100[n]) ++n;
+  return n;
+}
+
+// The n base-100 digits of u as the form stores them (d[0] the highest), from the low end.
+inline void WriteDigits(uint64_t u, int n, bool negative, BYTE* d) {
+  for (int i = n - 1; i >= 0; --i) {
+    uint64_t q = u / 100;
+    auto r = static_cast<BYTE>(u - q * 100);
+    d[i] = negative ? static_cast<BYTE>(101 - r) : static_cast<BYTE>(r + 1);
+    u = q;
+  }
+}
+
 // u x 100^-places written straight into the form (at most 10 base-100 digits, so it never
-// rounds): the digits come from the low end, trailing zero digits are not written.
+// rounds); trailing zero digits are not written.
 void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
   memset(&out, 0, sizeof out);
   if (u == 0) {
@@ -64,28 +83,19 @@ void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
     out.data[0] = 0x80;
     return;
   }
-  uint8_t rev[10];
-  int n = 0;
-  do {
-    uint64_t q = u / 100;
-    rev[n++] = static_cast<uint8_t>(u - q * 100);
-    u = q;
-  } while (u);
-  int lowest = 0;
-  while (rev[lowest] == 0) ++lowest;
-  int written = n - lowest;
+  int n = Base100Digits(u);
   int exp = n - places;
-  BYTE* d = out.data + 1;
+  WriteDigits(u, n, negative, out.data + 1);
+  int len = 1 + n;
+  BYTE zero = negative ? 101 : 1;
+  while (out.data[len - 1] == zero) out.data[--len] = 0;
   if (!negative) {
     out.data[0] = static_cast<BYTE>(0xC0 + exp);
-    for (int i = n - 1; i >= lowest; --i) *d++ = static_cast<BYTE>(rev[i] + 1);
-    out.len = static_cast<BYTE>(1 + written);
   } else {
     out.data[0] = static_cast<BYTE>(0x3F - exp);
-    for (int i = n - 1; i >= lowest; --i) *d++ = static_cast<BYTE>(101 - rev[i]);
-    out.len = static_cast<BYTE>(1 + written);
-    if (written < kMaxDigits) out.data[out.len++] = 102;
+    if (len - 1 < kMaxDigits) out.data[len++] = 102;
   }
+  out.len = static_cast<BYTE>(len);
 }
 
 // The integer nearest to m (ties to even) for |m| < 2^52, as nearbyint gives it in the
@@ -254,9 +264,7 @@ bool DayTimeEncoder::Fill(Entry& e, int64_t micros, int k) {
 
 bool DayTimeEncoder::Encode(int64_t day, int64_t micros, DbNumber& out) {
   if (day < 1 || day > 99999999 || micros <= 0 || micros >= 86400LL * 1000000LL) return false;
-  uint8_t rev[4];
-  int k = 0;
-  for (uint64_t u = static_cast<uint64_t>(day); u; u /= 100) rev[k++] = static_cast<uint8_t>(u % 100);
+  int k = Base100Digits(static_cast<uint64_t>(day));
   if (!entries_) {
     entries_.reset(new Entry[kSlots]);
     for (size_t i = 0; i < kSlots; ++i) entries_[i].micros = -1;
@@ -279,9 +287,8 @@ bool DayTimeEncoder::Encode(int64_t day, int64_t micros, DbNumber& out) {
   if (!e->usable) return false;
   memset(&out, 0, sizeof out);
   out.data[0] = static_cast<BYTE>(0xC0 + k);
-  BYTE* d = out.data + 1;
-  for (int i = k - 1; i >= 0; --i) *d++ = static_cast<BYTE>(rev[i] + 1);
-  memcpy(d, e->tail, e->tail_len);
+  WriteDigits(static_cast<uint64_t>(day), k, false, out.data + 1);
+  memcpy(out.data + 1 + k, e->tail, e->tail_len);
   int len = 1 + k + e->tail_len;
   if (e->tail_len == 0)
     while (len > 1 && out.data[len - 1] == 1) out.data[--len] = 0;  // trailing zero digits of the day

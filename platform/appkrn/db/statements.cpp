@@ -209,7 +209,6 @@ void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, c
                   const std::string_view* texts) {
   ColArray* a = c->columns ? FindColArray(c->columns) : nullptr;
   if (c->row_text.size() != static_cast<size_t>(ncols)) c->row_text.resize(ncols);
-  c->row_kind.assign(kinds, kinds + ncols);
   int in_array = a ? std::min(ncols, static_cast<int>(a->cols.size())) : 0;
   for (int i = 0; i < in_array; ++i) {
     TblColumn& col = a->cols[i];
@@ -268,25 +267,10 @@ void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, c
 
 // Moves the engine's current row into the cursor's outputs.
 void StoreEngineRow(Cursor* c, Statement& st, int ncols) {
-  constexpr int kStack = 64;
-  ValueKind kinds[kStack];
-  int64_t ints[kStack];
-  double reals[kStack];
-  std::string_view texts[kStack];
-  std::vector<ValueKind> vk;
-  std::vector<int64_t> vi;
-  std::vector<double> vr;
-  std::vector<std::string_view> vt;
-  ValueKind* k = kinds;
-  int64_t* in = ints;
-  double* re = reals;
-  std::string_view* tx = texts;
-  if (ncols > kStack) {
-    vk.resize(ncols), vi.resize(ncols), vr.resize(ncols), vt.resize(ncols);
-    k = vk.data(), in = vi.data(), re = vr.data(), tx = vt.data();
-  }
-  st.ReadRow(ncols, k, in, re, tx);
-  StoreOutputs(c, ncols, k, in, re, tx);
+  RowValues& v = c->values;
+  v.Resize(ncols);
+  st.ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
+  StoreOutputs(c, ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
 }
 
 }  // namespace appkrn::db

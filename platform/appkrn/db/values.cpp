@@ -170,14 +170,19 @@ std::string DateText(const DbNumber& n, int type) {
 // time. False (nothing written) when the text has other bytes.
 bool CopyAscii(std::string_view text, TblColumn& c) {
   const char* p = text.data();
-  size_t size = text.size(), k = 0;
+  size_t size = text.size();
   uint64_t high = 0;
-  for (; k + 8 <= size; k += 8) {
+  if (size >= 8) {
     uint64_t w;
-    memcpy(&w, p + k, 8);
+    for (size_t k = 0; k + 8 <= size; k += 8) {
+      memcpy(&w, p + k, 8);
+      high |= w;
+    }
+    memcpy(&w, p + size - 8, 8);  // the last bytes, overlapping
     high |= w;
+  } else {
+    for (size_t k = 0; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
   }
-  for (; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
   if (high & 0x8080808080808080ULL) return false;
   size_t n = std::min<size_t>(size, c.bufSize - 1u);
   memcpy(c.buffer, p, n);
