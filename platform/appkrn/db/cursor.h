@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
@@ -134,6 +135,21 @@ struct EngineStmt {
   bool on_reader = false;
 };
 
+// The values of one row as read, kept with the cursor so that a fetch allocates nothing.
+struct RowValues {
+  std::vector<ValueKind> kinds;
+  std::vector<int64_t> ints;
+  std::vector<double> reals;
+  std::vector<std::string_view> texts;
+  void Resize(int n) {
+    if (kinds.size() == static_cast<size_t>(n)) return;
+    kinds.resize(n);
+    ints.resize(n);
+    reals.resize(n);
+    texts.resize(n);
+  }
+};
+
 struct Cursor {
   DBCURSOR handle = 0;
   Group* group = nullptr;
@@ -160,7 +176,7 @@ struct Cursor {
   std::vector<OutBind> outs;  // [0..] by column
   // Current row's values (long values are read from here).
   std::vector<std::string> row_text;
-  std::vector<ValueKind> row_kind;
+  RowValues values;  // the row on its way to the outputs
   bool has_row = false;
   // Result-set mode.
   bool scroll = false;

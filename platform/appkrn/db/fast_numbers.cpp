@@ -55,41 +55,86 @@ bool Pack(bool negative, int exp, uint8_t* digits, int n, DbNumber& out) {
   return true;
 }
 
-}  // namespace
+// Base-100 digits of u > 0.
+inline int Base100Digits(uint64_t u) {
+  static const uint64_t kPow100[] = {1, 100, 10000, 1000000, 100000000, 10000000000ULL, 1000000000000ULL,
+                                     100000000000000ULL, 10000000000000000ULL, 1000000000000000000ULL};
+  int n = 1;
+  while (n < 10 && u >= kPow100[n]) ++n;
+  return n;
+}
 
-void FastFromInt64(int64_t v, DbNumber& out) {
-  // Written straight into the form: an int64 has at most 10 base-100 digits, so it
-  // never rounds.
+// The n base-100 digits of u as the form stores them (d[0] the highest), from the low end.
+inline void WriteDigits(uint64_t u, int n, bool negative, BYTE* d) {
+  for (int i = n - 1; i >= 0; --i) {
+    uint64_t q = u / 100;
+    auto r = static_cast<BYTE>(u - q * 100);
+    d[i] = negative ? static_cast<BYTE>(101 - r) : static_cast<BYTE>(r + 1);
+    u = q;
+  }
+}
+
+// u x 100^-places written straight into the form (at most 10 base-100 digits, so it never
+// rounds); trailing zero digits are not written.
+void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
   memset(&out, 0, sizeof out);
-  if (v == 0) {
+  if (u == 0) {
     out.len = 1;
     out.data[0] = 0x80;
     return;
   }
-  bool neg = v < 0;
-  uint64_t u = neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  uint8_t rev[10];
-  int n = 0;
-  while (u) {
-    rev[n++] = static_cast<uint8_t>(u % 100);
-    u /= 100;
-  }
-  int lowest = 0;  // trailing zero digits are not written
-  while (rev[lowest] == 0) ++lowest;
-  int written = n - lowest;
-  if (!neg) {
-    out.data[0] = static_cast<BYTE>(0xC0 + n);
-    for (int i = 0; i < written; ++i) out.data[1 + i] = static_cast<BYTE>(rev[n - 1 - i] + 1);
-    out.len = static_cast<BYTE>(1 + written);
+  int n = Base100Digits(u);
+  int exp = n - places;
+  WriteDigits(u, n, negative, out.data + 1);
+  int len = 1 + n;
+  BYTE zero = negative ? 101 : 1;
+  while (out.data[len - 1] == zero) out.data[--len] = 0;
+  if (!negative) {
+    out.data[0] = static_cast<BYTE>(0xC0 + exp);
   } else {
-    out.data[0] = static_cast<BYTE>(0x3F - n);
-    for (int i = 0; i < written; ++i) out.data[1 + i] = static_cast<BYTE>(101 - rev[n - 1 - i]);
-    out.len = static_cast<BYTE>(1 + written);
-    if (written < kMaxDigits) out.data[out.len++] = 102;
+    out.data[0] = static_cast<BYTE>(0x3F - exp);
+    if (len - 1 < kMaxDigits) out.data[len++] = 102;
   }
+  out.len = static_cast<BYTE>(len);
+}
+
+// The integer nearest to m (ties to even) for |m| < 2^52, as nearbyint gives it in the
+// default rounding mode, without a call: adding 2^52 leaves no fraction bits.
+inline double RoundToInteger(double m) {
+  constexpr double k252 = 4503599627370496.0;
+  return m >= 0 ? (m + k252) - k252 : (m - k252) + k252;
+}
+
+}  // namespace
+
+void FastFromInt64(int64_t v, DbNumber& out) {
+  // An int64 has at most 10 base-100 digits, so it never rounds.
+  bool neg = v < 0;
+  PackWhole(neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), 0, neg, out);
 }
 
 bool FastFromDecimalText(std::string_view s, DbNumber& out) {
+  {
+    // The usual short text (at most 18 digits) straight from its digits.
+    const char* p = s.data();
+    const char* e = p + s.size();
+    bool neg = false;
+    if (p < e && (*p == '-' || *p == '+')) neg = *p++ == '-';
+    uint64_t u = 0;
+    const char* q = p;
+    while (q < e && static_cast<unsigned>(*q - '0') < 10) u = u * 10 + static_cast<unsigned>(*q++ - '0');
+    long nint = q - p, nfrac = 0;
+    if (q < e && *q == '.') {
+      const char* f = ++q;
+      while (q < e && static_cast<unsigned>(*q - '0') < 10) u = u * 10 + static_cast<unsigned>(*q++ - '0');
+      nfrac = q - f;
+    }
+    if (q == e && nint + nfrac > 0 && nint + nfrac <= 18) {
+      if (nfrac % 2) u *= 10;  // whole base-100 places
+      PackWhole(u, static_cast<int>((nfrac + 1) / 2), neg && u, out);
+      return true;
+    }
+  }
   size_t i = 0;
   bool neg = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
@@ -130,26 +175,17 @@ bool FastFromDouble(double d, DbNumber& out) {
   // "r with k places" is the shortest text that reads back as d (the rounding interval
   // of d is narrower than 10^-(k+1) there), so it is what the general path would find.
   static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-  if (std::isfinite(d) && d > -1e14 && d < 1e14) {
+  if (d > -1e14 && d < 1e14) {
     for (int k = 0; k <= 6; ++k) {
       double m = d * kPow10[k];
       if (!(m > -1e14 && m < 1e14)) break;
-      double r = std::nearbyint(m);
+      double r = RoundToInteger(m);
       if (r / kPow10[k] != d) continue;
       auto v = static_cast<int64_t>(r);
-      bool neg = v < 0 || std::signbit(d);
       uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
       if (k % 2) u *= 10;  // whole base-100 places
-      int places = (k + 1) / 2;
-      uint8_t rev[12];
-      int n = 0;
-      while (u) {
-        rev[n++] = static_cast<uint8_t>(u % 100);
-        u /= 100;
-      }
-      uint8_t digits[12];
-      for (int i = 0; i < n; ++i) digits[i] = rev[n - 1 - i];
-      return Pack(neg && n > 0, n - places, digits, n, out);
+      PackWhole(u, (k + 1) / 2, v < 0 || (std::signbit(d) && u), out);
+      return true;
     }
   }
   char buf[40];
@@ -175,6 +211,89 @@ bool FastAddDayFraction(int64_t day, const DbNumber& f, DbNumber& out) {
   for (int z = 0; z < -fexp; ++z) digits[n++] = 0;
   for (int i = 1; i < f.len && n < 30; ++i) digits[n++] = static_cast<uint8_t>(f.data[i] - 1);
   return Pack(false, k, digits, n, out);
+}
+
+struct DayTimeEncoder::Entry {
+  int64_t micros;     // -1: free
+  uint8_t day_digits;  // base-100 digits of the day this tail was rounded for
+  uint8_t tail_len;
+  bool usable;        // false: the rounding carries into the day, the library decides
+  uint8_t tail[kMaxDigits];  // digits as stored (+1)
+};
+
+namespace {
+constexpr int kSlotBits = 15;
+constexpr size_t kSlots = size_t{1} << kSlotBits;
+}  // namespace
+
+DayTimeEncoder::DayTimeEncoder() = default;
+DayTimeEncoder::~DayTimeEncoder() = default;
+
+bool DayTimeEncoder::Fill(Entry& e, int64_t micros, int k) {
+  e.micros = micros;
+  e.day_digits = static_cast<uint8_t>(k);
+  e.usable = false;
+  DbNumber f;
+  if (!NumFromDateTime(0, 0, 0, static_cast<int>(micros / 3600000000LL), static_cast<int>(micros / 60000000LL % 60),
+                       static_cast<int>(micros / 1000000 % 60), static_cast<int>(micros % 1000000), &f))
+    return false;
+  if (f.len < 2 || f.data[0] < 0xC0 - 63 || f.data[0] > 0xC0) return false;
+  // The fraction's digits behind k digits of the day, rounded as the form rounds the sum.
+  uint8_t digits[40];
+  int n = 0;
+  for (int z = 0; z < 0xC0 - f.data[0]; ++z) digits[n++] = 0;
+  for (int i = 1; i < f.len; ++i) digits[n++] = static_cast<uint8_t>(f.data[i] - 1);
+  int keep = kMaxDigits - k;
+  if (keep < 0) return false;
+  if (n > keep) {
+    bool up = digits[keep] >= 50;
+    n = keep;
+    if (up) {
+      int i = n - 1;
+      while (i >= 0 && digits[i] == 99) digits[i--] = 0;
+      if (i < 0) return false;  // carries into the day
+      ++digits[i];
+    }
+  }
+  while (n > 0 && digits[n - 1] == 0) --n;
+  e.tail_len = static_cast<uint8_t>(n);
+  for (int i = 0; i < n; ++i) e.tail[i] = static_cast<uint8_t>(digits[i] + 1);
+  e.usable = true;
+  return true;
+}
+
+bool DayTimeEncoder::Encode(int64_t day, int64_t micros, DbNumber& out) {
+  if (day < 1 || day > 99999999 || micros <= 0 || micros >= 86400LL * 1000000LL) return false;
+  int k = Base100Digits(static_cast<uint64_t>(day));
+  if (!entries_) {
+    entries_.reset(new Entry[kSlots]);
+    for (size_t i = 0; i < kSlots; ++i) entries_[i].micros = -1;
+  }
+  size_t slot = static_cast<size_t>((static_cast<uint64_t>(micros) * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
+  while (entries_[slot].micros != micros && entries_[slot].micros != -1) slot = (slot + 1) & (kSlots - 1);
+  Entry* e = &entries_[slot];
+  if (e->micros == -1) {
+    if (used_ >= kSlots / 2) {  // many times of day: start over
+      for (size_t i = 0; i < kSlots; ++i) entries_[i].micros = -1;
+      used_ = 0;
+      slot = static_cast<size_t>((static_cast<uint64_t>(micros) * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
+      e = &entries_[slot];
+    }
+    ++used_;
+    Fill(*e, micros, k);
+  } else if (e->day_digits != k) {
+    Fill(*e, micros, k);
+  }
+  if (!e->usable) return false;
+  memset(&out, 0, sizeof out);
+  out.data[0] = static_cast<BYTE>(0xC0 + k);
+  WriteDigits(static_cast<uint64_t>(day), k, false, out.data + 1);
+  memcpy(out.data + 1 + k, e->tail, e->tail_len);
+  int len = 1 + k + e->tail_len;
+  if (e->tail_len == 0)
+    while (len > 1 && out.data[len - 1] == 1) out.data[--len] = 0;  // trailing zero digits of the day
+  out.len = static_cast<BYTE>(len);
+  return true;
 }
 
 }  // namespace appkrn::db

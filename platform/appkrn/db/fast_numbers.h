@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/numlib/numlib.h"
@@ -18,5 +19,22 @@ bool FastFromDecimalText(std::string_view text, DbNumber& out);
 bool FastFromDouble(double d, DbNumber& out);
 // A date number from its day (>= 1) and the fraction of its time of day (0 <= f < 1).
 bool FastAddDayFraction(int64_t day, const DbNumber& fraction, DbNumber& out);
+
+// Date numbers of a day and a time of day, for fetches of many timestamps: the part of
+// the form that the time of day gives (its fraction rounded for the day's digits) is
+// kept for the times of day seen, so most values are encoded without a division.
+class DayTimeEncoder {
+ public:
+  DayTimeEncoder();
+  ~DayTimeEncoder();
+  // day >= 1, 0 < micros < 86,400,000,000; false leaves the value to the library.
+  bool Encode(int64_t day, int64_t micros, DbNumber& out);
+
+ private:
+  struct Entry;
+  bool Fill(Entry& e, int64_t micros, int day_digits);
+  std::unique_ptr<Entry[]> entries_;
+  size_t used_ = 0;
+};
 
 }  // namespace appkrn::db

@@ -65,6 +65,20 @@ void FillError(PGconn* conn, const PGresult* res, const std::string& sql, int pr
   else err.code = kErrEngine;
 }
 
+// An integer as the server writes it ([-]digits), without a call; anything longer or
+// odder goes to strtoll.
+int64_t ParseInteger(const char* v, int len) {
+  int i = v[0] == '-' ? 1 : 0;
+  if (len - i < 1 || len - i > 18) return strtoll(v, nullptr, 10);
+  uint64_t u = 0;
+  for (int k = i; k < len; ++k) {
+    unsigned d = static_cast<unsigned>(v[k] - '0');
+    if (d > 9) return strtoll(v, nullptr, 10);
+    u = u * 10 + d;
+  }
+  return i ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
+}
+
 class PgConnection;
 
 class PgStatement : public Statement {
@@ -110,11 +124,38 @@ class PgStatement : public Statement {
   int64_t Int(int col) override {
     const char* v = PQgetvalue(batch_, row_, col);
     if (types_[col] == kOidBool) return *v == 't';
-    return strtoll(v, nullptr, 10);
+    return ParseInteger(v, PQgetlength(batch_, row_, col));
   }
   double Real(int col) override { return strtod(PQgetvalue(batch_, row_, col), nullptr); }
   std::string_view Text(int col) override {
     return std::string_view(PQgetvalue(batch_, row_, col), PQgetlength(batch_, row_, col));
+  }
+  void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) override {
+    for (int i = 0; i < n; ++i) {
+      ints[i] = 0;
+      reals[i] = 0;
+      const char* v = PQgetvalue(batch_, row_, i);
+      int len = PQgetlength(batch_, row_, i);
+      texts[i] = {};
+      // A NULL reads as an empty text: only an empty one needs asking.
+      if (len == 0 && PQgetisnull(batch_, row_, i)) {
+        kinds[i] = ValueKind::Null;
+        continue;
+      }
+      switch (types_[i]) {
+        case kOidBool:
+          kinds[i] = ValueKind::Integer;
+          ints[i] = *v == 't';
+          break;
+        case kOidInt2: case kOidInt4: case kOidInt8: case kOidOid:
+          kinds[i] = ValueKind::Integer;
+          ints[i] = ParseInteger(v, len);
+          break;
+        default:
+          kinds[i] = ValueKind::Text;
+          texts[i] = std::string_view(v, len);
+      }
+    }
   }
   bool Plan(std::string& out, DbError& err) override;
 

@@ -376,17 +376,15 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
     reread->Reset();
   }
   int n = rs->visible;
-  std::vector<ValueKind> kinds(n);
-  std::vector<int64_t> ints(n);
-  std::vector<double> reals(n);
-  std::vector<std::string_view> texts(n);
+  RowValues& v = c->values;
+  v.Resize(n);
   for (int i = 0; i < n; ++i) {
-    kinds[i] = vals[i].kind;
-    ints[i] = vals[i].i;
-    reals[i] = vals[i].d;
-    texts[i] = vals[i].text;
+    v.kinds[i] = vals[i].kind;
+    v.ints[i] = vals[i].i;
+    v.reals[i] = vals[i].d;
+    v.texts[i] = vals[i].text;
   }
-  StoreOutputs(c, n, kinds.data(), ints.data(), reals.data(), texts.data());
+  StoreOutputs(c, n, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
   return true;
 }
 

@@ -137,25 +137,29 @@ class SqliteStatement : public Statement {
     int n = sqlite3_column_bytes(st_, col);
     return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
   }
+  // Each value is taken once and read through its own object: the per-column calls would
+  // look the column up again for every call. The connections are opened without a mutex
+  // (one thread each), where SQLite makes no difference between the value objects.
   void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) override {
     for (int i = 0; i < n; ++i) {
+      sqlite3_value* v = sqlite3_column_value(st_, i);
       ints[i] = 0;
       reals[i] = 0;
       texts[i] = {};
-      switch (sqlite3_column_type(st_, i)) {
+      switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: kinds[i] = ValueKind::Null; break;
         case SQLITE_INTEGER:
           kinds[i] = ValueKind::Integer;
-          ints[i] = sqlite3_column_int64(st_, i);
+          ints[i] = sqlite3_value_int64(v);
           break;
         case SQLITE_FLOAT:
           kinds[i] = ValueKind::Real;
-          reals[i] = sqlite3_column_double(st_, i);
+          reals[i] = sqlite3_value_double(v);
           break;
         default: {
           kinds[i] = ValueKind::Text;
-          const unsigned char* p = sqlite3_column_text(st_, i);
-          if (p) texts[i] = std::string_view(reinterpret_cast<const char*>(p), sqlite3_column_bytes(st_, i));
+          const unsigned char* p = sqlite3_value_text(v);
+          if (p) texts[i] = std::string_view(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v));
         }
       }
     }

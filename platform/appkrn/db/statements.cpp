@@ -208,14 +208,16 @@ Statement* QueryStatement(Cursor* c) {
 void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, const double* reals,
                   const std::string_view* texts) {
   ColArray* a = c->columns ? FindColArray(c->columns) : nullptr;
-  c->row_text.resize(ncols);
-  c->row_kind.resize(ncols);
-  for (int i = 0; i < ncols; ++i) {
-    c->row_kind[i] = kinds[i];
-    bool is_long = a && i < static_cast<int>(a->cols.size()) && a->cols[i].type == kColLong;
-    if (is_long) c->row_text[i].assign(texts[i]);
-    if (a && i < static_cast<int>(a->cols.size())) FillColumnBuffer(a->cols[i], kinds[i], ints[i], reals[i], texts[i]);
-    if (i < static_cast<int>(c->outs.size()) && c->outs[i].buffer) {
+  if (c->row_text.size() != static_cast<size_t>(ncols)) c->row_text.resize(ncols);
+  int in_array = a ? std::min(ncols, static_cast<int>(a->cols.size())) : 0;
+  for (int i = 0; i < in_array; ++i) {
+    TblColumn& col = a->cols[i];
+    if (col.type == kColLong) c->row_text[i].assign(texts[i]);
+    FillColumnBuffer(col, kinds[i], ints[i], reals[i], texts[i]);
+  }
+  int bound = std::min(ncols, static_cast<int>(c->outs.size()));
+  for (int i = 0; i < bound; ++i) {
+    if (c->outs[i].buffer) {
       OutBind& o = c->outs[i];
       switch (o.type) {
         case DBBIND_INT16: case DBBIND_INT32: {
@@ -265,25 +267,10 @@ void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, c
 
 // Moves the engine's current row into the cursor's outputs.
 void StoreEngineRow(Cursor* c, Statement& st, int ncols) {
-  constexpr int kStack = 64;
-  ValueKind kinds[kStack];
-  int64_t ints[kStack];
-  double reals[kStack];
-  std::string_view texts[kStack];
-  std::vector<ValueKind> vk;
-  std::vector<int64_t> vi;
-  std::vector<double> vr;
-  std::vector<std::string_view> vt;
-  ValueKind* k = kinds;
-  int64_t* in = ints;
-  double* re = reals;
-  std::string_view* tx = texts;
-  if (ncols > kStack) {
-    vk.resize(ncols), vi.resize(ncols), vr.resize(ncols), vt.resize(ncols);
-    k = vk.data(), in = vi.data(), re = vr.data(), tx = vt.data();
-  }
-  st.ReadRow(ncols, k, in, re, tx);
-  StoreOutputs(c, ncols, k, in, re, tx);
+  RowValues& v = c->values;
+  v.Resize(ncols);
+  st.ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
+  StoreOutputs(c, ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
 }
 
 }  // namespace appkrn::db

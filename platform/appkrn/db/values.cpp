@@ -3,7 +3,6 @@
 // values from the callers' forms, and the row form result sets spill.
 #include <cstdio>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
@@ -44,7 +43,7 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
 // Dates with a time of day come by the hundred thousand in a result; encoding each one
 // with a division is the most expensive step of a fetch. A date number is the day plus
 // the time of day's fraction, so the fraction of each time of day is encoded once and
-// added to the day; the first use checks that this gives the library's own encoding.
+// joined to the day; the first use checks that this gives the library's own encoding.
 class DateEncoder {
  public:
   bool Encode(int y, int mo, int d, int h, int mi, int s, int us, DbNumber& out) {
@@ -57,12 +56,8 @@ class DateEncoder {
       FastFromInt64(days, out);
       return true;
     }
-    DbNumber* frac = Fraction(micros);
-    if (!frac) return false;
-    if (FastAddDayFraction(days, *frac, out)) return true;
-    DbNumber day;
-    FastFromInt64(days, day);
-    return NumAdd(&out, &day, frac);
+    if (times_.Encode(days, micros, out)) return true;
+    return NumFromDateTime(y, mo, d, h, mi, s, us, &out);
   }
 
  private:
@@ -70,16 +65,6 @@ class DateEncoder {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     return d <= days[m - 1] + (m == 2 && leap);
-  }
-  DbNumber* Fraction(int64_t micros) {
-    if (cache_.size() > 100000) cache_.clear();
-    auto it = cache_.find(micros);
-    if (it != cache_.end()) return &it->second;
-    DbNumber f;
-    if (!NumFromDateTime(0, 0, 0, static_cast<int>(micros / 3600000000LL), static_cast<int>(micros / 60000000LL % 60),
-                         static_cast<int>(micros / 1000000 % 60), static_cast<int>(micros % 1000000), &f))
-      return nullptr;
-    return &(cache_[micros] = f);
   }
   void Check() {
     epoch_ = DaysFromCivil(1899, 12, 30);
@@ -96,7 +81,7 @@ class DateEncoder {
   friend DateEncoder& Dates();
   bool ok_ = true;
   int64_t epoch_ = 0;
-  std::unordered_map<int64_t, DbNumber> cache_;
+  DayTimeEncoder times_;
 };
 
 DateEncoder& Dates() {
@@ -110,6 +95,26 @@ DateEncoder& Dates() {
 
 // ISO dates, times and timestamps as both engines write them.
 bool ParseDateTime(std::string_view s, DbNumber& out) {
+  // The shapes they write most, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]", read
+  // without the general scan.
+  if (s.size() == 10 || (s.size() >= 19 && s.size() <= 26 && s.size() != 20)) {
+    const char* p = s.data();
+    auto digit = [p](int k) { return static_cast<unsigned>(p[k] - '0') < 10; };
+    auto two = [p](int k) { return (p[k] - '0') * 10 + (p[k + 1] - '0'); };
+    bool shape = p[4] == '-' && p[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
+                 digit(6) && digit(8) && digit(9);
+    int h = 0, mi = 0, se = 0, us = 0;
+    if (shape && s.size() > 10) {
+      shape = (p[10] == ' ' || p[10] == 'T') && p[13] == ':' && p[16] == ':' && digit(11) && digit(12) &&
+              digit(14) && digit(15) && digit(17) && digit(18) && (s.size() == 19 || p[19] == '.');
+      for (int k = 20, scale = 100000; shape && k < static_cast<int>(s.size()); ++k, scale /= 10) {
+        shape = digit(k);
+        us += (p[k] - '0') * scale;
+      }
+      h = two(11), mi = two(14), se = two(17);
+    }
+    if (shape) return Dates().Encode(two(0) * 100 + two(2), two(5), two(8), h, mi, se, us, out);
+  }
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, us = 0;
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
@@ -159,6 +164,31 @@ std::string DateText(const DbNumber& n, int type) {
     r += b;
   }
   return r;
+}
+
+// Plain ASCII needs no conversion: checked and copied into the buffer eight bytes at a
+// time. False (nothing written) when the text has other bytes.
+bool CopyAscii(std::string_view text, TblColumn& c) {
+  const char* p = text.data();
+  size_t size = text.size();
+  uint64_t high = 0;
+  if (size >= 8) {
+    uint64_t w;
+    for (size_t k = 0; k + 8 <= size; k += 8) {
+      memcpy(&w, p + k, 8);
+      high |= w;
+    }
+    memcpy(&w, p + size - 8, 8);  // the last bytes, overlapping
+    high |= w;
+  } else {
+    for (size_t k = 0; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
+  }
+  if (high & 0x8080808080808080ULL) return false;
+  size_t n = std::min<size_t>(size, c.bufSize - 1u);
+  memcpy(c.buffer, p, n);
+  c.buffer[n] = 0;
+  c.valueLen = static_cast<WORD>(n);
+  return true;
 }
 
 }  // namespace
@@ -211,33 +241,39 @@ HTBLCOLARRAY NewColArray(const Statement& st, int visible) {
 
 void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
   if (!c.buffer || !c.bufSize) return;
-  if (IsNumeric(c.type) || IsDate(c.type)) {
-    DbNumber n{};
-    bool ok = true;
-    if (kind == ValueKind::Null) {
-      n.len = 0;
-    } else if (IsDate(c.type) && kind == ValueKind::Text) {
-      ok = ParseDateTime(text, n);
-    } else if (kind == ValueKind::Integer) {
-      FastFromInt64(i, n);
-    } else if (kind == ValueKind::Real) {
-      if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
-        FastFromInt64(static_cast<int64_t>(d), n);
-      else if (!FastFromDouble(d, n))
-        ok = NumFromDouble(d, &n);
-    } else if (!FastFromDecimalText(text, n)) {
-      std::string t(text);
-      ok = NumFromText(t.c_str(), &n);
+  switch (c.type) {
+    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
+    case kColDatetime: {
+      // Straight into the buffer when it holds a whole number (it always does in arrays
+      // made here).
+      DbNumber local;
+      DbNumber& n = c.bufSize >= sizeof(DbNumber) ? *reinterpret_cast<DbNumber*>(c.buffer) : local;
+      bool ok = true;
+      if (kind == ValueKind::Integer) {
+        FastFromInt64(i, n);
+      } else if (kind == ValueKind::Null) {
+        n = DbNumber{};
+      } else if (kind == ValueKind::Text && IsDate(c.type)) {
+        ok = ParseDateTime(text, n);
+      } else if (kind == ValueKind::Real) {
+        if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+          FastFromInt64(static_cast<int64_t>(d), n);
+        else if (!FastFromDouble(d, n))
+          ok = NumFromDouble(d, &n);
+      } else if (!FastFromDecimalText(text, n)) {
+        std::string t(text);
+        ok = NumFromText(t.c_str(), &n);
+      }
+      if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
+      if (&n == &local) memcpy(c.buffer, &n, c.bufSize);
+      c.valueLen = n.len ? n.len : 0xFFFF;
+      return;
     }
-    if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
-    memcpy(c.buffer, &n, std::min<size_t>(sizeof n, c.bufSize));
-    c.valueLen = n.len ? n.len : 0xFFFF;
-    return;
-  }
-  if (c.type == kColLong) {
-    c.buffer[0] = 0;
-    c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
-    return;
+    case kColLong:
+      c.buffer[0] = 0;
+      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+      return;
+    default: break;
   }
   std::string s;
   if (kind == ValueKind::Null) {
@@ -252,15 +288,7 @@ void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
     char b[NUM_TEXT_MAX];
     s = NumFromDouble(d, &n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
   } else {
-    size_t k = 0;
-    while (k < text.size() && static_cast<unsigned char>(text[k]) < 0x80) ++k;
-    if (k == text.size()) {  // plain ASCII: no conversion
-      size_t n = std::min<size_t>(text.size(), c.bufSize - 1);
-      memcpy(c.buffer, text.data(), n);
-      c.buffer[n] = 0;
-      c.valueLen = static_cast<WORD>(n);
-      return;
-    }
+    if (CopyAscii(text, c)) return;
     s = AnsiFromUtf8(text);
   }
   size_t n = std::min<size_t>(s.size(), c.bufSize - 1);

@@ -92,6 +92,50 @@ TEST_P(Engine, SeveralQueriesOpenOnOneConnection) {
   EXPECT_EQ(u->Changes(), 2);
 }
 
+// A whole row read at once gives what the calls per value give: NULLs apart from empty
+// texts, integers to both ends of their range.
+TEST_P(Engine, ReadsARowAtOnceAsValueByValue) {
+  DbError err;
+  std::string sql = GetParam() == kServerPostgres
+                        ? "SELECT CAST(NULL AS INTEGER), CAST('' AS VARCHAR(5)), CAST(-5 AS SMALLINT), "
+                          "CAST(-9223372036854775807 - 1 AS BIGINT), CAST(9223372036854775807 AS BIGINT), "
+                          "CAST(-123456789012345678 AS BIGINT), 'x', CAST(NULL AS VARCHAR(3)), TRUE, 2.5"
+                        : "SELECT NULL, '', -5, -9223372036854775807 - 1, 9223372036854775807, "
+                          "-123456789012345678, 'x', NULL, 1, 2.5";
+  auto st = conn_->Prepare(sql, err);
+  ASSERT_TRUE(st) << err.message;
+  ASSERT_TRUE(st->Execute(err)) << err.message;
+  ASSERT_EQ(st->Step(err), 1);
+  constexpr int n = 10;
+  ValueKind kinds[n];
+  int64_t ints[n];
+  double reals[n];
+  std::string_view texts[n];
+  st->ReadRow(n, kinds, ints, reals, texts);
+  const ValueKind want[n] = {ValueKind::Null, ValueKind::Text, ValueKind::Integer, ValueKind::Integer,
+                             ValueKind::Integer, ValueKind::Integer, ValueKind::Text, ValueKind::Null,
+                             ValueKind::Integer, GetParam() == kServerPostgres ? ValueKind::Text : ValueKind::Real};
+  const int64_t want_int[n] = {0, 0, -5, INT64_MIN, INT64_MAX, -123456789012345678, 0, 0, 1, 0};
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(kinds[i], want[i]) << i;
+    EXPECT_EQ(kinds[i], st->Kind(i)) << i;
+    EXPECT_EQ(ints[i], want_int[i]) << i;
+    if (kinds[i] == ValueKind::Integer) {
+      EXPECT_EQ(ints[i], st->Int(i)) << i;
+    }
+    if (kinds[i] == ValueKind::Text) {
+      EXPECT_EQ(texts[i], st->Text(i)) << i;
+    }
+  }
+  EXPECT_EQ(texts[1], "");
+  EXPECT_EQ(texts[6], "x");
+  if (GetParam() == kServerPostgres) {
+    EXPECT_EQ(texts[9], "2.5");
+  } else {
+    EXPECT_EQ(reals[9], 2.5);
+  }
+}
+
 TEST_P(Engine, MapsErrors) {
   struct { const char* sql; int code; const char* at; } cases[] = {
       {"SELECT * FROM NOSUCH", kErrObjectNotFound, "NOSUCH"},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/fast_numbers.h"
 
 using namespace appkrn::db;
@@ -91,6 +92,76 @@ TEST(FastNumbers, MatchTheLibrary) {
     ASSERT_TRUE(NumToInt64(&day, &days));
     if (!FastAddDayFraction(days, frac, sum)) continue;
     ASSERT_EQ(Hex(whole), Hex(sum)) << y << "-" << mo << "-" << d << " " << h << ":" << mi << ":" << s << "." << us;
+  }
+}
+
+// Days of one to four base-100 digits, with times of day seen again (kept) and new
+// ones, and the times whose rounding reaches the last digits.
+TEST(FastNumbers, DayTimesMatchTheLibrary) {
+  std::mt19937_64 rng(7);
+  DayTimeEncoder enc;
+  std::vector<int64_t> times = {1, 999999, 1000000, 43200000000LL, 86399999999LL, 28800000000LL, 60000000};
+  for (int i = 0; i < 3000; ++i) times.push_back(1 + static_cast<int64_t>(rng() % 86399999999ULL));
+  for (int i = 0; i < 3000; ++i) times.push_back(static_cast<int64_t>(1 + rng() % 86399) * 1000000);
+  const int64_t days[] = {1, 2, 59, 99, 100, 101, 9999, 10000, 43466, 45000, 99999, 100000, 2958465};  // to 9999-12-31
+  int fast = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int64_t t : times) {
+      int64_t day = days[rng() % (sizeof days / sizeof days[0])];
+      DbNumber expect{}, dayn{}, got{};
+      NumFromInt64(day, &dayn);
+      int y, mo, d;
+      ASSERT_TRUE(NumToDateTime(&dayn, &y, &mo, &d, nullptr, nullptr, nullptr, nullptr));
+      ASSERT_TRUE(NumFromDateTime(y, mo, d, static_cast<int>(t / 3600000000LL), static_cast<int>(t / 60000000 % 60),
+                                  static_cast<int>(t / 1000000 % 60), static_cast<int>(t % 1000000), &expect));
+      if (!enc.Encode(day, t, got)) continue;
+      ++fast;
+      ASSERT_EQ(0, memcmp(&expect, &got, sizeof got)) << day << " + " << t << "us: " << Hex(expect) << " vs " << Hex(got);
+    }
+  }
+  EXPECT_GT(fast, 10000);
+  DbNumber out;
+  EXPECT_FALSE(enc.Encode(0, 1000000, out));
+  EXPECT_FALSE(enc.Encode(5, 0, out));
+  EXPECT_FALSE(enc.Encode(5, 86400LL * 1000000, out));
+}
+
+// Dates and timestamps as the engines write them read as the library's date numbers;
+// other shapes take the general path, and what is no date reads as NULL.
+TEST(FastNumbers, DateTextsInColumnBuffers) {
+  struct Case {
+    const char* text;
+    int y, mo, d, h, mi, s, us;  // y < 0: NULL
+  } cases[] = {
+      {"2019-01-02", 2019, 1, 2, 0, 0, 0, 0},
+      {"2019-01-02 08:00:00", 2019, 1, 2, 8, 0, 0, 0},
+      {"2019-01-02T23:59:59", 2019, 1, 2, 23, 59, 59, 0},
+      {"2019-01-02 08:00:00.5", 2019, 1, 2, 8, 0, 0, 500000},
+      {"2019-01-02 08:00:00.123456", 2019, 1, 2, 8, 0, 0, 123456},
+      {"2019-01-02 08:00:00.1234567", 2019, 1, 2, 8, 0, 0, 123456},
+      {"2019-01-02 08:00:00+01", 2019, 1, 2, 8, 0, 0, 0},
+      {" 2019-01-02", 2019, 1, 2, 0, 0, 0, 0},
+      {"1850-06-15 12:00:00", 1850, 6, 15, 12, 0, 0, 0},
+      {"2024-02-29 06:07:08", 2024, 2, 29, 6, 7, 8, 0},
+      {"2023-02-29", -1, 0, 0, 0, 0, 0, 0},
+      {"2019-13-02 08:00:00", -1, 0, 0, 0, 0, 0, 0},
+      {"2019-01-02 24:00:00", -1, 0, 0, 0, 0, 0, 0},
+      {"2019-01-0x", -1, 0, 0, 0, 0, 0, 0},
+      {"2019/01/02", -1, 0, 0, 0, 0, 0, 0},
+  };
+  for (const Case& t : cases) {
+    DbNumber buf{};
+    TblColumn col{};
+    col.type = kColDatetime;
+    col.buffer = reinterpret_cast<LPBYTE>(&buf);
+    col.bufSize = sizeof buf;
+    FillColumnBuffer(col, ValueKind::Text, 0, 0, t.text);
+    DbNumber expect{};
+    if (t.y >= 0) {
+      ASSERT_TRUE(NumFromDateTime(t.y, t.mo, t.d, t.h, t.mi, t.s, t.us, &expect)) << t.text;
+    }
+    EXPECT_EQ(0, memcmp(&expect, &buf, sizeof buf)) << t.text << ": " << Hex(expect) << " vs " << Hex(buf);
+    EXPECT_EQ(t.y >= 0 ? expect.len : 0xFFFF, col.valueLen) << t.text;
   }
 }
 
