@@ -196,6 +196,12 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   EXPECT_THAT(Rows("SELECT ID, CITY, SINCE, CAST(MEMO AS VARCHAR(40)) FROM TOWNS ORDER BY ID", b_),
               ElementsAre("1|K\xf6ln|2020-05-06|the memo", "2|Bonn|NULL|NULL"));
 
+  // Field names that are no SQL names become plain, distinct ones.
+  std::string odd = File("odd.ktt", "#A B:4:5;A_B:4:5;select:4:5;9lives:4:5;\xe4rger:4:5\nv;w;x;y;z\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, odd.c_str(), 0, a_, "ODD", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(ColumnNames("ODD"), ElementsAre("A_B", "A_B_2", "SELECT_", "C9LIVES", "C_RGER"));
+
   // A file without rows still gives the table; a row the filter cannot read gives none.
   std::string empty = File("empty.ktt", "#ID:1:4\n");
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, empty.c_str(), 0, a_, "NOROWS", 1, 0)) << LastBox();
