@@ -227,6 +227,13 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch) __attribute__((weak
 void QryAddDdeItems(HWND server) __attribute__((weak));
 // Marks the result out of date after a change of the query.
 void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
+// The check of a query read from a file (its tables and columns still exist).
+void QryCheckQuery(HWND window, QueryDocument* doc) __attribute__((weak));
+// Writes the query of a window's document to a query file or template.
+BOOL QryWriteQueryFile(HWND window, LPCSTR fileName) __attribute__((weak));
+// After the first execution of an opened query: its stored placement and column settings.
+BOOL QryRestoreWindowPlacement(HWND window, LPCSTR fileName) __attribute__((weak));
+BOOL QryRestoreColumnSettings(HWND window, LPCSTR fileName, int tableArgument) __attribute__((weak));
 
 // ---- Exports ----
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);
