@@ -138,8 +138,11 @@ WORD* WordField(QueryDocument& d, WORD tag) {
   }
 }
 
-// Texts and string lists end inside their block; a GlobalArray's elements fit in it.
-bool TextsTerminated(const Bytes& data) { return !data.empty() && data.back() == 0; }
+// Texts and string lists end inside their block (a list with an empty text); a
+// GlobalArray's elements fit in it.
+bool TextsTerminated(const Bytes& data) {
+  return data.size() == 1 ? data[0] == 0 : data.size() >= 2 && data[data.size() - 1] == 0 && data[data.size() - 2] == 0;
+}
 bool ArrayFits(const Bytes& data, WORD elementSize) {
   if (data.size() < 4 || Word(data.data()) != elementSize) return false;
   return 4 + size_t(Word(data.data() + 2)) * elementSize <= data.size();
@@ -212,11 +215,16 @@ class DocumentReader {
     } else if (tag == QFT_VALUESET) {
       valueSets_.push_back(data);
     } else if (Handle16<HGLOBAL>* field = BlockField(scratch_, tag)) {
-      if (tag == QFT_ROWGROUPS ? !ArrayFits(data, sizeof(ConditionGroup))
-          : tag == QFT_JOINRECORDS ? !ArrayFits(data, sizeof(JoinKeyRecord))
-                                   : !TextsTerminated(data))
+      bool isArray = tag == QFT_ROWGROUPS || tag == QFT_JOINRECORDS;
+      if (isArray && !ArrayFits(data, tag == QFT_ROWGROUPS ? sizeof(ConditionGroup) : sizeof(JoinKeyRecord)))
         return false;
-      HGLOBAL block = NewBlock(data.data(), data.size());
+      // A text or list that does not end inside its record is closed behind it.
+      Bytes closed = data;
+      bool terminated = tag == QFT_SELECTTEXT
+                            ? strnlen(reinterpret_cast<const char*>(data.data()), data.size()) < data.size()
+                            : TextsTerminated(data);
+      if (!isArray && !terminated) closed.insert(closed.end(), {0, 0});
+      HGLOBAL block = NewBlock(closed.data(), closed.size());
       if (!block) return NoMemory();
       if (HGLOBAL old = *field) GlobalFree(old);
       *field = block;
