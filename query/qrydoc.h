@@ -234,6 +234,8 @@ BOOL QryWriteQueryFile(HWND window, LPCSTR fileName) __attribute__((weak));
 // After the first execution of an opened query: its stored placement and column settings.
 BOOL QryRestoreWindowPlacement(HWND window, LPCSTR fileName) __attribute__((weak));
 BOOL QryRestoreColumnSettings(HWND window, LPCSTR fileName, int tableArgument) __attribute__((weak));
+// The join-key dialog: 1 OK, 0 cancelled, -1 when it cannot be created.
+int QryJoinKeyDialog(HWND window, QueryDocument* doc) __attribute__((weak));
 
 // ---- Exports ----
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);
