@@ -225,10 +225,10 @@ void Command(HWND dialog, int id, int code) {
       } else if (int row = Selection(dialog, QRY_IDC_TABLES_OFFER); row >= 0) {
         std::string caption = InfoCaption(ItemText(GetDlgItem(dialog, QRY_IDC_TABLES_OFFER), row));
         state.info = CREATEINFOWINDOW(dialog, caption.c_str(), qryModule.instance, 8, 30);
+        // The button stays enabled: pressed again, it closes the window.
         if (state.info) {
           ShowWindow(state.info, SW_SHOWNOACTIVATE);
           Announce(dialog, QRY_IDC_TABLES_OFFER, LBN_SELCHANGE);
-          EnableWindow(GetDlgItem(dialog, QRY_IDC_TABLES_COLUMNS), FALSE);
         }
       }
       break;
