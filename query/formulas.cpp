@@ -231,6 +231,7 @@ BOOL CALLBACK LISTSUPPLYCOLUMNVALUES(HEXPRCTX context, LPCSTR column, HWND list,
     ToolsListChanged(list);
     return FALSE;
   }
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
   BOOL ok = LISTLISTDATA(list, doc->connectionCursor, resolved.c_str(), bare[0] ? bare : column, 0, distinct, maximum);
   ToolsListChanged(list);
   return ok ? TRUE : FALSE;
