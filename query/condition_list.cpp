@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/global_array.h"
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/ctrllib/ctrllib.h"
 #include "query/conditions.h"
 #include "query/qry_resource.h"
@@ -287,7 +288,7 @@ int QryCondAppend(HWND dialog, QueryDocument* doc) {
   if (index > 0) SetLine(dialog, *s, index - 1);
   if (index == 0) {
     EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
-    EnableWindow(GetDlgItem(dialog, 101), TRUE);
+    EnableWindow(GetDlgItem(dialog, QRY_IDC_CONDTEXTBUTTON), TRUE);
   }
   s->current = index;
   s->editing = 1;
@@ -336,14 +337,9 @@ void QryCondDelete(HWND dialog, QueryDocument* doc) {
     QryArrayFree(s->list);
     s->list = nullptr;
     s->edited = false;
-    s->editing = 0;
     s->current = -1;
-    Select(dialog, -1, -1);
-    SendDlgItemMessage(dialog, 90, LKM_SETOUTER, LK_LEFT, 0);
-    SendDlgItemMessage(dialog, 90, LKM_SETOUTER, LK_RIGHT, 0);
-    EnableWindow(GetDlgItem(dialog, 101), FALSE);
-    QryCondEnableGroupButtons(dialog);
-    QryCondEnableArrows(dialog);
+    QryCondResetView(dialog);
+    EnableWindow(GetDlgItem(dialog, QRY_IDC_CONDTEXTBUTTON), FALSE);
     return;
   }
   if (HGLOBAL shrunk = QryArrayDelete(s->list, index)) s->list = shrunk;
@@ -517,6 +513,97 @@ void QryCondSyncListFromLines(HWND dialog) {
   }
   QryCondEnableGroupButtons(dialog);
   QryCondEnableArrows(dialog);
+}
+
+int QryCondLoadList(HWND dialog, QueryDocument* doc) {
+  QryCondListState* s = QryCondListOf(dialog);
+  if (!s || !doc) return 0;
+  HGLOBAL list = s->having ? doc->havingConditions : doc->whereConditions;
+  HGLOBAL groups = s->having ? doc->havingGroups : doc->whereGroups;
+  if (!list) {
+    // The default controls become condition 1.
+    for (int picker : {50, 51})
+      SendMessage(dialog, WM_COMMAND, picker, MAKELPARAM(HandleToWord(GetDlgItem(dialog, picker)), CBN_SELCHANGE));
+    QryCondAppend(dialog, doc);
+    Select(dialog, 0, 0);
+    s->editing = 1;
+    s->edited = true;
+    return s->editing;
+  }
+  HGLOBAL copy = QryCondArrayCopy(list);
+  HGLOBAL groupCopy = nullptr;
+  if (copy && groups) {
+    DWORD size = GlobalSize(groups);
+    if ((groupCopy = GlobalAlloc(GMEM_MOVEABLE, size))) {
+      std::memcpy(GlobalLock(groupCopy), GlobalLock(groups), size);
+      GlobalUnlock(groups);
+      GlobalUnlock(groupCopy);
+    }
+  }
+  if (!copy || (groups && !groupCopy)) {
+    if (copy) QryCondArrayFree(copy);
+    EndDialog(dialog, 0);
+    return 0;
+  }
+  s->list = copy;
+  s->groups = groupCopy;
+  QryCondRebuildList(dialog);
+  Select(dialog, 0, 0);
+  s->current = 0;
+  LoadCurrent(dialog, *s);
+  QueryCondition first = Record(copy, 0);
+  bool shaped = first.leftKind == QOPND_LIST || first.leftKind == QOPND_RANGE || first.rightKind == QOPND_LIST ||
+                first.rightKind == QOPND_RANGE;
+  EnableWindow(GetDlgItem(dialog, 51), !shaped);
+  QryCondEnableGroupButtons(dialog);
+  QryCondEnableArrows(dialog);
+  s->editing = 1;
+  return s->editing;
+}
+
+void QryCondResetView(HWND dialog) {
+  QryCondEnableGroupButtons(dialog);
+  QryCondEnableArrows(dialog);
+  if (QryCondListState* s = QryCondListOf(dialog)) s->editing = 0;
+  Select(dialog, -1, -1);
+  SendDlgItemMessage(dialog, 90, LKM_SETOUTER, LK_LEFT, 0);
+  SendDlgItemMessage(dialog, 90, LKM_SETOUTER, LK_RIGHT, 0);
+}
+
+void QryCondToggleText(HWND dialog) {
+  QryCondListState* s = QryCondListOf(dialog);
+  HWND lines = Lines(dialog), button = GetDlgItem(dialog, QRY_IDC_CONDTEXTBUTTON);
+  bool show = !IsWindowVisible(lines);
+  RECT from{}, to{};
+  GetWindowRect(button, &from);
+  GetWindowRect(lines, &to);
+  SNAPSNAPWINDOW(&from, &to, 0, 0);
+  QueryCondition current = s && s->current >= 0 ? Record(s->list, s->current) : QueryCondition{};
+  bool rightColumn = current.rightKind == QOPND_COLUMN;
+  // The condition's own controls give way to the text lines and back.
+  for (int id : {90, 50, 51, 100, 109, 91, 92, 70, 71}) ShowWindow(GetDlgItem(dialog, id), show ? SW_HIDE : SW_SHOW);
+  ShowWindow(GetDlgItem(dialog, 111), !show && rightColumn ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(dialog, 10), !show && !rightColumn ? SW_SHOW : SW_HIDE);
+  for (int id : {QRY_IDC_CONDLINES, QRY_IDC_CONDUP, QRY_IDC_CONDDOWN})
+    ShowWindow(GetDlgItem(dialog, id), show ? SW_SHOW : SW_HIDE);
+  char text[40];
+  QryLoadString(show ? IDS_QRY_HIDETEXT : IDS_QRY_SHOWTEXT, text, sizeof text);
+  SetWindowText(button, text);
+  if (show) {
+    for (int id : {102, QRY_IDC_CONDAPPLY, QRY_IDC_CONDDELETE}) EnableWindow(GetDlgItem(dialog, id), FALSE);
+    return;
+  }
+  EnableWindow(GetDlgItem(dialog, 50), TRUE);
+  EnableWindow(GetDlgItem(dialog, 51), current.rightKind != QOPND_LIST && current.rightKind != QOPND_RANGE);
+  for (int id : {102, QRY_IDC_CONDAPPLY, QRY_IDC_CONDDELETE}) EnableWindow(GetDlgItem(dialog, id), TRUE);
+  QryCondEnableGroupButtons(dialog);
+  QryCondEnableArrows(dialog);
+  int focused = static_cast<int>(SendMessage(lines, LB_GETCARETINDEX, 0, 0));
+  if (s && focused >= 0 && focused != s->current && focused < ConditionCount(*s)) {
+    int item = PictureItem(dialog, focused);
+    Select(dialog, item, item);
+    SendMessage(dialog, WM_COMMAND, QRY_IDC_CONDPICTURES, MAKELPARAM(HandleToWord(Pictures(dialog)), PLN_SELCHANGE));
+  }
 }
 
 void QryCondPictureNotify(HWND dialog, QueryDocument* doc, int code) {

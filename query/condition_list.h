@@ -29,6 +29,9 @@
 #define IDS_QRY_ADDCONDITION 24
 #define IDS_QRY_DROPGROUPS 29
 #define IDS_QRY_APPLYCHANGES 50
+#define IDS_QRY_SHOWTEXT 27
+#define IDS_QRY_HIDETEXT 28
+#define QRY_IDC_CONDTEXTBUTTON 101
 
 // Data words of the picture items that are not conditions.
 #define QRY_CONDITEM_LPAREN (-1)
@@ -41,6 +44,7 @@ struct QueryDocument;
 struct QryCondListState {
   HGLOBAL list = nullptr;    // working conditions (GlobalArray of QueryCondition)
   HGLOBAL groups = nullptr;  // working ConditionGroup set, null when empty
+  bool having = false;       // the group conditions (HAVING) rather than the row conditions
   int current = -1;          // the condition shown in the controls
   int editing = 0;           // 1 once a condition is shown
   bool edited = false;       // the controls differ from the current condition
@@ -74,6 +78,12 @@ void QryCondSyncLinesFromList(HWND dialog);
 void QryCondSyncListFromLines(HWND dialog);
 void QryCondEnableGroupButtons(HWND dialog);
 void QryCondEnableArrows(HWND dialog);
+// Builds both views at dialog start from the document's list (copied into the working
+// state); answers the editing state. A list that cannot be copied ends the dialog.
+int QryCondLoadList(HWND dialog, QueryDocument* doc);
+void QryCondResetView(HWND dialog);
+// Switches between the pictures and the text lines.
+void QryCondToggleText(HWND dialog);
 // The notifications of the picture list (1 selection, 2 edit, 3 dragged).
 void QryCondPictureNotify(HWND dialog, QueryDocument* doc, int code);
 }

@@ -323,4 +323,41 @@ TEST_F(ConditionList, DraggingMovesConditionsAndPutsParenthesesBack) {
   EXPECT_EQ(Columns(), (std::vector<std::string>{"A", "B", "C"}));
 }
 
+TEST_F(ConditionList, LoadingWorksOnACopyAndTheTextViewTakesTurnsWithTheControls) {
+  Build({0, 1, 0});
+  Group(1, 2);
+  QueryDocument* doc = QryAllocDocument();
+  doc->whereConditions = state_.list;
+  doc->whereGroups = state_.groups;
+  state_.list = state_.groups = nullptr;
+  EXPECT_EQ(QryCondLoadList(dialog_, doc), 1);
+  EXPECT_EQ(Items(), "1 AND ( 2 OR 3 )");
+  EXPECT_EQ(Loaded(), std::vector<int>{0});
+  EXPECT_EQ(Selection(), std::make_pair(0, 0));
+  EXPECT_NE(state_.list, static_cast<HGLOBAL>(doc->whereConditions));
+  // Deleting in the dialog leaves the document's list alone.
+  state_.current = 2;
+  Kernel().boxAnswers = {IDYES, IDOK};
+  QryCondDelete(dialog_, doc);
+  EXPECT_EQ(Columns(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(HIWORD(QryArrayGetDims(doc->whereConditions)), 3);
+
+  HWND lines = GetDlgItem(dialog_, QRY_IDC_CONDLINES);
+  ShowWindow(lines, SW_HIDE);
+  auto buttonText = [&] {
+    char text[40] = "";
+    GetWindowText(GetDlgItem(dialog_, QRY_IDC_CONDTEXTBUTTON), text, sizeof text);
+    return std::string(text);
+  };
+  QryCondToggleText(dialog_);
+  EXPECT_TRUE(IsWindowVisible(lines));
+  EXPECT_EQ(buttonText(), "&Text verbergen");
+  EXPECT_FALSE(Enabled(QRY_IDC_CONDAPPLY));
+  QryCondToggleText(dialog_);
+  EXPECT_FALSE(IsWindowVisible(lines));
+  EXPECT_EQ(buttonText(), "&Text anzeigen");
+  EXPECT_TRUE(Enabled(QRY_IDC_CONDAPPLY));
+  QryFreeDocument(nullptr, doc);
+}
+
 }  // namespace
