@@ -224,6 +224,13 @@ class DocumentReader {
                             ? strnlen(reinterpret_cast<const char*>(data.data()), data.size()) < data.size()
                             : TextsTerminated(data);
       if (!isArray && !terminated) closed.insert(closed.end(), {0, 0});
+      if (tag == QFT_JOINRECORDS) {
+        for (size_t at = 4; at + sizeof(JoinKeyRecord) <= closed.size(); at += sizeof(JoinKeyRecord)) {
+          auto* j = reinterpret_cast<JoinKeyRecord*>(closed.data() + at);
+          for (char* field : {j->leftTable, j->rightTable, j->leftColumn, j->rightColumn}) field[64] = 0;
+          j->op[sizeof j->op - 1] = 0;
+        }
+      }
       HGLOBAL block = NewBlock(closed.data(), closed.size());
       if (!block) return NoMemory();
       if (HGLOBAL old = *field) GlobalFree(old);
@@ -259,6 +266,8 @@ class DocumentReader {
   bool ReadCondition(Handle16<HGLOBAL>& list, const Bytes& data) {
     QueryCondition c;
     std::memcpy(&c, data.data(), sizeof c);
+    // The record's own texts end inside their fields, whatever the file holds.
+    c.leftTable[sizeof c.leftTable - 1] = c.rightTable[sizeof c.rightTable - 1] = c.op[sizeof c.op - 1] = 0;
     size_t at = QRY_FILE_CONDITIONSIZE;
     std::string left, right;
     WORD leftOperand = 0, rightOperand = 0;

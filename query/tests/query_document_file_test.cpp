@@ -9,6 +9,7 @@
 
 #include "common/global_array.h"
 #include "common/str_block.h"
+#include "platform/appkrn/appkrn_services.h"
 #include "query/conditions.h"
 #include "query/join_keys.h"
 #include "query/qry_file_document.h"
@@ -440,6 +441,38 @@ TEST_F(QueryDocumentFiles, DamagedFilesAreRefusedAndTheDocumentKeepsWhatItHad) {
   }
 }
 
+TEST_F(QueryDocumentFiles, TextFieldsWithoutTheirEndAreClosedInsideThem) {
+  QueryCondition c{};
+  c.leftKind = QOPND_COLUMN;
+  c.rightKind = QOPND_VALUE;
+  std::memset(c.leftTable, 'T', sizeof c.leftTable);
+  std::memset(c.rightTable, 'R', sizeof c.rightTable);
+  std::memset(c.op, 'O', sizeof c.op);
+  const BYTE* p = reinterpret_cast<const BYTE*>(&c);
+  Bytes condition(p, p + 161);
+  condition.insert(condition.end(), {'A', 0, '1', 0, 0});
+  JoinKeyRecord join;
+  std::memset(&join, 'J', sizeof join);
+  Bytes joins = {sizeof(JoinKeyRecord) & 0xFF, sizeof(JoinKeyRecord) >> 8, 1, 0};
+  const BYTE* j = reinterpret_cast<const BYTE*>(&join);
+  joins.insert(joins.end(), j, j + sizeof join);
+  QryFileImage image;
+  std::memcpy(image.header.signature, "JDAD", 4);
+  image.records = {{QFT_ROWCONDITION, condition}, {QFT_JOINRECORDS, joins}};
+  QueryDocument doc{};
+  ASSERT_TRUE(QryDocumentFromImage(nullptr, &doc, image, nullptr));
+  QueryCondition read = Conditions(doc.whereConditions).at(0);
+  EXPECT_EQ(std::strlen(read.leftTable), sizeof read.leftTable - 1);
+  EXPECT_EQ(std::strlen(read.rightTable), sizeof read.rightTable - 1);
+  EXPECT_EQ(std::strlen(read.op), sizeof read.op - 1);
+  auto* k = static_cast<JoinKeyRecord*>(QryArrayLock(doc.joinRecords, 0));
+  for (const char* field : {k->leftTable, k->rightTable, k->leftColumn, k->rightColumn}) EXPECT_EQ(std::strlen(field), 64u);
+  EXPECT_EQ(std::strlen(k->op), sizeof k->op - 1);
+  QryArrayUnlock(doc.joinRecords);
+  QryCondArrayFree(doc.whereConditions);
+  QryArrayFree(doc.joinRecords);
+}
+
 TEST_F(QueryDocumentFiles, FirstVersionListsRangesAndValueSetsBecomeExpressions) {
   auto condition = [](WORD rightKind, const char* op, const char* stored) {
     QueryCondition c{};
@@ -597,6 +630,46 @@ TEST_F(QueryDocumentFiles, AFailedSaveKeepsTheDocumentModifiedAndTellsSo) {
   EXPECT_STREQ(doc->fileName, "before");
   EXPECT_EQ(Kernel().BoxIds(), std::vector<int>{QRY_MSG_CANNOTWRITE});
   QryFreeDocument(nullptr, doc);
+}
+
+TEST_F(QueryDocumentFiles, StoredPlacementMovesTheWindowAndShowsItAsSaved) {
+  HWND window = NewWindow();
+  ASSERT_NE(window, nullptr);
+  struct Case {
+    WORD showState;
+    bool iconic;
+  } cases[] = {{0, false}, {1, true}, {0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.showState);
+    Bytes file = Header("JDAD", "DEMO", "SCOTT");
+    auto put = [&](size_t at, int32_t v) {
+      for (int k = 0; k < 4; ++k) file[at + k] = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * k));
+    };
+    file[265] = static_cast<BYTE>(c.showState);
+    put(267, STRGCOORDOFPIXEL(30, STRG_AXIS_X));
+    put(271, STRGCOORDOFPIXEL(40, STRG_AXIS_Y));
+    put(275, STRGCOORDOFPIXEL(230, STRG_AXIS_X));
+    put(279, STRGCOORDOFPIXEL(140, STRG_AXIS_Y));
+    PutRecord(file, 16, {});
+    std::string path = Tmp("placement.jqt");
+    ASSERT_TRUE(WriteBytes(path, file));
+    QryDocumentOf(window)->modified = 1;
+    ASSERT_TRUE(QryRestoreWindowPlacement(window, path.c_str()));
+    EXPECT_EQ(IsIconic(window) != 0, c.iconic);
+    EXPECT_EQ(QryDocumentOf(window)->modified, 0);
+    if (!c.iconic) {
+      RECT r;
+      GetWindowRect(window, &r);
+      MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_EQ(r.left, 30);
+      EXPECT_EQ(r.top, 40);
+      EXPECT_EQ(r.right, 230);
+      EXPECT_EQ(r.bottom, 140);
+    }
+    // No column settings stored: nothing to restore, and that is success.
+    EXPECT_TRUE(QryRestoreColumnSettings(window, path.c_str(), 0));
+  }
+  EXPECT_FALSE(QryRestoreWindowPlacement(window, Tmp("absent.jqt").c_str()));
 }
 
 }  // namespace
