@@ -580,7 +580,21 @@ TEST_F(QueryDocumentFiles, AnotherUsersTablesAreRequalifiedEverywhere) {
   Bytes joins = {sizeof(JoinKeyRecord) & 0xFF, sizeof(JoinKeyRecord) >> 8, 1, 0};
   const BYTE* j = reinterpret_cast<const BYTE*>(&join);
   joins.insert(joins.end(), j, j + sizeof join);
-  image.records = {{QFT_TABLES, TextBytes({"EMP", "BERT.DEPT", "CARL.SITES"})},
+  // A context with a column item of EMP and a formula on it.
+  HEXPRCTX context = XEVCREATEEC(nullptr, nullptr, nullptr, 0);
+  EXPRITEM item{};
+  item.kind = XEV_NAMEDITEM;
+  item.type = XEV_TEXT;
+  item.callbackName = "";
+  std::strcpy(item.name, "EMP.NAME");
+  ASSERT_TRUE(XEVADDEXPRESSIONITEM(context, &item));
+  EXPRERROR error{};
+  ASSERT_NE(XEVPARSESTRING(context, "EMP.NAME || '!'", "LOUD", &error, nullptr), nullptr) << error.message;
+  Bytes block(XEVGETECBLOCKSIZE(context, 1));
+  block.resize(XEVGETECBLOCK(context, block.data(), static_cast<DWORD>(block.size())));
+  XEVDESTROYEC(context);
+  image.records = {{QFT_EXPRCONTEXT, block},
+                   {QFT_TABLES, TextBytes({"EMP", "BERT.DEPT", "CARL.SITES"})},
                    {QFT_ROWCONDITION, condition},
                    {QFT_JOINRECORDS, joins},
                    {QFT_SORTLIST, TextBytes({"EMP.NAME", "ASC", "BERT.DEPT.NAME", "DESC"})},
@@ -602,6 +616,10 @@ TEST_F(QueryDocumentFiles, AnotherUsersTablesAreRequalifiedEverywhere) {
   EXPECT_EQ(Strings(doc.sortList), (std::vector<std::string>{"ANNA.EMP.NAME", "ASC", "DEPT.NAME", "DESC"}));
   EXPECT_EQ(Strings(doc.selectedColumns), (std::vector<std::string>{"ANNA.EMP.NAME", "SITES.CITY", "CARL.SITES.CITY"}));
   EXPECT_EQ(Strings(doc.columnTitles), (std::vector<std::string>{"ANNA.EMP.NAME", "EMP.Name"}));
+  ASSERT_NE(static_cast<HEXPRCTX>(doc.exprContext), nullptr);
+  EXPECT_EQ(ExprText(doc.exprContext, HandleToWord(XEVHEXPFROMNAME(doc.exprContext, "LOUD"))),
+            "ANNA.EMP.NAME || '!'");
+  XEVDESTROYEC(doc.exprContext);
   QryCondArrayFree(doc.whereConditions);
   for (HGLOBAL h : {static_cast<HGLOBAL>(doc.tables), static_cast<HGLOBAL>(doc.joinRecords),
                     static_cast<HGLOBAL>(doc.sortList), static_cast<HGLOBAL>(doc.selectedColumns),
@@ -613,6 +631,7 @@ TEST_F(QueryDocumentFiles, AnotherUsersTablesAreRequalifiedEverywhere) {
   std::strcpy(same.user, "ANNA");
   ASSERT_TRUE(QryDocumentFromImage(nullptr, &same, image, "ANNA"));
   EXPECT_EQ(Strings(same.tables), (std::vector<std::string>{"EMP", "BERT.DEPT", "CARL.SITES"}));
+  XEVDESTROYEC(same.exprContext);
   QryCondArrayFree(same.whereConditions);
   for (HGLOBAL h : {static_cast<HGLOBAL>(same.tables), static_cast<HGLOBAL>(same.joinRecords),
                     static_cast<HGLOBAL>(same.sortList), static_cast<HGLOBAL>(same.selectedColumns),
