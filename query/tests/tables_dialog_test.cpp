@@ -361,6 +361,46 @@ TEST_F(TablesDialog, ASummarisingQueryTurnedSimpleLosesGroupingAndAggregates) {
   QryFreeDocument(nullptr, doc);
 }
 
+TEST_F(TablesDialog, TheGroupingCommandComesAndGoesWithTheQueryType) {
+  if (!frame_) GTEST_SKIP() << "needs the window layer's MDI frame";
+  // The frame's menu as the kernel builds it: the query popup is the fourth.
+  HMENU menu = CreateMenu();
+  for (int i = 0; i < 4; ++i) {
+    HMENU popup = CreatePopupMenu();
+    for (int k = 0; k < 8; ++k) AppendMenu(popup, MF_STRING, 100 * i + k + 1, "x");
+    if (i == 3) AppendMenu(popup, MF_STRING, IDM_QRY_GROUPING, "&Zusammengefasste Daten...");
+    AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "p");
+  }
+  SetMenu(frame_, menu);
+  HWND window = NewWindow();
+  ASSERT_NE(window, nullptr);
+  QueryDocument* doc = QryDocumentOf(window);
+  WORD serverType = 0;
+  DBSGETINFO(client_, doc->connectionCursor, DBINFO_SERVERTYPE, &serverType, 0, 0);
+  doc->serverType = serverType;
+  doc->tables = StrBlock({"EMPLOYEES"});
+  doc->simpleQueries = 0;
+  HMENU popup = GetSubMenu(menu, 3);
+  auto press = [](int id) {
+    automation::AnswerDialog("QueryData", [id](HWND dialog) {
+      automation::PressButton(dialog, id);
+      automation::PressButton(dialog, IDOK);
+    });
+  };
+  press(QRY_IDC_TABLES_NORMAL);
+  ASSERT_TRUE(QryChangeTables(window, doc));
+  EXPECT_EQ(GetMenuState(popup, IDM_QRY_GROUPING, MF_BYCOMMAND), static_cast<UINT>(-1));
+  press(QRY_IDC_TABLES_SUMMARY);
+  ASSERT_TRUE(QryChangeTables(window, doc));
+  EXPECT_EQ(GetMenuItemID(popup, 8), static_cast<UINT>(IDM_QRY_GROUPING));
+  char text[64] = "";
+  GetMenuString(popup, 8, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&Zusammengefasste Daten...");
+  SendMessage(window, KDM_CLOSE, 0, 0);
+  SetMenu(frame_, nullptr);
+  DestroyMenu(menu);
+}
+
 TEST_F(TablesDialog, ANewQueryChosenSavedClosedAndOpenedGivesTheSameQueryAndRows) {
   DocOpenInfo open = {};
   lstrcpyn(open.database, "DEMO", sizeof open.database);
