@@ -18,11 +18,7 @@ extern "C" {
 int STRGWRITETEXT(HWND window, HINSTANCE module, WORD kind, LPCSTR insert, WORD captionId, WORD textId,
                   UINT style) {
   Kernel().messages.push_back({kind, textId, captionId, style, insert ? insert : ""});
-  std::vector<int>& answers = Kernel().boxAnswers;
-  if (kind == 2 || answers.empty()) return IDOK;
-  int answer = answers.front();
-  answers.erase(answers.begin());
-  return answer;
+  return IDOK;
 }
 
 BOOL STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size) {

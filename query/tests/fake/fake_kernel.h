@@ -26,7 +26,6 @@ struct FakeKernel {
   WORD searchHandle = 7;  // 0: the search support cannot start
   BOOL templateDialogAnswer = TRUE;
   std::string templateChoice;
-  std::vector<int> boxAnswers;  // what the next message boxes answer (then IDOK)
 
   // Recorded.
   std::vector<Message> messages;
