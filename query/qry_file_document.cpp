@@ -525,7 +525,10 @@ bool QryImageFromDocument(HWND window, QueryDocument* doc, QryFileImage* out) {
     HGLOBAL settings = TBLGETCOLUMNSETTINGS(table, doc->resultColumns);
     Bytes block = BlockBytes(settings);
     if (settings) GlobalFree(settings);
-    if (block.size() < 2 || QryColumnSettingsLength(block.data(), block.size()) != block.size()) return false;
+    // The block as long as its own length words say (the heap rounds the block up).
+    size_t length = QryColumnSettingsLength(block.data(), block.size());
+    if (!length) return false;
+    block.resize(length);
     image.columnSettings = std::move(block);
   }
   image.records.push_back({QFT_STATEBITS, {static_cast<BYTE>(doc->stateBits & ~QRY_STATE_SCROLLMODE)}});

@@ -13,6 +13,11 @@
 
 using namespace qrytest;
 
+// The kernel registers the result table's classes when it loads; the tests do it here.
+namespace appkrn::table {
+void RegisterTableClasses();
+}
+
 namespace {
 
 HGLOBAL StrBlock(std::initializer_list<const char*> items) {
@@ -40,6 +45,36 @@ std::vector<std::string> Rows(HWND list) {
   }
   return rows;
 }
+// The result table's class and messages (its header declares the search calls in the
+// kernel's own types, which the module's weak references of them cannot share).
+constexpr char kTableClass[] = "Orvek:Table";
+constexpr UINT kTableColumnWindow = 1063, kTableColumnWidth = 1067, kTableSetColumnWidth = 1071;
+
+// A result table with the given column titles in a query window (window word 0), as the
+// window's execution leaves it.
+HWND ResultTable(HWND window, std::vector<std::string> titles, std::vector<WORD> widths = {}) {
+  appkrn::table::RegisterTableClasses();
+  WORD n = static_cast<WORD>(titles.size());
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(n + 1)));
+  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
+  b->columnCount = n;
+  b->rowLimit = 32753;
+  b->initialView = TCB_VIEW_TABLE;
+  b->word12 = 9;
+  for (WORD i = 0; i < n; ++i) {
+    b->columns[i].pixelWidth = i < widths.size() ? widths[i] : 60;
+    b->columns[i].dataWidth = 20;
+    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
+    b->columns[i].ordinary = 1;
+    b->columns[i].title = titles[i].c_str();
+  }
+  HWND table = CreateWindow(kTableClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, window, nullptr, nullptr, b);
+  GlobalUnlock(h);
+  GlobalFree(h);
+  SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
+  return table;
+}
+
 void AddCondition(Handle16<HGLOBAL>& list, WORD leftKind, WORD left, WORD rightKind, WORD right) {
   HGLOBAL l = list;
   int n = l ? HIWORD(QryArrayGetDims(l)) : 0;
@@ -209,6 +244,30 @@ TEST_F(Formulas, ARenamedFormulaIsRenamedInEveryColumnList) {
   EXPECT_EQ(Strings(doc_->sortList), (std::vector<std::string>{"NETTO()", "DESC", "LASTNAME", "ASC"}));
   EXPECT_EQ(Strings(doc_->groupColumns), (std::vector<std::string>{"NETTO()", "NETWORK()"}));
   EXPECT_EQ(Strings(doc_->columnTitles), (std::vector<std::string>{"NETTO", "Net pay", "LASTNAME", "Name"}));
+}
+
+TEST_F(Formulas, ARenamedFormulaRetitlesItsResultHeading) {
+  HWND window = NewWindow();
+  ASSERT_NE(window, nullptr);
+  QueryDocument* doc = QryDocumentOf(window);
+  doc->exprContext = context_;
+  XEVSETUSERLONG(context_, reinterpret_cast<LPARAM>(doc));
+  doc->columnTitles = StrBlock({"NET", "Net pay"});
+  HWND table = ResultTable(window, {"LASTNAME", "NET"});
+  ASSERT_NE(table, nullptr);
+  FORMULANAMECHANGED(context_, "NET", "NETTO");
+  std::vector<std::string> headings;
+  for (int i = 0; i < 2; ++i) {
+    auto heading = reinterpret_cast<HWND>(SendMessage(table, kTableColumnWindow, i | 0x8000, 0));
+    char text[40] = "";
+    if (heading) GetWindowText(heading, text, sizeof text);
+    headings.push_back(text);
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{"LASTNAME", "NETTO"}));
+  EXPECT_EQ(Strings(doc->columnTitles), (std::vector<std::string>{"NETTO", "Net pay"}));
+  doc->exprContext = nullptr;  // the fixture's document owns the context
+  XEVSETUSERLONG(context_, reinterpret_cast<LPARAM>(doc_));
+  SendMessage(window, KDM_CLOSE, 0, 0);
 }
 
 }  // namespace

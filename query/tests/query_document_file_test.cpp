@@ -19,6 +19,11 @@
 
 using namespace qrytest;
 
+// The kernel registers the result table's classes when it loads; the tests do it here.
+namespace appkrn::table {
+void RegisterTableClasses();
+}
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -117,6 +122,36 @@ Bytes TextBytes(std::initializer_list<const char*> texts) {
   b.push_back(0);
   return b;
 }
+// The result table's class and messages (its header declares the search calls in the
+// kernel's own types, which the module's weak references of them cannot share).
+constexpr char kTableClass[] = "Orvek:Table";
+constexpr UINT kTableColumnWindow = 1063, kTableColumnWidth = 1067, kTableSetColumnWidth = 1071;
+
+// A result table with the given column titles in a query window (window word 0), as the
+// window's execution leaves it.
+HWND ResultTable(HWND window, std::vector<std::string> titles, std::vector<WORD> widths = {}) {
+  appkrn::table::RegisterTableClasses();
+  WORD n = static_cast<WORD>(titles.size());
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(n + 1)));
+  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
+  b->columnCount = n;
+  b->rowLimit = 32753;
+  b->initialView = TCB_VIEW_TABLE;
+  b->word12 = 9;
+  for (WORD i = 0; i < n; ++i) {
+    b->columns[i].pixelWidth = i < widths.size() ? widths[i] : 60;
+    b->columns[i].dataWidth = 20;
+    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
+    b->columns[i].ordinary = 1;
+    b->columns[i].title = titles[i].c_str();
+  }
+  HWND table = CreateWindow(kTableClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, window, nullptr, nullptr, b);
+  GlobalUnlock(h);
+  GlobalFree(h);
+  SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
+  return table;
+}
+
 bool WriteBytes(const std::string& path, const Bytes& b) { return QryReplaceFile(path.c_str(), b); }
 
 class QueryDocumentFiles : public QueryModule {
@@ -689,6 +724,31 @@ TEST_F(QueryDocumentFiles, StoredPlacementMovesTheWindowAndShowsItAsSaved) {
     EXPECT_TRUE(QryRestoreColumnSettings(window, path.c_str(), 0));
   }
   EXPECT_FALSE(QryRestoreWindowPlacement(window, Tmp("absent.jqt").c_str()));
+}
+
+TEST_F(QueryDocumentFiles, AWindowsColumnSettingsAreStoredAndRestored) {
+  HWND window = NewWindow();
+  ASSERT_NE(window, nullptr);
+  HWND table = ResultTable(window, {"LASTNAME", "SALARY"}, {80, 50});
+  ASSERT_NE(table, nullptr);
+  QueryDocument* doc = QryDocumentOf(window);
+  doc->tables = StrBlock({"EMPLOYEES"});
+  std::string path = Tmp("settings.jqt");
+  ASSERT_TRUE(QryWriteQueryFile(window, path.c_str()));
+  Bytes bytes;
+  ASSERT_TRUE(QryLoadFileBytes(path.c_str(), &bytes));
+  QryFileImage image;
+  ASSERT_EQ(QryParseQueryFile(bytes.data(), bytes.size(), &image), QryFileError::none);
+  ASSERT_GT(image.columnSettings.size(), 2u) << "the table's settings are stored";
+  EXPECT_STREQ(image.header.database, "DEMO");
+  EXPECT_EQ(image.header.showState, 0);
+
+  // Widths changed since: restoring gives back the stored ones.
+  SendMessage(table, kTableSetColumnWidth, 1, 20);
+  ASSERT_NE(SendMessage(table, kTableColumnWidth, 1, 0), 80);
+  EXPECT_TRUE(QryRestoreColumnSettings(window, path.c_str(), 0));
+  EXPECT_EQ(SendMessage(table, kTableColumnWidth, 1, 0), 80);
+  EXPECT_EQ(SendMessage(table, kTableColumnWidth, 2, 0), 50);
 }
 
 }  // namespace
