@@ -83,7 +83,21 @@ HGLOBAL NativeData(HWND window) {
   char temp[144];
   if (!QryWriteQueryFile || !GetTempFileName(0, "JUT", 0, temp)) return nullptr;
   HGLOBAL block = nullptr;
-  if (QryWriteQueryFile(window, temp)) {
+  // Writing a file names the document after it and clears its modified mark; native data
+  // is a copy, so the document keeps its own name and state.
+  QueryDocument* doc = QryDocumentOf(window);
+  char fileName[sizeof doc->fileName] = {};
+  WORD modified = 0;
+  if (doc) {
+    lstrcpyn(fileName, doc->fileName, sizeof fileName);
+    modified = doc->modified;
+  }
+  BOOL written = QryWriteQueryFile(window, temp);
+  if (doc) {
+    lstrcpyn(doc->fileName, fileName, sizeof doc->fileName);
+    doc->modified = modified;
+  }
+  if (written) {
     OFSTRUCT of;
     HFILE file = OpenFile(temp, &of, OF_READ);
     if (file != HFILE_ERROR) {

@@ -1,7 +1,6 @@
 // Checking and splitting a query file: header (any version), the column-settings block
 // skipped by its length words, then tagged records up to the end record. Every length is
 // checked against the bytes that are there before it is used.
-#include <cstdio>
 #include <cstring>
 
 #include "query/query_file_records.h"
@@ -102,14 +101,23 @@ QryFileError QryParseQueryFile(const BYTE* data, size_t size, QryFileImage* imag
 }
 
 bool QryLoadFileBytes(const char* path, std::vector<BYTE>* out) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  out->clear();
-  BYTE buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
+  OFSTRUCT info = {};
+  HFILE file = path ? OpenFile(path, &info, OF_READ | OF_SHARE_DENY_WRITE) : HFILE_ERROR;
+  if (file == HFILE_ERROR) return false;
+  std::vector<BYTE> bytes;
+  BYTE buffer[32768];
+  bool ok = true;
+  for (;;) {
+    UINT n = _lread(file, buffer, sizeof buffer);
+    if (n == static_cast<UINT>(HFILE_ERROR)) {
+      ok = false;
+      break;
+    }
+    if (!n) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  _lclose(file);
+  if (ok) *out = std::move(bytes);
   return ok;
 }
 

@@ -4,12 +4,14 @@
 // damaged file is refused as a whole, never half-read.
 #pragma once
 
+#ifndef RC_INVOKED
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/win/win.h"
+#endif
 
 #define QRY_FILE_SIGNATURE "JDAD"
 #define QRY_FILE_HEADERSIZE 557
@@ -56,6 +58,8 @@
 #define QRY_MSG_OLDVERSION 61
 #define QRY_CAP_ERROR 4
 #define QRY_CAP_WARNING 5
+
+#ifndef RC_INVOKED
 
 #pragma pack(push, 1)
 struct QryFileHeader {
@@ -136,3 +140,4 @@ bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes);
 std::string QryHeaderText(const char* field, size_t size);
 // Copies text into a header field, zero-filled behind it; cut to size - 1 characters.
 void QrySetHeaderText(char* field, size_t size, const char* text);
+#endif  // RC_INVOKED

@@ -21,13 +21,13 @@ void PutDword(std::vector<BYTE>* out, uint32_t d) {
   PutWord(out, static_cast<WORD>(d >> 16));
 }
 
-bool WriteAll(int fd, const BYTE* data, size_t size) {
+bool WriteAll(HFILE file, const BYTE* data, size_t size) {
   while (size) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    UINT chunk = static_cast<UINT>(size < 32768 ? size : 32768);
+    UINT n = _lwrite(file, reinterpret_cast<LPCSTR>(data), chunk);
+    if (n != chunk) return false;
     data += n;
-    size -= static_cast<size_t>(n);
+    size -= n;
   }
   return true;
 }
@@ -62,20 +62,23 @@ bool QryEncodeQueryFile(const QryFileImage& image, std::vector<BYTE>* out) {
 }
 
 bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes) {
-  std::string target = path;
+  // The target as the kernel's file calls find it (an existing name in any case).
+  std::string target = path ? win::HostPath(path) : std::string();
+  if (target.empty()) return false;
   size_t slash = target.find_last_of('/');
   std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "JUTXXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  HFILE file = static_cast<HFILE>(fd);
+  bool ok = WriteAll(file, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  ok = (_lclose(file) == 0) && ok;
   // The new file takes the target's usual permissions rather than mkstemp's 0600.
   if (ok) {
     mode_t mask = ::umask(0);
     ::umask(mask);
     ::chmod(temp.c_str(), 0666 & ~mask);
   }
-  if (ok && ::rename(temp.c_str(), path) == 0) return true;
+  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
   ::unlink(temp.c_str());
   return false;
 }

@@ -2,6 +2,7 @@
 // and instance numbers, closing (also when DDE clients hold it up) and freeing, watched
 // through the live handle counts of the global and local heaps.
 #include "common/global_array.h"
+#include "platform/win/automation_dialog.h"
 #include "query/qry_resource.h"
 #include "query/tests/qry_fixture.h"
 
@@ -13,9 +14,16 @@ class QueryDocuments : public QueryModule {
  protected:
   void SetUp() override {
     QueryModule::SetUp();
+    // A new query asks for its tables; here the user cancels.
+    win::automation::AnswerDialog(
+        "QueryData", [](HWND dialog) { win::automation::PressButton(dialog, IDCANCEL); }, -1);
     globals_ = LiveGlobalBlocks();
     locals_ = LiveLocalBlocks();
     windows_ = qryModule.openWindows;
+  }
+  void TearDown() override {
+    win::automation::ClearAnswers();
+    QueryModule::TearDown();
   }
   void ExpectAllFreed() {
     EXPECT_EQ(LiveGlobalBlocks(), globals_);

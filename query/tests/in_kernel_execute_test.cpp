@@ -31,7 +31,7 @@ class QueryInKernel : public ::testing::Test {
   }
 
   // Runs a script with the tables the new query gets; the exit code, with the program's
-  // output in `log`. A build with the tables dialog gets the same tables from it.
+  // output in `log`. The tables are chosen in the tables dialog of the new query.
   int Run(const std::string& name, const std::string& tables, const std::string& script, std::string* log) {
     std::string file = tmp_ + "/" + name;
     std::string answer = "answer dialog QueryData\n";
@@ -41,11 +41,12 @@ class QueryInKernel : public ::testing::Test {
       at = comma + 1;
     }
     answer += "  press ok\nend\n";
+    // Tables without joins: the join key dialog is left, the cross join kept.
+    if (tables.find(',') != std::string::npos)
+      answer += "answer dialog JoinKey\n  press cancel\nend\nanswer messagebox \"Nicht alle\" ok\n";
     std::ofstream(file) << answer << script;
-    // A sanitizer build's runtime would insist on coming before the preloaded stand-in.
-    std::string command = "ASAN_OPTIONS=verify_asan_link_order=0 ORVEK_CONFIG_HOME='" + tmp_ +
-                          "/config' ORVEK_NO_KEYRING=1 ORVEK_TEST_QUERY_TABLES='" +
-                          tables + "' LD_PRELOAD='" + build_ + "/lib/libqrydoc_testtables.so' '" + build_ +
+    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ +
+                          "/config' ORVEK_NO_KEYRING=1 '" + build_ +
                           "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
                           ".log' 2>&1";
     int rc = std::system(command.c_str());
@@ -69,7 +70,7 @@ class QueryInKernel : public ::testing::Test {
 TEST_F(QueryInKernel, ANewQueryExecutesAndPagesWhileTheBackgroundFetchRunsToTheEndOfTheResult) {
   std::string log;
   EXPECT_EQ(Run("page.txt", "CUSTOMERS,PRODUCTS",
-                "new Abfrage DEMO\n"
+                "new Abfrage DEMO SYSADM\n"
                 "assert-documents 1\n"
                 "assert-text active \"Abfrage - DEMO:Abfrg1\"\n"
                 "assert-window class:Orvek:Table\n"
@@ -84,7 +85,11 @@ TEST_F(QueryInKernel, ANewQueryExecutesAndPagesWhileTheBackgroundFetchRunsToTheE
                 "assert-messagebox \"48000 Zeilen. 32.767 Zeilen werden angezeigt.\"\n"
                 "key Up\n"
                 "key Down\n"
-                "screenshot end.png\n",
+                "screenshot end.png\n"
+                "# the new query is changed: leaving asks whether to save it\n"
+                "answer messagebox \"nderungen speichern unter\" no\n"
+                "menu 4385\n"
+                "assert-documents 0\n",
                 &log),
             0)
       << log;
@@ -97,7 +102,7 @@ TEST_F(QueryInKernel, ANewQueryExecutesAndPagesWhileTheBackgroundFetchRunsToTheE
 TEST_F(QueryInKernel, TheWindowsMenuCommandsRun) {
   std::string log;
   EXPECT_EQ(Run("menus.txt", "EMPLOYEES",
-                "new Abfrage DEMO\n"
+                "new Abfrage DEMO SYSADM\n"
                 "assert-window class:Orvek:Table\n"
                 "# views, no duplicates, automatic execution, executing again\n"
                 "menu 4929\n"

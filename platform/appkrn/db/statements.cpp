@@ -48,6 +48,9 @@ bool Compile(HWND window, Cursor* c, const std::string& text) {
   c->command = CommandTypeOf(text);
   c->bind_count = 0;
   c->binds.clear();
+  // Output buffers belong to the statement they were set for; a later fetch must not
+  // write into buffers an earlier caller has since freed.
+  c->outs.clear();
   if (!c->group->conn->Alive()) {
     ReportError(window, c, kErrConnectionLost, "the connection to the database was lost", -1);
     return false;
