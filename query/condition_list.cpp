@@ -445,7 +445,7 @@ void QryCondEndList(HWND dialog) {
   gState = nullptr;
 }
 
-HGLOBAL QryCondDialogWorkingList() { return gState ? gState->conditions : nullptr; }
+HGLOBAL QryOpenConditionsWorkingList() { return gState ? gState->conditions : nullptr; }
 
 int QryCondItemCondition(HWND dialog, int item) {
   if (item < 0 || item >= ItemCount(dialog)) return -1;

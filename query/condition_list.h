@@ -62,8 +62,9 @@ extern "C" {
 // (working copies, pictures) and forgets it.
 QryCondDialogState* QryCondBeginList(HWND dialog, QueryDocument* doc, const QryCondEditor* editor);
 void QryCondEndList(HWND dialog);
-// The working list of the open conditions dialog, or 0 (the formula checks look at it).
-HGLOBAL QryCondDialogWorkingList();
+// The working list of the open conditions dialog, or 0: a formula it uses may not be
+// deleted either.
+HGLOBAL QryOpenConditionsWorkingList();
 
 // Builds both views at dialog start; the editing state (2 when the working copy cannot
 // be made: the dialog then ends with 0).

@@ -143,15 +143,11 @@
 #define IDS_QRY_OUTER 20012
 #define IDC_SQL_TEXT 10
 #define IDC_SQL_COPY 100
-// Formulas, the condition list and the controls of the conditions dialog "Where".
+// The condition list and the controls of the conditions dialog "Where".
 #define IDS_QRY_CONDDELETE 23
 #define IDS_QRY_CONDADDNEW 24
 #define IDS_QRY_CONDGROUPSDROPPED 29
 #define IDS_QRY_CONDAPPLYFIRST 50
-#define IDS_QRY_FORMULASELECTED 62
-#define IDS_QRY_FORMULAINCONDITION 63
-#define IDS_QRY_FORMULASORTED 64
-#define IDS_QRY_FORMULAGROUPED 65
 #define IDC_COND_VALUE 10
 #define IDC_COND_LEFTKIND 50
 #define IDC_COND_RIGHTKIND 51
