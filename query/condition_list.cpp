@@ -843,6 +843,11 @@ void QryCondUpdateButtons(HWND dialog) {
   Enable(dialog, IDC_COND_DELETE, one && s->current >= 0);
 }
 
+int QryCondConnectorState(HWND dialog, int index) {
+  int item = ConnectorAfter(dialog, index);
+  return item < 0 ? -1 : int(Pics(dialog, PLM_GETSTATE, item));
+}
+
 BOOL QryCondListCommand(HWND dialog, int id, int code) {
   QryCondDialogState* s = gState;
   if (!s) return FALSE;

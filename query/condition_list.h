@@ -90,6 +90,10 @@ void QryCondResetView(HWND dialog);
 void QryCondUpdateButtons(HWND dialog);
 // The condition index of a picture-list item, -1 for anything but a condition picture.
 int QryCondItemCondition(HWND dialog, int item);
+// The state (0 AND, 1 OR) of the connector that follows condition index in the picture
+// list, after its closing parentheses; -1 for the last condition. What a condition
+// stores as its connector.
+int QryCondConnectorState(HWND dialog, int index);
 // The list's commands and notifications (controls 72, 73, 101 to 108); TRUE when the
 // command was the list's.
 BOOL QryCondListCommand(HWND dialog, int id, int code);
