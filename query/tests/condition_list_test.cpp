@@ -20,6 +20,7 @@
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
 #include "query/tests/fake/fake_kernel.h"
+#include "query/tests/qry_fixture.h"
 
 namespace {
 
@@ -230,6 +231,7 @@ const std::vector<Spec> kThree = {{"SALARY", ">", "100", 0}, {"DEPTNO", "=", "10
 
 TEST_F(ConditionList, BuildsPicturesConnectorsAndLinesFromTheQuery) {
   Conditions(kThree, {{1, 2}});
+  int blocks = qrytest::LiveGlobalBlocks();
   Run([&](HWND d) {
     EXPECT_EQ(Items(d), "1 AND ( 2 OR 3 )");
     EXPECT_EQ(Lines(d), (std::vector<std::string>{"EMP.SALARY > 100  AND ", "EMP.DEPTNO = 10  OR ",
@@ -242,6 +244,8 @@ TEST_F(ConditionList, BuildsPicturesConnectorsAndLinesFromTheQuery) {
     EXPECT_EQ(QryOpenConditionsWorkingList(), QryCondDialog()->conditions);
   });
   EXPECT_EQ(QryOpenConditionsWorkingList(), nullptr);
+  // The working copies and their texts went with the dialog.
+  EXPECT_EQ(qrytest::LiveGlobalBlocks(), blocks);
 }
 
 TEST_F(ConditionList, AnEmptyQueryStartsWithTheControlsAsConditionOne) {
@@ -286,6 +290,25 @@ TEST_F(ConditionList, GroupsAreAddedAndRemovedOnBalancedRuns) {
     EXPECT_EQ(Items(d), "1 AND ( 2 OR 3 )");
     EXPECT_EQ(WorkingGroups(), (std::vector<std::pair<int, int>>{{1, 2}}));
     EXPECT_EQ(Selection(d), std::make_pair(3, 5));
+    {
+      // The parenthesis shows in red on white.
+      HBITMAP paren = WordToHandle<HBITMAP>(WORD(SendDlgItemMessage(d, IDC_COND_PICTURES, PLM_GETPICTURE, 2, 0)));
+      BITMAP bm{};
+      ASSERT_TRUE(GetObject(paren, sizeof bm, &bm));
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, paren);
+      int red = 0, other = 0;
+      for (int y = 0; y < bm.bmHeight; ++y)
+        for (int x = 0; x < bm.bmWidth; ++x) {
+          COLORREF p = GetPixel(dc, x, y);
+          if (p == RGB(255, 0, 0)) ++red;
+          else if (p != RGB(255, 255, 255)) ++other;
+        }
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      EXPECT_GT(red, 0);
+      EXPECT_EQ(other, 0);
+    }
     // A run that cuts the group cannot become one.
     SelectItems(d, 0, 3);
     EXPECT_FALSE(Enabled(d, IDC_COND_ADDGROUP));
@@ -345,6 +368,7 @@ TEST_F(ConditionList, DeletingAskAndDropsGroupsFirst) {
       EXPECT_EQ(Items(d), c.items);
       EXPECT_EQ(Working(), c.working);
       EXPECT_EQ(int(Lines(d).size()), int(c.working.size()));
+      EXPECT_EQ(HIWORD(QryArrayGetDims(doc_.whereConditions)), 3);
       if (c.working.size() == 2) {
         // The new last condition shows no connector; the current one is the last picture's.
         EXPECT_EQ(Lines(d).back(), "EMP.EMPNO < 3 ");
@@ -473,6 +497,23 @@ TEST_F(ConditionList, ChangingTheConditionAsksToApplyEdits) {
       EXPECT_FALSE(QryCondDialog()->edited);
     });
   }
+}
+
+TEST_F(ConditionList, AnEditShrinksTheSelectionAndKeepsOtherConnectors) {
+  Conditions(kThree, {{1, 2}});
+  Run([&](HWND d) {
+    ASSERT_EQ(Items(d), "1 AND ( 2 OR 3 )");
+    SelectItems(d, 0, 6);
+    EXPECT_EQ(QryCondDialog()->current, -1);
+    // The user switches the connector after condition 2, which is not current: the
+    // pictures and the list agree at once, and the selection shrinks to condition 3.
+    SendDlgItemMessage(d, IDC_COND_PICTURES, PLM_SETSTATE, 4, 0);
+    SendMessage(d, WM_COMMAND, IDC_COND_PICTURES, MAKELPARAM(0, PLN_EDIT));
+    EXPECT_EQ(Selection(d), std::make_pair(5, 5));
+    EXPECT_EQ(QryCondDialog()->current, 2);
+    EXPECT_EQ(Working(), (std::vector<std::string>{"SALARY>100|AND", "DEPTNO=10|AND", "EMPNO<3"}));
+    EXPECT_EQ(Lines(d)[1], "EMP.DEPTNO = 10  AND ");
+  });
 }
 
 }  // namespace
