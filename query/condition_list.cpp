@@ -478,6 +478,11 @@ int QryCondLoadList(HWND dialog, QueryDocument* doc) {
   Select(dialog, 0, 0);
   s->current = 0;
   Load(dialog, *s, 0);
+  QueryCondition first;
+  if (ReadCondition(s->conditions, 0, first)) {
+    auto listOrRange = [](WORD kind) { return kind == QOPND_LIST || kind == QOPND_RANGE; };
+    if (listOrRange(first.leftKind) || listOrRange(first.rightKind)) Enable(dialog, IDC_COND_RIGHTKIND, false);
+  }
   QryCondSyncLinesFromList(dialog);
   QryCondEnableGroupButtons(dialog);
   QryCondUpdateButtons(dialog);

@@ -516,4 +516,31 @@ TEST_F(ConditionList, AnEditShrinksTheSelectionAndKeepsOtherConnectors) {
   });
 }
 
+TEST_F(ConditionList, NewAsksToApplyTheEditedConditionFirst) {
+  struct Case {
+    int answer;
+    std::vector<std::string> working, lines;
+  };
+  Case cases[] = {{IDYES, {"EMPNO=1|AND", "EMPNO=1"}, {"EMP.EMPNO = 1  AND ", "EMP.EMPNO = 1 "}},
+                  {IDNO, {"SALARY>100|AND", "EMPNO=1"}, {"EMP.SALARY > 100  AND ", "EMP.EMPNO = 1 "}}};
+  for (const Case& c : cases) {
+    TearDown();
+    doc_ = {};
+    Kernel().Reset();
+    Kernel().answers = {{IDS_QRY_APPLYBEFOREADD, c.answer}};
+    Conditions({{"SALARY", ">", "100"}});
+    Run([&](HWND d) {
+      QryCondDialog()->edited = true;
+      EXPECT_TRUE(automation::PressButton(d, IDC_COND_NEW));
+      EXPECT_EQ(Kernel().BoxIds(), std::vector<int>{IDS_QRY_APPLYBEFOREADD});
+      EXPECT_EQ(Working(), c.working);
+      EXPECT_EQ(Lines(d), c.lines);
+      // The new condition is current, its picture selected.
+      EXPECT_EQ(Items(d), "1 AND 2");
+      EXPECT_EQ(Selection(d), std::make_pair(2, 2));
+      EXPECT_EQ(QryCondDialog()->current, 1);
+    });
+  }
+}
+
 }  // namespace
