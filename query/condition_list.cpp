@@ -529,7 +529,6 @@ int QryCondAppend(HWND dialog, QueryDocument* doc) {
   }
   s->current = index;
   s->editingState = 1;
-  (void)doc;
   return index;
 }
 
@@ -580,7 +579,6 @@ void QryCondDelete(HWND dialog, QueryDocument* doc) {
   QryCondEnableGroupButtons(dialog);
   QryCondEnableArrows(dialog);
   QryCondUpdateButtons(dialog);
-  (void)doc;
 }
 
 void QryCondMoveBlock(HWND dialog, int step, QueryDocument* doc) {
@@ -598,7 +596,6 @@ void QryCondMoveBlock(HWND dialog, int step, QueryDocument* doc) {
   QryCondRebuildList(dialog);
   for (int i = first + step; i <= last + step; ++i) Lines(dialog, LB_SETSEL, TRUE, i);
   QryCondSyncListFromLines(dialog);
-  (void)doc;
 }
 
 void QryCondDragDrop(HWND dialog, QueryDocument* doc) {
@@ -629,7 +626,6 @@ void QryCondDragDrop(HWND dialog, QueryDocument* doc) {
   QryCondEnableGroupButtons(dialog);
   QryCondEnableArrows(dialog);
   QryCondUpdateButtons(dialog);
-  (void)doc;
 }
 
 void QryCondAddGroup(HWND dialog) {
