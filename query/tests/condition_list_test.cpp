@@ -438,10 +438,16 @@ TEST_F(ConditionList, TextViewMovesBlocksOfLines) {
     EXPECT_FALSE(Enabled(d, IDC_COND_UP));
     EXPECT_FALSE(Enabled(d, IDC_COND_DOWN));
 
+    // Back to the pictures: the condition of the focused line becomes current.
+    SendDlgItemMessage(d, IDC_COND_TEXT, LB_SETCARETINDEX, 2, 0);
+    controls.loaded.clear();
     EXPECT_TRUE(automation::PressButton(d, IDC_COND_SHOWTEXT));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_COND_TEXT)));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_COND_LEFTLIST)));
     EXPECT_EQ(automation::FieldText(d, IDC_COND_SHOWTEXT), "&Text anzeigen");
+    EXPECT_EQ(Selection(d), std::make_pair(4, 4));
+    EXPECT_EQ(QryCondDialog()->current, 2);
+    EXPECT_EQ(controls.loaded, std::vector<int>{2});
   });
 }
 
@@ -541,6 +547,28 @@ TEST_F(ConditionList, NewAsksToApplyTheEditedConditionFirst) {
       EXPECT_EQ(QryCondDialog()->current, 1);
     });
   }
+}
+
+TEST_F(ConditionList, ClicksOnThePicturesReachTheList) {
+  Conditions(kThree);
+  Run([&](HWND d) {
+    HWND pictures = GetDlgItem(d, IDC_COND_PICTURES);
+    RECT rc;
+    GetClientRect(pictures, &rc);
+    // Picture 1 is 32 pixels wide from x 4, the connector 34 from 40, picture 2 from 78.
+    automation::ClickWindow(pictures, 78 + 16, rc.bottom / 2);
+    automation::RunUntilIdle();
+    EXPECT_EQ(Selection(d), std::make_pair(2, 2));
+    EXPECT_EQ(QryCondDialog()->current, 1);
+    EXPECT_EQ(SelectedLines(d), std::vector<int>{1});
+    // A click on a connector switches it: an edit of the list.
+    automation::ClickWindow(pictures, 40 + 17, rc.bottom / 2);
+    automation::RunUntilIdle();
+    EXPECT_EQ(Items(d), "1 OR 2 OR 3");
+    EXPECT_TRUE(QryCondDialog()->edited);
+    // Condition 1's connector is not part of the current edit: its record follows.
+    EXPECT_EQ(Working()[0], "SALARY>100|OR");
+  });
 }
 
 }  // namespace
