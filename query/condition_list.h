@@ -59,7 +59,12 @@ QryCondDialogState* QryCondDialog();
 extern "C" {
 // Starts the editing state of a conditions dialog on the document (the mode's group set
 // copied); null when memory is short. QryCondEndList frees what the state still holds
-// (working copies, pictures) and forgets it.
+// (working copies, pictures) and forgets it: on OK the dialog hands `conditions` and
+// `groups` to the document and clears them in the state first.
+//
+// The dialog calls, in its procedure: QryCondBeginList and QryCondLoadList at
+// WM_INITDIALOG, QryCondListCommand before its own WM_COMMAND handling, QryCondEndList
+// at WM_DESTROY; it keeps `rightKind`, `edited` and `quiet` of the state current.
 QryCondDialogState* QryCondBeginList(HWND dialog, QueryDocument* doc, const QryCondEditor* editor);
 void QryCondEndList(HWND dialog);
 // The working list of the open conditions dialog, or 0: a formula it uses may not be
