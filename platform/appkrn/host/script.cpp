@@ -522,7 +522,8 @@ class ScriptRun {
 
 int RunScriptText(const std::string& text, const std::string& folder, std::string& failure) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
+  // Editors may begin a UTF-8 file with a byte order mark.
+  std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ScriptRun run(folder);
   int r = run.Run(lines, failure);

@@ -259,6 +259,7 @@ new Test DEMO Jürgen
   EXPECT_EQ(stat((tmp_ + "/Übersicht.png").c_str(), &st), 0);
   EXPECT_THAT(Read(tmp_ + "/Bäume.txt"), HasSubstr("\"Bücher\""));
   EXPECT_EQ(Run("assert-text active Bär\n"), "line 1: assert-text active Bär: the window shows \"Bücher\"");
+  EXPECT_EQ(Run("\xEF\xBB\xBF" "assert-text active Bücher\n"), "") << "a byte order mark is not part of the line";
 }
 
 }  // namespace
