@@ -4,12 +4,14 @@
 // accelerators and F1 help.
 //
 // Command routing: the kernel's own ids (New, Open, Save, Save As, Close, Exit, the
-// Window and Help menus) are run here; every other id goes to the active document as
-// WM_COMMAND, and the Window menu's document list to the MDI frame procedure.
+// Window and Help menus) are run here; Undo goes to the focused result table when there
+// is one; every other id goes to the active document as WM_COMMAND, and the Window
+// menu's document list to the MDI frame procedure.
 #include <cstdio>
 #include <cstring>
 
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/appkrn/frame/frame_internal.h"
 
@@ -39,17 +41,21 @@ void SetKernelItemStates(HMENU menu, bool haveDocument) {
                   IDM_KRN_TILE, IDM_KRN_ARRANGE})
     EnableMenuItem(menu, id, docState);
   if (!haveDocument)
-    for (UINT id : {IDM_KRN_PRINT, IDM_KRN_UNDO, IDM_KRN_CUT, IDM_KRN_COPY, IDM_KRN_PASTE, IDM_KRN_DELETE})
+    for (UINT id : {IDM_KRN_PRINT, IDM_KRN_CUT, IDM_KRN_COPY, IDM_KRN_PASTE, IDM_KRN_DELETE})
       EnableMenuItem(menu, id, off);
+  // Undo starts grayed every time: a document with an undo of its own enables it in
+  // KDM_INITMENU, and a focused result table decides when its pop-up opens.
+  EnableMenuItem(menu, IDM_KRN_UNDO, off);
 }
 
-void SaveDocument(HWND doc, bool saveAs) {
-  char name[260] = {};
-  LRESULT untitled = SendKdm(doc, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(name));
-  if (saveAs || untitled == 1 || !name[0])
-    SendKdm(doc, KDM_SAVEAS);
-  else
-    SendKdm(doc, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(name));
+// The focused result table, when the focus is in one (the table or its cell editor).
+HWND FocusedTable() {
+  for (HWND w = GetFocus(); w; w = GetParent(w)) {
+    char name[32] = {};
+    GetClassName(w, name, sizeof name);
+    if (lstrcmpi(name, TBL_CLASSNAME) == 0) return w;
+  }
+  return nullptr;
 }
 
 LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
@@ -64,9 +70,19 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       RunOpenCommand();
       return 0;
     case IDM_KRN_SAVE:
-    case IDM_KRN_SAVEAS:
-      if (doc) SaveDocument(doc, id == IDM_KRN_SAVEAS);
+      if (doc) DLLSAVEACTIVITY(hwnd, doc);
       return 0;
+    case IDM_KRN_SAVEAS:
+      if (doc) DLLSAVEACTIVITYAS(hwnd, doc);
+      return 0;
+    case IDM_KRN_UNDO:
+      // Cell edits are undone by their table, which offers the undo to its document
+      // first; any other undo is the document's command.
+      if (HWND table = FocusedTable()) {
+        SendMessage(table, TBLM_UNDO, 0, 0);
+        return 0;
+      }
+      break;
     case IDM_KRN_CLOSE:
       if (doc) CloseDocument(doc);
       return 0;
@@ -136,6 +152,14 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (doc) SendKdm(doc, KDM_INITMENU, wParam);
       return 0;
     }
+    case WM_INITMENUPOPUP:
+      // With the focus in a result table, Undo is the table's: it says whether it has one.
+      if (HWND table = FocusedTable(); table && !HIWORD(lParam)) {
+        bool canUndo = SendMessage(table, TBLM_CANUNDO, 0, 0) != 0;
+        EnableMenuItem(reinterpret_cast<HMENU>(wParam), IDM_KRN_UNDO,
+                       MF_BYCOMMAND | (canUndo ? MF_ENABLED : MF_GRAYED));
+      }
+      break;
     case WM_COMMAND:
       return OnCommand(hwnd, wParam, lParam);
     case WM_KRN_DOCUMENTGONE:

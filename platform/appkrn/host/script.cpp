@@ -4,6 +4,15 @@
 //
 // Dialogs are modal, so their answers are given before the command that opens them:
 // an "answer dialog NAME" block holds the field actions run once the dialog is up.
+//
+// The script file is UTF-8 and the system's texts are Windows-1252: each line is
+// converted as it is read, so menu paths, typed text and the texts compared or set
+// inside are the system's own; what the script writes out (files, their names,
+// standard output, the failure) goes back to UTF-8.
+//
+// Input is pumped as the program's message loop pumps it (modeless dialogs, MDI keys,
+// the active document's accelerators), so a key a script presses does what a user's does.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,6 +34,81 @@ namespace appkrn {
 namespace {
 
 namespace au = win::automation;
+
+// The queue handled as RunMessageLoop handles it, until nothing is pending. A quit
+// message is left to the automation's pump, which records its code.
+void PumpAsTheLoopDoes() {
+  MSG msg;
+  for (int n = 0; n < 100000; ++n) {
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) break;
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (TranslateFrameMessage(&msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+  }
+  au::RunUntilIdle();
+}
+
+// Whether the text is well-formed UTF-8 (as far as showing it again needs).
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
+    if (more == 9 || (more && c < 0xC2) || i + more >= text.size()) return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+// A line of the script in the system's encoding; false when the line is not UTF-8 or
+// holds a character that Windows-1252 has not.
+bool SystemText(const std::string& utf8, std::string& out) {
+  out = win::AnsiFromUtf8(utf8);
+  return win::Utf8FromAnsi(out) == utf8;
+}
+
+// A menu path as the script gives it, "&" marks allowed ("&&" is an ampersand).
+std::string WithoutMarks(const std::string& path) {
+  std::string out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '&' && i + 1 < path.size()) ++i;
+    else if (path[i] == '&') continue;
+    out += path[i];
+  }
+  return out;
+}
+
+// The menu path with the item texts as the menu has them: items are matched without
+// regard to case, umlauts included, which the automation's match leaves to ASCII.
+std::string MenuPathAsShown(HMENU menu, const std::string& path) {
+  std::string out;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = WithoutMarks(path.substr(start, slash - start));
+    start = slash + 1;
+    HMENU next = nullptr;
+    for (int i = 0, n = menu ? GetMenuItemCount(menu) : 0; i < n; ++i) {
+      char text[256] = {};
+      GetMenuString(menu, i, text, sizeof text, MF_BYPOSITION);
+      std::string label = WithoutMarks(text);
+      label.resize(std::min(label.size(), label.find_first_of("\t\b")));
+      if (lstrcmpi(label.c_str(), part.c_str()) != 0) continue;
+      part = label;
+      next = GetSubMenu(menu, i);
+      break;
+    }
+    out += (out.empty() ? "" : "/") + part;
+    menu = next;
+  }
+  return out;
+}
 
 // Splits a line into words; "quoted text" is one word ("" inside for a quote).
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
@@ -154,6 +238,24 @@ std::string TableRowsText(HWND table) {
   return out;
 }
 
+// Written beside the target and renamed, so that a reader never sees half a file.
+bool WriteWhole(const std::string& path, const std::string& text) {
+  std::string temporary = path + ".part";
+  {
+    std::ofstream out(temporary, std::ios::binary);
+    out << text;
+    if (!out.flush()) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 struct DialogAction {
   std::vector<std::string> words;
   int line;
@@ -165,12 +267,10 @@ class ScriptRun {
 
   int Run(const std::vector<std::string>& lines, std::string& failure) {
     for (size_t n = 0; n < lines.size(); ++n) {
-      std::string line = lines[n];
-      if (!line.empty() && line.back() == '\r') line.pop_back();
       std::vector<std::string> words;
       std::string error;
-      if (!SplitWords(line, words, error)) return Fail(failure, n, line, error);
-      if (words.empty() || words[0][0] == '#') continue;
+      if (!ReadLine(lines[n], words, error)) return Fail(failure, n, lines[n], error);
+      if (words.empty()) continue;
       if (Lower(words[0]) == "answer" && words.size() >= 3 && Lower(words[1]) == "dialog") {
         // Collect the block up to "end".
         auto actions = std::make_shared<std::vector<DialogAction>>();
@@ -179,10 +279,8 @@ class ScriptRun {
         for (++n; n < lines.size(); ++n) {
           std::vector<std::string> w;
           std::string e;
-          std::string l = lines[n];
-          if (!l.empty() && l.back() == '\r') l.pop_back();
-          if (!SplitWords(l, w, e)) return Fail(failure, n, l, e);
-          if (w.empty() || w[0][0] == '#') continue;
+          if (!ReadLine(lines[n], w, e)) return Fail(failure, n, lines[n], e);
+          if (w.empty()) continue;
           if (Lower(w[0]) == "end") {
             closed = true;
             break;
@@ -202,15 +300,33 @@ class ScriptRun {
         }, uses);
         continue;
       }
-      if (!Step(words, error)) return Fail(failure, n, line, error);
-      if (!dialogError_.empty()) return Fail(failure, n, line, "in a dialog answer, " + dialogError_);
+      if (!Step(words, error)) return Fail(failure, n, lines[n], error);
+      if (!dialogError_.empty()) return Fail(failure, n, lines[n], "in a dialog answer, " + dialogError_);
     }
     return 0;
   }
 
  private:
-  static int Fail(std::string& failure, size_t n, const std::string& line, const std::string& why) {
-    failure = "line " + std::to_string(n + 1) + ": " + line + ": " + why;
+  // The words of a script line (none for a blank line or a comment), in the system's
+  // encoding.
+  static bool ReadLine(std::string raw, std::vector<std::string>& words, std::string& error) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    size_t first = raw.find_first_not_of(" \t");
+    if (first == std::string::npos || raw[first] == '#') return true;
+    std::string line;
+    if (!SystemText(raw, line)) {
+      error = "the line is not UTF-8 text, or has a character that Windows-1252 cannot hold";
+      return false;
+    }
+    return SplitWords(line, words, error);
+  }
+
+  // The failure in UTF-8: the script's line as written (broken UTF-8 shown as '?') and
+  // the reason, whose texts are the system's.
+  static int Fail(std::string& failure, size_t n, std::string raw, const std::string& why) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    if (!IsUtf8(raw)) raw = win::Utf8FromAnsi(win::AnsiFromUtf8(raw));
+    failure = "line " + std::to_string(n + 1) + ": " + raw + ": " + win::Utf8FromAnsi(why);
     return 1;
   }
 
@@ -244,12 +360,18 @@ class ScriptRun {
     return false;
   }
 
+  // A file the script writes, as a host (UTF-8) path.
   std::string Path(const std::string& p) const {
-    return p.empty() || p[0] == '/' ? p : folder_ + "/" + p;
+    std::string name = win::Utf8FromAnsi(p);
+    return name.empty() || name[0] == '/' ? name : folder_ + "/" + name;
+  }
+  // A file a document opens, as the system names it.
+  std::string SystemPath(const std::string& p) const {
+    return p.empty() || p[0] == '/' ? p : win::AnsiFromUtf8(folder_) + "/" + p;
   }
 
   bool Idle(std::string& error) {
-    au::RunUntilIdle();
+    PumpAsTheLoopDoes();
     if (au::QuitCode()) {
       error = "the program ended";
       return false;
@@ -266,7 +388,8 @@ class ScriptRun {
     }
     if (verb == "menu" && w.size() == 2) {
       int id = 0;
-      bool chosen = ParseInt(w[1], id) ? au::ChooseMenuCommand(frame, id) : au::ChooseMenuPath(frame, w[1]);
+      bool chosen = ParseInt(w[1], id) ? au::ChooseMenuCommand(frame, id)
+                                       : au::ChooseMenuPath(frame, MenuPathAsShown(GetMenu(frame), w[1]));
       if (!chosen) return error = "no enabled menu item " + w[1], false;
       return Idle(error);
     }
@@ -323,7 +446,7 @@ class ScriptRun {
     if (verb == "open" && w.size() == 2) {
       int type = TypeOfFileName(w[1].c_str());
       if (type < 0) return error = "no document type opens " + w[1], false;
-      if (!CreateDocument(type, KRNCREATEDOC_OPEN, "", "", "", Path(w[1]).c_str()))
+      if (!CreateDocument(type, KRNCREATEDOC_OPEN, "", "", "", SystemPath(w[1]).c_str()))
         return error = "the document was not opened", false;
       return Idle(error);
     }
@@ -337,16 +460,15 @@ class ScriptRun {
     if (verb == "screenshot" && (w.size() == 2 || w.size() == 3)) {
       HWND target = nullptr;
       if (w.size() == 3 && !(target = FindWindowSpec(w[2]))) return error = "no window " + w[2], false;
-      au::RunUntilIdle();
+      PumpAsTheLoopDoes();
       if (!WinWriteScreenPng(target, Path(w[1]).c_str())) return error = "cannot write " + w[1], false;
       return true;
     }
     if (verb == "write-text" && (w.size() == 2 || w.size() == 3)) {
       HWND target = w.size() == 3 ? FindWindowSpec(w[2]) : FrameWindow();
       if (!target) return error = "no window " + w[2], false;
-      std::ofstream out(Path(w[1]), std::ios::binary);
-      out << au::DumpTree(target);
-      if (!out) return error = "cannot write " + w[1], false;
+      if (!WriteWhole(Path(w[1]), win::Utf8FromAnsi(au::DumpTree(target))))
+        return error = "cannot write " + w[1], false;
       return true;
     }
     if (verb == "write-rows" && (w.size() == 2 || w.size() == 3)) {
@@ -354,27 +476,14 @@ class ScriptRun {
       if (!where) return error = w.size() == 3 ? "no window " + w[2] : "no active document", false;
       HWND table = FindResultTable(where);
       if (!table) return error = "no result table in the window", false;
-      au::RunUntilIdle();
-      std::string text = TableRowsText(table);
+      PumpAsTheLoopDoes();
+      std::string text = win::Utf8FromAnsi(TableRowsText(table));
       if (w[1] == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         return true;
       }
-      // Written beside the target and renamed, so that a reader never sees half a file.
-      std::string path = Path(w[1]), temporary = path + ".part";
-      {
-        std::ofstream out(temporary, std::ios::binary);
-        out << text;
-        if (!out.flush()) {
-          std::remove(temporary.c_str());
-          return error = "cannot write " + w[1], false;
-        }
-      }
-      if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return error = "cannot write " + w[1], false;
-      }
+      if (!WriteWhole(Path(w[1]), text)) return error = "cannot write " + w[1], false;
       return true;
     }
     if (verb == "assert-window" && w.size() == 2) {
@@ -413,7 +522,8 @@ class ScriptRun {
 
 int RunScriptText(const std::string& text, const std::string& folder, std::string& failure) {
   std::vector<std::string> lines;
-  std::istringstream in(text);
+  // Editors may begin a UTF-8 file with a byte order mark.
+  std::istringstream in(text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ScriptRun run(folder);
   int r = run.Run(lines, failure);

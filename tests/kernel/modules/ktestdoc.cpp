@@ -28,6 +28,7 @@ constexpr WORD kDocType = DOCTYPE_QUERY;
 constexpr DWORD kCaps = 0x4243;
 #endif
 constexpr UINT kDoCommand = 9001;
+constexpr UINT kOpenCommand = 9002;
 
 struct Window {
   std::string name;
@@ -123,15 +124,20 @@ HMENU BuildMenu() {
   HMENU file = CreatePopupMenu();
   AppendMenu(file, MF_STRING, IDM_KRN_NEW, "&New...");
   AppendMenu(file, MF_STRING, IDM_KRN_SAVE, "&Save");
+  AppendMenu(file, MF_STRING, IDM_KRN_SAVEAS, "Save &As...");
   AppendMenu(file, MF_STRING, IDM_KRN_CLOSE, "&Close");
   AppendMenu(file, MF_STRING, IDM_KRN_EXIT, "E&xit");
   HMENU test = CreatePopupMenu();
   AppendMenu(test, MF_STRING, kDoCommand, "&Do");
+  AppendMenu(test, MF_STRING, kOpenCommand, "\xD6&ffnen");  // Windows-1252, as the system's texts
+  HMENU edit = CreatePopupMenu();
+  AppendMenu(edit, MF_STRING, IDM_KRN_UNDO, "&Undo\tAlt+Backspace");
   HMENU window = CreatePopupMenu();
   AppendMenu(window, MF_STRING, IDM_KRN_CASCADE, "&Cascade");
   AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
   AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(test), "&Test");
   AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window), "&Window");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
   return bar;
 }
 
@@ -158,6 +164,9 @@ LRESULT CALLBACK DocProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case KDM_GETCAPS:
       return kCaps;
+    case KDM_INITMENU:  // a document with an undo of its own
+      EnableMenuItem(reinterpret_cast<HMENU>(wParam), IDM_KRN_UNDO, MF_BYCOMMAND | MF_ENABLED);
+      return 0;
     case KDM_GETTYPE:
       return w.docType;
     case KDM_GETTYPEINDEX:

@@ -20,6 +20,7 @@
 #include "platform/win/automation_menu.h"
 #include "platform/win/exports.h"
 #include "tests/kernel/modules/ktestdoc.h"
+#include "tests/kernel/tests/result_table.h"
 
 namespace {
 
@@ -155,14 +156,68 @@ TEST_F(KernelProtocol, MenuCommandsGoToTheActiveDocumentOrTheKernel) {
   au::RunUntilIdle();
   EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 WM_COMMAND 9001"));
 
-  // Save: a titled document saves under its name, an untitled one runs Save As.
-  ASSERT_TRUE(au::ChooseMenuPath(frame_, "File/Save"));
-  au::RunUntilIdle();
-  EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 GETFILENAME 0", "doc1 SAVEAS 0"));
-  Option(doc, KTD_UNTITLED, 0);
-  ASSERT_TRUE(au::ChooseMenuPath(frame_, "File/Save"));
-  au::RunUntilIdle();
-  EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 GETFILENAME 0", "doc1 SAVEFILE 0"));
+  // Save and Save As take the path a document's own save call takes: a titled document
+  // saves under its name, an untitled one (and Save As) runs Save As and reads the name back.
+  struct Case {
+    const char* path;
+    bool untitled;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"File/Save", true,
+       {"doc1 INITMENU 0", "doc1 GETFILENAME 0", "doc1 GETFILENAME 0", "doc1 SAVEAS 0", "doc1 GETFILENAME 0"}},
+      {"File/Save", false, {"doc1 INITMENU 0", "doc1 GETFILENAME 0", "doc1 SAVEFILE 0"}},
+      {"File/Save As...", false,
+       {"doc1 INITMENU 0", "doc1 GETFILENAME 0", "doc1 SAVEAS 0", "doc1 GETFILENAME 0"}},
+  };
+  for (const auto& c : cases) {
+    Option(doc, KTD_UNTITLED, c.untitled);
+    ASSERT_TRUE(au::ChooseMenuPath(frame_, c.path)) << c.path;
+    au::RunUntilIdle();
+    EXPECT_THAT(TakeLog(), ElementsAreArray(c.log)) << c.path << " untitled " << c.untitled;
+  }
+}
+
+std::vector<std::string>* g_tableLog = nullptr;
+LRESULT g_tableCanUndo = 0;
+
+BOOL TableOwnerUndo(LRESULT* result, HWND, UINT msg, WPARAM, LPARAM) {
+  if (msg == TBLM_CANUNDO) {
+    *result = g_tableCanUndo;
+    return TRUE;
+  }
+  if (msg != TBLM_UNDO) return FALSE;
+  g_tableLog->push_back("table UNDO");
+  *result = 1;
+  return TRUE;
+}
+
+// Edit > Undo is the focused result table's (which hands it to its owner first, here the
+// test), with its state from the table; elsewhere it is the document's command.
+TEST_F(KernelProtocol, UndoGoesToTheFocusedTableOrElseTheDocument) {
+  HWND doc = NewDoc("DEMO");
+  HWND table = kerneltest::AddResultTable(doc);
+  ASSERT_NE(table, nullptr);
+  g_tableLog = &log_;
+  SendMessage(table, TBLM_SETPROC, TBLPROC_YIELD, reinterpret_cast<LPARAM>(win::AsFarProc(&TableOwnerUndo)));
+  struct Case {
+    HWND focus;
+    LRESULT canUndo;
+    bool enabled;
+    std::vector<std::string> log;
+  } cases[] = {
+      {table, 1, true, {"doc1 INITMENU 0", "table UNDO"}},
+      {table, 0, false, {"doc1 INITMENU 0"}},
+      {doc, 0, true, {"doc1 INITMENU 0", "doc1 WM_COMMAND 4609"}},
+  };
+  for (const auto& c : cases) {
+    SetFocus(c.focus);
+    g_tableCanUndo = c.canUndo;
+    TakeLog();
+    EXPECT_EQ(au::ChooseMenuPath(frame_, "Edit/Undo"), c.enabled) << c.canUndo;
+    au::RunUntilIdle();
+    EXPECT_THAT(TakeLog(), ElementsAreArray(c.log)) << c.canUndo;
+  }
+  g_tableLog = nullptr;
 }
 
 TEST_F(KernelProtocol, CloseAsksFirstAndARefusalKeepsTheDocument) {

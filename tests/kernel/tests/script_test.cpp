@@ -9,16 +9,21 @@
 #include <sstream>
 #include <string>
 
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_host.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/exports.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
+#include "tests/kernel/modules/ktestdoc.h"
+#include "tests/kernel/tests/result_table.h"
 
 namespace {
 
 namespace au = win::automation;
+using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -33,6 +38,9 @@ class KernelScript : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTDOC"));
+    auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(0)->instance, "KTDSETLOG"));
+    ASSERT_NE(setLog, nullptr);
+    setLog(&log_);
     ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
     au::RunUntilIdle();
     au::ClearDialogs();
@@ -41,6 +49,8 @@ class KernelScript : public ::testing::Test {
     if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
     au::RunUntilIdle();
     au::ClearQuit();
+    if (auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(0)->instance, "KTDSETLOG")))
+      setLog(nullptr);
     appkrn::UnloadModules();
   }
   static std::string Read(const std::string& path) {
@@ -49,7 +59,18 @@ class KernelScript : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
+  std::vector<std::string> TakeLog() {
+    std::vector<std::string> out;
+    out.swap(log_);
+    return out;
+  }
+  std::string Run(const std::string& script) {
+    std::string failure;
+    if (appkrn::RunScriptText(script, tmp_, failure) != 0) return failure;
+    return "";
+  }
   static std::string tmp_;
+  std::vector<std::string> log_;
 };
 std::string KernelScript::tmp_;
 
@@ -105,6 +126,8 @@ TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
       {"answer dialog LOGIN\n  press OK\n", "answer block without end"},
       {"frobnicate\n", "unknown action"},
       {"type \"open\n", "unclosed quote"},
+      {"# Łódź in a comment is fine\ntype Łódź\n", "line 2: type Łódź: the line is not UTF-8 text, or has a character that Windows-1252 cannot hold"},
+      {"type \xFF\xFE\n", "line 1: type ??: the line is not UTF-8"},
   };
   for (const auto& c : cases) {
     std::string failure;
@@ -113,51 +136,15 @@ TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
   }
 }
 
-// The rows a result table shows, served to the table control by the test.
-const char* const kCells[][3] = {{"1", "Anna", "x"}, {"2", "tab\there", "y"}, {"3", "back\\slash", "z"}};
-
-BOOL FetchCells(WORD, HWND table, LONG row) {
-  if (row < 0 || row >= 3) return FALSE;
-  for (int c = 0; c < 3; ++c) SendMessage(table, TBLM_SETCELLTEXT, c + 1, reinterpret_cast<LPARAM>(kCells[row][c]));
-  return TRUE;
-}
-
-// A result table in a document window, its third column hidden.
-HWND AddResultTable(HWND document) {
-  const char* titles[] = {"NO", "NAME", "SECRET"};
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(4));
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-  b->columnCount = 3;
-  b->rowLimit = 32753;
-  b->initialView = TCB_VIEW_TABLE;
-  b->word12 = 9;
-  for (int i = 0; i < 3; ++i) {
-    b->columns[i].pixelWidth = 60;
-    b->columns[i].dataWidth = 20;
-    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-    b->columns[i].ordinary = 1;
-    b->columns[i].title = titles[i];
-  }
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, document, nullptr, nullptr, b);
-  GlobalUnlock(h);
-  GlobalFree(h);
-  if (!table) return nullptr;
-  SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
-  SendMessage(table, TBLM_SETPROC, TBLPROC_FETCHROW, reinterpret_cast<LPARAM>(win::AsFarProc(&FetchCells)));
-  HWND third = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 2, 0));
-  SendMessage(third, TBLM_SETCOLUMNSTATE, 1, TBLCOL_HIDDEN);
-  return table;
-}
-
 TEST_F(KernelScript, WritesTheRowsOfAResultTable) {
   std::string failure;
   ASSERT_EQ(appkrn::RunScriptText("new Test DEMO sysadm\n", tmp_, failure), 0) << failure;
   HWND doc = appkrn::ActiveDocument();
   ASSERT_NE(doc, nullptr);
-  ASSERT_NE(AddResultTable(doc), nullptr);
+  ASSERT_NE(kerneltest::AddResultTable(doc), nullptr);
   std::remove((tmp_ + "/rows.txt").c_str());
   ASSERT_EQ(appkrn::RunScriptText("write-rows rows.txt\nwrite-rows named.txt doc1\n", tmp_, failure), 0) << failure;
-  const char* expected = "NO\tNAME\n1\tAnna\n2\ttab\\there\n3\tback\\\\slash\n";
+  const char* expected = "NO\tNAME\n1\tAnna\n2\ttab\\there\n3\tback\\\\slash\n4\tMüller\n";  // UTF-8 out
   EXPECT_EQ(Read(tmp_ + "/rows.txt"), expected);
   EXPECT_EQ(Read(tmp_ + "/named.txt"), expected);
   struct Case {
@@ -197,6 +184,82 @@ menu "File/Printer Setup..."
 )", tmp_, failure), 0) << failure;
   GetProfileString("windows", "device", "", device, sizeof device);
   EXPECT_STREQ(device, "Orvek Text,TEXT,FILE:");
+}
+
+BOOL CALLBACK RecordingDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_COMMAND) SetWindowText(dialog, LOWORD(wParam) == IDOK ? "took OK" : "took another");
+  return msg == WM_INITDIALOG;
+}
+
+// A script's keys take the way of a user's: the active document's accelerators, the
+// MDI keys and the keyboard of a document's modeless dialog.
+TEST_F(KernelScript, KeysGoThroughTheMessageLoopAsAUsersDo) {
+  ASSERT_EQ(Run("new Test DEMO\nnew Test DEMO\n"), "");
+  HWND first = appkrn::Documents().back(), second = appkrn::ActiveDocument();
+  ASSERT_NE(first, second);
+  HACCEL run = LoadAccelerators(GetModuleHandle(nullptr), "KtAccelRun");
+  ASSERT_NE(run, nullptr);
+  DOCCHANGEACCEL(0, run);
+  TakeLog();
+  ASSERT_EQ(Run("key F6\n"), "");
+  EXPECT_THAT(TakeLog(), ElementsAre("doc2 WM_COMMAND 9103"));
+  ASSERT_EQ(Run("key Ctrl+F6\nkey F5\n"), "");
+  EXPECT_EQ(appkrn::ActiveDocument(), first);
+  EXPECT_THAT(TakeLog(), Contains("doc1 WM_COMMAND 9102"));
+
+  HWND dialog = CreateDialog(appkrn::KernelInstance(), "ABOUT", appkrn::FrameWindow(), RecordingDialog);
+  ASSERT_NE(dialog, nullptr);
+  DGTLSETDOCMODELESS(dialog, 0);
+  SetFocus(GetDlgItem(dialog, IDOK));
+  ASSERT_EQ(Run("key Enter\n"), "");
+  char text[32] = {};
+  GetWindowText(dialog, text, sizeof text);
+  EXPECT_STREQ(text, "took OK");
+  EXPECT_THAT(TakeLog(), Not(Contains(HasSubstr("WM_COMMAND"))));
+  DestroyWindow(dialog);
+}
+
+// The script is UTF-8, the system's texts Windows-1252: menu paths, dialog fields, typed
+// text and compared texts arrive converted, and what the script writes goes out as UTF-8.
+TEST_F(KernelScript, TextsAreConvertedAtTheScriptsBoundary) {
+  ASSERT_EQ(Run(R"(answer dialog NEWDOCUMENT
+  pick 100 Test
+  press OK
+end
+answer dialog LOGIN
+  set 101 Jürgen
+  press cancel
+end
+menu File/New...
+new Test DEMO Jürgen
+)"), "");
+  std::string typedUser;
+  for (const auto& d : au::DialogsShown())
+    for (const auto& c : d.closed)
+      if (d.name == "LOGIN" && c.id == 101) typedUser = c.text;
+  EXPECT_EQ(typedUser, "J\xFCrgen");
+  EXPECT_THAT(TakeLog(), Contains("doc1 created mode 0 db DEMO user J\xFCrgen password none file "));
+  for (const char* path : {"Test/Öffnen", "&Test/Ö&ffnen", "TEST/öFFNEN"}) {
+    EXPECT_EQ(Run(std::string("menu \"") + path + "\"\n"), "") << path;
+    EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 WM_COMMAND 9002")) << path;
+  }
+
+  HWND doc = appkrn::ActiveDocument();
+  HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 20, doc, nullptr, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  SetFocus(edit);
+  ASSERT_EQ(Run("type \"Äpfel, Öl & Spaß für 5 €\"\n"), "");
+  char typed[64] = {};
+  GetWindowText(edit, typed, sizeof typed);
+  EXPECT_STREQ(typed, "\xC4pfel, \xD6l & Spa\xDF f\xFCr 5 \x80");
+
+  SetWindowText(doc, "B\xFC" "cher");
+  EXPECT_EQ(Run("assert-text active Bücher\nscreenshot Übersicht.png\nwrite-text Bäume.txt active\n"), "");
+  struct stat st;
+  EXPECT_EQ(stat((tmp_ + "/Übersicht.png").c_str(), &st), 0);
+  EXPECT_THAT(Read(tmp_ + "/Bäume.txt"), HasSubstr("\"Bücher\""));
+  EXPECT_EQ(Run("assert-text active Bär\n"), "line 1: assert-text active Bär: the window shows \"Bücher\"");
+  EXPECT_EQ(Run("\xEF\xBB\xBF" "assert-text active Bücher\n"), "") << "a byte order mark is not part of the line";
 }
 
 }  // namespace
