@@ -11,10 +11,12 @@
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
+#include "platform/win/exports.h"
 
 namespace {
 
@@ -84,11 +86,19 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return row;
     }
     case DFFM_FETCHLONG: {
-      const char* note = kServed[g_next - 1].note;
-      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, strlen(note) + 1);
-      strcpy(static_cast<char*>(GlobalLock(h)), note);
-      GlobalUnlock(h);
-      return reinterpret_cast<LRESULT>(h);
+      // The block has no map: the source column is the block column, NOTE.
+      HGLOBAL request = WordToHandle<HGLOBAL>(HIWORD(lParam));
+      auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
+      bool asked = v && v->sourceColumn == 4 && LOWORD(lParam) == 4;
+      if (asked) {
+        const char* note = kServed[g_next - 1].note;
+        v->length = static_cast<DWORD>(strlen(note));
+        v->value = JMEMALLOC(v->length + 1);
+        strcpy(static_cast<char*>(v->value), note);
+        v->hasData = 1;
+      }
+      if (v) GlobalUnlock(request);
+      return asked;
     }
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -193,6 +203,11 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   EXPECT_EQ(std::string(fdi.fileName), towns);
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, fdi.fileName, fdi.typeIndex, a_, "TOWNS", 1, 0)) << LastBox();
   ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  // The filter was told which server the rows go to (it picks its number types by it).
+  auto lastServerType = win::ProcAs<int (*)()>(GetProcAddress(GetModuleHandle("KTESTFLT"), "KTESTFLTLASTSERVERTYPE"));
+  ASSERT_NE(lastServerType, nullptr);
+  EXPECT_EQ(lastServerType(), DBCNSERVERTYPEFROMCURSOR(a_));
+  EXPECT_NE(lastServerType(), 0);
   EXPECT_THAT(Rows("SELECT ID, CITY, SINCE, CAST(MEMO AS VARCHAR(40)) FROM TOWNS ORDER BY ID", b_),
               ElementsAre("1|K\xf6ln|2020-05-06|the memo", "2|Bonn|NULL|NULL"));
 
