@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_frame.h"
@@ -110,6 +111,77 @@ TEST_F(KernelTransfer, BlockFromADescribedStatement) {
   DBSDISCONNECT(cursor);
 }
 
+// The block as the filters and the other documents read it, byte by byte.
+TEST_F(KernelTransfer, BuiltBlockLiesAtTheSharedOffsets) {
+  DBCURSOR cursor = 0;
+  ASSERT_TRUE(DBCNCONNECT(nullptr, &cursor, "DEMO", "", ""));
+  HTBLCOLARRAY columns = DBTLSELECTDESCRIBE(nullptr, cursor, "SELECT CITY, CREDIT FROM CUSTOMERS", 0);
+  ASSERT_NE(columns, nullptr);
+  ASSERT_EQ(TBLCOLARRAYSIZE(columns), 2);
+  HGLOBAL block = ZTTBUILDTABLE(server_, nullptr, columns, nullptr, 10, 0, 0);
+  ASSERT_NE(block, nullptr);
+  const DWORD size = 22 + 2 * 82 + 2 * 2;  // head, two columns, a map of two words
+  ASSERT_GE(GlobalSize(block), size);
+  const auto* b = static_cast<const BYTE*>(GlobalLock(block));
+  auto at = [&](DWORD offset, int bytes) {
+    DWORD v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[offset + i];
+    return v;
+  };
+  struct Field {
+    DWORD offset;
+    int bytes;
+    DWORD value;
+    const char* what;
+  } fields[] = {
+      {0, 4, 0, "row count: not known to the builder"},
+      {4, 2, 2, "map count"},
+      {6, 2, 2, "column count"},
+      {8, 2, HandleToWord(columns), "source column array"},
+      {12, 2, 31 + 14, "row width"},
+      {14, 2, HandleToWord(server_), "serving window"},
+      {16, 2, ZTT_STATUS_OK, "status"},
+      {18, 4, 0, "reserved"},
+      // CITY VARCHAR(30)
+      {22 + 0, 1, 30, "source width"},
+      {22 + 1, 1, DBTYPE_VARCHAR, "type"},
+      {22 + 2, 2, 0, "text offset"},
+      {22 + 4, 2, 31, "text width"},
+      {22 + 6, 2, 30, "precision"},
+      {22 + 8, 2, 0, "scale"},
+      {22 + 10, 4, 'C' | 'I' << 8 | 'T' << 16 | 'Y' << 24, "name"},
+      {22 + 14, 1, 0, "name's NUL"},
+      {22 + 74, 2, 0, "sort direction"},
+      {22 + 76, 1, 0, "sort position"},
+      {22 + 77, 4, 1, "display width"},
+      {22 + 81, 1, 0, "reserved"},
+      // CREDIT DECIMAL(11,2)
+      {104 + 0, 1, 11, "source width"},
+      {104 + 1, 1, DBTYPE_DECIMAL, "type"},
+      {104 + 2, 2, 31, "text offset"},
+      {104 + 4, 2, 14, "text width: digits, sign, point, NUL"},
+      {104 + 6, 2, 11, "precision"},
+      {104 + 8, 2, 2, "scale"},
+      {104 + 10, 4, 'C' | 'R' << 8 | 'E' << 16 | 'D' << 24, "name"},
+      {104 + 14, 2, 'I' | 'T' << 8, "name"},
+      {104 + 16, 1, 0, "name's NUL"},
+      {104 + 77, 4, 1, "display width"},
+      // the map: source column i is shown by block column i
+      {186, 2, 0, "map word 0"},
+      {188, 2, 1, "map word 1"},
+  };
+  for (const Field& f : fields) EXPECT_EQ(at(f.offset, f.bytes), f.value) << f.what << " at " << f.offset;
+  // Everything the table does not name is zero: the names are padded, nothing strays.
+  std::vector<bool> named(size, false);
+  for (const Field& f : fields)
+    for (int i = 0; i < f.bytes; ++i) named[f.offset + i] = true;
+  for (DWORD i = 0; i < size; ++i) EXPECT_TRUE(named[i] || b[i] == 0) << "byte " << i << " is " << int(b[i]);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  DBTLDUMPCOLUMNARRAY(columns);
+  DBSDISCONNECT(cursor);
+}
+
 TEST_F(KernelTransfer, RenderedAsTabbedTextWithACache) {
   HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(server_, DFFM_OPENSOURCE, 0, 0));
   WORD cache = 0, rows = 0;
@@ -171,6 +243,33 @@ TEST_F(KernelTransfer, ExportDrivesTheFilterWindow) {
   }
   g_failSecondRow = true;
   EXPECT_FALSE(DFFDOTBLEXPORT(server_, 0, file.c_str()));  // a failing server fails the export
+}
+
+// Documents and filters end their rows differently; a reader must tell an end from an
+// error either way.
+TEST(KernelTransferAnswers, FetchAnswersOfDocumentsAndFilters) {
+  struct Case {
+    LRESULT answer;
+    WORD status;
+    bool filter;
+    ZttFetch outcome;
+  } cases[] = {
+      {1, ZTT_STATUS_OK, false, ZttFetch::Row},
+      {0, ZTT_STATUS_OK, false, ZttFetch::End},
+      {0, ZTT_STATUS_NODATA, false, ZttFetch::Failed},  // a document's failure
+      {1, ZTT_STATUS_NODATA, false, ZttFetch::Failed},
+      {-1, ZTT_STATUS_OK, false, ZttFetch::End},
+      {1, ZTT_STATUS_OK, true, ZttFetch::Row},
+      {0x2A4, ZTT_STATUS_OK, true, ZttFetch::Row},  // a first fetch answering a handle
+      {-1, ZTT_STATUS_OK, true, ZttFetch::End},
+      {-1, ZTT_STATUS_NODATA, true, ZttFetch::End},
+      {0xFFFF, ZTT_STATUS_OK, true, ZttFetch::End},  // -1 as a 16-bit answer
+      {0, ZTT_STATUS_OK, true, ZttFetch::Failed},
+      {0, ZTT_STATUS_BUFFERTOOSMALL, true, ZttFetch::Failed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZttFetchOutcome(c.answer, c.status, c.filter), c.outcome)
+        << c.answer << " status " << c.status << (c.filter ? " filter" : " document");
 }
 
 TEST(KernelTransferNames, UniqueColumnNames) {
