@@ -227,8 +227,9 @@ HGLOBAL ZTTDOMATCHCOLUMNS(HWND owner, const GraphMatchBlock* block);
 // ---- Clipboard ----
 UINT CBSGETFORMATNUMBER(WORD kind);
 BOOL CBSCANRENDERTABLEINFORMAT(UINT format);
-// Renders the rows of a transfer block (fetched from its server) as CF_TEXT: columns
-// separated by tabs, rows by CR LF. `cache` (may be null) keeps the rendered text for
+// Renders the rows of a transfer block (fetched from its server, long values with
+// DFFM_FETCHLONG; empty when the server serves none) as CF_TEXT: columns separated by
+// tabs, rows by CR LF. `cache` (may be null) keeps the rendered text for
 // repeated requests: 0 on the first call; CBSFREERENDERCACHE frees it. `rows` receives
 // the number of rows. 0 on failure.
 HGLOBAL CBSRENDERTABLEINFORMAT(HWND window, WORD flags, UINT format, HGLOBAL block,

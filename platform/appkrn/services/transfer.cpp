@@ -49,6 +49,13 @@ std::vector<FilterType> FilterTypes() {
   return out;
 }
 
+WORD BlockStatus(HGLOBAL block) {
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  WORD status = h ? h->status : ZTT_STATUS_FAILED;
+  if (h) GlobalUnlock(block);
+  return status;
+}
+
 // Fetches the rows of a block from its serving document; `row` gets each row's texts (long values
 // fetched too when `longs`) and the filled row buffer, and answers false to stop.
 // Answers false when the server failed.
@@ -92,9 +99,10 @@ bool ForEachRow(HWND requester, HGLOBAL block, bool longs, F&& row) {
     }
     GlobalUnlock(block);
     GlobalUnlock(buffer);
+    // A server that does not hand out long values leaves their texts empty.
     if (longs)
       for (WORD c : longColumns)
-        if (!FetchLongValue(server, block, c, &texts[c])) {
+        if (!FetchLongValue(server, block, c, &texts[c]) && BlockStatus(block) != ZTT_STATUS_REFUSED) {
           ok = false;
           break;
         }

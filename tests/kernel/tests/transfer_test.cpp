@@ -12,6 +12,7 @@
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
@@ -59,6 +60,57 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// A serving window with a long column behind a column map (NOTE shows source column
+// 0, NAME source column 1), which hands out long values or, when told, refuses them.
+bool g_refuseLongs = false;
+int g_longRow = 0;
+const char* const kNotes[] = {"the first note", ""};
+
+LRESULT CALLBACK LongServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case DFFM_OPENSOURCE: {
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2, 2));
+      auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+      h->columnCount = 2;
+      h->mapCount = 2;
+      h->server = hwnd;
+      h->columns[0] = {10, DBTYPE_VARCHAR, 0, 11, 10, 0, "NAME"};
+      h->columns[1] = {0, DBTYPE_LONGVARCHAR, 11, 1, 0, 0, "NOTE"};
+      h->rowWidth = 12;
+      ZttColumnMap(h)[0] = 1;
+      ZttColumnMap(h)[1] = 0;
+      GlobalUnlock(block);
+      return reinterpret_cast<LRESULT>(block);
+    }
+    case DFFM_FETCHFIRSTROW:
+    case DFFM_FETCHNEXTROW: {
+      g_longRow = msg == DFFM_FETCHFIRSTROW ? 0 : g_longRow + 1;
+      if (g_longRow >= 2) return 0;
+      char* buffer = static_cast<char*>(GlobalLock(WordToHandle<HGLOBAL>(HIWORD(lParam))));
+      strcpy(buffer, kRows[g_longRow][1]);
+      GlobalUnlock(WordToHandle<HGLOBAL>(HIWORD(lParam)));
+      return 1;
+    }
+    case DFFM_FETCHLONG: {
+      auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
+      HGLOBAL request = WordToHandle<HGLOBAL>(HIWORD(lParam));
+      auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
+      bool served = !g_refuseLongs && v && v->sourceColumn == 0 && v->row == 0xFFFF;
+      h->status = served ? ZTT_STATUS_OK : ZTT_STATUS_REFUSED;
+      if (served) {
+        v->length = static_cast<DWORD>(strlen(kNotes[g_longRow]));
+        v->value = JMEMALLOC(v->length + 1);
+        strcpy(static_cast<char*>(v->value), kNotes[g_longRow]);
+        v->hasData = 1;
+      }
+      if (v) GlobalUnlock(request);
+      GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
+      return served;
+    }
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 class KernelTransfer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -69,6 +121,9 @@ class KernelTransfer : public ::testing::Test {
     WNDCLASS wc{};
     wc.lpfnWndProc = ServerProc;
     wc.lpszClassName = "KtServer";
+    RegisterClass(&wc);
+    wc.lpfnWndProc = LongServerProc;
+    wc.lpszClassName = "KtLongServer";
     RegisterClass(&wc);
   }
   void SetUp() override {
@@ -205,6 +260,31 @@ TEST_F(KernelTransfer, RenderedAsTabbedTextWithACache) {
   EXPECT_EQ(CBSRENDERTABLEINFORMAT(server_, CBS_RENDER_ROWS, CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER), block, nullptr, &rows), nullptr);
   EXPECT_NE(CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER), 0u);
   GlobalFree(block);
+}
+
+TEST_F(KernelTransfer, RenderedTextCarriesLongValuesNamedThroughTheMap) {
+  HWND server = CreateWindow("KtLongServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(server, DFFM_OPENSOURCE, 0, 0));
+  struct Case {
+    bool refuse;
+    const char* text;
+  } cases[] = {
+      {false, "NAME\tNOTE\r\nAnna\tthe first note\r\nBert\t\r\n"},
+      {true, "NAME\tNOTE\r\nAnna\t\r\nBert\t\r\n"},  // a server without long values
+  };
+  for (const Case& c : cases) {
+    g_refuseLongs = c.refuse;
+    WORD rows = 0;
+    HGLOBAL text = CBSRENDERTABLEINFORMAT(server, CBS_RENDER_HEADER | CBS_RENDER_ROWS, CF_TEXT, block, nullptr, &rows);
+    ASSERT_NE(text, nullptr) << c.refuse;
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(text)), c.text);
+    GlobalUnlock(text);
+    GlobalFree(text);
+    EXPECT_EQ(rows, 2);
+  }
+  g_refuseLongs = false;
+  GlobalFree(block);
+  DestroyWindow(server);
 }
 
 TEST_F(KernelTransfer, ExportDrivesTheFilterWindow) {
