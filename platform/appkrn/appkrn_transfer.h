@@ -213,6 +213,10 @@ BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info);
 // documents pass them and not used.
 HGLOBAL ZTTBUILDTABLE(HWND window, HWND table, HTBLCOLARRAY columns, HGLOBAL sortPairs,
                       WORD reserved1, WORD reserved2, WORD reserved3);
+// The index in the block's source column array (word 8) of the record that block
+// column `column` was described from, for TBLCOLARRAYDREF; -1 when the block has no
+// such array or the column is none of its records.
+int ZTTDBTLCOLFROMZTT(HGLOBAL block, WORD column);
 // TRUE when `title` (cut to maxLength) is not yet among the NUL-separated names of
 // `names` (a StrBlock); else the title gets a number appended ("AMOUNT_2") that makes
 // it unique, and the answer is FALSE.

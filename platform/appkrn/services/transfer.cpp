@@ -204,6 +204,19 @@ HGLOBAL ZTTBUILDTABLE(HWND window, HWND, HTBLCOLARRAY columns, HGLOBAL, WORD, WO
   return block;
 }
 
+int ZTTDBTLCOLFROMZTT(HGLOBAL block, WORD column) {
+  auto* h = static_cast<const ZttBlock*>(GlobalLock(block));
+  if (!h) return -1;
+  int index = -1;
+  if (ZttBlockIntact(h, GlobalSize(block)) && h->source && column < h->columnCount) {
+    WORD source = ZttSourceColumnOf(h, column);
+    HTBLCOLARRAY columns = h->source;
+    if (source != ZTT_NOCOLUMN && source < TBLCOLARRAYSIZE(columns)) index = source;
+  }
+  GlobalUnlock(block);
+  return index;
+}
+
 BOOL ZTTMAKEUNIQUECOLUMNNAME(HGLOBAL names, LPSTR title, BOOL, int maxLength) {
   if (!title || maxLength <= 0) return FALSE;
   if (static_cast<int>(strlen(title)) > maxLength) title[maxLength] = 0;

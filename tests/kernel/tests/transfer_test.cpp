@@ -232,6 +232,10 @@ TEST_F(KernelTransfer, BuiltBlockLiesAtTheSharedOffsets) {
     for (int i = 0; i < f.bytes; ++i) named[f.offset + i] = true;
   for (DWORD i = 0; i < size; ++i) EXPECT_TRUE(named[i] || b[i] == 0) << "byte " << i << " is " << int(b[i]);
   GlobalUnlock(block);
+  // A filter finds a column's record (and its picture) through the source array.
+  ASSERT_EQ(ZTTDBTLCOLFROMZTT(block, 1), 1);
+  EXPECT_STREQ(TBLCOLARRAYDREF(columns, ZTTDBTLCOLFROMZTT(block, 1))->name, "CREDIT");
+  EXPECT_EQ(ZTTDBTLCOLFROMZTT(block, 2), -1);
   GlobalFree(block);
   DBTLDUMPCOLUMNARRAY(columns);
   DBSDISCONNECT(cursor);
