@@ -209,8 +209,9 @@ BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info);
 // ---- Transfer blocks ----
 // A new block describing the columns of `columns` served by `window`, with a column map
 // naming each source column's block column; the row count is left 0 (unknown) for the
-// document to fill. sortPairs and the last three arguments are accepted as the
-// documents pass them and not used.
+// document to fill. The columns named in `sortPairs` (a StrBlock of name, "ASC"/"DESC"
+// pairs; may be 0) get their sort direction and place. The last three arguments are
+// accepted as the documents pass them and not used.
 HGLOBAL ZTTBUILDTABLE(HWND window, HWND table, HTBLCOLARRAY columns, HGLOBAL sortPairs,
                       WORD reserved1, WORD reserved2, WORD reserved3);
 // The index in the block's source column array (word 8) of the record that block

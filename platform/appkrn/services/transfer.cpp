@@ -112,6 +112,29 @@ bool ForEachRow(HWND requester, HGLOBAL block, bool longs, F&& row) {
   return ok;
 }
 
+// Marks the columns a sort list names (a StrBlock of name, "ASC"/"DESC" pairs) with
+// their direction and their place in the list.
+void MarkSortColumns(ZttBlock* head, HGLOBAL sortPairs) {
+  if (!sortPairs) return;
+  DWORD size = GlobalSize(sortPairs);
+  const char* p = static_cast<const char*>(GlobalLock(sortPairs));
+  std::vector<std::string> texts;
+  for (const char* q = p; q && q < p + size && *q; q += texts.back().size() + 1)
+    texts.emplace_back(q, strnlen(q, static_cast<size_t>(p + size - q)));
+  if (p) GlobalUnlock(sortPairs);
+  BYTE position = 0;
+  for (size_t i = 0; i + 1 < texts.size() && position < 255; i += 2) {
+    ++position;
+    for (WORD c = 0; c < head->columnCount; ++c) {
+      ZttColumn& z = head->columns[c];
+      if (z.sortPosition || lstrcmpi(z.name, texts[i].c_str()) != 0) continue;
+      z.sortDirection = lstrcmpi(texts[i + 1].c_str(), "DESC") == 0 ? ZTT_SORT_DESCENDING : ZTT_SORT_ASCENDING;
+      z.sortPosition = position;
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 bool FetchLongValue(HWND server, HGLOBAL block, WORD column, std::string* out) {
@@ -164,7 +187,7 @@ using namespace appkrn;
 
 extern "C" {
 
-HGLOBAL ZTTBUILDTABLE(HWND window, HWND, HTBLCOLARRAY columns, HGLOBAL, WORD, WORD, WORD) {
+HGLOBAL ZTTBUILDTABLE(HWND window, HWND, HTBLCOLARRAY columns, HGLOBAL sortPairs, WORD, WORD, WORD) {
   int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
   if (n <= 0 || n > 0x7FFF) return nullptr;
   WORD count = static_cast<WORD>(n);
@@ -200,6 +223,7 @@ HGLOBAL ZTTBUILDTABLE(HWND window, HWND, HTBLCOLARRAY columns, HGLOBAL, WORD, WO
     return nullptr;
   }
   head->rowWidth = static_cast<WORD>(offset);
+  MarkSortColumns(head, sortPairs);
   GlobalUnlock(block);
   return block;
 }

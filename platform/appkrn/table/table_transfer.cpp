@@ -48,8 +48,10 @@ WORD ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx, bool* served) {
   auto* z = static_cast<ZttBlock*>(GlobalLock(block));
   bool intact = ZttBlockIntact(z, GlobalSize(block));
   DWORD need = 0;
-  for (WORD i = 0; intact && i < z->columnCount; ++i)
-    if (z->columns[i].textWidth) need = std::max<DWORD>(need, DWORD(z->columns[i].textOffset) + z->columns[i].textWidth);
+  for (WORD i = 0; intact && i < z->columnCount; ++i) {
+    const ZttColumn& c = z->columns[i];
+    if (c.textWidth) need = std::max<DWORD>(need, DWORD(c.textOffset) + c.textWidth);
+  }
   if (z) GlobalUnlock(block);
   if (!intact) return ZTT_STATUS_FAILED;
   if (GlobalSize(buffer) < need) return ZTT_STATUS_BUFFERTOOSMALL;

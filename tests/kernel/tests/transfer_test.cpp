@@ -237,6 +237,21 @@ TEST_F(KernelTransfer, BuiltBlockLiesAtTheSharedOffsets) {
   EXPECT_STREQ(TBLCOLARRAYDREF(columns, ZTTDBTLCOLFROMZTT(block, 1))->name, "CREDIT");
   EXPECT_EQ(ZTTDBTLCOLFROMZTT(block, 2), -1);
   GlobalFree(block);
+
+  // A sort list marks its columns, in its order; a name that is no column is passed over.
+  HGLOBAL pairs = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  memcpy(GlobalLock(pairs), "GONE\0ASC\0credit\0DESC\0CITY\0ASC\0", 31);
+  GlobalUnlock(pairs);
+  block = ZTTBUILDTABLE(server_, nullptr, columns, pairs, 10, 0, 0);
+  ASSERT_NE(block, nullptr);
+  auto* h = static_cast<const ZttBlock*>(GlobalLock(block));
+  EXPECT_EQ(h->columns[0].sortDirection, ZTT_SORT_ASCENDING);
+  EXPECT_EQ(h->columns[0].sortPosition, 3);
+  EXPECT_EQ(h->columns[1].sortDirection, ZTT_SORT_DESCENDING);
+  EXPECT_EQ(h->columns[1].sortPosition, 2);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  GlobalFree(pairs);
   DBTLDUMPCOLUMNARRAY(columns);
   DBSDISCONNECT(cursor);
 }
