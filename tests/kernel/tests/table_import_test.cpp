@@ -217,6 +217,14 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
   EXPECT_THAT(ColumnNames("ODD"), ElementsAre("A_B", "A_B_2", "SELECT_", "C9LIVES", "C_RGER"));
 
+  // Columns a filter leaves undetermined (type 0, no name, only their text widths) become
+  // text columns of those widths.
+  std::string sheet = File("sheet.ktt", "#:0:5;:0:8\nab;cdefgh\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, sheet.c_str(), 0, a_, "SHEET", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(ColumnNames("SHEET"), ElementsAre("COLUMN1", "COLUMN2"));
+  EXPECT_THAT(Rows("SELECT COLUMN1, COLUMN2 FROM SHEET", b_), ElementsAre("ab|cdefgh"));
+
   // A file without rows still gives the table; a row the filter cannot read gives none.
   std::string empty = File("empty.ktt", "#ID:1:4\n");
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, empty.c_str(), 0, a_, "NOROWS", 1, 0)) << LastBox();
