@@ -3,13 +3,16 @@
 // rows, its rendering as text for the clipboard and DDE, and the filter front end that
 // copies rows from a document into a data file through a filter window.
 //
-// Rows travel as text. A reader sends the serving window DFFM_OPENSOURCE (wParam: the
-// requesting window) for a new block, then DFFM_FETCHFIRSTROW and DFFM_FETCHNEXTROW
-// (wParam: the block, lParam: MAKELONG(requester, handle of a row buffer of rowWidth
-// bytes)); the server writes each column's text at its offset (NUL-terminated within
-// its width) and answers 1 with status 0, or 0 with status 0 after the last row;
-// status 1 is a failure, 4 a message it does not serve. Long values are fetched with
-// DFFM_FETCHLONG (lParam: MAKELONG(column, 0)); the server answers a global handle.
+// Rows travel as text. A reader sends the serving window DFFM_OPENSOURCE for a new
+// block (a document: wParam the requesting window; a filter: wParam the server type of
+// the target database, 0 for none, lParam the source file name), then DFFM_FETCHFIRSTROW
+// and DFFM_FETCHNEXTROW (wParam: the block, lParam: MAKELONG(requester, handle of a row
+// buffer of rowWidth bytes)); the server writes each column's text at its offset
+// (NUL-terminated within its width). The answers differ by server: documents answer 1
+// for a row and 0 with status 0 after the last one (0 with another status is a
+// failure); filters answer a positive value for a row, -1 after the last one and 0 on an
+// error. ZttFetchOutcome reads both. Long values are fetched with DFFM_FETCHLONG
+// (lParam: MAKELONG(column, ZttLongValue)); the server fills the ZttLongValue.
 //
 // A filter window takes the rows: DFFM_OPENEXPORT (wParam: the block, lParam: the file
 // name) -> nonzero when the file is open; DFFM_WRITEFIRSTROW / DFFM_WRITENEXTROW
@@ -17,46 +20,134 @@
 // written; the kernel destroys the window at the end, which closes the file.
 #pragma once
 
+#include <string>
+
 #include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
 
 #pragma pack(push, 1)
 // One column of a transfer block.
 struct ZttColumn {
-  WORD sourceWidth;  // characters of the source column (digits of a decimal)
-  BYTE type;         // DBTYPE_* 1..10
-  WORD textOffset;   // of the column's text in the row buffer
-  WORD textWidth;    // bytes reserved there, with the NUL
-  BYTE precision;
-  BYTE scale;        // 255: none
-  char name[73];
+  BYTE sourceWidth;    // width of the value in its source format (255: that or more)
+  BYTE type;           // DBTYPE_* 1..10; 0 undetermined
+  WORD textOffset;     // of the column's text in the row buffer
+  WORD textWidth;      // bytes reserved there, with the NUL
+  WORD precision;      // digits of a number (the source length for others)
+  WORD scale;          // decimals of a number
+  char name[64];
+  WORD sortDirection;  // ZTT_SORT_*
+  BYTE sortPosition;   // place in the sort list, from 1; 0 not sorted
+  DWORD displayWidth;  // thousandths of an inch; 1 when the builder has none
+  BYTE reserved81;
 };
-static_assert(sizeof(ZttColumn) == 82 && offsetof(ZttColumn, textOffset) == 3 &&
-              offsetof(ZttColumn, name) == 9);
+static_assert(sizeof(ZttColumn) == 82 && offsetof(ZttColumn, sourceWidth) == 0 && offsetof(ZttColumn, type) == 1 &&
+              offsetof(ZttColumn, textOffset) == 2 && offsetof(ZttColumn, textWidth) == 4 &&
+              offsetof(ZttColumn, precision) == 6 && offsetof(ZttColumn, scale) == 8 &&
+              offsetof(ZttColumn, name) == 10 && offsetof(ZttColumn, sortDirection) == 74 &&
+              offsetof(ZttColumn, sortPosition) == 76 && offsetof(ZttColumn, displayWidth) == 77 &&
+              offsetof(ZttColumn, reserved81) == 81);
 
-// The head of a transfer block (a moveable global block: head, then the columns).
+// The head of a transfer block: a moveable global block of the head, the columns, then
+// mapCount words of the column map (word i: the block column that shows source column
+// i, or ZTT_NOCOLUMN). Without a map, source column i is block column i.
 struct ZttBlock {
-  LONG rowCount;                   // -1 while unknown
+  LONG rowCount;                   // rows of the result when the builder knows them; 0 unknown
+  WORD mapCount;
   WORD columnCount;
-  Handle16<HTBLCOLARRAY> source;   // the serving window's column array, if it has one
-  WORD rowWidth;                   // bytes of a row buffer
+  Handle16<HTBLCOLARRAY> source;   // the column array the columns were described from, if any
+  Handle16<HWND> requester;        // the kernel's own; no filter reads it
+  WORD rowWidth;                   // bytes of a row buffer: the sum of the text widths
   Handle16<HWND> server;           // the window that serves the rows
-  Handle16<HWND> requester;
-  BYTE reserved14[2];
   WORD status;                     // ZTT_STATUS_*
   BYTE reserved18[2];
   BYTE flags;                      // bit 0: set by the SQL document
   BYTE reserved21;
   ZttColumn columns[1];
 };
-#pragma pack(pop)
-static_assert(offsetof(ZttBlock, status) == 16 && offsetof(ZttBlock, flags) == 20 &&
-              offsetof(ZttBlock, columns) == 22);
-inline DWORD ZttBlockSize(WORD columns) { return 22 + 82 * DWORD(columns); }
 
+// The long value of one column of the current row, asked for with DFFM_FETCHLONG: the
+// asker allocates it (sizeof, zero-filled) and fills the first three words; the server
+// the rest. It holds a pointer, so only the words before it have fixed offsets.
+struct ZttLongValue {
+  WORD sourceColumn;  // position in the block's column map; ZTT_NOCOLUMN when not in it
+  WORD row;           // 0xFFFF: the current row
+  WORD limit;         // 32767
+  LPVOID value;       // from JMEMALLOC; the asker frees it with JMEMFREE when hasData
+  DWORD size;         // allocated bytes (not every server sets it)
+  DWORD length;       // bytes of the value
+  WORD hasData;
+};
+#pragma pack(pop)
+static_assert(offsetof(ZttBlock, rowCount) == 0 && offsetof(ZttBlock, mapCount) == 4 &&
+              offsetof(ZttBlock, columnCount) == 6 && offsetof(ZttBlock, source) == 8 &&
+              offsetof(ZttBlock, requester) == 10 && offsetof(ZttBlock, rowWidth) == 12 &&
+              offsetof(ZttBlock, server) == 14 && offsetof(ZttBlock, status) == 16 &&
+              offsetof(ZttBlock, flags) == 20 && offsetof(ZttBlock, columns) == 22);
+static_assert(offsetof(ZttLongValue, sourceColumn) == 0 && offsetof(ZttLongValue, row) == 2 &&
+              offsetof(ZttLongValue, limit) == 4 && offsetof(ZttLongValue, value) == 6);
+#define ZTT_HEADSIZE 22
+#define ZTT_NOCOLUMN 0xFFFF  // a map word, a source column: none
+
+inline DWORD ZttBlockSize(WORD columns, WORD mapCount = 0) {
+  return ZTT_HEADSIZE + 82 * DWORD(columns) + 2 * DWORD(mapCount);
+}
+// The column map of a locked block (mapCount words), or null without one.
+inline WORD* ZttColumnMap(ZttBlock* block) {
+  return block->mapCount ? reinterpret_cast<WORD*>(reinterpret_cast<BYTE*>(block) + ZttBlockSize(block->columnCount))
+                         : nullptr;
+}
+inline const WORD* ZttColumnMap(const ZttBlock* block) { return ZttColumnMap(const_cast<ZttBlock*>(block)); }
+
+// A locked block whose head, columns and map lie within its `size` bytes.
+inline bool ZttBlockIntact(const ZttBlock* block, DWORD size) {
+  return block && size >= ZttBlockSize(0) && size >= ZttBlockSize(block->columnCount, block->mapCount);
+}
+// The source column that block column `column` shows: its position in the map (itself
+// without a map), or ZTT_NOCOLUMN when the map does not show it.
+inline WORD ZttSourceColumnOf(const ZttBlock* block, WORD column) {
+  const WORD* map = ZttColumnMap(block);
+  if (!map) return column;
+  for (WORD i = 0; i < block->mapCount; ++i)
+    if (map[i] == column) return i;
+  return ZTT_NOCOLUMN;
+}
+// The block column that shows source column `source`, or -1.
+inline int ZttBlockColumnOf(const ZttBlock* block, WORD source) {
+  const WORD* map = ZttColumnMap(block);
+  if (!map) return source < block->columnCount ? source : -1;
+  if (source >= block->mapCount || map[source] >= block->columnCount) return -1;
+  return map[source];
+}
+
+// The block's status word (a server's report on the last message).
 #define ZTT_STATUS_OK 0
-#define ZTT_STATUS_FAILED 1
-#define ZTT_STATUS_UNSUPPORTED 4
+#define ZTT_STATUS_NODATA 1          // the source holds no (more) rows; a document's failed fetch
+#define ZTT_STATUS_BUFFERTOOSMALL 2  // the row buffer cannot hold the row; a long value not allocated
+#define ZTT_STATUS_NOLONGVALUE 3     // DFFM_FETCHLONG without a ZttLongValue
+#define ZTT_STATUS_REFUSED 4         // a column the target cannot take; a message not served
+#define ZTT_STATUS_BADTYPE 5         // a column's type is not supported for this value
+#define ZTT_STATUS_FAILED 6          // a file, library or memory error
+#define ZTT_STATUS_TOOWIDE 7         // the rows are too wide for the target format
+
+// Type code 0 of a ZttColumn: undetermined.
+#define ZTT_TYPE_UNDETERMINED 0
+// ZttColumn sort directions.
+#define ZTT_SORT_NONE 0
+#define ZTT_SORT_ASCENDING 1
+#define ZTT_SORT_DESCENDING 2
+
+// How a reader takes a fetch answer: a row, the end of the rows, or a failure. A filter
+// (`filter`) answers a positive value for a row (its first fetch may answer a handle),
+// -1 at the end (also as the 16-bit 0xFFFF) and 0 on an error; a document answers 1 for
+// a row with status 0, and 0 at the end with status 0 (0 with another status is a
+// failure). A document's -1 is taken as the end too.
+enum class ZttFetch { Row, End, Failed };
+inline ZttFetch ZttFetchOutcome(LRESULT answer, WORD status, bool filter) {
+  if (answer == -1 || answer == 0xFFFF) return ZttFetch::End;
+  if (filter) return answer ? ZttFetch::Row : ZttFetch::Failed;
+  if (status != ZTT_STATUS_OK) return ZttFetch::Failed;
+  return answer ? ZttFetch::Row : ZttFetch::End;
+}
 
 // CBSGETFORMATNUMBER kinds.
 #define CBS_FORMAT_QUERYDEF 1
@@ -95,9 +186,9 @@ struct GraphMatchBlock {
   Handle16<HGLOBAL> map;
 };
 #pragma pack(pop)
-// A column map: a moveable global block of words: the number of target columns, then
-// per target column the number of the source column that feeds it, or ZTT_NOCOLUMN.
-#define ZTT_NOCOLUMN 0xFFFF
+// A column map of ZTTDOMATCHCOLUMNS: a moveable global block of words: the number of
+// target columns, then per target column the number of the source column that feeds it,
+// or ZTT_NOCOLUMN.
 // FileDialogInfo mode of the open dialog for data files to import (the filters' types
 // that read; the chosen one comes back in typeIndex).
 #define FDI_MODE_IMPORT 3
@@ -116,10 +207,17 @@ BOOL OPENDODLGOPEN(HWND owner, FileDialogInfo* info);
 BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info);
 
 // ---- Transfer blocks ----
-// A new block describing the columns of `columns` served by `window`; sortPairs and the
-// last three arguments are accepted as the documents pass them and not used.
+// A new block describing the columns of `columns` served by `window`, with a column map
+// naming each source column's block column; the row count is left 0 (unknown) for the
+// document to fill. The columns named in `sortPairs` (a StrBlock of name, "ASC"/"DESC"
+// pairs; may be 0) get their sort direction and place. The last three arguments are
+// accepted as the documents pass them and not used.
 HGLOBAL ZTTBUILDTABLE(HWND window, HWND table, HTBLCOLARRAY columns, HGLOBAL sortPairs,
                       WORD reserved1, WORD reserved2, WORD reserved3);
+// The index in the block's source column array (word 8) of the record that block
+// column `column` was described from, for TBLCOLARRAYDREF; -1 when the block has no
+// such array or the column is none of its records.
+int ZTTDBTLCOLFROMZTT(HGLOBAL block, WORD column);
 // TRUE when `title` (cut to maxLength) is not yet among the NUL-separated names of
 // `names` (a StrBlock); else the title gets a number appended ("AMOUNT_2") that makes
 // it unique, and the answer is FALSE.
@@ -134,8 +232,9 @@ HGLOBAL ZTTDOMATCHCOLUMNS(HWND owner, const GraphMatchBlock* block);
 // ---- Clipboard ----
 UINT CBSGETFORMATNUMBER(WORD kind);
 BOOL CBSCANRENDERTABLEINFORMAT(UINT format);
-// Renders the rows of a transfer block (fetched from its server) as CF_TEXT: columns
-// separated by tabs, rows by CR LF. `cache` (may be null) keeps the rendered text for
+// Renders the rows of a transfer block (fetched from its server, long values with
+// DFFM_FETCHLONG; empty when the server serves none) as CF_TEXT: columns separated by
+// tabs, rows by CR LF. `cache` (may be null) keeps the rendered text for
 // repeated requests: 0 on the first call; CBSFREERENDERCACHE frees it. `rows` receives
 // the number of rows. 0 on failure.
 HGLOBAL CBSRENDERTABLEINFORMAT(HWND window, WORD flags, UINT format, HGLOBAL block,
@@ -170,3 +269,10 @@ HWND CBSCREATEOBJECT();
 void CBSDESTROYOBJECT(HWND object);
 
 }  // extern "C"
+
+namespace appkrn {
+// Asks `server` for the long value of block column `column` of the row just fetched
+// (DFFM_FETCHLONG with a ZttLongValue); `out` gets it, empty when the column has none.
+// False when the server failed.
+bool FetchLongValue(HWND server, HGLOBAL block, WORD column, std::string* out);
+}  // namespace appkrn

@@ -28,7 +28,7 @@ bool ColumnNames(HGLOBAL handle, std::vector<std::string>& names) {
   DWORD size = GlobalSize(handle);
   const auto* head = static_cast<const ZttBlock*>(GlobalLock(handle));
   if (!head) return false;
-  bool ok = size >= ZttBlockSize(0) && size >= ZttBlockSize(head->columnCount);
+  bool ok = ZttBlockIntact(head, size);
   if (ok)
     for (WORD c = 0; c < head->columnCount; ++c)
       names.emplace_back(head->columns[c].name, strnlen(head->columns[c].name, sizeof head->columns[c].name));

@@ -5,9 +5,9 @@
 // transaction. Whatever fails rolls that transaction back (the new table with it) and
 // tells the user why.
 //
-// Two conventions of the fetch answers meet here: documents answer 1 for a row and 0
-// after the last one (status 0; status 1 is a failure), filters answer a positive value
-// for a row, -1 after the last one and 0 on an error (status 1 then means "no rows").
+// Two conventions of the fetch answers meet here (ZttFetchOutcome): documents answer 1
+// for a row and 0 after the last one, filters a positive value for a row, -1 after the
+// last one and 0 on an error. A filter that opens an empty file says so with status 1.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -55,23 +55,30 @@ class RowSource {
   std::vector<SourceColumn> columns;
   WORD rowWidth = 0;
 
-  void ReadColumns() {
+  // False when the block is shorter than its head says.
+  bool ReadColumns() {
     columns.clear();
     auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-    if (!h) return;
+    if (!h) return false;
+    if (!ZttBlockIntact(h, GlobalSize(block))) {
+      GlobalUnlock(block);
+      return false;
+    }
     rowWidth = h->rowWidth;
     for (WORD i = 0; i < h->columnCount; ++i) {
       const ZttColumn& z = h->columns[i];
       SourceColumn c;
       c.name.assign(z.name, strnlen(z.name, sizeof z.name));
       c.type = z.type;
-      c.length = z.type == DBTYPE_DECIMAL && z.precision ? z.precision : z.sourceWidth;
-      c.scale = z.scale == 255 ? 0 : z.scale;
+      // A source width of 255 may stand for more: the precision has the length then.
+      c.length = (z.type == DBTYPE_DECIMAL || z.sourceWidth == 255) && z.precision ? z.precision : z.sourceWidth;
+      c.scale = static_cast<BYTE>(z.scale >= 255 ? 0 : z.scale);
       c.offset = z.textOffset;
       c.width = z.textWidth;
       columns.push_back(c);
     }
     GlobalUnlock(block);
+    return true;
   }
 };
 
@@ -111,7 +118,7 @@ bool OpenFileSource(HWND owner, RowSource& src, int filterType, LPCSTR fileName,
     GlobalUnlock(src.block);
   }
   src.server = src.filter;
-  src.ReadColumns();
+  if (!src.ReadColumns()) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
   return true;
 }
 
@@ -134,7 +141,7 @@ bool OpenWindowSource(HWND owner, RowSource& src, HWND window) {
   src.server = h->server;
   h->status = ZTT_STATUS_OK;
   GlobalUnlock(src.block);
-  src.ReadColumns();
+  if (!src.ReadColumns()) return Fail(owner, "The window's rows are described by a damaged block.");
   return true;
 }
 
@@ -214,6 +221,7 @@ bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
   if (widths.empty()) return Fail(owner, std::string("The file \"") + fileName + "\" holds no values.");
   if (widths.size() > 0x7FF) return Fail(owner, "The file has too many columns for a table.");
   HGLOBAL grown = GlobalReAlloc(src.block, ZttBlockSize(static_cast<WORD>(widths.size())), GMEM_MOVEABLE | GMEM_ZEROINIT);
+  // The filter's block had no columns, so no map either: the new columns need none.
   if (!grown) return Fail(owner, "There is not enough memory for the transfer.");
   src.block = grown;
   auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
@@ -223,14 +231,16 @@ bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
     memset(&z, 0, sizeof z);
     bool isLong = widths[i] > 254;
     z.type = isLong ? DBTYPE_LONGVARCHAR : DBTYPE_VARCHAR;
-    z.sourceWidth = static_cast<WORD>(isLong ? 0 : std::max<size_t>(widths[i], 1));
-    z.precision = static_cast<BYTE>(z.sourceWidth);
+    z.sourceWidth = static_cast<BYTE>(isLong ? 0 : std::max<size_t>(widths[i], 1));
+    z.precision = z.sourceWidth;
+    z.displayWidth = 1;
     z.textOffset = static_cast<WORD>(offset);
     z.textWidth = static_cast<WORD>(isLong ? 1 : z.sourceWidth + 1);
     snprintf(z.name, sizeof z.name, "COLUMN%zu", i + 1);
     offset += z.textWidth;
   }
   h->columnCount = static_cast<WORD>(widths.size());
+  h->mapCount = 0;
   h->rowWidth = static_cast<WORD>(offset);
   h->server = src.server;
   GlobalUnlock(src.block);
@@ -256,9 +266,9 @@ bool FetchRows(HWND owner, RowSource& src, F&& row) {
     LRESULT got = SendMessage(src.server, msg, reinterpret_cast<WPARAM>(src.block),
                               MAKELONG(HandleToWord(Requester()), HandleToWord(buffer)));
     WORD status = BlockStatus(src.block);
-    if (got < 0 || got == 0xFFFF) break;  // a filter's end of rows (-1, also as a 16-bit answer)
-    if (got == 0) {
-      if (status == ZTT_STATUS_OK || (src.filter && status == 1)) break;
+    ZttFetch outcome = ZttFetchOutcome(got, status, src.filter != nullptr);
+    if (outcome == ZttFetch::End) break;
+    if (outcome == ZttFetch::Failed) {
       ok = Fail(owner, "Row " + std::to_string(number + 1) + " cannot be read from the source (status " +
                            std::to_string(status) + ").");
       break;
@@ -281,55 +291,6 @@ bool FetchRows(HWND owner, RowSource& src, F&& row) {
     }
   }
   GlobalFree(buffer);
-  return ok;
-}
-
-#pragma pack(push, 1)
-struct ZttLongValue {
-  WORD sourceColumn;
-  WORD row;
-  WORD limit;
-  LPVOID value;  // JMEMALLOC'd by the server
-  DWORD size;
-  DWORD length;
-  WORD hasData;
-};
-#pragma pack(pop)
-
-// The long value of column `index` of the row just fetched. Filters (and forms) fill a
-// ZttLongValue; the kernel's table control answers a global block with the value.
-bool FetchLong(RowSource& src, int index, std::string& out) {
-  out.clear();
-  HGLOBAL request = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, sizeof(ZttLongValue));
-  if (!request) return false;
-  auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
-  v->sourceColumn = static_cast<WORD>(index);
-  v->row = 0xFFFF;
-  v->limit = 32767;
-  GlobalUnlock(request);
-  SetBlockStatus(src.block, ZTT_STATUS_OK);
-  LRESULT got = SendMessage(src.server, DFFM_FETCHLONG, reinterpret_cast<WPARAM>(src.block),
-                            MAKELONG(index, HandleToWord(request)));
-  bool ok = BlockStatus(src.block) == ZTT_STATUS_OK && got != 0;
-  v = static_cast<ZttLongValue*>(GlobalLock(request));
-  if (v->hasData && v->value) {
-    out.assign(static_cast<const char*>(v->value), v->length);
-    JMEMFREE(v->value);
-  } else if (ok && !src.filter) {
-    // The kernel's table control answers a NUL-terminated global block instead.
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(got);
-    DWORD size = h != request ? GlobalSize(h) : 0;
-    const char* p = size ? static_cast<const char*>(GlobalLock(h)) : nullptr;
-    if (p && memchr(p, 0, size)) {
-      out.assign(p, strnlen(p, size));
-      GlobalUnlock(h);
-      GlobalFree(h);
-    } else if (p) {
-      GlobalUnlock(h);
-    }
-  }
-  GlobalUnlock(request);
-  GlobalFree(request);
   return ok;
 }
 
@@ -518,7 +479,7 @@ bool InsertRows(HWND owner, DBCURSOR cursor, RowSource& src, const std::string& 
     for (size_t i = 0; i < targets.size(); ++i) {
       const TargetColumn& t = targets[i];
       std::string value = texts[t.source];
-      if (src.columns[t.source].type == DBTYPE_LONGVARCHAR && !FetchLong(src, t.source, value))
+      if (src.columns[t.source].type == DBTYPE_LONGVARCHAR && !FetchLongValue(src.server, src.block, static_cast<WORD>(t.source), &value))
         return Fail(owner, "The long value of column " + src.columns[t.source].name + " in row " +
                                std::to_string(number) + " cannot be read.");
       std::string why;

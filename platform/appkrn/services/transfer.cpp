@@ -49,16 +49,25 @@ std::vector<FilterType> FilterTypes() {
   return out;
 }
 
-// Fetches the rows of a block from its server; `row` gets each row's texts and the
-// filled row buffer, and answers false to stop. Answers false when the server failed.
+WORD BlockStatus(HGLOBAL block) {
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  WORD status = h ? h->status : ZTT_STATUS_FAILED;
+  if (h) GlobalUnlock(block);
+  return status;
+}
+
+// Fetches the rows of a block from its serving document; `row` gets each row's texts (long values
+// fetched too when `longs`) and the filled row buffer, and answers false to stop.
+// Answers false when the server failed.
 template <class F>
-bool ForEachRow(HWND requester, HGLOBAL block, F&& row) {
+bool ForEachRow(HWND requester, HGLOBAL block, bool longs, F&& row) {
   auto* head = static_cast<ZttBlock*>(GlobalLock(block));
   if (!head) return false;
+  bool intact = ZttBlockIntact(head, GlobalSize(block));
   HWND server = head->server;
   WORD width = head->rowWidth;
   GlobalUnlock(block);
-  if (!server || !IsWindow(server) || !width) return false;
+  if (!intact || !server || !IsWindow(server) || !width) return false;
   HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, width);
   if (!buffer) return false;
   bool ok = true;
@@ -69,19 +78,20 @@ bool ForEachRow(HWND requester, HGLOBAL block, F&& row) {
     LRESULT got = SendMessage(server, msg, reinterpret_cast<WPARAM>(block),
                               MAKELONG(HandleToWord(requester), HandleToWord(buffer)));
     h = static_cast<ZttBlock*>(GlobalLock(block));
-    WORD status = h->status;
+    ZttFetch outcome = ZttFetchOutcome(got, h->status, false);
     GlobalUnlock(block);
-    if (status != ZTT_STATUS_OK) {
-      ok = false;
+    if (outcome != ZttFetch::Row) {
+      ok = outcome == ZttFetch::End;
       break;
     }
-    if (!got) break;
     const char* data = static_cast<const char*>(GlobalLock(buffer));
     h = static_cast<ZttBlock*>(GlobalLock(block));
     std::vector<std::string> texts;
+    std::vector<WORD> longColumns;
     for (WORD c = 0; c < h->columnCount; ++c) {
       const ZttColumn& col = h->columns[c];
-      if (col.textOffset + col.textWidth > width) {
+      if (col.type == DBTYPE_LONGVARCHAR) longColumns.push_back(c);
+      if (col.type == DBTYPE_LONGVARCHAR || !col.textWidth || col.textOffset + col.textWidth > width) {
         texts.emplace_back();
         continue;
       }
@@ -89,13 +99,72 @@ bool ForEachRow(HWND requester, HGLOBAL block, F&& row) {
     }
     GlobalUnlock(block);
     GlobalUnlock(buffer);
-    if (!row(texts, buffer, msg == DFFM_FETCHFIRSTROW)) break;
+    // A server that does not hand out long values leaves their texts empty.
+    if (longs)
+      for (WORD c : longColumns)
+        if (!FetchLongValue(server, block, c, &texts[c]) && BlockStatus(block) != ZTT_STATUS_REFUSED) {
+          ok = false;
+          break;
+        }
+    if (!ok || !row(texts, buffer, msg == DFFM_FETCHFIRSTROW)) break;
   }
   GlobalFree(buffer);
   return ok;
 }
 
+// Marks the columns a sort list names (a StrBlock of name, "ASC"/"DESC" pairs) with
+// their direction and their place in the list.
+void MarkSortColumns(ZttBlock* head, HGLOBAL sortPairs) {
+  if (!sortPairs) return;
+  DWORD size = GlobalSize(sortPairs);
+  const char* p = static_cast<const char*>(GlobalLock(sortPairs));
+  std::vector<std::string> texts;
+  for (const char* q = p; q && q < p + size && *q; q += texts.back().size() + 1)
+    texts.emplace_back(q, strnlen(q, static_cast<size_t>(p + size - q)));
+  if (p) GlobalUnlock(sortPairs);
+  BYTE position = 0;
+  for (size_t i = 0; i + 1 < texts.size() && position < 255; i += 2) {
+    ++position;
+    for (WORD c = 0; c < head->columnCount; ++c) {
+      ZttColumn& z = head->columns[c];
+      if (z.sortPosition || lstrcmpi(z.name, texts[i].c_str()) != 0) continue;
+      z.sortDirection = lstrcmpi(texts[i + 1].c_str(), "DESC") == 0 ? ZTT_SORT_DESCENDING : ZTT_SORT_ASCENDING;
+      z.sortPosition = position;
+      break;
+    }
+  }
+}
+
 }  // namespace
+
+bool FetchLongValue(HWND server, HGLOBAL block, WORD column, std::string* out) {
+  out->clear();
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  if (!h) return false;
+  WORD source = ZttSourceColumnOf(h, column);
+  h->status = ZTT_STATUS_OK;
+  GlobalUnlock(block);
+  HGLOBAL request = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, sizeof(ZttLongValue));
+  if (!request) return false;
+  auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
+  v->sourceColumn = source;
+  v->row = 0xFFFF;
+  v->limit = 32767;
+  GlobalUnlock(request);
+  LRESULT got = SendMessage(server, DFFM_FETCHLONG, reinterpret_cast<WPARAM>(block),
+                            MAKELONG(column, HandleToWord(request)));
+  h = static_cast<ZttBlock*>(GlobalLock(block));
+  bool ok = got != 0 && h && h->status == ZTT_STATUS_OK;
+  if (h) GlobalUnlock(block);
+  v = static_cast<ZttLongValue*>(GlobalLock(request));
+  if (v->hasData && v->value) {
+    if (ok) out->assign(static_cast<const char*>(v->value), v->length);
+    JMEMFREE(v->value);
+  }
+  GlobalUnlock(request);
+  GlobalFree(request);
+  return ok;
+}
 
 HWND CreateFilterWindow(int type, WORD need, HWND owner) {
   auto types = FilterTypes();
@@ -118,29 +187,34 @@ using namespace appkrn;
 
 extern "C" {
 
-HGLOBAL ZTTBUILDTABLE(HWND window, HWND, HTBLCOLARRAY columns, HGLOBAL, WORD, WORD, WORD) {
+HGLOBAL ZTTBUILDTABLE(HWND window, HWND, HTBLCOLARRAY columns, HGLOBAL sortPairs, WORD, WORD, WORD) {
   int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
   if (n <= 0 || n > 0x7FFF) return nullptr;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, ZttBlockSize(static_cast<WORD>(n)));
+  WORD count = static_cast<WORD>(n);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, ZttBlockSize(count, count));
   if (!block) return nullptr;
   auto* head = static_cast<ZttBlock*>(GlobalLock(block));
-  head->rowCount = -1;
-  head->columnCount = static_cast<WORD>(n);
+  head->mapCount = count;
+  head->columnCount = count;
   head->source = columns;
   head->server = window;
+  WORD* map = ZttColumnMap(head);
   DWORD offset = 0;
-  for (int i = 0; i < n; ++i) {
+  for (WORD i = 0; i < count; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     ZttColumn& z = head->columns[i];
+    bool number = c->type == DBTYPE_DECIMAL || c->type == DBTYPE_FLOAT;
     z.sourceWidth = c->length;
-    z.type = c->type;
+    z.type = c->type <= DBTYPE_DATETIME ? c->type : ZTT_TYPE_UNDETERMINED;
     z.precision = c->length;
-    z.scale = c->scale;
+    z.scale = number && c->scale != 255 ? c->scale : 0;
     z.textOffset = static_cast<WORD>(offset);
     z.textWidth = TextWidthOf(c->type, c->length);
     size_t len = strnlen(c->name, sizeof z.name - 1);
     memcpy(z.name, c->name, len);
     z.name[len] = 0;
+    z.displayWidth = 1;
+    map[i] = i;
     offset += z.textWidth;
   }
   if (offset > 0xFFFF) {
@@ -149,8 +223,22 @@ HGLOBAL ZTTBUILDTABLE(HWND window, HWND, HTBLCOLARRAY columns, HGLOBAL, WORD, WO
     return nullptr;
   }
   head->rowWidth = static_cast<WORD>(offset);
+  MarkSortColumns(head, sortPairs);
   GlobalUnlock(block);
   return block;
+}
+
+int ZTTDBTLCOLFROMZTT(HGLOBAL block, WORD column) {
+  auto* h = static_cast<const ZttBlock*>(GlobalLock(block));
+  if (!h) return -1;
+  int index = -1;
+  if (ZttBlockIntact(h, GlobalSize(block)) && h->source && column < h->columnCount) {
+    WORD source = ZttSourceColumnOf(h, column);
+    HTBLCOLARRAY columns = h->source;
+    if (source != ZTT_NOCOLUMN && source < TBLCOLARRAYSIZE(columns)) index = source;
+  }
+  GlobalUnlock(block);
+  return index;
 }
 
 BOOL ZTTMAKEUNIQUECOLUMNNAME(HGLOBAL names, LPSTR title, BOOL, int maxLength) {
@@ -198,16 +286,20 @@ HGLOBAL CBSRENDERTABLEINFORMAT(HWND window, WORD flags, UINT format, HGLOBAL blo
   std::string text;
   if (flags & CBS_RENDER_HEADER) {
     auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+    if (!ZttBlockIntact(h, GlobalSize(block))) {
+      if (h) GlobalUnlock(block);
+      return nullptr;
+    }
     for (WORD c = 0; c < h->columnCount; ++c) {
       if (c) text += '\t';
-      text += h->columns[c].name;
+      text += std::string(h->columns[c].name, strnlen(h->columns[c].name, sizeof h->columns[c].name));
     }
     GlobalUnlock(block);
     text += "\r\n";
   }
   WORD count = 0;
   if (!(flags & CBS_RENDER_HEADER) || (flags & CBS_RENDER_ROWS)) {
-    bool ok = ForEachRow(window, block, [&](const std::vector<std::string>& texts, HGLOBAL, bool) {
+    bool ok = ForEachRow(window, block, true, [&](const std::vector<std::string>& texts, HGLOBAL, bool) {
       for (size_t i = 0; i < texts.size(); ++i) {
         if (i) text += '\t';
         text += texts[i];
@@ -261,7 +353,7 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
                                   reinterpret_cast<LPARAM>(fileName)) != 0;
   if (ok) {
     bool written = true;
-    ok = ForEachRow(requester, block, [&](const std::vector<std::string>&, HGLOBAL buffer, bool first) {
+    ok = ForEachRow(requester, block, false, [&](const std::vector<std::string>&, HGLOBAL buffer, bool first) {
       written = SendMessage(filter, first ? DFFM_WRITEFIRSTROW : DFFM_WRITENEXTROW,
                             reinterpret_cast<WPARAM>(block),
                             MAKELONG(HandleToWord(requester), HandleToWord(buffer))) != 0;

@@ -157,7 +157,7 @@ using Texts = std::vector<std::string>;
 bool RowsOfTransfer(HWND requester, HGLOBAL block, std::vector<Texts>* rows) {
   auto* z = static_cast<ZttBlock*>(GlobalLock(block));
   if (!z) return false;
-  if (GlobalSize(block) < ZttBlockSize(z->columnCount)) {  // a damaged block: no columns to read
+  if (!ZttBlockIntact(z, GlobalSize(block))) {  // a damaged block: no columns to read
     GlobalUnlock(block);
     return false;
   }
@@ -180,29 +180,21 @@ bool RowsOfTransfer(HWND requester, HGLOBAL block, std::vector<Texts>* rows) {
     LRESULT got = SendMessage(server, msg, reinterpret_cast<WPARAM>(block),
                               MAKELONG(HandleToWord(requester), HandleToWord(buffer)));
     auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-    WORD status = h ? h->status : ZTT_STATUS_FAILED;
+    ZttFetch outcome = h ? ZttFetchOutcome(got, h->status, false) : ZttFetch::Failed;
     if (h) GlobalUnlock(block);
-    if (status != ZTT_STATUS_OK) {
-      ok = false;
+    if (outcome != ZttFetch::Row) {
+      ok = outcome == ZttFetch::End;
       break;
     }
-    if (!got) break;
     const char* data = static_cast<const char*>(GlobalLock(buffer));
     Texts texts;
     for (auto [offset, w] : at)
       texts.emplace_back(static_cast<DWORD>(offset) + w <= width ? std::string(data + offset, strnlen(data + offset, w))
                                                                   : std::string());
     GlobalUnlock(buffer);
-    for (WORD c : longs) {
-      auto value = reinterpret_cast<HGLOBAL>(
-          SendMessage(server, DFFM_FETCHLONG, reinterpret_cast<WPARAM>(block), MAKELONG(c, 0)));
-      if (!value) continue;
-      if (const char* p = static_cast<const char*>(GlobalLock(value))) {
-        texts[c].assign(p, strnlen(p, GlobalSize(value)));
-        GlobalUnlock(value);
-      }
-      GlobalFree(value);
-    }
+    for (WORD c : longs)
+      if (!appkrn::FetchLongValue(server, block, c, &texts[c])) ok = false;
+    if (!ok) break;
     rows->push_back(std::move(texts));
   }
   GlobalFree(buffer);

@@ -1,10 +1,13 @@
 // Rows of the table served to a transfer (an export, DDE, another document, the
 // clipboard) through the fetch messages: TBLDOZTTMESSAGE writes the table's rows, in row
-// order, into the row buffers the transfer block describes, and hands long values out as
-// global blocks. Blocks the table made itself name their columns and rows in a tail.
+// order, into the row buffers the transfer block describes, and hands long values out in
+// the asker's ZttLongValue. Blocks the table made itself map the table's columns (a
+// table column is a source column) and name their columns and rows in a tail after the
+// map.
 #include <algorithm>
 #include <cstring>
 
+#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/table/table_control.h"
 
@@ -36,38 +39,85 @@ LONG TransferRow(Table& t, const TransferView& v, LONG idx) {
 }
 
 // Writes the row at transfer position idx (or the first one after it that can be
-// fetched) into the row buffer: 1 served, 0 past the last row, -1 a block or buffer that
-// cannot be used.
-int ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx) {
+// fetched) into the row buffer: ZTT_STATUS_OK with *served when a row was written (none
+// past the last row), else why the block or the buffer cannot be used.
+WORD ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx, bool* served) {
+  *served = false;
   TransferView v;
   ReadTransferView(t, block, &v);
+  auto* z = static_cast<ZttBlock*>(GlobalLock(block));
+  bool intact = ZttBlockIntact(z, GlobalSize(block));
+  DWORD need = 0;
+  for (WORD i = 0; intact && i < z->columnCount; ++i) {
+    const ZttColumn& c = z->columns[i];
+    if (c.textWidth) need = std::max<DWORD>(need, DWORD(c.textOffset) + c.textWidth);
+  }
+  if (z) GlobalUnlock(block);
+  if (!intact) return ZTT_STATUS_FAILED;
+  if (GlobalSize(buffer) < need) return ZTT_STATUS_BUFFERTOOSMALL;
   LONG row = TransferRow(t, v, idx);
   while (row != TBL_NOROW && !FetchRow(t, row)) {
     LONG again = TransferRow(t, v, idx);  // a refused fetch ends the result here
     if (again == row) again = TransferRow(t, v, ++idx);
     row = again;
   }
-  if (row == TBL_NOROW) return 0;
-  auto* z = static_cast<ZttBlock*>(GlobalLock(block));
+  t.transferIndex = idx;
+  if (row == TBL_NOROW) return ZTT_STATUS_OK;
+  z = static_cast<ZttBlock*>(GlobalLock(block));
   auto* out = static_cast<BYTE*>(GlobalLock(buffer));
-  DWORD room = GlobalSize(buffer);
-  bool ok = z && out && GlobalSize(block) >= ZttBlockSize(z->columnCount);
-  if (ok) {
-    memset(out, 0, std::min<DWORD>(room, z->rowWidth));
-    for (WORD i = 0; i < z->columnCount && i < v.columns.size(); ++i) {
-      const ZttColumn& c = z->columns[i];
-      int index = v.columns[i];
-      if (index < 0 || !c.textWidth || static_cast<DWORD>(c.textOffset) + c.textWidth > room) continue;
-      std::string s = t.columns[index].isLong ? std::string() : CellText(t, row, index);
-      size_t n = std::min<size_t>(s.size(), c.textWidth - 1u);
-      memcpy(out + c.textOffset, s.data(), n);
-      out[c.textOffset + n] = 0;
+  if (!z || !out) {
+    if (z) GlobalUnlock(block);
+    return ZTT_STATUS_FAILED;
+  }
+  memset(out, 0, need);
+  for (WORD i = 0; i < z->columnCount && i < v.columns.size(); ++i) {
+    const ZttColumn& c = z->columns[i];
+    int index = v.columns[i];
+    if (index < 0 || !c.textWidth) continue;
+    std::string s = t.columns[index].isLong ? std::string() : CellText(t, row, index);
+    size_t n = std::min<size_t>(s.size(), c.textWidth - 1u);
+    memcpy(out + c.textOffset, s.data(), n);
+    out[c.textOffset + n] = 0;
+  }
+  GlobalUnlock(buffer);
+  GlobalUnlock(block);
+  *served = true;
+  return ZTT_STATUS_OK;
+}
+
+// Fills the asker's ZttLongValue with the long value of the current row's column it
+// names (its source column, through the block's map); a column that is not there gets
+// nothing.
+WORD ServeLong(Table& t, HGLOBAL block, HGLOBAL request) {
+  auto* out = static_cast<ZttLongValue*>(GlobalLock(request));
+  if (!out) return ZTT_STATUS_NOLONGVALUE;
+  TransferView v;
+  ReadTransferView(t, block, &v);
+  int column = -1;
+  if (auto* z = static_cast<const ZttBlock*>(GlobalLock(block))) {
+    if (ZttBlockIntact(z, GlobalSize(block))) column = ZttBlockColumnOf(z, out->sourceColumn);
+    GlobalUnlock(block);
+  }
+  int index = column >= 0 && static_cast<size_t>(column) < v.columns.size() ? v.columns[column] : -1;
+  Row* r = index >= 0 ? FindRow(t, TransferRow(t, v, t.transferIndex)) : nullptr;
+  WORD status = ZTT_STATUS_OK;
+  if (r) {
+    const LongCell* cell = static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr;
+    DWORD len = cell && cell->data && cell->length > 0 ? static_cast<DWORD>(cell->length) : 0;
+    auto* p = static_cast<BYTE*>(JMEMALLOC(len + 1));
+    if (p) {
+      if (len) memcpy(p, cell->data, len);
+      p[len] = 0;
+      out->value = p;
+      out->size = len + 1;
+      out->length = len;
+      out->hasData = 1;
+    } else {
+      status = ZTT_STATUS_BUFFERTOOSMALL;
     }
   }
-  if (out) GlobalUnlock(buffer);
-  if (z) GlobalUnlock(block);
-  t.transferIndex = idx;
-  return ok ? 1 : -1;
+  GlobalUnlock(request);
+  return status;
 }
 
 }  // namespace
@@ -76,35 +126,42 @@ namespace appkrn::table {
 
 HGLOBAL MakeTransferBlock(Table& t, HTBLCOLARRAY columns, const TransferView& view) {
   WORD n = static_cast<WORD>(view.columns.size());
-  DWORD head = ZttBlockSize(n);
+  WORD sources = static_cast<WORD>(std::min<size_t>(t.columns.size(), 0x7FFF));
+  DWORD head = ZttBlockSize(n, sources);
   DWORD tail = sizeof(TransferTail) + 2u * n + (view.allRows ? 0 : 4u * static_cast<DWORD>(view.rows.size()));
   if (!n || 255u * n > 0xFFFF) return nullptr;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, head + tail);
   if (!block) return nullptr;
   auto* z = static_cast<ZttBlock*>(GlobalLock(block));
-  z->rowCount = view.allRows ? -1 : static_cast<LONG>(view.rows.size());
+  z->rowCount = view.allRows ? 0 : static_cast<LONG>(view.rows.size());
+  z->mapCount = sources;
   z->columnCount = n;
   z->source = columns;
   z->server = t.hwnd;
   z->rowWidth = static_cast<WORD>(255u * n);
+  WORD* map = ZttColumnMap(z);
+  for (WORD j = 0; j < sources; ++j) map[j] = ZTT_NOCOLUMN;
   char title[256];
   for (WORD i = 0; i < n; ++i) {
     int index = view.columns[i];
     ZttColumn& c = z->columns[i];
     const TblColumn* tc = columns && index < TBLCOLARRAYSIZE(columns) ? TBLCOLARRAYDREF(columns, index) : nullptr;
+    bool number = tc && (tc->type == DBTYPE_DECIMAL || tc->type == DBTYPE_FLOAT);
     c.type = tc ? tc->type : t.columns[index].isLong ? DBTYPE_LONGVARCHAR : DBTYPE_VARCHAR;
-    c.sourceWidth = tc ? tc->length : static_cast<WORD>(t.columns[index].dataWidth);
+    c.sourceWidth = tc ? tc->length : static_cast<BYTE>(std::min(t.columns[index].dataWidth, 255));
     c.precision = tc ? tc->length : 0;
-    c.scale = tc ? tc->scale : 255;
+    c.scale = number && tc->scale != 255 ? tc->scale : 0;
     c.textOffset = static_cast<WORD>(255u * i);
     c.textWidth = 255;
+    c.displayWidth = 1;
     GetWindowText(t.columns[index].heading, title, sizeof title);
     lstrcpyn(c.name, title, sizeof c.name);
+    if (index >= 0 && index < sources && map[index] == ZTT_NOCOLUMN) map[index] = i;
   }
   auto* tl = reinterpret_cast<TransferTail*>(reinterpret_cast<BYTE*>(z) + head);
   tl->magic = kTailMagic;
   tl->columns = n;
-  tl->rows = z->rowCount;
+  tl->rows = view.allRows ? -1 : static_cast<LONG>(view.rows.size());
   auto* cols = reinterpret_cast<WORD*>(tl + 1);
   for (WORD i = 0; i < n; ++i) cols[i] = static_cast<WORD>(view.columns[i]);
   if (!view.allRows) memcpy(cols + n, view.rows.data(), view.rows.size() * sizeof(LONG));
@@ -118,7 +175,7 @@ bool ReadTransferView(Table& t, HGLOBAL block, TransferView* v) {
   auto* z = static_cast<const ZttBlock*>(GlobalLock(block));
   if (!z) return false;
   WORD n = z->columnCount;
-  DWORD head = ZttBlockSize(n), size = GlobalSize(block);
+  DWORD head = ZttBlockSize(n, z->mapCount), size = GlobalSize(block);
   const TransferTail* tl = nullptr;
   if (size >= head + sizeof(TransferTail) && z->server == t.hwnd) {
     tl = reinterpret_cast<const TransferTail*>(reinterpret_cast<const BYTE*>(z) + head);
@@ -145,7 +202,7 @@ bool ReadTransferView(Table& t, HGLOBAL block, TransferView* v) {
 
 extern "C" {
 
-LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM wParam, LPARAM lParam, LONG lowWord) {
+LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL, UINT msg, WPARAM wParam, LPARAM lParam, LONG lowWord) {
   if (lowWord != -1) lParam = MAKELONG(lowWord, lParam);
   Table* t = TableFromWindow(table);
   HGLOBAL block = reinterpret_cast<HGLOBAL>(wParam);
@@ -155,36 +212,22 @@ LRESULT TBLDOZTTMESSAGE(HWND table, HGLOBAL longHandle, UINT msg, WPARAM wParam,
     case DFFM_FETCHNEXTROW: {
       HGLOBAL buffer = WordToHandle<HGLOBAL>(HIWORD(lParam));
       if (!buffer) {
-        SetStatus(block, ZTT_STATUS_FAILED);
+        SetStatus(block, ZTT_STATUS_BUFFERTOOSMALL);
         return 0;
       }
-      LONG idx = msg == DFFM_FETCHFIRSTROW ? 0 : t->transferIndex + 1;
-      int served = ServeRow(*t, block, buffer, idx);
-      SetStatus(block, served < 0 ? ZTT_STATUS_FAILED : ZTT_STATUS_OK);
-      return served > 0 ? 1 : 0;
+      bool served = false;
+      WORD status = ServeRow(*t, block, buffer, msg == DFFM_FETCHFIRSTROW ? 0 : t->transferIndex + 1, &served);
+      SetStatus(block, status);
+      return served ? 1 : 0;
     }
     case DFFM_FETCHLONG: {
-      TransferView v;
-      ReadTransferView(*t, block, &v);
-      int index = LOWORD(lParam) < v.columns.size() ? v.columns[LOWORD(lParam)] : -1;
-      Row* r = FindRow(*t, TransferRow(*t, v, t->transferIndex));
-      const LongCell* cell =
-          r && index >= 0 && static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr;
-      LONG len = cell && cell->data ? cell->length : 0;
-      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(len + 1));
-      if (!h) {
-        SetStatus(block, ZTT_STATUS_FAILED);
-        return 0;
-      }
-      auto* p = static_cast<BYTE*>(GlobalLock(h));
-      if (len) memcpy(p, cell->data, static_cast<size_t>(len));
-      p[len] = 0;
-      GlobalUnlock(h);
-      SetStatus(block, ZTT_STATUS_OK);
-      return reinterpret_cast<LRESULT>(h);
+      HGLOBAL request = WordToHandle<HGLOBAL>(HIWORD(lParam));
+      WORD status = request ? ServeLong(*t, block, request) : ZTT_STATUS_NOLONGVALUE;
+      SetStatus(block, status);
+      return status == ZTT_STATUS_OK;
     }
   }
-  SetStatus(block, ZTT_STATUS_UNSUPPORTED);
+  SetStatus(block, ZTT_STATUS_REFUSED);
   return 0;
 }
 

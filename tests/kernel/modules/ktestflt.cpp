@@ -19,14 +19,7 @@ namespace {
 const char kClass[] = "KtTestFilter";
 HINSTANCE g_instance = nullptr;
 
-#pragma pack(push, 1)
-struct LongValue {
-  WORD sourceColumn, row, limit;
-  LPVOID value;
-  DWORD size, length;
-  WORD hasData;
-};
-#pragma pack(pop)
+int g_lastServerType = -1;  // of the last DFFM_OPENSOURCE, for the tests to check
 
 struct State {
   FILE* out = nullptr;
@@ -62,8 +55,9 @@ HGLOBAL OpenSource(State& s, HWND hwnd, const char* file) {
     ZttColumn& z = h->columns[i];
     strncpy(z.name, name.c_str(), sizeof z.name - 1);
     z.type = static_cast<BYTE>(type);
-    z.sourceWidth = static_cast<WORD>(width);
-    z.precision = static_cast<BYTE>(width);
+    z.sourceWidth = static_cast<BYTE>(width);
+    z.precision = static_cast<WORD>(width);
+    z.displayWidth = 1;
     z.scale = type == DBTYPE_DECIMAL ? 2 : 0;
     z.textOffset = offset;
     z.textWidth = static_cast<WORD>(type == DBTYPE_LONGVARCHAR ? 1 : width + 1);
@@ -124,6 +118,7 @@ LRESULT CALLBACK FilterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
     case DFFM_OPENSOURCE:
+      g_lastServerType = static_cast<int>(wParam);
       return reinterpret_cast<LRESULT>(OpenSource(*s, hwnd, reinterpret_cast<const char*>(lParam)));
     case DFFM_FETCHFIRSTROW:
       s->next = 0;
@@ -132,7 +127,7 @@ LRESULT CALLBACK FilterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return FetchRow(*s, reinterpret_cast<HGLOBAL>(wParam), WordToHandle<HGLOBAL>(HIWORD(lParam)));
     case DFFM_FETCHLONG: {
       HGLOBAL request = WordToHandle<HGLOBAL>(HIWORD(lParam));
-      auto* v = static_cast<LongValue*>(GlobalLock(request));
+      auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
       if (!v) return 0;
       std::string text = LOWORD(lParam) < s->current.size() ? s->current[LOWORD(lParam)] : "";
       if (!text.empty()) {
@@ -178,6 +173,8 @@ int LibMain(HINSTANCE instance, WORD, WORD, LPSTR) {
   return RegisterClass(&wc) != 0;
 }
 
+int KTESTFLTLASTSERVERTYPE() { return g_lastServerType; }
+
 int WEP(int) {
   UnregisterClass(kClass, g_instance);
   return 1;
@@ -189,5 +186,6 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(DFFFILTERCOUNT)
   ORVEK_EXPORT(DFFFILTERINFO)
   ORVEK_EXPORT(DFFCREATEFILTERWINDOW)
+  ORVEK_EXPORT(KTESTFLTLASTSERVERTYPE)
   ORVEK_EXPORT(LibMain)
   ORVEK_EXPORT(WEP))

@@ -11,10 +11,12 @@
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
+#include "platform/win/exports.h"
 
 namespace {
 
@@ -84,11 +86,19 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return row;
     }
     case DFFM_FETCHLONG: {
-      const char* note = kServed[g_next - 1].note;
-      HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, strlen(note) + 1);
-      strcpy(static_cast<char*>(GlobalLock(h)), note);
-      GlobalUnlock(h);
-      return reinterpret_cast<LRESULT>(h);
+      // The block has no map: the source column is the block column, NOTE.
+      HGLOBAL request = WordToHandle<HGLOBAL>(HIWORD(lParam));
+      auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
+      bool asked = v && v->sourceColumn == 4 && LOWORD(lParam) == 4;
+      if (asked) {
+        const char* note = kServed[g_next - 1].note;
+        v->length = static_cast<DWORD>(strlen(note));
+        v->value = JMEMALLOC(v->length + 1);
+        strcpy(static_cast<char*>(v->value), note);
+        v->hasData = 1;
+      }
+      if (v) GlobalUnlock(request);
+      return asked;
     }
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -193,6 +203,11 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   EXPECT_EQ(std::string(fdi.fileName), towns);
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, fdi.fileName, fdi.typeIndex, a_, "TOWNS", 1, 0)) << LastBox();
   ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  // The filter was told which server the rows go to (it picks its number types by it).
+  auto lastServerType = win::ProcAs<int (*)()>(GetProcAddress(GetModuleHandle("KTESTFLT"), "KTESTFLTLASTSERVERTYPE"));
+  ASSERT_NE(lastServerType, nullptr);
+  EXPECT_EQ(lastServerType(), DBCNSERVERTYPEFROMCURSOR(a_));
+  EXPECT_NE(lastServerType(), 0);
   EXPECT_THAT(Rows("SELECT ID, CITY, SINCE, CAST(MEMO AS VARCHAR(40)) FROM TOWNS ORDER BY ID", b_),
               ElementsAre("1|K\xf6ln|2020-05-06|the memo", "2|Bonn|NULL|NULL"));
 
@@ -201,6 +216,14 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, odd.c_str(), 0, a_, "ODD", 1, 0)) << LastBox();
   ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
   EXPECT_THAT(ColumnNames("ODD"), ElementsAre("A_B", "A_B_2", "SELECT_", "C9LIVES", "C_RGER"));
+
+  // Columns a filter leaves undetermined (type 0, no name, only their text widths) become
+  // text columns of those widths.
+  std::string sheet = File("sheet.ktt", "#:0:5;:0:8\nab;cdefgh\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, sheet.c_str(), 0, a_, "SHEET", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(ColumnNames("SHEET"), ElementsAre("COLUMN1", "COLUMN2"));
+  EXPECT_THAT(Rows("SELECT COLUMN1, COLUMN2 FROM SHEET", b_), ElementsAre("ab|cdefgh"));
 
   // A file without rows still gives the table; a row the filter cannot read gives none.
   std::string empty = File("empty.ktt", "#ID:1:4\n");

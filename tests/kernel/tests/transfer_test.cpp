@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
@@ -58,6 +60,57 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// A serving window with a long column behind a column map (NOTE shows source column
+// 0, NAME source column 1), which hands out long values or, when told, refuses them.
+bool g_refuseLongs = false;
+int g_longRow = 0;
+const char* const kNotes[] = {"the first note", ""};
+
+LRESULT CALLBACK LongServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case DFFM_OPENSOURCE: {
+      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2, 2));
+      auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+      h->columnCount = 2;
+      h->mapCount = 2;
+      h->server = hwnd;
+      h->columns[0] = {10, DBTYPE_VARCHAR, 0, 11, 10, 0, "NAME"};
+      h->columns[1] = {0, DBTYPE_LONGVARCHAR, 11, 1, 0, 0, "NOTE"};
+      h->rowWidth = 12;
+      ZttColumnMap(h)[0] = 1;
+      ZttColumnMap(h)[1] = 0;
+      GlobalUnlock(block);
+      return reinterpret_cast<LRESULT>(block);
+    }
+    case DFFM_FETCHFIRSTROW:
+    case DFFM_FETCHNEXTROW: {
+      g_longRow = msg == DFFM_FETCHFIRSTROW ? 0 : g_longRow + 1;
+      if (g_longRow >= 2) return 0;
+      char* buffer = static_cast<char*>(GlobalLock(WordToHandle<HGLOBAL>(HIWORD(lParam))));
+      strcpy(buffer, kRows[g_longRow][1]);
+      GlobalUnlock(WordToHandle<HGLOBAL>(HIWORD(lParam)));
+      return 1;
+    }
+    case DFFM_FETCHLONG: {
+      auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
+      HGLOBAL request = WordToHandle<HGLOBAL>(HIWORD(lParam));
+      auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
+      bool served = !g_refuseLongs && v && v->sourceColumn == 0 && v->row == 0xFFFF;
+      h->status = served ? ZTT_STATUS_OK : ZTT_STATUS_REFUSED;
+      if (served) {
+        v->length = static_cast<DWORD>(strlen(kNotes[g_longRow]));
+        v->value = JMEMALLOC(v->length + 1);
+        strcpy(static_cast<char*>(v->value), kNotes[g_longRow]);
+        v->hasData = 1;
+      }
+      if (v) GlobalUnlock(request);
+      GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
+      return served;
+    }
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
 class KernelTransfer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -68,6 +121,9 @@ class KernelTransfer : public ::testing::Test {
     WNDCLASS wc{};
     wc.lpfnWndProc = ServerProc;
     wc.lpszClassName = "KtServer";
+    RegisterClass(&wc);
+    wc.lpfnWndProc = LongServerProc;
+    wc.lpszClassName = "KtLongServer";
     RegisterClass(&wc);
   }
   void SetUp() override {
@@ -110,6 +166,96 @@ TEST_F(KernelTransfer, BlockFromADescribedStatement) {
   DBSDISCONNECT(cursor);
 }
 
+// The block as the filters and the other documents read it, byte by byte.
+TEST_F(KernelTransfer, BuiltBlockLiesAtTheSharedOffsets) {
+  DBCURSOR cursor = 0;
+  ASSERT_TRUE(DBCNCONNECT(nullptr, &cursor, "DEMO", "", ""));
+  HTBLCOLARRAY columns = DBTLSELECTDESCRIBE(nullptr, cursor, "SELECT CITY, CREDIT FROM CUSTOMERS", 0);
+  ASSERT_NE(columns, nullptr);
+  ASSERT_EQ(TBLCOLARRAYSIZE(columns), 2);
+  HGLOBAL block = ZTTBUILDTABLE(server_, nullptr, columns, nullptr, 10, 0, 0);
+  ASSERT_NE(block, nullptr);
+  const DWORD size = 22 + 2 * 82 + 2 * 2;  // head, two columns, a map of two words
+  ASSERT_GE(GlobalSize(block), size);
+  const auto* b = static_cast<const BYTE*>(GlobalLock(block));
+  auto at = [&](DWORD offset, int bytes) {
+    DWORD v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[offset + i];
+    return v;
+  };
+  struct Field {
+    DWORD offset;
+    int bytes;
+    DWORD value;
+    const char* what;
+  } fields[] = {
+      {0, 4, 0, "row count: not known to the builder"},
+      {4, 2, 2, "map count"},
+      {6, 2, 2, "column count"},
+      {8, 2, HandleToWord(columns), "source column array"},
+      {12, 2, 31 + 14, "row width"},
+      {14, 2, HandleToWord(server_), "serving window"},
+      {16, 2, ZTT_STATUS_OK, "status"},
+      {18, 4, 0, "reserved"},
+      // CITY VARCHAR(30)
+      {22 + 0, 1, 30, "source width"},
+      {22 + 1, 1, DBTYPE_VARCHAR, "type"},
+      {22 + 2, 2, 0, "text offset"},
+      {22 + 4, 2, 31, "text width"},
+      {22 + 6, 2, 30, "precision"},
+      {22 + 8, 2, 0, "scale"},
+      {22 + 10, 4, 'C' | 'I' << 8 | 'T' << 16 | 'Y' << 24, "name"},
+      {22 + 14, 1, 0, "name's NUL"},
+      {22 + 74, 2, 0, "sort direction"},
+      {22 + 76, 1, 0, "sort position"},
+      {22 + 77, 4, 1, "display width"},
+      {22 + 81, 1, 0, "reserved"},
+      // CREDIT DECIMAL(11,2)
+      {104 + 0, 1, 11, "source width"},
+      {104 + 1, 1, DBTYPE_DECIMAL, "type"},
+      {104 + 2, 2, 31, "text offset"},
+      {104 + 4, 2, 14, "text width: digits, sign, point, NUL"},
+      {104 + 6, 2, 11, "precision"},
+      {104 + 8, 2, 2, "scale"},
+      {104 + 10, 4, 'C' | 'R' << 8 | 'E' << 16 | 'D' << 24, "name"},
+      {104 + 14, 2, 'I' | 'T' << 8, "name"},
+      {104 + 16, 1, 0, "name's NUL"},
+      {104 + 77, 4, 1, "display width"},
+      // the map: source column i is shown by block column i
+      {186, 2, 0, "map word 0"},
+      {188, 2, 1, "map word 1"},
+  };
+  for (const Field& f : fields) EXPECT_EQ(at(f.offset, f.bytes), f.value) << f.what << " at " << f.offset;
+  // Everything the table does not name is zero: the names are padded, nothing strays.
+  std::vector<bool> named(size, false);
+  for (const Field& f : fields)
+    for (int i = 0; i < f.bytes; ++i) named[f.offset + i] = true;
+  for (DWORD i = 0; i < size; ++i) EXPECT_TRUE(named[i] || b[i] == 0) << "byte " << i << " is " << int(b[i]);
+  GlobalUnlock(block);
+  // A filter finds a column's record (and its picture) through the source array.
+  ASSERT_EQ(ZTTDBTLCOLFROMZTT(block, 1), 1);
+  EXPECT_STREQ(TBLCOLARRAYDREF(columns, ZTTDBTLCOLFROMZTT(block, 1))->name, "CREDIT");
+  EXPECT_EQ(ZTTDBTLCOLFROMZTT(block, 2), -1);
+  GlobalFree(block);
+
+  // A sort list marks its columns, in its order; a name that is no column is passed over.
+  HGLOBAL pairs = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  memcpy(GlobalLock(pairs), "GONE\0ASC\0credit\0DESC\0CITY\0ASC\0", 31);
+  GlobalUnlock(pairs);
+  block = ZTTBUILDTABLE(server_, nullptr, columns, pairs, 10, 0, 0);
+  ASSERT_NE(block, nullptr);
+  auto* h = static_cast<const ZttBlock*>(GlobalLock(block));
+  EXPECT_EQ(h->columns[0].sortDirection, ZTT_SORT_ASCENDING);
+  EXPECT_EQ(h->columns[0].sortPosition, 3);
+  EXPECT_EQ(h->columns[1].sortDirection, ZTT_SORT_DESCENDING);
+  EXPECT_EQ(h->columns[1].sortPosition, 2);
+  GlobalUnlock(block);
+  GlobalFree(block);
+  GlobalFree(pairs);
+  DBTLDUMPCOLUMNARRAY(columns);
+  DBSDISCONNECT(cursor);
+}
+
 TEST_F(KernelTransfer, RenderedAsTabbedTextWithACache) {
   HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(server_, DFFM_OPENSOURCE, 0, 0));
   WORD cache = 0, rows = 0;
@@ -133,6 +279,31 @@ TEST_F(KernelTransfer, RenderedAsTabbedTextWithACache) {
   EXPECT_EQ(CBSRENDERTABLEINFORMAT(server_, CBS_RENDER_ROWS, CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER), block, nullptr, &rows), nullptr);
   EXPECT_NE(CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER), 0u);
   GlobalFree(block);
+}
+
+TEST_F(KernelTransfer, RenderedTextCarriesLongValuesNamedThroughTheMap) {
+  HWND server = CreateWindow("KtLongServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(server, DFFM_OPENSOURCE, 0, 0));
+  struct Case {
+    bool refuse;
+    const char* text;
+  } cases[] = {
+      {false, "NAME\tNOTE\r\nAnna\tthe first note\r\nBert\t\r\n"},
+      {true, "NAME\tNOTE\r\nAnna\t\r\nBert\t\r\n"},  // a server without long values
+  };
+  for (const Case& c : cases) {
+    g_refuseLongs = c.refuse;
+    WORD rows = 0;
+    HGLOBAL text = CBSRENDERTABLEINFORMAT(server, CBS_RENDER_HEADER | CBS_RENDER_ROWS, CF_TEXT, block, nullptr, &rows);
+    ASSERT_NE(text, nullptr) << c.refuse;
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(text)), c.text);
+    GlobalUnlock(text);
+    GlobalFree(text);
+    EXPECT_EQ(rows, 2);
+  }
+  g_refuseLongs = false;
+  GlobalFree(block);
+  DestroyWindow(server);
 }
 
 TEST_F(KernelTransfer, ExportDrivesTheFilterWindow) {
@@ -171,6 +342,33 @@ TEST_F(KernelTransfer, ExportDrivesTheFilterWindow) {
   }
   g_failSecondRow = true;
   EXPECT_FALSE(DFFDOTBLEXPORT(server_, 0, file.c_str()));  // a failing server fails the export
+}
+
+// Documents and filters end their rows differently; a reader must tell an end from an
+// error either way.
+TEST(KernelTransferAnswers, FetchAnswersOfDocumentsAndFilters) {
+  struct Case {
+    LRESULT answer;
+    WORD status;
+    bool filter;
+    ZttFetch outcome;
+  } cases[] = {
+      {1, ZTT_STATUS_OK, false, ZttFetch::Row},
+      {0, ZTT_STATUS_OK, false, ZttFetch::End},
+      {0, ZTT_STATUS_NODATA, false, ZttFetch::Failed},  // a document's failure
+      {1, ZTT_STATUS_NODATA, false, ZttFetch::Failed},
+      {-1, ZTT_STATUS_OK, false, ZttFetch::End},
+      {1, ZTT_STATUS_OK, true, ZttFetch::Row},
+      {0x2A4, ZTT_STATUS_OK, true, ZttFetch::Row},  // a first fetch answering a handle
+      {-1, ZTT_STATUS_OK, true, ZttFetch::End},
+      {-1, ZTT_STATUS_NODATA, true, ZttFetch::End},
+      {0xFFFF, ZTT_STATUS_OK, true, ZttFetch::End},  // -1 as a 16-bit answer
+      {0, ZTT_STATUS_OK, true, ZttFetch::Failed},
+      {0, ZTT_STATUS_BUFFERTOOSMALL, true, ZttFetch::Failed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ZttFetchOutcome(c.answer, c.status, c.filter), c.outcome)
+        << c.answer << " status " << c.status << (c.filter ? " filter" : " document");
 }
 
 TEST(KernelTransferNames, UniqueColumnNames) {

@@ -172,6 +172,54 @@ TEST_F(TableClipboardTest, LongValuesTravelWithTheTransferAndFromTextFields) {
   ASSERT_TRUE(SendMessage(table, TBLM_SETLONGCELL, 2, reinterpret_cast<LPARAM>(&arg)));
   Src().cache = TBLDOCOPY(table, nullptr, nullptr);
   ASSERT_TRUE(Src().cache);
+  {
+    // Asked as a filter asks while it writes the row: its own window in the low word,
+    // the column named by its source column (its place in the block's map).
+    ASSERT_TRUE(OpenClipboard(parent));
+    auto block = static_cast<HGLOBAL>(GetClipboardData(CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER)));
+    CloseClipboard();
+    ASSERT_NE(block, nullptr);
+    HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 * 255);
+    ASSERT_EQ(TBLDOZTTMESSAGE(table, nullptr, DFFM_FETCHFIRSTROW, reinterpret_cast<WPARAM>(block),
+                              MAKELONG(HandleToWord(parent), HandleToWord(buffer))), 1);
+    auto* z = static_cast<ZttBlock*>(GlobalLock(block));
+    ASSERT_EQ(z->columnCount, 2);
+    EXPECT_EQ(z->columns[1].type, DBTYPE_LONGVARCHAR);
+    WORD memoSource = ZttSourceColumnOf(z, 1);
+    GlobalUnlock(block);
+    struct Ask {
+      WORD sourceColumn;
+      bool withRequest;
+      LRESULT answer;
+      WORD status;
+      std::string value;
+    } asks[] = {
+        {memoSource, true, 1, ZTT_STATUS_OK, memo},
+        {0x7000, true, 1, ZTT_STATUS_OK, "(none)"},   // a column the map does not have
+        {memoSource, false, 0, ZTT_STATUS_NOLONGVALUE, "(none)"},
+    };
+    for (const Ask& a : asks) {
+      HGLOBAL request = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(ZttLongValue));
+      auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
+      v->sourceColumn = a.sourceColumn;
+      v->row = 0xFFFF;
+      v->limit = 32767;
+      GlobalUnlock(request);
+      LRESULT got = TBLDOZTTMESSAGE(table, nullptr, DFFM_FETCHLONG, reinterpret_cast<WPARAM>(block),
+                                    MAKELONG(HandleToWord(parent), a.withRequest ? HandleToWord(request) : 0));
+      EXPECT_EQ(got, a.answer) << a.sourceColumn;
+      z = static_cast<ZttBlock*>(GlobalLock(block));
+      EXPECT_EQ(z->status, a.status) << a.sourceColumn;
+      GlobalUnlock(block);
+      v = static_cast<ZttLongValue*>(GlobalLock(request));
+      std::string value = v->hasData ? std::string(static_cast<const char*>(v->value), v->length) : "(none)";
+      EXPECT_EQ(value, a.value) << a.sourceColumn;
+      if (v->hasData) JMEMFREE(v->value);
+      GlobalUnlock(request);
+      GlobalFree(request);
+    }
+    GlobalFree(buffer);
+  }
   WORD changed = 0;
   ASSERT_TRUE(TBLDOPASTE(table, nullptr, &changed));
   PutText("typed\tnote\r\n");

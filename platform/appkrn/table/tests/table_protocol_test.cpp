@@ -362,7 +362,15 @@ TEST_F(TableTest, TransferFetchesServeEveryRowIntoTheRowBuffer) {
   GlobalUnlock(block);
   EXPECT_EQ(TBLDOZTTMESSAGE(table, nullptr, 0x3F0, reinterpret_cast<WPARAM>(block), l), 0);
   z = static_cast<ZttBlock*>(GlobalLock(block));
-  EXPECT_EQ(z->status, ZTT_STATUS_UNSUPPORTED);
+  EXPECT_EQ(z->status, ZTT_STATUS_REFUSED);
+  GlobalUnlock(block);
+  // A row buffer shorter than the block's columns need is refused with its own status.
+  z = static_cast<ZttBlock*>(GlobalLock(block));
+  z->columns[1].textOffset = 192;
+  z->rowWidth = 200;
+  GlobalUnlock(block);
+  EXPECT_EQ(TBLDOZTTMESSAGE(table, nullptr, DFFM_FETCHFIRSTROW, reinterpret_cast<WPARAM>(block), l), 0);
+  EXPECT_EQ(static_cast<ZttBlock*>(GlobalLock(block))->status, ZTT_STATUS_BUFFERTOOSMALL);
   GlobalUnlock(block);
   // A block that claims more columns than it holds is a failure, not the end.
   HGLOBAL damaged = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(1));
