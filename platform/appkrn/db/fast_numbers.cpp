@@ -57,19 +57,20 @@ bool Pack(bool negative, int exp, uint8_t* digits, int n, DbNumber& out) {
 
 // Base-100 digits of u > 0.
 inline int Base100Digits(uint64_t u) {
-  static const uint64_t kPow100[] = {1, 100, 10000, 1000000, 100000000, 10000000000ULL, 1000000000000ULL,
-                                     100000000000000ULL, 10000000000000000ULL, 1000000000000000000ULL};
-  int n = 1;
-  while (n < 10 && u >= kPow100[n]) ++n;
+  if (u < 10000) return u < 100 ? 1 : 2;
+  if (u < 100000000) return u < 1000000 ? 3 : 4;
+  int n = 5;
+  for (uint64_t p = 10000000000ULL; n < 10 && u >= p; p *= 100) ++n;
   return n;
 }
 
 // The n base-100 digits of u as the form stores them (d[0] the highest), from the low end.
-inline void WriteDigits(uint64_t u, int n, bool negative, BYTE* d) {
+template <bool kNegative>
+inline void WriteDigits(uint64_t u, int n, BYTE* d) {
   for (int i = n - 1; i >= 0; --i) {
     uint64_t q = u / 100;
     auto r = static_cast<BYTE>(u - q * 100);
-    d[i] = negative ? static_cast<BYTE>(101 - r) : static_cast<BYTE>(r + 1);
+    d[i] = kNegative ? static_cast<BYTE>(101 - r) : static_cast<BYTE>(r + 1);
     u = q;
   }
 }
@@ -84,15 +85,15 @@ void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
     return;
   }
   int n = Base100Digits(u);
-  int exp = n - places;
-  WriteDigits(u, n, negative, out.data + 1);
   int len = 1 + n;
-  BYTE zero = negative ? 101 : 1;
-  while (out.data[len - 1] == zero) out.data[--len] = 0;
   if (!negative) {
-    out.data[0] = static_cast<BYTE>(0xC0 + exp);
+    WriteDigits<false>(u, n, out.data + 1);
+    while (out.data[len - 1] == 1) out.data[--len] = 0;
+    out.data[0] = static_cast<BYTE>(0xC0 + n - places);
   } else {
-    out.data[0] = static_cast<BYTE>(0x3F - exp);
+    WriteDigits<true>(u, n, out.data + 1);
+    while (out.data[len - 1] == 101) out.data[--len] = 0;
+    out.data[0] = static_cast<BYTE>(0x3F - (n - places));
     if (len - 1 < kMaxDigits) out.data[len++] = 102;
   }
   out.len = static_cast<BYTE>(len);
@@ -287,7 +288,7 @@ bool DayTimeEncoder::Encode(int64_t day, int64_t micros, DbNumber& out) {
   if (!e->usable) return false;
   memset(&out, 0, sizeof out);
   out.data[0] = static_cast<BYTE>(0xC0 + k);
-  WriteDigits(static_cast<uint64_t>(day), k, false, out.data + 1);
+  WriteDigits<false>(static_cast<uint64_t>(day), k, out.data + 1);
   memcpy(out.data + 1 + k, e->tail, e->tail_len);
   int len = 1 + k + e->tail_len;
   if (e->tail_len == 0)

@@ -163,6 +163,7 @@ class PgStatement : public Statement {
   friend class PgConnection;
   bool FetchBatch(DbError& err);
   void CloseCursor();
+  void EndRead(const char* how);
   std::vector<const char*> ParamPointers() const {
     std::vector<const char*> v(params_.size());
     for (size_t i = 0; i < params_.size(); ++i) v[i] = isnull_[i] ? nullptr : params_[i].c_str();
@@ -179,6 +180,7 @@ class PgStatement : public Statement {
   int row_ = -1, rows_ = 0;
   bool more_ = false;
   bool streaming_ = false;  // rows come one PGresult each from the connection
+  bool in_read_ = false;    // cursor_ lives in the reader's read transaction
   int64_t changes_ = 0;
 
  public:
@@ -327,6 +329,11 @@ class PgConnection : public Connection {
 };
 
 void PgStatement::AbortStream() {
+  if (in_read_) {
+    more_ = false;
+    CloseCursor();
+    return;
+  }
   if (!streaming_) return;
   PGconn* c = conn_->raw();
   // Ask the server to stop, then take what is still on the way.
@@ -349,7 +356,19 @@ PgStatement::~PgStatement() {
   }
 }
 
+void PgStatement::EndRead(const char* how) {
+  if (!in_read_) return;
+  in_read_ = false;
+  if (conn_->Alive()) PQclear(PQexec(conn_->raw(), how));
+  if (conn_->stream == this) conn_->stream = nullptr;
+}
+
 void PgStatement::CloseCursor() {
+  if (in_read_) {  // the end of its transaction closes it
+    cursor_.clear();
+    EndRead("COMMIT");
+    return;
+  }
   if (!cursor_.empty() && conn_->Alive()) {
     std::string c = "CLOSE " + cursor_;
     PQclear(PQexec(conn_->raw(), c.c_str()));
@@ -377,8 +396,38 @@ bool PgStatement::Execute(DbError& err) {
     PQclear(r);
     return true;
   }
+  // A locking read cannot be a cursor that outlives its transaction, nor one of a read
+  // transaction that holds its locks beyond the read.
+  bool locking = sql_.size() > 10 && sql_.find("FOR UPDATE", sql_.size() - 18) != std::string::npos;
+  if (conn_->streaming()) conn_->FinishStream();  // one query reads on a reader at a time
+  if (conn_->streaming() && !conn_->InTransaction() && !locking) {
+    // A cursor of the reader's own read transaction, read a batch at a time: libpq builds
+    // a result per row in single-row mode, which costs more than the row's own values.
+    PGconn* raw = conn_->raw();
+    PGresult* b = PQexec(raw, "BEGIN");
+    bool begun = PQresultStatus(b) == PGRES_COMMAND_OK;
+    if (!begun) FillError(raw, b, "BEGIN", 0, err);
+    PQclear(b);
+    if (!begun) return false;
+    std::string name = conn_->NextCursorName();
+    std::string prefix = "DECLARE " + name + " NO SCROLL CURSOR FOR ";
+    std::string text = prefix + sql_;
+    PGresult* r = PQexecParams(raw, text.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      FillError(raw, r, text, static_cast<int>(prefix.size()), err);
+      PQclear(r);
+      PQclear(PQexec(raw, "ROLLBACK"));
+      return false;
+    }
+    PQclear(r);
+    cursor_ = name;
+    in_read_ = true;
+    more_ = true;
+    changes_ = 0;
+    conn_->stream = this;
+    return FetchBatch(err);
+  }
   if (conn_->streaming() && !conn_->InTransaction()) {
-    conn_->FinishStream();
     if (!PQsendQueryPrepared(conn_->raw(), name_.c_str(), static_cast<int>(p.size()), p.data(), nullptr, nullptr,
                              0) ||
         !PQsetSingleRowMode(conn_->raw())) {
@@ -393,7 +442,7 @@ bool PgStatement::Execute(DbError& err) {
     return FetchBatch(err);
   }
   // A locking read cannot be a held cursor; its few rows come at once.
-  if (sql_.size() > 10 && sql_.find("FOR UPDATE", sql_.size() - 18) != std::string::npos) {
+  if (locking) {
     PGresult* r = conn_->Run(sql_, p, 0, sql_, err);
     if (!r) return false;
     batch_ = r;
@@ -443,6 +492,7 @@ bool PgStatement::FetchBatch(DbError& err) {
     PQclear(r);
     more_ = false;
     cursor_.clear();
+    EndRead("ROLLBACK");
     return false;
   }
   batch_ = r;
