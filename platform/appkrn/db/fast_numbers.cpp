@@ -64,13 +64,33 @@ inline int Base100Digits(uint64_t u) {
   return n;
 }
 
+// Two base-100 digits of each r < 10000 as a positive number stores them.
+struct DigitPairs {
+  BYTE pair[10000][2];
+  constexpr DigitPairs() : pair() {
+    for (int r = 0; r < 10000; ++r) {
+      pair[r][0] = static_cast<BYTE>(r / 100 + 1);
+      pair[r][1] = static_cast<BYTE>(r % 100 + 1);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
 // The n base-100 digits of u as the form stores them (d[0] the highest), from the low end.
 template <bool kNegative>
 inline void WriteDigits(uint64_t u, int n, BYTE* d) {
+  if (!kNegative) {
+    for (; n >= 2; n -= 2) {
+      uint64_t q = u / 10000;
+      memcpy(d + n - 2, kPairs.pair[u - q * 10000], 2);
+      u = q;
+    }
+    if (n) d[0] = static_cast<BYTE>(u + 1);
+    return;
+  }
   for (int i = n - 1; i >= 0; --i) {
     uint64_t q = u / 100;
-    auto r = static_cast<BYTE>(u - q * 100);
-    d[i] = kNegative ? static_cast<BYTE>(101 - r) : static_cast<BYTE>(r + 1);
+    d[i] = static_cast<BYTE>(101 - (u - q * 100));
     u = q;
   }
 }

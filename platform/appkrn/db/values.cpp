@@ -167,22 +167,33 @@ std::string DateText(const DbNumber& n, int type) {
 }
 
 // Plain ASCII needs no conversion: checked and copied into the buffer eight bytes at a
-// time. False (nothing written) when the text has other bytes.
+// time. False when the text has other bytes (the buffer is then written again).
 bool CopyAscii(std::string_view text, TblColumn& c) {
   const char* p = text.data();
   size_t size = text.size();
   uint64_t high = 0;
-  if (size >= 8) {
+  if (size >= 8 && size < c.bufSize) {
+    BYTE* out = c.buffer;
     uint64_t w;
     for (size_t k = 0; k + 8 <= size; k += 8) {
       memcpy(&w, p + k, 8);
+      memcpy(out + k, &w, 8);
       high |= w;
     }
     memcpy(&w, p + size - 8, 8);  // the last bytes, overlapping
+    memcpy(out + size - 8, &w, 8);
     high |= w;
-  } else {
-    for (size_t k = 0; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
+    if (high & 0x8080808080808080ULL) return false;
+    out[size] = 0;
+    c.valueLen = static_cast<WORD>(size);
+    return true;
   }
+  size_t k = 0;
+  for (uint64_t w; k + 8 <= size; k += 8) {
+    memcpy(&w, p + k, 8);
+    high |= w;
+  }
+  for (; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
   if (high & 0x8080808080808080ULL) return false;
   size_t n = std::min<size_t>(size, c.bufSize - 1u);
   memcpy(c.buffer, p, n);
