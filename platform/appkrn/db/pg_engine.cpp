@@ -132,11 +132,8 @@ class PgStatement : public Statement {
   }
   void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) override {
     for (int i = 0; i < n; ++i) {
-      ints[i] = 0;
-      reals[i] = 0;
       const char* v = PQgetvalue(batch_, row_, i);
       int len = PQgetlength(batch_, row_, i);
-      texts[i] = {};
       // A NULL reads as an empty text: only an empty one needs asking.
       if (len == 0 && PQgetisnull(batch_, row_, i)) {
         kinds[i] = ValueKind::Null;

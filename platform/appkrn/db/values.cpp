@@ -250,48 +250,44 @@ HTBLCOLARRAY NewColArray(const Statement& st, int visible) {
   return h;
 }
 
-void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
-  if (!c.buffer || !c.bufSize) return;
-  switch (c.type) {
-    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
-    case kColDatetime: {
-      // Straight into the buffer when it holds a whole number (it always does in arrays
-      // made here).
-      DbNumber local;
-      DbNumber& n = c.bufSize >= sizeof(DbNumber) ? *reinterpret_cast<DbNumber*>(c.buffer) : local;
-      bool ok = true;
-      if (kind == ValueKind::Integer) {
-        FastFromInt64(i, n);
-      } else if (kind == ValueKind::Null) {
-        n = DbNumber{};
-      } else if (kind == ValueKind::Text && IsDate(c.type)) {
-        ok = ParseDateTime(text, n);
-      } else if (kind == ValueKind::Real) {
-        if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
-          FastFromInt64(static_cast<int64_t>(d), n);
-        else if (!FastFromDouble(d, n))
-          ok = NumFromDouble(d, &n);
-      } else if (!FastFromDecimalText(text, n)) {
-        std::string t(text);
-        ok = NumFromText(t.c_str(), &n);
-      }
-      if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
-      if (&n == &local) memcpy(c.buffer, &n, c.bufSize);
-      c.valueLen = n.len ? n.len : 0xFFFF;
-      return;
-    }
-    case kColLong:
-      c.buffer[0] = 0;
-      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
-      return;
-    default: break;
+namespace {
+
+// The converters FillColumnBuffer chooses by the column's type: small functions of their
+// own, so that the common values take no more than their own work.
+[[gnu::noinline]] void FillNumber(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+  // Straight into the buffer when it holds a whole number (it always does in arrays made
+  // here).
+  DbNumber local;
+  DbNumber& n = c.bufSize >= sizeof(DbNumber) ? *reinterpret_cast<DbNumber*>(c.buffer) : local;
+  bool ok = true;
+  if (kind == ValueKind::Integer) {
+    FastFromInt64(i, n);
+  } else if (kind == ValueKind::Null) {
+    n = DbNumber{};
+  } else if (kind == ValueKind::Text && IsDate(c.type)) {
+    ok = ParseDateTime(text, n);
+  } else if (kind == ValueKind::Real) {
+    if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+      FastFromInt64(static_cast<int64_t>(d), n);
+    else if (!FastFromDouble(d, n))
+      ok = NumFromDouble(d, &n);
+  } else if (!FastFromDecimalText(text, n)) {
+    std::string t(text);
+    ok = NumFromText(t.c_str(), &n);
   }
-  std::string s;
+  if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
+  if (&n == &local) memcpy(c.buffer, &n, c.bufSize);
+  c.valueLen = n.len ? n.len : 0xFFFF;
+}
+
+[[gnu::noinline]] void FillText(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+  if (kind == ValueKind::Text && CopyAscii(text, c)) return;
   if (kind == ValueKind::Null) {
     c.buffer[0] = 0;
     c.valueLen = 0xFFFF;
     return;
   }
+  std::string s;
   if (kind == ValueKind::Integer) {
     s = std::to_string(i);
   } else if (kind == ValueKind::Real) {
@@ -299,13 +295,29 @@ void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
     char b[NUM_TEXT_MAX];
     s = NumFromDouble(d, &n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
   } else {
-    if (CopyAscii(text, c)) return;
     s = AnsiFromUtf8(text);
   }
   size_t n = std::min<size_t>(s.size(), c.bufSize - 1);
   memcpy(c.buffer, s.data(), n);
   c.buffer[n] = 0;
   c.valueLen = static_cast<WORD>(n);
+}
+
+}  // namespace
+
+void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+  if (!c.buffer || !c.bufSize) return;
+  switch (c.type) {
+    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
+    case kColDatetime:
+      return FillNumber(c, kind, i, d, text);
+    case kColLong:
+      c.buffer[0] = 0;
+      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+      return;
+    default:
+      return FillText(c, kind, i, d, text);
+  }
 }
 
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why) {
