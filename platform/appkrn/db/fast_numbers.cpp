@@ -97,7 +97,7 @@ inline void WriteDigits(uint64_t u, int n, BYTE* d) {
 
 // u x 100^-places written straight into the form (at most 10 base-100 digits, so it never
 // rounds); trailing zero digits are not written.
-void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
+[[gnu::always_inline]] inline void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
   memset(&out, 0, sizeof out);
   if (u == 0) {
     out.len = 1;
@@ -278,6 +278,7 @@ bool DayTimeEncoder::Fill(Entry& e, int64_t micros, int k) {
   }
   while (n > 0 && digits[n - 1] == 0) --n;
   e.tail_len = static_cast<uint8_t>(n);
+  memset(e.tail, 0, sizeof e.tail);
   for (int i = 0; i < n; ++i) e.tail[i] = static_cast<uint8_t>(digits[i] + 1);
   e.usable = true;
   return true;
@@ -309,7 +310,9 @@ bool DayTimeEncoder::Encode(int64_t day, int64_t micros, DbNumber& out) {
   memset(&out, 0, sizeof out);
   out.data[0] = static_cast<BYTE>(0xC0 + k);
   WriteDigits<false>(static_cast<uint64_t>(day), k, out.data + 1);
-  memcpy(out.data + 1 + k, e->tail, e->tail_len);
+  // The tails are padded with zero bytes: a fixed copy for the usual day of 3 digits.
+  if (k == 3) memcpy(out.data + 4, e->tail, 8);
+  else memcpy(out.data + 1 + k, e->tail, e->tail_len);
   int len = 1 + k + e->tail_len;
   if (e->tail_len == 0)
     while (len > 1 && out.data[len - 1] == 1) out.data[--len] = 0;  // trailing zero digits of the day

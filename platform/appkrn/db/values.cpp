@@ -257,6 +257,12 @@ namespace {
 [[gnu::noinline]] void FillNumber(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
   // Straight into the buffer when it holds a whole number (it always does in arrays made
   // here).
+  if (kind == ValueKind::Integer && c.bufSize >= sizeof(DbNumber)) {
+    auto& n = *reinterpret_cast<DbNumber*>(c.buffer);
+    FastFromInt64(i, n);
+    c.valueLen = n.len;
+    return;
+  }
   DbNumber local;
   DbNumber& n = c.bufSize >= sizeof(DbNumber) ? *reinterpret_cast<DbNumber*>(c.buffer) : local;
   bool ok = true;
