@@ -218,8 +218,24 @@ struct ColArray {
 ColArray* FindColArray(HTBLCOLARRAY h);
 HTBLCOLARRAY NewColArray(const Statement& st, int visible);
 
-// Writes the current row's value of engine column col into a column record's buffer.
-void FillColumnBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+// Writes the current row's value of engine column col into a column record's buffer
+// (inline: it runs for every value fetched).
+void FillNumberBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+void FillTextBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+inline void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+  if (!c.buffer || !c.bufSize) return;
+  switch (c.type) {
+    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
+    case kColDatetime:
+      return FillNumberBuffer(c, kind, i, d, text);
+    case kColLong:
+      c.buffer[0] = 0;
+      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+      return;
+    default:
+      return FillTextBuffer(c, kind, i, d, text);
+  }
+}
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why);
 
 // Row serialisation for result sets.

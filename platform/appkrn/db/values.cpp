@@ -50,7 +50,15 @@ class DateEncoder {
     if (!ok_ || y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
         mi > 59 || s < 0 || s > 59 || us < 0 || us > 999999 || (d > 28 && !ValidDay(y, mo, d)))
       return NumFromDateTime(y, mo, d, h, mi, s, us, &out);
-    int64_t days = DaysFromCivil(y, mo, d) - epoch_;
+    // Rows often share their days (the timestamps of a day, the dates of an order): the
+    // last days seen are kept by their date.
+    int key = (y * 13 + mo) * 32 + d;
+    DayMemo& memo = days_[key & 15];
+    if (memo.key != key) {
+      memo.key = key;
+      memo.days = DaysFromCivil(y, mo, d) - epoch_;
+    }
+    int64_t days = memo.days;
     int64_t micros = ((h * 60LL + mi) * 60LL + s) * 1000000LL + us;
     if (micros == 0) {
       FastFromInt64(days, out);
@@ -79,8 +87,13 @@ class DateEncoder {
     }
   }
   friend DateEncoder& Dates();
+  struct DayMemo {
+    int key = -1;
+    int64_t days = 0;
+  };
   bool ok_ = true;
   int64_t epoch_ = 0;
+  DayMemo days_[16];
   DayTimeEncoder times_;
 };
 
@@ -250,11 +263,9 @@ HTBLCOLARRAY NewColArray(const Statement& st, int visible) {
   return h;
 }
 
-namespace {
-
 // The converters FillColumnBuffer chooses by the column's type: small functions of their
 // own, so that the common values take no more than their own work.
-[[gnu::noinline]] void FillNumber(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+void FillNumberBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
   // Straight into the buffer when it holds a whole number (it always does in arrays made
   // here).
   if (kind == ValueKind::Integer && c.bufSize >= sizeof(DbNumber)) {
@@ -286,7 +297,7 @@ namespace {
   c.valueLen = n.len ? n.len : 0xFFFF;
 }
 
-[[gnu::noinline]] void FillText(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
   if (kind == ValueKind::Text && CopyAscii(text, c)) return;
   if (kind == ValueKind::Null) {
     c.buffer[0] = 0;
@@ -309,22 +320,6 @@ namespace {
   c.valueLen = static_cast<WORD>(n);
 }
 
-}  // namespace
-
-void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
-  if (!c.buffer || !c.bufSize) return;
-  switch (c.type) {
-    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
-    case kColDatetime:
-      return FillNumber(c, kind, i, d, text);
-    case kColLong:
-      c.buffer[0] = 0;
-      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
-      return;
-    default:
-      return FillText(c, kind, i, d, text);
-  }
-}
 
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why) {
   out = BindValue();
