@@ -178,6 +178,7 @@ class PgStatement : public Statement {
   bool more_ = false;
   bool streaming_ = false;  // rows come one PGresult each from the connection
   bool in_read_ = false;    // cursor_ lives in the reader's read transaction
+  bool fetch_sent_ = false;  // the next batch is on its way
   int64_t changes_ = 0;
 
  public:
@@ -356,6 +357,10 @@ PgStatement::~PgStatement() {
 void PgStatement::EndRead(const char* how) {
   if (!in_read_) return;
   in_read_ = false;
+  if (fetch_sent_) {
+    fetch_sent_ = false;
+    while (PGresult* r = PQgetResult(conn_->raw())) PQclear(r);
+  }
   if (conn_->Alive()) PQclear(PQexec(conn_->raw(), how));
   if (conn_->stream == this) conn_->stream = nullptr;
 }
@@ -482,7 +487,16 @@ bool PgStatement::FetchBatch(DbError& err) {
     return ok;
   }
   std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
-  PGresult* r = PQexec(conn_->raw(), f.c_str());
+  PGresult* r = nullptr;
+  if (fetch_sent_) {  // asked for while the last batch was read
+    fetch_sent_ = false;
+    while (PGresult* x = PQgetResult(conn_->raw())) {
+      if (r) PQclear(r);
+      r = x;
+    }
+  } else {
+    r = PQexec(conn_->raw(), f.c_str());
+  }
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
     FillError(conn_->raw(), r, f, 0, err);
     err.position = -1;
@@ -497,6 +511,10 @@ bool PgStatement::FetchBatch(DbError& err) {
   if (rows_ < kFetchBatch) {
     more_ = false;
     CloseCursor();
+  } else if (in_read_) {
+    // The server makes the next batch while this one is read (the connection is the
+    // reader's alone; anything else sent on it takes the answer first).
+    fetch_sent_ = PQsendQuery(conn_->raw(), f.c_str()) == 1;
   }
   return true;
 }
