@@ -378,6 +378,16 @@ TEST_P(Api, QueriesEndTheirReadsCleanly) {
   ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP", a_), std::vector<std::string>{"4"});  // the half-read one ends
   EXPECT_TRUE(OtherExec(std::string(timeout) + "ALTER TABLE EMP ADD COLUMN EXTRA INTEGER"));
+  // Rows of several batches, read to the end and then left in the middle of one.
+  std::vector<std::string> many = Rows("SELECT g FROM generate_series(1, 2500) g ORDER BY g", a_);
+  ASSERT_EQ(many.size(), 2500u);
+  EXPECT_EQ(many[999], "1000");
+  EXPECT_EQ(many[1000], "1001");
+  EXPECT_EQ(many.back(), "2500");
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT g FROM generate_series(1, 2500) g"));
+  for (int i = 0; i < 1500; ++i) ASSERT_EQ(DBSFETCH(nullptr, a_), 0) << i;
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", a_), std::vector<std::string>{"3"});
+  EXPECT_TRUE(OtherExec(std::string(timeout) + "ALTER TABLE DEPT DROP COLUMN EXTRA"));
 }
 
 // The server ends the connection in the middle of a result: clear errors, no crash, and
