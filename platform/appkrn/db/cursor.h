@@ -19,7 +19,8 @@
 // there is nothing of its own they would miss); result sets re-read rows on the group's
 // connection; before the group changes data, result sets still reading on the group's
 // connection (begun while changes were pending) are read to their end. On PostgreSQL
-// the reader lets a query stream its rows without a held server cursor.
+// the reader reads a query in batches through a cursor of its own read transaction,
+// ended with the read, instead of a held server cursor.
 //
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
 // then a temporary file), and so is the index of where each row lies; positioning reads
@@ -217,8 +218,24 @@ struct ColArray {
 ColArray* FindColArray(HTBLCOLARRAY h);
 HTBLCOLARRAY NewColArray(const Statement& st, int visible);
 
-// Writes the current row's value of engine column col into a column record's buffer.
-void FillColumnBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+// Writes the current row's value of engine column col into a column record's buffer
+// (inline: it runs for every value fetched).
+void FillNumberBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+void FillTextBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+inline void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+  if (!c.buffer || !c.bufSize) return;
+  switch (c.type) {
+    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
+    case kColDatetime:
+      return FillNumberBuffer(c, kind, i, d, text);
+    case kColLong:
+      c.buffer[0] = 0;
+      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+      return;
+    default:
+      return FillTextBuffer(c, kind, i, d, text);
+  }
+}
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why);
 
 // Row serialisation for result sets.

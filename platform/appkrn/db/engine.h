@@ -96,7 +96,8 @@ class Statement {
   virtual double Real(int col) = 0;
   virtual std::string_view Text(int col) = 0;
   // The first n values of the current row at once (what the per-column calls give; an
-  // engine answers them without a call per value where it can).
+  // engine answers them without a call per value where it can). Only the entry of each
+  // value's kind is written: the others keep what they held.
   virtual void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) {
     for (int i = 0; i < n; ++i) {
       kinds[i] = Kind(i);

@@ -57,26 +57,47 @@ bool Pack(bool negative, int exp, uint8_t* digits, int n, DbNumber& out) {
 
 // Base-100 digits of u > 0.
 inline int Base100Digits(uint64_t u) {
-  static const uint64_t kPow100[] = {1, 100, 10000, 1000000, 100000000, 10000000000ULL, 1000000000000ULL,
-                                     100000000000000ULL, 10000000000000000ULL, 1000000000000000000ULL};
-  int n = 1;
-  while (n < 10 && u >= kPow100[n]) ++n;
+  if (u < 10000) return u < 100 ? 1 : 2;
+  if (u < 100000000) return u < 1000000 ? 3 : 4;
+  int n = 5;
+  for (uint64_t p = 10000000000ULL; n < 10 && u >= p; p *= 100) ++n;
   return n;
 }
 
+// Two base-100 digits of each r < 10000 as a positive number stores them.
+struct DigitPairs {
+  BYTE pair[10000][2];
+  constexpr DigitPairs() : pair() {
+    for (int r = 0; r < 10000; ++r) {
+      pair[r][0] = static_cast<BYTE>(r / 100 + 1);
+      pair[r][1] = static_cast<BYTE>(r % 100 + 1);
+    }
+  }
+};
+constexpr DigitPairs kPairs;
+
 // The n base-100 digits of u as the form stores them (d[0] the highest), from the low end.
-inline void WriteDigits(uint64_t u, int n, bool negative, BYTE* d) {
+template <bool kNegative>
+inline void WriteDigits(uint64_t u, int n, BYTE* d) {
+  if (!kNegative) {
+    for (; n >= 2; n -= 2) {
+      uint64_t q = u / 10000;
+      memcpy(d + n - 2, kPairs.pair[u - q * 10000], 2);
+      u = q;
+    }
+    if (n) d[0] = static_cast<BYTE>(u + 1);
+    return;
+  }
   for (int i = n - 1; i >= 0; --i) {
     uint64_t q = u / 100;
-    auto r = static_cast<BYTE>(u - q * 100);
-    d[i] = negative ? static_cast<BYTE>(101 - r) : static_cast<BYTE>(r + 1);
+    d[i] = static_cast<BYTE>(101 - (u - q * 100));
     u = q;
   }
 }
 
 // u x 100^-places written straight into the form (at most 10 base-100 digits, so it never
 // rounds); trailing zero digits are not written.
-void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
+[[gnu::always_inline]] inline void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
   memset(&out, 0, sizeof out);
   if (u == 0) {
     out.len = 1;
@@ -84,15 +105,15 @@ void PackWhole(uint64_t u, int places, bool negative, DbNumber& out) {
     return;
   }
   int n = Base100Digits(u);
-  int exp = n - places;
-  WriteDigits(u, n, negative, out.data + 1);
   int len = 1 + n;
-  BYTE zero = negative ? 101 : 1;
-  while (out.data[len - 1] == zero) out.data[--len] = 0;
   if (!negative) {
-    out.data[0] = static_cast<BYTE>(0xC0 + exp);
+    WriteDigits<false>(u, n, out.data + 1);
+    while (out.data[len - 1] == 1) out.data[--len] = 0;
+    out.data[0] = static_cast<BYTE>(0xC0 + n - places);
   } else {
-    out.data[0] = static_cast<BYTE>(0x3F - exp);
+    WriteDigits<true>(u, n, out.data + 1);
+    while (out.data[len - 1] == 101) out.data[--len] = 0;
+    out.data[0] = static_cast<BYTE>(0x3F - (n - places));
     if (len - 1 < kMaxDigits) out.data[len++] = 102;
   }
   out.len = static_cast<BYTE>(len);
@@ -257,6 +278,7 @@ bool DayTimeEncoder::Fill(Entry& e, int64_t micros, int k) {
   }
   while (n > 0 && digits[n - 1] == 0) --n;
   e.tail_len = static_cast<uint8_t>(n);
+  memset(e.tail, 0, sizeof e.tail);
   for (int i = 0; i < n; ++i) e.tail[i] = static_cast<uint8_t>(digits[i] + 1);
   e.usable = true;
   return true;
@@ -287,8 +309,10 @@ bool DayTimeEncoder::Encode(int64_t day, int64_t micros, DbNumber& out) {
   if (!e->usable) return false;
   memset(&out, 0, sizeof out);
   out.data[0] = static_cast<BYTE>(0xC0 + k);
-  WriteDigits(static_cast<uint64_t>(day), k, false, out.data + 1);
-  memcpy(out.data + 1 + k, e->tail, e->tail_len);
+  WriteDigits<false>(static_cast<uint64_t>(day), k, out.data + 1);
+  // The tails are padded with zero bytes: a fixed copy for the usual day of 3 digits.
+  if (k == 3) memcpy(out.data + 4, e->tail, 8);
+  else memcpy(out.data + 1 + k, e->tail, e->tail_len);
   int len = 1 + k + e->tail_len;
   if (e->tail_len == 0)
     while (len > 1 && out.data[len - 1] == 1) out.data[--len] = 0;  // trailing zero digits of the day

@@ -132,11 +132,8 @@ class PgStatement : public Statement {
   }
   void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) override {
     for (int i = 0; i < n; ++i) {
-      ints[i] = 0;
-      reals[i] = 0;
       const char* v = PQgetvalue(batch_, row_, i);
       int len = PQgetlength(batch_, row_, i);
-      texts[i] = {};
       // A NULL reads as an empty text: only an empty one needs asking.
       if (len == 0 && PQgetisnull(batch_, row_, i)) {
         kinds[i] = ValueKind::Null;
@@ -163,6 +160,7 @@ class PgStatement : public Statement {
   friend class PgConnection;
   bool FetchBatch(DbError& err);
   void CloseCursor();
+  void EndRead(const char* how);
   std::vector<const char*> ParamPointers() const {
     std::vector<const char*> v(params_.size());
     for (size_t i = 0; i < params_.size(); ++i) v[i] = isnull_[i] ? nullptr : params_[i].c_str();
@@ -179,6 +177,8 @@ class PgStatement : public Statement {
   int row_ = -1, rows_ = 0;
   bool more_ = false;
   bool streaming_ = false;  // rows come one PGresult each from the connection
+  bool in_read_ = false;    // cursor_ lives in the reader's read transaction
+  bool fetch_sent_ = false;  // the next batch is on its way
   int64_t changes_ = 0;
 
  public:
@@ -327,6 +327,11 @@ class PgConnection : public Connection {
 };
 
 void PgStatement::AbortStream() {
+  if (in_read_) {
+    more_ = false;
+    CloseCursor();
+    return;
+  }
   if (!streaming_) return;
   PGconn* c = conn_->raw();
   // Ask the server to stop, then take what is still on the way.
@@ -349,7 +354,23 @@ PgStatement::~PgStatement() {
   }
 }
 
+void PgStatement::EndRead(const char* how) {
+  if (!in_read_) return;
+  in_read_ = false;
+  if (fetch_sent_) {
+    fetch_sent_ = false;
+    while (PGresult* r = PQgetResult(conn_->raw())) PQclear(r);
+  }
+  if (conn_->Alive()) PQclear(PQexec(conn_->raw(), how));
+  if (conn_->stream == this) conn_->stream = nullptr;
+}
+
 void PgStatement::CloseCursor() {
+  if (in_read_) {  // the end of its transaction closes it
+    cursor_.clear();
+    EndRead("COMMIT");
+    return;
+  }
   if (!cursor_.empty() && conn_->Alive()) {
     std::string c = "CLOSE " + cursor_;
     PQclear(PQexec(conn_->raw(), c.c_str()));
@@ -377,8 +398,38 @@ bool PgStatement::Execute(DbError& err) {
     PQclear(r);
     return true;
   }
+  // A locking read cannot be a cursor that outlives its transaction, nor one of a read
+  // transaction that holds its locks beyond the read.
+  bool locking = sql_.size() > 10 && sql_.find("FOR UPDATE", sql_.size() - 18) != std::string::npos;
+  if (conn_->streaming()) conn_->FinishStream();  // one query reads on a reader at a time
+  if (conn_->streaming() && !conn_->InTransaction() && !locking) {
+    // A cursor of the reader's own read transaction, read a batch at a time: libpq builds
+    // a result per row in single-row mode, which costs more than the row's own values.
+    PGconn* raw = conn_->raw();
+    PGresult* b = PQexec(raw, "BEGIN");
+    bool begun = PQresultStatus(b) == PGRES_COMMAND_OK;
+    if (!begun) FillError(raw, b, "BEGIN", 0, err);
+    PQclear(b);
+    if (!begun) return false;
+    std::string name = conn_->NextCursorName();
+    std::string prefix = "DECLARE " + name + " NO SCROLL CURSOR FOR ";
+    std::string text = prefix + sql_;
+    PGresult* r = PQexecParams(raw, text.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      FillError(raw, r, text, static_cast<int>(prefix.size()), err);
+      PQclear(r);
+      PQclear(PQexec(raw, "ROLLBACK"));
+      return false;
+    }
+    PQclear(r);
+    cursor_ = name;
+    in_read_ = true;
+    more_ = true;
+    changes_ = 0;
+    conn_->stream = this;
+    return FetchBatch(err);
+  }
   if (conn_->streaming() && !conn_->InTransaction()) {
-    conn_->FinishStream();
     if (!PQsendQueryPrepared(conn_->raw(), name_.c_str(), static_cast<int>(p.size()), p.data(), nullptr, nullptr,
                              0) ||
         !PQsetSingleRowMode(conn_->raw())) {
@@ -393,7 +444,7 @@ bool PgStatement::Execute(DbError& err) {
     return FetchBatch(err);
   }
   // A locking read cannot be a held cursor; its few rows come at once.
-  if (sql_.size() > 10 && sql_.find("FOR UPDATE", sql_.size() - 18) != std::string::npos) {
+  if (locking) {
     PGresult* r = conn_->Run(sql_, p, 0, sql_, err);
     if (!r) return false;
     batch_ = r;
@@ -436,13 +487,23 @@ bool PgStatement::FetchBatch(DbError& err) {
     return ok;
   }
   std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
-  PGresult* r = PQexec(conn_->raw(), f.c_str());
+  PGresult* r = nullptr;
+  if (fetch_sent_) {  // asked for while the last batch was read
+    fetch_sent_ = false;
+    while (PGresult* x = PQgetResult(conn_->raw())) {
+      if (r) PQclear(r);
+      r = x;
+    }
+  } else {
+    r = PQexec(conn_->raw(), f.c_str());
+  }
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
     FillError(conn_->raw(), r, f, 0, err);
     err.position = -1;
     PQclear(r);
     more_ = false;
     cursor_.clear();
+    EndRead("ROLLBACK");
     return false;
   }
   batch_ = r;
@@ -450,6 +511,10 @@ bool PgStatement::FetchBatch(DbError& err) {
   if (rows_ < kFetchBatch) {
     more_ = false;
     CloseCursor();
+  } else if (in_read_) {
+    // The server makes the next batch while this one is read (the connection is the
+    // reader's alone; anything else sent on it takes the answer first).
+    fetch_sent_ = PQsendQuery(conn_->raw(), f.c_str()) == 1;
   }
   return true;
 }

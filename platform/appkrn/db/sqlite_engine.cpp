@@ -143,9 +143,6 @@ class SqliteStatement : public Statement {
   void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) override {
     for (int i = 0; i < n; ++i) {
       sqlite3_value* v = sqlite3_column_value(st_, i);
-      ints[i] = 0;
-      reals[i] = 0;
-      texts[i] = {};
       switch (sqlite3_value_type(v)) {
         case SQLITE_NULL: kinds[i] = ValueKind::Null; break;
         case SQLITE_INTEGER:
@@ -159,7 +156,7 @@ class SqliteStatement : public Statement {
         default: {
           kinds[i] = ValueKind::Text;
           const unsigned char* p = sqlite3_value_text(v);
-          if (p) texts[i] = std::string_view(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v));
+          texts[i] = p ? std::string_view(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v)) : std::string_view();
         }
       }
     }

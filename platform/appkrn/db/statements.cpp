@@ -215,7 +215,10 @@ void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, c
   int in_array = a ? std::min(ncols, static_cast<int>(a->cols.size())) : 0;
   for (int i = 0; i < in_array; ++i) {
     TblColumn& col = a->cols[i];
-    if (col.type == kColLong) c->row_text[i].assign(texts[i]);
+    if (col.type == kColLong) {
+      if (kinds[i] == ValueKind::Text) c->row_text[i].assign(texts[i]);
+      else c->row_text[i].clear();
+    }
     FillColumnBuffer(col, kinds[i], ints[i], reals[i], texts[i]);
   }
   int bound = std::min(ncols, static_cast<int>(c->outs.size()));

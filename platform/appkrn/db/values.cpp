@@ -50,7 +50,15 @@ class DateEncoder {
     if (!ok_ || y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
         mi > 59 || s < 0 || s > 59 || us < 0 || us > 999999 || (d > 28 && !ValidDay(y, mo, d)))
       return NumFromDateTime(y, mo, d, h, mi, s, us, &out);
-    int64_t days = DaysFromCivil(y, mo, d) - epoch_;
+    // Rows often share their days (the timestamps of a day, the dates of an order): the
+    // last days seen are kept by their date.
+    int key = (y * 13 + mo) * 32 + d;
+    DayMemo& memo = days_[key & 15];
+    if (memo.key != key) {
+      memo.key = key;
+      memo.days = DaysFromCivil(y, mo, d) - epoch_;
+    }
+    int64_t days = memo.days;
     int64_t micros = ((h * 60LL + mi) * 60LL + s) * 1000000LL + us;
     if (micros == 0) {
       FastFromInt64(days, out);
@@ -79,8 +87,13 @@ class DateEncoder {
     }
   }
   friend DateEncoder& Dates();
+  struct DayMemo {
+    int key = -1;
+    int64_t days = 0;
+  };
   bool ok_ = true;
   int64_t epoch_ = 0;
+  DayMemo days_[16];
   DayTimeEncoder times_;
 };
 
@@ -167,22 +180,33 @@ std::string DateText(const DbNumber& n, int type) {
 }
 
 // Plain ASCII needs no conversion: checked and copied into the buffer eight bytes at a
-// time. False (nothing written) when the text has other bytes.
+// time. False when the text has other bytes (the buffer is then written again).
 bool CopyAscii(std::string_view text, TblColumn& c) {
   const char* p = text.data();
   size_t size = text.size();
   uint64_t high = 0;
-  if (size >= 8) {
+  if (size >= 8 && size < c.bufSize) {
+    BYTE* out = c.buffer;
     uint64_t w;
     for (size_t k = 0; k + 8 <= size; k += 8) {
       memcpy(&w, p + k, 8);
+      memcpy(out + k, &w, 8);
       high |= w;
     }
     memcpy(&w, p + size - 8, 8);  // the last bytes, overlapping
+    memcpy(out + size - 8, &w, 8);
     high |= w;
-  } else {
-    for (size_t k = 0; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
+    if (high & 0x8080808080808080ULL) return false;
+    out[size] = 0;
+    c.valueLen = static_cast<WORD>(size);
+    return true;
   }
+  size_t k = 0;
+  for (uint64_t w; k + 8 <= size; k += 8) {
+    memcpy(&w, p + k, 8);
+    high |= w;
+  }
+  for (; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
   if (high & 0x8080808080808080ULL) return false;
   size_t n = std::min<size_t>(size, c.bufSize - 1u);
   memcpy(c.buffer, p, n);
@@ -239,48 +263,48 @@ HTBLCOLARRAY NewColArray(const Statement& st, int visible) {
   return h;
 }
 
-void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
-  if (!c.buffer || !c.bufSize) return;
-  switch (c.type) {
-    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
-    case kColDatetime: {
-      // Straight into the buffer when it holds a whole number (it always does in arrays
-      // made here).
-      DbNumber local;
-      DbNumber& n = c.bufSize >= sizeof(DbNumber) ? *reinterpret_cast<DbNumber*>(c.buffer) : local;
-      bool ok = true;
-      if (kind == ValueKind::Integer) {
-        FastFromInt64(i, n);
-      } else if (kind == ValueKind::Null) {
-        n = DbNumber{};
-      } else if (kind == ValueKind::Text && IsDate(c.type)) {
-        ok = ParseDateTime(text, n);
-      } else if (kind == ValueKind::Real) {
-        if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
-          FastFromInt64(static_cast<int64_t>(d), n);
-        else if (!FastFromDouble(d, n))
-          ok = NumFromDouble(d, &n);
-      } else if (!FastFromDecimalText(text, n)) {
-        std::string t(text);
-        ok = NumFromText(t.c_str(), &n);
-      }
-      if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
-      if (&n == &local) memcpy(c.buffer, &n, c.bufSize);
-      c.valueLen = n.len ? n.len : 0xFFFF;
-      return;
-    }
-    case kColLong:
-      c.buffer[0] = 0;
-      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
-      return;
-    default: break;
+// The converters FillColumnBuffer chooses by the column's type: small functions of their
+// own, so that the common values take no more than their own work.
+void FillNumberBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+  // Straight into the buffer when it holds a whole number (it always does in arrays made
+  // here).
+  if (kind == ValueKind::Integer && c.bufSize >= sizeof(DbNumber)) {
+    auto& n = *reinterpret_cast<DbNumber*>(c.buffer);
+    FastFromInt64(i, n);
+    c.valueLen = n.len;
+    return;
   }
-  std::string s;
+  DbNumber local;
+  DbNumber& n = c.bufSize >= sizeof(DbNumber) ? *reinterpret_cast<DbNumber*>(c.buffer) : local;
+  bool ok = true;
+  if (kind == ValueKind::Integer) {
+    FastFromInt64(i, n);
+  } else if (kind == ValueKind::Null) {
+    n = DbNumber{};
+  } else if (kind == ValueKind::Text && IsDate(c.type)) {
+    ok = ParseDateTime(text, n);
+  } else if (kind == ValueKind::Real) {
+    if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+      FastFromInt64(static_cast<int64_t>(d), n);
+    else if (!FastFromDouble(d, n))
+      ok = NumFromDouble(d, &n);
+  } else if (!FastFromDecimalText(text, n)) {
+    std::string t(text);
+    ok = NumFromText(t.c_str(), &n);
+  }
+  if (!ok) n = DbNumber{};  // a value the column's type cannot hold reads as NULL
+  if (&n == &local) memcpy(c.buffer, &n, c.bufSize);
+  c.valueLen = n.len ? n.len : 0xFFFF;
+}
+
+void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
+  if (kind == ValueKind::Text && CopyAscii(text, c)) return;
   if (kind == ValueKind::Null) {
     c.buffer[0] = 0;
     c.valueLen = 0xFFFF;
     return;
   }
+  std::string s;
   if (kind == ValueKind::Integer) {
     s = std::to_string(i);
   } else if (kind == ValueKind::Real) {
@@ -288,7 +312,6 @@ void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
     char b[NUM_TEXT_MAX];
     s = NumFromDouble(d, &n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
   } else {
-    if (CopyAscii(text, c)) return;
     s = AnsiFromUtf8(text);
   }
   size_t n = std::min<size_t>(s.size(), c.bufSize - 1);
@@ -296,6 +319,7 @@ void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
   c.buffer[n] = 0;
   c.valueLen = static_cast<WORD>(n);
 }
+
 
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why) {
   out = BindValue();

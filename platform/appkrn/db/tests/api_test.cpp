@@ -358,6 +358,38 @@ TEST_P(Api, HalfReadQueriesDoNotBlockLaterChanges) {
   EXPECT_EQ(Rows("SELECT SALARY FROM EMP WHERE EMPNO = 4", b_), std::vector<std::string>{"6"});
 }
 
+// A query failing in its middle reports the error and leaves its cursor usable; a query
+// read to its end or left half read keeps no lock that stops another user changing the
+// table's definition.
+TEST_P(Api, QueriesEndTheirReadsCleanly) {
+  if (!pg()) GTEST_SKIP() << "SQLite has no errors in the middle of a result";
+  const char* timeout = "SET lock_timeout = '5s'; ";
+  bool executed = DBSCOMPILEEXECUTE(nullptr, a_, "SELECT 10 / (EMPNO - 3) FROM EMP ORDER BY EMPNO");
+  int rc = 0;
+  for (int i = 0; executed && i < 10 && (rc = DBSFETCH(nullptr, a_)) == 0; ++i) {
+  }
+  EXPECT_TRUE(!executed || rc > 1) << "the division by zero went unreported";
+  int code = 0;
+  DBSERROR(nullptr, a_, &code);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", a_), std::vector<std::string>{"3"});
+  EXPECT_TRUE(OtherExec(std::string(timeout) + "ALTER TABLE DEPT ADD COLUMN EXTRA INTEGER"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT NAME FROM EMP ORDER BY EMPNO"));
+  ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP", a_), std::vector<std::string>{"4"});  // the half-read one ends
+  EXPECT_TRUE(OtherExec(std::string(timeout) + "ALTER TABLE EMP ADD COLUMN EXTRA INTEGER"));
+  // Rows of several batches, read to the end and then left in the middle of one.
+  std::vector<std::string> many = Rows("SELECT g FROM generate_series(1, 2500) g ORDER BY g", a_);
+  ASSERT_EQ(many.size(), 2500u);
+  EXPECT_EQ(many[999], "1000");
+  EXPECT_EQ(many[1000], "1001");
+  EXPECT_EQ(many.back(), "2500");
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT g FROM generate_series(1, 2500) g"));
+  for (int i = 0; i < 1500; ++i) ASSERT_EQ(DBSFETCH(nullptr, a_), 0) << i;
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", a_), std::vector<std::string>{"3"});
+  EXPECT_TRUE(OtherExec(std::string(timeout) + "ALTER TABLE DEPT DROP COLUMN EXTRA"));
+}
+
 // The server ends the connection in the middle of a result: clear errors, no crash, and
 // a new connection works.
 TEST_P(Api, LostConnectionMidFetch) {

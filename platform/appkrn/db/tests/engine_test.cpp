@@ -107,10 +107,10 @@ TEST_P(Engine, ReadsARowAtOnceAsValueByValue) {
   ASSERT_TRUE(st->Execute(err)) << err.message;
   ASSERT_EQ(st->Step(err), 1);
   constexpr int n = 10;
-  ValueKind kinds[n];
-  int64_t ints[n];
-  double reals[n];
-  std::string_view texts[n];
+  ValueKind kinds[n] = {};
+  int64_t ints[n] = {};
+  double reals[n] = {};
+  std::string_view texts[n] = {};
   st->ReadRow(n, kinds, ints, reals, texts);
   const ValueKind want[n] = {ValueKind::Null, ValueKind::Text, ValueKind::Integer, ValueKind::Integer,
                              ValueKind::Integer, ValueKind::Integer, ValueKind::Text, ValueKind::Null,

@@ -165,4 +165,38 @@ TEST(FastNumbers, DateTextsInColumnBuffers) {
   }
 }
 
+// Texts land in the column buffer in Windows-1252, cut to the buffer: plain ASCII of
+// every length around the word size, and other characters anywhere in them.
+TEST(FastNumbers, TextsInColumnBuffers) {
+  struct Case {
+    std::string text;
+    int buffer;  // bytes, with the terminating NUL
+    std::string want;
+  } cases[] = {
+      {"", 41, ""},
+      {"Ada", 41, "Ada"},
+      {"Company", 41, "Company"},
+      {"Company!", 41, "Company!"},
+      {"Company number 12345", 41, "Company number 12345"},
+      {"Company number 12345", 21, "Company number 12345"},
+      {"Company number 12345", 20, "Company number 1234"},
+      {"Company number 12345", 9, "Company "},
+      {"\xC3\xA9t\xC3\xA9", 41, "\xE9t\xE9"},
+      {"Caf\xC3\xA9", 41, "Caf\xE9"},
+      {"Company number \xE2\x82\xAC" "5", 41, "Company number \x80" "5"},
+      {"Company number 1234\xC3\xA9", 41, "Company number 1234\xE9"},
+      {"Company number 1234\xC3\xA9", 12, "Company num"},
+  };
+  for (const Case& t : cases) {
+    std::vector<BYTE> buf(t.buffer, 0xAA);
+    TblColumn col{};
+    col.type = kColVarchar;
+    col.buffer = buf.data();
+    col.bufSize = static_cast<WORD>(t.buffer);
+    FillColumnBuffer(col, ValueKind::Text, 0, 0, t.text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data())), t.want) << t.text;
+    EXPECT_EQ(col.valueLen, t.want.size()) << t.text;
+  }
+}
+
 }  // namespace
