@@ -428,9 +428,13 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   bks.null = false, bks.color = bk;
   if (rect && (options & ETO_OPAQUE)) FillBoxRop(dc, rbox, bks, 0xF0);
   bool clipped = rect && (options & ETO_CLIPPED);
+  // On raster surfaces the clip rectangle is met box by box; the DC's clip region is
+  // narrowed only for what cairo itself draws.
+  const bool boxClip = clipped && dc.target && !dc.vector;
+  auto inside = [&](Box b) { return boxClip ? Meet(b, rbox) : b; };
   std::unique_ptr<Region> savedClip;
   bool savedHas = dc.s.hasClip;
-  if (clipped) {
+  auto narrowClip = [&] {
     savedClip = std::make_unique<Region>(dc.s.clip);
     Box rel{rbox.left - dc.originX, rbox.top - dc.originY, rbox.right - dc.originX, rbox.bottom - dc.originY};
     if (!dc.s.hasClip) {
@@ -439,17 +443,29 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
     } else {
       dc.s.clip.Intersect(Region(rel));
     }
-  }
+  };
+  if (clipped && !boxClip) narrowClip();
   if (dc.s.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
-    FillBoxRop(dc, {start, baseline - rf.ascent, start + width, baseline + rf.descent}, bks, 0xF0);
-  if (!text.empty()) DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);
+    FillBoxRop(dc, inside({start, baseline - rf.ascent, start + width, baseline + rf.descent}), bks, 0xF0);
+  if (!text.empty()) {
+    if (!boxClip) {
+      DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);
+    } else if (!DrawCachedGlyphRun(dc, rf, start, baseline, text, adv, fg, &rbox)) {
+      narrowClip();
+      DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);
+    }
+  }
   BrushSource line;
   line.null = false, line.color = fg;
   if (rf.underline)
-    FillBoxRop(dc, {start, baseline + rf.underlinePos, start + width, baseline + rf.underlinePos + rf.underlineThickness},
+    FillBoxRop(dc,
+               inside({start, baseline + rf.underlinePos, start + width,
+                       baseline + rf.underlinePos + rf.underlineThickness}),
                line, 0xF0);
   if (rf.strike)
-    FillBoxRop(dc, {start, baseline - rf.strikePos, start + width, baseline - rf.strikePos + rf.underlineThickness},
+    FillBoxRop(dc,
+               inside({start, baseline - rf.strikePos, start + width,
+                       baseline - rf.strikePos + rf.underlineThickness}),
                line, 0xF0);
   if (savedClip) {
     dc.s.clip = *savedClip;

@@ -210,6 +210,31 @@ struct SourceTable {
   }
 };
 
+// The source over one background colour through each coverage value: text on a plain
+// fill (nearly every pixel under a run) is a look-up. A few colour pairs are kept, for
+// tables whose columns and selected rows alternate them.
+class OverTables {
+ public:
+  const uint32_t* For(uint32_t src, uint32_t bg, const uint32_t* in) {
+    for (Entry& e : entries_)
+      if (e.ready && e.source == src && e.background == bg) return e.out;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    for (uint32_t m = 0; m < 256; ++m) e.out[m] = AddBytes(MulBytes(bg, 0xFF - m), in[m]);
+    e.source = src, e.background = bg, e.ready = true;
+    return e.out;
+  }
+
+ private:
+  struct Entry {
+    uint32_t source = 0, background = 0;
+    bool ready = false;
+    uint32_t out[256];
+  };
+  std::array<Entry, 4> entries_{};
+  size_t next_ = 0;
+};
+
 }  // namespace
 
 void UseGlyphCache(bool on) {
@@ -229,7 +254,7 @@ GlyphCacheStats GlyphCacheNow() {
 }
 
 bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
-                        const std::vector<int>& adv, uint32_t color) {
+                        const std::vector<int>& adv, uint32_t color, const Box* clipBox) {
   Cache& c = TheCache();
   if (!c.enabled || dc.vector || !dc.target || dc.target->mono || !rf.cairoFace) return false;
   if (c.bytes > kGlyphCacheBytes) {
@@ -277,11 +302,10 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     pen += adv[i];
   }
   const size_t n = images.size();
-  Region clip = EffectiveClip(dc);
-  clip.Intersect(Region(Box{0, 0, surfaceW, surfaceH}));
-  if (clip.Empty()) return true;
-  std::vector<Box> boxes(static_cast<size_t>(clip.Count()));
-  for (int k = 0; k < clip.Count(); ++k) boxes[static_cast<size_t>(k)] = clip.Rect(k);
+  static std::vector<Box> boxes;
+  const Box surface{0, 0, surfaceW, surfaceH};
+  ClipBoxes(dc, clipBox ? Meet(*clipBox, surface) : surface, boxes);
+  if (boxes.empty()) return true;
   static SourceTable table;
   // The source over the destination through the coverage, as pixman's solid-over-A8
   // path does it.
@@ -290,18 +314,43 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   cairo_surface_flush(dc.target->surface);
   uint8_t* base = cairo_image_surface_get_data(dc.target->surface);
   const int stride = cairo_image_surface_get_stride(dc.target->surface);
+  auto pixel = [&](int px, int py) -> uint32_t& {
+    return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * stride)[px];
+  };
+  // The background guessed from the pixel at the first glyph's corner, not yet drawn on;
+  // pixels of any other colour take the general path.
+  uint32_t bg = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const GlyphImage& g = *images[i];
+    if (g.coverage.empty()) continue;
+    bg = pixel(std::clamp(pens[i] + g.left, 0, surfaceW - 1), std::clamp(baseline + g.top, 0, surfaceH - 1));
+    break;
+  }
+  static OverTables overTables;
+  const uint32_t* over = overTables.For(src, bg, in);
   // Composites a coverage box (mx, my the surface position of its first byte).
-  auto composite = [&](const uint8_t* cov, int mx, int my, int mw, int mh) {
+  auto composite = [&, bg, over, in, src](const uint8_t* cov, int mx, int my, int mw, int mh) {
     for (const Box& c : boxes) {
       int l = std::max(c.left, mx), t = std::max(c.top, my), r = std::min(c.right, mx + mw),
           b = std::min(c.bottom, my + mh);
       for (int y = t; y < b; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * stride) + l;
-        const uint8_t* m = cov + static_cast<size_t>(y - my) * mw + (l - mx);
-        int k = CompositeFour(row, m, r - l, src);
-        // Without branches: coverage 0 gives the destination back and 255 the source,
-        // exactly, and coverage values are too mixed to predict.
-        for (; k < r - l; ++k) row[k] = AddBytes(MulBytes(row[k], 0xFF - m[k]), in[m[k]]);
+        uint32_t* const row = &pixel(l, y);
+        const uint8_t* const m = cov + static_cast<size_t>(y - my) * mw + (l - mx);
+        const int w = r - l;
+        for (int k = 0; k < w; ++k) {
+          uint32_t d = row[k];
+          if (__builtin_expect(d == bg, 1)) {
+            row[k] = over[m[k]];
+          } else {
+            // Coverage 0 gives the destination back and 255 the source, exactly.
+            int four = CompositeFour(row + k, m + k, w - k, src);
+            if (four) {
+              k += four - 1;
+              continue;
+            }
+            row[k] = AddBytes(MulBytes(d, 0xFF - m[k]), in[m[k]]);
+          }
+        }
       }
     }
   };

@@ -247,6 +247,12 @@ Box LogRectToDev(const Dc& dc, int l, int t, int r, int b);  // normalised
 
 // The effective clip of a DC in surface units (vis ∩ clip ∩ surface bounds).
 Region EffectiveClip(const Dc& dc);
+inline Box Meet(const Box& a, const Box& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+// The effective clip met with `within` as disjoint rectangles into `out`; no region
+// objects are made while the visible area and the clip are single rectangles.
+void ClipBoxes(const Dc& dc, const Box& within, std::vector<Box>& out);
 
 // ---- Colours and raster ops ----
 uint32_t ColorToPixel(const Dc& dc, COLORREF c);  // resolves palette indices, mono targets
@@ -320,8 +326,9 @@ void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
                   std::string_view text, const std::vector<int>& devAdvances, uint32_t color);
 // The same on colour raster surfaces from cached glyph coverage, pixel for pixel what
 // cairo draws; false when the DC is not one it draws on (PDF pages, monochrome bitmaps).
+// `clipBox` (surface units), when given, further limits the run.
 bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline, std::string_view text,
-                        const std::vector<int>& devAdvances, uint32_t color);
+                        const std::vector<int>& devAdvances, uint32_t color, const Box* clipBox = nullptr);
 constexpr size_t kGlyphCacheBytes = 8u << 20;  // coverage kept before the cache starts over
 struct GlyphCacheStats {
   size_t glyphs = 0, bytes = 0;
