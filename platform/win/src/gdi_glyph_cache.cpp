@@ -210,6 +210,26 @@ struct SourceTable {
   }
 };
 
+// One row of coverage over the destination: pixels of the background colour from its
+// table, others (earlier glyphs' ink, other fills) by the arithmetic, four at a time.
+inline void OverRow(uint32_t* __restrict row, const uint8_t* __restrict m, int w, uint32_t bg,
+                    const uint32_t* __restrict over, const uint32_t* __restrict in, uint32_t src) {
+  for (int k = 0; k < w; ++k) {
+    uint32_t d = row[k];
+    if (__builtin_expect(d == bg, 1)) {
+      row[k] = over[m[k]];
+      continue;
+    }
+    // Coverage 0 gives the destination back and 255 the source, exactly.
+    int four = CompositeFour(row + k, m + k, w - k, src);
+    if (four) {
+      k += four - 1;
+      continue;
+    }
+    row[k] = AddBytes(MulBytes(d, 0xFF - m[k]), in[m[k]]);
+  }
+}
+
 // The source over one background colour through each coverage value: text on a plain
 // fill (nearly every pixel under a run) is a look-up. A few colour pairs are kept, for
 // tables whose columns and selected rows alternate them.
@@ -329,28 +349,14 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   static OverTables overTables;
   const uint32_t* over = overTables.For(src, bg, in);
   // Composites a coverage box (mx, my the surface position of its first byte).
-  auto composite = [&, bg, over, in, src](const uint8_t* cov, int mx, int my, int mw, int mh) {
+  auto composite = [&](const uint8_t* cov, int mx, int my, int mw, int mh) {
     for (const Box& c : boxes) {
       int l = std::max(c.left, mx), t = std::max(c.top, my), r = std::min(c.right, mx + mw),
           b = std::min(c.bottom, my + mh);
       for (int y = t; y < b; ++y) {
         uint32_t* const row = &pixel(l, y);
         const uint8_t* const m = cov + static_cast<size_t>(y - my) * mw + (l - mx);
-        const int w = r - l;
-        for (int k = 0; k < w; ++k) {
-          uint32_t d = row[k];
-          if (__builtin_expect(d == bg, 1)) {
-            row[k] = over[m[k]];
-          } else {
-            // Coverage 0 gives the destination back and 255 the source, exactly.
-            int four = CompositeFour(row + k, m + k, w - k, src);
-            if (four) {
-              k += four - 1;
-              continue;
-            }
-            row[k] = AddBytes(MulBytes(d, 0xFF - m[k]), in[m[k]]);
-          }
-        }
+        OverRow(row, m, r - l, bg, over, in, src);
       }
     }
   };

@@ -287,12 +287,22 @@ void FillRegionRop(Dc& dc, const Region& surfaceRgn, const BrushSource& src, uin
 // A pixel through ROP2 with the pen colour (used by cosmetic lines).
 struct Plotter {
   Dc& dc;
-  Region clip;
   uint32_t color;
   uint8_t rop3;
-  std::vector<Box> boxes;
+  std::vector<Box> boxes;  // the effective clip
+  uint8_t* base = nullptr;
+  ptrdiff_t stride = 0;
   Plotter(Dc& d, uint32_t c, int rop2);
-  void Plot(int x, int y);  // surface units
+  void Plot(int x, int y) {  // surface units
+    if (!base || !Inside(x, y)) return;
+    uint32_t* px = reinterpret_cast<uint32_t*>(base + y * stride) + x;
+    *px = ApplyRop3(rop3, color, 0, *px & 0xFFFFFF);
+  }
+  bool Inside(int x, int y) const {
+    for (const Box& b : boxes)
+      if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
+    return false;
+  }
 };
 
 // Paths rasterised without antialiasing: the callback builds the path on a cairo

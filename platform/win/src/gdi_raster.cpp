@@ -9,6 +9,7 @@
 // result does not depend on the destination is painted, one that leaves the
 // destination as it is is left out, and any other takes its value on white.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <cwchar>
 #include <vector>
@@ -136,10 +137,15 @@ static void FillBoxesRaster(Dc& dc, const Box* boxes, size_t count, const BrushS
     for (int y = b.top; y < b.bottom; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(base + y * stride);
       if (constant) {
-        // wchar_t is 32 bits here: the C library's wide fill is the widest store loop at hand.
+        // wchar_t is 32 bits here: the C library's wide fill is the widest store loop at
+        // hand; rules and narrow spans are not worth the call.
         static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-        wmemset(reinterpret_cast<wchar_t*>(row + b.left), static_cast<wchar_t>(value),
-                static_cast<size_t>(b.right - b.left));
+        if (b.right - b.left <= 8) {
+          for (int x = b.left; x < b.right; ++x) row[x] = value;
+        } else {
+          wmemset(reinterpret_cast<wchar_t*>(row + b.left), static_cast<wchar_t>(value),
+                  static_cast<size_t>(b.right - b.left));
+        }
         continue;
       }
       for (int x = b.left; x < b.right; ++x) {
@@ -216,13 +222,12 @@ void FillCoverage(Dc& dc, cairo_surface_t* mask, int mx, int my, const BrushSour
   dc.target->MarkDirty();
 }
 
-Plotter::Plotter(Dc& d, uint32_t c, int rop2) : dc(d), clip(EffectiveClip(d)), color(c), rop3(Rop2ToRop3(rop2)) {
-  if (dc.target) cairo_surface_flush(dc.target->surface);
-}
-void Plotter::Plot(int x, int y) {
-  if (!dc.target || !clip.Contains(x, y)) return;
-  uint32_t* px = dc.target->Row(y) + x;
-  *px = ApplyRop3(rop3, color, 0, *px & 0xFFFFFF);
+Plotter::Plotter(Dc& d, uint32_t c, int rop2) : dc(d), color(c), rop3(Rop2ToRop3(rop2)) {
+  ClipBoxes(dc, Box{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2}, boxes);
+  if (!dc.target) return;
+  cairo_surface_flush(dc.target->surface);
+  base = cairo_image_surface_get_data(dc.target->surface);
+  stride = cairo_image_surface_get_stride(dc.target->surface);
 }
 
 // Source pixels of a blit, already converted to the destination's kind.
