@@ -36,6 +36,14 @@ struct GlyphImage {
   int32_t inkX1 = 0, inkY1 = 0, inkX2 = 0, inkY2 = 0;  // ink box, 1/256 pixel, from the origin
   std::vector<uint8_t> coverage;                  // width x height
   bool uncached = false;  // too large to keep: runs with it are drawn by cairo
+  // The glyph over a plain background, pixel for pixel, for the two colour pairs last
+  // drawn (text and selected text, say).
+  struct Tint {
+    uint32_t source = 0, background = 0;
+    std::vector<uint32_t> pixels;
+  };
+  mutable std::array<Tint, 2> tints;
+  mutable uint8_t nextTint = 0;
 };
 
 struct GlyphKey {
@@ -125,11 +133,13 @@ std::unique_ptr<GlyphImage> RenderGlyph(const RealizedFont& rf, unsigned index) 
     for (int x = 0; x < w; ++x)
       if (data[y * stride + x]) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
   if (x1 < x2) {
-    g->left = left + x1, g->top = top + y1, g->width = x2 - x1, g->height = y2 - y1;
-    g->coverage.resize(static_cast<size_t>(g->width) * g->height);
+    // Rows padded with coverage 0 to whole groups of four pixels, which leaves the
+    // destination as it is and spares the compositing a tail per row.
+    g->left = left + x1, g->top = top + y1, g->width = (x2 - x1 + 3) & ~3, g->height = y2 - y1;
+    g->coverage.assign(static_cast<size_t>(g->width) * g->height, 0);
     for (int y = 0; y < g->height; ++y)
       std::memcpy(&g->coverage[static_cast<size_t>(y) * g->width], data + (y1 + y) * stride + x1,
-                  static_cast<size_t>(g->width));
+                  static_cast<size_t>(x2 - x1));
   }
   cairo_surface_destroy(mask);
   return g;
@@ -230,6 +240,27 @@ inline void OverRow(uint32_t* __restrict row, const uint8_t* __restrict m, int w
   }
 }
 
+// The same where the glyph's pixels over the background are at hand: four pixels of the
+// background at a time are copied.
+inline void TintRow(uint32_t* __restrict row, const uint8_t* __restrict m, const uint32_t* __restrict tint, int w,
+                    uint32_t bg, const uint32_t* __restrict in, uint32_t src) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i background = _mm_set1_epi32(static_cast<int>(bg));
+  for (; k + 4 <= w; k += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, background)) == 0xFFFF)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(tint + k)));
+    else
+      CompositeFour(row + k, m + k, 4, src);
+  }
+#endif
+  for (; k < w; ++k) {
+    uint32_t d = row[k];
+    row[k] = d == bg ? tint[k] : AddBytes(MulBytes(d, 0xFF - m[k]), in[m[k]]);
+  }
+}
+
 // The source over one background colour through each coverage value: text on a plain
 // fill (nearly every pixel under a run) is a look-up. A few colour pairs are kept, for
 // tables whose columns and selected rows alternate them.
@@ -254,6 +285,18 @@ class OverTables {
   std::array<Entry, 4> entries_{};
   size_t next_ = 0;
 };
+
+const uint32_t* Tinted(Cache& c, const GlyphImage& g, uint32_t src, uint32_t bg, const uint32_t* over) {
+  for (const GlyphImage::Tint& t : g.tints)
+    if (!t.pixels.empty() && t.source == src && t.background == bg) return t.pixels.data();
+  GlyphImage::Tint& t = g.tints[g.nextTint];
+  g.nextTint ^= 1;
+  if (t.pixels.empty()) c.bytes += g.coverage.size() * sizeof(uint32_t);
+  t.pixels.resize(g.coverage.size());
+  for (size_t i = 0; i < g.coverage.size(); ++i) t.pixels[i] = over[g.coverage[i]];
+  t.source = src, t.background = bg;
+  return t.pixels.data();
+}
 
 }  // namespace
 
@@ -349,21 +392,25 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   static OverTables overTables;
   const uint32_t* over = overTables.For(src, bg, in);
   // Composites a coverage box (mx, my the surface position of its first byte).
-  auto composite = [&](const uint8_t* cov, int mx, int my, int mw, int mh) {
+  // `tint`, when given, is the box over the background.
+  auto composite = [&](const uint8_t* cov, const uint32_t* tint, int mx, int my, int mw, int mh) {
     for (const Box& c : boxes) {
       int l = std::max(c.left, mx), t = std::max(c.top, my), r = std::min(c.right, mx + mw),
           b = std::min(c.bottom, my + mh);
       for (int y = t; y < b; ++y) {
         uint32_t* const row = &pixel(l, y);
-        const uint8_t* const m = cov + static_cast<size_t>(y - my) * mw + (l - mx);
-        OverRow(row, m, r - l, bg, over, in, src);
+        const size_t at = static_cast<size_t>(y - my) * mw + (l - mx);
+        if (tint) TintRow(row, cov + at, tint + at, r - l, bg, in, src);
+        else OverRow(row, cov + at, r - l, bg, over, in, src);
       }
     }
   };
   if (!overlap || n == 1) {
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
-      if (!g.coverage.empty()) composite(g.coverage.data(), pens[i] + g.left, baseline + g.top, g.width, g.height);
+      if (g.coverage.empty()) continue;
+      composite(g.coverage.data(), Tinted(c, g, src, bg, over), pens[i] + g.left, baseline + g.top, g.width,
+                g.height);
     }
   } else {
     // Overlapping ink: the coverage added up (saturating) into one mask first.
@@ -388,7 +435,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
         for (int k = 0; k < g.width; ++k) dst[k] = static_cast<uint8_t>(std::min(255, dst[k] + s[k]));
       }
     }
-    composite(mask.data(), e.left, e.top, mw, mh);
+    composite(mask.data(), nullptr, e.left, e.top, mw, mh);
   }
   dc.target->MarkDirty();
   return true;
