@@ -263,15 +263,20 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     LineTo(dc, client.right, t.headerHeight - 1);
   }
 
-  // Rows: only those in the update area are fetched.
+  // Rows: only those in the update area are fetched. Every pixel is painted once, cell
+  // by cell, so that the text goes onto a background still in the cache.
   int rows = VisibleRowCount(t) + 1;
   bool yielding = t.isYielding && t.isYielding();
   int first = std::max(0, (update.top - t.headerHeight) / t.lineHeight);
   int bodyTop = t.headerHeight + first * t.lineHeight;
-  RECT bodyAll = MakeRect(t.rowHeaderWidth, std::max<int>(bodyTop, update.top), client.right, update.bottom);
-  FillRect(dc, &bodyAll, back);
   RECT headAll = MakeRect(0, std::max<int>(bodyTop, update.top), t.rowHeaderWidth, update.bottom);
   FillRect(dc, &headAll, face);
+  // The body's background keeps to the update band; a selected line is filled whole.
+  auto fillLine = [&](int l, int top, int r, int b, bool selected) {
+    RECT rc = selected ? MakeRect(l, top, r, b)
+                       : MakeRect(l, std::max<int>(top, update.top), r, std::min<int>(b, update.bottom));
+    if (rc.top < rc.bottom && rc.left < rc.right) FillRect(dc, &rc, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : back);
+  };
   int bottom = bodyTop;
   for (int line = first; line < rows; ++line) {
     int y = t.headerHeight + line * t.lineHeight;
@@ -288,10 +293,6 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     if (row == TBL_NOROW) break;
     Row* r = FindRow(t, row);
     bool selected = IsSelected(t, row);
-    if (selected) {
-      RECT body = MakeRect(t.rowHeaderWidth, y, client.right, y + t.lineHeight);
-      FillRect(dc, &body, GetSysColorBrush(COLOR_HIGHLIGHT));
-    }
     RECT head = MakeRect(0, y, t.rowHeaderWidth, y + t.lineHeight);
     WORD flags = r ? r->flags : 0;
     bool drawn = false;
@@ -305,30 +306,37 @@ void Paint(Table& t, HDC dc, const RECT& update) {
       if (mark) DrawText(dc, &mark, 1, &head, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
     bottom = y + t.lineHeight;
+    int filledTo = t.rowHeaderWidth;
+    if (r) {
+      SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
+      for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
+        int x = ColumnX(t, p);
+        if (x < 0) continue;
+        if (x > client.right) break;
+        int index = t.order[p];
+        const Column& c = t.columns[index];
+        RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
+        // The column's rule is filled once for all rows below.
+        fillLine(x, y, std::min<int>(x + c.width - 1, client.right), bottom - 1, selected);
+        filledTo = std::max<int>(filledTo, x + c.width - 1);
+        if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
+        static const std::string none;
+        const std::string& text = static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : none;
+        DrawCell(t, dc, c, cell, text, c.isLong, static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
+        if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
+        if (row == t.curRow && p == t.curPos && GetFocus() == t.hwnd) {
+          RECT f = cell;
+          InflateRect(&f, -1, 0);
+          DrawFocusRect(dc, &f);
+        }
+      }
+      SetTextColor(dc, textColor);
+    }
+    fillLine(filledTo, y, client.right, bottom - 1, selected);
     RECT rule = MakeRect(t.rowHeaderWidth, bottom - 1, client.right, bottom);
     FillRect(dc, &rule, gridBrush);
-    if (!r) continue;
-    SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
-    for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
-      int x = ColumnX(t, p);
-      if (x < 0) continue;
-      if (x > client.right) break;
-      int index = t.order[p];
-      const Column& c = t.columns[index];
-      RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
-      if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
-      static const std::string none;
-      const std::string& text = static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : none;
-      DrawCell(t, dc, c, cell, text, c.isLong, static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
-      if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
-      if (row == t.curRow && p == t.curPos && GetFocus() == t.hwnd) {
-        RECT f = cell;
-        InflateRect(&f, -1, 0);
-        DrawFocusRect(dc, &f);
-      }
-    }
-    SetTextColor(dc, textColor);
   }
+  fillLine(t.rowHeaderWidth, bottom, client.right, update.bottom, false);
   // Column rules, once per column over the rows drawn.
   if (bottom > bodyTop) {
     for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {

@@ -122,6 +122,40 @@ Region EffectiveClip(const Dc& dc) {
   return r;
 }
 
+void ClipBoxes(const Dc& dc, const Box& within, std::vector<Box>& out) {
+  out.clear();
+  Box bounds{0, 0, 0, 0};
+  if (dc.target) bounds = {0, 0, dc.target->width, dc.target->height};
+  else if (dc.vector) bounds = {0, 0, dc.dev.physWidth, dc.dev.physHeight};
+  else bounds = {0, 0, dc.dev.width, dc.dev.height};
+  Box b = Meet(within, bounds);
+  if (b.Empty()) return;
+  bool simple = true;
+  if (dc.hasVis) {
+    int n = dc.vis.Count();
+    if (n == 0) return;
+    if (n == 1) b = Meet(b, dc.vis.Rect(0));
+    else simple = false;
+  }
+  if (simple && dc.s.hasClip) {
+    int n = dc.s.clip.Count();
+    if (n == 0) return;
+    if (n == 1) {
+      Box c = dc.s.clip.Rect(0);
+      b = Meet(b, Box{c.left + dc.originX, c.top + dc.originY, c.right + dc.originX, c.bottom + dc.originY});
+    } else {
+      simple = false;
+    }
+  }
+  if (simple) {
+    if (!b.Empty()) out.push_back(b);
+    return;
+  }
+  Region r = EffectiveClip(dc);
+  r.Intersect(Region(b));
+  for (int i = 0; i < r.Count(); ++i) out.push_back(r.Rect(i));
+}
+
 // Fixed modes map a logical inch exactly onto the device's LOGPIXELS, so that
 // conversions are the same on every device of the same resolution.
 static void ApplyFixedMode(Dc& dc, int mode) {

@@ -295,8 +295,9 @@ static void FillTextMetric(Dc& dc, const RealizedFont& rf, TEXTMETRIC* tm) {
 }
 
 // Device advances of a string with character extra and justification applied.
-std::vector<int> DeviceAdvances(Dc& dc, const RealizedFont& rf, std::string_view text) {
-  std::vector<int> adv(text.size());
+// Into a buffer the caller keeps: text output and extents run per cell of every screen.
+void DeviceAdvances(Dc& dc, const RealizedFont& rf, std::string_view text, std::vector<int>& adv) {
+  adv.resize(text.size());
   int extra = dc.s.charExtra ? static_cast<int>(RoundDiv(int64_t(dc.s.charExtra) * dc.s.xf.vex, dc.s.xf.wex)) : 0;
   int breakDev = dc.s.breakCount > 0 ? WToDev(dc, dc.s.breakExtra) : 0;
   int breaks = 0;
@@ -309,7 +310,6 @@ std::vector<int> DeviceAdvances(Dc& dc, const RealizedFont& rf, std::string_view
       ++breaks;
     }
   }
-  return adv;
 }
 
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
@@ -386,7 +386,7 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   const RealizedFont& rf = Realize(dc);
   bool updateCp = dc.s.textAlign & TA_UPDATECP;
   if (updateCp) x = dc.s.curX, y = dc.s.curY;
-  std::vector<int> adv;
+  static std::vector<int> adv;  // text output does not nest
   if (dx) {
     // Cumulative conversion keeps the run's end where the logical widths put it.
     adv.resize(text.size());
@@ -399,7 +399,7 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
       prev = dev;
     }
   } else {
-    adv = DeviceAdvances(dc, rf, text);
+    DeviceAdvances(dc, rf, text, adv);
   }
   int width = Sum(adv);
   int sx = XToDev(dc, x) + dc.originX, sy = YToDev(dc, y) + dc.originY;
@@ -428,9 +428,13 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   bks.null = false, bks.color = bk;
   if (rect && (options & ETO_OPAQUE)) FillBoxRop(dc, rbox, bks, 0xF0);
   bool clipped = rect && (options & ETO_CLIPPED);
+  // On raster surfaces the clip rectangle is met box by box; the DC's clip region is
+  // narrowed only for what cairo itself draws.
+  const bool boxClip = clipped && dc.target && !dc.vector;
+  auto inside = [&](Box b) { return boxClip ? Meet(b, rbox) : b; };
   std::unique_ptr<Region> savedClip;
   bool savedHas = dc.s.hasClip;
-  if (clipped) {
+  auto narrowClip = [&] {
     savedClip = std::make_unique<Region>(dc.s.clip);
     Box rel{rbox.left - dc.originX, rbox.top - dc.originY, rbox.right - dc.originX, rbox.bottom - dc.originY};
     if (!dc.s.hasClip) {
@@ -439,17 +443,29 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
     } else {
       dc.s.clip.Intersect(Region(rel));
     }
-  }
+  };
+  if (clipped && !boxClip) narrowClip();
   if (dc.s.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
-    FillBoxRop(dc, {start, baseline - rf.ascent, start + width, baseline + rf.descent}, bks, 0xF0);
-  if (!text.empty()) DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);
+    FillBoxRop(dc, inside({start, baseline - rf.ascent, start + width, baseline + rf.descent}), bks, 0xF0);
+  if (!text.empty()) {
+    if (!boxClip) {
+      DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);
+    } else if (!DrawCachedGlyphRun(dc, rf, start, baseline, text, adv, fg, &rbox)) {
+      narrowClip();
+      DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);
+    }
+  }
   BrushSource line;
   line.null = false, line.color = fg;
   if (rf.underline)
-    FillBoxRop(dc, {start, baseline + rf.underlinePos, start + width, baseline + rf.underlinePos + rf.underlineThickness},
+    FillBoxRop(dc,
+               inside({start, baseline + rf.underlinePos, start + width,
+                       baseline + rf.underlinePos + rf.underlineThickness}),
                line, 0xF0);
   if (rf.strike)
-    FillBoxRop(dc, {start, baseline - rf.strikePos, start + width, baseline - rf.strikePos + rf.underlineThickness},
+    FillBoxRop(dc,
+               inside({start, baseline - rf.strikePos, start + width,
+                       baseline - rf.strikePos + rf.underlineThickness}),
                line, 0xF0);
   if (savedClip) {
     dc.s.clip = *savedClip;
@@ -527,7 +543,8 @@ BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
   Dc* dc = GetDc(hdc);
   if (!dc || !size || count < 0 || (!text && count)) return FALSE;
   const RealizedFont& rf = Realize(*dc);
-  std::vector<int> adv = DeviceAdvances(*dc, rf, std::string_view(text ? text : "", static_cast<size_t>(count)));
+  static std::vector<int> adv;
+  DeviceAdvances(*dc, rf, std::string_view(text ? text : "", static_cast<size_t>(count)), adv);
   size->cx = static_cast<SHORT>(WToLog(*dc, Sum(adv)));
   size->cy = static_cast<SHORT>(HToLog(*dc, rf.ascent + rf.descent));
   return TRUE;

@@ -36,6 +36,14 @@ struct GlyphImage {
   int32_t inkX1 = 0, inkY1 = 0, inkX2 = 0, inkY2 = 0;  // ink box, 1/256 pixel, from the origin
   std::vector<uint8_t> coverage;                  // width x height
   bool uncached = false;  // too large to keep: runs with it are drawn by cairo
+  // The glyph over a plain background, pixel for pixel, for the two colour pairs last
+  // drawn (text and selected text, say).
+  struct Tint {
+    uint32_t source = 0, background = 0;
+    std::vector<uint32_t> pixels;
+  };
+  mutable std::array<Tint, 2> tints;
+  mutable uint8_t nextTint = 0;
 };
 
 struct GlyphKey {
@@ -125,11 +133,13 @@ std::unique_ptr<GlyphImage> RenderGlyph(const RealizedFont& rf, unsigned index) 
     for (int x = 0; x < w; ++x)
       if (data[y * stride + x]) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
   if (x1 < x2) {
-    g->left = left + x1, g->top = top + y1, g->width = x2 - x1, g->height = y2 - y1;
-    g->coverage.resize(static_cast<size_t>(g->width) * g->height);
+    // Rows padded with coverage 0 to whole groups of four pixels, which leaves the
+    // destination as it is and spares the compositing a tail per row.
+    g->left = left + x1, g->top = top + y1, g->width = (x2 - x1 + 3) & ~3, g->height = y2 - y1;
+    g->coverage.assign(static_cast<size_t>(g->width) * g->height, 0);
     for (int y = 0; y < g->height; ++y)
       std::memcpy(&g->coverage[static_cast<size_t>(y) * g->width], data + (y1 + y) * stride + x1,
-                  static_cast<size_t>(g->width));
+                  static_cast<size_t>(x2 - x1));
   }
   cairo_surface_destroy(mask);
   return g;
@@ -210,6 +220,84 @@ struct SourceTable {
   }
 };
 
+// One row of coverage over the destination: pixels of the background colour from its
+// table, others (earlier glyphs' ink, other fills) by the arithmetic, four at a time.
+inline void OverRow(uint32_t* __restrict row, const uint8_t* __restrict m, int w, uint32_t bg,
+                    const uint32_t* __restrict over, const uint32_t* __restrict in, uint32_t src) {
+  for (int k = 0; k < w; ++k) {
+    uint32_t d = row[k];
+    if (__builtin_expect(d == bg, 1)) {
+      row[k] = over[m[k]];
+      continue;
+    }
+    // Coverage 0 gives the destination back and 255 the source, exactly.
+    int four = CompositeFour(row + k, m + k, w - k, src);
+    if (four) {
+      k += four - 1;
+      continue;
+    }
+    row[k] = AddBytes(MulBytes(d, 0xFF - m[k]), in[m[k]]);
+  }
+}
+
+// The same where the glyph's pixels over the background are at hand: four pixels of the
+// background at a time are copied.
+inline void TintRow(uint32_t* __restrict row, const uint8_t* __restrict m, const uint32_t* __restrict tint, int w,
+                    uint32_t bg, const uint32_t* __restrict in, uint32_t src) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i background = _mm_set1_epi32(static_cast<int>(bg));
+  for (; k + 4 <= w; k += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, background)) == 0xFFFF)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(tint + k)));
+    else
+      CompositeFour(row + k, m + k, 4, src);
+  }
+#endif
+  for (; k < w; ++k) {
+    uint32_t d = row[k];
+    row[k] = d == bg ? tint[k] : AddBytes(MulBytes(d, 0xFF - m[k]), in[m[k]]);
+  }
+}
+
+// The source over one background colour through each coverage value: text on a plain
+// fill (nearly every pixel under a run) is a look-up. A few colour pairs are kept, for
+// tables whose columns and selected rows alternate them.
+class OverTables {
+ public:
+  const uint32_t* For(uint32_t src, uint32_t bg, const uint32_t* in) {
+    for (Entry& e : entries_)
+      if (e.ready && e.source == src && e.background == bg) return e.out;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    for (uint32_t m = 0; m < 256; ++m) e.out[m] = AddBytes(MulBytes(bg, 0xFF - m), in[m]);
+    e.source = src, e.background = bg, e.ready = true;
+    return e.out;
+  }
+
+ private:
+  struct Entry {
+    uint32_t source = 0, background = 0;
+    bool ready = false;
+    uint32_t out[256];
+  };
+  std::array<Entry, 4> entries_{};
+  size_t next_ = 0;
+};
+
+const uint32_t* Tinted(Cache& c, const GlyphImage& g, uint32_t src, uint32_t bg, const uint32_t* over) {
+  for (const GlyphImage::Tint& t : g.tints)
+    if (!t.pixels.empty() && t.source == src && t.background == bg) return t.pixels.data();
+  GlyphImage::Tint& t = g.tints[g.nextTint];
+  g.nextTint ^= 1;
+  if (t.pixels.empty()) c.bytes += g.coverage.size() * sizeof(uint32_t);
+  t.pixels.resize(g.coverage.size());
+  for (size_t i = 0; i < g.coverage.size(); ++i) t.pixels[i] = over[g.coverage[i]];
+  t.source = src, t.background = bg;
+  return t.pixels.data();
+}
+
 }  // namespace
 
 void UseGlyphCache(bool on) {
@@ -229,7 +317,7 @@ GlyphCacheStats GlyphCacheNow() {
 }
 
 bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
-                        const std::vector<int>& adv, uint32_t color) {
+                        const std::vector<int>& adv, uint32_t color, const Box* clipBox) {
   Cache& c = TheCache();
   if (!c.enabled || dc.vector || !dc.target || dc.target->mono || !rf.cairoFace) return false;
   if (c.bytes > kGlyphCacheBytes) {
@@ -277,11 +365,10 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     pen += adv[i];
   }
   const size_t n = images.size();
-  Region clip = EffectiveClip(dc);
-  clip.Intersect(Region(Box{0, 0, surfaceW, surfaceH}));
-  if (clip.Empty()) return true;
-  std::vector<Box> boxes(static_cast<size_t>(clip.Count()));
-  for (int k = 0; k < clip.Count(); ++k) boxes[static_cast<size_t>(k)] = clip.Rect(k);
+  static std::vector<Box> boxes;
+  const Box surface{0, 0, surfaceW, surfaceH};
+  ClipBoxes(dc, clipBox ? Meet(*clipBox, surface) : surface, boxes);
+  if (boxes.empty()) return true;
   static SourceTable table;
   // The source over the destination through the coverage, as pixman's solid-over-A8
   // path does it.
@@ -290,25 +377,40 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   cairo_surface_flush(dc.target->surface);
   uint8_t* base = cairo_image_surface_get_data(dc.target->surface);
   const int stride = cairo_image_surface_get_stride(dc.target->surface);
+  auto pixel = [&](int px, int py) -> uint32_t& {
+    return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * stride)[px];
+  };
+  // The background guessed from the pixel at the first glyph's corner, not yet drawn on;
+  // pixels of any other colour take the general path.
+  uint32_t bg = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const GlyphImage& g = *images[i];
+    if (g.coverage.empty()) continue;
+    bg = pixel(std::clamp(pens[i] + g.left, 0, surfaceW - 1), std::clamp(baseline + g.top, 0, surfaceH - 1));
+    break;
+  }
+  static OverTables overTables;
+  const uint32_t* over = overTables.For(src, bg, in);
   // Composites a coverage box (mx, my the surface position of its first byte).
-  auto composite = [&](const uint8_t* cov, int mx, int my, int mw, int mh) {
+  // `tint`, when given, is the box over the background.
+  auto composite = [&](const uint8_t* cov, const uint32_t* tint, int mx, int my, int mw, int mh) {
     for (const Box& c : boxes) {
       int l = std::max(c.left, mx), t = std::max(c.top, my), r = std::min(c.right, mx + mw),
           b = std::min(c.bottom, my + mh);
       for (int y = t; y < b; ++y) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * stride) + l;
-        const uint8_t* m = cov + static_cast<size_t>(y - my) * mw + (l - mx);
-        int k = CompositeFour(row, m, r - l, src);
-        // Without branches: coverage 0 gives the destination back and 255 the source,
-        // exactly, and coverage values are too mixed to predict.
-        for (; k < r - l; ++k) row[k] = AddBytes(MulBytes(row[k], 0xFF - m[k]), in[m[k]]);
+        uint32_t* const row = &pixel(l, y);
+        const size_t at = static_cast<size_t>(y - my) * mw + (l - mx);
+        if (tint) TintRow(row, cov + at, tint + at, r - l, bg, in, src);
+        else OverRow(row, cov + at, r - l, bg, over, in, src);
       }
     }
   };
   if (!overlap || n == 1) {
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
-      if (!g.coverage.empty()) composite(g.coverage.data(), pens[i] + g.left, baseline + g.top, g.width, g.height);
+      if (g.coverage.empty()) continue;
+      composite(g.coverage.data(), Tinted(c, g, src, bg, over), pens[i] + g.left, baseline + g.top, g.width,
+                g.height);
     }
   } else {
     // Overlapping ink: the coverage added up (saturating) into one mask first.
@@ -333,7 +435,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
         for (int k = 0; k < g.width; ++k) dst[k] = static_cast<uint8_t>(std::min(255, dst[k] + s[k]));
       }
     }
-    composite(mask.data(), e.left, e.top, mw, mh);
+    composite(mask.data(), nullptr, e.left, e.top, mw, mh);
   }
   dc.target->MarkDirty();
   return true;

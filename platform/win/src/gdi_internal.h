@@ -247,6 +247,12 @@ Box LogRectToDev(const Dc& dc, int l, int t, int r, int b);  // normalised
 
 // The effective clip of a DC in surface units (vis ∩ clip ∩ surface bounds).
 Region EffectiveClip(const Dc& dc);
+inline Box Meet(const Box& a, const Box& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+// The effective clip met with `within` as disjoint rectangles into `out`; no region
+// objects are made while the visible area and the clip are single rectangles.
+void ClipBoxes(const Dc& dc, const Box& within, std::vector<Box>& out);
 
 // ---- Colours and raster ops ----
 uint32_t ColorToPixel(const Dc& dc, COLORREF c);  // resolves palette indices, mono targets
@@ -281,12 +287,22 @@ void FillRegionRop(Dc& dc, const Region& surfaceRgn, const BrushSource& src, uin
 // A pixel through ROP2 with the pen colour (used by cosmetic lines).
 struct Plotter {
   Dc& dc;
-  Region clip;
   uint32_t color;
   uint8_t rop3;
-  std::vector<Box> boxes;
+  std::vector<Box> boxes;  // the effective clip
+  uint8_t* base = nullptr;
+  ptrdiff_t stride = 0;
   Plotter(Dc& d, uint32_t c, int rop2);
-  void Plot(int x, int y);  // surface units
+  void Plot(int x, int y) {  // surface units
+    if (!base || !Inside(x, y)) return;
+    uint32_t* px = reinterpret_cast<uint32_t*>(base + y * stride) + x;
+    *px = ApplyRop3(rop3, color, 0, *px & 0xFFFFFF);
+  }
+  bool Inside(int x, int y) const {
+    for (const Box& b : boxes)
+      if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) return true;
+    return false;
+  }
 };
 
 // Paths rasterised without antialiasing: the callback builds the path on a cairo
@@ -320,8 +336,9 @@ void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
                   std::string_view text, const std::vector<int>& devAdvances, uint32_t color);
 // The same on colour raster surfaces from cached glyph coverage, pixel for pixel what
 // cairo draws; false when the DC is not one it draws on (PDF pages, monochrome bitmaps).
+// `clipBox` (surface units), when given, further limits the run.
 bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline, std::string_view text,
-                        const std::vector<int>& devAdvances, uint32_t color);
+                        const std::vector<int>& devAdvances, uint32_t color, const Box* clipBox = nullptr);
 constexpr size_t kGlyphCacheBytes = 8u << 20;  // coverage kept before the cache starts over
 struct GlyphCacheStats {
   size_t glyphs = 0, bytes = 0;

@@ -9,7 +9,9 @@
 // result does not depend on the destination is painted, one that leaves the
 // destination as it is is left out, and any other takes its value on white.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "platform/win/src/gdi_internal.h"
@@ -120,6 +122,42 @@ void SetVectorBrush(Dc& dc, const BrushSource& src, uint8_t rop) {
   cairo_surface_destroy(img);
 }
 
+// The raster part of a fill: boxes already inside the effective clip.
+static void FillBoxesRaster(Dc& dc, const Box* boxes, size_t count, const BrushSource& src, uint8_t rop) {
+  cairo_surface_flush(dc.target->surface);
+  uint8_t* base = cairo_image_surface_get_data(dc.target->surface);
+  const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
+  // A result that depends on neither the destination nor a pattern's pixels is one
+  // value for the whole area (solid fills, BLACKNESS, WHITENESS, NOTPATCOPY...).
+  bool usesDest = ((rop >> 1) & 0x55) != (rop & 0x55);
+  bool constant = !usesDest && (src.solid || !RopUsesPattern(rop));
+  uint32_t value = constant ? ApplyRop3(rop, src.solid ? src.color : 0, 0, 0) : 0;
+  for (size_t i = 0; i < count; ++i) {
+    const Box& b = boxes[i];
+    for (int y = b.top; y < b.bottom; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(base + y * stride);
+      if (constant) {
+        // wchar_t is 32 bits here: the C library's wide fill is the widest store loop at
+        // hand; rules and narrow spans are not worth the call.
+        static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+        if (b.right - b.left <= 8) {
+          for (int x = b.left; x < b.right; ++x) row[x] = value;
+        } else {
+          wmemset(reinterpret_cast<wchar_t*>(row + b.left), static_cast<wchar_t>(value),
+                  static_cast<size_t>(b.right - b.left));
+        }
+        continue;
+      }
+      for (int x = b.left; x < b.right; ++x) {
+        uint32_t p = 0;
+        if (!src.null && !src.At(x, y, &p)) continue;
+        row[x] = ApplyRop3(rop, p, 0, row[x] & 0xFFFFFF);
+      }
+    }
+  }
+  dc.target->MarkDirty();
+}
+
 void FillRegionRop(Dc& dc, const Region& area, const BrushSource& src, uint8_t rop) {
   if (dc.infoOnly) return;
   if (src.null && RopUsesPattern(rop)) return;
@@ -139,33 +177,25 @@ void FillRegionRop(Dc& dc, const Region& area, const BrushSource& src, uint8_t r
     return;
   }
   if (!dc.target) return;
-  cairo_surface_flush(dc.target->surface);
-  // A result that depends on neither the destination nor a pattern's pixels is one
-  // value for the whole area (solid fills, BLACKNESS, WHITENESS, NOTPATCOPY...).
-  bool usesDest = ((rop >> 1) & 0x55) != (rop & 0x55);
-  bool constant = !usesDest && (src.solid || !RopUsesPattern(rop));
-  uint32_t value = constant ? ApplyRop3(rop, src.solid ? src.color : 0, 0, 0) : 0;
-  for (int i = 0; i < r.Count(); ++i) {
-    Box b = r.Rect(i);
-    for (int y = b.top; y < b.bottom; ++y) {
-      uint32_t* row = dc.target->Row(y);
-      if (constant) {
-        std::fill(row + b.left, row + b.right, value);
-        continue;
-      }
-      for (int x = b.left; x < b.right; ++x) {
-        uint32_t p = 0;
-        if (!src.null && !src.At(x, y, &p)) continue;
-        row[x] = ApplyRop3(rop, p, 0, row[x] & 0xFFFFFF);
-      }
-    }
-  }
-  dc.target->MarkDirty();
+  std::vector<Box> boxes(static_cast<size_t>(r.Count()));
+  for (int i = 0; i < r.Count(); ++i) boxes[static_cast<size_t>(i)] = r.Rect(i);
+  FillBoxesRaster(dc, boxes.data(), boxes.size(), src, rop);
 }
 
+// Boxes are the common case (every FillRect, cell and rule): on raster targets they
+// are clipped without region objects.
 void FillBoxRop(Dc& dc, const Box& b, const BrushSource& src, uint8_t rop) {
   if (b.Empty()) return;
-  FillRegionRop(dc, Region(b), src, rop);
+  if (dc.vector || !dc.target) {
+    FillRegionRop(dc, Region(b), src, rop);
+    return;
+  }
+  if (dc.infoOnly) return;
+  if (src.null && RopUsesPattern(rop)) return;
+  static std::vector<Box> boxes;
+  ClipBoxes(dc, b, boxes);
+  if (boxes.empty()) return;
+  FillBoxesRaster(dc, boxes.data(), boxes.size(), src, rop);
 }
 
 void FillCoverage(Dc& dc, cairo_surface_t* mask, int mx, int my, const BrushSource& src, uint8_t rop) {
@@ -192,13 +222,12 @@ void FillCoverage(Dc& dc, cairo_surface_t* mask, int mx, int my, const BrushSour
   dc.target->MarkDirty();
 }
 
-Plotter::Plotter(Dc& d, uint32_t c, int rop2) : dc(d), clip(EffectiveClip(d)), color(c), rop3(Rop2ToRop3(rop2)) {
-  if (dc.target) cairo_surface_flush(dc.target->surface);
-}
-void Plotter::Plot(int x, int y) {
-  if (!dc.target || !clip.Contains(x, y)) return;
-  uint32_t* px = dc.target->Row(y) + x;
-  *px = ApplyRop3(rop3, color, 0, *px & 0xFFFFFF);
+Plotter::Plotter(Dc& d, uint32_t c, int rop2) : dc(d), color(c), rop3(Rop2ToRop3(rop2)) {
+  ClipBoxes(dc, Box{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2}, boxes);
+  if (!dc.target) return;
+  cairo_surface_flush(dc.target->surface);
+  base = cairo_image_surface_get_data(dc.target->surface);
+  stride = cairo_image_surface_get_stride(dc.target->surface);
 }
 
 // Source pixels of a blit, already converted to the destination's kind.

@@ -18,11 +18,12 @@ namespace g = win::gdi;
 constexpr int kW = 420, kH = 60;
 
 // A bitmap of pseudo-random pixels (also in the unused top byte), so that every
-// coverage value meets every kind of destination.
+// coverage value meets every kind of destination; or, `plain`, one colour as under table
+// cells and most text, crossed by random columns and a random block.
 struct Canvas {
   HDC dc = nullptr;
   HBITMAP bm = nullptr;
-  explicit Canvas(uint32_t seed) {
+  explicit Canvas(uint32_t seed, bool plain = false) {
     dc = CreateCompatibleDC(nullptr);
     bm = CreateBitmap(kW, kH, 1, 24, nullptr);
     SelectObject(dc, bm);
@@ -31,7 +32,8 @@ struct Canvas {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         seed = seed * 1664525u + 1013904223u;
-        px.Row(y)[x] = seed;
+        bool random = !plain || x % 23 == 11 || (x < 30 && y > 8 && y < 16);
+        px.Row(y)[x] = random ? seed : 0xF4F0E8;
       }
     px.MarkDirty();
   }
@@ -108,26 +110,29 @@ TEST(GdiGlyphCache, CachedTextIsWhatCairoDraws) {
        "The quick brown fox jumps over the lazy dog 0123456789", RGB(0, 96, 0), 0, -355},
   };
   uint32_t seed = 7;
-  for (const Style& s : styles)
-    for (const Drawing& d : drawings) {
-      ++seed;
-      Canvas cached(seed), straight(seed);
-      g::UseGlyphCache(true);
-      uint64_t hits = g::GlyphCacheNow().hits + g::GlyphCacheNow().misses;
-      Draw(cached, s, d, seed);
-      if (d.x == 0) {
-        EXPECT_GT(g::GlyphCacheNow().hits + g::GlyphCacheNow().misses, hits) << "the cache was not used";
+  for (bool plain : {false, true}) {
+    for (const Style& s : styles)
+      for (const Drawing& d : drawings) {
+        ++seed;
+        Canvas cached(seed, plain), straight(seed, plain);
+        g::UseGlyphCache(true);
+        uint64_t hits = g::GlyphCacheNow().hits + g::GlyphCacheNow().misses;
+        Draw(cached, s, d, seed);
+        if (d.x == 0) {
+          EXPECT_GT(g::GlyphCacheNow().hits + g::GlyphCacheNow().misses, hits) << "the cache was not used";
+        }
+        g::UseGlyphCache(false);
+        Draw(straight, s, d, seed);
+        g::UseGlyphCache(true);
+        std::vector<uint32_t> a = cached.Bytes(), b = straight.Bytes();
+        int differ = 0, first = -1;
+        for (size_t i = 0; i < a.size(); ++i)
+          if (a[i] != b[i]) differ += 1, first = first < 0 ? static_cast<int>(i) : first;
+        EXPECT_EQ(differ, 0) << s.face << " " << s.height << "/" << s.width << (s.italic ? " italic" : "") << " \""
+                             << d.text << "\"" << (plain ? " on one colour" : "") << ": first at (" << first % kW
+                             << ", " << first / kW << ")";
       }
-      g::UseGlyphCache(false);
-      Draw(straight, s, d, seed);
-      g::UseGlyphCache(true);
-      std::vector<uint32_t> a = cached.Bytes(), b = straight.Bytes();
-      int differ = 0, first = -1;
-      for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) differ += 1, first = first < 0 ? static_cast<int>(i) : first;
-      EXPECT_EQ(differ, 0) << s.face << " " << s.height << "/" << s.width << (s.italic ? " italic" : "") << " \""
-                           << d.text << "\": first at (" << first % kW << ", " << first / kW << ")";
-    }
+  }
 }
 
 TEST(GdiGlyphCache, StaysWithinItsBound) {
