@@ -194,7 +194,11 @@ Cursor* FindCursor(DBCURSOR c);
 // Records an error on the cursor and shows it unless a filter or the toggle says no.
 void ReportError(HWND window, Cursor* c, int code, const std::string& message, int position);
 void ReportEngineError(HWND window, Cursor* c, const DbError& err, const MappedText* text);
-void ClearError(Cursor* c);
+inline void ClearError(Cursor* c) {  // inline: every call begins with it
+  c->error = 0;
+  c->error_pos = -1;
+  c->error_msg.clear();
+}
 
 // Changes columns of an SQLite table by rebuilding it (sqlite_rebuild.cpp); on failure
 // nothing is changed.

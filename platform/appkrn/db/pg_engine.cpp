@@ -398,8 +398,8 @@ bool PgStatement::Execute(DbError& err) {
     PQclear(r);
     return true;
   }
-  // A locking read cannot be a cursor that outlives its transaction, nor one of a read
-  // transaction that holds its locks beyond the read.
+  // Locking reads keep to what they were: streamed row by row on a reader, run at once
+  // elsewhere (a held cursor cannot lock).
   bool locking = sql_.size() > 10 && sql_.find("FOR UPDATE", sql_.size() - 18) != std::string::npos;
   if (conn_->streaming()) conn_->FinishStream();  // one query reads on a reader at a time
   if (conn_->streaming() && !conn_->InTransaction() && !locking) {

@@ -105,12 +105,6 @@ void SetInstallDialogHook(BOOL (*dialog)(HWND, LPSTR, LPSTR, LPSTR)) { g_install
 
 Cursor* FindCursor(DBCURSOR c) { return c && c < g_cursors.size() ? g_cursors[c] : nullptr; }
 
-void ClearError(Cursor* c) {
-  c->error = 0;
-  c->error_pos = -1;
-  c->error_msg.clear();
-}
-
 void ReportError(HWND window, Cursor* c, int code, const std::string& message, int position) {
   if (c) {
     c->error = code;

@@ -203,8 +203,10 @@ bool Execute(HWND window, Cursor* c) {
 
 Statement* QueryStatement(Cursor* c) {
   if (c->rs) return c->rs->stmt.get();
-  for (EngineStmt& es : c->stmts)
-    if (es.stmt && es.stmt->IsQuery()) return es.on_reader ? es.reader_stmt.get() : es.stmt.get();
+  for (EngineStmt& es : c->stmts) {
+    if (es.on_reader) return es.reader_stmt.get();  // only queries run there
+    if (es.stmt && es.stmt->IsQuery()) return es.stmt.get();
+  }
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Values between the engines and the system's buffers: column arrays and their value
 // buffers (numbers and dates as DbNumber, texts as NUL-terminated Windows-1252), bound
 // values from the callers' forms, and the row form result sets spill.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -106,6 +107,23 @@ DateEncoder& Dates() {
   return *e;
 }
 
+// Whether the eight bytes at p are ASCII digits, but for the bytes in skip (a mask of
+// whole bytes in memory order), which the caller has checked.
+inline bool EightDigits(const char* p, uint64_t skip) {
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int k = 0; k < 8; ++k)
+      if (!((skip >> (8 * k)) & 0xFF) && static_cast<unsigned>(p[k] - '0') > 9) return false;
+    return true;
+  } else {
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+    uint64_t w;
+    memcpy(&w, p, 8);
+    w = (w & ~skip) | (kZeros & skip);
+    // A digit is 0x3n with n <= 9: its high half stays 3 when 6 is added.
+    return (w & kHigh) == kZeros && ((w + 0x0606060606060606ULL) & kHigh) == kZeros;
+  }
+}
+
 // ISO dates, times and timestamps as both engines write them.
 bool ParseDateTime(std::string_view s, DbNumber& out) {
   // The shapes they write most, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]", read
@@ -114,12 +132,11 @@ bool ParseDateTime(std::string_view s, DbNumber& out) {
     const char* p = s.data();
     auto digit = [p](int k) { return static_cast<unsigned>(p[k] - '0') < 10; };
     auto two = [p](int k) { return (p[k] - '0') * 10 + (p[k + 1] - '0'); };
-    bool shape = p[4] == '-' && p[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) && digit(5) &&
-                 digit(6) && digit(8) && digit(9);
+    bool shape = p[4] == '-' && p[7] == '-' && EightDigits(p, 0xFF0000FF00000000ULL) && digit(8) && digit(9);
     int h = 0, mi = 0, se = 0, us = 0;
     if (shape && s.size() > 10) {
-      shape = (p[10] == ' ' || p[10] == 'T') && p[13] == ':' && p[16] == ':' && digit(11) && digit(12) &&
-              digit(14) && digit(15) && digit(17) && digit(18) && (s.size() == 19 || p[19] == '.');
+      shape = (p[10] == ' ' || p[10] == 'T') && p[13] == ':' && p[16] == ':' &&
+              EightDigits(p + 11, 0x0000FF0000FF0000ULL) && (s.size() == 19 || p[19] == '.');
       for (int k = 20, scale = 100000; shape && k < static_cast<int>(s.size()); ++k, scale /= 10) {
         shape = digit(k);
         us += (p[k] - '0') * scale;
@@ -205,6 +222,13 @@ bool CopyAscii(std::string_view text, TblColumn& c) {
   for (uint64_t w; k + 8 <= size; k += 8) {
     memcpy(&w, p + k, 8);
     high |= w;
+  }
+  if (size >= 4 && size < 8) {  // two overlapping halves
+    uint32_t a, b;
+    memcpy(&a, p, 4);
+    memcpy(&b, p + size - 4, 4);
+    high = a | b;
+    k = size;
   }
   for (; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
   if (high & 0x8080808080808080ULL) return false;

@@ -148,6 +148,10 @@ TEST(FastNumbers, DateTextsInColumnBuffers) {
       {"2019-01-02 24:00:00", -1, 0, 0, 0, 0, 0, 0},
       {"2019-01-0x", -1, 0, 0, 0, 0, 0, 0},
       {"2019/01/02", -1, 0, 0, 0, 0, 0, 0},
+      {"20a9-01-02", -1, 0, 0, 0, 0, 0, 0},
+      {"2019-0:-02 08:00:00", -1, 0, 0, 0, 0, 0, 0},
+      {"2019-01-02 08:0/:00", -1, 0, 0, 0, 0, 0, 0},
+      {"2019-01-02 08:00:0\xC3", -1, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& t : cases) {
     DbNumber buf{};
@@ -175,6 +179,9 @@ TEST(FastNumbers, TextsInColumnBuffers) {
   } cases[] = {
       {"", 41, ""},
       {"Ada", 41, "Ada"},
+      {"City", 41, "City"},
+      {"City 42", 41, "City 42"},
+      {"Cit\xC3\xA9", 41, "Cit\xE9"},
       {"Company", 41, "Company"},
       {"Company!", 41, "Company!"},
       {"Company number 12345", 41, "Company number 12345"},
