@@ -263,8 +263,8 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     LineTo(dc, client.right, t.headerHeight - 1);
   }
 
-  // Rows: only those in the update area are fetched. Every pixel is painted once, cell
-  // by cell, so that the text goes onto a background still in the cache.
+  // Rows: only those in the update area are fetched. The background is filled line by
+  // line just before the line's text, which then goes onto pixels still in the cache.
   int rows = VisibleRowCount(t) + 1;
   bool yielding = t.isYielding && t.isYielding();
   int first = std::max(0, (update.top - t.headerHeight) / t.lineHeight);
@@ -293,6 +293,7 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     if (row == TBL_NOROW) break;
     Row* r = FindRow(t, row);
     bool selected = IsSelected(t, row);
+    fillLine(t.rowHeaderWidth, y, client.right, y + t.lineHeight - 1, selected);
     RECT head = MakeRect(0, y, t.rowHeaderWidth, y + t.lineHeight);
     WORD flags = r ? r->flags : 0;
     bool drawn = false;
@@ -306,7 +307,6 @@ void Paint(Table& t, HDC dc, const RECT& update) {
       if (mark) DrawText(dc, &mark, 1, &head, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
     bottom = y + t.lineHeight;
-    int filledTo = t.rowHeaderWidth;
     if (r) {
       SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
       for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
@@ -316,9 +316,6 @@ void Paint(Table& t, HDC dc, const RECT& update) {
         int index = t.order[p];
         const Column& c = t.columns[index];
         RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
-        // The column's rule is filled once for all rows below.
-        fillLine(x, y, std::min<int>(x + c.width - 1, client.right), bottom - 1, selected);
-        filledTo = std::max<int>(filledTo, x + c.width - 1);
         if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
         static const std::string none;
         const std::string& text = static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : none;
@@ -332,7 +329,6 @@ void Paint(Table& t, HDC dc, const RECT& update) {
       }
       SetTextColor(dc, textColor);
     }
-    fillLine(filledTo, y, client.right, bottom - 1, selected);
     RECT rule = MakeRect(t.rowHeaderWidth, bottom - 1, client.right, bottom);
     FillRect(dc, &rule, gridBrush);
   }
