@@ -105,16 +105,24 @@ int FillFormulas(HWND dialog, QueryDocument* doc, int listId, BOOL aggregates, i
   return result;
 }
 
-// Replaces entries of a column list; every `step`-th entry from the first is looked at.
-void RenameEntries(Handle16<HGLOBAL>& list, const std::string& from, const std::string& to, size_t step) {
+struct Renaming {
+  std::string from, to;
+};
+
+// Replaces entries of a column list. Entries repeat in groups of `renamings.size()`
+// (a sort list: column and direction; the titles list: column and title); each place of
+// a group has its own renaming, an empty `from` leaves that place alone.
+void RenameEntries(Handle16<HGLOBAL>& list, const std::vector<Renaming>& renamings) {
   if (!list) return;
   std::vector<std::string> entries = Entries(list);
   bool changed = false;
-  for (size_t i = 0; i < entries.size(); i += step)
-    if (entries[i] == from) {
-      entries[i] = to;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Renaming& r = renamings[i % renamings.size()];
+    if (!r.from.empty() && entries[i] == r.from) {
+      entries[i] = r.to;
       changed = true;
     }
+  }
   if (!changed) return;
   size_t size = 1;
   for (const auto& e : entries) size += e.size() + 1;
@@ -185,19 +193,20 @@ BOOL CALLBACK QUERYCANDELETEEXP(HEXPRCTX context, HEXPR expression, HWND owner) 
     QryMessage(owner, textId, IDS_QRY_ERRORCAPTION, MB_ICONSTOP | MB_OK, nullptr);
     allowed = false;
   };
-  // The select list as generated, or as chosen while it has not been generated yet.
-  if (ListHas(doc->effectiveSelectList, entry) || ListHas(doc->selectedColumns, entry))
+  std::vector<std::string> sort = Entries(doc->sortList);
+  bool sorted = false;
+  for (size_t i = 0; i < sort.size() && !sorted; i += 2) sorted = sort[i] == entry;
+  bool grouped = ListHas(doc->groupColumns, entry);
+  // The generated select list also carries the sort and grouping columns the result
+  // needs; those uses have messages of their own. Chosen columns count whether the list
+  // has been generated or not.
+  if (ListHas(doc->selectedColumns, entry) || (!sorted && !grouped && ListHas(doc->effectiveSelectList, entry)))
     refuse(IDS_QRY_FORMULASELECTED);
   if (ConditionUses(context, doc->whereConditions, expression)) refuse(IDS_QRY_FORMULACONDITION);
   if (QryOpenConditionsWorkingList && ConditionUses(context, QryOpenConditionsWorkingList(), expression))
     refuse(IDS_QRY_FORMULACONDITION);
-  std::vector<std::string> sort = Entries(doc->sortList);
-  for (size_t i = 0; i < sort.size(); i += 2)
-    if (sort[i] == entry) {
-      refuse(IDS_QRY_FORMULASORT);
-      break;
-    }
-  if (ListHas(doc->groupColumns, entry)) refuse(IDS_QRY_FORMULAGROUPING);
+  if (sorted) refuse(IDS_QRY_FORMULASORT);
+  if (grouped) refuse(IDS_QRY_FORMULAGROUPING);
   if (ConditionUses(context, doc->havingConditions, expression)) refuse(IDS_QRY_FORMULACONDITION);
   return allowed;
 }
@@ -241,11 +250,15 @@ void CALLBACK FORMULANAMECHANGED(HEXPRCTX context, LPCSTR oldName, LPCSTR newNam
   QueryDocument* doc = DocumentOf(context);
   if (!doc || !oldName || !newName) return;
   std::string from = std::string(oldName) + "()", to = std::string(newName) + "()";
-  RenameEntries(doc->selectedColumns, from, to, 1);
-  RenameEntries(doc->sortList, from, to, 2);
-  RenameEntries(doc->groupColumns, from, to, 1);
-  bool titled = ListHas(doc->columnTitles, oldName);
-  RenameEntries(doc->columnTitles, oldName, newName, 1);
+  RenameEntries(doc->selectedColumns, {{from, to}});
+  RenameEntries(doc->sortList, {{from, to}, {}});
+  RenameEntries(doc->groupColumns, {{from, to}});
+  // The titles list pairs the column entry, written as every column list writes a
+  // formula, with its title, which shows the bare name until the user changes it.
+  std::vector<std::string> titles = Entries(doc->columnTitles);
+  bool titled = false;
+  for (size_t i = 1; i < titles.size(); i += 2) titled = titled || titles[i] == oldName;
+  RenameEntries(doc->columnTitles, {{from, to}, {oldName, newName}});
   HWND window = doc->window;
   HWND table = titled && window && IsWindow(window)
                    ? WordToHandle<HWND>(static_cast<WORD>(GetWindowWord(window, QRY_WW_TABLE)))

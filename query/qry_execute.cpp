@@ -245,7 +245,9 @@ BOOL QryCheckQuery(HWND window, QueryDocument* doc) {
   }
   if (doc->longColumnShown) doc->noDuplicates = 0;
   doc->complete = static_cast<WORD>(complete);
-  if (qryModule.documentBeingCreated) return complete;
+  // A file read before the window exists passes the MDI client: the indicators are a
+  // window's, and its activation shows them.
+  if (qryModule.documentBeingCreated || !window || window != HWND(doc->window)) return complete;
   if (doc->autoExecute)
     QrySetStaleIndicator(window, doc, FALSE);
   else

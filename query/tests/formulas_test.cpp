@@ -7,6 +7,7 @@
 
 #include "common/global_array.h"
 #include "common/str_block.h"
+#include "query/column_titles.h"
 #include "query/conditions.h"
 #include "query/formulas.h"
 #include "query/tests/qry_fixture.h"
@@ -174,8 +175,26 @@ TEST_F(Formulas, AFormulaInUseIsNotDeletedAndEachUseIsTold) {
        [&] {
          doc_->selectedColumns = StrBlock({"LASTNAME", "NET()"});
          doc_->sortList = StrBlock({"NET()", "ASC"});
+         doc_->effectiveSelectList = StrBlock({"LASTNAME", "NET()"});
        },
        {IDS_QRY_FORMULASELECTED, IDS_QRY_FORMULASORT}},
+      {"selected, the select list not generated yet",
+       [&] { doc_->selectedColumns = StrBlock({"NET()"}); },
+       {IDS_QRY_FORMULASELECTED}},
+      // The generated select list carries sort and grouping columns too.
+      {"only sorted",
+       [&] {
+         doc_->selectedColumns = StrBlock({"LASTNAME"});
+         doc_->sortList = StrBlock({"NET()", "DESC"});
+         doc_->effectiveSelectList = StrBlock({"LASTNAME", "NET()"});
+       },
+       {IDS_QRY_FORMULASORT}},
+      {"only grouped, all columns chosen",
+       [&] {
+         doc_->groupColumns = StrBlock({"NET()"});
+         doc_->effectiveSelectList = StrBlock({"LASTNAME", "DEPTNO", "NET()"});
+       },
+       {IDS_QRY_FORMULAGROUPING}},
       {"only inside a range a condition uses",
        [&] { AddCondition(doc_->whereConditions, QOPND_FORMULA, HandleToWord(free), QOPND_RANGE, HandleToWord(range)); },
        {IDS_QRY_FORMULACONDITION}},
@@ -188,7 +207,8 @@ TEST_F(Formulas, AFormulaInUseIsNotDeletedAndEachUseIsTold) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (Handle16<HGLOBAL>* h : {&doc_->selectedColumns, &doc_->sortList, &doc_->groupColumns}) {
+    for (Handle16<HGLOBAL>* h :
+         {&doc_->selectedColumns, &doc_->sortList, &doc_->groupColumns, &doc_->effectiveSelectList}) {
       if (HGLOBAL g = *h) GlobalFree(g);
       *h = nullptr;
     }
@@ -238,12 +258,26 @@ TEST_F(Formulas, ARenamedFormulaIsRenamedInEveryColumnList) {
   doc_->selectedColumns = StrBlock({"LASTNAME", "NET()"});
   doc_->sortList = StrBlock({"NET()", "DESC", "LASTNAME", "ASC"});
   doc_->groupColumns = StrBlock({"NET()", "NETWORK()"});
-  doc_->columnTitles = StrBlock({"NET", "Net pay", "LASTNAME", "Name"});
+  // Column entries and titles pair up: the formula's title shows its bare name, that of
+  // a column named like the formula is not the formula's.
+  doc_->columnTitles = StrBlock({"NET()", "NET", "LASTNAME", "Name", "NET", "Stored net"});
   FORMULANAMECHANGED(context_, "NET", "NETTO");
   EXPECT_EQ(Strings(doc_->selectedColumns), (std::vector<std::string>{"LASTNAME", "NETTO()"}));
   EXPECT_EQ(Strings(doc_->sortList), (std::vector<std::string>{"NETTO()", "DESC", "LASTNAME", "ASC"}));
   EXPECT_EQ(Strings(doc_->groupColumns), (std::vector<std::string>{"NETTO()", "NETWORK()"}));
-  EXPECT_EQ(Strings(doc_->columnTitles), (std::vector<std::string>{"NETTO", "Net pay", "LASTNAME", "Name"}));
+  EXPECT_EQ(Strings(doc_->columnTitles),
+            (std::vector<std::string>{"NETTO()", "NETTO", "LASTNAME", "Name", "NET", "Stored net"}));
+}
+
+TEST_F(Formulas, ARenamedFormulaKeepsTheTitleTheUserGaveIt) {
+  doc_->selectedColumns = StrBlock({"LASTNAME", "NET()"});
+  doc_->columnTitles = StrBlock({"LASTNAME", "Name", "NET()", "Net pay"});
+  FORMULANAMECHANGED(context_, "NET", "NETTO");
+  QryDocumentFields fields(doc_);
+  std::string title;
+  ASSERT_TRUE(QryColumnTitle(client_, fields.fields(), doc_->columnTitles, "NETTO()", title));
+  EXPECT_EQ(title, "Net pay");
+  EXPECT_FALSE(QryColumnTitle(client_, fields.fields(), doc_->columnTitles, "NET()", title));
 }
 
 TEST_F(Formulas, ARenamedFormulaRetitlesItsResultHeading) {
@@ -252,7 +286,7 @@ TEST_F(Formulas, ARenamedFormulaRetitlesItsResultHeading) {
   QueryDocument* doc = QryDocumentOf(window);
   doc->exprContext = context_;
   XEVSETUSERLONG(context_, reinterpret_cast<LPARAM>(doc));
-  doc->columnTitles = StrBlock({"NET", "Net pay"});
+  doc->columnTitles = StrBlock({"LASTNAME", "LASTNAME", "NET()", "NET"});
   HWND table = ResultTable(window, {"LASTNAME", "NET"});
   ASSERT_NE(table, nullptr);
   FORMULANAMECHANGED(context_, "NET", "NETTO");
@@ -264,7 +298,7 @@ TEST_F(Formulas, ARenamedFormulaRetitlesItsResultHeading) {
     headings.push_back(text);
   }
   EXPECT_EQ(headings, (std::vector<std::string>{"LASTNAME", "NETTO"}));
-  EXPECT_EQ(Strings(doc->columnTitles), (std::vector<std::string>{"NETTO", "Net pay"}));
+  EXPECT_EQ(Strings(doc->columnTitles), (std::vector<std::string>{"LASTNAME", "LASTNAME", "NETTO()", "NETTO"}));
   doc->exprContext = nullptr;  // the fixture's document owns the context
   XEVSETUSERLONG(context_, reinterpret_cast<LPARAM>(doc_));
   SendMessage(window, KDM_CLOSE, 0, 0);

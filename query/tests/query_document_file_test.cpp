@@ -340,6 +340,28 @@ TEST_F(QueryDocumentFiles, OpenedQueryAndTemplateGetWindowsWithTheStoredQuery) {
   }
 }
 
+// The window does not exist while its file is read: the MDI client stands in, and the
+// status line (another document's, maybe) is left alone.
+TEST_F(QueryDocumentFiles, AFileReadBeforeItsWindowLeavesTheStatusLineAlone) {
+  QueryDocument* staff = StaffQuery();
+  std::string current = Tmp("before-window.jqt");
+  ASSERT_TRUE(QryWriteDocumentFile(client_, staff, current.c_str()));
+  QryFreeDocument(nullptr, staff);
+  Bytes jdaa = Header("JDAA", "DEMO", "SYSADM");
+  PutRecord(jdaa, 14, TextBytes({"EMPLOYEES"}));
+  PutRecord(jdaa, 16, {});
+  std::string first = Tmp("before-window-first.jqt");
+  ASSERT_TRUE(WriteBytes(first, jdaa));
+  for (const std::string& path : {current, first}) {
+    SCOPED_TRACE(path);
+    Kernel().status.clear();
+    QueryDocument* doc = Demo();
+    ASSERT_TRUE(QryReadQueryFile(client_, doc, path.c_str(), "SYSADM"));
+    for (const StatusCall& call : Kernel().status) EXPECT_NE(call.window, client_) << call.operation;
+    QryFreeDocument(nullptr, doc);
+  }
+}
+
 TEST_F(QueryDocumentFiles, ConditionRecordsAreStoredByteForByte) {
   HEXPRCTX context = XEVCREATEEC(nullptr, nullptr, nullptr, 0);
   EXPRERROR error{};

@@ -73,7 +73,7 @@ BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info) {
 BOOL DLLDOFILEDESCRIPTIONDLG(FileDescriptionBlock* block) { return FALSE; }
 
 void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) {
-  Kernel().status.push_back({operation, mask, a, b});
+  Kernel().status.push_back({operation, mask, a, b, window});
 }
 
 // A zeroed block stands for the search support: the kernel's search calls find no text.

@@ -23,6 +23,7 @@ struct Message {
 struct StatusCall {
   WORD operation, mask;
   LONG a, b;
+  HWND window = nullptr;
 };
 
 struct FakeKernel {
