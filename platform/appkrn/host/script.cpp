@@ -25,6 +25,7 @@
 #include "platform/appkrn/appkrn_host.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/appkrn/host/system_text.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "platform/win/automation_menu.h"
@@ -50,26 +51,6 @@ void PumpAsTheLoopDoes() {
     DispatchMessage(&msg);
   }
   au::RunUntilIdle();
-}
-
-// Whether the text is well-formed UTF-8 (as far as showing it again needs).
-bool IsUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-    if (more == 9 || (more && c < 0xC2) || i + more >= text.size()) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    i += more + 1;
-  }
-  return true;
-}
-
-// A line of the script in the system's encoding; false when the line is not UTF-8 or
-// holds a character that Windows-1252 has not.
-bool SystemText(const std::string& utf8, std::string& out) {
-  out = win::AnsiFromUtf8(utf8);
-  return win::Utf8FromAnsi(out) == utf8;
 }
 
 // A menu path as the script gives it, "&" marks allowed ("&&" is an ampersand).
@@ -314,7 +295,7 @@ class ScriptRun {
     size_t first = raw.find_first_not_of(" \t");
     if (first == std::string::npos || raw[first] == '#') return true;
     std::string line;
-    if (!SystemText(raw, line)) {
+    if (!SystemTextFromUtf8(raw, line)) {
       error = "the line is not UTF-8 text, or has a character that Windows-1252 cannot hold";
       return false;
     }
