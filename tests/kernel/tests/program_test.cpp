@@ -88,4 +88,16 @@ TEST_F(KernelProgram, ACommandLineWindows1252CannotHoldIsRefused) {
   EXPECT_THAT(log_, IsEmpty()) << "no document saw a changed name";
 }
 
+TEST_F(KernelProgram, LogNotesReachTheTerminalAsUtf8) {
+  setenv("ORVEK_LOG", "1", 1);
+  std::string err;
+  ASSERT_EQ(Run({"--script", tmp_ + "/run.orv", "-t", "-Test", "Größe.KTD"}, err), 0) << err;
+  EXPECT_THAT(log_, Contains("parse command line Gr\xF6\xDF" "e.KTD"));
+  std::string note = "no document type takes the command line \"Größe.txt\"";
+  Write(tmp_ + "/none.orv", "assert-documents 0\n");
+  ASSERT_EQ(Run({"--script", tmp_ + "/none.orv", "Größe.txt"}, err), 0) << err;
+  EXPECT_THAT(err, HasSubstr("orvek: " + note + "\n"));
+  EXPECT_THAT(appkrn::LogNotes(), Contains("no document type takes the command line \"Gr\xF6\xDF" "e.txt\""));
+}
+
 }  // namespace
