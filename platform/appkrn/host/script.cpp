@@ -12,7 +12,6 @@
 //
 // Input is pumped as the program's message loop pumps it (modeless dialogs, MDI keys,
 // the active document's accelerators), so a key a script presses does what a user's does.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -53,40 +52,14 @@ void PumpAsTheLoopDoes() {
   au::RunUntilIdle();
 }
 
-// A menu path as the script gives it, "&" marks allowed ("&&" is an ampersand).
+// A menu path as the script gives it, "&" marks allowed in each item ("&&" is an
+// ampersand), as the menu's plain item texts.
 std::string WithoutMarks(const std::string& path) {
   std::string out;
   for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '&' && i + 1 < path.size()) ++i;
+    if (path[i] == '&' && i + 1 < path.size() && path[i + 1] != '/') ++i;
     else if (path[i] == '&') continue;
     out += path[i];
-  }
-  return out;
-}
-
-// The menu path with the item texts as the menu has them: items are matched without
-// regard to case, umlauts included, which the automation's match leaves to ASCII.
-std::string MenuPathAsShown(HMENU menu, const std::string& path) {
-  std::string out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    std::string part = WithoutMarks(path.substr(start, slash - start));
-    start = slash + 1;
-    HMENU next = nullptr;
-    for (int i = 0, n = menu ? GetMenuItemCount(menu) : 0; i < n; ++i) {
-      char text[256] = {};
-      GetMenuString(menu, i, text, sizeof text, MF_BYPOSITION);
-      std::string label = WithoutMarks(text);
-      label.resize(std::min(label.size(), label.find_first_of("\t\b")));
-      if (lstrcmpi(label.c_str(), part.c_str()) != 0) continue;
-      part = label;
-      next = GetSubMenu(menu, i);
-      break;
-    }
-    out += (out.empty() ? "" : "/") + part;
-    menu = next;
   }
   return out;
 }
@@ -370,7 +343,7 @@ class ScriptRun {
     if (verb == "menu" && w.size() == 2) {
       int id = 0;
       bool chosen = ParseInt(w[1], id) ? au::ChooseMenuCommand(frame, id)
-                                       : au::ChooseMenuPath(frame, MenuPathAsShown(GetMenu(frame), w[1]));
+                                       : au::ChooseMenuPath(frame, WithoutMarks(w[1]));
       if (!chosen) return error = "no enabled menu item " + w[1], false;
       return Idle(error);
     }
