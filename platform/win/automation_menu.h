@@ -19,8 +19,9 @@ namespace win::automation {
 // False when the window's menu bar (or system menu) has no such item, or it is grayed
 // or disabled after initialisation.
 bool ChooseMenuCommand(HWND hwnd, UINT command);
-// A path of item texts separated by '/', e.g. "File/Save As...": compared without case,
-// without '&' marks and without the part after a tab. "System/Close" names the window's
+// A path of item texts separated by '/', e.g. "File/Save As...": compared without case
+// (Windows-1252 letters with accents included), without '&' marks and without the part
+// after a tab. "System/Close" names the window's
 // system menu.
 bool ChooseMenuPath(HWND hwnd, std::string_view path);
 // The next TrackPopupMenu takes this command (0: cancelled) instead of waiting for input,

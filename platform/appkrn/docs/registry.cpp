@@ -22,10 +22,11 @@ std::string UpperDatabase(const char* database) {
   return s;
 }
 
+// Notes are the system's texts; the terminal reads UTF-8.
 void LogNote(const std::string& text) {
   K().log.push_back(text);
   const char* env = getenv("ORVEK_LOG");
-  if (env && *env && strcmp(env, "0") != 0) std::fprintf(stderr, "orvek: %s\n", text.c_str());
+  if (env && *env && strcmp(env, "0") != 0) std::fprintf(stderr, "orvek: %s\n", win::Utf8FromAnsi(text).c_str());
 }
 
 const std::vector<std::string>& LogNotes() { return K().log; }

@@ -9,6 +9,7 @@
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_host.h"
 #include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/appkrn/host/system_text.h"
 #include "platform/win/win_menu.h"
 
 namespace appkrn {
@@ -35,6 +36,15 @@ std::string Join(const std::vector<std::string>& args, size_t from) {
     out += args[i];
   }
   return out;
+}
+
+// An argument in the system's encoding, or a message on stderr saying why it cannot be.
+bool SystemArgument(const std::string& utf8, std::string& out) {
+  if (SystemTextFromUtf8(utf8, out)) return true;
+  std::string shown = IsUtf8(utf8) ? utf8 : win::Utf8FromAnsi(win::AnsiFromUtf8(utf8));
+  std::fprintf(stderr, "orvek: \"%s\" is not UTF-8 text, or has a character that Windows-1252 cannot hold\n",
+               shown.c_str());
+  return false;
 }
 
 }  // namespace
@@ -66,6 +76,8 @@ bool OpenFromCommandLine(const std::vector<std::string>& args) {
 }
 
 int RunProgram(int argc, char** argv) {
+  // The command line is UTF-8; the INI path and the document command line go on as the
+  // system's texts. The script is a host file and keeps its name.
   std::vector<std::string> rest;
   std::string script;
   for (int i = 1; i < argc; ++i) {
@@ -73,12 +85,16 @@ int RunProgram(int argc, char** argv) {
     if (a == "--script" && i + 1 < argc) {
       script = argv[++i];
     } else if (a == "--ini" && i + 1 < argc) {
-      K().iniPath = argv[++i];
+      std::string path;
+      if (!SystemArgument(argv[++i], path)) return 2;
+      K().iniPath = path;
     } else if (a == "--help") {
       std::printf("usage: orvek [--ini PATH] [--script FILE] [document command line]\n");
       return 0;
     } else {
-      rest.push_back(a);
+      std::string text;
+      if (!SystemArgument(a, text)) return 2;
+      rest.push_back(text);
     }
   }
   // A user's run gets a real window when there is a display; a script runs headless.

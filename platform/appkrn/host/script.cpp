@@ -12,7 +12,6 @@
 //
 // Input is pumped as the program's message loop pumps it (modeless dialogs, MDI keys,
 // the active document's accelerators), so a key a script presses does what a user's does.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include "platform/appkrn/appkrn_host.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/appkrn/host/system_text.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "platform/win/automation_menu.h"
@@ -52,60 +52,14 @@ void PumpAsTheLoopDoes() {
   au::RunUntilIdle();
 }
 
-// Whether the text is well-formed UTF-8 (as far as showing it again needs).
-bool IsUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-    if (more == 9 || (more && c < 0xC2) || i + more >= text.size()) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    i += more + 1;
-  }
-  return true;
-}
-
-// A line of the script in the system's encoding; false when the line is not UTF-8 or
-// holds a character that Windows-1252 has not.
-bool SystemText(const std::string& utf8, std::string& out) {
-  out = win::AnsiFromUtf8(utf8);
-  return win::Utf8FromAnsi(out) == utf8;
-}
-
-// A menu path as the script gives it, "&" marks allowed ("&&" is an ampersand).
+// A menu path as the script gives it, "&" marks allowed in each item ("&&" is an
+// ampersand), as the menu's plain item texts.
 std::string WithoutMarks(const std::string& path) {
   std::string out;
   for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '&' && i + 1 < path.size()) ++i;
+    if (path[i] == '&' && i + 1 < path.size() && path[i + 1] != '/') ++i;
     else if (path[i] == '&') continue;
     out += path[i];
-  }
-  return out;
-}
-
-// The menu path with the item texts as the menu has them: items are matched without
-// regard to case, umlauts included, which the automation's match leaves to ASCII.
-std::string MenuPathAsShown(HMENU menu, const std::string& path) {
-  std::string out;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t slash = path.find('/', start);
-    if (slash == std::string::npos) slash = path.size();
-    std::string part = WithoutMarks(path.substr(start, slash - start));
-    start = slash + 1;
-    HMENU next = nullptr;
-    for (int i = 0, n = menu ? GetMenuItemCount(menu) : 0; i < n; ++i) {
-      char text[256] = {};
-      GetMenuString(menu, i, text, sizeof text, MF_BYPOSITION);
-      std::string label = WithoutMarks(text);
-      label.resize(std::min(label.size(), label.find_first_of("\t\b")));
-      if (lstrcmpi(label.c_str(), part.c_str()) != 0) continue;
-      part = label;
-      next = GetSubMenu(menu, i);
-      break;
-    }
-    out += (out.empty() ? "" : "/") + part;
-    menu = next;
   }
   return out;
 }
@@ -314,7 +268,7 @@ class ScriptRun {
     size_t first = raw.find_first_not_of(" \t");
     if (first == std::string::npos || raw[first] == '#') return true;
     std::string line;
-    if (!SystemText(raw, line)) {
+    if (!SystemTextFromUtf8(raw, line)) {
       error = "the line is not UTF-8 text, or has a character that Windows-1252 cannot hold";
       return false;
     }
@@ -389,7 +343,7 @@ class ScriptRun {
     if (verb == "menu" && w.size() == 2) {
       int id = 0;
       bool chosen = ParseInt(w[1], id) ? au::ChooseMenuCommand(frame, id)
-                                       : au::ChooseMenuPath(frame, MenuPathAsShown(GetMenu(frame), w[1]));
+                                       : au::ChooseMenuPath(frame, WithoutMarks(w[1]));
       if (!chosen) return error = "no enabled menu item " + w[1], false;
       return Idle(error);
     }

@@ -1,11 +1,11 @@
 // Choosing menu items from tests and scripts (automation_menu.h): the messages of the
 // menu loop without the loop, so no input has to be queued for it.
-#include <cctype>
 #include <sstream>
 
 #include "platform/win/automation.h"
 #include "platform/win/automation_menu.h"
 #include "platform/win/src/menu_internal.h"
+#include "platform/win/win_kernel.h"
 
 namespace win::menu {
 
@@ -36,11 +36,11 @@ std::string Label(const MenuItem& it) {
   return text;
 }
 
+// Item texts are Windows-1252: accented letters fold as ASCII ones do.
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
   return true;
 }
 

@@ -341,6 +341,39 @@ TEST_F(MenuAutomationTest, ByCommandByPathAndPopupAnswers) {
   EXPECT_NE(a::DumpMenu(menu).find("\"E&xit\" id=103 [grayed]"), std::string::npos);
 }
 
+TEST_F(MenuAutomationTest, PathsFoldAccentedLettersAsAsciiOnes) {
+  HMENU bar = CreateMenu();
+  HMENU popup = CreatePopupMenu();
+  AppendMenu(popup, MF_STRING, 301, "\xD6&ffnen\tCtrl+O");
+  AppendMenu(popup, MF_STRING, 302, "Gr\xF6\xDF" "e");
+  AppendMenu(popup, MF_STRING, 303, "\x8C" "uvre \xC0 \xC9t\xE9");
+  AppendMenu(popup, MF_STRING, 304, "\x8A" "ablone \x9F");
+  AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "&Datei");
+  SetMenu(frame, bar);
+  struct Case {
+    const char* path;
+    WPARAM command;  // 0: no item
+  } cases[] = {
+      {"datei/\xF6" "ffnen", 301},
+      {"DATEI/GR\xD6\xDF" "E", 302},
+      {"Datei/\x9C" "UVRE \xE0 \xE9T\xC9", 303},
+      {"Datei/\x9A" "ablone \xFF", 304},
+      {"Datei/Offnen", 0},   // a letter is not its accented form
+      {"Datei/Grosse", 0},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    EXPECT_EQ(a::ChooseMenuPath(frame, c.path), c.command != 0) << c.path;
+    a::RunUntilIdle();
+    std::vector<WPARAM> commands;
+    for (auto& m : MenuLog())
+      if (m.msg == WM_COMMAND) commands.push_back(m.wParam);
+    EXPECT_EQ(commands, c.command ? std::vector<WPARAM>{c.command} : std::vector<WPARAM>{}) << c.path;
+  }
+  SetMenu(frame, menu);
+  DestroyMenu(bar);
+}
+
 }  // namespace
 
 namespace {

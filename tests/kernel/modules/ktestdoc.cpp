@@ -300,6 +300,14 @@ HWND KRNCREATEDOC(HWND client, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* cr
   snprintf(line, sizeof line, "%s created mode %u db %s user %s password %s file %s", name, mode,
            rec.database.c_str(), rec.user.c_str(), rec.gotPassword ? "given" : "none", rec.file.c_str());
   g_log.push_back(line);
+  // A file that is there is read, as a document loading it would.
+  HFILE file = mode == KRNCREATEDOC_OPEN && open->fileName[0] ? _lopen(open->fileName, OF_READ) : HFILE_ERROR;
+  if (file != HFILE_ERROR) {
+    char text[64] = {};
+    UINT got = _lread(file, text, sizeof text - 1);
+    _lclose(file);
+    g_log.push_back(std::string(name) + " read " + (got == static_cast<UINT>(HFILE_ERROR) ? "" : text));
+  }
   g_pending = &rec;
   HWND w = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
   g_pending = nullptr;

@@ -1,0 +1,103 @@
+// Whole runs of the program as `orvek [options] [command line]` starts it: the command
+// line arrives as UTF-8 and reaches documents as the system's texts, or is refused.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_host.h"
+#include "platform/win/automation.h"
+#include "platform/win/exports.h"
+#include "tests/kernel/modules/ktestdoc.h"
+
+namespace {
+
+namespace au = win::automation;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class KernelProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tmp_ = getenv("ORVEK_TEST_TMP");
+    mkdir(tmp_.c_str(), 0700);
+    setenv("ORVEK_CONFIG_HOME", (tmp_ + "/config").c_str(), 1);
+    setenv("ORVEK_NO_KEYRING", "1", 1);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTDOC"));
+    auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(0)->instance, "KTDSETLOG"));
+    ASSERT_NE(setLog, nullptr);
+    setLog(&log_);
+    Write(tmp_ + "/run.orv", "assert-documents 1\nassert-text active doc1\n");
+  }
+  void TearDown() override {
+    unsetenv("ORVEK_LOG");
+    au::RunUntilIdle();
+    au::ClearQuit();
+    appkrn::UnloadModules();
+  }
+  static void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  // The program's exit code, what it wrote to stderr in `err`.
+  static int Run(std::vector<std::string> args, std::string& err) {
+    args.insert(args.begin(), "orvek");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    int code = appkrn::RunProgram(static_cast<int>(args.size()), argv.data());
+    err = ::testing::internal::GetCapturedStderr();
+    return code;
+  }
+  static std::string tmp_;
+  std::vector<std::string> log_;
+};
+std::string KernelProgram::tmp_;
+
+TEST_F(KernelProgram, AFileNamedWithAnUmlautIsOpenedUnderItsName) {
+  Write(tmp_ + "/Bücher.KTD", "shelf of books");
+  std::string err;
+  ASSERT_EQ(Run({"--script", tmp_ + "/run.orv", tmp_ + "/Bücher.KTD"}, err), 0) << err;
+  EXPECT_THAT(log_, Contains("doc1 created mode 1 db  user  password none file " + tmp_ + "/B\xFC" "cher.KTD"));
+  EXPECT_THAT(log_, Contains("doc1 read shelf of books"));
+}
+
+TEST_F(KernelProgram, ACommandLineWindows1252CannotHoldIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* shown;
+  } cases[] = {
+      {{"Łódź.KTD"}, "\"Łódź.KTD\" is not UTF-8 text, or has a character that Windows-1252 cannot hold"},
+      {{"-t", "-Test", "\xFF.KTD"}, "\"?.KTD\" is not UTF-8 text"},
+      {{"--ini", "Ω.ini", "report.KTD"}, "\"Ω.ini\" is not UTF-8 text"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_EQ(Run(c.args, err), 2) << c.shown;
+    EXPECT_THAT(err, HasSubstr(c.shown));
+  }
+  EXPECT_THAT(log_, IsEmpty()) << "no document saw a changed name";
+}
+
+TEST_F(KernelProgram, LogNotesReachTheTerminalAsUtf8) {
+  setenv("ORVEK_LOG", "1", 1);
+  std::string err;
+  ASSERT_EQ(Run({"--script", tmp_ + "/run.orv", "-t", "-Test", "Größe.KTD"}, err), 0) << err;
+  EXPECT_THAT(log_, Contains("parse command line Gr\xF6\xDF" "e.KTD"));
+  std::string note = "no document type takes the command line \"Größe.txt\"";
+  Write(tmp_ + "/none.orv", "assert-documents 0\n");
+  ASSERT_EQ(Run({"--script", tmp_ + "/none.orv", "Größe.txt"}, err), 0) << err;
+  EXPECT_THAT(err, HasSubstr("orvek: " + note + "\n"));
+  EXPECT_THAT(appkrn::LogNotes(), Contains("no document type takes the command line \"Gr\xF6\xDF" "e.txt\""));
+}
+
+}  // namespace
