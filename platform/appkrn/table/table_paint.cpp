@@ -3,6 +3,7 @@
 // they come into view, never more), the current cell, the selection and the form view.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/appkrn/table/table_control.h"
 
@@ -277,6 +278,13 @@ void Paint(Table& t, HDC dc, const RECT& update) {
                        : MakeRect(l, std::max<int>(top, update.top), r, std::min<int>(b, update.bottom));
     if (rc.top < rc.bottom && rc.left < rc.right) FillRect(dc, &rc, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : back);
   };
+  std::vector<int> ruleX;  // where the column rules go
+  for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
+    int x = ColumnX(t, p);
+    if (x < 0) continue;
+    if (x > client.right) break;
+    ruleX.push_back(x + t.columns[t.order[p]].width - 1);
+  }
   int bottom = bodyTop;
   for (int line = first; line < rows; ++line) {
     int y = t.headerHeight + line * t.lineHeight;
@@ -331,19 +339,13 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     }
     RECT rule = MakeRect(t.rowHeaderWidth, bottom - 1, client.right, bottom);
     FillRect(dc, &rule, gridBrush);
-  }
-  fillLine(t.rowHeaderWidth, bottom, client.right, update.bottom, false);
-  // Column rules, once per column over the rows drawn.
-  if (bottom > bodyTop) {
-    for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
-      int x = ColumnX(t, p);
-      if (x < 0) continue;
-      if (x > client.right) break;
-      x += t.columns[t.order[p]].width - 1;
-      RECT rule = MakeRect(x, bodyTop, x + 1, bottom);
-      FillRect(dc, &rule, gridBrush);
+    // The column rules too, while the line is still in the cache.
+    for (int x : ruleX) {
+      RECT r = MakeRect(x, y, x + 1, bottom - 1);
+      FillRect(dc, &r, gridBrush);
     }
   }
+  fillLine(t.rowHeaderWidth, bottom, client.right, update.bottom, false);
   SelectObject(dc, oldPen);
   DeleteObject(grid);
   SelectObject(dc, oldFont);

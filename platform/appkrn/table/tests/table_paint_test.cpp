@@ -22,7 +22,7 @@ class TablePaintTest : public TableInputTest {
   using TableInputTest::table;
 
  protected:
-  // The client area's pixels (0x00RRGGBB), read back through a memory bitmap.
+  // The client area's pixels as colours, read back through a memory bitmap.
   std::vector<uint32_t> Pixels(int* w, int* h) {
     RECT rc;
     GetClientRect(table, &rc);
@@ -57,8 +57,7 @@ class TablePaintTest : public TableInputTest {
       if (FILE* f = fopen(path.c_str(), "wb")) {
         fprintf(f, "P6\n%d %d\n255\n", w, h);
         for (uint32_t p : px) {
-          unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                  static_cast<unsigned char>(p)};
+          unsigned char rgb[3] = {GetRValue(p), GetGValue(p), GetBValue(p)};
           fwrite(rgb, 1, 3, f);
         }
         fclose(f);
