@@ -16,6 +16,7 @@
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
+#include "tests/kernel/modules/served_block.h"
 
 namespace {
 
@@ -27,18 +28,9 @@ bool g_failSecondRow = false;
 
 LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case DFFM_OPENSOURCE: {
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2));
-      auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-      h->rowCount = 3;
-      h->columnCount = 2;
-      h->server = hwnd;
-      h->columns[0] = {11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"};
-      h->columns[1] = {20, DBTYPE_VARCHAR, 12, 21, 20, 255, "NAME"};
-      h->rowWidth = 33;
-      GlobalUnlock(block);
-      return reinterpret_cast<LRESULT>(block);
-    }
+    case DFFM_OPENSOURCE:
+      return reinterpret_cast<LRESULT>(ktest::ServedBlock(
+          hwnd, {{11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"}, {20, DBTYPE_VARCHAR, 12, 21, 20, 255, "NAME"}}, {}, 3));
     case DFFM_FETCHFIRSTROW:
     case DFFM_FETCHNEXTROW: {
       if (msg == DFFM_FETCHFIRSTROW) g_next = 0;
@@ -47,10 +39,7 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       h->status = fail ? ZTT_STATUS_FAILED : ZTT_STATUS_OK;
       bool row = !fail && g_next < 3;
       if (row) {
-        char* buffer = static_cast<char*>(GlobalLock(WordToHandle<HGLOBAL>(HIWORD(lParam))));
-        strcpy(buffer + h->columns[0].textOffset, kRows[g_next][0]);
-        strcpy(buffer + h->columns[1].textOffset, kRows[g_next][1]);
-        GlobalUnlock(WordToHandle<HGLOBAL>(HIWORD(lParam)));
+        ktest::PutRowTexts(h, lParam, {kRows[g_next][0], kRows[g_next][1]});
         ++g_next;
       }
       GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
@@ -68,20 +57,9 @@ const char* const kNotes[] = {"the first note", ""};
 
 LRESULT CALLBACK LongServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case DFFM_OPENSOURCE: {
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2, 2));
-      auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-      h->columnCount = 2;
-      h->mapCount = 2;
-      h->server = hwnd;
-      h->columns[0] = {10, DBTYPE_VARCHAR, 0, 11, 10, 0, "NAME"};
-      h->columns[1] = {0, DBTYPE_LONGVARCHAR, 11, 1, 0, 0, "NOTE"};
-      h->rowWidth = 12;
-      ZttColumnMap(h)[0] = 1;
-      ZttColumnMap(h)[1] = 0;
-      GlobalUnlock(block);
-      return reinterpret_cast<LRESULT>(block);
-    }
+    case DFFM_OPENSOURCE:
+      return reinterpret_cast<LRESULT>(ktest::ServedBlock(
+          hwnd, {{10, DBTYPE_VARCHAR, 0, 11, 10, 0, "NAME"}, {0, DBTYPE_LONGVARCHAR, 11, 1, 0, 0, "NOTE"}}, {1, 0}));
     case DFFM_FETCHFIRSTROW:
     case DFFM_FETCHNEXTROW: {
       g_longRow = msg == DFFM_FETCHFIRSTROW ? 0 : g_longRow + 1;
