@@ -41,4 +41,23 @@ inline void PutRowTexts(const ZttBlock* h, LPARAM lParam, std::initializer_list<
   GlobalUnlock(buffer);
 }
 
+// Answers a DFFM_FETCHFIRSTROW or DFFM_FETCHNEXTROW from `rows` rows, `next` counting
+// them: `put(block, next)` writes that row's texts. The fetch of row `failAt` fails, for
+// the tests that ask for it (-1: none does).
+template <class Put>
+LRESULT ServeFetch(UINT msg, WPARAM wParam, int& next, int rows, Put put, int failAt = -1) {
+  if (msg == DFFM_FETCHFIRSTROW) next = 0;
+  auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
+  if (!h) return 0;
+  bool fail = next == failAt;
+  h->status = fail ? ZTT_STATUS_FAILED : ZTT_STATUS_OK;
+  bool row = !fail && next < rows;
+  if (row) {
+    put(h, next);
+    ++next;
+  }
+  GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
+  return row;
+}
+
 }  // namespace ktest

@@ -60,20 +60,11 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                                                            {10, DBTYPE_DATE, 65, 11, 10, 0, "ORDER"},
                                                            {0, DBTYPE_LONGVARCHAR, 76, 1, 0, 0, "NOTE"}}));
     case DFFM_FETCHFIRSTROW:
-    case DFFM_FETCHNEXTROW: {
-      if (msg == DFFM_FETCHFIRSTROW) g_next = 0;
-      auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
-      bool fail = g_failSecondRow && g_next == 1;
-      h->status = fail ? ZTT_STATUS_FAILED : ZTT_STATUS_OK;
-      bool row = !fail && g_next < 3;
-      if (row) {
-        const Served& s = kServed[g_next];
-        ktest::PutRowTexts(h, lParam, {g_wordForNumber && g_next == 1 ? "zwei" : s.number, s.name, s.price, s.order});
-        ++g_next;
-      }
-      GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
-      return row;
-    }
+    case DFFM_FETCHNEXTROW:
+      return ktest::ServeFetch(msg, wParam, g_next, 3, [lParam](ZttBlock* h, int n) {
+        const Served& s = kServed[n];
+        ktest::PutRowTexts(h, lParam, {g_wordForNumber && n == 1 ? "zwei" : s.number, s.name, s.price, s.order});
+      }, g_failSecondRow ? 1 : -1);
     case DFFM_FETCHLONG: {
       // The block has no map: the source column is the block column, NOTE.
       HGLOBAL request = WordToHandle<HGLOBAL>(HIWORD(lParam));

@@ -32,19 +32,10 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(ktest::ServedBlock(
           hwnd, {{11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"}, {20, DBTYPE_VARCHAR, 12, 21, 20, 255, "NAME"}}, {}, 3));
     case DFFM_FETCHFIRSTROW:
-    case DFFM_FETCHNEXTROW: {
-      if (msg == DFFM_FETCHFIRSTROW) g_next = 0;
-      auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
-      bool fail = g_failSecondRow && g_next == 1;
-      h->status = fail ? ZTT_STATUS_FAILED : ZTT_STATUS_OK;
-      bool row = !fail && g_next < 3;
-      if (row) {
-        ktest::PutRowTexts(h, lParam, {kRows[g_next][0], kRows[g_next][1]});
-        ++g_next;
-      }
-      GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
-      return row;
-    }
+    case DFFM_FETCHNEXTROW:
+      return ktest::ServeFetch(msg, wParam, g_next, 3, [lParam](ZttBlock* h, int n) {
+        ktest::PutRowTexts(h, lParam, {kRows[n][0], kRows[n][1]});
+      }, g_failSecondRow ? 1 : -1);
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
