@@ -17,6 +17,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "tests/kernel/modules/ktestdoc.h"
+#include "tests/kernel/tests/kernel_fixture.h"
 #include "tests/kernel/tests/result_table.h"
 
 namespace {
@@ -30,17 +31,12 @@ using ::testing::Not;
 class KernelScript : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tmp_ = getenv("ORVEK_TEST_TMP");
-    mkdir(tmp_.c_str(), 0700);
-    setenv("ORVEK_CONFIG_HOME", (tmp_ + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
+    tmp_ = ktest::UseTestEnvironment();
     setenv("ORVEK_SAMPLES_DIR", (std::string(getenv("ORVEK_BUILD_DIR")) + "/samples").c_str(), 1);
   }
   void SetUp() override {
     ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTDOC"));
-    auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(0)->instance, "KTDSETLOG"));
-    ASSERT_NE(setLog, nullptr);
-    setLog(&log_);
+    ASSERT_TRUE(ktest::SetDocumentLog(0, &log_));
     ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
     au::RunUntilIdle();
     au::ClearDialogs();
@@ -49,8 +45,7 @@ class KernelScript : public ::testing::Test {
     if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
     au::RunUntilIdle();
     au::ClearQuit();
-    if (auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(0)->instance, "KTDSETLOG")))
-      setLog(nullptr);
+    ktest::SetDocumentLog(0, nullptr);
     appkrn::UnloadModules();
   }
   static std::string Read(const std::string& path) {

@@ -17,6 +17,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "tests/kernel/modules/served_block.h"
+#include "tests/kernel/tests/kernel_fixture.h"
 
 namespace {
 
@@ -83,9 +84,7 @@ LRESULT CALLBACK LongServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 class KernelTransfer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
+    ktest::UseTestEnvironment();
     setenv("ORVEK_SAMPLES_DIR", (std::string(getenv("ORVEK_BUILD_DIR")) + "/samples").c_str(), 1);
     WNDCLASS wc{};
     wc.lpfnWndProc = ServerProc;
