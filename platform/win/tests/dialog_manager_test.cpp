@@ -95,20 +95,12 @@ static LRESULT CALLBACK CustomControlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST_F(DialogTest, PrivateDialogClassAndCustomControlClassByName) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PrivateDialogProc;
-    wc.cbWndExtra = DLGWINDOWEXTRA + 2;
-    wc.hInstance = Program();
-    wc.lpszClassName = "OrvekTestDialog";
-    ASSERT_TRUE(RegisterClass(&wc));
-    wc.lpfnWndProc = CustomControlProc;
-    wc.cbWndExtra = 0;
-    wc.lpszClassName = "OrvekTestControl";
-    ASSERT_TRUE(RegisterClass(&wc));
-    registered = true;
-  }
+  ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = PrivateDialogProc,
+                                 .cbWndExtra = DLGWINDOWEXTRA + 2,
+                                 .hInstance = Program(),
+                                 .lpszClassName = "OrvekTestDialog"}));
+  ASSERT_TRUE(
+      RegisterTestClass({.lpfnWndProc = CustomControlProc, .hInstance = Program(), .lpszClassName = "OrvekTestControl"}));
   HWND dlg = CreateDialogParam(Program(), "PrivateClass", nullptr, LoggingDlgProc, 0);
   ASSERT_TRUE(dlg);
   char cls[32];

@@ -11,6 +11,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "platform/win/tests/resources/dialogs_ids.h"
+#include "platform/win/tests/test_window_class.h"
 #include "platform/win/win.h"
 
 namespace dlgtest {
@@ -164,15 +165,9 @@ class ControlTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = ParentProc;
-      wc.lpszClassName = "OrvekControlParent";
-      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-      ASSERT_TRUE(RegisterClass(&wc));
-      registered = true;
-    }
+    ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = ParentProc,
+                                   .hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1),
+                                   .lpszClassName = "OrvekControlParent"}));
     parent = CreateWindow("OrvekControlParent", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
                           nullptr, nullptr);
     ASSERT_TRUE(parent);

@@ -30,17 +30,8 @@ class MdiTest : public UserTest {
  protected:
   void SetUp() override {
     UserTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = FrameProc;
-      wc.lpszClassName = "MdiFrame";
-      ASSERT_TRUE(RegisterClass(&wc));
-      wc.lpfnWndProc = ChildProc;
-      wc.lpszClassName = "MdiDoc";
-      ASSERT_TRUE(RegisterClass(&wc));
-      registered = true;
-    }
+    ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = FrameProc, .lpszClassName = "MdiFrame"}));
+    ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = ChildProc, .lpszClassName = "MdiDoc"}));
     frameMenu = CreateMenu();
     windowMenu = CreatePopupMenu();
     AppendMenu(windowMenu, MF_STRING, 500, "&Tile");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/win/win.h"
+#include "platform/win/tests/test_window_class.h"
 
 namespace {
 
@@ -19,15 +20,8 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 class Accelerators : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = RecordingProc;
-      wc.hInstance = GetModuleHandle(nullptr);
-      wc.lpszClassName = "AccelTestWindow";
-      ASSERT_TRUE(RegisterClass(&wc));
-      registered = true;
-    }
+    ASSERT_TRUE(RegisterTestClass(
+        {.lpfnWndProc = RecordingProc, .hInstance = GetModuleHandle(nullptr), .lpszClassName = "AccelTestWindow"}));
     hwnd = CreateWindow("AccelTestWindow", "Accel", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
                         nullptr, GetModuleHandle(nullptr), nullptr);
     ASSERT_NE(hwnd, nullptr);

@@ -28,14 +28,7 @@ class ClipboardTest : public UserTest {
  protected:
   void SetUp() override {
     UserTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = RenderingProc;
-      wc.lpszClassName = "ClipOwner";
-      ASSERT_TRUE(RegisterClass(&wc));
-      registered = true;
-    }
+    ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = RenderingProc, .lpszClassName = "ClipOwner"}));
     gRenders = 0;
     if (OpenClipboard(nullptr)) {
       EmptyClipboard();

@@ -23,17 +23,8 @@ class InputTest : public UserTest {
  protected:
   void SetUp() override {
     UserTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = ClickFocusProc;
-      wc.lpszClassName = "ClickFocus";
-      ASSERT_TRUE(RegisterClass(&wc));
-      wc.style = CS_DBLCLKS;
-      wc.lpszClassName = "ClickFocusDbl";
-      ASSERT_TRUE(RegisterClass(&wc));
-      registered = true;
-    }
+    ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = ClickFocusProc, .lpszClassName = "ClickFocus"}));
+    ASSERT_TRUE(RegisterTestClass({.style = CS_DBLCLKS, .lpfnWndProc = ClickFocusProc, .lpszClassName = "ClickFocusDbl"}));
     gTyped.clear();
     automation::ClearBeeps();
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/automation.h"
+#include "platform/win/tests/test_window_class.h"
 #include "platform/win/win.h"
 
 namespace usertest {
@@ -122,16 +123,7 @@ inline const char* kLogClass = "LogWindow";
 class UserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = LoggingProc;
-      wc.lpszClassName = kLogClass;
-      wc.cbWndExtra = 8;
-      wc.cbClsExtra = 4;
-      ASSERT_NE(RegisterClass(&wc), 0);
-      registered = true;
-    }
+    ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = LoggingProc, .cbClsExtra = 4, .cbWndExtra = 8, .lpszClassName = kLogClass}));
     win::automation::UseVirtualClock();
     Cleanup();
   }

@@ -25,14 +25,7 @@ class PaintTest : public UserTest {
  protected:
   void SetUp() override {
     UserTest::SetUp();
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = PaintingProc;
-      wc.lpszClassName = "Painting";
-      ASSERT_TRUE(RegisterClass(&wc));
-      registered = true;
-    }
+    ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = PaintingProc, .lpszClassName = "Painting"}));
     gPaints.clear();
   }
   static HWND Make(DWORD style, HWND parent, int x, int y, int cx, int cy) {

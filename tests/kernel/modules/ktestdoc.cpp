@@ -13,6 +13,7 @@
 #include "platform/appkrn/appkrn_ole.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/exports.h"
+#include "tests/kernel/modules/served_block.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ struct Window {
   bool untitled = false;
   DWORD object = 0;     // an embedded object
   std::string native;   // its data
-  size_t nextRow = 0;   // of a transfer
+  int nextRow = 0;      // of a transfer
 };
 
 std::vector<std::string> g_ownLog;
@@ -86,33 +87,13 @@ const char* KdmName(UINT msg) {
 // The rows every window serves to a transfer: ID, WHAT.
 const char* const kRows[][2] = {{"1", "alpha"}, {"2", "beta"}};
 
-LRESULT ServeRows(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, size_t& next) {
-  if (msg == DFFM_OPENSOURCE) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2));
-    auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-    h->columnCount = 2;
-    h->server = hwnd;
-    h->columns[0] = {4, DBTYPE_INTEGER, 0, 12, 4, 0, "ID"};
-    h->columns[1] = {10, DBTYPE_VARCHAR, 12, 11, 10, 255, "WHAT"};
-    h->rowWidth = 23;
-    GlobalUnlock(block);
-    return reinterpret_cast<LRESULT>(block);
-  }
-  if (msg == DFFM_FETCHFIRSTROW) next = 0;
-  auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
-  if (!h) return 0;
-  h->status = 0;
-  bool row = next < 2;
-  if (row) {
-    HGLOBAL buffer = WordToHandle<HGLOBAL>(HIWORD(lParam));
-    char* b = static_cast<char*>(GlobalLock(buffer));
-    strcpy(b + h->columns[0].textOffset, kRows[next][0]);
-    strcpy(b + h->columns[1].textOffset, kRows[next][1]);
-    GlobalUnlock(buffer);
-    ++next;
-  }
-  GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
-  return row;
+LRESULT ServeRows(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, int& next) {
+  if (msg == DFFM_OPENSOURCE)
+    return reinterpret_cast<LRESULT>(ktest::ServedBlock(
+        hwnd, {{4, DBTYPE_INTEGER, 0, 12, 4, 0, "ID"}, {10, DBTYPE_VARCHAR, 12, 11, 10, 255, "WHAT"}}));
+  return ktest::ServeFetch(msg, wParam, next, 2, [lParam](ZttBlock* h, int n) {
+    ktest::PutRowTexts(h, lParam, {kRows[n][0], kRows[n][1]});
+  });
 }
 
 // The messages the kernel sends to find its documents are not logged, so that the

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "platform/win/exports.h"
 #include "resources/appkrn/appkrn_ids.h"
 #include "tests/kernel/modules/ktestsrc.h"
+#include "tests/kernel/tests/kernel_fixture.h"
 
 namespace {
 
@@ -188,13 +188,9 @@ std::string Field(const char* text, size_t size) { return std::string(text, strn
 class KernelLinks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
-    std::filesystem::create_directories(tmp);
-    folder_ = tmp;
+    folder_ = ktest::UseTestEnvironment();
     for (const char* name : {"SRC.KTS", "OTHER.KTS", "NOTES.TXT"}) {
-      FILE* f = fopen((tmp + "/" + name).c_str(), "w");
+      FILE* f = fopen((folder_ + "/" + name).c_str(), "w");
       ASSERT_NE(f, nullptr) << name;
       fputs("test\n", f);
       fclose(f);

@@ -2,7 +2,6 @@
 // line arrives as UTF-8 and reaches documents as the system's texts, or is refused.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,8 +12,7 @@
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_host.h"
 #include "platform/win/automation.h"
-#include "platform/win/exports.h"
-#include "tests/kernel/modules/ktestdoc.h"
+#include "tests/kernel/tests/kernel_fixture.h"
 
 namespace {
 
@@ -26,16 +24,11 @@ using ::testing::IsEmpty;
 class KernelProgram : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tmp_ = getenv("ORVEK_TEST_TMP");
-    mkdir(tmp_.c_str(), 0700);
-    setenv("ORVEK_CONFIG_HOME", (tmp_ + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
+    tmp_ = ktest::UseTestEnvironment();
   }
   void SetUp() override {
     ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTDOC"));
-    auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(0)->instance, "KTDSETLOG"));
-    ASSERT_NE(setLog, nullptr);
-    setLog(&log_);
+    ASSERT_TRUE(ktest::SetDocumentLog(0, &log_));
     Write(tmp_ + "/run.orv", "assert-documents 1\nassert-text active doc1\n");
   }
   void TearDown() override {

@@ -20,6 +20,7 @@
 #include "platform/win/automation_menu.h"
 #include "platform/win/exports.h"
 #include "tests/kernel/modules/ktestdoc.h"
+#include "tests/kernel/tests/kernel_fixture.h"
 #include "tests/kernel/tests/result_table.h"
 
 namespace {
@@ -32,9 +33,7 @@ using ::testing::IsEmpty;
 class KernelProtocol : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
+    ktest::UseTestEnvironment();
     setenv("ORVEK_HELP_DIR", (std::string(getenv("ORVEK_SOURCE_DIR")) + "/resources/help").c_str(), 1);
   }
 
@@ -42,10 +41,7 @@ class KernelProtocol : public ::testing::Test {
     ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTDOC"));
     ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTCAT"));
     for (int i = 0; i < 2; ++i) {
-      auto setLog = win::ProcAs<KTDSETLOGPROC>(
-          GetProcAddress(appkrn::DocType(i)->instance, "KTDSETLOG"));
-      ASSERT_NE(setLog, nullptr);
-      setLog(&log_);
+      ASSERT_TRUE(ktest::SetDocumentLog(i, &log_));
       auto setOption = win::ProcAs<KTDSETOPTIONPROC>(
           GetProcAddress(appkrn::DocType(i)->instance, "KTDSETOPTION"));
       ASSERT_NE(setOption, nullptr);
@@ -64,10 +60,7 @@ class KernelProtocol : public ::testing::Test {
     au::RunUntilIdle();
     au::ClearQuit();
     au::ClearAnswers();
-    for (int i = 0; i < 2; ++i) {
-      auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(i)->instance, "KTDSETLOG"));
-      if (setLog) setLog(nullptr);
-    }
+    for (int i = 0; i < 2; ++i) ktest::SetDocumentLog(i, nullptr);
     appkrn::UnloadModules();
     appkrn::SetIniPath("");  // back to the default file
   }

@@ -17,6 +17,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "tests/kernel/modules/ktestdoc.h"
+#include "tests/kernel/tests/kernel_fixture.h"
 #include "tests/kernel/tests/result_table.h"
 
 namespace {
@@ -30,17 +31,12 @@ using ::testing::Not;
 class KernelScript : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    tmp_ = getenv("ORVEK_TEST_TMP");
-    mkdir(tmp_.c_str(), 0700);
-    setenv("ORVEK_CONFIG_HOME", (tmp_ + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
+    tmp_ = ktest::UseTestEnvironment();
     setenv("ORVEK_SAMPLES_DIR", (std::string(getenv("ORVEK_BUILD_DIR")) + "/samples").c_str(), 1);
   }
   void SetUp() override {
     ASSERT_TRUE(appkrn::LoadDocumentModule("KTESTDOC"));
-    auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(0)->instance, "KTDSETLOG"));
-    ASSERT_NE(setLog, nullptr);
-    setLog(&log_);
+    ASSERT_TRUE(ktest::SetDocumentLog(0, &log_));
     ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
     au::RunUntilIdle();
     au::ClearDialogs();
@@ -49,8 +45,7 @@ class KernelScript : public ::testing::Test {
     if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
     au::RunUntilIdle();
     au::ClearQuit();
-    if (auto setLog = win::ProcAs<KTDSETLOGPROC>(GetProcAddress(appkrn::DocType(0)->instance, "KTDSETLOG")))
-      setLog(nullptr);
+    ktest::SetDocumentLog(0, nullptr);
     appkrn::UnloadModules();
   }
   static std::string Read(const std::string& path) {
@@ -63,6 +58,18 @@ class KernelScript : public ::testing::Test {
     std::vector<std::string> out;
     out.swap(log_);
     return out;
+  }
+  // Scripts that fail, each with a text its failure holds.
+  struct Failing {
+    const char* script;
+    const char* failure;
+  };
+  void ExpectFailures(std::initializer_list<Failing> cases) {
+    for (const auto& c : cases) {
+      std::string failure;
+      EXPECT_EQ(appkrn::RunScriptText(c.script, tmp_, failure), 1) << c.script;
+      EXPECT_THAT(failure, HasSubstr(c.failure)) << c.script;
+    }
   }
   std::string Run(const std::string& script) {
     std::string failure;
@@ -117,10 +124,7 @@ write-text tree.txt frame
 }
 
 TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
-  struct Case {
-    const char* script;
-    const char* failure;
-  } cases[] = {
+  ExpectFailures({
       {"wait idle\nmenu File/Nothing\nwait idle\n", "line 2: menu File/Nothing"},
       {"assert-documents 3\n", "0 documents are open"},
       {"answer dialog LOGIN\n  press OK\n", "answer block without end"},
@@ -128,12 +132,7 @@ TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
       {"type \"open\n", "unclosed quote"},
       {"# Łódź in a comment is fine\ntype Łódź\n", "line 2: type Łódź: the line is not UTF-8 text, or has a character that Windows-1252 cannot hold"},
       {"type \xFF\xFE\n", "line 1: type ??: the line is not UTF-8"},
-  };
-  for (const auto& c : cases) {
-    std::string failure;
-    EXPECT_EQ(appkrn::RunScriptText(c.script, tmp_, failure), 1) << c.script;
-    EXPECT_THAT(failure, HasSubstr(c.failure)) << c.script;
-  }
+  });
 }
 
 TEST_F(KernelScript, WritesTheRowsOfAResultTable) {
@@ -147,17 +146,10 @@ TEST_F(KernelScript, WritesTheRowsOfAResultTable) {
   const char* expected = "NO\tNAME\n1\tAnna\n2\ttab\\there\n3\tback\\\\slash\n4\tMüller\n";  // UTF-8 out
   EXPECT_EQ(Read(tmp_ + "/rows.txt"), expected);
   EXPECT_EQ(Read(tmp_ + "/named.txt"), expected);
-  struct Case {
-    const char* script;
-    const char* failure;
-  } cases[] = {
+  ExpectFailures({
       {"write-rows x.txt nosuchwindow\n", "no window nosuchwindow"},
       {"write-rows x.txt class:MDICLIENT\nwrite-rows /no/such/folder/x.txt\n", "line 2: write-rows /no/such/folder/x.txt: cannot write"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(appkrn::RunScriptText(c.script, tmp_, failure), 1) << c.script;
-    EXPECT_THAT(failure, HasSubstr(c.failure)) << c.script;
-  }
+  });
   ASSERT_TRUE(appkrn::CloseDocument(doc));
   EXPECT_EQ(appkrn::RunScriptText("write-rows x.txt\n", tmp_, failure), 1);
   EXPECT_THAT(failure, HasSubstr("no active document"));

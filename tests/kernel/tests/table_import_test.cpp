@@ -17,6 +17,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "platform/win/exports.h"
+#include "tests/kernel/modules/served_block.h"
 
 namespace {
 
@@ -51,40 +52,19 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetClipboardData(static_cast<UINT>(wParam),
                        reinterpret_cast<HANDLE>(SendMessage(hwnd, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(hwnd), 0)));
       return 0;
-    case DFFM_OPENSOURCE: {
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(5));
-      auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-      h->columnCount = 5;
-      h->server = reinterpret_cast<HWND>(wParam);
-      h->columns[0] = {11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"};
-      h->columns[1] = {40, DBTYPE_VARCHAR, 12, 41, 40, 255, "NAME"};
-      h->columns[2] = {9, DBTYPE_DECIMAL, 53, 12, 9, 2, "SUM(PRICE)"};
-      h->columns[3] = {10, DBTYPE_DATE, 65, 11, 10, 0, "ORDER"};
-      h->columns[4] = {0, DBTYPE_LONGVARCHAR, 76, 1, 0, 0, "NOTE"};
-      h->rowWidth = 77;
-      GlobalUnlock(block);
-      return reinterpret_cast<LRESULT>(block);
-    }
+    case DFFM_OPENSOURCE:
+      return reinterpret_cast<LRESULT>(ktest::ServedBlock(reinterpret_cast<HWND>(wParam),
+                                                          {{11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"},
+                                                           {40, DBTYPE_VARCHAR, 12, 41, 40, 255, "NAME"},
+                                                           {9, DBTYPE_DECIMAL, 53, 12, 9, 2, "SUM(PRICE)"},
+                                                           {10, DBTYPE_DATE, 65, 11, 10, 0, "ORDER"},
+                                                           {0, DBTYPE_LONGVARCHAR, 76, 1, 0, 0, "NOTE"}}));
     case DFFM_FETCHFIRSTROW:
-    case DFFM_FETCHNEXTROW: {
-      if (msg == DFFM_FETCHFIRSTROW) g_next = 0;
-      auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
-      bool fail = g_failSecondRow && g_next == 1;
-      h->status = fail ? ZTT_STATUS_FAILED : ZTT_STATUS_OK;
-      bool row = !fail && g_next < 3;
-      if (row) {
-        char* b = static_cast<char*>(GlobalLock(WordToHandle<HGLOBAL>(HIWORD(lParam))));
-        const Served& s = kServed[g_next];
-        strcpy(b + h->columns[0].textOffset, g_wordForNumber && g_next == 1 ? "zwei" : s.number);
-        strcpy(b + h->columns[1].textOffset, s.name);
-        strcpy(b + h->columns[2].textOffset, s.price);
-        strcpy(b + h->columns[3].textOffset, s.order);
-        GlobalUnlock(WordToHandle<HGLOBAL>(HIWORD(lParam)));
-        ++g_next;
-      }
-      GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
-      return row;
-    }
+    case DFFM_FETCHNEXTROW:
+      return ktest::ServeFetch(msg, wParam, g_next, 3, [lParam](ZttBlock* h, int n) {
+        const Served& s = kServed[n];
+        ktest::PutRowTexts(h, lParam, {g_wordForNumber && n == 1 ? "zwei" : s.number, s.name, s.price, s.order});
+      }, g_failSecondRow ? 1 : -1);
     case DFFM_FETCHLONG: {
       // The block has no map: the source column is the block column, NOTE.
       HGLOBAL request = WordToHandle<HGLOBAL>(HIWORD(lParam));

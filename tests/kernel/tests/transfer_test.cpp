@@ -16,6 +16,8 @@
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
+#include "tests/kernel/modules/served_block.h"
+#include "tests/kernel/tests/kernel_fixture.h"
 
 namespace {
 
@@ -27,35 +29,14 @@ bool g_failSecondRow = false;
 
 LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case DFFM_OPENSOURCE: {
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2));
-      auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-      h->rowCount = 3;
-      h->columnCount = 2;
-      h->server = hwnd;
-      h->columns[0] = {11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"};
-      h->columns[1] = {20, DBTYPE_VARCHAR, 12, 21, 20, 255, "NAME"};
-      h->rowWidth = 33;
-      GlobalUnlock(block);
-      return reinterpret_cast<LRESULT>(block);
-    }
+    case DFFM_OPENSOURCE:
+      return reinterpret_cast<LRESULT>(ktest::ServedBlock(
+          hwnd, {{11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"}, {20, DBTYPE_VARCHAR, 12, 21, 20, 255, "NAME"}}, {}, 3));
     case DFFM_FETCHFIRSTROW:
-    case DFFM_FETCHNEXTROW: {
-      if (msg == DFFM_FETCHFIRSTROW) g_next = 0;
-      auto* h = static_cast<ZttBlock*>(GlobalLock(reinterpret_cast<HGLOBAL>(wParam)));
-      bool fail = g_failSecondRow && g_next == 1;
-      h->status = fail ? ZTT_STATUS_FAILED : ZTT_STATUS_OK;
-      bool row = !fail && g_next < 3;
-      if (row) {
-        char* buffer = static_cast<char*>(GlobalLock(WordToHandle<HGLOBAL>(HIWORD(lParam))));
-        strcpy(buffer + h->columns[0].textOffset, kRows[g_next][0]);
-        strcpy(buffer + h->columns[1].textOffset, kRows[g_next][1]);
-        GlobalUnlock(WordToHandle<HGLOBAL>(HIWORD(lParam)));
-        ++g_next;
-      }
-      GlobalUnlock(reinterpret_cast<HGLOBAL>(wParam));
-      return row;
-    }
+    case DFFM_FETCHNEXTROW:
+      return ktest::ServeFetch(msg, wParam, g_next, 3, [lParam](ZttBlock* h, int n) {
+        ktest::PutRowTexts(h, lParam, {kRows[n][0], kRows[n][1]});
+      }, g_failSecondRow ? 1 : -1);
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -68,20 +49,9 @@ const char* const kNotes[] = {"the first note", ""};
 
 LRESULT CALLBACK LongServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case DFFM_OPENSOURCE: {
-      HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(2, 2));
-      auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-      h->columnCount = 2;
-      h->mapCount = 2;
-      h->server = hwnd;
-      h->columns[0] = {10, DBTYPE_VARCHAR, 0, 11, 10, 0, "NAME"};
-      h->columns[1] = {0, DBTYPE_LONGVARCHAR, 11, 1, 0, 0, "NOTE"};
-      h->rowWidth = 12;
-      ZttColumnMap(h)[0] = 1;
-      ZttColumnMap(h)[1] = 0;
-      GlobalUnlock(block);
-      return reinterpret_cast<LRESULT>(block);
-    }
+    case DFFM_OPENSOURCE:
+      return reinterpret_cast<LRESULT>(ktest::ServedBlock(
+          hwnd, {{10, DBTYPE_VARCHAR, 0, 11, 10, 0, "NAME"}, {0, DBTYPE_LONGVARCHAR, 11, 1, 0, 0, "NOTE"}}, {1, 0}));
     case DFFM_FETCHFIRSTROW:
     case DFFM_FETCHNEXTROW: {
       g_longRow = msg == DFFM_FETCHFIRSTROW ? 0 : g_longRow + 1;
@@ -114,9 +84,7 @@ LRESULT CALLBACK LongServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 class KernelTransfer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
+    ktest::UseTestEnvironment();
     setenv("ORVEK_SAMPLES_DIR", (std::string(getenv("ORVEK_BUILD_DIR")) + "/samples").c_str(), 1);
     WNDCLASS wc{};
     wc.lpfnWndProc = ServerProc;
