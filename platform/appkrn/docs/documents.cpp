@@ -129,7 +129,8 @@ HWND EditTokenHolder(const char* database) {
 
 std::string IniPath() {
   Kernel& k = K();
-  if (k.iniPath.empty()) k.iniPath = win::ConfigFolder() + "/ORVEK.INI";
+  // The host names the folder in UTF-8; the system's paths are Windows-1252.
+  if (k.iniPath.empty()) k.iniPath = win::AnsiFromUtf8(win::ConfigFolder()) + "/ORVEK.INI";
   return k.iniPath;
 }
 

@@ -93,4 +93,19 @@ TEST_F(KernelProgram, LogNotesReachTheTerminalAsUtf8) {
   EXPECT_THAT(appkrn::LogNotes(), Contains("no document type takes the command line \"Gr\xF6\xDF" "e.txt\""));
 }
 
+TEST_F(KernelProgram, TheSettingsFileIsFoundInAConfigurationFolderWithAnUmlaut) {
+  std::string folder = tmp_ + "/J\xC3\xBCrgen/config";  // UTF-8, as the host names it
+  std::string before = getenv("ORVEK_CONFIG_HOME");
+  setenv("ORVEK_CONFIG_HOME", folder.c_str(), 1);
+  appkrn::SetIniPath("");
+  Write(win::ConfigFolder() + "/ORVEK.INI", "[Test]\nKey=found\n");
+  char path[129] = {};
+  DLLGETVORNOINIPATH(path);
+  char value[32] = {};
+  GetPrivateProfileString("Test", "Key", "missing", value, sizeof value, path);
+  setenv("ORVEK_CONFIG_HOME", before.c_str(), 1);
+  appkrn::SetIniPath("");
+  EXPECT_STREQ(value, "found") << path;
+}
+
 }  // namespace
