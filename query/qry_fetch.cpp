@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "common/str_block.h"
-#include "query/column_titles.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -28,6 +27,7 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/win/exports.h"
+#include "query/column_titles.h"
 #include "query/qry_execute.h"
 #include "query/qry_resource.h"
 
