@@ -71,17 +71,21 @@ std::string QualifiedText(HWND window, QryQueryFields& q, const std::string& tex
 
 }  // namespace
 
-bool QryColumnTitle(HWND window, QryQueryFields& q, HGLOBAL titles, const char* columnText, std::string& title) {
-  if (!titles) return false;
+int QryColumnTitlePair(HWND window, QryQueryFields& q, HGLOBAL titles, const char* columnText, std::string* title) {
+  if (!titles) return -1;
   std::string wanted = QualifiedText(window, q, columnText);
   std::vector<std::string> pairs = QryStrBlockStrings(titles);
   for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
     if (QualifiedText(window, q, pairs[i]) == wanted) {
-      title = pairs[i + 1];
-      return true;
+      if (title) *title = pairs[i + 1];
+      return static_cast<int>(i / 2);
     }
   }
-  return false;
+  return -1;
+}
+
+bool QryColumnTitle(HWND window, QryQueryFields& q, HGLOBAL titles, const char* columnText, std::string& title) {
+  return QryColumnTitlePair(window, q, titles, columnText, &title) >= 0;
 }
 
 HGLOBAL QryRebuildTitles(HWND tableWindow, QueryDocument* doc) {

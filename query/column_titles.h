@@ -18,6 +18,8 @@ bool QryColumnIsUnique(HWND window, QryQueryFields& q, const char* column, int* 
 bool QryColumnTable(HWND window, QryQueryFields& q, const char* columnText, std::string& table);
 // Looks the column up in the titles list (both sides qualified when the table is found).
 bool QryColumnTitle(HWND window, QryQueryFields& q, HGLOBAL titles, const char* columnText, std::string& title);
+// The same, answering the index of the pair found (the result column it titles) or -1.
+int QryColumnTitlePair(HWND window, QryQueryFields& q, HGLOBAL titles, const char* columnText, std::string* title);
 
 struct QueryDocument;
 extern "C" {

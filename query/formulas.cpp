@@ -105,6 +105,24 @@ int FillFormulas(HWND dialog, QueryDocument* doc, int listId, BOOL aggregates, i
   return result;
 }
 
+// A new block of the entries replaces the list; false (the list as it was) when memory
+// is short.
+bool StoreEntries(Handle16<HGLOBAL>& list, const std::vector<std::string>& entries) {
+  size_t size = 1;
+  for (const auto& e : entries) size += e.size() + 1;
+  HGLOBAL block = MEMGLOBALALLOC(nullptr, GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(size));
+  if (!block) return false;
+  char* p = static_cast<char*>(GlobalLock(block));
+  for (const auto& e : entries) {
+    lstrcpy(p, e.c_str());
+    p += e.size() + 1;
+  }
+  GlobalUnlock(block);
+  if (list) GlobalFree(list);
+  list = block;
+  return true;
+}
+
 struct Renaming {
   std::string from, to;
 };
@@ -123,19 +141,7 @@ void RenameEntries(Handle16<HGLOBAL>& list, const std::vector<Renaming>& renamin
       changed = true;
     }
   }
-  if (!changed) return;
-  size_t size = 1;
-  for (const auto& e : entries) size += e.size() + 1;
-  HGLOBAL block = MEMGLOBALALLOC(nullptr, GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(size));
-  if (!block) return;  // the list stays as it was
-  char* p = static_cast<char*>(GlobalLock(block));
-  for (const auto& e : entries) {
-    lstrcpy(p, e.c_str());
-    p += e.size() + 1;
-  }
-  GlobalUnlock(block);
-  GlobalFree(list);
-  list = block;
+  if (changed) StoreEntries(list, entries);
 }
 
 }  // namespace
@@ -254,20 +260,27 @@ void CALLBACK FORMULANAMECHANGED(HEXPRCTX context, LPCSTR oldName, LPCSTR newNam
   RenameEntries(doc->sortList, {{from, to}, {}});
   RenameEntries(doc->groupColumns, {{from, to}});
   // The titles list pairs the column entry, written as every column list writes a
-  // formula, with its title, which shows the bare name until the user changes it.
+  // formula, with its title, which shows the bare name until the user changes it. Pair i
+  // titles result column i; a column of another name whose title reads the same is not
+  // the formula's and keeps it.
   std::vector<std::string> titles = Entries(doc->columnTitles);
-  bool titled = false;
-  for (size_t i = 1; i < titles.size(); i += 2) titled = titled || titles[i] == oldName;
-  RenameEntries(doc->columnTitles, {{from, to}, {oldName, newName}});
+  std::vector<int> retitled;
+  bool changed = false;
+  for (size_t i = 0; i + 1 < titles.size(); i += 2) {
+    if (titles[i] != from) continue;
+    titles[i] = to;
+    changed = true;
+    if (titles[i + 1] != oldName) continue;
+    titles[i + 1] = newName;
+    retitled.push_back(static_cast<int>(i / 2));
+  }
+  if (!changed || !StoreEntries(doc->columnTitles, titles)) return;
   HWND window = doc->window;
-  HWND table = titled && window && IsWindow(window)
+  HWND table = !retitled.empty() && window && IsWindow(window)
                    ? WordToHandle<HWND>(static_cast<WORD>(GetWindowWord(window, QRY_WW_TABLE)))
                    : nullptr;
   if (!table || !IsWindow(table)) return;
-  int count = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0));
-  for (int position = 0; position < count; ++position) {
-    LRESULT index = SendMessage(table, TBLM_GETCOLUMNATPOS, position, 0);
-    if (index < 0) continue;
+  for (int index : retitled) {
     auto heading = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, WPARAM(index) | 0x8000, 0));
     if (!heading) continue;
     char text[XEV_MAX_NAME + 2] = "";

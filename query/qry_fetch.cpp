@@ -27,8 +27,11 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/win/exports.h"
+#include "query/column_titles.h"
 #include "query/qry_execute.h"
 #include "query/qry_resource.h"
+
+std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
 
 namespace {
 
@@ -362,6 +365,15 @@ void QryMarkCopyColumns(QueryDocument* doc, BOOL set) {
   HGLOBAL selected = doc->selectedColumns;
   if (!columns || !selected) return;
   HEXPRCTX context = doc->exprContext;
+  // Pair i of the titles list titles result column i. The list also pairs the sort and
+  // grouping columns the result added, so a plain column is chosen when its pair is one
+  // a chosen column finds (its heading may have been retitled since the table was built).
+  std::vector<int> chosenPairs;
+  if (doc->columnTitles) {
+    QryDocumentFields fields(doc);
+    for (const std::string& entry : QryStrBlockStrings(selected))
+      chosenPairs.push_back(QryColumnTitlePair(doc->window, fields.fields(), doc->columnTitles, entry.c_str(), nullptr));
+  }
   for (int i = 0, n = TBLCOLARRAYSIZE(columns); i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     bool marked = true;
@@ -383,7 +395,7 @@ void QryMarkCopyColumns(QueryDocument* doc, BOOL set) {
         std::strcat(name, "()");
         if (QryStrBlockContains(selected, name)) marked = false;
       }
-    } else if (doc->columnTitles && QryStrBlockContains(doc->columnTitles, c->name)) {
+    } else if (std::find(chosenPairs.begin(), chosenPairs.end(), i) != chosenPairs.end()) {
       marked = false;
     }
     if (!marked) continue;

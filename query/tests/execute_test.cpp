@@ -14,6 +14,7 @@
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
+#include "query/column_titles.h"
 #include "query/qry_execute.h"
 #include "query/conditions.h"
 #include "query/qry_resource.h"
@@ -672,6 +673,41 @@ TEST_F(ExecuteTest, TheStatisticsComeBeforeTheUsersExecutionAndCanEndTheQuery) {
     EXPECT_EQ(asked, c.shown && !c.dialogAnswer);
     SendMessage(window, KDM_CLOSE, 0, 0);
   }
+}
+
+// With chosen columns the copies take those alone: a column the sort brought into the
+// result stays off the clipboard, and no mark outlives the copy.
+TEST_F(ExecuteTest, CopiesTakeTheChosenColumnsOnly) {
+  HWND window = Query({"DEPARTMENTS"}, false);
+  ASSERT_NE(window, nullptr);
+  QueryDocument* doc = Doc(window);
+  doc->selectedColumns = Block({"NAME", "DEPTNO"});
+  doc->sortList = Block({"LOCATION", "DESC", "DEPTNO", "ASC"});
+  SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
+  HWND table = Table(window);
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0), 3);
+  auto clipboard = [&] {
+    std::string text;
+    if (!OpenClipboard(window)) return text;
+    if (auto h = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+      text = static_cast<const char*>(GlobalLock(h));
+      GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return text;
+  };
+  SendMessage(window, WM_COMMAND, IDM_QRY_COPYALL, 0);
+  EXPECT_EQ(clipboard(), "Warehouse\t30\r\nService\t50\r\nManagement\t10\r\nSales\t20\r\nAccounting\t40\r\n");
+  SendMessage(window, WM_COMMAND, IDM_QRY_COPYHEADERS, 0);
+  EXPECT_EQ(clipboard(), "NAME\tDEPTNO\r\n");
+  // A chosen column retitled after the table was built is still chosen.
+  SetWindowText(reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 0x8000, 0)), "Department");
+  QryRebuildTitles(table, doc);
+  SendMessage(window, WM_COMMAND, IDM_QRY_COPYHEADERS, 0);
+  EXPECT_EQ(clipboard(), "Department\tDEPTNO\r\n");
+  for (int i = 0; i < TBLCOLARRAYSIZE(doc->resultColumns); ++i)
+    EXPECT_FALSE(TBLCOLARRAYDREF(doc->resultColumns, i)->flags & TCF_MARK) << i;
 }
 
 }  // namespace

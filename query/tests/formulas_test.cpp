@@ -258,15 +258,15 @@ TEST_F(Formulas, ARenamedFormulaIsRenamedInEveryColumnList) {
   doc_->selectedColumns = StrBlock({"LASTNAME", "NET()"});
   doc_->sortList = StrBlock({"NET()", "DESC", "LASTNAME", "ASC"});
   doc_->groupColumns = StrBlock({"NET()", "NETWORK()"});
-  // Column entries and titles pair up: the formula's title shows its bare name, that of
-  // a column named like the formula is not the formula's.
-  doc_->columnTitles = StrBlock({"NET()", "NET", "LASTNAME", "Name", "NET", "Stored net"});
+  // Column entries and titles pair up: the formula's title shows its bare name; a column
+  // named like the formula, or titled so, is not the formula.
+  doc_->columnTitles = StrBlock({"NET()", "NET", "LASTNAME", "Name", "NET", "Stored net", "SALARY", "NET"});
   FORMULANAMECHANGED(context_, "NET", "NETTO");
   EXPECT_EQ(Strings(doc_->selectedColumns), (std::vector<std::string>{"LASTNAME", "NETTO()"}));
   EXPECT_EQ(Strings(doc_->sortList), (std::vector<std::string>{"NETTO()", "DESC", "LASTNAME", "ASC"}));
   EXPECT_EQ(Strings(doc_->groupColumns), (std::vector<std::string>{"NETTO()", "NETWORK()"}));
   EXPECT_EQ(Strings(doc_->columnTitles),
-            (std::vector<std::string>{"NETTO()", "NETTO", "LASTNAME", "Name", "NET", "Stored net"}));
+            (std::vector<std::string>{"NETTO()", "NETTO", "LASTNAME", "Name", "NET", "Stored net", "SALARY", "NET"}));
 }
 
 TEST_F(Formulas, ARenamedFormulaKeepsTheTitleTheUserGaveIt) {
@@ -286,19 +286,20 @@ TEST_F(Formulas, ARenamedFormulaRetitlesItsResultHeading) {
   QueryDocument* doc = QryDocumentOf(window);
   doc->exprContext = context_;
   XEVSETUSERLONG(context_, reinterpret_cast<LPARAM>(doc));
-  doc->columnTitles = StrBlock({"LASTNAME", "LASTNAME", "NET()", "NET"});
-  HWND table = ResultTable(window, {"LASTNAME", "NET"});
+  doc->columnTitles = StrBlock({"LASTNAME", "LASTNAME", "NET()", "NET", "SALARY", "NET"});
+  HWND table = ResultTable(window, {"LASTNAME", "NET", "NET"});
   ASSERT_NE(table, nullptr);
   FORMULANAMECHANGED(context_, "NET", "NETTO");
   std::vector<std::string> headings;
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     auto heading = reinterpret_cast<HWND>(SendMessage(table, kTableColumnWindow, i | 0x8000, 0));
     char text[40] = "";
     if (heading) GetWindowText(heading, text, sizeof text);
     headings.push_back(text);
   }
-  EXPECT_EQ(headings, (std::vector<std::string>{"LASTNAME", "NETTO"}));
-  EXPECT_EQ(Strings(doc->columnTitles), (std::vector<std::string>{"LASTNAME", "LASTNAME", "NETTO()", "NETTO"}));
+  EXPECT_EQ(headings, (std::vector<std::string>{"LASTNAME", "NETTO", "NET"})) << "the third is SALARY's";
+  EXPECT_EQ(Strings(doc->columnTitles),
+            (std::vector<std::string>{"LASTNAME", "LASTNAME", "NETTO()", "NETTO", "SALARY", "NET"}));
   doc->exprContext = nullptr;  // the fixture's document owns the context
   XEVSETUSERLONG(context_, reinterpret_cast<LPARAM>(doc_));
   SendMessage(window, KDM_CLOSE, 0, 0);

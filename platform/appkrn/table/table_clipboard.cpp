@@ -3,7 +3,8 @@
 // the owner renders on WM_RENDERFORMAT with TBLDORENDERFORMAT. Cut is a copy whose rows
 // are then marked deleted, clear marks them without copying (new rows simply go), and
 // paste appends the rows on the clipboard as new rows, from the transfer format while
-// its serving window lives, else from tab-separated text.
+// its serving window lives, else from tab-separated text. A document leaves columns out
+// of a copy by setting bit 0 of their records in its column array around the call.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -22,7 +23,8 @@ struct RenderCache {
   WORD rendered;  // kRendered* bits: what WM_RENDERALLFORMATS need not render again
   HTBLCOLARRAY columns;
   LONG count;  // rows that follow; -1 every row
-  // LONG rows[count]
+  WORD leftOut;  // column indexes that follow the rows: marked at the copy, not rendered
+  // LONG rows[count]; WORD leftOut[leftOut]
 };
 #pragma pack(pop)
 
@@ -51,8 +53,20 @@ std::vector<LONG> EveryRow(Table& t) {
   return rows;
 }
 
+// The table's columns whose records the document marked: rendering happens later, when
+// the marks are gone again.
+std::vector<WORD> MarkedColumns(const Table& t, HTBLCOLARRAY columns) {
+  std::vector<WORD> marked;
+  int records = columns ? TBLCOLARRAYSIZE(columns) : 0;
+  for (int i = 0; i < records && i < static_cast<int>(t.columns.size()); ++i)
+    if (TBLCOLARRAYDREF(columns, i)->flags & TCF_MARK) marked.push_back(static_cast<WORD>(i));
+  return marked;
+}
+
 HGLOBAL MakeCache(Table& t, HTBLCOLARRAY columns, const std::vector<LONG>& rows, bool all) {
-  DWORD size = sizeof(RenderCache) + (all ? 0 : static_cast<DWORD>(rows.size() * sizeof(LONG)));
+  std::vector<WORD> leftOut = MarkedColumns(t, columns);
+  LONG count = all ? 0 : static_cast<LONG>(rows.size());
+  DWORD size = sizeof(RenderCache) + static_cast<DWORD>(count * sizeof(LONG) + leftOut.size() * sizeof(WORD));
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, size);
   if (!h) {
     Notify(t, TBLN_OUTOFMEMORY);
@@ -62,21 +76,31 @@ HGLOBAL MakeCache(Table& t, HTBLCOLARRAY columns, const std::vector<LONG>& rows,
   c->table = HandleToWord(t.hwnd);
   c->rendered = 0;
   c->columns = columns;
-  c->count = all ? -1 : static_cast<LONG>(rows.size());
-  if (!all) memcpy(c + 1, rows.data(), rows.size() * sizeof(LONG));
+  c->count = all ? -1 : count;
+  c->leftOut = static_cast<WORD>(leftOut.size());
+  auto* p = reinterpret_cast<LONG*>(c + 1);
+  if (count) memcpy(p, rows.data(), count * sizeof(LONG));
+  if (!leftOut.empty()) memcpy(p + count, leftOut.data(), leftOut.size() * sizeof(WORD));
   GlobalUnlock(h);
   return h;
 }
 
-bool ReadCache(HGLOBAL cache, HTBLCOLARRAY* columns, std::vector<LONG>* rows, bool* all) {
+bool ReadCache(HGLOBAL cache, HTBLCOLARRAY* columns, std::vector<LONG>* rows, bool* all, std::vector<WORD>* leftOut) {
   auto* c = static_cast<const RenderCache*>(GlobalLock(cache));
   if (!c) return false;
   rows->clear();
+  leftOut->clear();
   *columns = c->columns;
   *all = c->count < 0;
-  if (c->count > 0 && GlobalSize(cache) >= sizeof *c + static_cast<DWORD>(c->count) * sizeof(LONG)) {
+  LONG count = std::max<LONG>(c->count, 0);
+  DWORD size = GlobalSize(cache);
+  if (size >= sizeof *c + static_cast<DWORD>(count) * sizeof(LONG)) {
     const LONG* p = reinterpret_cast<const LONG*>(c + 1);
-    rows->assign(p, p + c->count);
+    rows->assign(p, p + count);
+    if (size >= sizeof *c + static_cast<DWORD>(count * sizeof(LONG) + c->leftOut * sizeof(WORD))) {
+      const WORD* q = reinterpret_cast<const WORD*>(p + count);
+      leftOut->assign(q, q + c->leftOut);
+    }
   }
   GlobalUnlock(cache);
   return true;
@@ -107,10 +131,13 @@ HGLOBAL Copy(Table& t, HTBLCOLARRAY columns, const std::vector<LONG>& rows, bool
   return cache;
 }
 
-std::vector<int> ShownColumns(Table& t) {
+// The shown columns in display order, less those left out.
+std::vector<int> ShownColumns(Table& t, const std::vector<WORD>& leftOut = {}) {
   std::vector<int> out;
   for (size_t p = 0; p < t.order.size(); ++p)
-    if (IsShown(t, static_cast<int>(p))) out.push_back(t.order[p]);
+    if (IsShown(t, static_cast<int>(p)) &&
+        std::find(leftOut.begin(), leftOut.end(), static_cast<WORD>(t.order[p])) == leftOut.end())
+      out.push_back(t.order[p]);
   return out;
 }
 
@@ -370,12 +397,12 @@ BOOL TBLDOPASTE(HWND table, HTBLCOLARRAY, LPWORD changed) {
   return first != TBL_NOROW;
 }
 
-BOOL TBLDOCOPYHEADERS(HWND table, HTBLCOLARRAY) {
+BOOL TBLDOCOPYHEADERS(HWND table, HTBLCOLARRAY columns) {
   Table* t = TableFromWindow(table);
   if (!t) return FALSE;
   std::string text;
   char title[256];
-  std::vector<int> shown = ShownColumns(*t);
+  std::vector<int> shown = ShownColumns(*t, MarkedColumns(*t, columns));
   for (size_t i = 0; i < shown.size(); ++i) {
     if (i) text += '\t';
     GetWindowText(t->columns[shown[i]].heading, title, sizeof title);
@@ -407,9 +434,10 @@ BOOL TBLDORENDERFORMAT(HWND table, HGLOBAL cache, UINT format) {
   if (!t || !cache || (format != CF_TEXT && format != TransferFormat())) return FALSE;
   HTBLCOLARRAY columns;
   std::vector<LONG> rows;
+  std::vector<WORD> leftOut;
   bool all;
-  if (!ReadCache(cache, &columns, &rows, &all)) return FALSE;
-  std::vector<int> shown = ShownColumns(*t);
+  if (!ReadCache(cache, &columns, &rows, &all, &leftOut)) return FALSE;
+  std::vector<int> shown = ShownColumns(*t, leftOut);
   HGLOBAL h;
   if (format == CF_TEXT) {
     std::string text;

@@ -1,8 +1,11 @@
 // The row clipboard: copy offers text and the transfer format, paste appends the rows as
 // new rows (from the transfer block while its table lives, else from the text), cut and
 // clear mark rows deleted and remove new ones.
+#include <functional>
+
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/table/tests/sqlite_result.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
 
 namespace {
@@ -240,6 +243,56 @@ TEST_F(TableClipboardTest, LongValuesTravelWithTheTransferAndFromTextFields) {
     SendMessage(table, TBLM_GETROWLONGCELL, 0, reinterpret_cast<LPARAM>(&a));
     JMEMFREE(c.data);
   }
+}
+
+// A document marks the records of columns a copy leaves out (bit 0) around the call, and
+// unmarks them before the clipboard asks for the data.
+TEST_F(TableClipboardTest, ColumnsMarkedAroundACopyStayOffTheClipboard) {
+  ASSERT_TRUE(MakeSqliteDatabase(std::string(getenv("ORVEK_TEST_TMP")) + "/marks", "MARKS",
+                                 {"CREATE TABLE T (A INTEGER, B INTEGER, C INTEGER)"}));
+  ASSERT_TRUE(OpenSqliteResult("MARKS", "SELECT A, B, C FROM T"));
+  HTBLCOLARRAY columns = Result().columns;
+  auto mark = [&](bool on) {
+    TblColumn* c = TBLCOLARRAYLOCK(columns, 1);
+    c->flags = on ? (c->flags | TCF_MARK) : (c->flags & ~TCF_MARK);
+    TBLCOLARRAYUNLOCK(columns);
+  };
+  Open(4, 3);
+  SelectRows(0, 1);
+  struct Case {
+    const char* what;
+    std::function<HGLOBAL()> copy;
+    const char* text;
+  } cases[] = {
+      {"copy", [&] { return TBLDOCOPY(table, columns, nullptr); }, "r0c0\tr0c2\r\nr1c0\tr1c2\r\n"},
+      {"copy all", [&] { return TBLDOCOPYALL(table, columns, nullptr); },
+       "r0c0\tr0c2\r\nr1c0\tr1c2\r\nr2c0\tr2c2\r\nr3c0\tr3c2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (Src().cache) GlobalFree(Src().cache);
+    mark(true);
+    Src().cache = c.copy();
+    mark(false);
+    ASSERT_TRUE(Src().cache);
+    EXPECT_EQ(ClipText(), c.text);
+    ASSERT_TRUE(OpenClipboard(parent));
+    auto block = static_cast<HGLOBAL>(GetClipboardData(Transfer()));
+    auto* z = block ? static_cast<const ZttBlock*>(GlobalLock(block)) : nullptr;
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->columnCount, 2);
+    EXPECT_EQ((Strings{z->columns[0].name, z->columns[1].name}), (Strings{"T0", "T2"}));
+    GlobalUnlock(block);
+    CloseClipboard();
+  }
+  mark(true);
+  ASSERT_TRUE(TBLDOCOPYHEADERS(table, columns));
+  mark(false);
+  EXPECT_EQ(ClipText(), "T0\tT2\r\n");
+  // Without marks every shown column goes.
+  ASSERT_TRUE(TBLDOCOPYHEADERS(table, columns));
+  EXPECT_EQ(ClipText(), "T0\tT1\tT2\r\n");
+  CloseSqliteResult();
 }
 
 }  // namespace
