@@ -116,6 +116,8 @@ bool BuildColumns(Table& t, const TableCreateBlock* block) {
     c.isLong = e.isLong == 1;
     c.numeric = (e.flags & TCB_COLFLAG_NUMERIC) != 0;
     if (e.flags & TCB_COLFLAGS_SYSTEM) c.state |= TBLCOL_HIDDEN | TBLCOL_READONLY;
+    // Columns the document did not select (sort and grouping columns it adds) start hidden.
+    else if (!(e.flags & TCB_COLFLAG_SELECTED)) c.state |= TBLCOL_HIDDEN;
     c.window = CreateWindow(TBL_COLUMNCLASSNAME, "", WS_CHILD, 0, 0, 0, 0, t.hwnd,
                             WordToHandle<HMENU>(static_cast<WORD>(100 + i)), inst, nullptr);
     c.heading = CreateWindow(TBL_HEADINGCLASSNAME, e.title ? e.title : "", WS_CHILD, 0, 0, 0, 0,

@@ -107,7 +107,7 @@ class TableTest : public ::testing::Test {
   // A table of the given column titles (widths 60), created as the documents do and
   // laid over the parent's client area; the slots are attached.
   HWND Create(std::vector<std::string> titles, WORD rowLimit = 32753, bool attach = true,
-              std::vector<int> longColumns = {}) {
+              std::vector<int> longColumns = {}, std::vector<int> unselected = {}) {
     WORD n = static_cast<WORD>(titles.size());
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(n + 1)));
     auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
@@ -122,6 +122,7 @@ class TableTest : public ::testing::Test {
       b->columns[i].ordinary = 1;
       b->columns[i].title = titles[i].c_str();
     }
+    for (int i : unselected) b->columns[i].flags &= ~TCB_COLFLAG_SELECTED;
     for (int i : longColumns) {
       b->columns[i].isLong = 1;
       b->columns[i].dataWidth = 12;

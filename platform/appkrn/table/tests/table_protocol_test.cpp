@@ -40,6 +40,19 @@ TEST_F(TableTest, CreationKeepsEntryOrderAndLeavesTheClientWords) {
   EXPECT_EQ(Cell(2, 3), "r2c2");
 }
 
+// A column the query did not select (a sort or grouping column the result adds) is
+// created hidden; the user can still show it.
+TEST_F(TableTest, ColumnsNotSelectedStartHidden) {
+  ASSERT_TRUE(Create({"Name", "Sorted by", "City"}, 32753, true, {}, {1}));
+  for (int i = 0; i < 3; ++i) {
+    HWND col = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, i, 0));
+    EXPECT_EQ(SendMessage(col, TBLM_GETCOLUMNSTATE, 0, TBLCOL_HIDDEN) != 0, i == 1) << i;
+  }
+  HWND sorted = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 1, 0));
+  SendMessage(sorted, TBLM_SETCOLUMNSTATE, FALSE, TBLCOL_HIDDEN);
+  EXPECT_EQ(SendMessage(sorted, TBLM_GETCOLUMNSTATE, 0, TBLCOL_HIDDEN), 0);
+}
+
 TEST_F(TableTest, PaintingFetchesTheVisibleRowsOnly) {
   Fill(1000, 3);
   Src().count = 1000;
