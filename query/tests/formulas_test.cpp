@@ -14,11 +14,6 @@
 
 using namespace qrytest;
 
-// The kernel registers the result table's classes when it loads; the tests do it here.
-namespace appkrn::table {
-void RegisterTableClasses();
-}
-
 namespace {
 
 HGLOBAL StrBlock(std::initializer_list<const char*> items) {
@@ -45,35 +40,6 @@ std::vector<std::string> Rows(HWND list) {
     rows.push_back(text);
   }
   return rows;
-}
-// The result table's class and messages (its header declares the search calls in the
-// kernel's own types, which the module's weak references of them cannot share).
-constexpr char kTableClass[] = "Orvek:Table";
-constexpr UINT kTableColumnWindow = 1063, kTableColumnWidth = 1067, kTableSetColumnWidth = 1071;
-
-// A result table with the given column titles in a query window (window word 0), as the
-// window's execution leaves it.
-HWND ResultTable(HWND window, std::vector<std::string> titles, std::vector<WORD> widths = {}) {
-  appkrn::table::RegisterTableClasses();
-  WORD n = static_cast<WORD>(titles.size());
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(n + 1)));
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-  b->columnCount = n;
-  b->rowLimit = 32753;
-  b->initialView = TCB_VIEW_TABLE;
-  b->word12 = 9;
-  for (WORD i = 0; i < n; ++i) {
-    b->columns[i].pixelWidth = i < widths.size() ? widths[i] : 60;
-    b->columns[i].dataWidth = 20;
-    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-    b->columns[i].ordinary = 1;
-    b->columns[i].title = titles[i].c_str();
-  }
-  HWND table = CreateWindow(kTableClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, window, nullptr, nullptr, b);
-  GlobalUnlock(h);
-  GlobalFree(h);
-  SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
-  return table;
 }
 
 void AddCondition(Handle16<HGLOBAL>& list, WORD leftKind, WORD left, WORD rightKind, WORD right) {

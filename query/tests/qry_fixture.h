@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/numlib/numlib.h"
 #include "platform/win/exports.h"
 #include "query/qry_kernel.h"
 #include "query/qrydoc.h"
@@ -177,5 +179,72 @@ class QueryModule : public ::testing::Test {
   HWND client_ = nullptr;
   HWND frame_ = nullptr;
 };
+
+}  // namespace qrytest
+
+// The kernel registers the result table's classes when it loads; the tests do it here.
+namespace appkrn::table {
+void RegisterTableClasses();
+}
+
+namespace qrytest {
+
+// The result table's class and messages (its header declares the search calls in the
+// kernel's own types, which the module's weak references of them cannot share).
+constexpr char kTableClass[] = "Orvek:Table";
+constexpr UINT kTableColumnWindow = 1063, kTableColumnWidth = 1067, kTableSetColumnWidth = 1071;
+
+// A result table with the given column titles in a query window (window word 0), as the
+// window's execution leaves it.
+inline HWND ResultTable(HWND window, std::vector<std::string> titles, std::vector<WORD> widths = {}) {
+  appkrn::table::RegisterTableClasses();
+  WORD n = static_cast<WORD>(titles.size());
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(n + 1)));
+  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
+  b->columnCount = n;
+  b->rowLimit = 32753;
+  b->initialView = TCB_VIEW_TABLE;
+  b->word12 = 9;
+  for (WORD i = 0; i < n; ++i) {
+    b->columns[i].pixelWidth = i < widths.size() ? widths[i] : 60;
+    b->columns[i].dataWidth = 20;
+    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
+    b->columns[i].ordinary = 1;
+    b->columns[i].title = titles[i].c_str();
+  }
+  HWND table = CreateWindow(kTableClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, window, nullptr, nullptr, b);
+  GlobalUnlock(h);
+  GlobalFree(h);
+  SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
+  return table;
+}
+
+// Every row of a SELECT on a connection, "v1|v2|..." by the texts of the values.
+inline std::vector<std::string> SelectRows(DBCURSOR cursor, const std::string& text) {
+  std::vector<std::string> rows;
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, cursor, text.c_str(), 1);
+  EXPECT_NE(cols, nullptr) << text;
+  if (!cols) return rows;
+  EXPECT_TRUE(DBTLPREPARE(nullptr, cursor, cols, 0));
+  EXPECT_TRUE(DBSEXECUTE(nullptr, cursor));
+  while (DBSFETCH(nullptr, cursor) == 0) {
+    std::string r;
+    for (int i = 0, n = TBLCOLARRAYSIZE(cols); i < n; ++i) {
+      const TblColumn* c = TBLCOLARRAYDREF(cols, i);
+      r += i ? "|" : "";
+      if (c->valueLen == 0xFFFF) {
+        r += "NULL";
+      } else if (c->type == DBTYPE_VARCHAR || c->type == DBTYPE_CHAR) {
+        r += reinterpret_cast<const char*>(c->buffer);
+      } else {
+        char t[NUM_TEXT_MAX];
+        r += NumToText(reinterpret_cast<const DbNumber*>(c->buffer), t, sizeof t) ? t : "?";
+      }
+    }
+    rows.push_back(r);
+  }
+  DBTLDUMPCOLUMNARRAY(cols);
+  return rows;
+}
 
 }  // namespace qrytest

@@ -19,11 +19,6 @@
 
 using namespace qrytest;
 
-// The kernel registers the result table's classes when it loads; the tests do it here.
-namespace appkrn::table {
-void RegisterTableClasses();
-}
-
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -122,35 +117,6 @@ Bytes TextBytes(std::initializer_list<const char*> texts) {
   b.push_back(0);
   return b;
 }
-// The result table's class and messages (its header declares the search calls in the
-// kernel's own types, which the module's weak references of them cannot share).
-constexpr char kTableClass[] = "Orvek:Table";
-constexpr UINT kTableColumnWindow = 1063, kTableColumnWidth = 1067, kTableSetColumnWidth = 1071;
-
-// A result table with the given column titles in a query window (window word 0), as the
-// window's execution leaves it.
-HWND ResultTable(HWND window, std::vector<std::string> titles, std::vector<WORD> widths = {}) {
-  appkrn::table::RegisterTableClasses();
-  WORD n = static_cast<WORD>(titles.size());
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(n + 1)));
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-  b->columnCount = n;
-  b->rowLimit = 32753;
-  b->initialView = TCB_VIEW_TABLE;
-  b->word12 = 9;
-  for (WORD i = 0; i < n; ++i) {
-    b->columns[i].pixelWidth = i < widths.size() ? widths[i] : 60;
-    b->columns[i].dataWidth = 20;
-    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-    b->columns[i].ordinary = 1;
-    b->columns[i].title = titles[i].c_str();
-  }
-  HWND table = CreateWindow(kTableClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, window, nullptr, nullptr, b);
-  GlobalUnlock(h);
-  GlobalFree(h);
-  SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
-  return table;
-}
 
 bool WriteBytes(const std::string& path, const Bytes& b) { return QryReplaceFile(path.c_str(), b); }
 
@@ -166,35 +132,12 @@ class QueryDocumentFiles : public QueryModule {
 
   // Rows of the document's SELECT on its own connection, "v1|v2|..." each.
   std::vector<std::string> Rows(QueryDocument* doc) {
-    std::vector<std::string> rows;
     HGLOBAL select = QryBuildSelect(client_, doc, TRUE, TRUE, TRUE);
     EXPECT_NE(select, nullptr);
-    if (!select) return rows;
-    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, doc->connectionCursor, Text(select).c_str(), 1);
+    if (!select) return {};
+    std::string text = Text(select);
     GlobalFree(select);
-    EXPECT_NE(cols, nullptr);
-    if (!cols) return rows;
-    EXPECT_TRUE(DBTLPREPARE(nullptr, doc->connectionCursor, cols, 0));
-    EXPECT_TRUE(DBSEXECUTE(nullptr, doc->connectionCursor));
-    int n = TBLCOLARRAYSIZE(cols);
-    while (DBSFETCH(nullptr, doc->connectionCursor) == 0) {
-      std::string r;
-      for (int i = 0; i < n; ++i) {
-        const TblColumn* c = TBLCOLARRAYDREF(cols, i);
-        r += i ? "|" : "";
-        if (c->valueLen == 0xFFFF) {
-          r += "NULL";
-        } else if (c->type == DBTYPE_VARCHAR || c->type == DBTYPE_CHAR) {
-          r += reinterpret_cast<const char*>(c->buffer);
-        } else {
-          char t[NUM_TEXT_MAX];
-          r += NumToText(reinterpret_cast<const DbNumber*>(c->buffer), t, sizeof t) ? t : "?";
-        }
-      }
-      rows.push_back(r);
-    }
-    DBTLDUMPCOLUMNARRAY(cols);
-    return rows;
+    return SelectRows(doc->connectionCursor, text);
   }
 
   // Employees with their departments: a join, a formula among the columns, a condition on a

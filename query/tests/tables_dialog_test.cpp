@@ -51,33 +51,6 @@ std::vector<std::string> Rows(HWND dialog, int id) {
   }
   return rows;
 }
-// Every row of a SELECT on a connection, "v1|v2|..." by the texts of the values.
-std::vector<std::string> SelectRows(DBCURSOR cursor, const std::string& text) {
-  std::vector<std::string> rows;
-  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, cursor, text.c_str(), 1);
-  EXPECT_NE(cols, nullptr) << text;
-  if (!cols) return rows;
-  EXPECT_TRUE(DBTLPREPARE(nullptr, cursor, cols, 0));
-  EXPECT_TRUE(DBSEXECUTE(nullptr, cursor));
-  while (DBSFETCH(nullptr, cursor) == 0) {
-    std::string r;
-    for (int i = 0, n = TBLCOLARRAYSIZE(cols); i < n; ++i) {
-      const TblColumn* c = TBLCOLARRAYDREF(cols, i);
-      r += i ? "|" : "";
-      if (c->valueLen == 0xFFFF) {
-        r += "NULL";
-      } else if (c->type == DBTYPE_VARCHAR || c->type == DBTYPE_CHAR) {
-        r += reinterpret_cast<const char*>(c->buffer);
-      } else {
-        char t[NUM_TEXT_MAX];
-        r += NumToText(reinterpret_cast<const DbNumber*>(c->buffer), t, sizeof t) ? t : "?";
-      }
-    }
-    rows.push_back(r);
-  }
-  DBTLDUMPCOLUMNARRAY(cols);
-  return rows;
-}
 bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)); }
 
 void AddCondition(Handle16<HGLOBAL>& list, const char* table, const char* column, const char* value) {
