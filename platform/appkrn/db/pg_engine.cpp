@@ -494,9 +494,13 @@ bool PgStatement::Execute(DbError& err) {
     // The first result tells an error at once (and holds the first row).
     return FetchBatch(err);
   }
-  // A locking read cannot be a held cursor; its few rows come at once.
+  // A locking read cannot be a held cursor; its few rows come at once. Amid the reads
+  // of a reader it ends as outside them: its savepoint is rolled back, so its locks go
+  // with the statement instead of staying until the reads end.
   if (locking) {
+    if (joins) PQclear(PQexec(conn_->raw(), "SAVEPOINT orvek_lock"));
     PGresult* r = conn_->Run(sql_, p, 0, sql_, err);
+    if (joins) PQclear(PQexec(conn_->raw(), "ROLLBACK TO SAVEPOINT orvek_lock; RELEASE SAVEPOINT orvek_lock"));
     if (!r) return false;
     batch_ = r;
     rows_ = PQntuples(r);

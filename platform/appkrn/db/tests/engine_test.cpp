@@ -216,6 +216,7 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
       {"destroy", "SELECT g FROM BIG ORDER BY g", false},
       {"prepare", "SELECT g FROM BIG ORDER BY g", false},
       {"query", "SELECT g FROM BIG ORDER BY g", false},
+      {"lock", "SELECT g FROM BIG ORDER BY g", false},
       {"plan", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
       {"destroy", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
       {"prepare", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
@@ -239,6 +240,16 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
       EXPECT_NE(Upper(plan).find("BIG"), std::string::npos) << plan;
     } else if (what == "destroy") {
       other.reset();
+    } else if (what == "lock") {
+      // A locking read amid the reads keeps no lock once it has run.
+      auto lock = conn->Prepare("SELECT g FROM BIG WHERE g = 7 FOR UPDATE", err);
+      ASSERT_TRUE(lock && lock->Execute(err) && lock->Step(err) == 1) << err.message;
+      EXPECT_EQ(lock->Int(0), 7);
+      auto rival = OpenTarget(t);
+      ASSERT_TRUE(rival);
+      auto take = rival->Prepare("SELECT g FROM BIG WHERE g = 7 FOR UPDATE NOWAIT", err);
+      ASSERT_TRUE(take);
+      EXPECT_TRUE(take->Execute(err)) << err.message;
     } else if (what == "prepare") {
       auto more = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
       ASSERT_TRUE(more) << err.message;
