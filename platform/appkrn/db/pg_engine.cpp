@@ -522,12 +522,16 @@ bool PgStatement::FetchBatch(DbError& err) {
   batch_ = nullptr;
   row_ = -1;
   rows_ = 0;
-  if (cut_) {
+  // The rest of the rows is gone: the stream was ended, or a failure of another read
+  // ended the transaction of this one's cursor.
+  bool stale = in_read_ && !ahead_ && !fetch_sent_ && read_txn_ != conn_->read_txn;
+  if (cut_ || stale) {
     cut_ = false;
     more_ = false;
     err.code = kErrEngine;
-    err.message = "the rest of the rows was lost: another statement used the connection while they were read";
+    err.message = "the rest of the result is lost: another statement used the connection while it was read";
     err.position = -1;
+    if (stale) EndRead("ROLLBACK");
     return false;
   }
   if (streaming_) {

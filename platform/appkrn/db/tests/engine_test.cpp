@@ -280,4 +280,40 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
   }
 }
 
+// A read that fails ends the read transaction it shares: the other reads in it then fail
+// loudly too, and the connection reads afresh afterwards.
+TEST(PostgresEngine, AFailedReadFailsTheOthersLoudly) {
+  EngineTarget t = MakeFixture(kServerPostgres, "failread");
+  auto conn = OpenTarget(t);
+  ASSERT_TRUE(conn);
+  DbError err;
+  ASSERT_TRUE(conn->Exec("CREATE TABLE BIG AS SELECT g FROM generate_series(1, 5000) g", err)) << err.message;
+  conn->SetStreaming(true);
+  auto first = conn->Prepare("SELECT g FROM BIG ORDER BY g", err);
+  auto failing = conn->Prepare("SELECT 1 / (g - 3000) FROM BIG", err);
+  ASSERT_TRUE(first && failing) << err.message;
+  ASSERT_TRUE(first->Execute(err)) << err.message;
+  int64_t rows = 0;
+  int rc = 1;
+  for (; rows < 1500 && (rc = first->Step(err)) == 1; ++rows) {
+  }
+  ASSERT_EQ(rc, 1) << err.message;
+  ASSERT_TRUE(failing->Execute(err)) << err.message;
+  while ((rc = failing->Step(err)) == 1) {
+  }
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(err.code, kErrBadValue) << err.message;
+  err.Clear();
+  while ((rc = first->Step(err)) == 1) ++rows;
+  if (rc == 0) {
+    EXPECT_EQ(rows, 5000);
+  } else {
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(err.Failed());
+  }
+  auto check = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
+  ASSERT_TRUE(check && check->Execute(err) && check->Step(err) == 1) << err.message;
+  EXPECT_EQ(check->Int(0), 5000);
+}
+
 }  // namespace
