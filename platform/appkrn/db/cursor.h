@@ -19,8 +19,8 @@
 // there is nothing of its own they would miss); result sets re-read rows on the group's
 // connection; before the group changes data, result sets still reading on the group's
 // connection (begun while changes were pending) are read to their end. On PostgreSQL
-// the reader reads a query in batches through a cursor of its own read transaction,
-// ended with the read, instead of a held server cursor.
+// the reader reads its queries in batches through cursors of one read transaction,
+// ended with the last of them, instead of held server cursors.
 //
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
 // then a temporary file), and so is the index of where each row lies; positioning reads

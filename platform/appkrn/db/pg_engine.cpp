@@ -7,10 +7,13 @@
 // statement runs under a savepoint, so that a failing statement reports its error
 // without aborting the other cursors' pending work.
 //
-// A connection that one cursor alone reads on (its reader, see cursor.h) streams a
-// query's rows in libpq's single-row mode instead: no copy of the result on the server,
-// the first row at once. Only one query streams at a time; any other command on that
-// connection first cancels and drains the stream.
+// A connection that one cursor alone reads on (its reader, see cursor.h) reads its
+// queries through cursors of one read transaction instead, which ends with the last of
+// them; the next batch is asked for while one is read. Before any other command goes
+// out, that batch is taken in and kept for its statement (one batch at most), so that a
+// second statement never takes another's rows. A locking read there streams in libpq's
+// single-row mode; that stream cannot wait, so another command ends it and its
+// statement fails loudly instead of ending early as if all its rows were read.
 #include <libpq-fe.h>
 
 #include <cstring>
@@ -161,6 +164,7 @@ class PgStatement : public Statement {
   bool FetchBatch(DbError& err);
   void CloseCursor();
   void EndRead(const char* how);
+  void DropStream();
   std::vector<const char*> ParamPointers() const {
     std::vector<const char*> v(params_.size());
     for (size_t i = 0; i < params_.size(); ++i) v[i] = isnull_[i] ? nullptr : params_[i].c_str();
@@ -174,15 +178,19 @@ class PgStatement : public Statement {
   std::vector<std::string> params_;
   std::vector<bool> isnull_;
   PGresult* batch_ = nullptr;
+  PGresult* ahead_ = nullptr;  // the next batch, taken in before another command went out
   int row_ = -1, rows_ = 0;
   bool more_ = false;
   bool streaming_ = false;  // rows come one PGresult each from the connection
   bool in_read_ = false;    // cursor_ lives in the reader's read transaction
   bool fetch_sent_ = false;  // the next batch is on its way
+  bool cut_ = false;         // another command ended the single-row stream
+  uint64_t read_txn_ = 0;    // the read transaction cursor_ lives in
   int64_t changes_ = 0;
 
  public:
-  void AbortStream();
+  // Takes in what is on its way to this statement, so that another command may go out.
+  void Settle();
 };
 
 class PgConnection : public Connection {
@@ -194,10 +202,15 @@ class PgConnection : public Connection {
   }
   void SetStreaming(bool on) override { streaming_ = on; }
   bool streaming() const { return streaming_; }
-  // The statement whose rows are streaming now, if any.
+  // The statement with results on their way now, if any.
   PgStatement* stream = nullptr;
+  // Statements reading through a cursor of the read transaction, and which read
+  // transaction that is (a read begun in an earlier one has lost its cursor).
+  int open_reads = 0;
+  uint64_t read_txn = 0;
+  // Called before anything is sent on the connection.
   void FinishStream() {
-    if (stream) stream->AbortStream();
+    if (stream) stream->Settle();
   }
   int Type() const override { return kServerPostgres; }
   PGconn* raw() { return conn_; }
@@ -326,13 +339,25 @@ class PgConnection : public Connection {
   bool streaming_ = false;
 };
 
-void PgStatement::AbortStream() {
-  if (in_read_) {
-    more_ = false;
-    CloseCursor();
-    return;
+void PgStatement::Settle() {
+  if (conn_->stream == this) conn_->stream = nullptr;
+  if (fetch_sent_) {
+    fetch_sent_ = false;
+    PGresult* r = nullptr;
+    while (PGresult* x = PQgetResult(conn_->raw())) {
+      if (r) PQclear(r);
+      r = x;
+    }
+    if (ahead_) PQclear(ahead_);
+    ahead_ = r;
   }
-  if (!streaming_) return;
+  if (streaming_) {
+    DropStream();
+    cut_ = more_;
+  }
+}
+
+void PgStatement::DropStream() {
   PGconn* c = conn_->raw();
   // Ask the server to stop, then take what is still on the way.
   if (PGcancel* cancel = PQgetCancel(c)) {
@@ -342,12 +367,12 @@ void PgStatement::AbortStream() {
   }
   while (PGresult* r = PQgetResult(c)) PQclear(r);
   streaming_ = false;
-  more_ = false;
   if (conn_->stream == this) conn_->stream = nullptr;
 }
 
 PgStatement::~PgStatement() {
   Reset();
+  conn_->FinishStream();
   if (conn_->Alive()) {
     std::string d = "DEALLOCATE " + name_;
     PQclear(PQexec(conn_->raw(), d.c_str()));
@@ -357,20 +382,38 @@ PgStatement::~PgStatement() {
 void PgStatement::EndRead(const char* how) {
   if (!in_read_) return;
   in_read_ = false;
-  if (fetch_sent_) {
-    fetch_sent_ = false;
-    while (PGresult* r = PQgetResult(conn_->raw())) PQclear(r);
+  conn_->FinishStream();
+  if (ahead_) PQclear(ahead_);
+  ahead_ = nullptr;
+  if (read_txn_ != conn_->read_txn) {  // its transaction already ended
+    cursor_.clear();
+    return;
   }
-  if (conn_->Alive()) PQclear(PQexec(conn_->raw(), how));
-  if (conn_->stream == this) conn_->stream = nullptr;
+  // The last read ends the transaction (and closes its cursor); earlier ones close
+  // theirs. A failed transaction ends at once: the other reads in it fail loudly.
+  bool failed = PQtransactionStatus(conn_->raw()) == PQTRANS_INERROR;
+  bool last = --conn_->open_reads == 0 || failed;
+  if (last) {
+    conn_->open_reads = 0;
+    ++conn_->read_txn;
+  }
+  if (conn_->Alive()) {
+    if (last) {
+      PQclear(PQexec(conn_->raw(), failed ? "ROLLBACK" : how));
+    } else if (!cursor_.empty()) {
+      std::string c = "CLOSE " + cursor_;
+      PQclear(PQexec(conn_->raw(), c.c_str()));
+    }
+  }
+  cursor_.clear();
 }
 
 void PgStatement::CloseCursor() {
-  if (in_read_) {  // the end of its transaction closes it
-    cursor_.clear();
+  if (in_read_) {
     EndRead("COMMIT");
     return;
   }
+  conn_->FinishStream();
   if (!cursor_.empty() && conn_->Alive()) {
     std::string c = "CLOSE " + cursor_;
     PQclear(PQexec(conn_->raw(), c.c_str()));
@@ -379,12 +422,15 @@ void PgStatement::CloseCursor() {
 }
 
 void PgStatement::Reset() {
-  AbortStream();
+  if (conn_->stream == this) Settle();  // this statement's own rows go
   if (batch_) PQclear(batch_);
   batch_ = nullptr;
+  if (ahead_) PQclear(ahead_);
+  ahead_ = nullptr;
   row_ = -1;
   rows_ = 0;
   more_ = false;
+  cut_ = false;
   CloseCursor();
 }
 
@@ -401,12 +447,15 @@ bool PgStatement::Execute(DbError& err) {
   // Locking reads keep to what they were: streamed row by row on a reader, run at once
   // elsewhere (a held cursor cannot lock).
   bool locking = sql_.size() > 10 && sql_.find("FOR UPDATE", sql_.size() - 18) != std::string::npos;
-  if (conn_->streaming()) conn_->FinishStream();  // one query reads on a reader at a time
-  if (conn_->streaming() && !conn_->InTransaction() && !locking) {
+  conn_->FinishStream();
+  bool joins = conn_->streaming() && conn_->open_reads > 0;
+  if (conn_->streaming() && (joins || !conn_->InTransaction()) && !locking) {
     // A cursor of the reader's own read transaction, read a batch at a time: libpq builds
     // a result per row in single-row mode, which costs more than the row's own values.
+    // A query that joins the reads already open declares under a savepoint, so that its
+    // failure leaves their transaction sound.
     PGconn* raw = conn_->raw();
-    PGresult* b = PQexec(raw, "BEGIN");
+    PGresult* b = PQexec(raw, joins ? "SAVEPOINT orvek_read" : "BEGIN");
     bool begun = PQresultStatus(b) == PGRES_COMMAND_OK;
     if (!begun) FillError(raw, b, "BEGIN", 0, err);
     PQclear(b);
@@ -418,15 +467,17 @@ bool PgStatement::Execute(DbError& err) {
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
       FillError(raw, r, text, static_cast<int>(prefix.size()), err);
       PQclear(r);
-      PQclear(PQexec(raw, "ROLLBACK"));
+      PQclear(PQexec(raw, joins ? "ROLLBACK TO SAVEPOINT orvek_read; RELEASE SAVEPOINT orvek_read" : "ROLLBACK"));
       return false;
     }
     PQclear(r);
+    if (joins) PQclear(PQexec(raw, "RELEASE SAVEPOINT orvek_read"));
     cursor_ = name;
     in_read_ = true;
+    read_txn_ = conn_->read_txn;
+    ++conn_->open_reads;
     more_ = true;
     changes_ = 0;
-    conn_->stream = this;
     return FetchBatch(err);
   }
   if (conn_->streaming() && !conn_->InTransaction()) {
@@ -443,9 +494,13 @@ bool PgStatement::Execute(DbError& err) {
     // The first result tells an error at once (and holds the first row).
     return FetchBatch(err);
   }
-  // A locking read cannot be a held cursor; its few rows come at once.
+  // A locking read cannot be a held cursor; its few rows come at once. Amid the reads
+  // of a reader it ends as outside them: its savepoint is rolled back, so its locks go
+  // with the statement instead of staying until the reads end.
   if (locking) {
+    if (joins) PQclear(PQexec(conn_->raw(), "SAVEPOINT orvek_lock"));
     PGresult* r = conn_->Run(sql_, p, 0, sql_, err);
+    if (joins) PQclear(PQexec(conn_->raw(), "ROLLBACK TO SAVEPOINT orvek_lock; RELEASE SAVEPOINT orvek_lock"));
     if (!r) return false;
     batch_ = r;
     rows_ = PQntuples(r);
@@ -467,6 +522,18 @@ bool PgStatement::FetchBatch(DbError& err) {
   batch_ = nullptr;
   row_ = -1;
   rows_ = 0;
+  // The rest of the rows is gone: the stream was ended, or a failure of another read
+  // ended the transaction of this one's cursor.
+  bool stale = in_read_ && !ahead_ && !fetch_sent_ && read_txn_ != conn_->read_txn;
+  if (cut_ || stale) {
+    cut_ = false;
+    more_ = false;
+    err.code = kErrEngine;
+    err.message = "the rest of the result is lost: another statement used the connection while it was read";
+    err.position = -1;
+    if (stale) EndRead("ROLLBACK");
+    return false;
+  }
   if (streaming_) {
     PGresult* r = PQgetResult(conn_->raw());
     ExecStatusType st = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
@@ -488,13 +555,12 @@ bool PgStatement::FetchBatch(DbError& err) {
   }
   std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
   PGresult* r = nullptr;
-  if (fetch_sent_) {  // asked for while the last batch was read
-    fetch_sent_ = false;
-    while (PGresult* x = PQgetResult(conn_->raw())) {
-      if (r) PQclear(r);
-      r = x;
-    }
+  if (fetch_sent_) Settle();  // asked for while the last batch was read
+  if (ahead_) {
+    r = ahead_;
+    ahead_ = nullptr;
   } else {
+    conn_->FinishStream();
     r = PQexec(conn_->raw(), f.c_str());
   }
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
@@ -512,9 +578,10 @@ bool PgStatement::FetchBatch(DbError& err) {
     more_ = false;
     CloseCursor();
   } else if (in_read_) {
-    // The server makes the next batch while this one is read (the connection is the
-    // reader's alone; anything else sent on it takes the answer first).
+    // The server makes the next batch while this one is read; anything else sent on
+    // the connection takes it in first (Settle).
     fetch_sent_ = PQsendQuery(conn_->raw(), f.c_str()) == 1;
+    if (fetch_sent_) conn_->stream = this;
   }
   return true;
 }
@@ -535,6 +602,7 @@ bool PgStatement::Plan(std::string& out, DbError& err) {
     e += ')';
   }
   // A generic plan: the one that serves every value of the binds.
+  conn_->FinishStream();
   PQclear(PQexec(conn_->raw(), "SET plan_cache_mode = force_generic_plan"));
   PGresult* r = conn_->Run(e, {}, 0, e, err);
   PQclear(PQexec(conn_->raw(), "RESET plan_cache_mode"));

@@ -191,4 +191,129 @@ TEST(PostgresEngine, LostConnectionMidFetchIsAClearError) {
   st.reset();  // no crash cleaning up on a dead connection
 }
 
+
+// On a reader (one cursor's own connection, rows streamed) another statement may plan,
+// prepare, run or go away while a query is mid-result: the query then still delivers
+// every row, or fails loudly; it never ends early as if its rows were all read.
+TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
+  EngineTarget t = MakeFixture(kServerPostgres, "cut");
+  {
+    auto setup = OpenTarget(t);
+    ASSERT_TRUE(setup);
+    DbError err;
+    ASSERT_TRUE(setup->Exec("CREATE TABLE BIG AS SELECT g FROM generate_series(1, 5000) g", err)) << err.message;
+  }
+  auto conn = OpenTarget(t);
+  ASSERT_TRUE(conn);
+  conn->SetStreaming(true);
+  struct Case {
+    const char* what;
+    const char* query;  // the read that is interrupted
+    bool may_fail;      // a row-by-row read cannot keep its rows: it fails instead
+  };
+  const Case cases[] = {
+      {"plan", "SELECT g FROM BIG ORDER BY g", false},
+      {"destroy", "SELECT g FROM BIG ORDER BY g", false},
+      {"prepare", "SELECT g FROM BIG ORDER BY g", false},
+      {"query", "SELECT g FROM BIG ORDER BY g", false},
+      {"lock", "SELECT g FROM BIG ORDER BY g", false},
+      {"plan", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
+      {"destroy", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
+      {"prepare", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
+      {"query", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.what) + ": " + k.query);
+    DbError err;
+    auto first = conn->Prepare(k.query, err);
+    auto other = conn->Prepare("SELECT g FROM BIG WHERE g <= 1200 ORDER BY g DESC", err);
+    ASSERT_TRUE(first && other) << err.message;
+    ASSERT_TRUE(first->Execute(err)) << err.message;
+    int64_t sum = 0, rows = 0;
+    int rc = 1;
+    for (; rows < 1500 && (rc = first->Step(err)) == 1; ++rows) sum += first->Int(0);
+    ASSERT_EQ(rc, 1) << err.message;
+    std::string what = k.what;
+    if (what == "plan") {
+      std::string plan;
+      ASSERT_TRUE(other->Plan(plan, err)) << err.message;
+      EXPECT_NE(Upper(plan).find("BIG"), std::string::npos) << plan;
+    } else if (what == "destroy") {
+      other.reset();
+    } else if (what == "lock") {
+      // A locking read amid the reads keeps no lock once it has run.
+      auto lock = conn->Prepare("SELECT g FROM BIG WHERE g = 7 FOR UPDATE", err);
+      ASSERT_TRUE(lock && lock->Execute(err) && lock->Step(err) == 1) << err.message;
+      EXPECT_EQ(lock->Int(0), 7);
+      auto rival = OpenTarget(t);
+      ASSERT_TRUE(rival);
+      auto take = rival->Prepare("SELECT g FROM BIG WHERE g = 7 FOR UPDATE NOWAIT", err);
+      ASSERT_TRUE(take);
+      EXPECT_TRUE(take->Execute(err)) << err.message;
+    } else if (what == "prepare") {
+      auto more = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
+      ASSERT_TRUE(more) << err.message;
+    } else {
+      ASSERT_TRUE(other->Execute(err)) << err.message;
+      int64_t osum = 0;
+      int orc;
+      while ((orc = other->Step(err)) == 1) osum += other->Int(0);
+      EXPECT_EQ(orc, 0) << err.message;
+      EXPECT_EQ(osum, 1200 * 1201 / 2);
+    }
+    while ((rc = first->Step(err)) == 1) {
+      sum += first->Int(0);
+      ++rows;
+    }
+    if (rc == -1 && k.may_fail) {
+      EXPECT_TRUE(err.Failed());
+      EXPECT_FALSE(err.message.empty());
+    } else {
+      EXPECT_EQ(rc, 0) << err.message;
+      EXPECT_EQ(rows, 5000);
+      EXPECT_EQ(sum, int64_t{5000} * 5001 / 2);
+    }
+    // The connection is usable afterwards.
+    auto check = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
+    ASSERT_TRUE(check && check->Execute(err) && check->Step(err) == 1) << err.message;
+    EXPECT_EQ(check->Int(0), 5000);
+  }
+}
+
+// A read that fails ends the read transaction it shares: the other reads in it then fail
+// loudly too, and the connection reads afresh afterwards.
+TEST(PostgresEngine, AFailedReadFailsTheOthersLoudly) {
+  EngineTarget t = MakeFixture(kServerPostgres, "failread");
+  auto conn = OpenTarget(t);
+  ASSERT_TRUE(conn);
+  DbError err;
+  ASSERT_TRUE(conn->Exec("CREATE TABLE BIG AS SELECT g FROM generate_series(1, 5000) g", err)) << err.message;
+  conn->SetStreaming(true);
+  auto first = conn->Prepare("SELECT g FROM BIG ORDER BY g", err);
+  auto failing = conn->Prepare("SELECT 1 / (g - 3000) FROM BIG", err);
+  ASSERT_TRUE(first && failing) << err.message;
+  ASSERT_TRUE(first->Execute(err)) << err.message;
+  int64_t rows = 0;
+  int rc = 1;
+  for (; rows < 1500 && (rc = first->Step(err)) == 1; ++rows) {
+  }
+  ASSERT_EQ(rc, 1) << err.message;
+  ASSERT_TRUE(failing->Execute(err)) << err.message;
+  while ((rc = failing->Step(err)) == 1) {
+  }
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(err.code, kErrBadValue) << err.message;
+  err.Clear();
+  while ((rc = first->Step(err)) == 1) ++rows;
+  if (rc == 0) {
+    EXPECT_EQ(rows, 5000);
+  } else {
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(err.Failed());
+  }
+  auto check = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
+  ASSERT_TRUE(check && check->Execute(err) && check->Step(err) == 1) << err.message;
+  EXPECT_EQ(check->Int(0), 5000);
+}
+
 }  // namespace
