@@ -6,6 +6,7 @@
 // BeginEdit) -> idle again by EndEdit(commit) when the validate slot accepts (1) or
 // restores (3), or by CancelEdit; a refusal (0) keeps the editor and its text.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/appkrn/table/table_control.h"
@@ -82,13 +83,57 @@ bool Editable(Table& t, int pos, LONG row) {
   return !c.isLong && !(c.state & (TBLCOL_READONLY | TBLCOL_READONLYSTATE));
 }
 
+namespace {
+
+// Moves the body's pixels by `lines` lines (up when positive) and invalidates only what
+// the move uncovers. False when the screen cannot be trusted to hold the body: part of it
+// covered by another window or a child (the editor) drawn over it.
+bool MoveBodyPixels(Table& t, const RECT& body, LONG lines) {
+  if (t.view != TBLVIEW_TABLE) return false;
+  for (HWND c = GetWindow(t.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c)) return false;
+  HDC dc = GetDC(t.hwnd);
+  RECT shown{};
+  bool whole = GetClipBox(dc, &shown) == SIMPLEREGION && shown.left <= body.left && shown.top <= body.top &&
+               shown.right >= body.right && shown.bottom >= body.bottom;
+  int dy = -static_cast<int>(lines) * t.lineHeight;
+  // Only the kept part is copied; it is the whole source of the move.
+  RECT kept = body;
+  if (dy < 0) kept.top = static_cast<SHORT>(kept.top - dy);
+  else kept.bottom = static_cast<SHORT>(kept.bottom - dy);
+  if (whole) ScrollDC(dc, 0, dy, &kept, &body, nullptr, nullptr);
+  ReleaseDC(t.hwnd, dc);
+  if (!whole) return false;
+  // What was waiting to be painted moved with the pixels; the old place stays pending too,
+  // which costs nothing more in a single update rectangle and is never wrong.
+  RECT pending;
+  if (GetUpdateRect(t.hwnd, &pending, FALSE) && IntersectRect(&pending, &pending, &body)) {
+    OffsetRect(&pending, 0, dy);
+    if (IntersectRect(&pending, &pending, &body)) InvalidateRect(t.hwnd, &pending, FALSE);
+  }
+  RECT uncovered = body;
+  if (dy < 0) uncovered.top = static_cast<SHORT>(body.bottom + dy);
+  else uncovered.bottom = static_cast<SHORT>(body.top + dy);
+  InvalidateRect(t.hwnd, &uncovered, FALSE);
+  return true;
+}
+
+}  // namespace
+
 void ScrollRows(Table& t, LONG top) {
   LONG maxTop = std::max<LONG>(0, DisplayRowCount(t) - VisibleRowCount(t));
   top = std::clamp<LONG>(top, 0, maxTop);
   if (top == t.topRow) return;
+  LONG lines = top - t.topRow;
   t.topRow = top;
+  // The heading and the columns stay; only the body changes. A move of a few lines keeps
+  // most of it on the screen; a page keeps a line, cheaper drawn than copied with the rest.
   // Rows are fetched by the paint that follows, for the rows then in view.
-  InvalidateRect(t.hwnd, nullptr, FALSE);
+  RECT body;
+  GetClientRect(t.hwnd, &body);
+  body.top = static_cast<SHORT>(std::min<int>(body.bottom, t.headerHeight));
+  if (std::abs(lines) * 2 > VisibleRowCount(t) || !MoveBodyPixels(t, body, lines))
+    InvalidateRect(t.hwnd, &body, FALSE);
   UpdateScrollBars(t);
   LayoutEditor(t);
 }

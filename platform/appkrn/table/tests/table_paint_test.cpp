@@ -2,7 +2,9 @@
 // right-aligned column, a selection with the focused cell and a coloured column, a
 // short result scrolled sideways, a band repainted after a change) against digests of
 // their pixels. Faster drawing must leave every one unchanged; each case writes its
-// screen as a PPM into the test's temporary folder, to look at when one fails.
+// screen as a PPM into the test's temporary folder, to look at when one fails. Scrolling
+// moves the pixels of rows still in view: what it leaves on the screen must be what a
+// full repaint of the same position draws.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,8 @@ namespace automation = win::automation;
 class TablePaintTest : public TableInputTest {
  public:  // for the cases' set-up functions
   using TableInputTest::CellPoint;
+  using TableInputTest::Click;
+  using TableInputTest::Key;
   using TableInputTest::Open;
   using TableInputTest::T;
   using TableInputTest::table;
@@ -123,6 +127,142 @@ TEST_F(TablePaintTest, ScreensArePaintedAsBefore) {
     UpdateWindow(table);
     EXPECT_EQ(Digest(c.name), c.digest);
   }
+}
+
+// Scripts of scrolls as a user makes them, painted after every step (or only at the
+// end, so that scrolls meet pending updates); after each paint the screen must equal a
+// full repaint of the same position.
+TEST_F(TablePaintTest, ScrolledScreenEqualsFullRepaint) {
+  using Step = void (*)(TablePaintTest&);
+  static const Step lineDown = [](TablePaintTest& f) { SendMessage(f.table, WM_VSCROLL, SB_LINEDOWN, 0); };
+  static const Step lineUp = [](TablePaintTest& f) { SendMessage(f.table, WM_VSCROLL, SB_LINEUP, 0); };
+  static const Step pageDown = [](TablePaintTest& f) { SendMessage(f.table, WM_VSCROLL, SB_PAGEDOWN, 0); };
+  static const Step pageUp = [](TablePaintTest& f) { SendMessage(f.table, WM_VSCROLL, SB_PAGEUP, 0); };
+  static const Step wheelDown = [](TablePaintTest& f) { SendMessage(f.table, WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)), 0); };
+  static const Step wheelUp = [](TablePaintTest& f) { SendMessage(f.table, WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, 120)), 0); };
+  static const Step keyDown = [](TablePaintTest& f) { f.Key(VK_DOWN); };
+  static const Step keyUp = [](TablePaintTest& f) { f.Key(VK_UP); };
+  static const Step thumb = [](TablePaintTest& f) { SendMessage(f.table, WM_VSCROLL, SB_THUMBTRACK, MAKELONG(7, 0)); };
+  static const Step change = [](TablePaintTest& f) {
+    SendMessage(f.table, TBLM_SETCELLTEXT, 2, reinterpret_cast<LPARAM>("changed text"));
+  };
+  struct Case {
+    const char* name;
+    bool paintEachStep;
+    bool clickFirst;  // focus and a current cell, drawn with its mark and focus frame
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"lines_down_and_up", true, false, {lineDown, lineDown, lineDown, lineUp, lineDown, lineUp, lineUp}},
+      {"pages_and_lines", true, false, {pageDown, lineDown, pageDown, lineUp, pageUp, lineUp, pageUp}},
+      {"wheel", true, false, {wheelDown, wheelDown, wheelUp, lineDown, wheelUp, wheelUp}},
+      {"thumb_then_lines", true, false, {thumb, lineUp, lineDown, thumb}},
+      {"keys_past_both_edges", true, true,
+       {keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown, keyDown,
+        keyDown, keyDown, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp, keyUp}},
+      {"unpainted_between", false, true, {lineDown, change, lineDown, wheelDown, lineUp, change, lineUp, keyDown}},
+      {"to_the_end_and_back", true, false,
+       {pageDown, pageDown, pageDown, lineDown, lineDown, wheelDown, lineUp, wheelUp, pageUp}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (table) DestroyWindow(table);
+    table = nullptr;
+    Open(40, 6);
+    ASSERT_TRUE(table);
+    if (c.clickFirst) Click(0, 1);
+    UpdateWindow(table);
+    int w = 0, h = 0;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      c.steps[i](*this);
+      if (!c.paintEachStep && i + 1 < c.steps.size()) continue;
+      UpdateWindow(table);
+      std::vector<uint32_t> scrolled = Pixels(&w, &h);
+      InvalidateRect(table, nullptr, FALSE);
+      UpdateWindow(table);
+      std::vector<uint32_t> full = Pixels(&w, &h);
+      int x0 = w, y0 = h, x1 = -1, y1 = -1;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (scrolled[size_t(y) * w + x] != full[size_t(y) * w + x])
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      ASSERT_TRUE(scrolled == full) << "top row " << T().topRow << " differs in " << x0 << "," << y0 << " - " << x1 << "," << y1;
+    }
+  }
+}
+
+// What a scroll leaves to be painted: the band the moved lines uncovered, the body for a
+// page, the heading never.
+TEST_F(TablePaintTest, ScrollLeavesOnlyWhatChangedToPaint) {
+  Open(40, 6);
+  UpdateWindow(table);
+  RECT client;
+  GetClientRect(table, &client);
+  const int head = T().headerHeight, line = T().lineHeight, bottom = client.bottom, right = client.right;
+  struct Case {
+    const char* name;
+    UINT msg;
+    WPARAM wParam;
+    int top, bottom;  // of the update rectangle, across the whole width
+  };
+  const std::vector<Case> cases = {
+      {"line down", WM_VSCROLL, SB_LINEDOWN, bottom - line, bottom},
+      {"line up", WM_VSCROLL, SB_LINEUP, head, head + line},
+      {"wheel down", WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)), bottom - 3 * line, bottom},
+      {"wheel up", WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, 120)), head, head + 3 * line},
+      {"page down", WM_VSCROLL, SB_PAGEDOWN, head, bottom},
+      {"page up", WM_VSCROLL, SB_PAGEUP, head, bottom},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LONG before = T().topRow;
+    SendMessage(table, c.msg, c.wParam, 0);
+    ASSERT_NE(T().topRow, before);
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(table, &update, FALSE));
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.right, right);
+    EXPECT_EQ(update.top, c.top);
+    EXPECT_EQ(update.bottom, c.bottom);
+    UpdateWindow(table);
+  }
+  // The cell editor is drawn over the body: its pixels are not the table's to move.
+  Click(2, 1);
+  win::automation::TypeText("typed");
+  win::automation::RunUntilIdle();
+  ASSERT_TRUE(T().editor);
+  UpdateWindow(table);
+  SendMessage(table, WM_VSCROLL, SB_LINEDOWN, 0);
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(table, &update, FALSE));
+  EXPECT_EQ(update.top, head);
+  EXPECT_EQ(update.bottom, bottom);
+}
+
+// A window over part of the table: its pixels are not the table's to move, so the body
+// is drawn anew, and what shows of the table is what a full repaint draws.
+TEST_F(TablePaintTest, ScrollUnderAnotherWindowDrawsTheBody) {
+  Open(40, 6);
+  UpdateWindow(table);
+  POINT at{100, 60};
+  ClientToScreen(table, &at);
+  HWND over = CreateWindow("TableTestParent", "over", WS_POPUP | WS_VISIBLE, at.x, at.y, 120, 80, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_TRUE(over);
+  HDC dc = GetDC(over);
+  RECT all = {0, 0, 120, 80};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(over, dc);
+  SendMessage(table, WM_VSCROLL, SB_LINEDOWN, 0);
+  SendMessage(table, WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)), 0);
+  UpdateWindow(table);
+  int w = 0, h = 0;
+  std::vector<uint32_t> scrolled = Pixels(&w, &h);
+  InvalidateRect(table, nullptr, FALSE);
+  UpdateWindow(table);
+  EXPECT_TRUE(scrolled == Pixels(&w, &h));
+  DestroyWindow(over);
 }
 
 }  // namespace
