@@ -90,10 +90,21 @@ BOOL ToolsFormatNumber(ValueConvDesc* d) {
     tools::WriteDest(d, "");
     return FALSE;
   }
+  bool picture = d->wKind == TCK_PICTURE && !Empty(d->lpszPicture);
+  if (!picture && d->wUseDefaults) {
+    // The common case, value after value in result tables: straight into a buffer, with
+    // only the two settings it needs.
+    const ToolsIntlInfo& in = tools::Intl();
+    char buf[512];
+    if (tools::PlainTextBound(v, 0) <= sizeof buf) {
+      size_t n = tools::FormatPlainTo(v, in.sDecimal[0], 0, in.iLzero != 0, 0, buf);
+      return tools::WriteDest(d, std::string_view(buf, n)) ? TRUE : FALSE;
+    }
+  }
   tools::ConvSettings s = tools::SettingsOf(*d);
   thread_local std::string text;
   text.clear();
-  if (d->wKind == TCK_PICTURE && !Empty(d->lpszPicture)) {
+  if (picture) {
     if (!tools::FormatNumberPicture(v, d->lpszPicture, s, &text)) {
       tools::WriteDest(d, "");
       return FALSE;

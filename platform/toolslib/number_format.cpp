@@ -1,6 +1,8 @@
 // Numbers as users see them: reading typed numbers in the settings in force, the plain
 // form, and the number pictures (sections, placeholders, grouping, exponent, per cent,
 // currency, literal text). All arithmetic stays decimal: nothing passes through a double.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -482,21 +484,51 @@ bool ParseUserNumber(std::string_view text, const ConvSettings& s, Decimal* out)
   return ParseUserNumberStrict(text, c, out);
 }
 
+size_t PlainTextBound(const Decimal& v, int minDecimals) {
+  size_t digits = static_cast<size_t>(std::abs(v.exp)) + static_cast<size_t>(v.n);
+  return 4 + 2 * digits + static_cast<size_t>(minDecimals > 0 ? minDecimals : 0);
+}
+
+size_t FormatPlainTo(const Decimal& value, char decimal, char thousand, bool leadZero,
+                     int minDecimals, char* out) {
+  Decimal rounded;
+  const Decimal* v = &value;
+  if (!decimal) {
+    rounded = value;
+    numlib::RoundPlaces(&rounded, 0, false);
+    v = &rounded;
+  }
+  if (thousand == decimal) thousand = 0;
+  char* p = out;
+  if (v->neg && !v->IsZero()) *p++ = '-';
+  // The integer digits: stored digits up to the point, then zeros up to it.
+  int intDigits = v->IsZero() || v->exp <= 0 ? 0 : v->exp;
+  int fracDigits = v->IsZero() ? 0 : (v->exp < 0 ? -v->exp : 0) + (v->n > std::max(v->exp, 0) ? v->n - std::max(v->exp, 0) : 0);
+  if (intDigits == 0) {
+    if (leadZero || (fracDigits == 0 && !(decimal && minDecimals > 0))) *p++ = '0';
+  } else {
+    bool group = thousand && intDigits > 3;
+    for (int i = 0; i < intDigits; ++i) {
+      if (group && i > 0 && (intDigits - i) % 3 == 0) *p++ = thousand;
+      *p++ = static_cast<char>('0' + (i < v->n ? v->d[i] : 0));
+    }
+  }
+  int shown = fracDigits;
+  if (decimal && shown < minDecimals) shown = minDecimals;
+  if (shown > 0) {
+    *p++ = decimal;
+    int i = 0;
+    for (int z = v->exp; z < 0 && i < fracDigits; ++z, ++i) *p++ = '0';
+    for (int k = v->exp > 0 ? v->exp : 0; k < v->n; ++k, ++i) *p++ = static_cast<char>('0' + v->d[k]);
+    for (; i < shown; ++i) *p++ = '0';
+  }
+  return static_cast<size_t>(p - out);
+}
+
 std::string FormatPlain(const Decimal& value, char decimal, char thousand, bool leadZero,
                         int minDecimals) {
-  Decimal v = value;
-  if (!decimal) numlib::RoundPlaces(&v, 0, false);
-  std::string ip, fp, out;
-  SplitDigits(v, &ip, &fp);
-  if (decimal)
-    while (static_cast<int>(fp.size()) < minDecimals) fp.push_back('0');
-  if (v.neg && !v.IsZero()) out.push_back('-');
-  if (ip.empty() && (leadZero || fp.empty())) ip.push_back('0');
-  out += Group(ip, thousand == decimal ? 0 : thousand);
-  if (!fp.empty()) {
-    out.push_back(decimal);
-    out += fp;
-  }
+  std::string out(PlainTextBound(value, minDecimals), '\0');
+  out.resize(FormatPlainTo(value, decimal, thousand, leadZero, minDecimals, out.data()));
   return out;
 }
 

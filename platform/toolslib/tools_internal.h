@@ -50,6 +50,11 @@ bool ValidNumberPicture(std::string_view picture);
 // decimal point the value is rounded to an integer.
 std::string FormatPlain(const numlib::Decimal& v, char decimal, char thousand, bool leadZero,
                         int minDecimals);
+// The same into `out`, which holds at least PlainTextBound(v, minDecimals) bytes; returns
+// the length (no terminator written). For callers that format value after value.
+size_t FormatPlainTo(const numlib::Decimal& v, char decimal, char thousand, bool leadZero,
+                     int minDecimals, char* out);
+size_t PlainTextBound(const numlib::Decimal& v, int minDecimals);
 
 // Measurements: value = inches times 10^scaleDecimals; unit 0 inches, 1 centimetres.
 std::string FormatMeasure(int64_t value, int unit, int scaleDecimals, int showDecimals);

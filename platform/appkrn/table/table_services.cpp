@@ -22,24 +22,25 @@ bool IsNumberType(BYTE type) {
 }
 bool IsDateType(BYTE type) { return type == DBTYPE_DATE || type == DBTYPE_TIME || type == DBTYPE_DATETIME; }
 
-// The display text of a fetched value: numbers and dates by the column's picture, else
-// the kernel's settings.
-std::string FormatValue(const TblColumn& c) {
-  if (c.valueLen == 0xFFFF || !c.buffer) return {};
+// The display text of a fetched value into `cell`: numbers and dates by the column's
+// picture, else the kernel's settings. `init` is a block fresh from ToolsConvInit, made once
+// per row; the text goes straight into the cell, whose storage is reused.
+void FormatValue(const TblColumn& c, const ValueConvDesc& init, std::string& cell) {
+  cell.clear();
+  if (c.valueLen == 0xFFFF || !c.buffer) return;
   if (IsNumberType(c.type) || IsDateType(c.type)) {
     DbNumber n{};
     memcpy(&n, c.buffer, std::min<size_t>(sizeof n, c.bufSize));
-    if (!n.len) return {};
+    if (!n.len) return;
     char out[256];
-    ValueConvDesc d;
-    ToolsConvInit(&d);
+    ValueConvDesc d = init;
     d.lpszDest = out;
     d.wDestSize = sizeof out;
     d.number = n;
     const char* pic = PictureOf(c);
     BOOL ok;
     if (IsDateType(c.type)) {
-      if (!NumDecodeDate(&n, &d.parts)) return {};
+      if (!NumDecodeDate(&n, &d.parts)) return;
       d.wKind = c.type == DBTYPE_DATE ? TCK_DATE : c.type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
       d.lpszOutPicture = pic;
       ok = ToolsFormatDateTime(&d);
@@ -52,15 +53,15 @@ std::string FormatValue(const TblColumn& c) {
     }
     if (!ok) {
       // A picture the formatter refuses shows the plain value rather than nothing.
-      char plain[NUM_TEXT_MAX];
-      NumToText(&n, plain, sizeof plain);
-      return plain;
+      NumToText(&n, out, sizeof out);
     }
-    return out;
+    cell.assign(out, strnlen(out, sizeof out));
+    return;
   }
-  if (c.type == DBTYPE_LONGVARCHAR) return {};
+  if (c.type == DBTYPE_LONGVARCHAR) return;
   size_t len = std::min<size_t>(c.valueLen, c.bufSize ? c.bufSize - 1u : 0);
-  return std::string(reinterpret_cast<const char*>(c.buffer), strnlen(reinterpret_cast<const char*>(c.buffer), len));
+  const char* text = reinterpret_cast<const char*>(c.buffer);
+  cell.assign(text, strnlen(text, len));
 }
 
 }  // namespace
@@ -82,11 +83,14 @@ BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR) {
   }
   EnsureCells(*t, *r);
   int n = std::min<int>(TBLCOLARRAYSIZE(columns), static_cast<int>(t->columns.size()));
+  ValueConvDesc init;
+  ToolsConvInit(&init);
   for (int i = 0; i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (!c) return FALSE;
-    r->cells[i] = FormatValue(*c);
-    if (r->cells[i].size() > 254) r->cells[i].resize(254);
+    std::string& cell = r->cells[i];
+    FormatValue(*c, init, cell);
+    if (cell.size() > 254) cell.resize(254);
   }
   r->flags |= ROW_FILLED;
   if (!t->inFetch) InvalidateRow(*t, row);

@@ -125,6 +125,20 @@ TEST(NumberConversion, PlainForms) {
       {"-1234.5", 0, ',', '.', 1, 2, true, "-1.234,5"},  // floating form
       {"1234.5", 0, '.', 0, 1, 0, false, "1234.5"},      // plain for the filters
       {"-0.001", 0, '.', 0, 1, 0, false, "-0.001"},
+      // Zeros, signs, rounding into a new group, far exponents: the forms a result
+      // table shows value after value.
+      {"0", 1, 0, 0, 0, 0, false, "0"},
+      {"-0.001", 1, 0, 0, 0, 0, false, "-0,001"},
+      {"1000000", 1, 0, 0, 0, 0, false, "1000000"},
+      {"1E30", 1, 0, 0, 0, 0, false, "1000000000000000000000000000000"},
+      {"1.5E-20", 1, 0, 0, 0, 0, false, "0,000000000000000000015"},
+      {"0", 0, ',', '.', 0, 2, false, ",00"},
+      {"0", 0, ',', '.', 1, 0, false, "0"},
+      {"-0.4", 0, 0, '.', 1, 0, false, "0"},
+      {"999.5", 0, 0, '.', 1, 0, false, "1.000"},
+      {"-123456.789", 0, ',', '.', 1, 4, false, "-123.456,7890"},
+      {"1E30", 0, ',', '.', 1, 0, false, "1.000.000.000.000.000.000.000.000.000.000"},
+      {"12", 0, ',', ',', 1, 1, false, "12,0"},  // a group sign equal to the point is dropped
   };
   for (const auto& c : cases) {
     ValueConvDesc d;

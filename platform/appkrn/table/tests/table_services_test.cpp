@@ -80,6 +80,39 @@ TEST_F(TableServicesTest, FetchedRowsAreFormattedByPictureOrTheKernelsFormat) {
   EXPECT_EQ(Cell(1, 2), "Chair");
 }
 
+TEST_F(TableServicesTest, CellsFollowEveryKindOfPicture) {
+  // Each picture on the price and the date column; rows Lamp 1234.5 / 2024-03-05, Desk -7 /
+  // 1999-12-31, Chair NULL / NULL. A picture the formatter refuses shows the plain value.
+  struct Case {
+    int column;
+    const char* picture;
+    std::vector<std::string> cells;
+  };
+  const std::vector<Case> cases = {
+      {2, "", {"1234,5", "-7", ""}},
+      {2, "0.000", {"1234,500", "-7,000", ""}},
+      {2, "#,##0", {"1.235", "-7", ""}},
+      {2, "0 \"EUR\";(0) \"EUR\"", {"1235 EUR", "(7) EUR", ""}},
+      {2, "abc", {"1234.5", "-7", ""}},
+      {3, "", {"05.03.2024", "31.12.1999", ""}},
+      {3, "yyyy-MM-dd", {"2024-03-05", "1999-12-31", ""}},
+      {3, "d.M.yy", {"5.3.24", "31.12.99", ""}},
+  };
+  for (const Case& c : cases) {
+    SetPicture(2, "");
+    SetPicture(3, "");
+    SetPicture(c.column, c.picture);
+    ASSERT_TRUE(Open());
+    for (LONG row = 0; row < 3; ++row) {
+      ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, row));
+      EXPECT_EQ(Cell(row, static_cast<WORD>(c.column + 1)), c.cells[row]) << c.picture << " row " << row;
+      EXPECT_EQ(Cell(row, 2), (std::vector<std::string>{"Lamp", "Desk", "Chair"}[row]));
+    }
+    DestroyWindow(table);
+    table = nullptr;
+  }
+}
+
 TEST_F(TableServicesTest, DataWidthsFollowTypeAndPicture) {
   struct Case {
     int column;
