@@ -159,6 +159,29 @@ void BM_PageThroughTable(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Scrolling line by line as the arrow keys and the wheel do: a line down, painted, a
+// thousand times.
+void BM_LineScrollTable(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  OpenSqliteResult(Database(), kSelect);
+  constexpr int kLines = 1000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    HWND t = OpenTable();
+    UpdateWindow(t);
+    state.ResumeTiming();
+    for (int i = 0; i < kLines; ++i) {
+      SendMessage(t, WM_VSCROLL, SB_LINEDOWN, 0);
+      UpdateWindow(t);
+    }
+    state.PauseTiming();
+    DestroyWindow(t);
+    state.ResumeTiming();
+  }
+  CloseSqliteResult();
+  state.counters["lines_per_s"] = benchmark::Counter(kLines, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The control's own part of paging: every row fetched through the slot and formatted
 // into the control's cells (TBLM_FETCHTOROW), without drawing.
 void BM_FetchIntoTable(benchmark::State& state) {
@@ -187,5 +210,6 @@ BENCHMARK(BM_FirstScreenTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreenRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageThroughRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageThroughTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LineScrollTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

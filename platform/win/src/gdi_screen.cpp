@@ -198,7 +198,8 @@ static void ScrollPixels(Dc& dc, const Box& src, int dx, int dy, const Region& l
   for (int i = 0; i < dst.Count(); ++i) {
     Box b = dst.Rect(i);
     for (int y = b.top; y < b.bottom; ++y)
-      for (int x = b.left; x < b.right; ++x) px.Row(y)[x] = copy[size_t(y - dy - s.top) * w + (x - dx - s.left)];
+      std::memcpy(px.Row(y) + b.left, &copy[size_t(y - dy - s.top) * w + (b.left - dx - s.left)],
+                  size_t(b.right - b.left) * 4);
   }
   px.MarkDirty();
 }
