@@ -14,6 +14,7 @@
 #include "platform/appkrn/db/tests/api_fixture.h"
 #include "query/qrydoc.h"
 #include "query/select_gen.h"
+#include "query/tests/server_names.h"
 
 std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
 
@@ -25,19 +26,8 @@ LRESULT CALLBACK TableProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProc(h, m, w, l);
 }
 
-class ColumnTitles : public orvek_test::ApiTest {
+class ColumnTitles : public qrytest::ServerNamesTest {
  protected:
-  std::string N(std::string name) const {
-    if (pg())
-      for (char& c : name) c = char(tolower(static_cast<unsigned char>(c)));
-    return name;
-  }
-  HGLOBAL Names(std::initializer_list<const char*> items, bool pairs = false) const {
-    HGLOBAL b = QryStrBlockCreate();
-    int i = 0;
-    for (const char* s : items) b = QryStrBlockAppend(b, (pairs && i++ % 2) ? s : N(s).c_str());
-    return b;
-  }
 };
 
 TEST_P(ColumnTitles, RebuiltFromTheHeadingsOfEveryResultColumn) {

@@ -20,6 +20,7 @@
 #include "query/select_gen.h"
 #include "query/tests/fake/fake_kernel.h"
 #include "query/tests/qry_fixture.h"
+#include "query/tests/server_names.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct Join {
   WORD leftOuter = 0, rightOuter = 0, connector = 0;
 };
 
-class JoinKeyDialog : public orvek_test::ApiTest {
+class JoinKeyDialog : public qrytest::ServerNamesTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
@@ -52,18 +53,6 @@ class JoinKeyDialog : public orvek_test::ApiTest {
     ApiTest::TearDown();
   }
 
-  // PostgreSQL lists the fixture's names in lower case.
-  std::string N(std::string name) const {
-    if (pg())
-      for (char& c : name) c = char(tolower(static_cast<unsigned char>(c)));
-    return name;
-  }
-  HGLOBAL Names(std::initializer_list<const char*> items, bool pairs = false) const {
-    HGLOBAL b = QryStrBlockCreate();
-    int i = 0;
-    for (const char* s : items) b = QryStrBlockAppend(b, (pairs && i++ % 2) ? s : N(s).c_str());
-    return b;
-  }
   void Tables(std::initializer_list<const char*> t) { doc_.tables = Names(t); }
   void StoredJoins(const std::vector<Join>& joins) {
     HGLOBAL a = QryArrayCreate(MAKELONG(int(joins.size()), sizeof(JoinKeyRecord)));

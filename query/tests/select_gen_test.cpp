@@ -19,6 +19,7 @@
 #include "query/join_keys.h"
 #include "query/qrydoc.h"
 #include "query/tests/fake/fake_kernel.h"
+#include "query/tests/server_names.h"
 
 namespace {
 
@@ -40,16 +41,9 @@ struct Definition {
   // PostgreSQL reports the fixture's unquoted names in lower case; the lists of a query
   // hold names as the server lists them.
   bool lower = false;
-  std::string N(std::string name) const {
-    if (lower)
-      for (char& ch : name) ch = char(tolower(static_cast<unsigned char>(ch)));
-    return name;
-  }
+  std::string N(std::string name) const { return qrytest::ServerName(std::move(name), lower); }
   HGLOBAL Names(std::initializer_list<const char*> items, bool pairs = false) const {
-    HGLOBAL b = QryStrBlockCreate();
-    int i = 0;
-    for (const char* s : items) b = QryStrBlockAppend(b, (pairs && i++ % 2) ? s : N(s).c_str());
-    return b;
+    return qrytest::ServerNames(items, lower, pairs);
   }
 
   Definition(DBCURSOR cursor, int serverType) {

@@ -16,12 +16,13 @@
 #include "query/qrydoc.h"
 #include "query/select_gen.h"
 #include "query/tests/fake/fake_kernel.h"
+#include "query/tests/server_names.h"
 
 namespace {
 
 namespace automation = win::automation;
 
-class ShowQueryDialog : public orvek_test::ApiTest {
+class ShowQueryDialog : public qrytest::ServerNamesTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
@@ -51,11 +52,6 @@ class ShowQueryDialog : public orvek_test::ApiTest {
     QryDocumentFields fields(&doc_);
     QryFreeTableColumns(fields.fields());
     ApiTest::TearDown();
-  }
-  std::string N(std::string name) const {
-    if (pg())
-      for (char& c : name) c = char(tolower(static_cast<unsigned char>(c)));
-    return name;
   }
   int Run(std::function<void(HWND)> script) {
     bool ran = false;
