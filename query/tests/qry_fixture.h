@@ -13,6 +13,8 @@
 
 #include "platform/numlib/numlib.h"
 #include "platform/win/exports.h"
+#include "common/global_array.h"
+#include "query/join_keys.h"
 #include "query/qry_kernel.h"
 #include "query/qrydoc.h"
 #include "query/tests/fake/fake_kernel.h"
@@ -245,6 +247,20 @@ inline std::vector<std::string> SelectRows(DBCURSOR cursor, const std::string& t
   }
   DBTLDUMPCOLUMNARRAY(cols);
   return rows;
+}
+
+// A join list of one equi-join of two tables' columns.
+inline HGLOBAL EqualJoin(const char* leftTable, const char* leftColumn, const char* rightTable,
+                         const char* rightColumn) {
+  HGLOBAL joins = QryArrayCreate(MAKELONG(1, sizeof(JoinKeyRecord)));
+  auto* j = static_cast<JoinKeyRecord*>(QryArrayLock(joins, 0));
+  std::strcpy(j->leftTable, leftTable);
+  std::strcpy(j->leftColumn, leftColumn);
+  std::strcpy(j->rightTable, rightTable);
+  std::strcpy(j->rightColumn, rightColumn);
+  std::strcpy(j->op, "=");
+  QryArrayUnlock(joins);
+  return joins;
 }
 
 }  // namespace qrytest

@@ -171,15 +171,7 @@ class QueryDocumentFiles : public QueryModule {
     HEXPR range = XEVPARSESTRING(context, "1000 AND 9000", nullptr, &error, nullptr);
     EXPECT_NE(range, nullptr) << error.message;
 
-    HGLOBAL joins = QryArrayCreate(MAKELONG(1, sizeof(JoinKeyRecord)));
-    auto* j = static_cast<JoinKeyRecord*>(QryArrayLock(joins, 0));
-    std::strcpy(j->leftTable, "EMPLOYEES");
-    std::strcpy(j->leftColumn, "DEPTNO");
-    std::strcpy(j->rightTable, "DEPARTMENTS");
-    std::strcpy(j->rightColumn, "DEPTNO");
-    std::strcpy(j->op, "=");
-    QryArrayUnlock(joins);
-    doc->joinRecords = joins;
+    doc->joinRecords = EqualJoin("EMPLOYEES", "DEPTNO", "DEPARTMENTS", "DEPTNO");
 
     AddCondition(doc->whereConditions, ColumnCondition("EMPLOYEES", "LASTNAME", "NOT LIKE", "Z%", 4, 1));
     QueryCondition onFormula{};

@@ -401,15 +401,7 @@ TEST_F(TablesDialog, ANewQueryChosenSavedClosedAndOpenedGivesTheSameQueryAndRows
   ASSERT_NE(static_cast<HEXPRCTX>(doc->exprContext), nullptr);
   // The join made explicit, and a sort (the sort dialog is not part of this).
   if (HGLOBAL proposed = doc->joinRecords) QryArrayFree(proposed);
-  HGLOBAL joins = QryArrayCreate(MAKELONG(1, sizeof(JoinKeyRecord)));
-  auto* j = static_cast<JoinKeyRecord*>(QryArrayLock(joins, 0));
-  std::strcpy(j->leftTable, "EMPLOYEES");
-  std::strcpy(j->leftColumn, "DEPTNO");
-  std::strcpy(j->rightTable, "DEPARTMENTS");
-  std::strcpy(j->rightColumn, "DEPTNO");
-  std::strcpy(j->op, "=");
-  QryArrayUnlock(joins);
-  doc->joinRecords = joins;
+  doc->joinRecords = EqualJoin("EMPLOYEES", "DEPTNO", "DEPARTMENTS", "DEPTNO");
   doc->sortList = StrBlock({"EMPNO", "ASC"});
   HGLOBAL select = QryBuildSelect(client_, doc, TRUE, TRUE, TRUE);
   ASSERT_NE(select, nullptr);
