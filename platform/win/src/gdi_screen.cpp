@@ -300,13 +300,15 @@ void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
   RECT area = scroll ? *scroll : client;
   ScrollDC(hdc, dx, dy, &area, clip, upd, nullptr);
   ReleaseDC(hwnd, hdc);
-  // A pending update moves with the contents.
-  RECT pending;
-  if (GetUpdateRect(hwnd, &pending, FALSE)) {
-    ValidateRect(hwnd, &pending);
-    OffsetRect(&pending, dx, dy);
-    IntersectRect(&pending, &pending, &client);
-    InvalidateRect(hwnd, &pending, TRUE);
+  // The pending update inside the scrolled area moves with the contents; the rest of it
+  // stays where it is.
+  RECT pending, limit = area, inside;
+  if (clip) IntersectRect(&limit, &limit, clip);
+  IntersectRect(&limit, &limit, &client);
+  if (GetUpdateRect(hwnd, &pending, FALSE) && IntersectRect(&inside, &pending, &limit)) {
+    ValidateRect(hwnd, &inside);
+    OffsetRect(&inside, dx, dy);
+    if (IntersectRect(&inside, &inside, &limit)) InvalidateRect(hwnd, &inside, TRUE);
   }
   if (RegionObject* ro = GetRegion(upd)) {
     for (int i = 0; i < ro->rgn.Count(); ++i) {

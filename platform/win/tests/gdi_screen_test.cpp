@@ -154,6 +154,25 @@ TEST_F(GdiScreen, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
   DestroyWindow(top);
 }
 
+// With a scroll rectangle only the pending update inside it moves; a pending update
+// elsewhere (a heading above the scrolled rows, say) stays pending where it is.
+TEST_F(GdiScreen, ScrollWindowMovesOnlyThePendingUpdateInsideItsRectangle) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 600, 200, 100, 100, nullptr, kBlue);
+  UpdateWindow(top);
+  RECT heading{0, 0, 100, 10};
+  InvalidateRect(top, &heading, FALSE);
+  RECT body{0, 10, 100, 100};
+  ScrollWindow(top, 0, -20, &body, &body);
+  RECT upd;
+  ASSERT_TRUE(GetUpdateRect(top, &upd, FALSE));
+  EXPECT_EQ(upd.bottom, 100) << "the band the scroll uncovered";
+  ValidateRect(top, &body);
+  ASSERT_TRUE(GetUpdateRect(top, &upd, FALSE)) << "the heading is still to be painted";
+  EXPECT_EQ(upd.top, 0);
+  EXPECT_EQ(upd.bottom, 10);
+  DestroyWindow(top);
+}
+
 TEST_F(GdiScreen, ScreenshotsOfTheScreenAndOfAWindow) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, 40, 400, 64, 32, nullptr, kGreen);
   UpdateWindow(top);
