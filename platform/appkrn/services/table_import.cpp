@@ -433,14 +433,15 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
       if (ToolsParseNumber(&d)) {
         n = d.number;
       } else if (!ToolsNumFromText(&n, t.c_str())) {
-        why = "\"" + text + "\" is not a number";
+        why = KrnTextf(IDS_TR_NOTNUMBER, text.c_str());
         return false;
       }
       return DBSBINDBYNUMBER(owner, cursor, number, &n, 13, DBBIND_DBNUMBER) != FALSE;
     }
     d.wKind = type == DBTYPE_DATE ? TCK_DATE : type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
     if (!ToolsParseDateTime(&d)) {
-      why = "\"" + text + "\" is not a " + (type == DBTYPE_DATE ? "date" : type == DBTYPE_TIME ? "time" : "date and time");
+      why = KrnTextf(type == DBTYPE_DATE ? IDS_TR_NOTDATE : type == DBTYPE_TIME ? IDS_TR_NOTTIME : IDS_TR_NOTDATETIME,
+                     text.c_str());
       return false;
     }
     char out[64] = {};
@@ -449,7 +450,7 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
     d.lpszOutPicture = SRVCAPQUERYSERVERSTR(serverType, type == DBTYPE_DATE ? 1 : type == DBTYPE_TIME ? 2 : 3);
     d.bFlags = static_cast<BYTE>((d.bFlags & ~TCF_MODEMASK) | TCF_MODEPICTURE);
     if (!d.lpszOutPicture[0] || !ToolsFormatDateTime(&d)) {
-      why = "\"" + text + "\" cannot be written as a date";
+      why = KrnTextf(IDS_TR_DATEUNWRITABLE, text.c_str());
       return false;
     }
     return DBSBINDBYNUMBER(owner, cursor, number, out, 0, DBBIND_TEXT) != FALSE;

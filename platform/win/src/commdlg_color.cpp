@@ -1,5 +1,5 @@
 // ChooseColor: wells of the 48 basic and 16 custom colours, the current colour with its
-// red, green and blue values, and "Add to Custom Colors".
+// red, green and blue values, and "Farbe hinzufügen".
 //
 // The wells are child windows of the class "ColorWell": a click (or Space while focused)
 // picks the colour, a double click picks it and ends the dialog with OK.

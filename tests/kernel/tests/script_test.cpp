@@ -94,7 +94,7 @@ answer dialog LOGIN
   set 102 "pass word"
   press OK
 end
-menu File/New...
+menu Datei/Neu...
 assert-documents 1
 assert-text active doc1
 screenshot shot.png
@@ -125,7 +125,7 @@ write-text tree.txt frame
 
 TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
   ExpectFailures({
-      {"wait idle\nmenu File/Nothing\nwait idle\n", "line 2: menu File/Nothing"},
+      {"wait idle\nmenu Datei/Nichts\nwait idle\n", "line 2: menu Datei/Nichts"},
       {"assert-documents 3\n", "0 documents are open"},
       {"answer dialog LOGIN\n  press OK\n", "answer block without end"},
       {"frobnicate\n", "unknown action"},
@@ -158,21 +158,21 @@ TEST_F(KernelScript, WritesTheRowsOfAResultTable) {
 TEST_F(KernelScript, PrinterSetupWithoutADocumentStoresTheDefaultPrinter) {
   WriteProfileString("windows", "device", "Orvek PDF,PDF,FILE:");
   std::string failure;
-  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog "Print Setup"
-  pick 0x0470 "Orvek Text on FILE:"
+  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog Druckereinrichtung
+  pick 0x0470 "Orvek Text an FILE:"
   press ok
 end
-menu "File/Printer Setup..."
+menu "Datei/Druckereinrichtung..."
 )", tmp_, failure), 0) << failure;
   char device[128] = {};
   GetProfileString("windows", "device", "", device, sizeof device);
   EXPECT_STREQ(device, "Orvek Text,TEXT,FILE:");
   // Cancelled, nothing changes.
-  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog "Print Setup"
-  pick 0x0470 "Orvek PDF on FILE:"
+  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog Druckereinrichtung
+  pick 0x0470 "Orvek PDF an FILE:"
   press cancel
 end
-menu "File/Printer Setup..."
+menu "Datei/Druckereinrichtung..."
 )", tmp_, failure), 0) << failure;
   GetProfileString("windows", "device", "", device, sizeof device);
   EXPECT_STREQ(device, "Orvek Text,TEXT,FILE:");
@@ -222,7 +222,7 @@ answer dialog LOGIN
   set 101 Jürgen
   press cancel
 end
-menu File/New...
+menu Datei/Neu...
 new Test DEMO Jürgen
 )"), "");
   std::string typedUser;
