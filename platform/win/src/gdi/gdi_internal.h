@@ -227,6 +227,9 @@ struct Dc {
 
 Dc* GetDc(HDC h);
 HDC AddDc(Dc* dc);
+// GDI's own and class DCs (CS_OWNDC, CS_CLASSDC) go with their window and class.
+void FreeOwnWindowDc(HWND hwnd);
+void FreeClassDc(ATOM atom, HINSTANCE module);
 void RemoveDc(HDC h);
 void InitDcState(Dc& dc);  // defaults plus stock objects selected
 bool IsRaster(const Dc& dc);
