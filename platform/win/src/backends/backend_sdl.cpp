@@ -23,64 +23,12 @@
 #include <vector>
 
 #include "platform/win/src/user/user_internal.h"
+#include "platform/win/win_cp1252.h"
 #include "platform/win/win_gdi.h"
 
 namespace win::detail {
 
 namespace {
-
-// Windows-1252 for the code points it has outside Latin-1's own range.
-const uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-int ToCp1252(uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  for (int i = 0; i < 32; ++i)
-    if (kCp1252High[i] == cp) return 0x80 + i;
-  return -1;
-}
-
-std::string Utf8ToCp1252(const char* s) {
-  std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p) {
-    uint32_t cp;
-    int n;
-    if (*p < 0x80) cp = *p, n = 1;
-    else if ((*p & 0xE0) == 0xC0) cp = *p & 0x1F, n = 2;
-    else if ((*p & 0xF0) == 0xE0) cp = *p & 0x0F, n = 3;
-    else cp = *p & 0x07, n = 4;
-    int k = 1;
-    for (; k < n && (p[k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (p[k] & 0x3F);
-    p += k;
-    if (k != n) continue;
-    int c = ToCp1252(cp);
-    if (c >= 0) out += static_cast<char>(c);
-    else out += '?';
-  }
-  return out;
-}
-
-std::string Cp1252ToUtf8(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    uint32_t cp = c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
-    if (!cp) cp = '?';
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
 
 UINT VkOf(const SDL_Keysym& k) {
   SDL_Keycode code = k.sym;
@@ -167,12 +115,12 @@ bool TakeDesktopText(std::string* text) {
   SDL_free(utf8);
   if (now == g_lastClipboard) return false;
   g_lastClipboard = now;
-  *text = Utf8ToCp1252(now.c_str());
+  *text = cp1252::FromUtf8(now);
   return true;
 }
 
 void PublishDesktopText(const std::string& text) {
-  g_lastClipboard = Cp1252ToUtf8(text);
+  g_lastClipboard = cp1252::ToUtf8(text);
   SDL_SetClipboardText(g_lastClipboard.c_str());
 }
 
@@ -354,7 +302,7 @@ class SdlBackend : public Backend {
           break;
         }
         case SDL_TEXTINPUT: {
-          std::string text = Utf8ToCp1252(ev.text.text);
+          std::string text = cp1252::FromUtf8(ev.text.text);
           size_t i = 0;
           if (pending_ && !text.empty()) {
             pendingKey_.ch = static_cast<BYTE>(text[0]);

@@ -73,12 +73,12 @@ bool ClassIs(HWND hwnd, const char* name) {
 
 PaintScope::PaintScope(HWND hwnd) : hwnd_(hwnd) {
   CaretPaintBegin(hwnd);
-  if (BeginPaint) hdc_ = BeginPaint(hwnd, &ps_);
+  hdc_ = BeginPaint(hwnd, &ps_);
   if (!hdc_) ValidateRect(hwnd, nullptr);
 }
 
 PaintScope::~PaintScope() {
-  if (hdc_ && EndPaint) EndPaint(hwnd_, &ps_);
+  if (hdc_) EndPaint(hwnd_, &ps_);
   CaretPaintEnd(hwnd_);
 }
 
@@ -176,15 +176,8 @@ void DrawArrow(HDC hdc, const RECT& r, int direction, bool enabled) {
   DeleteObject(pen);
 }
 
-}  // namespace win::dlg
-
-extern "C" HDC GetWindowDC(HWND hwnd) __attribute__((weak));
-
-namespace win::dlg {
-
 // A control's non-client area: the one-pixel WS_BORDER frame and its scroll bars.
 void PaintControlFrame(HWND hwnd) {
-  if (!GetWindowDC || !ReleaseDC) return;
   DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
   if (!(style & (WS_BORDER | WS_VSCROLL | WS_HSCROLL))) return;
   HDC dc = GetWindowDC(hwnd);

@@ -15,8 +15,6 @@
 
 #include "platform/win/src/dialogs/dialog_internal.h"
 
-extern "C" HDC GetWindowDC(HWND hwnd) __attribute__((weak));
-
 namespace win::dlg {
 
 namespace {
@@ -186,7 +184,7 @@ void RedrawBar(HWND hwnd, int bar, Part pressed = kNone) {
     (void)pressed;
     return;
   }
-  if (!GetWindowDC || !ReleaseDC || !IsWindowVisible(hwnd)) return;
+  if (!IsWindowVisible(hwnd)) return;
   RECT r;
   if (!BarRect(hwnd, bar, &r, false)) return;
   HDC dc = GetWindowDC(hwnd);
@@ -510,7 +508,7 @@ bool ScrollBarDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     *result = 0;
     return true;
   }
-  if (msg == WM_NCPAINT && (GetWindowLong(hwnd, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) && GetWindowDC) {
+  if (msg == WM_NCPAINT && (GetWindowLong(hwnd, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL))) {
     if (HDC dc = GetWindowDC(hwnd)) {
       DrawWindowScrollBars(hwnd, dc);
       ReleaseDC(hwnd, dc);

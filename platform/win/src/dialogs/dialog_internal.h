@@ -16,15 +16,6 @@
 #include "platform/win/win_gdi.h"
 #include "platform/win/win_user.h"
 
-// The window DC calls are GDI's; they are weak here so that the controls build while
-// the screen is not yet in the library (painting is then skipped).
-extern "C" {
-HDC GetDC(HWND hwnd) __attribute__((weak));
-int ReleaseDC(HWND hwnd, HDC hdc) __attribute__((weak));
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) __attribute__((weak));
-void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) __attribute__((weak));
-}
-
 namespace win::dlg {
 
 // ---- Templates ----
@@ -114,9 +105,9 @@ char Mnemonic(const std::string& text);
 // A window DC for painting outside WM_PAINT; empty when GDI has no screen.
 class WindowDc {
  public:
-  explicit WindowDc(HWND hwnd) : hwnd_(hwnd), hdc_(GetDC ? GetDC(hwnd) : nullptr) {}
+  explicit WindowDc(HWND hwnd) : hwnd_(hwnd), hdc_(GetDC(hwnd)) {}
   ~WindowDc() {
-    if (hdc_ && ReleaseDC) ReleaseDC(hwnd_, hdc_);
+    if (hdc_) ReleaseDC(hwnd_, hdc_);
   }
   WindowDc(const WindowDc&) = delete;
   WindowDc& operator=(const WindowDc&) = delete;

@@ -21,9 +21,8 @@
 #include "platform/win/automation.h"
 #include "platform/win/src/dialogs/dialog_internal.h"
 #include "platform/win/win_kernel.h"
+#include "platform/win/win_menu.h"
 #include "platform/win/win_resource.h"
-
-extern "C" HMENU LoadMenu(HINSTANCE instance, LPCSTR name) __attribute__((weak));
 
 namespace win::dlg {
 
@@ -91,7 +90,7 @@ HWND CreateFromTemplate(HINSTANCE hInstance, const DialogTemplate& t, HWND owner
 
   RECT rc{0, 0, static_cast<SHORT>(px(t.cx)), static_cast<SHORT>(py(t.cy))};
   HMENU menu = nullptr;
-  if (t.hasMenu && LoadMenu)
+  if (t.hasMenu)
     menu = LoadMenu(hInstance, t.menuId ? MAKEINTRESOURCE(t.menuId) : t.menuName.c_str());
   AdjustWindowRectEx(&rc, style, menu != nullptr, exStyle);
   POINT pos{static_cast<SHORT>(px(t.x)), static_cast<SHORT>(py(t.y))};

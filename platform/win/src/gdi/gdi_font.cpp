@@ -25,36 +25,9 @@
 #include <mutex>
 
 #include "platform/win/src/gdi/gdi_internal.h"
+#include "platform/win/win_cp1252.h"
 
 namespace win::gdi {
-
-uint32_t Cp1252ToUnicode(unsigned char c) {
-  static const uint16_t k80[32] = {0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
-                                   0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-  return c >= 0x80 && c < 0xA0 ? k80[c - 0x80] : c;
-}
-
-static void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-std::string Cp1252ToUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (unsigned char c : s) AppendUtf8(out, Cp1252ToUnicode(c));
-  return out;
-}
 
 // ---- Face mapping ----
 enum class Family { Sans, Serif, Mono };
@@ -256,7 +229,7 @@ static const RealizedFont& RealizeUncached(Dc& dc) {
   rf->aveWidth = devW > 0 ? devW : Scale(avg, rf->ppem, upem);
   rf->maxWidth = Scale(hhea ? hhea->advance_Width_Max : upem, sx, upem);
   for (int c = 0; c < 256; ++c) {
-    uint32_t cp = Cp1252ToUnicode(static_cast<unsigned char>(c));
+    uint32_t cp = cp1252::ToUnicode(static_cast<unsigned char>(c));
     FT_UInt g = FT_Get_Char_Index(face, cp);
     if (g == 0 && c >= 0x20) g = FT_Get_Char_Index(face, 0x25A1);
     rf->glyph[c] = g;
@@ -360,7 +333,7 @@ void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::stri
     std::vector<cairo_text_cluster_t> clusters(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
       size_t before = utf8.size();
-      AppendUtf8(utf8, Cp1252ToUnicode(static_cast<unsigned char>(text[i])));
+      cp1252::AppendUtf8(utf8, cp1252::ToUnicode(static_cast<unsigned char>(text[i])));
       clusters[i] = {static_cast<int>(utf8.size() - before), 1};
     }
     cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),

@@ -227,6 +227,9 @@ struct Dc {
 
 Dc* GetDc(HDC h);
 HDC AddDc(Dc* dc);
+// GDI's own and class DCs (CS_OWNDC, CS_CLASSDC) go with their window and class.
+void FreeOwnWindowDc(HWND hwnd);
+void FreeClassDc(ATOM atom, HINSTANCE module);
 void RemoveDc(HDC h);
 void InitDcState(Dc& dc);  // defaults plus stock objects selected
 bool IsRaster(const Dc& dc);
@@ -329,8 +332,6 @@ struct RealizedFont {
   bool device = false;  // the text printer's one fixed cell font
 };
 const RealizedFont& Realize(Dc& dc);
-uint32_t Cp1252ToUnicode(unsigned char c);
-std::string Cp1252ToUtf8(std::string_view s);
 // Draws text on a DC at device advances; used by ExtTextOut and the text printer.
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
                   std::string_view text, const std::vector<int>& devAdvances, uint32_t color);

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/win/src/gdi/gdi_internal.h"
+#include "platform/win/win_cp1252.h"
 #include "platform/win/win_kernel.h"
 
 namespace win::gdi {
@@ -295,7 +296,7 @@ static void EmitPage(Dc& dc) {
     for (size_t r = 0; r < rows; ++r) {
       std::string line = j.grid[r];
       while (!line.empty() && line.back() == ' ') line.pop_back();
-      std::string utf8 = Cp1252ToUtf8(line);
+      std::string utf8 = win::cp1252::ToUtf8(line);
       std::fputs(utf8.c_str(), j.text);
       std::fputc('\n', j.text);
     }
@@ -376,7 +377,7 @@ static int StartJob(Dc& dc, const char* docName, const char* output) {
       return SP_OUTOFDISK;
     }
     if (!j.docName.empty())
-      cairo_pdf_surface_set_metadata(j.pdf, CAIRO_PDF_METADATA_TITLE, Cp1252ToUtf8(j.docName).c_str());
+      cairo_pdf_surface_set_metadata(j.pdf, CAIRO_PDF_METADATA_TITLE, win::cp1252::ToUtf8(j.docName).c_str());
     cairo_pdf_surface_set_metadata(j.pdf, CAIRO_PDF_METADATA_CREATOR, "Orvek");
   }
   j.active = true;

@@ -7,17 +7,13 @@
 // strings equal on every level are ordered by their bytes, so that only equal strings
 // compare equal.
 #include <cstring>
+#include <optional>
 
 #include "platform/win/src/kernel/kernel_internal.h"
+#include "platform/win/win_cp1252.h"
 
 namespace win {
 namespace {
-
-// Unicode of Windows-1252 0x80..0x9F (unassigned bytes keep their C1 code points).
-constexpr char16_t kAnsiHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Unicode of code page 850 0x80..0xFF.
 constexpr char16_t kOem850[128] = {
@@ -34,16 +30,11 @@ constexpr char16_t kOem850[128] = {
     0x00AF, 0x00B4, 0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8, 0x00B0,
     0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0};
 
-char32_t UnicodeOfAnsi(unsigned char c) {
-  if (c >= 0x80 && c < 0xA0) return kAnsiHigh[c - 0x80];
-  return c;
-}
+char32_t UnicodeOfAnsi(unsigned char c) { return cp1252::ToUnicode(c); }
 
 int AnsiOfUnicode(char32_t u) {
-  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
-  for (int i = 0; i < 32; ++i)
-    if (kAnsiHigh[i] == u) return 0x80 + i;
-  return -1;
+  std::optional<unsigned char> b = cp1252::FromUnicode(u);
+  return b ? *b : -1;
 }
 
 struct OemTables {
@@ -324,61 +315,9 @@ void PutField(Output& out, const char* text, int length, int width, bool left, c
 char AnsiUpperChar(char c) { return static_cast<char>(Upper(static_cast<unsigned char>(c))); }
 char AnsiLowerChar(char c) { return static_cast<char>(Lower(static_cast<unsigned char>(c))); }
 
-std::string Utf8FromAnsi(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size());
-  for (char ch : ansi) {
-    char32_t u = UnicodeOfAnsi(static_cast<unsigned char>(ch));
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8FromAnsi(std::string_view ansi) { return cp1252::ToUtf8(ansi); }
 
-std::string AnsiFromUtf8(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  size_t i = 0;
-  while (i < utf8.size()) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    int extra = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-    if (extra < 0) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    char32_t u = c & (0x3F >> extra);
-    bool ok = i + static_cast<size_t>(extra) < utf8.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(utf8[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else u = (u << 6) | (cc & 0x3F);
-    }
-    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-    if (!ok || u < kLeast[extra] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += static_cast<size_t>(extra) + 1;
-    int a = AnsiOfUnicode(u);
-    out += a >= 0 ? static_cast<char>(a) : '?';
-  }
-  return out;
-}
+std::string AnsiFromUtf8(std::string_view utf8) { return cp1252::FromUtf8(utf8); }
 
 namespace detail {
 

@@ -7,8 +7,9 @@
 // so the same name always gives the same number.
 #include <cstring>
 
+#include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/src/user/user_internal.h"
-#include "platform/win/src/user/user_outside_calls.h"
+#include "platform/win/win_menu.h"
 
 namespace win::detail {
 
@@ -128,7 +129,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance) {
     if (!c->global && c->hInstance != hInstance) continue;
     if (c->global && c->hInstance != hInstance && hInstance) continue;
     if (c->windows > 0) return FALSE;
-    if (win::gdi::FreeClassDc) win::gdi::FreeClassDc(c->atom, c->hInstance);
+    win::gdi::FreeClassDc(c->atom, c->hInstance);
     s.classes.erase(it);
     return TRUE;
   }

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/win/src/user/user_internal.h"
-#include "platform/win/src/user/user_outside_calls.h"
+#include "platform/win/win_gdi.h"
 #include "platform/win/win_kernel.h"
 
 namespace win::detail {
@@ -42,12 +42,12 @@ void FreeData(UINT format, HANDLE data) {
   if (!data) return;
   if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP ||
       (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST)) {
-    if (DeleteObject) DeleteObject(static_cast<HGDIOBJ>(data));
+    DeleteObject(static_cast<HGDIOBJ>(data));
     return;
   }
   if (format >= CF_PRIVATEFIRST && format <= CF_PRIVATELAST) return;
   HGLOBAL block = static_cast<HGLOBAL>(data);
-  if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT) && DeleteMetaFile) {
+  if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT)) {
     // METAFILEPICT: mm, xExt, yExt, then the 16-bit metafile handle.
     if (auto* p = static_cast<const BYTE*>(GlobalLock(block))) {
       WORD mf;

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/win/src/user/user_internal.h"
-#include "platform/win/src/user/user_outside_calls.h"
+#include "platform/win/win_gdi.h"
 
 namespace win::detail {
 
@@ -33,9 +33,9 @@ static LRESULT EraseBackground(HWND hwnd, HDC hdc) {
   HBRUSH brush = w->cls->hbrBackground;
   uintptr_t value = reinterpret_cast<uintptr_t>(brush);
   if (value >= 1 && value <= COLOR_ENDCOLORS + 1) brush = GetSysColorBrush(static_cast<int>(value - 1));
-  if (!brush || !FillRect) return 0;
+  if (!brush) return 0;
   RECT rc;
-  if (!GetClipBox || GetClipBox(hdc, &rc) == 0) GetClientRect(hwnd, &rc);
+  if (GetClipBox(hdc, &rc) == 0) GetClientRect(hwnd, &rc);
   FillRect(hdc, &rc, brush);
   return 1;
 }
@@ -191,14 +191,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_PAINT: {
-      if (BeginPaint && EndPaint) {
-        PAINTSTRUCT ps;
-        std::memset(&ps, 0, sizeof ps);
-        if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
-      } else {
-        PaintFrameIfPending(hwnd);
-        TakeUpdateRegion(hwnd, nullptr, nullptr);
-      }
+      PAINTSTRUCT ps;
+      std::memset(&ps, 0, sizeof ps);
+      if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_PAINTICON: return DefWindowProc(hwnd, WM_PAINT, wParam, lParam);
@@ -245,12 +240,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC hdc = reinterpret_cast<HDC>(wParam);
       int kind = HIWORD(lParam);
       if (kind == CTLCOLOR_SCROLLBAR) {
-        if (hdc && SetBkColor) SetBkColor(hdc, RGB(255, 255, 255));
-        if (hdc && SetTextColor) SetTextColor(hdc, RGB(0, 0, 0));
+        if (hdc) SetBkColor(hdc, RGB(255, 255, 255));
+        if (hdc) SetTextColor(hdc, RGB(0, 0, 0));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
       }
-      if (hdc && SetBkColor) SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
-      if (hdc && SetTextColor) SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+      if (hdc) SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+      if (hdc) SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
     }
     case WM_SHOWWINDOW:

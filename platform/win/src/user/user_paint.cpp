@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "platform/win/src/user/user_internal.h"
-#include "platform/win/src/user/user_outside_calls.h"
+#include "platform/win/win_gdi.h"
 
 namespace win::detail {
 
@@ -114,7 +114,6 @@ void ForEachVisibleWindowBottomUp(const std::function<void(HWND)>& f) {
 }
 
 static bool RegionBox(HRGN rgn, Rect* box) {
-  if (!GetRgnBox) return false;
   RECT r;
   if (GetRgnBox(rgn, &r) == 0) return false;  // ERROR
   *box = Rect::From(r);

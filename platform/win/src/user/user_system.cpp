@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/win/src/user/user_internal.h"
-#include "platform/win/src/user/user_outside_calls.h"
+#include "platform/win/win_gdi.h"
 #include "platform/win/win_resource.h"
 
 
@@ -127,7 +127,7 @@ COLORREF GetSysColor(int index) {
 
 HBRUSH GetSysColorBrush(int index) {
   UserState& s = State();
-  if (index < 0 || index > COLOR_ENDCOLORS || !CreateSolidBrush) return nullptr;
+  if (index < 0 || index > COLOR_ENDCOLORS) return nullptr;
   if (!s.sysBrushes[index]) s.sysBrushes[index] = CreateSolidBrush(s.sysColors[index]);
   return s.sysBrushes[index];
 }
@@ -139,7 +139,7 @@ void SetSysColors(int count, const int* indexes, const COLORREF* colors) {
     int k = indexes[i];
     if (k < 0 || k > COLOR_ENDCOLORS) continue;
     s.sysColors[k] = colors[i];
-    if (s.sysBrushes[k] && DeleteObject) DeleteObject(s.sysBrushes[k]);
+    if (s.sysBrushes[k]) DeleteObject(s.sysBrushes[k]);
     s.sysBrushes[k] = nullptr;
   }
   SendMessage(HWND_BROADCAST, WM_SYSCOLORCHANGE, 0, 0);

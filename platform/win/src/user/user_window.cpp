@@ -17,9 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/src/user/user_internal.h"
-#include "platform/win/src/user/user_outside_calls.h"
 #include "platform/win/win_kernel.h"
+#include "platform/win/win_menu.h"
 
 namespace win::detail {
 
@@ -234,7 +235,7 @@ static void FinalDestroy(HWND hwnd) {
   UserState& s = State();
   if (s.lastClickWindow == hwnd) s.lastClickWindow = nullptr;
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
-  if (win::gdi::FreeOwnWindowDc) win::gdi::FreeOwnWindowDc(hwnd);
+  win::gdi::FreeOwnWindowDc(hwnd);
   w = GetWindowPtr(hwnd);
   if (!w) return;
   if (s.focus == hwnd) s.focus = nullptr;
@@ -249,7 +250,7 @@ static void FinalDestroy(HWND hwnd) {
   HMENU menu = (w->style & WS_CHILD) ? nullptr : w->menu;
   UnlinkWindow(w);
   FreeWindow(hwnd);
-  if (menu && DestroyMenu) DestroyMenu(menu);
+  if (menu) DestroyMenu(menu);
 }
 
 static void SendDestroyMessages(HWND hwnd) {
@@ -297,7 +298,7 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
   if (overlapped) style |= WS_CLIPSIBLINGS | WS_CAPTION;
 
   // A top-level window without a menu of its own gets its class's menu.
-  if (!(style & WS_CHILD) && !menu && cls->hasMenu && LoadMenu)
+  if (!(style & WS_CHILD) && !menu && cls->hasMenu)
     menu = LoadMenu(hInstance ? hInstance : cls->hInstance,
                     cls->menuName.empty() ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str());
 
