@@ -224,6 +224,7 @@ int SettingsPlaceEntry(SettingsVariant v, std::vector<BYTE>* block, const Settin
       if (*s.inUse == 0 && *s.reserved == 0) chosen = i;
     }
     if (chosen < 0) {
+      if (n >= 0xFFFF) return -1;  // the count is a word
       block->resize(block->size() + Facts(v).entrySize, 0);
       ++n;
       (*block)[4] = static_cast<BYTE>(n & 0xFF);
@@ -400,7 +401,9 @@ bool ActivitySettings::SaveRecord(HWND owner, const SettingsKey& key, const void
         std::memset(EntryAt(variant_, block, i), 0, Facts(variant_).entrySize);
     }
     DWORD offset = 0;
-    SettingsPlaceEntry(variant_, &block, key, record.size(), static_cast<DWORD>(data.size()), &offset);
+    ok = SettingsPlaceEntry(variant_, &block, key, record.size(), static_cast<DWORD>(data.size()), &offset) >= 0;
+  }
+  if (ok) {
     if (data.size() < offset + record.size()) data.resize(offset + record.size(), 0);
     std::memcpy(data.data() + offset, record.data(), record.size());
     ok = WriteWholeFile(DataPath(), data.data(), data.size()) && WriteIndex(owner, block);
