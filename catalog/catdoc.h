@@ -16,7 +16,7 @@
 // close.
 #pragma once
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/win/win.h"
 

@@ -387,6 +387,7 @@ bool ActivitySettings::SaveRecord(HWND owner, const SettingsKey& key, const void
 
   std::vector<BYTE> block, data;
   bool exists = false;
+  DWORD offset = 0;
   ok = ok && LoadIndex(owner, &block) && ReadWholeFile(DataPath(), &data, &exists);
   if (ok) {
     if (!SettingsDataIsSound(variant_, data.data(), data.size())) {
@@ -400,7 +401,6 @@ bool ActivitySettings::SaveRecord(HWND owner, const SettingsKey& key, const void
       if (*s.offset && !SettingsSlotIsSound(*s.offset, *s.reserved, static_cast<DWORD>(data.size())))
         std::memset(EntryAt(variant_, block, i), 0, Facts(variant_).entrySize);
     }
-    DWORD offset = 0;
     ok = SettingsPlaceEntry(variant_, &block, key, record.size(), static_cast<DWORD>(data.size()), &offset) >= 0;
   }
   if (ok) {

@@ -17,7 +17,7 @@
 // is browse only and says why.
 #pragma once
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/win/win.h"
 

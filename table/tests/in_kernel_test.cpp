@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/appkrn/db/tests/pg_server.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 
