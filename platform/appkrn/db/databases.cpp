@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +134,18 @@ const SecretSchema* LoginSchema() {
 }  // namespace
 
 std::string ConfigFolder() { return win::ConfigFolder(); }
+
+SqliteOptions SqliteSettings() {
+  SqliteOptions o;
+  std::string v;
+  if (KernelIniGet("SQLite", "JournalMode", v)) o.wal = SameName(Trim(v), "WAL");
+  if (KernelIniGet("SQLite", "BusyTimeout", v)) {
+    char* end = nullptr;
+    long ms = strtol(v.c_str(), &end, 10);
+    if (end != v.c_str() && ms >= 0) o.busyTimeoutMs = static_cast<int>(std::min(ms, 600000L));
+  }
+  return o;
+}
 
 std::string SamplesFolder() {
   if (const char* s = getenv("ORVEK_SAMPLES_DIR")) return s;

@@ -2,7 +2,6 @@
 // and folders refuse it and keep the old content; no temporary file is left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "platform/win/tests/plain_user.h"
 #include "platform/win/win.h"
 
 namespace {
@@ -34,20 +34,6 @@ unsigned UserMask() {
   mode_t mask = umask(0);
   umask(mask);
   return mask;
-}
-
-// Runs `body` as a user without privileges (the superuser writes anything), answering
-// its result through the exit status.
-bool AsPlainUser(const std::function<bool()>& body) {
-  if (geteuid() != 0) return body();
-  pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class Replace : public ::testing::Test {
@@ -143,7 +129,7 @@ TEST_F(Replace, ReadOnlyFolderRefusesAndKeepsTheFile) {
   std::ofstream(d / "f") << "old";
   fs::permissions(d / "f", fs::perms(0666));
   fs::permissions(d, fs::perms(0555));
-  EXPECT_TRUE(AsPlainUser([&] {
+  EXPECT_TRUE(orvek_test::AsPlainUser([&] {
     int error = 0;
     return !win::ReplaceFileContents((d / "f").string(), "new", &error) && error == EACCES;
   }));
