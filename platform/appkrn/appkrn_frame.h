@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 
 namespace appkrn {
 

@@ -6,11 +6,11 @@
 
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
-#include "platform/appkrn/db/tests/pg_server.h"
 #include "platform/win/automation.h"
 #include "query/qry_execute.h"
 #include "query/qry_resource.h"
 #include "query/tests/qry_fixture.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 
 #include "common/global_array.h"
 #include "common/str_block.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/win/automation.h"
 #include "query/column_titles.h"
@@ -20,6 +19,7 @@
 #include "query/qrydoc.h"
 #include "query/tests/fake/fake_kernel.h"
 #include "query/tests/server_names.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 

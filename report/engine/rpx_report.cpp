@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "common/outside_calls.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_resource.h"
@@ -196,7 +195,7 @@ LONG RpxResMessageBox(UINT caption, DWORD textAndStyle) {
   if (!LoadString(module, caption, title, sizeof title) || !LoadString(module, HIWORD(textAndStyle), text, sizeof text))
     return -1;
   // Without a box the question is answered as its default (first) button would not be: No.
-  return RpxMessageBoxOr(IDNO, nullptr, text, title, LOWORD(textAndStyle));
+  return MessageBox(nullptr, text, title, LOWORD(textAndStyle));
 }
 
 void RpxCloseReport(ReportInstance* inst) {

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "platform/appkrn/db/tests/pg_server.h"
 #include "platform/exprlib/tests/test_support.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/win/tests/plain_user.h"
+#include "tests/support/plain_user.h"
 #include "platform/win/win.h"
 
 namespace {

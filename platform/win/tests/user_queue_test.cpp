@@ -1,7 +1,7 @@
 // The queue: retrieval order, filters, sent messages, broadcast and timers.
 #include <string>
 
-#include "platform/win/src/user_internal.h"
+#include "platform/win/src/user/user_internal.h"
 #include "platform/win/tests/user_message_log.h"
 
 namespace {

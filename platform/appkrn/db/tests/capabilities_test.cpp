@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
+#include "tests/support/api_fixture.h"
 
 using namespace orvek_test;
 using V = std::vector<std::string>;

@@ -12,8 +12,8 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/db/databases.h"
 #include "platform/appkrn/db/engine.h"
-#include "platform/appkrn/db/tests/db_fixture.h"
-#include "platform/win/tests/plain_user.h"
+#include "tests/support/db_fixture.h"
+#include "tests/support/plain_user.h"
 #include "platform/win/win_kernel.h"
 
 namespace {
