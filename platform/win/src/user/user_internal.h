@@ -347,6 +347,9 @@ void SetDesktopClipboard(const DesktopClipboard* bridge);
 using IdleAction = std::function<void()>;
 void QueueIdleAction(IdleAction action);
 bool RunIdleAction();
+// The handler a scripted run gives for a wait that nothing can end; true when it
+// ended the wait's cause (WaitMessage then returns).
+bool RunStuckHandler();
 void RecordBeep(UINT type);
 
 }  // namespace win::detail
