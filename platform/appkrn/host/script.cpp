@@ -193,22 +193,7 @@ std::string TableRowsText(HWND table) {
 }
 
 // Written beside the target and renamed, so that a reader never sees half a file.
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary);
-    out << text;
-    if (!out.flush()) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
+bool WriteWhole(const std::string& path, const std::string& text) { return win::ReplaceFileContents(path, text); }
 
 struct DialogAction {
   std::vector<std::string> words;
