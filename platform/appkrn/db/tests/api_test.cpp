@@ -268,8 +268,9 @@ TEST_P(Api, MapsErrorsWithPositionsInTheCallersText) {
       EXPECT_NE(code, 0) << c.sql;
     }
     if (c.at) {
-      // A qualified name's error points at its table part (SQLite) or its start (PostgreSQL).
-      std::string at = c.at[0] == '@' ? (pg() ? "SYSADM.NOSUCH" : c.at + 1) : c.at;
+      // A name qualified by the catalog's owner points at its table part: the owner is
+      // dropped on both servers, whose catalog views are the session's own.
+      std::string at = c.at[0] == '@' ? c.at + 1 : c.at;
       EXPECT_EQ(pos, static_cast<int>(std::string(c.sql).find(at))) << c.sql;
     }
     EXPECT_EQ(SeenErrors().size(), 1u) << c.sql;
