@@ -441,6 +441,26 @@ TEST_P(Api, LostConnectionMidFetch) {
   DBSDISCONNECT(fresh);
 }
 
+// A cursor with changes pending that is disconnected after the server went away leaves
+// its group: the group keeps no trace of it (the invariant checks of the `.moving` run
+// see the group's lists) and its other cursor still answers.
+TEST_P(Api, DisconnectAfterLostConnectionLeavesTheGroupSound) {
+  if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM DEPT WHERE 1 = 0"));
+  ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                        "datname = current_database()"));
+  SeenErrors().clear();
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM DEPT WHERE 1 = 0"));
+  EXPECT_TRUE(DBSDISCONNECT(a_));
+  a_ = 0;
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, b_, "DELETE FROM DEPT WHERE 1 = 0"));
+  int code = 0;
+  DBSERROR(nullptr, b_, &code);
+  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  EXPECT_TRUE(DBSDISCONNECT(b_));
+  b_ = 0;
+}
+
 // Without a frame the kernel's automatic boxes are message boxes with the code and the
 // text; the toggle and an error filter that takes the error keep them away.
 TEST_P(Api, ErrorBoxesWithoutAFrame) {
