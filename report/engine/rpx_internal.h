@@ -622,6 +622,10 @@ BOOL CALLBACK RPXXEVEVALTOTAL(HEXPRCTX context, WORD item, WORD size, LPVOID res
 BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
 }
 
+// Marks the inputs, totals and crosstabs the report's expressions use; 0 when the
+// report has none of them.
+BOOL RpxMarkUsedItems(ReportInstance* inst);
+
 // ---- Value formats ----
 // Texts are written into 256-byte outputs; a NULL value gives an empty text.
 BOOL RpxNumberToText(const DbNumber* value, const char* picture, char* out);
