@@ -29,6 +29,10 @@
 // a row reads it again by its key: no row gives status 3 (deleted by another user),
 // other values than last delivered give status 2 (changed by another user). Rows the
 // group itself changed since are taken without a status.
+//
+// Invariants (ORVEK_INVARIANT): every cursor of a group points back at it; the group's
+// dirty cursors are its own, each listed once, and a group that just took a change is
+// in a transaction; a spill store reads back only bytes appended to it.
 #pragma once
 
 #include <cstdint>
