@@ -53,7 +53,7 @@ class PostgresExecuteTest : public QueryModule {
     if (!window) return nullptr;
     MoveWindow(window, 0, 0, 500, 300, TRUE);
     doc = QryDocumentOf(window);
-    doc->tables = QryStrBlockAppend(GlobalAlloc(GHND, 1), "NOTES");
+    doc->tables = QryStrBlockAppend(GlobalAlloc(GHND, 1), "notes");  // as the server lists it
     doc->complete = 1;
     QryQueryChanged(window, doc);
     SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));

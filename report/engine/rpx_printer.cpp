@@ -71,6 +71,7 @@ void TakeDevice(ReportInstance* inst, WORD id, bool display) {
 void DeviceChanged(ReportInstance* inst) {
   RpxInitDefaultFont(inst);
   RpxMeasureDefaultFont(inst);
+  RpxRemeasureFieldFonts(inst);
   RpxUpdateBlockWidths(inst);
   RpxSetModified(inst, 1);
   RpxNotifyClients(inst, 0, RPXN_DEVICECHANGED, RPXK_DEVICE, 0, 0);

@@ -130,6 +130,22 @@ bool PressButtonText(HWND dialog, std::string_view text) {
   return false;
 }
 
+bool ClickControl(HWND dialog, int id, int x, int y) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c || !IsWindowEnabled(c) || !IsWindowVisible(c)) return false;
+  RECT r;
+  GetClientRect(c, &r);
+  if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) return false;
+  ClickWindow(c, x, y);
+  RunUntilIdle();
+  return true;
+}
+
+bool DialogEnded(HWND dialog) {
+  const win::dlg::DialogInfo* d = IsWindow(dialog) ? win::dlg::GetDialogInfo(dialog) : nullptr;
+  return !d || d->ended;
+}
+
 std::vector<ControlState> DescribeControls(HWND dialog) {
   std::vector<ControlState> out;
   for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "platform/win/src/dialogs/dialog_internal.h"
+#include "platform/win/src/user/user_internal.h"
 
 namespace win::dlg {
 
@@ -302,31 +303,23 @@ void TrackWindowScrollBar(HWND hwnd, int hit, POINT screen) {
   Press(hwnd, bar, screen);
   if (!Track().active) return;
   HWND old = SetCapture(hwnd);
-  for (;;) {
-    MSG m;
-    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (!IsWindow(hwnd) || GetCapture() != hwnd) break;
-    if (CallMsgFilter(&m, MSGF_SCROLLBAR)) continue;
+  win::detail::ModalLoop loop;
+  loop.filter = MSGF_SCROLLBAR;
+  loop.running = [hwnd] { return IsWindow(hwnd) && GetCapture() == hwnd; };
+  loop.handle = [hwnd](MSG& m) {
     if (m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == kRepeatTimer) {
       Repeat();
-      continue;
+      return win::detail::ModalStep::kTaken;
     }
     if (m.message == WM_MOUSEMOVE) {
       Move(m.pt);
-      continue;
+      return win::detail::ModalStep::kTaken;
     }
-    if (m.message == WM_LBUTTONUP) break;
-    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
+    if (m.message == WM_LBUTTONUP) return win::detail::ModalStep::kStop;
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) return win::detail::ModalStep::kTaken;
+    return win::detail::ModalStep::kDispatch;
+  };
+  win::detail::RunModalLoop(loop);
   Release();
   if (IsWindow(hwnd) && GetCapture() == hwnd) SetCapture(old && IsWindow(old) ? old : nullptr);
 }
@@ -497,7 +490,6 @@ BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows) {
 // or SC_HSCROLL, which DefWindowProc sends for WM_NCLBUTTONDOWN on HTVSCROLL/HTHSCROLL)
 // tracks it, and the non-client painting draws the bars (the frame is drawn elsewhere,
 // so the message is left to the others afterwards).
-#include "platform/win/src/user/user_internal.h"
 
 namespace win::dlg {
 namespace {

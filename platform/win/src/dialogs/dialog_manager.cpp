@@ -20,6 +20,7 @@
 
 #include "platform/win/automation.h"
 #include "platform/win/src/dialogs/dialog_internal.h"
+#include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_kernel.h"
 #include "platform/win/win_menu.h"
 #include "platform/win/win_resource.h"
@@ -198,32 +199,20 @@ int RunModal(HWND dlg, HWND owner, int filter, bool scripted) {
     }
   }
   int result = -1;
-  for (;;) {
-    d = GetDialogInfo(dlg);
-    if (!d || !IsWindow(dlg)) break;
-    if (d->ended) {
-      result = d->result;
-      break;
-    }
-    MSG m;
-    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (owner && !(GetWindowLong(dlg, GWL_STYLE) & DS_NOIDLEMSG))
-        SendMessage(owner, WM_ENTERIDLE, static_cast<WPARAM>(filter), MAKELPARAM(HandleToWord(dlg), 0));
-      d = GetDialogInfo(dlg);
-      if (!d || d->ended) continue;
-      WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (CallMsgFilter(&m, filter)) continue;
-    if (!IsDialogMessage(dlg, &m)) {
-      TranslateMessage(&m);
-      DispatchMessage(&m);
-    }
-  }
+  win::detail::ModalLoop loop;
+  loop.filter = filter;
+  loop.running = [dlg] {
+    DialogInfo* info = GetDialogInfo(dlg);
+    return info && IsWindow(dlg) && !info->ended;
+  };
+  loop.idle = [owner, dlg, filter] {
+    if (owner && !(GetWindowLong(dlg, GWL_STYLE) & DS_NOIDLEMSG))
+      SendMessage(owner, WM_ENTERIDLE, static_cast<WPARAM>(filter), MAKELPARAM(HandleToWord(dlg), 0));
+  };
+  loop.handle = [dlg](MSG& m) {
+    return IsDialogMessage(dlg, &m) ? win::detail::ModalStep::kTaken : win::detail::ModalStep::kDispatch;
+  };
+  win::detail::RunModalLoop(loop);
   if ((d = GetDialogInfo(dlg))) {
     result = d->ended ? d->result : result;
     if (scripted) RecordDialogClosed(dlg, result);

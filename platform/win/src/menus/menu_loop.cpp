@@ -585,22 +585,15 @@ void OnMouse(Session& s, const MSG& m) {
 
 void RunLoop(Session& s) {
   HWND oldCapture = SetCapture(s.owner);
-  while (!s.done) {
-    MSG m;
-    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      SendMessage(s.owner, WM_ENTERIDLE, MSGF_MENU,
-                  reinterpret_cast<LPARAM>(s.levels.empty() ? nullptr : s.levels.back().window));
-      if (s.done || !IsWindow(s.owner)) break;
-      if (!PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE)) WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (!IsWindow(s.owner)) break;
-    if (CallMsgFilter(&m, MSGF_MENU)) continue;
-    if (!IsWindow(s.owner) || win::detail::State().capture != s.owner) break;
+  using win::detail::ModalStep;
+  win::detail::ModalLoop loop;
+  loop.filter = MSGF_MENU;
+  loop.running = [&s] { return !s.done && IsWindow(s.owner) && win::detail::State().capture == s.owner; };
+  loop.idle = [&s] {
+    SendMessage(s.owner, WM_ENTERIDLE, MSGF_MENU,
+                reinterpret_cast<LPARAM>(s.levels.empty() ? nullptr : s.levels.back().window));
+  };
+  loop.handle = [&s](MSG& m) {
     switch (m.message) {
       case WM_KEYDOWN:
       case WM_SYSKEYDOWN:
@@ -611,22 +604,23 @@ void RunLoop(Session& s) {
             break;
           default: TranslateMessage(&m); break;
         }
-        continue;
+        return ModalStep::kTaken;
       case WM_CHAR:
       case WM_SYSCHAR:
         OnChar(s, static_cast<BYTE>(m.wParam));
-        continue;
+        return ModalStep::kTaken;
       case WM_KEYUP:
       case WM_SYSKEYUP:
-        continue;
+        return ModalStep::kTaken;
     }
     if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
         (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONDBLCLK)) {
       OnMouse(s, m);
-      continue;
+      return ModalStep::kTaken;
     }
-    DispatchMessage(&m);
-  }
+    return ModalStep::kDispatch;  // keys never get here: nothing to translate
+  };
+  win::detail::RunModalLoop(loop);
   CloseAbove(s, 0);
   if (s.bar) {
     HiliteBarEntry(s, s.barSel, false);

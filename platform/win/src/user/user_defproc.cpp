@@ -52,30 +52,17 @@ static bool TrackCaptionButton(HWND hwnd, LRESULT hit) {
   UserState& s = State();
   HWND old = SetCapture(hwnd);
   bool inside = true;
-  for (;;) {
-    MSG m;
-    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      inside = false;
-      break;
-    }
-    if (!GetWindowPtr(hwnd) || s.capture != hwnd) {
-      inside = false;
-      break;
-    }
+  ModalLoop loop;
+  loop.running = [&] { return GetWindowPtr(hwnd) && s.capture == hwnd; };
+  loop.handle = [&](MSG& m) {
     if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
       inside = DefaultHitTest(hwnd, m.pt.x, m.pt.y) == hit;
-      if (m.message == WM_LBUTTONUP) break;
-      continue;
+      return m.message == WM_LBUTTONUP ? ModalStep::kStop : ModalStep::kTaken;
     }
-    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) return ModalStep::kTaken;
+    return ModalStep::kDispatch;
+  };
+  if (RunModalLoop(loop) != ModalEnd::kStopped) inside = false;
   if (s.capture == hwnd) SetCapture(GetWindowPtr(old) ? old : nullptr);
   return inside && GetWindowPtr(hwnd);
 }

@@ -57,6 +57,34 @@ bool GetCursorObject(HANDLE cursorOrIcon, CursorObject* out);
 // shape is GetCursor(), the place GetCursorPos().
 bool CursorShown();
 
+// ---- The modal loop ----
+
+// What a modal loop's handler did with a message.
+enum class ModalStep {
+  kTaken,     // handled (or deliberately dropped); next message
+  kDispatch,  // TranslateMessage and DispatchMessage, as the program's loop would
+  kStop,      // the loop ends after this message
+};
+// Why a modal loop ended.
+enum class ModalEnd { kNotRunning, kQuit, kStopped };
+
+// The one modal message loop: tracking (scroll bars, caption buttons, move and size),
+// dialogs, message boxes and menus run it. Each turn, in this order:
+//   1. `running()` false ends the loop (kNotRunning) before a message is taken;
+//   2. with no message waiting, `idle()` runs (WM_ENTERIDLE) and the loop waits for
+//      one, unless `running()` turned false meanwhile;
+//   3. WM_QUIT ends the loop (kQuit) and is posted again for the program's loop;
+//   4. the WH_MSGFILTER hooks (`filter`, MSGF_*; none when negative) may keep it;
+//   5. `handle` takes it, has it dispatched or ends the loop (kStopped).
+// A null `running` always runs, a null `idle` does nothing, a null `handle` dispatches.
+struct ModalLoop {
+  int filter = -1;
+  std::function<bool()> running;
+  std::function<void()> idle;
+  std::function<ModalStep(MSG&)> handle;
+};
+ModalEnd RunModalLoop(const ModalLoop& loop);
+
 // ---- Internal records ----
 
 struct Rect {
@@ -347,6 +375,9 @@ void SetDesktopClipboard(const DesktopClipboard* bridge);
 using IdleAction = std::function<void()>;
 void QueueIdleAction(IdleAction action);
 bool RunIdleAction();
+// The handler a scripted run gives for a wait that nothing can end; true when it
+// ended the wait's cause (WaitMessage then returns).
+bool RunStuckHandler();
 void RecordBeep(UINT type);
 
 }  // namespace win::detail

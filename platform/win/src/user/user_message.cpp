@@ -269,6 +269,13 @@ bool RunIdleAction() {
 
 void QueueIdleAction(IdleAction action) { IdleActions().push_back(std::move(action)); }
 
+static std::function<bool()>& StuckHandler() {
+  static auto* h = new std::function<bool()>;
+  return *h;
+}
+
+bool RunStuckHandler() { return StuckHandler() && StuckHandler()(); }
+
 static bool AnythingPending() {
   MSG m;
   return PeekImpl(&m, nullptr, 0, 0, PM_NOREMOVE);
@@ -366,11 +373,16 @@ void WaitMessage() {
   } else if (backend.WaitForInput(timer ? due - now : 0, !timer)) {
     return;
   }
+  if (RunStuckHandler()) return;
   std::fprintf(stderr, "orvek: the message loop waits, but nothing can arrive (%s backend, "
                        "no timer, nothing posted)\n", backend.Name());
   std::exit(3);
 }
 
+
+namespace win::automation {
+void WhenStuck(std::function<bool()> handler) { win::detail::StuckHandler() = std::move(handler); }
+}  // namespace win::automation
 
 LONG DispatchMessage(const MSG* msg) {
   if (!msg) return 0;

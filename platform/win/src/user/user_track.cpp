@@ -41,18 +41,10 @@ void TrackMoveSize(HWND hwnd, UINT command, int hit) {
     SetWindowPosition(hwnd, nullptr, r.left, r.top, r.Width(), r.Height(),
                       SWP_NOZORDER | SWP_NOACTIVATE | (moving ? SWP_NOSIZE : 0));
   };
-  for (;;) {
-    MSG m;
-    if (!PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-      WaitMessage();
-      continue;
-    }
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(m.wParam));
-      break;
-    }
-    if (CallMsgFilter(&m, filter)) continue;
-    if (!GetWindowPtr(hwnd) || s.capture != hwnd) break;
+  ModalLoop loop;
+  loop.filter = filter;
+  loop.running = [&] { return GetWindowPtr(hwnd) && s.capture == hwnd; };
+  loop.handle = [&](MSG& m) {
     if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP) {
       int dx = m.pt.x - origin.x, dy = m.pt.y - origin.y;
       Rect r = start;
@@ -69,18 +61,17 @@ void TrackMoveSize(HWND hwnd, UINT command, int hit) {
                                           start.top + mmi.ptMaxTrackSize.y);
       }
       place(r);
-      if (m.message == WM_LBUTTONUP) break;
-      continue;
+      return m.message == WM_LBUTTONUP ? ModalStep::kStop : ModalStep::kTaken;
     }
     if (m.message == WM_KEYDOWN && (m.wParam == VK_ESCAPE || m.wParam == VK_RETURN)) {
       if (m.wParam == VK_ESCAPE) place(start);
-      break;
+      return ModalStep::kStop;
     }
-    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) continue;
-    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;
-    TranslateMessage(&m);
-    DispatchMessage(&m);
-  }
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) return ModalStep::kTaken;
+    if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) return ModalStep::kTaken;
+    return ModalStep::kDispatch;
+  };
+  RunModalLoop(loop);
   if (s.capture == hwnd) SetCapture(GetWindowPtr(oldCapture) ? oldCapture : nullptr);
 }
 
