@@ -599,17 +599,47 @@ LRESULT RpxCrosstabMessage(ReportInstance* inst, UINT message, WPARAM wParam, LP
 BOOL RpxTotalGroupValue(ReportInstance* inst, RpxTotalPrefix* total, DbNumber* out);
 void RpxResetVariables(ReportInstance* inst);
 void RpxFreeVariableValues(ReportInstance* inst);
+// The built-in report functions (and EXPRLIB's standard ones) in the report's context.
+BOOL RpxDefineReportFunctions(ReportInstance* inst);
 LRESULT RpxExprMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 
 extern "C" {
 FARPROC CALLBACK RPXXEVLINKFUNC(LPCSTR name);
 BOOL CALLBACK RPXXEVDELPERMISSIONPROC(HEXPRCTX context, HEXPR expression, HWND owner);
+BOOL CALLBACK RPXXEVPAGENUMBER(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCURRENTDATE(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCURRENTTIME(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCOUNT(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVNUMBERSTATS(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVREPORTSTR(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVXTABNUMBER(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVXTABSTRING(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVSTRTAB1(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
 BOOL CALLBACK RPXXEVDELFUNC(HEXPRCTX context, HEXPR expression, WORD kind, WORD reserved);
 BOOL CALLBACK RPXXEVEVALVAR(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
 BOOL CALLBACK RPXXEVEVALVARIABLE(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
 BOOL CALLBACK RPXXEVEVALTOTAL(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
 BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
 }
+
+// Marks the inputs, totals and crosstabs the report's expressions use; 0 when the
+// report has none of them.
+BOOL RpxMarkUsedItems(ReportInstance* inst);
+
+// ---- Value formats ----
+// Texts are written into 256-byte outputs; a NULL value gives an empty text.
+BOOL RpxNumberToText(const DbNumber* value, const char* picture, char* out);
+// The picture, else the report's default date picture, else the international form.
+BOOL RpxDateToText(ReportInstance* inst, const DbNumber* value, const char* picture, char* out);
+BOOL RpxDateToTextDefault(ReportInstance* inst, const DbNumber* value, char* out);
+void RpxPreparePicture(char* picture);
+// Valid number pictures; the normalised form may be written back into the picture.
+BOOL RpxCheckNumberPicture(char* picture);
+// A database number picture (Z 9 $ -) in the library's syntax; answers the output's end.
+char* RpxRewriteDbPicture(char* out, const char* source);
+// A database date picture (DD MON YY HH MI SS) in place, within size bytes.
+void RpxRewriteDbDatePicture(char* picture, size_t size);
+void RpxDefaultDatePicture(char* out, int size);
 
 // ---- Screen units ----
 SHORT RpxPixelsToInches(SHORT value, BOOL vertical);
