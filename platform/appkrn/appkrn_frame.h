@@ -42,6 +42,9 @@ int DocTypeOfWindow(HWND document);
 bool RegisterKernelClasses();
 // The frame, created once; the MDI client and status line are its children.
 HWND CreateFrame(int showCommand);
+// The frame of a user's run: where the user left it last time (the kernel INI's
+// [Frame] Placement), maximised the first time; its place is written back when it closes.
+HWND CreateFrameAsLeft();
 HWND FrameWindow();
 HWND MdiClient();
 HWND StatusLine();

@@ -899,6 +899,10 @@ int StartDoc(HDC hdc, const DOCINFO* info);
 int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
+// Told the file (a host path, UTF-8) of every print job that ended with its file kept,
+// so that the program can tell the user where the printout went; one observer, or none.
+typedef void (*PRINTJOBDONEPROC)(LPCSTR file);
+void WinSetPrintJobObserver(PRINTJOBDONEPROC observer);
 int AbortDoc(HDC hdc);
 int SetAbortProc(HDC hdc, ABORTPROC proc);
 

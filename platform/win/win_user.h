@@ -247,6 +247,12 @@ int GetWindowTextLength(HWND hwnd);
 
 // ---- Size, position, state ----
 BOOL ShowWindow(HWND hwnd, int cmd);
+// The window's state (showCmd SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED) and
+// its restored rectangle in its parent's client coordinates, whatever state it is in.
+// SetWindowPlacement gives the window that restored rectangle, then shows it as
+// showCmd says.
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
@@ -344,6 +350,12 @@ BOOL SwapMouseButton(BOOL swap);
 
 // ---- System values ----
 int GetSystemMetrics(int index);
+// A display backend's window changed size: the screen becomes width x height (at least
+// 320 x 200). SM_CXSCREEN/SM_CYSCREEN and the desktop window's rectangle follow, a
+// maximised top-level window takes the new screen, and every other top-level window is
+// moved back onto it where it would lie past its right or bottom edge. FALSE for a size
+// out of range.
+BOOL WinSetScreenSize(int width, int height);
 COLORREF GetSysColor(int index);
 void SetSysColors(int count, const int* indexes, const COLORREF* colors);
 HBRUSH GetSysColorBrush(int index);

@@ -4,7 +4,7 @@
 export ORVEK_BACKEND=sdl
 "$1" &
 pid=$!
-win=$(xdotool search --sync --name "^Orvek$" | head -1)
+win=$(xdotool search --sync --name "^(Orvek|MDI Host)$" | head -1)
 sleep 0.5
 k() { xdotool "$@"; sleep 0.3; }
 k key ctrl+t

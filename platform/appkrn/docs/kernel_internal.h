@@ -52,6 +52,7 @@ struct Kernel {
   };
   std::vector<LoadedFilter> filters;
   HWND frame = nullptr;
+  bool keepPlacement = false;  // the frame was placed as the user left it; its place is kept at the end
   HWND client = nullptr;
   HWND status = nullptr;
   HMENU kernelMenu = nullptr;

@@ -7,6 +7,7 @@
 // Window and Help menus) are run here; Undo goes to the focused result table when there
 // is one; every other id goes to the active document as WM_COMMAND, and the Window
 // menu's document list to the MDI frame procedure.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/appkrn/frame/frame_internal.h"
 #include "platform/appkrn/host/kernel_texts.h"
+#include "platform/win/win_cp1252.h"
 
 namespace appkrn {
 
@@ -125,6 +127,45 @@ LRESULT OnCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   return DefFrameProc(hwnd, k.client, WM_COMMAND, wParam, lParam);
 }
 
+constexpr char kPlacementSection[] = "Frame";
+constexpr char kPlacementKey[] = "Placement";
+
+// "left,top,right,bottom,state" with state 1 normal, 3 maximised (an icon is kept as normal).
+void KeepPlacement(HWND frame) {
+  WINDOWPLACEMENT wp{};
+  if (!GetWindowPlacement(frame, &wp)) return;
+  const RECT& r = wp.rcNormalPosition;
+  char text[64];
+  snprintf(text, sizeof text, "%d,%d,%d,%d,%u", r.left, r.top, r.right, r.bottom,
+           wp.showCmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+  WritePrivateProfileString(kPlacementSection, kPlacementKey, text, IniPath().c_str());
+}
+
+// The kept placement, on the screen as it is now; false when there is none or it is damaged.
+bool KeptPlacement(WINDOWPLACEMENT* wp) {
+  char text[64] = {};
+  GetPrivateProfileString(kPlacementSection, kPlacementKey, "", text, sizeof text, IniPath().c_str());
+  int l, t, r, b;
+  unsigned state;
+  if (sscanf(text, "%d,%d,%d,%d,%u", &l, &t, &r, &b, &state) != 5) return false;
+  int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+  int cx = std::min(r - l, sw), cy = std::min(b - t, sh);
+  if (cx < GetSystemMetrics(SM_CXMINTRACK) || cy < GetSystemMetrics(SM_CYMINTRACK)) return false;
+  l = std::max(0, std::min(l, sw - cx));
+  t = std::max(0, std::min(t, sh - cy));
+  *wp = WINDOWPLACEMENT{};
+  wp->length = sizeof *wp;
+  wp->showCmd = state == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+  wp->rcNormalPosition = {static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(l + cx),
+                          static_cast<SHORT>(t + cy)};
+  return true;
+}
+
+// A printout went to a file: the status line says where.
+void PrintJobDone(LPCSTR file) {
+  if (K().frame) SetStatusText(KrnTextf(IDS_KRN_PRINTED, win::cp1252::FromUtf8(file).c_str()), 0);
+}
+
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Kernel& k = K();
   switch (msg) {
@@ -169,7 +210,9 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
       return CloseAllDocuments(true) ? TRUE : FALSE;
     case WM_CLOSE:
-      if (CloseAllDocuments(true)) DestroyWindow(hwnd);
+      if (!CloseAllDocuments(true)) return 0;
+      if (k.keepPlacement) KeepPlacement(hwnd);
+      DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:
       if (k.documentMenu) {
@@ -178,6 +221,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         k.documentMenu = nullptr;
       }
       k.frame = k.client = k.status = nullptr;
+      k.keepPlacement = false;
+      WinSetPrintJobObserver(nullptr);
       if (g_filterHook) {
         UnhookWindowsHookEx(g_filterHook);
         g_filterHook = nullptr;
@@ -304,8 +349,20 @@ HWND CreateFrame(int showCommand) {
                             KernelInstance(), nullptr);
   if (!frame) return nullptr;
   if (!g_filterHook) g_filterHook = SetWindowsHookEx(WH_MSGFILTER, DialogHelpFilter, KernelInstance(), nullptr);
+  WinSetPrintJobObserver(PrintJobDone);
   ShowWindow(frame, showCommand);
   UpdateWindow(frame);
+  return frame;
+}
+
+HWND CreateFrameAsLeft() {
+  HWND frame = CreateFrame(SW_HIDE);
+  if (!frame) return nullptr;
+  WINDOWPLACEMENT wp;
+  if (KeptPlacement(&wp)) SetWindowPlacement(frame, &wp);
+  else ShowWindow(frame, SW_SHOWMAXIMIZED);
+  UpdateWindow(frame);
+  K().keepPlacement = true;
   return frame;
 }
 
@@ -322,11 +379,11 @@ std::string StatusIndicatorText(WORD bit) {
     case STATIND_POSITION:
       return RowDisplayText();
     case STATIND_BACKFETCH:
-      return "FETCH";
+      return KrnText(IDS_KRN_FETCHING);
     case STATIND_LOCKSFREE:
-      return "NO LOCKS";
+      return KrnText(IDS_KRN_NOLOCKS);
     case STATIND_OUTOFDATE:
-      return "OLD";
+      return KrnText(IDS_KRN_OUTOFDATE);
   }
   return {};
 }

@@ -101,7 +101,7 @@ int RunProgram(int argc, char** argv) {
   if (script.empty()) WinChooseInteractiveBackend();
   for (const auto& name : StandardDocumentModules()) LoadDocumentModule(name);
   for (const auto& name : StandardFilterModules()) LoadFilterModule(name);
-  if (!CreateFrame(script.empty() ? SW_SHOWNORMAL : SW_SHOWMAXIMIZED)) {
+  if (!(script.empty() ? CreateFrameAsLeft() : CreateFrame(SW_SHOWMAXIMIZED))) {
     std::fprintf(stderr, "orvek: the frame window cannot be created\n");
     return 1;
   }

@@ -101,6 +101,56 @@ TEST_F(UserTest, MinimiseMaximiseRestoreKeepTheNormalRectangle) {
   EXPECT_EQ(size->wParam, WPARAM(SIZE_MINIMIZED));
 }
 
+// The screen a display backend's window gives: metrics, the desktop, the screen's pixels,
+// a maximised window and the windows past the new edges follow; the size goes back after.
+TEST_F(UserTest, TheScreenChangesSizeAndTheWindowsFollow) {
+  int oldW = GetSystemMetrics(SM_CXSCREEN), oldH = GetSystemMetrics(SM_CYSCREEN);
+  HWND zoomed = Overlapped(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ShowWindow(zoomed, SW_SHOWMAXIMIZED);
+  HWND right = CreateWindow(kLogClass, "right", WS_OVERLAPPEDWINDOW | WS_VISIBLE, oldW - 250, 300, 200, 150,
+                            nullptr, nullptr, nullptr, nullptr);
+  HWND near = Overlapped(WS_OVERLAPPEDWINDOW | WS_VISIBLE);  // 100,100 300x200: stays
+  EXPECT_FALSE(WinSetScreenSize(100, 100));
+  ASSERT_TRUE(WinSetScreenSize(640, 400));
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 400);
+  RECT rc;
+  GetWindowRect(GetDesktopWindow(), &rc);
+  EXPECT_EQ(rc.right, 640);
+  EXPECT_EQ(rc.bottom, 400);
+  int w = 0, h = 0;
+  WinScreenPixels(&w, &h, nullptr);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 400);
+  int frame = GetSystemMetrics(SM_CXFRAME);
+  GetWindowRect(zoomed, &rc);
+  EXPECT_TRUE(IsZoomed(zoomed));
+  EXPECT_EQ(rc.right, 640 + frame);
+  EXPECT_EQ(rc.bottom, 400 + frame);
+  GetWindowRect(right, &rc);
+  EXPECT_EQ(rc.right, 640);  // moved back in, size kept
+  EXPECT_EQ(rc.bottom - rc.top, 150);
+  EXPECT_EQ(rc.top, 250);
+  GetWindowRect(near, &rc);
+  EXPECT_EQ(rc.left, 100);
+  EXPECT_EQ(rc.top, 100);
+  // The placement keeps the rectangle the maximised window restores to.
+  WINDOWPLACEMENT wp{};
+  ASSERT_TRUE(GetWindowPlacement(zoomed, &wp));
+  EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(wp.rcNormalPosition.left, 100);
+  EXPECT_EQ(wp.rcNormalPosition.right, 400);
+  wp.rcNormalPosition = {20, 30, 220, 130};
+  wp.showCmd = SW_SHOWNORMAL;
+  ASSERT_TRUE(SetWindowPlacement(zoomed, &wp));
+  GetWindowRect(zoomed, &rc);
+  EXPECT_FALSE(IsZoomed(zoomed));
+  EXPECT_EQ(rc.left, 20);
+  EXPECT_EQ(rc.bottom, 130);
+  ASSERT_TRUE(WinSetScreenSize(oldW, oldH));
+  for (HWND d : {zoomed, right, near}) DestroyWindow(d);
+}
+
 TEST_F(UserTest, MoveAndSize) {
   HWND top = Overlapped();
   HWND child = Child(top, 1);

@@ -511,3 +511,33 @@ TEST_F(KernelProtocol, ATableIsMadeFromTheRowsOfAnotherDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// A printout goes to a file; the status line tells the user which, and an aborted job
+// (no file) leaves the status line as it was.
+TEST_F(KernelProtocol, TheStatusLineSaysWhereAPrintoutWent) {
+  std::string out = std::string(getenv("ORVEK_TEST_TMP")) + "/printed";
+  setenv("ORVEK_OUTPUT_DIR", out.c_str(), 1);
+  auto print = [](bool keep) {
+    HDC dc = CreateDC("PDF", "Orvek PDF", "FILE:", nullptr);
+    DOCINFO di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = "Liste";
+    StartDoc(dc, &di);
+    StartPage(dc);
+    TextOut(dc, 100, 100, "x", 1);
+    EndPage(dc);
+    keep ? EndDoc(dc) : AbortDoc(dc);
+    DeleteDC(dc);
+  };
+  print(true);
+  std::string status = appkrn::StatusText();
+  EXPECT_EQ(status.rfind("Gedruckt in " + out + "/Liste", 0), 0u) << status;
+  EXPECT_EQ(status.substr(status.size() - 4), ".pdf");
+  print(false);
+  EXPECT_EQ(appkrn::StatusText(), status);
+  unsetenv("ORVEK_OUTPUT_DIR");
+}
+
+}  // namespace

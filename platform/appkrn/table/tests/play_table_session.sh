@@ -5,7 +5,7 @@
 export ORVEK_BACKEND=sdl
 ORVEK_TABLE_HOST=desktop "$1" &
 pid=$!
-win=$(xdotool search --sync --name "^Orvek$" | head -1)
+win=$(xdotool search --sync --name "^(Orvek|Result table)$" | head -1)
 while [ ! -f points.sh ]; do sleep 0.1; done
 . ./points.sh
 sleep 0.5

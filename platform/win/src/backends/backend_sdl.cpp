@@ -8,9 +8,18 @@
 // came with it. AltGr reaches the program as Ctrl+Alt, as on Windows.
 // Mouse: moves, buttons and the wheel; while a button is held the mouse is captured so
 // drags leave the window. Double clicks are the layer's own (time and distance).
-// Screen: before the program waits, and at most every 15 ms while it is busy, the rows
-// that changed since the last frame are copied to the window; the cursor follows the
-// layer's current cursor shape.
+// Screen: the window's client area is the virtual screen at 1:1, or enlarged by an
+// integer scale (ORVEK_SCALE, else WIN.INI [Desktop] Scale; 1 to 4) with every screen
+// pixel drawn as a square of window pixels, never smoothed. When the user resizes or
+// maximises the window the screen takes its new size (WinSetScreenSize) and the windows
+// follow; the screen starts at ORVEK_SCREEN, else the size the window had when it last
+// closed (WIN.INI [Desktop] Screen), else 1024 x 768 within the display. Before the
+// program waits, and at most every 15 ms while it is busy, the rows that changed since
+// the last frame are copied to the window; the cursor follows the layer's current
+// cursor shape, and the window's title the caption of the program's main window.
+// Close: the window manager's close button (or a quit request) sends the main window
+// WM_CLOSE, so the program asks what it asks before it ends; while a modal window holds
+// the main window, that window is closed instead, as its own close box would.
 // Clipboard: CF_TEXT goes both ways between the layer and the desktop clipboard.
 #ifdef ORVEK_HAVE_SDL2
 
@@ -18,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +35,8 @@
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_cp1252.h"
 #include "platform/win/win_gdi.h"
+#include "platform/win/win_kernel.h"
+#include "platform/win/win_user.h"
 
 namespace win::detail {
 
@@ -133,15 +145,18 @@ class SdlBackend : public Backend {
       std::fprintf(stderr, "orvek: the SDL screen cannot start (%s)\n", SDL_GetError());
       return;
     }
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    window_ = SDL_CreateWindow("Orvek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    scale_ = ScaleFactor();
+    int w = 0, h = 0;
+    StartingScreen(&w, &h);
+    window_ = SDL_CreateWindow("Orvek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale_, h * scale_,
                                SDL_WINDOW_RESIZABLE);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
       std::fprintf(stderr, "orvek: the SDL screen cannot start (%s)\n", SDL_GetError());
       return;
     }
-    SDL_RenderSetLogicalSize(renderer_, w, h);
+    // The window manager may have given another size than asked for.
+    FollowWindowSize();
     SDL_StartTextInput();
     // Cached screen of a previous backend (or a previous run in this process) is stale.
     lastCursor_ = SDL_NUM_SYSTEM_CURSORS;
@@ -175,6 +190,61 @@ class SdlBackend : public Backend {
   }
 
  private:
+  static int ScaleFactor() {
+    int scale = 0;
+    if (const char* v = std::getenv("ORVEK_SCALE"); v && *v) scale = std::atoi(v);
+    if (scale <= 0) scale = GetProfileInt("Desktop", "Scale", 1);
+    return std::clamp(scale, 1, 4);
+  }
+
+  // The screen to start with, in screen pixels.
+  void StartingScreen(int* w, int* h) const {
+    *w = GetSystemMetrics(SM_CXSCREEN), *h = GetSystemMetrics(SM_CYSCREEN);
+    if (std::getenv("ORVEK_SCREEN")) return;  // the layer took it already
+    char kept[32] = {};
+    GetProfileString("Desktop", "Screen", "", kept, sizeof kept);
+    int kw = 0, kh = 0;
+    if (std::sscanf(kept, "%dx%d", &kw, &kh) == 2 && kw >= 320 && kh >= 200) *w = kw, *h = kh;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+      *w = std::min(*w, usable.w / scale_);
+      *h = std::min(*h, usable.h / scale_);
+    }
+    *w = std::max(*w, 320), *h = std::max(*h, 200);
+  }
+
+  // The window's client area is the screen: a new window size is a new screen size.
+  void FollowWindowSize() {
+    int pw = 0, ph = 0;
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    if (pw <= 0 || ph <= 0) SDL_GetWindowSize(window_, &pw, &ph);
+    int w = std::max(pw / scale_, 320), h = std::max(ph / scale_, 200);
+    if (w == GetSystemMetrics(SM_CXSCREEN) && h == GetSystemMetrics(SM_CYSCREEN) && texture_) return;
+    WinSetScreenSize(w, h);
+    exposed_ = true;
+    // Kept at once: the program may end in any way, and the next start opens at this size.
+    char size[32];
+    std::snprintf(size, sizeof size, "%dx%d", w, h);
+    WriteProfileString("Desktop", "Screen", size);
+  }
+
+  // The program's main window: the first visible top-level window that no other owns.
+  static HWND MainWindow() {
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+      if (IsWindowVisible(h) && !GetWindow(h, GW_OWNER) && (GetWindowLong(h, GWL_STYLE) & WS_CAPTION) == WS_CAPTION)
+        return h;
+    return nullptr;
+  }
+
+  void FollowCaption() {
+    char caption[256] = {};
+    if (HWND main = MainWindow()) GetWindowText(main, caption, sizeof caption);
+    if (!caption[0]) std::strcpy(caption, "Orvek");
+    if (title_ == caption) return;
+    title_ = caption;
+    SDL_SetWindowTitle(window_, cp1252::ToUtf8(title_).c_str());
+  }
+
   void Present(bool force) {
     Uint32 now = SDL_GetTicks();
     if (!force && now - lastPresent_ < 15) return;
@@ -185,8 +255,9 @@ class SdlBackend : public Backend {
     bool fresh = false;
     if (!texture_ || w != width_ || h != height_) {
       if (texture_) SDL_DestroyTexture(texture_);
+      // Whole screen pixels to whole squares of window pixels: nearest, never blended.
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-      SDL_RenderSetLogicalSize(renderer_, w, h);
       width_ = w, height_ = h;
       shown_.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
       fresh = true;
@@ -217,10 +288,12 @@ class SdlBackend : public Backend {
     }
     if (top >= 0 || exposed_ || force) {
       SDL_RenderClear(renderer_);
-      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_Rect to{0, 0, w * scale_, h * scale_};
+      SDL_RenderCopy(renderer_, texture_, nullptr, &to);
       SDL_RenderPresent(renderer_);
       exposed_ = false;
     }
+    FollowCaption();
     SDL_SystemCursor shape = CursorShape(GetCursor());
     if (shape != lastCursor_) {
       if (cursor_) SDL_FreeCursor(cursor_);
@@ -250,16 +323,16 @@ class SdlBackend : public Backend {
       switch (ev.type) {
         case SDL_QUIT: {
           FlushKey();
-          HWND target = GetActiveWindow();
-          if (!target)
-            for (HWND h = GetTopWindow(nullptr); h && !target; h = GetWindow(h, GW_HWNDNEXT))
-              if (IsWindowVisible(h) && !GetWindow(h, GW_OWNER)) target = h;
-          if (target) PostMessage(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+          HWND main = MainWindow();
+          if (main && IsWindowEnabled(main)) PostMessage(main, WM_CLOSE, 0, 0);
+          else if (HWND modal = GetActiveWindow(); modal && modal != main)
+            PostMessage(modal, WM_SYSCOMMAND, SC_CLOSE, 0);
           break;
         }
         case SDL_WINDOWEVENT:
           if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             exposed_ = true;
+          if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FollowWindowSize();
           if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             // Modifiers released outside the window would stay down.
             FlushKey();
@@ -322,7 +395,7 @@ class SdlBackend : public Backend {
           FlushKey();
           InputEvent e{};
           e.kind = InputEvent::kMouseMove;
-          e.x = ev.motion.x, e.y = ev.motion.y;
+          e.x = ev.motion.x / scale_, e.y = ev.motion.y / scale_;
           QueueInput(e);
           break;
         }
@@ -340,7 +413,7 @@ class SdlBackend : public Backend {
           InputEvent e{};
           e.kind = down ? InputEvent::kButtonDown : InputEvent::kButtonUp;
           e.button = button;
-          e.x = ev.button.x, e.y = ev.button.y;
+          e.x = ev.button.x / scale_, e.y = ev.button.y / scale_;
           QueueInput(e, false);
           break;
         }
@@ -348,12 +421,10 @@ class SdlBackend : public Backend {
           FlushKey();
           int x, y;
           SDL_GetMouseState(&x, &y);
-          float sx, sy;
-          SDL_RenderGetScale(renderer_, &sx, &sy);
           InputEvent e{};
           e.kind = InputEvent::kWheel;
-          e.x = sx > 0 ? static_cast<int>(x / sx) : x;
-          e.y = sy > 0 ? static_cast<int>(y / sy) : y;
+          e.x = x / scale_;
+          e.y = y / scale_;
           e.wheel = ev.wheel.y * 120;
           QueueInput(e);
           break;
@@ -376,6 +447,8 @@ class SdlBackend : public Backend {
   bool pending_ = false;
   InputEvent pendingKey_{};
   int buttons_ = 0;
+  int scale_ = 1;
+  std::string title_;
 };
 
 [[maybe_unused]] const bool kRegistered = [] {

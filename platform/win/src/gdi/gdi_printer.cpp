@@ -312,6 +312,11 @@ static void EmitPage(Dc& dc) {
   j.bandCalls = 0;
 }
 
+static PRINTJOBDONEPROC& JobObserver() {
+  static PRINTJOBDONEPROC observer = nullptr;
+  return observer;
+}
+
 static void EndJob(Dc& dc, bool keep) {
   PrintJob& j = *dc.job;
   if (!j.active) return;
@@ -328,11 +333,11 @@ static void EndJob(Dc& dc, bool keep) {
     std::fclose(j.text);
     j.text = nullptr;
   }
-  if (keep) {
-    j.output->Commit();
-  }
+  bool kept = keep && j.output->Commit();
+  std::string file = kept ? j.output->target() : std::string();
   j.output.reset();
   j.active = false;
+  if (kept && JobObserver()) JobObserver()(file.c_str());
 }
 
 void MarkDrawn(Dc& dc) {
@@ -433,6 +438,8 @@ int EndPage(HDC hdc) {
   if (!PrinterDc(hdc, &dc)) return SP_ERROR;
   return FinishPage(*dc);
 }
+
+void WinSetPrintJobObserver(PRINTJOBDONEPROC observer) { JobObserver() = observer; }
 
 int EndDoc(HDC hdc) {
   Dc* dc;

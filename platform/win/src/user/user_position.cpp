@@ -678,3 +678,63 @@ BOOL FlashWindow(HWND hwnd, BOOL invert) {
   SendMessage(hwnd, WM_NCACTIVATE, shown, 0);
   return wasActive;
 }
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !placement || IsDesktop(hwnd)) return FALSE;
+  const Rect& normal = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) && w->hasNormal ? w->normal : w->rect;
+  placement->length = sizeof *placement;
+  placement->flags = 0;
+  placement->showCmd = (w->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                       : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                                  : SW_SHOWNORMAL;
+  placement->ptMinPosition = w->iconPos;
+  placement->ptMaxPosition = {-1, -1};
+  placement->rcNormalPosition = {static_cast<SHORT>(normal.left), static_cast<SHORT>(normal.top),
+                                 static_cast<SHORT>(normal.right), static_cast<SHORT>(normal.bottom)};
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !placement || IsDesktop(hwnd)) return FALSE;
+  const RECT& r = placement->rcNormalPosition;
+  if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
+    // The state stays; the rectangle is the one it restores to.
+    w->normal = {r.left, r.top, r.right, r.bottom};
+    w->hasNormal = true;
+  } else {
+    SetWindowPosition(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                      SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (IsWindow(hwnd)) ShowWindow(hwnd, static_cast<int>(placement->showCmd));
+  return TRUE;
+}
+
+BOOL WinSetScreenSize(int width, int height) {
+  if (width < 320 || height < 200 || width > 8192 || height > 8192) return FALSE;
+  UserState& s = State();
+  if (s.screenWidth == width && s.screenHeight == height) return TRUE;
+  s.screenWidth = width;
+  s.screenHeight = height;
+  Window* desktop = GetWindowPtr(s.desktop);
+  desktop->rect = {0, 0, width, height};
+  desktop->client = desktop->rect;
+  std::vector<HWND> tops = desktop->children;  // moving a window may reorder the list
+  for (HWND h : tops) {
+    Window* w = GetWindowPtr(h);
+    if (!w || (w->style & WS_MINIMIZE)) continue;
+    if (w->style & WS_MAXIMIZE) {
+      MINMAXINFO mmi = MinMaxInfo(h);
+      SetWindowPosition(h, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
+                        SWP_NOZORDER | SWP_NOACTIVATE);
+      continue;
+    }
+    int x = std::max(0, std::min<int>(w->rect.left, width - w->rect.Width()));
+    int y = std::max(0, std::min<int>(w->rect.top, height - w->rect.Height()));
+    if (x < w->rect.left || y < w->rect.top)
+      SetWindowPosition(h, nullptr, x, y, w->rect.Width(), w->rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
+  }
+  RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  return TRUE;
+}

@@ -1,0 +1,109 @@
+// The program in its desktop window, as a user meets it: under Xvfb the window manager
+// (played by x_probe) resizes the window and the frame fills the new screen pixel for
+// pixel as the headless screen of that size shows it; the close button with a changed
+// query open asks to save it, and "Ja" saves it before the program ends.
+#include <gtest/gtest.h>
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Have(const char* tool) {
+  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Image {
+  int width = 0, height = 0;
+  long differing = -1;  // pixels that differ from the other image; -1 when not comparable
+};
+
+Image Compare(const fs::path& a, const fs::path& b) {
+  Image out;
+  cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
+  cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
+  if (cairo_surface_status(sa) == CAIRO_STATUS_SUCCESS) {
+    out.width = cairo_image_surface_get_width(sa);
+    out.height = cairo_image_surface_get_height(sa);
+  }
+  if (out.width && cairo_surface_status(sb) == CAIRO_STATUS_SUCCESS &&
+      out.width == cairo_image_surface_get_width(sb) && out.height == cairo_image_surface_get_height(sb)) {
+    cairo_surface_flush(sa);
+    cairo_surface_flush(sb);
+    out.differing = 0;
+    for (int y = 0; y < out.height; ++y) {
+      auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa));
+      auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb));
+      for (int x = 0; x < out.width; ++x) out.differing += (ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF);
+    }
+  }
+  cairo_surface_destroy(sa);
+  cairo_surface_destroy(sb);
+  return out;
+}
+
+// Runs a script headless in `work` with its own configuration; true when it passed.
+bool RunScript(const fs::path& work, const std::string& name, const std::string& text, const std::string& env = "") {
+  std::ofstream(work / name) << text;
+  std::string orvek = (fs::path(std::getenv("ORVEK_BUILD_DIR")) / "bin" / "orvek").string();
+  std::string cmd = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
+                    "' ORVEK_NO_KEYRING=1 ORVEK_BACKEND=headless " + env + " timeout 60 '" + orvek +
+                    "' --script " + name + " >" + name + ".log 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
+  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "desktop";
+  fs::remove_all(work);
+  fs::create_directories(work / "config");
+  fs::path query = work / "emp.jqt";
+  ASSERT_TRUE(RunScript(work, "make_query.txt",
+                        "answer dialog QueryData\n  pick 70 EMPLOYEES\n  press 100\n  press ok\nend\n"
+                        "new Abfrage DEMO SYSADM\n"
+                        "answer dialog FILEDIALOG\n  set 100 \"" + query.string() + "\"\n  press ok\nend\n"
+                        "menu 4369\nmenu 4385\nassert-documents 0\n"))
+      << Read(work / "make_query.txt.log");
+  std::string saved = Read(query);
+  ASSERT_FALSE(saved.empty());
+  // The headless screen of the size the window is given, with the frame as it starts.
+  ASSERT_TRUE(RunScript(work, "reference.txt", "wait idle\nscreenshot reference.png\n", "ORVEK_SCREEN=900x640"))
+      << Read(work / "reference.txt.log");
+
+  fs::path build = std::getenv("ORVEK_BUILD_DIR");
+  std::string play = (fs::path(std::getenv("ORVEK_SOURCE_DIR")) / "tests/desktop/play_desktop.sh").string();
+  std::string cmd = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
+                    "' ORVEK_NO_KEYRING=1 timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + play + "' '" +
+                    (build / "bin" / "orvek").string() + "' '" + (build / "bin" / "x_probe").string() + "' '" +
+                    query.string() + "' >play.log 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << Read(work / "play.log");
+
+  Image shown = Compare(work / "desktop.png", work / "reference.png");
+  EXPECT_EQ(shown.width, 900);
+  EXPECT_EQ(shown.height, 640);
+  EXPECT_EQ(shown.differing, 0) << "the window shows the screen at 1:1, as the headless screen of its size";
+  EXPECT_EQ(Read(work / "asked.txt"), "asked\n") << "the close button ended the program without asking";
+  EXPECT_EQ(Read(work / "exit.txt"), "0\n");
+  EXPECT_NE(Read(query), saved) << "the change was not saved";
+  // The next start finds the screen and the frame as the user left them.
+  std::string win = Read(work / "config" / "WIN.INI"), ini = Read(work / "config" / "ORVEK.INI");
+  EXPECT_NE(win.find("Screen=900x640"), std::string::npos) << win;
+  EXPECT_NE(ini.find("Placement="), std::string::npos) << ini;
+  EXPECT_NE(ini.find(",3"), std::string::npos) << "kept maximised: " << ini;
+}
+
+}  // namespace
