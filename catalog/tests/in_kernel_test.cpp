@@ -292,7 +292,9 @@ TEST_P(CatalogChanges, ANewTableDocumentHasItsTableCreatedByTheCatalogAndAnOpenC
       << log;
   EXPECT_EQ(Read(tmp_ + "/columns.txt"), Name("ID") + "\n");
   // The open catalog windows are rebuilt on the embedded engine's databases.
-  if (!pg()) EXPECT_NE(Read(tmp_ + "/tables.txt").find("DIENST\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
+  if (!pg()) {
+    EXPECT_NE(Read(tmp_ + "/tables.txt").find("DIENST\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
+  }
   EXPECT_NE(Server(".schema DIENST", "\\d dienst").find(pg() ? "integer" : "ID INTEGER"), std::string::npos);
 }
 
