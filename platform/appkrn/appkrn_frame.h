@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 
 namespace appkrn {
 
@@ -61,6 +61,8 @@ HWND CreateDocument(int typeIndex, WORD mode, const char* database, const char* 
 // Asks every document (KDM_QUERYCLOSE) and then closes them all (KDM_CLOSE, lParam 1);
 // false when one refused, leaving everything open.
 bool CloseAllDocuments(bool applicationEnds);
+// Closes every document without asking to save (the end of a scripted run).
+void DiscardAllDocuments();
 // Closes one document as the Close command does; false when it refused.
 bool CloseDocument(HWND document);
 

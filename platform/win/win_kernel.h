@@ -281,8 +281,9 @@ void FreeProcInstance(FARPROC proc);
 
 namespace win {
 
-// Windows-1252 <-> UTF-8 for the edges (drawing, database, terminal, file names). A
-// character with no Windows-1252 form, or a broken UTF-8 sequence, becomes '?'.
+// Windows-1252 <-> UTF-8 for the edges (drawing, database, terminal, file names), by the
+// codec of win_cp1252.h. A character with no Windows-1252 form, or a broken UTF-8
+// sequence, becomes '?'.
 std::string Utf8FromAnsi(std::string_view ansi);
 std::string AnsiFromUtf8(std::string_view utf8);
 

@@ -3,7 +3,7 @@
 // crosstabs from their lists.
 #include <cstring>
 
-#include "common/outside_calls.h"
+#include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_resource.h"
 

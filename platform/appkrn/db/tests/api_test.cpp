@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/win/automation.h"
 #include "platform/win/win_dialog.h"
+#include "tests/support/api_fixture.h"
 
 using namespace orvek_test;
 using V = std::vector<std::string>;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/win/win_kernel.h"
+#include "tests/support/api_fixture.h"
 
 using namespace orvek_test;
 using V = std::vector<std::string>;
