@@ -22,17 +22,9 @@ bool QryResolveColumnTable(HWND window, QryQueryFields& q, const char* column, s
     HTBLCOLARRAY columns = QryTableColumns(window, q, k, errorCode);
     if (!columns) {
       // The statement goes back to the user with the place the database refused it.
-<<<<<<< HEAD
-      if (HGLOBAL text = QrySelectStarFrom(tables[k].c_str())) {
+      if (HGLOBAL text = QrySelectStarFrom(q.serverType, tables[k].c_str())) {
         QryShowErrorPosition(window, MAKELONG(HandleToWord(text), q.connectionCursor));
         GlobalFree(text);
-=======
-      if (QryShowErrorPosition) {
-        if (HGLOBAL text = QrySelectStarFrom(q.serverType, tables[k].c_str())) {
-          QryShowErrorPosition(window, MAKELONG(HandleToWord(text), q.connectionCursor));
-          GlobalFree(text);
-        }
->>>>>>> main
       }
       qryModule.creationFailed = TRUE;
       return false;

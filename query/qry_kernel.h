@@ -6,11 +6,8 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
-<<<<<<< HEAD
 #include "platform/appkrn/appkrn_ole.h"
-=======
 #include "platform/appkrn/appkrn_protocol.h"
->>>>>>> main
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
