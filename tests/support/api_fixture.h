@@ -47,6 +47,17 @@ class ApiTest : public ::testing::TestWithParam<int> {
     appkrn::db::SetErrorBoxHook(nullptr);
   }
   bool pg() const { return GetParam() == appkrn::db::kServerPostgres; }
+  // Another user writing while a query of ours is half read needs WAL on SQLite (in the
+  // rollback journal a reader keeps writers out): the file is switched, as its owner may.
+  void UseWal() {
+    if (pg()) return;
+    DBSDISCONNECT(a_);
+    DBSDISCONNECT(b_);
+    a_ = b_ = 0;
+    ASSERT_TRUE(OtherExec("PRAGMA journal_mode=WAL"));
+    ASSERT_TRUE(Connect(&a_));
+    ASSERT_TRUE(Connect(&b_));
+  }
   bool Connect(DBCURSOR* c) { return DBCNCONNECT(nullptr, c, "TESTDB", pg() ? "postgres" : "SYSADM", ""); }
   // Another user: a connection of its own, outside the kernel.
   std::unique_ptr<appkrn::db::Connection> Other() { return OpenTarget(target_); }

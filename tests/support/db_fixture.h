@@ -86,7 +86,8 @@ inline EngineTarget MakeFixture(int server_type, const std::string& name) {
 
 inline std::unique_ptr<appkrn::db::Connection> OpenTarget(const EngineTarget& t) {
   appkrn::db::DbError err;
-  auto c = t.server_type == appkrn::db::kServerSqlite ? appkrn::db::OpenSqlite(t.where, false, err)
+  // Another user that gives up on a lock soon: tests that show a lock need not wait long.
+  auto c = t.server_type == appkrn::db::kServerSqlite ? appkrn::db::OpenSqlite(t.where, false, err, {false, 250})
                                                       : appkrn::db::OpenPostgres(t.where, "", "", err);
   EXPECT_TRUE(c) << err.message;
   return c;

@@ -319,7 +319,7 @@ bool PreparePostgres(Group* g, DbError& err) {
 }  // namespace
 
 std::unique_ptr<Connection> OpenSqliteReader(const std::string& file, DbError& err) {
-  auto conn = OpenSqlite(file, false, err);
+  auto conn = OpenSqlite(file, false, err, SqliteSettings());
   if (conn && !PrepareSqlite(*conn, SqliteHandle(*conn), file, err)) conn.reset();
   return conn;
 }

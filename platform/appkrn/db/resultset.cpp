@@ -266,7 +266,8 @@ Connection* ReaderFor(Cursor* c) {
 
 bool FinishGroupReads(Group* g, DbError& err) {
   for (Cursor* c : g->cursors) {
-    if (!c->rs || c->rs->on_reader || c->rs->at_end) continue;
+    // A reader's statement blocks the commit too where the file has no WAL.
+    if (!c->rs || (c->rs->on_reader && !g->conn->ReadersBlockWriters()) || c->rs->at_end) continue;
     if (!EnsureRows(nullptr, c, SIZE_MAX)) {
       err.code = c->error;
       err.message = c->error_msg;

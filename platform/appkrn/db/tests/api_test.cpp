@@ -158,6 +158,7 @@ TEST_P(Api, ScrollsToAnyRowInAnyOrder) {
 }
 
 TEST_P(Api, TellsRowsChangedOrDeletedByAnotherUser) {
+  UseWal();
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
   HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME, SALARY FROM EMP ORDER BY EMPNO", 1);
   ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
@@ -347,6 +348,7 @@ namespace {
 // A query left half read must not keep its cursor's group from writing after another
 // user committed (SQLite would refuse the change on an old snapshot).
 TEST_P(Api, HalfReadQueriesDoNotBlockLaterChanges) {
+  UseWal();
   ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT NAME FROM EMP ORDER BY EMPNO"));
   char name[32];
   ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 1, DBBIND_TEXT, name, sizeof name));

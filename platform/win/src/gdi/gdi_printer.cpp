@@ -199,7 +199,8 @@ struct PrintJob {
   bool pageDirty = false;
   int bandCalls = 0;
   int pages = 0;
-  std::string docName, finalPath, tempPath;
+  std::string docName;
+  std::unique_ptr<win::FileReplacement> output;  // the job's file until it ends
   cairo_surface_t* pdf = nullptr;
   FILE* text = nullptr;
   std::vector<std::string> grid;  // text printer page
@@ -328,10 +329,9 @@ static void EndJob(Dc& dc, bool keep) {
     j.text = nullptr;
   }
   if (keep) {
-    if (std::rename(j.tempPath.c_str(), j.finalPath.c_str()) != 0) std::remove(j.tempPath.c_str());
-  } else {
-    std::remove(j.tempPath.c_str());
+    j.output->Commit();
   }
+  j.output.reset();
   j.active = false;
 }
 
@@ -360,17 +360,22 @@ static int StartJob(Dc& dc, const char* docName, const char* output) {
   auto* dm = reinterpret_cast<DEVMODE*>(dc.devmode.data());
   bool text = dc.kind == DcKind::TextPrinter;
   j.docName = docName ? docName : "";
-  j.finalPath = output && *output ? output : NumberedFile(j.docName, text ? ".txt" : ".pdf");
-  j.tempPath = j.finalPath + ".part";
+  j.output = std::make_unique<win::FileReplacement>(output && *output ? std::string(output)
+                                                                         : NumberedFile(j.docName, text ? ".txt" : ".pdf"));
+  if (!j.output->ok()) {
+    j.output.reset();
+    return SP_OUTOFDISK;
+  }
+  const std::string& tempPath = j.output->temporaryPath();
   j.copies = std::max<int>(1, dm->dmCopies);
   j.pages = 0;
   if (text) {
-    j.text = std::fopen(j.tempPath.c_str(), "wb");
+    j.text = std::fopen(tempPath.c_str(), "wb");
     if (!j.text) return SP_OUTOFDISK;
     j.grid.assign(static_cast<size_t>(dc.dev.height), std::string(static_cast<size_t>(dc.dev.width), ' '));
   } else {
     double pt = 72.0 / dc.dev.dpiX;
-    j.pdf = cairo_pdf_surface_create(j.tempPath.c_str(), dc.dev.physWidth * pt, dc.dev.physHeight * pt);
+    j.pdf = cairo_pdf_surface_create(tempPath.c_str(), dc.dev.physWidth * pt, dc.dev.physHeight * pt);
     if (cairo_surface_status(j.pdf) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(j.pdf);
       j.pdf = nullptr;

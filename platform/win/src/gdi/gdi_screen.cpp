@@ -23,6 +23,7 @@
 
 #include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/src/user/user_internal.h"
+#include "platform/win/win_kernel.h"
 #include "platform/win/win_user.h"
 
 namespace win::gdi {
@@ -347,14 +348,10 @@ BOOL WinWriteScreenPng(HWND hwnd, LPCSTR path) {
   cairo_set_source_surface(cr, scr.surface, -b.left, -b.top);
   cairo_paint(cr);
   cairo_destroy(cr);
-  std::string tmp = std::string(path) + ".tmp";
-  bool ok = cairo_surface_write_to_png(out, tmp.c_str()) == CAIRO_STATUS_SUCCESS;
+  win::FileReplacement file(path);
+  bool ok = file.ok() && cairo_surface_write_to_png(out, file.temporaryPath().c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(out);
-  if (!ok || std::rename(tmp.c_str(), path) != 0) {
-    std::remove(tmp.c_str());
-    return FALSE;
-  }
-  return TRUE;
+  return ok && file.Commit();
 }
 
 const void* WinScreenPixels(int* width, int* height, int* stride) {

@@ -474,6 +474,10 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* info, UINT style) {
     info->nErrCode = OpenError(errno, host);
     return HFILE_ERROR;
   }
+  if ((style & OF_CREATE) && access(host.c_str(), F_OK) == 0 && !IsWritable(host)) {
+    info->nErrCode = ERROR_ACCESS_DENIED;  // a read-only file is never emptied, not even by root
+    return HFILE_ERROR;
+  }
   int flags = (style & OF_CREATE) ? (O_RDWR | O_CREAT | O_TRUNC) : OpenFlags(style);
   if (style & OF_EXIST) flags = (style & OF_CREATE) ? flags : O_RDONLY;
   int fd;
@@ -521,6 +525,7 @@ HFILE _lcreat(LPCSTR path, int attribute) {
   std::string host = HostPath(path ? path : "");
   if (host.empty()) return HFILE_ERROR;
   mode_t mode = (attribute & 1) ? 0444 : 0666;  // 1 = read-only; hidden and system mean nothing here
+  if (access(host.c_str(), F_OK) == 0 && !IsWritable(host)) return HFILE_ERROR;
   int fd;
   do {
     fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);

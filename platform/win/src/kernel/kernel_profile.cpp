@@ -161,31 +161,7 @@ class ProfileCache {
   // Writes `next` as the file's new content; the cache takes it only when written.
   bool Store(const std::string& path, IniFile next) {
     std::string text = Serialise(next);
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    std::vector<char> tmpl(temp.begin(), temp.end());
-    tmpl.push_back(0);
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) return false;
-    struct stat old;
-    mode_t mode = 0644;
-    if (stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
-    bool ok = fchmod(fd, mode) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-      ssize_t n = write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) ok = false;
-      else done += static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(tmpl.data(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-      unlink(tmpl.data());
-      return false;
-    }
+    if (!ReplaceFileContents(path, text)) return false;
     struct stat st;
     IniFile& f = files_[path];
     f = std::move(next);
