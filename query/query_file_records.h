@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "platform/win/win.h"
 #endif
 
@@ -130,11 +131,6 @@ QryFileError QryParseQueryFile(const BYTE* data, size_t size, QryFileImage* imag
 // record is longer than 65,535 bytes: it cannot be stored.
 bool QryEncodeQueryFile(const QryFileImage& image, std::vector<BYTE>* out);
 
-// Reads a file whole (false when it cannot be opened or read).
-bool QryLoadFileBytes(const char* path, std::vector<BYTE>* out);
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`; on any
-// failure the temporary file is removed and `path` is left as it was.
-bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes);
 
 // A text field of the header as a string (up to its first NUL).
 std::string QryHeaderText(const char* field, size_t size);

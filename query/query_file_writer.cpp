@@ -1,12 +1,7 @@
-// Writing a query file: the image encoded in the current layout, written to a temporary
-// file beside the target and renamed over it, so that the target is never touched until
-// the new file is complete (rename replaces it in one step: no moment without a file).
-#include <cerrno>
+// Encoding a query file: the image in the current layout (written with ReplaceFileWith,
+// common/replace_file.h).
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
-#include <unistd.h>
 
 #include "query/query_file_records.h"
 
@@ -19,17 +14,6 @@ void PutWord(std::vector<BYTE>* out, WORD w) {
 void PutDword(std::vector<BYTE>* out, uint32_t d) {
   PutWord(out, static_cast<WORD>(d));
   PutWord(out, static_cast<WORD>(d >> 16));
-}
-
-bool WriteAll(HFILE file, const BYTE* data, size_t size) {
-  while (size) {
-    UINT chunk = static_cast<UINT>(size < 32768 ? size : 32768);
-    UINT n = _lwrite(file, reinterpret_cast<LPCSTR>(data), chunk);
-    if (n != chunk) return false;
-    data += n;
-    size -= n;
-  }
-  return true;
 }
 
 }  // namespace
@@ -59,26 +43,4 @@ bool QryEncodeQueryFile(const QryFileImage& image, std::vector<BYTE>* out) {
   PutDword(&bytes, 0);
   *out = std::move(bytes);
   return true;
-}
-
-bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes) {
-  // The target as the kernel's file calls find it (an existing name in any case).
-  std::string target = path ? win::HostPath(path) : std::string();
-  if (target.empty()) return false;
-  size_t slash = target.find_last_of('/');
-  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "JUTXXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  HFILE file = static_cast<HFILE>(fd);
-  bool ok = WriteAll(file, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  ok = (_lclose(file) == 0) && ok;
-  // The new file takes the target's usual permissions rather than mkstemp's 0600.
-  if (ok) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp.c_str(), 0666 & ~mask);
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
 }
