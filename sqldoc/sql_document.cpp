@@ -50,6 +50,10 @@ HWND NewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create) {
 HWND OpenDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create) {
   SqlDocument* doc = SqlAllocDocument();
   if (!doc) return nullptr;
+  // The full path, in upper case as a saved file is named: windows on one file compare
+  // their names.
+  OFSTRUCT of = {};
+  if (OpenFile(open->fileName, &of, OF_PARSE) != HFILE_ERROR) lstrcpyn(open->fileName, of.szPathName, sizeof open->fileName);
   ToolsUpperCase(open->fileName);
   lstrcpyn(doc->filePath, open->fileName, sizeof doc->filePath);
   if (!SqlReadFileHeader(mdiClient, doc->filePath, doc)) {

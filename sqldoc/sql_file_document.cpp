@@ -8,6 +8,7 @@
 
 #include "common/file_bytes.h"
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/toolslib/toolslib.h"
 #include "sqldoc/sql_file.h"
 #include "sqldoc/sql_resource.h"
 #include "sqldoc/sqlpad.h"
@@ -51,6 +52,8 @@ BOOL SqlWriteFile(HWND window, LPCSTR fileName) {
   OFSTRUCT of = {};
   char full[144];
   lstrcpyn(full, OpenFile(fileName, &of, OF_PARSE) != HFILE_ERROR ? of.szPathName : fileName, sizeof full);
+  // Documents name their files in upper case, as an opened file is named.
+  ToolsUpperCase(full);
   SqlStatus(window, IDS_SQL_WRITING);
   SqlFileImage image;
   FillHeader(window, doc, &image.header);
