@@ -1,11 +1,5 @@
-// Reading and replacing whole files (see file_bytes.h).
+// Reading whole files (see file_bytes.h).
 #include "common/file_bytes.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <string>
 
 #include "platform/win/win.h"
 
@@ -28,30 +22,4 @@ bool LoadFileBytes(const char* path, std::vector<BYTE>* out) {
   _lclose(file);
   if (ok) *out = std::move(bytes);
   return ok;
-}
-
-bool ReplaceFileWith(const char* path, const std::vector<BYTE>& bytes) {
-  std::string target = path ? win::HostPath(path) : std::string();
-  if (target.empty()) return false;
-  size_t slash = target.find_last_of('/');
-  std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "JUTXXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t at = 0; ok && at < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    ok = n > 0;
-    if (ok) at += static_cast<size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  // The new file takes the target's usual permissions rather than mkstemp's 0600.
-  if (ok) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp.c_str(), 0666 & ~mask);
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) == 0) return true;
-  ::unlink(temp.c_str());
-  return false;
 }

@@ -60,11 +60,12 @@ std::vector<std::string> QryStrBlockStrings(HGLOBAL block) { return StrBlockStri
 
 std::vector<std::string> QryTableNames(const QryQueryFields& q) { return StrBlockStrings(q.tables); }
 
-HGLOBAL QrySelectStarFrom(LPCSTR table) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100);
+HGLOBAL QrySelectStarFrom(int serverType, LPCSTR table) {
+  // Sized to the name: a long quoted name cut short would be another statement.
+  std::string text = "SELECT * FROM " + SrvQuotedPath(serverType, table);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, std::max<size_t>(100, text.size() + 1));
   if (!block) return nullptr;
-  char* p = static_cast<char*>(GlobalLock(block));
-  snprintf(p, 100, "SELECT * FROM %s", table);
+  memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
   GlobalUnlock(block);
   return block;
 }
@@ -121,7 +122,7 @@ HTBLCOLARRAY QryTableColumns(HWND window, QryQueryFields& q, int k, int* error) 
   HTBLCOLARRAY columns = WordToHandle<HTBLCOLARRAY>(*slot);
   QryArrayUnlock(cache);
   if (columns) return columns;
-  HGLOBAL text = QrySelectStarFrom(tables[k].c_str());
+  HGLOBAL text = QrySelectStarFrom(q.serverType, tables[k].c_str());
   if (!text) return nullptr;
   DBSERRORTOGGLE(0);
   columns = DBTLSELECTDESCRIBE(window, q.connectionCursor, static_cast<LPCSTR>(GlobalLock(text)), 0);
@@ -412,7 +413,7 @@ void QryAttachFormulaTexts(QryQueryFields& q, HTBLCOLARRAY columns, HGLOBAL effe
   std::vector<std::string> names = QryStrBlockStrings(effectiveSelectList);
   int n = std::min<int>(TBLCOLARRAYSIZE(columns), int(names.size()));
   for (int i = 0; i < n; ++i) {
-    if (names[i].empty() || names[i].back() != ')') continue;
+    if (!QryIsFormulaName(names[i])) continue;
     LPTBLCOLUMN c = TBLCOLARRAYLOCK(columns, i);
     if (!c) continue;
     int length = c->formulaText ? 0 : QryFormulaSqlLength(&q, q.exprContext, names[i].c_str());

@@ -41,8 +41,9 @@ struct QryQueryFields {
 };
 
 extern "C" {
-// A new 100-byte block holding "SELECT * FROM " and the table name.
-HGLOBAL QrySelectStarFrom(LPCSTR table);
+// A new block (100 bytes at least) holding "SELECT * FROM " and the table name, quoted
+// as the server needs.
+HGLOBAL QrySelectStarFrom(int serverType, LPCSTR table);
 // Prefixes every column name of the array with the table ("T.C"); stops at a name
 // that already carries the table. Answers 1.
 int QryQualifyColumnNames(HTBLCOLARRAY columns, LPCSTR table);

@@ -23,7 +23,7 @@ bool QryResolveColumnTable(HWND window, QryQueryFields& q, const char* column, s
     if (!columns) {
       // The statement goes back to the user with the place the database refused it.
       if (QryShowErrorPosition) {
-        if (HGLOBAL text = QrySelectStarFrom(tables[k].c_str())) {
+        if (HGLOBAL text = QrySelectStarFrom(q.serverType, tables[k].c_str())) {
           QryShowErrorPosition(window, MAKELONG(HandleToWord(text), q.connectionCursor));
           GlobalFree(text);
         }

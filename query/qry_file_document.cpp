@@ -569,7 +569,7 @@ BOOL QryWriteDocumentFile(HWND window, QueryDocument* doc, LPCSTR fileName) {
   Bytes bytes;
   bool ok = doc && fileName && OpenFile(fileName, &info, OF_PARSE) != HFILE_ERROR &&
             QryImageFromDocument(window, doc, &image) && QryEncodeQueryFile(image, &bytes) &&
-            ReplaceFileWith(info.szPathName, bytes);
+            QryReplaceFile(info.szPathName, bytes);
   if (!ok) {
     QryMessage(window, QRY_MSG_CANNOTWRITE, QRY_CAP_ERROR, MB_ICONSTOP | MB_OK, nullptr);
     return FALSE;

@@ -5,9 +5,9 @@
 // document can do without it.
 #pragma once
 
-#include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"

@@ -13,8 +13,8 @@
 // Every failure before `windowed` frees the record; afterwards only KDM_CLOSE does.
 #pragma once
 
-#include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/win.h"
 

@@ -1,5 +1,5 @@
-// Encoding a query file: the image in the current layout (written with ReplaceFileWith,
-// common/replace_file.h).
+// Writing a query file: the image encoded in the current layout, replacing the target in
+// one step through the kernel's file replacement (mode, owner and links kept).
 #include <cstring>
 #include <string>
 
@@ -43,4 +43,11 @@ bool QryEncodeQueryFile(const QryFileImage& image, std::vector<BYTE>* out) {
   PutDword(&bytes, 0);
   *out = std::move(bytes);
   return true;
+}
+
+bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes) {
+  // The target as the kernel's file calls find it (an existing name in any case).
+  std::string target = path ? win::HostPath(path) : std::string();
+  if (target.empty()) return false;
+  return win::ReplaceFileContents(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -63,7 +63,14 @@ std::vector<T> Records(HGLOBAL array) {
   return out;
 }
 
-std::string Table(QryQueryFields* q, const char* table) { return QryQualifiedTable(*q, table); }
+// Names of the lists are the catalogue's own; in SQL text each is quoted as the server
+// needs, so that no name is read as SQL.
+std::string Table(QryQueryFields* q, const char* table) {
+  return SrvQuotedPath(q->serverType, QryQualifiedTable(*q, table));
+}
+std::string Column(QryQueryFields* q, const std::string& column) { return SrvQuotedName(q->serverType, column); }
+// A column reference of the lists ("column", "table.column", "owner.table.column").
+std::string Reference(QryQueryFields* q, const std::string& name) { return SrvQuotedPath(q->serverType, name); }
 
 std::string ExtendedText(HEXPRCTX context, HEXPR e) {
   int n = XEVGETEXTENDEDTEXTLENGTH(context, e, XEV_EXT_SQL);
@@ -145,7 +152,11 @@ const ToolsIntlInfo& IntlInfo() {
 
 }  // namespace
 
-bool QryIsFormulaName(const std::string& name) { return !name.empty() && name.back() == ')'; }
+// A formula is kept as "name()"; a column always has its table part, or is a bare name
+// from the catalogue that may end in ")" too, so a name with a period is a column.
+bool QryIsFormulaName(const std::string& name) {
+  return name.size() > 2 && name.compare(name.size() - 2, 2, "()") == 0 && name.find('.') == std::string::npos;
+}
 
 std::string QryValueSqlText(int serverType, const std::string& value, int valueType, bool dateConstant) {
   if (valueType == DBTYPE_VARCHAR || valueType == DBTYPE_CHAR) return QryQuotedValue(value);
@@ -248,6 +259,8 @@ HGLOBAL QryBuildSelectList(HWND window, QryQueryFields* q) {
     } else if (!QryColumnReference(window, *q, names[i], item, missing)) {
       QryReportMissingTable(window, *q, missing);
       return nullptr;
+    } else {
+      item = Reference(q, item);
     }
     text += item;
   }
@@ -268,9 +281,9 @@ HGLOBAL QryBuildFrom(HWND window, QryQueryFields* q, BOOL ownerQualified) {
     std::string owner, bare;
     QrySplitUserTable(tables[i], owner, bare);
     if (ownerQualified && owner.empty() && q->user && *q->user)
-      text += std::string(q->user) + "." + tables[i];
+      text += Column(q, q->user) + "." + Column(q, tables[i]);
     else
-      text += tables[i];
+      text += SrvQuotedPath(q->serverType, tables[i]);
   }
   return ToBlock(text);
 }
@@ -292,7 +305,8 @@ HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
       format = "NOT " + format;
       op = strlen(j.op) >= 4 ? j.op + 4 : "";
     }
-    text += Format(format.c_str(), {Table(q, j.leftTable), j.leftColumn, op, Table(q, j.rightTable), j.rightColumn});
+    text += Format(format.c_str(),
+                   {Table(q, j.leftTable), Column(q, j.leftColumn), op, Table(q, j.rightTable), Column(q, j.rightColumn)});
     if (i + 1 < joins.size()) text += j.connector == 1 ? " OR " : " AND ";
   }
   bool wrap = !joins.empty() && !conds.empty();
@@ -316,12 +330,12 @@ HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
       leftName = ExtendedText(q->exprContext, WordToHandle<HEXPR>(c.leftOperand));
     } else {
       leftTable = Table(q, c.leftTable);
-      leftName = QryCondText(c.leftOperand);
+      leftName = Column(q, QryCondText(c.leftOperand));
     }
     bool leftColumn = c.leftKind != QOPND_FORMULA;
     std::string right;
     if (c.rightKind == QOPND_COLUMN) {
-      std::string rt = Table(q, c.rightTable), rc = QryCondText(c.rightOperand);
+      std::string rt = Table(q, c.rightTable), rc = Column(q, QryCondText(c.rightOperand));
       if (leftColumn)
         text += Format(negated ? "%s NOT %s.%s %s %s.%s%s%s" : "%s %s.%s %s %s.%s%s%s",
                        {open, leftTable, leftName, op, rt, rc, close, connector});
@@ -368,7 +382,7 @@ HGLOBAL QryBuildGroupBy(HWND window, QryQueryFields* q) {
     }
     std::string table, column;
     QrySplitTableColumn(g, table, column);
-    text += table.empty() ? g + ", " : Table(q, table.c_str()) + "." + column + ", ";
+    text += (table.empty() ? Column(q, g) : Table(q, table.c_str()) + "." + Column(q, column)) + ", ";
   }
   text.resize(text.size() - 2);
   return ToBlock(text);
@@ -393,9 +407,9 @@ HGLOBAL QryBuildOrderBy(HWND window, QryQueryFields* q) {
     std::string table, column;
     QrySplitTableColumn(name, table, column);
     if (haveTables && !table.empty())
-      text += Table(q, table.c_str()) + "." + column + " " + dir;
+      text += Table(q, table.c_str()) + "." + Column(q, column) + " " + dir;
     else
-      text += name + " " + dir;
+      text += Reference(q, name) + " " + dir;
   }
   return ToBlock(text);
 }

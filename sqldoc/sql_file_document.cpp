@@ -73,7 +73,8 @@ BOOL SqlWriteFile(HWND window, LPCSTR fileName) {
   std::vector<BYTE> bytes;
   SqlEncodeFile(image, &bytes);
   // The target is replaced only by a complete file, in one rename.
-  if (!ok || !ReplaceFileWith(full, bytes)) {
+  if (!ok || !win::ReplaceFileContents(win::HostPath(full),
+                                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
     SqlMessage(window, IDS_SQL_CANNOTWRITE, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
     return FALSE;
   }

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/appkrn/appkrn_db.h"
-#include "platform/appkrn/db/tests/pg_server.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 

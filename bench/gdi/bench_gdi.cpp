@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/win_cp1252.h"
 #include "platform/win/win_gdi.h"
 
 namespace {
@@ -128,11 +129,7 @@ void BM_PrintPdfStraightOnCairo(benchmark::State& state) {
         cairo_set_font_size(cr, -kHeights[r.font]);
         current = r.font;
       }
-      std::string utf8;
-      for (unsigned char c : r.text) {
-        if (c < 0x80) utf8 += static_cast<char>(c);
-        else utf8 += static_cast<char>(0xC0 | (c >> 6)), utf8 += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      std::string utf8 = win::cp1252::ToUtf8(r.text);
       cairo_move_to(cr, r.x, r.y);
       cairo_show_text(cr, utf8.c_str());
     }
@@ -254,11 +251,7 @@ void BM_ScreenTextStraightOnCairo(benchmark::State& state) {
         cairo_set_font_size(cr, -MulDiv(kHeights[r.font], 96, 1000));
         current = r.font;
       }
-      std::string utf8;
-      for (unsigned char c : r.text) {
-        if (c < 0x80) utf8 += static_cast<char>(c);
-        else utf8 += static_cast<char>(0xC0 | (c >> 6)), utf8 += static_cast<char>(0x80 | (c & 0x3F));
-      }
+      std::string utf8 = win::cp1252::ToUtf8(r.text);
       cairo_move_to(cr, MulDiv(r.x, 96, 1000), MulDiv(r.y, 96, 1000));
       cairo_show_text(cr, utf8.c_str());
     }

@@ -9,10 +9,10 @@
 
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
-#include "platform/appkrn/table/tests/sqlite_result.h"
 #include "platform/win/automation.h"
 #include "query/qry_execute.h"
 #include "query/qry_resource.h"
+#include "tests/support/sqlite_result.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/appkrn/table/tests/sqlite_result.h"
+#include "tests/support/sqlite_result.h"
 
 namespace {
 

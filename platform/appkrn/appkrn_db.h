@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/win/win_types.h"
 
@@ -60,6 +61,17 @@ DECLARE_HANDLE(HTBLCOLARRAY);
 #define DBERR_LOCKED 1805
 #define DBERR_LOCKTIMEOUT 6911
 #define DBERR_DEADLOCK 20051
+// The other codes a cursor reports (DBAPI gives each its text).
+#define DBERR_SYNTAX 1
+#define DBERR_NOTNULL 807
+#define DBERR_CONSTRAINT 808
+#define DBERR_CONNECTIONLOST 9001
+#define DBERR_CONNECT 9002
+#define DBERR_NOSTATEMENT 9003
+#define DBERR_NOTINRESULTSET 9004
+#define DBERR_BADVALUE 9005
+#define DBERR_BADARGUMENT 9006
+#define DBERR_NOLOGIN 9007
 
 // Flag bits of a column record.
 #define TCF_MARK 0x01
@@ -237,4 +249,11 @@ namespace appkrn::db {
 void SetErrorBoxHook(void (*box)(HWND owner, const char* message));
 // Installs the "add database" dialog: fills database/user/password, FALSE = cancelled.
 void SetInstallDialogHook(BOOL (*dialog)(HWND owner, LPSTR database, LPSTR user, LPSTR password));
+
+// What DBAPI reads of a cursor's compiled statement; each answers 0 or a DBERR_ code
+// (DBERR_BADARGUMENT for an unknown cursor, DBERR_NOSTATEMENT when nothing is compiled).
+// The command is a DBCMD_ code, the plan Windows-1252 text with LF between lines; a
+// failing plan is reported on the cursor like any other error.
+int CompiledCommand(DBCURSOR cursor, int* command, int* bindCount);
+int CompiledPlan(DBCURSOR cursor, std::string* plan);
 }

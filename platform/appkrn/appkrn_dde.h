@@ -8,7 +8,7 @@
 // execute, belong to the receiver afterwards.
 #pragma once
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 
 #pragma pack(push, 1)
 // Windows DDE records (bit fields of the 16-bit status word as Windows 3.x lays them out).

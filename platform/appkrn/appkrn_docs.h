@@ -8,7 +8,7 @@
 // edits the database and would not give it up), high word 0.
 #pragma once
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/win/win.h"
 
 // Kernel command ids of the frame's menus (documents' menus use the same ids for the

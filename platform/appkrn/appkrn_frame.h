@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 
 namespace appkrn {
 
@@ -54,6 +54,14 @@ HWND ActiveDocument();
 // Every open document window (MDI children that answer KDM_GETTYPE).
 std::vector<HWND> Documents();
 
+// The mode New creates a document of the type with: a type with no prompt of its own for
+// a new document (the catalog, which browses what a database holds) is opened on the
+// chosen database instead.
+WORD NewDocumentMode(int typeIndex);
+// Hands a command tail to the type's open-from-command-line entry (KRNPARSECMDLINE), as
+// the program's command line does for the types that registered an open command.
+bool ParseTypeCommandLine(int typeIndex, const char* tail);
+
 // New and Open as the menu commands run them, without the dialogs: creates a document
 // of the type on the database (mode 0) or opens a file (mode 1). Answers the window.
 HWND CreateDocument(int typeIndex, WORD mode, const char* database, const char* user,
@@ -61,6 +69,8 @@ HWND CreateDocument(int typeIndex, WORD mode, const char* database, const char* 
 // Asks every document (KDM_QUERYCLOSE) and then closes them all (KDM_CLOSE, lParam 1);
 // false when one refused, leaving everything open.
 bool CloseAllDocuments(bool applicationEnds);
+// Closes every document without asking to save (the end of a scripted run).
+void DiscardAllDocuments();
 // Closes one document as the Close command does; false when it refused.
 bool CloseDocument(HWND document);
 

@@ -10,7 +10,7 @@
 // --release--> gone.
 #pragma once
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 
 extern "C" {
 

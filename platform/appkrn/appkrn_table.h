@@ -14,8 +14,8 @@
 // belongs to the document as well.
 #pragma once
 
-#include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/win/win.h"
 
 #define TBL_CLASSNAME "Orvek:Table"

@@ -22,8 +22,8 @@
 
 #include <string>
 
-#include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_protocol.h"
 
 #pragma pack(push, 1)
 // One column of a transfer block.

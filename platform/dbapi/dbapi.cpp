@@ -1,14 +1,12 @@
 // DBAPI over the kernel's cursors.
 #include "platform/dbapi/dbapi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "platform/appkrn/db/cursor.h"
-#include "platform/appkrn/db/databases.h"
 #include "platform/win/exports.h"
-
-using namespace appkrn::db;
 
 namespace {
 
@@ -19,70 +17,56 @@ struct ErrorText {
 
 // The system's own words for the codes the documents handle; other codes have a general text.
 const ErrorText kTexts[] = {
-    {kErrSyntax, "Die SQL-Anweisung ist fehlerhaft."},
-    {kErrPastEnd, "Die angegebene Zeile liegt au\xdf" "erhalb der Ergebnismenge."},
-    {kErrObjectNotFound, "Die Tabelle oder Ansicht wurde nicht gefunden."},
-    {kErrDuplicateKey, "Der Wert ist nicht eindeutig: ein gleicher Schl\xfcssel ist schon vorhanden."},
-    {kErrRowChanged, "Die Zeile wurde von einem anderen Benutzer ge\xe4ndert oder gel\xf6scht."},
-    {kErrNotNull, "F\xfcr eine Spalte ohne NULL-Werte wurde kein Wert angegeben."},
-    {kErrConstraint, "Eine Bedingung der Tabelle (Fremdschl\xfcssel oder Pr\xfc" "fung) ist verletzt."},
-    {kErrLocked, "Die Daten sind durch einen anderen Benutzer gesperrt."},
-    {kErrLockTimeout, "Die Wartezeit auf eine Sperre ist abgelaufen."},
-    {kErrDeadlock, "Zwei Zugriffe sperren sich gegenseitig (Verklemmung)."},
-    {kErrConnectionLost, "Die Verbindung zur Datenbank ist unterbrochen."},
-    {kErrConnect, "Die Verbindung zur Datenbank konnte nicht hergestellt werden."},
-    {kErrNoStatement, "Es ist keine passende Anweisung \xfc" "bersetzt."},
-    {kErrNotInResultSet, "Der Cursor hat keine Ergebnismenge."},
-    {kErrBadValue, "Ein Wert pa\xdft nicht zum Typ der Spalte oder Variablen."},
-    {kErrBadArgument, "Ung\xfcltiger Aufruf der Datenbankschnittstelle."},
-    {kErrNoLogin, "Die Datenbank ist nicht eingetragen."},
+    {DBERR_SYNTAX, "Die SQL-Anweisung ist fehlerhaft."},
+    {DBERR_PASTEND, "Die angegebene Zeile liegt au\xdf" "erhalb der Ergebnismenge."},
+    {DBERR_NOTFOUND, "Die Tabelle oder Ansicht wurde nicht gefunden."},
+    {DBERR_DUPLICATE, "Der Wert ist nicht eindeutig: ein gleicher Schl\xfcssel ist schon vorhanden."},
+    {DBERR_ROWCHANGED, "Die Zeile wurde von einem anderen Benutzer ge\xe4ndert oder gel\xf6scht."},
+    {DBERR_NOTNULL, "F\xfcr eine Spalte ohne NULL-Werte wurde kein Wert angegeben."},
+    {DBERR_CONSTRAINT, "Eine Bedingung der Tabelle (Fremdschl\xfcssel oder Pr\xfc" "fung) ist verletzt."},
+    {DBERR_LOCKED, "Die Daten sind durch einen anderen Benutzer gesperrt."},
+    {DBERR_LOCKTIMEOUT, "Die Wartezeit auf eine Sperre ist abgelaufen."},
+    {DBERR_DEADLOCK, "Zwei Zugriffe sperren sich gegenseitig (Verklemmung)."},
+    {DBERR_CONNECTIONLOST, "Die Verbindung zur Datenbank ist unterbrochen."},
+    {DBERR_CONNECT, "Die Verbindung zur Datenbank konnte nicht hergestellt werden."},
+    {DBERR_NOSTATEMENT, "Es ist keine passende Anweisung \xfc" "bersetzt."},
+    {DBERR_NOTINRESULTSET, "Der Cursor hat keine Ergebnismenge."},
+    {DBERR_BADVALUE, "Ein Wert pa\xdft nicht zum Typ der Spalte oder Variablen."},
+    {DBERR_BADARGUMENT, "Ung\xfcltiger Aufruf der Datenbankschnittstelle."},
+    {DBERR_NOLOGIN, "Die Datenbank ist nicht eingetragen."},
 };
-
-Statement* Compiled(Cursor* c) {
-  for (EngineStmt& es : c->stmts)
-    if (es.stmt) return es.stmt.get();
-  return nullptr;
-}
 
 }  // namespace
 
 extern "C" {
 
 int DbapiGetCommandType(DBCURSOR cursor, LPBYTE type) {
-  Cursor* c = FindCursor(cursor);
-  if (!c || !type) return kErrBadArgument;
-  if (!c->compiled) return kErrNoStatement;
-  *type = static_cast<BYTE>(c->command);
+  if (!type) return DBERR_BADARGUMENT;
+  int command = 0;
+  if (int err = appkrn::db::CompiledCommand(cursor, &command, nullptr)) return err;
+  *type = static_cast<BYTE>(command);
   return 0;
 }
 
 int DbapiGetBindCount(DBCURSOR cursor, LPBYTE count) {
-  Cursor* c = FindCursor(cursor);
-  if (!c || !count) return kErrBadArgument;
-  if (!c->compiled) return kErrNoStatement;
-  *count = static_cast<BYTE>(c->bind_count > 255 ? 255 : c->bind_count);
+  if (!count) return DBERR_BADARGUMENT;
+  int binds = 0;
+  if (int err = appkrn::db::CompiledCommand(cursor, nullptr, &binds)) return err;
+  *count = static_cast<BYTE>(binds > 255 ? 255 : binds);
   return 0;
 }
 
 int DbapiBindByNumber(DBCURSOR cursor, int number, LPCVOID data, int length, int, int type) {
-  Cursor* c = FindCursor(cursor);
-  if (!c) return kErrBadArgument;
   if (DBSBINDBYNUMBER(nullptr, cursor, number, data, length, type)) return 0;
-  return c->error ? c->error : kErrBadArgument;
+  int code = 0;
+  DBSERROR(nullptr, cursor, &code);
+  return code ? code : DBERR_BADARGUMENT;
 }
 
 int DbapiGetPlan(DBCURSOR cursor, LPSTR buffer, int size) {
-  Cursor* c = FindCursor(cursor);
-  if (!c || !buffer || size <= 0) return kErrBadArgument;
-  Statement* st = c->compiled ? Compiled(c) : nullptr;
-  if (!st) return kErrNoStatement;
+  if (!buffer || size <= 0) return DBERR_BADARGUMENT;
   std::string plan;
-  DbError err;
-  if (!st->Plan(plan, err)) {
-    ReportEngineError(nullptr, c, err, nullptr);
-    return c->error;
-  }
-  plan = AnsiFromUtf8(plan);
+  if (int err = appkrn::db::CompiledPlan(cursor, &plan)) return err;
   size_t n = std::min(plan.size(), static_cast<size_t>(size - 1));
   memcpy(buffer, plan.data(), n);
   buffer[n] = 0;
@@ -90,7 +74,7 @@ int DbapiGetPlan(DBCURSOR cursor, LPSTR buffer, int size) {
 }
 
 int DbapiGetErrorText(int code, LPSTR buffer) {
-  if (!buffer) return kErrBadArgument;
+  if (!buffer) return DBERR_BADARGUMENT;
   for (const ErrorText& t : kTexts) {
     if (t.code == code) {
       snprintf(buffer, DBAPI_ERRORTEXT_SIZE, "%s", t.text);

@@ -3,8 +3,10 @@
 // (platform/appkrn/db/sql_text.cpp) into what the engine accepts.
 #include "platform/srvcaps/srvcaps.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -264,3 +266,69 @@ const SrvColTypeInfo* SRVCAPCOLTYPEINFOFORTYPE(int serverType, int typeCode) {
 }
 
 }  // extern "C"
+
+namespace {
+
+// Words that cannot stand as a name on one of the engines (PostgreSQL's reserved words
+// and SQLite's keywords that its parser does not take back as names), upper case and
+// sorted. Quoting a word that would have worked is harmless: a quoted name is exact.
+const char* const kReserved[] = {
+    "ADD", "ALL", "ALTER", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC", "AUTOINCREMENT",
+    "BETWEEN", "BOTH", "BY", "CASE", "CAST", "CHECK", "COLLATE", "COLUMN", "COMMIT", "CONSTRAINT", "CREATE",
+    "CROSS", "CURRENT_CATALOG", "CURRENT_DATE", "CURRENT_ROLE", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER",
+    "DEFAULT", "DEFERRABLE", "DELETE", "DESC", "DISTINCT", "DO", "DROP", "ELSE", "END", "ESCAPE", "EXCEPT",
+    "EXISTS", "FALSE", "FETCH", "FOR", "FOREIGN", "FROM", "FULL", "GRANT", "GROUP", "HAVING", "IN", "INDEX",
+    "INITIALLY", "INNER", "INSERT", "INTERSECT", "INTO", "IS", "ISNULL", "JOIN", "LATERAL", "LEADING", "LEFT",
+    "LIKE", "LIMIT", "LOCALTIME", "LOCALTIMESTAMP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "ONLY",
+    "OR", "ORDER", "OUTER", "PLACING", "PRIMARY", "REFERENCES", "RETURNING", "RIGHT", "SELECT", "SESSION_USER",
+    "SET", "SOME", "SYMMETRIC", "TABLE", "THEN", "TO", "TRAILING", "TRANSACTION", "TRUE", "UNION", "UNIQUE",
+    "UPDATE", "USER", "USING", "VALUES", "VARIADIC", "WHEN", "WHERE", "WINDOW", "WITH",
+};
+
+bool Reserved(const char* name, size_t n) {
+  char up[32];
+  if (n >= sizeof up) return false;
+  for (size_t i = 0; i < n; ++i) up[i] = static_cast<char>(toupper(static_cast<unsigned char>(name[i])));
+  up[n] = 0;
+  size_t lo = 0, hi = sizeof kReserved / sizeof *kReserved;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    int c = strcmp(kReserved[mid], up);
+    if (c == 0) return true;
+    if (c < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return false;
+}
+
+// Whether the server reads the name as written when it stands unquoted. Letters beyond
+// ASCII are name characters on both; PostgreSQL folds ASCII letters to lower case, so
+// a name with an upper-case ASCII letter is only itself in quotes there.
+bool Unquoted(int serverType, const char* name, size_t n) {
+  if (n == 0) return false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    bool letter = c >= 0x80 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z' && serverType != 2);
+    bool more = c == '$' || (c >= '0' && c <= '9');
+    if (!letter && !(i > 0 && more)) return false;
+  }
+  return !Reserved(name, n);
+}
+
+}  // namespace
+
+int SRVCAPQUOTENAME(int serverType, LPCSTR name, LPSTR out, int size) {
+  if (!name || !out || size <= 0) return -1;
+  size_t n = strlen(name);
+  std::string s;
+  if (Unquoted(serverType, name, n)) {
+    s.assign(name, n);
+  } else {
+    s = "\"";
+    for (size_t i = 0; i < n; ++i) s += name[i] == '"' ? std::string("\"\"") : std::string(1, name[i]);
+    s += '"';
+  }
+  if (s.size() + 1 > static_cast<size_t>(size)) return -1;
+  memcpy(out, s.c_str(), s.size() + 1);
+  return static_cast<int>(s.size());
+}

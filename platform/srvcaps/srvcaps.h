@@ -44,4 +44,31 @@ BOOL SRVCAPQUERYPARMKEYWORDSTR(int serverType, int n, LPSTR text);
 // SRVCAPQUERYSERVERINT(serverType, 4) entries; NULL for an unknown server type.
 const SrvColTypeInfo* SRVCAPQUERYCOLTYPEINFO(int serverType);
 const SrvColTypeInfo* SRVCAPCOLTYPEINFOFORTYPE(int serverType, int typeCode);
+// A name as the server's SQL must write it to mean exactly that name: as it stands when
+// the server reads it so unquoted, else in double quotes (a quote doubled). Names from
+// the catalogue are exact, so every one goes through here where SQL text is built.
+// The length written, or -1 when out (size bytes) is too small.
+int SRVCAPQUOTENAME(int serverType, LPCSTR name, LPSTR out, int size);
+}
+
+#include <string>
+#include <string_view>
+
+// SRVCAPQUOTENAME for one name.
+inline std::string SrvQuotedName(int serverType, std::string_view name) {
+  std::string in(name), out(in.size() * 2 + 3, '\0');
+  int n = SRVCAPQUOTENAME(serverType, in.c_str(), out.data(), static_cast<int>(out.size()));
+  out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+  return out;
+}
+// A qualified name (owner.table, table.column, owner.table.column): each part quoted.
+inline std::string SrvQuotedPath(int serverType, std::string_view path) {
+  std::string out;
+  for (size_t at = 0;;) {
+    size_t dot = path.find('.', at);
+    out += SrvQuotedName(serverType, path.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at));
+    if (dot == std::string_view::npos) return out;
+    out += '.';
+    at = dot + 1;
+  }
 }

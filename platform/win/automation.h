@@ -44,6 +44,11 @@ void ClearQuit();
 // An action run when a message loop would otherwise wait (GetMessage, WaitMessage):
 // scripted runs feed input this way, one action each time the program goes idle.
 void WhenIdle(std::function<void()> action);
+// The handler of a wait that nothing can end (no input, timer or posted message to
+// come): a scripted run ends the modal loop it is stuck in and fails. It answers true
+// when it ended something; otherwise the program ends with status 3. An empty
+// function removes it.
+void WhenStuck(std::function<bool()> handler);
 
 // ---- Input ----
 void KeyDown(UINT vk, BYTE ch = 0);

@@ -25,6 +25,12 @@ bool PickRowIndex(HWND dialog, int id, int index);
 bool PressButton(HWND dialog, int id);
 // The button whose text (without its '&') is `text`, compared without case.
 bool PressButtonText(HWND dialog, std::string_view text);
+// Clicks a point of a control's client area (controls that act on where they are
+// clicked, such as a link drawn between two lists), and handles the queued input;
+// false when the control is missing, disabled or hidden or the point is outside it.
+bool ClickControl(HWND dialog, int id, int x, int y);
+// Whether a dialog has been ended (EndDialog), or is no dialog any more.
+bool DialogEnded(HWND dialog);
 
 // What a modal dialog showed when it was offered to its script, and when it ended.
 struct ControlState {

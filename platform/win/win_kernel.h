@@ -281,8 +281,9 @@ void FreeProcInstance(FARPROC proc);
 
 namespace win {
 
-// Windows-1252 <-> UTF-8 for the edges (drawing, database, terminal, file names). A
-// character with no Windows-1252 form, or a broken UTF-8 sequence, becomes '?'.
+// Windows-1252 <-> UTF-8 for the edges (drawing, database, terminal, file names), by the
+// codec of win_cp1252.h. A character with no Windows-1252 form, or a broken UTF-8
+// sequence, becomes '?'.
 std::string Utf8FromAnsi(std::string_view ansi);
 std::string AnsiFromUtf8(std::string_view utf8);
 
@@ -304,6 +305,44 @@ bool DeleteFileAt(std::string_view windowsPath);
 bool RenameFileAt(std::string_view fromWindowsPath, std::string_view toWindowsPath);
 // The configuration folder (host path, without a trailing '/'), created on first use.
 std::string ConfigFolder();
+
+// False when the user may not write the file or folder, or it has no write bit at all
+// (the read-only attribute, which binds the superuser as well).
+bool IsWritable(std::string_view hostPath);
+
+// A file replaced in one step (see kernel_replace.cpp): written to a temporary file in
+// the folder of the file a link leads to, then renamed over it keeping its mode, owner
+// and link. A target that may not be written is refused (error() EACCES) before any write.
+class FileReplacement {
+ public:
+  // A `secret` file (logins) is only ever readable by its owner, whatever it was before.
+  explicit FileReplacement(std::string_view hostPath, bool secret = false);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  bool ok() const { return fd_ >= 0 && !error_; }
+  int error() const { return error_; }              // an errno value, 0 while all is well
+  int descriptor() const { return fd_; }            // the temporary file, open for writing
+  const std::string& temporaryPath() const { return temp_; }  // for writers that take a path
+  const std::string& target() const { return target_; }       // the file replaced
+  bool Write(std::string_view bytes);
+  // Syncs, sets mode and owner, renames, syncs the folder; false (and no temporary) on failure.
+  bool Commit();
+  void Abandon();
+
+ private:
+  std::string target_, temp_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool existed_ = false;
+  unsigned mode_ = 0;
+  unsigned uid_ = 0, gid_ = 0;
+};
+
+// Replaces a whole file with `bytes` through a FileReplacement; `error` gets the errno.
+bool ReplaceFileContents(std::string_view hostPath, std::string_view bytes, int* error = nullptr,
+                         bool secret = false);
 
 // Forgets every cached INI file, so that the next call reads the files again.
 void FlushProfileCache();

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/str_block.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "query/qrydoc.h"
 #include "query/select_gen.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "query/qrydoc.h"
 #include "query/select_gen.h"
 #include "query/tests/server_names.h"
+#include "tests/support/api_fixture.h"
 
 std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
 

@@ -6,11 +6,11 @@
 
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
-#include "platform/appkrn/db/tests/pg_server.h"
 #include "platform/win/automation.h"
 #include "query/qry_execute.h"
 #include "query/qry_resource.h"
 #include "query/tests/qry_fixture.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class PostgresExecuteTest : public QueryModule {
     if (!window) return nullptr;
     MoveWindow(window, 0, 0, 500, 300, TRUE);
     doc = QryDocumentOf(window);
-    doc->tables = QryStrBlockAppend(GlobalAlloc(GHND, 1), "NOTES");
+    doc->tables = QryStrBlockAppend(GlobalAlloc(GHND, 1), "notes");  // as the server lists it
     doc->complete = 1;
     QryQueryChanged(window, doc);
     SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));

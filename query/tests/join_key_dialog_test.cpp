@@ -11,7 +11,6 @@
 
 #include "common/global_array.h"
 #include "common/str_block.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/win/automation_dialog.h"
 #include "query/join_keys.h"
@@ -21,6 +20,7 @@
 #include "query/tests/fake/fake_kernel.h"
 #include "query/tests/qry_fixture.h"
 #include "query/tests/server_names.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 

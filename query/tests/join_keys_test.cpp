@@ -9,8 +9,8 @@
 
 #include "common/global_array.h"
 #include "common/str_block.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "query/column_catalog.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 

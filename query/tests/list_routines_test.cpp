@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/str_block.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "query/column_catalog.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 

@@ -118,7 +118,7 @@ Bytes TextBytes(std::initializer_list<const char*> texts) {
   return b;
 }
 
-bool WriteBytes(const std::string& path, const Bytes& b) { return ReplaceFileWith(path.c_str(), b); }
+bool WriteBytes(const std::string& path, const Bytes& b) { return QryReplaceFile(path.c_str(), b); }
 
 class QueryDocumentFiles : public QueryModule {
  protected:

@@ -254,7 +254,7 @@ bool NoTemporaryFilesIn(const std::filesystem::path& dir) {
 TEST(QueryFile, AFailedWriteLeavesTheOldFileIntact) {
   std::string path = Tmp("failing.jqt");
   Bytes old = CurrentFile();
-  ASSERT_TRUE(ReplaceFileWith(path.c_str(), old));
+  ASSERT_TRUE(QryReplaceFile(path.c_str(), old));
   Bytes read;
   ASSERT_TRUE(LoadFileBytes(path.c_str(), &read));
   EXPECT_EQ(read, old);
@@ -267,7 +267,7 @@ TEST(QueryFile, AFailedWriteLeavesTheOldFileIntact) {
   struct rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  bool ok = ReplaceFileWith(path.c_str(), bigger);
+  bool ok = QryReplaceFile(path.c_str(), bigger);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(ok);
@@ -278,12 +278,12 @@ TEST(QueryFile, AFailedWriteLeavesTheOldFileIntact) {
   // The final rename fails (the target is a folder): the folder and its contents stay.
   std::string folder = Tmp("folder.jqt");
   std::filesystem::create_directories(folder + "/inside");
-  EXPECT_FALSE(ReplaceFileWith(folder.c_str(), old));
+  EXPECT_FALSE(QryReplaceFile(folder.c_str(), old));
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
   EXPECT_TRUE(NoTemporaryFilesIn(std::filesystem::path(folder).parent_path()));
 
   // No folder to put the temporary file in.
-  EXPECT_FALSE(ReplaceFileWith(Tmp("missing/q.jqt").c_str(), old));
+  EXPECT_FALSE(QryReplaceFile(Tmp("missing/q.jqt").c_str(), old));
 }
 
 TEST(QueryFile, StoredQueryHandsOutTerminatedPartsAndNothingOfADamagedFile) {
@@ -294,7 +294,7 @@ TEST(QueryFile, StoredQueryHandsOutTerminatedPartsAndNothingOfADamagedFile) {
   AppendRecord(file, QFT_SELECTTEXT, {'S', 'E', 'L'});  // stored without its NUL
   AppendRecord(file, QFT_COLUMNTITLES, {'A', 0, 'T', 0, 0});
   AppendEnd(file);
-  ASSERT_TRUE(ReplaceFileWith(path.c_str(), file));
+  ASSERT_TRUE(QryReplaceFile(path.c_str(), file));
 
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(StoredQueryBlock));
   auto* s = static_cast<StoredQueryBlock*>(GlobalLock(block));
@@ -315,7 +315,7 @@ TEST(QueryFile, StoredQueryHandsOutTerminatedPartsAndNothingOfADamagedFile) {
   // A damaged file: nothing is stored.
   s->selectText = nullptr;
   file.resize(file.size() - 6);
-  ASSERT_TRUE(ReplaceFileWith(path.c_str(), file));
+  ASSERT_TRUE(QryReplaceFile(path.c_str(), file));
   GlobalUnlock(block);
   EXPECT_EQ(QryReadStoredQuery(nullptr, block), 0);
   s = static_cast<StoredQueryBlock*>(GlobalLock(block));
@@ -326,7 +326,7 @@ TEST(QueryFile, StoredQueryHandsOutTerminatedPartsAndNothingOfADamagedFile) {
 
 TEST(QueryFile, DescriptionIsCutToTheBufferAndADamagedFileLeavesItUntouched) {
   std::string path = Tmp("description.jqt");
-  ASSERT_TRUE(ReplaceFileWith(path.c_str(), CurrentFile()));
+  ASSERT_TRUE(QryReplaceFile(path.c_str(), CurrentFile()));
   char buffer[6];
   std::memset(buffer, '#', sizeof buffer);
   QryReadFileDescription(nullptr, path.c_str(), buffer, sizeof buffer);
@@ -337,7 +337,7 @@ TEST(QueryFile, DescriptionIsCutToTheBufferAndADamagedFileLeavesItUntouched) {
 
   Bytes bad = CurrentFile();
   bad[0] = 'X';
-  ASSERT_TRUE(ReplaceFileWith(path.c_str(), bad));
+  ASSERT_TRUE(QryReplaceFile(path.c_str(), bad));
   std::strcpy(full, "before");
   QryReadFileDescription(nullptr, path.c_str(), full, sizeof full);
   EXPECT_STREQ(full, "before");
@@ -351,7 +351,7 @@ TEST(QueryFile, ConnectionComesFromTheHeaderOfEveryVersion) {
   for (const auto& c : cases) {
     qrytest::Kernel().Reset();
     std::string path = Tmp("connection.jqt");
-    ASSERT_TRUE(ReplaceFileWith(path.c_str(), c.file));
+    ASSERT_TRUE(QryReplaceFile(path.c_str(), c.file));
     QueryDocument doc{};
     ASSERT_TRUE(QryReadConnection(nullptr, &doc, path.c_str()));
     EXPECT_STREQ(doc.database, "DEMO");

@@ -11,7 +11,6 @@
 
 #include "common/global_array.h"
 #include "common/str_block.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/win/automation.h"
 #include "query/column_titles.h"
@@ -20,6 +19,7 @@
 #include "query/qrydoc.h"
 #include "query/tests/fake/fake_kernel.h"
 #include "query/tests/server_names.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ struct Definition {
     list = list ? QryArrayInsert(list, -1) : QryArrayCreate(MAKELONG(1, sizeof(QueryCondition)));
     auto* c = static_cast<QueryCondition*>(QryArrayLock(list, n));
     std::string l = N(left);
-    if (l.back() == ')') {
+    if (QryIsFormulaName(l)) {
       c->leftKind = QOPND_FORMULA;
       c->leftOperand = HandleToWord(XEVHEXPFROMNAME(q.exprContext, l.substr(0, l.size() - 2).c_str()));
     } else {
@@ -343,6 +343,60 @@ void SelectGen::Run(const std::vector<Case>& cases) {
       EXPECT_EQ(text, c.sqliteText);
     }
     EXPECT_EQ(Rows(text), c.rows) << text;
+  }
+}
+
+// Names from the catalogue are names, whatever they hold: each query shows exactly its
+// table's row, nothing else runs, and upper-case names work on PostgreSQL as made.
+TEST_P(SelectGen, HostileNamesAreQuotedAsNamesOnBothServers) {
+  struct Hostile {
+    const char* table;   // Windows-1252, as the lists hold it
+    const char* column;
+    const char* tableUtf8, *columnUtf8;
+  };
+  const Hostile names[] = {
+      {"sp ace", "it's", "sp ace", "it's"},
+      {"a\"b", "f(x)", "a\"b", "f(x)"},
+      {"t; DROP TABLE canary", "name FROM canary --", "t; DROP TABLE canary", "name FROM canary --"},
+      {"ORDERS", "lo_create(4242) AS x", "ORDERS", "lo_create(4242) AS x"},
+      {"GR\xD6SSE", "Ma\xDF", "GR\xC3\x96SSE", "Ma\xC3\x9F"},
+      {"select", "from", "select", "from"},
+  };
+  auto quoted = [](const char* name) {
+    std::string q = "\"";
+    for (const char* p = name; *p; ++p) q += *p == '"' ? std::string("\"\"") : std::string(1, *p);
+    return q + "\"";
+  };
+  ASSERT_TRUE(OtherExec("CREATE TABLE canary (word VARCHAR(10))"));
+  ASSERT_TRUE(OtherExec("INSERT INTO canary VALUES ('alive')"));
+  int n = 0;
+  for (const Hostile& h : names) {
+    ++n;
+    ASSERT_TRUE(OtherExec("CREATE TABLE " + quoted(h.tableUtf8) + " (id INTEGER, " + quoted(h.columnUtf8) +
+                          " VARCHAR(20))"));
+    ASSERT_TRUE(OtherExec("INSERT INTO " + quoted(h.tableUtf8) + " VALUES (" + std::to_string(n) + ", 'row of " +
+                          std::to_string(n) + "')"));
+  }
+  n = 0;
+  for (const Hostile& h : names) {
+    ++n;
+    SCOPED_TRACE(h.table);
+    Definition d(a_, ServerType());
+    d.lower = false;  // the names exactly as made
+    d.Tables({h.table});
+    std::string column = std::string(h.table) + "." + h.column;
+    d.Columns({(std::string(h.table) + ".id").c_str(), column.c_str()});
+    d.Where(column.c_str(), "IS NOT NULL", QOPND_VALUE, "");
+    d.Sort({column.c_str(), "ASC"});
+    HGLOBAL select = QryBuildSelect(nullptr, &d.q, TRUE, TRUE, TRUE);
+    std::string text = Text(select);
+    if (select) GlobalFree(select);
+    ASSERT_NE(text, "<null>");
+    EXPECT_EQ(Rows(text), std::vector<std::string>{std::to_string(n) + "|row of " + std::to_string(n)}) << text;
+  }
+  EXPECT_EQ(Rows("SELECT word FROM canary"), std::vector<std::string>{"alive"});
+  if (pg()) {
+    EXPECT_EQ(Rows("SELECT count(*) FROM pg_largeobject_metadata"), std::vector<std::string>{"0"});
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/str_block.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
+#include "tests/support/api_fixture.h"
 
 namespace qrytest {
 

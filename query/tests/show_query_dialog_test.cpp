@@ -9,7 +9,6 @@
 
 #include "common/global_array.h"
 #include "common/str_block.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/win/automation_dialog.h"
 #include "query/join_keys.h"
 #include "query/qry_resource.h"
@@ -17,6 +16,7 @@
 #include "query/select_gen.h"
 #include "query/tests/fake/fake_kernel.h"
 #include "query/tests/server_names.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 

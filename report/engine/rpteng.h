@@ -8,6 +8,7 @@
 // filled during the call only.
 #pragma once
 
+#include "platform/win/win_gdi.h"
 #include "platform/win/win_types.h"
 
 #define RPX_CLASSNAME "Orvek21:Report:Engine"
@@ -488,7 +489,104 @@ struct RpxBlockInfo {
   WORD linesHeight;
   WORD lines;
 };
+// RPXM_CREATELINE in.
+struct RpxLineCreate {
+  WORD block;
+  WORD previous;  // 0: at the top
+  WORD breakMode;
+  WORD suppressEmpty;  // bit 0
+  WORD atEnd;          // bit 0
+};
+// RPXM_GETLINEINFO out (notWritten is left as given).
+struct RpxLineInfo {
+  WORD block;
+  WORD previous;
+  WORD next;
+  WORD firstField;
+  WORD height;
+  WORD top;
+  WORD baseline;
+  WORD number;  // within the block, from 1
+  WORD fields;
+  WORD breakMode;
+  WORD suppressEmpty;
+  WORD atEnd;
+  WORD notWritten;
+  WORD borders[4];
+};
+// RPXM_CREATEFIELD in.
+#define RPXFIELDC_OPTION0 0x0001
+#define RPXFIELDC_SIMPLE 0x0002
+#define RPXFIELDC_SIMPLEINPUT 0x0004
+struct RpxFieldCreate {
+  WORD line;
+  WORD previous;  // 0: first of the line
+  SHORT x;        // -1: chained to the previous field
+  SHORT width;    // -1: automatic
+  SHORT align;    // 0 to 2, -1: the report's default
+  WORD expr;
+  char format[64];
+  SHORT wrap;
+  WORD flags;
+  BYTE notRead[8];
+  BYTE flag10;
+};
+// Input types.
+#define RPXTYPE_DATE 1
+#define RPXTYPE_NUMBER 3
+#define RPXTYPE_STRING 4
+#define RPXTYPE_OBJECT 5
+// RPXM_CREATEINPUT and RPXM_ADDINPUT in.
+struct RpxInputCreate {
+  WORD after;  // 0: first
+  WORD type;
+  WORD value;  // kept for the client
+  char name[65];
+};
+// RPXM_GETINPUT out; RPXM_GETINPUTINFO has the first 18 characters of the name.
+struct RpxInputRecord {
+  WORD next;
+  WORD previous;
+  WORD type;
+  WORD position;
+  WORD value;
+  char name[65];
+};
+struct RpxInputInfo {
+  WORD next;
+  WORD previous;
+  WORD type;
+  WORD position;
+  WORD value;
+  char name[19];
+};
 #pragma pack(pop)
+static_assert(sizeof(RpxLineInfo) == 34 && sizeof(RpxFieldCreate) == 89);
+
+// RPXM_GETFIELDINFO: the display text goes into text (size bytes with the NUL)
+// when given; flags bits 0 to 2 are written, the others left as given.
+struct RpxFieldInfo {
+  WORD line;
+  WORD next;
+  WORD position;
+  SHORT left;
+  SHORT top;
+  SHORT right;
+  SHORT bottom;
+  WORD expr;
+  SHORT x;
+  SHORT width;
+  SHORT wrap;
+  WORD align;
+  char* text;
+  WORD textSize;
+  char format[64];
+  LOGFONT font;
+  WORD flags;
+  WORD borders[4];
+  WORD flag10;
+};
+
 static_assert(sizeof(RpxEnumMsgRecord) == 16 && sizeof(RpxPageRecord) == 12);
 static_assert(sizeof(RpxReportInfo) == 32 && sizeof(RpxBlockInfo) == 20);
 

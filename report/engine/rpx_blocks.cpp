@@ -201,7 +201,10 @@ BOOL RpxUpdateBlockWidths(ReportInstance* inst) {
   for (int slot = 0; slot < RPX_LEVELSLOTS; ++slot) {
     RpxBandSlot band = inst->bands[slot];
     for (WORD id : {band.header, band.detail, band.footer})
-      if (auto* b = RpxRecord<ReportBlock>(inst, id, RPXK_BLOCK)) RpxSetBlockWidth(inst, b);
+      if (auto* b = RpxRecord<ReportBlock>(inst, id, RPXK_BLOCK)) {
+        RpxSetBlockWidth(inst, b);
+        RpxLayoutBlockLines(inst, b);
+      }
   }
   return TRUE;
 }

@@ -9,8 +9,11 @@
 // instance itself is a fixed block of the instance heap, whose segment never moves.
 #pragma once
 
+#include <vector>
+
 #include "common/rect_util.h"
 #include "common/sub_heap.h"
+#include "platform/exprlib/exprlib.h"
 #include "platform/win/win.h"
 #include "report/engine/rpteng.h"
 
@@ -45,7 +48,15 @@ struct RpxInputPrefix {
   WORD position;
   WORD value;
   char name[65];
+  WORD ownExpr;
+  BYTE usedMarks;  // RPXUSED_* bits, set by the used-item analysis
+  BYTE reserved;
 };
+#define RPXUSED_USED 0x01
+#define RPXUSED_COPY 0x02
+#define RPXUSED_MAX 0x04
+#define RPXUSED_MIN 0x08
+#define RPXUSED_SUM 0x10
 struct RpxVariablePrefix {
   WORD id;
   WORD kind;
@@ -53,6 +64,14 @@ struct RpxVariablePrefix {
   WORD type;
   DWORD next;
   char name[65];
+  WORD ownExpr;
+  DbNumber dateValue;  // values exist while a run is active
+  DbNumber numberValue;
+  HGLOBAL textBlock;
+  char* text;  // locked while held
+  WORD textSize;
+  WORD textLength;
+  DWORD object;  // an object of the object manager, owned by the variable
 };
 struct RpxTotalPrefix {
   WORD id;
@@ -65,7 +84,24 @@ struct RpxTotalPrefix {
   WORD function;
   SHORT resetLevel;  // 0 never, -1 every page, n at the break of group n
   WORD resetLevelId;
+  // Kept by the run.
+  DbNumber rowValue;
+  DbNumber current;  // what the total's item answers
+  DbNumber previous;
+  DbNumber saved;
+  DbNumber sum;
+  DWORD nullCount;
+  DWORD count;
+  void* distinct;
+  HGLOBAL groupTable;  // entries of (u32 last row of the group, 13-byte result)
+  DWORD groupCapacity;
+  DWORD groupEntries;
+  BYTE* groupLocked;
+  BYTE flags;  // RPXTOTALF_*
+  BYTE zero2;
 };
+#define RPXTOTALF_PERGROUP 0x01
+#define RPXTOTALF_USED 0x02
 // Totals and crosstabs.
 struct RpxNamedPrefix {
   WORD id;
@@ -84,6 +120,23 @@ struct RpxCrosstabPrefix {
   WORD order[13];   // the statistic shown at each position
   char pictures[13][65];
   char headings[13][65];
+  WORD option3;
+  WORD ownExpr;
+  WORD cellExpr;
+  WORD rowExprs[8];  // filled from the first, 0 = empty
+  WORD colExprs[8];
+  WORD resetLevel;
+  WORD resetLevelId;
+  WORD summary;
+  char rowTitle[65];
+  char colTitle[65];
+  WORD rowHeads[8];
+  WORD colHeads[8];
+  char rowTexts[8][65];
+  char colTexts[8][65];
+  BYTE runState[42];
+  BYTE flags;  // bit 0 used
+  BYTE zero2;
 };
 // lParam of the crosstab statistic picture and heading messages.
 struct RpxXtabStatText {
@@ -180,6 +233,59 @@ struct FieldBodyHeader {
   DWORD clientLong;
   WORD line;
   WORD next;
+};
+
+#define RPXFIELDF_OPTION0 0x0001
+#define RPXFIELDF_SIMPLEINPUT 0x0002  // the expression is one input reference of sub-class 2
+#define RPXFIELDF_SIMPLE 0x0004
+#define RPXFIELDF_FLAG10 0x0010
+#define RPXFIELDF_FLAG20 0x0020
+#define RPXFIELDF_FLAG40 0x0040
+#define RPXFIELDF_OPTIONA 0x0080
+#define RPXFIELDF_OPTIONB 0x0100
+#define RPXFIELDF_SUPPRESSED 0x2000
+// The field body. The layout writes position, rectangle and font metrics; x -1
+// chains the field to the one before it, width -1 is automatic.
+struct FieldBody {
+  WORD id;
+  WORD kind;
+  DWORD clientLong;
+  WORD line;
+  WORD next;
+  DWORD runNext;  // kept by the run
+  DWORD runData;
+  WORD position;
+  WORD borders[4];
+  DWORD frameColor;
+  HPEN framePen;
+  HPEN frameThickPen;
+  DWORD backColor;  // negative: none (transparent)
+  HBRUSH backBrush;
+  DWORD textColor;
+  SHORT left;
+  SHORT top;
+  SHORT right;
+  SHORT bottom;
+  WORD expr;
+  WORD condition;
+  SHORT x;
+  SHORT width;
+  SHORT wrap;
+  WORD align;
+  char format[64];
+  WORD fontId;
+  WORD measureFont;
+  WORD outputFont;
+  WORD measureHeight;
+  HFONT outputFontHandle;
+  HFONT measureFontHandle;
+  WORD textHeight;
+  WORD descent;
+  WORD ascent;
+  WORD leading;
+  WORD tabBlock;
+  WORD tabSetting;
+  WORD flags;
 };
 
 // One queued notification of a batch.
@@ -407,6 +513,115 @@ void RpxClearBlockLineBreaks(ReportInstance* inst, ReportBlock* block);
 WORD RpxLastLine(ReportInstance* inst, WORD blockId);
 BOOL RpxUpdateBlockWidths(ReportInstance* inst);
 
+// ---- Lines, line layout, fields and field fonts ----
+FieldBody* RpxField(ReportInstance* inst, WORD fieldId);
+LRESULT RpxDeleteLine(ReportInstance* inst, WORD lineId);
+LRESULT RpxDeleteField(ReportInstance* inst, WORD fieldId);
+WORD RpxLinePrev(ReportInstance* inst, WORD blockId, WORD lineId);
+WORD RpxLineNumber(ReportInstance* inst, WORD blockId, WORD lineId);
+// d of line events: (block id, number of lines of the block, less one when asked).
+DWORD RpxLineEventData(ReportInstance* inst, WORD lineId, BOOL minusOne);
+// Width of a border code: 0 none, 1 the single border unit, 2 three of them.
+LONG RpxBorderWidth(WORD code);
+// Places the fields of a line, derives its height, restacks its block.
+void RpxLayoutLine(ReportInstance* inst, WORD lineId);
+void RpxLayoutBlockLines(ReportInstance* inst, ReportBlock* block);
+void RpxStackLines(ReportInstance* inst, ReportBlock* block);
+void RpxBlockHeight(ReportInstance* inst, ReportBlock* block);
+LONG RpxRoomRight(ReportInstance* inst, WORD fieldId);
+// RPXN_CHANGED with mask e for every field of a line and of the lines below it.
+void RpxNotifyFieldsFrom(ReportInstance* inst, WORD lineId, DWORD e);
+// A line's height changed: the block once, then the fields from that line on (e 68).
+void RpxNotifyLineHeight(ReportInstance* inst, WORD lineId);
+DWORD RpxBlockEventData(const ReportBlock* block);
+void RpxSetLineColorObjects(BlockLine* line);
+void RpxReleaseColorObjects(DWORD backColor, DWORD frameColor);
+BOOL RpxSetFieldFont(ReportInstance* inst, WORD fieldId, LOGFONT* lf, BOOL notify);
+void RpxRemeasureFieldFonts(ReportInstance* inst);
+void RpxRealizeFieldFonts(ReportInstance* inst);
+void RpxReleaseFieldFonts(ReportInstance* inst);
+void RpxReleaseFieldMeasureFonts(ReportInstance* inst);
+void RpxRestoreDCObjects(ReportInstance* inst, HDC dc);
+BOOL RpxDeleteDC(ReportInstance* inst, HDC dc);
+HMETAFILE RpxCloseMetaFile(ReportInstance* inst, HDC dc);
+LRESULT RpxLineMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxFieldMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxFontMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+// Hundredths of a millimetre to thousandths of an inch, in place (left, top, right, bottom).
+void RpxRectMetricToInches(SHORT* four);
+
+// ---- The report's expression context ----
+HEXPRCTX RpxExprContext(ReportInstance* inst);
+inline HEXPR RpxExpr(WORD expr) { return WordToHandle<HEXPR>(expr); }
+BOOL RpxCreateEvalContext(ReportInstance* inst);
+BOOL RpxDestroyEvalContext(ReportInstance* inst);
+// True for 0 and for an expression of the report's context.
+BOOL RpxIsReportExpression(ReportInstance* inst, WORD expr);
+// The text that a field shows for its expression in the design view ("" for none).
+int RpxExpressionDisplayText(ReportInstance* inst, FieldBody* field, char* out, int size);
+BOOL RpxIsExpressionUsed(ReportInstance* inst, WORD expr, WORD excludedObject);
+// The own expression of an input, variable, total or crosstab (never destroyed while it lives).
+BOOL RpxIsOwnExpression(ReportInstance* inst, WORD expr);
+// Whether an input, variable, total or crosstab other than the excluded one refers to it.
+BOOL RpxItemsUseExpression(ReportInstance* inst, WORD expr, WORD excludedObject);
+void RpxClearFieldExpressions(ReportInstance* inst, WORD expr);
+LRESULT RpxSetFieldExpression(ReportInstance* inst, WORD fieldId, WORD expr, BOOL release);
+LRESULT RpxSetFieldFormat(ReportInstance* inst, WORD fieldId, const char* text);
+// Field creation with a given font; the default layouts and the report reader use it.
+WORD RpxCreateFieldWithFont(ReportInstance* inst, const RpxFieldCreate* c, LOGFONT* lf, BOOL notify);
+LRESULT RpxLayoutMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+// Marks the key inputs of break groups 1 to 8 as used.
+void RpxMarkGroupInputs(ReportInstance* inst);
+BOOL RpxDestroyExpressionIfUnused(ReportInstance* inst, WORD expr);
+// Item classes of the report's named items.
+#define RPXITEM_INPUT 1
+#define RPXITEM_CROSSTAB 2
+#define RPXITEM_VARIABLE 3
+#define RPXITEM_TOTAL 4
+// The first expression whose text is exactly `text`, 0 when none.
+WORD RpxFindExpressionByText(ReportInstance* inst, const char* text);
+// An existing expression of that text, or a new one; 0 when it does not parse.
+WORD RpxParseExpression(ReportInstance* inst, const char* text);
+// Registers a named item (owner type 1 date, 3 number, 4 text) and answers its own expression.
+WORD RpxAddReportItem(ReportInstance* inst, const char* name, WORD ownerType, WORD itemClass);
+void RpxDeleteExpressionItem(ReportInstance* inst, const char* name);
+std::vector<WORD> RpxFieldsWithExpression(ReportInstance* inst, WORD expr);
+void RpxRefreshItemUsers(ReportInstance* inst, const char* newName);
+void RpxUnbindPicturesOf(ReportInstance* inst, WORD item);
+RpxInputPrefix* RpxFindInput(ReportInstance* inst, const char* name);
+LRESULT RpxDeleteInput(ReportInstance* inst, WORD id);
+LRESULT RpxDeleteVariable(ReportInstance* inst, WORD id);
+LRESULT RpxInputMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxVariableMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxTotalMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxCrosstabMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+// The value of a total computed ahead for the group that holds the current row; 0 and NULL when none.
+BOOL RpxTotalGroupValue(ReportInstance* inst, RpxTotalPrefix* total, DbNumber* out);
+void RpxResetVariables(ReportInstance* inst);
+void RpxFreeVariableValues(ReportInstance* inst);
+// The built-in report functions (and EXPRLIB's standard ones) in the report's context.
+BOOL RpxDefineReportFunctions(ReportInstance* inst);
+LRESULT RpxExprMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+
+extern "C" {
+FARPROC CALLBACK RPXXEVLINKFUNC(LPCSTR name);
+BOOL CALLBACK RPXXEVDELPERMISSIONPROC(HEXPRCTX context, HEXPR expression, HWND owner);
+BOOL CALLBACK RPXXEVPAGENUMBER(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCURRENTDATE(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCURRENTTIME(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCOUNT(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVNUMBERSTATS(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVREPORTSTR(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVXTABNUMBER(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVXTABSTRING(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVSTRTAB1(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVDELFUNC(HEXPRCTX context, HEXPR expression, WORD kind, WORD reserved);
+BOOL CALLBACK RPXXEVEVALVAR(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
+BOOL CALLBACK RPXXEVEVALVARIABLE(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
+BOOL CALLBACK RPXXEVEVALTOTAL(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
+BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
+}
+
 // ---- Screen units ----
 SHORT RpxPixelsToInches(SHORT value, BOOL vertical);
 SHORT RpxInchesToPixels(SHORT value, BOOL vertical);
@@ -427,14 +642,6 @@ LRESULT RpxSetLevelBreakMode(ReportInstance* inst, GroupLevel* level, WORD mode)
 LRESULT RpxSetLevelShown(ReportInstance* inst, GroupLevel* level, BOOL shown);
 
 #pragma pack(push, 1)
-// RPXM_CREATELINE in.
-struct RpxLineCreate {
-  WORD block;
-  WORD previous;
-  WORD breakMode;
-  WORD suppressEmpty;
-  WORD atEnd;
-};
 // The placement of graphic items and pictures, after their chain header.
 struct RpxPlacedItem {
   WORD id;

@@ -2,7 +2,6 @@
 // the instance heap, and the engine's out-of-memory report.
 #include <cstring>
 
-#include "common/outside_calls.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_resource.h"
@@ -45,5 +44,5 @@ void RpxOutOfMemoryBox(ReportInstance* inst) {
   HINSTANCE module = RpxEngineModule();
   if (!LoadString(module, IDS_RPX_NORESOURCES, text, sizeof text)) text[0] = 0;
   if (!LoadString(module, IDS_RPX_REPORT, caption, sizeof caption)) caption[0] = 0;
-  RpxMessageBoxOr(IDOK, inst ? inst->ownerWindow : nullptr, text, caption, MB_SYSTEMMODAL | MB_ICONSTOP | MB_OK);
+  MessageBox(inst ? inst->ownerWindow : nullptr, text, caption, MB_SYSTEMMODAL | MB_ICONSTOP | MB_OK);
 }

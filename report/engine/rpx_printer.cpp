@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/outside_calls.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/win/win.h"
 #include "report/engine/rpx_output.h"
 #include "report/engine/rpx_resource.h"
 #include "report/engine/rpx_run.h"
@@ -71,6 +71,7 @@ void TakeDevice(ReportInstance* inst, WORD id, bool display) {
 void DeviceChanged(ReportInstance* inst) {
   RpxInitDefaultFont(inst);
   RpxMeasureDefaultFont(inst);
+  RpxRemeasureFieldFonts(inst);
   RpxUpdateBlockWidths(inst);
   RpxSetModified(inst, 1);
   RpxNotifyClients(inst, 0, RPXN_DEVICECHANGED, RPXK_DEVICE, 0, 0);
@@ -178,7 +179,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
     if (LoadString(module, IDS_RPX_CHNGDEFPR, format, sizeof format) &&
         LoadString(module, IDS_RPX_FILECAPTION, caption, sizeof caption)) {
       wsprintf(text, format, device ? device : "", port ? port : "", fallback.device.c_str(), fallback.port.c_str());
-      RpxMessageBoxOr(IDOK, inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
     }
   }
   if (haveDefault && RpxSetPrinterNames(inst, "", "", "") && RpxCheckPrinter(inst)) {
@@ -190,7 +191,7 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
     HINSTANCE module = RpxEngineModule();
     if (LoadString(module, IDS_RPX_CHNGDISPL, text, sizeof text) &&
         LoadString(module, IDS_RPX_FILECAPTION, caption, sizeof caption))
-      RpxMessageBoxOr(IDOK, inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
+      MessageBox(inst->ownerWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
   }
   RpxUseDisplayDevice(inst);
   if (!named) RpxSetModified(inst, 0);

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "common/outside_calls.h"
+#include "platform/objlib/objlib.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_resource.h"
@@ -31,8 +31,17 @@ LRESULT NewReport(ReportInstance* inst, LPARAM lParam) {
   if (!RpxSetPrinterNames(inst, "", "", "") || !RpxCheckPrinter(inst)) RpxUseDisplayDevice(inst);
   RpxPageRecord page{};
   if (lParam) page = *reinterpret_cast<const RpxPageRecord*>(lParam);
+  OBXMCLIENTRECORD client{};
+  std::strcpy(client.title, "Untitled");
+  std::strcpy(client.appName, "RPX");
+  inst->objClient = OBXMREGISTERCLIENT(&client);
+  if (!inst->objClient) return 0;
   WORD id = RpxAllocObject(inst, sizeof(ReportRecord), RPXK_REPORT);
-  if (!id) return 0;
+  if (!id) {
+    OBXMUNREGISTERCLIENT(inst->objClient);
+    inst->objClient = 0;
+    return 0;
+  }
   inst->reportId = id;
   inst->inputCount = 0;
   inst->sortedInputs = 0;
@@ -68,7 +77,9 @@ LRESULT NewReport(ReportInstance* inst, LPARAM lParam) {
       inst->columns);
   inst->openMode = 0;
   inst->expandedHeaders = 0;
+  RpxCreateEvalContext(inst);
   RpxNotifyClients(inst, id, RPXN_CREATED, RPXK_REPORT, 0, 0);
+  RpxDefineReportFunctions(inst);
   return id;
 }
 
@@ -148,6 +159,7 @@ LRESULT SetColumnGap(ReportInstance* inst, WPARAM wParam) {
 }
 
 LRESULT SetGrid(ReportInstance* inst, LPARAM lParam) {
+  if (!inst->reportId) return 0;
   inst->gridOn = LOWORD(lParam) ? 1 : 0;
   inst->gridSpacing = HIWORD(lParam);
   RpxNotifyClients(inst, inst->reportId, RPXN_GRIDCHANGED, 0, MAKELONG(inst->gridOn, inst->gridSpacing), 0);
@@ -196,7 +208,7 @@ LONG RpxResMessageBox(UINT caption, DWORD textAndStyle) {
   if (!LoadString(module, caption, title, sizeof title) || !LoadString(module, HIWORD(textAndStyle), text, sizeof text))
     return -1;
   // Without a box the question is answered as its default (first) button would not be: No.
-  return RpxMessageBoxOr(IDNO, nullptr, text, title, LOWORD(textAndStyle));
+  return MessageBox(nullptr, text, title, LOWORD(textAndStyle));
 }
 
 void RpxCloseReport(ReportInstance* inst) {
@@ -215,7 +227,15 @@ void RpxCloseReport(ReportInstance* inst) {
     while (*head)
       if (RpxSendSelf(inst, RPXM_DELETEOBJECT, *head, 0) != 0) break;
   inst->closing = 0;
+  RpxDestroyEvalContext(inst);
+  RpxReleaseFieldMeasureFonts(inst);
   RpxReleaseOutputDevice(inst);
+  if (inst->objClient) {
+    if (inst->objHandled) OBXMDELETEOBJECT(inst->objHandled);
+    inst->objHandled = 0;
+    OBXMUNREGISTERCLIENT(inst->objClient);
+    inst->objClient = 0;
+  }
   if (inst->devMode) GlobalFree(inst->devMode);
   inst->devMode = nullptr;
   if (inst->reportText) GlobalFree(inst->reportText);
@@ -258,6 +278,11 @@ void RpxScaleByZoom(ReportInstance* inst, SHORT* pair) {
 BOOL RpxFitsInPage(ReportInstance* inst, LONG needed, LONG top, LONG bottom, LONG currentColumn) {
   LONG room = (bottom - top) + static_cast<LONG>(inst->pageColumnHeight) * (inst->columns - currentColumn);
   return room >= needed;
+}
+
+void RpxRectMetricToInches(SHORT* four) {
+  for (int i = 0; i < 4; ++i)
+    if (four[i]) four[i] = static_cast<SHORT>(static_cast<LONG>(four[i]) * 3937 / 10000);
 }
 
 BOOL RpxFitsInColumn(ReportInstance*, LONG needed, LONG top, LONG bottom) { return bottom - top >= needed; }

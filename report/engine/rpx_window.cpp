@@ -7,7 +7,6 @@
 // destroyed from any of them (a run is ended and the report closed first).
 #include <cstring>
 
-#include "common/outside_calls.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
@@ -225,7 +224,6 @@ LRESULT CALLBACK RPXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     case WM_PAINT: {
       if (!inst) return 0;
-      if (!BeginPaint || !EndPaint) return DefWindowProc(hwnd, message, wParam, lParam);
       PAINTSTRUCT ps;
       if (HDC dc = BeginPaint(hwnd, &ps)) TextOut(dc, 0, 0, "ZKVRPX", 6);
       EndPaint(hwnd, &ps);
@@ -260,4 +258,20 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(WEP)
   ORVEK_EXPORT(RPXWNDPROC)
   ORVEK_EXPORT(RPXGETSCREENINCHES)
-  ORVEK_EXPORT(RPXGETSCREENPIXELS))
+  ORVEK_EXPORT(RPXGETSCREENPIXELS)
+  ORVEK_EXPORT(RPXXEVLINKFUNC)
+  ORVEK_EXPORT(RPXXEVDELPERMISSIONPROC)
+  ORVEK_EXPORT(RPXXEVDELFUNC)
+  ORVEK_EXPORT(RPXXEVEVALVAR)
+  ORVEK_EXPORT(RPXXEVEVALVARIABLE)
+  ORVEK_EXPORT(RPXXEVEVALTOTAL)
+  ORVEK_EXPORT(RPXXEVEVALXTAB)
+  ORVEK_EXPORT(RPXXEVPAGENUMBER)
+  ORVEK_EXPORT(RPXXEVCURRENTDATE)
+  ORVEK_EXPORT(RPXXEVCURRENTTIME)
+  ORVEK_EXPORT(RPXXEVCOUNT)
+  ORVEK_EXPORT(RPXXEVNUMBERSTATS)
+  ORVEK_EXPORT(RPXXEVREPORTSTR)
+  ORVEK_EXPORT(RPXXEVXTABNUMBER)
+  ORVEK_EXPORT(RPXXEVXTABSTRING)
+  ORVEK_EXPORT(RPXXEVSTRTAB1))

@@ -3,7 +3,7 @@
 // crosstabs from their lists.
 #include <cstring>
 
-#include "common/outside_calls.h"
+#include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_resource.h"
 
@@ -59,6 +59,7 @@ LRESULT DeleteListItem(ReportInstance* inst, WORD id, WORD kind, WORD* head) {
         reinterpret_cast<RpxNamedPrefix*>(RpxFindListItem(inst, previous, kind))->next = next;
       else
         *head = LOWORD(next);
+      if (!inst->closing) RpxDeleteExpressionItem(inst, rec->name);
       RpxFreeObject(inst, id);
       if (!inst->closing) RpxNotifyClients(inst, id, RPXN_DELETED, kind, 0, 0);
       return 0;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/win/win_cp1252.h"
 #include "tools/rc/rc_text.h"
 
 namespace fs = std::filesystem;
@@ -200,7 +201,7 @@ class Preprocessor::Scanner {
   }
 
   void Add1252(Token& t, char32_t cp) {
-    auto b = CodePointTo1252(cp);
+    auto b = win::cp1252::FromUnicode(cp);
     if (!b) {
       std::ostringstream msg;
       msg << "character U+" << std::hex << std::uppercase << uint32_t(cp)
@@ -231,7 +232,7 @@ class Preprocessor::Scanner {
         continue;
       }
       size_t before = pos_;
-      auto cp = DecodeUtf8(src_, pos_);
+      auto cp = win::cp1252::DecodeUtf8(src_, pos_);
       if (!cp) throw Error(Here(), "malformed UTF-8 in string");
       t.raw.append(src_, before, pos_ - before);
       Add1252(t, *cp);

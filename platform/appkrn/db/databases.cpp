@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,21 +47,6 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-// Replaces the whole file through a temporary beside it.
-bool WriteFileAtomically(const std::string& path, const std::string& data, mode_t mode) {
-  std::string tmp = path + ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  if (fd < 0) return false;
-  fchmod(fd, mode);
-  bool ok = write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size()) && fsync(fd) == 0;
-  close(fd);
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
-    return false;
-  }
-  return true;
-}
-
 // A key of an INI section, with the Windows rules: names without regard to case.
 bool IniGet(const std::string& path, const char* section, const std::string& key, std::string& value) {
   bool in = false;
@@ -80,8 +66,8 @@ bool IniGet(const std::string& path, const char* section, const std::string& key
   return false;
 }
 
-bool IniSet(const std::string& path, const char* section, const std::string& key, const std::string& value,
-            mode_t mode) {
+// The logins file is the only one written here: private to its owner.
+bool IniSet(const std::string& path, const char* section, const std::string& key, const std::string& value) {
   std::vector<std::string> lines = ReadLines(path);
   std::ostringstream out;
   bool in = false, done = false, seen = false;
@@ -109,7 +95,7 @@ bool IniSet(const std::string& path, const char* section, const std::string& key
     if (!seen) out << '[' << section << "]\n";
     out << key << '=' << value << '\n';
   }
-  return WriteFileAtomically(path, out.str(), mode);
+  return win::ReplaceFileContents(path, out.str(), nullptr, /*secret=*/true);
 }
 
 // The kernel's INI file (found in the configuration folder by its relative name).
@@ -148,6 +134,18 @@ const SecretSchema* LoginSchema() {
 }  // namespace
 
 std::string ConfigFolder() { return win::ConfigFolder(); }
+
+SqliteOptions SqliteSettings() {
+  SqliteOptions o;
+  std::string v;
+  if (KernelIniGet("SQLite", "JournalMode", v)) o.wal = SameName(Trim(v), "WAL");
+  if (KernelIniGet("SQLite", "BusyTimeout", v)) {
+    char* end = nullptr;
+    long ms = strtol(v.c_str(), &end, 10);
+    if (end != v.c_str() && ms >= 0) o.busyTimeoutMs = static_cast<int>(std::min(ms, 600000L));
+  }
+  return o;
+}
 
 std::string SamplesFolder() {
   if (const char* s = getenv("ORVEK_SAMPLES_DIR")) return s;
@@ -203,7 +201,7 @@ bool StoreLogin(const std::string& database, const std::string& user, const std:
     if (ok) return true;
   }
 #endif
-  return IniSet(LoginFile(), "Passwords", Upper(database), password, 0600);
+  return IniSet(LoginFile(), "Passwords", Upper(database), password);
 }
 
 bool LoadLogin(const std::string& database, std::string& user, std::string& password) {

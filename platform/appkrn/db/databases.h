@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/appkrn/db/engine.h"
+
 namespace appkrn::db {
 
 struct DatabaseTarget {
@@ -24,6 +26,9 @@ DatabaseTarget ParseDefinition(const std::string& definition);
 bool StoreLogin(const std::string& database, const std::string& user, const std::string& password);
 bool LoadLogin(const std::string& database, std::string& user, std::string& password);
 std::string ConfigFolder();
+// [SQLite] of the kernel's INI file: JournalMode=WAL switches files to WAL mode (any
+// other value keeps each file's own mode); BusyTimeout=ms waits for other users' locks.
+SqliteOptions SqliteSettings();
 std::string SamplesFolder();
 
 // Windows-1252 <-> UTF-8 at the edge to the engines.

@@ -134,10 +134,24 @@ class Connection {
   // A connection that only one cursor reads on may stream a query's rows straight from
   // the server (PostgreSQL's single-row mode) instead of through a held server cursor.
   virtual void SetStreaming(bool on) { (void)on; }
+  // SQLite outside WAL mode: a statement still reading on another connection of the file
+  // keeps this one from committing.
+  virtual bool ReadersBlockWriters() const { return false; }
+  // Opened read-only because the file or its folder may not be written.
+  virtual bool ReadOnly() const { return false; }
 };
 
-// Opens an SQLite file (created when missing and create is set).
-std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err);
+// How SQLite files are opened (the [SQLite] section of the kernel's INI file).
+struct SqliteOptions {
+  bool wal = false;              // switch the file to WAL mode (it stays so)
+  int busyTimeoutMs = 5000;      // how long to wait for another user's lock
+};
+
+// Opens an SQLite file (created when missing and create is set), read-only where the
+// file or its folder may not be written; the journal mode is the file's own unless
+// `options` asks for WAL.
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err,
+                                       const SqliteOptions& options = {});
 // Opens a PostgreSQL connection from a libpq connection string; user/password, when
 // not empty, are passed as separate parameters so they never enter a text.
 std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, const std::string& user,

@@ -253,12 +253,18 @@ Connection* ReaderFor(Cursor* c) {
     if (g->sqlite_path.empty()) return nullptr;
     if (!c->reader) c->reader = OpenSqliteReader(g->sqlite_path, err);
   } else {
-    // Without the sysadm schema the catalog views live on the group's connection only.
-    if (g->strip_sysadm) return nullptr;
     if (!c->reader) {
       c->reader = OpenPostgres(g->pg_where, g->pg_user, g->pg_password, err);
-      if (c->reader && !c->reader->Exec("SET search_path = \"$user\", public, sysadm", err)) c->reader.reset();
+      // The reader's session needs the catalog views as much as the group's.
+      bool ready = c->reader && (g->strip_sysadm ? PreparePgSessionViews(*c->reader, err)
+                                                 : c->reader->Exec("SET search_path = \"$user\", public, sysadm", err));
+      if (!ready) c->reader.reset();
       if (c->reader) c->reader->SetStreaming(true);
+      c->reader_views = g->session_views;
+    } else if (c->reader_views != g->session_views) {
+      // No changes are pending: what made the group's views again is committed.
+      if (!PreparePgSessionViews(*c->reader, err)) return nullptr;
+      c->reader_views = g->session_views;
     }
   }
   return c->reader.get();
@@ -266,7 +272,8 @@ Connection* ReaderFor(Cursor* c) {
 
 bool FinishGroupReads(Group* g, DbError& err) {
   for (Cursor* c : g->cursors) {
-    if (!c->rs || c->rs->on_reader || c->rs->at_end) continue;
+    // A reader's statement blocks the commit too where the file has no WAL.
+    if (!c->rs || (c->rs->on_reader && !g->conn->ReadersBlockWriters()) || c->rs->at_end) continue;
     if (!EnsureRows(nullptr, c, SIZE_MAX)) {
       err.code = c->error;
       err.message = c->error_msg;

@@ -63,7 +63,7 @@ Group* OpenGroup(const std::string& database, const std::string& user, const std
       err.message = "user " + user + " has no access to database " + database;
       return nullptr;
     }
-    conn = OpenSqlite(t.where, false, err);
+    conn = OpenSqlite(t.where, false, err, SqliteSettings());
   } else {
     conn = OpenPostgres(t.where, Utf8FromAnsi(user), Utf8FromAnsi(password), err);
   }

@@ -1,19 +1,22 @@
-// The SQLite engine: a database file opened in WAL mode so that a reader of another
-// process never blocks this connection's writer, with a short busy timeout so that a
-// lock held elsewhere ends as a lock error instead of a hang of the only thread.
+// The SQLite engine. Opening a file changes nothing in it: the journal mode stays what
+// the file has (WAL only where the user's settings ask for it), and a file the user may
+// not write, or whose folder cannot take a journal, is opened read-only, so that reading
+// works wherever the user could read before. A lock held by another user is waited for
+// as long as the settings say, then ends as a lock error instead of a hang of the only
+// thread.
 #include <sqlite3.h>
 
 #include <strings.h>
+#include <unistd.h>
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/appkrn/db/engine.h"
+#include "platform/win/win_kernel.h"
 
 namespace appkrn::db {
 namespace {
-
-// How long a statement waits for another process's lock before it reports one.
-constexpr int kBusyTimeoutMs = 250;
 
 void FillError(sqlite3* db, int rc, DbError& err, const std::string* sql = nullptr) {
   err.native = sqlite3_errstr(rc);
@@ -32,6 +35,11 @@ void FillError(sqlite3* db, int rc, DbError& err, const std::string* sql = nullp
         break;
       }
     }
+  }
+  if ((rc & 0xFF) == SQLITE_READONLY && db && sqlite3_db_readonly(db, "main") == 1) {
+    const char* file = sqlite3_db_filename(db, "main");
+    err.message = std::string("the database is open read-only, because its file or folder may not be written: ") +
+                  (file ? file : "");
   }
   int ext = db ? sqlite3_extended_errcode(db) : rc;
   switch (ext) {
@@ -247,7 +255,14 @@ class SqliteStatement : public Statement {
 
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(sqlite3* db) : db_(db) {}
+  explicit SqliteConnection(sqlite3* db) : db_(db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+      const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      wal_ = mode && strcasecmp(mode, "wal") == 0;
+    }
+    sqlite3_finalize(st);
+  }
   ~SqliteConnection() override { sqlite3_close_v2(db_); }
   int Type() const override { return kServerSqlite; }
 
@@ -286,6 +301,8 @@ class SqliteConnection : public Connection {
   }
   bool InTransaction() override { return !sqlite3_get_autocommit(db_); }
   bool Alive() override { return true; }
+  bool ReadersBlockWriters() const override { return !wal_; }
+  bool ReadOnly() const override { return sqlite3_db_readonly(db_, "main") == 1; }
 
   sqlite3* db() const { return db_; }
   void SetChangeHook(ChangeHook hook, void* ctx) override {
@@ -300,6 +317,7 @@ class SqliteConnection : public Connection {
     if (c->hook_) c->hook_(c->ctx_, table, rowid);
   }
   sqlite3* db_;
+  bool wal_ = false;
   ChangeHook hook_ = nullptr;
   void* ctx_ = nullptr;
 };
@@ -308,10 +326,18 @@ class SqliteConnection : public Connection {
 
 sqlite3* SqliteHandle(Connection& c) { return static_cast<SqliteConnection&>(c).db(); }
 
-std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err) {
+std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbError& err,
+                                       const SqliteOptions& options) {
   sqlite3* db = nullptr;
+  // A journal needs a writable folder as much as a writable file; without either the
+  // file is read as it is. A file that does not exist yet is left to the engine.
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  bool exists = access(path.c_str(), F_OK) == 0;
+  bool readOnly = exists && (!win::IsWritable(path) || !win::IsWritable(folder));
   // One thread uses a connection: no locking per call.
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) |
+              SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     err.code = kErrConnect;
@@ -321,11 +347,10 @@ std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool create, DbE
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  // WAL lets readers of other connections go on while this one writes; a read-only
-  // file keeps its journal mode.
-  sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(db, options.busyTimeoutMs);
+  if (options.wal && !readOnly) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+  assert(!readOnly || sqlite3_db_readonly(db, "main") == 1);
   return std::make_unique<SqliteConnection>(db);
 }
 

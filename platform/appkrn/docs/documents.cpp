@@ -104,6 +104,12 @@ bool CloseAllDocuments(bool applicationEnds) {
   return true;
 }
 
+void DiscardAllDocuments() {
+  const auto docs = Documents();
+  for (HWND d : docs)
+    if (IsWindow(d)) SendKdm(d, KDM_CLOSE, 0, 1);
+}
+
 void ForgetDocument(HWND document) {
   Kernel& k = K();
   for (auto it = k.editTokens.begin(); it != k.editTokens.end();)

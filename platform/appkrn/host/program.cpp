@@ -112,8 +112,9 @@ int RunProgram(int argc, char** argv) {
     std::string failure;
     code = RunScript(script, failure);
     if (code) std::fprintf(stderr, "orvek: script failed: %s\n", failure.c_str());
+    // What the script left unsaved goes: asking would wait for an answer nobody gives.
     if (FrameWindow()) {
-      CloseAllDocuments(true);
+      DiscardAllDocuments();
       if (FrameWindow()) DestroyWindow(FrameWindow());
     }
   } else {

@@ -193,22 +193,7 @@ std::string TableRowsText(HWND table) {
 }
 
 // Written beside the target and renamed, so that a reader never sees half a file.
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary);
-    out << text;
-    if (!out.flush()) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
+bool WriteWhole(const std::string& path, const std::string& text) { return win::ReplaceFileContents(path, text); }
 
 struct DialogAction {
   std::vector<std::string> words;
@@ -220,6 +205,17 @@ class ScriptRun {
   ScriptRun(std::string folder) : folder_(std::move(folder)) {}
 
   int Run(const std::vector<std::string>& lines, std::string& failure) {
+    // A modal dialog or message box that nothing answers would wait for ever.
+    au::WhenStuck([this] {
+      HWND modal = GetActiveWindow();
+      if (!modal || modal == FrameWindow() || au::DialogEnded(modal)) return false;
+      if (dialogError_.empty()) dialogError_ = "nothing answers " + ModalDescription(modal);
+      CloseStuckDialog(modal);
+      return true;
+    });
+    struct Unhook {
+      ~Unhook() { au::WhenStuck({}); }
+    } unhook;
     for (size_t n = 0; n < lines.size(); ++n) {
       std::vector<std::string> words;
       std::string error;
@@ -245,17 +241,30 @@ class ScriptRun {
         int uses = 1;
         if (words.size() >= 4 && !ParseInt(words[3], uses)) return Fail(failure, start, lines[start], "bad use count");
         std::string* firstError = &dialogError_;
-        au::AnswerDialog(words[2], [actions, firstError](HWND dialog) {
+        std::string name = words[2];
+        au::AnswerDialog(words[2], [actions, firstError, name](HWND dialog) {
           for (const auto& a : *actions) {
             std::string e;
-            if (!DialogStep(dialog, a.words, e) && firstError->empty())
-              *firstError = "line " + std::to_string(a.line) + ": " + e;
+            if (DialogStep(dialog, a.words, e)) continue;
+            // The rest of the block would act on a dialog in an unknown state.
+            if (firstError->empty()) *firstError = "line " + std::to_string(a.line) + ": " + e;
+            CloseStuckDialog(dialog);
+            return;
           }
+          // A dialog its answer left open would wait for input that never comes: once
+          // the program has nothing else to do, the script has failed.
+          if (!au::DialogEnded(dialog))
+            au::WhenIdle([dialog, firstError, name] {
+              if (au::DialogEnded(dialog)) return;
+              if (firstError->empty()) *firstError = "the dialog " + name + " stayed open after its answer";
+              CloseStuckDialog(dialog);
+            });
         }, uses);
         continue;
       }
-      if (!Step(words, error)) return Fail(failure, n, lines[n], error);
+      bool done = Step(words, error);
       if (!dialogError_.empty()) return Fail(failure, n, lines[n], "in a dialog answer, " + dialogError_);
+      if (!done) return Fail(failure, n, lines[n], error);
     }
     return 0;
   }
@@ -284,6 +293,32 @@ class ScriptRun {
     return 1;
   }
 
+  // "the dialog NAME" or "the message box "CAPTION: TEXT"".
+  static std::string ModalDescription(HWND modal) {
+    char caption[256] = {};
+    GetWindowText(modal, caption, sizeof caption);
+    std::string texts;
+    for (HWND c = GetWindow(modal, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char cls[32] = {}, text[512] = {};
+      GetClassName(c, cls, sizeof cls);
+      if (lstrcmpi(cls, "STATIC") != 0) continue;
+      GetWindowText(c, text, sizeof text);
+      if (*text) texts += std::string(texts.empty() ? "" : " ") + text;
+    }
+    for (const auto& shown : au::DialogsShown())
+      if (!shown.ended && shown.caption == caption && !shown.name.empty())
+        return "the dialog " + shown.name;
+    return "the message box \"" + std::string(caption) + (texts.empty() ? "" : ": " + texts) + "\"";
+  }
+
+  // Ends a dialog that a script cannot go on with as Cancel (or Esc) would, so that
+  // the program returns to the script, which then reports the failure.
+  static void CloseStuckDialog(HWND dialog) {
+    if (au::DialogEnded(dialog)) return;
+    SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(HandleToWord(GetDlgItem(dialog, IDCANCEL)), BN_CLICKED));
+    if (!au::DialogEnded(dialog)) EndDialog(dialog, IDCANCEL);
+  }
+
   // Field actions, in a dialog answer or on a modeless dialog.
   static bool DialogStep(HWND dialog, const std::vector<std::string>& w, std::string& error) {
     std::string verb = Lower(w[0]);
@@ -295,8 +330,13 @@ class ScriptRun {
       if (ParseInt(w[1], id)) return au::PressButton(dialog, id) || (error = "no button " + w[1], false);
       return au::PressButtonText(dialog, w[1]) || (error = "no button \"" + w[1] + "\"", false);
     }
+    if (verb == "click" && w.size() == 4) {
+      int x = 0, y = 0;
+      if (!ParseInt(w[1], id) || !ParseInt(w[2], x) || !ParseInt(w[3], y)) return error = "click ID X Y", false;
+      return au::ClickControl(dialog, id, x, y) || (error = "no enabled control " + w[1] + " with that point inside", false);
+    }
     if (w.size() < 3 || !ParseInt(w[1], id)) {
-      error = "expected: set|check|pick ID VALUE, press BUTTON, expect ID TEXT";
+      error = "expected: set|check|pick ID VALUE, click ID X Y, press BUTTON, expect ID TEXT";
       return false;
     }
     if (verb == "set") return au::SetFieldText(dialog, id, w[2]) || (error = "no field " + w[1], false);
@@ -392,9 +432,21 @@ class ScriptRun {
           type = i;
       if (type < 0) return error = "no document type " + w[1], false;
       std::string user = w.size() > 3 ? w[3] : "", password = w.size() > 4 ? w[4] : "";
-      HWND doc = CreateDocument(type, KRNCREATEDOC_NEW, w[2].c_str(), user.c_str(), password.c_str(), "");
+      HWND doc = CreateDocument(type, NewDocumentMode(type), w[2].c_str(), user.c_str(), password.c_str(), "");
       explicit_bzero(password.data(), password.size());
       if (!doc) return error = "the document was not created", false;
+      return Idle(error);
+    }
+    if (verb == "command" && w.size() >= 3) {
+      // command TYPE TAIL...: a document command line handed to the type.
+      int type = -1;
+      for (int i = 0; i < DocTypeCount(); ++i)
+        if (lstrcmpi(DocType(i)->shortName, w[1].c_str()) == 0 || lstrcmpi(DocType(i)->className, w[1].c_str()) == 0)
+          type = i;
+      if (type < 0) return error = "no document type " + w[1], false;
+      std::string tail;
+      for (size_t i = 2; i < w.size(); ++i) tail += (i > 2 ? " " : "") + w[i];
+      if (!ParseTypeCommandLine(type, tail.c_str())) return error = "the command line opened nothing", false;
       return Idle(error);
     }
     if (verb == "open" && w.size() == 2) {

@@ -1,18 +1,13 @@
 #include "platform/appkrn/host/system_text.h"
 
+#include "platform/win/win_cp1252.h"
 #include "platform/win/win_kernel.h"
 
 namespace appkrn {
 
 bool IsUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 9;
-    if (more == 9 || (more && c < 0xC2) || i + more >= text.size()) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    i += more + 1;
-  }
+  for (size_t i = 0; i < text.size();)
+    if (!win::cp1252::DecodeUtf8(text, i)) return false;
   return true;
 }
 

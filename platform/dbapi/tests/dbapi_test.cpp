@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/dbapi/dbapi.h"
 #include "platform/win/exports.h"
 #include "platform/win/win_kernel.h"
+#include "tests/support/api_fixture.h"
 
 using namespace orvek_test;
 

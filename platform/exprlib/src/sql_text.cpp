@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/exprlib/src/expr_internal.h"
+#include "platform/srvcaps/srvcaps.h"
 
 namespace xev {
 namespace {
@@ -115,10 +116,13 @@ class SqlWriter {
     return true;
   }
 
+  // An item is a name of the server's catalogue (a column, qualified or not): exact,
+  // so quoted where the server would read it otherwise, and never taken as SQL.
   std::string Name(const Node* n) {
     if (n->item && n->item->kind == XEV_KEYWORD) return n->item->name;
+    if (n->item) return SrvQuotedPath(c_->Server(), n->item->name);
     if (n->quotedName) return Quoted(n->text, '"');
-    return n->item ? n->item->name : n->text;
+    return n->text;
   }
 
   std::string DateConstant(const Node* n) {

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "platform/appkrn/db/tests/pg_server.h"
 #include "platform/exprlib/tests/test_support.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 
@@ -205,7 +205,8 @@ class PostgresRunTest : public ServerRowTest {
     Exec("SET DateStyle = ISO, YMD");
     Exec("SET client_min_messages = warning");
     Exec("DROP TABLE IF EXISTS T");
-    Exec("CREATE TABLE T (AMOUNT NUMERIC, NAME TEXT, BORN DATE)");
+    // The items' names exactly, as a table made with quoted names has them.
+    Exec("CREATE TABLE T (\"Amount\" NUMERIC, \"Name\" TEXT, \"Born\" DATE)");
     Exec("INSERT INTO T VALUES (12.5, 'Meier', DATE '1970-05-17')");
   }
   void TearDown() override {
@@ -239,19 +240,19 @@ TEST_F(PostgresTextTest, FormulasInPostgresSql) {
     const char* sql;
   } cases[] = {
       {"7 / 2", "(CAST(7 AS NUMERIC) / 2)"},
-      {"Amount > 10 AND Name = 'x'", "CASE WHEN ((Amount > 10) AND (Name = 'x')) THEN 1 WHEN NOT ((Amount > 10) AND (Name = 'x')) THEN 0 END"},
-      {"CASE WHEN Amount AND 1 THEN 'y' END", "CASE WHEN ((Amount <> 0) AND (1 <> 0)) THEN 'y' END"},
-      {"(Amount > 1) + 1", "((CASE WHEN (Amount > 1) THEN 1 WHEN NOT (Amount > 1) THEN 0 END) + 1)"},
-      {"Name || Amount", "(Name || CAST(Amount AS TEXT))"},
-      {"Born + 1", "(CAST(Born AS TIMESTAMP) + 1 * INTERVAL '1 day')"},
-      {"Born - DATE '2026-01-01'", "(EXTRACT(EPOCH FROM (CAST(Born AS TIMESTAMP) - CAST((DATE '2026-01-01') AS TIMESTAMP))) / 86400)"},
+      {"Amount > 10 AND Name = 'x'", "CASE WHEN ((\"Amount\" > 10) AND (\"Name\" = 'x')) THEN 1 WHEN NOT ((\"Amount\" > 10) AND (\"Name\" = 'x')) THEN 0 END"},
+      {"CASE WHEN Amount AND 1 THEN 'y' END", "CASE WHEN ((\"Amount\" <> 0) AND (1 <> 0)) THEN 'y' END"},
+      {"(Amount > 1) + 1", "((CASE WHEN (\"Amount\" > 1) THEN 1 WHEN NOT (\"Amount\" > 1) THEN 0 END) + 1)"},
+      {"Name || Amount", "(\"Name\" || CAST(\"Amount\" AS TEXT))"},
+      {"Born + 1", "(CAST(\"Born\" AS TIMESTAMP) + 1 * INTERVAL '1 day')"},
+      {"Born - DATE '2026-01-01'", "(EXTRACT(EPOCH FROM (CAST(\"Born\" AS TIMESTAMP) - CAST((DATE '2026-01-01') AS TIMESTAMP))) / 86400)"},
       {"21.12.2026 14:30", "TIMESTAMP '2026-12-21 14:30:00'"},
       {"TIME '08:15'", "TIME '08:15:00'"},
-      {"Name IS NULL", "CASE WHEN (Name IS NULL OR Name = '') THEN 1 WHEN NOT (Name IS NULL OR Name = '') THEN 0 END"},
-      {"Round(Amount, 2)", "round(CAST(Amount AS NUMERIC), CAST(2 AS INTEGER))"},
-      {"Substr(Name, 2)", "substr(Name, CAST(2 AS INTEGER))"},
-      {"Year(Born)", "CAST(EXTRACT(YEAR FROM Born) AS INTEGER)"},
-      {"CASE WHEN Amount THEN 'y' ELSE 'n' END", "CASE WHEN (Amount <> 0) THEN 'y' ELSE 'n' END"},
+      {"Name IS NULL", "CASE WHEN (\"Name\" IS NULL OR \"Name\" = '') THEN 1 WHEN NOT (\"Name\" IS NULL OR \"Name\" = '') THEN 0 END"},
+      {"Round(Amount, 2)", "round(CAST(\"Amount\" AS NUMERIC), CAST(2 AS INTEGER))"},
+      {"Substr(Name, 2)", "substr(\"Name\", CAST(2 AS INTEGER))"},
+      {"Year(Born)", "CAST(EXTRACT(YEAR FROM \"Born\") AS INTEGER)"},
+      {"CASE WHEN Amount THEN 'y' ELSE 'n' END", "CASE WHEN (\"Amount\" <> 0) THEN 'y' ELSE 'n' END"},
       {"Today() - 1", "(CAST(CURRENT_DATE AS TIMESTAMP) - 1 * INTERVAL '1 day')"},
       {"\"Amount\" * 2", "(\"Amount\" * 2)"},
   };

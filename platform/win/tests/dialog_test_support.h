@@ -13,20 +13,15 @@
 #include "platform/win/tests/resources/dialogs_ids.h"
 #include "platform/win/tests/test_window_class.h"
 #include "platform/win/win.h"
+#include "tests/support/message_recorder.h"
 
 namespace dlgtest {
 
 namespace automation = win::automation;
 
-struct Msg {
-  UINT msg;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-inline std::vector<Msg>& DlgLog() {
-  static std::vector<Msg> v;
-  return v;
-}
+// The dialog tests record through the one recorder, only the messages that matter to them.
+using Msg = msgrec::Logged;
+inline std::vector<Msg>& DlgLog() { return msgrec::Log(); }
 inline bool Interesting(UINT m) {
   switch (m) {
     case WM_SETFONT:
@@ -56,7 +51,7 @@ inline std::vector<std::pair<int, int>> Commands() {
 // Logs, answers TRUE to WM_INITDIALOG (focus to the first tab stop), ends the dialog
 // on IDOK and IDCANCEL with that id.
 inline BOOL CALLBACK LoggingDlgProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (Interesting(m)) DlgLog().push_back({m, w, l});
+  if (Interesting(m)) msgrec::Record(h, m, w, l);
   if (m == WM_INITDIALOG) return TRUE;
   if (m == WM_COMMAND && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
     EndDialog(h, LOWORD(w));
@@ -98,8 +93,12 @@ class DialogTest : public ::testing::Test {
   void SetUp() override {
     automation::UseVirtualClock();
     Cleanup();
+    msgrec::Start();
   }
-  void TearDown() override { Cleanup(); }
+  void TearDown() override {
+    Cleanup();
+    msgrec::Stop();
+  }
   static void Cleanup() {
     while (HWND h = GetTopWindow(nullptr)) DestroyWindow(h);
     SetFocus(nullptr);
@@ -142,9 +141,9 @@ inline LRESULT& KeyToItemAnswer() {
   return v;
 }
 inline LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (Interesting(m)) DlgLog().push_back({m, w, l});
+  if (Interesting(m)) msgrec::Record(h, m, w, l);
   if (m == WM_VKEYTOITEM || m == WM_CHARTOITEM) {
-    DlgLog().push_back({m, w, l});
+    msgrec::Record(h, m, w, l);
     return KeyToItemAnswer();
   }
   if (m == WM_DRAWITEM) Drawn().push_back(*reinterpret_cast<DRAWITEMSTRUCT*>(l));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/src/gdi_internal.h"
+#include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/win_gdi.h"
 
 namespace {

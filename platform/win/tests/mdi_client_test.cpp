@@ -17,12 +17,12 @@ namespace a = win::automation;
 HWND g_client = nullptr;
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (Logging() && !Ignored(msg)) Log().push_back({hwnd, msg, wParam, lParam});
+  if (!Ignored(msg)) Record(hwnd, msg, wParam, lParam);
   return DefFrameProc(hwnd, g_client, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (Logging() && !Ignored(msg)) Log().push_back({hwnd, msg, wParam, lParam});
+  if (!Ignored(msg)) Record(hwnd, msg, wParam, lParam);
   return DefMDIChildProc(hwnd, msg, wParam, lParam);
 }
 

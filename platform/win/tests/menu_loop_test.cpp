@@ -50,22 +50,19 @@ std::vector<MenuMsg> MenuLog() {
   return v;
 }
 
+// The menu messages in order; a WM_MENUSELECT's flags are compared without MF_MOUSESELECT
+// unless the row asks for the menu's end (0xFFFF).
 ::testing::AssertionResult MenuSequence(const std::vector<MenuMsg>& want) {
-  auto got = MenuLog();
-  bool ok = got.size() == want.size();
-  for (size_t i = 0; ok && i < got.size(); ++i)
-    ok = got[i].msg == want[i].msg && got[i].wParam == want[i].wParam &&
-         (want[i].msg != WM_MENUSELECT || want[i].flags == 0xFFFF ? got[i].flags == want[i].flags || want[i].msg != WM_MENUSELECT
-                                                                  : (got[i].flags & 0x7FFF) == want[i].flags);
-  if (ok) return ::testing::AssertionSuccess();
-  std::string s = "got:\n";
-  for (auto& g : got) {
-    char line[96];
-    std::snprintf(line, sizeof line, "  %s w=0x%lx flags=0x%x\n", MessageName(g.msg),
-                  static_cast<unsigned long>(g.wParam), g.flags);
-    s += line;
+  std::vector<Expect> expected;
+  for (const MenuMsg& m : want) {
+    Expect e{m.msg, nullptr, m.wParam};
+    if (m.msg == WM_MENUSELECT) {
+      e.lParam = m.flags;
+      e.lParamMask = m.flags == 0xFFFF ? 0xFFFF : 0x7FFF;
+    }
+    expected.push_back(e);
   }
-  return ::testing::AssertionFailure() << s;
+  return Sequence(expected, [](const Logged& l) { return IsMenuMessage(l.msg); });
 }
 
 class MenuLoopTest : public UserTest {

@@ -2,7 +2,7 @@
 // keys and characters, chords, key state; and the hook chain.
 #include <string>
 
-#include "platform/win/src/user_internal.h"
+#include "platform/win/src/user/user_internal.h"
 #include "platform/win/tests/user_message_log.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Update regions: invalidation, validation, WM_PAINT generation and the GDI seam.
-#include "platform/win/src/user_internal.h"
+#include "platform/win/src/user/user_internal.h"
 #include "platform/win/tests/user_message_log.h"
 
 namespace {

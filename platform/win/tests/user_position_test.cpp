@@ -1,6 +1,6 @@
 // Showing, hiding, minimising, maximising, moving and sizing; focus, activation and
 // capture; coordinates and the default frame.
-#include "platform/win/src/user_internal.h"
+#include "platform/win/src/user/user_internal.h"
 #include "platform/win/tests/user_message_log.h"
 
 namespace {

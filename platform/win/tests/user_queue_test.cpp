@@ -1,7 +1,7 @@
 // The queue: retrieval order, filters, sent messages, broadcast and timers.
 #include <string>
 
-#include "platform/win/src/user_internal.h"
+#include "platform/win/src/user/user_internal.h"
 #include "platform/win/tests/user_message_log.h"
 
 namespace {
@@ -137,6 +137,31 @@ TEST_F(UserTest, ReentrantSendMessage) {
   EXPECT_EQ(SendMessage(gA, WM_USER, 0, 0), 111);
   EXPECT_EQ(gTrail, "<A0<B1<A2<Cpaint<A3>A>C>A>B>A");
   EXPECT_FALSE(InSendMessage());
+}
+
+// A posted WM_CLOSE comes from the queue; DefWindowProc's answer destroys the window, so
+// its WM_DESTROY and WM_NCDESTROY are sent from inside the default procedure. Whether
+// the window is active (and so deactivated first) depends on the windows before it.
+TEST_F(UserTest, PostedCloseDestroysFromTheDefaultProcedure) {
+  HWND h = Overlapped(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  automation::RunUntilIdle();
+  Clear();
+  SendMessage(h, WM_USER, 1, 2);
+  PostMessage(h, WM_CLOSE, 0, 0);
+  automation::RunUntilIdle();
+  EXPECT_TRUE(Sequence({
+      {WM_USER, h, 1, 2, ~LPARAM(0), kSent},
+      {WM_CLOSE, h, 0, 0, ~LPARAM(0), kPosted},
+      {WM_WINDOWPOSCHANGING, h, std::nullopt, std::nullopt, ~LPARAM(0), kSent | kDefProc, true},
+      {WM_WINDOWPOSCHANGED, h, std::nullopt, std::nullopt, ~LPARAM(0), kSent | kDefProc, true},
+      {WM_KILLFOCUS, h, std::nullopt, std::nullopt, ~LPARAM(0), kAnyFlags, true},
+      {WM_NCACTIVATE, h, std::nullopt, std::nullopt, ~LPARAM(0), kAnyFlags, true},
+      {WM_ACTIVATE, h, WA_INACTIVE, std::nullopt, ~LPARAM(0), kAnyFlags, true},
+      {WM_ACTIVATEAPP, h, std::nullopt, std::nullopt, ~LPARAM(0), kAnyFlags, true},
+      {WM_DESTROY, h, std::nullopt, std::nullopt, ~LPARAM(0), kSent | kDefProc},
+      {WM_NCDESTROY, h, std::nullopt, std::nullopt, ~LPARAM(0), kSent | kDefProc},
+  }));
+  EXPECT_FALSE(IsWindow(h));
 }
 
 TEST_F(UserTest, BroadcastReachesTopLevelWindowsOnly) {

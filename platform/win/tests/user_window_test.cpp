@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/win/src/user_internal.h"
+#include "platform/win/src/user/user_internal.h"
 #include "platform/win/tests/user_message_log.h"
 
 namespace {

@@ -28,6 +28,9 @@ inline std::ostream& operator<<(std::ostream& os, const Event& ev) {
             << ev.d << ", e 0x" << ev.e << std::dec << "}";
 }
 
+// The d and e values that carry two words: (low, high).
+inline DWORD Pair(WORD low, WORD high) { return static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16); }
+
 inline std::vector<Event>& Recorded() {
   static std::vector<Event> events;
   return events;

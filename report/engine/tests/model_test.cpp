@@ -41,8 +41,9 @@ TEST_F(ModelTest, EnumerationWalksTheModelInReportOrder) {
   Announced all = Enumerate(0xFFFF);
   std::vector<WORD> kinds;
   for (auto& [id, kind] : all) kinds.push_back(kind);
-  // report; level 9 with header and footer; level 10; groups 1 and 2; level 0 with its detail block
-  std::vector<WORD> expected = {1, 4, 8, 8, 4, 8, 8, 4, 8, 8, 4, 8, 8, 4, 8};
+  // report; level 9 with header and footer; level 10; groups 1 and 2; level 0 with its detail
+  // block and that block's line
+  std::vector<WORD> expected = {1, 4, 8, 8, 4, 8, 8, 4, 8, 8, 4, 8, 8, 4, 8, 32};
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(all[0].first, report);
   EXPECT_EQ(all[7].first, g1);
@@ -66,34 +67,17 @@ TEST_F(ModelTest, EnumerationWalksTheModelInReportOrder) {
   EXPECT_TRUE(Enumerate(0).empty());
 }
 
-// Lines and fields laid out as the line and field code lays them out.
 WORD AddLine(ReportInstance* inst, WORD blockId) {
-  WORD id = RpxAllocObject(inst, sizeof(BlockLine), RPXK_LINE);
-  auto* line = RpxRecord<BlockLine>(inst, id, RPXK_LINE);
-  line->block = blockId;
-  auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK);
-  WORD* link = &b->firstLine;
-  while (*link) link = &RpxRecord<BlockLine>(inst, *link, RPXK_LINE)->next;
-  *link = id;
-  ++b->lineCount;
-  return id;
+  RpxLineCreate c{blockId, RpxLastLine(inst, blockId), 0, 0, 0};
+  return static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_CREATELINE, 0, reinterpret_cast<LPARAM>(&c)));
 }
 
 WORD AddField(ReportInstance* inst, WORD lineId) {
-  DWORD body = RpxLocalAlloc(inst->fieldHeap, LMEM_FIXED | LMEM_ZEROINIT, 64);
-  WORD id = RpxAllocObject(inst, sizeof(ReportField), RPXK_FIELD);
-  auto* f = RpxRecord<ReportField>(inst, id, RPXK_FIELD);
-  f->bodyHandle = LOWORD(body);
-  f->body = body;
-  auto* b = static_cast<FieldBodyHeader*>(RpxLocalLock(body));
-  b->id = id;
-  b->kind = RPXK_FIELD;
-  b->line = lineId;
   auto* line = RpxRecord<BlockLine>(inst, lineId, RPXK_LINE);
-  WORD* link = &line->firstField;
-  while (*link) link = &RpxFieldBody(inst, *link)->next;
-  *link = id;
-  return id;
+  WORD last = 0;
+  for (WORD at = line->firstField; at; at = RpxFieldBody(inst, at)->next) last = at;
+  RpxFieldCreate c{lineId, last, -1, -1, 0, 0, "", 0, 0, {}, 0};
+  return static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_CREATEFIELD, 0, reinterpret_cast<LPARAM>(&c)));
 }
 
 TEST_F(ModelTest, FieldsAreAnnouncedInReportOrderWhateverTheMask) {
@@ -106,7 +90,7 @@ TEST_F(ModelTest, FieldsAreAnnouncedInReportOrderWhateverTheMask) {
   WORD reportLine = AddLine(inst, inst->bands[RPXLEVEL_REPORT].header);
   WORD reportField = AddField(inst, reportLine);
   WORD secondField = AddField(inst, reportLine);
-  WORD detailField = AddField(inst, AddLine(inst, inst->bands[RPXLEVEL_DETAIL].detail));
+  WORD detailField = AddField(inst, inst->bands[RPXLEVEL_DETAIL].detail ? RpxLastLine(inst, inst->bands[RPXLEVEL_DETAIL].detail) : 0);
   Announced fields = Enumerate(RPXK_FIELD);
   Announced expected = {{reportField, RPXK_FIELD}, {secondField, RPXK_FIELD}, {pageField, RPXK_FIELD},
                         {groupField, RPXK_FIELD}, {detailField, RPXK_FIELD}};

@@ -41,12 +41,15 @@ TEST_F(NotifyTest, NewReportAndDefaultBandsAnnounceEachObjectAsItIsMade) {
   Recorded().clear();
   ASSERT_EQ(Send(RPXM_CREATEDEFAULTBANDS), 1);
   const std::vector<Event> got = Recorded();
-  ASSERT_EQ(got.size(), 8u);
+  ASSERT_EQ(got.size(), 10u);
+  // The detail block's line last: the block announced as changed with (block kind, level).
   std::vector<Event> expected = {
       {got[0].id, RPXN_CREATED, RPXK_LEVEL, 9, 0}, {got[1].id, RPXN_CREATED, RPXK_BLOCK, 0, 0},
       {got[2].id, RPXN_CREATED, RPXK_BLOCK, 0, 0}, {got[3].id, RPXN_CREATED, RPXK_LEVEL, 10, 0},
       {got[4].id, RPXN_CREATED, RPXK_BLOCK, 0, 0}, {got[5].id, RPXN_CREATED, RPXK_BLOCK, 0, 0},
-      {got[6].id, RPXN_CREATED, RPXK_LEVEL, 0, 0}, {got[7].id, RPXN_CREATED, RPXK_BLOCK, 0, 0}};
+      {got[6].id, RPXN_CREATED, RPXK_LEVEL, 0, 0}, {got[7].id, RPXN_CREATED, RPXK_BLOCK, 0, 0},
+      {got[8].id, RPXN_CREATED, RPXK_LINE, Pair(got[7].id, 1), 0},
+      {got[7].id, RPXN_CHANGED, RPXK_BLOCK, Pair(RPXBLOCK_DETAIL, RPXLEVEL_DETAIL), 0}};
   EXPECT_EQ(got, expected);
   EXPECT_EQ(BlockInfo(got[1].id).blockKind, RPXBLOCK_HEADER);
   EXPECT_EQ(BlockInfo(got[2].id).blockKind, RPXBLOCK_FOOTER);

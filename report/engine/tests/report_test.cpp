@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/outside_calls.h"
 #include "platform/win/automation.h"
+#include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/tests/engine_fixture.h"
 
@@ -98,12 +98,10 @@ TEST_F(ReportTest, SelectingAPrinterByNameFallsBackToTheDefault) {
   win::automation::ClearMessageBoxes();
   win::automation::AnswerMessageBox("KW_CHNGDEFPR", IDOK);
   ASSERT_TRUE(RpxSelectPrinter(inst, "Nowhere", "NODRIVER", "LPT9:", nullptr));
-  if (MessageBox) {  // the window layer shows boxes
-    ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
-    EXPECT_EQ(win::automation::MessageBoxesShown()[0].text,
-              "KW_CHNGDEFPR: Nowhere auf LPT9: nicht verf\xFCgbar. Wechsel zu Standarddrucker : Orvek PDF auf FILE:");
-    EXPECT_EQ(win::automation::MessageBoxesShown()[0].caption, "Berichtsdatei");
-  }
+  ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
+  EXPECT_EQ(win::automation::MessageBoxesShown()[0].text,
+            "KW_CHNGDEFPR: Nowhere auf LPT9: nicht verf\xFCgbar. Wechsel zu Standarddrucker : Orvek PDF auf FILE:");
+  EXPECT_EQ(win::automation::MessageBoxesShown()[0].caption, "Berichtsdatei");
   EXPECT_STREQ(inst->device, "Orvek PDF");
   EXPECT_EQ(inst->modified, 1);  // a fall-back leaves the report modified
   ASSERT_TRUE(RpxSelectPrinter(inst, "", "", "", nullptr));

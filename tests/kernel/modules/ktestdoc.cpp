@@ -8,9 +8,9 @@
 #include <cstring>
 #include <map>
 
-#include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_ole.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/exports.h"
 #include "tests/kernel/modules/served_block.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <map>
 
-#include "common/doc_protocol.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/exports.h"
 

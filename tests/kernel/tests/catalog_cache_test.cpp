@@ -7,7 +7,7 @@
 
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 

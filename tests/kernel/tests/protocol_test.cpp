@@ -15,13 +15,13 @@
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_ole.h"
 #include "platform/appkrn/appkrn_transfer.h"
-#include "platform/appkrn/db/tests/db_fixture.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_menu.h"
 #include "platform/win/exports.h"
 #include "tests/kernel/modules/ktestdoc.h"
 #include "tests/kernel/tests/kernel_fixture.h"
 #include "tests/kernel/tests/result_table.h"
+#include "tests/support/db_fixture.h"
 
 namespace {
 

@@ -135,6 +135,24 @@ TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
   });
 }
 
+// A dialog or message box that the script leaves waiting is ended as Cancel would, and
+// the script fails on the line that opened it instead of the program waiting for ever.
+TEST_F(KernelScript, AModalWindowTheScriptLeavesOpenFailsTheLineThatOpenedIt) {
+  ExpectFailures({
+      {"answer dialog NEWDOCUMENT\n  pick 100 Nothing\n  press OK\nend\nmenu File/New...\n",
+       "line 5: menu File/New...: in a dialog answer, line 2: no row \"Nothing\" in 100"},
+      {"answer dialog NEWDOCUMENT\n  pick 100 Test\nend\nmenu File/New...\n",
+       "line 4: menu File/New...: in a dialog answer, the dialog NEWDOCUMENT stayed open after its answer"},
+      {"answer dialog NEWDOCUMENT\n  pick 100 Test\n  press OK\nend\nmenu File/New...\n",
+       "line 5: menu File/New...: in a dialog answer, nothing answers the dialog LOGIN"},
+      {"answer dialog NEWDOCUMENT\n  click 100 5 5\n  click 100 5 5000\nend\nmenu File/New...\n",
+       "in a dialog answer, line 3: no enabled control 100 with that point inside"},
+      {"answer dialog NEWDOCUMENT\n  click 999 1 1\nend\nmenu File/New...\n", "no enabled control 999"},
+  });
+  EXPECT_EQ(appkrn::Documents().size(), 0u);
+  EXPECT_EQ(Run("wait idle\n"), "") << "the program goes on after the failures";
+}
+
 TEST_F(KernelScript, WritesTheRowsOfAResultTable) {
   std::string failure;
   ASSERT_EQ(appkrn::RunScriptText("new Test DEMO sysadm\n", tmp_, failure), 0) << failure;

@@ -13,11 +13,11 @@
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "platform/win/exports.h"
 #include "tests/kernel/modules/served_block.h"
+#include "tests/support/api_fixture.h"
 
 namespace {
 

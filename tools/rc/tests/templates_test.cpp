@@ -182,6 +182,15 @@ TEST(RcTemplates, StringsKeepLengthsBeyond255AndByteEscapes) {
   EXPECT_EQ(texts[1], "AA\x08\\q+");  // an unknown escape keeps its backslash; adjacent strings join
 }
 
+TEST(RcTemplates, UndefinedBytesComeFromTheirC1Controls) {
+  // The same rule as the window layer's codec: U+0081 is byte 0x81 on the screen, in
+  // files and in resources.
+  auto res = CompileText("STRINGTABLE BEGIN\n 48, \"a\xC2\x81\xC2\x9D\"\nEND\n");
+  auto texts = BlockStrings(Find(res, rc::kRtString, ResourceKey::Id(4))->data);
+  ASSERT_EQ(texts.size(), 16u);
+  EXPECT_EQ(texts[0], "a\x81\x9D");
+}
+
 TEST(RcTemplates, DataBlocksFilesAndCustomTypes) {
   Write("pic.bmp", std::string("BM") + std::string(12, '\0') + "INFOHEADERBITS");
   Write("sub/raw.bin", "\x01\x02\x03");

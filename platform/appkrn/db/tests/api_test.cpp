@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/win/automation.h"
 #include "platform/win/win_dialog.h"
+#include "tests/support/api_fixture.h"
 
 using namespace orvek_test;
 using V = std::vector<std::string>;
@@ -158,6 +158,7 @@ TEST_P(Api, ScrollsToAnyRowInAnyOrder) {
 }
 
 TEST_P(Api, TellsRowsChangedOrDeletedByAnotherUser) {
+  UseWal();
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
   HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME, SALARY FROM EMP ORDER BY EMPNO", 1);
   ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
@@ -267,8 +268,9 @@ TEST_P(Api, MapsErrorsWithPositionsInTheCallersText) {
       EXPECT_NE(code, 0) << c.sql;
     }
     if (c.at) {
-      // A qualified name's error points at its table part (SQLite) or its start (PostgreSQL).
-      std::string at = c.at[0] == '@' ? (pg() ? "SYSADM.NOSUCH" : c.at + 1) : c.at;
+      // A name qualified by the catalog's owner points at its table part: the owner is
+      // dropped on both servers, whose catalog views are the session's own.
+      std::string at = c.at[0] == '@' ? c.at + 1 : c.at;
       EXPECT_EQ(pos, static_cast<int>(std::string(c.sql).find(at))) << c.sql;
     }
     EXPECT_EQ(SeenErrors().size(), 1u) << c.sql;
@@ -347,6 +349,7 @@ namespace {
 // A query left half read must not keep its cursor's group from writing after another
 // user committed (SQLite would refuse the change on an old snapshot).
 TEST_P(Api, HalfReadQueriesDoNotBlockLaterChanges) {
+  UseWal();
   ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT NAME FROM EMP ORDER BY EMPNO"));
   char name[32];
   ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 1, DBBIND_TEXT, name, sizeof name));

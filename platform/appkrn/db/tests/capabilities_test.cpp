@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "platform/appkrn/db/tests/api_fixture.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
+#include "tests/support/api_fixture.h"
 
 using namespace orvek_test;
 using V = std::vector<std::string>;
@@ -15,6 +15,36 @@ using V = std::vector<std::string>;
 namespace {
 
 using Capabilities = ApiTest;
+
+// A name is quoted only where the server would read it as something else.
+TEST(QuoteName, EachServerQuotesWhatItWouldReadOtherwise) {
+  struct {
+    const char* name;
+    const char* sqlite;
+    const char* pg;
+  } cases[] = {
+      {"orders", "orders", "orders"},
+      {"ORDERS", "ORDERS", "\"ORDERS\""},
+      {"gr\xD6sse", "gr\xD6sse", "gr\xD6sse"},  // PostgreSQL folds ASCII letters only
+      {"GR\xD6SSE", "GR\xD6SSE", "\"GR\xD6SSE\""},
+      {"_x$1", "_x$1", "_x$1"},
+      {"1st", "\"1st\"", "\"1st\""},
+      {"sp ace", "\"sp ace\"", "\"sp ace\""},
+      {"a\"b", "\"a\"\"b\"", "\"a\"\"b\""},
+      {"it's", "\"it's\"", "\"it's\""},
+      {"select", "\"select\"", "\"select\""},
+      {"Order", "\"Order\"", "\"Order\""},
+      {"f(x)", "\"f(x)\"", "\"f(x)\""},
+      {"", "\"\"", "\"\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SrvQuotedName(1, c.name), c.sqlite) << c.name;
+    EXPECT_EQ(SrvQuotedName(2, c.name), c.pg) << c.name;
+  }
+  EXPECT_EQ(SrvQuotedPath(2, "public.ORDERS.id"), "public.\"ORDERS\".id");
+  char small[4];
+  EXPECT_EQ(SRVCAPQUOTENAME(2, "ORDERS", small, sizeof small), -1);
+}
 
 TEST_P(Capabilities, EveryColumnTypeCreatesAndDescribesBack) {
   int n = SRVCAPQUERYSERVERINT(GetParam(), 4);
@@ -138,7 +168,11 @@ TEST_P(Capabilities, ServerFunctionsAndKeywordsServeTheExpressionLibrary) {
     EXPRITEM item{};
     item.kind = XEV_NAMEDITEM;
     item.type = type;
+    // Items are the catalogue's names, exact: PostgreSQL lists the fixture's in lower
+    // case; the formulas name them without regard to case.
     snprintf(item.name, sizeof item.name, "%s", name);
+    if (st == 2)
+      for (char* p = item.name; *p; ++p) *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
     ASSERT_TRUE(XEVADDEXPRESSIONITEM(ctx, &item));
   }
   struct Case {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/appkrn/appkrn_db.h"
-#include "platform/appkrn/db/tests/db_fixture.h"
+#include "tests/support/db_fixture.h"
 
 using namespace orvek_test;
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "platform/appkrn/appkrn_db.h"
-#include "platform/appkrn/db/tests/db_fixture.h"
 #include "platform/numlib/numlib.h"
+#include "tests/support/db_fixture.h"
 
 using namespace orvek_test;
 

@@ -4,7 +4,7 @@
 
 #include "platform/appkrn/db/engine.h"
 #include "platform/appkrn/db/sql_text.h"
-#include "platform/appkrn/db/tests/db_fixture.h"
+#include "tests/support/db_fixture.h"
 
 using namespace appkrn::db;
 using namespace orvek_test;

@@ -5,8 +5,8 @@
 
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
-#include "platform/appkrn/table/tests/sqlite_result.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
+#include "tests/support/sqlite_result.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // to and read from a file.
 #include <fstream>
 
-#include "platform/appkrn/table/tests/sqlite_result.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
+#include "tests/support/sqlite_result.h"
 
 namespace {
 

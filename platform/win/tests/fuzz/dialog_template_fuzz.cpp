@@ -2,7 +2,7 @@
 // into a dialog and destroyed when it parses).
 #include <cstdint>
 
-#include "platform/win/src/dialog_internal.h"
+#include "platform/win/src/dialogs/dialog_internal.h"
 #include "platform/win/win.h"
 
 static BOOL CALLBACK FuzzDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }

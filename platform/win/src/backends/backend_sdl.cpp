@@ -1,0 +1,409 @@
+// The SDL2 backend (ORVEK_BACKEND=sdl): the virtual screen in a desktop window, and the
+// window's keyboard, text and mouse events as the layer's raw input.
+//
+// Keys: the key's virtual key comes from the layout's key code for letters and digits
+// and from the physical position otherwise; the character it types comes from SDL's
+// text input (so dead keys, compose and AltGr work as the desktop's layout says) and is
+// attached to the key that produced it, or queued as a character alone when no key
+// came with it. AltGr reaches the program as Ctrl+Alt, as on Windows.
+// Mouse: moves, buttons and the wheel; while a button is held the mouse is captured so
+// drags leave the window. Double clicks are the layer's own (time and distance).
+// Screen: before the program waits, and at most every 15 ms while it is busy, the rows
+// that changed since the last frame are copied to the window; the cursor follows the
+// layer's current cursor shape.
+// Clipboard: CF_TEXT goes both ways between the layer and the desktop clipboard.
+#ifdef ORVEK_HAVE_SDL2
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win/src/user/user_internal.h"
+#include "platform/win/win_cp1252.h"
+#include "platform/win/win_gdi.h"
+
+namespace win::detail {
+
+namespace {
+
+UINT VkOf(const SDL_Keysym& k) {
+  SDL_Keycode code = k.sym;
+  if (code >= 'a' && code <= 'z') return static_cast<UINT>(code - 'a' + 'A');
+  if (code >= '0' && code <= '9') return static_cast<UINT>(code);
+  switch (k.scancode) {
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
+    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
+    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
+    case SDL_SCANCODE_TAB: return VK_TAB;
+    case SDL_SCANCODE_SPACE: return VK_SPACE;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH: return VK_OEM_2;
+    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
+    case SDL_SCANCODE_INSERT: return VK_INSERT;
+    case SDL_SCANCODE_DELETE: return VK_DELETE;
+    case SDL_SCANCODE_HOME: return VK_HOME;
+    case SDL_SCANCODE_END: return VK_END;
+    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
+    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
+    case SDL_SCANCODE_LEFT: return VK_LEFT;
+    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
+    case SDL_SCANCODE_UP: return VK_UP;
+    case SDL_SCANCODE_DOWN: return VK_DOWN;
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return VK_SHIFT;
+    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return VK_CONTROL;
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return VK_MENU;
+    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
+    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
+    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
+    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
+    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
+    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
+    case SDL_SCANCODE_APPLICATION: return VK_APPS;
+    default: break;
+  }
+  if (k.scancode >= SDL_SCANCODE_F1 && k.scancode <= SDL_SCANCODE_F12)
+    return VK_F1 + (k.scancode - SDL_SCANCODE_F1);
+  if (k.scancode >= SDL_SCANCODE_KP_1 && k.scancode <= SDL_SCANCODE_KP_9)
+    return VK_NUMPAD1 + (k.scancode - SDL_SCANCODE_KP_1);
+  // Letters of layouts beyond ASCII (ä, é, ...) arrive by their position.
+  if (k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z)
+    return static_cast<UINT>('A' + (k.scancode - SDL_SCANCODE_A));
+  return 0;
+}
+
+SDL_SystemCursor CursorShape(HCURSOR cursor) {
+  CursorObject o;
+  if (!cursor || !GetCursorObject(cursor, &o) || o.hInstance) return SDL_SYSTEM_CURSOR_ARROW;
+  switch (o.id) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32640: case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+  }
+  return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+// What the desktop clipboard held at the last exchange.
+std::string g_lastClipboard;
+
+bool TakeDesktopText(std::string* text) {
+  if (!SDL_HasClipboardText()) return false;
+  char* utf8 = SDL_GetClipboardText();
+  if (!utf8) return false;
+  std::string now = utf8;
+  SDL_free(utf8);
+  if (now == g_lastClipboard) return false;
+  g_lastClipboard = now;
+  *text = cp1252::FromUtf8(now);
+  return true;
+}
+
+void PublishDesktopText(const std::string& text) {
+  g_lastClipboard = cp1252::ToUtf8(text);
+  SDL_SetClipboardText(g_lastClipboard.c_str());
+}
+
+const DesktopClipboard kBridge{TakeDesktopText, PublishDesktopText};
+
+class SdlBackend : public Backend {
+ public:
+  SdlBackend() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      std::fprintf(stderr, "orvek: the SDL screen cannot start (%s)\n", SDL_GetError());
+      return;
+    }
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    window_ = SDL_CreateWindow("Orvek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+      std::fprintf(stderr, "orvek: the SDL screen cannot start (%s)\n", SDL_GetError());
+      return;
+    }
+    SDL_RenderSetLogicalSize(renderer_, w, h);
+    SDL_StartTextInput();
+    // Cached screen of a previous backend (or a previous run in this process) is stale.
+    lastCursor_ = SDL_NUM_SYSTEM_CURSORS;
+    SetDesktopClipboard(&kBridge);
+    ok_ = true;
+  }
+  ~SdlBackend() override {
+    SetDesktopClipboard(nullptr);
+    if (cursor_) SDL_FreeCursor(cursor_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (ok_) SDL_Quit();
+  }
+
+  const char* Name() const override { return "sdl"; }
+
+  void PollInput() override {
+    if (!ok_) return;
+    Present(false);
+    Pump();
+  }
+
+  bool WaitForInput(DWORD timeoutMs, bool forever) override {
+    if (!ok_) return false;
+    Present(true);
+    if (forever) SDL_WaitEvent(nullptr);
+    else SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
+    Pump();
+    return true;
+  }
+
+ private:
+  void Present(bool force) {
+    Uint32 now = SDL_GetTicks();
+    if (!force && now - lastPresent_ < 15) return;
+    lastPresent_ = now;
+    int w = 0, h = 0, stride = 0;
+    const auto* pixels = static_cast<const uint8_t*>(WinScreenPixels(&w, &h, &stride));
+    if (!pixels || w <= 0 || h <= 0) return;
+    bool fresh = false;
+    if (!texture_ || w != width_ || h != height_) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+      SDL_RenderSetLogicalSize(renderer_, w, h);
+      width_ = w, height_ = h;
+      shown_.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+      fresh = true;
+    }
+    if (!texture_) return;
+    // The band of rows that changed, and its columns.
+    int top = -1, bottom = -1, left = w, right = 0;
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
+      uint8_t* old = shown_.data() + static_cast<size_t>(y) * stride;
+      if (!fresh && std::memcmp(row, old, static_cast<size_t>(w) * 4) == 0) continue;
+      if (top < 0) top = y;
+      bottom = y + 1;
+      const auto* a = reinterpret_cast<const uint32_t*>(row);
+      const auto* b = reinterpret_cast<const uint32_t*>(old);
+      int l = 0, r = w;
+      if (!fresh) {
+        while (l < w && a[l] == b[l]) ++l;
+        while (r > l && a[r - 1] == b[r - 1]) --r;
+      }
+      left = std::min(left, l);
+      right = std::max(right, r);
+      std::memcpy(old, row, static_cast<size_t>(w) * 4);
+    }
+    if (top >= 0) {
+      SDL_Rect rect{left, top, right - left, bottom - top};
+      SDL_UpdateTexture(texture_, &rect, pixels + static_cast<size_t>(top) * stride + left * 4, stride);
+    }
+    if (top >= 0 || exposed_ || force) {
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_RenderPresent(renderer_);
+      exposed_ = false;
+    }
+    SDL_SystemCursor shape = CursorShape(GetCursor());
+    if (shape != lastCursor_) {
+      if (cursor_) SDL_FreeCursor(cursor_);
+      cursor_ = SDL_CreateSystemCursor(shape);
+      if (cursor_) SDL_SetCursor(cursor_);
+      lastCursor_ = shape;
+    }
+  }
+
+  void Key(UINT vk, bool down, bool repeat) {
+    InputEvent e{};
+    e.kind = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+    e.vk = vk;
+    e.repeat = repeat;
+    QueueInput(e);
+  }
+
+  void FlushKey() {
+    if (!pending_) return;
+    QueueInput(pendingKey_);
+    pending_ = false;
+  }
+
+  void Pump() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_QUIT: {
+          FlushKey();
+          HWND target = GetActiveWindow();
+          if (!target)
+            for (HWND h = GetTopWindow(nullptr); h && !target; h = GetWindow(h, GW_HWNDNEXT))
+              if (IsWindowVisible(h) && !GetWindow(h, GW_OWNER)) target = h;
+          if (target) PostMessage(target, WM_SYSCOMMAND, SC_CLOSE, 0);
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            exposed_ = true;
+          if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // Modifiers released outside the window would stay down.
+            FlushKey();
+            for (UINT vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
+              if (GetAsyncKeyState(static_cast<int>(vk)) < 0) Key(vk, false, false);
+          }
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          FlushKey();
+          UINT vk = VkOf(ev.key.keysym);
+          if (!vk) break;
+          bool down = ev.type == SDL_KEYDOWN;
+          // AltGr is Ctrl+Alt to the program.
+          if (ev.key.keysym.scancode == SDL_SCANCODE_RALT) {
+            if (down && !ev.key.repeat) Key(VK_CONTROL, true, false);
+            if (!down) {
+              Key(VK_MENU, false, false);
+              Key(VK_CONTROL, false, false);
+              break;
+            }
+          }
+          if (!down) {
+            Key(vk, false, false);
+            break;
+          }
+          pendingKey_ = InputEvent{};
+          pendingKey_.kind = InputEvent::kKeyDown;
+          pendingKey_.vk = vk;
+          pendingKey_.repeat = ev.key.repeat != 0;
+          // Keys that can type wait for their text; the others go now.
+          bool typing = (ev.key.keysym.sym >= 0x20 && ev.key.keysym.sym < 0x7F) ||
+                        (ev.key.keysym.sym & SDLK_SCANCODE_MASK) == 0;
+          bool control = vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE ||
+                         vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU;
+          if (typing && !control && !(SDL_GetModState() & (KMOD_CTRL | KMOD_LALT))) {
+            pendingKey_.layoutChar = true;  // no text after it: a dead key
+          }
+          pending_ = true;
+          break;
+        }
+        case SDL_TEXTINPUT: {
+          std::string text = cp1252::FromUtf8(ev.text.text);
+          size_t i = 0;
+          if (pending_ && !text.empty()) {
+            pendingKey_.ch = static_cast<BYTE>(text[0]);
+            pendingKey_.layoutChar = true;
+            i = 1;
+          }
+          FlushKey();
+          for (; i < text.size(); ++i) {
+            InputEvent e{};
+            e.kind = InputEvent::kChar;
+            e.ch = static_cast<BYTE>(text[i]);
+            QueueInput(e);
+          }
+          break;
+        }
+        case SDL_MOUSEMOTION: {
+          FlushKey();
+          InputEvent e{};
+          e.kind = InputEvent::kMouseMove;
+          e.x = ev.motion.x, e.y = ev.motion.y;
+          QueueInput(e);
+          break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          FlushKey();
+          int button = ev.button.button == SDL_BUTTON_LEFT    ? 0
+                       : ev.button.button == SDL_BUTTON_RIGHT ? 1
+                       : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+          if (button < 0) break;
+          bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+          buttons_ += down ? 1 : -1;
+          if (buttons_ < 0) buttons_ = 0;
+          SDL_CaptureMouse(buttons_ > 0 ? SDL_TRUE : SDL_FALSE);
+          InputEvent e{};
+          e.kind = down ? InputEvent::kButtonDown : InputEvent::kButtonUp;
+          e.button = button;
+          e.x = ev.button.x, e.y = ev.button.y;
+          QueueInput(e, false);
+          break;
+        }
+        case SDL_MOUSEWHEEL: {
+          FlushKey();
+          int x, y;
+          SDL_GetMouseState(&x, &y);
+          float sx, sy;
+          SDL_RenderGetScale(renderer_, &sx, &sy);
+          InputEvent e{};
+          e.kind = InputEvent::kWheel;
+          e.x = sx > 0 ? static_cast<int>(x / sx) : x;
+          e.y = sy > 0 ? static_cast<int>(y / sy) : y;
+          e.wheel = ev.wheel.y * 120;
+          QueueInput(e);
+          break;
+        }
+      }
+    }
+    FlushKey();
+  }
+
+  bool ok_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  SDL_Cursor* cursor_ = nullptr;
+  SDL_SystemCursor lastCursor_ = SDL_SYSTEM_CURSOR_ARROW;
+  std::vector<uint8_t> shown_;
+  int width_ = 0, height_ = 0;
+  Uint32 lastPresent_ = 0;
+  bool exposed_ = true;
+  bool pending_ = false;
+  InputEvent pendingKey_{};
+  int buttons_ = 0;
+};
+
+[[maybe_unused]] const bool kRegistered = [] {
+  RegisterBackend("sdl", [] { return std::unique_ptr<Backend>(new SdlBackend); });
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace win::detail
+
+#endif  // ORVEK_HAVE_SDL2
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win/win_menu.h"
+
+BOOL WinChooseInteractiveBackend() {
+  const char* wanted = std::getenv("ORVEK_BACKEND");
+  if (wanted && *wanted) return std::strcmp(wanted, "sdl") == 0;
+#ifdef ORVEK_HAVE_SDL2
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  if ((x && *x) || (wl && *wl)) {
+    setenv("ORVEK_BACKEND", "sdl", 0);
+    return TRUE;
+  }
+#endif
+  return FALSE;
+}

@@ -1,0 +1,444 @@
+// Text on colour raster surfaces from cached glyph coverage.
+//
+// Drawing a run through cairo costs a context, a clip and a font lookup per run and
+// a glyph composite per glyph; screens of short cell texts are bound by that. Here
+// each glyph's coverage is rendered once by cairo itself (the same face, matrix and
+// options as the cairo path, onto an A8 surface) and kept per face, size and glyph,
+// and runs are composited from it with the arithmetic of cairo's own image backend:
+// the source over the destination through the coverage, each channel x * a / 255
+// rounded as pixman rounds it. Where the ink boxes of a run overlap, cairo first adds
+// the glyphs' coverage into one mask and composites that once; so does this code, with
+// cairo's overlap test on the ink boxes in 1/256 pixel. Output is the same pixels.
+//
+// The cache holds about kGlyphCacheBytes of coverage; when a run would find it full, it
+// is emptied and fills again with what is drawn.
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/win/src/gdi/gdi_internal.h"
+
+namespace win::gdi {
+
+namespace {
+
+struct GlyphImage {
+  int left = 0, top = 0, width = 0, height = 0;  // coverage box from the glyph origin
+  int32_t inkX1 = 0, inkY1 = 0, inkX2 = 0, inkY2 = 0;  // ink box, 1/256 pixel, from the origin
+  std::vector<uint8_t> coverage;                  // width x height
+  bool uncached = false;  // too large to keep: runs with it are drawn by cairo
+  // The glyph over a plain background, pixel for pixel, for the two colour pairs last
+  // drawn (text and selected text, say).
+  struct Tint {
+    uint32_t source = 0, background = 0;
+    std::vector<uint32_t> pixels;
+  };
+  mutable std::array<Tint, 2> tints;
+  mutable uint8_t nextTint = 0;
+};
+
+struct GlyphKey {
+  const void* face;
+  int ppem;
+  double xScale;
+  unsigned glyph;
+  bool operator==(const GlyphKey& o) const {
+    return face == o.face && ppem == o.ppem && xScale == o.xScale && glyph == o.glyph;
+  }
+};
+struct GlyphKeyHash {
+  size_t operator()(const GlyphKey& k) const {
+    size_t h = std::hash<const void*>()(k.face);
+    h = h * 31 + static_cast<size_t>(k.ppem);
+    h = h * 31 + std::hash<double>()(k.xScale);
+    return h * 31 + k.glyph;
+  }
+};
+
+struct Cache {
+  std::unordered_map<GlyphKey, std::unique_ptr<GlyphImage>, GlyphKeyHash> glyphs;
+  // Per realised font (they live for the process), its glyphs by character byte, so a
+  // run looks the font up once rather than every glyph.
+  std::unordered_map<const RealizedFont*, std::array<const GlyphImage*, 256>> byChar;
+  size_t bytes = 0;
+  bool enabled = true;
+  GlyphCacheStats stats;
+};
+Cache& TheCache() {
+  static auto* c = new Cache;
+  return *c;
+}
+
+// What cairo's text path sets on its context, so the glyphs come from the same scaled
+// font.
+void SetFont(cairo_t* cr, const RealizedFont& rf) {
+  cairo_set_font_face(cr, rf.cairoFace);
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, rf.ppem * rf.xScale, 0, 0, rf.ppem, 0, 0);
+  cairo_set_font_matrix(cr, &m);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  cairo_set_font_options(cr, fo);
+  cairo_font_options_destroy(fo);
+}
+
+// cairo's conversion of a coordinate to 24.8 fixed point: to nearest, ties to even.
+int32_t ToFixed(double v) { return static_cast<int32_t>(std::nearbyint(v * 256.0)); }
+
+std::unique_ptr<GlyphImage> RenderGlyph(const RealizedFont& rf, unsigned index) {
+  auto g = std::make_unique<GlyphImage>();
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* cr = cairo_create(probe);
+  SetFont(cr, rf);
+  cairo_glyph_t glyph{index, 0, 0};
+  cairo_text_extents_t ext;
+  cairo_glyph_extents(cr, &glyph, 1, &ext);
+  cairo_destroy(cr);
+  cairo_surface_destroy(probe);
+  g->inkX1 = ToFixed(ext.x_bearing), g->inkY1 = ToFixed(ext.y_bearing);
+  g->inkX2 = ToFixed(ext.x_bearing + ext.width), g->inkY2 = ToFixed(ext.y_bearing + ext.height);
+  if (ext.width <= 0 || ext.height <= 0) return g;
+  // Rendered with room to spare around the ink, then cut to what is covered.
+  int left = static_cast<int>(std::floor(ext.x_bearing)) - 2, top = static_cast<int>(std::floor(ext.y_bearing)) - 2;
+  int w = static_cast<int>(std::ceil(ext.x_bearing + ext.width)) + 2 - left;
+  int h = static_cast<int>(std::ceil(ext.y_bearing + ext.height)) + 2 - top;
+  if (w > 2048 || h > 2048) {
+    g->uncached = true;
+    return g;
+  }
+  if (w <= 0 || h <= 0) return g;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cr = cairo_create(mask);
+  SetFont(cr, rf);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  glyph.x = -left, glyph.y = -top;
+  cairo_show_glyphs(cr, &glyph, 1);
+  cairo_destroy(cr);
+  cairo_surface_flush(mask);
+  const uint8_t* data = cairo_image_surface_get_data(mask);
+  int stride = cairo_image_surface_get_stride(mask);
+  int x1 = w, y1 = h, x2 = 0, y2 = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (data[y * stride + x]) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x + 1), y2 = std::max(y2, y + 1);
+  if (x1 < x2) {
+    // Rows padded with coverage 0 to whole groups of four pixels, which leaves the
+    // destination as it is and spares the compositing a tail per row.
+    g->left = left + x1, g->top = top + y1, g->width = (x2 - x1 + 3) & ~3, g->height = y2 - y1;
+    g->coverage.assign(static_cast<size_t>(g->width) * g->height, 0);
+    for (int y = 0; y < g->height; ++y)
+      std::memcpy(&g->coverage[static_cast<size_t>(y) * g->width], data + (y1 + y) * stride + x1,
+                  static_cast<size_t>(x2 - x1));
+  }
+  cairo_surface_destroy(mask);
+  return g;
+}
+
+const GlyphImage& Lookup(Cache& c, const RealizedFont& rf, unsigned index) {
+  GlyphKey key{rf.cairoFace, rf.ppem, rf.xScale, index};
+  auto it = c.glyphs.find(key);
+  if (it != c.glyphs.end()) {
+    ++c.stats.hits;
+    return *it->second;
+  }
+  ++c.stats.misses;
+  std::unique_ptr<GlyphImage> g = RenderGlyph(rf, index);
+  c.bytes += g->coverage.size() + sizeof(GlyphImage) + sizeof(GlyphKey);
+  return *c.glyphs.emplace(key, std::move(g)).first->second;
+}
+
+// pixman's x * a / 255, rounded, on the four bytes of x at once (two at a time).
+inline uint32_t MulBytes(uint32_t x, uint32_t a) {
+  uint32_t rb = (x & 0xFF00FF) * a + 0x800080;
+  rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+  uint32_t ag = ((x >> 8) & 0xFF00FF) * a + 0x800080;
+  ag = (ag + ((ag >> 8) & 0xFF00FF)) & 0xFF00FF00;
+  return rb | ag;
+}
+
+// x + y on each byte, saturating at 255.
+inline uint32_t AddBytes(uint32_t x, uint32_t y) {
+  uint32_t rb = (x & 0xFF00FF) + (y & 0xFF00FF);
+  rb = (rb | (0x1000100 - ((rb >> 8) & 0xFF00FF))) & 0xFF00FF;
+  uint32_t ag = ((x >> 8) & 0xFF00FF) + ((y >> 8) & 0xFF00FF);
+  ag = (ag | (0x1000100 - ((ag >> 8) & 0xFF00FF))) & 0xFF00FF;
+  return rb | (ag << 8);
+}
+
+// The same arithmetic four pixels at a time; answers how many pixels it did.
+#if defined(__SSE2__)
+inline __m128i MulWords(__m128i x, __m128i a) {  // x * a / 255 rounded, on 16-bit lanes
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+int CompositeFour(uint32_t* row, const uint8_t* cov, int n, uint32_t src) {
+  const __m128i zero = _mm_setzero_si128(), ff = _mm_set1_epi16(0xFF);
+  const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);  // two pixels
+  int k = 0;
+  for (; k + 4 <= n; k += 4) {
+    uint32_t four;
+    std::memcpy(&four, cov + k, 4);
+    __m128i a = _mm_cvtsi32_si128(static_cast<int>(four));
+    a = _mm_unpacklo_epi8(a, a);
+    a = _mm_unpacklo_epi16(a, a);  // each coverage byte over its pixel's four bytes
+    __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    __m128i dlo = MulWords(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(ff, alo));
+    __m128i dhi = MulWords(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(ff, ahi));
+    __m128i slo = MulWords(s, alo), shi = MulWords(s, ahi);
+    __m128i out = _mm_adds_epu8(_mm_packus_epi16(dlo, dhi), _mm_packus_epi16(slo, shi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), out);
+  }
+  return k;
+}
+#else
+int CompositeFour(uint32_t*, const uint8_t*, int, uint32_t) { return 0; }
+#endif
+
+// The opaque source through each coverage value, for the colour last drawn.
+struct SourceTable {
+  uint32_t source = 0;
+  bool ready = false;
+  uint32_t in[256];
+  const uint32_t* For(uint32_t s) {
+    if (!ready || s != source) {
+      for (uint32_t m = 0; m < 256; ++m) in[m] = MulBytes(s, m);
+      source = s, ready = true;
+    }
+    return in;
+  }
+};
+
+// One row of coverage over the destination: pixels of the background colour from its
+// table, others (earlier glyphs' ink, other fills) by the arithmetic, four at a time.
+inline void OverRow(uint32_t* __restrict row, const uint8_t* __restrict m, int w, uint32_t bg,
+                    const uint32_t* __restrict over, const uint32_t* __restrict in, uint32_t src) {
+  for (int k = 0; k < w; ++k) {
+    uint32_t d = row[k];
+    if (__builtin_expect(d == bg, 1)) {
+      row[k] = over[m[k]];
+      continue;
+    }
+    // Coverage 0 gives the destination back and 255 the source, exactly.
+    int four = CompositeFour(row + k, m + k, w - k, src);
+    if (four) {
+      k += four - 1;
+      continue;
+    }
+    row[k] = AddBytes(MulBytes(d, 0xFF - m[k]), in[m[k]]);
+  }
+}
+
+// The same where the glyph's pixels over the background are at hand: four pixels of the
+// background at a time are copied.
+inline void TintRow(uint32_t* __restrict row, const uint8_t* __restrict m, const uint32_t* __restrict tint, int w,
+                    uint32_t bg, const uint32_t* __restrict in, uint32_t src) {
+  int k = 0;
+#if defined(__SSE2__)
+  const __m128i background = _mm_set1_epi32(static_cast<int>(bg));
+  for (; k + 4 <= w; k += 4) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, background)) == 0xFFFF)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(tint + k)));
+    else
+      CompositeFour(row + k, m + k, 4, src);
+  }
+#endif
+  for (; k < w; ++k) {
+    uint32_t d = row[k];
+    row[k] = d == bg ? tint[k] : AddBytes(MulBytes(d, 0xFF - m[k]), in[m[k]]);
+  }
+}
+
+// The source over one background colour through each coverage value: text on a plain
+// fill (nearly every pixel under a run) is a look-up. A few colour pairs are kept, for
+// tables whose columns and selected rows alternate them.
+class OverTables {
+ public:
+  const uint32_t* For(uint32_t src, uint32_t bg, const uint32_t* in) {
+    for (Entry& e : entries_)
+      if (e.ready && e.source == src && e.background == bg) return e.out;
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    for (uint32_t m = 0; m < 256; ++m) e.out[m] = AddBytes(MulBytes(bg, 0xFF - m), in[m]);
+    e.source = src, e.background = bg, e.ready = true;
+    return e.out;
+  }
+
+ private:
+  struct Entry {
+    uint32_t source = 0, background = 0;
+    bool ready = false;
+    uint32_t out[256];
+  };
+  std::array<Entry, 4> entries_{};
+  size_t next_ = 0;
+};
+
+const uint32_t* Tinted(Cache& c, const GlyphImage& g, uint32_t src, uint32_t bg, const uint32_t* over) {
+  for (const GlyphImage::Tint& t : g.tints)
+    if (!t.pixels.empty() && t.source == src && t.background == bg) return t.pixels.data();
+  GlyphImage::Tint& t = g.tints[g.nextTint];
+  g.nextTint ^= 1;
+  if (t.pixels.empty()) c.bytes += g.coverage.size() * sizeof(uint32_t);
+  t.pixels.resize(g.coverage.size());
+  for (size_t i = 0; i < g.coverage.size(); ++i) t.pixels[i] = over[g.coverage[i]];
+  t.source = src, t.background = bg;
+  return t.pixels.data();
+}
+
+}  // namespace
+
+void UseGlyphCache(bool on) {
+  Cache& c = TheCache();
+  c.enabled = on;
+  c.glyphs.clear();
+  c.byChar.clear();
+  c.bytes = 0;
+}
+
+GlyphCacheStats GlyphCacheNow() {
+  Cache& c = TheCache();
+  GlyphCacheStats s = c.stats;
+  s.glyphs = c.glyphs.size();
+  s.bytes = c.bytes;
+  return s;
+}
+
+bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
+                        const std::vector<int>& adv, uint32_t color, const Box* clipBox) {
+  Cache& c = TheCache();
+  if (!c.enabled || dc.vector || !dc.target || dc.target->mono || !rf.cairoFace) return false;
+  if (c.bytes > kGlyphCacheBytes) {
+    c.glyphs.clear();
+    c.byChar.clear();
+    c.bytes = 0;
+    ++c.stats.flushes;
+  }
+  const int surfaceW = dc.target->width, surfaceH = dc.target->height;
+  if (surfaceW <= 0 || surfaceH <= 0) return true;
+  // cairo leaves out, before anything else, glyphs whose origin lies more than ten times
+  // the font's scale outside the surface.
+  const double margin = 10 * std::max(rf.ppem * rf.xScale, static_cast<double>(rf.ppem));
+  static std::vector<const GlyphImage*> images;
+  static std::vector<int> pens;
+  images.clear();
+  pens.clear();
+  auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
+  if (fresh) fontIt->second.fill(nullptr);
+  std::array<const GlyphImage*, 256>& byChar = fontIt->second;
+  // cairo's overlap test: a glyph whose ink box meets the box of all before it.
+  int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
+  bool overlap = false;
+  int pen = x;
+  const bool rowKept = baseline >= -margin && baseline <= surfaceH + margin;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!rowKept || pen < -margin || pen > surfaceW + margin) {
+      pen += adv[i];
+      continue;
+    }
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (byChar[ch]) {
+      ++c.stats.hits;
+    } else {
+      byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
+    }
+    const GlyphImage& g = *byChar[ch];
+    if (g.uncached) return false;
+    images.push_back(&g);
+    pens.push_back(pen);
+    int32_t ox = pen * 256, oy = baseline * 256;
+    int32_t x1 = ox + g.inkX1, y1 = oy + g.inkY1, x2 = ox + g.inkX2, y2 = oy + g.inkY2;
+    if (!overlap && x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
+    bx1 = std::min(bx1, x1), by1 = std::min(by1, y1), bx2 = std::max(bx2, x2), by2 = std::max(by2, y2);
+    pen += adv[i];
+  }
+  const size_t n = images.size();
+  static std::vector<Box> boxes;
+  const Box surface{0, 0, surfaceW, surfaceH};
+  ClipBoxes(dc, clipBox ? Meet(*clipBox, surface) : surface, boxes);
+  if (boxes.empty()) return true;
+  static SourceTable table;
+  // The source over the destination through the coverage, as pixman's solid-over-A8
+  // path does it.
+  const uint32_t src = 0xFF000000u | (color & 0xFFFFFF);
+  const uint32_t* in = table.For(src);
+  cairo_surface_flush(dc.target->surface);
+  uint8_t* base = cairo_image_surface_get_data(dc.target->surface);
+  const int stride = cairo_image_surface_get_stride(dc.target->surface);
+  auto pixel = [&](int px, int py) -> uint32_t& {
+    return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * stride)[px];
+  };
+  // The background guessed from the pixel at the first glyph's corner, not yet drawn on;
+  // pixels of any other colour take the general path.
+  uint32_t bg = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const GlyphImage& g = *images[i];
+    if (g.coverage.empty()) continue;
+    bg = pixel(std::clamp(pens[i] + g.left, 0, surfaceW - 1), std::clamp(baseline + g.top, 0, surfaceH - 1));
+    break;
+  }
+  static OverTables overTables;
+  const uint32_t* over = overTables.For(src, bg, in);
+  // Composites a coverage box (mx, my the surface position of its first byte).
+  // `tint`, when given, is the box over the background.
+  auto composite = [&](const uint8_t* cov, const uint32_t* tint, int mx, int my, int mw, int mh) {
+    for (const Box& c : boxes) {
+      int l = std::max(c.left, mx), t = std::max(c.top, my), r = std::min(c.right, mx + mw),
+          b = std::min(c.bottom, my + mh);
+      for (int y = t; y < b; ++y) {
+        uint32_t* const row = &pixel(l, y);
+        const size_t at = static_cast<size_t>(y - my) * mw + (l - mx);
+        if (tint) TintRow(row, cov + at, tint + at, r - l, bg, in, src);
+        else OverRow(row, cov + at, r - l, bg, over, in, src);
+      }
+    }
+  };
+  if (!overlap || n == 1) {
+    for (size_t i = 0; i < n; ++i) {
+      const GlyphImage& g = *images[i];
+      if (g.coverage.empty()) continue;
+      composite(g.coverage.data(), Tinted(c, g, src, bg, over), pens[i] + g.left, baseline + g.top, g.width,
+                g.height);
+    }
+  } else {
+    // Overlapping ink: the coverage added up (saturating) into one mask first.
+    Box e{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = 0; i < n; ++i) {
+      const GlyphImage& g = *images[i];
+      if (g.coverage.empty()) continue;
+      e.left = std::min(e.left, pens[i] + g.left), e.top = std::min(e.top, baseline + g.top);
+      e.right = std::max(e.right, pens[i] + g.left + g.width), e.bottom = std::max(e.bottom, baseline + g.top + g.height);
+    }
+    if (e.Empty()) {
+      dc.target->MarkDirty();
+      return true;
+    }
+    int mw = e.right - e.left, mh = e.bottom - e.top;
+    std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh, 0);
+    for (size_t i = 0; i < n; ++i) {
+      const GlyphImage& g = *images[i];
+      for (int y = 0; y < g.height; ++y) {
+        uint8_t* dst = &mask[static_cast<size_t>(baseline + g.top + y - e.top) * mw + (pens[i] + g.left - e.left)];
+        const uint8_t* s = &g.coverage[static_cast<size_t>(y) * g.width];
+        for (int k = 0; k < g.width; ++k) dst[k] = static_cast<uint8_t>(std::min(255, dst[k] + s[k]));
+      }
+    }
+    composite(mask.data(), nullptr, e.left, e.top, mw, mh);
+  }
+  dc.target->MarkDirty();
+  return true;
+}
+
+}  // namespace win::gdi

@@ -1,0 +1,366 @@
+// The virtual screen and window DCs: one RGB image the size of the screen on
+// which every window draws at its screen position, GetDC/GetWindowDC/ReleaseDC,
+// BeginPaint/EndPaint, ScrollWindow/ScrollDC and screenshots to PNG.
+//
+// A window DC's visible region (surface units) is the window's client area (its
+// whole rectangle for GetWindowDC) inside every ancestor's client area, less the
+// windows above it that may overlap it: other top-level windows always, siblings
+// when the window (or the ancestor concerned) has WS_CLIPSIBLINGS, and its own
+// children when it has WS_CLIPCHILDREN. BeginPaint narrows it to the update
+// rectangle, so nothing the application selects as a clip paints outside it. A
+// child of a CS_PARENTDC class gets its parent's visible region instead.
+//
+// A CS_OWNDC window (or every window of a CS_CLASSDC class) is handed the same
+// client DC by each GetDC/BeginPaint: its selected objects, colours and mapping
+// mode stay between calls; only its origin and visible region are set anew for the
+// window asking. ReleaseDC leaves it; USER frees it with the window or the class.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/win/src/gdi/gdi_internal.h"
+#include "platform/win/src/user/user_internal.h"
+#include "platform/win/win_kernel.h"
+#include "platform/win/win_user.h"
+
+namespace win::gdi {
+
+Pixels& Screen() {
+  static Pixels screen;
+  int w = std::max(1, GetSystemMetrics(SM_CXSCREEN)), h = std::max(1, GetSystemMetrics(SM_CYSCREEN));
+  if (!screen.surface || screen.width != w || screen.height != h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    COLORREF bg = GetSysColor(COLOR_BACKGROUND);
+    cairo_set_source_rgb(cr, GetRValue(bg) / 255.0, GetGValue(bg) / 255.0, GetBValue(bg) / 255.0);
+    cairo_paint(cr);
+    if (screen.surface) {
+      cairo_set_source_surface(cr, screen.surface, 0, 0);
+      cairo_paint(cr);
+      cairo_surface_destroy(screen.surface);
+    }
+    cairo_destroy(cr);
+    screen.surface = s;
+    screen.width = w, screen.height = h;
+    screen.mono = false;
+  }
+  return screen;
+}
+
+static Box ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+static Box WindowBox(HWND h) {
+  RECT r{};
+  win::detail::WindowRectOnScreen(h, &r);
+  return ToBox(r);
+}
+static Box ClientBox(HWND h) {
+  RECT r{};
+  win::detail::ClientRectOnScreen(h, &r);
+  return ToBox(r);
+}
+
+static bool IsTop(HWND h) {
+  HWND p = GetParent(h);
+  return !(GetWindowLong(h, GWL_STYLE) & WS_CHILD) || !p || p == GetDesktopWindow();
+}
+
+Region VisibleRegion(HWND hwnd, bool client, bool clipChildren = true) {
+  Region r(client ? ClientBox(hwnd) : WindowBox(hwnd));
+  if (!IsWindowVisible(hwnd)) return Region();
+  if (client && clipChildren && (GetWindowLong(hwnd, GWL_STYLE) & WS_CLIPCHILDREN)) {
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+      if (IsWindowVisible(c)) r.Subtract(Region(WindowBox(c)));
+  }
+  for (HWND a = hwnd; a && a != GetDesktopWindow(); a = IsTop(a) ? nullptr : GetParent(a)) {
+    bool top = IsTop(a);
+    if (!top) r.Intersect(Region(ClientBox(GetParent(a))));
+    if (top || (GetWindowLong(a, GWL_STYLE) & WS_CLIPSIBLINGS)) {
+      for (HWND s = GetWindow(a, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV))
+        if (IsWindowVisible(s)) r.Subtract(Region(WindowBox(s)));
+    }
+  }
+  return r;
+}
+
+using ClassKey = std::pair<ATOM, WORD>;  // class atom and module: one class
+
+struct KeptDcs {
+  std::map<HWND, HDC> own;
+  std::map<ClassKey, HDC> shared;
+};
+static KeptDcs& Kept() {
+  static KeptDcs k;
+  return k;
+}
+
+static bool IsKeptDc(HDC hdc) {
+  for (auto& [w, h] : Kept().own)
+    if (h == hdc) return true;
+  for (auto& [c, h] : Kept().shared)
+    if (h == hdc) return true;
+  return false;
+}
+
+// Places a window DC on the window: origin and visible region, from its position now.
+static void AimWindowDc(Dc* dc, HWND hwnd, bool client) {
+  Pixels& scr = Screen();
+  dc->target = &scr;
+  dc->hwnd = hwnd;
+  dc->originX = dc->originY = 0;
+  dc->hasVis = false;
+  dc->vis = Region();
+  if (hwnd && hwnd != GetDesktopWindow()) {
+    Box b = client ? ClientBox(hwnd) : WindowBox(hwnd);
+    dc->originX = b.left, dc->originY = b.top;
+    dc->hasVis = true;
+    // A CS_PARENTDC child draws with its parent's clipping: it may paint over the
+    // parent's whole client area.
+    bool parentDc = client && !IsTop(hwnd) && (GetClassWord(hwnd, GCW_STYLE) & CS_PARENTDC);
+    dc->vis = parentDc ? VisibleRegion(GetParent(hwnd), true, false) : VisibleRegion(hwnd, client);
+  }
+  dc->dev.width = scr.width, dc->dev.height = scr.height;
+  dc->dev.physWidth = scr.width, dc->dev.physHeight = scr.height;
+}
+
+static HDC NewWindowDc(HWND hwnd, bool client);
+
+// The window's own or class DC, made on first use; null when its class has neither.
+static HDC KeptWindowDc(HWND hwnd) {
+  if (!hwnd || hwnd == GetDesktopWindow()) return nullptr;
+  WORD style = GetClassWord(hwnd, GCW_STYLE);
+  HDC* slot = nullptr;
+  if (style & CS_OWNDC) slot = &Kept().own[hwnd];
+  else if (style & CS_CLASSDC) slot = &Kept().shared[{GetClassWord(hwnd, GCW_ATOM), GetClassWord(hwnd, GCW_HMODULE)}];
+  if (!slot) return nullptr;
+  if (!*slot || !GetDc(*slot)) {
+    *slot = NewWindowDc(hwnd, true);
+    return *slot;
+  }
+  AimWindowDc(GetDc(*slot), hwnd, true);
+  return *slot;
+}
+
+static void FreeKeptDc(HDC hdc) {
+  if (GetDc(hdc)) RemoveDc(hdc);
+}
+
+void FreeOwnWindowDc(HWND hwnd) {
+  auto& own = Kept().own;
+  if (auto it = own.find(hwnd); it != own.end()) {
+    FreeKeptDc(it->second);
+    own.erase(it);
+  }
+  // A class DC last aimed at this window is left pointing at nothing.
+  for (auto& [c, h] : Kept().shared)
+    if (Dc* dc = GetDc(h); dc && dc->hwnd == hwnd) dc->hwnd = nullptr, dc->hasVis = true, dc->vis = Region();
+}
+
+void FreeClassDc(ATOM atom, HINSTANCE module) {
+  auto& shared = Kept().shared;
+  WORD m = HandleToWord(module);
+  for (auto it = shared.begin(); it != shared.end();) {
+    if (it->first.first == atom && (!module || it->first.second == m)) {
+      FreeKeptDc(it->second);
+      it = shared.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+static HDC NewWindowDc(HWND hwnd, bool client) {
+  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  auto* dc = new Dc;
+  dc->kind = DcKind::Display;
+  dc->windowDc = true;
+  AimWindowDc(dc, hwnd, client);
+  InitDcState(*dc);
+  return AddDc(dc);
+}
+
+// Copies a surface rectangle by (dx, dy) within the area a DC may touch.
+static void ScrollPixels(Dc& dc, const Box& src, int dx, int dy, const Region& limit) {
+  if (!dc.target) return;
+  Pixels& px = *dc.target;
+  cairo_surface_flush(px.surface);
+  Box s = src;
+  s.left = std::max(s.left, 0), s.top = std::max(s.top, 0);
+  s.right = std::min(s.right, px.width), s.bottom = std::min(s.bottom, px.height);
+  if (s.Empty()) return;
+  int w = s.right - s.left, h = s.bottom - s.top;
+  std::vector<uint32_t> copy(size_t(w) * h);
+  for (int y = 0; y < h; ++y) std::memcpy(&copy[size_t(y) * w], px.Row(s.top + y) + s.left, size_t(w) * 4);
+  Region dst(Box{s.left + dx, s.top + dy, s.right + dx, s.bottom + dy});
+  dst.Intersect(limit);
+  for (int i = 0; i < dst.Count(); ++i) {
+    Box b = dst.Rect(i);
+    for (int y = b.top; y < b.bottom; ++y)
+      std::memcpy(px.Row(y) + b.left, &copy[size_t(y - dy - s.top) * w + (b.left - dx - s.left)],
+                  size_t(b.right - b.left) * 4);
+  }
+  px.MarkDirty();
+}
+
+}  // namespace win::gdi
+
+using namespace win::gdi;
+
+extern "C" {
+
+HDC GetDC(HWND hwnd) {
+  if (hwnd && !IsWindow(hwnd)) return nullptr;
+  if (HDC kept = KeptWindowDc(hwnd)) return kept;
+  return NewWindowDc(hwnd, true);
+}
+HDC GetWindowDC(HWND hwnd) { return NewWindowDc(hwnd, false); }
+
+int ReleaseDC(HWND, HDC hdc) {
+  Dc* dc = GetDc(hdc);
+  if (!dc || !dc->windowDc) return 0;
+  if (IsKeptDc(hdc)) return 1;
+  RemoveDc(hdc);
+  return 1;
+}
+
+HWND WindowFromDC(HDC hdc) {
+  Dc* dc = GetDc(hdc);
+  return dc ? dc->hwnd : nullptr;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  if (!ps || !IsWindow(hwnd)) return nullptr;
+  std::memset(ps, 0, sizeof *ps);
+  win::detail::PaintFrameIfPending(hwnd);
+  RECT update{};
+  bool erase = false;
+  bool pending = win::detail::TakeUpdateRegion(hwnd, &update, &erase);
+  HDC hdc = GetDC(hwnd);
+  Dc* dc = GetDc(hdc);
+  if (!dc) return nullptr;
+  if (!pending) SetRectEmpty(&update);
+  Box u = ToBox(update);
+  u.left += dc->originX, u.right += dc->originX, u.top += dc->originY, u.bottom += dc->originY;
+  dc->vis.Intersect(Region(u));
+  ps->hdc = hdc;
+  ps->rcPaint = update;
+  ps->fErase = TRUE;
+  if (pending && erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+  else if (pending) ps->fErase = FALSE;
+  return hdc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (ps) ReleaseDC(hwnd, ps->hdc);
+}
+
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect) {
+  Dc* dc = GetDc(hdc);
+  if (!dc) return FALSE;
+  Region limit = EffectiveClip(*dc);
+  Box area = scroll ? LogRectToDev(*dc, scroll->left, scroll->top, scroll->right, scroll->bottom)
+                    : limit.Extents();
+  if (scroll) area.left += dc->originX, area.right += dc->originX, area.top += dc->originY, area.bottom += dc->originY;
+  if (clip) {
+    Box c = LogRectToDev(*dc, clip->left, clip->top, clip->right, clip->bottom);
+    c.left += dc->originX, c.right += dc->originX, c.top += dc->originY, c.bottom += dc->originY;
+    limit.Intersect(Region(c));
+  }
+  int ddx = XToDev(*dc, dx) - XToDev(*dc, 0), ddy = YToDev(*dc, dy) - YToDev(*dc, 0);
+  ScrollPixels(*dc, area, ddx, ddy, limit);
+  // What the scroll uncovered: the limit's part of the area not covered by moved pixels.
+  Region uncovered(area);
+  uncovered.Intersect(limit);
+  Region moved(Box{area.left + ddx, area.top + ddy, area.right + ddx, area.bottom + ddy});
+  uncovered.Subtract(moved);
+  uncovered.Translate(-dc->originX, -dc->originY);
+  if (RegionObject* ro = GetRegion(update)) ro->rgn = uncovered;
+  if (updateRect) {
+    if (uncovered.Empty()) {
+      SetRectEmpty(updateRect);
+    } else {
+      Box e = uncovered.Extents();
+      POINT p[2] = {{static_cast<SHORT>(e.left), static_cast<SHORT>(e.top)},
+                    {static_cast<SHORT>(e.right), static_cast<SHORT>(e.bottom)}};
+      DPtoLP(hdc, p, 2);
+      SetRect(updateRect, p[0].x, p[0].y, p[1].x, p[1].y);
+    }
+  }
+  return TRUE;
+}
+
+void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+  if (!IsWindow(hwnd)) return;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  HDC hdc = GetDC(hwnd);
+  HRGN upd = CreateRectRgn(0, 0, 0, 0);
+  RECT area = scroll ? *scroll : client;
+  ScrollDC(hdc, dx, dy, &area, clip, upd, nullptr);
+  ReleaseDC(hwnd, hdc);
+  // The pending update inside the scrolled area moves with the contents; the rest of it
+  // stays where it is.
+  RECT pending, limit = area, inside;
+  if (clip) IntersectRect(&limit, &limit, clip);
+  IntersectRect(&limit, &limit, &client);
+  if (GetUpdateRect(hwnd, &pending, FALSE) && IntersectRect(&inside, &pending, &limit)) {
+    ValidateRect(hwnd, &inside);
+    OffsetRect(&inside, dx, dy);
+    if (IntersectRect(&inside, &inside, &limit)) InvalidateRect(hwnd, &inside, TRUE);
+  }
+  if (RegionObject* ro = GetRegion(upd)) {
+    for (int i = 0; i < ro->rgn.Count(); ++i) {
+      Box b = ro->rgn.Rect(i);
+      RECT r;
+      SetRect(&r, b.left, b.top, b.right, b.bottom);
+      InvalidateRect(hwnd, &r, TRUE);
+    }
+  }
+  DeleteObject(upd);
+  // Without a scroll rectangle the children move with the contents.
+  if (!scroll) {
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      RECT wr;
+      GetWindowRect(c, &wr);
+      POINT tl{wr.left, wr.top};
+      ScreenToClient(hwnd, &tl);
+      SetWindowPos(c, nullptr, tl.x + dx, tl.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+  }
+}
+
+BOOL WinWriteScreenPng(HWND hwnd, LPCSTR path) {
+  if (!path) return FALSE;
+  Pixels& scr = Screen();
+  Box b{0, 0, scr.width, scr.height};
+  if (hwnd) {
+    if (!IsWindow(hwnd)) return FALSE;
+    Box w = WindowBox(hwnd);
+    b = {std::max(w.left, 0), std::max(w.top, 0), std::min(w.right, scr.width), std::min(w.bottom, scr.height)};
+    if (b.Empty()) return FALSE;
+  }
+  cairo_surface_flush(scr.surface);
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, b.right - b.left, b.bottom - b.top);
+  cairo_t* cr = cairo_create(out);
+  cairo_set_source_surface(cr, scr.surface, -b.left, -b.top);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  win::FileReplacement file(path);
+  bool ok = file.ok() && cairo_surface_write_to_png(out, file.temporaryPath().c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(out);
+  return ok && file.Commit();
+}
+
+const void* WinScreenPixels(int* width, int* height, int* stride) {
+  Pixels& scr = Screen();
+  cairo_surface_flush(scr.surface);
+  if (width) *width = scr.width;
+  if (height) *height = scr.height;
+  if (stride) *stride = scr.Stride();
+  return cairo_image_surface_get_data(scr.surface);
+}
+
+}  // extern "C"

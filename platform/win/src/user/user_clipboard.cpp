@@ -1,0 +1,250 @@
+// The clipboard, in-process.
+//
+// EmptyClipboard makes the window that opened the clipboard its owner, after sending
+// WM_DESTROYCLIPBOARD to the previous owner and freeing the data: global blocks with
+// GlobalFree, GDI objects (CF_BITMAP, CF_PALETTE, CF_DSPBITMAP, CF_GDIOBJFIRST..LAST)
+// with DeleteObject, metafile pictures with their metafile; private formats
+// (CF_PRIVATEFIRST..LAST) are the owner's to free. SetClipboardData with NULL data
+// promises the format: the owner gets WM_RENDERFORMAT when someone asks for it and
+// WM_RENDERALLFORMATS before it is destroyed; what it has not rendered by then is
+// dropped. While rendering, the owner may call SetClipboardData without opening the
+// clipboard.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win/src/user/user_internal.h"
+#include "platform/win/win_gdi.h"
+#include "platform/win/win_kernel.h"
+
+namespace win::detail {
+
+namespace {
+struct Clipboard {
+  bool open = false;
+  HWND openWindow = nullptr;
+  HWND owner = nullptr;
+  std::vector<ClipboardEntry> entries;  // in the order they were set
+  int rendering = 0;
+  std::vector<UINT> renderingFormats;
+};
+Clipboard& Clip() {
+  static auto* c = new Clipboard;
+  return *c;
+}
+
+ClipboardEntry* Find(UINT format) {
+  for (auto& e : Clip().entries)
+    if (e.format == format) return &e;
+  return nullptr;
+}
+
+void FreeData(UINT format, HANDLE data) {
+  if (!data) return;
+  if (format == CF_BITMAP || format == CF_PALETTE || format == CF_DSPBITMAP ||
+      (format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST)) {
+    DeleteObject(static_cast<HGDIOBJ>(data));
+    return;
+  }
+  if (format >= CF_PRIVATEFIRST && format <= CF_PRIVATELAST) return;
+  HGLOBAL block = static_cast<HGLOBAL>(data);
+  if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT)) {
+    // METAFILEPICT: mm, xExt, yExt, then the 16-bit metafile handle.
+    if (auto* p = static_cast<const BYTE*>(GlobalLock(block))) {
+      WORD mf;
+      std::memcpy(&mf, p + 6, 2);
+      GlobalUnlock(block);
+      if (mf) DeleteMetaFile(WordToHandle<HMETAFILE>(mf));
+    }
+  }
+  GlobalFree(block);
+}
+
+void FreeAll() {
+  auto entries = std::move(Clip().entries);
+  Clip().entries.clear();
+  for (auto& e : entries) FreeData(e.format, e.data);
+}
+
+const DesktopClipboard*& Bridge() {
+  static const DesktopClipboard* bridge = nullptr;
+  return bridge;
+}
+bool g_textSet = false;  // CF_TEXT set since the clipboard was opened
+
+// Takes in text another program put on the desktop clipboard.
+void Import() {
+  Clipboard& c = Clip();
+  const DesktopClipboard* b = Bridge();
+  std::string text;
+  if (!b || c.open || c.rendering || !b->takeChanged(&text)) return;
+  HWND previous = c.owner;
+  if (previous && GetWindowPtr(previous)) SendMessage(previous, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  c.owner = nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (!block) return;
+  if (char* p = static_cast<char*>(GlobalLock(block))) {
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+  }
+  c.entries.push_back({CF_TEXT, block});
+}
+
+void Export() {
+  const DesktopClipboard* b = Bridge();
+  if (!b || !g_textSet) return;
+  g_textSet = false;
+  ClipboardEntry* e = Find(CF_TEXT);
+  if (!e || !e->data) return;
+  HGLOBAL block = static_cast<HGLOBAL>(e->data);
+  const char* p = static_cast<const char*>(GlobalLock(block));
+  if (!p) return;
+  std::string text(p, strnlen(p, GlobalSize(block)));
+  GlobalUnlock(block);
+  b->publish(text);
+}
+
+bool MayWrite() {
+  Clipboard& c = Clip();
+  return c.open || c.rendering > 0;
+}
+}  // namespace
+
+void SetDesktopClipboard(const DesktopClipboard* bridge) { Bridge() = bridge; }
+
+void ClipboardWindowDestroyed(HWND hwnd) {
+  Clipboard& c = Clip();
+  if (c.owner == hwnd) {
+    bool delayed = std::any_of(c.entries.begin(), c.entries.end(),
+                               [](const ClipboardEntry& e) { return !e.data; });
+    if (delayed) {
+      ++c.rendering;
+      SendMessage(hwnd, WM_RENDERALLFORMATS, 0, 0);
+      --c.rendering;
+    }
+    auto& v = c.entries;
+    v.erase(std::remove_if(v.begin(), v.end(), [](const ClipboardEntry& e) { return !e.data; }),
+            v.end());
+    c.owner = nullptr;
+  }
+  if (c.open && c.openWindow == hwnd) {
+    c.open = false;
+    c.openWindow = nullptr;
+  }
+}
+
+}  // namespace win::detail
+
+using namespace win::detail;
+
+BOOL OpenClipboard(HWND hwnd) {
+  Clipboard& c = Clip();
+  if (hwnd && !GetWindowPtr(hwnd)) return FALSE;
+  if (c.open) return c.openWindow == hwnd ? TRUE : FALSE;
+  Import();
+  g_textSet = false;
+  c.open = true;
+  c.openWindow = hwnd;
+  return TRUE;
+}
+
+BOOL CloseClipboard() {
+  Clipboard& c = Clip();
+  if (!c.open) return FALSE;
+  c.open = false;
+  c.openWindow = nullptr;
+  Export();
+  return TRUE;
+}
+
+BOOL EmptyClipboard() {
+  Clipboard& c = Clip();
+  if (!c.open) return FALSE;
+  HWND previous = c.owner;
+  if (previous && GetWindowPtr(previous)) SendMessage(previous, WM_DESTROYCLIPBOARD, 0, 0);
+  FreeAll();
+  c.owner = c.openWindow;
+  return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+  Clipboard& c = Clip();
+  if (!format || !MayWrite()) return nullptr;
+  // A promise needs an owner to keep it.
+  if (!data && !(c.owner && GetWindowPtr(c.owner))) return nullptr;
+  if (ClipboardEntry* e = Find(format)) {
+    if (e->data != data) FreeData(format, e->data);
+    e->data = data;
+  } else {
+    c.entries.push_back({format, data});
+  }
+  if (format == CF_TEXT && data) g_textSet = true;
+  return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+  Clipboard& c = Clip();
+  if (!c.open) return nullptr;
+  ClipboardEntry* e = Find(format);
+  if (!e) return nullptr;
+  if (!e->data && c.owner && GetWindowPtr(c.owner) &&
+      std::find(c.renderingFormats.begin(), c.renderingFormats.end(), format) ==
+          c.renderingFormats.end()) {
+    ++c.rendering;
+    c.renderingFormats.push_back(format);
+    SendMessage(c.owner, WM_RENDERFORMAT, format, 0);
+    c.renderingFormats.pop_back();
+    --c.rendering;
+    e = Find(format);
+  }
+  return e ? e->data : nullptr;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+  Import();
+  return Find(format) ? TRUE : FALSE;
+}
+
+UINT EnumClipboardFormats(UINT format) {
+  Clipboard& c = Clip();
+  if (!c.open) return 0;
+  auto& v = c.entries;
+  if (format == 0) return v.empty() ? 0 : v.front().format;
+  for (size_t i = 0; i + 1 < v.size(); ++i)
+    if (v[i].format == format) return v[i + 1].format;
+  return 0;
+}
+
+int CountClipboardFormats() { return static_cast<int>(Clip().entries.size()); }
+
+UINT RegisterClipboardFormat(LPCSTR name) {
+  if (!name || !*name) return 0;
+  return AddRegisteredName(name);
+}
+
+int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
+  const std::string* name = RegisteredName(format);
+  if (!name || !buffer || size <= 0) return 0;
+  size_t n = std::min(name->size(), static_cast<size_t>(size - 1));
+  std::memcpy(buffer, name->data(), n);
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
+
+HWND GetClipboardOwner() {
+  HWND owner = Clip().owner;
+  return GetWindowPtr(owner) ? owner : nullptr;
+}
+
+HWND GetOpenClipboardWindow() {
+  Clipboard& c = Clip();
+  return c.open ? c.openWindow : nullptr;
+}
+
+int GetPriorityClipboardFormat(const UINT* formats, int count) {
+  if (Clip().entries.empty()) return 0;
+  if (!formats) return -1;
+  for (int i = 0; i < count; ++i)
+    if (Find(formats[i])) return static_cast<int>(formats[i]);
+  return -1;
+}

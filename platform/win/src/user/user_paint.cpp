@@ -1,0 +1,278 @@
+// Update regions: invalidation, validation, WM_PAINT generation and the seam that GDI's
+// BeginPaint uses.
+//
+// A window's update region is kept as its bounding rectangle in client coordinates,
+// with an erase flag and a separate "frame needs drawing" flag. Hidden windows collect
+// nothing (showing a window invalidates all of it). Invalidating a window without
+// WS_CLIPCHILDREN also invalidates the areas of its visible children that lie in the
+// area, as Windows does. WM_PAINT goes to windows in z-order, parents before children.
+#include <algorithm>
+
+#include "platform/win/src/user/user_internal.h"
+#include "platform/win/win_gdi.h"
+
+namespace win::detail {
+
+static Rect ClientArea(const Window* w) { return {0, 0, w->client.Width(), w->client.Height()}; }
+
+void AddUpdate(Window* w, const Rect& client, bool erase) {
+  Rect r = Intersect(client, ClientArea(w));
+  if (r.Empty()) return;
+  w->update = w->updatePending ? Union(w->update, r) : r;
+  w->updatePending = true;
+  if (erase) w->erase = true;
+}
+
+static void InvalidateArea(Window* w, const Rect& area, bool erase) {
+  if (IsReallyVisible(w->hwnd)) AddUpdate(w, area, erase);
+}
+
+void InvalidateSubtree(HWND hwnd, bool erase) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !IsReallyVisible(hwnd)) return;
+  w->framePending = true;
+  AddUpdate(w, ClientArea(w), erase);
+  for (HWND h : w->children) InvalidateSubtree(h, erase);
+}
+
+void InvalidateScreenArea(const Rect& screen, HWND except) {
+  ForEachWindow([&](HWND h, Window* w) {
+    if (IsDesktop(h) || !IsReallyVisible(h)) return;
+    for (Window* a = w; a; a = GetWindowPtr(a->parent))
+      if (a->hwnd == except) return;
+    Rect wr = WindowOnScreen(w);
+    if (Intersect(wr, screen).Empty()) return;
+    Rect cr = ClientOnScreen(w);
+    Rect part = Intersect(cr, screen);
+    if (!part.Empty()) AddUpdate(w, part.Offset(-cr.left, -cr.top), true);
+    if (part.left != wr.left || part.top != wr.top || part.right != wr.right ||
+        part.bottom != wr.bottom)
+      w->framePending = true;
+  });
+}
+
+static HWND FindPaintIn(HWND hwnd, HWND filter) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !(w->style & WS_VISIBLE)) return nullptr;
+  if (!IsDesktop(hwnd) && (w->updatePending || w->internalPaint) &&
+      (!filter || filter == hwnd))
+    return hwnd;
+  for (HWND c : w->children)
+    if (HWND found = FindPaintIn(c, filter)) return found;
+  return nullptr;
+}
+
+HWND FindPaintWindow(HWND filter) { return FindPaintIn(State().desktop, filter); }
+
+bool TakeUpdateRegion(HWND hwnd, RECT* update, bool* erase) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w) return false;
+  bool pending = w->updatePending;
+  if (update) *update = (pending ? w->update : Rect{}).ToRECT();
+  if (erase) *erase = pending && w->erase;
+  w->updatePending = false;
+  w->internalPaint = false;
+  w->update = {};
+  w->erase = false;
+  return pending;
+}
+
+void PaintFrameIfPending(HWND hwnd) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !w->framePending) return;
+  w->framePending = false;
+  if (!IsReallyVisible(hwnd)) return;
+  SendMessage(hwnd, WM_NCPAINT, 1, 0);
+}
+
+bool ClientRectOnScreen(HWND hwnd, RECT* rc) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !rc) return false;
+  *rc = ClientOnScreen(w).ToRECT();
+  return true;
+}
+
+bool WindowRectOnScreen(HWND hwnd, RECT* rc) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !rc) return false;
+  *rc = WindowOnScreen(w).ToRECT();
+  return true;
+}
+
+static void VisitBottomUp(HWND hwnd, const std::function<void(HWND)>& f) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !(w->style & WS_VISIBLE)) return;
+  f(hwnd);
+  std::vector<HWND> children = w->children;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) VisitBottomUp(*it, f);
+}
+
+void ForEachVisibleWindowBottomUp(const std::function<void(HWND)>& f) {
+  Window* d = GetWindowPtr(State().desktop);
+  std::vector<HWND> top = d->children;
+  for (auto it = top.rbegin(); it != top.rend(); ++it) VisitBottomUp(*it, f);
+}
+
+static bool RegionBox(HRGN rgn, Rect* box) {
+  RECT r;
+  if (GetRgnBox(rgn, &r) == 0) return false;  // ERROR
+  *box = Rect::From(r);
+  return true;
+}
+
+static void Validate(Window* w, const Rect* area) {
+  if (!w->updatePending) return;
+  if (!area || (area->left <= w->update.left && area->top <= w->update.top &&
+                area->right >= w->update.right && area->bottom >= w->update.bottom)) {
+    w->updatePending = false;
+    w->update = {};
+    w->erase = false;
+    return;
+  }
+  // A rectangle that covers the whole width or height shrinks the box; any other
+  // rectangle leaves it (the box stays a superset of what is invalid).
+  Rect& u = w->update;
+  if (area->left <= u.left && area->right >= u.right) {
+    if (area->top <= u.top && area->bottom > u.top) u.top = area->bottom;
+    else if (area->bottom >= u.bottom && area->top < u.bottom) u.bottom = area->top;
+  } else if (area->top <= u.top && area->bottom >= u.bottom) {
+    if (area->left <= u.left && area->right > u.left) u.left = area->right;
+    else if (area->right >= u.right && area->left < u.right) u.right = area->left;
+  }
+  if (u.Empty()) {
+    w->updatePending = false;
+    w->update = {};
+    w->erase = false;
+  }
+}
+
+static void RedrawImpl(HWND hwnd, const Rect* area, UINT flags);
+
+}  // namespace win::detail
+
+using namespace win::detail;
+
+void InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
+  UINT flags = RDW_INVALIDATE | (erase ? RDW_ERASE : 0);
+  if (!hwnd) {
+    // Every window on the screen.
+    for (HWND h : GetWindowPtr(State().desktop)->children)
+      RedrawWindow(h, nullptr, nullptr, flags | RDW_ALLCHILDREN | RDW_FRAME);
+    return;
+  }
+  RedrawWindow(hwnd, rc, nullptr, flags);
+}
+
+void InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
+  Rect box;
+  if (rgn && RegionBox(rgn, &box)) {
+    RECT r = box.ToRECT();
+    InvalidateRect(hwnd, &r, erase);
+  } else {
+    InvalidateRect(hwnd, nullptr, erase);
+  }
+}
+
+void ValidateRect(HWND hwnd, const RECT* rc) {
+  if (!hwnd) hwnd = State().desktop;
+  RedrawWindow(hwnd, rc, nullptr, RDW_VALIDATE);
+}
+
+void ValidateRgn(HWND hwnd, HRGN rgn) {
+  Rect box;
+  if (rgn && RegionBox(rgn, &box)) {
+    RECT r = box.ToRECT();
+    ValidateRect(hwnd, &r);
+  } else {
+    ValidateRect(hwnd, nullptr);
+  }
+}
+
+// The background is erased by BeginPaint, which has the DC; asking to erase here leaves
+// the erase pending for it.
+BOOL GetUpdateRect(HWND hwnd, RECT* rc, BOOL) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w) return FALSE;
+  bool pending = w->updatePending;
+  if (rc) *rc = (pending ? w->update : Rect{}).ToRECT();
+  return pending ? TRUE : FALSE;
+}
+
+void UpdateWindow(HWND hwnd) { RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+
+namespace win::detail {
+static void UpdateNow(HWND hwnd, bool children) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || !IsReallyVisible(hwnd)) return;
+  if (w->updatePending || w->internalPaint) {
+    SendMessage(hwnd, WM_PAINT, 0, 0);
+    if (!(w = GetWindowPtr(hwnd))) return;
+  }
+  if (!children) return;
+  std::vector<HWND> kids = w->children;
+  for (HWND c : kids) UpdateNow(c, true);
+}
+
+static void RedrawImpl(HWND hwnd, const Rect* area, UINT flags) {
+  Window* w = GetWindowPtr(hwnd);
+  if (!w) return;
+  bool children = (flags & RDW_ALLCHILDREN) ||
+                  (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+  Rect whole = ClientArea(w);
+  Rect r = area ? Intersect(*area, whole) : whole;
+  if (flags & RDW_INVALIDATE) {
+    if (flags & RDW_FRAME) w->framePending = true;
+    if (!IsDesktop(hwnd)) {
+      InvalidateArea(w, r, flags & RDW_ERASE);
+    }
+    if (children)
+      for (HWND h : w->children) {
+        Window* c = GetWindowPtr(h);
+        if (!c || !(c->style & WS_VISIBLE)) continue;
+        Rect cc = c->client.Offset(c->rect.left, c->rect.top);
+        Rect part = Intersect(r, cc);
+        if (!Intersect(r, c->rect).Empty() && (flags & RDW_FRAME)) c->framePending = true;
+        if (part.Empty()) continue;
+        Rect local = part.Offset(-cc.left, -cc.top);
+        RedrawImpl(h, &local, (flags & ~RDW_UPDATENOW & ~RDW_ERASENOW) |
+                                  ((flags & RDW_ALLCHILDREN) ? RDW_ALLCHILDREN : 0));
+      }
+  }
+  if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+  if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
+  if (flags & RDW_VALIDATE) {
+    if (flags & RDW_NOFRAME) w->framePending = false;
+    Validate(w, area ? &r : nullptr);
+    if (flags & RDW_NOERASE) w->erase = false;
+    if (children)
+      for (HWND h : w->children) {
+        Window* c = GetWindowPtr(h);
+        if (!c) continue;
+        Rect cc = c->client.Offset(c->rect.left, c->rect.top);
+        Rect part = Intersect(r, cc);
+        if (part.Empty()) continue;
+        Rect local = part.Offset(-cc.left, -cc.top);
+        RedrawImpl(h, &local, flags & ~(RDW_UPDATENOW | RDW_ERASENOW | RDW_INVALIDATE));
+      }
+  }
+}
+}  // namespace win::detail
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
+  if (!hwnd) hwnd = State().desktop;
+  if (!GetWindowPtr(hwnd)) return FALSE;
+  Rect area;
+  const Rect* ap = nullptr;
+  if (rc) {
+    area = Rect::From(*rc);
+    ap = &area;
+  } else if (rgn && RegionBox(rgn, &area)) {
+    ap = &area;
+  }
+  RedrawImpl(hwnd, ap, flags);
+  if (flags & RDW_UPDATENOW)
+    UpdateNow(hwnd, (flags & RDW_ALLCHILDREN) || !(flags & RDW_NOCHILDREN));
+  else if (flags & RDW_ERASENOW)
+    UpdateNow(hwnd, false);
+  return TRUE;
+}
