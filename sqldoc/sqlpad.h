@@ -21,7 +21,7 @@
 // is set while the token is not held.
 #pragma once
 
-#include "common/doc_protocol.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/win/win.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/appkrn/db/engine.h"
-#include "platform/appkrn/db/tests/pg_server.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 
