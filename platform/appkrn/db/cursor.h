@@ -29,6 +29,10 @@
 // a row reads it again by its key: no row gives status 3 (deleted by another user),
 // other values than last delivered give status 2 (changed by another user). Rows the
 // group itself changed since are taken without a status.
+//
+// Invariants (ORVEK_INVARIANT): every cursor of a group points back at it; the group's
+// dirty cursors are its own, each listed once, and a group that just took a change is
+// in a transaction; a spill store reads back only bytes appended to it.
 #pragma once
 
 #include <cstdint>
@@ -201,6 +205,10 @@ inline void ClearError(Cursor* c) {  // inline: every call begins with it
   c->error_pos = -1;
   c->error_msg.clear();
 }
+
+// The first line of the current row's long value of column (from 1), in the system's
+// code page and at most limit characters: what a result table's cell shows of it.
+std::string LongValueStart(DBCURSOR cursor, int column, size_t limit);
 
 // Changes columns of an SQLite table by rebuilding it (sqlite_rebuild.cpp); on failure
 // nothing is changed.

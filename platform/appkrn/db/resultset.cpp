@@ -9,6 +9,7 @@
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/win/invariant.h"
 
 namespace appkrn::db {
 
@@ -57,6 +58,8 @@ uint64_t SpillStore::Append(const std::string& bytes) {
 }
 
 bool SpillStore::Read(uint64_t offset, size_t len, std::string& out) {
+  ORVEK_INVARIANT(offset + len <= (spilling_ ? file_base_ : mem_.size()),
+                  "a spill store reads back only bytes appended to it");
   if (offset + len <= mem_.size()) {
     out.assign(mem_, offset, len);
     return true;
