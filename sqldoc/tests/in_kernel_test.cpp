@@ -226,7 +226,7 @@ TEST_P(SqlInKernel, ADataSectionInsertsItsRowsThroughBindVariables) {
             0)
       << log;
   std::string rows = Read("data.rows");
-  EXPECT_NE(rows.find("10\tO'Neil; \"Sons\"\tKöln\t12,5\t24.12.2020"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("10\tO'Neil; \"Sons\"\tKöln\t12,50\t24.12.2020"), std::string::npos) << rows;
   // The empty city, the blank credit and the date that does not parse are NULL.
   EXPECT_NE(rows.find("11\tPlain\t\t\t\n"), std::string::npos) << rows;
   EXPECT_NE(RowsSeenLater("SELECT COUNT(*) FROM CUSTOMERS WHERE CUSTNO >= 10;").find("\n2"), std::string::npos)
