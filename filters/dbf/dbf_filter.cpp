@@ -447,7 +447,8 @@ BOOL DbfOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
         f = {'N', w, s};
         break;
       }
-      case DBTYPE_VARCHAR: case DBTYPE_CHAR: f = {'C', z.sourceWidth, z.scale}; break;
+      // A text's scale means nothing to dBASE: 0, rather than the library's warning.
+      case DBTYPE_VARCHAR: case DBTYPE_CHAR: f = {'C', z.sourceWidth, 0}; break;
       case DBTYPE_LONGVARCHAR: f = {'M', 10, 0}; break;
       case DBTYPE_DATE: case DBTYPE_TIME: case DBTYPE_DATETIME: f = {'D', 8, 0}; break;
       default: break;
@@ -571,8 +572,9 @@ BOOL DbfWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
         GlobalUnlock(request);
         HWND server = h->server;
         GlobalUnlock(block);
+        // The column in the low word, as every reader of long values asks for them.
         LRESULT got = SendMessage(server, DFFM_FETCHLONG, reinterpret_cast<WPARAM>(block),
-                                  MAKELONG(HandleToWord(window), HandleToWord(request)));
+                                  MAKELONG(c, HandleToWord(request)));
         h = static_cast<ZttBlock*>(GlobalLock(block));
         v = static_cast<ZttLongValue*>(GlobalLock(request));
         // Servers count a long value's bytes without a NUL; an empty value writes no memo.
@@ -629,7 +631,11 @@ void DbfDestroy(HWND window) {
     if (in->memoIsOpen) _lclose(in->memo), in->memoIsOpen = FALSE;
     bool written = true;
     if (in->tableOpen) {
-      written = DBFCLOSE(&in->table) == 0 || in->table.mode != 'w';
+      // Only the close's own steps (its end mark and header) decide whether the table is
+      // whole; an earlier warning stored in the table does not.
+      bool writing = in->table.mode == 'w';
+      int code = DBFCLOSE(&in->table);
+      written = !writing || (code != 6 && code != 7 && code != 23 && code != 24);
       in->tableOpen = FALSE;
     }
     if (in->common.committed && written) {
