@@ -40,12 +40,17 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
     std::filesystem::create_directories(tmp_ + "/config");
     std::filesystem::create_directories(tmp_ + "/work");
     const char* setup = "CREATE TABLE OLDTAB (A INTEGER PRIMARY KEY, B VARCHAR(10)); INSERT INTO OLDTAB VALUES (1, 'x');"
-                        "CREATE TABLE KEEP (A INTEGER PRIMARY KEY);";
+                        "CREATE TABLE KEEP (A INTEGER PRIMARY KEY);"
+                        "CREATE TABLE T1 (A INTEGER PRIMARY KEY, B VARCHAR(10), C SMALLINT, D VARCHAR(5));"
+                        "CREATE UNIQUE INDEX T1_B ON T1 (B);"
+                        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 700) "
+                        "INSERT INTO T1 SELECT I, 'b' || I, I % 100, NULL FROM N;";
     std::string definition;
     if (pg()) {
       auto& server = orvek_test::PgServer::Shared();
       ASSERT_TRUE(server.ok()) << server.error();
-      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;" +
+      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
+                              "DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;" +
                               std::string(setup)));
       definition = "postgres:" + server.ConnInfo();
       socket_ = server.socket_dir();
@@ -77,6 +82,15 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
     std::string out = tmp_ + "/server.txt";
     std::string command = pg() ? "psql -X -h '" + socket_ + "' -U postgres -d postgres -c '" + psqlCommand + "'"
                                : "sqlite3 '" + tmp_ + "/scratch.db' '" + sqliteCommand + "'";
+    EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
+    return Read(out);
+  }
+
+  // Rows only, fields separated by "|", as both clients can write them.
+  std::string Rows(const std::string& sqliteQuery, const std::string& pgQuery) {
+    std::string out = tmp_ + "/rows.txt";
+    std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + pgQuery + "'"
+                               : "sqlite3 '" + tmp_ + "/scratch.db' '" + sqliteQuery + "'";
     EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
     return Read(out);
   }
@@ -202,6 +216,122 @@ TEST_P(CatalogChanges, TheCommandLineOpensACatalogWindowAndRefusesALineWithoutOp
                 &log),
             0)
       << log;
+}
+
+TEST_P(CatalogChanges, AModifyWidensAndRetypesColumnsAddsAndDropsOneAndKeepsEveryRow) {
+  std::string before = Rows("SELECT A, B, C FROM T1 ORDER BY A;", "SELECT a, b, c FROM t1 ORDER BY a");
+  ASSERT_NE(before.find("700"), std::string::npos) << before;
+  std::string log;
+  ASSERT_EQ(Run("modify.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog GetModifyInfo\n  pick 70 " + std::string(pg() ? "public.t1" : "T1") + "\n  press ok\nend\n"
+                "answer dialog ModifyTable\n"
+                "  pick 70 " + Name("B") + "\n  set 12 30\n  press 102\n"
+                "  pick 70 " + Name("C") + "\n  pick 111 INTEGER\n  set 11 cc\n  press 102\n"
+                "  pick 70 " + Name("D") + "\n  press 101\n"
+                "  press 100\n  set 11 e\n  pick 111 VARCHAR\n  set 12 8\n  press 102\n"
+                "  press ok\n"
+                "end\n"
+                "answer messagebox \"Spalte " + Name("D") + "\" yes\n"
+                "menu 7440\n"
+                "assert-status \"Fertig!\"\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows("SELECT A, B, CC FROM T1 ORDER BY A;", "SELECT a, b, cc FROM t1 ORDER BY a"), before)
+      << "every row is kept";
+  if (!pg()) {
+    std::string schema = Server(".schema T1", "");
+    EXPECT_NE(schema.find("B VARCHAR (30), CC INTEGER, E VARCHAR (8))"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("CREATE UNIQUE INDEX T1_B ON T1 (B)"), std::string::npos) << "the index is kept: " << schema;
+  } else {
+    std::string table = Server("", "\\d t1");
+    EXPECT_NE(table.find("character varying(30)"), std::string::npos) << table;
+    EXPECT_NE(table.find(" cc     | integer"), std::string::npos) << table;
+    EXPECT_NE(table.find(" e      | character varying(8)"), std::string::npos) << table;
+    EXPECT_EQ(table.find(" d      |"), std::string::npos) << table;
+    EXPECT_NE(table.find("t1_b"), std::string::npos) << table;
+  }
+}
+
+TEST_P(CatalogChanges, ATableIsRenamedFromTheColumnDialog) {
+  std::string log;
+  ASSERT_EQ(Run("rename.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog GetModifyInfo\n  pick 70 " + std::string(pg() ? "public.t1" : "T1") + "\n  press ok\nend\n"
+                "answer dialog ModifyTable\n  press 104\n  press cancel\nend\n"
+                "answer dialog RenameTable\n  set 10 t2\n  press ok\nend\n"
+                "menu 7440\n"
+                "write-rows tables.txt\n",
+                &log),
+            0)
+      << log;
+  std::string tables = Server(".tables", "\\dt");
+  EXPECT_NE(tables.find(Name("T2")), std::string::npos) << tables;
+  EXPECT_EQ(tables.find(Name("T1")), std::string::npos) << tables;
+  EXPECT_NE(Read(tmp_ + "/tables.txt").find(Name("T2") + "\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM T2;", "SELECT COUNT(*) FROM t2"), "700\n");
+}
+
+TEST_P(CatalogChanges, ANewTableDocumentHasItsTableCreatedByTheCatalogAndAnOpenCatalogWindowListsIt) {
+  std::string log;
+  ASSERT_EQ(Run("service.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog GetTableInfo\n  set 10 dienst\n  press ok\nend\n"
+                "answer dialog CreateNewTable\n  set 11 id\n  pick 111 INTEGER\n  press ok\nend\n"
+                // Without a key, PostgreSQL's rows have no identity: the new table only browses.
+                + std::string(pg() ? "answer messagebox \"eindeutigen\" ok\n" : "") +
+                "new Tabelle SCRATCH " + user_ + "\n"
+                "assert-documents 2\n"
+                "assert-text active \"Tabelle - " + (pg() ? "(Nur Blättern) - " : "") + "SCRATCH:" + Name("DIENST") + "\"\n"
+                "write-rows columns.txt\n"
+                "menu 4385\n"
+                "write-rows tables.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Read(tmp_ + "/columns.txt"), Name("ID") + "\n");
+  // The open catalog windows are rebuilt on the embedded engine's databases.
+  if (!pg()) {
+    EXPECT_NE(Read(tmp_ + "/tables.txt").find("DIENST\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
+  }
+  EXPECT_NE(Server(".schema DIENST", "\\d dienst").find(pg() ? "integer" : "ID INTEGER"), std::string::npos);
+}
+
+TEST_P(CatalogChanges, AnIndexIsCreatedWithItsColumnsInOrderAndDirectionsAndDropped) {
+  std::string table = pg() ? "public.t1" : "T1";
+  std::string log;
+  ASSERT_EQ(Run("index.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "menu 7428\n"
+                "answer dialog CreateNewIndex\n"
+                "  set 10 t1_cb\n  pick 110 " + table + "\n"
+                "  pick 70 " + Name("C") + "\n  check 31 1\n  press 100\n"
+                "  pick 70 " + Name("A") + "\n  check 30 1\n  press 100\n"
+                "  check 50 1\n  press ok\n"
+                "end\n"
+                "menu 7438\n"
+                "write-rows indexes.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_NE(Read(tmp_ + "/indexes.txt").find(Name("T1_CB") + "\t"), std::string::npos) << Read(tmp_ + "/indexes.txt");
+  std::string schema = Server(".schema T1", "\\d t1");
+  EXPECT_NE(schema.find(pg() ? "\"t1_cb\" UNIQUE, btree (c DESC, a)" : "CREATE UNIQUE INDEX T1_CB ON T1 (C DESC, A ASC)"),
+            std::string::npos)
+      << schema;
+  ASSERT_EQ(Run("drop_index.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog DeleteIndex\n  pick 110 " + table + "\n  pick 70 " + Name("T1_CB") +
+                    "\n  press 100\n  press ok\nend\n"
+                "answer messagebox \"bestätigen\" ok\n"
+                "menu 7450\n",
+                &log),
+            0)
+      << log;
+  schema = Server(".schema T1", "\\d t1");
+  EXPECT_EQ(schema.find(Name("T1_CB")), std::string::npos) << schema;
+  EXPECT_NE(schema.find(Name("T1_B")), std::string::npos) << "the other index stays: " << schema;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogChanges, ::testing::Values(false, true),
