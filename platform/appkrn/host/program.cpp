@@ -49,6 +49,22 @@ bool SystemArgument(const std::string& utf8, std::string& out) {
 
 }  // namespace
 
+std::string CommandLineForLog(const std::vector<std::string>& args) {
+  // A document's command line is switches, a file name, then perhaps a database and its
+  // login ("NAME /postgres:... password=..." or "user/password"). From the first '/' or
+  // '=' after the file name on, the text may be a secret and is not shown.
+  std::string out;
+  bool fileSeen = false;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += ' ';
+    size_t cut = fileSeen ? a.find_first_of("/=") : std::string::npos;
+    if (cut != std::string::npos) return out + a.substr(0, cut) + "***";
+    out += a;
+    if (a.empty() || a[0] != '-') fileSeen = true;
+  }
+  return out;
+}
+
 bool OpenFromCommandLine(const std::vector<std::string>& args) {
   Kernel& k = K();
   if (args.empty()) return false;
@@ -106,7 +122,7 @@ int RunProgram(int argc, char** argv) {
     return 1;
   }
   if (!rest.empty() && !OpenFromCommandLine(rest))
-    LogNote("no document type takes the command line \"" + Join(rest, 0) + "\"");
+    LogNote("no document type takes the command line \"" + CommandLineForLog(rest) + "\"");
   int code = 0;
   if (!script.empty()) {
     std::string failure;

@@ -20,6 +20,7 @@ namespace au = win::automation;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class KernelProgram : public ::testing::Test {
  protected:
@@ -106,6 +107,34 @@ TEST_F(KernelProgram, TheSettingsFileIsFoundInAConfigurationFolderWithAnUmlaut) 
   setenv("ORVEK_CONFIG_HOME", before.c_str(), 1);
   appkrn::SetIniPath("");
   EXPECT_STREQ(value, "found") << path;
+}
+
+}  // namespace
+
+namespace {
+
+// A command line no document type takes is noted in the log, its login part masked: a
+// password typed there reaches neither the terminal nor the kernel's log.
+TEST_F(KernelProgram, TheLogNeverShowsTheLoginOfACommandLine) {
+  setenv("ORVEK_LOG", "1", 1);
+  Write(tmp_ + "/none.orv", "assert-documents 0\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* shown;
+  } cases[] = {
+      {{"/srv/q.qry", "PROD", "/postgres:host=db password=geheim"}, "\"/srv/q.qry PROD ***\""},
+      {{"-x", "-Abfrage", "q.qry", "sysadm/geheim"}, "\"-x -Abfrage q.qry sysadm***\""},
+      {{"q.qry", "PROD", "password=geheim"}, "\"q.qry PROD password***\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--script", tmp_ + "/none.orv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string err;
+    ASSERT_EQ(Run(args, err), 0) << err;
+    EXPECT_THAT(err, HasSubstr(c.shown));
+    EXPECT_THAT(err, Not(HasSubstr("geheim")));
+    for (const auto& note : appkrn::LogNotes()) EXPECT_THAT(note, Not(HasSubstr("geheim")));
+  }
 }
 
 }  // namespace
