@@ -121,6 +121,15 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "orvek: the frame window cannot be created\n");
     return 1;
   }
+  // A settings file that cannot be read is said so once, before anything relies on it.
+  for (const char* file : {"ORVEK.INI", "WIN.INI"}) {
+    std::string problem = win::ProfileFileProblem(file);
+    if (problem.empty()) continue;
+    std::string text = "the settings file " + problem + "; its settings are neither read nor written";
+    std::fprintf(stderr, "orvek: %s\n", win::Utf8FromAnsi(text).c_str());
+    K().log.push_back(text);
+    if (script.empty()) MessageBox(FrameWindow(), text.c_str(), "Orvek", MB_OK | MB_ICONEXCLAMATION);
+  }
   if (!rest.empty() && !OpenFromCommandLine(rest))
     LogNote("no document type takes the command line \"" + CommandLineForLog(rest) + "\"");
   int code = 0;

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -135,6 +138,27 @@ TEST_F(KernelProgram, TheLogNeverShowsTheLoginOfACommandLine) {
     EXPECT_THAT(err, Not(HasSubstr("geheim")));
     for (const auto& note : appkrn::LogNotes()) EXPECT_THAT(note, Not(HasSubstr("geheim")));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file that is no file to read (a FIFO here would block the start for good)
+// is passed over with a message that names it, and the program runs.
+TEST_F(KernelProgram, ASettingsFileThatCannotBeReadIsNamedAndPassedOver) {
+  std::string folder = tmp_ + "/fifo-config", before = getenv("ORVEK_CONFIG_HOME");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder + "/ORVEK.INI").c_str(), 0600), 0);
+  setenv("ORVEK_CONFIG_HOME", folder.c_str(), 1);
+  win::FlushProfileCache();
+  Write(tmp_ + "/none.orv", "assert-documents 0\n");
+  std::string err;
+  EXPECT_EQ(Run({"--script", tmp_ + "/none.orv"}, err), 0) << err;
+  EXPECT_THAT(err, HasSubstr("the settings file " + folder + "/ORVEK.INI is not a regular file"));
+  setenv("ORVEK_CONFIG_HOME", before.c_str(), 1);
+  win::FlushProfileCache();
 }
 
 }  // namespace
