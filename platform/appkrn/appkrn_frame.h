@@ -54,6 +54,14 @@ HWND ActiveDocument();
 // Every open document window (MDI children that answer KDM_GETTYPE).
 std::vector<HWND> Documents();
 
+// The mode New creates a document of the type with: a type with no prompt of its own for
+// a new document (the catalog, which browses what a database holds) is opened on the
+// chosen database instead.
+WORD NewDocumentMode(int typeIndex);
+// Hands a command tail to the type's open-from-command-line entry (KRNPARSECMDLINE), as
+// the program's command line does for the types that registered an open command.
+bool ParseTypeCommandLine(int typeIndex, const char* tail);
+
 // New and Open as the menu commands run them, without the dialogs: creates a document
 // of the type on the database (mode 0) or opens a file (mode 1). Answers the window.
 HWND CreateDocument(int typeIndex, WORD mode, const char* database, const char* user,

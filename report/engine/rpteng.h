@@ -531,6 +531,35 @@ struct RpxFieldCreate {
   BYTE notRead[8];
   BYTE flag10;
 };
+// Input types.
+#define RPXTYPE_DATE 1
+#define RPXTYPE_NUMBER 3
+#define RPXTYPE_STRING 4
+#define RPXTYPE_OBJECT 5
+// RPXM_CREATEINPUT and RPXM_ADDINPUT in.
+struct RpxInputCreate {
+  WORD after;  // 0: first
+  WORD type;
+  WORD value;  // kept for the client
+  char name[65];
+};
+// RPXM_GETINPUT out; RPXM_GETINPUTINFO has the first 18 characters of the name.
+struct RpxInputRecord {
+  WORD next;
+  WORD previous;
+  WORD type;
+  WORD position;
+  WORD value;
+  char name[65];
+};
+struct RpxInputInfo {
+  WORD next;
+  WORD previous;
+  WORD type;
+  WORD position;
+  WORD value;
+  char name[19];
+};
 #pragma pack(pop)
 static_assert(sizeof(RpxLineInfo) == 34 && sizeof(RpxFieldCreate) == 89);
 

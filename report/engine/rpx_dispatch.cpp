@@ -55,7 +55,8 @@ LRESULT Handle(ReportInstance* inst, UINT m, WPARAM w, LPARAM l) {
   using Family = LRESULT (*)(ReportInstance*, UINT, WPARAM, LPARAM, bool*);
   static const Family families[] = {RpxModelMessage,  RpxReportMessage, RpxSettingsMessage, RpxLevelMessage,
                                     RpxBlockMessage,  RpxLineMessage,   RpxFieldMessage,    RpxLayoutMessage,
-                                    RpxFontMessage,   RpxExprMessage,   RpxOutputMessage,   RpxXtabStatMessage};
+                                    RpxFontMessage,   RpxExprMessage,   RpxInputMessage,    RpxVariableMessage,
+                                    RpxTotalMessage,  RpxOutputMessage, RpxXtabStatMessage};
   for (Family f : families) {
     bool handled = false;
     LRESULT r = f(inst, m, w, l, &handled);

@@ -7,6 +7,9 @@
 // WORDs. An expression that no record refers to any more is destroyed by the one
 // that let go of it.
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/exports.h"
@@ -144,3 +147,127 @@ BOOL CALLBACK RPXXEVDELPERMISSIONPROC(HEXPRCTX context, HEXPR expression, HWND) 
 }
 
 }  // extern "C"
+
+// ---- Named items and the expression services of the model ----
+
+WORD RpxFindExpressionByText(ReportInstance* inst, const char* text) {
+  if (!inst->exprContext || !text || !*text) return 0;
+  HEXPRCTX ctx = RpxExprContext(inst);
+  WORD count = XEVGETEXPRESSIONCOUNT(ctx);
+  std::string buffer;
+  for (WORD i = 0; i < count; ++i) {
+    HEXPR e = XEVHEXPFROMORDINAL(ctx, i);
+    if (!e) continue;
+    int length = XEVGETEXPRESSIONTEXTLENGTH(ctx, e);
+    if (length <= 0) continue;
+    buffer.assign(static_cast<size_t>(length) + 1, '\0');
+    XEVGETEXPRESSIONTEXT(ctx, e, static_cast<WORD>(length + 1), buffer.data());
+    if (std::strcmp(buffer.c_str(), text) == 0) return HandleToWord(e);
+  }
+  return 0;
+}
+
+WORD RpxParseExpression(ReportInstance* inst, const char* text) {
+  if (!inst->exprContext || !text || !*text) return 0;
+  if (WORD found = RpxFindExpressionByText(inst, text)) return found;
+  EXPRERROR error{};
+  WORD type = 0;
+  return HandleToWord(XEVPARSESTRING(RpxExprContext(inst), text, "", &error, &type));
+}
+
+namespace {
+
+// Resolved by name through the link callback, to the engine's exports.
+const char* CallbackOfClass(WORD itemClass) {
+  switch (itemClass) {
+    case RPXITEM_INPUT:
+      return "RpxXevEvalVar";
+    case RPXITEM_CROSSTAB:
+      return "RpxXevEvalXTab";
+    case RPXITEM_VARIABLE:
+      return "RpxXevEvalVariable";
+    default:
+      return "RpxXevEvalTotal";
+  }
+}
+
+}  // namespace
+
+WORD RpxAddReportItem(ReportInstance* inst, const char* name, WORD ownerType, WORD itemClass) {
+  if (!inst->exprContext || !name || strnlen(name, 65) >= 65) return 0;
+  if (WORD found = RpxFindExpressionByText(inst, name)) return found;
+  EXPRITEM item{};
+  item.kind = XEV_NAMEDITEM;
+  switch (ownerType) {
+    case 1:
+      item.type = XEV_DATE;
+      break;
+    case 3:
+      item.type = XEV_NUMBER;
+      break;
+    case 4:
+      item.type = XEV_TEXT;
+      break;
+    default:
+      return 0;
+  }
+  item.callbackName = CallbackOfClass(itemClass);
+  std::strcpy(item.name, name);
+  item.itemClass = itemClass;
+  if (!XEVADDEXPRESSIONITEM(RpxExprContext(inst), &item)) return 0;
+  return RpxParseExpression(inst, name);
+}
+
+void RpxDeleteExpressionItem(ReportInstance* inst, const char* name) {
+  if (inst->exprContext) XEVDELETEEXPITEM(RpxExprContext(inst), XEV_NAMEDITEM, name, RPXXEVDELFUNC);
+}
+
+std::vector<WORD> RpxFieldsWithExpression(ReportInstance* inst, WORD expr) {
+  std::vector<WORD> ids;
+  if (!expr) return ids;
+  struct Walk {
+    WORD expr;
+    std::vector<WORD>* ids;
+  } walk{expr, &ids};
+  RpxForEachField(
+      inst,
+      [](ReportInstance*, void* rec, LPARAM user) -> BOOL {
+        auto* w = reinterpret_cast<Walk*>(user);
+        auto* f = static_cast<FieldBody*>(rec);
+        if (f->expr == w->expr) w->ids->push_back(f->id);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  return ids;
+}
+
+void RpxRefreshItemUsers(ReportInstance* inst, const char* newName) {
+  HEXPRCTX ctx = RpxExprContext(inst);
+  std::vector<std::pair<WORD, WORD>> users;
+  struct Walk {
+    HEXPRCTX ctx;
+    const char* name;
+    std::vector<std::pair<WORD, WORD>>* users;
+  } walk{ctx, newName, &users};
+  RpxForEachField(
+      inst,
+      [](ReportInstance*, void* rec, LPARAM user) -> BOOL {
+        auto* w = reinterpret_cast<Walk*>(user);
+        auto* f = static_cast<FieldBody*>(rec);
+        if (f->expr && XEVISITEMUSED(w->ctx, RpxExpr(f->expr), XEV_NAMEDITEM, w->name))
+          w->users->emplace_back(f->id, f->expr);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walk));
+  for (auto [field, expr] : users) RpxSetFieldExpression(inst, field, expr, FALSE);
+}
+
+extern "C" BOOL CALLBACK RPXXEVDELFUNC(HEXPRCTX context, HEXPR expression, WORD, WORD) {
+  auto* inst = reinterpret_cast<ReportInstance*>(XEVGETUSERLONG(context));
+  if (!inst) return TRUE;
+  WORD expr = HandleToWord(expression);
+  RpxClearFieldExpressions(inst, expr);
+  XEVDESTROYEXP(context, expression);
+  RpxNotifyClients(inst, 0, RPXN_EXPRCHANGED, 0, expr, 0);
+  return TRUE;
+}

@@ -9,6 +9,8 @@
 // instance itself is a fixed block of the instance heap, whose segment never moves.
 #pragma once
 
+#include <vector>
+
 #include "common/rect_util.h"
 #include "common/sub_heap.h"
 #include "platform/exprlib/exprlib.h"
@@ -62,6 +64,14 @@ struct RpxVariablePrefix {
   WORD type;
   DWORD next;
   char name[65];
+  WORD ownExpr;
+  DbNumber dateValue;  // values exist while a run is active
+  DbNumber numberValue;
+  HGLOBAL textBlock;
+  char* text;  // locked while held
+  WORD textSize;
+  WORD textLength;
+  DWORD object;  // an object of the object manager, owned by the variable
 };
 struct RpxTotalPrefix {
   WORD id;
@@ -74,7 +84,24 @@ struct RpxTotalPrefix {
   WORD function;
   SHORT resetLevel;  // 0 never, -1 every page, n at the break of group n
   WORD resetLevelId;
+  // Kept by the run.
+  DbNumber rowValue;
+  DbNumber current;  // what the total's item answers
+  DbNumber previous;
+  DbNumber saved;
+  DbNumber sum;
+  DWORD nullCount;
+  DWORD count;
+  void* distinct;
+  HGLOBAL groupTable;  // entries of (u32 last row of the group, 13-byte result)
+  DWORD groupCapacity;
+  DWORD groupEntries;
+  BYTE* groupLocked;
+  BYTE flags;  // RPXTOTALF_*
+  BYTE zero2;
 };
+#define RPXTOTALF_PERGROUP 0x01
+#define RPXTOTALF_USED 0x02
 // Totals and crosstabs.
 struct RpxNamedPrefix {
   WORD id;
@@ -93,6 +120,23 @@ struct RpxCrosstabPrefix {
   WORD order[13];   // the statistic shown at each position
   char pictures[13][65];
   char headings[13][65];
+  WORD option3;
+  WORD ownExpr;
+  WORD cellExpr;
+  WORD rowExprs[8];  // filled from the first, 0 = empty
+  WORD colExprs[8];
+  WORD resetLevel;
+  WORD resetLevelId;
+  WORD summary;
+  char rowTitle[65];
+  char colTitle[65];
+  WORD rowHeads[8];
+  WORD colHeads[8];
+  char rowTexts[8][65];
+  char colTexts[8][65];
+  BYTE runState[42];
+  BYTE flags;  // bit 0 used
+  BYTE zero2;
 };
 // lParam of the crosstab statistic picture and heading messages.
 struct RpxXtabStatText {
@@ -529,12 +573,73 @@ LRESULT RpxLayoutMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
 // Marks the key inputs of break groups 1 to 8 as used.
 void RpxMarkGroupInputs(ReportInstance* inst);
 BOOL RpxDestroyExpressionIfUnused(ReportInstance* inst, WORD expr);
+// Item classes of the report's named items.
+#define RPXITEM_INPUT 1
+#define RPXITEM_CROSSTAB 2
+#define RPXITEM_VARIABLE 3
+#define RPXITEM_TOTAL 4
+// The first expression whose text is exactly `text`, 0 when none.
+WORD RpxFindExpressionByText(ReportInstance* inst, const char* text);
+// An existing expression of that text, or a new one; 0 when it does not parse.
+WORD RpxParseExpression(ReportInstance* inst, const char* text);
+// Registers a named item (owner type 1 date, 3 number, 4 text) and answers its own expression.
+WORD RpxAddReportItem(ReportInstance* inst, const char* name, WORD ownerType, WORD itemClass);
+void RpxDeleteExpressionItem(ReportInstance* inst, const char* name);
+std::vector<WORD> RpxFieldsWithExpression(ReportInstance* inst, WORD expr);
+void RpxRefreshItemUsers(ReportInstance* inst, const char* newName);
+void RpxUnbindPicturesOf(ReportInstance* inst, WORD item);
+RpxInputPrefix* RpxFindInput(ReportInstance* inst, const char* name);
+LRESULT RpxDeleteInput(ReportInstance* inst, WORD id);
+LRESULT RpxDeleteVariable(ReportInstance* inst, WORD id);
+LRESULT RpxInputMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxVariableMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxTotalMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxCrosstabMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+// The value of a total computed ahead for the group that holds the current row; 0 and NULL when none.
+BOOL RpxTotalGroupValue(ReportInstance* inst, RpxTotalPrefix* total, DbNumber* out);
+void RpxResetVariables(ReportInstance* inst);
+void RpxFreeVariableValues(ReportInstance* inst);
+// The built-in report functions (and EXPRLIB's standard ones) in the report's context.
+BOOL RpxDefineReportFunctions(ReportInstance* inst);
 LRESULT RpxExprMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 
 extern "C" {
 FARPROC CALLBACK RPXXEVLINKFUNC(LPCSTR name);
 BOOL CALLBACK RPXXEVDELPERMISSIONPROC(HEXPRCTX context, HEXPR expression, HWND owner);
+BOOL CALLBACK RPXXEVPAGENUMBER(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCURRENTDATE(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCURRENTTIME(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVCOUNT(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVNUMBERSTATS(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVREPORTSTR(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVXTABNUMBER(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVXTABSTRING(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVSTRTAB1(HEXPRCTX, WORD, WORD, LPVOID, LPCSTR, const XEVARG*);
+BOOL CALLBACK RPXXEVDELFUNC(HEXPRCTX context, HEXPR expression, WORD kind, WORD reserved);
+BOOL CALLBACK RPXXEVEVALVAR(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
+BOOL CALLBACK RPXXEVEVALVARIABLE(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
+BOOL CALLBACK RPXXEVEVALTOTAL(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
+BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
 }
+
+// Marks the inputs, totals and crosstabs the report's expressions use; 0 when the
+// report has none of them.
+BOOL RpxMarkUsedItems(ReportInstance* inst);
+
+// ---- Value formats ----
+// Texts are written into 256-byte outputs; a NULL value gives an empty text.
+BOOL RpxNumberToText(const DbNumber* value, const char* picture, char* out);
+// The picture, else the report's default date picture, else the international form.
+BOOL RpxDateToText(ReportInstance* inst, const DbNumber* value, const char* picture, char* out);
+BOOL RpxDateToTextDefault(ReportInstance* inst, const DbNumber* value, char* out);
+void RpxPreparePicture(char* picture);
+// Valid number pictures; the normalised form may be written back into the picture.
+BOOL RpxCheckNumberPicture(char* picture);
+// A database number picture (Z 9 $ -) in the library's syntax; answers the output's end.
+char* RpxRewriteDbPicture(char* out, const char* source);
+// A database date picture (DD MON YY HH MI SS) in place, within size bytes.
+void RpxRewriteDbDatePicture(char* picture, size_t size);
+void RpxDefaultDatePicture(char* out, int size);
 
 // ---- Screen units ----
 SHORT RpxPixelsToInches(SHORT value, BOOL vertical);

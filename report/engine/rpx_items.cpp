@@ -1,6 +1,9 @@
 // What the report's named items (inputs, variables, totals, crosstabs) hold of the
 // expression context: their own expressions (the parsed text of their names, kept
 // while they live) and the expressions they compute with.
+#include <cstring>
+#include <initializer_list>
+
 #include "report/engine/rpx_internal.h"
 
 namespace {
@@ -14,11 +17,25 @@ bool AnyItemExpression(ReportInstance* inst, F f) {
     if (f(at, in->ownExpr, true)) return true;
     at = in->next;
   }
+  for (WORD at = inst->firstVariable; at;) {
+    auto* v = RpxRecord<RpxVariablePrefix>(inst, at, RPXK_VARIABLE);
+    if (!v) break;
+    if (f(at, v->ownExpr, true)) return true;
+    at = LOWORD(v->next);
+  }
   for (WORD at = inst->firstTotal; at;) {
     auto* t = RpxRecord<RpxTotalPrefix>(inst, at, RPXK_TOTAL);
     if (!t) break;
     if (f(at, t->ownExpr, true) || f(at, t->valueExpr, false)) return true;
     at = LOWORD(t->next);
+  }
+  for (WORD at = inst->firstCrosstab; at;) {
+    auto* x = RpxRecord<RpxCrosstabPrefix>(inst, at, RPXK_CROSSTAB);
+    if (!x) break;
+    if (f(at, x->ownExpr, true) || f(at, x->cellExpr, false)) return true;
+    for (int i = 0; i < 8; ++i)
+      if (f(at, x->rowExprs[i], false) || f(at, x->colExprs[i], false)) return true;
+    at = LOWORD(x->next);
   }
   return false;
 }
@@ -41,3 +58,110 @@ void RpxMarkGroupInputs(ReportInstance* inst) {
     if (auto* in = RpxRecord<RpxInputPrefix>(inst, lv->keyInput, RPXK_INPUT)) in->usedMarks |= RPXUSED_USED;
   }
 }
+
+void RpxUnbindPicturesOf(ReportInstance* inst, WORD item) {
+  for (int slot = 0; slot < RPX_LEVELSLOTS; ++slot) {
+    RpxBandSlot band = inst->bands[slot];
+    for (WORD blockId : {band.header, band.detail, band.footer}) {
+      auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK);
+      for (WORD at = b ? b->firstPicture : 0; at;) {
+        auto* p = RpxRecord<RpxPicturePrefix>(inst, at, RPXK_PICTURE);
+        if (!p) break;
+        if (p->boundItem == item && p->boundKind) {
+          p->boundItem = 0;
+          p->boundKind = 0;
+        }
+        at = p->placed.next;
+      }
+    }
+  }
+}
+
+// ---- Values of the named items, asked by the evaluator ----
+
+namespace {
+
+ReportInstance* Owner(HEXPRCTX context) { return reinterpret_cast<ReportInstance*>(XEVGETUSERLONG(context)); }
+
+template <class T>
+T* FindNamed(ReportInstance* inst, WORD head, WORD kind, const char* name) {
+  for (WORD at = head; at;) {
+    auto* h = RpxRecord<T>(inst, at, kind);
+    if (!h) break;
+    if (std::strcmp(h->name, name) == 0) return h;
+    at = LOWORD(h->next);
+  }
+  return nullptr;
+}
+
+BOOL Number(LPVOID result, const DbNumber& value) {
+  std::memcpy(result, &value, sizeof(DbNumber));
+  return TRUE;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL CALLBACK RPXXEVEVALVAR(HEXPRCTX context, WORD, WORD size, LPVOID result, LPCSTR name) {
+  ReportInstance* inst = Owner(context);
+  RpxInputPrefix* in = inst && name ? RpxFindInput(inst, name) : nullptr;
+  if (!in || !result) return FALSE;
+  // Before the first row (and outside a run) an input shows its type's default.
+  switch (in->type) {
+    case RPXTYPE_DATE: {
+      DbNumber one{};
+      NumFromInt64(1, &one);
+      return Number(result, one);
+    }
+    case RPXTYPE_NUMBER: {
+      DbNumber null{};
+      return Number(result, null);
+    }
+    case RPXTYPE_STRING:
+      FUNSTRVARRESULT(result, size, "");
+      return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CALLBACK RPXXEVEVALVARIABLE(HEXPRCTX context, WORD, WORD size, LPVOID result, LPCSTR name) {
+  ReportInstance* inst = Owner(context);
+  auto* v = inst && name ? FindNamed<RpxVariablePrefix>(inst, inst->firstVariable, RPXK_VARIABLE, name) : nullptr;
+  if (!v || !result) return FALSE;
+  switch (v->type) {
+    case RPXTYPE_DATE:
+      return Number(result, v->dateValue);
+    case RPXTYPE_NUMBER:
+      return Number(result, v->numberValue);
+    case RPXTYPE_STRING:
+      if (size == 0 && !v->text) {
+        *static_cast<WORD*>(result) = 0;
+        return TRUE;
+      }
+      FUNSTRVARRESULT(result, size, v->text ? v->text : "");
+      return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL CALLBACK RPXXEVEVALTOTAL(HEXPRCTX context, WORD, WORD, LPVOID result, LPCSTR name) {
+  ReportInstance* inst = Owner(context);
+  auto* t = inst && name ? FindNamed<RpxTotalPrefix>(inst, inst->firstTotal, RPXK_TOTAL, name) : nullptr;
+  if (!t || !result) return FALSE;
+  if ((t->flags & RPXTOTALF_PERGROUP) && t->resetLevel >= 1 && t->resetLevel <= 8) {
+    RpxTotalGroupValue(inst, t, static_cast<DbNumber*>(result));
+    return TRUE;
+  }
+  return Number(result, t->current);
+}
+
+BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD, WORD size, LPVOID result, LPCSTR name) {
+  ReportInstance* inst = Owner(context);
+  auto* x = inst && name ? FindNamed<RpxCrosstabPrefix>(inst, inst->firstCrosstab, RPXK_CROSSTAB, name) : nullptr;
+  if (!x || !result) return FALSE;
+  FUNSTRVARRESULT(result, size, x->name);
+  return TRUE;
+}
+
+}  // extern "C"

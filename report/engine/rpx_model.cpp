@@ -457,6 +457,10 @@ LRESULT RpxDeleteObject(ReportInstance* inst, WORD id) {
       return RpxDeleteLevel(inst, id);
     case RPXK_BLOCK:
       return RpxDeleteBlock(inst, id);
+    case RPXK_INPUT:
+      return RpxDeleteInput(inst, id);
+    case RPXK_VARIABLE:
+      return RpxDeleteVariable(inst, id);
     case RPXK_LINE:
       return RpxDeleteLine(inst, id);
     case RPXK_FIELD:

@@ -79,6 +79,7 @@ LRESULT NewReport(ReportInstance* inst, LPARAM lParam) {
   inst->expandedHeaders = 0;
   RpxCreateEvalContext(inst);
   RpxNotifyClients(inst, id, RPXN_CREATED, RPXK_REPORT, 0, 0);
+  RpxDefineReportFunctions(inst);
   return id;
 }
 

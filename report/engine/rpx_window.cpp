@@ -113,13 +113,6 @@ const DbNumber* RpxNumberZero() { return &Lib().zero; }
 const DbNumber* RpxNumberNull() { return &Lib().null; }
 const char* RpxLineEnd() { return "\r\n"; }
 
-void RpxInitDateOption(WORD* option, char* picture) {
-  ToolsIntlInfo intl{};
-  ToolsGetIntlInfo(&intl);
-  *option = intl.iDateStyle == 0 ? 1 : 0;
-  picture[0] = 0;
-}
-
 const char* RpxFunctionName(int slot) { return (slot >= 1 && slot <= 24) ? Lib().functionNames[slot] : ""; }
 
 // The item clipboard format is registered by the clipboard code; until then 0.
@@ -260,4 +253,18 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(RPXGETSCREENINCHES)
   ORVEK_EXPORT(RPXGETSCREENPIXELS)
   ORVEK_EXPORT(RPXXEVLINKFUNC)
-  ORVEK_EXPORT(RPXXEVDELPERMISSIONPROC))
+  ORVEK_EXPORT(RPXXEVDELPERMISSIONPROC)
+  ORVEK_EXPORT(RPXXEVDELFUNC)
+  ORVEK_EXPORT(RPXXEVEVALVAR)
+  ORVEK_EXPORT(RPXXEVEVALVARIABLE)
+  ORVEK_EXPORT(RPXXEVEVALTOTAL)
+  ORVEK_EXPORT(RPXXEVEVALXTAB)
+  ORVEK_EXPORT(RPXXEVPAGENUMBER)
+  ORVEK_EXPORT(RPXXEVCURRENTDATE)
+  ORVEK_EXPORT(RPXXEVCURRENTTIME)
+  ORVEK_EXPORT(RPXXEVCOUNT)
+  ORVEK_EXPORT(RPXXEVNUMBERSTATS)
+  ORVEK_EXPORT(RPXXEVREPORTSTR)
+  ORVEK_EXPORT(RPXXEVXTABNUMBER)
+  ORVEK_EXPORT(RPXXEVXTABSTRING)
+  ORVEK_EXPORT(RPXXEVSTRTAB1))

@@ -59,6 +59,7 @@ LRESULT DeleteListItem(ReportInstance* inst, WORD id, WORD kind, WORD* head) {
         reinterpret_cast<RpxNamedPrefix*>(RpxFindListItem(inst, previous, kind))->next = next;
       else
         *head = LOWORD(next);
+      if (!inst->closing) RpxDeleteExpressionItem(inst, rec->name);
       RpxFreeObject(inst, id);
       if (!inst->closing) RpxNotifyClients(inst, id, RPXN_DELETED, kind, 0, 0);
       return 0;

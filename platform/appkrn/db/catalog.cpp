@@ -4,14 +4,16 @@
 // and the SYSADM tables of real SQL (SYSTABLES, SYSCOLUMNS, SYSINDEXES, SYSVIEWS) are
 // views: on SQLite temporary views over sqlite_schema and the table-valued pragmas,
 // made on every connect (the owner's SYSADM.x names reach them because the owner is
-// dropped from names); on PostgreSQL views over pg_catalog in a "sysadm" schema, made on
-// the first connect that may create it (else temporary views, reached by dropping the
-// SYSADM qualifier as on SQLite).
+// dropped from names); on PostgreSQL temporary views over pg_catalog of each session
+// (reached by dropping the SYSADM qualifier as on SQLite), or the views of a "sysadm"
+// schema of this version when the database has one. Connecting never creates anything
+// in the user's database.
 //
 // Creators: on SQLite the main schema's owner is SYSADM and every other creator is a
 // file attached under its name (listed in ORVEK_SCHEMAS of the main file); on
-// PostgreSQL creators are schemas. Labels live in a side table ORVEK_LABELS (SQLite:
-// made when first written; remarks there too), PostgreSQL remarks are its comments.
+// PostgreSQL creators are schemas. Labels live in a side table ORVEK_LABELS, made when
+// the first LABEL statement writes one (PostgreSQL: sysadm.orvek_labels; SQLite:
+// remarks there too); PostgreSQL remarks are its comments.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -272,6 +274,41 @@ void Replace(std::string& s, const std::string& from, const std::string& to) {
   for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
 }
 
+}  // namespace
+
+// The catalog views of one PostgreSQL session: temporary, so that connecting creates
+// nothing in the database. Labels come from the side table where a LABEL statement
+// made one (the user asked for it then); else there are none.
+bool PreparePgSessionViews(Connection& c, DbError& err) {
+  bool labels = false;
+  {
+    auto st = c.Prepare("SELECT to_regclass('sysadm.orvek_labels') IS NOT NULL", err);
+    if (!st || !st->Execute(err)) return false;
+    labels = st->Step(err) == 1 && st->Int(0) != 0;
+  }
+  for (const char* v : kPgViews) {
+    std::string s = v;
+    if (s.rfind("CREATE TABLE", 0) == 0) continue;
+    Replace(s, "@LABEL_T@", labels ? kLabelT : "NULL::varchar(254)");
+    Replace(s, "@LABEL_C@", labels ? kLabelC : "NULL::varchar(254)");
+    // The views are system tables of the creator SYSADM, as in a schema of their own.
+    Replace(s, "AND n.nspname NOT LIKE 'pg!_temp%' ESCAPE '!'",
+            "AND (n.nspname NOT LIKE 'pg!_temp%' ESCAPE '!' OR (c.relnamespace = pg_my_temp_schema() AND c.relname IN "
+            "('systables', 'syscolumns', 'sysindexes', 'sysviews', 'orvek_cat_table', 'orvek_cat_column', "
+            "'orvek_cat_index', 'orvek_cat_key', 'orvek_cat_tabauth')))");
+    Replace(s, " n.nspname::varchar(63) AS creator",
+            " (CASE WHEN c.relnamespace = pg_my_temp_schema() THEN 'sysadm' ELSE n.nspname END)::varchar(63) AS creator");
+    Replace(s, "'sysadm') THEN 'S'", "'sysadm') OR c.relnamespace = pg_my_temp_schema() THEN 'S'");
+    Replace(s, "CREATE OR REPLACE VIEW @N@", "CREATE OR REPLACE TEMP VIEW ");
+    Replace(s, "@N@orvek_labels", "sysadm.orvek_labels");
+    Replace(s, "@N@", "");
+    if (!c.Exec(s, err)) return false;
+  }
+  return true;
+}
+
+namespace {
+
 bool PreparePostgres(Group* g, DbError& err) {
   Connection& c = *g->conn;
   {
@@ -280,38 +317,12 @@ bool PreparePostgres(Group* g, DbError& err) {
     if (!st || !st->Execute(err)) return false;
     if (st->Step(err) == 1) {
       g->dba = st->Int(0) != 0;
+      // A schema of catalog views that an administrator made is used as it is.
       if (st->Kind(1) == ValueKind::Text && st->Text(1) == kPgCatalogVersion)
         return c.Exec("SET search_path = \"$user\", public, sysadm", err);
     }
   }
-  DbError e2;
-  bool ok = c.Exec("BEGIN", e2);
-  ok = ok && c.Exec("CREATE SCHEMA IF NOT EXISTS sysadm", e2);
-  for (const char* v : kPgViews) {
-    if (!ok) break;
-    std::string s = v;
-    Replace(s, "@LABEL_T@", kLabelT);
-    Replace(s, "@LABEL_C@", kLabelC);
-    Replace(s, "@N@", "sysadm.");
-    ok = c.Exec(s, e2);
-  }
-  ok = ok && c.Exec("GRANT USAGE ON SCHEMA sysadm TO PUBLIC", e2) &&
-       c.Exec("GRANT SELECT ON ALL TABLES IN SCHEMA sysadm TO PUBLIC", e2) &&
-       c.Exec("GRANT INSERT, UPDATE ON sysadm.orvek_labels TO PUBLIC", e2) &&
-       c.Exec(std::string("COMMENT ON SCHEMA sysadm IS '") + kPgCatalogVersion + "'", e2);
-  if (ok && c.Exec("COMMIT", e2)) return c.Exec("SET search_path = \"$user\", public, sysadm", err);
-  c.Exec("ROLLBACK", e2);
-  // Not allowed to make the schema: the same views, for this connection only.
-  for (const char* v : kPgViews) {
-    std::string s = v;
-    if (s.rfind("CREATE TABLE", 0) == 0) continue;
-    // Labels need the side table of the schema; without it there are none.
-    Replace(s, "@LABEL_T@", "NULL::varchar(254)");
-    Replace(s, "@LABEL_C@", "NULL::varchar(254)");
-    Replace(s, "CREATE OR REPLACE VIEW @N@", "CREATE TEMP VIEW ");
-    Replace(s, "@N@", "");
-    if (!c.Exec(s, err)) return false;
-  }
+  if (!PreparePgSessionViews(c, err)) return false;
   g->strip_sysadm = true;
   return true;
 }

@@ -29,6 +29,10 @@
 // a row reads it again by its key: no row gives status 3 (deleted by another user),
 // other values than last delivered give status 2 (changed by another user). Rows the
 // group itself changed since are taken without a status.
+//
+// Invariants (ORVEK_INVARIANT): every cursor of a group points back at it; the group's
+// dirty cursors are its own, each listed once, and a group that just took a change is
+// in a transaction; a spill store reads back only bytes appended to it.
 #pragma once
 
 #include <cstdint>
@@ -57,11 +61,12 @@ struct Group {
   std::vector<Cursor*> cursors;
   uint64_t write_gen = 0;       // counts the group's own changing statements
   bool dba = false;
-  bool strip_sysadm = false;
+  bool strip_sysadm = false;  // PostgreSQL: the catalog views are temporary ones of each session
+  int session_views = 0;      // counts the times those views were made again (labels)
   std::string sqlite_path;                 // SQLite: the main file
   // PostgreSQL: how to open the cursors' readers (the password only in memory).
   std::string pg_where, pg_user, pg_password;
-  std::unique_ptr<Connection> reader;      // SQLite: a second connection for result sets  // PostgreSQL without a sysadm schema: catalog views are temporary
+  std::unique_ptr<Connection> reader;      // SQLite: a second connection for result sets
 };
 
 // Overwrites a password's bytes before the text is freed.
@@ -161,6 +166,7 @@ struct Cursor {
   // The cursor's own second connection, for its queries while the group has no changes
   // pending (declared first: it outlives the statements on it).
   std::unique_ptr<Connection> reader;
+  int reader_views = 0;  // the group's session_views when the reader's views were made
   // Compiled statement.
   std::string text;  // as the caller sent it
   std::vector<EngineStmt> stmts;
@@ -265,6 +271,9 @@ Connection* ReaderFor(Cursor* c);
 // connection are read to their end, so that it holds no old snapshot.
 bool FinishGroupReads(Group* g, DbError& err);
 bool PrepareCatalog(Group* g, DbError& err);
+// PostgreSQL: the catalog views as temporary views of the connection's session (made
+// again, with labels, once a LABEL statement made the labels table).
+bool PreparePgSessionViews(Connection& c, DbError& err);
 // Translates a CATALOG statement into SELECT text over the catalog views.
 bool TranslateCatalog(std::string_view text, int server_type, MappedText& out, std::string& error, int& pos);
 

@@ -9,6 +9,7 @@
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/win/invariant.h"
 
 namespace appkrn::db {
 
@@ -57,6 +58,8 @@ uint64_t SpillStore::Append(const std::string& bytes) {
 }
 
 bool SpillStore::Read(uint64_t offset, size_t len, std::string& out) {
+  ORVEK_INVARIANT(offset + len <= (spilling_ ? file_base_ : mem_.size()),
+                  "a spill store reads back only bytes appended to it");
   if (offset + len <= mem_.size()) {
     out.assign(mem_, offset, len);
     return true;
@@ -253,12 +256,18 @@ Connection* ReaderFor(Cursor* c) {
     if (g->sqlite_path.empty()) return nullptr;
     if (!c->reader) c->reader = OpenSqliteReader(g->sqlite_path, err);
   } else {
-    // Without the sysadm schema the catalog views live on the group's connection only.
-    if (g->strip_sysadm) return nullptr;
     if (!c->reader) {
       c->reader = OpenPostgres(g->pg_where, g->pg_user, g->pg_password, err);
-      if (c->reader && !c->reader->Exec("SET search_path = \"$user\", public, sysadm", err)) c->reader.reset();
+      // The reader's session needs the catalog views as much as the group's.
+      bool ready = c->reader && (g->strip_sysadm ? PreparePgSessionViews(*c->reader, err)
+                                                 : c->reader->Exec("SET search_path = \"$user\", public, sysadm", err));
+      if (!ready) c->reader.reset();
       if (c->reader) c->reader->SetStreaming(true);
+      c->reader_views = g->session_views;
+    } else if (c->reader_views != g->session_views) {
+      // No changes are pending: what made the group's views again is committed.
+      if (!PreparePgSessionViews(*c->reader, err)) return nullptr;
+      c->reader_views = g->session_views;
     }
   }
   return c->reader.get();

@@ -8,6 +8,7 @@
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/win/invariant.h"
 #include "platform/win/win_dialog.h"
 
 namespace appkrn::db {
@@ -141,6 +142,19 @@ void ReportEngineError(HWND window, Cursor* c, const DbError& err, const MappedT
   ReportError(window, c, err.code ? err.code : kErrEngine, m, pos);
 }
 
+namespace {
+
+bool GroupHolds(const Group* g) {
+  for (const Cursor* c : g->cursors)
+    if (c->group != g) return false;
+  for (const Cursor* d : g->dirty)
+    if (std::count(g->cursors.begin(), g->cursors.end(), d) != 1 || std::count(g->dirty.begin(), g->dirty.end(), d) != 1)
+      return false;
+  return true;
+}
+
+}  // namespace
+
 bool BeginChange(Cursor* c, DbError& err) {
   Group* g = c->group;
   for (Cursor* d : g->dirty)
@@ -149,6 +163,8 @@ bool BeginChange(Cursor* c, DbError& err) {
   if (!g->conn->InTransaction() && !g->conn->Exec("BEGIN", err)) return false;
   if (!g->conn->Exec("SAVEPOINT orvek_c" + std::to_string(c->handle), err)) return false;
   g->dirty.push_back(c);
+  ORVEK_INVARIANT(g->conn->InTransaction(), "a group with changes pending is in a transaction");
+  ORVEK_INVARIANT(GroupHolds(g), "a group's dirty cursors are its own, each once");
   return true;
 }
 
@@ -159,6 +175,7 @@ bool CommitCursor(Cursor* c, DbError& err) {
   if (!mine) return true;
   bool ok = g->conn->Exec("COMMIT", err);
   g->dirty.clear();
+  ORVEK_INVARIANT(GroupHolds(g), "a group's cursors point back at it");
   return ok;
 }
 
@@ -170,6 +187,7 @@ bool RollbackCursor(Cursor* c, DbError& err) {
   if (at == g->dirty.size()) return true;
   g->dirty.resize(at);
   ++g->write_gen;
+  ORVEK_INVARIANT(GroupHolds(g), "a group's dirty cursors are its own, each once");
   if (g->dirty.empty()) return g->conn->Exec("ROLLBACK", err);
   std::string sp = "orvek_c" + std::to_string(c->handle);
   return g->conn->Exec("ROLLBACK TO SAVEPOINT " + sp, err) && g->conn->Exec("RELEASE SAVEPOINT " + sp, err);
@@ -209,6 +227,7 @@ BOOL DBCNCONNECT(HWND window, LPDBCURSOR out, LPCSTR database, LPCSTR user, LPCS
   c->group = g;
   g->cursors.push_back(c);
   g_cursors[h] = c;
+  ORVEK_INVARIANT(GroupHolds(g), "a group's cursors point back at it");
   *out = h;
   return TRUE;
 }
@@ -220,10 +239,13 @@ BOOL DBSDISCONNECT(DBCURSOR cursor) {
   DbError err;
   // A cursor's uncommitted changes end with it, as a server does on disconnect.
   if (g->conn->Alive()) RollbackCursor(c, err);
+  // A lost connection took the changes with it; the cursor must not stay listed.
+  std::erase(g->dirty, c);
   c->rs.reset();
   c->stmts.clear();
   c->reader.reset();
   g->cursors.erase(std::find(g->cursors.begin(), g->cursors.end(), c));
+  ORVEK_INVARIANT(GroupHolds(g), "a group's dirty cursors are its own, each once");
   g_cursors[cursor] = nullptr;
   g_free.push_back(cursor);
   delete c;

@@ -425,6 +425,12 @@ bool RewriteLabel(Ctx& c, bool label) {
   std::string col = column ? parts.back() : "";
   const char* field = label ? "LABEL" : "REMARKS";
   std::string tab = pg ? "sysadm.orvek_labels" : "ORVEK_LABELS";
+  if (pg) {
+    // The user asks to keep a label: the labels table is made now, in a schema of its own.
+    MappedText schema;
+    schema.Insert("CREATE SCHEMA IF NOT EXISTS sysadm", t[0].begin);
+    c.r.statements.push_back(schema);
+  }
   MappedText create;
   create.Insert("CREATE TABLE IF NOT EXISTS " + tab +
                     " (CREATOR VARCHAR(63) NOT NULL, TBNAME VARCHAR(63) NOT NULL, COLNAME VARCHAR(63) NOT NULL,"

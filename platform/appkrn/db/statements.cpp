@@ -194,6 +194,15 @@ bool Execute(HWND window, Cursor* c) {
     changes += run->Changes();
     if (run->IsQuery()) c->executing_query = true;
   }
+  if (g->strip_sysadm && FirstWord(c->text) == "LABEL") {
+    // The first label made the labels table: the session's catalog views show it from
+    // now on, and the readers' views follow once it is committed (ReaderFor).
+    if (!PreparePgSessionViews(*g->conn, err)) {
+      ReportEngineError(window, c, err, nullptr);
+      return false;
+    }
+    ++g->session_views;
+  }
   if (changes == 0 && IsKeyedChange(c)) {
     ReportError(window, c, kErrRowChanged, "the row was changed or deleted by another user", -1);
     return false;

@@ -109,6 +109,17 @@ void UnloadModules() {
   k.modeless.clear();
 }
 
+WORD NewDocumentMode(int typeIndex) {
+  const DocTypeInfo* t = DocType(typeIndex);
+  return t && !t->newPrompt[0] ? KRNCREATEDOC_OPEN : KRNCREATEDOC_NEW;
+}
+
+bool ParseTypeCommandLine(int typeIndex, const char* tail) {
+  Kernel& k = K();
+  if (typeIndex < 0 || typeIndex >= DocTypeCount() || !k.types[typeIndex].parseCommandLine) return false;
+  return k.types[typeIndex].parseCommandLine(k.frame, k.frame, tail ? tail : "") != FALSE;
+}
+
 int DocTypeCount() { return static_cast<int>(K().types.size()); }
 
 const DocTypeInfo* DocType(int typeIndex) {

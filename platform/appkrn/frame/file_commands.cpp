@@ -185,7 +185,7 @@ void RunNewCommand() {
   if (chosen < 0) return;
   char database[65] = {}, user[65] = {}, password[65] = {};
   if (!AskLogin(k.frame, database, user, password)) return;
-  CreateDocument(chosen, KRNCREATEDOC_NEW, database, user, password, "");
+  CreateDocument(chosen, NewDocumentMode(chosen), database, user, password, "");
   explicit_bzero(password, sizeof password);
 }
 

@@ -432,9 +432,21 @@ class ScriptRun {
           type = i;
       if (type < 0) return error = "no document type " + w[1], false;
       std::string user = w.size() > 3 ? w[3] : "", password = w.size() > 4 ? w[4] : "";
-      HWND doc = CreateDocument(type, KRNCREATEDOC_NEW, w[2].c_str(), user.c_str(), password.c_str(), "");
+      HWND doc = CreateDocument(type, NewDocumentMode(type), w[2].c_str(), user.c_str(), password.c_str(), "");
       explicit_bzero(password.data(), password.size());
       if (!doc) return error = "the document was not created", false;
+      return Idle(error);
+    }
+    if (verb == "command" && w.size() >= 3) {
+      // command TYPE TAIL...: a document command line handed to the type.
+      int type = -1;
+      for (int i = 0; i < DocTypeCount(); ++i)
+        if (lstrcmpi(DocType(i)->shortName, w[1].c_str()) == 0 || lstrcmpi(DocType(i)->className, w[1].c_str()) == 0)
+          type = i;
+      if (type < 0) return error = "no document type " + w[1], false;
+      std::string tail;
+      for (size_t i = 2; i < w.size(); ++i) tail += (i > 2 ? " " : "") + w[i];
+      if (!ParseTypeCommandLine(type, tail.c_str())) return error = "the command line opened nothing", false;
       return Idle(error);
     }
     if (verb == "open" && w.size() == 2) {

@@ -2,10 +2,7 @@
 // share (table_control.cpp: creation and the message protocol; table_paint.cpp: drawing;
 // table_input.cpp: keys, mouse and in-place editing; table_services.cpp: TBL* calls).
 //
-// Rows: `rows` holds rows 0.. by number (a row not yet fetched has no ROW_FILLED flag and
-// no cells); `inserts` holds insert rows, numbered TBL_FIRSTNEWROW upward. The number of
-// rows is known when the document fixed the last row (1057) or the count-rows slot gave
-// one; otherwise it grows as fetches succeed and is fixed by the first failing fetch.
+// Rows: the row cache of table_rows.h.
 //
 // Current cell: `curRow` (TBL_NOROW none) and `curPos` (display position). Every move of
 // the focus cell goes through TBLM_SETFOCUSCELL sent to the window itself, every reading
@@ -20,6 +17,7 @@
 #include <vector>
 
 #include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/table/table_rows.h"
 
 namespace appkrn::table {
 
@@ -108,35 +106,11 @@ inline HFONT CellFont(const Table& t) {
   return t.font ? t.font : static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
 }
 
-// Rows.
-bool IsInsertRow(LONG row);
-LONG NormalRow(LONG row);  // message argument -> row number (insert rows 0x8000 and up)
-Row* FindRow(Table& t, LONG row);
-Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
-LONG RowsKnown(Table& t);          // rows 0..n-1 that exist as far as the control knows
-// Style byte 2 bit 0x40 (documents that fetch in the background): the count-rows slot is
-// asked only when the end of the result is wanted (Ctrl+End, scrolling to the bottom),
-// as counting reads every row and ends the background fetch.
-bool CountsOnDemand(const Table& t);
-LONG AskRowCount(Table& t);        // the count-rows slot's answer, asked once; -1 none
-LONG DisplayRowCount(Table& t);    // rows shown: known rows and the insert rows
-LONG RowAtDisplay(Table& t, LONG index);
-LONG DisplayIndexOf(Table& t, LONG row);
-bool FetchRow(Table& t, LONG row);  // through the fetch-row slot when not held
-void EnsureCells(Table& t, Row& r);
-void EnsureLongs(Table& t, Row& r);
-int ColumnIndexOfId(const Table& t, WORD id);
-int PositionOfIndex(const Table& t, int index);
-std::string CellText(Table& t, LONG row, int index);
-void SetCellText(Table& t, LONG row, int index, std::string_view text);
-void Notify(Table& t, WORD code, LPARAM argument = 0);
+// Rows (table_rows.h) and the rows the insert-row commands add and take.
 bool RemoveRow(Table& t, LONG row);
 LONG AddInsertRow(Table& t);  // TBL_NOROW when the table is full
 
-// Current cell.
-bool SetCurrent(Table& t, LONG row, int pos, bool notify = true);
-bool MoveFocus(Table& t, LONG row, int pos);  // validates, then TBLM_SETFOCUSCELL to itself
-TblCellPosition CurrentCell(Table& t);        // through TBLM_GETCURCELL to itself
+// Current cell (table_rows.h) and scrolling to it.
 void EnsureVisible(Table& t, LONG row, int pos);
 
 // Layout and drawing.
@@ -201,10 +175,5 @@ struct TransferView {
 };
 HGLOBAL MakeTransferBlock(Table& t, HTBLCOLARRAY columns, const TransferView& view);
 bool ReadTransferView(Table& t, HGLOBAL block, TransferView* view);
-
-// Selection.
-void SelectRange(Table& t, LONG from, LONG to, bool add);
-void ClearSelection(Table& t);
-bool IsSelected(Table& t, LONG row);
 
 }  // namespace appkrn::table

@@ -1,8 +1,10 @@
-// Row storage of the table control: row numbers, fetching through the document's slot,
-// the number of rows known, cell texts, the current cell and the selection.
+// The row cache of a table window; its states and invariants are in table_rows.h.
+#include "platform/appkrn/table/table_rows.h"
+
 #include <algorithm>
 
 #include "platform/appkrn/table/table_control.h"
+#include "platform/win/invariant.h"
 
 namespace appkrn::table {
 
@@ -61,7 +63,9 @@ LONG RowsKnown(Table& t) {
     if (t.knownEnd < 0) n += std::max(1, VisibleRowCount(t));
   }
   if (t.knownEnd >= 0) n = std::min(n, t.knownEnd);
-  return std::min<LONG>(n, t.rowLimit);
+  n = std::min<LONG>(n, t.rowLimit);
+  ORVEK_INVARIANT(n >= 0, "the count of rows lies in 0..rowLimit");
+  return n;
 }
 
 LONG DisplayRowCount(Table& t) { return RowsKnown(t) + static_cast<LONG>(t.inserts.size()); }
@@ -102,6 +106,8 @@ bool FetchRow(Table& t, LONG row) {
     Row& r = RowSlot(t, row);
     r.flags |= ROW_FILLED;
     EnsureCells(t, r);
+    ORVEK_INVARIANT(FindRow(t, row) == &r && r.cells.size() >= t.columns.size(),
+                    "a held row has a cell for every column");
     if (grows) UpdateScrollBars(t);
     return true;
   }
@@ -151,6 +157,9 @@ bool SetCurrent(Table& t, LONG row, int pos, bool notify) {
   int oldPos = t.curPos;
   t.curRow = row;
   t.curPos = pos;
+  ORVEK_INVARIANT(t.order.empty() ? pos == 0 : pos >= 0 && pos < static_cast<int>(t.order.size()),
+                  "the current position is a column's display position");
+  ORVEK_INVARIANT(row == TBL_NOROW || FindRow(t, row), "the current row is held");
   if (old != row) {
     for (Column& c : t.columns) c.modified = false;
     InvalidateRow(t, old);

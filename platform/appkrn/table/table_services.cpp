@@ -48,6 +48,12 @@ void FormatValue(const TblColumn& c, const ValueConvDesc& init, std::string& cel
       if (pic) {
         d.wKind = TCK_PICTURE;
         d.lpszPicture = pic;
+      } else if (c.type == DBTYPE_DECIMAL && c.scale != 255 && c.scale > 0) {
+        // Money shows as money: at least the declared decimals ("25.00"), never fewer
+        // digits than the value has.
+        d.wUseDefaults = 0;
+        d.chThousand = 0;
+        d.wDecimals = c.scale;
       }
       ok = ToolsFormatNumber(&d);
     }

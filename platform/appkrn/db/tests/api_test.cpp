@@ -268,12 +268,31 @@ TEST_P(Api, MapsErrorsWithPositionsInTheCallersText) {
       EXPECT_NE(code, 0) << c.sql;
     }
     if (c.at) {
-      // A qualified name's error points at its table part (SQLite) or its start (PostgreSQL).
-      std::string at = c.at[0] == '@' ? (pg() ? "SYSADM.NOSUCH" : c.at + 1) : c.at;
+      // A name qualified by the catalog's owner points at its table part: the owner is
+      // dropped on both servers, whose catalog views are the session's own.
+      std::string at = c.at[0] == '@' ? c.at + 1 : c.at;
       EXPECT_EQ(pos, static_cast<int>(std::string(c.sql).find(at))) << c.sql;
     }
     EXPECT_EQ(SeenErrors().size(), 1u) << c.sql;
   }
+}
+
+// Columns computed by a view carry no declared type on SQLite: they take their values'
+// type, and a floating-point value reads as its shortest decimal ("1234.57", as the
+// engines' own tools print it), never as the 17 digits of the binary value.
+TEST_P(Api, ComputedColumnsAreTypedByTheirValuesAndReadAsShortestDecimals) {
+  ASSERT_TRUE(OtherExec("CREATE TABLE MONEY (K VARCHAR(5), A DOUBLE PRECISION, B DOUBLE PRECISION)"));
+  ASSERT_TRUE(OtherExec("INSERT INTO MONEY VALUES ('x', 1234.58, 0.01), ('x', 0.1, 0.1), ('y', 1e-7, 0)"));
+  ASSERT_TRUE(OtherExec("CREATE VIEW SUMS AS SELECT K, SUM(A) - SUM(B) AS DIFF, COUNT(*) AS N FROM MONEY "
+                        "GROUP BY K"));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT * FROM SUMS", 0);
+  ASSERT_TRUE(cols) << LastError(a_);
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 1)->type, DBTYPE_FLOAT);
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 2)->type, DBTYPE_INTEGER);
+  DBTLDUMPCOLUMNARRAY(cols);
+  EXPECT_EQ(Rows("SELECT * FROM SUMS ORDER BY K"), (std::vector<std::string>{"x|1234.57|2", "y|0.0000001|1"}));
+  // A value read into a text column is its shortest decimal too.
+  EXPECT_EQ(Rows("SELECT CAST(K AS VARCHAR(5)), CAST(DIFF AS VARCHAR(30)) FROM SUMS ORDER BY K")[0], "x|1234.57");
 }
 
 TEST_P(Api, RunsGeneratedSelects) {
@@ -420,6 +439,26 @@ TEST_P(Api, LostConnectionMidFetch) {
   ASSERT_TRUE(Connect(&fresh));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", fresh), std::vector<std::string>{"3"});
   DBSDISCONNECT(fresh);
+}
+
+// A cursor with changes pending that is disconnected after the server went away leaves
+// its group: the group keeps no trace of it (the invariant checks of the `.moving` run
+// see the group's lists) and its other cursor still answers.
+TEST_P(Api, DisconnectAfterLostConnectionLeavesTheGroupSound) {
+  if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM DEPT WHERE 1 = 0"));
+  ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                        "datname = current_database()"));
+  SeenErrors().clear();
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM DEPT WHERE 1 = 0"));
+  EXPECT_TRUE(DBSDISCONNECT(a_));
+  a_ = 0;
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, b_, "DELETE FROM DEPT WHERE 1 = 0"));
+  int code = 0;
+  DBSERROR(nullptr, b_, &code);
+  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  EXPECT_TRUE(DBSDISCONNECT(b_));
+  b_ = 0;
 }
 
 // Without a frame the kernel's automatic boxes are message boxes with the code and the

@@ -21,8 +21,8 @@ class Catalog : public ApiTest {
     return s;
   }
   // Rows with names upper-cased: PostgreSQL keeps unquoted names in lower case.
-  V UpperRows(const std::string& sql) {
-    V rows = Rows(Fill(sql));
+  V UpperRows(const std::string& sql, DBCURSOR c = 0) {
+    V rows = Rows(Fill(sql), c);
     for (auto& r : rows)
       for (char& c : r) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return rows;
@@ -99,6 +99,33 @@ TEST_P(Catalog, LabelsAndRemarks) {
             (V{"NULL|1", "NULL|2", "PER YEAR|3", "NULL|4"}));
   Run("LABEL ON TABLE DEPT IS ''");  // issued for empty texts too
   EXPECT_EQ(UpperRows("CATALOG TABLE CREATOR = @O@, TBNAME = DEPT SELECT  LABELS "), V{""});
+}
+
+// Connecting reads the catalog through views of the session: the user's database gets
+// no schema, table or view from it. The first label kept is the user's request for the
+// labels table; another cursor's catalog reads show the label once it is committed.
+TEST_P(Catalog, ConnectingCreatesNothingInTheDatabase) {
+  auto other = Other();
+  ASSERT_TRUE(other);
+  auto count = [&](const char* sql) {
+    appkrn::db::DbError err;
+    auto st = other->Prepare(sql, err);
+    EXPECT_TRUE(st && st->Execute(err) && st->Step(err) == 1) << sql << ": " << err.message;
+    return st ? st->Int(0) : -1;
+  };
+  const char* ours = pg() ? "SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
+                            "n.nspname = 'sysadm' OR (n.nspname NOT LIKE 'pg!_temp%' ESCAPE '!' AND "
+                            "(c.relname LIKE 'orvek!_%' ESCAPE '!' OR c.relname LIKE 'sys%'))"
+                          : "SELECT count(*) FROM sqlite_schema WHERE name LIKE 'ORVEK!_%' ESCAPE '!' OR name LIKE 'SYS%'";
+  EXPECT_EQ(count(ours), 0);
+  if (pg()) {
+    EXPECT_EQ(count("SELECT count(*) FROM pg_namespace WHERE nspname = 'sysadm'"), 0);
+  }
+  EXPECT_FALSE(UpperRows("SELECT NAME FROM SYSADM.SYSTABLES WHERE TYPE = 'S'").empty()) << "the views are there";
+  EXPECT_EQ(UpperRows("CATALOG TABLE CREATOR = @O@, TBNAME = DEPT SELECT  LABELS ", b_), V{"NULL"});
+  Run("LABEL ON TABLE DEPT IS 'Departments'");
+  EXPECT_EQ(UpperRows("CATALOG TABLE CREATOR = @O@, TBNAME = DEPT SELECT  LABELS ", b_), V{"DEPARTMENTS"});
+  EXPECT_EQ(UpperRows("CATALOG TABLE CREATOR = @O@, TBNAME = DEPT SELECT  LABELS "), V{"DEPARTMENTS"});
 }
 
 TEST_P(Catalog, ViewTextInPieces) {

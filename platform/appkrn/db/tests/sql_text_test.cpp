@@ -112,9 +112,11 @@ TEST(SqlText, LabelsGoToTheSideTable) {
       << r.statements[1].text();
   r = RewriteForEngine("COMMENT ON TABLE T IS 'x'", {kServerPostgres, "SYSADM"});
   EXPECT_EQ(Joined(r), "COMMENT ON TABLE T IS 'x'");  // PostgreSQL's own
+  // PostgreSQL: the labels table gets a schema of its own when the first label is kept.
   r = RewriteForEngine("LABEL ON TABLE T IS 'x'", {kServerPostgres, "SYSADM"});
-  ASSERT_EQ(r.statements.size(), 2u);
-  EXPECT_NE(r.statements[1].text().find("(current_schema(), 't', '', 'x')"), std::string::npos);
+  ASSERT_EQ(r.statements.size(), 3u);
+  EXPECT_EQ(r.statements[0].text(), "CREATE SCHEMA IF NOT EXISTS sysadm");
+  EXPECT_NE(r.statements[2].text().find("(current_schema(), 't', '', 'x')"), std::string::npos);
 }
 
 TEST(SqlText, PositionsMapBackToTheCallersText) {

@@ -1,0 +1,342 @@
+// The catalog module outside a single window: library start and end, registration with
+// the kernel, opening a catalog window (KRNCREATEDOC) and the table-creation entry.
+#include <cstring>
+
+#include "catalog/cat_resource.h"
+#include "catalog/catdoc.h"
+#include "common/activity_settings.h"
+#include "platform/appkrn/appkrn_dde.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/exports.h"
+
+CatModuleData catModule = {};
+
+namespace {
+
+const char* const kProcNames[CATPROC_COUNT] = {"YIELDPROC",           "FETCHROWPROC", "COUNTROWSPROC",
+                                               "CATALOGCTLCOLORPROC", nullptr,        "RENDERFORMATPROC",
+                                               "CANRENDERFORMATPROC"};
+
+template <typename T>
+T* LocalRecord() {
+  HLOCAL h = LocalAlloc(LPTR, sizeof(T));
+  return h ? static_cast<T*>(LocalLock(h)) : nullptr;
+}
+
+void FreeLocal(void* p) {
+  if (!p) return;
+  HLOCAL h = LocalHandle(p);
+  LocalUnlock(h);
+  LocalFree(h);
+}
+
+void FreeInfo(CatalogInstanceInfo* info) {
+  if (!info) return;
+  if (info->connection) DBSDISCONNECT(info->connection);
+  explicit_bzero(info->password, sizeof info->password);
+  FreeLocal(info);
+}
+
+const char* const kBrowseTables[] = {"SYSTABLES", "SYSVIEWS", "SYSINDEXES", "SYSCOLUMNS"};
+
+}  // namespace
+
+LPSTR CatLoadString(UINT id, LPSTR buffer, int size) {
+  if (size <= 0) return buffer;
+  buffer[0] = '\0';
+  static const char anchor = 0;
+  LoadString(catModule.instance ? catModule.instance : win::ModuleFromAddress(&anchor), id, buffer, size);
+  return buffer;
+}
+
+int CatMessage(HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR insert) {
+  return STRGWRITETEXT(owner, catModule.instance, STRG_MESSAGEBOX, insert, static_cast<WORD>(captionId),
+                       static_cast<WORD>(textId), style);
+}
+
+void CatStatus(HWND window, UINT textId) {
+  STRGWRITETEXT(window, catModule.instance, STRG_STATUS, nullptr, 0, static_cast<WORD>(textId), 0);
+}
+
+void CatFreeBrowseRecord(HWND window, CatalogBrowseRecord* b) {
+  if (!b) return;
+  if ((b->flags & CATBR_SCROLLMODE) && b->browseCursor) DBSSETSCROLLOFF(window, b->browseCursor, nullptr);
+  if (b->statement) GlobalFree(b->statement);
+  if (b->sortBlock) GlobalFree(b->sortBlock);
+  if (b->browseCursor) DBSDISCONNECT(b->browseCursor);
+  if (b->columns) DBTLDUMPCOLUMNARRAY(b->columns);
+  if (b->search) TBLSEARCHFINISH(b->search);
+  if (b->longCells) TBLLONGFINISH(b->longCells);
+  if (b->font) DeleteObject(b->font);
+  if (b->backBrush) DeleteObject(b->backBrush);
+  FreeLocal(b);
+}
+
+extern "C" {
+
+int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
+  if (catModule.instance) return TRUE;
+  catModule.icon = LoadIcon(instance, "CatalogIcon");
+  catModule.bitmap = LoadBitmap(instance, "CatalogBitmap");
+  catModule.notAvail = LoadBitmap(instance, "NotAvail");
+  catModule.notAvailMask = LoadBitmap(instance, "NotAvailM");
+  catModule.waitCursor = LoadCursor(nullptr, IDC_WAIT);
+  if (!catModule.waitCursor) return FALSE;
+  LoadString(instance, IDS_CAT_CLASSNAME, catModule.className, sizeof catModule.className);
+  LoadString(instance, IDS_CAT_ASC, catModule.asc, sizeof catModule.asc);
+  LoadString(instance, IDS_CAT_DESC, catModule.desc, sizeof catModule.desc);
+  LoadString(instance, IDS_CAT_SYSADM, catModule.sysadm, sizeof catModule.sysadm);
+  LoadString(instance, IDS_CAT_SYSSQL, catModule.syssql, sizeof catModule.syssql);
+  WNDCLASS wc = {};
+  wc.style = CS_GLOBALCLASS;
+  wc.lpfnWndProc = CATALOGDOCWNDPROC;
+  wc.cbWndExtra = 4;
+  wc.hInstance = instance;
+  wc.hIcon = catModule.icon;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  wc.lpszClassName = catModule.className;
+  if (!catModule.className[0] || !RegisterClass(&wc)) return FALSE;
+  catModule.instance = instance;
+  FLTLGETHELPPATHNAME(catModule.helpPath, sizeof catModule.helpPath);
+  DLLGETVORNOINIPATH(catModule.iniPath);
+  return TRUE;
+}
+
+int WEP(int exitCode) {
+  for (FARPROC& proc : catModule.procs) {
+    if (proc) FreeProcInstance(proc);
+    proc = nullptr;
+  }
+  for (HBITMAP* b : {&catModule.bitmap, &catModule.notAvail, &catModule.notAvailMask}) {
+    if (*b) DeleteObject(*b);
+    *b = nullptr;
+  }
+  if (catModule.instance) UnregisterClass(catModule.className, catModule.instance);
+  catModule.instance = nullptr;
+  return 1;
+}
+
+BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
+  std::memset(info, 0, sizeof *info);
+  info->icon = catModule.icon;
+  info->bitmap = catModule.bitmap;
+  info->docType = DOCTYPE_CATALOG;
+  info->capabilities = CAT_CAPABILITIES;
+  info->accelerators = LoadAccelerators(catModule.instance, "CatalogAccel");
+  info->instance = catModule.instance;
+  CatLoadString(IDS_CAT_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
+  lstrcpyn(info->className, catModule.className, sizeof info->className);
+  char version[128];
+  CatLoadString(IDS_CAT_VERSION, version, sizeof version);
+  size_t prefix = std::strlen(version);
+  ToolsGetVersionText(catModule.instance, version + prefix, static_cast<int>(sizeof version - prefix));
+  lstrcpyn(info->versionLine, version, sizeof info->versionLine);
+  CatLoadString(IDS_CAT_ACTIVITY, info->openPrompt, sizeof info->openPrompt);
+  CatLoadString(IDS_CAT_SHORTNAME, info->shortName, sizeof info->shortName);
+  for (int i = 0; i < CATPROC_COUNT; ++i) {
+    if (catModule.procs[i]) FreeProcInstance(catModule.procs[i]);
+    FARPROC proc = kProcNames[i] ? win::FindExport(catModule.instance, kProcNames[i]) : win::AsFarProc(&DBSISYIELDING);
+    catModule.procs[i] = proc ? MakeProcInstance(proc, catModule.instance) : nullptr;
+  }
+  catModule.kernelInstance = kernel;
+  catModule.typeIndex = typeIndex;
+  return TRUE;
+}
+
+// The table-creation service for other documents comes with the catalog's create-table
+// dialogs; until then it is refused, visibly.
+LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open) {
+  CatMessage(window, IDS_CAT_NOTBUILT, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+  return 0;
+}
+
+HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create) {
+  if (mode != KRNCREATEDOC_OPEN || !open || !create) return nullptr;
+  if (!catModule.mdiClient) catModule.mdiClient = mdiClient;
+  CatalogInstanceInfo* info = LocalRecord<CatalogInstanceInfo>();
+  CatalogBrowseRecord* b = info ? LocalRecord<CatalogBrowseRecord>() : nullptr;
+  if (!info || !b) {
+    CatMessage(mdiClient, IDS_CAT_LOCALHEAP, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    FreeLocal(info);
+    return nullptr;
+  }
+  info->chosenCommand = -1;
+  CatReadPreferences();
+  auto fail = [&]() -> HWND {
+    CatFreeBrowseRecord(mdiClient, b);
+    FreeInfo(info);
+    return nullptr;
+  };
+  bool saved = false, fromCommandLine = false;
+  WORD command = 0;
+  if (open->fileName[0]) {
+    char cls[21], table[81], title[81];
+    if (!LINKPARSEDESCRIPTOR(open->fileName, cls, info->database, info->user, table, title, b->identifier,
+                             &b->instanceNumber))
+      return fail();
+    if (lstrcmpi(cls, catModule.className) == 0) {
+      saved = true;
+      char user[65];
+      DBCNGETUSERANDPASSWORD(info->database, user, info->password);
+      if (!DBCNISDATABASEINSTALLED(info->database) &&
+          !DBCNINSTALLDATABASE(mdiClient, info->database, info->user, info->password, 1))
+        return fail();
+      char creator[81], name[81];
+      STRGEXTRACTUSERTABLE(table, creator, name);
+      for (int i = 0; i < 4; ++i)
+        if (lstrcmpi(name, kBrowseTables[i]) == 0) command = static_cast<WORD>(IDM_CAT_TABLES + 2 * i);
+    } else {
+      fromCommandLine = true;
+      char creator[81], name[81];
+      STRGEXTRACTUSERTABLE(table, creator, name);
+      for (int i = 0; i < 4; ++i)
+        if (lstrcmpi(name, kBrowseTables[i]) == 0) command = static_cast<WORD>(IDM_CAT_TABLES + 2 * i);
+      if (cls[0]) {
+        lstrcpyn(info->tableName, cls, sizeof info->tableName);
+        command = IDM_CAT_TABLECOLUMNS;
+      }
+    }
+  }
+  if (!saved) {
+    if (!fromCommandLine || !info->database[0]) lstrcpyn(info->database, open->database, sizeof info->database);
+    if (!fromCommandLine || !info->user[0]) lstrcpyn(info->user, open->user, sizeof info->user);
+    lstrcpyn(info->password, open->password, sizeof info->password);
+    if (!info->user[0]) DBCNGETUSERANDPASSWORD(info->database, info->user, info->password);
+  }
+  CatStatus(mdiClient, IDS_CAT_CONNECTING);
+  if (!DBCNCONNECT(mdiClient, &info->connection, info->database, info->user, info->password)) return fail();
+  info->serverType = static_cast<WORD>(DBCNSERVERTYPEFROMCURSOR(info->connection));
+  WORD type = 0;
+  DBSGETINFO(mdiClient, info->connection, DBINFO_SERVERTYPE, &type, 0, 0);
+  info->serverTypeOne = type == 1;
+  info->dba = static_cast<WORD>(DBCNHASDBAAUTHORITY(info->connection));
+  info->showSystemTables = fromCommandLine && catModule.commandLineSystemTables ? 1 : catModule.showSystemTables;
+  b->formView = catModule.formView;
+  b->lastFetchedRow = 0;
+
+  WORD item = catModule.initialItem;
+  if ((item == 4 || command == IDM_CAT_VIEWS) && !CatCanBrowseViews(info)) {
+    CatMessage(mdiClient, IDS_CAT_NOVIEWS, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+    item = 0;
+    if (command == IDM_CAT_VIEWS) command = 0;
+  }
+  if (command) {
+    info->command = command;
+    info->chosenCommand = static_cast<SHORT>(command);
+    if (!CatBuildStatement(mdiClient, info, b, info->tableName, command) || !CatBuildDefaultSort(b, command))
+      return fail();
+  } else if (item == 0 || item == 10) {
+    if (!CatChooseBrowse(mdiClient, info, b, item == 10)) return fail();
+  } else {
+    command = static_cast<WORD>(item + 7422);
+    info->command = command;
+    info->chosenCommand = static_cast<SHORT>(command);
+    if (!CatBuildStatement(mdiClient, info, b, nullptr, command) || !CatBuildDefaultSort(b, command)) return fail();
+  }
+
+  if (!b->identifier[0]) {
+    // A second window on the same catalog table only browses.
+    char mine[129], theirs[129];
+    LINKBUILDDESCRIPTOR(mine, catModule.className, info->database, info->user, b->browseTable, "", nullptr, 0);
+    bool twin = false;
+    for (HWND w = GetWindow(mdiClient, GW_CHILD); w && !twin; w = GetWindow(w, GW_HWNDNEXT))
+      if (SendMessage(w, KDM_GETTYPE, 0, 0) == DOCTYPE_CATALOG && SendMessage(w, KDM_GETFILENAME, 1, reinterpret_cast<LPARAM>(theirs)))
+        twin = lstrcmpi(mine, theirs) == 0;
+    if (twin)
+      b->browseOnly = b->columnsReadOnly = 1;
+    else
+      lstrcpy(b->identifier, "0");
+  } else if (b->instanceNumber > 1) {
+    b->browseOnly = 1;
+  }
+  if ((open->flags & DOCOPEN_BROWSEONLY) && !DBCNISLOCALDATABASE(info->database)) b->browseOnly = 1;
+  b->columnsReadOnly = 1;
+
+  CatalogSettingsHeader header = {};
+  bool haveHeader = false;
+  if (b->identifier[0]) b->settingsOffset = CatFindSettingsEntry(mdiClient, info, b);
+  if (b->settingsOffset) {
+    create->x = create->y = static_cast<WORD>(-100);
+    create->cx = create->cy = static_cast<WORD>(-50);
+    if (!CatReadSettingsHeader(mdiClient, b->settingsOffset, &header)) return fail();
+    haveHeader = true;
+    WORD stored = header.command;
+    if (stored >= IDM_CAT_TABLES && stored <= IDM_CAT_ALLCOLUMNS && stored != info->command) {
+      info->command = stored;
+      info->chosenCommand = static_cast<SHORT>(stored);
+      if (!CatBuildStatement(mdiClient, info, b, nullptr, stored) || !CatBuildDefaultSort(b, stored)) return fail();
+    }
+    if (saved) b->formView = header.formView ? 1 : 0;
+  }
+
+  HCURSOR old = SetCursor(catModule.waitCursor);
+  if (!DBCNCONNECT(mdiClient, &b->browseCursor, info->database, info->user, info->password)) {
+    SetCursor(old);
+    return fail();
+  }
+  b->columns = DBTLSELECTDESCRIBE(mdiClient, info->connection, static_cast<LPCSTR>(GlobalLock(b->statement)), 1);
+  GlobalUnlock(b->statement);
+  if (!b->columns) {
+    SetCursor(old);
+    return fail();
+  }
+  CatStatus(mdiClient, IDS_CAT_SETTINGUP);
+  create->szClass = catModule.className;
+  create->hOwner = catModule.instance;
+  char title[100];
+  CatLoadString(IDS_CAT_TITLEPREFIX, title, sizeof title);
+  create->szTitle = title;
+  catModule.creating = b;
+  catModule.current = info;
+  HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
+  catModule.creating = nullptr;
+  SetCursor(old);
+  if (!window || !CatTableOf(window)) {
+    if (window) DestroyWindow(window);
+    return fail();
+  }
+  CatStatus(mdiClient, IDS_CAT_READY);
+  HWND table = CatTableOf(window);
+  if (haveHeader) {
+    ShowWindow(window, SW_HIDE);
+    if (!CatRestoreWindowSettings(window, table, b, b->settingsOffset)) {
+      SendMessage(window, KDM_CLOSE, 0, 1);
+      return window;
+    }
+  }
+  if (!CatFill(table, FALSE)) {
+    SendMessage(window, KDM_CLOSE, 0, 1);
+    return window;
+  }
+  SendMessage(window, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&b->tableStyle));
+  info->ready = 1;
+  return window;
+}
+
+}  // extern "C"
+
+ORVEK_EXPORTS(
+  ORVEK_EXPORT(LIBMAIN)
+  ORVEK_EXPORT(WEP)
+  ORVEK_EXPORT(KRNREGISTERDOC)
+  ORVEK_EXPORT(KRNCREATEDOC)
+  ORVEK_EXPORT(KRNEXECUTE)
+  ORVEK_EXPORT(KRNPARSECMDLINE)
+  ORVEK_EXPORT(DLGCATPREFERENCES)
+  ORVEK_EXPORT(DLGTABLEDATA)
+  ORVEK_EXPORT(DLGSELBROWSEITEM)
+  ORVEK_EXPORT(DLGDELETE)
+  ORVEK_EXPORT(DLGGETTABLEINFO)
+  ORVEK_EXPORT(DLGCREATENEWTABLE)
+  ORVEK_EXPORT(CATALOGDOCWNDPROC)
+  ORVEK_EXPORT(YIELDPROC)
+  ORVEK_EXPORT(FETCHROWPROC)
+  ORVEK_EXPORT(DATAFETCHROW)
+  ORVEK_EXPORT(COUNTROWSPROC)
+  ORVEK_EXPORT(CATALOGCTLCOLORPROC)
+  ORVEK_EXPORT_AS("RENDERFORMATPROC", CatRenderFormat)
+  ORVEK_EXPORT_AS("CANRENDERFORMATPROC", CatCanRenderFormat))

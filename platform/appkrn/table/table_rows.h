@@ -1,0 +1,67 @@
+// The row cache of a table window (table_rows.cpp): the rows the document delivered
+// through its fetch-row slot, what the control knows of their number, cell texts, the
+// current cell and the selection.
+//
+// Row numbers: normal rows 0.. live in `rows` by number; insert rows are numbered
+// TBL_FIRSTNEWROW + k for `inserts[k]`; TBL_NOROW is no row. Display indices count the
+// known normal rows first, then the insert rows.
+//
+// A normal row's slot is held (ROW_FILLED) once its fetch succeeded; it then has a cell
+// for every column. The count of rows moves through these states:
+//   unknown     (lastRow < 0, counted -2 or -1, knownEnd < 0): as many as held plus a
+//               page, so that scrolling asks for more;
+//   ended       (knownEnd >= 0): the first row the document refused ends the result;
+//   counted     (counted >= 0): the count-rows slot's answer, asked once;
+//   fixed       (lastRow >= 0): the document named its last row.
+// Unless the document fixed it, the count lies in 0..rowLimit.
+//
+// Current cell: `curRow` is TBL_NOROW or a held row; `curPos` a display position of a
+// column (0 when there are none).
+//
+// Invariants (ORVEK_INVARIANT) check the held rows' cells, the count and the current
+// position. No reference into `rows` or `inserts` survives a slot call: slots re-enter.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/appkrn/appkrn_table.h"
+
+namespace appkrn::table {
+
+struct Table;
+struct Row;
+
+bool IsInsertRow(LONG row);
+LONG NormalRow(LONG row);  // message argument -> row number (insert rows 0x8000 and up)
+Row* FindRow(Table& t, LONG row);  // a held row, or null
+Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
+LONG RowsKnown(Table& t);          // rows 0..n-1 that exist as far as the control knows
+// Style byte 2 bit 0x40 (documents that fetch in the background): the count-rows slot is
+// asked only when the end of the result is wanted (Ctrl+End, scrolling to the bottom),
+// as counting reads every row and ends the background fetch.
+bool CountsOnDemand(const Table& t);
+LONG AskRowCount(Table& t);        // the count-rows slot's answer, asked once; -1 none
+LONG DisplayRowCount(Table& t);    // rows shown: known rows and the insert rows
+LONG RowAtDisplay(Table& t, LONG index);
+LONG DisplayIndexOf(Table& t, LONG row);
+bool FetchRow(Table& t, LONG row);  // through the fetch-row slot when not held
+void EnsureCells(Table& t, Row& r);
+void EnsureLongs(Table& t, Row& r);
+int ColumnIndexOfId(const Table& t, WORD id);
+int PositionOfIndex(const Table& t, int index);
+std::string CellText(Table& t, LONG row, int index);
+void SetCellText(Table& t, LONG row, int index, std::string_view text);
+void Notify(Table& t, WORD code, LPARAM argument = 0);
+
+// Current cell.
+bool SetCurrent(Table& t, LONG row, int pos, bool notify = true);
+bool MoveFocus(Table& t, LONG row, int pos);  // validates, then TBLM_SETFOCUSCELL to itself
+TblCellPosition CurrentCell(Table& t);        // through TBLM_GETCURCELL to itself
+
+// Selection.
+void ClearSelection(Table& t);
+void SelectRange(Table& t, LONG from, LONG to, bool add);
+bool IsSelected(Table& t, LONG row);
+
+}  // namespace appkrn::table

@@ -1,0 +1,203 @@
+// The table document: one table or view of a database in the kernel's result table,
+// browsed or edited. The window record hangs on the table control (window word 4 of the
+// control, a handle of the module's local heap); the document window keeps the control
+// in its word 0.
+//
+// A window's life:
+//   KRNCREATEDOC -> TdocCreateRecord (connect the statement cursor, privileges, select,
+//   describe) -> TdocOpenWindow (fetch cursor, key, numbering, WM_MDICREATE, settings,
+//   select) -> open ... KDM_CLOSE (settings saved when the kernel says to keep them,
+//   control closed; its YIELDPROC frees the record on WM_DESTROY).
+// Modes: browse holds no edit token; edit holds the database's token (DOCGETEDITTOKEN)
+// until KDM_RELEASEEDITTOKEN or close. Browse only (no privileges, a view nobody can
+// write, a table without a key) and shared browse (a second window on the table, a
+// remote database opened browse-only) keep a window in browse mode.
+// Row identity: the server's row id (SQLite's ROWID, the hidden first column) where the
+// server has one; else the table's key columns (flag 0x04). Without either the window
+// is browse only and says why.
+#pragma once
+
+#include "platform/appkrn/appkrn_protocol.h"
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/win/win.h"
+
+#define TDOC_CAPABILITIES 0x6873L
+#define TDOC_ROWLIMIT 32753
+#define TDOC_LASTROW 32752
+#define TDOC_WW_TABLE 0      // document window: the table control
+#define TDOC_TW_RECORD 4     // table control: the window record
+#define TDOCM_STOPFETCH 1808
+#define TDOCM_SHAREDBROWSEENDS 1793
+
+// Privilege bits.
+#define TPRIV_SELECT 0x01
+#define TPRIV_INSERT 0x02
+#define TPRIV_UPDATE 0x04
+#define TPRIV_DELETE 0x08
+#define TPRIV_ALLCOLUMNS 0x40
+#define TPRIV_OWNER 127
+
+// State bits.
+#define TSTATE_SCROLLMODE 0x01
+#define TSTATE_SELECTED 0x02
+
+// Record flags of the settings file.
+#define TSET_BROWSE 0x01
+#define TSET_FORMVIEW 0x02
+
+// The window record; fields in the order the table document's parts share them.
+struct TableWindowRecord {
+  BYTE privileges;
+  WORD editable;
+  BYTE state;
+  WORD instanceNumber;
+  WORD lastFetchedRow;
+  WORD fetchEnded;
+  SHORT currentRow;
+  char table[80];
+  char identifier[9];
+  char database[65];
+  char user[65];
+  char password[65];
+  HGLOBAL selectText;
+  HGLOBAL insertText, updateText, deleteText;
+  HGLOBAL sortBlock;
+  HTBLCOLARRAY columns;
+  HGLOBAL updateKeyBlock;
+  DBCURSOR fetchCursor, statementCursor, longCursor;
+  HFONT font;
+  HBRUSH backBrush;
+  TableStyle tableStyle;
+  DWORD closeParameter;
+  HWND ddeServers[2];
+  HGLOBAL search, renderCache, undoBlock, longCells;
+  WORD flashState;
+  WORD dba;
+  WORD skipSelectTest;
+  WORD refreshPending;
+  WORD formView;
+  WORD hasRows;
+  RECT normalRect;
+  WORD sharedBrowse;
+  WORD settingsChanged;
+  WORD longValuesWritten;
+  WORD editTokenHeld;
+  WORD browseMode;
+  WORD browseOnly;
+  WORD noDatabaseKey;
+  WORD serverType;
+  SHORT generatedColumn;
+  DWORD oleClient;
+  OFSTRUCT settingsFile;
+  WORD backgroundFetch, windowActive, fetchRunning, fetchStoppedByUser;
+  WORD embedded;
+  DWORD oleObject;
+  TIMERPROC timerProc;
+  WORD timerRunning;
+  DWORD rowsKnown;
+  WORD oleState;
+  HBRUSH formBrush;
+  WORD keyDroppedByUser;
+  WORD keyCount, keyMode;
+  // Beyond the shared fields: the window, the stored settings record (0 none), and why
+  // the window is browse only (a string id, 0 when it is not or says nothing).
+  HWND window;
+  DWORD settingsOffset;
+  WORD browseOnlyReason;
+  // The creator an unqualified table name resolves to (the catalogue's), so that other
+  // documents that name the table with its creator find this window.
+  char creator[65];
+};
+
+// Module-wide state.
+enum TdocProc {
+  TDOCPROC_YIELD,
+  TDOCPROC_DRAWROWHEADER,
+  TDOCPROC_INSERTROW,
+  TDOCPROC_FETCHROW,
+  TDOCPROC_COUNTROWS,
+  TDOCPROC_ISYIELDING,
+  TDOCPROC_CANRENDER,
+  TDOCPROC_RENDER,
+  TDOCPROC_VALIDATE,
+  TDOCPROC_CTLCOLOR,
+  TDOCPROC_COUNT
+};
+
+struct TdocPreferences {
+  WORD editMode;  // start in edit mode
+  WORD formView;
+  WORD backgroundFetch;
+  LONG fetchLimit;  // -1 none
+};
+
+struct TdocModuleData {
+  HINSTANCE instance;
+  HINSTANCE kernelInstance;
+  WORD typeIndex;
+  HICON icon;
+  HBITMAP bitmap;
+  HBITMAP rowBitmaps[3];  // inserted, deleted, updated
+  HCURSOR waitCursor;
+  HDC memoryDC;
+  char className[21];
+  UINT queryDefFormat, columnSettingsFormat;
+  char helpPath[129];
+  char iniPath[129];
+  FARPROC procs[TDOCPROC_COUNT];
+  HWND mdiClient;
+  TableWindowRecord* creating;
+  TdocPreferences prefs;
+  BOOL suppressValidation;
+};
+
+extern TdocModuleData tdocModule;
+
+// ---- Texts ----
+LPSTR TdocLoadString(UINT id, LPSTR buffer, int size);
+int TdocMessage(HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR insert = nullptr);
+void TdocStatus(HWND window, UINT textId);
+
+// ---- Opening (tdoc_open.cpp) ----
+TableWindowRecord* TdocCreateRecord(HWND owner, WORD mode, DocOpenInfo* open, LPCSTR tableName);
+HWND TdocOpenWindow(HWND owner, TableWindowRecord* record, MDICREATESTRUCT* create, DocOpenInfo* open);
+HWND TdocCreateTableControl(HWND window, TableWindowRecord* record);
+void TdocFreeRecord(HWND owner, TableWindowRecord* record);
+HWND TdocFindTwin(HWND skip, const TableWindowRecord* record);
+void TdocNumberWindow(HWND window, TableWindowRecord* record);
+void TdocRenumberWindows(LPCSTR database, LPCSTR user, LPCSTR table, WORD closedNumber);
+void TdocReadPreferences();
+
+// ---- The window (tdoc_window.cpp) ----
+TableWindowRecord* TdocRecordOfTable(HWND table);
+TableWindowRecord* TdocRecordOf(HWND window);
+HWND TdocTableOf(HWND window);
+BOOL TdocRunSelect(HWND table, BOOL reset);
+void TdocSetMode(HWND table, BOOL browse, BOOL force);
+void TdocApplyColumnStates(HWND table);
+void TdocSetCaption(HWND window);
+void TdocNotifyDdeServers(TableWindowRecord* record);
+BOOL TdocPendingEdits(HWND table);
+
+// ---- Settings (tdoc_settings.cpp) ----
+DWORD TdocFindSettingsEntry(HWND owner, const TableWindowRecord* record);
+BOOL TdocRestoreWindowSettings(HWND window, HWND table, TableWindowRecord* record, DWORD offset);
+BOOL TdocSaveWindowSettings(HWND window, HWND table, TableWindowRecord* record);
+BOOL TdocApplyKeyBlock(HTBLCOLARRAY columns, HGLOBAL keyBlock);
+
+extern "C" {
+LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL FETCHROWPROC(WORD unused, HWND table, LONG row);
+BOOL DATAFETCHROW(HWND table, LONG row, LPINT status);
+LONG COUNTROWSPROC(HWND table);
+HBRUSH DATACTLCOLORPROC(HWND table, HDC dc);
+BOOL DRAWROWHEADERPROC(HWND table, HDC dc, WORD unused, WORD rowFlags, RECT* rect);
+BOOL INSERTROWPROC(HWND table);
+BOOL VALIDATEDATAPROC(HWND table, WORD low, WORD high, LONG row);
+void CALLBACK DATATIMERPROC(HWND table, UINT message, UINT id, DWORD time);
+// Exported as CANRENDERFORMATPROC and RENDERFORMATPROC.
+BOOL TdocCanRenderFormat(WORD unused, UINT format);
+HGLOBAL TdocRenderFormat(HWND server, UINT format);
+HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
+}

@@ -1,0 +1,246 @@
+// The table module outside a single window: library start and end, registration with
+// the kernel as a document type and an OLE server activity, the preferences and the
+// program's command line ("database/table [user/password]").
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_dde.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/exports.h"
+#include "table/tabdoc.h"
+#include "table/tdoc_resource.h"
+
+TdocModuleData tdocModule = {};
+
+namespace {
+
+const char* const kProcNames[TDOCPROC_COUNT] = {
+    "YIELDPROC",           "DRAWROWHEADERPROC", "INSERTROWPROC",    "FETCHROWPROC",     "COUNTROWSPROC",
+    nullptr /* the kernel's DBSISYIELDING */, "CANRENDERFORMATPROC", "RENDERFORMATPROC", "VALIDATEDATAPROC",
+    "DATACTLCOLORPROC"};
+
+std::string Trimmed(std::string s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+int Refuse(HWND owner, UINT text) { return TdocMessage(owner, text, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND); }
+
+}  // namespace
+
+LPSTR TdocLoadString(UINT id, LPSTR buffer, int size) {
+  if (size <= 0) return buffer;
+  buffer[0] = '\0';
+  static const char anchor = 0;
+  LoadString(tdocModule.instance ? tdocModule.instance : win::ModuleFromAddress(&anchor), id, buffer, size);
+  return buffer;
+}
+
+int TdocMessage(HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR insert) {
+  return STRGWRITETEXT(owner, tdocModule.instance, STRG_MESSAGEBOX, insert, static_cast<WORD>(captionId),
+                       static_cast<WORD>(textId), style);
+}
+
+void TdocStatus(HWND window, UINT textId) {
+  STRGWRITETEXT(window, tdocModule.instance, STRG_STATUS, nullptr, 0, static_cast<WORD>(textId), 0);
+}
+
+void TdocReadPreferences() {
+  // The table's preference keys and their dialog are not part of this build; the
+  // defaults stand: browse mode, table view, no background fetch, no fetch limit.
+  tdocModule.prefs.editMode = 0;
+  tdocModule.prefs.formView = 0;
+  tdocModule.prefs.backgroundFetch = 0;
+  tdocModule.prefs.fetchLimit = -1;
+}
+
+extern "C" {
+
+int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
+  if (!tdocModule.instance) {
+    tdocModule.icon = LoadIcon(instance, "DataIcon");
+    tdocModule.bitmap = LoadBitmap(instance, "DataBitmap");
+    tdocModule.rowBitmaps[0] = LoadBitmap(instance, "DataInserted");
+    tdocModule.rowBitmaps[1] = LoadBitmap(instance, "DataDeleted");
+    tdocModule.rowBitmaps[2] = LoadBitmap(instance, "DataUpdated");
+    LoadString(instance, IDS_TDOC_CLASSNAME, tdocModule.className, sizeof tdocModule.className);
+    tdocModule.waitCursor = LoadCursor(nullptr, IDC_WAIT);
+    if (!tdocModule.waitCursor) return 0;
+    WNDCLASS wc = {};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = DATADOCWNDPROC;
+    wc.cbWndExtra = 4;
+    wc.hInstance = instance;
+    wc.hIcon = tdocModule.icon;
+    wc.hCursor = tdocModule.waitCursor;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+    wc.lpszClassName = tdocModule.className;
+    if (tdocModule.className[0] && RegisterClass(&wc)) tdocModule.instance = instance;
+    FLTLGETHELPPATHNAME(tdocModule.helpPath, sizeof tdocModule.helpPath);
+    DLLGETVORNOINIPATH(tdocModule.iniPath);
+    TdocReadPreferences();
+  }
+  char name[64];
+  LoadString(instance, IDS_TDOC_QUERYDEFFORMAT, name, sizeof name);
+  tdocModule.queryDefFormat = RegisterClipboardFormat(name);
+  LoadString(instance, IDS_TDOC_COLSETFORMAT, name, sizeof name);
+  tdocModule.columnSettingsFormat = RegisterClipboardFormat(name);
+  return tdocModule.instance != nullptr;
+}
+
+int WEP(int exitCode) {
+  for (FARPROC& proc : tdocModule.procs) {
+    if (proc) FreeProcInstance(proc);
+    proc = nullptr;
+  }
+  tdocModule.icon = nullptr;  // resource icons are the module's own
+  for (HBITMAP& b : tdocModule.rowBitmaps) {
+    if (b) DeleteObject(b);
+    b = nullptr;
+  }
+  if (tdocModule.bitmap) DeleteObject(tdocModule.bitmap);
+  tdocModule.bitmap = nullptr;
+  if (tdocModule.memoryDC) DeleteDC(tdocModule.memoryDC);
+  tdocModule.memoryDC = nullptr;
+  if (tdocModule.instance) UnregisterClass(tdocModule.className, tdocModule.instance);
+  tdocModule.instance = nullptr;
+  return 1;
+}
+
+BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
+  std::memset(info, 0, sizeof *info);
+  info->icon = tdocModule.icon;
+  info->bitmap = tdocModule.bitmap;
+  info->docType = DOCTYPE_TABLE;
+  info->accelerators = LoadAccelerators(tdocModule.instance, "Data");
+  info->instance = tdocModule.instance;
+  info->capabilities = TDOC_CAPABILITIES;
+  TdocLoadString(IDS_TDOC_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
+  lstrcpyn(info->className, tdocModule.className, sizeof info->className);
+  char version[128];
+  TdocLoadString(IDS_TDOC_VERSION, version, sizeof version);
+  size_t prefix = std::strlen(version);
+  ToolsGetVersionText(tdocModule.instance, version + prefix, static_cast<int>(sizeof version - prefix));
+  lstrcpyn(info->versionLine, version, sizeof info->versionLine);
+  TdocLoadString(IDS_TDOC_ACTIVITY, info->openPrompt, sizeof info->openPrompt);
+  TdocLoadString(IDS_TDOC_SHORTNAME, info->shortName, sizeof info->shortName);
+  info->reserved306 = 0;
+  info->reserved308 = 0;
+  info->reserved310 = 1;
+  TdocLoadString(IDS_TDOC_NEWPROMPT, info->newPrompt, sizeof info->newPrompt);
+
+  for (int i = 0; i < TDOCPROC_COUNT; ++i) {
+    if (tdocModule.procs[i]) FreeProcInstance(tdocModule.procs[i]);
+    FARPROC proc = kProcNames[i] ? win::FindExport(tdocModule.instance, kProcNames[i]) : win::AsFarProc(&DBSISYIELDING);
+    tdocModule.procs[i] = proc ? MakeProcInstance(proc, tdocModule.instance) : nullptr;
+  }
+  tdocModule.kernelInstance = kernel;
+  tdocModule.typeIndex = typeIndex;
+
+  char server[64], description[64];
+  TdocLoadString(IDS_TDOC_SERVERNAME, server, sizeof server);
+  TdocLoadString(IDS_TDOC_SERVERDESC, description, sizeof description);
+  HGLOBAL verbs = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1000);
+  if (char* p = verbs ? static_cast<char*>(GlobalLock(verbs)) : nullptr) {
+    int used = 0;
+    for (UINT id = IDS_TDOC_VERBFIRST; id <= IDS_TDOC_VERBLAST && used < 990; ++id)
+      used += LoadString(tdocModule.instance, id, p + used, 1000 - used - 1) + 1;
+    GlobalUnlock(verbs);
+  }
+  ActivityRegInfo reg = {};
+  reg.serverName = server;
+  reg.description = description;
+  reg.oleServer = 1;
+  reg.verbs = verbs ? static_cast<const char*>(GlobalLock(verbs)) : nullptr;
+  BOOL registered = REGACTIVITY(&reg);
+  if (verbs) {
+    GlobalUnlock(verbs);
+    GlobalFree(verbs);
+  }
+  if (!registered) return FALSE;
+  JOLEREGISTERSERVERACTIVITY(server, typeIndex);
+  return TRUE;
+}
+
+BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
+  std::string text = tail ? tail : "";
+  size_t at = text.find_first_not_of(" \t");
+  text = at == std::string::npos ? "" : text.substr(at);
+  size_t slash = text.find('/');
+  if (slash == std::string::npos) return Refuse(owner, IDS_TDOC_NOTABLENAME);
+  std::string database = Trimmed(text.substr(0, slash));
+  if (database.empty() || database.find_first_of(" .") != std::string::npos) return Refuse(owner, IDS_TDOC_SYNTAX);
+  for (char& c : database) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string tablePart = text.substr(slash + 1), login;
+  if (size_t blank = tablePart.find(' '); blank != std::string::npos) {
+    login = Trimmed(tablePart.substr(blank + 1));
+    tablePart = tablePart.substr(0, blank);
+  }
+  tablePart = Trimmed(tablePart);
+  if (tablePart.empty()) return Refuse(owner, IDS_TDOC_NOTABLENAME);
+  char user[65] = "", password[65] = "";
+  if (!login.empty()) {
+    size_t s = login.find('/');
+    if (s == std::string::npos) return Refuse(owner, IDS_TDOC_NOPASSWORD);
+    lstrcpyn(user, login.substr(0, s).c_str(), sizeof user);
+    lstrcpyn(password, login.substr(s + 1).c_str(), sizeof password);
+    if (!DBSADDDATABASE(owner, database.c_str(), user, password)) {
+      explicit_bzero(password, sizeof password);
+      return Refuse(owner, IDS_TDOC_CANNOTADDDB);
+    }
+    DBCNGETUSERANDPASSWORD(database.c_str(), user, password);
+  } else {
+    if (!DBCNGETUSERANDPASSWORD(database.c_str(), user, password)) return Refuse(owner, IDS_TDOC_CANNOTOPEN);
+    DBCURSOR test = 0;
+    if (!DBCNCONNECT(owner, &test, database.c_str(), user, password)) {
+      explicit_bzero(password, sizeof password);
+      return 0;
+    }
+    DBSDISCONNECT(test);
+  }
+  explicit_bzero(password, sizeof password);
+  char creator[81] = "", name[81] = "";
+  STRGEXTRACTUSERTABLE(tablePart.substr(0, 80).c_str(), creator, name);
+  std::string table = creator[0] && lstrcmp(creator, user) == 0 ? name : tablePart;
+  char descriptor[129];
+  if (!LINKBUILDDESCRIPTOR(descriptor, "", database.c_str(), user, table.c_str(), "", nullptr, 0))
+    return Refuse(owner, IDS_TDOC_SYNTAX);
+  HWND opened = DLLOPENACTIVITY(activityWindow, tdocModule.typeIndex, descriptor);
+  if (!opened) return Refuse(owner, IDS_TDOC_CANNOTOPEN);
+  return opened != nullptr;
+}
+
+// The embedded object of another program: not part of this build; the kernel is told
+// no window was made.
+HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole) {
+  TdocMessage(mdiClient, IDS_TDOC_NOTBUILT, IDS_TDOC_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+  return nullptr;
+}
+
+}  // extern "C"
+
+ORVEK_EXPORTS(
+  ORVEK_EXPORT(LIBMAIN)
+  ORVEK_EXPORT(WEP)
+  ORVEK_EXPORT(KRNREGISTERDOC)
+  ORVEK_EXPORT(KRNCREATEDOC)
+  ORVEK_EXPORT(KRNCREATEOLEDOC)
+  ORVEK_EXPORT(KRNPARSECMDLINE)
+  ORVEK_EXPORT(DATADOCWNDPROC)
+  ORVEK_EXPORT(YIELDPROC)
+  ORVEK_EXPORT(FETCHROWPROC)
+  ORVEK_EXPORT(DATAFETCHROW)
+  ORVEK_EXPORT(COUNTROWSPROC)
+  ORVEK_EXPORT(DRAWROWHEADERPROC)
+  ORVEK_EXPORT(INSERTROWPROC)
+  ORVEK_EXPORT(DATACTLCOLORPROC)
+  ORVEK_EXPORT(VALIDATEDATAPROC)
+  ORVEK_EXPORT(DATATIMERPROC)
+  ORVEK_EXPORT_AS("CANRENDERFORMATPROC", TdocCanRenderFormat)
+  ORVEK_EXPORT_AS("RENDERFORMATPROC", TdocRenderFormat))

@@ -1,0 +1,167 @@
+// The catalog and table documents inside the kernel's program, driven by scripts, on
+// SQLite (DEMO) and on a private PostgreSQL server: a catalog window lists the tables,
+// a table window opens EMPLOYEES in browse and in edit mode, both answer the kernel's
+// menus, the layout of a table window is kept between runs, and a table without a key
+// on PostgreSQL opens browse only and says why.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/pg_server.h"
+
+namespace {
+
+std::string Dir(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v ? v : "";
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CatalogAndTableInKernel : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    build_ = Dir("ORVEK_BUILD_DIR");
+    if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+    tmp_ = Dir("ORVEK_TEST_TMP") + (GetParam() ? "/pg" : "/sqlite");
+    std::filesystem::remove_all(tmp_);
+    std::filesystem::create_directories(tmp_);
+    std::string ini = "[Options]\nWorkingPath=" + tmp_ + "/work\n[Vorno]\nKatalogInitialMode=2\n";
+    std::filesystem::create_directories(tmp_ + "/work");
+    if (GetParam()) {
+      auto& server = orvek_test::PgServer::Shared();
+      ASSERT_TRUE(server.ok()) << server.error();
+      ASSERT_TRUE(server.Psql(
+          "DROP TABLE IF EXISTS EMPLOYEES; DROP TABLE IF EXISTS NOTES;"
+          "CREATE TABLE EMPLOYEES (EMPNO INTEGER PRIMARY KEY, LASTNAME VARCHAR(30) NOT NULL, SALARY DECIMAL(9,2));"
+          "INSERT INTO EMPLOYEES VALUES (1001, 'Keller', 2237.25), (1002, 'Moreau', 2374.5);"
+          "CREATE TABLE NOTES (TITLE VARCHAR(30));"
+          "INSERT INTO NOTES VALUES ('first');"));
+      std::filesystem::create_directories(tmp_ + "/config");
+      std::ofstream(tmp_ + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" + server.ConnInfo() + "\n";
+      db_ = "PGDEMO";
+      login_ = " postgres/x";
+    } else {
+      db_ = "DEMO";
+    }
+    std::ofstream(tmp_ + "/orvek.ini") << ini;
+  }
+
+  int Run(const std::string& name, const std::string& script, std::string* log) {
+    std::string file = tmp_ + "/" + name;
+    std::ofstream(file) << script;
+    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 '" + build_ +
+                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
+                          ".log' 2>&1";
+    int rc = std::system(command.c_str());
+    *log = Read(file + ".log");
+    return rc;
+  }
+
+  // PostgreSQL lists the names as it folds them.
+  std::string Name(const std::string& upper) const {
+    std::string s = upper;
+    if (GetParam())
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+
+  std::string build_, tmp_, db_, login_;
+};
+
+TEST_P(CatalogAndTableInKernel, ACatalogWindowListsTheTablesAndATableWindowBrowsesAndEdits) {
+  std::string log;
+  std::string user = GetParam() ? "postgres" : "SYSADM";
+  ASSERT_EQ(Run("open.txt",
+                "new Katalog " + db_ + " " + user + "\n"
+                "assert-documents 1\n"
+                "assert-text active \"Katalog - " + db_ + ": Tabellenkatalog\"\n"
+                "write-rows catalog.txt\n"
+                "# the indexes, then back to the tables\n"
+                "menu 7428\n"
+                "assert-text active \"Katalog - " + db_ + ": Indexkatalog\"\n"
+                "menu 7424\n"
+                "command Tabelle " + db_ + "/EMPLOYEES" + login_ + "\n"
+                "assert-documents 2\n"
+                "write-rows employees.txt\n"
+                "# browse, edit, browse; copying all rows\n"
+                "menu 6418\n"
+                "menu 6416\n"
+                "menu 4689\n"
+                "menu 4913\n"
+                "menu 4385\n"
+                "assert-documents 1\n"
+                "menu 4385\n"
+                "assert-documents 0\n",
+                &log),
+            0)
+      << log;
+  std::string catalog = Read(tmp_ + "/catalog.txt");
+  EXPECT_EQ(catalog.rfind(Name("TBNAME\tCREATOR\tCOLCOUNT\tTYPE\n"), 0), 0u) << catalog;
+  EXPECT_NE(catalog.find(Name("EMPLOYEES") + "\t"), std::string::npos) << catalog;
+  std::string rows = Read(tmp_ + "/employees.txt");
+  EXPECT_NE(rows.find(Name("EMPNO\tLASTNAME")), std::string::npos) << rows;
+  EXPECT_NE(rows.find("1001\tKeller"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("ROWID"), std::string::npos) << "the row id stays hidden: " << rows;
+  EXPECT_TRUE(std::filesystem::exists(tmp_ + "/work/TBLINFO.IDX"));
+  EXPECT_TRUE(std::filesystem::exists(tmp_ + "/work/CATINFO.DAT"));
+}
+
+TEST_P(CatalogAndTableInKernel, ASecondWindowOnTheTableOnlyBrowsesAndTheLayoutIsKeptBetweenRuns) {
+  std::string log;
+  std::string open = "command Tabelle " + db_ + "/EMPLOYEES" + login_ + "\n";
+  ASSERT_EQ(Run("first.txt",
+                open + open +
+                    "assert-text active \"Tabelle - (Nur Blättern) - " + db_ + ":" + Name("EMPLOYEES") + ":2\"\n"
+                    "# the second window cannot edit\n"
+                    "answer messagebox \"nicht\" ok 0\n"
+                    "menu 4385\n"
+                    "assert-text active \"Tabelle - " + db_ + ":" + Name("EMPLOYEES") + "\"\n"
+                    "menu 4929\n"
+                    "menu 4385\n",
+                &log),
+            0)
+      << log;
+  // The form view chosen in the first run comes back.
+  ASSERT_EQ(Run("second.txt", open + "write-text tree.txt active\nmenu 4385\n", &log), 0) << log;
+  std::string tree = Read(tmp_ + "/tree.txt");
+  EXPECT_NE(tree.find("Tabelle - " + db_ + ":" + Name("EMPLOYEES")), std::string::npos) << tree;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogAndTableInKernel, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+TEST(TableInKernelPostgres, AKeylessTableOpensBrowseOnlyAndSaysWhy) {
+  std::string build = Dir("ORVEK_BUILD_DIR");
+  if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+  auto& server = orvek_test::PgServer::Shared();
+  ASSERT_TRUE(server.ok()) << server.error();
+  ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS KEYLESS; CREATE TABLE KEYLESS (TITLE VARCHAR(30));"
+                          "INSERT INTO KEYLESS VALUES ('first');"));
+  std::string tmp = Dir("ORVEK_TEST_TMP") + "/keyless";
+  std::filesystem::create_directories(tmp);
+  std::filesystem::create_directories(tmp + "/config");
+  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" + server.ConnInfo() + "\n";
+  std::ofstream(tmp + "/orvek.ini") << "[Options]\n";
+  std::ofstream(tmp + "/s.txt") << "answer messagebox \"keinen eindeutigen\" ok\n"
+                                   "command Tabelle PGDEMO/KEYLESS postgres/x\n"
+                                   "assert-messagebox \"keinen eindeutigen\"\n"
+                                   "assert-text active \"Tabelle - (Nur Blättern) - PGDEMO:keyless\"\n"
+                                   "write-rows rows.txt\n";
+  std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + build + "/bin/orvek' --ini '" +
+                        tmp + "/orvek.ini' --script '" + tmp + "/s.txt' >'" + tmp + "/log' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << Read(tmp + "/log");
+  EXPECT_NE(Read(tmp + "/rows.txt").find("first"), std::string::npos);
+}
+
+}  // namespace
