@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/table/table_control.h"
 #include "platform/toolslib/toolslib.h"
 
@@ -74,7 +75,7 @@ void FormatValue(const TblColumn& c, const ValueConvDesc& init, std::string& cel
 
 extern "C" {
 
-BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR) {
+BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR cursor) {
   Table* t = TableFromWindow(table);
   if (!t) return FALSE;
   LONG row = t->inFetch ? t->fetching : t->curRow;
@@ -96,6 +97,9 @@ BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR) {
     if (!c) return FALSE;
     std::string& cell = r->cells[i];
     FormatValue(*c, init, cell);
+    // A long value shows its start, as far as the cell goes; NULL shows nothing.
+    if (c->type == DBTYPE_LONGVARCHAR && c->valueLen != 0xFFFF)
+      cell = appkrn::db::LongValueStart(cursor, i + 1, 254);
     if (cell.size() > 254) cell.resize(254);
   }
   r->flags |= ROW_FILLED;
