@@ -301,7 +301,7 @@ TEST_F(KernelScript, TheLoginDialogStoresALoginWhenAsked) {
     ASSERT_EQ(Run(std::string("answer dialog NEWDOCUMENT\n  pick 100 Test\n  press OK\nend\n") +
                   "answer dialog LOGIN\n  set 100 " + c.database + "\n  set 101 " + c.user + "\n  set 102 \"" +
                   c.password + "\"\n  check 103 " + std::to_string(c.check) + "\n  press OK\nend\n" +
-                  "menu File/New...\nassert-documents 1\n"),
+                  "menu 4321\nassert-documents 1\n"),
               "");
     appkrn::DiscardAllDocuments();
     char user[65] = {}, password[65] = {};
