@@ -24,6 +24,7 @@
 #define CAT_ROWCAP 32767
 #define CAT_LASTROW 32753
 #define CAT_PROP "CatalogInstanceInfo"
+#define CAT_BROWSE_PROP "CatalogBrowseRecord"
 #define CAT_WW_TABLE 0
 #define CAT_TW_RECORD 4
 
@@ -126,12 +127,15 @@ BOOL CatCanBrowseViews(const CatalogInstanceInfo* info);
 void CatReadPreferences();
 void CatWritePreferences();
 BOOL CatChooseBrowse(HWND owner, CatalogInstanceInfo* info, CatalogBrowseRecord* b, bool tableOnly);
+BOOL CatSortDialog(HWND window, CatalogBrowseRecord* b);
 
 // Catalog changes: each dialog issues its DDL itself and answers TRUE when the change
 // was made (cat_delete.cpp, cat_create.cpp).
 BOOL CatDeleteObjects(HWND window, bool views);
 BOOL CatCreateTable(HWND window, BOOL service);
 BOOL CatModifyTable(HWND window);
+BOOL CatIndexDialog(HWND window, bool create);
+BOOL CatCreateView(HWND window);
 // A string of the module's table; owner-drawn "in use" lists of the catalog dialogs.
 #include <string>
 std::string CatText(UINT id);
@@ -162,13 +166,19 @@ HGLOBAL CatRenderFormat(HWND server, UINT format);
 BOOL CatCanRenderFormat(WORD unused, UINT format);
 HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
 BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail);
+LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open);
+BOOL ENUMACTIVITY(HWND document, HWND service);
 BOOL CALLBACK DLGCATPREFERENCES(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGSELBROWSEITEM(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGDELETE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGMODIFYTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGRENAMETABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGDELETEINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGCREATENEWVIEW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }

@@ -50,7 +50,7 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
       auto& server = orvek_test::PgServer::Shared();
       ASSERT_TRUE(server.ok()) << server.error();
       ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
-                              "DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2;" +
+                              "DROP VIEW IF EXISTS V1; DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;" +
                               std::string(setup)));
       definition = "postgres:" + server.ConnInfo();
       socket_ = server.socket_dir();
@@ -271,6 +271,119 @@ TEST_P(CatalogChanges, ATableIsRenamedFromTheColumnDialog) {
   EXPECT_EQ(tables.find(Name("T1")), std::string::npos) << tables;
   EXPECT_NE(Read(tmp_ + "/tables.txt").find(Name("T2") + "\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM T2;", "SELECT COUNT(*) FROM t2"), "700\n");
+}
+
+TEST_P(CatalogChanges, ANewTableDocumentHasItsTableCreatedByTheCatalogAndAnOpenCatalogWindowListsIt) {
+  std::string log;
+  ASSERT_EQ(Run("service.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog GetTableInfo\n  set 10 dienst\n  press ok\nend\n"
+                "answer dialog CreateNewTable\n  set 11 id\n  pick 111 INTEGER\n  press ok\nend\n"
+                // Without a key, PostgreSQL's rows have no identity: the new table only browses.
+                + std::string(pg() ? "answer messagebox \"eindeutigen\" ok\n" : "") +
+                "new Tabelle SCRATCH " + user_ + "\n"
+                "assert-documents 2\n"
+                "assert-text active \"Tabelle - " + (pg() ? "(Nur Blättern) - " : "") + "SCRATCH:" + Name("DIENST") + "\"\n"
+                "write-rows columns.txt\n"
+                "menu 4385\n"
+                "write-rows tables.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Read(tmp_ + "/columns.txt"), Name("ID") + "\n");
+  // The open catalog windows are rebuilt on the embedded engine's databases.
+  if (!pg()) {
+    EXPECT_NE(Read(tmp_ + "/tables.txt").find("DIENST\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
+  }
+  EXPECT_NE(Server(".schema DIENST", "\\d dienst").find(pg() ? "integer" : "ID INTEGER"), std::string::npos);
+}
+
+TEST_P(CatalogChanges, AnIndexIsCreatedWithItsColumnsInOrderAndDirectionsAndDropped) {
+  std::string table = pg() ? "public.t1" : "T1";
+  std::string log;
+  ASSERT_EQ(Run("index.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "menu 7428\n"
+                "answer dialog CreateNewIndex\n"
+                "  set 10 t1_cb\n  pick 110 " + table + "\n"
+                "  pick 70 " + Name("C") + "\n  check 31 1\n  press 100\n"
+                "  pick 70 " + Name("A") + "\n  check 30 1\n  press 100\n"
+                "  check 50 1\n  press ok\n"
+                "end\n"
+                "menu 7438\n"
+                "write-rows indexes.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_NE(Read(tmp_ + "/indexes.txt").find(Name("T1_CB") + "\t"), std::string::npos) << Read(tmp_ + "/indexes.txt");
+  std::string schema = Server(".schema T1", "\\d t1");
+  EXPECT_NE(schema.find(pg() ? "\"t1_cb\" UNIQUE, btree (c DESC, a)" : "CREATE UNIQUE INDEX T1_CB ON T1 (C DESC, A ASC)"),
+            std::string::npos)
+      << schema;
+  ASSERT_EQ(Run("drop_index.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog DeleteIndex\n  pick 110 " + table + "\n  pick 70 " + Name("T1_CB") +
+                    "\n  press 100\n  press ok\nend\n"
+                "answer messagebox \"bestätigen\" ok\n"
+                "menu 7450\n",
+                &log),
+            0)
+      << log;
+  schema = Server(".schema T1", "\\d t1");
+  EXPECT_EQ(schema.find(Name("T1_CB")), std::string::npos) << schema;
+  EXPECT_NE(schema.find(Name("T1_B")), std::string::npos) << "the other index stays: " << schema;
+}
+
+TEST_P(CatalogChanges, AViewFromASavedQueryHasTheQuerysRows) {
+  std::string log;
+  std::string query = tmp_ + "/q1.jqt";
+  ASSERT_EQ(Run("view.txt",
+                "answer dialog QueryData\n  pick 70 " + std::string(pg() ? "public.t1" : "T1") +
+                    "\n  press 100\n  press ok\nend\n"
+                    "answer dialog QUERYESTIMATE 2\n  press ok\nend\n"
+                    "new Abfrage SCRATCH " + user_ + "\n"
+                    "write-rows query.tsv\n"
+                    "answer dialog FILEDIALOG\n  set 100 \"" + query + "\"\n  press ok\nend\n"
+                    "menu 4369\n"
+                    "menu 4385\n"
+                    "new Katalog SCRATCH " + user_ + "\n"
+                    "answer dialog FILEDIALOG\n  set 100 \"" + query + "\"\n  press ok\nend\n"
+                    "answer dialog CreateNewView\n  set 10 v1\n  press ok\nend\n"
+                    "menu 7436\n"
+                    "command Tabelle SCRATCH/V1" + login_ + "\n"
+                    "write-rows view.tsv\n",
+                &log),
+            0)
+      << log;
+  std::string view = Read(tmp_ + "/view.tsv");
+  EXPECT_NE(view.find("\n700\tb700\t"), std::string::npos) << view;
+  if (pg()) {
+    // A query on a remote database runs only when asked: its SELECT (every row of the
+    // table) is compared through the server instead of the query window.
+    EXPECT_EQ(Rows("", "SELECT * FROM v1 ORDER BY a"), Rows("", "SELECT a, b, c, d FROM t1 ORDER BY a"));
+  } else {
+    EXPECT_EQ(view, Read(tmp_ + "/query.tsv"));
+  }
+  EXPECT_NE(Server(".schema V1", "\\d v1").find(pg() ? "View \"public.v1\"" : "CREATE VIEW V1"), std::string::npos);
+}
+
+TEST_P(CatalogChanges, TheSortDialogOrdersTheBrowseTable) {
+  std::string log;
+  ASSERT_EQ(Run("sort.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog OrderData\n"
+                "  press 102\n  pick 70 " + Name("TBNAME") + "\n  check 31 1\n  press 100\n  press ok\n"
+                "end\n"
+                "menu 7452\n"
+                "write-rows sorted.txt\n",
+                &log),
+            0)
+      << log;
+  std::string rows = Read(tmp_ + "/sorted.txt");
+  size_t t1 = rows.find("\n" + Name("T1") + "\t"), keep = rows.find("\n" + Name("KEEP") + "\t");
+  ASSERT_NE(t1, std::string::npos) << rows;
+  ASSERT_NE(keep, std::string::npos) << rows;
+  EXPECT_LT(t1, keep) << "descending by name: " << rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogChanges, ::testing::Values(false, true),

@@ -25,7 +25,7 @@
 // Text is Windows-1252 throughout. lstrcmp/lstrcmpi compare as the Windows ANSI
 // collation does: base letters first (an umlaut beside its base letter, "ß" as "ss"),
 // then accents, then case with the lower case first, so "a" < "A" < "ä" < "b" < "B".
-// AnsiToOem/OemToAnsi use code page 850.
+// AnsiToOem/OemToAnsi use code page 858 (850 with the euro sign at 0xD5).
 //
 // Files. Paths use "\" or "/", may start with a drive letter, and are Windows-1252; on
 // disk they are UTF-8. Drive X: is the folder named by $ORVEK_DRIVE_X, else by the key
@@ -343,6 +343,12 @@ class FileReplacement {
 // Replaces a whole file with `bytes` through a FileReplacement; `error` gets the errno.
 bool ReplaceFileContents(std::string_view hostPath, std::string_view bytes, int* error = nullptr,
                          bool secret = false);
+
+// The whole value of an INI key (no buffer to cut it); false when the key is not there.
+bool ReadProfileValue(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value);
+// Why an INI file is not read ("PATH is not a regular file", "... is larger than ...",
+// "... cannot be read: REASON"); empty when it is read, or does not exist.
+std::string ProfileFileProblem(LPCSTR file);
 
 // Forgets every cached INI file, so that the next call reads the files again.
 void FlushProfileCache();
