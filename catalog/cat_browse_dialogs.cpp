@@ -1,7 +1,13 @@
 // The dialogs that choose what a catalog window browses: the browse-item dialog of a
 // new window without a preferred item, and the table-choice dialog of the columns of
 // one table.
+#include <cstring>
 #include <string>
+#include <vector>
+
+#include "catalog/cat_order_list.h"
+#include "common/str_block.h"
+#include "platform/appkrn/appkrn_table.h"
 
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
@@ -121,5 +127,155 @@ BOOL CatChooseBrowse(HWND owner, CatalogInstanceInfo* info, CatalogBrowseRecord*
                     tableOnly ? DLGTABLEDATA : DLGSELBROWSEITEM);
   g_choice = outer;
   if (r == -1) CatMessage(owner, IDS_CAT_NOMEMORY, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
+  return r == TRUE;
+}
+
+// ---- The sort dialog ----
+
+namespace {
+
+CatalogBrowseRecord* g_sorting = nullptr;
+
+// The sort entry's column as list 70 names it: exactly, else without regard to case.
+std::string Listed(HWND columns, const std::string& name) {
+  int n = static_cast<int>(SendMessage(columns, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i)
+    if (CatListText(columns, i) == name) return name;
+  for (int i = 0; i < n; ++i)
+    if (lstrcmpi(CatListText(columns, i).c_str(), name.c_str()) == 0) return CatListText(columns, i);
+  return name;
+}
+
+void AddSortColumn(HWND dialog) {
+  LRESULT at = SendDlgItemMessage(dialog, 70, LB_GETCURSEL, 0, 0);
+  if (at >= 0)
+    CatOrderListAdd(GetDlgItem(dialog, 71), CatListText(GetDlgItem(dialog, 70), static_cast<int>(at)),
+                    IsDlgButtonChecked(dialog, 31) != 0, 0, nullptr);
+}
+
+void FlipSortEntry(HWND dialog) {
+  HWND list = GetDlgItem(dialog, 71);
+  LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+  if (at >= 0) CatOrderListSetDirection(list, !CatOrderEntryDescending(CatListText(list, static_cast<int>(at))));
+}
+
+}  // namespace
+
+extern "C" BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND columns = GetDlgItem(dialog, 70), sorted = GetDlgItem(dialog, 71);
+  switch (message) {
+    case WM_INITDIALOG: {
+      CatalogBrowseRecord* b = g_sorting;
+      int n = TBLCOLARRAYSIZE(b->columns);
+      for (int i = 0; i < n; ++i)
+        SendMessage(columns, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TBLCOLARRAYDREF(b->columns, i)->name));
+      LISTSETTABSTOP(sorted, 8);
+      std::vector<std::string> pairs;
+      if (b->sortBlock) {
+        DWORD size = GlobalSize(b->sortBlock);
+        const char* p = static_cast<const char*>(GlobalLock(b->sortBlock));
+        for (DWORD at = 0; p && at < size && p[at];) {
+          size_t len = strnlen(p + at, size - at);
+          pairs.emplace_back(p + at, len);
+          at += static_cast<DWORD>(len) + 1;
+        }
+        GlobalUnlock(b->sortBlock);
+      }
+      for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        CatOrderListAdd(sorted, Listed(columns, pairs[i]), lstrcmpi(pairs[i + 1].c_str(), catModule.desc) == 0, 0,
+                        nullptr);
+      CheckRadioButton(dialog, 30, 31, 30);
+      DGTLCENTERDIALOG(dialog);
+      return TRUE;
+    }
+    case WM_COMMAND: {
+      WORD id = LOWORD(wParam), code = HIWORD(lParam);
+      if ((id == 70 && code == LBN_DBLCLK) || id == 100) {
+        AddSortColumn(dialog);
+        return TRUE;
+      }
+      if (id == 71 && code == LBN_DBLCLK) {
+        FlipSortEntry(dialog);
+        return TRUE;
+      }
+      if (id == 71 && code == LBN_SELCHANGE) {
+        LRESULT at = SendMessage(sorted, LB_GETCURSEL, 0, 0);
+        if (at >= 0) CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(CatListText(sorted, static_cast<int>(at))) ? 31 : 30);
+        return TRUE;
+      }
+      if ((id == 30 || id == 31) && code == BN_CLICKED) {
+        CatOrderListSetDirection(sorted, id == 31);
+        return TRUE;
+      }
+      switch (id) {
+        case 101: {
+          LRESULT at = SendMessage(sorted, LB_GETCURSEL, 0, 0);
+          if (at >= 0) SendMessage(sorted, LB_DELETESTRING, at, 0);
+          return TRUE;
+        }
+        case 102:
+          SendMessage(sorted, LB_RESETCONTENT, 0, 0);
+          return TRUE;
+        case 103:
+          CatOrderListMove(sorted, -1);
+          return TRUE;
+        case 104:
+          CatOrderListMove(sorted, 1);
+          return TRUE;
+        case IDOK: {
+          // Enter in one of the lists acts as its double-click; a click on OK is OK.
+          HWND focus = (GetKeyState(VK_RETURN) & 0x8000) ? GetFocus() : nullptr;
+          if (focus == columns) {
+            AddSortColumn(dialog);
+            return TRUE;
+          }
+          if (focus == sorted) {
+            FlipSortEntry(dialog);
+            return TRUE;
+          }
+          DBSCACHETOGGLE(0);
+          HGLOBAL block = QryStrBlockCreate();
+          int n = static_cast<int>(SendMessage(sorted, LB_GETCOUNT, 0, 0));
+          for (int i = 0; i < n && block; ++i) {
+            std::string e = CatListText(sorted, i);
+            std::string column = CatOrderEntryColumn(e);
+            if (column == "LABEL") column = "\"LABEL\"";
+            block = QryStrBlockAppend(block, column.c_str());
+            if (block) block = QryStrBlockAppend(block, CatOrderEntryDescending(e) ? catModule.desc : catModule.asc);
+          }
+          DBSCACHETOGGLE(1);
+          if (!block) return TRUE;
+          if (g_sorting->sortBlock) GlobalFree(g_sorting->sortBlock);
+          g_sorting->sortBlock = block;
+          if (char* text = g_sorting->statement ? static_cast<char*>(GlobalLock(g_sorting->statement)) : nullptr) {
+            if (char* order = std::strstr(text, "ORDER")) *order = '\0';
+            GlobalUnlock(g_sorting->statement);
+          }
+          EndDialog(dialog, TRUE);
+          return TRUE;
+        }
+        case IDCANCEL:
+          EndDialog(dialog, FALSE);
+          return TRUE;
+        default:
+          break;
+      }
+      break;
+    }
+    case KDM_HELP:
+      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16390);
+      return TRUE;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+BOOL CatSortDialog(HWND window, CatalogBrowseRecord* b) {
+  CatalogBrowseRecord* outer = g_sorting;
+  g_sorting = b;
+  int r = DialogBox(catModule.instance, "OrderData", window, DLGORDERDATA);
+  g_sorting = outer;
+  if (r == -1) CatMessage(window, IDS_CAT_NOMEMORY, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
   return r == TRUE;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/cat_order_list.h"
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -112,47 +113,17 @@ void UpdateCreateEnables(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, 31), Cap(21));
 }
 
-std::string Entry(const std::string& direction, const std::string& column) { return direction + "\t" + column; }
-
 void AddColumn(HWND dialog) {
   LRESULT at = SendDlgItemMessage(dialog, 70, LB_GETCURSEL, 0, 0);
   if (at < 0) return;
-  std::string column = ItemText(GetDlgItem(dialog, 70), static_cast<int>(at), false);
-  HWND list = GetDlgItem(dialog, 71);
-  int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    std::string e = ItemText(list, i, false);
-    if (e.substr(e.find('\t') + 1) == column) return;
-  }
-  if (n >= kMaxIndexColumns) {
-    CatMessage(dialog, IDS_CAT_TOOMANYINDEXCOLUMNS, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  std::string direction = IsDlgButtonChecked(dialog, 31) ? catModule.desc : catModule.asc;
-  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Entry(direction, column).c_str()));
+  bool full = false;
+  CatOrderListAdd(GetDlgItem(dialog, 71), CatListText(GetDlgItem(dialog, 70), static_cast<int>(at)),
+                  IsDlgButtonChecked(dialog, 31) != 0, kMaxIndexColumns, &full);
+  if (full) CatMessage(dialog, IDS_CAT_TOOMANYINDEXCOLUMNS, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
-void MoveEntry(HWND dialog, int by) {
-  HWND list = GetDlgItem(dialog, 71);
-  int at = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
-  int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-  if (at < 0 || at + by < 0 || at + by >= n) return;
-  std::string e = ItemText(list, at, false);
-  SendMessage(list, LB_DELETESTRING, at, 0);
-  SendMessage(list, LB_INSERTSTRING, at + by, reinterpret_cast<LPARAM>(e.c_str()));
-  SendMessage(list, LB_SETCURSEL, at + by, 0);
-}
-
-void SetDirection(HWND dialog, bool descending) {
-  HWND list = GetDlgItem(dialog, 71);
-  int at = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
-  if (at < 0) return;
-  std::string e = ItemText(list, at, false);
-  std::string column = e.substr(e.find('\t') + 1);
-  SendMessage(list, LB_DELETESTRING, at, 0);
-  SendMessage(list, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(Entry(descending ? catModule.desc : catModule.asc, column).c_str()));
-  SendMessage(list, LB_SETCURSEL, at, 0);
-}
+void MoveEntry(HWND dialog, int by) { CatOrderListMove(GetDlgItem(dialog, 71), by); }
+void SetDirection(HWND dialog, bool descending) { CatOrderListSetDirection(GetDlgItem(dialog, 71), descending); }
 
 // Index and table names qualified as the server wants them.
 void Qualify(const std::string& index, const std::string& table, std::string* qi, std::string* qt) {
@@ -186,10 +157,9 @@ bool CreateIndex(HWND dialog) {
   HWND list = GetDlgItem(dialog, 71);
   int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
-    std::string e = ItemText(list, i, false);
-    size_t tab = e.find('\t');
-    text += std::string(i ? ", " : "") + SrvQuotedName(ServerType(), e.substr(tab + 1)) + " ";
-    if (Cap(21)) text += e.substr(0, tab);
+    std::string e = CatListText(list, i);
+    text += std::string(i ? ", " : "") + SrvQuotedName(ServerType(), CatOrderEntryColumn(e)) + " ";
+    if (Cap(21)) text += CatOrderEntryDescending(e) ? catModule.desc : catModule.asc;
   }
   text += ") ";
   char options[256] = "";
@@ -263,8 +233,7 @@ BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM
       if (id == 71 && code == LBN_SELCHANGE) {
         LRESULT at = SendDlgItemMessage(dialog, 71, LB_GETCURSEL, 0, 0);
         if (at >= 0) {
-          std::string e = ItemText(GetDlgItem(dialog, 71), static_cast<int>(at), false);
-          CheckRadioButton(dialog, 30, 31, e.rfind(catModule.desc, 0) == 0 ? 31 : 30);
+          CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(CatListText(GetDlgItem(dialog, 71), static_cast<int>(at))) ? 31 : 30);
         }
         return TRUE;
       }

@@ -113,7 +113,7 @@ void InitMenu(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, HM
   bool alter = false;
   for (int cap = 7; cap <= 10; ++cap) alter = alter || SRVCAPQUERYSERVERBOOL(info->serverType, cap);
   enable(IDM_CAT_MODIFYTABLE, changes && alter && CatChangeBuilt(IDM_CAT_MODIFYTABLE));
-  enable(IDM_CAT_SORT, false);
+  enable(IDM_CAT_SORT, table != nullptr);
 }
 
 // The change commands whose dialogs this build has; the others stay grayed.
@@ -216,7 +216,7 @@ void Browse(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, WORD
 LRESULT Close(HWND window, CatalogInstanceInfo* info, LPARAM lParam) {
   if (!info) return DefMDIChildProc(window, WM_CLOSE, 0, 0);
   CatalogBrowseRecord* b = CatBrowseOf(window);
-  if (info->service || !b) {
+  if (info->service) {
     DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
     if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
     if (info->connection) DBSDISCONNECT(info->connection);
@@ -245,6 +245,7 @@ LRESULT Close(HWND window, CatalogInstanceInfo* info, LPARAM lParam) {
   if (b->undoBlock) GlobalFree(b->undoBlock);
   if (b->renderCache) CBSFREERENDERCACHE(HandleToWord(b->renderCache));
   SetWindowWord(window, CAT_WW_TABLE, 0);
+  RemoveProp(window, CAT_BROWSE_PROP);
   CatFreeBrowseRecord(window, b);
   if (info->connection) DBSDISCONNECT(info->connection);
   explicit_bzero(info->password, sizeof info->password);
@@ -351,6 +352,21 @@ BOOL Command(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, WOR
     case IDM_CAT_DELETEINDEX:
       RunChange(window, info, id);
       return TRUE;
+    case IDM_CAT_SORT:
+      if (CatSortDialog(window, b)) {
+        HCURSOR old = SetCursor(catModule.waitCursor);
+        if (!CatFill(table, TRUE)) {
+          // A table whose sort cannot be read is left empty, not half filled.
+          SetWindowWord(table, CAT_TW_RECORD, 0);
+          DestroyWindow(table);
+          SetWindowWord(window, CAT_WW_TABLE, 0);
+        } else {
+          CatStatus(window, IDS_CAT_READY);
+        }
+        SetCursor(old);
+        NotifyDdeServer(b);
+      }
+      return TRUE;
     case IDM_CAT_PREFERENCES:
       if (DialogBoxParam(catModule.instance, "CatalogPreferences", window, DLGCATPREFERENCES,
                          reinterpret_cast<LPARAM>(window)) == -1)
@@ -434,10 +450,14 @@ CatalogBrowseRecord* CatBrowseOfTable(HWND table) {
   return static_cast<CatalogBrowseRecord*>(p);
 }
 
+// The browse record outlives a table that a failed rebuild or sort left destroyed: the
+// window keeps it as a property too, and the close frees it.
 CatalogBrowseRecord* CatBrowseOf(HWND window) {
-  HWND table = CatTableOf(window);
-  if (CatalogBrowseRecord* b = CatBrowseOfTable(table)) return b;
-  return nullptr;
+  HLOCAL h = window ? static_cast<HLOCAL>(GetProp(window, CAT_BROWSE_PROP)) : nullptr;
+  if (!h) return nullptr;
+  void* p = LocalLock(h);
+  if (p) LocalUnlock(h);
+  return static_cast<CatalogBrowseRecord*>(p);
 }
 
 void CatNumberWindow(HWND window) {
@@ -588,6 +608,7 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
         HWND table = CatCreateTableChild(window, creating, record);
         if (!table) return FALSE;
         SetWindowWord(window, CAT_WW_TABLE, HandleToWord(table));
+        SetProp(window, CAT_BROWSE_PROP, LocalHandle(record));
         if (record->formView) SendMessage(table, TBLM_SETVIEW, TBLVIEW_FORM, 0);
       }
       SetProp(window, CAT_PROP, LocalHandle(creating));

@@ -24,6 +24,7 @@
 #define CAT_ROWCAP 32767
 #define CAT_LASTROW 32753
 #define CAT_PROP "CatalogInstanceInfo"
+#define CAT_BROWSE_PROP "CatalogBrowseRecord"
 #define CAT_WW_TABLE 0
 #define CAT_TW_RECORD 4
 
@@ -126,6 +127,7 @@ BOOL CatCanBrowseViews(const CatalogInstanceInfo* info);
 void CatReadPreferences();
 void CatWritePreferences();
 BOOL CatChooseBrowse(HWND owner, CatalogInstanceInfo* info, CatalogBrowseRecord* b, bool tableOnly);
+BOOL CatSortDialog(HWND window, CatalogBrowseRecord* b);
 
 // Catalog changes: each dialog issues its DDL itself and answers TRUE when the change
 // was made (cat_delete.cpp, cat_create.cpp).
@@ -169,6 +171,7 @@ BOOL ENUMACTIVITY(HWND document, HWND service);
 BOOL CALLBACK DLGCATPREFERENCES(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGSELBROWSEITEM(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGDELETE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -367,6 +367,25 @@ TEST_P(CatalogChanges, AViewFromASavedQueryHasTheQuerysRows) {
   EXPECT_NE(Server(".schema V1", "\\d v1").find(pg() ? "View \"public.v1\"" : "CREATE VIEW V1"), std::string::npos);
 }
 
+TEST_P(CatalogChanges, TheSortDialogOrdersTheBrowseTable) {
+  std::string log;
+  ASSERT_EQ(Run("sort.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog OrderData\n"
+                "  press 102\n  pick 70 " + Name("TBNAME") + "\n  check 31 1\n  press 100\n  press ok\n"
+                "end\n"
+                "menu 7452\n"
+                "write-rows sorted.txt\n",
+                &log),
+            0)
+      << log;
+  std::string rows = Read(tmp_ + "/sorted.txt");
+  size_t t1 = rows.find("\n" + Name("T1") + "\t"), keep = rows.find("\n" + Name("KEEP") + "\t");
+  ASSERT_NE(t1, std::string::npos) << rows;
+  ASSERT_NE(keep, std::string::npos) << rows;
+  EXPECT_LT(t1, keep) << "descending by name: " << rows;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogChanges, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 

@@ -132,10 +132,44 @@ TEST_P(CatalogAndTableInKernel, ASecondWindowOnTheTableOnlyBrowsesAndTheLayoutIs
                 &log),
             0)
       << log;
-  // The form view chosen in the first run comes back.
-  ASSERT_EQ(Run("second.txt", open + "write-text tree.txt active\nmenu 4385\n", &log), 0) << log;
+  // The first window's record: the data file's signature, then its header with the form
+  // view flag the user chose.
+  std::string data = Read(tmp_ + "/work/TBLINFO.DAT");
+  std::string index = Read(tmp_ + "/work/TBLINFO.IDX");
+  EXPECT_EQ(data.substr(0, 4), "TA2O");
+  ASSERT_EQ(index.substr(0, 4), "TA2O");
+  // The entry of window "0" (entries of 139 bytes: in use, offset, size, identifier, ...).
+  size_t offset = 0;
+  for (size_t e = 6; e + 139 <= index.size(); e += 139)
+    if (index[e] == 1 && index.compare(e + 8, 2, std::string("0\0", 2)) == 0)
+      offset = static_cast<unsigned char>(index[e + 2]) | static_cast<unsigned char>(index[e + 3]) << 8;
+  ASSERT_GE(offset, 4u);
+  ASSERT_GE(data.size(), offset + 40);
+  EXPECT_EQ(data[offset] & 2, 2) << "form view";
+  // The second run restores the record and saves it into the same slot.
+  ASSERT_EQ(Run("second.txt", open + "write-text tree.txt active\nmenu 4913\nmenu 4385\n", &log), 0) << log;
   std::string tree = Read(tmp_ + "/tree.txt");
   EXPECT_NE(tree.find("Tabelle - " + db_ + ":" + Name("EMPLOYEES")), std::string::npos) << tree;
+  std::string again = Read(tmp_ + "/work/TBLINFO.DAT");
+  EXPECT_EQ(again.size(), data.size()) << "the slot is reused";
+  EXPECT_EQ(again[offset] & 2, 0) << "table view again";
+}
+
+TEST_P(CatalogAndTableInKernel, DamagedSettingsFilesAreLeftBehindAndWrittenAnewOnTheNextSave) {
+  for (const char* name : {"/work/TBLINFO.IDX", "/work/TBLINFO.DAT", "/work/CATINFO.IDX"})
+    std::ofstream(tmp_ + name) << "garbage that is no settings file";
+  std::string log;
+  ASSERT_EQ(Run("damaged.txt",
+                "new Katalog " + db_ + " " + (GetParam() ? "postgres" : "SYSADM") + "\n"
+                "command Tabelle " + db_ + "/EMPLOYEES" + login_ + "\n"
+                "write-rows rows.txt\n"
+                "menu 4385\nmenu 4385\nassert-documents 0\n",
+                &log),
+            0)
+      << log;
+  EXPECT_NE(Read(tmp_ + "/rows.txt").find("Keller"), std::string::npos);
+  for (const char* name : {"/work/TBLINFO.IDX", "/work/TBLINFO.DAT", "/work/CATINFO.IDX", "/work/CATINFO.DAT"})
+    EXPECT_EQ(Read(tmp_ + name).substr(0, 2), name[6] == 'T' ? "TA" : "CA") << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogAndTableInKernel, ::testing::Values(false, true),
