@@ -103,7 +103,9 @@ int RpxCsvReadLine(HLOCAL reader) {
   if (!r) return -1;
   auto* ahead = static_cast<unsigned char*>(GlobalLock(r->readAhead));
   const char sep = Separator()[0];
-  std::string text;
+  // One buffer for every line, so that lines cost no allocation once it has grown.
+  static std::string text;
+  text.clear();
   Quote q = Quote::FieldStart;
   bool any = false, ended = false, failed = false;
   while (!ended) {

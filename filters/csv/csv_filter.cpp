@@ -93,18 +93,33 @@ void CsvFieldText(HLOCAL reader, int n, char* out, int size) {
   RpxCsvUnlockLine(reader);
 }
 
+// Every column's field of the current line into the row; the fields are taken in one
+// walk along the line (field n is the one after n - 1 others, as a search from the line's
+// start would find it).
 void CsvFillRow(HLOCAL reader, HGLOBAL block, HGLOBAL row) {
   auto* h = static_cast<const ZttBlock*>(GlobalLock(block));
   char* buffer = static_cast<char*>(GlobalLock(row));
   DWORD size = GlobalSize(row);
+  const char* line = RpxCsvLockLine(reader);
+  const char* p = line ? line : "";
   if (h && buffer) {
     for (WORD c = 0; c < h->columnCount; ++c) {
       const ZttColumn& z = h->columns[c];
-      if (!z.textWidth || static_cast<DWORD>(z.textOffset) + z.textWidth > size) continue;
-      if (z.type == DBTYPE_LONGVARCHAR) buffer[z.textOffset] = 0;
-      else CsvFieldText(reader, c + 1, buffer + z.textOffset, z.textWidth);
+      bool fits = z.textWidth && static_cast<DWORD>(z.textOffset) + z.textWidth <= size;
+      int len = 0;
+      if (!*p) {
+        if (fits) buffer[z.textOffset] = 0;
+        continue;
+      }
+      if (fits && z.type != DBTYPE_LONGVARCHAR) {
+        p = RpxCsvNextField(p, buffer + z.textOffset, z.textWidth, &len);
+      } else {
+        p = RpxCsvNextField(p, nullptr, 0, &len);
+        if (fits) buffer[z.textOffset] = 0;
+      }
     }
   }
+  RpxCsvUnlockLine(reader);
   if (buffer) GlobalUnlock(row);
   if (h) GlobalUnlock(block);
 }

@@ -83,6 +83,9 @@ void DbfFreeTables(dbf_file* f) {
   }
   delete[] f->record;
   f->record = nullptr;
+  delete[] f->ahead;
+  f->ahead = nullptr;
+  f->aheadStart = f->aheadFill = 0;
 }
 
 extern "C" {
@@ -249,10 +252,25 @@ dbf_file* DBFOPEN(LPCSTR source, LPCSTR target, dbf_file* f) {
 }
 
 int DBFNEXTR(dbf_file* f) {
-  if (_llseek(f->file, static_cast<LONG>(f->position), 0) != static_cast<LONG>(f->position) ||
-      !ReadExactly(f->file, f->record, f->recordLength))
+  constexpr DWORD kAhead = 65536;
+  if (!f->ahead) f->ahead = new (std::nothrow) BYTE[kAhead];
+  DWORD end = f->position + f->recordLength;
+  if (f->ahead && (f->position < f->aheadStart || end > f->aheadStart + f->aheadFill)) {
+    // The next stretch of the file, from this record on.
+    f->aheadStart = f->position;
+    f->aheadFill = 0;
+    if (_llseek(f->file, static_cast<LONG>(f->position), 0) == static_cast<LONG>(f->position)) {
+      UINT got = _lread(f->file, f->ahead, kAhead);
+      if (got != static_cast<UINT>(HFILE_ERROR)) f->aheadFill = got;
+    }
+  }
+  if (f->ahead && end <= f->aheadStart + f->aheadFill) {
+    std::memcpy(f->record, f->ahead + (f->position - f->aheadStart), f->recordLength);
+  } else if (_llseek(f->file, static_cast<LONG>(f->position), 0) != static_cast<LONG>(f->position) ||
+             !ReadExactly(f->file, f->record, f->recordLength)) {
     return Fail(f, 10);
-  f->position += f->recordLength;
+  }
+  f->position = end;
   return 0;
 }
 

@@ -41,6 +41,10 @@ struct dbf_file {
   BYTE logicalDefault;  // a logical field's value for letters other than T, Y, F, N
   BYTE header[32];
   fld_des** fieldTable;  // entries 0 (the deletion flag) .. fields
+  // Reading: the file's bytes from aheadStart, aheadFill of them, so that records are
+  // not read one system call each.
+  BYTE* ahead;
+  DWORD aheadStart, aheadFill;
 };
 
 // Modes of DBPRINTF and DBFGETFLD.
