@@ -103,11 +103,6 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
   catModule.instance = instance;
   FLTLGETHELPPATHNAME(catModule.helpPath, sizeof catModule.helpPath);
   DLLGETVORNOINIPATH(catModule.iniPath);
-  // The catalog's preferences and their dialog are not part of this build: a window
-  // opens on the tables, without system tables, in table view.
-  catModule.initialItem = 1;
-  catModule.showSystemTables = 0;
-  catModule.formView = 0;
   return TRUE;
 }
 
@@ -170,6 +165,7 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
     return nullptr;
   }
   info->chosenCommand = -1;
+  CatReadPreferences();
   auto fail = [&]() -> HWND {
     CatFreeBrowseRecord(mdiClient, b);
     FreeInfo(info);
@@ -218,21 +214,29 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
   DBSGETINFO(mdiClient, info->connection, DBINFO_SERVERTYPE, &type, 0, 0);
   info->serverTypeOne = type == 1;
   info->dba = static_cast<WORD>(DBCNHASDBAAUTHORITY(info->connection));
-  info->showSystemTables = catModule.showSystemTables;
+  info->showSystemTables = fromCommandLine && catModule.commandLineSystemTables ? 1 : catModule.showSystemTables;
   b->formView = catModule.formView;
   b->lastFetchedRow = 0;
 
   WORD item = catModule.initialItem;
-  if ((item == 2 || command == IDM_CAT_VIEWS) && !CatCanBrowseViews(info)) {
+  if ((item == 4 || command == IDM_CAT_VIEWS) && !CatCanBrowseViews(info)) {
     CatMessage(mdiClient, IDS_CAT_NOVIEWS, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
-    item = 1;
+    item = 0;
     if (command == IDM_CAT_VIEWS) command = 0;
   }
-  if (!command) command = static_cast<WORD>(item + IDM_CAT_TABLES - 1);
-  info->command = command;
-  info->chosenCommand = static_cast<SHORT>(command);
-  if (!CatBuildStatement(mdiClient, info, b, info->tableName, command) || !CatBuildDefaultSort(b, command))
-    return fail();
+  if (command) {
+    info->command = command;
+    info->chosenCommand = static_cast<SHORT>(command);
+    if (!CatBuildStatement(mdiClient, info, b, info->tableName, command) || !CatBuildDefaultSort(b, command))
+      return fail();
+  } else if (item == 0 || item == 10) {
+    if (!CatChooseBrowse(mdiClient, info, b, item == 10)) return fail();
+  } else {
+    command = static_cast<WORD>(item + 7422);
+    info->command = command;
+    info->chosenCommand = static_cast<SHORT>(command);
+    if (!CatBuildStatement(mdiClient, info, b, nullptr, command) || !CatBuildDefaultSort(b, command)) return fail();
+  }
 
   if (!b->identifier[0]) {
     // A second window on the same catalog table only browses.
@@ -321,6 +325,13 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(KRNREGISTERDOC)
   ORVEK_EXPORT(KRNCREATEDOC)
   ORVEK_EXPORT(KRNEXECUTE)
+  ORVEK_EXPORT(KRNPARSECMDLINE)
+  ORVEK_EXPORT(DLGCATPREFERENCES)
+  ORVEK_EXPORT(DLGTABLEDATA)
+  ORVEK_EXPORT(DLGSELBROWSEITEM)
+  ORVEK_EXPORT(DLGDELETE)
+  ORVEK_EXPORT(DLGGETTABLEINFO)
+  ORVEK_EXPORT(DLGCREATENEWTABLE)
   ORVEK_EXPORT(CATALOGDOCWNDPROC)
   ORVEK_EXPORT(YIELDPROC)
   ORVEK_EXPORT(FETCHROWPROC)

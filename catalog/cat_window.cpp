@@ -25,6 +25,8 @@
 
 namespace {
 
+bool CatChangeBuilt(UINT id);
+
 std::vector<HWND> CatalogWindows() {
   std::vector<HWND> out;
   if (!catModule.mdiClient) return out;
@@ -88,8 +90,6 @@ void InitMenu(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, HM
   HWND table = CatTableOf(window);
   for (UINT id = IDM_CAT_TABLES; id <= IDM_CAT_TABLECOLUMNS; id += 2) check(id, info->chosenCommand == static_cast<SHORT>(id));
   enable(IDM_CAT_VIEWS, CatCanBrowseViews(info));
-  // Columns of one table are chosen in the table-choice dialog, not in this build.
-  enable(IDM_CAT_TABLECOLUMNS, false);
   enable(IDM_CAT_CUT, false);
   enable(IDM_CAT_DELETE, false);
   enable(IDM_CAT_PASTE, false);
@@ -107,10 +107,61 @@ void InitMenu(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, HM
   enable(IDM_CAT_FINDNEXT, b && b->search && TBLSEARCHCANREPEAT(b->search));
   check(IDM_CAT_TABLEVIEW, b && !b->formView);
   check(IDM_CAT_FORMVIEW, b && b->formView);
-  // Not in this build: the change dialogs, the sort and preferences dialogs.
-  for (UINT id = IDM_CAT_CREATETABLE; id <= IDM_CAT_DELETEINDEX; id += 2) enable(id, false);
+  bool changes = info->ready && b && !b->browseOnly;
+  for (UINT id = IDM_CAT_CREATETABLE; id <= IDM_CAT_DELETEINDEX; id += 2) enable(id, changes && CatChangeBuilt(id));
+  enable(IDM_CAT_DELETEINDEX, changes && CatChangeBuilt(IDM_CAT_DELETEINDEX) && SRVCAPQUERYSERVERBOOL(info->serverType, 37));
+  bool alter = false;
+  for (int cap = 7; cap <= 10; ++cap) alter = alter || SRVCAPQUERYSERVERBOOL(info->serverType, cap);
+  enable(IDM_CAT_MODIFYTABLE, changes && alter && CatChangeBuilt(IDM_CAT_MODIFYTABLE));
   enable(IDM_CAT_SORT, false);
-  enable(IDM_CAT_PREFERENCES, false);
+}
+
+// The change commands whose dialogs this build has; the others stay grayed.
+bool CatChangeBuilt(UINT id) {
+  return id == IDM_CAT_DELETETABLES || id == IDM_CAT_DELETEVIEWS || id == IDM_CAT_CREATETABLE;
+}
+
+// A catalog change (commands 7434 to 7450): guarded by the database's edit token, carried
+// out by its dialog, announced to the other documents on the database when it was made.
+void RunChange(HWND window, CatalogInstanceInfo* info, WORD id) {
+  static const struct {
+    WORD command;
+    UINT announcement;
+  } kChanges[] = {{IDM_CAT_CREATETABLE, 1576}, {IDM_CAT_CREATEVIEW, 1582},   {IDM_CAT_CREATEINDEX, 1579},
+                  {IDM_CAT_MODIFYTABLE, 1577}, {IDM_CAT_MODIFYVIEW, 1583},   {IDM_CAT_MODIFYINDEX, 1580},
+                  {IDM_CAT_DELETETABLES, 1578}, {IDM_CAT_DELETEVIEWS, 1584}, {IDM_CAT_DELETEINDEX, 1581}};
+  UINT announcement = 0;
+  for (const auto& c : kChanges)
+    if (c.command == id) announcement = c.announcement;
+  if (id == IDM_CAT_MODIFYVIEW && !SRVCAPQUERYSERVERBOOL(info->serverType, 19)) {
+    CatMessage(window, IDS_CAT_NOVIEWCHANGE, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (id == IDM_CAT_MODIFYINDEX && !SRVCAPQUERYSERVERBOOL(info->serverType, 15)) {
+    CatMessage(window, IDS_CAT_NOINDEXCHANGE, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (!CatChangeBuilt(id)) return;
+  if (!info->editTokenHeld) {
+    DWORD answer = DOCGETEDITTOKEN(window, info->database, catModule.typeIndex, DOCTYPE_CATALOG);
+    if (LOWORD(answer) == EDITTOKEN_REFUSED) {
+      CatMessage(window, IDS_CAT_NOTOKEN, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
+      return;
+    }
+    if (LOWORD(answer) == EDITTOKEN_GRANTED) info->editTokenHeld = 1;
+  }
+  BOOL done = FALSE;
+  switch (id) {
+    case IDM_CAT_CREATETABLE: done = CatCreateTable(window, FALSE); break;
+    case IDM_CAT_DELETETABLES: done = CatDeleteObjects(window, false); break;
+    case IDM_CAT_DELETEVIEWS: done = CatDeleteObjects(window, true); break;
+    default: break;
+  }
+  if (!done || !IsWindow(window)) return;
+  if (!info->service) SendMessage(window, KDM_REFRESH, 1, 0);
+  if (DBCNISDATABASECACHED(info->database))
+    CatMessage(window, IDS_CAT_CACHED, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+  DOCSENDMSGTOTRANSDOCS(window, info->database, announcement, 0, 0);
 }
 
 void SetView(HWND window, CatalogBrowseRecord* b, WORD form) {
@@ -125,19 +176,22 @@ void SetView(HWND window, CatalogBrowseRecord* b, WORD form) {
   SendMessage(table, TBLM_SETVIEW, form ? TBLVIEW_FORM : TBLVIEW_TABLE, 0);
 }
 
-void Browse(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, WORD command) {
+// `builtFrom`: the statement is built already (by the table-choice dialog), and this was
+// the browse table before.
+void Browse(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, WORD command,
+            const char* builtFrom = nullptr) {
   if (command != info->command && b->ddeServer && IsWindow(b->ddeServer) &&
       SendMessage(b->ddeServer, DDSM_HASLINKS, 0, 0)) {
     CatMessage(window, IDS_CAT_LINKED, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
     return;
   }
   char oldTable[65];
-  lstrcpyn(oldTable, b->browseTable, sizeof oldTable);
+  lstrcpyn(oldTable, builtFrom ? builtFrom : b->browseTable, sizeof oldTable);
   WORD oldNumber = b->instanceNumber;
-  bool changed = command != info->command;
+  bool changed = command != info->command || lstrcmp(oldTable, b->browseTable) != 0;
   info->chosenCommand = static_cast<SHORT>(command);
   info->command = command;
-  if (!CatBuildStatement(window, info, b, nullptr, command) || !CatBuildDefaultSort(b, command)) return;
+  if (!builtFrom && (!CatBuildStatement(window, info, b, nullptr, command) || !CatBuildDefaultSort(b, command))) return;
   if (changed) {
     b->identifier[0] = '\0';
     b->instanceNumber = 0;
@@ -261,6 +315,39 @@ BOOL Command(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, WOR
     case IDM_CAT_ALLCOLUMNS:
       if (id == IDM_CAT_VIEWS && !CatCanBrowseViews(info)) return TRUE;
       Browse(window, info, b, id);
+      return TRUE;
+    case IDM_CAT_TABLECOLUMNS: {
+      if (b->ddeServer && IsWindow(b->ddeServer) && info->command != IDM_CAT_TABLECOLUMNS &&
+          SendMessage(b->ddeServer, DDSM_HASLINKS, 0, 0)) {
+        CatMessage(window, IDS_CAT_LINKED, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+        return TRUE;
+      }
+      WORD before = info->command;
+      char oldTable[65];
+      lstrcpyn(oldTable, b->browseTable, sizeof oldTable);
+      if (!CatChooseBrowse(window, info, b, true)) {
+        info->command = before;
+        return TRUE;
+      }
+      info->command = before;  // Browse tells the change of command
+      Browse(window, info, b, IDM_CAT_TABLECOLUMNS, oldTable);
+      return TRUE;
+    }
+    case IDM_CAT_CREATETABLE:
+    case IDM_CAT_CREATEVIEW:
+    case IDM_CAT_CREATEINDEX:
+    case IDM_CAT_MODIFYTABLE:
+    case IDM_CAT_MODIFYVIEW:
+    case IDM_CAT_MODIFYINDEX:
+    case IDM_CAT_DELETETABLES:
+    case IDM_CAT_DELETEVIEWS:
+    case IDM_CAT_DELETEINDEX:
+      RunChange(window, info, id);
+      return TRUE;
+    case IDM_CAT_PREFERENCES:
+      if (DialogBoxParam(catModule.instance, "CatalogPreferences", window, DLGCATPREFERENCES,
+                         reinterpret_cast<LPARAM>(window)) == -1)
+        CatMessage(window, IDS_CAT_NOMEMORY, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
       return TRUE;
     case IDM_CAT_SELECTROWS:
     case IDM_CAT_DESELECTROWS:
@@ -502,7 +589,7 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
     }
     case WM_CREATE:
       if (!info || info->service) return 0;
-      if (info->chosenCommand < 0) info->chosenCommand = static_cast<SHORT>(catModule.initialItem + 7422);
+      if (info->chosenCommand < 0) info->chosenCommand = static_cast<SHORT>(info->command);
       CatNumberWindow(window);
       if (b && b->instanceNumber == 1) CatCreateDdeServer(window, b);
       CatSetTitle(window);

@@ -96,8 +96,10 @@ struct CatModuleData {
   FARPROC procs[CATPROC_COUNT];
   CatalogInstanceInfo* current;
   CatalogBrowseRecord* creating;
-  WORD initialItem;  // preference: 1 tables, 2 views, 3 indexes, 4 all columns
+  WORD initialItem;  // preference: 0 ask, 2 tables, 4 views, 6 indexes, 8 all columns, 10 one table
   WORD showSystemTables, formView;
+  BOOL commandLineSystemTables;
+  char createdTable[65];  // the name of the table the create dialogs made last  // "-t" of the command line, for the window it opens
 };
 
 extern CatModuleData catModule;
@@ -119,6 +121,21 @@ HWND CatCreateTableChild(HWND window, CatalogInstanceInfo* info, CatalogBrowseRe
 BOOL CatFill(HWND table, BOOL refilling);
 BOOL CatRebuild(HWND window);
 BOOL CatCanBrowseViews(const CatalogInstanceInfo* info);
+
+// Preferences and the browse dialogs (cat_preferences.cpp, cat_browse_dialogs.cpp).
+void CatReadPreferences();
+void CatWritePreferences();
+BOOL CatChooseBrowse(HWND owner, CatalogInstanceInfo* info, CatalogBrowseRecord* b, bool tableOnly);
+
+// Catalog changes: each dialog issues its DDL itself and answers TRUE when the change
+// was made (cat_delete.cpp, cat_create.cpp).
+BOOL CatDeleteObjects(HWND window, bool views);
+BOOL CatCreateTable(HWND window, BOOL service);
+// A string of the module's table; owner-drawn "in use" lists of the catalog dialogs.
+#include <string>
+std::string CatText(UINT id);
+LRESULT CatMeasureListItem(HWND dialog, LPARAM lParam);
+LRESULT CatDrawListItem(LPARAM lParam);
 
 // Window numbering and titles (cat_window.cpp).
 void CatNumberWindow(HWND window);
@@ -143,4 +160,11 @@ HBRUSH CATALOGCTLCOLORPROC(HWND table, HDC dc);
 HGLOBAL CatRenderFormat(HWND server, UINT format);
 BOOL CatCanRenderFormat(WORD unused, UINT format);
 HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
+BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail);
+BOOL CALLBACK DLGCATPREFERENCES(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGSELBROWSEITEM(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGDELETE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }

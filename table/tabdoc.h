@@ -104,6 +104,9 @@ struct TableWindowRecord {
   HWND window;
   DWORD settingsOffset;
   WORD browseOnlyReason;
+  // The creator an unqualified table name resolves to (the catalogue's), so that other
+  // documents that name the table with its creator find this window.
+  char creator[65];
 };
 
 // Module-wide state.

@@ -83,6 +83,30 @@ HGLOBAL BuildRowIdSelect(HWND owner, TableWindowRecord* r) {
   return block;
 }
 
+// The creator of an unqualified name: the user's own table when there is one, else the
+// catalogue's only table of that name.
+void ResolveCreator(HWND owner, TableWindowRecord* r) {
+  char creator[81] = "", name[81] = "";
+  STRGEXTRACTUSERTABLE(r->table, creator, name);
+  lstrcpyn(r->creator, creator[0] ? creator : r->user, sizeof r->creator);
+  if (creator[0]) return;
+  char found[129] = "";
+  int matches = 0;
+  bool own = false;
+  DBSERRORTOGGLE(0);
+  if (DBSCOMPILE(owner, r->statementCursor, "SELECT CREATOR FROM SYSADM.SYSTABLES WHERE NAME = :1", 0) &&
+      DBSBINDBYNUMBER(owner, r->statementCursor, 1, name, 0, DBBIND_TEXT) && DBSEXECUTE(owner, r->statementCursor) &&
+      DBSSETSELECT(owner, r->statementCursor, 1, DBBIND_TEXT, found, sizeof found)) {
+    while (DBSFETCH(owner, r->statementCursor) == 0) {
+      ++matches;
+      if (lstrcmpi(found, r->user) == 0) own = true;
+      else if (matches == 1) lstrcpyn(r->creator, found, sizeof r->creator);
+    }
+  }
+  DBSERRORTOGGLE(1);
+  if (own || matches != 1) lstrcpyn(r->creator, r->user, sizeof r->creator);
+}
+
 BOOL ReadPrivileges(HWND owner, TableWindowRecord* r) {
   TdocStatus(owner, IDS_TDOC_READINGPRIVILEGES);
   char creator[81] = "", name[81] = "";
@@ -288,6 +312,7 @@ TableWindowRecord* TdocCreateRecord(HWND owner, WORD mode, DocOpenInfo* open, LP
     }
     r->editable = static_cast<WORD>(editable);
   }
+  ResolveCreator(owner, r);
 
   bool rowIds = SRVCAPQUERYSERVERBOOL(serverType, 40) && r->editable;
   if (rowIds) {

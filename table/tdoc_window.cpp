@@ -673,8 +673,10 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       STRGEXTRACTUSERTABLE(reinterpret_cast<LPCSTR>(lParam), c1, t1);
       STRGEXTRACTUSERTABLE(r->table, c2, t2);
       if (!c1[0]) lstrcpy(c1, r->user);
-      if (!c2[0]) lstrcpy(c2, r->user);
-      return lstrcmp(c1, c2) == 0 && lstrcmp(t1, t2) == 0;
+      if (!c2[0]) lstrcpyn(c2, r->creator[0] ? r->creator : r->user, sizeof c2);
+      return (lstrcmp(c1, c2) == 0 || (lstrcmp(c1, r->user) == 0 && !std::strchr(reinterpret_cast<LPCSTR>(lParam), '.') &&
+                                       !std::strchr(r->table, '.'))) &&
+             lstrcmp(t1, t2) == 0;
     }
     case KDM_GETLINKSTATE:
       return r ? r->instanceNumber : 0;

@@ -622,6 +622,25 @@ BOOL CALLBACK RPXXEVEVALTOTAL(HEXPRCTX context, WORD item, WORD size, LPVOID res
 BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD item, WORD size, LPVOID result, LPCSTR name);
 }
 
+// Marks the inputs, totals and crosstabs the report's expressions use; 0 when the
+// report has none of them.
+BOOL RpxMarkUsedItems(ReportInstance* inst);
+
+// ---- Value formats ----
+// Texts are written into 256-byte outputs; a NULL value gives an empty text.
+BOOL RpxNumberToText(const DbNumber* value, const char* picture, char* out);
+// The picture, else the report's default date picture, else the international form.
+BOOL RpxDateToText(ReportInstance* inst, const DbNumber* value, const char* picture, char* out);
+BOOL RpxDateToTextDefault(ReportInstance* inst, const DbNumber* value, char* out);
+void RpxPreparePicture(char* picture);
+// Valid number pictures; the normalised form may be written back into the picture.
+BOOL RpxCheckNumberPicture(char* picture);
+// A database number picture (Z 9 $ -) in the library's syntax; answers the output's end.
+char* RpxRewriteDbPicture(char* out, const char* source);
+// A database date picture (DD MON YY HH MI SS) in place, within size bytes.
+void RpxRewriteDbDatePicture(char* picture, size_t size);
+void RpxDefaultDatePicture(char* out, int size);
+
 // ---- Screen units ----
 SHORT RpxPixelsToInches(SHORT value, BOOL vertical);
 SHORT RpxInchesToPixels(SHORT value, BOOL vertical);

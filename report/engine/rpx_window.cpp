@@ -113,13 +113,6 @@ const DbNumber* RpxNumberZero() { return &Lib().zero; }
 const DbNumber* RpxNumberNull() { return &Lib().null; }
 const char* RpxLineEnd() { return "\r\n"; }
 
-void RpxInitDateOption(WORD* option, char* picture) {
-  ToolsIntlInfo intl{};
-  ToolsGetIntlInfo(&intl);
-  *option = intl.iDateStyle == 0 ? 1 : 0;
-  picture[0] = 0;
-}
-
 const char* RpxFunctionName(int slot) { return (slot >= 1 && slot <= 24) ? Lib().functionNames[slot] : ""; }
 
 // The item clipboard format is registered by the clipboard code; until then 0.

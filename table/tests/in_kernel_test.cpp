@@ -36,7 +36,7 @@ class CatalogAndTableInKernel : public ::testing::TestWithParam<bool> {
     tmp_ = Dir("ORVEK_TEST_TMP") + (GetParam() ? "/pg" : "/sqlite");
     std::filesystem::remove_all(tmp_);
     std::filesystem::create_directories(tmp_);
-    std::string ini = "[Options]\nWorkingPath=" + tmp_ + "/work\n";
+    std::string ini = "[Options]\nWorkingPath=" + tmp_ + "/work\n[Vorno]\nKatalogInitialMode=2\n";
     std::filesystem::create_directories(tmp_ + "/work");
     if (GetParam()) {
       auto& server = orvek_test::PgServer::Shared();

@@ -206,6 +206,10 @@ inline void ClearError(Cursor* c) {  // inline: every call begins with it
   c->error_msg.clear();
 }
 
+// The first line of the current row's long value of column (from 1), in the system's
+// code page and at most limit characters: what a result table's cell shows of it.
+std::string LongValueStart(DBCURSOR cursor, int column, size_t limit);
+
 // Changes columns of an SQLite table by rebuilding it (sqlite_rebuild.cpp); on failure
 // nothing is changed.
 bool RebuildTableWithChanges(Connection& conn, const TableRebuild& rb, DbError& err);

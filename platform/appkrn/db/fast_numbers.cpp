@@ -209,10 +209,13 @@ bool FastFromDouble(double d, DbNumber& out) {
       return true;
     }
   }
+  // Otherwise the shortest text that reads back as d, exponent and all: never the
+  // 17 digits of the binary value.
   char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  auto r = std::to_chars(buf, buf + sizeof buf - 1, d);
   if (r.ec != std::errc()) return false;
-  return FastFromDecimalText(std::string_view(buf, r.ptr - buf), out);
+  *r.ptr = 0;
+  return FastFromDecimalText(std::string_view(buf, r.ptr - buf), out) || NumFromText(buf, &out);
 }
 
 bool FastAddDayFraction(int64_t day, const DbNumber& f, DbNumber& out) {

@@ -71,7 +71,10 @@ class SqliteStatement : public Statement {
   SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql) : db_(db), st_(st), sql_(std::move(sql)) {
     int n = sqlite3_column_count(st_);
     cols_.resize(n);
-    for (int i = 0; i < n; ++i) Describe(i, cols_[i]);
+    std::vector<int> untyped;
+    for (int i = 0; i < n; ++i)
+      if (!Describe(i, cols_[i])) untyped.push_back(i);
+    if (!untyped.empty()) TypeFromFirstRow(untyped);
   }
   ~SqliteStatement() override { sqlite3_finalize(st_); }
 
@@ -198,7 +201,28 @@ class SqliteStatement : public Statement {
   }
 
  private:
-  void Describe(int i, ColumnInfo& c) {
+  // An expression column of a view or a query has no declared type, and its name (an
+  // alias such as DIFF) may say nothing: a read-only query without parameters is read
+  // to its first row, and such columns take the type of their values there (a number
+  // shows as a number, right-aligned). The statement is reset at once, so that no read
+  // is left open on the connection.
+  void TypeFromFirstRow(const std::vector<int>& columns) {
+    if (!sqlite3_stmt_readonly(st_) || sqlite3_bind_parameter_count(st_) > 0) return;
+    if (sqlite3_step(st_) == SQLITE_ROW) {
+      for (int i : columns) {
+        switch (sqlite3_column_type(st_, i)) {
+          case SQLITE_INTEGER: cols_[i].type = kColInteger; cols_[i].length = 0; break;
+          case SQLITE_FLOAT: cols_[i].type = kColFloat; cols_[i].length = 0; break;
+          default: break;
+        }
+      }
+    }
+    sqlite3_reset(st_);
+  }
+
+  // False when the column's type is only guessed from its name.
+  bool Describe(int i, ColumnInfo& c) {
+    bool known = true;
     c.name = sqlite3_column_name(st_, i);
     const char* decl = sqlite3_column_decltype(st_, i);
     if (decl) {
@@ -232,6 +256,7 @@ class SqliteStatement : public Statement {
       } else {
         c.type = kColVarchar;
         c.length = 254;
+        known = false;
       }
     }
     const char* table = sqlite3_column_table_name(st_, i);
@@ -243,6 +268,7 @@ class SqliteStatement : public Statement {
                                         &autoinc) == SQLITE_OK)
         c.nullable = !notnull;
     }
+    return known;
   }
 
   sqlite3* db_;

@@ -440,6 +440,29 @@ BOOL DBSGETLONGSIZE(HWND table, DBCURSOR cursor, int column, LPLONG size) {
   return TRUE;
 }
 
+}  // extern "C"
+
+namespace appkrn::db {
+
+std::string LongValueStart(DBCURSOR cursor, int column, size_t limit) {
+  Cursor* c = FindCursor(cursor);
+  if (!c || !c->has_row || column < 1 || column > static_cast<int>(c->row_text.size())) return {};
+  std::string_view v = c->row_text[column - 1];
+  size_t end = std::min(v.find_first_of("\r\n"), v.size());
+  // Enough UTF-8 for limit characters, cut where a character begins.
+  if (end > limit * 4) {
+    end = limit * 4;
+    while (end > 0 && (static_cast<unsigned char>(v[end]) & 0xC0) == 0x80) --end;
+  }
+  std::string line = AnsiFromUtf8(v.substr(0, end));
+  if (line.size() > limit) line.resize(limit);
+  return line;
+}
+
+}  // namespace appkrn::db
+
+extern "C" {
+
 LONG DBSREADLONG(HWND table, DBCURSOR cursor, int column, LPVOID buffer, LONG size) {
   Cursor* c = Need(table, cursor);
   if (!c || !buffer || size <= 0 || !c->has_row || column < 1 || column > static_cast<int>(c->row_text.size()))

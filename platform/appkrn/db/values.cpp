@@ -310,8 +310,8 @@ void FillNumberBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
   } else if (kind == ValueKind::Real) {
     if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
       FastFromInt64(static_cast<int64_t>(d), n);
-    else if (!FastFromDouble(d, n))
-      ok = NumFromDouble(d, &n);
+    else
+      ok = FastFromDouble(d, n);  // the shortest decimal that reads back as d
   } else if (!FastFromDecimalText(text, n)) {
     std::string t(text);
     ok = NumFromText(t.c_str(), &n);
@@ -332,9 +332,10 @@ void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::stri
   if (kind == ValueKind::Integer) {
     s = std::to_string(i);
   } else if (kind == ValueKind::Real) {
+    // The shortest text that reads back as the value, as the engines' own tools print it.
     DbNumber n;
     char b[NUM_TEXT_MAX];
-    s = NumFromDouble(d, &n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
+    s = FastFromDouble(d, n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
   } else {
     s = AnsiFromUtf8(text);
   }

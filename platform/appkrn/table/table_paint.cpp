@@ -155,7 +155,9 @@ char RowMark(WORD flags) {
   if (flags & ROW_ERROR) return '!';
   if (flags & (ROW_DELETED | ROW_DELETEDBYOTHER)) return 'x';
   if (flags & ROW_INSERTED) return '+';
-  if (flags & (ROW_UPDATED | ROW_LONGCHANGED)) return '*';
+  // Flag 0x0100 also only says that the row's long values are held in memory (read to
+  // be shown): an edited long value marks its row updated as well.
+  if (flags & ROW_UPDATED) return '*';
   if (flags & ROW_CHANGEDBYOTHER) return '~';
   return 0;
 }
@@ -165,10 +167,9 @@ void DrawCell(Table& t, HDC dc, const Column& c, const RECT& cell, const std::st
               const LongCell* lc) {
   const char* s = text.data();
   int n = static_cast<int>(text.size());
-  if (longCell) {
-    s = lc && (lc->data || lc->length) ? "(long)" : "";
-    n = static_cast<int>(strlen(s));
-  }
+  // A long cell shows the start of its value (its text), the same whether the value is
+  // held in memory or not.
+  (void)lc;
   if (!n) return;
   int x = cell.left + 3;
   if (c.numeric && !longCell) {

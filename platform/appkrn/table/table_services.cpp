@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/table/table_control.h"
 #include "platform/toolslib/toolslib.h"
 
@@ -48,6 +49,12 @@ void FormatValue(const TblColumn& c, const ValueConvDesc& init, std::string& cel
       if (pic) {
         d.wKind = TCK_PICTURE;
         d.lpszPicture = pic;
+      } else if (c.type == DBTYPE_DECIMAL && c.scale != 255 && c.scale > 0) {
+        // Money shows as money: at least the declared decimals ("25.00"), never fewer
+        // digits than the value has.
+        d.wUseDefaults = 0;
+        d.chThousand = 0;
+        d.wDecimals = c.scale;
       }
       ok = ToolsFormatNumber(&d);
     }
@@ -68,7 +75,7 @@ void FormatValue(const TblColumn& c, const ValueConvDesc& init, std::string& cel
 
 extern "C" {
 
-BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR) {
+BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR cursor) {
   Table* t = TableFromWindow(table);
   if (!t) return FALSE;
   LONG row = t->inFetch ? t->fetching : t->curRow;
@@ -90,6 +97,9 @@ BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR) {
     if (!c) return FALSE;
     std::string& cell = r->cells[i];
     FormatValue(*c, init, cell);
+    // A long value shows its start, as far as the cell goes; NULL shows nothing.
+    if (c->type == DBTYPE_LONGVARCHAR && c->valueLen != 0xFFFF)
+      cell = appkrn::db::LongValueStart(cursor, i + 1, 254);
     if (cell.size() > 254) cell.resize(254);
   }
   r->flags |= ROW_FILLED;

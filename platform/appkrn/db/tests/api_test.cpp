@@ -277,6 +277,24 @@ TEST_P(Api, MapsErrorsWithPositionsInTheCallersText) {
   }
 }
 
+// Columns computed by a view carry no declared type on SQLite: they take their values'
+// type, and a floating-point value reads as its shortest decimal ("1234.57", as the
+// engines' own tools print it), never as the 17 digits of the binary value.
+TEST_P(Api, ComputedColumnsAreTypedByTheirValuesAndReadAsShortestDecimals) {
+  ASSERT_TRUE(OtherExec("CREATE TABLE MONEY (K VARCHAR(5), A DOUBLE PRECISION, B DOUBLE PRECISION)"));
+  ASSERT_TRUE(OtherExec("INSERT INTO MONEY VALUES ('x', 1234.58, 0.01), ('x', 0.1, 0.1), ('y', 1e-7, 0)"));
+  ASSERT_TRUE(OtherExec("CREATE VIEW SUMS AS SELECT K, SUM(A) - SUM(B) AS DIFF, COUNT(*) AS N FROM MONEY "
+                        "GROUP BY K"));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT * FROM SUMS", 0);
+  ASSERT_TRUE(cols) << LastError(a_);
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 1)->type, DBTYPE_FLOAT);
+  EXPECT_EQ(TBLCOLARRAYDREF(cols, 2)->type, DBTYPE_INTEGER);
+  DBTLDUMPCOLUMNARRAY(cols);
+  EXPECT_EQ(Rows("SELECT * FROM SUMS ORDER BY K"), (std::vector<std::string>{"x|1234.57|2", "y|0.0000001|1"}));
+  // A value read into a text column is its shortest decimal too.
+  EXPECT_EQ(Rows("SELECT CAST(K AS VARCHAR(5)), CAST(DIFF AS VARCHAR(30)) FROM SUMS ORDER BY K")[0], "x|1234.57");
+}
+
 TEST_P(Api, RunsGeneratedSelects) {
   struct { const char* sql; V rows; } cases[] = {
       // Inner join, owner-qualified names, ordering by position.

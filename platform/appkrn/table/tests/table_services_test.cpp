@@ -89,7 +89,7 @@ TEST_F(TableServicesTest, CellsFollowEveryKindOfPicture) {
     std::vector<std::string> cells;
   };
   const std::vector<Case> cases = {
-      {2, "", {"1234,5", "-7", ""}},
+      {2, "", {"1234,50", "-7,00", ""}},  // DECIMAL(9,2): its two decimals
       {2, "0.000", {"1234,500", "-7,000", ""}},
       {2, "#,##0", {"1.235", "-7", ""}},
       {2, "0 \"EUR\";(0) \"EUR\"", {"1235 EUR", "(7) EUR", ""}},

@@ -1,0 +1,210 @@
+// Catalog changes inside the kernel's program, on SQLite and on a private PostgreSQL
+// server: a table created column by column with a unique index, a label and a comment,
+// checked in the server's own catalogue; a typed name that is no identifier refused; a
+// table an open document uses cannot be dropped, a free one is dropped; the catalog
+// window lists the change; and the command line opens a catalog window.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/pg_server.h"
+
+namespace {
+
+std::string Dir(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v ? v : "";
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class CatalogChanges : public ::testing::TestWithParam<bool> {
+ protected:
+  bool pg() const { return GetParam(); }
+
+  void SetUp() override {
+    build_ = Dir("ORVEK_BUILD_DIR");
+    if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+    tmp_ = Dir("ORVEK_TEST_TMP") + (pg() ? "/pg" : "/sqlite");
+    std::filesystem::remove_all(tmp_);
+    std::filesystem::create_directories(tmp_ + "/config");
+    std::filesystem::create_directories(tmp_ + "/work");
+    const char* setup = "CREATE TABLE OLDTAB (A INTEGER PRIMARY KEY, B VARCHAR(10)); INSERT INTO OLDTAB VALUES (1, 'x');"
+                        "CREATE TABLE KEEP (A INTEGER PRIMARY KEY);";
+    std::string definition;
+    if (pg()) {
+      auto& server = orvek_test::PgServer::Shared();
+      ASSERT_TRUE(server.ok()) << server.error();
+      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;" +
+                              std::string(setup)));
+      definition = "postgres:" + server.ConnInfo();
+      socket_ = server.socket_dir();
+      user_ = "postgres";
+      login_ = " postgres/x";
+    } else {
+      std::string file = tmp_ + "/scratch.db";
+      ASSERT_EQ(std::system(("sqlite3 '" + file + "' \"" + setup + "\"").c_str()), 0);
+      definition = "sqlite:" + file;
+      user_ = "SYSADM";
+    }
+    std::ofstream(tmp_ + "/config/ORVEK.INI") << "[Databases]\nSCRATCH=" << definition << "\n";
+    std::ofstream(tmp_ + "/orvek.ini") << "[Options]\nWorkingPath=" << tmp_ << "/work\n[Vorno]\nKatalogInitialMode=2\n";
+  }
+
+  int Run(const std::string& name, const std::string& script, std::string* log) {
+    std::string file = tmp_ + "/" + name;
+    std::ofstream(file) << script;
+    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 '" + build_ +
+                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
+                          ".log' 2>&1";
+    int rc = std::system(command.c_str());
+    *log = Read(file + ".log");
+    return rc;
+  }
+
+  // What the server's own client says.
+  std::string Server(const std::string& sqliteCommand, const std::string& psqlCommand) {
+    std::string out = tmp_ + "/server.txt";
+    std::string command = pg() ? "psql -X -h '" + socket_ + "' -U postgres -d postgres -c '" + psqlCommand + "'"
+                               : "sqlite3 '" + tmp_ + "/scratch.db' '" + sqliteCommand + "'";
+    EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
+    return Read(out);
+  }
+
+  std::string Name(const std::string& upper) const {
+    std::string s = upper;
+    if (pg())
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+
+  std::string build_, tmp_, socket_, user_, login_;
+};
+
+const char kCreate[] =
+    "answer dialog GetTableInfo\n"
+    "  set 10 neue\n"
+    "  set 11 Neuigkeiten\n"
+    "  press ok\n"
+    "end\n"
+    "answer dialog CreateNewTable\n"
+    "  set 11 id\n"
+    "  pick 111 INTEGER\n"
+    "  check 50 1\n"
+    "  check 51 1\n"
+    "  press 102\n"
+    "  press 100\n"
+    "  set 11 name\n"
+    "  pick 111 VARCHAR\n"
+    "  set 12 20\n"
+    "  set 16 \"von O'Brien\"\n"
+    "  press 102\n"
+    "  press 100\n"
+    "  set 11 betrag\n"
+    "  pick 111 DECIMAL\n"
+    "  set 13 9\n"
+    "  set 14 2\n"
+    "  press ok\n"
+    "end\n"
+    "menu 7434\n";
+
+TEST_P(CatalogChanges, ATableIsCreatedWithItsUniqueIndexAndCommentsAndListedInTheCatalog) {
+  std::string log;
+  ASSERT_EQ(Run("create.txt", "new Katalog SCRATCH " + user_ + "\n" + kCreate + "write-rows tables.txt\n", &log), 0)
+      << log;
+  EXPECT_NE(Read(tmp_ + "/tables.txt").find(Name("NEUE") + "\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
+  if (!pg()) {
+    std::string schema = Server(".schema NEUE", "");
+    EXPECT_NE(schema.find("CREATE TABLE NEUE ( ID INTEGER NOT NULL , NAME VARCHAR (20), BETRAG DECIMAL (9,2))"),
+              std::string::npos)
+        << schema;
+    EXPECT_NE(schema.find("CREATE UNIQUE INDEX"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("ON NEUE (ID)"), std::string::npos) << schema;
+    std::string remarks = Server("SELECT COLNAME, REMARKS FROM ORVEK_LABELS WHERE TBNAME = \"NEUE\" ORDER BY 1;", "");
+    EXPECT_NE(remarks.find("NAME|von O'Brien"), std::string::npos) << remarks;
+  } else {
+    std::string table = Server("", "\\d neue");
+    EXPECT_NE(table.find("id     | integer"), std::string::npos) << table;
+    EXPECT_NE(table.find("not null"), std::string::npos) << table;
+    EXPECT_NE(table.find("character varying(20)"), std::string::npos) << table;
+    EXPECT_NE(table.find("numeric(9,2)"), std::string::npos) << table;
+    EXPECT_NE(table.find("UNIQUE, btree (id)"), std::string::npos) << table;
+    std::string comment = Server("", "SELECT col_description('\"'\"'neue'\"'\"'::regclass, 2)");
+    EXPECT_NE(comment.find("von O'Brien"), std::string::npos) << comment;
+  }
+}
+
+TEST_P(CatalogChanges, ATypedNameThatIsNoIdentifierIsRefusedAndNothingIsExecuted) {
+  std::string log;
+  ASSERT_EQ(Run("refuse.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer messagebox \"ungültig\" ok 2\n"
+                "answer dialog GetTableInfo\n"
+                "  set 10 \"x;DROP TABLE KEEP\"\n"
+                "  press ok\n"
+                "  set 10 \"o'x\"\n"
+                "  press ok\n"
+                "  press cancel\n"
+                "end\n"
+                "menu 7434\n"
+                "assert-messagebox \"Der Name ist ungültig.\"\n",
+                &log),
+            0)
+      << log;
+  std::string tables = Server(".tables", "\\dt");
+  EXPECT_NE(tables.find(Name("KEEP")), std::string::npos) << tables;
+}
+
+TEST_P(CatalogChanges, ATableAnOpenDocumentUsesCannotBeDroppedAFreeOneIs) {
+  std::string log;
+  // PostgreSQL's tables belong to the schema "public", not to the user.
+  std::string listed = pg() ? "public.oldtab" : "OLDTAB";
+  std::string pickOld = "answer dialog Delete\n  pick 70 " + listed + "\n  press ok\nend\n";
+  // The table window on OLDTAB keeps its OK button grayed: the answer cannot press it.
+  EXPECT_NE(Run("in_use.txt",
+                "new Katalog SCRATCH " + user_ + "\ncommand Tabelle SCRATCH/OLDTAB" + login_ + "\n" +
+                    "answer messagebox \"bestätigen\" ok\n" + pickOld + "menu 7446\n",
+                &log),
+            0)
+      << log;
+  EXPECT_NE(Server(".tables", "\\dt").find(Name("OLDTAB")), std::string::npos);
+  ASSERT_EQ(Run("drop.txt",
+                "new Katalog SCRATCH " + user_ + "\nanswer messagebox \"bestätigen\" ok\n" + pickOld +
+                    "menu 7446\nassert-status \"Fertig!\"\nwrite-rows tables.txt\n",
+                &log),
+            0)
+      << log;
+  std::string tables = Server(".tables", "\\dt");
+  EXPECT_EQ(tables.find(Name("OLDTAB")), std::string::npos) << tables;
+  EXPECT_NE(tables.find(Name("KEEP")), std::string::npos) << tables;
+  EXPECT_EQ(Read(tmp_ + "/tables.txt").find(Name("OLDTAB")), std::string::npos) << "the catalog window refreshed";
+}
+
+TEST_P(CatalogChanges, TheCommandLineOpensACatalogWindowAndRefusesALineWithoutOption) {
+  std::string log;
+  ASSERT_EQ(Run("command.txt",
+                "command Katalog -t scratch" + login_ + " indexes\n"
+                "assert-text active \"Katalog - SCRATCH: Indexkatalog\"\n"
+                "answer messagebox \"Option kann\" ok\n"
+                "command Katalog scratch\n"
+                "assert-messagebox \"Die Option kann im Befehl nicht gefunden werden.\"\n"
+                "assert-documents 1\n",
+                &log),
+            0)
+      << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CatalogChanges, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+}  // namespace
