@@ -15,6 +15,7 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
@@ -300,8 +301,7 @@ int DLLGETDATEFORMATTYPE(LPSTR dateFormat, LPSTR timeFormat) {
 
 void DLLFATALERRORMESSAGE() {
   MessageBox(K().frame,
-             "The result table cannot be created: the system is out of memory or window "
-             "resources. Close some windows and try again.",
+             KrnText(IDS_KRN_NOTABLE),
              "Orvek", MB_OK | MB_ICONSTOP);
 }
 
