@@ -17,10 +17,9 @@
 #include "query/conditions.h"
 #include "query/join_keys.h"
 #include "query/qry_resource.h"
+#include "query/qrydoc.h"
 #include "query/value_quoting.h"
 
-extern "C" void QryStatus(HWND window, int textId) __attribute__((weak));
-extern "C" LPSTR QryLoadString(UINT id, LPSTR buffer, int size);
 
 std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
 void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::string& table);
@@ -249,17 +248,21 @@ HGLOBAL QryEffectiveSelectList(HWND window, QryQueryFields* q) {
   return list;
 }
 
-bool QryResolveSelectColumns(HWND window, QryQueryFields* q, QrySelectColumns* out) {
+bool QryResolveSelectColumns(HWND window, QryQueryFields* q, QrySelectColumns* out, bool remakeEffective) {
   out->effective.clear();
   out->references.clear();
-  HGLOBAL effective = QryEffectiveSelectList(window, q);
-  if (!effective) return false;
-  if (q->effectiveSelectList) {
-    if (*q->effectiveSelectList) GlobalFree(*q->effectiveSelectList);
-    *q->effectiveSelectList = effective;
+  if (remakeEffective) {
+    HGLOBAL effective = QryEffectiveSelectList(window, q);
+    if (!effective) return false;
+    if (q->effectiveSelectList) {
+      if (*q->effectiveSelectList) GlobalFree(*q->effectiveSelectList);
+      *q->effectiveSelectList = effective;
+    }
+    out->effective = QryStrBlockStrings(effective);
+    if (!q->effectiveSelectList) GlobalFree(effective);
+  } else {
+    out->effective = QryStrBlockStrings(q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr);
   }
-  out->effective = QryStrBlockStrings(effective);
-  if (!q->effectiveSelectList) GlobalFree(effective);
   for (const std::string& name : out->effective) {
     if (QryIsFormulaName(name) || out->references.count(name)) continue;
     std::string reference, missing;
@@ -440,7 +443,7 @@ HGLOBAL QryBuildOrderBy(QryQueryFields* q) {
 }
 
 HGLOBAL QryBuildSelect(HWND window, QryQueryFields* q, BOOL withOrderBy, BOOL withWhere, BOOL withGroupBy) {
-  if (QryStatus) QryStatus(window, kStatusBuilding);
+  QryStatus(window, kStatusBuilding);
   HGLOBAL result = nullptr;
   // Everything that asks the database happens here, before a word of the text.
   QrySelectColumns columns;
@@ -464,7 +467,7 @@ HGLOBAL QryBuildSelect(HWND window, QryQueryFields* q, BOOL withOrderBy, BOOL wi
     result = ToBlock(all);
   }
   for (HGLOBAL c : clauses) GlobalFree(c);
-  if (QryStatus) QryStatus(window, kStatusReady);
+  QryStatus(window, kStatusReady);
   return result;
 }
 

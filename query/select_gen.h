@@ -25,9 +25,10 @@ struct QrySelectColumns {
   std::vector<std::string> effective;             // the effective select list
   std::map<std::string, std::string> references;  // each column of it -> its column reference
 };
-// Replaces the record's effective select list and resolves its columns; false (the
-// missing table reported) when a table it needs cannot be described.
-bool QryResolveSelectColumns(HWND window, QryQueryFields* q, QrySelectColumns* out);
+// Replaces the record's effective select list (or, without remakeEffective, takes the
+// one it holds) and resolves its columns; false (the missing table reported) when a
+// table they need cannot be described.
+bool QryResolveSelectColumns(HWND window, QryQueryFields* q, QrySelectColumns* out, bool remakeEffective = true);
 
 // The whole SELECT text in a new moveable block the caller frees, or 0: resolved, then
 // generated.

@@ -82,7 +82,10 @@ HWND CreateDocument(int typeIndex, WORD mode, const char* database, const char* 
   CopyText(open.user, sizeof open.user, user ? user : "");
   CopyText(open.password, sizeof open.password, password ? password : "");
   CopyText(open.fileName, sizeof open.fileName, fileName ? fileName : "");
+  const DocOpenInfo* outer = k.creating;
+  k.creating = &open;
   HWND w = DOCCREATEDOCUMENT(typeIndex, mode, &open);
+  k.creating = outer;
   // The login travelled in the record only for the document to connect.
   explicit_bzero(open.password, sizeof open.password);
   return w;
@@ -200,6 +203,10 @@ LRESULT DOCEXECUTE(HWND owner, int typeIndex, WORD flag, LPVOID result, WORD, WO
     std::string db = DocumentDatabase(doc);
     CopyText(open.database, sizeof open.database, db);
     if (!db.empty()) DBCNGETCONNECTUSERANDPASSWORD(db.c_str(), open.user, open.password);
+  } else if (k.creating) {
+    CopyText(open.database, sizeof open.database, k.creating->database);
+    CopyText(open.user, sizeof open.user, k.creating->user);
+    CopyText(open.password, sizeof open.password, k.creating->password);
   }
   LRESULT r = k.types[typeIndex].execute(owner, flag, &open);
   explicit_bzero(open.password, sizeof open.password);
