@@ -8,10 +8,8 @@
 #include "common/global_array.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
-#include "query/column_titles.h"
 #include "query/formulas.h"
 #include "query/qrydoc.h"
-#include "query/select_gen.h"
 
 #include "query/qry_kernel.h"
 
@@ -166,6 +164,29 @@ void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::stri
   STRGWRITETEXT(window, qryModule.instance, 5, text, 4, 0, MB_ICONHAND);
 }
 
+int QryCountColumnTables(HWND window, QryQueryFields& q, const char* column, std::string* table, int* failedTable,
+                         int* errorCode) {
+  if (table) table->clear();
+  std::vector<std::string> tables = QryTableNames(q);
+  int matches = 0;
+  for (int k = 0; k < int(tables.size()); ++k) {
+    HTBLCOLARRAY columns = QryTableColumns(window, q, k, errorCode);
+    if (!columns) {
+      if (failedTable) *failedTable = k;
+      return -1;
+    }
+    int n = TBLCOLARRAYSIZE(columns);
+    for (int i = 0; i < n; ++i) {
+      std::string t, c;
+      QrySplitTableColumn(QryColumnRecordName(TBLCOLARRAYDREF(columns, i)), t, c);
+      if (c != column) continue;
+      if (++matches > 1) return matches;
+      if (table) *table = t.empty() ? tables[k] : t;
+    }
+  }
+  return matches;
+}
+
 bool QryColumnReference(HWND window, QryQueryFields& q, std::string_view name, std::string& out,
                         std::string& missingTable) {
   std::string table, column;
@@ -180,7 +201,13 @@ bool QryColumnReference(HWND window, QryQueryFields& q, std::string_view name, s
       }
     }
   }
-  if (table.empty() || QryColumnIsUnique(window, q, column.c_str(), nullptr)) {
+  // Bare when no other table has the column; qualified when one cannot be described.
+  if (table.empty() || tables.size() <= 1) {
+    out = column;
+    return true;
+  }
+  int matches = QryCountColumnTables(window, q, column.c_str(), nullptr, nullptr, nullptr);
+  if (matches >= 0 && matches <= 1) {
     out = column;
     return true;
   }
@@ -400,25 +427,4 @@ bool QrySameTable(const QryQueryFields& q, const char* a, const char* b) {
     return std::string(name);
   };
   return withoutUser(a) == withoutUser(b);
-}
-
-
-void QryAttachFormulaTexts(QryQueryFields& q, HTBLCOLARRAY columns, HGLOBAL effectiveSelectList) {
-  std::vector<std::string> names = QryStrBlockStrings(effectiveSelectList);
-  int n = std::min<int>(TBLCOLARRAYSIZE(columns), int(names.size()));
-  for (int i = 0; i < n; ++i) {
-    if (!QryIsFormulaName(names[i])) continue;
-    LPTBLCOLUMN c = TBLCOLARRAYLOCK(columns, i);
-    if (!c) continue;
-    int length = c->formulaText ? 0 : QryFormulaSqlLength(&q, q.exprContext, names[i].c_str());
-    if (length > 0) {
-      HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 1);
-      if (text) {
-        QryFormulaSqlText(&q, q.exprContext, names[i].c_str(), static_cast<LPSTR>(GlobalLock(text)), length + 1);
-        GlobalUnlock(text);
-        c->formulaText = text;
-      }
-    }
-    TBLCOLARRAYUNLOCK(columns);
-  }
 }

@@ -68,6 +68,12 @@ void QryFreeTableColumns(QryQueryFields& q);
 // owner-qualified column references.
 std::string QryQualifiedTable(const QryQueryFields& q, std::string_view table);
 
+// How many of the query's tables have a column of this bare name, counted up to 2;
+// table receives the table of the first. -1 when a table cannot be described: its index
+// in *failedTable, the kernel's error in *errorCode (when given).
+int QryCountColumnTables(HWND window, QryQueryFields& q, const char* column, std::string* table, int* failedTable,
+                         int* errorCode);
+
 // Column reference of a plain column "T.C" or "C": bare when the column name is unique
 // among the tables, else the qualified table and the column. False when a table cannot
 // be described (missingTable names it).
@@ -116,6 +122,3 @@ class QryDocumentFields {
 int QryListTableColumns(HWND list, HWND window, QryQueryFields& q, const char* table, bool isCombo, int flags);
 // True when the names are equal once an owner part equal to the connected user is removed.
 bool QrySameTable(const QryQueryFields& q, const char* a, const char* b);
-// Gives each result column that comes from a formula of the effective select list its
-// formula's SQL text (a global block), unless it has one.
-void QryAttachFormulaTexts(QryQueryFields& q, HTBLCOLARRAY columns, HGLOBAL effectiveSelectList);

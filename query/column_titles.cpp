@@ -16,28 +16,19 @@ bool QryResolveColumnTable(HWND window, QryQueryFields& q, const char* column, s
   table.clear();
   std::vector<std::string> tables = QryTableNames(q);
   if (tables.empty() || (tables.size() == 1 && !oneTable)) return true;
-  int matches = 0;
   std::string found;
-  for (int k = 0; k < int(tables.size()); ++k) {
-    HTBLCOLARRAY columns = QryTableColumns(window, q, k, errorCode);
-    if (!columns) {
-      // The statement goes back to the user with the place the database refused it.
-      if (HGLOBAL text = QrySelectStarFrom(q.serverType, tables[k].c_str())) {
-        QryShowErrorPosition(window, MAKELONG(HandleToWord(text), q.connectionCursor));
-        GlobalFree(text);
-      }
-      qryModule.creationFailed = TRUE;
-      return false;
+  int k = -1;
+  int matches = QryCountColumnTables(window, q, column, &found, &k, errorCode);
+  if (matches < 0) {
+    // The statement goes back to the user with the place the database refused it.
+    if (HGLOBAL text = QrySelectStarFrom(q.serverType, tables[k].c_str())) {
+      QryShowErrorPosition(window, MAKELONG(HandleToWord(text), q.connectionCursor));
+      GlobalFree(text);
     }
-    int n = TBLCOLARRAYSIZE(columns);
-    for (int i = 0; i < n; ++i) {
-      std::string t, c;
-      QrySplitTableColumn(QryColumnRecordName(TBLCOLARRAYDREF(columns, i)), t, c);
-      if (c != column) continue;
-      if (++matches > 1) return false;
-      found = t.empty() ? tables[k] : t;
-    }
+    qryModule.creationFailed = TRUE;
+    return false;
   }
+  if (matches > 1) return false;
   table = found;
   return true;
 }

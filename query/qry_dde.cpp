@@ -89,13 +89,16 @@ HGLOBAL RenderQueryDef(HWND window, QueryDocument* doc) {
   DBCNGETCONNECTUSERANDPASSWORD(doc->database, user, password);
   std::memset(password, 0, sizeof password);
   lstrcpyn(clip->user, user, sizeof clip->user);
-  bool ok = ShareClause(window, QryBuildSelectList(window, &q), clip->selectList) &&
-            ShareClause(window, QryBuildFrom(window, &q, TRUE), clip->from);
-  if (ok && (doc->joinRecords || doc->whereConditions)) ok = ShareClause(window, QryBuildWhere(window, &q, FALSE), clip->where);
-  if (ok && doc->groupColumns) ok = ShareClause(window, QryBuildGroupBy(window, &q), clip->groupBy);
+  // The clauses of the select list the document last built.
+  QrySelectColumns columns;
+  bool ok = QryResolveSelectColumns(window, &q, &columns, false) &&
+            ShareClause(window, QryBuildSelectList(&q, columns), clip->selectList) &&
+            ShareClause(window, QryBuildFrom(&q, TRUE), clip->from);
+  if (ok && (doc->joinRecords || doc->whereConditions)) ok = ShareClause(window, QryBuildWhere(&q, FALSE), clip->where);
+  if (ok && doc->groupColumns) ok = ShareClause(window, QryBuildGroupBy(&q), clip->groupBy);
   if (ok && doc->groupColumns && doc->havingConditions)
-    ok = ShareClause(window, QryBuildWhere(window, &q, TRUE), clip->having);
-  if (ok && doc->sortList) ok = ShareClause(window, QryBuildOrderBy(window, &q), clip->orderBy);
+    ok = ShareClause(window, QryBuildWhere(&q, TRUE), clip->having);
+  if (ok && doc->sortList) ok = ShareClause(window, QryBuildOrderBy(&q), clip->orderBy);
   std::memcpy(&clip->font, &doc->tableStyle.font, sizeof clip->font);
   clip->textColor = doc->tableStyle.textColor;
   clip->backColor = doc->tableStyle.backColor;

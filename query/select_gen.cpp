@@ -1,5 +1,7 @@
 // SELECT generation (see the header). Clause texts are built as strings and handed out
 // as blocks sized to what they hold, so that no name or value can overrun a block.
+// Only QryResolveSelectColumns reaches the database; the clause builders read the
+// document's lists and the resolved columns alone.
 #include "query/select_gen.h"
 
 #include <cctype>
@@ -11,6 +13,7 @@
 #include "common/str_block.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/win/invariant.h"
 #include "query/conditions.h"
 #include "query/join_keys.h"
 #include "query/qry_resource.h"
@@ -64,12 +67,12 @@ std::vector<T> Records(HGLOBAL array) {
 
 // Names of the lists are the catalogue's own; in SQL text each is quoted as the server
 // needs, so that no name is read as SQL.
-std::string Table(QryQueryFields* q, const char* table) {
+std::string SqlTable(QryQueryFields* q, const char* table) {
   return SrvQuotedPath(q->serverType, QryQualifiedTable(*q, table));
 }
-std::string Column(QryQueryFields* q, const std::string& column) { return SrvQuotedName(q->serverType, column); }
+std::string SqlName(QryQueryFields* q, const std::string& column) { return SrvQuotedName(q->serverType, column); }
 // A column reference of the lists ("column", "table.column", "owner.table.column").
-std::string Reference(QryQueryFields* q, const std::string& name) { return SrvQuotedPath(q->serverType, name); }
+std::string SqlReference(QryQueryFields* q, const std::string& name) { return SrvQuotedPath(q->serverType, name); }
 
 std::string ExtendedText(HEXPRCTX context, HEXPR e) {
   int n = XEVGETEXTENDEDTEXTLENGTH(context, e, XEV_EXT_SQL);
@@ -245,28 +248,54 @@ HGLOBAL QryEffectiveSelectList(HWND window, QryQueryFields* q) {
   return list;
 }
 
-HGLOBAL QryBuildSelectList(HWND window, QryQueryFields* q) {
+bool QryResolveSelectColumns(HWND window, QryQueryFields* q, QrySelectColumns* out, bool remakeEffective) {
+  out->effective.clear();
+  out->references.clear();
+  if (remakeEffective) {
+    HGLOBAL effective = QryEffectiveSelectList(window, q);
+    if (!effective) return false;
+    if (q->effectiveSelectList) {
+      if (*q->effectiveSelectList) GlobalFree(*q->effectiveSelectList);
+      *q->effectiveSelectList = effective;
+    }
+    out->effective = QryStrBlockStrings(effective);
+    if (!q->effectiveSelectList) GlobalFree(effective);
+  } else {
+    out->effective = QryStrBlockStrings(q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr);
+  }
+  for (const std::string& name : out->effective) {
+    if (QryIsFormulaName(name) || out->references.count(name)) continue;
+    std::string reference, missing;
+    if (!QryColumnReference(window, *q, name, reference, missing)) {
+      QryReportMissingTable(window, *q, missing);
+      return false;
+    }
+    out->references[name] = reference;
+  }
+  return true;
+}
+
+HGLOBAL QryBuildSelectList(QryQueryFields* q, const QrySelectColumns& columns) {
   std::string text = Clause(q->noDuplicates ? IDS_QRY_SELECTDISTINCT : IDS_QRY_SELECTALL);
-  std::vector<std::string> names =
-      QryStrBlockStrings(q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr);
+  const std::vector<std::string>& names = columns.effective;
   if (names.empty()) text += "*";
   for (size_t i = 0; i < names.size(); ++i) {
     if (i) text += ", ";
-    std::string item, missing;
+    std::string item;
     if (QryIsFormulaName(names[i])) {
       if (!FormulaText(q, names[i], item)) return nullptr;
-    } else if (!QryColumnReference(window, *q, names[i], item, missing)) {
-      QryReportMissingTable(window, *q, missing);
-      return nullptr;
     } else {
-      item = Reference(q, item);
+      auto found = columns.references.find(names[i]);
+      ORVEK_INVARIANT(found != columns.references.end(), "every column of the select list is resolved");
+      if (found == columns.references.end()) return nullptr;
+      item = SqlReference(q, found->second);
     }
     text += item;
   }
   return ToBlock(text);
 }
 
-HGLOBAL QryBuildFrom(HWND window, QryQueryFields* q, BOOL ownerQualified) {
+HGLOBAL QryBuildFrom(QryQueryFields* q, BOOL ownerQualified) {
   std::string text = Clause(IDS_QRY_FROM);
   std::string outer = QryOuterTable(q);
   bool outerWritten = false;
@@ -280,14 +309,14 @@ HGLOBAL QryBuildFrom(HWND window, QryQueryFields* q, BOOL ownerQualified) {
     std::string owner, bare;
     QrySplitUserTable(tables[i], owner, bare);
     if (ownerQualified && owner.empty() && q->user && *q->user)
-      text += Column(q, q->user) + "." + Column(q, tables[i]);
+      text += SqlName(q, q->user) + "." + SqlName(q, tables[i]);
     else
       text += SrvQuotedPath(q->serverType, tables[i]);
   }
   return ToBlock(text);
 }
 
-HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
+HGLOBAL QryBuildWhere(QryQueryFields* q, BOOL havingMode) {
   std::string text = Clause(havingMode ? IDS_QRY_HAVING : IDS_QRY_WHERE);
   std::vector<JoinKeyRecord> joins;
   if (!havingMode) joins = Records<JoinKeyRecord>(q->joinRecords);
@@ -305,7 +334,7 @@ HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
       op = strlen(j.op) >= 4 ? j.op + 4 : "";
     }
     text += Format(format.c_str(),
-                   {Table(q, j.leftTable), Column(q, j.leftColumn), op, Table(q, j.rightTable), Column(q, j.rightColumn)});
+                   {SqlTable(q, j.leftTable), SqlName(q, j.leftColumn), op, SqlTable(q, j.rightTable), SqlName(q, j.rightColumn)});
     if (i + 1 < joins.size()) text += j.connector == 1 ? " OR " : " AND ";
   }
   bool wrap = !joins.empty() && !conds.empty();
@@ -328,13 +357,13 @@ HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
     if (c.leftKind == QOPND_FORMULA) {
       leftName = ExtendedText(q->exprContext, WordToHandle<HEXPR>(c.leftOperand));
     } else {
-      leftTable = Table(q, c.leftTable);
-      leftName = Column(q, QryCondText(c.leftOperand));
+      leftTable = SqlTable(q, c.leftTable);
+      leftName = SqlName(q, QryCondText(c.leftOperand));
     }
     bool leftColumn = c.leftKind != QOPND_FORMULA;
     std::string right;
     if (c.rightKind == QOPND_COLUMN) {
-      std::string rt = Table(q, c.rightTable), rc = Column(q, QryCondText(c.rightOperand));
+      std::string rt = SqlTable(q, c.rightTable), rc = SqlName(q, QryCondText(c.rightOperand));
       if (leftColumn)
         text += Format(negated ? "%s NOT %s.%s %s %s.%s%s%s" : "%s %s.%s %s %s.%s%s%s",
                        {open, leftTable, leftName, op, rt, rc, close, connector});
@@ -363,7 +392,7 @@ HGLOBAL QryBuildWhere(HWND window, QryQueryFields* q, BOOL havingMode) {
   return ToBlock(text);
 }
 
-HGLOBAL QryBuildGroupBy(HWND window, QryQueryFields* q) {
+HGLOBAL QryBuildGroupBy(QryQueryFields* q) {
   std::string text = Clause(IDS_QRY_GROUPBY);
   bool byPosition = SRVCAPQUERYSERVERBOOL(q->serverType, 29);
   HGLOBAL effective = q->effectiveSelectList ? HGLOBAL(*q->effectiveSelectList) : nullptr;
@@ -381,13 +410,13 @@ HGLOBAL QryBuildGroupBy(HWND window, QryQueryFields* q) {
     }
     std::string table, column;
     QrySplitTableColumn(g, table, column);
-    text += (table.empty() ? Column(q, g) : Table(q, table.c_str()) + "." + Column(q, column)) + ", ";
+    text += (table.empty() ? SqlName(q, g) : SqlTable(q, table.c_str()) + "." + SqlName(q, column)) + ", ";
   }
   text.resize(text.size() - 2);
   return ToBlock(text);
 }
 
-HGLOBAL QryBuildOrderBy(HWND window, QryQueryFields* q) {
+HGLOBAL QryBuildOrderBy(QryQueryFields* q) {
   std::vector<std::string> sort = QryStrBlockStrings(q->sortList);
   if (sort.size() < 2) return nullptr;
   std::string text = Clause(IDS_QRY_ORDERBY);
@@ -406,9 +435,9 @@ HGLOBAL QryBuildOrderBy(HWND window, QryQueryFields* q) {
     std::string table, column;
     QrySplitTableColumn(name, table, column);
     if (haveTables && !table.empty())
-      text += Table(q, table.c_str()) + "." + Column(q, column) + " " + dir;
+      text += SqlTable(q, table.c_str()) + "." + SqlName(q, column) + " " + dir;
     else
-      text += Reference(q, name) + " " + dir;
+      text += SqlReference(q, name) + " " + dir;
   }
   return ToBlock(text);
 }
@@ -416,26 +445,22 @@ HGLOBAL QryBuildOrderBy(HWND window, QryQueryFields* q) {
 HGLOBAL QryBuildSelect(HWND window, QryQueryFields* q, BOOL withOrderBy, BOOL withWhere, BOOL withGroupBy) {
   QryStatus(window, kStatusBuilding);
   HGLOBAL result = nullptr;
-  HGLOBAL effective = QryEffectiveSelectList(window, q);
-  if (effective && q->effectiveSelectList) {
-    if (*q->effectiveSelectList) GlobalFree(*q->effectiveSelectList);
-    *q->effectiveSelectList = effective;
-  }
+  // Everything that asks the database happens here, before a word of the text.
+  QrySelectColumns columns;
+  bool ok = QryResolveSelectColumns(window, q, &columns) && q->effectiveSelectList;
   std::vector<HGLOBAL> clauses;
-  bool ok = effective && q->effectiveSelectList;
-  if (!q->effectiveSelectList && effective) GlobalFree(effective);
   auto add = [&](HGLOBAL clause) {
     if (!clause) ok = false;
     else clauses.push_back(clause);
   };
-  if (ok) add(QryBuildSelectList(window, q));
-  if (ok) add(QryBuildFrom(window, q, FALSE));
+  if (ok) add(QryBuildSelectList(q, columns));
+  if (ok) add(QryBuildFrom(q, FALSE));
   bool where = withWhere && (q->joinRecords || q->whereConditions);
   bool groupBy = withGroupBy && q->groupColumns;
-  if (ok && where) add(QryBuildWhere(window, q, FALSE));
-  if (ok && groupBy) add(QryBuildGroupBy(window, q));
-  if (ok && groupBy && q->havingConditions) add(QryBuildWhere(window, q, TRUE));
-  if (ok && withOrderBy && q->sortList && QryStrBlockStrings(q->sortList).size() >= 2) add(QryBuildOrderBy(window, q));
+  if (ok && where) add(QryBuildWhere(q, FALSE));
+  if (ok && groupBy) add(QryBuildGroupBy(q));
+  if (ok && groupBy && q->havingConditions) add(QryBuildWhere(q, TRUE));
+  if (ok && withOrderBy && q->sortList && QryStrBlockStrings(q->sortList).size() >= 2) add(QryBuildOrderBy(q));
   if (ok) {
     std::string all;
     for (HGLOBAL c : clauses) all += FromBlock(c);
@@ -449,4 +474,24 @@ HGLOBAL QryBuildSelect(HWND window, QryQueryFields* q, BOOL withOrderBy, BOOL wi
 HGLOBAL QryBuildSelect(HWND window, QueryDocument* doc, BOOL withOrderBy, BOOL withWhere, BOOL withGroupBy) {
   QryDocumentFields fields(doc);
   return QryBuildSelect(window, &fields.fields(), withOrderBy, withWhere, withGroupBy);
+}
+
+void QryAttachFormulaTexts(QryQueryFields& q, HTBLCOLARRAY columns, HGLOBAL effectiveSelectList) {
+  std::vector<std::string> names = QryStrBlockStrings(effectiveSelectList);
+  int n = std::min<int>(TBLCOLARRAYSIZE(columns), int(names.size()));
+  for (int i = 0; i < n; ++i) {
+    if (!QryIsFormulaName(names[i])) continue;
+    LPTBLCOLUMN c = TBLCOLARRAYLOCK(columns, i);
+    if (!c) continue;
+    int length = c->formulaText ? 0 : QryFormulaSqlLength(&q, q.exprContext, names[i].c_str());
+    if (length > 0) {
+      HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 1);
+      if (text) {
+        QryFormulaSqlText(&q, q.exprContext, names[i].c_str(), static_cast<LPSTR>(GlobalLock(text)), length + 1);
+        GlobalUnlock(text);
+        c->formulaText = text;
+      }
+    }
+    TBLCOLARRAYUNLOCK(columns);
+  }
 }

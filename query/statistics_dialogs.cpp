@@ -99,11 +99,11 @@ bool HasRecords(HGLOBAL array) { return array && HIWORD(QryArrayGetDims(array)) 
 bool CountRows(HWND dialog, QueryDocument* doc) {
   QryDocumentFields fields(doc);
   QryQueryFields& q = fields.fields();
-  HGLOBAL from = QryBuildFrom(dialog, &q, FALSE);
+  HGLOBAL from = QryBuildFrom(&q, FALSE);
   if (!from) return false;
   HGLOBAL where = nullptr;
   if (HasRecords(doc->joinRecords) || HasRecords(doc->whereConditions)) {
-    where = QryBuildWhere(dialog, &q, FALSE);
+    where = QryBuildWhere(&q, FALSE);
     if (!where) {
       GlobalFree(from);
       return false;

@@ -441,6 +441,32 @@ TEST_P(SelectGen, BuildsFromTheDocumentRecord) {
   d.effective = doc.effectiveSelectList;
 }
 
+// Generating asks nothing of the database: once the columns are resolved, the clauses
+// come out the same with the connection gone and no table description kept.
+TEST_P(SelectGen, TextIsGeneratedFromTheResolvedColumnsAlone) {
+  Definition d(a_, ServerType());
+  d.Tables({"EMP", "DEPT"});
+  d.Columns({"EMP.NAME", "DEPT.NAME", "EMP.EMPNO"});
+  d.Join("EMP", "DEPTNO", "=", "DEPT", "DEPTNO");
+  d.Where("EMP.SALARY", ">", QOPND_VALUE, "100", 3);
+  d.Sort({"EMP.EMPNO", "DESC", "DEPT.BUDGET", "ASC"});
+  auto take = [](HGLOBAL block) {
+    std::string s = Text(block);
+    if (block) GlobalFree(block);
+    return s;
+  };
+  std::string whole = take(QryBuildSelect(nullptr, &d.q, TRUE, TRUE, TRUE));
+  QrySelectColumns columns;
+  ASSERT_TRUE(QryResolveSelectColumns(nullptr, &d.q, &columns));
+  EXPECT_EQ(columns.effective.size(), 4u);  // the sort column joins the select list
+  QryFreeTableColumns(d.q);
+  d.q.connectionCursor = 0;
+  std::string parts = take(QryBuildSelectList(&d.q, columns)) + take(QryBuildFrom(&d.q, FALSE)) +
+                      take(QryBuildWhere(&d.q, FALSE)) + take(QryBuildOrderBy(&d.q));
+  EXPECT_EQ(parts, whole);
+  EXPECT_NE(whole.find(d.N("BUDGET")), std::string::npos) << whole;
+}
+
 TEST_P(SelectGen, MissingTableFailsTheBuild) {
   Definition d(a_, ServerType());
   d.q.tables = d.Names({"EMP", "NOSUCH"});
