@@ -7,16 +7,15 @@
 
 #include "common/global_array.h"
 #include "platform/srvcaps/srvcaps.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/toolslib/toolslib.h"
 #include "query/formulas.h"
+#include "query/qry_resource.h"
 #include "query/qrydoc.h"
 
 #include "query/qry_kernel.h"
 
 namespace {
-
-const char kMissingTable[] =
-    "Diese Abfrage bezieht sich auf die Tabelle/Ansicht %s. Die Datenbank %s enth\xE4lt diese Tabelle/Ansicht nicht.";
 
 std::vector<std::string> StrBlockStrings(HGLOBAL block) {
   std::vector<std::string> out;
@@ -159,9 +158,17 @@ std::string QryQualifiedTable(const QryQueryFields& q, std::string_view table) {
 }
 
 void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::string& table) {
-  char text[400];
-  snprintf(text, sizeof text, kMissingTable, table.c_str(), q.database ? q.database : "");
-  STRGWRITETEXT(window, qryModule.instance, 5, text, 4, 0, MB_ICONHAND);
+  // The message names the table and the database: both go into the string's two "%s".
+  char format[300], text[600];
+  QryLoadString(IDS_QRY_MISSINGTABLE, format, sizeof format);
+  std::string shown = format;
+  for (const std::string& insert : {table, std::string(q.database ? q.database : "")}) {
+    size_t at = shown.find("%s");
+    if (at == std::string::npos) break;
+    shown.replace(at, 2, insert);
+  }
+  lstrcpyn(text, shown.c_str(), sizeof text);
+  STRGWRITETEXT(window, QryResources(), STRG_MESSAGEBOX5, text, IDS_QRY_ERRORCAPTION, 0, MB_ICONHAND);
 }
 
 int QryCountColumnTables(HWND window, QryQueryFields& q, const char* column, std::string* table, int* failedTable,
@@ -219,9 +226,11 @@ HGLOBAL QryListAllColumns(HWND window, QryQueryFields& q) {
   std::vector<std::string> tables = QryTableNames(q);
   std::string all;
   for (int k = 0; k < int(tables.size()); ++k) {
-    HTBLCOLARRAY columns = QryTableColumns(window, q, k);
+    int error = 0;
+    HTBLCOLARRAY columns = QryTableColumns(window, q, k, &error);
     if (!columns) {
-      QryReportMissingTable(window, q, tables[k]);
+      // Another failure of the describe was reported with the database's own message.
+      if (error == DBERR_NOTFOUND) QryReportMissingTable(window, q, tables[k]);
       return nullptr;
     }
     int n = TBLCOLARRAYSIZE(columns);
@@ -397,7 +406,19 @@ QryDocumentFields::~QryDocumentFields() {
 int QryListTableColumns(HWND list, HWND window, QryQueryFields& q, const char* table, bool isCombo, int flags) {
   int k = DBTLGETTABLEINDEX(q.tables, table);
   HTBLCOLARRAY columns = k >= 0 ? QryTableColumns(window, q, k) : nullptr;
-  if (!columns) return -1;
+  if (!columns) {
+    // A table of the query without a described array: the kernel lists its columns.
+    if (k < 0) return -1;
+    WORD kernelFlags = WORD(((flags & QRY_LIST_NOLONG) ? LISTCOLS_NOLONG : 0) |
+                            ((flags & QRY_LIST_NOSYSTEM) ? LISTCOLS_NOSYSTEM : 0));
+    std::string owner, bare;
+    QrySplitUserTable(table, owner, bare);
+    if (!LISTLISTCOLUMNS(list, q.connectionCursor, bare.c_str(), owner.empty() ? q.user : owner.c_str(), isCombo,
+                         kernelFlags, 0))
+      return -1;
+    ToolsListChanged(list);
+    return 0;
+  }
   SendMessage(list, isCombo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
   SendMessage(list, WM_SETREDRAW, FALSE, 0);
   int n = TBLCOLARRAYSIZE(columns);

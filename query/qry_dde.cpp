@@ -180,7 +180,7 @@ void MarkRows(HWND window, QueryDocument* doc, bool select, const std::string& t
     if (select && row > SHORT(doc->lastFetchedRow) && SHORT(doc->lastFetchedRow) >= 0 && !doc->endReached &&
         !SendMessage(table, TBLM_FETCHTOROW, 0, row))
       break;
-    SendMessage(table, TBLM_SETROWFLAGS, 2, MAKELPARAM(WORD(row), select ? 1 : 0));
+    SendMessage(table, TBLM_SETROWFLAGS, ROW_SELECTED, MAKELPARAM(WORD(row), select ? 1 : 0));
   }
 }
 

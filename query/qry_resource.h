@@ -276,3 +276,5 @@
 #define IDC_SORTINFO_INDEXLABEL 91
 #define IDC_SORTINFO_INDEX 92
 #define IDC_PLAN_TEXT 10
+// A query names a table the database does not have.
+#define IDS_QRY_MISSINGTABLE 221
