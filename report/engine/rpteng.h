@@ -560,7 +560,45 @@ struct RpxInputInfo {
   WORD value;
   char name[19];
 };
+// RPXM_CREATEGRAPHIC in, and the change record of RPXM_SETGRAPHIC.
+#define RPXGRAPHIC_BOX 0
+#define RPXGRAPHIC_PICTURE 2
+struct RpxGraphicRecord {
+  WORD block;
+  SHORT x;
+  SHORT y;
+  SHORT width;
+  SHORT height;
+  WORD borderStyle;  // 0 none, 1 single, 2 thick
+  WORD frameWord;
+  WORD options[4];
+  WORD placement;
+  WORD hScale;  // per cent
+  WORD vScale;
+  char fileName[144];
+  WORD type;
+};
+// RPXM_GETGRAPHIC out (notWritten is left as given); slot is the loaded picture.
+struct RpxGraphicInfo {
+  WORD notWritten;
+  WORD block;
+  WORD next;
+  SHORT x;
+  SHORT y;
+  SHORT width;
+  SHORT height;
+  WORD borderStyle;
+  WORD frameWord;
+  WORD options[4];
+  WORD placement;
+  WORD hScale;
+  WORD vScale;
+  WORD type;
+  char fileName[144];
+  BYTE slot[8];
+};
 #pragma pack(pop)
+static_assert(sizeof(RpxGraphicRecord) == 174 && sizeof(RpxGraphicInfo) == 186);
 static_assert(sizeof(RpxLineInfo) == 34 && sizeof(RpxFieldCreate) == 89);
 
 // RPXM_GETFIELDINFO: the display text goes into text (size bytes with the NUL)

@@ -57,7 +57,7 @@ LRESULT Handle(ReportInstance* inst, UINT m, WPARAM w, LPARAM l) {
       RpxModelMessage,  RpxReportMessage, RpxSettingsMessage, RpxLevelMessage,     RpxBlockMessage,
       RpxLineMessage,   RpxFieldMessage,  RpxLayoutMessage,   RpxGeometryMessage,  RpxFontMessage,
       RpxExprMessage,   RpxInputMessage,  RpxVariableMessage, RpxTotalMessage,     RpxConditionMessage,
-      RpxOutputMessage, RpxXtabStatMessage};
+      RpxGraphicMessage, RpxOutputMessage, RpxXtabStatMessage};
   for (Family f : families) {
     bool handled = false;
     LRESULT r = f(inst, m, w, l, &handled);

@@ -628,6 +628,9 @@ BOOL RpxMarkUsedItems(ReportInstance* inst);
 
 // Takes a field out of its line and puts it at the head of another line's chain.
 void RpxMoveFieldToLine(ReportInstance* inst, WORD fieldId, WORD targetLine);
+LRESULT RpxDeleteGraphic(ReportInstance* inst, WORD id);
+WORD RpxCreateGraphic(ReportInstance* inst, const RpxGraphicRecord* record, BOOL notify);
+LRESULT RpxGraphicMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 LRESULT RpxGeometryMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 // Sets the suppression marks of a block, its lines and their fields for the current row.
 void RpxEvalConditions(ReportInstance* inst, ReportBlock* block);
@@ -679,6 +682,19 @@ struct RpxPlacedItem {
   SHORT y;
   SHORT width;
   SHORT height;
+};
+// A graphic item: a box, or a picture loaded from a file, placed freely in a block.
+struct GraphicItem {
+  RpxPlacedItem placed;
+  WORD borderStyle;
+  WORD frameWord;
+  WORD options[4];
+  WORD placement;
+  WORD hScale;
+  WORD vScale;
+  WORD type;  // RPXGRAPHIC_*
+  char fileName[144];
+  BYTE slot[8];  // the loaded picture (its first word the handle), empty unless loaded
 };
 // The leading fields of a picture: its placement, object and bound item.
 struct RpxPicturePrefix {

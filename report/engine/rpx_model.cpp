@@ -463,6 +463,8 @@ LRESULT RpxDeleteObject(ReportInstance* inst, WORD id) {
       return RpxDeleteVariable(inst, id);
     case RPXK_LINE:
       return RpxDeleteLine(inst, id);
+    case RPXK_GRAPHIC:
+      return RpxDeleteGraphic(inst, id);
     case RPXK_FIELD:
       return RpxDeleteField(inst, id);
     case RPXK_TOTAL:

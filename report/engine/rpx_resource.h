@@ -2,6 +2,7 @@
 #pragma once
 
 #define IDS_RPX_REPORT 263
+#define IDS_RPX_NOTBMP 264
 #define IDS_RPX_TIMEFORMAT 273
 #define IDS_RPX_DEFAULTFACE 272
 #define IDS_RPX_DEFAULTSIZE 274

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/win/automation.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_output.h"
 #include "report/engine/tests/engine_fixture.h"
@@ -133,6 +134,81 @@ TEST_F(GeometryTest, MovingSelections) {
   EXPECT_EQ(Info(a).left, 1100);
   EXPECT_EQ(Send(RPXM_GETMODIFIED), 1);
   EXPECT_EQ(Send(RPXM_MOVEOBJECTS, 0, 5), 0);
+}
+
+RpxGraphicRecord Box(WORD block, SHORT x, SHORT y) {
+  RpxGraphicRecord r{block, x, y, 500, 300, 1, 1, {0, 0xFFFF, 255, 0}, 12, 100, 100, "", RPXGRAPHIC_BOX};
+  return r;
+}
+
+TEST_F(GeometryTest, GraphicItems) {
+  RpxGraphicRecord r = Box(block_, 100, 50);
+  WORD a = static_cast<WORD>(Send(RPXM_CREATEGRAPHIC, 0, &r));
+  WORD b = static_cast<WORD>(Send(RPXM_CREATEGRAPHIC, 0, &r));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(BlockInfo(block_).firstGraphic, b);  // the newest first
+  EXPECT_EQ(Inst()->graphicCount, 2);
+  RpxGraphicRecord wrong = Box(first_, 0, 0);
+  EXPECT_EQ(Send(RPXM_CREATEGRAPHIC, 0, &wrong), 0);
+  // A file that is no picture: reported, the item made anyway without a picture.
+  win::automation::ClearMessageBoxes();
+  win::automation::AnswerMessageBox("KW_NOTBMP", IDOK);
+  RpxGraphicRecord file = Box(block_, 0, 0);
+  file.type = RPXGRAPHIC_PICTURE;
+  std::strcpy(file.fileName, "/nonexistent/logo.bmp");
+  Recorded().clear();
+  WORD c = static_cast<WORD>(Send(RPXM_CREATEGRAPHIC, 0, &file));
+  ASSERT_NE(c, 0);
+  ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
+  EXPECT_EQ(win::automation::MessageBoxesShown()[0].text,
+            "KW_NOTBMP:  /nonexistent/logo.bmp kann nicht als Bild verwendet werden.");
+  EXPECT_EQ(Recorded(), (std::vector<Event>{{c, RPXN_CREATED, RPXK_GRAPHIC, block_, 0}}));
+
+  // Positions as given; a move stops at the block's edge.
+  EXPECT_EQ(Send(RPXM_SETOBJECTYHEIGHT, a, MAKELONG(70, 900)), 1);
+  ASSERT_EQ(Move({a}, -300, 10), 1);
+  RpxGraphicInfo info{};
+  ASSERT_EQ(Send(RPXM_GETGRAPHIC, a, &info), 1);
+  EXPECT_EQ(info.x, 0);
+  EXPECT_EQ(info.y, 80);
+  EXPECT_EQ(info.height, 900);
+  EXPECT_EQ(info.block, block_);
+  EXPECT_EQ(info.placement, 12);
+  // Replacing with a record of another block changes the values, not the block.
+  RpxGraphicRecord other = Box(Inst()->bands[RPXLEVEL_PAGE].header, 5, 6);
+  other.borderStyle = 2;
+  ASSERT_EQ(Send(RPXM_SETGRAPHIC, a, &other), 1);
+  Send(RPXM_GETGRAPHIC, a, &info);
+  EXPECT_EQ(info.block, block_);
+  EXPECT_EQ(info.borderStyle, 2);
+  EXPECT_EQ(info.x, 5);
+  EXPECT_EQ(Send(RPXM_SETGRAPHIC, first_, &other), 0);
+
+  // Deleting: out of the list, counts down.
+  Recorded().clear();
+  ASSERT_EQ(Send(RPXM_DELETEOBJECT, b), 0);
+  EXPECT_EQ(Recorded(), (std::vector<Event>{{b, RPXN_DELETED, RPXK_GRAPHIC, block_, 0}}));
+  EXPECT_EQ(Inst()->graphicCount, 2);
+  EXPECT_EQ(BlockInfo(block_).firstGraphic, c);
+}
+
+TEST_F(GeometryTest, FittingGraphicItemsToTheLines) {
+  WORD header = Inst()->bands[RPXLEVEL_REPORT].header;
+  RpxGraphicRecord r = Box(header, 0, 0);
+  WORD g = static_cast<WORD>(Send(RPXM_CREATEGRAPHIC, 0, &r));
+  // A block with graphic items but no lines gets a line; fitting then keeps the item.
+  ASSERT_EQ(Send(RPXM_ADDLINEFORGRAPHICS, header), 1);
+  EXPECT_EQ(BlockInfo(header).lines, 1);
+  Send(RPXM_SETOBJECTY, g, 2000);
+  ASSERT_EQ(Send(RPXM_FITGRAPHICS, header), 1);
+  RpxGraphicInfo info{};
+  Send(RPXM_GETGRAPHIC, g, &info);
+  EXPECT_EQ(info.y, 0);  // below the lines: moved to the top
+  // Without lines fitting deletes the items.
+  Send(RPXM_DELETEOBJECT, BlockInfo(header).firstLine);
+  ASSERT_EQ(Send(RPXM_FITGRAPHICS, header), 1);
+  EXPECT_EQ(BlockInfo(header).firstGraphic, 0);
+  EXPECT_EQ(Inst()->graphicCount, 0);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// Graphic items: boxes and pictures loaded from files, placed freely in a block.
+// New items go to the head of their block's list; the block and the instance count
+// them. An item owns its loaded picture (freed with the item or when replaced).
+#include <cstring>
+
+#include "platform/ctrllib/ctrllib.h"
+#include "platform/toolslib/toolslib.h"
+#include "report/engine/rpx_internal.h"
+#include "report/engine/rpx_resource.h"
+
+namespace {
+
+GraphicItem* Graphic(ReportInstance* inst, WORD id) { return RpxRecord<GraphicItem>(inst, id, RPXK_GRAPHIC); }
+
+WORD SlotHandle(const GraphicItem* g) {
+  WORD h;
+  std::memcpy(&h, g->slot, sizeof h);
+  return h;
+}
+
+// Loads the item's picture file; a file that is no picture is reported and leaves the slot empty.
+void LoadPicture(GraphicItem* g, HWND owner) {
+  std::memset(g->slot, 0, sizeof g->slot);
+  if (!g->fileName[0] || g->type != RPXGRAPHIC_PICTURE) return;
+  CtrlPicture picture{};
+  if (CtrlLoadPicture(&picture, g->fileName)) {
+    std::memcpy(g->slot, &picture, sizeof picture);
+    return;
+  }
+  ToolsMessageBox(RpxEngineModule(), owner, IDS_RPX_NOTBMP, IDS_RPX_REPORT, reinterpret_cast<LPARAM>(g->fileName),
+                  MB_ICONEXCLAMATION);
+}
+
+void FreePicture(GraphicItem* g) {
+  if (g->type == RPXGRAPHIC_PICTURE && SlotHandle(g)) CtrlFreePicture(SlotHandle(g));
+  std::memset(g->slot, 0, sizeof g->slot);
+}
+
+void CopyLook(GraphicItem* g, const RpxGraphicRecord* r) {
+  g->placed.x = r->x;
+  g->placed.y = r->y;
+  g->placed.width = r->width;
+  g->placed.height = r->height;
+  g->borderStyle = r->borderStyle;
+  g->frameWord = r->frameWord;
+  std::memcpy(g->options, r->options, sizeof g->options);
+}
+
+void CopyPicture(GraphicItem* g, const RpxGraphicRecord* r) {
+  std::memcpy(g->fileName, r->fileName, sizeof g->fileName);
+  g->fileName[sizeof g->fileName - 1] = 0;
+  g->type = r->type;
+  g->placement = r->placement;
+  g->hScale = r->hScale;
+  g->vScale = r->vScale;
+}
+
+LRESULT GetGraphic(ReportInstance* inst, WORD id, RpxGraphicInfo* out) {
+  GraphicItem* g = id && out ? Graphic(inst, id) : nullptr;
+  if (!g) return 0;
+  WORD notWritten = out->notWritten;
+  *out = RpxGraphicInfo{notWritten, g->placed.owner, g->placed.next, g->placed.x, g->placed.y, g->placed.width,
+                        g->placed.height, g->borderStyle, g->frameWord, {}, g->placement, g->hScale, g->vScale,
+                        g->type, {}, {}};
+  std::memcpy(out->options, g->options, sizeof out->options);
+  std::memcpy(out->fileName, g->fileName, sizeof out->fileName);
+  std::memcpy(out->slot, g->slot, sizeof out->slot);
+  return 1;
+}
+
+LRESULT SetGraphic(ReportInstance* inst, WORD id, const RpxGraphicRecord* r) {
+  GraphicItem* g = Graphic(inst, id);
+  if (!g || !r || !RpxRecord<ReportBlock>(inst, r->block, RPXK_BLOCK)) return 0;
+  CopyLook(g, r);  // the item stays in its own block
+  FreePicture(g);
+  CopyPicture(g, r);
+  LoadPicture(g, nullptr);
+  RpxNotifyClients(inst, id, RPXN_CHANGED, RPXK_GRAPHIC, g->placed.owner, 0);
+  return 1;
+}
+
+}  // namespace
+
+WORD RpxCreateGraphic(ReportInstance* inst, const RpxGraphicRecord* r, BOOL notify) {
+  if (!r || !RpxRecord<ReportBlock>(inst, r->block, RPXK_BLOCK)) return 0;
+  WORD id = RpxAllocObject(inst, sizeof(GraphicItem), RPXK_GRAPHIC);
+  if (!id) return 0;
+  GraphicItem* g = Graphic(inst, id);
+  g->placed.owner = r->block;
+  CopyLook(g, r);
+  CopyPicture(g, r);
+  LoadPicture(g, nullptr);
+  auto* b = RpxRecord<ReportBlock>(inst, r->block, RPXK_BLOCK);
+  g->placed.next = b->firstGraphic;
+  b->firstGraphic = id;
+  ++b->graphicCount;
+  ++inst->graphicCount;
+  if (notify) RpxNotifyClients(inst, id, RPXN_CREATED, RPXK_GRAPHIC, r->block, 0);
+  return id;
+}
+
+LRESULT RpxDeleteGraphic(ReportInstance* inst, WORD id) {
+  GraphicItem* g = Graphic(inst, id);
+  if (!g) return id;
+  WORD blockId = g->placed.owner;
+  if (auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK)) {
+    if (b->firstGraphic == id) {
+      b->firstGraphic = g->placed.next;
+    } else {
+      for (WORD at = b->firstGraphic; at;) {
+        GraphicItem* p = Graphic(inst, at);
+        if (!p) break;
+        if (p->placed.next == id) {
+          p->placed.next = g->placed.next;
+          break;
+        }
+        at = p->placed.next;
+      }
+    }
+    if (b->graphicCount) --b->graphicCount;
+  }
+  if (inst->graphicCount) --inst->graphicCount;
+  FreePicture(g);
+  RpxFreeObject(inst, id);
+  if (!inst->closing) RpxNotifyClients(inst, id, RPXN_DELETED, RPXK_GRAPHIC, blockId, 0);
+  return 0;
+}
+
+LRESULT RpxGraphicMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
+  *handled = true;
+  switch (message) {
+    case RPXM_CREATEGRAPHIC:
+      return RpxCreateGraphic(inst, reinterpret_cast<const RpxGraphicRecord*>(lParam), TRUE);
+    case RPXM_GETGRAPHIC:
+      return GetGraphic(inst, static_cast<WORD>(wParam), reinterpret_cast<RpxGraphicInfo*>(lParam));
+    case RPXM_SETGRAPHIC:
+      return SetGraphic(inst, static_cast<WORD>(wParam), reinterpret_cast<const RpxGraphicRecord*>(lParam));
+  }
+  *handled = false;
+  return 0;
+}
