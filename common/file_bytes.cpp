@@ -3,10 +3,13 @@
 
 #include "platform/win/win.h"
 
-bool LoadFileBytes(const char* path, std::vector<BYTE>* out) {
+bool LoadFileBytes(const char* path, std::vector<BYTE>* out, WORD* error) {
   OFSTRUCT info = {};
   HFILE file = path ? OpenFile(path, &info, OF_READ | OF_SHARE_DENY_WRITE) : HFILE_ERROR;
-  if (file == HFILE_ERROR) return false;
+  if (file == HFILE_ERROR) {
+    if (error) *error = path ? info.nErrCode : ERROR_FILE_NOT_FOUND;
+    return false;
+  }
   std::vector<BYTE> bytes;
   BYTE buffer[32768];
   bool ok = true;
@@ -21,5 +24,6 @@ bool LoadFileBytes(const char* path, std::vector<BYTE>* out) {
   }
   _lclose(file);
   if (ok) *out = std::move(bytes);
+  else if (error) *error = ERROR_READ_FAULT;
   return ok;
 }

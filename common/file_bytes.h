@@ -6,5 +6,6 @@
 
 #include "platform/win/win_types.h"
 
-// Reads a file whole (false when it cannot be opened or read).
-bool LoadFileBytes(const char* path, std::vector<BYTE>* out);
+// Reads a file whole (false when it cannot be opened or read; `error` then gets the DOS
+// error code left in OFSTRUCT, or ERROR_READ_FAULT when a read failed).
+bool LoadFileBytes(const char* path, std::vector<BYTE>* out, WORD* error = nullptr);

@@ -567,11 +567,13 @@ BOOL QryWriteDocumentFile(HWND window, QueryDocument* doc, LPCSTR fileName) {
   OFSTRUCT info = {};
   QryFileImage image;
   Bytes bytes;
+  int osError = 0;
   bool ok = doc && fileName && OpenFile(fileName, &info, OF_PARSE) != HFILE_ERROR &&
             QryImageFromDocument(window, doc, &image) && QryEncodeQueryFile(image, &bytes) &&
-            QryReplaceFile(info.szPathName, bytes);
+            QryReplaceFile(info.szPathName, bytes, &osError);
   if (!ok) {
-    QryMessage(window, QRY_MSG_CANNOTWRITE, QRY_CAP_ERROR, MB_ICONSTOP | MB_OK, nullptr);
+    std::string insert = QryWriteFailureText(info.szPathName[0] ? info.szPathName : fileName, osError);
+    QryMessage(window, QRY_MSG_CANNOTWRITE, QRY_CAP_ERROR, MB_ICONSTOP | MB_OK, insert.c_str());
     return FALSE;
   }
   doc->modified = 0;
@@ -588,11 +590,14 @@ BOOL QryReadQueryFile(HWND window, QueryDocument* doc, LPCSTR fileName, LPCSTR u
   QryStatus(window, QRY_TXT_READING);
   Bytes bytes;
   QryFileImage image;
-  bool ok = fileName && LoadFileBytes(fileName, &bytes) &&
-            QryParseQueryFile(bytes.data(), bytes.size(), &image) == QryFileError::none &&
+  WORD dosError = 0;
+  QryFileError formatError = QryFileError::none;
+  bool ok = fileName && LoadFileBytes(fileName, &bytes, &dosError) &&
+            (formatError = QryParseQueryFile(bytes.data(), bytes.size(), &image)) == QryFileError::none &&
             QryDocumentFromImage(window, doc, image, user);
   if (!ok) {
-    QryMessage(window, QRY_MSG_CANNOTREAD, QRY_CAP_ERROR, MB_ICONSTOP | MB_OK, nullptr);
+    std::string insert = QryReadFailureText(fileName, dosError, formatError);
+    QryMessage(window, QRY_MSG_CANNOTREAD, QRY_CAP_ERROR, MB_ICONSTOP | MB_OK, insert.c_str());
     return FALSE;
   }
   // The query check of execution: first-version files count as changed queries.

@@ -1,6 +1,7 @@
 // Checking and splitting a query file: header (any version), the column-settings block
 // skipped by its length words, then tagged records up to the end record. Every length is
 // checked against the bytes that are there before it is used.
+#include <cerrno>
 #include <cstring>
 
 #include "query/query_file_records.h"
@@ -29,17 +30,45 @@ size_t FieldSize(WORD tag) {
 
 const char* QryFileErrorText(QryFileError error) {
   switch (error) {
-    case QryFileError::none: return "no error";
-    case QryFileError::shortHeader: return "the header is incomplete";
-    case QryFileError::unknownSignature: return "the file is not a query file";
-    case QryFileError::badColumnSettings: return "the column settings are damaged";
-    case QryFileError::shortRecord: return "a record runs past the end of the file";
-    case QryFileError::recordTooLong: return "a record is longer than 65,535 bytes";
-    case QryFileError::unknownTag: return "a record has an unknown tag";
-    case QryFileError::shortField: return "a record is shorter than its field";
-    case QryFileError::noEndRecord: return "the end record is missing";
+    case QryFileError::none: return "kein Fehler";
+    case QryFileError::shortHeader: return "der Dateikopf ist unvollst\xE4ndig";
+    case QryFileError::unknownSignature: return "die Datei ist keine Abfragedatei";
+    case QryFileError::badColumnSettings: return "die Spalteneinstellungen sind besch\xE4""digt";
+    case QryFileError::shortRecord: return "ein Satz reicht \xFC""ber das Dateiende hinaus";
+    case QryFileError::recordTooLong: return "ein Satz ist l\xE4nger als 65.535 Bytes";
+    case QryFileError::unknownTag: return "ein Satz hat eine unbekannte Kennung";
+    case QryFileError::shortField: return "ein Satz ist k\xFCrzer als sein Feld";
+    case QryFileError::noEndRecord: return "der Endesatz fehlt";
   }
   return "";
+}
+
+std::string QryReadFailureText(const char* fileName, WORD dosError, QryFileError formatError) {
+  std::string reason;
+  switch (dosError) {
+    case 0: reason = formatError == QryFileError::none ? "" : QryFileErrorText(formatError); break;
+    case ERROR_FILE_NOT_FOUND: reason = "die Datei ist nicht vorhanden"; break;
+    case ERROR_PATH_NOT_FOUND: reason = "der Ordner ist nicht vorhanden"; break;
+    case ERROR_ACCESS_DENIED: reason = "der Zugriff wurde verweigert"; break;
+    case ERROR_READ_FAULT: reason = "beim Lesen trat ein Fehler auf"; break;
+    default: reason = "DOS-Fehler " + std::to_string(dosError); break;
+  }
+  std::string text = fileName ? fileName : "";
+  return reason.empty() ? text : text + "\n(" + reason + ")";
+}
+
+std::string QryWriteFailureText(const char* fileName, int osError) {
+  std::string reason;
+  switch (osError) {
+    case 0: break;
+    case EACCES: case EPERM: case EROFS: reason = "die Datei oder ihr Ordner ist schreibgesch\xFCtzt"; break;
+    case ENOENT: reason = "der Ordner ist nicht vorhanden"; break;
+    case ENOSPC: case EDQUOT: reason = "der Datentr\xE4ger ist voll"; break;
+    case EISDIR: reason = "der Name ist der eines Ordners"; break;
+    default: reason = std::string("Systemfehler: ") + std::strerror(osError); break;
+  }
+  std::string text = fileName ? fileName : "";
+  return reason.empty() ? text : text + "\n(" + reason + ")";
 }
 
 bool QryIsKnownTag(WORD tag) { return tag >= 1 && tag <= 27 && tag != 13 && tag != 23; }

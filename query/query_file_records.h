@@ -94,6 +94,11 @@ enum class QryFileError {
   noEndRecord,
 };
 const char* QryFileErrorText(QryFileError error);
+// What the message about an unreadable query file names: the file, then why (the file
+// system's DOS error when it could not be read, else the format's error).
+std::string QryReadFailureText(const char* fileName, WORD dosError, QryFileError formatError);
+// The same for a file that could not be written, from the system's error number.
+std::string QryWriteFailureText(const char* fileName, int osError);
 
 struct QryFileRecord {
   WORD tag;
@@ -132,7 +137,7 @@ QryFileError QryParseQueryFile(const BYTE* data, size_t size, QryFileImage* imag
 bool QryEncodeQueryFile(const QryFileImage& image, std::vector<BYTE>* out);
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`; on any
 // failure the temporary file is removed and `path` is left as it was.
-bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes);
+bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes, int* osError = nullptr);
 
 // A text field of the header as a string (up to its first NUL).
 std::string QryHeaderText(const char* field, size_t size);

@@ -25,10 +25,17 @@ class ReadingScope {
   HCURSOR cursor_;
 };
 
-bool LoadImage(const char* fileName, QryFileImage* image, bool passOverUnknownTags = false) {
+// Reads and checks a whole file; `failure` (when given) gets what the message shows.
+bool LoadImage(const char* fileName, QryFileImage* image, bool passOverUnknownTags = false,
+               std::string* failure = nullptr) {
   std::vector<BYTE> bytes;
-  if (!fileName || !LoadFileBytes(fileName, &bytes)) return false;
-  return QryParseQueryFile(bytes.data(), bytes.size(), image, passOverUnknownTags) == QryFileError::none;
+  WORD dosError = 0;
+  QryFileError formatError = QryFileError::none;
+  bool ok = fileName && LoadFileBytes(fileName, &bytes, &dosError) &&
+            (formatError = QryParseQueryFile(bytes.data(), bytes.size(), image, passOverUnknownTags)) ==
+                QryFileError::none;
+  if (!ok && failure) *failure = QryReadFailureText(fileName, fileName ? dosError : ERROR_FILE_NOT_FOUND, formatError);
+  return ok;
 }
 
 // A zeroed moveable block of the record's length + 1, so that a text is terminated.
@@ -51,8 +58,9 @@ extern "C" {
 BOOL QryReadConnection(HWND window, QueryDocument* doc, LPCSTR fileName) {
   QryStatus(window, QRY_TXT_READING);
   QryFileImage image;
-  if (!LoadImage(fileName, &image)) {
-    QryMessage(window, QRY_MSG_CANNOTREAD, QRY_CAP_ERROR, MB_ICONSTOP | MB_OK, nullptr);
+  std::string failure;
+  if (!LoadImage(fileName, &image, false, &failure)) {
+    QryMessage(window, QRY_MSG_CANNOTREAD, QRY_CAP_ERROR, MB_ICONSTOP | MB_OK, failure.c_str());
     return FALSE;
   }
   QrySetHeaderText(doc->database, sizeof doc->database, image.header.database);

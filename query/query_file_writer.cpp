@@ -1,5 +1,6 @@
 // Writing a query file: the image encoded in the current layout, replacing the target in
 // one step through the kernel's file replacement (mode, owner and links kept).
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -45,9 +46,11 @@ bool QryEncodeQueryFile(const QryFileImage& image, std::vector<BYTE>* out) {
   return true;
 }
 
-bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes) {
+bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes, int* osError) {
   // The target as the kernel's file calls find it (an existing name in any case).
   std::string target = path ? win::HostPath(path) : std::string();
+  if (osError) *osError = ENOENT;
   if (target.empty()) return false;
-  return win::ReplaceFileContents(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return win::ReplaceFileContents(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                  osError);
 }

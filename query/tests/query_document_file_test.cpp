@@ -424,6 +424,7 @@ TEST_F(QueryDocumentFiles, DamagedFilesAreRefusedAndTheDocumentKeepsWhatItHad) {
     Kernel().messages.clear();
     EXPECT_FALSE(QryReadQueryFile(client_, doc, path.c_str(), doc->user));
     EXPECT_EQ(Kernel().BoxIds(), std::vector<int>{QRY_MSG_CANNOTREAD});
+    EXPECT_EQ(Kernel().messages.back().insert.rfind(path, 0), 0u);  // the message names the file
     EXPECT_EQ(Strings(doc->tables), std::vector<std::string>{"KEPT"});
     EXPECT_EQ(doc->noDuplicates, 7);
     EXPECT_EQ(static_cast<HGLOBAL>(doc->whereConditions), nullptr);
@@ -641,6 +642,48 @@ TEST_F(QueryDocumentFiles, AFailedSaveKeepsTheDocumentModifiedAndTellsSo) {
   EXPECT_STREQ(doc->fileName, "before");
   EXPECT_EQ(Kernel().BoxIds(), std::vector<int>{QRY_MSG_CANNOTWRITE});
   QryFreeDocument(nullptr, doc);
+}
+
+// The messages about a file that cannot be read or written name the file and the reason.
+TEST_F(QueryDocumentFiles, ReadAndWriteFailuresNameTheFileAndWhy) {
+  std::string readOnly = Tmp("readonly.jqt"), notQuery = Tmp("other.jqt");
+  Bytes kept = Header("JDAD", "DEMO", "SYSADM");
+  std::remove(readOnly.c_str());
+  ASSERT_TRUE(WriteBytes(readOnly, kept));
+  chmod(readOnly.c_str(), 0444);
+  ASSERT_TRUE(WriteBytes(notQuery, Bytes(300, 'x')));
+  struct Case {
+    bool write;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {false, Tmp("missing.jqt"), "(die Datei ist nicht vorhanden)"},
+      {false, Tmp("no-such-folder/q.jqt"), "(der Ordner ist nicht vorhanden)"},
+      {false, notQuery, "(die Datei ist keine Abfragedatei)"},
+      {true, readOnly, "(die Datei oder ihr Ordner ist schreibgesch\xFCtzt)"},
+      {true, Tmp("no-such-folder/q.jqt"), "(der Ordner ist nicht vorhanden)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    QueryDocument* doc = Demo();
+    Kernel().messages.clear();
+    if (c.write) {
+      EXPECT_FALSE(QryWriteDocumentFile(client_, doc, c.path.c_str()));
+      EXPECT_EQ(Kernel().BoxIds(), std::vector<int>{QRY_MSG_CANNOTWRITE});
+    } else {
+      EXPECT_FALSE(QryReadQueryFile(client_, doc, c.path.c_str(), doc->user));
+      EXPECT_EQ(Kernel().BoxIds(), std::vector<int>{QRY_MSG_CANNOTREAD});
+    }
+    ASSERT_FALSE(Kernel().messages.empty());
+    // Written files are named as the system names them (C:\...), read ones as given.
+    std::string leaf = c.path.substr(c.path.rfind('/') + 1), insert = Kernel().messages.back().insert;
+    EXPECT_EQ(insert.size() - insert.rfind(leaf + "\n"), leaf.size() + 1 + std::strlen(c.reason)) << insert;
+    EXPECT_NE(insert.find(leaf + "\n" + c.reason), std::string::npos) << insert;
+    QryFreeDocument(nullptr, doc);
+  }
+  Bytes after;
+  ASSERT_TRUE(LoadFileBytes(readOnly.c_str(), &after));
+  EXPECT_EQ(after, kept);  // refused, not replaced
 }
 
 TEST_F(QueryDocumentFiles, StoredPlacementMovesTheWindowAndShowsItAsSaved) {
