@@ -355,7 +355,9 @@ HWND SqlCreateResultTable(HWND window) {
   // The row cap; the control takes this word as the rows it holds at most.
   block->rowLimit = SQL_ROWLIMIT;
   block->initialView = doc->view == SQL_VIEW_FORM ? TBLVIEW_FORM : TBLVIEW_TABLE;
-  const BYTE style[4] = {0x1E, 0xD1, 0x18, 0x00};
+  // 0x40 in the third byte: rows are counted only when asked for (the end of the table),
+  // so that a large result shows its first screen at once and streams.
+  const BYTE style[4] = {0x1E, 0xD1, 0x58, 0x00};
   std::memcpy(block->style, style, sizeof style);
   block->font = doc->font;
   block->word12 = 9;
@@ -569,12 +571,9 @@ LRESULT SqlServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   HGLOBAL block = WordToHandle<HGLOBAL>(static_cast<WORD>(wParam));
   if (!GlobalLock(block)) return 0;
   GlobalUnlock(block);
-  LRESULT answer = TBLDOZTTMESSAGE(table, doc->longCells, message, wParam, HIWORD(lParam), LOWORD(lParam));
-  if (auto* z = static_cast<ZttBlock*>(GlobalLock(block))) {
-    z->status = answer ? ZTT_STATUS_OK : ZTT_STATUS_NODATA;
-    GlobalUnlock(block);
-  }
-  return answer ? 1 : 0;
+  // The table writes the block's status: 0 with the answer 0 is the end of the rows, which
+  // a reader must not take for a failure.
+  return TBLDOZTTMESSAGE(table, doc->longCells, message, wParam, HIWORD(lParam), LOWORD(lParam)) ? 1 : 0;
 }
 
 BOOL SqlUsesTable(HWND window, SqlDocument* doc, LPCSTR name) {
