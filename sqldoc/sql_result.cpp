@@ -10,7 +10,7 @@
 //
 // Background fetch states (SqlDocument.fetchRunning):
 //   off      no table, or the fetch ended;
-//   running  the timer is set; each tick fetches the rows after those the table holds;
+//   running  the timer is set; each tick fetches the next rows (fetchAhead on);
 //   off      a row that cannot be fetched, the last row under the cap, a new result or
 //            the table's end stop it (SqlStopFetch kills the timer).
 #include <algorithm>
@@ -123,6 +123,7 @@ void Relayout(HWND window, SqlDocument* doc, HWND table) {
 }
 
 void StartFetch(HWND table, SqlDocument* doc) {
+  doc->fetchAhead = 0;  // rows the table holds already come back at once
   if (SetTimer(table, 0, kTickMs, &SQLTIMERPROC))
     doc->fetchRunning = 1;
 }
@@ -241,12 +242,13 @@ void CALLBACK SQLTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
     return;
   }
   for (int n = 0; n < kRowsPerTick; ++n) {
-    LONG next = static_cast<LONG>(SendMessage(table, TBLM_GETROWCOUNT, 0, 0));
+    LONG next = doc->fetchAhead;
     if (next > SQL_LASTROW || !SendMessage(table, TBLM_FETCHTOROW, 0, next) || !IsWindow(table)) {
       if (IsWindow(table)) KillTimer(table, 0);
       doc->fetchRunning = 0;
       return;
     }
+    ++doc->fetchAhead;
   }
 }
 
