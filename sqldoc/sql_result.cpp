@@ -10,7 +10,7 @@
 //
 // Background fetch states (SqlDocument.fetchRunning):
 //   off      no table, or the fetch ended;
-//   running  the timer is set; each tick fetches the rows after those the table holds;
+//   running  the timer is set; each tick fetches the next rows (fetchAhead on);
 //   off      a row that cannot be fetched, the last row under the cap, a new result or
 //            the table's end stop it (SqlStopFetch kills the timer).
 #include <algorithm>
@@ -123,6 +123,7 @@ void Relayout(HWND window, SqlDocument* doc, HWND table) {
 }
 
 void StartFetch(HWND table, SqlDocument* doc) {
+  doc->fetchAhead = 0;  // rows the table holds already come back at once
   if (SetTimer(table, 0, kTickMs, &SQLTIMERPROC))
     doc->fetchRunning = 1;
 }
@@ -241,12 +242,13 @@ void CALLBACK SQLTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
     return;
   }
   for (int n = 0; n < kRowsPerTick; ++n) {
-    LONG next = static_cast<LONG>(SendMessage(table, TBLM_GETROWCOUNT, 0, 0));
+    LONG next = doc->fetchAhead;
     if (next > SQL_LASTROW || !SendMessage(table, TBLM_FETCHTOROW, 0, next) || !IsWindow(table)) {
       if (IsWindow(table)) KillTimer(table, 0);
       doc->fetchRunning = 0;
       return;
     }
+    ++doc->fetchAhead;
   }
 }
 
@@ -355,7 +357,9 @@ HWND SqlCreateResultTable(HWND window) {
   // The row cap; the control takes this word as the rows it holds at most.
   block->rowLimit = SQL_ROWLIMIT;
   block->initialView = doc->view == SQL_VIEW_FORM ? TBLVIEW_FORM : TBLVIEW_TABLE;
-  const BYTE style[4] = {0x1E, 0xD1, 0x18, 0x00};
+  // 0x40 in the third byte: rows are counted only when asked for (the end of the table),
+  // so that a large result shows its first screen at once and streams.
+  const BYTE style[4] = {0x1E, 0xD1, 0x58, 0x00};
   std::memcpy(block->style, style, sizeof style);
   block->font = doc->font;
   block->word12 = 9;
@@ -569,12 +573,9 @@ LRESULT SqlServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   HGLOBAL block = WordToHandle<HGLOBAL>(static_cast<WORD>(wParam));
   if (!GlobalLock(block)) return 0;
   GlobalUnlock(block);
-  LRESULT answer = TBLDOZTTMESSAGE(table, doc->longCells, message, wParam, HIWORD(lParam), LOWORD(lParam));
-  if (auto* z = static_cast<ZttBlock*>(GlobalLock(block))) {
-    z->status = answer ? ZTT_STATUS_OK : ZTT_STATUS_NODATA;
-    GlobalUnlock(block);
-  }
-  return answer ? 1 : 0;
+  // The table writes the block's status: 0 with the answer 0 is the end of the rows, which
+  // a reader must not take for a failure.
+  return TBLDOZTTMESSAGE(table, doc->longCells, message, wParam, HIWORD(lParam), LOWORD(lParam)) ? 1 : 0;
 }
 
 BOOL SqlUsesTable(HWND window, SqlDocument* doc, LPCSTR name) {

@@ -1,0 +1,169 @@
+// The SQL document over the same 100,000-row table as the query document's benchmark: the
+// time from executing a SELECT typed in the editor to the first painted screen, and the
+// background fetch to the row cap (the table's 750 ms timer on a virtual clock, so that
+// the figure is the work per row) against a raw sqlite3_step loop that reads every column
+// of the same rows.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/win/automation.h"
+#include "sqldoc/sql_resource.h"
+#include "tests/support/sqlite_result.h"
+
+namespace {
+
+constexpr int kTableRows = 100000;
+constexpr long kCap = 32753;
+constexpr char kSelect[] = "SELECT * FROM SALESLINES;";
+namespace au = win::automation;
+
+std::string& DatabasePath() {
+  static std::string path;
+  return path;
+}
+
+const std::string& Database() {
+  static std::string name;
+  if (name.empty()) {
+    const char* t = getenv("ORVEK_BENCH_TMP");
+    std::string dir = t ? t : "/tmp/orvek-sql-bench";
+    std::vector<std::string> sql = {
+        "CREATE TABLE SALESLINES (ORDERNO INTEGER NOT NULL, LINENO SMALLINT NOT NULL, PRODNO INTEGER NOT NULL, "
+        "DESCRIPTION VARCHAR(40), QUANTITY INTEGER NOT NULL, PRICE DECIMAL(9,2), DISCOUNT DECIMAL(5,2), "
+        "SHIPPED DATE, PRIMARY KEY (ORDERNO, LINENO))",
+        "WITH RECURSIVE N(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(kTableRows - 1) +
+            ") INSERT INTO SALESLINES SELECT 1 + I / 5, 1 + I % 5, 5001 + I % 120, 'Bracket type ' || (I % 120), "
+            "1 + I % 40, (I * 37 % 100000) / 100.0, (I % 4) * 2.5, date('2010-01-01', '+' || (I % 4000) || ' days') "
+            "FROM N"};
+    if (!tabletest::MakeSqliteDatabase(dir, "SQLBENCH", sql)) return name;
+    DatabasePath() = dir + "/SQLBENCH.sqlite";
+    name = "SQLBENCH";
+  }
+  return name;
+}
+
+// An SQL window of the kernel on the bench table, its editor holding the SELECT.
+HWND SqlWindow() {
+  static HWND window = nullptr;
+  if (window || Database().empty()) return window;
+  if (!appkrn::LoadDocumentModule("SQLPAD") || !appkrn::CreateFrame(SW_SHOWNORMAL)) return nullptr;
+  window = appkrn::CreateDocument(0, 0, Database().c_str(), "SYSADM", "", "");
+  if (!window) return nullptr;
+  SetWindowText(GetDlgItem(window, IDC_SQL_EDITOR), kSelect);
+  au::RunUntilIdle();
+  return window;
+}
+
+HWND Table() { return WordToHandle<HWND>(GetWindowWord(SqlWindow(), 0)); }
+LONG RowsHeld() { return static_cast<LONG>(SendMessage(Table(), TBLM_GETROWCOUNT, 0, 0)); }
+void Execute() { SendMessage(SqlWindow(), WM_COMMAND, IDM_SQL_EXECUTE, 0); }
+
+void BM_SqlExecuteToFirstScreen(benchmark::State& state) {
+  if (!SqlWindow()) return state.SkipWithError("no SQL window");
+  LONG rows = 0;
+  for (auto _ : state) {
+    Execute();
+    UpdateWindow(Table());
+    rows = RowsHeld();
+  }
+  state.counters["rows_on_screen"] = static_cast<double>(rows);
+}
+
+// Rows fetched ahead by the table's timer until the fetch stops at the cap.
+void BM_SqlBackgroundFetchToCap(benchmark::State& state) {
+  if (!SqlWindow()) return state.SkipWithError("no SQL window");
+  au::UseVirtualClock();
+  LONG rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Execute();
+    ValidateRect(Table(), nullptr);
+    state.ResumeTiming();
+    // Counting the rows held costs a pass over them: look every 200 ticks.
+    for (LONG before = -1; RowsHeld() != before;) {
+      before = RowsHeld();
+      for (int tick = 0; tick < 200; ++tick) {
+        au::AdvanceClock(750);
+        au::RunUntilIdle();
+      }
+    }
+    rows = RowsHeld();
+  }
+  au::UseRealClock();
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The engine alone: the same SELECT stepped to the cap, every column of every row read
+// in its own type.
+void BM_RawSqliteStepToCap(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    return state.SkipWithError("cannot open the database");
+  long rows = 0;
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM SALESLINES", -1, &st, nullptr);
+    int columns = sqlite3_column_count(st);
+    rows = 0;
+    while (rows < kCap && sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+          case SQLITE_INTEGER:
+            benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+            break;
+          case SQLITE_FLOAT:
+            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+            break;
+          case SQLITE_TEXT:
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+            benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
+            break;
+          default:
+            break;
+        }
+      }
+      ++rows;
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The kernel's result-set fetch alone: the same SELECT on a cursor of its own, its rows
+// fetched by position as the document's fetch callback does, without the table.
+void BM_KernelScrollFetchToCap(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  for (auto _ : state) {
+    state.PauseTiming();
+    tabletest::OpenSqliteResult(Database(), "SELECT * FROM SALESLINES");
+    state.ResumeTiming();
+    int status = 0;
+    for (LONG r = 0; r < kCap; ++r) {
+      if (!DBSSETSCROLLPOS(nullptr, tabletest::Result().cursor, r) ||
+          !DBSSCROLLFETCH(nullptr, tabletest::Result().cursor, &status))
+        break;
+      benchmark::DoNotOptimize(TBLCOLARRAYDREF(tabletest::Result().columns, 0)->buffer[0]);
+    }
+    state.PauseTiming();
+    tabletest::CloseSqliteResult();
+    state.ResumeTiming();
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kCap), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_KernelScrollFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqlExecuteToFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteStepToCap)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SqlBackgroundFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
