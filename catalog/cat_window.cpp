@@ -118,7 +118,8 @@ void InitMenu(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, HM
 
 // The change commands whose dialogs this build has; the others stay grayed.
 bool CatChangeBuilt(UINT id) {
-  return id == IDM_CAT_DELETETABLES || id == IDM_CAT_DELETEVIEWS || id == IDM_CAT_CREATETABLE;
+  return id == IDM_CAT_DELETETABLES || id == IDM_CAT_DELETEVIEWS || id == IDM_CAT_CREATETABLE ||
+         id == IDM_CAT_MODIFYTABLE;
 }
 
 // A catalog change (commands 7434 to 7450): guarded by the database's edit token, carried
@@ -153,6 +154,7 @@ void RunChange(HWND window, CatalogInstanceInfo* info, WORD id) {
   BOOL done = FALSE;
   switch (id) {
     case IDM_CAT_CREATETABLE: done = CatCreateTable(window, FALSE); break;
+    case IDM_CAT_MODIFYTABLE: done = CatModifyTable(window); break;
     case IDM_CAT_DELETETABLES: done = CatDeleteObjects(window, false); break;
     case IDM_CAT_DELETEVIEWS: done = CatDeleteObjects(window, true); break;
     default: break;

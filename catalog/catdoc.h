@@ -131,6 +131,7 @@ BOOL CatChooseBrowse(HWND owner, CatalogInstanceInfo* info, CatalogBrowseRecord*
 // was made (cat_delete.cpp, cat_create.cpp).
 BOOL CatDeleteObjects(HWND window, bool views);
 BOOL CatCreateTable(HWND window, BOOL service);
+BOOL CatModifyTable(HWND window);
 // A string of the module's table; owner-drawn "in use" lists of the catalog dialogs.
 #include <string>
 std::string CatText(UINT id);
@@ -167,4 +168,7 @@ BOOL CALLBACK DLGSELBROWSEITEM(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 BOOL CALLBACK DLGDELETE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGMODIFYTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGRENAMETABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }

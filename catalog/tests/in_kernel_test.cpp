@@ -40,12 +40,17 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
     std::filesystem::create_directories(tmp_ + "/config");
     std::filesystem::create_directories(tmp_ + "/work");
     const char* setup = "CREATE TABLE OLDTAB (A INTEGER PRIMARY KEY, B VARCHAR(10)); INSERT INTO OLDTAB VALUES (1, 'x');"
-                        "CREATE TABLE KEEP (A INTEGER PRIMARY KEY);";
+                        "CREATE TABLE KEEP (A INTEGER PRIMARY KEY);"
+                        "CREATE TABLE T1 (A INTEGER PRIMARY KEY, B VARCHAR(10), C SMALLINT, D VARCHAR(5));"
+                        "CREATE UNIQUE INDEX T1_B ON T1 (B);"
+                        "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 700) "
+                        "INSERT INTO T1 SELECT I, 'b' || I, I % 100, NULL FROM N;";
     std::string definition;
     if (pg()) {
       auto& server = orvek_test::PgServer::Shared();
       ASSERT_TRUE(server.ok()) << server.error();
-      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;" +
+      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
+                              "DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2;" +
                               std::string(setup)));
       definition = "postgres:" + server.ConnInfo();
       socket_ = server.socket_dir();
@@ -77,6 +82,15 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
     std::string out = tmp_ + "/server.txt";
     std::string command = pg() ? "psql -X -h '" + socket_ + "' -U postgres -d postgres -c '" + psqlCommand + "'"
                                : "sqlite3 '" + tmp_ + "/scratch.db' '" + sqliteCommand + "'";
+    EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
+    return Read(out);
+  }
+
+  // Rows only, fields separated by "|", as both clients can write them.
+  std::string Rows(const std::string& sqliteQuery, const std::string& pgQuery) {
+    std::string out = tmp_ + "/rows.txt";
+    std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + pgQuery + "'"
+                               : "sqlite3 '" + tmp_ + "/scratch.db' '" + sqliteQuery + "'";
     EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
     return Read(out);
   }
@@ -202,6 +216,61 @@ TEST_P(CatalogChanges, TheCommandLineOpensACatalogWindowAndRefusesALineWithoutOp
                 &log),
             0)
       << log;
+}
+
+TEST_P(CatalogChanges, AModifyWidensAndRetypesColumnsAddsAndDropsOneAndKeepsEveryRow) {
+  std::string before = Rows("SELECT A, B, C FROM T1 ORDER BY A;", "SELECT a, b, c FROM t1 ORDER BY a");
+  ASSERT_NE(before.find("700"), std::string::npos) << before;
+  std::string log;
+  ASSERT_EQ(Run("modify.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog GetModifyInfo\n  pick 70 " + std::string(pg() ? "public.t1" : "T1") + "\n  press ok\nend\n"
+                "answer dialog ModifyTable\n"
+                "  pick 70 " + Name("B") + "\n  set 12 30\n  press 102\n"
+                "  pick 70 " + Name("C") + "\n  pick 111 INTEGER\n  set 11 cc\n  press 102\n"
+                "  pick 70 " + Name("D") + "\n  press 101\n"
+                "  press 100\n  set 11 e\n  pick 111 VARCHAR\n  set 12 8\n  press 102\n"
+                "  press ok\n"
+                "end\n"
+                "answer messagebox \"Spalte " + Name("D") + "\" yes\n"
+                "menu 7440\n"
+                "assert-status \"Fertig!\"\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows("SELECT A, B, CC FROM T1 ORDER BY A;", "SELECT a, b, cc FROM t1 ORDER BY a"), before)
+      << "every row is kept";
+  if (!pg()) {
+    std::string schema = Server(".schema T1", "");
+    EXPECT_NE(schema.find("B VARCHAR (30), CC INTEGER, E VARCHAR (8))"), std::string::npos) << schema;
+    EXPECT_NE(schema.find("CREATE UNIQUE INDEX T1_B ON T1 (B)"), std::string::npos) << "the index is kept: " << schema;
+  } else {
+    std::string table = Server("", "\\d t1");
+    EXPECT_NE(table.find("character varying(30)"), std::string::npos) << table;
+    EXPECT_NE(table.find(" cc     | integer"), std::string::npos) << table;
+    EXPECT_NE(table.find(" e      | character varying(8)"), std::string::npos) << table;
+    EXPECT_EQ(table.find(" d      |"), std::string::npos) << table;
+    EXPECT_NE(table.find("t1_b"), std::string::npos) << table;
+  }
+}
+
+TEST_P(CatalogChanges, ATableIsRenamedFromTheColumnDialog) {
+  std::string log;
+  ASSERT_EQ(Run("rename.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog GetModifyInfo\n  pick 70 " + std::string(pg() ? "public.t1" : "T1") + "\n  press ok\nend\n"
+                "answer dialog ModifyTable\n  press 104\n  press cancel\nend\n"
+                "answer dialog RenameTable\n  set 10 t2\n  press ok\nend\n"
+                "menu 7440\n"
+                "write-rows tables.txt\n",
+                &log),
+            0)
+      << log;
+  std::string tables = Server(".tables", "\\dt");
+  EXPECT_NE(tables.find(Name("T2")), std::string::npos) << tables;
+  EXPECT_EQ(tables.find(Name("T1")), std::string::npos) << tables;
+  EXPECT_NE(Read(tmp_ + "/tables.txt").find(Name("T2") + "\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM T2;", "SELECT COUNT(*) FROM t2"), "700\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogChanges, ::testing::Values(false, true),

@@ -17,8 +17,17 @@ const std::vector<std::string>& StandardFilterModules();
 // Loads a document module, calls its LIBMAIN and its KRNREGISTERDOC; false (with a note
 // in the log) when the module is missing or refuses to register.
 bool LoadDocumentModule(const std::string& name);
-// Loads a filter module; false (noted in the log) when missing.
-bool LoadFilterModule(const std::string& name);
+// A file type a filter module reads or writes: the format name its DFFINITIALIZE takes,
+// the name and pattern the file dialogs show, DFF_IMPORT and/or DFF_EXPORT.
+struct FilterFileType {
+  std::string format, name, pattern;
+  WORD flags;
+};
+// The file types of a standard filter module (none for another name).
+std::vector<FilterFileType> StandardFilterTypes(const std::string& module);
+// Loads a filter module with the file types it serves (its standard ones when none are
+// given); false (noted in the log) when missing or when it has no DFFINITIALIZE.
+bool LoadFilterModule(const std::string& name, std::vector<FilterFileType> types = {});
 // Frees every module (WEP) and forgets the types.
 void UnloadModules();
 

@@ -157,21 +157,13 @@ inline ZttFetch ZttFetchOutcome(LRESULT answer, WORD status, bool filter) {
 #define CBS_RENDER_HEADER 0x0001   // a first line with the column names
 #define CBS_RENDER_ROWS 0x0004     // the rows
 
-// Filter modules export, by name:
-//   int  DFFFILTERCOUNT()                                   file types the module handles
-//   BOOL DFFFILTERINFO(int index, DffFilterInfo* info)
-//   HWND DFFCREATEFILTERWINDOW(int index, HWND owner)        the window that takes DFFM_
-struct DffFilterInfo {
-  char name[41];     // "dBASE files (*.DBF)"
-  char pattern[13];  // "*.DBF"
-  WORD flags;        // DFF_IMPORT | DFF_EXPORT
-};
+// A filter module exports DFFINITIALIZE (the kernel's instance, the format name of the
+// file type) -> the hidden window of one transfer, which takes the DFFM_ messages and
+// commits its file when destroyed. The kernel knows the file types of each module.
 #define DFF_IMPORT 0x0001
 #define DFF_EXPORT 0x0002
 #define DFF_ALL (-1)
-typedef int (*DFFFILTERCOUNTPROC)();
-typedef BOOL (*DFFFILTERINFOPROC)(int index, DffFilterInfo* info);
-typedef HWND (*DFFCREATEFILTERWINDOWPROC)(int index, HWND owner);
+typedef HWND (*DFFINITIALIZEPROC)(HINSTANCE owner, LPCSTR formatName);
 
 // The block of ZTTDOMATCHCOLUMNS. Targets are the columns of `target` (the caller's
 // current block), sources those of `source` (the new source's block); `map` is the

@@ -56,7 +56,7 @@ LRESULT Handle(ReportInstance* inst, UINT m, WPARAM w, LPARAM l) {
   static const Family families[] = {RpxModelMessage,  RpxReportMessage, RpxSettingsMessage, RpxLevelMessage,
                                     RpxBlockMessage,  RpxLineMessage,   RpxFieldMessage,    RpxLayoutMessage,
                                     RpxFontMessage,   RpxExprMessage,   RpxInputMessage,    RpxVariableMessage,
-                                    RpxTotalMessage,  RpxOutputMessage, RpxXtabStatMessage};
+                                    RpxTotalMessage,  RpxConditionMessage, RpxOutputMessage, RpxXtabStatMessage};
   for (Family f : families) {
     bool handled = false;
     LRESULT r = f(inst, m, w, l, &handled);

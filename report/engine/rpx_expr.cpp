@@ -128,6 +128,17 @@ LRESULT RpxExprMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM
     }
     case RPXM_ISEXPRUSED:
       return RpxIsExpressionUsed(inst, static_cast<WORD>(wParam), LOWORD(lParam));
+    case RPXM_SETHELPPATH: {
+      auto* path = reinterpret_cast<const char*>(lParam);
+      lstrcpyn(inst->helpPath, path ? path : "", sizeof inst->helpPath);
+      // The evaluator's help lives in the same directory, given with its backslash.
+      std::string dir = inst->helpPath;
+      size_t slash = dir.rfind('\\');
+      dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+      if (inst->exprContext)
+        XEVSETHELPPATH(RpxExprContext(inst), dir.c_str(), reinterpret_cast<HINSTANCE>(wParam));
+      return 0;
+    }
   }
   *handled = false;
   return 0;

@@ -626,6 +626,10 @@ BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD item, WORD size, LPVOID resu
 // report has none of them.
 BOOL RpxMarkUsedItems(ReportInstance* inst);
 
+// Sets the suppression marks of a block, its lines and their fields for the current row.
+void RpxEvalConditions(ReportInstance* inst, ReportBlock* block);
+LRESULT RpxConditionMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+
 // ---- Value formats ----
 // Texts are written into 256-byte outputs; a NULL value gives an empty text.
 BOOL RpxNumberToText(const DbNumber* value, const char* picture, char* out);

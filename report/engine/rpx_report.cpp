@@ -246,6 +246,7 @@ void RpxCloseReport(ReportInstance* inst) {
   inst->breakGroups = 0;
   inst->firstInputId = 0;
   inst->firstInput = 0;
+  inst->inputCount = 0;
   inst->fileName[0] = 0;
   RpxNotifyClients(inst, oldId, RPXN_DELETED, RPXK_REPORT, 0, 0);
 }

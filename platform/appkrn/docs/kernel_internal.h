@@ -45,7 +45,12 @@ struct Kernel {
   std::vector<DocTypeEntry> types;
   int registering = -1;  // the type index inside its KRNREGISTERDOC
   std::vector<HINSTANCE> modules;  // document modules, in load order
-  std::vector<std::pair<std::string, HINSTANCE>> filters;
+  struct LoadedFilter {
+    std::string name;
+    HINSTANCE module;
+    std::vector<FilterFileType> types;
+  };
+  std::vector<LoadedFilter> filters;
   HWND frame = nullptr;
   HWND client = nullptr;
   HWND status = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/win/exports.h"
 
@@ -88,19 +89,38 @@ bool LoadDocumentModule(const std::string& name) {
   return true;
 }
 
-bool LoadFilterModule(const std::string& name) {
+std::vector<FilterFileType> StandardFilterTypes(const std::string& module) {
+  const WORD both = DFF_IMPORT | DFF_EXPORT;
+  if (lstrcmpi(module.c_str(), "DBFFLT") == 0) return {{"", "dBASE-Datei (*.DBF)", "*.DBF", both}};
+  if (lstrcmpi(module.c_str(), "PDXFLT") == 0) return {{"", "Paradox-Tabelle (*.DB)", "*.DB", both}};
+  if (lstrcmpi(module.c_str(), "XFRFLT") == 0)
+    return {{"Excel", "Excel-Tabelle (*.XLS)", "*.XLS", both},
+            {"Lotus 1-2-3 1.0", "Lotus 1-2-3 1.0 (*.WKS)", "*.WKS", both},
+            {"Lotus 1-2-3 2.0", "Lotus 1-2-3 2.0 (*.WK1)", "*.WK1", both},
+            {"Lotus 1-2-3 3.0", "Lotus 1-2-3 3.0 (*.WK3)", "*.WK3", both}};
+  if (lstrcmpi(module.c_str(), "CSVFLT") == 0) return {{"", "CSV-Datei (*.CSV)", "*.CSV", both}};
+  return {};
+}
+
+bool LoadFilterModule(const std::string& name, std::vector<FilterFileType> types) {
   HINSTANCE module = LoadLibrary(name.c_str());
   if (reinterpret_cast<uintptr_t>(module) < 32) {
     LogNote("filter module " + name + " is not installed; skipped");
     return false;
   }
-  K().filters.emplace_back(name, module);
+  if (!GetProcAddress(module, "DFFINITIALIZE")) {
+    FreeLibrary(module);
+    LogNote("filter module " + name + " has no DFFINITIALIZE; skipped");
+    return false;
+  }
+  if (types.empty()) types = StandardFilterTypes(name);
+  K().filters.push_back({name, module, std::move(types)});
   return true;
 }
 
 void UnloadModules() {
   Kernel& k = K();
-  for (auto& f : k.filters) FreeLibrary(f.second);
+  for (auto& f : k.filters) FreeLibrary(f.module);
   k.filters.clear();
   for (auto it = k.modules.rbegin(); it != k.modules.rend(); ++it) FreeLibrary(*it);
   k.modules.clear();

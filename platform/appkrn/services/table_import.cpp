@@ -207,9 +207,10 @@ std::vector<std::string> SplitLine(const std::string& line, const std::string& s
 bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
-  ToolsIntlInfo intl;
-  ToolsGetIntlInfo(&intl);
-  std::string separator = intl.sList[0] ? intl.sList : ";";
+  // The separator the CSV filter splits by: WIN.INI's list separator, "," by default.
+  char list[3] = ",";
+  GetProfileString("intl", "sList", ",", list, sizeof list);
+  std::string separator(1, list[0] ? list[0] : ',');
   std::vector<size_t> widths;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -31,21 +31,14 @@ WORD TextWidthOf(BYTE type, BYTE length) {
 
 struct FilterType {
   HINSTANCE module;
-  int index;
-  DffFilterInfo info;
+  const FilterFileType* type;
 };
 
+// The file types of the loaded filters, in load order: the export and import type numbers.
 std::vector<FilterType> FilterTypes() {
   std::vector<FilterType> out;
-  for (const auto& f : K().filters) {
-    auto count = win::ProcAs<DFFFILTERCOUNTPROC>(GetProcAddress(f.second, "DFFFILTERCOUNT"));
-    auto info = win::ProcAs<DFFFILTERINFOPROC>(GetProcAddress(f.second, "DFFFILTERINFO"));
-    if (!count || !info) continue;
-    for (int i = 0, n = count(); i < n; ++i) {
-      FilterType t{f.second, i, {}};
-      if (info(i, &t.info)) out.push_back(t);
-    }
-  }
+  for (const auto& f : K().filters)
+    for (const FilterFileType& t : f.types) out.push_back({f.module, &t});
   return out;
 }
 
@@ -170,14 +163,17 @@ HWND CreateFilterWindow(int type, WORD need, HWND owner) {
   auto types = FilterTypes();
   if (type < 0 || type >= static_cast<int>(types.size())) return nullptr;
   const FilterType& t = types[type];
-  if (!(t.info.flags & need)) return nullptr;
-  auto create = win::ProcAs<DFFCREATEFILTERWINDOWPROC>(GetProcAddress(t.module, "DFFCREATEFILTERWINDOW"));
-  return create ? create(t.index, owner) : nullptr;
+  if (!(t.type->flags & need)) return nullptr;
+  auto initialize = win::ProcAs<DFFINITIALIZEPROC>(GetProcAddress(t.module, "DFFINITIALIZE"));
+  HWND window = initialize ? initialize(KernelInstance(), t.type->format.c_str()) : nullptr;
+  // The owner of the filter's prompts (a password); filters without prompts ignore it.
+  if (window) SendMessage(window, DFFM_SETOWNER, reinterpret_cast<WPARAM>(owner), 0);
+  return window;
 }
 
 std::vector<FilterChoiceInfo> FilterChoices() {
   std::vector<FilterChoiceInfo> out;
-  for (const auto& t : FilterTypes()) out.push_back({t.info.name, t.info.pattern, t.info.flags});
+  for (const auto& t : FilterTypes()) out.push_back({t.type->name, t.type->pattern, t.type->flags});
   return out;
 }
 
@@ -328,7 +324,7 @@ void CBSFREERENDERCACHE(WORD cache) {
 int DFFCOUNTFILTERS(int kind) {
   int n = 0;
   for (const auto& t : FilterTypes())
-    if (kind == DFF_ALL || (t.info.flags & kind)) ++n;
+    if (kind == DFF_ALL || (t.type->flags & kind)) ++n;
   return n;
 }
 

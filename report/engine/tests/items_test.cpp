@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sub_heap.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/numlib/numlib.h"
 #include "platform/objlib/objlib.h"
@@ -345,6 +346,26 @@ TEST_F(ItemsTest, CrosstabsAndTheirSettings) {
   EXPECT_EQ(Send(RPXM_GETXTABCELLEXPR, x), c);
   EXPECT_EQ(Send(RPXM_ISEXPRUSED, c), 1);
   EXPECT_EQ(Send(RPXM_ISEXPRUSED, c, x), 0);
+}
+
+TEST_F(ItemsTest, ClosingAReportWithItemsReturnsItsMemory) {
+  ReportInstance* inst = Instance();
+  int objects = RpxSubHeapBlockCount(inst->objectHeap);
+  for (int round = 0; round < 2; ++round) {
+    NewReport();
+    WORD amount = Input("Amount", RPXTYPE_NUMBER);
+    Input("Bild", RPXTYPE_OBJECT, amount);
+    CreateLevelBlocks(1, amount);
+    Send(RPXM_CREATEVARIABLE, RPXTYPE_STRING, "Titel");
+    WORD total = static_cast<WORD>(Send(RPXM_CREATETOTAL, 0, "Gesamt"));
+    Send(RPXM_SETTOTALEXPR, total, Parse("Amount * 2"));
+    Send(RPXM_CREATEXTAB, 0, "Kreuz");
+    Field(Parse("Gesamt + Amount"));
+    ASSERT_EQ(Send(RPXM_DELETEOBJECT, inst->reportId), 0);
+    EXPECT_EQ(RpxSubHeapBlockCount(inst->objectHeap), objects);
+    EXPECT_EQ(inst->firstInput | inst->firstVariable | inst->firstTotal | inst->firstCrosstab, 0);
+    EXPECT_EQ(inst->inputCount, 0);
+  }
 }
 
 }  // namespace

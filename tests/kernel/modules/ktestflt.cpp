@@ -148,24 +148,15 @@ LRESULT CALLBACK FilterProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-int DFFFILTERCOUNT() { return 1; }
-
-BOOL DFFFILTERINFO(int index, DffFilterInfo* info) {
-  if (index != 0 || !info) return FALSE;
-  strcpy(info->name, "Test text (*.KTT)");
-  strcpy(info->pattern, "*.KTT");
-  info->flags = DFF_EXPORT | DFF_IMPORT;
-  return TRUE;
-}
-
-HWND DFFCREATEFILTERWINDOW(int index, HWND owner) {
-  if (index != 0) return nullptr;
-  return CreateWindow(kClass, "", WS_POPUP, 0, 0, 0, 0, owner, nullptr, g_instance, nullptr);
+// The kernel's file type "Test text (*.KTT)": one window per transfer.
+HWND DFFINITIALIZE(HINSTANCE owner, LPCSTR) {
+  return CreateWindow(kClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, owner, nullptr);
 }
 
 int LibMain(HINSTANCE instance, WORD, WORD, LPSTR) {
   g_instance = instance;
   WNDCLASS wc{};
+  wc.style = CS_GLOBALCLASS;  // created for the kernel's instance
   wc.lpfnWndProc = FilterProc;
   wc.hInstance = instance;
   wc.cbWndExtra = sizeof(void*);
@@ -183,9 +174,7 @@ int WEP(int) {
 }  // namespace
 
 ORVEK_EXPORTS(
-  ORVEK_EXPORT(DFFFILTERCOUNT)
-  ORVEK_EXPORT(DFFFILTERINFO)
-  ORVEK_EXPORT(DFFCREATEFILTERWINDOW)
+  ORVEK_EXPORT(DFFINITIALIZE)
   ORVEK_EXPORT(KTESTFLTLASTSERVERTYPE)
   ORVEK_EXPORT(LibMain)
   ORVEK_EXPORT(WEP))

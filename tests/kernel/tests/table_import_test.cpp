@@ -42,6 +42,7 @@ const Served kServed[] = {
 int g_next = 0;
 bool g_failSecondRow = false;
 bool g_wordForNumber = false;
+bool g_noNote = false;  // serve without the long column
 DBCURSOR g_connection = 0;
 
 LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -53,6 +54,12 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                        reinterpret_cast<HANDLE>(SendMessage(hwnd, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(hwnd), 0)));
       return 0;
     case DFFM_OPENSOURCE:
+      if (g_noNote)
+        return reinterpret_cast<LRESULT>(ktest::ServedBlock(reinterpret_cast<HWND>(wParam),
+                                                            {{11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"},
+                                                             {40, DBTYPE_VARCHAR, 12, 41, 40, 255, "NAME"},
+                                                             {9, DBTYPE_DECIMAL, 53, 12, 9, 2, "SUM(PRICE)"},
+                                                             {10, DBTYPE_DATE, 65, 11, 10, 0, "ORDER"}}));
       return reinterpret_cast<LRESULT>(ktest::ServedBlock(reinterpret_cast<HWND>(wParam),
                                                           {{11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"},
                                                            {40, DBTYPE_VARCHAR, 12, 41, 40, 255, "NAME"},
@@ -95,11 +102,11 @@ class TableImport : public orvek_test::ApiTest {
   void SetUp() override {
     ApiTest::SetUp();
     server_ = CreateWindow("KtRowServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    g_failSecondRow = g_wordForNumber = false;
+    g_failSecondRow = g_wordForNumber = g_noNote = false;
     g_connection = a_;
     au::ClearMessageBoxes();
     au::AnswerMessageBox("Data transfer", IDOK, -1);
-    ASSERT_TRUE(appkrn::LoadFilterModule("KTESTFLT"));
+    ASSERT_TRUE(appkrn::LoadFilterModule("KTESTFLT", {{"", "Test text (*.KTT)", "*.KTT", DFF_EXPORT | DFF_IMPORT}}));
   }
   void TearDown() override {
     DestroyWindow(server_);
@@ -214,9 +221,10 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, broken.c_str(), 0, a_, "BROKEN", 1, 0));
   EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "BROKEN"));
   // A file type that does not describe its columns: as many text columns as the widest
-  // line has values (separated by the settings' list separator, ';' by default), each as
-  // wide as its longest value.
-  // (A quoted separator is no column; the tests' filter itself splits at every ';'.)
+  // line has values (separated by the settings' list separator), each as
+  // wide as its longest value. The list separator is WIN.INI's (',' by default, as the CSV
+  // filter has it); the tests' filter itself splits at every ';'.
+  WriteProfileString("intl", "sList", ";");
   std::string bare = File("bare.ktt", "1;\"x;y\"\n22;ccc\n\n3;" + std::string(300, 'L') + "\n");
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, bare.c_str(), 0, a_, "BARE", 1, 0)) << LastBox();
   ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
@@ -227,6 +235,7 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, blank.c_str(), 0, a_, "BLANK", 1, 0));
   EXPECT_THAT(LastBox(), HasSubstr("holds no values"));
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 3, a_, "BARE2", 1, 0));  // no such filter
+  WriteProfileString("intl", "sList", nullptr);
 }
 
 TEST_P(TableImport, InsertsAFilesRowsIntoADocumentsTable) {
@@ -313,6 +322,37 @@ TEST_P(TableImport, ExportAsksTheDocumentForItsOwnRows) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first, "1;Anna;12.50;2024-01-31;");
+}
+
+// The real CSV filter both ways: a window's rows out to a file that sqlite3 reads cell for
+// cell, and that file into a new table of the database.
+TEST_P(TableImport, CsvFilesRoundTripThroughTheCsvFilter) {
+  ASSERT_TRUE(appkrn::LoadFilterModule("CSVFLT"));
+  ASSERT_EQ(DFFCOUNTFILTERS(DFF_EXPORT), 2);  // the test type, then CSV
+  std::string file = orvek_test::TestTmp() + "/rows.csv";
+  std::remove(file.c_str());
+  // A long column cannot go to a CSV file: refused, and no file is left.
+  EXPECT_FALSE(DFFDOTBLEXPORT(server_, 1, file.c_str()));
+  EXPECT_FALSE(std::ifstream(file).good());
+  g_noNote = true;
+  ASSERT_TRUE(DFFDOTBLEXPORT(server_, 1, file.c_str()));
+  std::string csv = orvek_test::TestTmp() + "/check.sqlite";
+  std::remove(csv.c_str());
+  std::string cmd = "sqlite3 '" + csv + "' \"CREATE TABLE t(a,b,c,d)\" \".import --csv '" + file + "' t\" "
+                    "\"SELECT a || '|' || b || '|' || c || '|' || d FROM t ORDER BY a\" 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  EXPECT_EQ(out, "1|Anna|12.50|2024-01-31\n2|O'Neil|-3|1999-12-31\n3|Robert'); DROP TABLE DEPT; --||\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, file.c_str(), 1, a_, "FROMCSV", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_THAT(Rows("SELECT COLUMN1, COLUMN2, COLUMN3, COLUMN4 FROM FROMCSV ORDER BY COLUMN2", b_),
+              ElementsAre("1|Anna|12.50|2024-01-31", "2|O'Neil|-3|1999-12-31",
+                          "3|Robert'); DROP TABLE DEPT; --|NULL|NULL"));
+  EXPECT_THAT(Rows("SELECT count(*) FROM DEPT"), ElementsAre("3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, TableImport,

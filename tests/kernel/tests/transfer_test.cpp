@@ -276,7 +276,7 @@ TEST_F(KernelTransfer, RenderedTextCarriesLongValuesNamedThroughTheMap) {
 
 TEST_F(KernelTransfer, ExportDrivesTheFilterWindow) {
   EXPECT_EQ(DFFCOUNTFILTERS(DFF_ALL), 0);
-  ASSERT_TRUE(appkrn::LoadFilterModule("KTESTFLT"));
+  ASSERT_TRUE(appkrn::LoadFilterModule("KTESTFLT", {{"", "Test text (*.KTT)", "*.KTT", DFF_EXPORT | DFF_IMPORT}}));
   EXPECT_EQ(DFFCOUNTFILTERS(DFF_ALL), 1);
   EXPECT_EQ(DFFCOUNTFILTERS(DFF_IMPORT), 1);
   std::string file = std::string(getenv("ORVEK_TEST_TMP")) + "/rows.ktt";

@@ -1,7 +1,8 @@
 // Creating a table: the table-information dialog (name, label, comment, source of the
-// columns), the column editor of a new table, and the DDL the catalog issues from the
-// column list: CREATE TABLE, CREATE UNIQUE INDEX for unique columns, LABEL ON and
-// COMMENT ON, all in one transaction that is committed only when every statement ran.
+// columns), the column editor that creating and modifying a table share, and the DDL the
+// catalog issues from the column list: CREATE TABLE, CREATE UNIQUE INDEX for unique
+// columns, LABEL ON and COMMENT ON, all in one transaction that is committed only when
+// every statement ran. Modifying is cat_modify.cpp.
 //
 // Column editor states: NEW (the fields describe a column being typed), SHOWN (they show
 // a listed column), CHANGED (a shown column's fields were edited). Apply turns NEW or
@@ -18,49 +19,14 @@
 
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
+#include "catalog/cat_table_editor.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
 
-namespace {
+namespace cattbl {
 
-constexpr int kMaxColumns = 255;
-
-struct ColumnDef {
-  char name[65];
-  char loadName[65];
-  char label[31];
-  char comment[255];
-  BYTE position;
-  BYTE typeCode;
-  WORD typeIndex;
-  SHORT length;
-  SHORT scale;
-  WORD required;
-  WORD unique;
-  WORD uniqueAtLoad;
-  BYTE flags;
-  WORD labelChanged, commentChanged;
-};
-
-#define CDF_NEW 0x01
-#define CDF_DELETED 0x02
-
-enum EditorState { EDIT_NEW, EDIT_SHOWN, EDIT_CHANGED };
-
-// The create dialogs' shared state: one table is created at a time.
-struct CreateState {
-  HWND window = nullptr;
-  CatalogInstanceInfo* info = nullptr;
-  char table[65] = "";
-  char label[31] = "";
-  char comment[255] = "";
-  std::vector<ColumnDef> columns;
-  EditorState state = EDIT_NEW;
-  int shown = -1;     // index into columns of the shown entry
-  bool filling = false;  // fields are being set by the program, not edited
-};
 CreateState* g_create = nullptr;
 
 int ServerType() { return g_create->info->serverType; }
@@ -92,7 +58,7 @@ std::string FieldText(HWND dialog, int id) {
   return buffer;
 }
 
-void Message(HWND dialog, UINT text, int focus = 0) {
+void Message(HWND dialog, UINT text, int focus) {
   CatMessage(dialog, text, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
   if (focus) {
     SetFocus(GetDlgItem(dialog, focus));
@@ -147,18 +113,32 @@ WORD ChosenTypeIndex(HWND dialog) {
 void UpdateEnables(HWND dialog) {
   const SrvColTypeInfo* t = TypeEntry(ChosenTypeIndex(dialog));
   int kind = t ? Kind(t->typeCode) : 0;
+  const ColumnDef* shown = g_create->shown >= 0 ? &g_create->columns[g_create->shown] : nullptr;
+  bool existing = g_create->modify && shown && !(shown->flags & CDF_NEW) && g_create->state != EDIT_NEW;
   bool lengthOn = t && ((kind == 4 && t->lengthRule != 0) || kind == 7);
+  if (existing) lengthOn = t && kind == 4 && t->lengthRule != 0 && Cap(9);
   for (int id : {12, 13, 14}) EnableWindow(GetDlgItem(dialog, id), lengthOn);
-  EnableWindow(GetDlgItem(dialog, 50), t && t->nullAllowed);
-  EnableWindow(GetDlgItem(dialog, 51), kind != 6);
+  bool nullable = t && t->nullAllowed;
+  bool required = nullable;
+  if (g_create->modify) required = existing ? Cap(9) && nullable : Cap(17) && !g_create->holdsRows && nullable;
+  EnableWindow(GetDlgItem(dialog, 50), required);
+  bool unique = kind != 6;
+  if (g_create->modify) unique = unique && g_create->indexPrivilege && (existing || !g_create->holdsRows);
+  EnableWindow(GetDlgItem(dialog, 51), unique);
+  EnableWindow(GetDlgItem(dialog, 11), !existing || Cap(10));
+  EnableWindow(GetDlgItem(dialog, 111), !existing);
   bool something = g_create->state != EDIT_NEW || !FieldText(dialog, 11).empty();
   EnableWindow(GetDlgItem(dialog, 15), something && Cap(3));
   EnableWindow(GetDlgItem(dialog, 16), something && Cap(5));
-  EnableWindow(GetDlgItem(dialog, 100), static_cast<int>(g_create->columns.size()) < kMaxColumns);
-  EnableWindow(GetDlgItem(dialog, 101), SendDlgItemMessage(dialog, 70, LB_GETCURSEL, 0, 0) >= 0);
+  bool room = static_cast<int>(g_create->columns.size()) < kMaxColumns;
+  if (g_create->modify) room = room && LiveCount() > 0 && Cap(7);
+  EnableWindow(GetDlgItem(dialog, 100), room);
+  bool selected = SendDlgItemMessage(dialog, 70, LB_GETCURSEL, 0, 0) >= 0;
+  EnableWindow(GetDlgItem(dialog, 101), selected && (!existing || Cap(8)));
   bool pending = g_create->state == EDIT_CHANGED || (g_create->state == EDIT_NEW && !FieldText(dialog, 11).empty());
   EnableWindow(GetDlgItem(dialog, 102), pending && !FieldText(dialog, 11).empty());
   EnableWindow(GetDlgItem(dialog, IDOK), !FieldText(dialog, 11).empty() || LiveCount() > 0);
+  if (g_create->modify) EnableWindow(GetDlgItem(dialog, 104), Cap(4));
 }
 
 void SetFields(HWND dialog, const ColumnDef* c) {
@@ -213,6 +193,11 @@ bool Apply(HWND dialog) {
     Message(dialog, IDS_CAT_DUPLICATECOLUMN, 11);
     return false;
   }
+  bool existing = g_create->modify && !isNew && !(g_create->columns[g_create->shown].flags & CDF_NEW);
+  if (g_create->modify && !existing && !t->nullAllowed) {
+    Message(dialog, IDS_CAT_NOTNULLTYPE, 111);
+    return false;
+  }
   int kind = Kind(t->typeCode);
   SHORT length = -1, scale = -1;
   int lengthField = kind == 7 ? 13 : 12;
@@ -227,6 +212,13 @@ bool Apply(HWND dialog) {
       Message(dialog, IDS_CAT_BADNUMBER, lengthField);
       return false;
     }
+    const ColumnDef* old = existing ? &g_create->columns[g_create->shown] : nullptr;
+    if (old && kind == 4 && old->length > 0 && length >= 0 && length < old->length) {
+      // An existing column keeps at least its length: its rows must still fit.
+      SetDlgItemText(dialog, lengthField, std::to_string(old->length).c_str());
+      Message(dialog, IDS_CAT_CANNOTSHORTEN, lengthField);
+      return false;
+    }
     if (kind == 7 && scale > length && length > 0) {
       Message(dialog, IDS_CAT_BADNUMBER, 14);
       return false;
@@ -234,6 +226,12 @@ bool Apply(HWND dialog) {
   }
   ColumnDef fresh = {};
   ColumnDef& c = isNew ? fresh : g_create->columns[g_create->shown];
+  if (existing) {
+    if (lstrcmp(name.c_str(), c.loadName) != 0) c.flags |= CDF_NAMECHANGED;
+    if (t->typeCode != c.typeCode || (IsDlgButtonChecked(dialog, 50) ? 1 : 0) != c.required) c.flags |= CDF_TYPECHANGED;
+    if ((c.length >= 0 && length >= 0 && c.length != length) || (Kind(c.typeCode) == 7 && c.scale != scale))
+      c.flags |= CDF_LENGTHCHANGED;
+  }
   lstrcpyn(c.name, name.c_str(), sizeof c.name);
   if (isNew) {
     lstrcpyn(c.loadName, name.c_str(), sizeof c.loadName);
@@ -297,10 +295,18 @@ void DeleteSelected(HWND dialog) {
   if (at < 0) return;
   int index = static_cast<int>(SendDlgItemMessage(dialog, 70, LB_GETITEMDATA, at, 0));
   ColumnDef& c = g_create->columns[index];
+  if (g_create->modify && !(c.flags & CDF_NEW)) {
+    int originals = 0;
+    for (const ColumnDef& o : g_create->columns) originals += !(o.flags & (CDF_NEW | CDF_DELETED));
+    if (originals <= 1) {
+      Message(dialog, IDS_CAT_LASTORIGINAL);
+      return;
+    }
+  }
   c.flags |= CDF_DELETED;
   c.name[0] = '\0';
   Renumber();
-  if (LiveCount() == 0) {
+  if (LiveCount() == 0 && !g_create->modify) {
     g_create->columns.clear();
     FillList(dialog, -1);
     NewColumn(dialog);
@@ -371,10 +377,10 @@ bool CreateStatement(HWND dialog) {
 }
 
 // 1 done, -1 nothing to do, 0 failed.
-int UniqueColumns(HWND dialog) {
+int UniqueColumns(HWND dialog, bool changedOnly) {
   int result = -1;
   for (const ColumnDef& c : g_create->columns) {
-    if ((c.flags & CDF_DELETED) || !c.unique) continue;
+    if ((c.flags & CDF_DELETED) || !c.unique || (changedOnly && c.uniqueAtLoad)) continue;
     CatStatus(dialog, IDS_CAT_SETTINGUNIQUE);
     std::string index = "JST" + std::to_string(GetTickCount());
     int limit = SRVCAPQUERYSERVERINT(ServerType(), 0);
@@ -441,7 +447,7 @@ void EndChange(HWND dialog, bool commit) {
 
 bool CreateAll(HWND dialog) {
   bool ok = CreateStatement(dialog);
-  ok = ok && UniqueColumns(dialog) != 0;
+  ok = ok && UniqueColumns(dialog, false) != 0;
   ok = ok && ColumnLabels(dialog) != 0;
   ok = ok && TableLabels(dialog);
   if (ok) {
@@ -470,102 +476,124 @@ std::string CaseName(std::string s) {
   return buffer;
 }
 
-}  // namespace
+}  // namespace cattbl
+
+using namespace cattbl;
 
 extern "C" {
 
+}  // extern "C"
+
+namespace cattbl {
+
+void FillTypeList(HWND dialog) {
+  int count = SRVCAPQUERYSERVERINT(ServerType(), 4);
+  const SrvColTypeInfo* types = SRVCAPQUERYCOLTYPEINFO(ServerType());
+  for (int i = 0; types && i < count; ++i) {
+    if (SendDlgItemMessage(dialog, 111, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>(types[i].displayName)) >= 0)
+      continue;
+    LRESULT at = SendDlgItemMessage(dialog, 111, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(types[i].displayName));
+    SendDlgItemMessage(dialog, 111, CB_SETITEMDATA, at, i + 1);
+  }
+  CaseField(dialog, 11, 1);
+  SendDlgItemMessage(dialog, 12, EM_LIMITTEXT, 5, 0);
+  SendDlgItemMessage(dialog, 13, EM_LIMITTEXT, 2, 0);
+  SendDlgItemMessage(dialog, 14, EM_LIMITTEXT, 2, 0);
+  SendDlgItemMessage(dialog, 15, EM_LIMITTEXT, 30, 0);
+  SendDlgItemMessage(dialog, 16, EM_LIMITTEXT, 254, 0);
+}
+
+void ShowColumn(HWND dialog, int index) {
+  FillList(dialog, index);
+  if (index < 0) {
+    NewColumn(dialog);
+    return;
+  }
+  ShowSelected(dialog);
+}
+
+BOOL ColumnEditorMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, BOOL (*onOk)(HWND dialog)) {
+  if (message != WM_COMMAND) return FALSE;
+  WORD id = LOWORD(wParam);
+  WORD code = HIWORD(lParam);
+  if (!g_create->filling && ((id >= 11 && id <= 16 && code == EN_CHANGE) || ((id == 50 || id == 51) && code == BN_CLICKED) ||
+                             (id == 111 && code == CBN_SELCHANGE))) {
+    if (id == 11 && code == EN_CHANGE) {
+      // The name as the server will keep it.
+      std::string typed = FieldText(dialog, 11), cased = CaseName(typed);
+      if (cased != typed) {
+        g_create->filling = true;
+        SetDlgItemText(dialog, 11, cased.c_str());
+        SendDlgItemMessage(dialog, 11, EM_SETSEL, 0, MAKELPARAM(cased.size(), cased.size()));
+        g_create->filling = false;
+      }
+    }
+    if (id == 111) {
+      const SrvColTypeInfo* t = TypeEntry(ChosenTypeIndex(dialog));
+      ShowLengthFields(dialog, t ? t->typeCode : 1);
+      g_create->filling = true;
+      for (int f : {12, 13, 14}) SetDlgItemText(dialog, f, "");
+      g_create->filling = false;
+    }
+    if (g_create->state == EDIT_SHOWN) g_create->state = EDIT_CHANGED;
+    UpdateEnables(dialog);
+    return TRUE;
+  }
+  if (id == 70 && code == LBN_SELCHANGE) {
+    int previous = g_create->shown;
+    if (!AskPending(dialog)) {
+      FillList(dialog, previous);
+      return TRUE;
+    }
+    ShowSelected(dialog);
+    return TRUE;
+  }
+  switch (id) {
+    case 100:
+      if (g_create->state == EDIT_CHANGED && !AskPending(dialog)) return TRUE;
+      if (g_create->state == EDIT_NEW && !FieldText(dialog, 11).empty() && !Apply(dialog)) return TRUE;
+      NewColumn(dialog);
+      return TRUE;
+    case 101:
+      if (g_create->state == EDIT_CHANGED && !AskPending(dialog)) return TRUE;
+      DeleteSelected(dialog);
+      return TRUE;
+    case 102:
+      Apply(dialog);
+      return TRUE;
+    case IDOK:
+      if (!Apply(dialog)) return TRUE;
+      if (LiveCount() == 0) return TRUE;
+      if (onOk(dialog)) EndDialog(dialog, TRUE);
+      return TRUE;
+    case IDCANCEL:
+      EndDialog(dialog, FALSE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace cattbl
+
 BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG: {
-      int count = SRVCAPQUERYSERVERINT(ServerType(), 4);
-      const SrvColTypeInfo* types = SRVCAPQUERYCOLTYPEINFO(ServerType());
-      for (int i = 0; types && i < count; ++i) {
-        if (SendDlgItemMessage(dialog, 111, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                               reinterpret_cast<LPARAM>(types[i].displayName)) >= 0)
-          continue;
-        LRESULT at = SendDlgItemMessage(dialog, 111, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(types[i].displayName));
-        SendDlgItemMessage(dialog, 111, CB_SETITEMDATA, at, i + 1);
-      }
-      CaseField(dialog, 11, 1);
-      SendDlgItemMessage(dialog, 12, EM_LIMITTEXT, 5, 0);
-      SendDlgItemMessage(dialog, 13, EM_LIMITTEXT, 2, 0);
-      SendDlgItemMessage(dialog, 14, EM_LIMITTEXT, 2, 0);
-      SendDlgItemMessage(dialog, 15, EM_LIMITTEXT, 30, 0);
-      SendDlgItemMessage(dialog, 16, EM_LIMITTEXT, 254, 0);
+    case WM_INITDIALOG:
+      FillTypeList(dialog);
       g_create->columns.clear();
       NewColumn(dialog);
       DGTLCENTERDIALOG(dialog);
       return FALSE;
-    }
-    case WM_COMMAND: {
-      WORD id = LOWORD(wParam);
-      WORD code = HIWORD(lParam);
-      if (!g_create->filling && ((id >= 11 && id <= 16 && code == EN_CHANGE) || ((id == 50 || id == 51) && code == BN_CLICKED) ||
-                                 (id == 111 && code == CBN_SELCHANGE))) {
-        if (id == 11 && code == EN_CHANGE) {
-          // The name as the server will keep it.
-          std::string typed = FieldText(dialog, 11), cased = CaseName(typed);
-          if (cased != typed) {
-            g_create->filling = true;
-            SetDlgItemText(dialog, 11, cased.c_str());
-            SendDlgItemMessage(dialog, 11, EM_SETSEL, 0, MAKELPARAM(cased.size(), cased.size()));
-            g_create->filling = false;
-          }
-        }
-        if (id == 111) {
-          const SrvColTypeInfo* t = TypeEntry(ChosenTypeIndex(dialog));
-          ShowLengthFields(dialog, t ? t->typeCode : 1);
-          g_create->filling = true;
-          for (int f : {12, 13, 14}) SetDlgItemText(dialog, f, "");
-          g_create->filling = false;
-        }
-        if (g_create->state == EDIT_SHOWN) g_create->state = EDIT_CHANGED;
-        UpdateEnables(dialog);
-        return TRUE;
-      }
-      if (id == 70 && code == LBN_SELCHANGE) {
-        int previous = g_create->shown;
-        if (!AskPending(dialog)) {
-          FillList(dialog, previous);
-          return TRUE;
-        }
-        ShowSelected(dialog);
-        return TRUE;
-      }
-      switch (id) {
-        case 100:
-          if (g_create->state == EDIT_CHANGED && !AskPending(dialog)) return TRUE;
-          if (g_create->state == EDIT_NEW && !FieldText(dialog, 11).empty() && !Apply(dialog)) return TRUE;
-          NewColumn(dialog);
-          return TRUE;
-        case 101:
-          if (g_create->state == EDIT_CHANGED && !AskPending(dialog)) return TRUE;
-          DeleteSelected(dialog);
-          return TRUE;
-        case 102:
-          Apply(dialog);
-          return TRUE;
-        case IDOK:
-          if (!Apply(dialog)) return TRUE;
-          if (LiveCount() == 0) return TRUE;
-          if (CreateAll(dialog)) EndDialog(dialog, TRUE);
-          return TRUE;
-        case IDCANCEL:
-          EndDialog(dialog, FALSE);
-          return TRUE;
-        default:
-          break;
-      }
-      break;
-    }
     case KDM_HELP:
       if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16386);
       return TRUE;
     default:
-      break;
+      return ColumnEditorMessage(dialog, message, wParam, lParam, [](HWND d) -> BOOL { return CreateAll(d); });
   }
-  return FALSE;
 }
+
+extern "C" {
 
 BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -1,0 +1,230 @@
+// The CSV filter driven as the kernel drives it: export rows into a file that Python's
+// csv module reads back cell for cell, the commit that replaces the target only after a
+// successful last write, and import of a file's lines into the columns the kernel gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/win/exports.h"
+#include "platform/win/win.h"
+
+namespace {
+
+std::string Tmp() {
+  const char* t = std::getenv("ORVEK_TEST_TMP");
+  std::string dir = t && *t ? t : "/tmp/csv_filter_test";
+  (void)std::system(("mkdir -p '" + dir + "'").c_str());
+  return dir;
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+struct Column {
+  const char* name;
+  BYTE type;
+  WORD width;
+};
+
+// A block as the kernel builds it for a document's rows, served by `server`.
+HGLOBAL MakeBlock(const std::vector<Column>& cols, HWND server) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(static_cast<WORD>(cols.size())));
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  h->columnCount = static_cast<WORD>(cols.size());
+  WORD offset = 0;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    ZttColumn& z = h->columns[i];
+    std::strcpy(z.name, cols[i].name);
+    z.type = cols[i].type;
+    z.textOffset = offset;
+    z.textWidth = cols[i].width;
+    z.displayWidth = 1;
+    offset = static_cast<WORD>(offset + cols[i].width);
+  }
+  h->rowWidth = offset;
+  h->server = server;
+  GlobalUnlock(block);
+  return block;
+}
+
+void SetRow(HGLOBAL block, HGLOBAL row, const std::vector<std::string>& texts) {
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  char* data = static_cast<char*>(GlobalLock(row));
+  for (WORD c = 0; c < h->columnCount; ++c)
+    std::snprintf(data + h->columns[c].textOffset, h->columns[c].textWidth, "%s", texts[c].c_str());
+  GlobalUnlock(row);
+  GlobalUnlock(block);
+}
+
+std::vector<std::string> GetRow(HGLOBAL block, HGLOBAL row) {
+  std::vector<std::string> out;
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  const char* data = static_cast<const char*>(GlobalLock(row));
+  for (WORD c = 0; c < h->columnCount; ++c) out.emplace_back(data + h->columns[c].textOffset);
+  GlobalUnlock(row);
+  GlobalUnlock(block);
+  return out;
+}
+
+WORD Status(HGLOBAL block) {
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  WORD s = h->status;
+  GlobalUnlock(block);
+  return s;
+}
+
+class CsvFilter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("ORVEK_CONFIG_HOME", (Tmp() + "/config").c_str(), 1);
+    // The list separator is read once per process: every case here uses ';'.
+    WriteProfileString("intl", "sList", ";");
+    module_ = LoadLibrary("CSVFLT");
+  }
+  void SetUp() override {
+    ASSERT_GE(reinterpret_cast<uintptr_t>(module_), 32u);
+    init_ = win::ProcAs<DFFINITIALIZEPROC>(GetProcAddress(module_, "DFFINITIALIZE"));
+    ASSERT_NE(init_, nullptr);
+  }
+  HWND Filter() {
+    HWND w = init_(nullptr, "");
+    EXPECT_NE(w, nullptr);
+    char cls[32];
+    GetClassName(w, cls, sizeof cls);
+    EXPECT_STREQ(cls, "Orvek:DFFCSV");
+    return w;
+  }
+  // Exports the rows; answers whether every write succeeded.
+  bool Export(const std::vector<Column>& cols, const std::vector<std::vector<std::string>>& rows,
+              const std::string& target, WORD* status = nullptr) {
+    HWND f = Filter();
+    HGLOBAL block = MakeBlock(cols, nullptr);
+    HGLOBAL row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 512);
+    bool ok = SendMessage(f, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block), reinterpret_cast<LPARAM>(target.c_str())) != 0;
+    for (size_t i = 0; ok && i < rows.size(); ++i) {
+      SetRow(block, row, rows[i]);
+      ok = SendMessage(f, i ? DFFM_WRITENEXTROW : DFFM_WRITEFIRSTROW, reinterpret_cast<WPARAM>(block),
+                       MAKELONG(0, HandleToWord(row))) != 0;
+    }
+    if (status) *status = Status(block);
+    DestroyWindow(f);
+    GlobalFree(row);
+    GlobalFree(block);
+    return ok;
+  }
+  static HINSTANCE module_;
+  DFFINITIALIZEPROC init_ = nullptr;
+};
+HINSTANCE CsvFilter::module_ = nullptr;
+
+TEST_F(CsvFilter, ExportWritesQuotedLinesThatOtherProgramsRead) {
+  std::string target = Tmp() + "/out.csv";
+  std::remove(target.c_str());
+  std::vector<Column> cols = {{"N", DBTYPE_INTEGER, 12}, {"NAME", DBTYPE_CHAR, 40}, {"F", DBTYPE_FLOAT, 25}};
+  ASSERT_TRUE(Export(cols, {{"12", "M\xFCller \"Max\"", "1.5"}, {"", "a;b", "-3"}}, target));
+  EXPECT_EQ(Read(target),
+            "\"12\";\"M\xFCller \"\"Max\"\"\";\"1.5\"\r\n"
+            "\"\";\"a;b\";\"-3\"\r\n");
+  EXPECT_FALSE(Exists(Tmp() + "/CSVTMPZZ.ZZT"));
+  // Python's csv module reads the same cells (the file is Windows-1252).
+  std::string cells = Shell("/usr/bin/python3 -c \"import csv,sys; "
+                            "[print('|'.join(r)) for r in csv.reader(open('" + target +
+                            "', encoding='cp1252', newline=''), delimiter=';')]\"");
+  EXPECT_EQ(cells, "12|M\xC3\xBCller \"Max\"|1.5\n|a;b|-3\n");
+}
+
+TEST_F(CsvFilter, TheTargetChangesOnlyAfterASuccessfulLastWrite) {
+  std::string target = Tmp() + "/kept.csv";
+  { std::ofstream(target) << "old"; }
+  std::vector<Column> cols = {{"T", DBTYPE_VARCHAR, 20}};
+  // Opened but no row written: the old file stays, the temporary file goes.
+  EXPECT_TRUE(Export(cols, {}, target));
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_FALSE(Exists(Tmp() + "/CSVTMPZZ.ZZT"));
+  // A long column is refused with status 4 and no file at all.
+  WORD status = 0;
+  EXPECT_FALSE(Export({{"L", DBTYPE_LONGVARCHAR, 1}}, {{""}}, target, &status));
+  EXPECT_EQ(status, ZTT_STATUS_REFUSED);
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_FALSE(Exists(Tmp() + "/CSVTMPZZ.ZZT"));
+  // A folder that does not exist: status 6.
+  EXPECT_FALSE(Export(cols, {{"x"}}, Tmp() + "/missing/x.csv", &status));
+  EXPECT_EQ(status, ZTT_STATUS_FAILED);
+  // Written: replaced.
+  EXPECT_TRUE(Export(cols, {{"neu"}}, target));
+  EXPECT_EQ(Read(target), "\"neu\"\r\n");
+}
+
+TEST_F(CsvFilter, ImportServesEachLineInTheColumnsTheKernelGives) {
+  std::string source = Tmp() + "/in.csv";
+  std::ofstream(source, std::ios::binary) << "1;\"a;b\";  lang und l\xE4nger\r\n2;\"x\"\"y\";kurz";
+  HWND f = Filter();
+  HGLOBAL empty = reinterpret_cast<HGLOBAL>(
+      SendMessage(f, DFFM_OPENSOURCE, 0, reinterpret_cast<LPARAM>(source.c_str())));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_GE(GlobalSize(empty), 110u);  // no columns: the kernel supplies them
+  auto* h = static_cast<ZttBlock*>(GlobalLock(empty));
+  EXPECT_EQ(h->columnCount, 0);
+  GlobalUnlock(empty);
+  GlobalFree(empty);
+  HGLOBAL block = MakeBlock({{"N", DBTYPE_INTEGER, 12}, {"T", DBTYPE_CHAR, 10}, {"L", DBTYPE_CHAR, 8}}, f);
+  HGLOBAL row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+  LRESULT first = SendMessage(f, DFFM_FETCHFIRSTROW, reinterpret_cast<WPARAM>(block), MAKELONG(0, HandleToWord(row)));
+  EXPECT_GT(first, 0);
+  EXPECT_EQ(GetRow(block, row), (std::vector<std::string>{"1", "a;b", "lang un"}));  // cut to the width
+  EXPECT_EQ(SendMessage(f, DFFM_FETCHNEXTROW, reinterpret_cast<WPARAM>(block), MAKELONG(0, HandleToWord(row))), 1);
+  EXPECT_EQ(GetRow(block, row), (std::vector<std::string>{"2", "x\"y", "kurz"}));  // the last line has no line end
+  // The long value of a field is its whole text.
+  HGLOBAL request = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(ZttLongValue));
+  EXPECT_TRUE(SendMessage(f, DFFM_FETCHLONG, reinterpret_cast<WPARAM>(block), MAKELONG(1, HandleToWord(request))));
+  auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
+  ASSERT_TRUE(v->hasData);
+  EXPECT_EQ(std::string(static_cast<const char*>(v->value), v->length), "x\"y");
+  JMEMFREE(v->value);
+  GlobalUnlock(request);
+  GlobalFree(request);
+  EXPECT_EQ(SendMessage(f, DFFM_FETCHNEXTROW, reinterpret_cast<WPARAM>(block), MAKELONG(0, HandleToWord(row))), -1);
+  DestroyWindow(f);
+  GlobalFree(row);
+  GlobalFree(block);
+  // An empty file delivers no first row.
+  std::ofstream(source, std::ios::binary | std::ios::trunc);
+  f = Filter();
+  HGLOBAL none = reinterpret_cast<HGLOBAL>(SendMessage(f, DFFM_OPENSOURCE, 0, reinterpret_cast<LPARAM>(source.c_str())));
+  block = MakeBlock({{"N", DBTYPE_INTEGER, 12}}, f);
+  row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
+  EXPECT_EQ(SendMessage(f, DFFM_FETCHFIRSTROW, reinterpret_cast<WPARAM>(block), MAKELONG(0, HandleToWord(row))), 0);
+  DestroyWindow(f);
+  GlobalFree(none);
+  GlobalFree(row);
+  GlobalFree(block);
+  // A file that does not exist gives no block.
+  f = Filter();
+  EXPECT_EQ(SendMessage(f, DFFM_OPENSOURCE, 0, reinterpret_cast<LPARAM>("/no/such/file.csv")), 0);
+  DestroyWindow(f);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "filters/frame/dff_frame.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/appkrn/appkrn_services.h"
+
+BOOL DffRegisterClass(HINSTANCE module, WNDPROC proc) {
+  char name[20];
+  if (LoadString(module, 1, name, sizeof name) <= 0) return FALSE;
+  WNDCLASS there{};
+  if (GetClassInfo(nullptr, name, &there)) return TRUE;
+  WNDCLASS wc{};
+  wc.style = CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = 2;
+  wc.hInstance = module;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1));
+  wc.lpszClassName = name;
+  return RegisterClass(&wc) != 0;
+}
+
+HWND DffCreateWindow(HINSTANCE module, HINSTANCE owner, UINT recordSize, bool* recordFailed) {
+  if (recordFailed) *recordFailed = false;
+  char name[20];
+  if (LoadString(module, 1, name, sizeof name) <= 0) return nullptr;
+  HWND window = CreateWindow(name, "", WS_POPUP, 10, 10, 10, 10, nullptr, nullptr, owner, nullptr);
+  if (!window) return nullptr;
+  HLOCAL record = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, recordSize);
+  if (!record) {
+    if (recordFailed) *recordFailed = true;
+    DestroyWindow(window);
+    return nullptr;
+  }
+  SetWindowWord(window, 0, HandleToWord(record));
+  return window;
+}
+
+void* DffLockRecord(HWND window) {
+  HLOCAL record = WordToHandle<HLOCAL>(GetWindowWord(window, 0));
+  return record ? LocalLock(record) : nullptr;
+}
+
+void DffUnlockRecord(HWND window) {
+  if (HLOCAL record = WordToHandle<HLOCAL>(GetWindowWord(window, 0))) LocalUnlock(record);
+}
+
+void DffFreeRecord(HWND window) {
+  if (HLOCAL record = WordToHandle<HLOCAL>(GetWindowWord(window, 0))) {
+    SetWindowWord(window, 0, 0);
+    LocalFree(record);
+  }
+}
+
+HWND DffServerOf(HGLOBAL block) {
+  auto* h = static_cast<const ZttBlock*>(GlobalLock(block));
+  if (!h) return nullptr;
+  HWND server = h->server;
+  GlobalUnlock(block);
+  return server;
+}
+
+void DffSetStatus(HGLOBAL block, WORD status) {
+  if (auto* h = static_cast<ZttBlock*>(GlobalLock(block))) {
+    h->status = status;
+    GlobalUnlock(block);
+  }
+}
+
+void DffTempPath(LPCSTR target, LPCSTR tempName, LPSTR out, int size) {
+  std::string t = target ? target : "";
+  size_t cut = t.find_last_of("\\/:");
+  std::string folder = cut == std::string::npos ? "" : t.substr(0, cut + 1);
+  lstrcpyn(out, (folder + tempName).c_str(), size);
+}
+
+BOOL DffCommit(const DffCommon& common) {
+  if (common.committed) {
+    // The rename replaces the target in one step, so a failure leaves the old target.
+    if (FLTLRENAME(common.tempPath, common.file) == 0) return TRUE;
+    return FALSE;
+  }
+  if (common.created) FLTLREMOVE(common.tempPath);
+  return TRUE;
+}
+
+std::string DffColumnText(const ZttBlock* block, WORD column, const char* row, DWORD rowSize) {
+  const ZttColumn& c = block->columns[column];
+  if (!row || !c.textWidth || static_cast<DWORD>(c.textOffset) + c.textWidth > rowSize) return "";
+  const char* text = row + c.textOffset;
+  return std::string(text, strnlen(text, c.textWidth));
+}

@@ -1,0 +1,58 @@
+// The frame every data file filter stands on: the global window class registered at
+// library start, DFFINITIALIZE's hidden filter window with its instance record in window
+// word 0, the temporary file beside the target and the commit that replaces the target
+// when the window is destroyed, and the plain number text of a row's number.
+//
+// A filter window's life (one transfer):
+//   created (DFFINITIALIZE) -> import: DFFM_OPENSOURCE, DFFM_FETCHFIRSTROW,
+//   DFFM_FETCHNEXTROW ... -1, DFFM_FETCHLONG per long column; or export: DFFM_OPENEXPORT
+//   (the temporary file created: created flag), DFFM_WRITEFIRSTROW, DFFM_WRITENEXTROW ...
+//   (committed flag = the last write's success) -> destroyed (WM_DESTROY): committed ->
+//   the temporary file replaces the target; else created -> the temporary file is deleted.
+// So an export that failed or wrote no row leaves the target as it was.
+#pragma once
+
+#include <string>
+
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/win/win.h"
+
+#define DFF_PATH_MAX 260
+
+// The fields every filter's instance record begins with.
+struct DffCommon {
+  char file[DFF_PATH_MAX];      // the caller's target (export) or source (import) file
+  char tempPath[DFF_PATH_MAX];  // the target's folder and the filter's temporary name
+  WORD created;                 // the temporary file exists
+  WORD committed;               // the last row was written
+};
+
+// Library start: registers the filter's class (its name is string 1 of the module's
+// string table) once; FALSE when it cannot be registered.
+BOOL DffRegisterClass(HINSTANCE module, WNDPROC proc);
+// The filter window of one transfer, with a zero-filled instance record of recordSize
+// bytes in window word 0; null when either cannot be made (the window is destroyed then).
+HWND DffCreateWindow(HINSTANCE module, HINSTANCE owner, UINT recordSize, bool* recordFailed = nullptr);
+// The window's instance record, locked (DffUnlockRecord), or null.
+void* DffLockRecord(HWND window);
+void DffUnlockRecord(HWND window);
+// Frees the record (at WM_DESTROY).
+void DffFreeRecord(HWND window);
+// The filter window a block names as its server (word 14).
+HWND DffServerOf(HGLOBAL block);
+// Sets the block's status word.
+void DffSetStatus(HGLOBAL block, WORD status);
+// The temporary path: the target's folder followed by tempName.
+void DffTempPath(LPCSTR target, LPCSTR tempName, LPSTR out, int size);
+// The commit: the temporary file replaces the target when committed, else it is deleted
+// when it was created. FALSE when the replacement failed (the temporary file is kept
+// then, so no written row is lost).
+BOOL DffCommit(const DffCommon& common);
+// The row's text of block column `column` in a locked row buffer: up to its NUL, never
+// past its width; "" when the column lies outside the buffer.
+std::string DffColumnText(const ZttBlock* block, WORD column, const char* row, DWORD rowSize);
+
+// A number text of a row (in the user's number format, by the column's picture when it
+// has one) as a plain number text: '.' as the decimal point, no grouping. The result is a
+// static buffer, overwritten by the next call; "" when the text is not a number.
+LPSTR DffPlainNumberText(LPCSTR text, LPCSTR picture);
