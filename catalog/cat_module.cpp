@@ -147,16 +147,83 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   return TRUE;
 }
 
-// The table-creation service for other documents comes with the catalog's create-table
-// dialogs; until then it is refused, visibly.
+BOOL ENUMACTIVITY(HWND document, HWND service) {
+  SendMessage(document, KDM_REFRESH, 1, 0);
+  return TRUE;
+}
+
+// The table-creation service for other documents: a hidden catalog instance on the
+// caller's database runs the create-table dialogs and hands the new table's name back.
 LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open) {
-  CatMessage(window, IDS_CAT_NOTBUILT, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
-  return 0;
+  if (!flag || !open) return 0;
+  int type = DLLQUERYCAPABILITIES(-1, 0, DOCCAP_CREATETABLE);
+  HWND service = type >= 0 ? DOCCREATEDOCUMENT(type, KRNCREATEDOC_SERVICE, open) : nullptr;
+  if (!service) return 0;
+  CatalogInstanceInfo* info = CatInfoOf(service);
+  BOOL created = FALSE;
+  if (info) {
+    DWORD token = DOCGETEDITTOKEN(service, info->database, catModule.typeIndex, DOCTYPE_CATALOG);
+    if (LOWORD(token) == EDITTOKEN_REFUSED) {
+      CatMessage(window, IDS_CAT_NOTOKEN, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    } else {
+      info->editTokenHeld = LOWORD(token) == EDITTOKEN_GRANTED;
+      created = CatCreateTable(service, TRUE);
+    }
+    if (window) UpdateWindow(window);
+    if (created) {
+      if (DBCNISDATABASECACHED(info->database))
+        CatMessage(window, IDS_CAT_CACHED, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+      if (open->resultBuffer) lstrcpyn(static_cast<LPSTR>(open->resultBuffer), catModule.createdTable, 65);
+      if (info->serverTypeOne) DOCENUMDBSDOCUMENTS(info->database, ENUMACTIVITY, DOCTYPE_CATALOG, service);
+    }
+  }
+  SendMessage(service, KDM_CLOSE, 0, 0);
+  return created;
+}
+
+// The hidden instance of the table-creation service: a minimized window with its own
+// connection and no result table.
+HWND CatCreateServiceInstance(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create) {
+  CatalogInstanceInfo* info = LocalRecord<CatalogInstanceInfo>();
+  if (!info) {
+    CatMessage(mdiClient, IDS_CAT_LOCALHEAP, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    return nullptr;
+  }
+  info->service = 1;
+  info->chosenCommand = -1;
+  lstrcpyn(info->database, open->database, sizeof info->database);
+  lstrcpyn(info->user, open->user, sizeof info->user);
+  lstrcpyn(info->password, open->password, sizeof info->password);
+  if (!info->user[0]) DBCNGETUSERANDPASSWORD(info->database, info->user, info->password);
+  if (!DBCNCONNECT(mdiClient, &info->connection, info->database, info->user, info->password)) {
+    FreeInfo(info);
+    return nullptr;
+  }
+  info->serverType = static_cast<WORD>(DBCNSERVERTYPEFROMCURSOR(info->connection));
+  WORD type = 0;
+  DBSGETINFO(mdiClient, info->connection, DBINFO_SERVERTYPE, &type, 0, 0);
+  info->serverTypeOne = type == 1;
+  info->dba = static_cast<WORD>(DBCNHASDBAAUTHORITY(info->connection));
+  if ((open->flags & DOCOPEN_BROWSEONLY) && !DBCNISLOCALDATABASE(info->database)) {
+    CatMessage(mdiClient, IDS_CAT_REMOTE, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+    FreeInfo(info);
+    return nullptr;
+  }
+  create->szClass = catModule.className;
+  create->hOwner = catModule.instance;
+  create->szTitle = "";
+  create->style |= WS_MINIMIZE;
+  catModule.creating = nullptr;
+  catModule.current = info;
+  HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
+  if (!window) FreeInfo(info);
+  return window;
 }
 
 HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create) {
-  if (mode != KRNCREATEDOC_OPEN || !open || !create) return nullptr;
+  if ((mode != KRNCREATEDOC_OPEN && mode != KRNCREATEDOC_SERVICE) || !open || !create) return nullptr;
   if (!catModule.mdiClient) catModule.mdiClient = mdiClient;
+  if (mode == KRNCREATEDOC_SERVICE) return CatCreateServiceInstance(mdiClient, open, create);
   CatalogInstanceInfo* info = LocalRecord<CatalogInstanceInfo>();
   CatalogBrowseRecord* b = info ? LocalRecord<CatalogBrowseRecord>() : nullptr;
   if (!info || !b) {
@@ -325,6 +392,7 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(KRNREGISTERDOC)
   ORVEK_EXPORT(KRNCREATEDOC)
   ORVEK_EXPORT(KRNEXECUTE)
+  ORVEK_EXPORT(ENUMACTIVITY)
   ORVEK_EXPORT(KRNPARSECMDLINE)
   ORVEK_EXPORT(DLGCATPREFERENCES)
   ORVEK_EXPORT(DLGTABLEDATA)

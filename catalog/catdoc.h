@@ -162,6 +162,8 @@ HGLOBAL CatRenderFormat(HWND server, UINT format);
 BOOL CatCanRenderFormat(WORD unused, UINT format);
 HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
 BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail);
+LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open);
+BOOL ENUMACTIVITY(HWND document, HWND service);
 BOOL CALLBACK DLGCATPREFERENCES(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGSELBROWSEITEM(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

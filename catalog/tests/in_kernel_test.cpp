@@ -50,7 +50,7 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
       auto& server = orvek_test::PgServer::Shared();
       ASSERT_TRUE(server.ok()) << server.error();
       ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
-                              "DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2;" +
+                              "DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;" +
                               std::string(setup)));
       definition = "postgres:" + server.ConnInfo();
       socket_ = server.socket_dir();
@@ -271,6 +271,31 @@ TEST_P(CatalogChanges, ATableIsRenamedFromTheColumnDialog) {
   EXPECT_EQ(tables.find(Name("T1")), std::string::npos) << tables;
   EXPECT_NE(Read(tmp_ + "/tables.txt").find(Name("T2") + "\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM T2;", "SELECT COUNT(*) FROM t2"), "700\n");
+}
+
+TEST_P(CatalogChanges, ANewTableDocumentHasItsTableCreatedByTheCatalogAndAnOpenCatalogWindowListsIt) {
+  std::string log;
+  ASSERT_EQ(Run("service.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog GetTableInfo\n  set 10 dienst\n  press ok\nend\n"
+                "answer dialog CreateNewTable\n  set 11 id\n  pick 111 INTEGER\n  press ok\nend\n"
+                // Without a key, PostgreSQL's rows have no identity: the new table only browses.
+                + std::string(pg() ? "answer messagebox \"eindeutigen\" ok\n" : "") +
+                "new Tabelle SCRATCH " + user_ + "\n"
+                "assert-documents 2\n"
+                "assert-text active \"Tabelle - " + (pg() ? "(Nur Blättern) - " : "") + "SCRATCH:" + Name("DIENST") + "\"\n"
+                "write-rows columns.txt\n"
+                "menu 4385\n"
+                "write-rows tables.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Read(tmp_ + "/columns.txt"), Name("ID") + "\n");
+  // The open catalog windows are rebuilt on the embedded engine's databases.
+  if (!pg()) {
+    EXPECT_NE(Read(tmp_ + "/tables.txt").find("DIENST\t"), std::string::npos) << Read(tmp_ + "/tables.txt");
+  }
+  EXPECT_NE(Server(".schema DIENST", "\\d dienst").find(pg() ? "integer" : "ID INTEGER"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogChanges, ::testing::Values(false, true),

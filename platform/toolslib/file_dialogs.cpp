@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/toolslib/tools_internal.h"
+#include "platform/win/exports.h"
 #include "platform/win/win_commdlg.h"
+#include "platform/win/win_resource.h"
 #include "platform/win/win_dialog.h"
 #include "platform/win/win_kernel.h"
 #include "platform/win/win_user.h"
@@ -67,8 +69,11 @@ int OpenDialog(HWND owner, OFSTRUCT* of, HFILE* handle, LPCSTR typeText, LPSTR n
   OFSTRUCT* info = of ? of : &local;
   HFILE h = OpenFile(file, info, OF_READ);
   if (h == HFILE_ERROR) {
-    std::string text = "The file " + std::string(file) + " cannot be opened.";
-    MessageBox(owner, text.c_str(), ofn.lpstrTitle ? ofn.lpstrTitle : "Open",
+    // Ids of toolslib.rc's string table.
+    constexpr UINT kOpenCaption = 1, kCannotOpen = 2;
+    HINSTANCE self = win::ModuleFromAddress(reinterpret_cast<const void*>(&OpenDialog));
+    std::string text = win::ModuleTextf(self, kCannotOpen, file);
+    MessageBox(owner, text.c_str(), ofn.lpstrTitle ? ofn.lpstrTitle : win::ModuleText(self, kOpenCaption),
                MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }

@@ -426,7 +426,7 @@ BOOL ToolsRunWizard(ToolsWizardRecord* wizard);
 int ToolsOpenFileDlg(HWND owner, OFSTRUCT* of, HFILE* handle, LPCSTR typeText, LPSTR name,
                      LPCSTR filter, int reserved1, int reserved2, LPCSTR emptyText,
                      LPCSTR helpFile, int reserved3, DWORD helpContext);
-// The same with a caption for the dialog (nullptr or "" keeps "Open").
+// The same with a caption for the dialog (nullptr or "" keeps "Öffnen").
 int ToolsOpenFileDlgEx(HWND owner, OFSTRUCT* of, HFILE* handle, LPCSTR typeText, LPSTR name,
                        LPCSTR filter, int reserved1, int reserved2, LPCSTR emptyText,
                        LPCSTR helpFile, int reserved3, DWORD helpContext, LPCSTR caption);

@@ -5,8 +5,9 @@
 // use the standard control ids (edt1 file name, lst1 files, lst2 folders, cmb1 file
 // types, cmb2 drives, stc1 the folder, chx1 read-only), so a custom template
 // (OFN_ENABLETEMPLATE / OFN_ENABLETEMPLATEHANDLE) works when it carries them, and tests
-// drive the dialogs through automation::AnswerDialog by their captions ("Open",
-// "Save As", or lpstrTitle) and these ids.
+// drive the dialogs through automation::AnswerDialog by their captions ("Öffnen",
+// "Speichern unter", or lpstrTitle) and these ids. Every text comes from the window
+// layer's string table (resources/win/win.rc).
 //
 // A hook (OFN_ENABLEHOOK) sees every message before the dialog does and takes it by
 // answering TRUE; it gets WM_INITDIALOG after the dialog is set up, with lParam the
@@ -79,8 +80,8 @@ typedef OPENFILENAME* LPOPENFILENAME;
 #define edt1 0x0480
 
 // ChooseColor: 48 basic colours and 16 custom ones (the caller's array, kept across
-// calls), the colour being chosen with its red, green and blue values to type, and "Add
-// to Custom Colors". Caption "Color". A hook works as for the file dialogs, with lParam
+// calls), the colour being chosen with its red, green and blue values to type, and "Farbe
+// hinzufügen". Caption "Farbe". A hook works as for the file dialogs, with lParam
 // of WM_INITDIALOG the CHOOSECOLOR.
 typedef UINT(CALLBACK* LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 
@@ -115,7 +116,7 @@ typedef CHOOSECOLOR* LPCHOOSECOLOR;
 #define COLOR_CUSTOM1 768  // the first custom colour; the others follow
 
 // ChooseFont: faces of the screen (and of the printer DC in hDC with CF_PRINTERFONTS),
-// styles, point sizes, effects and a sample. Caption "Font". CF_NOFACESEL,
+// styles, point sizes, effects and a sample. Caption "Schriftart". CF_NOFACESEL,
 // CF_NOSTYLESEL and CF_NOSIZESEL leave a field empty for mixed values and that part of
 // the LOGFONT as it was unless the user picks one; Apply (psh3, with CF_APPLY) reaches the
 // hook as WM_COMMAND; WM_CHOOSEFONT_GETLOGFONT sent to the dialog fills a LOGFONT with
@@ -183,8 +184,8 @@ typedef CHOOSEFONT* LPCHOOSEFONT;
 #define cmb4 0x0473
 
 // PrintDlg: the printers are WIN.INI's [devices] ("name=driver,port"), the default its
-// [windows] device=. "Print" has the range, copies, collate and print-to-file; "Print
-// Setup" (PD_PRINTSETUP or its Setup... button) the printer, the orientation, and the
+// [windows] device=. "Drucken" has the range, copies, collate and print-to-file;
+// "Druckereinrichtung" (PD_PRINTSETUP or its Einrichten... button) the printer, the orientation, and the
 // paper size and source the chosen printer offers (cmb2, cmb3).
 // hDevMode and hDevNames are moveable blocks the caller frees; PD_RETURNDC/PD_RETURNIC
 // give a DC or IC of the chosen printer.

@@ -18,6 +18,8 @@
 // Texts are Windows-1252.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 
 #include "platform/win/win_types.h"
@@ -83,5 +85,12 @@ void SetAcceleratorMenuQuery(AcceleratorMenuQuery query);
 // destructor of the module that holds the blob.
 void RegisterModuleResources(const unsigned char* blob, std::size_t size);
 void UnregisterModuleResources(const unsigned char* blob);
+
+// A string table text of a module that stays loaded (the window layer, the kernel), for
+// the texts a module shows the user: valid while the program runs, empty (and asserted
+// in debug builds) when the id is missing. ModuleTextf fills %s/%u/%ld in as snprintf
+// does; its format is always the module's own text, outside values only its arguments.
+const char* ModuleText(HINSTANCE module, UINT id);
+std::string ModuleTextf(HINSTANCE module, UINT id, ...);
 
 }  // namespace win

@@ -33,7 +33,7 @@ TEST(QueryModuleInKernel, NewDialogListsTheQueryTypeAndANewQueryWithoutTablesMak
                       "  expect 101 \"Neue Abfrage anlegen\"\n"
                       "  press cancel\n"
                       "end\n"
-                      "menu File/New...\n"
+                      "menu Datei/Neu...\n"
                       "assert-documents 0\n"),
             0);
   EXPECT_NE(RunScript("new_query.txt", "new Abfrage DEMO\n"), 0) << "the tables are chosen by nobody yet";

@@ -9,6 +9,7 @@
 
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
@@ -42,14 +43,14 @@ LinkSource Resolve(const char* topic, const char* folder) {
   LinkSource s;
   std::string t = topic ? topic : "";
   if (t.empty()) {
-    s.problem = "The link names no document.";
+    s.problem = KrnText(IDS_LNK_NODOC);
     return s;
   }
   char className[21] = {};
   if (LINKPARSEDESCRIPTOR(t.c_str(), className, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
     for (int i = 0; i < DocTypeCount(); ++i)
       if (lstrcmpi(DocType(i)->className, className) == 0) s.type = i;
-    if (s.type < 0) s.problem = "No installed document type opens the linked document " + t + ".";
+    if (s.type < 0) s.problem = KrnTextf(IDS_LNK_NOTYPE, t.c_str());
     s.open = t;
     return s;
   }
@@ -61,12 +62,12 @@ LinkSource Resolve(const char* topic, const char* folder) {
   }
   OFSTRUCT of{};
   if (OpenFile(path.c_str(), &of, OF_EXIST) == HFILE_ERROR) {
-    s.problem = "The linked document " + path + " cannot be found.";
+    s.problem = KrnTextf(IDS_LNK_MISSING, path.c_str());
     return s;
   }
   s.open = of.szPathName;
   s.type = TypeOfFileName(s.open.c_str());
-  if (s.type < 0) s.problem = "No installed document type opens the linked document " + s.open + ".";
+  if (s.type < 0) s.problem = KrnTextf(IDS_LNK_NOTYPE, s.open.c_str());
   return s;
 }
 
@@ -109,8 +110,7 @@ void DDEFLUSHQUEUE(HWND client) {
 
 BOOL LINKVERIFYDDEAPPNAME(LPCSTR application) {
   if (IsOurService(application)) return TRUE;
-  std::string text = "The link belongs to the application \"" + std::string(application ? application : "") +
-                     "\", not to " + LINKGETDDETEXT(LINKTEXT_SERVICE) + "; it cannot be restored.";
+  std::string text = KrnTextf(IDS_LNK_FOREIGN, application ? application : "", LINKGETDDETEXT(LINKTEXT_SERVICE));
   MessageBox(K().frame, text.c_str(), "Orvek", MB_OK | MB_ICONEXCLAMATION);
   return FALSE;
 }

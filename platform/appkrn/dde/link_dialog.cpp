@@ -10,6 +10,7 @@
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "resources/appkrn/appkrn_ids.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
@@ -69,7 +70,7 @@ void FillDocuments(HWND dialog, LinkDialog& d) {
 }
 
 void Tell(HWND dialog, const std::string& text) {
-  MessageBox(dialog, text.c_str(), "Link", MB_OK | MB_ICONEXCLAMATION);
+  MessageBox(dialog, text.c_str(), KrnText(IDS_LNK_CAPTION), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The chosen source: a typed file wins over the list. Empty when nothing valid was chosen
@@ -80,12 +81,12 @@ std::string ChosenTopic(HWND dialog, LinkDialog& d) {
   if (file[0]) {
     OFSTRUCT of{};
     if (OpenFile(file, &of, OF_EXIST) == HFILE_ERROR) {
-      Tell(dialog, std::string("The file ") + file + " cannot be found.");
+      Tell(dialog, KrnTextf(IDS_LNK_NOFILE, file));
       SetFocus(GetDlgItem(dialog, IDC_LINK_FILE));
       return {};
     }
     if (TypeOfFileName(of.szPathName) < 0) {
-      Tell(dialog, std::string("No installed document type opens ") + of.szPathName + ".");
+      Tell(dialog, KrnTextf(IDS_LNK_NOTYPEFILE, of.szPathName));
       SetFocus(GetDlgItem(dialog, IDC_LINK_FILE));
       return {};
     }
@@ -117,7 +118,7 @@ void OnBrowse(HWND dialog) {
   FileDialogInfo fdi{};
   fdi.mode = FDI_MODE_FILE;
   fdi.typeIndex = 0xFFFF;
-  strcpy(fdi.caption, "Link to File");
+  strcpy(fdi.caption, KrnText(IDS_LNK_TOFILE));
   if (OPENDODLGOPEN(dialog, &fdi)) SetDlgItemText(dialog, IDC_LINK_FILE, fdi.fileName);
 }
 
@@ -133,7 +134,7 @@ BOOL CALLBACK LinkDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         LINKTEXTFROMDESCRIPTOR(topic.c_str(), text, sizeof text);
         SetDlgItemText(dialog, IDC_LINK_CURRENT, (std::string(text) + " (" + item + ")").c_str());
       } else {
-        SetDlgItemText(dialog, IDC_LINK_CURRENT, "(none)");
+        SetDlgItemText(dialog, IDC_LINK_CURRENT, KrnText(IDS_LNK_NONE));
       }
       SendDlgItemMessage(dialog, IDC_LINK_FILE, EM_LIMITTEXT, 127, 0);
       SendDlgItemMessage(dialog, IDC_LINK_ITEM, EM_LIMITTEXT, 127, 0);

@@ -15,6 +15,7 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
@@ -81,7 +82,10 @@ HWND CreateDocument(int typeIndex, WORD mode, const char* database, const char* 
   CopyText(open.user, sizeof open.user, user ? user : "");
   CopyText(open.password, sizeof open.password, password ? password : "");
   CopyText(open.fileName, sizeof open.fileName, fileName ? fileName : "");
+  const DocOpenInfo* outer = k.creating;
+  k.creating = &open;
   HWND w = DOCCREATEDOCUMENT(typeIndex, mode, &open);
+  k.creating = outer;
   // The login travelled in the record only for the document to connect.
   explicit_bzero(open.password, sizeof open.password);
   return w;
@@ -199,6 +203,10 @@ LRESULT DOCEXECUTE(HWND owner, int typeIndex, WORD flag, LPVOID result, WORD, WO
     std::string db = DocumentDatabase(doc);
     CopyText(open.database, sizeof open.database, db);
     if (!db.empty()) DBCNGETCONNECTUSERANDPASSWORD(db.c_str(), open.user, open.password);
+  } else if (k.creating) {
+    CopyText(open.database, sizeof open.database, k.creating->database);
+    CopyText(open.user, sizeof open.user, k.creating->user);
+    CopyText(open.password, sizeof open.password, k.creating->password);
   }
   LRESULT r = k.types[typeIndex].execute(owner, flag, &open);
   explicit_bzero(open.password, sizeof open.password);
@@ -300,8 +308,7 @@ int DLLGETDATEFORMATTYPE(LPSTR dateFormat, LPSTR timeFormat) {
 
 void DLLFATALERRORMESSAGE() {
   MessageBox(K().frame,
-             "The result table cannot be created: the system is out of memory or window "
-             "resources. Close some windows and try again.",
+             KrnText(IDS_KRN_NOTABLE),
              "Orvek", MB_OK | MB_ICONSTOP);
 }
 

@@ -44,6 +44,9 @@ struct DocTypeEntry {
 struct Kernel {
   std::vector<DocTypeEntry> types;
   int registering = -1;  // the type index inside its KRNREGISTERDOC
+  // The open record of the document being created: a service it asks for before its
+  // window exists (DOCEXECUTE) runs on the login it was created with.
+  const DocOpenInfo* creating = nullptr;
   std::vector<HINSTANCE> modules;  // document modules, in load order
   struct LoadedFilter {
     std::string name;

@@ -11,6 +11,7 @@
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/appkrn/frame/frame_internal.h"
 #include "resources/appkrn/appkrn_ids.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
@@ -173,7 +174,7 @@ bool AskLogin(HWND owner, char* database, char* user, char* password) {
 void RunNewCommand() {
   Kernel& k = K();
   if (DocTypeCount() == 0) {
-    MessageBox(k.frame, "No document types are installed.", "Orvek", MB_OK | MB_ICONINFORMATION);
+    MessageBox(k.frame, KrnText(IDS_KRN_NODOCTYPES), KrnText(IDS_KRN_CAPTION), MB_OK | MB_ICONINFORMATION);
     return;
   }
   int chosen = DialogBox(KernelInstance(), "NEWDOCUMENT", k.frame, NewDialogProc) - 1;
@@ -187,18 +188,18 @@ void RunNewCommand() {
 void RunOpenCommand() {
   Kernel& k = K();
   if (DocTypeCount() == 0) {
-    MessageBox(k.frame, "No document types are installed.", "Orvek", MB_OK | MB_ICONINFORMATION);
+    MessageBox(k.frame, KrnText(IDS_KRN_NODOCTYPES), KrnText(IDS_KRN_CAPTION), MB_OK | MB_ICONINFORMATION);
     return;
   }
   FileDialogInfo fdi{};
   fdi.mode = FDI_MODE_FILE;
   fdi.typeIndex = 0xFFFF;  // every type
-  strcpy(fdi.caption, "Open");
+  strcpy(fdi.caption, KrnText(IDS_KRN_OPEN));
   if (!OPENDODLGOPEN(k.frame, &fdi)) return;
   int type = fdi.typeIndex == 0xFFFF ? -1 : fdi.typeIndex;
   if (type < 0) type = TypeOfFileName(fdi.fileName);
   if (type < 0) {
-    MessageBox(k.frame, "No installed document type opens this file.", "Orvek",
+    MessageBox(k.frame, KrnText(IDS_KRN_NOTYPEFORFILE), KrnText(IDS_KRN_CAPTION),
                MB_OK | MB_ICONEXCLAMATION);
     return;
   }

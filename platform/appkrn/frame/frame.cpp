@@ -14,6 +14,7 @@
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/appkrn/frame/frame_internal.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
@@ -192,16 +193,16 @@ std::string RowDisplayText() {
   char text[80] = {};
   switch (k.rowMode) {
     case 1:
-      snprintf(text, sizeof text, "Counting rows: %ld", static_cast<long>(k.rowB));
+      snprintf(text, sizeof text, KrnText(IDS_KRN_COUNTING), static_cast<long>(k.rowB));
       break;
     case 2:
-      snprintf(text, sizeof text, "%ld rows", static_cast<long>(k.rowB));
+      snprintf(text, sizeof text, KrnText(IDS_KRN_ROWS), static_cast<long>(k.rowB));
       break;
     case 3:
       if (k.rowA < 0)
-        snprintf(text, sizeof text, "Row - of %ld", static_cast<long>(k.rowB));
+        snprintf(text, sizeof text, KrnText(IDS_KRN_ROWNONE), static_cast<long>(k.rowB));
       else
-        snprintf(text, sizeof text, "Row %ld of %ld", static_cast<long>(k.rowA),
+        snprintf(text, sizeof text, KrnText(IDS_KRN_ROWOF), static_cast<long>(k.rowA),
                  static_cast<long>(k.rowB));
       break;
     default:

@@ -15,6 +15,7 @@
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/appkrn/frame/frame_internal.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
@@ -89,9 +90,9 @@ void ShowHelpTopic(DWORD context) {
   FLTLGETHELPPATHNAME(path, sizeof path);
   std::string title, text;
   if (!ReadHelpTopic(path, context, title, text)) {
-    title = "Help";
+    title = KrnText(IDS_KRN_HELP);
     char buffer[80];
-    snprintf(buffer, sizeof buffer, "There is no help topic %lu.", static_cast<unsigned long>(context));
+    snprintf(buffer, sizeof buffer, KrnText(IDS_KRN_NOTOPIC), static_cast<unsigned long>(context));
     text = buffer;
   }
   if (!g_help) {

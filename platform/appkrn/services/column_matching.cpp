@@ -7,6 +7,7 @@
 
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/appkrn/host/kernel_texts.h"
 #include "resources/appkrn/appkrn_ids.h"
 
 namespace appkrn {
@@ -64,7 +65,7 @@ void ProposeMap(MatchDialog& m) {
 }
 
 std::string TargetLine(const MatchDialog& m, size_t t) {
-  return m.targets[t] + " = " + (m.map[t] == ZTT_NOCOLUMN ? std::string("(none)") : m.sources[m.map[t]]);
+  return m.targets[t] + " = " + (m.map[t] == ZTT_NOCOLUMN ? std::string(KrnText(IDS_LNK_NONE)) : m.sources[m.map[t]]);
 }
 
 void FillTargets(HWND dialog, const MatchDialog& m, int select) {
@@ -94,7 +95,7 @@ BOOL CALLBACK MatchDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
       if (named && texts[0]) SetWindowText(dialog, texts[0]);
       if (named && texts[1]) SetDlgItemText(dialog, IDC_MATCH_TARGETLABEL, texts[1]);
       if (named && texts[2]) SetDlgItemText(dialog, IDC_MATCH_SOURCELABEL, texts[2]);
-      SendDlgItemMessage(dialog, IDC_MATCH_SOURCES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("(none)"));
+      SendDlgItemMessage(dialog, IDC_MATCH_SOURCES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(KrnText(IDS_LNK_NONE)));
       for (const auto& s : m->sources)
         SendDlgItemMessage(dialog, IDC_MATCH_SOURCES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
       FillTargets(dialog, *m, 0);

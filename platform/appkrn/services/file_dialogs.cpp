@@ -14,6 +14,7 @@
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "resources/appkrn/appkrn_ids.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
@@ -111,14 +112,14 @@ bool Accept(HWND dialog) {
   struct stat st;
   bool exists = stat(full.c_str(), &st) == 0;
   if (!s.save && !exists) {
-    MessageBox(dialog, "The file does not exist.", s.info->caption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(dialog, KrnText(IDS_FD_NOFILE), s.info->caption, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   if (s.save && exists &&
-      MessageBox(dialog, "The file exists. Replace it?", s.info->caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+      MessageBox(dialog, KrnText(IDS_FD_REPLACE), s.info->caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return false;
   if (full.size() >= sizeof s.info->fileName) {
-    MessageBox(dialog, "The path is too long.", s.info->caption, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(dialog, KrnText(IDS_FD_TOOLONG), s.info->caption, MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   strcpy(s.info->fileName, full.c_str());
@@ -204,7 +205,7 @@ BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save) {
       if (choices[i].flags & (save ? DFF_EXPORT : DFF_IMPORT))
         state.filters.push_back({choices[i].name, choices[i].pattern, static_cast<int>(i)});
     if (state.filters.empty()) {
-      MessageBox(owner ? owner : K().frame, "No filters for data files are installed.", "Orvek",
+      MessageBox(owner ? owner : K().frame, KrnText(IDS_FD_NOFILTERS), KrnText(IDS_KRN_CAPTION),
                  MB_OK | MB_ICONINFORMATION);
       return FALSE;
     }
@@ -213,7 +214,7 @@ BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save) {
   } else {
     AddTypeFilter(state.filters, info->typeIndex, templates);
   }
-  if (info->mode != FDI_MODE_EXPORT && info->mode != FDI_MODE_IMPORT) state.filters.push_back({"All files (*.*)", "*", -1});
+  if (info->mode != FDI_MODE_EXPORT && info->mode != FDI_MODE_IMPORT) state.filters.push_back({KrnText(IDS_FD_ALLFILES), "*", -1});
   FileDialogState* outer = g_state;
   g_state = &state;
   int r = DialogBox(KernelInstance(), "FILEDIALOG", owner ? owner : K().frame, FileDialogProc);

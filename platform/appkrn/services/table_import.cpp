@@ -22,12 +22,13 @@
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn {
 
 namespace {
 
-const char kCaption[] = "Data transfer";
+
 
 struct SourceColumn {
   std::string name;
@@ -84,7 +85,7 @@ class RowSource {
 
 bool Fail(HWND owner, const std::string& text) {
   HWND o = owner && IsWindow(owner) ? owner : K().frame;
-  MessageBox(o, text.c_str(), kCaption, MB_OK | MB_ICONSTOP);
+  MessageBox(o, text.c_str(), KrnText(IDS_TR_CAPTION), MB_OK | MB_ICONSTOP);
   return false;
 }
 
@@ -106,10 +107,10 @@ HWND Requester() { return K().frame; }
 
 bool OpenFileSource(HWND owner, RowSource& src, int filterType, LPCSTR fileName, int serverType) {
   src.filter = CreateFilterWindow(filterType, DFF_IMPORT, Requester());
-  if (!src.filter) return Fail(owner, "No installed filter reads this kind of file.");
+  if (!src.filter) return Fail(owner, KrnText(IDS_TR_NOFILTER));
   src.block = reinterpret_cast<HGLOBAL>(static_cast<UINT_PTR>(static_cast<DWORD>(
       SendMessage(src.filter, DFFM_OPENSOURCE, static_cast<WPARAM>(serverType), reinterpret_cast<LPARAM>(fileName)))));
-  if (!src.block) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
+  if (!src.block) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
   src.noRows = BlockStatus(src.block) == 1;
   // The filter's fetch handlers find their state through the block's serving window.
   if (auto* h = static_cast<ZttBlock*>(GlobalLock(src.block))) {
@@ -118,30 +119,30 @@ bool OpenFileSource(HWND owner, RowSource& src, int filterType, LPCSTR fileName,
     GlobalUnlock(src.block);
   }
   src.server = src.filter;
-  if (!src.ReadColumns()) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
+  if (!src.ReadColumns()) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
   return true;
 }
 
 bool OpenWindowSource(HWND owner, RowSource& src, HWND window) {
-  if (!window || !IsWindow(window)) return Fail(owner, "The rows to copy are no longer available.");
+  if (!window || !IsWindow(window)) return Fail(owner, KrnText(IDS_TR_ROWSGONE));
   // The source is asked with its own window as the serving one: documents build the
   // block for the window they are given.
   src.block = reinterpret_cast<HGLOBAL>(SendMessage(window, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(window), 0));
-  if (!src.block) return Fail(owner, "The window has no rows to give.");
+  if (!src.block) return Fail(owner, KrnText(IDS_TR_NOROWS));
   auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
-  if (!h) return Fail(owner, "The window has no rows to give.");
+  if (!h) return Fail(owner, KrnText(IDS_TR_NOROWS));
   HWND server = h->server;
   if (!server || server == K().frame) {
     h->server = window;
   } else if (!IsWindow(server)) {
     // Rows on the clipboard stay with the window that copied them.
     GlobalUnlock(src.block);
-    return Fail(owner, "The rows are no longer available: the window that served them was closed.");
+    return Fail(owner, KrnText(IDS_TR_SERVERCLOSED));
   }
   src.server = h->server;
   h->status = ZTT_STATUS_OK;
   GlobalUnlock(src.block);
-  if (!src.ReadColumns()) return Fail(owner, "The window's rows are described by a damaged block.");
+  if (!src.ReadColumns()) return Fail(owner, KrnText(IDS_TR_DAMAGED));
   return true;
 }
 
@@ -150,12 +151,12 @@ bool OpenWindowSource(HWND owner, RowSource& src, HWND window) {
 bool CompleteColumns(HWND owner, RowSource& src, HTBLCOLARRAY tableColumns) {
   if (!src.columns.empty()) return true;
   HGLOBAL built = ZTTBUILDTABLE(src.server, nullptr, tableColumns, nullptr, 10, 0, 0);
-  if (!built) return Fail(owner, "The table's columns cannot be described for the file.");
+  if (!built) return Fail(owner, KrnText(IDS_TR_NOCOLUMNS));
   DWORD size = GlobalSize(built);
   HGLOBAL grown = GlobalReAlloc(src.block, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
   if (!grown) {
     GlobalFree(built);
-    return Fail(owner, "There is not enough memory for the transfer.");
+    return Fail(owner, KrnText(IDS_TR_NOMEMORY));
   }
   src.block = grown;
   memcpy(GlobalLock(src.block), GlobalLock(built), size);
@@ -206,7 +207,7 @@ std::vector<std::string> SplitLine(const std::string& line, const std::string& s
 // holds, long text.
 bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
   std::ifstream in(fileName, std::ios::binary);
-  if (!in) return Fail(owner, std::string("The file \"") + fileName + "\" cannot be read.");
+  if (!in) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
   // The separator the CSV filter splits by: WIN.INI's list separator, "," by default.
   char list[3] = ",";
   GetProfileString("intl", "sList", ",", list, sizeof list);
@@ -219,11 +220,11 @@ bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
     if (fields.size() > widths.size()) widths.resize(fields.size(), 0);
     for (size_t i = 0; i < fields.size(); ++i) widths[i] = std::max(widths[i], fields[i].size());
   }
-  if (widths.empty()) return Fail(owner, std::string("The file \"") + fileName + "\" holds no values.");
-  if (widths.size() > 0x7FF) return Fail(owner, "The file has too many columns for a table.");
+  if (widths.empty()) return Fail(owner, KrnTextf(IDS_TR_NOVALUES, fileName));
+  if (widths.size() > 0x7FF) return Fail(owner, KrnText(IDS_TR_TOOMANY));
   HGLOBAL grown = GlobalReAlloc(src.block, ZttBlockSize(static_cast<WORD>(widths.size())), GMEM_MOVEABLE | GMEM_ZEROINIT);
   // The filter's block had no columns, so no map either: the new columns need none.
-  if (!grown) return Fail(owner, "There is not enough memory for the transfer.");
+  if (!grown) return Fail(owner, KrnText(IDS_TR_NOMEMORY));
   src.block = grown;
   auto* h = static_cast<ZttBlock*>(GlobalLock(src.block));
   DWORD offset = 0;
@@ -255,12 +256,12 @@ template <class F>
 bool FetchRows(HWND owner, RowSource& src, F&& row) {
   if (src.noRows) return true;
   HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, src.rowWidth ? src.rowWidth : 1);
-  if (!buffer) return Fail(owner, "There is not enough memory for the transfer.");
+  if (!buffer) return Fail(owner, KrnText(IDS_TR_NOMEMORY));
   bool ok = true;
   long number = 0;
   for (UINT msg = DFFM_FETCHFIRSTROW;; msg = DFFM_FETCHNEXTROW) {
     if (!IsWindow(src.server)) {
-      ok = Fail(owner, "The window that served the rows was closed.");
+      ok = Fail(owner, KrnText(IDS_TR_WINDOWCLOSED));
       break;
     }
     SetBlockStatus(src.block, ZTT_STATUS_OK);
@@ -270,8 +271,7 @@ bool FetchRows(HWND owner, RowSource& src, F&& row) {
     ZttFetch outcome = ZttFetchOutcome(got, status, src.filter != nullptr);
     if (outcome == ZttFetch::End) break;
     if (outcome == ZttFetch::Failed) {
-      ok = Fail(owner, "Row " + std::to_string(number + 1) + " cannot be read from the source (status " +
-                           std::to_string(status) + ").");
+      ok = Fail(owner, KrnTextf(IDS_TR_ROWFAILED, long(number + 1), unsigned(status)));
       break;
     }
     ++number;
@@ -434,14 +434,15 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
       if (ToolsParseNumber(&d)) {
         n = d.number;
       } else if (!ToolsNumFromText(&n, t.c_str())) {
-        why = "\"" + text + "\" is not a number";
+        why = KrnTextf(IDS_TR_NOTNUMBER, text.c_str());
         return false;
       }
       return DBSBINDBYNUMBER(owner, cursor, number, &n, 13, DBBIND_DBNUMBER) != FALSE;
     }
     d.wKind = type == DBTYPE_DATE ? TCK_DATE : type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
     if (!ToolsParseDateTime(&d)) {
-      why = "\"" + text + "\" is not a " + (type == DBTYPE_DATE ? "date" : type == DBTYPE_TIME ? "time" : "date and time");
+      why = KrnTextf(type == DBTYPE_DATE ? IDS_TR_NOTDATE : type == DBTYPE_TIME ? IDS_TR_NOTTIME : IDS_TR_NOTDATETIME,
+                     text.c_str());
       return false;
     }
     char out[64] = {};
@@ -450,7 +451,7 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
     d.lpszOutPicture = SRVCAPQUERYSERVERSTR(serverType, type == DBTYPE_DATE ? 1 : type == DBTYPE_TIME ? 2 : 3);
     d.bFlags = static_cast<BYTE>((d.bFlags & ~TCF_MODEMASK) | TCF_MODEPICTURE);
     if (!d.lpszOutPicture[0] || !ToolsFormatDateTime(&d)) {
-      why = "\"" + text + "\" cannot be written as a date";
+      why = KrnTextf(IDS_TR_DATEUNWRITABLE, text.c_str());
       return false;
     }
     return DBSBINDBYNUMBER(owner, cursor, number, out, 0, DBBIND_TEXT) != FALSE;
@@ -468,7 +469,7 @@ struct TargetColumn {
 bool InsertRows(HWND owner, DBCURSOR cursor, RowSource& src, const std::string& table,
                 const std::vector<TargetColumn>& targets, int serverType, long& rows) {
   rows = 0;
-  if (targets.empty()) return Fail(owner, "The source has no columns for the table " + table + ".");
+  if (targets.empty()) return Fail(owner, KrnTextf(IDS_TR_NOTARGETS, table.c_str()));
   std::string list, values;
   for (size_t i = 0; i < targets.size(); ++i) {
     list += (i ? ", " : "") + SqlName(targets[i].name);
@@ -481,12 +482,11 @@ bool InsertRows(HWND owner, DBCURSOR cursor, RowSource& src, const std::string& 
       const TargetColumn& t = targets[i];
       std::string value = texts[t.source];
       if (src.columns[t.source].type == DBTYPE_LONGVARCHAR && !FetchLongValue(src.server, src.block, static_cast<WORD>(t.source), &value))
-        return Fail(owner, "The long value of column " + src.columns[t.source].name + " in row " +
-                               std::to_string(number) + " cannot be read.");
+        return Fail(owner, KrnTextf(IDS_TR_LONGFAILED, src.columns[t.source].name.c_str(), long(number)));
       std::string why;
       if (!BindValue(owner, cursor, static_cast<int>(i + 1), t.type, serverType, value, why)) {
         if (!why.empty())
-          Fail(owner, "Row " + std::to_string(number) + ", column " + t.name + ": " + why + ".");
+          Fail(owner, KrnTextf(IDS_TR_BADVALUE, long(number), t.name.c_str(), why.c_str()));
         return false;
       }
     }
@@ -515,8 +515,7 @@ bool PairColumns(HWND owner, const RowSource& src, HTBLCOLARRAY table, const std
     byName = match[s] >= 0;
   }
   if (!byName && static_cast<int>(src.columns.size()) > n)
-    return Fail(owner, "The source has " + std::to_string(src.columns.size()) + " columns, the table " + tableName +
-                           " only " + std::to_string(n) + ".");
+    return Fail(owner, KrnTextf(IDS_TR_TOOFEW, long(src.columns.size()), tableName.c_str(), long(n)));
   for (size_t s = 0; s < src.columns.size(); ++s) {
     int i = byName ? match[s] : static_cast<int>(s);
     out.push_back({static_cast<int>(s), cols[i].second, cols[i].first});
@@ -562,10 +561,9 @@ extern "C" {
 
 BOOL DFFDOTBLCREATION(HWND owner, LPCSTR fileName, LPARAM source, DBCURSOR cursor, LPCSTR table, WORD create,
                       WORD) {
-  if (!table || !PlainTableName(table)) return Fail(owner, std::string("\"") + (table ? table : "") +
-                                                               "\" is not a table name.");
+  if (!table || !PlainTableName(table)) return Fail(owner, KrnTextf(IDS_TR_NOTNAME, table ? table : ""));
   int serverType = DBCNSERVERTYPEFROMCURSOR(cursor);
-  if (!serverType) return Fail(owner, "There is no connection to the database.");
+  if (!serverType) return Fail(owner, KrnText(IDS_TR_NOCONNECTION));
   RowSource src;
   if (!OpenSource(owner, src, fileName, source, serverType)) return FALSE;
   if (create) {
@@ -578,16 +576,15 @@ BOOL DFFDOTBLCREATION(HWND owner, LPCSTR fileName, LPARAM source, DBCURSOR curso
 
 BOOL DFFDOTBLWININSERTION(HWND document, int filter, LPCSTR fileName, LPCSTR table) {
   if (!document || !IsWindow(document)) return FALSE;
-  if (!fileName || !fileName[0]) return Fail(document, "No file was chosen.");
-  if (!table || !PlainTableName(table)) return Fail(document, std::string("\"") + (table ? table : "") +
-                                                                  "\" is not a table name.");
+  if (!fileName || !fileName[0]) return Fail(document, KrnText(IDS_TR_NOFILE));
+  if (!table || !PlainTableName(table)) return Fail(document, KrnTextf(IDS_TR_NOTNAME, table ? table : ""));
   RowSource src;
   // The document's statement cursor; it reads its rows again afterwards.
   HGLOBAL ask = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, ZttBlockSize(0));
   DBCURSOR cursor = static_cast<DBCURSOR>(SendMessage(document, DFFM_GETCONNECTION, reinterpret_cast<WPARAM>(ask), 0));
   if (ask) GlobalFree(ask);
   int serverType = cursor ? DBCNSERVERTYPEFROMCURSOR(cursor) : 0;
-  if (!serverType) return Fail(document, "The document has no connection to its database.");
+  if (!serverType) return Fail(document, KrnText(IDS_TR_DOCNOCONNECTION));
   if (!OpenFileSource(document, src, filter, fileName, serverType)) return FALSE;
   DOCNOTIFYFRAME(document, KFN_BEGINDBCHANGE);
   bool ok = FillTable(document, cursor, src, table, serverType) && DBSCOMMIT(document, cursor);

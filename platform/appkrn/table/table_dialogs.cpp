@@ -1,7 +1,8 @@
-// The table's own dialogs, built as in-memory templates (the kernel's table services carry
-// no resource script): search ("Find") with TBLSEARCH*, find and replace ("Replace"), the
-// column settings dialog (titles, widths, display formats, hidden columns) of
-// TBLDODLGCOLUMNSETTINGS and the display settings ("Table Settings": font and colours).
+// The table's own dialogs, built as in-memory templates with the kernel's texts: search
+// ("Suchen") with TBLSEARCH*, find and replace ("Ersetzen"), the column settings dialog
+// ("Spalteneinstellungen": titles, widths, display formats, hidden columns) of
+// TBLDODLGCOLUMNSETTINGS and the display settings ("Tabelleneinstellungen": font and
+// colours).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,8 +11,10 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/table/table_control.h"
 #include "platform/win/win_commdlg.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 using namespace appkrn::table;
+using appkrn::KrnText;
 
 namespace {
 
@@ -266,8 +269,8 @@ void ShowStyle(HWND dlg, const TableStyle& s) {
   if (dc) ReleaseDC(nullptr, dc);
   int points = s.font.lfHeight < 0 ? MulDiv(-s.font.lfHeight, 72, dpi ? dpi : 96) : s.font.lfHeight;
   std::string font = std::string(s.font.lfFaceName) + ", " + std::to_string(points) + " pt";
-  if (s.font.lfWeight >= FW_BOLD) font += ", bold";
-  if (s.font.lfItalic) font += ", italic";
+  if (s.font.lfWeight >= FW_BOLD) font += KrnText(IDS_TBL_BOLD);
+  if (s.font.lfItalic) font += KrnText(IDS_TBL_ITALIC);
   SetDlgItemText(dlg, kIdFontText, font.c_str());
   SetDlgItemText(dlg, kIdTextColor, ColorText(s.textColor).c_str());
   SetDlgItemText(dlg, kIdBackColor, ColorText(s.backColor).c_str());
@@ -445,17 +448,17 @@ BOOL TBLDODLGREPLACE(HWND table) {
   static char lastWith[256];
   ReplaceState r{t, last, {}, 0};
   memcpy(r.with, lastWith, sizeof r.with);
-  Template tpl("Replace", 240, 78);
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 50, 10, "Fi&nd what:");
+  Template tpl(KrnText(IDS_TBL_REPLACE), 240, 78);
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 50, 10, KrnText(IDS_TBL_FINDWHAT));
   tpl.Item(kEdit, kIdText, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 60, 6, 110, 12, "");
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 24, 50, 10, "Re&place with:");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 24, 50, 10, KrnText(IDS_TBL_REPLACEWITH));
   tpl.Item(kEdit, kIdWith, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 60, 22, 110, 12, "");
-  tpl.Item(kButton, kIdCase, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 42, 80, 10, "Match &case");
-  tpl.Item(kButton, kIdWhole, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 56, 80, 10, "&Whole cell");
-  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 180, 6, 54, 14, "&Find Next");
-  tpl.Item(kButton, kIdReplace, BS_PUSHBUTTON | WS_TABSTOP, 180, 24, 54, 14, "&Replace");
-  tpl.Item(kButton, kIdReplaceAll, BS_PUSHBUTTON | WS_TABSTOP, 180, 42, 54, 14, "Replace &All");
-  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 180, 60, 54, 14, "Close");
+  tpl.Item(kButton, kIdCase, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 42, 80, 10, KrnText(IDS_TBL_MATCHCASE));
+  tpl.Item(kButton, kIdWhole, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 56, 80, 10, KrnText(IDS_TBL_WHOLECELL));
+  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 180, 6, 54, 14, KrnText(IDS_TBL_FINDNEXT));
+  tpl.Item(kButton, kIdReplace, BS_PUSHBUTTON | WS_TABSTOP, 180, 24, 54, 14, KrnText(IDS_TBL_REPLACEONE));
+  tpl.Item(kButton, kIdReplaceAll, BS_PUSHBUTTON | WS_TABSTOP, 180, 42, 54, 14, KrnText(IDS_TBL_REPLACEALL));
+  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 180, 60, 54, 14, KrnText(IDS_TBL_CLOSE));
   RunDialog(table, tpl, ReplaceDlgProc, reinterpret_cast<LPARAM>(&r));
   if (!IsWindow(table)) return FALSE;
   last = r.search;
@@ -480,19 +483,19 @@ BOOL TBLDODLGTABLESETTINGS(HWND first, HWND second) {
     GetObject(t->font, sizeof st.style.font, &st.style.font);
   }
   TableStyle before = st.style;
-  Template tpl("Table Settings", 210, 84);
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 50, 10, "Font:");
+  Template tpl(KrnText(IDS_TBL_SETTINGS), 210, 84);
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 50, 10, KrnText(IDS_TBL_FONTLABEL));
   tpl.Item(kStatic, kIdFontText, SS_LEFT, 56, 8, 90, 10, "");
-  tpl.Item(kButton, kIdFont, BS_PUSHBUTTON | WS_TABSTOP, 150, 6, 54, 14, "&Font...");
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 26, 50, 10, "Text color:");
+  tpl.Item(kButton, kIdFont, BS_PUSHBUTTON | WS_TABSTOP, 150, 6, 54, 14, KrnText(IDS_TBL_FONTBUTTON));
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 26, 50, 10, KrnText(IDS_TBL_TEXTLABEL));
   tpl.Item(kStatic, kIdTextColor, SS_LEFT, 56, 26, 90, 10, "");
-  tpl.Item(kButton, kIdPickText, BS_PUSHBUTTON | WS_TABSTOP, 150, 24, 54, 14, "&Text...");
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 44, 50, 10, "Background:");
+  tpl.Item(kButton, kIdPickText, BS_PUSHBUTTON | WS_TABSTOP, 150, 24, 54, 14, KrnText(IDS_TBL_TEXTBUTTON));
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 44, 50, 10, KrnText(IDS_TBL_BACKLABEL));
   tpl.Item(kStatic, kIdBackColor, SS_LEFT, 56, 44, 90, 10, "");
-  tpl.Item(kButton, kIdPickBack, BS_PUSHBUTTON | WS_TABSTOP, 150, 42, 54, 14, "&Background...");
-  tpl.Item(kButton, kIdDefault, BS_PUSHBUTTON | WS_TABSTOP, 6, 64, 54, 14, "&Default");
-  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 94, 64, 54, 14, "OK");
-  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 150, 64, 54, 14, "Cancel");
+  tpl.Item(kButton, kIdPickBack, BS_PUSHBUTTON | WS_TABSTOP, 150, 42, 54, 14, KrnText(IDS_TBL_BACKBUTTON));
+  tpl.Item(kButton, kIdDefault, BS_PUSHBUTTON | WS_TABSTOP, 6, 64, 54, 14, KrnText(IDS_TBL_DEFAULT));
+  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 94, 64, 54, 14, KrnText(IDS_TBL_OK));
+  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 150, 64, 54, 14, KrnText(IDS_TBL_CANCEL));
   if (RunDialog(table, tpl, StyleDlgProc, reinterpret_cast<LPARAM>(&st)) != IDOK || !IsWindow(table)) return FALSE;
   if (memcmp(&before, &st.style, sizeof before) == 0) return FALSE;
   if (document) {
@@ -508,13 +511,13 @@ BOOL TBLDODLGTABLESETTINGS(HWND first, HWND second) {
 BOOL TBLDODLGSEARCH(HWND table, HGLOBAL search) {
   auto* s = search ? static_cast<SearchBlock*>(GlobalLock(search)) : nullptr;
   if (!s) return FALSE;
-  Template tpl("Find", 200, 62);
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 30, 10, "&Find:");
+  Template tpl(KrnText(IDS_TBL_FIND), 200, 62);
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 6, 8, 30, 10, KrnText(IDS_TBL_FINDLABEL));
   tpl.Item(kEdit, kIdText, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 40, 6, 150, 12, "");
-  tpl.Item(kButton, kIdCase, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 24, 90, 10, "Match &case");
-  tpl.Item(kButton, kIdWhole, BS_AUTOCHECKBOX | WS_TABSTOP, 100, 24, 90, 10, "&Whole cell");
-  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 84, 42, 50, 14, "OK");
-  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 42, 50, 14, "Cancel");
+  tpl.Item(kButton, kIdCase, BS_AUTOCHECKBOX | WS_TABSTOP, 6, 24, 90, 10, KrnText(IDS_TBL_MATCHCASE));
+  tpl.Item(kButton, kIdWhole, BS_AUTOCHECKBOX | WS_TABSTOP, 100, 24, 90, 10, KrnText(IDS_TBL_WHOLECELL));
+  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 84, 42, 50, 14, KrnText(IDS_TBL_OK));
+  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 42, 50, 14, KrnText(IDS_TBL_CANCEL));
   int r = RunDialog(table, tpl, SearchDlgProc, reinterpret_cast<LPARAM>(s));
   GlobalUnlock(search);
   return r == IDOK;
@@ -539,17 +542,17 @@ BOOL TBLDODLGCOLUMNSETTINGS(HWND table, HTBLCOLARRAY columns, int serverType) {
     }
     s.edits.push_back({title, c.width, format, (c.state & TBLCOL_HIDDEN) != 0});
   }
-  Template tpl("Column Settings", 220, 120);
+  Template tpl(KrnText(IDS_TBL_COLUMNS), 220, 120);
   tpl.Item(kListBox, kIdList, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 6, 6, 80, 106, "");
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 92, 8, 40, 10, "&Title:");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 92, 8, 40, 10, KrnText(IDS_TBL_TITLE));
   tpl.Item(kEdit, kIdTitle, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 134, 6, 80, 12, "");
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 92, 24, 40, 10, "&Width:");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 92, 24, 40, 10, KrnText(IDS_TBL_WIDTH));
   tpl.Item(kEdit, kIdWidth, WS_BORDER | WS_TABSTOP, 134, 22, 40, 12, "");
-  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 92, 40, 40, 10, "&Format:");
+  tpl.Item(kStatic, 0xFFFF, SS_LEFT, 92, 40, 40, 10, KrnText(IDS_TBL_FORMAT));
   tpl.Item(kEdit, kIdFormat, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 134, 38, 80, 12, "");
-  tpl.Item(kButton, kIdHidden, BS_AUTOCHECKBOX | WS_TABSTOP, 92, 56, 80, 10, "&Hidden");
-  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 108, 100, 50, 14, "OK");
-  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 164, 100, 50, 14, "Cancel");
+  tpl.Item(kButton, kIdHidden, BS_AUTOCHECKBOX | WS_TABSTOP, 92, 56, 80, 10, KrnText(IDS_TBL_HIDDEN));
+  tpl.Item(kButton, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 108, 100, 50, 14, KrnText(IDS_TBL_OK));
+  tpl.Item(kButton, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 164, 100, 50, 14, KrnText(IDS_TBL_CANCEL));
   if (RunDialog(table, tpl, SettingsDlgProc, reinterpret_cast<LPARAM>(&s)) != IDOK) return FALSE;
   for (size_t i = 0; i < s.edits.size(); ++i) {
     Column& c = t->columns[i];

@@ -16,6 +16,7 @@
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/table/table_control.h"
 #include "platform/win/win_commdlg.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 namespace appkrn::table {
 
@@ -123,7 +124,6 @@ bool Store(LongSupport& s, Table& t) {
 }
 
 // ---- The value to and from files ----
-constexpr char kBoxCaption[] = "Long Value";
 
 // The pane keeps the focus across the dialog.
 bool AskFile(HWND owner, HWND edit, bool save, char (&file)[260]) {
@@ -131,12 +131,14 @@ bool AskFile(HWND owner, HWND edit, bool save, char (&file)[260]) {
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
-  ofn.lpstrFilter = "Text files (*.TXT)\0*.TXT\0All files (*.*)\0*.*\0";
+  std::string filter = std::string(KrnText(IDS_TBL_TEXTFILES)) + '\0' + "*.TXT" + '\0' + KrnText(IDS_FD_ALLFILES) + '\0' +
+                       "*.*" + '\0';
+  ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file;
   ofn.nMaxFile = sizeof file;
   ofn.lpstrDefExt = "txt";
-  ofn.lpstrTitle = save ? "Copy to File" : "Insert from File";
+  ofn.lpstrTitle = KrnText(save ? IDS_TBL_COPYTOFILE : IDS_TBL_INSERTFROMFILE);
   ofn.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST);
   BOOL ok = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
   if (IsWindow(edit)) SetFocus(edit);
@@ -144,7 +146,7 @@ bool AskFile(HWND owner, HWND edit, bool save, char (&file)[260]) {
 }
 
 void Complain(HWND owner, HWND edit, const std::string& text) {
-  MessageBox(owner, text.c_str(), kBoxCaption, MB_OK | MB_ICONSTOP);
+  MessageBox(owner, text.c_str(), KrnText(IDS_TBL_LONGVALUE), MB_OK | MB_ICONSTOP);
   if (IsWindow(edit)) SetFocus(edit);
 }
 
@@ -166,7 +168,7 @@ bool ReadText(const std::string& path, size_t room, std::string* text, std::stri
   OFSTRUCT of{};
   HFILE f = OpenFile(path.c_str(), &of, OF_READ);
   if (f == HFILE_ERROR) {
-    *error = "The file " + path + " cannot be read.";
+    *error = KrnTextf(IDS_TBL_FILEUNREADABLE, path.c_str());
     return false;
   }
   LONG size = _llseek(f, 0, 2);
@@ -175,13 +177,13 @@ bool ReadText(const std::string& path, size_t room, std::string* text, std::stri
   if (ok) {
     text->resize(static_cast<size_t>(size));
     ok = _lread(f, text->data(), static_cast<UINT>(size)) == static_cast<UINT>(size);
-    if (!ok) *error = "The file " + path + " cannot be read.";
+    if (!ok) *error = KrnTextf(IDS_TBL_FILEUNREADABLE, path.c_str());
   } else {
-    *error = "The file " + path + " is too large for the long value.";
+    *error = KrnTextf(IDS_TBL_FILETOOLARGE, path.c_str());
   }
   _lclose(f);
   if (ok && text->find('\0') != std::string::npos) {
-    *error = "The file " + path + " does not hold text.";
+    *error = KrnTextf(IDS_TBL_FILENOTTEXT, path.c_str());
     ok = false;
   }
   return ok;
@@ -194,7 +196,7 @@ void CopyToFile(LongSupport& s) {
   std::string text(static_cast<size_t>(n) + 1, '\0');
   GetWindowText(s.edit, text.data(), n + 1);
   text.resize(static_cast<size_t>(n));
-  if (!WriteValue(file, text)) Complain(s.pane, s.edit, std::string("The long value cannot be written to ") + file + ".");
+  if (!WriteValue(file, text)) Complain(s.pane, s.edit, KrnTextf(IDS_TBL_WRITEFAILED, file));
 }
 
 void InsertFromFile(LongSupport& s) {
@@ -236,7 +238,7 @@ LRESULT CALLBACK PaneProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         HGDIOBJ old = SelectObject(dc, t->font ? static_cast<HGDIOBJ>(t->font) : GetStockObject(ANSI_VAR_FONT));
         SetBkMode(dc, TRANSPARENT);
         std::string caption = Title(*t, s->column);
-        if (s->readOnly) caption += " (read only)";
+        if (s->readOnly) caption += KrnText(IDS_TBL_READONLY);
         InflateRect(&rc, -4, 0);
         DrawText(dc, caption.c_str(), -1, &rc, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         SelectObject(dc, old);

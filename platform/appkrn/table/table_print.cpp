@@ -6,8 +6,10 @@
 #include <string>
 
 #include "platform/appkrn/table/table_control.h"
+#include "platform/appkrn/host/kernel_texts.h"
 
 using namespace appkrn::table;
+using appkrn::KrnText;
 
 namespace {
 
@@ -52,7 +54,7 @@ BOOL PRNTPRINTTABLE(HWND table, LPCSTR title) {
   int margin = dpi / 2;
   DOCINFO di{};
   di.cbSize = sizeof di;
-  di.lpszDocName = title && *title ? title : "Table";
+  di.lpszDocName = title && *title ? title : KrnText(IDS_TBL_PRINTNAME);
   BOOL ok = StartDoc(dc, &di) > 0;
   LONG idx = 0;
   bool more = true;

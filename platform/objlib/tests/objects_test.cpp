@@ -187,14 +187,14 @@ TEST_F(ObjectTest, PastedFilesAndTheClipboard) {
   EXPECT_EQ(OBXMPASTEFROM(nullptr, client_, (Tmp() / "missing.bmp").c_str()), 0u);
   // Without a name the user picks the file; cancelling gives nothing.
   namespace a = win::automation;
-  a::AnswerDialog("Open", [&](HWND dlg) {
+  a::AnswerDialog("\xD6" "ffnen", [&](HWND dlg) {
     a::SetFieldText(dlg, edt1, (Tmp() / "red.bmp").string());
     a::PressButton(dlg, IDOK);
   });
   DWORD picked = OBXMPASTEFROM(nullptr, client_, nullptr);
   ASSERT_NE(picked, 0u);
   EXPECT_EQ(OBXMISOBJECTOLE(picked), FALSE);
-  a::AnswerDialog("Open", [&](HWND dlg) { a::PressButton(dlg, IDCANCEL); });
+  a::AnswerDialog("\xD6" "ffnen", [&](HWND dlg) { a::PressButton(dlg, IDCANCEL); });
   EXPECT_EQ(OBXMPASTEFROM(nullptr, client_, nullptr), 0u);
   char desc[64];
   OBXMGETOBJECTDESCRIPTION(file, desc, sizeof desc);

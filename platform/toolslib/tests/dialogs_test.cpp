@@ -116,7 +116,7 @@ TEST(ToolDialogs, DevModeDialogRunsTheDriversDialog) {
     HGLOBAL slot = ToolsGetDevMode("Orvek PDF", "PDF", "FILE:");
     ASSERT_NE(nullptr, slot);
     HGLOBAL old = slot;
-    automation::AnswerDialog("Orvek PDF on FILE:", c.script);
+    automation::AnswerDialog("Orvek PDF an FILE:", c.script);
     automation::AnswerMessageBox("Seitenorientierung", IDOK);
     EXPECT_EQ(c.confirmed, ToolsDevModeDlg(nullptr, &slot, "Orvek PDF", "PDF", "FILE:", "", 1, self, 2354))
         << c.what;
@@ -139,7 +139,7 @@ TEST(ToolDialogs, DevModeDialogRunsTheDriversDialog) {
 TEST(ToolDialogs, PrinterSetupOptionsRunTheDriversDialog) {
   automation::ClearAnswers();
   WriteProfileString("windows", "device", "Orvek PDF,PDF,FILE:");
-  automation::AnswerDialog("Orvek Text on FILE:", [](HWND dlg) {
+  automation::AnswerDialog("Orvek Text an FILE:", [](HWND dlg) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, DMDLG_LANDSCAPE)));
     CheckRadioButton(dlg, DMDLG_PORTRAIT, DMDLG_LANDSCAPE, DMDLG_LANDSCAPE);
     SendMessage(dlg, WM_COMMAND, IDOK, 0);

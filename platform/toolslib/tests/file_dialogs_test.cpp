@@ -53,7 +53,7 @@ TEST_F(ToolsFileDialogs, OpenAnswersTheChosenFileAlreadyOpened) {
   std::vector<std::string> types, files;
   std::strcpy(name, "R:\\REPORTS\\SALES.JRP");
   std::string offered;
-  a::AnswerDialog("Open", [&](HWND dlg) {
+  a::AnswerDialog("\xD6" "ffnen", [&](HWND dlg) {
     types = Rows(dlg, cmb1);
     files = Rows(dlg, lst1);
     char buf[128];
@@ -75,12 +75,12 @@ TEST_F(ToolsFileDialogs, OpenAnswersTheChosenFileAlreadyOpened) {
 }
 
 TEST_F(ToolsFileDialogs, OpenCancelledOrRefusedAnswersZeroWithoutAHandle) {
-  a::AnswerDialog("Open", [](HWND dlg) { a::PressButton(dlg, IDCANCEL); });
+  a::AnswerDialog("\xD6" "ffnen", [](HWND dlg) { a::PressButton(dlg, IDCANCEL); });
   EXPECT_EQ(Open(), 0);
   EXPECT_EQ(handle, HFILE_ERROR);
   // A name that does not exist is refused by the dialog, which stays open.
-  a::AnswerMessageBox("Open", IDOK);
-  a::AnswerDialog("Open", [](HWND dlg) {
+  a::AnswerMessageBox("\xD6" "ffnen", IDOK);
+  a::AnswerDialog("\xD6" "ffnen", [](HWND dlg) {
     a::SetFieldText(dlg, edt1, "R:\\REPORTS\\MISSING.JRP");
     a::PressButton(dlg, IDOK);
     a::PressButton(dlg, IDCANCEL);
@@ -128,8 +128,8 @@ TEST_F(ToolsFileDialogs, SaveStartsAtTheCurrentFileAddsTheExtensionAndAsksToRepl
     _lclose(h);
     std::strcpy(name, "old");
     std::string offered;
-    if (c.replaceAnswer) a::AnswerMessageBox("Save As", c.replaceAnswer);
-    a::AnswerDialog("Save As", [&](HWND dlg) {
+    if (c.replaceAnswer) a::AnswerMessageBox("Speichern unter", c.replaceAnswer);
+    a::AnswerDialog("Speichern unter", [&](HWND dlg) {
       char buf[128];
       GetDlgItemText(dlg, edt1, buf, sizeof buf);
       offered = buf;

@@ -25,7 +25,7 @@ TEST(ChooseColor, PickTypeAddAndCancel) {
   cc.lpfnHook = Hook;
   cc.lCustData = 42;
   std::string shownRed;
-  a::AnswerDialog("Color", [&](HWND dlg) {
+  a::AnswerDialog("Farbe", [&](HWND dlg) {
     shownRed = a::FieldText(dlg, COLOR_RED);
     // A click on the first basic colour, then a colour typed in and added.
     RECT r;
@@ -42,7 +42,7 @@ TEST(ChooseColor, PickTypeAddAndCancel) {
   EXPECT_EQ(cc.rgbResult, RGB(255, 200, 0));
   EXPECT_EQ(custom[0], RGB(255, 200, 0));
   // Cancel leaves the record alone; an out-of-range value is not taken.
-  a::AnswerDialog("Color", [&](HWND dlg) {
+  a::AnswerDialog("Farbe", [&](HWND dlg) {
     a::SetFieldText(dlg, COLOR_BLUE, "300");
     a::PressButton(dlg, IDCANCEL);
   });
@@ -50,7 +50,7 @@ TEST(ChooseColor, PickTypeAddAndCancel) {
   EXPECT_FALSE(ChooseColor(&cc));
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   EXPECT_EQ(cc.rgbResult, RGB(255, 200, 0));
-  a::AnswerDialog("Color", [&](HWND dlg) {
+  a::AnswerDialog("Farbe", [&](HWND dlg) {
     a::SetFieldText(dlg, COLOR_BLUE, "300");
     a::PressButton(dlg, IDOK);
   });

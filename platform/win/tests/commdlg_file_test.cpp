@@ -52,7 +52,7 @@ class FileDialogTest : public ::testing::Test {
 
 TEST_F(FileDialogTest, OpenListsByFilterAndReturnsTheChosenFile) {
   std::vector<std::string> files, types, folders;
-  a::AnswerDialog("Open", [&](HWND dlg) {
+  a::AnswerDialog("\xD6" "ffnen", [&](HWND dlg) {
     files = Rows(dlg, lst1);
     folders = Rows(dlg, lst2);
     a::PickRowIndex(dlg, cmb1, 1);  // Text files
@@ -95,8 +95,8 @@ TEST_F(FileDialogTest, ChecksOfTheFlags) {
     ofn.Flags = c.flags;
     ofn.lpstrDefExt = "rtf";
     file[0] = 0;
-    if (c.boxAnswer) a::AnswerMessageBox(c.save ? "Save As" : "Open", c.boxAnswer);
-    a::AnswerDialog(c.save ? "Save As" : "Open", [&](HWND dlg) {
+    if (c.boxAnswer) a::AnswerMessageBox(c.save ? "Speichern unter" : "\xD6" "ffnen", c.boxAnswer);
+    a::AnswerDialog(c.save ? "Speichern unter" : "\xD6" "ffnen", [&](HWND dlg) {
       a::SetFieldText(dlg, edt1, c.typed);
       a::PressButton(dlg, IDOK);
       if (!c.ok) a::PressButton(dlg, IDCANCEL);  // the name was refused: still open
@@ -125,7 +125,7 @@ TEST_F(FileDialogTest, HookSeesInitAndMayRefuseAndErrorsAreReported) {
   ofn.lpfnHook = Hook;
   ofn.lCustData = 77;
   g_refusals = 0;
-  a::AnswerDialog("Save As", [&](HWND dlg) {
+  a::AnswerDialog("Speichern unter", [&](HWND dlg) {
     a::SetFieldText(dlg, edt1, "a.rtf");
     a::PressButton(dlg, IDOK);  // refused by the hook
     a::PressButton(dlg, IDOK);
@@ -134,7 +134,7 @@ TEST_F(FileDialogTest, HookSeesInitAndMayRefuseAndErrorsAreReported) {
   EXPECT_EQ(g_refusals, 2);
   EXPECT_EQ(reinterpret_cast<OPENFILENAME*>(g_initParam)->lCustData, 77);
   // A buffer too small: FALSE and the size needed.
-  a::AnswerDialog("Save As", [&](HWND dlg) {
+  a::AnswerDialog("Speichern unter", [&](HWND dlg) {
     a::SetFieldText(dlg, edt1, "a-rather-long-name.rtf");
     a::PressButton(dlg, IDOK);
   });
@@ -179,9 +179,9 @@ TEST_F(FileDialogTest, MultipleSelectionComesBackAsFolderAndNames) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.picked ? c.picked : c.typed);
     a::ClearMessageBoxes();
-    if (!c.ok) a::AnswerMessageBox("Open", IDOK);
+    if (!c.ok) a::AnswerMessageBox("\xD6" "ffnen", IDOK);
     std::string shown;
-    a::AnswerDialog("Open", [&](HWND dlg) {
+    a::AnswerDialog("\xD6" "ffnen", [&](HWND dlg) {
       if (c.picked) {
         std::string rows = c.picked;
         for (size_t i = 0; i <= rows.size();) {
@@ -212,7 +212,7 @@ TEST_F(FileDialogTest, MultipleSelectionComesBackAsFolderAndNames) {
     EXPECT_STREQ(title, c.extension ? "report.rtf" : "");
   }
   // Names that do not fit the caller's buffer: FALSE and the size needed.
-  a::AnswerDialog("Open", [&](HWND dlg) {
+  a::AnswerDialog("\xD6" "ffnen", [&](HWND dlg) {
     a::PickRow(dlg, lst1, "old.rtf");
     a::PickRow(dlg, lst1, "report.rtf");
     a::PressButton(dlg, IDOK);

@@ -42,19 +42,19 @@ class ChooseFontTest : public ::testing::Test {
 
 TEST_F(ChooseFontTest, FieldsStartFromTheLogFontAndTheChoiceComesBack) {
   std::string face, style, size;
-  a::AnswerDialog("Font", [&](HWND dlg) {
+  a::AnswerDialog("Schriftart", [&](HWND dlg) {
     face = a::FieldText(dlg, cmb1);
     style = a::FieldText(dlg, cmb2);
     size = a::FieldText(dlg, cmb3);
-    a::PickRow(dlg, cmb2, "Bold Italic");
+    a::PickRow(dlg, cmb2, "Fett Kursiv");
     a::PickRow(dlg, cmb3, "12");
     a::SetCheck(dlg, chx2, 1);
-    a::PickRow(dlg, cmb4, "Red");
+    a::PickRow(dlg, cmb4, "Rot");
     a::PressButton(dlg, IDOK);
   });
   ASSERT_TRUE(ChooseFont(&cf));
   EXPECT_EQ(face, "Arial");
-  EXPECT_EQ(style, "Regular");
+  EXPECT_EQ(style, "Standard");
   EXPECT_EQ(size, "10");
   EXPECT_STREQ(lf.lfFaceName, "Arial");
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
@@ -75,9 +75,9 @@ TEST_F(ChooseFontTest, MixedValuesLimitsAndApply) {
   cf.nSizeMax = 20;
   std::strcpy(lf.lfFaceName, "Keep Me");
   g_applies = 0;
-  a::AnswerMessageBox("Font", IDOK);
+  a::AnswerMessageBox("Schriftart", IDOK);
   std::string face;
-  a::AnswerDialog("Font", [&](HWND dlg) {
+  a::AnswerDialog("Schriftart", [&](HWND dlg) {
     face = a::FieldText(dlg, cmb1);
     a::SetFieldText(dlg, cmb3, "30");
     a::PressButton(dlg, IDOK);  // out of range: a message, the dialog stays
@@ -91,10 +91,10 @@ TEST_F(ChooseFontTest, MixedValuesLimitsAndApply) {
   EXPECT_TRUE(cf.Flags & CF_NOFACESEL);
   EXPECT_EQ(cf.iPointSize, 140);
   ASSERT_EQ(a::MessageBoxesShown().size(), 1u);
-  EXPECT_NE(a::MessageBoxesShown()[0].text.find("between 8 and 20"), std::string::npos);
+  EXPECT_NE(a::MessageBoxesShown()[0].text.find("zwischen 8 und 20"), std::string::npos);
   EXPECT_EQ(g_applies, 1);
   EXPECT_EQ(g_applied.lfHeight, -MulDiv(14, 96, 72));
-  a::AnswerDialog("Font", [&](HWND dlg) { a::PressButton(dlg, IDCANCEL); });
+  a::AnswerDialog("Schriftart", [&](HWND dlg) { a::PressButton(dlg, IDCANCEL); });
   EXPECT_FALSE(ChooseFont(&cf));
   EXPECT_EQ(CommDlgExtendedError(), 0u);
 }

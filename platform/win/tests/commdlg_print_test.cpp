@@ -48,8 +48,8 @@ class PrintDlgTest : public ::testing::Test {
 };
 
 TEST_F(PrintDlgTest, RangeCopiesAndTheDefaultPrinter) {
-  a::AnswerMessageBox("Print", IDOK);
-  a::AnswerDialog("Print", [&](HWND dlg) {
+  a::AnswerMessageBox("Drucken", IDOK);
+  a::AnswerDialog("Drucken", [&](HWND dlg) {
     a::SetCheck(dlg, rad3, 1);
     a::SetFieldText(dlg, edt1, "2");
     a::SetFieldText(dlg, edt2, "12");  // past the last page: refused
@@ -73,8 +73,8 @@ TEST_F(PrintDlgTest, RangeCopiesAndTheDefaultPrinter) {
 }
 
 TEST_F(PrintDlgTest, SetupChoosesPrinterAndOrientation) {
-  a::AnswerDialog("Print Setup", [&](HWND dlg) {
-    a::PickRow(dlg, cmb1, "Orvek Text on FILE:");
+  a::AnswerDialog("Druckereinrichtung", [&](HWND dlg) {
+    a::PickRow(dlg, cmb1, "Orvek Text an FILE:");
     a::SetCheck(dlg, rad2, 1);
     a::PressButton(dlg, IDOK);
   });
@@ -87,7 +87,7 @@ TEST_F(PrintDlgTest, SetupChoosesPrinterAndOrientation) {
   GlobalUnlock(pd.hDevMode);
   // The same blocks come back into the next call: its setup dialog starts from them.
   bool landscape = false;
-  a::AnswerDialog("Print Setup", [&](HWND dlg) {
+  a::AnswerDialog("Druckereinrichtung", [&](HWND dlg) {
     landscape = IsDlgButtonChecked(dlg, rad2);
     a::PressButton(dlg, IDCANCEL);
   });
@@ -103,7 +103,7 @@ TEST_F(PrintDlgTest, SetupChoosesPrinterAndOrientation) {
 TEST_F(PrintDlgTest, SetupPaperSizeAndSourceGoIntoTheDevMode) {
   std::vector<std::string> sizes, sources, sizesAfterSwitch;
   std::string sizeAfterSwitch;
-  a::AnswerDialog("Print Setup", [&](HWND dlg) {
+  a::AnswerDialog("Druckereinrichtung", [&](HWND dlg) {
     for (auto& c : a::DescribeControls(dlg)) {
       if (c.id == cmb2) sizes = c.rows;
       if (c.id == cmb3) sources = c.rows;
@@ -111,11 +111,11 @@ TEST_F(PrintDlgTest, SetupPaperSizeAndSourceGoIntoTheDevMode) {
     EXPECT_EQ(a::FieldText(dlg, cmb2), "A4 210 x 297 mm");  // the driver's default
     a::PickRow(dlg, cmb2, "A5 148 x 210 mm");
     // Another printer lists its own papers; the one chosen stays where it has it.
-    a::PickRow(dlg, cmb1, "Orvek Text on FILE:");
+    a::PickRow(dlg, cmb1, "Orvek Text an FILE:");
     for (auto& c : a::DescribeControls(dlg))
       if (c.id == cmb2) sizesAfterSwitch = c.rows;
     sizeAfterSwitch = a::FieldText(dlg, cmb2);
-    a::PickRow(dlg, cmb1, "Orvek PDF on FILE:");
+    a::PickRow(dlg, cmb1, "Orvek PDF an FILE:");
     a::SetCheck(dlg, rad2, 1);
     a::PressButton(dlg, IDOK);
   });
@@ -148,7 +148,7 @@ TEST_F(PrintDlgTest, SetupPaperSizeAndSourceGoIntoTheDevMode) {
   DeleteDC(dc);
   // The next set-up starts from the paper chosen.
   std::string again;
-  a::AnswerDialog("Print Setup", [&](HWND dlg) {
+  a::AnswerDialog("Druckereinrichtung", [&](HWND dlg) {
     again = a::FieldText(dlg, cmb2);
     a::PressButton(dlg, IDCANCEL);
   });

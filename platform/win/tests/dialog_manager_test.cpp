@@ -379,7 +379,7 @@ TEST_F(DialogTest, MessageBoxKeysByStyle) {
       {MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL},
       {MB_YESNO, {VK_ESCAPE, 'N'}, IDNO},  // no Cancel: Escape does nothing
       {MB_YESNO | MB_DEFBUTTON2, {VK_RETURN}, IDNO},
-      {MB_YESNOCANCEL | MB_ICONQUESTION, {'Y'}, IDYES},
+      {MB_YESNOCANCEL | MB_ICONQUESTION, {'J'}, IDYES},  // &Ja
       {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, {VK_RETURN}, IDIGNORE},
       {MB_RETRYCANCEL | MB_ICONHAND, {VK_TAB, VK_RETURN}, IDCANCEL},
       {MB_OK | MB_ICONEXCLAMATION, {VK_SPACE}, IDOK},
@@ -409,7 +409,7 @@ TEST_F(DialogTest, MessageBoxRunsTheHookWithItsCodeAndDisablesTheTask) {
   });
   EXPECT_EQ(MessageBox(nullptr, "Low memory", nullptr, MB_OK | MB_TASKMODAL), IDOK);
   UnhookWindowsHookEx(hook);
-  EXPECT_EQ(caption, "Error");  // no caption given
+  EXPECT_EQ(caption, "Fehler");  // no caption given
   EXPECT_FALSE(otherEnabled);
   EXPECT_TRUE(IsWindowEnabled(other));
   ASSERT_FALSE(gFiltered.empty());

@@ -67,7 +67,7 @@ TEST_F(DevModeDialog, ChoicesComeBackAndAreKeptOnRequest) {
        DM_IN_PROMPT | DM_OUT_BUFFER | DM_UPDATE, IDOK, DMORIENT_PORTRAIT, DMPAPER_A5, 1480, 1, true},
       {"keyboard: mnemonic, then Enter",
        [](HWND) {
-         a::PressChord("Alt+L");
+         a::PressChord("Alt+Q");  // &Querformat
          a::PressKey(VK_RETURN);
        },
        DM_IN_PROMPT | DM_OUT_BUFFER, IDOK, DMORIENT_LANDSCAPE, DMPAPER_A4, 2100, 1, false},
@@ -84,7 +84,7 @@ TEST_F(DevModeDialog, ChoicesComeBackAndAreKeptOnRequest) {
     SetUp();
     std::vector<BYTE> before = Current("Orvek PDF");
     std::vector<BYTE> out(before.size(), 0xCD);
-    a::AnswerDialog("Orvek PDF on FILE:", c.script);
+    a::AnswerDialog("Orvek PDF an FILE:", c.script);
     int answer = ExtDeviceMode(nullptr, nullptr, reinterpret_cast<DEVMODE*>(out.data()), "Orvek PDF", "FILE:",
                                nullptr, nullptr, c.mode);
     EXPECT_EQ(answer, c.answer) << c.what;
@@ -114,8 +114,8 @@ TEST_F(DevModeDialog, StartsFromTheInputAndRefusesBadCopies) {
   dm->dmPaperSize = DMPAPER_A3;
   dm->dmCopies = 7;
   std::vector<a::ControlState> shown;
-  a::AnswerMessageBox("Orvek PDF on FILE:", IDOK);
-  a::AnswerDialog("Orvek PDF on FILE:", [&](HWND dlg) {
+  a::AnswerMessageBox("Orvek PDF an FILE:", IDOK);
+  a::AnswerDialog("Orvek PDF an FILE:", [&](HWND dlg) {
     shown = a::DescribeControls(dlg);
     a::SetFieldText(dlg, DMDLG_COPIES, "100");  // past what the driver prints
     a::PressButton(dlg, IDOK);
@@ -137,7 +137,7 @@ TEST_F(DevModeDialog, StartsFromTheInputAndRefusesBadCopies) {
   EXPECT_EQ(field(DMDLG_COPIES).text, "7");
   EXPECT_EQ(field(DMDLG_LANDSCAPE).check, 1);
   ASSERT_EQ(a::MessageBoxesShown().size(), 1u);
-  EXPECT_EQ(a::MessageBoxesShown()[0].text, "Enter a number of copies between 1 and 99.");
+  EXPECT_EQ(a::MessageBoxesShown()[0].text, "Geben Sie eine Anzahl von Exemplaren zwischen 1 und 99 ein.");
   EXPECT_EQ(dm->dmCopies, 2);
   EXPECT_EQ(dm->dmPaperSize, DMPAPER_A3);
   EXPECT_EQ(dm->dmPaperLength, 4200);
@@ -146,7 +146,7 @@ TEST_F(DevModeDialog, StartsFromTheInputAndRefusesBadCopies) {
 
 TEST_F(DevModeDialog, TextPrinterOffersOnlyWhatItPrints) {
   std::vector<a::ControlState> shown;
-  a::AnswerDialog("Orvek Text on FILE:", [&](HWND dlg) {
+  a::AnswerDialog("Orvek Text an FILE:", [&](HWND dlg) {
     shown = a::DescribeControls(dlg);
     a::SetCheck(dlg, DMDLG_LANDSCAPE, 1);
     a::PressButton(dlg, IDOK);

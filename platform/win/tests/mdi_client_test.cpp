@@ -233,11 +233,11 @@ TEST_F(MdiTest, MoreWindowsListsEveryChild) {
   std::vector<HWND> docs;
   for (int i = 1; i <= 10; ++i) docs.push_back(Create(("Doc " + std::to_string(i)).c_str()));
   auto list = WindowList();
-  ASSERT_EQ(list.size(), 11u);  // "&Tile", nine children, "&More Windows..."
+  ASSERT_EQ(list.size(), 11u);  // "&Tile", nine children, "&Weitere Fenster..."
   EXPECT_EQ(list[9], "&9 Doc 9");
-  EXPECT_EQ(list[10], "&More Windows...");
+  EXPECT_EQ(list[10], "&Weitere Fenster...");
   std::vector<std::string> rows;
-  a::AnswerDialog("Select Window", [&](HWND dlg) {
+  a::AnswerDialog("Fenster ausw\xE4hlen", [&](HWND dlg) {
     rows = a::DescribeControls(dlg)[1].rows;
     a::PickRow(dlg, 100, "Doc 10");
     a::PressButton(dlg, IDOK);

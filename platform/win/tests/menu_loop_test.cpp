@@ -263,7 +263,7 @@ TEST_F(MenuLoopTest, FilterHookInTheBarLoopAndInTrackPopupMenu) {
 
 TEST_F(MenuLoopTest, SystemMenuByAltSpaceSendsSysCommand) {
   a::PressChord("Alt+Space");
-  a::TypeChar('n');  // Mi&nimize
+  a::TypeChar('m');  // Sy&mbol
   a::RunUntilIdle();
   auto log = MenuLog();
   ASSERT_FALSE(log.empty());
@@ -323,7 +323,7 @@ TEST_F(MenuAutomationTest, ByCommandByPathAndPopupAnswers) {
   EXPECT_FALSE(a::ChooseMenuCommand(frame, 103));
   // System menu by path goes out as WM_SYSCOMMAND.
   Clear();
-  EXPECT_TRUE(a::ChooseMenuPath(frame, "System/Maximize"));
+  EXPECT_TRUE(a::ChooseMenuPath(frame, "System/Vollbild"));
   a::RunUntilIdle();
   EXPECT_TRUE(IsZoomed(frame));
   // TrackPopupMenu answered in advance.

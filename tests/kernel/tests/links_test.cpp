@@ -296,7 +296,7 @@ TEST_F(KernelLinks, TopicsAreFoundAndOpenedAsTheirDocumentsAre) {
   EXPECT_FALSE(LINKVERIFYDDEAPPNAME("Other"));
   const auto& boxes = au::MessageBoxesShown();
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_THAT(boxes[0].text, HasSubstr("MISSING.KTS cannot be found"));
+  EXPECT_THAT(boxes[0].text, HasSubstr("MISSING.KTS ist nicht zu finden"));
   EXPECT_THAT(boxes[1].text, HasSubstr("\"Other\""));
   EXPECT_THAT(boxes[2].text, HasSubstr("\"Other\""));
 }
@@ -439,7 +439,7 @@ TEST_F(KernelLinks, TheLinkDialogOffersTheSourcesAndAnswersTheChoice) {
        LINKDLG_CHANGE, "OTHER.KTS"},
       {"a missing file is refused", true,
        [&](HWND d) {
-         au::AnswerMessageBox("Link", IDOK);
+         au::AnswerMessageBox("Verkn\xFC" "pfung", IDOK);
          au::SetFieldText(d, IDC_LINK_FILE, Path("MISSING.KTS"));
          au::PressButton(d, IDOK);
          au::PressButton(d, IDCANCEL);
@@ -465,7 +465,7 @@ TEST_F(KernelLinks, TheLinkDialogOffersTheSourcesAndAnswersTheChoice) {
         EXPECT_EQ(control.selected, c.hasLink ? 0 : -1);
       }
       if (control.id == IDC_LINK_CURRENT) {
-        EXPECT_EQ(control.text, c.hasLink ? "Source2 (Table)" : "(none)");
+        EXPECT_EQ(control.text, c.hasLink ? "Source2 (Table)" : "(keine)");
       }
       if (control.id == IDC_LINK_MATCH) {
         EXPECT_EQ(control.enabled, c.hasLink);
@@ -486,7 +486,7 @@ TEST_F(KernelLinks, TheLinkDialogOffersTheSourcesAndAnswersTheChoice) {
     }
     if (c.name == std::string("a missing file is refused")) {
       ASSERT_EQ(au::MessageBoxesShown().size(), 1u);
-      EXPECT_THAT(au::MessageBoxesShown()[0].text, HasSubstr("cannot be found"));
+      EXPECT_THAT(au::MessageBoxesShown()[0].text, HasSubstr("ist nicht zu finden"));
     }
   }
 }
@@ -531,26 +531,26 @@ TEST(KernelMatchColumns, TheUserFeedsEachTargetFromASourceColumn) {
     std::vector<std::string> shown;
   } cases[] = {
       {"by name", {}, [](HWND d) { au::PressButton(d, IDOK); }, {1, 0, kNone},
-       {"AMOUNT = AMOUNT", "NAME = name", "EXTRA = (none)"}},
+       {"AMOUNT = AMOUNT", "NAME = name", "EXTRA = (keine)"}},
       {"the given map", {2, 2, 0}, [](HWND d) { au::PressButton(d, IDOK); }, {2, 2, 0},
        {"AMOUNT = OTHER", "NAME = OTHER", "EXTRA = name"}},
       {"a map that does not fit", {0}, [](HWND d) { au::PressButton(d, IDOK); }, {1, 0, kNone},
-       {"AMOUNT = AMOUNT", "NAME = name", "EXTRA = (none)"}},
+       {"AMOUNT = AMOUNT", "NAME = name", "EXTRA = (keine)"}},
       {"sources out of range", {7, 0, kNone}, [](HWND d) { au::PressButton(d, IDOK); }, {kNone, 0, kNone},
-       {"AMOUNT = (none)", "NAME = name", "EXTRA = (none)"}},
+       {"AMOUNT = (keine)", "NAME = name", "EXTRA = (keine)"}},
       {"the user chooses",
        {},
        [](HWND d) {
          au::PickRowIndex(d, IDC_MATCH_TARGETS, 2), au::PickRow(d, IDC_MATCH_SOURCES, "OTHER");
-         au::PickRowIndex(d, IDC_MATCH_TARGETS, 1), au::PickRow(d, IDC_MATCH_SOURCES, "(none)");
+         au::PickRowIndex(d, IDC_MATCH_TARGETS, 1), au::PickRow(d, IDC_MATCH_SOURCES, "(keine)");
          au::PressButton(d, IDOK);
        },
        {1, kNone, 2},
-       {"AMOUNT = AMOUNT", "NAME = name", "EXTRA = (none)"}},
+       {"AMOUNT = AMOUNT", "NAME = name", "EXTRA = (keine)"}},
       {"by name again", {2, 2, 0}, [](HWND d) { au::PressButton(d, IDC_MATCH_BYNAME), au::PressButton(d, IDOK); },
        {1, 0, kNone}, {"AMOUNT = OTHER", "NAME = OTHER", "EXTRA = name"}},
       {"cancelled", {}, [](HWND d) { au::PressButton(d, IDCANCEL); }, {},
-       {"AMOUNT = AMOUNT", "NAME = name", "EXTRA = (none)"}},
+       {"AMOUNT = AMOUNT", "NAME = name", "EXTRA = (keine)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -574,7 +574,7 @@ TEST(KernelMatchColumns, TheUserFeedsEachTargetFromASourceColumn) {
         EXPECT_EQ(control.rows, c.shown);
       }
       if (control.id == IDC_MATCH_SOURCES) {
-        EXPECT_THAT(control.rows, ElementsAre("(none)", "name", "AMOUNT", "OTHER"));
+        EXPECT_THAT(control.rows, ElementsAre("(keine)", "name", "AMOUNT", "OTHER"));
       }
       if (control.id == IDC_MATCH_TARGETLABEL) {
         EXPECT_EQ(control.text, "Chart inputs");

@@ -123,7 +123,7 @@ TEST_F(KernelProtocol, MissingModuleIsSkippedWithANote) {
 }
 
 TEST_F(KernelProtocol, CreateActivatesTheDocumentAndInstallsItsMenu) {
-  EXPECT_EQ(MenuBarText(3), "&Help");  // the kernel's own bar
+  EXPECT_EQ(MenuBarText(3), "&Hilfe");  // the kernel's own bar
   HWND doc = NewDoc("DEMO");
   ASSERT_NE(doc, nullptr);
   EXPECT_THAT(TakeLog(), ElementsAre("doc1 created mode 0 db DEMO user sysadm password given file ",
@@ -138,7 +138,7 @@ TEST_F(KernelProtocol, CreateActivatesTheDocumentAndInstallsItsMenu) {
   EXPECT_TRUE(appkrn::CloseDocument(second));
   EXPECT_TRUE(appkrn::CloseDocument(doc));
   au::RunUntilIdle();
-  EXPECT_EQ(MenuBarText(3), "&Help");
+  EXPECT_EQ(MenuBarText(3), "&Hilfe");
   EXPECT_THAT(appkrn::Documents(), IsEmpty());
 }
 
@@ -227,7 +227,7 @@ TEST_F(KernelProtocol, CloseAsksFirstAndARefusalKeepsTheDocument) {
   au::RunUntilIdle();
   EXPECT_THAT(TakeLog(), ElementsAre("doc1 INITMENU 0", "doc1 QUERYCLOSE 0", "doc1 CLOSE 0"));
   EXPECT_FALSE(IsWindow(doc));
-  EXPECT_EQ(MenuBarText(3), "&Help");  // the last document's menu went with it
+  EXPECT_EQ(MenuBarText(3), "&Hilfe");  // the last document's menu went with it
 }
 
 TEST_F(KernelProtocol, ExitAsksEveryDocumentBeforeClosingAny) {

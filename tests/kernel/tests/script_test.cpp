@@ -94,7 +94,7 @@ answer dialog LOGIN
   set 102 "pass word"
   press OK
 end
-menu File/New...
+menu Datei/Neu...
 assert-documents 1
 assert-text active doc1
 screenshot shot.png
@@ -125,7 +125,7 @@ write-text tree.txt frame
 
 TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
   ExpectFailures({
-      {"wait idle\nmenu File/Nothing\nwait idle\n", "line 2: menu File/Nothing"},
+      {"wait idle\nmenu Datei/Nichts\nwait idle\n", "line 2: menu Datei/Nichts"},
       {"assert-documents 3\n", "0 documents are open"},
       {"answer dialog LOGIN\n  press OK\n", "answer block without end"},
       {"frobnicate\n", "unknown action"},
@@ -139,15 +139,15 @@ TEST_F(KernelScript, AFailingLineStopsTheRunWithItsNumber) {
 // the script fails on the line that opened it instead of the program waiting for ever.
 TEST_F(KernelScript, AModalWindowTheScriptLeavesOpenFailsTheLineThatOpenedIt) {
   ExpectFailures({
-      {"answer dialog NEWDOCUMENT\n  pick 100 Nothing\n  press OK\nend\nmenu File/New...\n",
-       "line 5: menu File/New...: in a dialog answer, line 2: no row \"Nothing\" in 100"},
-      {"answer dialog NEWDOCUMENT\n  pick 100 Test\nend\nmenu File/New...\n",
-       "line 4: menu File/New...: in a dialog answer, the dialog NEWDOCUMENT stayed open after its answer"},
-      {"answer dialog NEWDOCUMENT\n  pick 100 Test\n  press OK\nend\nmenu File/New...\n",
-       "line 5: menu File/New...: in a dialog answer, nothing answers the dialog LOGIN"},
-      {"answer dialog NEWDOCUMENT\n  click 100 5 5\n  click 100 5 5000\nend\nmenu File/New...\n",
+      {"answer dialog NEWDOCUMENT\n  pick 100 Nothing\n  press OK\nend\nmenu Datei/Neu...\n",
+       "line 5: menu Datei/Neu...: in a dialog answer, line 2: no row \"Nothing\" in 100"},
+      {"answer dialog NEWDOCUMENT\n  pick 100 Test\nend\nmenu Datei/Neu...\n",
+       "line 4: menu Datei/Neu...: in a dialog answer, the dialog NEWDOCUMENT stayed open after its answer"},
+      {"answer dialog NEWDOCUMENT\n  pick 100 Test\n  press OK\nend\nmenu Datei/Neu...\n",
+       "line 5: menu Datei/Neu...: in a dialog answer, nothing answers the dialog LOGIN"},
+      {"answer dialog NEWDOCUMENT\n  click 100 5 5\n  click 100 5 5000\nend\nmenu Datei/Neu...\n",
        "in a dialog answer, line 3: no enabled control 100 with that point inside"},
-      {"answer dialog NEWDOCUMENT\n  click 999 1 1\nend\nmenu File/New...\n", "no enabled control 999"},
+      {"answer dialog NEWDOCUMENT\n  click 999 1 1\nend\nmenu Datei/Neu...\n", "no enabled control 999"},
   });
   EXPECT_EQ(appkrn::Documents().size(), 0u);
   EXPECT_EQ(Run("wait idle\n"), "") << "the program goes on after the failures";
@@ -176,21 +176,21 @@ TEST_F(KernelScript, WritesTheRowsOfAResultTable) {
 TEST_F(KernelScript, PrinterSetupWithoutADocumentStoresTheDefaultPrinter) {
   WriteProfileString("windows", "device", "Orvek PDF,PDF,FILE:");
   std::string failure;
-  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog "Print Setup"
-  pick 0x0470 "Orvek Text on FILE:"
+  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog Druckereinrichtung
+  pick 0x0470 "Orvek Text an FILE:"
   press ok
 end
-menu "File/Printer Setup..."
+menu "Datei/Druckereinrichtung..."
 )", tmp_, failure), 0) << failure;
   char device[128] = {};
   GetProfileString("windows", "device", "", device, sizeof device);
   EXPECT_STREQ(device, "Orvek Text,TEXT,FILE:");
   // Cancelled, nothing changes.
-  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog "Print Setup"
-  pick 0x0470 "Orvek PDF on FILE:"
+  ASSERT_EQ(appkrn::RunScriptText(R"(answer dialog Druckereinrichtung
+  pick 0x0470 "Orvek PDF an FILE:"
   press cancel
 end
-menu "File/Printer Setup..."
+menu "Datei/Druckereinrichtung..."
 )", tmp_, failure), 0) << failure;
   GetProfileString("windows", "device", "", device, sizeof device);
   EXPECT_STREQ(device, "Orvek Text,TEXT,FILE:");
@@ -240,7 +240,7 @@ answer dialog LOGIN
   set 101 Jürgen
   press cancel
 end
-menu File/New...
+menu Datei/Neu...
 new Test DEMO Jürgen
 )"), "");
   std::string typedUser;

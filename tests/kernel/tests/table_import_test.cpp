@@ -105,7 +105,7 @@ class TableImport : public orvek_test::ApiTest {
     g_failSecondRow = g_wordForNumber = g_noNote = false;
     g_connection = a_;
     au::ClearMessageBoxes();
-    au::AnswerMessageBox("Data transfer", IDOK, -1);
+    au::AnswerMessageBox("Daten\xFC" "bertragung", IDOK, -1);
     ASSERT_TRUE(appkrn::LoadFilterModule("KTESTFLT", {{"", "Test text (*.KTT)", "*.KTT", DFF_EXPORT | DFF_IMPORT}}));
   }
   void TearDown() override {
@@ -155,10 +155,10 @@ TEST_P(TableImport, AFailedTransferLeavesNoTableAndSaysWhy) {
     const char* table;
     const char* message;
   } cases[] = {
-      {true, false, "FAILS", "Row 2 cannot be read"},
-      {false, true, "FAILS", "\"zwei\" is not a number"},
-      {false, false, "BAD NAME", "is not a table name"},
-      {false, false, "X;DROP", "is not a table name"},
+      {true, false, "FAILS", "Zeile 2 kann nicht"},
+      {false, true, "FAILS", "\"zwei\" ist keine Zahl"},
+      {false, false, "BAD NAME", "ist kein Tabellenname"},
+      {false, false, "X;DROP", "ist kein Tabellenname"},
   };
   for (const auto& c : cases) {
     g_failSecondRow = c.failRow;
@@ -233,7 +233,7 @@ TEST_P(TableImport, CreatesATableFromAFileThroughItsFilter) {
               ElementsAre("1|2", "22|3", "3|300"));
   std::string blank = File("blank.ktt", "\n");
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, blank.c_str(), 0, a_, "BLANK", 1, 0));
-  EXPECT_THAT(LastBox(), HasSubstr("holds no values"));
+  EXPECT_THAT(LastBox(), HasSubstr("enth\xE4lt keine Werte"));
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, bare.c_str(), 3, a_, "BARE2", 1, 0));  // no such filter
   WriteProfileString("intl", "sList", nullptr);
 }
@@ -268,7 +268,7 @@ TEST_P(TableImport, InsertsAFilesRowsIntoADocumentsTable) {
               ElementsAre("40|1234.5", "50|12.25"));
   g_connection = 0;
   EXPECT_FALSE(DFFDOTBLWININSERTION(server_, 0, File("insert.ktt", "x;\n").c_str(), "LOG"));
-  EXPECT_THAT(LastBox(), HasSubstr("no connection"));
+  EXPECT_THAT(LastBox(), HasSubstr("keine Verbindung"));
 }
 
 TEST_P(TableImport, CreatesATableFromTheRowsOnTheClipboard) {
@@ -305,7 +305,7 @@ TEST_P(TableImport, CreatesATableFromTheRowsOnTheClipboard) {
   ASSERT_TRUE(DBSROLLBACK(nullptr, a_));
   DestroyWindow(copier);
   EXPECT_FALSE(DFFDOTBLCREATION(nullptr, "", reinterpret_cast<LPARAM>(object), a_, "ORPHANS", 1, 0));
-  EXPECT_THAT(LastBox(), HasSubstr("the window that served them was closed"));
+  EXPECT_THAT(LastBox(), HasSubstr("das Fenster, das sie lieferte, wurde geschlossen"));
   EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "ORPHANS"));
   CBSDESTROYOBJECT(object);
 }

@@ -40,7 +40,7 @@ TEST_F(TableDialogsTest, ReplaceGoesThroughTheDocumentsValidation) {
     (void)what;
     seen.push_back({Current(), CurrentColumn(), Cell(Current(), CurrentColumn())});
   };
-  automation::AnswerDialog("Replace", [&](HWND dlg) {
+  automation::AnswerDialog("Ersetzen", [&](HWND dlg) {
     Ask(dlg, "r2", "Y");
     automation::PressButton(dlg, IDOK);  // find: row 2, column 1
     here("find");
@@ -80,7 +80,7 @@ TEST_F(TableDialogsTest, ReplaceGoesThroughTheDocumentsValidation) {
   EXPECT_NE(std::find(c.begin(), c.end(), "validate 2 1 0"), c.end()) << "each new text validated as an edit";
   EXPECT_EQ(automation::Beeps().size(), 3u) << "a refusal, nothing found, nothing editable";
   // The texts are offered again; whole-cell replaces the whole text.
-  automation::AnswerDialog("Replace", [&](HWND dlg) {
+  automation::AnswerDialog("Ersetzen", [&](HWND dlg) {
     EXPECT_EQ(automation::FieldText(dlg, kFind), "c2");
     Ask(dlg, "yc0", "whole", false, true);
     automation::PressButton(dlg, kReplaceAll);
@@ -120,13 +120,13 @@ TEST_F(TableDialogsTest, TableSettingsEditTheDocumentsStyle) {
   gDocStyle.backColor = RGB(250, 250, 250);
   gStylesSet.clear();
   std::string shown;
-  automation::AnswerDialog("Color", [](HWND dlg) {
+  automation::AnswerDialog("Farbe", [](HWND dlg) {
     automation::SetFieldText(dlg, COLOR_RED, "10");
     automation::SetFieldText(dlg, COLOR_GREEN, "20");
     automation::SetFieldText(dlg, COLOR_BLUE, "30");
     automation::PressButton(dlg, IDOK);
   });
-  automation::AnswerDialog("Table Settings", [&](HWND dlg) {
+  automation::AnswerDialog("Tabelleneinstellungen", [&](HWND dlg) {
     shown = automation::FieldText(dlg, 301) + " / " + automation::FieldText(dlg, 303);
     automation::PressButton(dlg, 306);  // background
     shown += " / " + automation::FieldText(dlg, 305);
@@ -143,18 +143,18 @@ TEST_F(TableDialogsTest, TableSettingsEditTheDocumentsStyle) {
   EXPECT_NE(std::find(c.begin(), c.end(), "notify 1831"), c.end());
   // Cancel, or OK with nothing changed, hands nothing back (the windows in either order).
   for (int button : {IDCANCEL, IDOK}) {
-    automation::AnswerDialog("Table Settings", [button](HWND dlg) { automation::PressButton(dlg, button); });
+    automation::AnswerDialog("Tabelleneinstellungen", [button](HWND dlg) { automation::PressButton(dlg, button); });
     EXPECT_FALSE(TBLDODLGTABLESETTINGS(table, doc));
   }
   EXPECT_EQ(gStylesSet.size(), 1u);
   DestroyWindow(doc);
 
   // Without a document the table's own font changes.
-  automation::AnswerDialog("Font", [](HWND dlg) {
+  automation::AnswerDialog("Schriftart", [](HWND dlg) {
     automation::PickRow(dlg, cmb3, "12");
     automation::PressButton(dlg, IDOK);
   });
-  automation::AnswerDialog("Table Settings", [](HWND dlg) {
+  automation::AnswerDialog("Tabelleneinstellungen", [](HWND dlg) {
     automation::PressButton(dlg, 302);
     automation::PressButton(dlg, IDOK);
   });

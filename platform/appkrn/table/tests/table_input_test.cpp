@@ -207,7 +207,7 @@ TEST_F(TableTest, FindDialogMovesToTheNextMatchingCell) {
   HGLOBAL search = TBLSEARCHINIT();
   ASSERT_TRUE(search);
   EXPECT_FALSE(TBLSEARCHCANREPEAT(search));
-  automation::AnswerDialog("Find", [](HWND dlg) {
+  automation::AnswerDialog("Suchen", [](HWND dlg) {
     SetDlgItemText(dlg, 101, "R33C");
     SendMessage(dlg, WM_COMMAND, IDOK, 0);
   });
@@ -227,7 +227,7 @@ TEST_F(TableTest, FindDialogMovesToTheNextMatchingCell) {
   EXPECT_FALSE(TBLSEARCHEXECUTE(table, search, nullptr));
   EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 33);
   // Whole-cell, case-sensitive.
-  automation::AnswerDialog("Find", [](HWND dlg) {
+  automation::AnswerDialog("Suchen", [](HWND dlg) {
     SetDlgItemText(dlg, 101, "r5c0");
     CheckDlgButton(dlg, 102, 1);
     CheckDlgButton(dlg, 103, 1);
@@ -246,7 +246,7 @@ TEST_F(TableTest, ColumnSettingsDialogChangesTitlesWidthsFormatsAndHiding) {
   ASSERT_TRUE(Create({"First", "Second"}));
   Paint();
   Take();
-  automation::AnswerDialog("Column Settings", [](HWND dlg) {
+  automation::AnswerDialog("Spalteneinstellungen", [](HWND dlg) {
     SetDlgItemText(dlg, 202, "Renamed");
     SetDlgItemText(dlg, 203, "120");
     SendDlgItemMessage(dlg, 201, LB_SETCURSEL, 1, 0);
@@ -264,7 +264,7 @@ TEST_F(TableTest, ColumnSettingsDialogChangesTitlesWidthsFormatsAndHiding) {
   Calls c = Take();
   EXPECT_NE(std::find(c.begin(), c.end(), "notify 1831"), c.end());
   // Cancel changes nothing.
-  automation::AnswerDialog("Column Settings", [](HWND dlg) {
+  automation::AnswerDialog("Spalteneinstellungen", [](HWND dlg) {
     SetDlgItemText(dlg, 202, "Other");
     SendMessage(dlg, WM_COMMAND, IDCANCEL, 0);
   });

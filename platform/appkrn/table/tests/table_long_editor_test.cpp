@@ -136,7 +136,7 @@ TEST_F(TableLongEditorTest, TheValueGoesToAFileAndAFileIntoTheValue) {
   Click(1, 1);
   Key(VK_F2);
   ASSERT_EQ(PaneText(), "memo 1");
-  answerFile("Copy to File", "memo.txt");
+  answerFile("In Datei kopieren", "memo.txt");
   ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_COPYTOFILE, 0));
   std::ifstream in(dir / "memo.txt");
   std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -144,24 +144,24 @@ TEST_F(TableLongEditorTest, TheValueGoesToAFileAndAFileIntoTheValue) {
   EXPECT_FALSE(std::filesystem::exists(dir / "memo.txt~")) << "written beside and renamed";
 
   Type("Ctrl+End", "");
-  answerFile("Insert from File", "add.txt");
+  answerFile("Aus Datei einf\xFC" "gen", "add.txt");
   ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_INSERTFROMFILE, 0));
   EXPECT_EQ(PaneText(), "memo 1 plus");
   // A file that is not text is refused with a message, the value stays.
   automation::ClearMessageBoxes();
-  automation::AnswerMessageBox("Long Value", IDOK);
-  answerFile("Insert from File", "binary.txt");
+  automation::AnswerMessageBox("Langer Wert", IDOK);
+  answerFile("Aus Datei einf\xFC" "gen", "binary.txt");
   ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_INSERTFROMFILE, 0));
   EXPECT_EQ(PaneText(), "memo 1 plus");
   ASSERT_EQ(automation::MessageBoxesShown().size(), 1u);
-  EXPECT_NE(automation::MessageBoxesShown()[0].text.find("does not hold text"), std::string::npos);
+  EXPECT_NE(automation::MessageBoxesShown()[0].text.find("enth\xE4lt keinen Text"), std::string::npos);
   Key(VK_ESCAPE);
   EXPECT_EQ(ValueOf(1), "memo 1 plus");
 }
 
 TEST_F(TableLongEditorTest, ASearchWithTheLongSupportFindsLongValues) {
   HGLOBAL search = TBLSEARCHINIT();
-  automation::AnswerDialog("Find", [](HWND dlg) {
+  automation::AnswerDialog("Suchen", [](HWND dlg) {
     automation::SetFieldText(dlg, 101, "MO 2");
     automation::PressButton(dlg, IDOK);
   });

@@ -1,5 +1,5 @@
 // ChooseColor: wells of the 48 basic and 16 custom colours, the current colour with its
-// red, green and blue values, and "Add to Custom Colors".
+// red, green and blue values, and "Farbe hinzufügen".
 //
 // The wells are child windows of the class "ColorWell": a click (or Space while focused)
 // picks the colour, a double click picks it and ends the dialog with OK.
@@ -101,26 +101,26 @@ void RegisterWell() {
 }
 
 HGLOBAL StandardTemplate() {
-  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 2, 0, 226, 186, "Color");
-  t.Item(4, 4, 140, 9, 0xFFFF, SS_LEFT, kStatic, "&Basic Colors:");
+  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 2, 0, 226, 186, OwnText(IDS_COLOR_CAPTION));
+  t.Item(4, 4, 140, 9, 0xFFFF, SS_LEFT, kStatic, OwnText(IDS_COLOR_BASIC));
   for (int i = 0; i < 48; ++i)
     t.Item(6 + (i % 8) * 18, 14 + (i / 8) * 14, 14, 11, COLOR_BOX1 + i, (i == 0 ? WS_GROUP : 0) | WS_TABSTOP,
            kWellClass, "");
-  t.Item(4, 102, 140, 9, 0xFFFF, SS_LEFT, kStatic, "&Custom Colors:");
+  t.Item(4, 102, 140, 9, 0xFFFF, SS_LEFT, kStatic, OwnText(IDS_COLOR_CUSTOM));
   for (int i = 0; i < 16; ++i)
     t.Item(6 + (i % 8) * 18, 112 + (i / 8) * 14, 14, 11, COLOR_CUSTOM1 + i, (i == 0 ? WS_GROUP : 0) | WS_TABSTOP,
            kWellClass, "");
   t.Item(152, 14, 68, 40, COLOR_CURRENT, 0, kWellClass, "");
-  t.Item(152, 60, 28, 9, 0xFFFF, SS_RIGHT, kStatic, "&Red:");
+  t.Item(152, 60, 28, 9, 0xFFFF, SS_RIGHT, kStatic, OwnText(IDS_COLOR_RED));
   t.Item(184, 58, 28, 12, COLOR_RED, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
-  t.Item(152, 76, 28, 9, 0xFFFF, SS_RIGHT, kStatic, "&Green:");
+  t.Item(152, 76, 28, 9, 0xFFFF, SS_RIGHT, kStatic, OwnText(IDS_COLOR_GREEN));
   t.Item(184, 74, 28, 12, COLOR_GREEN, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
-  t.Item(152, 92, 28, 9, 0xFFFF, SS_RIGHT, kStatic, "Bl&ue:");
+  t.Item(152, 92, 28, 9, 0xFFFF, SS_RIGHT, kStatic, OwnText(IDS_COLOR_BLUE));
   t.Item(184, 90, 28, 12, COLOR_BLUE, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
-  t.Item(152, 112, 68, 14, COLOR_ADD, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Add to Custom Colors");
-  t.Item(4, 166, 44, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
-  t.Item(52, 166, 44, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "Cancel");
-  t.Item(100, 166, 44, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Help");
+  t.Item(152, 112, 68, 14, COLOR_ADD, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_COLOR_ADD));
+  t.Item(4, 166, 44, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_OK));
+  t.Item(52, 166, 44, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_CANCEL));
+  t.Item(100, 166, 44, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_HELP));
   return t.Handle();
 }
 

@@ -35,21 +35,21 @@ constexpr int kMultiTextLimit = 4096;
 
 HGLOBAL StandardTemplate(bool save, bool multi, const char* caption) {
   Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 36, 24, 264, 134, caption);
-  t.Item(6, 6, 76, 9, stc3, SS_LEFT, kStatic, "File &Name:");
+  t.Item(6, 6, 76, 9, stc3, SS_LEFT, kStatic, OwnText(IDS_FILE_NAME));
   t.Item(6, 16, 90, 12, edt1, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, kEdit, "");
   t.Item(6, 32, 90, 68, lst1, LBS_SORT | LBS_NOTIFY | (multi ? LBS_EXTENDEDSEL : 0) | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
          kListBox, "");
-  t.Item(110, 6, 92, 9, stc4, SS_LEFT, kStatic, "&Directories:");
+  t.Item(110, 6, 92, 9, stc4, SS_LEFT, kStatic, OwnText(IDS_FILE_FOLDERS));
   t.Item(110, 18, 92, 9, stc1, SS_LEFT | SS_NOPREFIX, kStatic, "");
   t.Item(110, 32, 92, 68, lst2, LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, kListBox, "");
-  t.Item(6, 104, 90, 9, stc2, SS_LEFT, kStatic, save ? "Save File as &Type:" : "List Files of &Type:");
+  t.Item(6, 104, 90, 9, stc2, SS_LEFT, kStatic, OwnText(save ? IDS_FILE_SAVETYPE : IDS_FILE_OPENTYPE));
   t.Item(6, 114, 90, 36, cmb1, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, kCombo, "");
-  t.Item(110, 104, 92, 9, stc5, SS_LEFT, kStatic, "Dri&ves:");
+  t.Item(110, 104, 92, 9, stc5, SS_LEFT, kStatic, OwnText(IDS_FILE_DRIVES));
   t.Item(110, 114, 92, 68, cmb2, CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP, kCombo, "");
-  t.Item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, kButton, "OK");
-  t.Item(208, 24, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, kButton, "Cancel");
-  t.Item(208, 46, 50, 14, psh15, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, kButton, "&Help");
-  t.Item(208, 68, 50, 12, chx1, BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, kButton, "&Read Only");
+  t.Item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, kButton, OwnText(IDS_DLG_OK));
+  t.Item(208, 24, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, kButton, OwnText(IDS_DLG_CANCEL));
+  t.Item(208, 46, 50, 14, psh15, BS_PUSHBUTTON | WS_GROUP | WS_TABSTOP, kButton, OwnText(IDS_DLG_HELP));
+  t.Item(208, 68, 50, 12, chx1, BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, kButton, OwnText(IDS_FILE_READONLY));
   return t.Handle();
 }
 
@@ -253,24 +253,24 @@ bool CheckName(HWND dlg, FileDialog* s, std::string* path) {
     full += std::string(".") + ofn->lpstrDefExt;
   std::string leaf = full.substr(name);
   if (!(ofn->Flags & OFN_NOVALIDATE) && !ValidName(leaf)) {
-    Ask(dlg, leaf + "\nThe filename is not valid.", MB_OK | MB_ICONEXCLAMATION);
+    Ask(dlg, OwnTextf(IDS_FILE_BADNAME, leaf.c_str()), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   std::string dir = full.substr(0, name);
   if ((ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(dir)) {
-    Ask(dlg, leaf + "\nPath does not exist.\nPlease verify the correct path was given.", MB_OK | MB_ICONEXCLAMATION);
+    Ask(dlg, OwnTextf(IDS_FILE_NOPATH, leaf.c_str()), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   bool exists = FileExists(full);
   if (!exists && (ofn->Flags & OFN_FILEMUSTEXIST)) {
-    Ask(dlg, leaf + "\nFile not found.\nPlease verify the correct filename was given.", MB_OK | MB_ICONEXCLAMATION);
+    Ask(dlg, OwnTextf(IDS_FILE_NOTFOUND, leaf.c_str()), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   if (!exists && (ofn->Flags & OFN_CREATEPROMPT) &&
-      Ask(dlg, leaf + "\nThis file does not exist.\nCreate the file?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+      Ask(dlg, OwnTextf(IDS_FILE_CREATE, leaf.c_str()), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return false;
   if (exists && s->save && (ofn->Flags & OFN_OVERWRITEPROMPT) &&
-      Ask(dlg, leaf + " already exists.\nDo you want to replace it?", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+      Ask(dlg, OwnTextf(IDS_FILE_REPLACE, leaf.c_str()), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
     return false;
   return true;
 }
@@ -291,7 +291,7 @@ bool AcceptSeveral(HWND dlg, FileDialog* s, const std::vector<std::string>& name
   std::string result = s->folder;
   for (const std::string& n : names) {
     if (n.find_first_of("\\/:") != std::string::npos) {
-      Ask(dlg, n + "\nThe filename is not valid.", MB_OK | MB_ICONEXCLAMATION);
+      Ask(dlg, OwnTextf(IDS_FILE_BADNAME, n.c_str()), MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
     std::string full = FullPath(s->folder, n);
@@ -315,7 +315,7 @@ bool Accept(HWND dlg, FileDialog* s) {
     if (sep != std::string::npos) {
       std::string dir = FullPath(s->folder, text.substr(0, sep + 1));
       if (!IsFolder(dir)) {
-        Ask(dlg, "Path does not exist.\nPlease verify the correct path was given.", MB_OK | MB_ICONEXCLAMATION);
+        Ask(dlg, OwnText(IDS_FILE_NOFOLDER), MB_OK | MB_ICONEXCLAMATION);
         return false;
       }
       s->folder = dir;
@@ -531,7 +531,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   TemplateChoice tmpl;
   if (!ChooseTemplate(ofn->Flags & OFN_ENABLETEMPLATEHANDLE, reinterpret_cast<HGLOBAL>(ofn->hInstance),
                       ofn->Flags & OFN_ENABLETEMPLATE, ofn->hInstance, ofn->lpTemplateName,
-                      [&] { return StandardTemplate(save, ofn->Flags & OFN_ALLOWMULTISELECT, ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open"); },
+                      [&] { return StandardTemplate(save, ofn->Flags & OFN_ALLOWMULTISELECT, ofn->lpstrTitle ? ofn->lpstrTitle : OwnText(save ? IDS_FILE_SAVEAS : IDS_FILE_OPEN)); },
                       &tmpl))
     return FALSE;
   int r = s.Run(ofn->hInstance, ofn->hwndOwner, tmpl);

@@ -19,19 +19,16 @@ namespace win::commdlg {
 namespace {
 
 const char kSampleClass[] = "FontSample";
-const char* kStyles[4] = {"Regular", "Italic", "Bold", "Bold Italic"};
+// Style names in the order of the style list: regular, italic, bold, bold italic.
+const char* StyleName(int i) { return OwnText(IDS_FONT_STYLE0 + i); }
 const int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
-struct NamedColor {
-  const char* name;
-  COLORREF color;
-};
-const NamedColor kColors[16] = {
-    {"Black", RGB(0, 0, 0)},        {"Maroon", RGB(128, 0, 0)},     {"Green", RGB(0, 128, 0)},
-    {"Olive", RGB(128, 128, 0)},    {"Navy", RGB(0, 0, 128)},       {"Purple", RGB(128, 0, 128)},
-    {"Teal", RGB(0, 128, 128)},     {"Gray", RGB(128, 128, 128)},   {"Silver", RGB(192, 192, 192)},
-    {"Red", RGB(255, 0, 0)},        {"Lime", RGB(0, 255, 0)},       {"Yellow", RGB(255, 255, 0)},
-    {"Blue", RGB(0, 0, 255)},       {"Fuchsia", RGB(255, 0, 255)},  {"Aqua", RGB(0, 255, 255)},
-    {"White", RGB(255, 255, 255)}};
+// The colour list: black, maroon, green, olive, navy, purple, teal, gray, silver, red,
+// lime, yellow, blue, fuchsia, aqua, white; named by IDS_FONT_COLOR0 + index.
+const COLORREF kColors[16] = {
+    RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),     RGB(128, 128, 0),
+    RGB(0, 0, 128),   RGB(128, 0, 128), RGB(0, 128, 128),   RGB(128, 128, 128),
+    RGB(192, 192, 192), RGB(255, 0, 0), RGB(0, 255, 0),     RGB(255, 255, 0),
+    RGB(0, 0, 255),   RGB(255, 0, 255), RGB(0, 255, 255),   RGB(255, 255, 255)};
 
 struct Face {
   BYTE charSet = ANSI_CHARSET;
@@ -91,7 +88,7 @@ LOGFONT Current(HWND dlg, FontDialog* s, int* points, bool* sizeOk) {
   }
   std::string style = ComboText(dlg, cmb2);
   for (int i = 0; i < 4; ++i)
-    if (style == kStyles[i]) {
+    if (style == StyleName(i)) {
       lf.lfWeight = (i & 2) ? FW_BOLD : FW_NORMAL;
       lf.lfItalic = (i & 1) ? 1 : 0;
     }
@@ -125,7 +122,7 @@ LRESULT CALLBACK SampleProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     int sel = CommonDialog::Of(GetParent(hwnd))
                   ? static_cast<int>(SendDlgItemMessage(GetParent(hwnd), cmb4, CB_GETCURSEL, 0, 0))
                   : -1;
-    SetTextColor(dc, sel >= 0 && sel < 16 ? kColors[sel].color : RGB(0, 0, 0));
+    SetTextColor(dc, sel >= 0 && sel < 16 ? kColors[sel] : RGB(0, 0, 0));
     DrawText(dc, "AaBbYyZz", -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, old);
     DeleteObject(font);
@@ -146,23 +143,23 @@ void RegisterSample() {
 }
 
 HGLOBAL StandardTemplate() {
-  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 13, 54, 264, 147, "Font");
-  t.Item(6, 3, 40, 9, stc1, SS_LEFT, kStatic, "&Font:");
+  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 13, 54, 264, 147, OwnText(IDS_FONT_CAPTION));
+  t.Item(6, 3, 40, 9, stc1, SS_LEFT, kStatic, OwnText(IDS_FONT_FACE));
   t.Item(6, 13, 94, 54, cmb1, CBS_DROPDOWN | CBS_SORT | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(108, 3, 44, 9, stc2, SS_LEFT, kStatic, "Font St&yle:");
+  t.Item(108, 3, 44, 9, stc2, SS_LEFT, kStatic, OwnText(IDS_FONT_STYLE));
   t.Item(108, 13, 64, 54, cmb2, CBS_DROPDOWN | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(179, 3, 30, 9, stc3, SS_LEFT, kStatic, "&Size:");
+  t.Item(179, 3, 30, 9, stc3, SS_LEFT, kStatic, OwnText(IDS_FONT_SIZE));
   t.Item(179, 13, 32, 54, cmb3, CBS_DROPDOWN | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(218, 6, 40, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
-  t.Item(218, 23, 40, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "Cancel");
-  t.Item(218, 40, 40, 14, psh3, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Apply");
-  t.Item(218, 57, 40, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Help");
-  t.Item(6, 72, 84, 34, grp1, BS_GROUPBOX, kButton, "Effects");
-  t.Item(10, 82, 49, 10, chx1, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kButton, "Stri&keout");
-  t.Item(10, 94, 51, 10, chx2, BS_AUTOCHECKBOX | WS_TABSTOP, kButton, "&Underline");
-  t.Item(6, 110, 30, 9, stc4, SS_LEFT, kStatic, "&Color:");
+  t.Item(218, 6, 40, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_OK));
+  t.Item(218, 23, 40, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_CANCEL));
+  t.Item(218, 40, 40, 14, psh3, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_FONT_APPLY));
+  t.Item(218, 57, 40, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_HELP));
+  t.Item(6, 72, 84, 34, grp1, BS_GROUPBOX, kButton, OwnText(IDS_FONT_EFFECTS));
+  t.Item(10, 82, 49, 10, chx1, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_FONT_STRIKEOUT));
+  t.Item(10, 94, 51, 10, chx2, BS_AUTOCHECKBOX | WS_TABSTOP, kButton, OwnText(IDS_FONT_UNDERLINE));
+  t.Item(6, 110, 30, 9, stc4, SS_LEFT, kStatic, OwnText(IDS_FONT_COLOR));
   t.Item(6, 120, 84, 100, cmb4, CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(98, 72, 160, 49, grp2, BS_GROUPBOX, kButton, "Sample");
+  t.Item(98, 72, 160, 49, grp2, BS_GROUPBOX, kButton, OwnText(IDS_FONT_SAMPLE));
   t.Item(104, 81, 149, 37, stc5, 0, kSampleClass, "");
   return t.Handle();
 }
@@ -174,16 +171,17 @@ void Hide(HWND dlg, int id) {
 void FontDialog::Init(HWND dlg) {
   for (auto& [name, face] : faces)
     SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-  for (const char* st : kStyles) SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(st));
+  for (int i = 0; i < 4; ++i) SendDlgItemMessage(dlg, cmb2, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(StyleName(i)));
   for (int sz : kSizes) {
     if ((cf->Flags & CF_LIMITSIZE) && (sz < cf->nSizeMin || sz > cf->nSizeMax)) continue;
     std::string t = std::to_string(sz);
     SendDlgItemMessage(dlg, cmb3, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
   }
-  for (auto& c : kColors) SendDlgItemMessage(dlg, cmb4, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.name));
+  for (int i = 0; i < 16; ++i)
+    SendDlgItemMessage(dlg, cmb4, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(OwnText(IDS_FONT_COLOR0 + i)));
   int color = 0;
   for (int i = 0; i < 16; ++i)
-    if (kColors[i].color == (cf->rgbColors & 0xFFFFFF)) color = i;
+    if (kColors[i] == (cf->rgbColors & 0xFFFFFF)) color = i;
   SendDlgItemMessage(dlg, cmb4, CB_SETCURSEL, color, 0);
   if (!(cf->Flags & CF_EFFECTS))
     for (int id : {grp1, chx1, chx2, stc4, cmb4}) Hide(dlg, id);
@@ -199,7 +197,7 @@ void FontDialog::Init(HWND dlg) {
     if (!(cf->Flags & CF_NOSTYLESEL)) {
       int st = (lf.lfWeight >= 600 ? 2 : 0) | (lf.lfItalic ? 1 : 0);
       SendDlgItemMessage(dlg, cmb2, CB_SETCURSEL, st, 0);
-      SetDlgItemText(dlg, cmb2, kStyles[st]);
+      SetDlgItemText(dlg, cmb2, StyleName(st));
     }
     if (!(cf->Flags & CF_NOSIZESEL) && lf.lfHeight) {
       int points = std::abs(MulDiv(lf.lfHeight, 72, LogPixelsY(cf->hDC)));
@@ -213,7 +211,7 @@ void FontDialog::Init(HWND dlg) {
 }
 
 int Ask(HWND dlg, const std::string& text) {
-  return MessageBox(dlg, text.c_str(), "Font", MB_OK | MB_ICONINFORMATION);
+  return MessageBox(dlg, text.c_str(), OwnText(IDS_FONT_CAPTION), MB_OK | MB_ICONINFORMATION);
 }
 
 // Checks the fields and fills the caller's record; false keeps the dialog open.
@@ -224,20 +222,19 @@ bool Accept(HWND dlg, FontDialog* s) {
   LOGFONT lf = Current(dlg, s, &points, &sizeOk);
   std::string face = ComboText(dlg, cmb1);
   if (face.empty() && !(cf->Flags & CF_NOFACESEL)) {
-    Ask(dlg, "Choose a font from the list of fonts.");
+    Ask(dlg, OwnText(IDS_FONT_CHOOSE));
     return false;
   }
   if (!face.empty() && (cf->Flags & CF_FORCEFONTEXIST) && !s->faces.count(face)) {
-    Ask(dlg, "There is no font with that name.\nChoose a font from the list of fonts.");
+    Ask(dlg, OwnText(IDS_FONT_NOSUCHFACE));
     return false;
   }
   if (!sizeOk || (points == 0 && !(cf->Flags & CF_NOSIZESEL))) {
-    Ask(dlg, "Size must be a number.");
+    Ask(dlg, OwnText(IDS_FONT_SIZENUMBER));
     return false;
   }
   if (points && (cf->Flags & CF_LIMITSIZE) && (points < cf->nSizeMin || points > cf->nSizeMax)) {
-    Ask(dlg, "Size must be between " + std::to_string(cf->nSizeMin) + " and " + std::to_string(cf->nSizeMax) +
-                 " points.");
+    Ask(dlg, OwnTextf(IDS_FONT_SIZERANGE, unsigned(cf->nSizeMin), unsigned(cf->nSizeMax)));
     return false;
   }
   if (cf->lpLogFont) *cf->lpLogFont = lf;
@@ -249,7 +246,7 @@ bool Accept(HWND dlg, FontDialog* s) {
   }
   if (cf->Flags & CF_EFFECTS) {
     int sel = static_cast<int>(SendDlgItemMessage(dlg, cmb4, CB_GETCURSEL, 0, 0));
-    if (sel >= 0 && sel < 16) cf->rgbColors = kColors[sel].color;
+    if (sel >= 0 && sel < 16) cf->rgbColors = kColors[sel];
   }
   bool printerOnly = s->faces.count(face) && s->faces[face].printerOnly;
   cf->nFontType = (lf.lfWeight >= 600 ? BOLD_FONTTYPE : REGULAR_FONTTYPE) | (lf.lfItalic ? ITALIC_FONTTYPE : 0) |

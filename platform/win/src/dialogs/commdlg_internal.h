@@ -10,8 +10,13 @@
 #include "platform/win/win_dialog.h"
 #include "platform/win/win_kernel.h"
 #include "platform/win/win_user.h"
+#include "platform/win/src/kernel/resource_internal.h"
+#include "resources/win/win_ids.h"
 
 namespace win::commdlg {
+
+using win::detail::OwnText;
+using win::detail::OwnTextf;
 
 DWORD& LastError();
 

@@ -77,50 +77,50 @@ void LoadMode(State* s) {
 }
 
 HGLOBAL PrintTemplate() {
-  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 36, 52, 225, 130, "Print");
-  t.Item(4, 6, 40, 9, 0xFFFF, SS_LEFT, kStatic, "Printer:");
+  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 36, 52, 225, 130, OwnText(IDS_PRINT_CAPTION));
+  t.Item(4, 6, 40, 9, 0xFFFF, SS_LEFT, kStatic, OwnText(IDS_PRINT_PRINTER));
   t.Item(44, 6, 120, 9, stc1, SS_LEFT | SS_NOPREFIX, kStatic, "");
-  t.Item(4, 19, 132, 67, grp1, BS_GROUPBOX, kButton, "Print Range");
-  t.Item(10, 30, 76, 12, rad1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, "&All");
-  t.Item(10, 42, 76, 12, rad2, BS_AUTORADIOBUTTON, kButton, "S&election");
-  t.Item(10, 54, 76, 12, rad3, BS_AUTORADIOBUTTON, kButton, "&Pages");
-  t.Item(20, 68, 24, 9, stc2, SS_RIGHT, kStatic, "&From:");
+  t.Item(4, 19, 132, 67, grp1, BS_GROUPBOX, kButton, OwnText(IDS_PRINT_RANGE));
+  t.Item(10, 30, 76, 12, rad1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, OwnText(IDS_PRINT_ALL));
+  t.Item(10, 42, 76, 12, rad2, BS_AUTORADIOBUTTON, kButton, OwnText(IDS_PRINT_SELECTION));
+  t.Item(10, 54, 76, 12, rad3, BS_AUTORADIOBUTTON, kButton, OwnText(IDS_PRINT_PAGES));
+  t.Item(20, 68, 24, 9, stc2, SS_RIGHT, kStatic, OwnText(IDS_PRINT_FROM));
   t.Item(46, 66, 26, 12, edt1, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
-  t.Item(76, 68, 16, 9, stc3, SS_RIGHT, kStatic, "&To:");
+  t.Item(76, 68, 16, 9, stc3, SS_RIGHT, kStatic, OwnText(IDS_PRINT_TO));
   t.Item(94, 66, 26, 12, edt2, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
-  t.Item(4, 92, 40, 9, stc5, SS_LEFT, kStatic, "&Copies:");
+  t.Item(4, 92, 40, 9, stc5, SS_LEFT, kStatic, OwnText(IDS_PRINT_COPIES));
   t.Item(46, 90, 26, 12, edt3, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
-  t.Item(4, 108, 80, 12, chx1, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kButton, "Print to Fi&le");
-  t.Item(90, 108, 60, 12, chx2, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kButton, "Collate Cop&ies");
-  t.Item(170, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
-  t.Item(170, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "Cancel");
-  t.Item(170, 45, 50, 14, psh1, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Setup...");
-  t.Item(170, 62, 50, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Help");
+  t.Item(4, 108, 80, 12, chx1, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_PRINT_TOFILE));
+  t.Item(90, 108, 60, 12, chx2, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_PRINT_COLLATE));
+  t.Item(170, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_OK));
+  t.Item(170, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_CANCEL));
+  t.Item(170, 45, 50, 14, psh1, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_PRINT_SETUPBUTTON));
+  t.Item(170, 62, 50, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_HELP));
   return t.Handle();
 }
 
 HGLOBAL SetupTemplate() {
-  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 30, 23, 264, 110, "Print Setup");
-  t.Item(4, 6, 196, 50, grp1, BS_GROUPBOX, kButton, "Printer");
-  t.Item(10, 18, 120, 12, rad3, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, "&Default Printer");
+  Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 30, 23, 264, 110, OwnText(IDS_SETUP_CAPTION));
+  t.Item(4, 6, 196, 50, grp1, BS_GROUPBOX, kButton, OwnText(IDS_SETUP_PRINTER));
+  t.Item(10, 18, 120, 12, rad3, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, OwnText(IDS_SETUP_DEFAULT));
   t.Item(20, 30, 170, 9, stc1, SS_LEFT | SS_NOPREFIX, kStatic, "");
-  t.Item(10, 40, 60, 12, rad4, BS_AUTORADIOBUTTON, kButton, "Specific &Printer:");
+  t.Item(10, 40, 60, 12, rad4, BS_AUTORADIOBUTTON, kButton, OwnText(IDS_SETUP_SPECIFIC));
   t.Item(74, 40, 120, 80, cmb1, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(4, 60, 80, 44, grp2, BS_GROUPBOX, kButton, "Orientation");
-  t.Item(10, 72, 60, 12, rad1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, "Po&rtrait");
-  t.Item(10, 86, 60, 12, rad2, BS_AUTORADIOBUTTON, kButton, "&Landscape");
-  t.Item(88, 60, 112, 44, grp3, BS_GROUPBOX, kButton, "Paper");
-  t.Item(94, 72, 30, 9, stc2, SS_LEFT, kStatic, "Si&ze:");
+  t.Item(4, 60, 80, 44, grp2, BS_GROUPBOX, kButton, OwnText(IDS_SETUP_ORIENTATION));
+  t.Item(10, 72, 60, 12, rad1, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, OwnText(IDS_SETUP_PORTRAIT));
+  t.Item(10, 86, 60, 12, rad2, BS_AUTORADIOBUTTON, kButton, OwnText(IDS_SETUP_LANDSCAPE));
+  t.Item(88, 60, 112, 44, grp3, BS_GROUPBOX, kButton, OwnText(IDS_SETUP_PAPER));
+  t.Item(94, 72, 30, 9, stc2, SS_LEFT, kStatic, OwnText(IDS_SETUP_SIZE));
   t.Item(126, 70, 70, 80, cmb2, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(94, 88, 30, 9, stc3, SS_LEFT, kStatic, "&Source:");
+  t.Item(94, 88, 30, 9, stc3, SS_LEFT, kStatic, OwnText(IDS_SETUP_SOURCE));
   t.Item(126, 86, 70, 60, cmb3, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
-  t.Item(208, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "Cancel");
-  t.Item(208, 45, 50, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "&Help");
+  t.Item(208, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_OK));
+  t.Item(208, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_CANCEL));
+  t.Item(208, 45, 50, 14, psh15, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, OwnText(IDS_DLG_HELP));
   return t.Handle();
 }
 
-std::string PrinterLine(const Printer& p) { return p.name + " on " + p.port; }
+std::string PrinterLine(const Printer& p) { return OwnTextf(IDS_PRINT_ON, p.name.c_str(), p.port.c_str()); }
 
 // The print dialog or its set-up dialog, over the state of one PrintDlg call.
 class PrintDialog : public CommonDialog {
@@ -168,7 +168,7 @@ bool AcceptPrint(HWND dlg, State* s) {
   BOOL ok1 = TRUE, ok2 = TRUE, ok3 = TRUE;
   UINT copies = GetDlgItemInt(dlg, edt3, &ok3, FALSE);
   if (!ok3 || copies < 1 || copies > 9999) {
-    MessageBox(dlg, "Enter a number of copies between 1 and 9999.", "Print", MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(dlg, OwnText(IDS_PRINT_BADCOPIES), OwnText(IDS_PRINT_CAPTION), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   UINT from = pd->nFromPage, to = pd->nToPage;
@@ -178,10 +178,8 @@ bool AcceptPrint(HWND dlg, State* s) {
     to = GetDlgItemInt(dlg, edt2, &ok2, FALSE);
     if (!ok2) to = from;
     if (!ok1 || from < pd->nMinPage || from > pd->nMaxPage || to < pd->nMinPage || to > pd->nMaxPage || from > to) {
-      char text[160];
-      std::snprintf(text, sizeof text, "This value is not within the page range.\nEnter a number between %u and %u.",
-                    pd->nMinPage, pd->nMaxPage);
-      MessageBox(dlg, text, "Print", MB_OK | MB_ICONEXCLAMATION);
+      std::string text = OwnTextf(IDS_PRINT_BADRANGE, unsigned(pd->nMinPage), unsigned(pd->nMaxPage));
+      MessageBox(dlg, text.c_str(), OwnText(IDS_PRINT_CAPTION), MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
   }
@@ -263,7 +261,7 @@ void ShowPaperOf(HWND dlg, State* s, int paper, int bin) {
 void InitSetup(HWND dlg, State* s) {
   Printer def;
   bool haveDefault = DefaultPrinter(&def);
-  SetDlgItemText(dlg, stc1, haveDefault ? ("(currently " + PrinterLine(def) + ")").c_str() : "(none)");
+  SetDlgItemText(dlg, stc1, haveDefault ? OwnTextf(IDS_SETUP_CURRENT, PrinterLine(def).c_str()).c_str() : OwnText(IDS_SETUP_NONE));
   int sel = 0;
   for (size_t i = 0; i < s->printers.size(); ++i) {
     SendDlgItemMessage(dlg, cmb1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PrinterLine(s->printers[i]).c_str()));
@@ -447,8 +445,7 @@ BOOL PrintDlg(PRINTDLG* pd) {
   if (!found) {
     if (!DefaultPrinter(&s.printer)) {
       if (!(pd->Flags & PD_NOWARNING) && !(pd->Flags & PD_RETURNDEFAULT))
-        MessageBox(pd->hwndOwner, "No default printer. Use the Control Panel to install and select a default printer.",
-                   "Print", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(pd->hwndOwner, OwnText(IDS_PRINT_NODEFAULT), OwnText(IDS_PRINT_CAPTION), MB_OK | MB_ICONEXCLAMATION);
       LastError() = PDERR_NODEFAULTPRN;
       return FALSE;
     }

@@ -13,6 +13,8 @@
 
 #include "platform/win/automation.h"
 #include "platform/win/src/dialogs/dialog_internal.h"
+#include "platform/win/src/kernel/resource_internal.h"
+#include "resources/win/win_ids.h"
 
 namespace win::dlg {
 
@@ -26,14 +28,21 @@ struct BoxButton {
 };
 
 std::vector<BoxButton> ButtonsOf(UINT style) {
+  using win::detail::OwnText;
+  const char* ok = OwnText(IDS_BOX_OK);
+  const char* cancel = OwnText(IDS_BOX_CANCEL);
+  const char* yes = OwnText(IDS_BOX_YES);
+  const char* no = OwnText(IDS_BOX_NO);
+  const char* retry = OwnText(IDS_BOX_RETRY);
   switch (style & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-    case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
-    case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+    case MB_OKCANCEL: return {{IDOK, ok}, {IDCANCEL, cancel}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, OwnText(IDS_BOX_ABORT)}, {IDRETRY, retry}, {IDIGNORE, OwnText(IDS_BOX_IGNORE)}};
+    case MB_YESNOCANCEL: return {{IDYES, yes}, {IDNO, no}, {IDCANCEL, cancel}};
+    case MB_YESNO: return {{IDYES, yes}, {IDNO, no}};
+    case MB_RETRYCANCEL: return {{IDRETRY, retry}, {IDCANCEL, cancel}};
   }
-  return {{IDOK, "OK"}};
+  return {{IDOK, ok}};
 }
 
 WORD IconOf(UINT style) {
@@ -98,7 +107,7 @@ using namespace win::dlg;
 
 extern "C" int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   std::string body = text ? text : "";
-  std::string title = caption ? caption : "Error";
+  std::string title = caption ? caption : win::detail::OwnText(IDS_BOX_ERROR);
   int answer = 0;
   if (win::automation::TakeMessageBoxAnswer(title, body, style, &answer)) {
     win::automation::RecordMessageBox(title, body, style, answer);

@@ -9,6 +9,8 @@
 #include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/win_devmode_dialog.h"
 #include "platform/win/win_gdi.h"
+#include "resources/win/win_ids.h"
+#include "platform/win/src/kernel/resource_internal.h"
 
 namespace win::gdi {
 
@@ -31,17 +33,17 @@ struct DialogState {
 
 HGLOBAL DevModeTemplate(const std::string& caption) {
   commdlg::Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 40, 30, 246, 106, caption.c_str());
-  t.Item(6, 8, 52, 9, -1, SS_LEFT, kStatic, "Paper &Size:");
+  t.Item(6, 8, 52, 9, -1, SS_LEFT, kStatic, win::detail::OwnText(IDS_DEVMODE_SIZE));
   t.Item(60, 6, 120, 80, DMDLG_PAPER, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(6, 26, 52, 9, -1, SS_LEFT, kStatic, "Paper Sour&ce:");
+  t.Item(6, 26, 52, 9, -1, SS_LEFT, kStatic, win::detail::OwnText(IDS_DEVMODE_SOURCE));
   t.Item(60, 24, 120, 60, DMDLG_SOURCE, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, kCombo, "");
-  t.Item(6, 44, 52, 9, -1, SS_LEFT, kStatic, "&Copies:");
+  t.Item(6, 44, 52, 9, -1, SS_LEFT, kStatic, win::detail::OwnText(IDS_PRINT_COPIES));
   t.Item(60, 42, 24, 12, DMDLG_COPIES, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, kEdit, "");
-  t.Item(6, 60, 100, 40, -1, BS_GROUPBOX, kButton, "Orientation");
-  t.Item(12, 72, 80, 12, DMDLG_PORTRAIT, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, "Po&rtrait");
-  t.Item(12, 86, 80, 12, DMDLG_LANDSCAPE, BS_AUTORADIOBUTTON, kButton, "&Landscape");
-  t.Item(190, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "OK");
-  t.Item(190, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, "Cancel");
+  t.Item(6, 60, 100, 40, -1, BS_GROUPBOX, kButton, win::detail::OwnText(IDS_SETUP_ORIENTATION));
+  t.Item(12, 72, 80, 12, DMDLG_PORTRAIT, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, kButton, win::detail::OwnText(IDS_SETUP_PORTRAIT));
+  t.Item(12, 86, 80, 12, DMDLG_LANDSCAPE, BS_AUTORADIOBUTTON, kButton, win::detail::OwnText(IDS_SETUP_LANDSCAPE));
+  t.Item(190, 6, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, win::detail::OwnText(IDS_DLG_OK));
+  t.Item(190, 23, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, kButton, win::detail::OwnText(IDS_DLG_CANCEL));
   return t.Handle();
 }
 
@@ -103,7 +105,7 @@ bool Accept(HWND dlg, DialogState* s) {
     BOOL ok = FALSE;
     UINT copies = GetDlgItemInt(dlg, DMDLG_COPIES, &ok, FALSE);
     if (!ok || copies < 1 || copies > static_cast<UINT>(s->maxCopies)) {
-      std::string text = "Enter a number of copies between 1 and " + std::to_string(s->maxCopies) + ".";
+      std::string text = win::detail::OwnTextf(IDS_DEVMODE_BADCOPIES, unsigned(s->maxCopies));
       char caption[128] = {};
       GetWindowText(dlg, caption, sizeof caption);
       MessageBox(dlg, text.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
@@ -151,7 +153,7 @@ int RunDevModeDialog(HWND owner, const std::string& device, const std::string& p
   s.port = port;
   s.start = &start;
   s.chosen = chosen;
-  HGLOBAL tmpl = DevModeTemplate(device + " on " + port);
+  HGLOBAL tmpl = DevModeTemplate(win::detail::OwnTextf(IDS_PRINT_ON, device.c_str(), port.c_str()));
   int answer = DialogBoxIndirectParam(nullptr, tmpl, owner, DevModeDialogProc, reinterpret_cast<LPARAM>(&s));
   GlobalFree(tmpl);
   return answer == IDOK ? IDOK : answer == IDCANCEL ? IDCANCEL : -1;

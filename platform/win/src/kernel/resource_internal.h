@@ -53,3 +53,12 @@ const BlobEntry* EntryOfHandle(HRSRC handle, const ModuleBlob** owner = nullptr)
 bool KeyMatches(LPCSTR wanted, bool isName, uint16_t id, const char* name);
 
 }  // namespace win::detail
+
+namespace win::detail {
+
+// The window layer's own texts (resources/win/win.rc, ids in win_ids.h), as ModuleText
+// and ModuleTextf give them.
+const char* OwnText(UINT id);
+std::string OwnTextf(UINT id, ...);
+
+}  // namespace win::detail

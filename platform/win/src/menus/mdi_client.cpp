@@ -27,6 +27,8 @@
 #include "platform/win/src/dialogs/commdlg_internal.h"
 #include "platform/win/src/menus/menu_internal.h"
 #include "platform/win/win_gdi.h"
+#include "resources/win/win_ids.h"
+#include "platform/win/src/kernel/resource_internal.h"
 
 namespace win::menu {
 
@@ -128,7 +130,7 @@ void BuildWindowList(ClientData& d) {
   for (HWND h : d.children) {
     if (n == kWindowMenuMax) {
       // The rest are reached through a list of all of them.
-      AppendMenu(d.windowMenu, MF_STRING, d.idFirstChild + n, "&More Windows...");
+      AppendMenu(d.windowMenu, MF_STRING, d.idFirstChild + n, win::detail::OwnText(IDS_MDI_MOREWINDOWS));
       ++n;
       break;
     }
@@ -183,11 +185,11 @@ HWND PickFromAll(HWND client) {
   ClientData* d = Data(client);
   if (!d) return nullptr;
   win::commdlg::Template t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 20, 20, 160, 104,
-                           "Select Window");
-  t.Item(6, 4, 148, 9, 0xFFFF, SS_LEFT, win::commdlg::kStatic, "&Select Window:");
+                           win::detail::OwnText(IDS_MDI_SELECTCAPTION));
+  t.Item(6, 4, 148, 9, 0xFFFF, SS_LEFT, win::commdlg::kStatic, win::detail::OwnText(IDS_MDI_SELECTLABEL));
   t.Item(6, 14, 148, 68, 100, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, win::commdlg::kListBox, "");
-  t.Item(26, 86, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, win::commdlg::kButton, "OK");
-  t.Item(84, 86, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, win::commdlg::kButton, "Cancel");
+  t.Item(26, 86, 50, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, win::commdlg::kButton, win::detail::OwnText(IDS_DLG_OK));
+  t.Item(84, 86, 50, 14, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, win::commdlg::kButton, win::detail::OwnText(IDS_DLG_CANCEL));
   HGLOBAL tmpl = t.Handle();
   g_pick = nullptr;
   DialogBoxIndirectParam(nullptr, tmpl, d->frame, MoreWindowsProc, reinterpret_cast<LPARAM>(d));

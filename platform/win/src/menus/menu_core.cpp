@@ -10,6 +10,8 @@
 
 #include "platform/win/src/menus/menu_internal.h"
 #include "platform/win/win_resource.h"
+#include "resources/win/win_ids.h"
+#include "platform/win/src/kernel/resource_internal.h"
 
 namespace win::menu {
 
@@ -126,22 +128,22 @@ HMENU BuildSystemMenu(HWND hwnd) {
   GetMenuPtr(m)->sysOf = hwnd;
   bool mdiChild = (w->exStyle & WS_EX_MDICHILD) != 0;
   bool sizable = (w->style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)) != 0;
-  if (sizable) AppendMenu(m, MF_STRING, SC_RESTORE, "&Restore");
-  AppendMenu(m, MF_STRING, SC_MOVE, "&Move");
+  if (sizable) AppendMenu(m, MF_STRING, SC_RESTORE, win::detail::OwnText(IDS_SYS_RESTORE));
+  AppendMenu(m, MF_STRING, SC_MOVE, win::detail::OwnText(IDS_SYS_MOVE));
   if (sizable) {
-    AppendMenu(m, MF_STRING, SC_SIZE, "&Size");
-    AppendMenu(m, MF_STRING, SC_MINIMIZE, "Mi&nimize");
-    AppendMenu(m, MF_STRING, SC_MAXIMIZE, "Ma&ximize");
+    AppendMenu(m, MF_STRING, SC_SIZE, win::detail::OwnText(IDS_SYS_SIZE));
+    AppendMenu(m, MF_STRING, SC_MINIMIZE, win::detail::OwnText(IDS_SYS_MINIMIZE));
+    AppendMenu(m, MF_STRING, SC_MAXIMIZE, win::detail::OwnText(IDS_SYS_MAXIMIZE));
   }
   AppendMenu(m, MF_SEPARATOR, 0, nullptr);
   if (mdiChild) {
-    AppendMenu(m, MF_STRING, SC_CLOSE, "&Close\tCtrl+F4");
+    AppendMenu(m, MF_STRING, SC_CLOSE, win::detail::OwnText(IDS_SYS_CLOSECHILD));
     AppendMenu(m, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(m, MF_STRING, SC_NEXTWINDOW, "Nex&t\tCtrl+F6");
+    AppendMenu(m, MF_STRING, SC_NEXTWINDOW, win::detail::OwnText(IDS_SYS_NEXTCHILD));
   } else {
-    AppendMenu(m, MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
+    AppendMenu(m, MF_STRING, SC_CLOSE, win::detail::OwnText(IDS_SYS_CLOSE));
     AppendMenu(m, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(m, MF_STRING, SC_TASKLIST, "S&witch To...\tCtrl+Esc");
+    AppendMenu(m, MF_STRING, SC_TASKLIST, win::detail::OwnText(IDS_SYS_SWITCHTO));
   }
   return m;
 }
