@@ -9,6 +9,7 @@
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
 #include "query/column_titles.h"
+#include "query/formulas.h"
 #include "query/qrydoc.h"
 #include "query/select_gen.h"
 
@@ -214,13 +215,6 @@ HGLOBAL QryListAllColumns(HWND window, QryQueryFields& q) {
   return block;
 }
 
-extern "C" {
-void FORMULANAMECHANGED(HEXPRCTX context, LPCSTR oldName, LPCSTR newName) __attribute__((weak));
-BOOL QUERYCANDELETEEXP(HEXPRCTX context, HEXPR expression, HWND owner) __attribute__((weak));
-BOOL LISTSUPPLYCOLUMNVALUES(HEXPRCTX context, LPCSTR column, HWND list, BOOL initial, LPWORD out)
-    __attribute__((weak));
-}
-
 namespace {
 
 WORD ItemValueType(int dataType) {
@@ -335,8 +329,8 @@ HEXPRCTX QryCreateExprContext(HWND window, QryQueryFields& q, bool groupFunction
   }
   // The formula callbacks find their query through the context.
   if (q.document) XEVSETUSERLONG(context, reinterpret_cast<LPARAM>(q.document));
-  if (QUERYCANDELETEEXP) XEVSETDELPERMISSIONCALLBACK(context, QUERYCANDELETEEXP);
-  if (LISTSUPPLYCOLUMNVALUES) XEVSETLISTVALUESCALLBACK(context, LISTSUPPLYCOLUMNVALUES);
+  XEVSETDELPERMISSIONCALLBACK(context, QUERYCANDELETEEXP);
+  XEVSETLISTVALUESCALLBACK(context, LISTSUPPLYCOLUMNVALUES);
   return context;
 }
 

@@ -22,11 +22,9 @@ bool QryResolveColumnTable(HWND window, QryQueryFields& q, const char* column, s
     HTBLCOLARRAY columns = QryTableColumns(window, q, k, errorCode);
     if (!columns) {
       // The statement goes back to the user with the place the database refused it.
-      if (QryShowErrorPosition) {
-        if (HGLOBAL text = QrySelectStarFrom(q.serverType, tables[k].c_str())) {
-          QryShowErrorPosition(window, MAKELONG(HandleToWord(text), q.connectionCursor));
-          GlobalFree(text);
-        }
+      if (HGLOBAL text = QrySelectStarFrom(q.serverType, tables[k].c_str())) {
+        QryShowErrorPosition(window, MAKELONG(HandleToWord(text), q.connectionCursor));
+        GlobalFree(text);
       }
       qryModule.creationFailed = TRUE;
       return false;

@@ -209,7 +209,7 @@ BOOL CALLBACK QUERYCANDELETEEXP(HEXPRCTX context, HEXPR expression, HWND owner) 
   if (ListHas(doc->selectedColumns, entry) || (!sorted && !grouped && ListHas(doc->effectiveSelectList, entry)))
     refuse(IDS_QRY_FORMULASELECTED);
   if (ConditionUses(context, doc->whereConditions, expression)) refuse(IDS_QRY_FORMULACONDITION);
-  if (QryOpenConditionsWorkingList && ConditionUses(context, QryOpenConditionsWorkingList(), expression))
+  if (ConditionUses(context, QryOpenConditionsWorkingList(), expression))
     refuse(IDS_QRY_FORMULACONDITION);
   if (sorted) refuse(IDS_QRY_FORMULASORT);
   if (grouped) refuse(IDS_QRY_FORMULAGROUPING);

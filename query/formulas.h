@@ -40,6 +40,6 @@ void CALLBACK FORMULANAMECHANGED(HEXPRCTX context, LPCSTR oldName, LPCSTR newNam
 
 // The working condition list of an open conditions dialog (0 when none is open); the
 // deletion check looks there too.
-HGLOBAL QryOpenConditionsWorkingList() __attribute__((weak));
+HGLOBAL QryOpenConditionsWorkingList();
 }
 #endif

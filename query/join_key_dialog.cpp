@@ -580,7 +580,7 @@ void OnOk(HWND dialog, JoinKeyState& s) {
   s.joins = nullptr;
   doc->modified = 1;
   doc->resultOutOfDate = 1;
-  if (QryQueryChanged) QryQueryChanged(doc->window, doc);
+  QryQueryChanged(doc->window, doc);
   EndDialog(dialog, 1);
 }
 

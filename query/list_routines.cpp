@@ -7,6 +7,9 @@
 #include "platform/toolslib/toolslib.h"
 #include "query/column_catalog.h"
 #include "query/column_titles.h"
+#include "query/formulas.h"
+#include "query/qry_resource.h"
+#include "query/qrydoc.h"
 
 namespace {
 
@@ -105,4 +108,60 @@ void QryStackArrowButtons(HWND dialog, const int* ids, int count) {
     ScreenToClient(dialog, &corner);
     MoveWindow(button, corner.x, corner.y, b.right - b.left, b.bottom - b.top, TRUE);
   }
+}
+
+void QryFillOfferKinds(HWND dialog, bool formulas) {
+  HWND kinds = GetDlgItem(dialog, IDC_LIST_KIND);
+  char text[32];
+  SendMessage(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(QryLoadString(IDS_QRY_KINDCOLUMNS, text, sizeof text)));
+  if (formulas)
+    SendMessage(kinds, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(QryLoadString(IDS_QRY_KINDFORMULAS, text, sizeof text)));
+  SendMessage(kinds, CB_SETCURSEL, 0, 0);
+}
+
+static void SelectFirstOffer(HWND dialog) {
+  HWND offer = GetDlgItem(dialog, QRY_IDC_OFFER);
+  if (SendMessage(offer, LB_GETCOUNT, 0, 0) > 0) SendMessage(offer, LB_SETCURSEL, 0, 0);
+  SendMessage(dialog, WM_COMMAND, QRY_IDC_OFFER, MAKELPARAM(HandleToWord(offer), LBN_SELCHANGE));
+}
+
+void QryOfferTableColumns(HWND dialog, QueryDocument* doc, int flags) {
+  HWND offer = GetDlgItem(dialog, QRY_IDC_OFFER), picker = GetDlgItem(dialog, QRY_IDC_TABLEPICKER);
+  std::string table = ItemText(picker, int(SendMessage(picker, CB_GETCURSEL, 0, 0)), true);
+  {
+    QryDocumentFields fields(doc);
+    if (QryListTableColumns(offer, dialog, fields.fields(), table.c_str(), false, flags) < 0)
+      SendMessage(offer, LB_RESETCONTENT, 0, 0);
+  }
+  SelectFirstOffer(dialog);
+}
+
+void QryOfferFormulas(HWND dialog, QueryDocument* doc, bool aggregates) {
+  QryListFormulas(dialog, doc, QRY_IDC_OFFER, aggregates);
+  SelectFirstOffer(dialog);
+}
+
+int QryOfferFormulaButton(HWND dialog, QueryDocument* doc, int mode, bool aggregates) {
+  HEXPRCTX context = doc->exprContext;
+  HEXPR edited = mode == QRY_OFFER_FORMULAS ? QrySelectedFormula(dialog, QRY_IDC_OFFER, context) : nullptr;
+  HEXPR made = XEVBUILDEXPRESSION(dialog, context, edited, 254);
+  HWND offer = GetDlgItem(dialog, QRY_IDC_OFFER);
+  if (mode == QRY_OFFER_COLUMNS) {
+    if (!made) return mode;
+    SendDlgItemMessage(dialog, IDC_LIST_KIND, CB_SETCURSEL, 1, 0);
+    mode = QRY_OFFER_FORMULAS;
+  }
+  QryListFormulas(dialog, doc, QRY_IDC_OFFER, aggregates);
+  if ((!made || QrySelectFormula(dialog, QRY_IDC_OFFER, context, made) < 0) &&
+      (!edited || QrySelectFormula(dialog, QRY_IDC_OFFER, context, edited) < 0) &&
+      SendMessage(offer, LB_GETCOUNT, 0, 0) > 0)
+    SendMessage(offer, LB_SETCURSEL, 0, 0);
+  SendMessage(dialog, WM_COMMAND, QRY_IDC_OFFER, MAKELPARAM(HandleToWord(offer), LBN_SELCHANGE));
+  return mode;
+}
+
+std::vector<std::string> QryListEntries(HWND list) {
+  std::vector<std::string> out;
+  for (int i = 0, n = int(SendMessage(list, LB_GETCOUNT, 0, 0)); i < n; ++i) out.push_back(ItemText(list, i, false));
+  return out;
 }

@@ -3,11 +3,17 @@
 // duplicates, and stacking the arrow buttons.
 #pragma once
 
+#ifndef RC_INVOKED
 #include "platform/win/win.h"
+#endif
 
 #define QRY_IDC_OFFER 70
 #define QRY_IDC_CHOSEN 71
 #define QRY_IDC_TABLEPICKER 110
+
+#ifndef RC_INVOKED
+#include <string>
+#include <vector>
 
 struct QueryDocument;
 struct QryQueryFields;
@@ -28,3 +34,22 @@ void QryStackArrowButtons(HWND dialog, const int* ids, int count);
 // unique among the query's tables, else "table.column" of the picked table.
 void QryAddColumnEntries(HWND dialog, QryQueryFields& q, int index);
 void QryAddColumnEntries(HWND dialog, QueryDocument* doc, int index);
+
+// The offer list of the column, grouping and sort dialogs: the picked table's columns
+// (mode 1) or the query's formulas (mode 2), chosen with the kind picker (111).
+#define QRY_OFFER_COLUMNS 1
+#define QRY_OFFER_FORMULAS 2
+// Fills the kind picker with "Spalten" and, when formulas are offered, "Formeln", and
+// selects "Spalten".
+void QryFillOfferKinds(HWND dialog, bool formulas);
+// The picked table's columns (flags of QryListTableColumns) into the offer list, its
+// first row selected and announced.
+void QryOfferTableColumns(HWND dialog, QueryDocument* doc, int flags);
+// The formulas into the offer list, its first row selected and announced.
+void QryOfferFormulas(HWND dialog, QueryDocument* doc, bool aggregates);
+// "&Formeln...": edits the selected formula (formulas offered) or builds a new one, after
+// which the formulas are offered; answers the offer list's mode afterwards.
+int QryOfferFormulaButton(HWND dialog, QueryDocument* doc, int mode, bool aggregates);
+// The entries of a list box, in order.
+std::vector<std::string> QryListEntries(HWND list);
+#endif

@@ -1,9 +1,7 @@
 // The query window's menu commands and menu states, the notifications of its result
 // table and DDE server child, and saving: the close question, Save and Save As.
-//
-// The dialogs of the query's lists (tables, joins, columns, conditions, sort, grouping,
-// statistics, the SQL text, preferences) belong to other sources of the module; a
-// command whose dialog is not part of this build does nothing.
+// Commands that DDE clients execute arrive from the DDE server child and run as the menu
+// commands do, with the executed text's handle in the high word of lParam.
 #include <cstring>
 #include <string>
 
@@ -129,7 +127,7 @@ LRESULT QrySaveFile(HWND window, QueryDocument* doc, LPCSTR fileName) {
   lstrcpyn(user, doc->user, sizeof user);
   lstrcpyn(oldName, doc->fileName, sizeof oldName);
   lstrcpyn(newName, fileName, sizeof newName);
-  if (!QryWriteQueryFile || !QryWriteQueryFile(window, newName)) return 0;
+  if (!QryWriteQueryFile(window, newName)) return 0;
   bool renamed = std::strcmp(oldName, newName) != 0;
   lstrcpyn(doc->fileName, newName, sizeof doc->fileName);
   if (renamed && doc->ddeServer && IsWindow(doc->ddeServer))
@@ -148,7 +146,7 @@ LRESULT QrySaveAs(HWND window, QueryDocument* doc) {
   SendMessage(window, KDM_SETDESCRIPTION, 0, reinterpret_cast<LPARAM>(info.description));
   if (doc->embedded) {
     WORD modified = doc->modified;
-    BOOL written = QryWriteQueryFile && QryWriteQueryFile(window, info.fileName);
+    BOOL written = QryWriteQueryFile(window, info.fileName);
     doc->modified = modified;
     return written;
   }
@@ -162,7 +160,15 @@ void QryTableNotify(HWND window, WORD id, WORD code, HWND child) {
   HWND table = QryTableOf(window);
   if (!doc) return;
   if (!table || child != table) {
-    if (code == DDSN_CLOSEDOCUMENT) SendMessage(window, KDM_CLOSE, 0, static_cast<LPARAM>(doc->deferredClose));
+    if (id == 0) {
+      if (code == DDSN_CLOSEDOCUMENT) SendMessage(window, KDM_CLOSE, 0, static_cast<LPARAM>(doc->deferredClose));
+      return;
+    }
+    // An execute item of a DDE client; its Execute runs as another document's (source 2).
+    if (child && child == static_cast<HWND>(doc->ddeServer)) {
+      LRESULT result = 0;
+      QryWindowCommand(window, doc, id, id == IDM_QRY_EXECUTE ? MAKELPARAM(0, 2) : MAKELPARAM(0, code), &result);
+    }
     return;
   }
   if (doc->longCells) TBLLONGTABLENOTIFY(WordToHandle<HGLOBAL>(doc->longCells), id, MAKELPARAM(HandleToWord(table), code));
@@ -343,13 +349,13 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
       return *result = 1, true;
     }
     case IDM_QRY_STATISTICS:
-      if (QryAskStatistics && QryAskStatistics(window, doc)) PostMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 2));
+      if (QryAskStatistics(window, doc) == 1) PostMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 2));
       return true;
     case IDM_QRY_TABLES:
-      if (QryChangeTables && QryChangeTables(window, doc) && doc->autoExecute && doc->complete) Execute(window, 1);
+      if (QryChangeTables(window, doc) && doc->autoExecute && doc->complete) Execute(window, 1);
       return true;
     case IDM_QRY_JOINS:
-      if (QryAskJoinKeys) QryAskJoinKeys(window, doc);
+      QryAskJoinKeys(window, doc);
       return true;
     case IDM_QRY_COLUMNS:
       if (table && doc->resultColumns) {
@@ -360,18 +366,18 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
             TBLCOLARRAYUNLOCK(doc->resultColumns);
           }
       }
-      if (QryAskColumns) QryAskColumns(window, doc);
+      QryAskColumns(window, doc);
       return true;
     case IDM_QRY_CONDITIONS:
-      if (QryAskConditions) QryAskConditions(window, doc);
+      QryAskConditions(window, doc);
       return true;
     case IDM_QRY_SORT:
-      if (QryAskSortOrder && QryAskSortOrder(window, doc)) QryStatus(window, IDS_QRY_READY);
+      if (QryAskSortOrder(window, doc) == 1) QryStatus(window, IDS_QRY_READY);
       return true;
     case IDM_QRY_GROUPING:
       if (doc->longColumnShown)
         QryMessage(window, IDS_QRY_NOGROUPLONG, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
-      else if (QryAskGrouping && QryAskGrouping(window, doc))
+      else if (QryAskGrouping(window, doc) == 1)
         QryStatus(window, IDS_QRY_READY);
       return true;
     case IDM_QRY_NODUPLICATES:
@@ -381,8 +387,8 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
       QryShowSqlDialog(window, doc);
       return true;
     case IDM_QRY_PREFERENCES:
-      if (DLGPREFERPROC)
-        DialogBoxParam(qryModule.instance, "PREFER", window, &DLGPREFERPROC, reinterpret_cast<LPARAM>(doc));
+      if (DialogBoxParam(QryResources(), "PREFER", window, &DLGPREFERPROC, reinterpret_cast<LPARAM>(doc)) == -1)
+        QryMessage(window, IDS_QRY_NOMEMORY, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
       return true;
     case IDM_QRY_AUTOEXECUTE:
       doc->autoExecute = !doc->autoExecute;
@@ -397,7 +403,7 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
     case IDM_QRY_SELECTROWS:
     case IDM_QRY_CHANGECONDITION:
     case IDM_QRY_DESELECTROWS:
-      if (QryRowSelectionCommand) QryRowSelectionCommand(window, doc, id, lParam);
+      QryRowSelectionCommand(window, doc, id, lParam);
       return true;
     case IDM_QRY_COPYHEADERS:
       if (!table) return true;

@@ -23,10 +23,7 @@ void DeleteGdi(HGDIOBJ object) {
 
 void FreeConditions(Handle16<HGLOBAL>& h) {
   if (HGLOBAL g = h) {
-    if (QryCondArrayFree)
-      QryCondArrayFree(g);
-    else
-      QryArrayFree(g);
+    QryCondArrayFree(g);
   }
   h = nullptr;
 }
@@ -70,7 +67,7 @@ HWND FirstBuild(HWND window, WORD executeHow) {
   if (doc->autoExecute && doc->complete) {
     SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, executeHow));
   } else {
-    if (QryExecute) QryExecute(window, doc, FALSE, 2, 0);
+    QryExecute(window, doc, FALSE, 2, 0);
     if (FirstError(window, doc) == DBERR_NOTFOUND) {
       SendMessage(window, KDM_CLOSE, 0, 0);
       return nullptr;
@@ -132,7 +129,7 @@ void QryFreeDocument(HWND window, QueryDocument* doc) {
   if (doc->connectionCursor) DBSDISCONNECT(doc->connectionCursor);
   if (HTBLCOLARRAY columns = doc->resultColumns) DBTLDUMPCOLUMNARRAY(columns);
   if (doc->longCells) TBLLONGFINISH(WordToHandle<HGLOBAL>(doc->longCells));
-  if (doc->search && TBLSEARCHFINISH) TBLSEARCHFINISH(WordToHandle<HGLOBAL>(doc->search));
+  if (doc->search) TBLSEARCHFINISH(WordToHandle<HGLOBAL>(doc->search));
   FreeGlobal(doc->description);
   FreeGlobal(doc->columnTitles);
   FreeGlobal(doc->effectiveSelectList);
@@ -150,7 +147,7 @@ HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create
   ++qryModule.openWindows;
   bool ok = true;
   if (doc->fileName[0]) {
-    if (!QryReadQueryFile || !QryReadQueryFile(mdiClient, doc, doc->fileName, user) ||
+    if (!QryReadQueryFile(mdiClient, doc, doc->fileName, user) ||
         qryModule.creationFailed) {
       ok = false;
     } else if (isTemplate) {
@@ -175,9 +172,8 @@ HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create
     if (window) {
       QryStatus(mdiClient, IDS_QRY_READY);
       doc->window = window;
-      // A host without the table's search support gives windows without searching.
-      doc->search = TBLSEARCHINIT ? HandleToWord(TBLSEARCHINIT()) : 0;
-      if (TBLSEARCHINIT && !doc->search) {
+      doc->search = HandleToWord(TBLSEARCHINIT());
+      if (!doc->search) {
         // The window goes, but the record is freed once, below.
         SetWindowWord(window, QRY_WW_RECORD, 0);
         SendMessage(mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
@@ -197,7 +193,7 @@ HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create
 HWND QryOpenDocument(HWND mdiClient, QueryDocument* doc, DocOpenInfo* open, MDICREATESTRUCT* create,
                      BOOL isTemplate) {
   lstrcpyn(doc->fileName, open->fileName, sizeof doc->fileName);
-  if (!QryReadConnection || !QryReadConnection(mdiClient, doc, doc->fileName)) {
+  if (!QryReadConnection(mdiClient, doc, doc->fileName)) {
     QryFreeDocument(nullptr, doc);
     return nullptr;
   }
@@ -253,7 +249,7 @@ QueryDocument* QryNewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
     WORD serverType = 0;
     DBSGETINFO(mdiClient, cursor, DBINFO_SERVERTYPE, &serverType, 0, 0);
     doc->serverType = serverType;
-    if (QryChangeTables && QryChangeTables(mdiClient, doc)) {
+    if (QryChangeTables(mdiClient, doc)) {
       WORD local = 0;
       DBSGETINFO(mdiClient, cursor, DBINFO_LOCALDATABASE, &local, 0, 0);
       doc->autoExecute = static_cast<WORD>(local ? prefs.autoExec : prefs.autoExecRemote);
@@ -288,7 +284,7 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
     } else if (doc) {
       if (doc->autoExecute) create->style &= ~WS_MINIMIZE;
       window = QryCreateWindow(mdiClient, doc, create, nullptr, FALSE);
-      if (window && !doc->autoExecute && QrySetStaleIndicator) QrySetStaleIndicator(window, doc, TRUE);
+      if (window && !doc->autoExecute) QrySetStaleIndicator(window, doc, TRUE);
     }
   } else if (mode == KRNCREATEDOC_OPEN) {
     if (QueryDocument* doc = QryAllocDocument()) {
@@ -301,7 +297,7 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
     window = FirstBuild(window, 1);
     if (window) {
       QueryDocument* doc = QryDocumentOf(window);
-      if (mode == KRNCREATEDOC_NEW && !fromTemplate && QryQueryChanged) QryQueryChanged(window, doc);
+      if (mode == KRNCREATEDOC_NEW && !fromTemplate) QryQueryChanged(window, doc);
       SendMessage(mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
     }
   }
@@ -331,7 +327,7 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
       } else if (doc) {
         if (doc->autoExecute) create->style &= ~WS_MINIMIZE;
         window = QryCreateWindow(mdiClient, doc, create, nullptr, FALSE);
-        if (window && !doc->autoExecute && QrySetStaleIndicator)
+        if (window && !doc->autoExecute)
           QrySetStaleIndicator(window, doc, TRUE);
       }
       doc = window ? QryDocumentOf(window) : nullptr;  // a failed creation freed it
@@ -353,7 +349,7 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
     }
     if (bytes) GlobalUnlock(data);
     doc = written ? QryAllocDocument() : nullptr;
-    if (doc && QryReadConnection && QryReadConnection(mdiClient, doc, tempFile)) {
+    if (doc && QryReadConnection(mdiClient, doc, tempFile)) {
       lstrcpyn(open->database, doc->database, sizeof open->database);
       char storedUser[65];
       lstrcpyn(storedUser, doc->user, sizeof storedUser);
@@ -393,7 +389,7 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
     window = FirstBuild(window, 2);
     doc = window ? QryDocumentOf(window) : nullptr;
     if (window) {
-      if (kind == kNew && QryQueryChanged) QryQueryChanged(window, doc);
+      if (kind == kNew) QryQueryChanged(window, doc);
       if (kind == kNative) doc->fileName[0] = '\0';
       SendMessage(mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
     }

@@ -115,10 +115,7 @@ void QryRowDisplay(HWND window, WORD mode, LONG a, LONG b) {
 void QryErrorBoxes(BOOL on) { DBSERRORTOGGLE(on ? 1 : 0); }
 
 void QryReportSelectError(HWND window, QueryDocument* doc) {
-  if (QryShowErrorPosition)
-    QryShowErrorPosition(window, MAKELONG(HandleToWord(HGLOBAL(doc->selectText)), doc->selectCursor));
-  else
-    DBSERRORMSG(window, doc->selectCursor);
+  QryShowErrorPosition(window, MAKELONG(HandleToWord(HGLOBAL(doc->selectText)), doc->selectCursor));
 }
 
 LONG QryFetchLimit() {
@@ -651,7 +648,7 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
 
   BOOL result = TRUE;
   bool skipTable = false;
-  if (columns && source == 1 && doc->showStatistics && !qryModule.openedFromCommandLine && QryAskStatistics) {
+  if (columns && source == 1 && doc->showStatistics && !qryModule.openedFromCommandLine) {
     if (!QryAskStatistics(window, doc) &&
         QryMessage(window, IDS_QRY_EXECUTEORLEAVE, IDS_QRY_CAPTION, MB_OKCANCEL | MB_ICONHAND, nullptr) == IDCANCEL) {
       result = FALSE;
@@ -680,10 +677,10 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
   if (table) {
     if (!doc->embedded) QryUpdateTitle(window);
     bool fromFile = qryModule.applyStoredPlacement && doc->fileName[0];
-    if (fromFile && QryRestoreColumnSettings) QryRestoreColumnSettings(window, doc->fileName, 0);
+    if (fromFile) QryRestoreColumnSettings(window, doc->fileName, 0);
     BOOL started = fetch ? QryStartFetch(window, FALSE) : TRUE;
     if (started && fromFile) {
-      if (QryRestoreWindowPlacement) QryRestoreWindowPlacement(window, doc->fileName);
+      QryRestoreWindowPlacement(window, doc->fileName);
       qryModule.applyStoredPlacement = FALSE;
       if (!doc->autoExecute) QrySetStaleIndicator(window, doc, TRUE);
     }

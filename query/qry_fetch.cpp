@@ -254,7 +254,7 @@ BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LP
     case 1021:
     case 1022:
     case 1023:
-      *result = QryServeTransfer ? QryServeTransfer(window, message, wParam, lParam) : 0;
+      *result = SendMessage(window, message, wParam, lParam);
       return TRUE;
     case TBLM_LONGREAD: {
       LONG size = 0;

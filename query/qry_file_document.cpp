@@ -597,7 +597,7 @@ BOOL QryReadQueryFile(HWND window, QueryDocument* doc, LPCSTR fileName, LPCSTR u
   }
   // The query check of execution: first-version files count as changed queries.
   if (image.IsFirstVersion()) {
-    if (QryQueryChanged) QryQueryChanged(window, doc);
+    QryQueryChanged(window, doc);
   } else {
     QryCheckQuery(window, doc);
   }

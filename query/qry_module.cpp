@@ -30,23 +30,27 @@ const char* SkipBlanks(const char* p) {
 
 extern "C" {
 
-LPSTR QryLoadString(UINT id, LPSTR buffer, int size) {
-  if (size <= 0) return buffer;
-  buffer[0] = '\0';
+HINSTANCE QryResources() {
   // An object of this file tells the module (a program that refers to qryModule may
   // hold its own copy of it).
   static const char anchor = 0;
-  LoadString(qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&anchor), id, buffer, size);
+  return qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&anchor);
+}
+
+LPSTR QryLoadString(UINT id, LPSTR buffer, int size) {
+  if (size <= 0) return buffer;
+  buffer[0] = '\0';
+  LoadString(QryResources(), id, buffer, size);
   return buffer;
 }
 
 int QryMessage(HWND window, int textId, int captionId, UINT style, LPCSTR insert) {
-  return STRGWRITETEXT(window, qryModule.instance, 1, insert, static_cast<WORD>(captionId),
+  return STRGWRITETEXT(window, QryResources(), 1, insert, static_cast<WORD>(captionId),
                        static_cast<WORD>(textId), style);
 }
 
 void QryStatus(HWND window, int textId) {
-  STRGWRITETEXT(window, qryModule.instance, 2, nullptr, 0, static_cast<WORD>(textId), 0);
+  STRGWRITETEXT(window, QryResources(), 2, nullptr, 0, static_cast<WORD>(textId), 0);
 }
 
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
@@ -213,7 +217,7 @@ BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
     return 0;
   }
   QueryDocument* scratch = nullptr;
-  if (name[0] && QryReadConnection) {
+  if (name[0]) {
     scratch = QryAllocDocument();
     if (scratch && QryReadConnection(owner, scratch, file))
       DBSADDDATABASE(owner, scratch->database, name, rest);
@@ -226,13 +230,13 @@ BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
 }
 
 LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open) {
-  if (!flag || !open || !QryReadStoredQuery) return 0;
+  if (!flag || !open) return 0;
   return QryReadStoredQuery(window, WordToHandle<HGLOBAL>(open->handleArg));
 }
 
 int KRNGETDOCFILEDESC(HWND window, LPCSTR fileName, LPSTR buffer, int size) {
   if (buffer && size > 0) buffer[0] = '\0';
-  if (QryReadFileDescription) QryReadFileDescription(window, fileName, buffer, size);
+  QryReadFileDescription(window, fileName, buffer, size);
   return 0;
 }
 

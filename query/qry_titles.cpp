@@ -174,11 +174,9 @@ void QryCreateDdeServer(HWND window, QueryDocument* doc) {
   char name[144];
   DocumentName(window, name);
   lstrcpyn(info.topic, name, sizeof info.topic);
-  if (LINKGETDDETEXT) {
-    if (LPCSTR item = LINKGETDDETEXT(2)) lstrcpyn(info.item, item, sizeof info.item);
-    if (LPCSTR service = LINKGETDDETEXT(1)) lstrcpyn(info.service, service, sizeof info.service);
-  }
-  if (LINKGETDDESERVERBLOCK) info.serverBlockResult = LINKGETDDESERVERBLOCK(info.serverBlock);
+  if (LPCSTR item = LINKGETDDETEXT(2)) lstrcpyn(info.item, item, sizeof info.item);
+  if (LPCSTR service = LINKGETDDETEXT(1)) lstrcpyn(info.service, service, sizeof info.service);
+  info.serverBlockResult = LINKGETDDESERVERBLOCK(info.serverBlock);
   HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, window, nullptr,
                              qryModule.kernelInstance, &info);
   doc->ddeServer = server;
@@ -187,24 +185,23 @@ void QryCreateDdeServer(HWND window, QueryDocument* doc) {
               reinterpret_cast<LPARAM>(qryModule.procs[QRYPROC_CANRENDERFORMAT]));
   SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_RENDER,
               reinterpret_cast<LPARAM>(qryModule.procs[QRYPROC_RENDERFORMAT]));
-  if (QryAddDdeItems) QryAddDdeItems(server);
+  QryAddDdeItems(server);
 }
 
 void QryRegisterObjectClient(HWND window, QueryDocument* doc) {
-  QryObjectClientRecord record = {};
+  OBXMCLIENTRECORD record = {};
   char name[144];
   DocumentName(window, name);
   lstrcpyn(record.title, name, sizeof record.title);
-  if (LINKGETDDETEXT)
-    if (LPCSTR dde = LINKGETDDETEXT(1)) lstrcpyn(record.ddeName, dde, sizeof record.ddeName);
+  if (LPCSTR dde = LINKGETDDETEXT(1)) lstrcpyn(record.appName, dde, sizeof record.appName);
   QryLoadString(IDS_QRY_OBJECTPREFIX, record.classPrefix, sizeof record.classPrefix);
   QryLoadString(IDS_QRY_ERRORCAPTION, record.errorCaption, sizeof record.errorCaption);
-  record.window = window;
-  record.objectCommand = IDM_QRY_OBJECT;
-  record.objectMenuPosition = 17;
-  record.word294 = 10;
+  record.window = HandleToWord(window);
+  record.firstVerbCommand = IDM_QRY_OBJECT;
+  record.editMenuPosition = 17;
+  record.verbCount = 10;
   record.word306 = 1;
-  doc->objectClient = OBXMREGISTERCLIENT ? OBXMREGISTERCLIENT(&record) : 0;
+  doc->objectClient = OBXMREGISTERCLIENT(&record);
 }
 
 }  // extern "C"

@@ -13,15 +13,12 @@
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
 
-// MDI child default processing; until the window layer has MDI, plain windows do.
-extern "C" LRESULT DefMDIChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) __attribute__((weak));
 extern "C" HGLOBAL TBLMETAFILE(HWND table);
 
 namespace {
 
 LRESULT DefaultProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefMDIChildProc ? DefMDIChildProc(window, message, wParam, lParam)
-                         : DefWindowProc(window, message, wParam, lParam);
+  return DefMDIChildProc(window, message, wParam, lParam);
 }
 
 void Execute(HWND window, WORD source) {
@@ -53,7 +50,7 @@ LRESULT CloseDocument(HWND window, QueryDocument* doc, LPARAM lParam) {
     QryFreeAllLongData(table);
     SendMessage(table, WM_CLOSE, 0, 0);
   }
-  if (doc->embedded && JOLEDELETINGOBJECT) JOLEDELETINGOBJECT(doc->oleObject);
+  if (doc->embedded) JOLEDELETINGOBJECT(doc->oleObject);
   QryFreeDocument(window, doc);
   --qryModule.openWindows;
   SetWindowWord(window, QRY_WW_TABLE, 0);
@@ -81,7 +78,7 @@ void SetDescription(QueryDocument* doc, LPCSTR text) {
 // KDM_GETNATIVEDATA: the query file's bytes behind the window's handle, in one block.
 HGLOBAL NativeData(HWND window) {
   char temp[144];
-  if (!QryWriteQueryFile || !GetTempFileName(0, "JUT", 0, temp)) return nullptr;
+  if (!GetTempFileName(0, "JUT", 0, temp)) return nullptr;
   HGLOBAL block = nullptr;
   // Writing a file names the document after it and clears its modified mark; native data
   // is a copy, so the document keeps its own name and state.
@@ -223,7 +220,10 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case 1021:
     case 1022:
     case 1023:
-      return QryServeTransfer ? QryServeTransfer(window, message, wParam, lParam) : 0;
+      // Serving the query's rows to another document's transfer (an export through a
+      // filter) is not part of this build: every such request is refused here, also
+      // while the query yields (the yield procedure sends them on to this window).
+      return 0;
     case QRYM_STOPFETCH:
       if (doc) QryStopFetch(window, doc, wParam != 0);
       return 0;
@@ -312,9 +312,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (doc) SetDescription(doc, reinterpret_cast<LPCSTR>(lParam));
       return 0;
     case KDM_RENDERFORMAT:
-      return doc && QryRenderFormat
-                 ? static_cast<LRESULT>(HandleToWord(QryRenderFormat(window, doc, static_cast<UINT>(wParam))))
-                 : 0;
+      return doc ? static_cast<LRESULT>(HandleToWord(QryRenderFormat(window, doc, static_cast<UINT>(wParam)))) : 0;
     case KDM_GETTABLESTYLE:
       if (doc && QryTableOf(window) && lParam) std::memcpy(reinterpret_cast<void*>(lParam), &doc->tableStyle, sizeof(TableStyle));
       return 0;

@@ -199,6 +199,8 @@ HGLOBAL QryBuildVerbList();
 void QryHelpDirectory(LPCSTR path, LPSTR directory);
 void QryReadPreferences();
 void QryWritePreferences();
+// The module's resources, also before its start routine ran.
+HINSTANCE QryResources();
 // A string of the module's string table (empty when absent).
 LPSTR QryLoadString(UINT id, LPSTR buffer, int size);
 // Message box or status line through the kernel (kinds as STRGWRITETEXT).
@@ -206,33 +208,30 @@ int QryMessage(HWND window, int textId, int captionId, UINT style, LPCSTR insert
 void QryStatus(HWND window, int textId);
 
 // ---- Parts of the query file, the tables dialog and execution ----
-// These live in their own sources of the module; until a source defines one, the
-// reference is null and the caller takes its failure path (a file cannot be read, a
-// new query has no tables), so that nothing half-read ever reaches a window.
 // Reads the connection fields (database, user, password) of a query file into the record.
-BOOL QryReadConnection(HWND window, QueryDocument* doc, LPCSTR fileName) __attribute__((weak));
+BOOL QryReadConnection(HWND window, QueryDocument* doc, LPCSTR fileName);
 // Reads a whole query file into the record (user: the user stored in the file).
-BOOL QryReadQueryFile(HWND window, QueryDocument* doc, LPCSTR fileName, LPCSTR user) __attribute__((weak));
+BOOL QryReadQueryFile(HWND window, QueryDocument* doc, LPCSTR fileName, LPCSTR user);
 // Frees a list of conditions with the texts its records own.
-void QryCondArrayFree(HGLOBAL list) __attribute__((weak));
+void QryCondArrayFree(HGLOBAL list);
 // Switches the status bar's out-of-date indicator.
-void QrySetStaleIndicator(HWND window, QueryDocument* doc, BOOL on) __attribute__((weak));
+void QrySetStaleIndicator(HWND window, QueryDocument* doc, BOOL on);
 // Reads the parts of a saved query into a StoredQueryBlock: 1 stored, 0 failed.
-int QryReadStoredQuery(HWND window, HGLOBAL block) __attribute__((weak));
+int QryReadStoredQuery(HWND window, HGLOBAL block);
 // Copies a query file's description into buffer (cut to size - 1 characters).
-int QryReadFileDescription(HWND window, LPCSTR fileName, LPSTR buffer, int size) __attribute__((weak));
+int QryReadFileDescription(HWND window, LPCSTR fileName, LPSTR buffer, int size);
 // Lets the user choose the tables of a new query; nonzero when tables were chosen.
-BOOL QryChangeTables(HWND window, QueryDocument* doc) __attribute__((weak));
+BOOL QryChangeTables(HWND window, QueryDocument* doc);
 // Builds (and with `fetch` runs) the query's SELECT; source 1 the user or a change of
 // the query, 2 the kernel, a verb or another document. 0 when the user chose to leave.
-BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD lowWord) __attribute__((weak));
+BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD lowWord);
 // Registers the DDE execute items of a new DDE server child.
-void QryAddDdeItems(HWND server) __attribute__((weak));
+void QryAddDdeItems(HWND server);
 // Marks the result out of date after a change of the query.
-void QryQueryChanged(HWND window, QueryDocument* doc) __attribute__((weak));
+void QryQueryChanged(HWND window, QueryDocument* doc);
 // Shows a statement the database refused (MAKELONG(statement text block, cursor)) with
 // the place of the error.
-int QryShowErrorPosition(HWND window, LPARAM statementAndCursor) __attribute__((weak));
+int QryShowErrorPosition(HWND window, LPARAM statementAndCursor);
 
 // ---- Join key dialog, SQL text dialog, result column titles ----
 // 1 OK, 0 cancelled, -1 when the dialog cannot be created.
@@ -276,21 +275,32 @@ BOOL QUERYVALIDATEPROC(HWND table, WORD low, WORD high, LONG row);
 void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time);
 BOOL ERRORPROC(HWND window, DBCURSOR cursor, int code);
 
-// Routines of other parts of the module the window and the execution call; a missing
-// one leaves its command doing nothing (see qry_window.cpp).
-BOOL QryWriteQueryFile(HWND window, LPCSTR fileName) __attribute__((weak));
-BOOL QryRestoreWindowPlacement(HWND window, LPCSTR fileName) __attribute__((weak));
-BOOL QryRestoreColumnSettings(HWND window, LPCSTR fileName, int argument) __attribute__((weak));
-int QryAskStatistics(HWND window, QueryDocument* doc) __attribute__((weak));
-int QryAskJoinKeys(HWND window, QueryDocument* doc) __attribute__((weak));
-int QryAskColumns(HWND window, QueryDocument* doc) __attribute__((weak));
-int QryAskConditions(HWND window, QueryDocument* doc) __attribute__((weak));
-int QryAskSortOrder(HWND window, QueryDocument* doc) __attribute__((weak));
-int QryAskGrouping(HWND window, QueryDocument* doc) __attribute__((weak));
-BOOL DLGPREFERPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) __attribute__((weak));
-LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) __attribute__((weak));
-HGLOBAL QryRenderFormat(HWND window, QueryDocument* doc, UINT format) __attribute__((weak));
-void QryRowSelectionCommand(HWND window, QueryDocument* doc, WORD command, LPARAM lParam) __attribute__((weak));
+// ---- The query's dialogs, its DDE items and clipboard rendering ----
+BOOL QryWriteQueryFile(HWND window, LPCSTR fileName);
+BOOL QryRestoreWindowPlacement(HWND window, LPCSTR fileName);
+BOOL QryRestoreColumnSettings(HWND window, LPCSTR fileName, int argument);
+int QryAskStatistics(HWND window, QueryDocument* doc);
+int QryAskJoinKeys(HWND window, QueryDocument* doc);
+int QryAskColumns(HWND window, QueryDocument* doc);
+int QryAskConditions(HWND window, QueryDocument* doc);
+int QryAskSortOrder(HWND window, QueryDocument* doc);
+int QryAskGrouping(HWND window, QueryDocument* doc);
+BOOL DLGPREFERPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+HGLOBAL QryRenderFormat(HWND window, QueryDocument* doc, UINT format);
+// Select rows, deselect rows and change condition (6935 to 6937): the values come from
+// the DDE item whose text handle is in the high word of lParam, or from the user.
+void QryRowSelectionCommand(HWND window, QueryDocument* doc, WORD command, LPARAM lParam);
+// DDSM_DATACHANGED to the DDE server child when there is one.
+void QryNotifyDataChanged(HWND window);
+// The sort pairs of a transfer (the group columns each ascending when grouping exists,
+// else the sort list; formulas without their "()"), and the same named by the column
+// titles; new blocks, 0 when memory is short.
+HGLOBAL QryTransferSortList(HGLOBAL sortList, HGLOBAL groupColumns);
+HGLOBAL QryTitledSortList(HWND window, QueryDocument* doc, HGLOBAL pairs);
+// The DDE server's render procedures, exported as "CANRENDERFORMATPROC" and
+// "RENDERFORMATPROC".
+BOOL QryCanRenderFormat(WORD unused, UINT format);
+HGLOBAL QryRenderServerFormat(HWND server, UINT format);
 
 // ---- Exports ----
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);

@@ -14,10 +14,9 @@
 #include "query/conditions.h"
 #include "query/join_keys.h"
 #include "query/qry_resource.h"
+#include "query/qrydoc.h"
 #include "query/value_quoting.h"
 
-extern "C" void QryStatus(HWND window, int textId) __attribute__((weak));
-extern "C" LPSTR QryLoadString(UINT id, LPSTR buffer, int size);
 
 std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
 void QryReportMissingTable(HWND window, const QryQueryFields& q, const std::string& table);
@@ -415,7 +414,7 @@ HGLOBAL QryBuildOrderBy(HWND window, QryQueryFields* q) {
 }
 
 HGLOBAL QryBuildSelect(HWND window, QryQueryFields* q, BOOL withOrderBy, BOOL withWhere, BOOL withGroupBy) {
-  if (QryStatus) QryStatus(window, kStatusBuilding);
+  QryStatus(window, kStatusBuilding);
   HGLOBAL result = nullptr;
   HGLOBAL effective = QryEffectiveSelectList(window, q);
   if (effective && q->effectiveSelectList) {
@@ -443,7 +442,7 @@ HGLOBAL QryBuildSelect(HWND window, QryQueryFields* q, BOOL withOrderBy, BOOL wi
     result = ToBlock(all);
   }
   for (HGLOBAL c : clauses) GlobalFree(c);
-  if (QryStatus) QryStatus(window, kStatusReady);
+  QryStatus(window, kStatusReady);
   return result;
 }
 

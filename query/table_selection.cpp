@@ -509,9 +509,9 @@ bool QryApplyTableChange(HWND window, QueryDocument* doc, QryTableChange& change
   if (doc->longCells) TBLLONGFINISH(WordToHandle<HGLOBAL>(doc->longCells));
   doc->longCells = 0;
   // The search of the old columns goes; a fresh one serves the new ones.
-  if (doc->search && TBLSEARCHFINISH) {
+  if (doc->search) {
     TBLSEARCHFINISH(WordToHandle<HGLOBAL>(doc->search));
-    doc->search = TBLSEARCHINIT ? HandleToWord(TBLSEARCHINIT()) : 0;
+    doc->search = HandleToWord(TBLSEARCHINIT());
   }
 
   if (context) {
@@ -612,7 +612,7 @@ BOOL QryChangeTables(HWND window, QueryDocument* doc) {
     doc->exprContext = context;
   }
   if (hadTables && oldSimpleQueries != doc->simpleQueries && doc->window) UpdateGroupingCommand(doc->window, doc);
-  if (hadTables && !joinsConfirmed && QryQueryChanged) QryQueryChanged(window, doc);
+  if (hadTables && !joinsConfirmed) QryQueryChanged(window, doc);
   if (oldTables) GlobalFree(oldTables);
   return TRUE;
 }

@@ -11,6 +11,7 @@
 #include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
+#include "platform/win/automation_dialog.h"
 #include "query/qrydoc.h"
 #include "query/select_gen.h"
 #include "query/tests/server_names.h"
@@ -91,7 +92,17 @@ TEST_P(ColumnTitles, FailedDescriptionReportsItsErrorAndTriesAgainNextTime) {
   QryDocumentFields fields(&doc);
   std::string table = "x";
   int error = 0;
+  // The refused statement goes to the user with the place of the error.
+  namespace au = win::automation;
+  au::ClearDialogs();
+  std::string shown;
+  au::AnswerDialog("ErrPos", [&](HWND d) {
+    shown = au::FieldText(d, 10);
+    au::PressButton(d, IDOK);
+  });
   EXPECT_FALSE(QryResolveColumnTable(nullptr, fields.fields(), "NAME", table, false, &error));
+  for (char& c : shown) c = char(toupper(static_cast<unsigned char>(c)));
+  EXPECT_NE(shown.find("NOSUCH"), std::string::npos) << shown;
   EXPECT_EQ(table, "");
   EXPECT_NE(error, 0);
   EXPECT_TRUE(qryModule.creationFailed);

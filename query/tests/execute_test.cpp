@@ -367,10 +367,18 @@ TEST_F(ExecuteTest, AQueryThatCannotBeDescribedAsksWhetherToBuildItAgain) {
   QueryDocument* doc = Doc(window);
   doc->selectedColumns = Block({"EMPLOYEES.NOSUCHCOLUMN"});
   Kernel().messages.clear();
-  // Without the error position dialog in this build the database's message is shown.
-  au::AnswerMessageBox("Datenbankfehler", IDOK);
+  // The refused statement goes to the user with the database's message.
+  std::vector<std::string> statements, messages;
+  au::AnswerDialog("ErrPos", [&](HWND d) {
+    statements.push_back(au::FieldText(d, 10));
+    messages.push_back(au::FieldText(d, 90));
+    au::PressButton(d, IDOK);
+  });
   SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, 0);
   ASSERT_TRUE(IsWindow(window));
+  ASSERT_EQ(statements.size(), 1u);
+  EXPECT_NE(statements[0].find("NOSUCHCOLUMN"), std::string::npos) << statements[0];
+  EXPECT_FALSE(messages[0].empty());
   EXPECT_EQ(Table(window), nullptr);
   EXPECT_EQ(doc->rowsAttached, 0);
   std::vector<int> ids = Kernel().BoxIds();

@@ -27,7 +27,7 @@ class QueryInKernel : public ::testing::Test {
     tmp_ = Dir("ORVEK_TEST_TMP");
     std::filesystem::create_directories(tmp_);
     // Background fetch is on in these runs.
-    std::ofstream(tmp_ + "/orvek.ini") << "[Vorno]\nQueryBkgdFetching=1\n";
+    std::ofstream(tmp_ + "/orvek.ini") << "[Vorno]\nQueryBkgdFetching=1\nQueryAutoEstimate=0\n";
   }
 
   // Runs a script with the tables the new query gets; the exit code, with the program's

@@ -53,6 +53,10 @@ TEST(QueryRoundTripInKernel, ANewJoinedQueryComesBackFromItsFileWithTheSameSelec
       "  expect 111 DEPARTMENTS\n"
       "  press ok\n"
       "end\n"
+      "# the statistics before the first execution, new and reopened: execute\n"
+      "answer dialog QUERYESTIMATE 2\n"
+      "  press ok\n"
+      "end\n"
       "new Abfrage DEMO SYSADM\n"
       "assert-window class:Orvek:Table\n"
       "write-rows before.tsv\n" +

@@ -392,11 +392,18 @@ TEST_F(TablesDialog, ANewQueryChosenSavedClosedAndOpenedGivesTheSameQueryAndRows
     joinsOffered = true;
     automation::PressButton(dialog, IDOK);
   });
+  // The statistics come before each first execution, new and reopened; the user executes.
+  int estimated = 0;
+  automation::AnswerDialog("QUERYESTIMATE", [&estimated](HWND dialog) {
+    ++estimated;
+    automation::PressButton(dialog, IDOK);
+  }, 2);
   MDICREATESTRUCT mcs = {};
   HWND window = KRNCREATEDOC(client_, KRNCREATEDOC_NEW, &open, &mcs);
   ASSERT_NE(window, nullptr);
   QueryDocument* doc = QryDocumentOf(window);
   EXPECT_TRUE(joinsOffered);
+  EXPECT_EQ(estimated, 1);
   EXPECT_EQ(Strings(doc->tables), (std::vector<std::string>{"EMPLOYEES", "DEPARTMENTS"}));
   ASSERT_NE(static_cast<HEXPRCTX>(doc->exprContext), nullptr);
   // The join made explicit, and a sort (the sort dialog is not part of this).

@@ -88,12 +88,11 @@ void TBLSEARCHFINISH(HGLOBAL search) {
   GlobalFree(search);
 }
 
-LPCSTR LINKGETDDETEXT(int which) { return which == 1 ? "ORVEK" : "Abfrage"; }
+LPCSTR LINKGETDDETEXT(WORD which) { return which == 1 ? "ORVEK" : "Abfrage"; }
 WORD LINKGETDDESERVERBLOCK(LPBYTE block) { return 0; }
 void JOLEDELETINGOBJECT(DWORD object) {}
 
-DWORD OBXMREGISTERCLIENT(const void* record) {
-  auto* r = static_cast<const QryObjectClientRecord*>(record);
+DWORD OBXMREGISTERCLIENT(const OBXMCLIENTRECORD* r) {
   Kernel().objectClientTitles.push_back(r->title);
   return 0x10001;
 }
