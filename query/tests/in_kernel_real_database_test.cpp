@@ -121,7 +121,8 @@ class RealDatabase : public ::testing::TestWithParam<int> {
   // One script makes a query of each table; each one's rows are compared with the tool's.
   void CompareAll(const std::vector<Check>& checks, const std::string& database, const std::string& user,
                   const std::string& tool) {
-    std::string script;
+    // The statistics offered before each first execution: execute.
+    std::string script = "answer dialog QUERYESTIMATE -1\n  press ok\nend\n";
     for (const Check& c : checks) script += QueryLines(c.table, database, user, std::string(c.table) + ".txt");
     std::string log;
     ASSERT_EQ(Run(database + ".script", script, &log), 0) << log;
