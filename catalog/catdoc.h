@@ -132,6 +132,7 @@ BOOL CatChooseBrowse(HWND owner, CatalogInstanceInfo* info, CatalogBrowseRecord*
 BOOL CatDeleteObjects(HWND window, bool views);
 BOOL CatCreateTable(HWND window, BOOL service);
 BOOL CatModifyTable(HWND window);
+BOOL CatIndexDialog(HWND window, bool create);
 // A string of the module's table; owner-drawn "in use" lists of the catalog dialogs.
 #include <string>
 std::string CatText(UINT id);
@@ -173,4 +174,6 @@ BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM
 BOOL CALLBACK DLGMODIFYTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGRENAMETABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGDELETEINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }

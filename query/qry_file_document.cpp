@@ -588,7 +588,7 @@ BOOL QryReadQueryFile(HWND window, QueryDocument* doc, LPCSTR fileName, LPCSTR u
   QryStatus(window, QRY_TXT_READING);
   Bytes bytes;
   QryFileImage image;
-  bool ok = fileName && QryLoadFileBytes(fileName, &bytes) &&
+  bool ok = fileName && LoadFileBytes(fileName, &bytes) &&
             QryParseQueryFile(bytes.data(), bytes.size(), &image) == QryFileError::none &&
             QryDocumentFromImage(window, doc, image, user);
   if (!ok) {
@@ -612,7 +612,7 @@ BOOL QryRestoreWindowPlacement(HWND window, LPCSTR fileName) {
     Bytes bytes;
     QryFileHeader header;
     QryFileError error;
-    if (!QryLoadFileBytes(fileName, &bytes) || !QryDecodeHeader(bytes.data(), bytes.size(), &header, &error))
+    if (!LoadFileBytes(fileName, &bytes) || !QryDecodeHeader(bytes.data(), bytes.size(), &header, &error))
       return FALSE;
     RECT r = PixelRect(header);
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
@@ -643,7 +643,7 @@ BOOL QryRestoreColumnSettings(HWND window, LPCSTR fileName, int tableArgument) {
   QryFileHeader header;
   QryFileError error;
   size_t offset = 0;
-  if (!fileName || !QryLoadFileBytes(fileName, &bytes) ||
+  if (!fileName || !LoadFileBytes(fileName, &bytes) ||
       !(offset = QryDecodeHeader(bytes.data(), bytes.size(), &header, &error)) || bytes.size() < offset + 2)
     return FALSE;
   if (Word(bytes.data() + offset) == 0) return TRUE;

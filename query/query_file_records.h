@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_bytes.h"
 #include "platform/win/win.h"
 #endif
 
@@ -129,9 +130,6 @@ QryFileError QryParseQueryFile(const BYTE* data, size_t size, QryFileImage* imag
 // The bytes of a query file in the current layout (the end record appended). False when a
 // record is longer than 65,535 bytes: it cannot be stored.
 bool QryEncodeQueryFile(const QryFileImage& image, std::vector<BYTE>* out);
-
-// Reads a file whole (false when it cannot be opened or read).
-bool QryLoadFileBytes(const char* path, std::vector<BYTE>* out);
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`; on any
 // failure the temporary file is removed and `path` is left as it was.
 bool QryReplaceFile(const char* path, const std::vector<BYTE>& bytes);

@@ -27,7 +27,7 @@ class ReadingScope {
 
 bool LoadImage(const char* fileName, QryFileImage* image, bool passOverUnknownTags = false) {
   std::vector<BYTE> bytes;
-  if (!fileName || !QryLoadFileBytes(fileName, &bytes)) return false;
+  if (!fileName || !LoadFileBytes(fileName, &bytes)) return false;
   return QryParseQueryFile(bytes.data(), bytes.size(), image, passOverUnknownTags) == QryFileError::none;
 }
 

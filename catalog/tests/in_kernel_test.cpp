@@ -298,6 +298,42 @@ TEST_P(CatalogChanges, ANewTableDocumentHasItsTableCreatedByTheCatalogAndAnOpenC
   EXPECT_NE(Server(".schema DIENST", "\\d dienst").find(pg() ? "integer" : "ID INTEGER"), std::string::npos);
 }
 
+TEST_P(CatalogChanges, AnIndexIsCreatedWithItsColumnsInOrderAndDirectionsAndDropped) {
+  std::string table = pg() ? "public.t1" : "T1";
+  std::string log;
+  ASSERT_EQ(Run("index.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "menu 7428\n"
+                "answer dialog CreateNewIndex\n"
+                "  set 10 t1_cb\n  pick 110 " + table + "\n"
+                "  pick 70 " + Name("C") + "\n  check 31 1\n  press 100\n"
+                "  pick 70 " + Name("A") + "\n  check 30 1\n  press 100\n"
+                "  check 50 1\n  press ok\n"
+                "end\n"
+                "menu 7438\n"
+                "write-rows indexes.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_NE(Read(tmp_ + "/indexes.txt").find(Name("T1_CB") + "\t"), std::string::npos) << Read(tmp_ + "/indexes.txt");
+  std::string schema = Server(".schema T1", "\\d t1");
+  EXPECT_NE(schema.find(pg() ? "\"t1_cb\" UNIQUE, btree (c DESC, a)" : "CREATE UNIQUE INDEX T1_CB ON T1 (C DESC, A ASC)"),
+            std::string::npos)
+      << schema;
+  ASSERT_EQ(Run("drop_index.txt",
+                "new Katalog SCRATCH " + user_ + "\n"
+                "answer dialog DeleteIndex\n  pick 110 " + table + "\n  pick 70 " + Name("T1_CB") +
+                    "\n  press 100\n  press ok\nend\n"
+                "answer messagebox \"bestätigen\" ok\n"
+                "menu 7450\n",
+                &log),
+            0)
+      << log;
+  schema = Server(".schema T1", "\\d t1");
+  EXPECT_EQ(schema.find(Name("T1_CB")), std::string::npos) << schema;
+  EXPECT_NE(schema.find(Name("T1_B")), std::string::npos) << "the other index stays: " << schema;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogChanges, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 

@@ -48,6 +48,9 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define ROW_DELETEDBYOTHER 0x0400
 #define ROW_BUFFERED 0x0800
 #define ROW_REJECTED 0x1000
+// Not a stored flag: TBLM_SETROWFLAGS with it selects or deselects the row (as a click
+// would), TBLM_TESTROWFLAGS answers it for a selected row.
+#define ROW_SELECTED 0x2000
 
 // Column-window state bits (1073/1074).
 #define TBLCOL_HIDDEN 0x0001

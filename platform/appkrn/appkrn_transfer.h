@@ -191,6 +191,9 @@ struct GraphMatchBlock {
 
 extern "C" {
 
+// A long value (a JMEMALLOC block) that holds an embedded object rather than text.
+BOOL DFFISLONGANOBJECT(LPVOID value);
+
 // The kernel's file dialogs. `typeIndex` selects the type's filter (0xFFFF: every
 // type); on OK the chosen path is in fileName (and the chosen type in typeIndex when
 // the dialog offered every type). Save As asks before it overwrites a file.

@@ -25,7 +25,7 @@
 // Text is Windows-1252 throughout. lstrcmp/lstrcmpi compare as the Windows ANSI
 // collation does: base letters first (an umlaut beside its base letter, "ß" as "ss"),
 // then accents, then case with the lower case first, so "a" < "A" < "ä" < "b" < "B".
-// AnsiToOem/OemToAnsi use code page 850.
+// AnsiToOem/OemToAnsi use code page 858 (850 with the euro sign at 0xD5).
 //
 // Files. Paths use "\" or "/", may start with a drive letter, and are Windows-1252; on
 // disk they are UTF-8. Drive X: is the folder named by $ORVEK_DRIVE_X, else by the key

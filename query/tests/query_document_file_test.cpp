@@ -244,8 +244,8 @@ TEST_F(QueryDocumentFiles, AWholeQueryComesBackWithTheSameSelectAndRows) {
   std::string again = Tmp("staff-again.jqt");
   ASSERT_TRUE(QryWriteDocumentFile(client_, back, again.c_str()));
   Bytes first, second;
-  ASSERT_TRUE(QryLoadFileBytes(path.c_str(), &first));
-  ASSERT_TRUE(QryLoadFileBytes(again.c_str(), &second));
+  ASSERT_TRUE(LoadFileBytes(path.c_str(), &first));
+  ASSERT_TRUE(LoadFileBytes(again.c_str(), &second));
   EXPECT_EQ(first, second);
   QryFreeDocument(nullptr, doc);
   QryFreeDocument(nullptr, back);
@@ -693,7 +693,7 @@ TEST_F(QueryDocumentFiles, AWindowsColumnSettingsAreStoredAndRestored) {
   std::string path = Tmp("settings.jqt");
   ASSERT_TRUE(QryWriteQueryFile(window, path.c_str()));
   Bytes bytes;
-  ASSERT_TRUE(QryLoadFileBytes(path.c_str(), &bytes));
+  ASSERT_TRUE(LoadFileBytes(path.c_str(), &bytes));
   QryFileImage image;
   ASSERT_EQ(QryParseQueryFile(bytes.data(), bytes.size(), &image), QryFileError::none);
   ASSERT_GT(image.columnSettings.size(), 2u) << "the table's settings are stored";

@@ -256,7 +256,7 @@ TEST(QueryFile, AFailedWriteLeavesTheOldFileIntact) {
   Bytes old = CurrentFile();
   ASSERT_TRUE(QryReplaceFile(path.c_str(), old));
   Bytes read;
-  ASSERT_TRUE(QryLoadFileBytes(path.c_str(), &read));
+  ASSERT_TRUE(LoadFileBytes(path.c_str(), &read));
   EXPECT_EQ(read, old);
 
   // The disk runs full half-way: the file size limit makes write() fail.
@@ -271,7 +271,7 @@ TEST(QueryFile, AFailedWriteLeavesTheOldFileIntact) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(ok);
-  ASSERT_TRUE(QryLoadFileBytes(path.c_str(), &read));
+  ASSERT_TRUE(LoadFileBytes(path.c_str(), &read));
   EXPECT_EQ(read, old);
   EXPECT_TRUE(NoTemporaryFilesIn(std::filesystem::path(path).parent_path()));
 

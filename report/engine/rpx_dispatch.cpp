@@ -53,10 +53,11 @@ bool DecidesModifiedItself(UINT m) { return m == 1064 || m == 1067 || m == 1238 
 
 LRESULT Handle(ReportInstance* inst, UINT m, WPARAM w, LPARAM l) {
   using Family = LRESULT (*)(ReportInstance*, UINT, WPARAM, LPARAM, bool*);
-  static const Family families[] = {RpxModelMessage,  RpxReportMessage, RpxSettingsMessage, RpxLevelMessage,
-                                    RpxBlockMessage,  RpxLineMessage,   RpxFieldMessage,    RpxLayoutMessage,
-                                    RpxFontMessage,   RpxExprMessage,   RpxInputMessage,    RpxVariableMessage,
-                                    RpxTotalMessage,  RpxConditionMessage, RpxOutputMessage, RpxXtabStatMessage};
+  static const Family families[] = {
+      RpxModelMessage,  RpxReportMessage, RpxSettingsMessage, RpxLevelMessage,     RpxBlockMessage,
+      RpxLineMessage,   RpxFieldMessage,  RpxLayoutMessage,   RpxGeometryMessage,  RpxFontMessage,
+      RpxExprMessage,   RpxInputMessage,  RpxVariableMessage, RpxTotalMessage,     RpxConditionMessage,
+      RpxOutputMessage, RpxXtabStatMessage};
   for (Family f : families) {
     bool handled = false;
     LRESULT r = f(inst, m, w, l, &handled);

@@ -626,6 +626,9 @@ BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD item, WORD size, LPVOID resu
 // report has none of them.
 BOOL RpxMarkUsedItems(ReportInstance* inst);
 
+// Takes a field out of its line and puts it at the head of another line's chain.
+void RpxMoveFieldToLine(ReportInstance* inst, WORD fieldId, WORD targetLine);
+LRESULT RpxGeometryMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 // Sets the suppression marks of a block, its lines and their fields for the current row.
 void RpxEvalConditions(ReportInstance* inst, ReportBlock* block);
 LRESULT RpxConditionMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);

@@ -321,6 +321,11 @@ void CBSFREERENDERCACHE(WORD cache) {
   if (cache) GlobalFree(WordToHandle<HGLOBAL>(cache));
 }
 
+BOOL DFFISLONGANOBJECT(LPVOID value) {
+  // The object manager's serialised objects begin with their signature.
+  return value && JMEMSIZE(value) >= 4 && memcmp(value, "OBX1", 4) == 0;
+}
+
 int DFFCOUNTFILTERS(int kind) {
   int n = 0;
   for (const auto& t : FilterTypes())

@@ -292,7 +292,9 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case TBLM_TESTROWFLAGS: {
       Row* r = FindRow(t, NormalRow(static_cast<LONG>(lParam)));
-      return r ? (r->flags & static_cast<WORD>(wParam)) : 0;
+      if (!r) return 0;
+      WORD selected = (wParam & ROW_SELECTED) && IsSelected(t, NormalRow(static_cast<LONG>(lParam))) ? ROW_SELECTED : 0;
+      return (r->flags & static_cast<WORD>(wParam) & ~ROW_SELECTED) | selected;
     }
     case TBLM_CLEARROWS:
       ClearRows(t);
@@ -349,6 +351,11 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       Row* r = FindRow(t, row);
       if (!r) return 0;
       WORD mask = static_cast<WORD>(wParam);
+      if (mask & ROW_SELECTED) {
+        r->selected = HIWORD(lParam) != 0;
+        if (!r->selected) t.allSelected = false;
+        mask &= static_cast<WORD>(~ROW_SELECTED);
+      }
       if (HIWORD(lParam)) r->flags |= mask; else r->flags &= ~(mask & ~ROW_FILLED);  // held rows stay held
       InvalidateRow(t, row);
       return 1;

@@ -116,7 +116,7 @@ TEST(AnsiText, CaseClassesAndSteps) {
   EXPECT_EQ(lstrlen(nullptr), 0);
 }
 
-TEST(CodePages, Oem850AndUtf8) {
+TEST(CodePages, Oem858AndUtf8) {
   struct Pair {
     unsigned char ansi, oem;
   } pairs[] = {{0xE4, 0x84}, {0xC4, 0x8E}, {0xDF, 0xE1}, {0xDC, 0x9A}, {0xE9, 0x82}, {0xA0, 0xFF}};
@@ -128,7 +128,7 @@ TEST(CodePages, Oem850AndUtf8) {
     OemToAnsi(o, back);
     EXPECT_EQ(static_cast<unsigned char>(back[0]), p.ansi);
   }
-  // Every Latin-1 character survives the round trip through code page 850.
+  // Every Latin-1 character and the euro sign survive the round trip through code page 858.
   for (int c = 0xA0; c <= 0xFF; ++c) {
     char a = static_cast<char>(c), o, back;
     AnsiToOemBuff(&a, &o, 1);
@@ -136,8 +136,10 @@ TEST(CodePages, Oem850AndUtf8) {
     EXPECT_EQ(static_cast<unsigned char>(back), c);
   }
   char o[4];
-  AnsiToOem("\x80\x93", o);  // the euro sign and a curly quote have no place in 850
-  EXPECT_STREQ(o, "E\"");
+  AnsiToOem("\x80\x93", o);  // the euro sign has its place; a curly quote has none
+  EXPECT_STREQ(o, "\xD5\"");
+  OemToAnsi("\xD5", o);
+  EXPECT_STREQ(o, "\x80");
   char a[4];
   OemToAnsi("\xC4\xB3", a);  // box drawing has no place in 1252
   EXPECT_STREQ(a, "-|");

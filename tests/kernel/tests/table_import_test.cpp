@@ -355,6 +355,33 @@ TEST_P(TableImport, CsvFilesRoundTripThroughTheCsvFilter) {
   EXPECT_THAT(Rows("SELECT count(*) FROM DEPT"), ElementsAre("3"));
 }
 
+// The dBASE filter both ways through the kernel: a window's rows, long column and all, out
+// to a table with its memo file that dbfread reads, and that table into a new one.
+TEST_P(TableImport, DbaseTablesRoundTripThroughTheDbaseFilter) {
+  ASSERT_TRUE(appkrn::LoadFilterModule("DBFFLT"));
+  au::AnswerMessageBox("DBF Library Error", IDOK, -1);
+  std::string file = orvek_test::TestTmp() + "/rows.dbf";
+  std::remove(file.c_str());
+  ASSERT_TRUE(DFFDOTBLEXPORT(server_, 1, file.c_str())) << LastBox();
+  std::string cmd = "/usr/bin/python3 -c \"import dbfread; t = dbfread.DBF('" + file +
+                    "', encoding='cp858'); [print(list(r.values())) for r in t]\" 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  EXPECT_EQ(out, "[1, 'Anna', 12.5, datetime.date(2024, 1, 31), 'a long note']\n"
+                 "[2, \"O'Neil\", -3.0, datetime.date(1999, 12, 31), None]\n"
+                 "[3, \"Robert'); DROP TABLE DEPT; --\", None, None, 'x']\n");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, file.c_str(), 1, a_, "FROMDBF", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  // dBASE texts are CHAR columns: PostgreSQL pads them.
+  EXPECT_THAT(Rows("SELECT NUMBER, RTRIM(NAME), SUM_PRICE, ORDER_, CAST(NOTE AS VARCHAR(40)) FROM FROMDBF ORDER BY NUMBER", b_),
+              ElementsAre("1|Anna|12.5|2024-01-31|a long note", "2|O'Neil|-3|1999-12-31|NULL",
+                          "3|Robert'); DROP TABLE DEPT; --|NULL|NULL|x"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, TableImport,
                          ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
                          [](const auto& info) { return info.param == appkrn::db::kServerSqlite ? "SQLite" : "PostgreSQL"; });

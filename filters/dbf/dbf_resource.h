@@ -1,0 +1,12 @@
+// String ids of the dBASE filter.
+#pragma once
+#define IDS_DBF_CLASS 1
+#define IDS_DBF_MEMOEXT 3
+#define IDS_DBF_TOOMANYCOLUMNS 4
+#define IDS_DBF_TOOWIDE 5
+#define IDS_DBF_COPYCAPTION 6
+#define IDS_DBF_COPYTOCAPTION 7
+#define IDS_DBF_NODATA 8
+#define IDS_DBF_INSERTCAPTION 9
+#define IDS_DBF_OBJECTSKIPPED 10
+#define IDS_DBF_TIMECOLUMN 11

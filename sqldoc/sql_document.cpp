@@ -1,0 +1,224 @@
+// Creating and freeing SQL documents: new documents, documents opened from an SQL file,
+// new embedded objects, the window creation they share and the release of everything a
+// record holds.
+#include <cstring>
+
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/objlib/objlib.h"
+#include "platform/toolslib/toolslib.h"
+#include "sqldoc/sql_resource.h"
+#include "sqldoc/sqlpad.h"
+
+namespace {
+
+void FreeGlobal(HGLOBAL& h) {
+  if (h) GlobalFree(h);
+  h = nullptr;
+}
+
+void RememberMdiClient(HWND mdiClient) {
+  if (!sqlModule.mdiClient || !IsWindow(sqlModule.mdiClient)) sqlModule.mdiClient = mdiClient;
+}
+
+void CopyConnection(SqlDocument* doc, const DocOpenInfo* open) {
+  lstrcpyn(doc->database, open->database, sizeof doc->database);
+  lstrcpyn(doc->user, open->user, sizeof doc->user);
+  lstrcpyn(doc->password, open->password, sizeof doc->password);
+}
+
+BOOL Connect(HWND mdiClient, SqlDocument* doc) {
+  DBCURSOR cursor = 0;
+  if (!DBCNCONNECT(mdiClient, &cursor, doc->database, doc->user, doc->password)) return FALSE;
+  doc->statementCursor = cursor;
+  return TRUE;
+}
+
+HWND NewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create) {
+  SqlDocument* doc = SqlAllocDocument();
+  if (!doc) return nullptr;
+  CopyConnection(doc, open);
+  if (!Connect(mdiClient, doc)) {
+    SqlFreeDocument(doc);
+    return nullptr;
+  }
+  return SqlCreateWindow(mdiClient, doc, create);
+}
+
+HWND OpenDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create) {
+  SqlDocument* doc = SqlAllocDocument();
+  if (!doc) return nullptr;
+  // The full path, in upper case as a saved file is named: windows on one file compare
+  // their names.
+  OFSTRUCT of = {};
+  if (OpenFile(open->fileName, &of, OF_PARSE) != HFILE_ERROR) lstrcpyn(open->fileName, of.szPathName, sizeof open->fileName);
+  ToolsUpperCase(open->fileName);
+  lstrcpyn(doc->filePath, open->fileName, sizeof doc->filePath);
+  if (!SqlReadFileHeader(mdiClient, doc->filePath, doc)) {
+    SqlFreeDocument(doc);
+    return nullptr;
+  }
+  lstrcpyn(open->database, doc->database, sizeof open->database);
+  // The login is the kernel's: the user named in the file is only a hint.
+  BOOL known = DBCNISDATABASEINSTALLED(open->database)
+                   ? DBCNGETUSERANDPASSWORD(open->database, open->user, open->password)
+                   : DBCNINSTALLDATABASE(mdiClient, open->database, open->user, open->password, 1);
+  if (!known) {
+    SqlFreeDocument(doc);
+    return nullptr;
+  }
+  CopyConnection(doc, open);
+  if (!Connect(mdiClient, doc)) {
+    SqlFreeDocument(doc);
+    return nullptr;
+  }
+  doc->restorePlacement = 1;
+  HWND window = SqlCreateWindow(mdiClient, doc, create);
+  if (!window) return nullptr;
+  doc = SqlDocumentOf(window);
+  if (HGLOBAL text = doc->loadedText) {
+    if (const char* p = static_cast<const char*>(GlobalLock(text))) {
+      SetWindowText(SqlEditorOf(window), p);
+      GlobalUnlock(text);
+    }
+    FreeGlobal(doc->loadedText);
+  }
+  SqlRestorePlacement(window, doc->filePath);
+  return window;
+}
+
+}  // namespace
+
+SqlDocument* SqlAllocDocument() {
+  HLOCAL h = LocalAlloc(LPTR, sizeof(SqlDocument));
+  if (!h) return nullptr;
+  return static_cast<SqlDocument*>(LocalLock(h));
+}
+
+SqlDocument* SqlDocumentOf(HWND window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  HLOCAL h = WordToHandle<HLOCAL>(GetWindowWord(window, SQL_WW_RECORD));
+  if (!h) return nullptr;
+  void* p = LocalLock(h);
+  if (p) LocalUnlock(h);  // a fixed block: the address stays
+  return static_cast<SqlDocument*>(p);
+}
+
+HWND SqlTableOf(HWND window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  HWND table = WordToHandle<HWND>(GetWindowWord(window, SQL_WW_TABLE));
+  return table && IsWindow(table) ? table : nullptr;
+}
+
+void SqlFreeDocument(SqlDocument* doc) {
+  if (!doc) return;
+  if (sqlModule.creating == doc) sqlModule.creating = nullptr;
+  if (doc->resultCursor) DBSDISCONNECT(doc->resultCursor);
+  if (doc->statementCursor) DBSDISCONNECT(doc->statementCursor);
+  if (doc->longCells) TBLLONGFINISH(doc->longCells);
+  if (doc->search) TBLSEARCHFINISH(doc->search);
+  if (doc->aidWindow && IsWindow(doc->aidWindow)) DestroyWindow(doc->aidWindow);
+  if (doc->font) DeleteObject(doc->font);
+  if (doc->brush) DeleteObject(doc->brush);
+  if (doc->columns) DBTLDUMPCOLUMNARRAY(doc->columns);
+  if (doc->renderCache) CBSFREERENDERCACHE(HandleToWord(doc->renderCache));
+  FreeGlobal(doc->description);
+  FreeGlobal(doc->resultSelect);
+  FreeGlobal(doc->loadedText);
+  // The password leaves no copy behind in the freed block.
+  std::memset(doc->password, 0, sizeof doc->password);
+  LocalFree(LocalHandle(doc));
+}
+
+HWND SqlCreateWindow(HWND mdiClient, SqlDocument* doc, MDICREATESTRUCT* create) {
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  doc->windowNumber = ++sqlModule.windowCounter;
+  WORD serverType = 0;
+  DBSGETINFO(mdiClient, doc->statementCursor, DBINFO_SERVERTYPE, &serverType, 0, 0);
+  doc->serverType = serverType;
+  doc->lastFetchedRow = -1;
+  HWND window = nullptr;
+  if (!doc->filePath[0] || SqlReadFileRecords(mdiClient, doc, doc->filePath)) {
+    create->szClass = sqlModule.className;
+    if (!create->szTitle) create->szTitle = "";
+    create->hOwner = sqlModule.instance;
+    sqlModule.creating = doc;
+    window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
+    sqlModule.creating = nullptr;
+  }
+  if (window) {
+    SqlStatus(mdiClient, IDS_SQL_READY);
+    doc->window = window;
+    doc->search = TBLSEARCHINIT();
+    if (!doc->search) {
+      // The window goes, the record is freed once, below.
+      SetWindowWord(window, SQL_WW_RECORD, 0);
+      SendMessage(mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(window), 0);
+      window = nullptr;
+    }
+  }
+  if (!window) SqlFreeDocument(doc);
+  SetCursor(cursor);
+  return window;
+}
+
+void SqlSetDescription(SqlDocument* doc, LPCSTR text) {
+  size_t length = text ? std::strlen(text) : 0;
+  HGLOBAL d = doc->description;
+  if (!d || GlobalSize(d) < length + 1) {
+    HGLOBAL grown = d ? GlobalReAlloc(d, length + 1, GMEM_MOVEABLE) : GlobalAlloc(GHND, length + 1);
+    if (!grown) return;  // the old description stays
+    d = grown;
+    doc->description = d;
+  }
+  if (char* p = static_cast<char*>(GlobalLock(d))) {
+    if (length) std::memcpy(p, text, length);
+    p[length] = '\0';
+    GlobalUnlock(d);
+  }
+}
+
+int SqlDocumentName(const SqlDocument* doc, LPSTR out, int size) {
+  if (doc->embedded) {
+    lstrcpyn(out, "EMBEDDED", size);
+    return 0;
+  }
+  if (doc->filePath[0]) {
+    lstrcpyn(out, doc->filePath, size);
+    return 0;
+  }
+  char untitled[32], name[64];
+  SqlLoadString(IDS_SQL_UNTITLED, untitled, sizeof untitled);
+  wsprintf(name, "%s%d", untitled, doc->windowNumber);
+  lstrcpyn(out, name, size);
+  return 1;
+}
+
+extern "C" {
+
+HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create) {
+  if (mode != KRNCREATEDOC_NEW && mode != KRNCREATEDOC_OPEN) return nullptr;
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  RememberMdiClient(mdiClient);
+  HWND window = mode == KRNCREATEDOC_NEW ? NewDocument(mdiClient, open, create) : OpenDocument(mdiClient, open, create);
+  SetCursor(cursor);
+  if (window) SqlStatus(window, IDS_SQL_READY);
+  return window;
+}
+
+HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole) {
+  // Only new objects: the native data of an existing one is not read.
+  if (!ole || !ole->isNew) return nullptr;
+  RememberMdiClient(mdiClient);
+  HWND window = NewDocument(mdiClient, open, create);
+  if (SqlDocument* doc = SqlDocumentOf(window)) {
+    doc->embedded = 1;
+    doc->oleObject = ole->object;
+    SqlUpdateCaption(window);
+  }
+  return window;
+}
+
+}  // extern "C"

@@ -1,0 +1,644 @@
+// The result of the document's last SELECT in the kernel's table control below the
+// editor: describing and preparing it on the result cursor, the table with its unique
+// titles, fetching and counting rows under the row cap, the background fetch, long
+// cells, the table commands, clipboard, DDE and transfer answers, the table style, the
+// picture for OLE and the test whether the result reads a given table.
+//
+// Rows stream: the table asks the fetch callback for the rows it shows, and the
+// background fetch (the table's timer, 750 ms, at most 5 rows a tick) reads on ahead;
+// the driver's result set keeps the rows, nothing here copies them.
+//
+// Background fetch states (SqlDocument.fetchRunning):
+//   off      no table, or the fetch ended;
+//   running  the timer is set; each tick fetches the rows after those the table holds;
+//   off      a row that cannot be fetched, the last row under the cap, a new result or
+//            the table's end stop it (SqlStopFetch kills the timer).
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/srvcaps/srvcaps.h"
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/exports.h"
+#include "sqldoc/sql_resource.h"
+#include "sqldoc/sqlpad.h"
+
+extern "C" {
+void CALLBACK SQLTIMERPROC(HWND table, UINT message, UINT id, DWORD time);
+BOOL ERRORPROC(HWND window, DBCURSOR cursor, int code);
+}
+
+namespace {
+
+constexpr int kRowsPerTick = 5;
+constexpr UINT kTickMs = 750;
+constexpr int kMaxAverageChars = 23;
+
+int CaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
+int FrameHeight() { return GetSystemMetrics(SM_CYFRAME); }
+
+SqlDocument* DocumentOfTable(HWND table) { return table ? SqlDocumentOf(GetParent(table)) : nullptr; }
+
+bool IsNumberType(BYTE type) {
+  return type == DBTYPE_INTEGER || type == DBTYPE_SMALLINT || type == DBTYPE_FLOAT || type == DBTYPE_DECIMAL;
+}
+bool IsDateType(BYTE type) { return type == DBTYPE_DATE || type == DBTYPE_TIME || type == DBTYPE_DATETIME; }
+
+// A name that is an expression rather than a column gets a "Formel" title.
+bool IsExpressionName(const char* name) { return !name[0] || std::strpbrk(name, "(|+-*/% ") != nullptr; }
+
+// Replaces a column record's name, keeping the display picture behind it.
+void RenameColumn(TblColumn* column, const std::string& name) {
+  const char* picture = column->name + std::strlen(column->name) + 1;
+  std::string rest = picture;
+  std::string text = name.substr(0, TBLCOL_NAMESIZE - 3 - std::min<size_t>(rest.size(), TBLCOL_NAMESIZE / 2));
+  rest = rest.substr(0, TBLCOL_NAMESIZE - 2 - text.size());
+  std::memset(column->name, 0, sizeof column->name);
+  std::memcpy(column->name, text.data(), text.size());
+  std::memcpy(column->name + text.size() + 1, rest.data(), rest.size());
+}
+
+// Titles: expressions become Formel1, Formel2...; a name equal to an earlier one gets 2,
+// then its last character runs up to 10 (unless the server keeps equal titles).
+void MakeTitles(SqlDocument* doc, HTBLCOLARRAY columns) {
+  int count = TBLCOLARRAYSIZE(columns);
+  char formula[32];
+  SqlLoadString(IDS_SQL_FORMULA, formula, sizeof formula);
+  bool keepEqual = SRVCAPQUERYSERVERBOOL(doc->serverType, 46);
+  int formulas = 0;
+  for (int i = 0; i < count; ++i) {
+    TblColumn* column = TBLCOLARRAYLOCK(columns, i);
+    if (!column) continue;
+    std::string name = column->name;
+    if (IsExpressionName(name.c_str())) {
+      name = formula + std::to_string(++formulas);
+    } else if (!keepEqual) {
+      auto taken = [&](const std::string& n) {
+        for (int j = 0; j < i; ++j)
+          if (const TblColumn* other = TBLCOLARRAYDREF(columns, j); other && n == other->name) return true;
+        return false;
+      };
+      if (taken(name)) {
+        name += '2';
+        for (int next = 3; next <= 10 && taken(name); ++next) {
+          name.pop_back();
+          name += std::to_string(next);
+        }
+      }
+    }
+    if (name != column->name) RenameColumn(column, name);
+    TBLCOLARRAYUNLOCK(columns);
+  }
+}
+
+void Relayout(HWND window, SqlDocument* doc, HWND table) {
+  RECT rc;
+  GetClientRect(window, &rc);
+  int least = 4 * CaptionHeight() + 3 * FrameHeight();
+  if (rc.bottom < least) {
+    RECT wr;
+    GetWindowRect(window, &wr);
+    POINT origin = {wr.left, wr.top};
+    ScreenToClient(GetParent(window), &origin);
+    MoveWindow(window, origin.x, origin.y, rc.right + 2 * FrameHeight(), least, TRUE);
+    InvalidateRect(table, nullptr, TRUE);
+  } else {
+    HWND editor = SqlEditorOf(window);
+    RECT er;
+    GetClientRect(editor, &er);
+    int h = er.bottom;
+    if (h >= rc.bottom) {
+      h = static_cast<int>(rc.bottom / doc->splitRatio);
+      if (rc.bottom - h < 2 * CaptionHeight()) h = rc.bottom - FrameHeight() - 2 * CaptionHeight();
+      MoveWindow(editor, 0, 0, rc.right, h, TRUE);
+    }
+    MoveWindow(table, 0, FrameHeight() + h, rc.right, rc.bottom - FrameHeight() - h, TRUE);
+    InvalidateRect(window, nullptr, TRUE);
+  }
+  UpdateWindow(window);
+}
+
+void StartFetch(HWND table, SqlDocument* doc) {
+  if (SetTimer(table, 0, kTickMs, &SQLTIMERPROC))
+    doc->fetchRunning = 1;
+}
+
+// The current database row's long value into a block of kernel memory (length + 1).
+BOOL ReadLong(HWND table, DBCURSOR cursor, int column, BYTE* block, LONG length) {
+  LONG got = 0;
+  while (got < length) {
+    LONG n = DBSREADLONG(table, cursor, column, block + got, length - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  block[got] = '\0';
+  return DBSENDLONG(table, cursor);
+}
+
+BOOL PositionRow(HWND table, SqlDocument* doc, LONG row, LPINT status) {
+  DBSSETERRORHANDLER(table, &ERRORPROC);
+  BOOL positioned = DBSSETSCROLLPOS(table, doc->resultCursor, row);
+  DBSSETERRORHANDLER(table, nullptr);
+  BOOL fetched = positioned && DBSSCROLLFETCH(table, doc->resultCursor, status);
+  if (row <= SQL_ROWLIMIT) doc->lastFetchedRow = fetched ? static_cast<SHORT>(std::min<LONG>(row, SQL_LASTROW)) : SQL_FETCHFAILED;
+  return fetched;
+}
+
+LRESULT ReadLongCell(HWND table, SqlDocument* doc, TblLongRequest* cell, BOOL errorBoxes) {
+  if (!cell) return 0;
+  cell->status = 1;
+  int status = 0;
+  if (!PositionRow(table, doc, cell->row, &status)) return 0;
+  LONG size = 0;
+  if (!DBSGETLONGSIZE(table, doc->resultCursor, cell->column + 1, &size)) return 0;
+  if (cell->size > 0 && size > cell->size) size = cell->size;
+  auto* block = static_cast<BYTE*>(JMEMALLOC(static_cast<DWORD>(size) + 1));
+  if (!block) return 0;
+  DBSERRORTOGGLE(errorBoxes);
+  BOOL read = ReadLong(table, doc->resultCursor, cell->column + 1, block, size);
+  if (!errorBoxes) DBSERRORTOGGLE(1);
+  if (!read) {
+    JMEMFREE(block);
+    return 0;
+  }
+  cell->value = block;
+  cell->size = size;
+  cell->status = 0;
+  return 1;
+}
+
+LRESULT LongCellSize(HWND table, SqlDocument* doc, TblLongRequest* cell) {
+  if (!cell) return 0;
+  int status = 0;
+  LONG size = 0;
+  if (!PositionRow(table, doc, cell->row, &status) || !DBSGETLONGSIZE(table, doc->resultCursor, cell->column + 1, &size))
+    return 0;
+  DBSENDLONG(table, doc->resultCursor);
+  cell->size = size;
+  cell->status = 0;
+  return 1;
+}
+
+void CopyTo(HWND window, SqlDocument* doc, HWND table) {
+  FileDialogInfo info = {};
+  info.mode = FDI_MODE_EXPORT;
+  info.typeIndex = 0;
+  info.flags = 0;
+  SqlLoadString(IDS_SQL_COPYTOCAPTION, info.caption, sizeof info.caption);
+  SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(info.fileName));
+  if (SVASDODLGSAVEAS(table, &info)) DFFDOTBLEXPORT(window, info.typeIndex, info.fileName);
+}
+
+void SetView(HWND window, SqlDocument* doc, HWND table, WORD view) {
+  if (!table || doc->view == view) return;
+  doc->view = view;
+  SendMessage(table, TBLM_SETVIEW, view == SQL_VIEW_FORM ? TBLVIEW_FORM : TBLVIEW_TABLE, 0);
+  doc->modified = 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL ERRORPROC(HWND window, DBCURSOR cursor, int code) {
+  return code == DBERR_PASTEND || code == DBERR_ROWCHANGED;
+}
+
+BOOL SQLFETCHROWPROC(WORD unused, HWND table, LONG row) {
+  SqlDocument* doc = DocumentOfTable(table);
+  if (!doc) return FALSE;
+  int status = 0;
+  if (PositionRow(table, doc, row, &status)) return TBLSETFETCHEDROWTEXT(table, doc->columns, doc->resultCursor);
+  if (row == 0) doc->resultHasRows = 0;
+  return FALSE;
+}
+
+LONG SQLCOUNTROWSPROC(HWND table) {
+  SqlDocument* doc = DocumentOfTable(table);
+  if (!doc) return 0;
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  LONG count = 0;
+  if (!DBSNUMBEROFROWS(table, doc->resultCursor, &count)) count = 0;
+  if (count > SQL_ROWLIMIT) {
+    char format[200], text[240];
+    SqlLoadString(IDS_SQL_TOOMANYROWS, format, sizeof format);
+    wsprintf(text, format, static_cast<unsigned long>(count));
+    STRGWRITETEXT(doc->window, sqlModule.instance, STRG_MESSAGEBOX5, text, IDS_SQL_ERRORCAPTION, 0, MB_ICONHAND);
+    count = SQL_ROWLIMIT;
+  }
+  SetCursor(cursor);
+  return count;
+}
+
+void CALLBACK SQLTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
+  SqlDocument* doc = DocumentOfTable(table);
+  if (!doc || !doc->fetchRunning) {
+    KillTimer(table, 0);
+    return;
+  }
+  for (int n = 0; n < kRowsPerTick; ++n) {
+    LONG next = static_cast<LONG>(SendMessage(table, TBLM_GETROWCOUNT, 0, 0));
+    if (next > SQL_LASTROW || !SendMessage(table, TBLM_FETCHTOROW, 0, next) || !IsWindow(table)) {
+      if (IsWindow(table)) KillTimer(table, 0);
+      doc->fetchRunning = 0;
+      return;
+    }
+  }
+}
+
+BOOL SQLYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
+  *result = 0;
+  SqlDocument* doc = DocumentOfTable(table);
+  if (!doc) return FALSE;
+  HWND window = doc->window;
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      *result = SqlQueryClose(window, doc);
+      return TRUE;
+    case WM_RENDERFORMAT:
+      if (!doc->renderCache) return FALSE;
+      if (!TBLDORENDERFORMAT(table, doc->renderCache, static_cast<UINT>(wParam)))
+        SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+      return TRUE;
+    case WM_RENDERALLFORMATS:
+      if (!doc->renderCache) return FALSE;
+      if (!TBLDORENDERALLFORMATS(table, doc->renderCache))
+        SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+      CBSFREERENDERCACHE(HandleToWord(doc->renderCache));
+      doc->renderCache = nullptr;
+      return TRUE;
+    case WM_DESTROYCLIPBOARD:
+      if (!doc->renderCache) return FALSE;
+      CBSFREERENDERCACHE(HandleToWord(doc->renderCache));
+      doc->renderCache = nullptr;
+      return TRUE;
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      *result = SqlServeTransfer(window, message, wParam, lParam);
+      return TRUE;
+    case TBLM_LONGREAD:
+      *result = ReadLongCell(table, doc, reinterpret_cast<TblLongRequest*>(lParam), static_cast<BOOL>(wParam));
+      return TRUE;
+    case TBLM_LONGSIZE:
+      *result = LongCellSize(table, doc, reinterpret_cast<TblLongRequest*>(lParam));
+      return TRUE;
+    case TBLM_LONGSTORE:
+      return TRUE;
+  }
+  return FALSE;
+}
+
+BOOL SqlCanRenderFormat(WORD unused, UINT format) {
+  return format == CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER) || CBSCANRENDERTABLEINFORMAT(format);
+}
+
+HGLOBAL SqlRenderFormat(HWND server, UINT format) {
+  HWND window = GetParent(server);
+  SqlDocument* doc = SqlDocumentOf(window);
+  HWND table = SqlTableOf(window);
+  if (!doc || !table) return nullptr;
+  HGLOBAL block = ZTTBUILDTABLE(window, table, doc->columns, nullptr, 10, 0, 0);
+  if (block)
+    if (auto* z = static_cast<ZttBlock*>(GlobalLock(block))) {
+      z->flags |= 0x01;
+      GlobalUnlock(block);
+    }
+  if (format == CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER)) {
+    if (!block) SqlMessage(window, IDS_SQL_NORENDERMEMORY, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+    return block;
+  }
+  if (!block) return nullptr;
+  WORD cache = 0, rows = 0;
+  HGLOBAL rendered = CBSRENDERTABLEINFORMAT(window, CBS_RENDER_ROWS, format, block, &cache, &rows);
+  if (cache) CBSFREERENDERCACHE(cache);
+  GlobalFree(block);
+  if (!rendered) SqlMessage(window, IDS_SQL_NORENDERMEMORY, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+  return rendered;
+}
+
+}  // extern "C"
+
+void SqlStopFetch(HWND window, SqlDocument* doc) {
+  if (HWND table = SqlTableOf(window)) KillTimer(table, 0);
+  doc->fetchRunning = 0;
+}
+
+void SqlDataChanged(HWND window, SqlDocument* doc) {
+  if (doc->executingAll) {
+    doc->deferredNotify = 1;
+    return;
+  }
+  doc->deferredNotify = 0;
+  if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_DATACHANGED, 0, 0);
+}
+
+HWND SqlCreateResultTable(HWND window) {
+  SqlDocument* doc = SqlDocumentOf(window);
+  if (!doc || !doc->columns) return nullptr;
+  int count = TBLCOLARRAYSIZE(doc->columns);
+  HGLOBAL blockHandle = MEMGLOBALALLOC(window, GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(count)));
+  if (!blockHandle) return nullptr;
+  if (!doc->tableStyleSet) DLLGETDEFAULTTABLESETTINGS(window, &doc->tableStyle);
+  if (doc->font) DeleteObject(doc->font);
+  if (doc->brush) DeleteObject(doc->brush);
+  doc->font = CreateFontIndirect(&doc->tableStyle.font);
+  doc->brush = CreateBrushIndirect(&doc->tableStyle.brush);
+  MakeTitles(doc, doc->columns);
+
+  auto* block = static_cast<TableCreateBlock*>(GlobalLock(blockHandle));
+  block->columnCount = static_cast<WORD>(count);
+  // The row cap; the control takes this word as the rows it holds at most.
+  block->rowLimit = SQL_ROWLIMIT;
+  block->initialView = doc->view == SQL_VIEW_FORM ? TBLVIEW_FORM : TBLVIEW_TABLE;
+  const BYTE style[4] = {0x1E, 0xD1, 0x18, 0x00};
+  std::memcpy(block->style, style, sizeof style);
+  block->font = doc->font;
+  block->word12 = 9;
+  block->thumbWidth = static_cast<WORD>(GetSystemMetrics(SM_CXHTHUMB));
+  HDC dc = GetDC(window);
+  HGDIOBJ oldFont = SelectObject(dc, doc->font);
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  SIZE zero;
+  GetTextExtentPoint(dc, "0", 1, &zero);
+  for (int i = 0; i < count; ++i) {
+    const TblColumn* column = TBLCOLARRAYDREF(doc->columns, i);
+    TableCreateColumn& entry = block->columns[i];
+    SIZE title;
+    GetTextExtentPoint(dc, column->name, static_cast<int>(std::strlen(column->name)), &title);
+    int dataWidth = TBLCALCCOLUMNDATAWIDTH(doc->serverType, column);
+    int charWidth = IsDateType(column->type) ? zero.cx : tm.tmAveCharWidth;
+    int data = std::min(dataWidth * charWidth, kMaxAverageChars * tm.tmAveCharWidth);
+    entry.pixelWidth = static_cast<WORD>(std::max<int>(title.cx + 10, data));
+    entry.dataWidth = static_cast<WORD>(dataWidth);
+    entry.flags = IsNumberType(column->type) ? TCB_COLFLAGS_ORDINARY | TCB_COLFLAG_NUMERIC : TCB_COLFLAGS_ORDINARY;
+    entry.ordinary = 0;
+    entry.isLong = column->type == DBTYPE_LONGVARCHAR ? 1 : 0;
+    entry.title = column->name;
+  }
+  SelectObject(dc, oldFont);
+  ReleaseDC(window, dc);
+  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
+                            sqlModule.kernelInstance, block);
+  GlobalUnlock(blockHandle);
+  GlobalFree(blockHandle);
+  if (!table) {
+    DLLFATALERRORMESSAGE();
+    return nullptr;
+  }
+  doc->longCells = TBLLONGINIT(table);
+  if (!doc->longCells) {
+    DestroyWindow(table);
+    return nullptr;
+  }
+  TBLLONGMODE(doc->longCells, TRUE);
+  TBLLONGCLIENT(doc->longCells, static_cast<LPARAM>(doc->objectClient));
+  SendMessage(table, TBLM_SETPROC, TBLPROC_YIELD, reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_YIELD]));
+  SendMessage(table, TBLM_SETPROC, TBLPROC_FETCHROW, reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_FETCHROW]));
+  SendMessage(table, TBLM_SETPROC, TBLPROC_COUNTROWS, reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_COUNTROWS]));
+  SendMessage(table, TBLM_SETPROC, TBLPROC_ISYIELDING, reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_ISYIELDING]));
+  doc->resultHasRows = 1;
+  return table;
+}
+
+BOOL SqlExecuteResult(HWND window, BOOL reset) {
+  SqlDocument* doc = SqlDocumentOf(window);
+  HWND table = SqlTableOf(window);
+  if (!doc || !table) return FALSE;
+  SqlStatus(window, IDS_SQL_READINGROWS);
+  if (doc->resultFlags & SQL_RESULT_SCROLLMODE) {
+    if (!DBSSETSCROLLOFF(table, doc->resultCursor, "")) return FALSE;
+    doc->resultFlags &= ~SQL_RESULT_SCROLLMODE;
+  }
+  if (!DBSSETSCROLLON(table, doc->resultCursor)) return FALSE;
+  doc->resultFlags |= SQL_RESULT_SCROLLMODE;
+  auto empty = [&]() {
+    doc->resultHasRows = 0;
+    DBSERRORTOGGLE(1);
+    SendMessage(table, TBLM_SETLASTROW, 0, MAKELPARAM(0, 0xFFFF));
+  };
+  DBSERRORTOGGLE(0);
+  const char* text = static_cast<const char*>(GlobalLock(doc->resultSelect));
+  BOOL prepared = DBTLSELECTPREPARE(window, doc->resultCursor, doc->columns, text, "", 0);
+  GlobalUnlock(doc->resultSelect);
+  if (!prepared) {
+    empty();
+    return FALSE;
+  }
+  SqlStatus(window, IDS_SQL_EXECUTING);
+  if (!DBSEXECUTE(table, doc->resultCursor)) {
+    empty();
+    SqlStatus(window, IDS_SQL_READY);
+    return FALSE;
+  }
+  SqlStatus(window, IDS_SQL_READY);
+  DBSERRORTOGGLE(1);
+  doc->resultFlags &= ~SQL_RESULT_EXECUTED;
+  if (reset) SendMessage(table, TBLM_CLEARROWS, 0, 0);
+  for (UINT message : {TBLM_RESETFETCH, TBLM_FETCHTOROW, TBLM_RESETPOSITION, TBLM_SETCURROW, TBLM_MOVETOROW,
+                       TBLM_RECOUNT, TBLM_REDRAW})
+    SendMessage(table, message, 0, 0);
+  doc->resultFlags |= SQL_RESULT_EXECUTED;
+  StartFetch(table, doc);
+  return TRUE;
+}
+
+void SqlShowResult(HWND window, SqlDocument* doc) {
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  if (HWND old = SqlTableOf(window)) {
+    SqlStopFetch(window, doc);
+    DestroyWindow(old);
+  }
+  SetWindowWord(window, SQL_WW_TABLE, 0);
+  if (doc->longCells) TBLLONGFINISH(doc->longCells);
+  doc->longCells = nullptr;
+  doc->lastFetchedRow = -1;
+  HWND table = nullptr;
+  bool connected = doc->resultCursor != 0;
+  if (!connected) {
+    DBCURSOR c = 0;
+    connected = DBCNCONNECT(window, &c, doc->database, doc->user, doc->password);
+    if (connected) doc->resultCursor = c;
+  }
+  HTBLCOLARRAY former = doc->columns;
+  doc->columns = nullptr;
+  if (connected && doc->resultSelect) {
+    const char* text = static_cast<const char*>(GlobalLock(doc->resultSelect));
+    doc->columns = DBTLSELECTDESCRIBE(window, doc->statementCursor, text, 1);
+    GlobalUnlock(doc->resultSelect);
+    if (!doc->columns)
+      doc->resultHasRows = 0;
+    else
+      table = SqlCreateResultTable(window);
+  }
+  SetWindowWord(window, SQL_WW_TABLE, HandleToWord(table));
+  if (former) DBTLDUMPCOLUMNARRAY(former);
+  if (table) {
+    if (!doc->embedded) SqlUpdateCaption(window);
+    SqlExecuteResult(window, FALSE);
+    Relayout(window, doc, table);
+  }
+  SetCursor(cursor);
+}
+
+BOOL SqlTableCommand(HWND window, SqlDocument* doc, WORD id, LPARAM lParam) {
+  HWND table = SqlTableOf(window);
+  bool longActive = doc->longCells && TBLCANEDITLONG(doc->longCells);
+  switch (id) {
+    case IDM_SQL_PRINT:
+      if (table) {
+        char title[200];
+        GetWindowText(window, title, sizeof title);
+        PRNTPRINTTABLE(table, title);
+      }
+      return TRUE;
+    case IDM_SQL_COPY:
+      if (longActive) {
+        TBLPROCESSLONGEDITCMD(doc->longCells, id, lParam);
+      } else if (table && GetFocus() != SqlEditorOf(window) && TBLCANDOCOPY(table)) {
+        if (!(doc->renderCache = TBLDOCOPY(table, doc->columns, nullptr)))
+          SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+      } else if (HWND editor = SqlEditorOf(window)) {
+        SendMessage(editor, WM_COPY, 0, 0);
+      }
+      return TRUE;
+    case IDM_SQL_COPYALL:
+      if (table && !(doc->renderCache = TBLDOCOPYALL(table, doc->columns, nullptr)))
+        SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+      return TRUE;
+    case IDM_SQL_SELECTALL:
+      if (table) TBLDOSELECTALL(table);
+      return TRUE;
+    case IDM_SQL_COPYTO:
+      if (longActive)
+        TBLPROCESSLONGEDITCMD(doc->longCells, id, lParam);
+      else if (table)
+        CopyTo(window, doc, table);
+      return TRUE;
+    case IDM_SQL_FIND:
+      if (table && TBLDODLGSEARCH(table, doc->search)) TBLSEARCHEXECUTE(table, doc->search, doc->longCells);
+      return TRUE;
+    case IDM_SQL_FINDNEXT:
+      if (table) TBLSEARCHEXECUTE(table, doc->search, doc->longCells);
+      return TRUE;
+    case IDM_SQL_OBJECT:
+      if (longActive) TBLPROCESSLONGEDITCMD(doc->longCells, id, lParam);
+      return TRUE;
+    case IDM_SQL_TABLEVIEW:
+      SetView(window, doc, table, SQL_VIEW_TABLE);
+      return TRUE;
+    case IDM_SQL_FORMVIEW:
+      SetView(window, doc, table, SQL_VIEW_FORM);
+      return TRUE;
+    case IDM_SQL_COPYHEADERS:
+      if (table) TBLDOCOPYHEADERS(table, doc->columns);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+void SqlTableNotify(HWND window, SqlDocument* doc, WORD id, WORD code, HWND table) {
+  if (doc->longCells) TBLLONGTABLENOTIFY(doc->longCells, id, MAKELPARAM(HandleToWord(table), code));
+  if (doc->search) TBLSEARCHTABLENOTIFY(doc->search, id, code, table);
+  if (code == TBLN_WIDTHCHANGED) {
+    doc->modified = 1;
+  } else if (code == TBLN_COLUMNMOVED) {
+    doc->modified = 1;
+    SqlDataChanged(window, doc);
+  }
+}
+
+LRESULT SqlServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  SqlDocument* doc = SqlDocumentOf(window);
+  HWND table = SqlTableOf(window);
+  if (!doc || !table) return 0;
+  if (message == DFFM_OPENSOURCE) {
+    HGLOBAL block = ZTTBUILDTABLE(reinterpret_cast<HWND>(wParam), table, doc->columns, nullptr, 10, 0, 0);
+    if (block)
+      if (auto* z = static_cast<ZttBlock*>(GlobalLock(block))) {
+        z->flags |= 0x01;
+        GlobalUnlock(block);
+      }
+    return static_cast<LRESULT>(HandleToWord(block));
+  }
+  HGLOBAL block = WordToHandle<HGLOBAL>(static_cast<WORD>(wParam));
+  if (!GlobalLock(block)) return 0;
+  GlobalUnlock(block);
+  LRESULT answer = TBLDOZTTMESSAGE(table, doc->longCells, message, wParam, HIWORD(lParam), LOWORD(lParam));
+  if (auto* z = static_cast<ZttBlock*>(GlobalLock(block))) {
+    z->status = answer ? ZTT_STATUS_OK : ZTT_STATUS_NODATA;
+    GlobalUnlock(block);
+  }
+  return answer ? 1 : 0;
+}
+
+BOOL SqlUsesTable(HWND window, SqlDocument* doc, LPCSTR name) {
+  if (!name || !SqlTableOf(window) || !doc->resultSelect) return FALSE;
+  std::string select = static_cast<const char*>(GlobalLock(doc->resultSelect));
+  GlobalUnlock(doc->resultSelect);
+  ToolsUpperCase(select.data());
+  char creator[65] = "", tableName[129] = "";
+  STRGEXTRACTUSERTABLE(name, creator, tableName);
+  if (!creator[0]) lstrcpyn(creator, doc->user, sizeof creator);
+  int caseRule = SRVCAPQUERYSERVERINT(doc->serverType, 5);
+  auto fold = [&](char* text) {
+    if (caseRule == 0) ToolsUpperCase(text);
+    if (caseRule == 1) ToolsLowerCase(text);
+  };
+  fold(creator);
+  fold(tableName);
+  const char* delimiters = " \t\r()*+-/|,;\"";
+  const char* from = ToolsStrFind(select.c_str(), " FROM ");
+  while (from) {
+    const char* p = from + 6;
+    bool endedByWord = false;
+    char token[260];
+    while (int next = ToolsNextToken(p, delimiters, delimiters, token, sizeof token)) {
+      p += next;
+      if (!lstrcmp(token, "WHERE") || !lstrcmp(token, "ORDER") || !lstrcmp(token, "GROUP") || !lstrcmp(token, "HAVING")) {
+        endedByWord = true;
+        break;
+      }
+      char tokenCreator[65] = "", tokenTable[129] = "";
+      STRGEXTRACTUSERTABLE(token, tokenCreator, tokenTable);
+      if (!tokenCreator[0]) lstrcpyn(tokenCreator, doc->user, sizeof tokenCreator);
+      fold(tokenCreator);
+      fold(tokenTable);
+      if (!lstrcmp(tokenCreator, creator) && !lstrcmp(tokenTable, tableName)) return TRUE;
+    }
+    if (!endedByWord) return FALSE;
+    from = ToolsStrFind(p, " FROM ");
+  }
+  return FALSE;
+}
+
+HGLOBAL SqlMetafile(HWND window) {
+  HWND table = SqlTableOf(window);
+  return table && IsWindowVisible(table) ? TBLMETAFILE(table) : nullptr;
+}
+
+void SqlSetTableStyle(HWND window, SqlDocument* doc, const TableStyle* style) {
+  std::memcpy(&doc->tableStyle, style, sizeof(TableStyle));
+  if (doc->brush) DeleteObject(doc->brush);
+  if (doc->font) DeleteObject(doc->font);
+  doc->brush = CreateBrushIndirect(&doc->tableStyle.brush);
+  doc->font = CreateFontIndirect(&doc->tableStyle.font);
+  if (HWND table = SqlTableOf(window)) SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(doc->font), TRUE);
+  doc->tableStyleSet = 1;
+}
+
+BOOL SqlHasDefaultDateColumn(SqlDocument* doc) {
+  if (!doc->columns) return FALSE;
+  int count = TBLCOLARRAYSIZE(doc->columns);
+  for (int i = 0; i < count; ++i) {
+    const TblColumn* column = TBLCOLARRAYDREF(doc->columns, i);
+    if (!column || (column->type != DBTYPE_DATE && column->type != DBTYPE_DATETIME)) continue;
+    if (!column->name[std::strlen(column->name) + 1]) return TRUE;
+  }
+  return FALSE;
+}

@@ -1,0 +1,278 @@
+// The SQL document inside the kernel's program, driven by scripts, on SQLite and on a
+// private PostgreSQL server: statements typed, executed at the caret and all at once,
+// results read from the table, errors shown where they are, the transaction committed,
+// files saved and opened again, data sections bound row by row, two windows on a file.
+// The database is named DEMO in both runs; each run gets its own copy of the table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/appkrn/db/engine.h"
+#include "tests/support/pg_server.h"
+
+namespace {
+
+std::string Env(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v ? v : "";
+}
+
+enum class Engine { Sqlite, Postgres };
+
+const char* const kTable[] = {
+    "CREATE TABLE CUSTOMERS (CUSTNO INTEGER NOT NULL PRIMARY KEY, COMPANY VARCHAR(40), CITY VARCHAR(30), "
+    "CREDIT DECIMAL(9,2), SINCE DATE)",
+    "INSERT INTO CUSTOMERS VALUES (1, 'Bluefield', 'Brenning', 731.5, '2005-03-14')",
+    "INSERT INTO CUSTOMERS VALUES (2, 'Cedar Works', 'Calder', 1462.5, '2005-03-27')",
+    "INSERT INTO CUSTOMERS VALUES (3, 'Dunmore', 'Dovefield', 2193.5, '2005-04-09')",
+};
+
+class SqlInKernel : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    build_ = Env("ORVEK_BUILD_DIR");
+    if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+    // Short folders: a document's path holds at most 128 characters.
+    tmp_ = Env("ORVEK_TEST_TMP") + "/t" + std::to_string(++counter_);
+    std::filesystem::remove_all(tmp_);
+    std::filesystem::create_directories(tmp_ + "/config");
+    std::string definition;
+    appkrn::db::DbError err;
+    std::unique_ptr<appkrn::db::Connection> c;
+    if (GetParam() == Engine::Sqlite) {
+      definition = "sqlite:" + tmp_ + "/demo.sqlite";
+      c = appkrn::db::OpenSqlite(tmp_ + "/demo.sqlite", true, err);
+    } else {
+      auto& pg = orvek_test::PgServer::Shared();
+      ASSERT_TRUE(pg.ok()) << pg.error();
+      std::string db = "sqlt_" + std::to_string(::getpid() % 100000) + "_" + std::to_string(counter_);
+      ASSERT_TRUE(pg.Psql("DROP DATABASE IF EXISTS " + db + "; CREATE DATABASE " + db + ";"));
+      definition = "postgres:" + pg.ConnInfo(db);
+      c = appkrn::db::OpenPostgres(pg.ConnInfo(db), "", "", err);
+    }
+    ASSERT_TRUE(c) << err.message;
+    for (const char* sql : kTable) ASSERT_TRUE(c->Exec(sql, err)) << sql << ": " << err.message;
+    user_ = GetParam() == Engine::Sqlite ? "SYSADM" : "postgres";
+    std::ofstream(tmp_ + "/config/ORVEK.INI") << "[Databases]\nDEMO=" << definition << "\n[Logins]\nDEMO=" << user_
+                                              << "\n";
+  }
+
+  // Runs a script; the exit code, with the program's output in `log`.
+  int Run(const std::string& name, const std::string& script, std::string* log) {
+    std::string file = tmp_ + "/" + name;
+    std::ofstream(file) << script;
+    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 timeout 120 '" + build_ +
+                          "/bin/orvek' --script '" + file + "' >'" + file + ".log' 2>&1";
+    int rc = std::system(command.c_str());
+    *log = Read(name + ".log");
+    return rc;
+  }
+
+  std::string Read(const std::string& name) {
+    std::ifstream in(tmp_ + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The rows of a SELECT as another SQL window sees them after a new start.
+  std::string RowsSeenLater(const std::string& select) {
+    std::string log;
+    EXPECT_EQ(Run("later.txt",
+                  "new SQL DEMO " + user_ + "\ntype \"" + select + "\"\nkey Ctrl+S\nwrite-rows later.rows\n" +
+                      "answer messagebox gespeichert no\nmenu 4385\nassert-documents 0\n",
+                  &log),
+              0)
+        << log;
+    return Read("later.rows");
+  }
+
+  static int counter_;
+  std::string build_, tmp_, user_;
+};
+int SqlInKernel::counter_ = 0;
+
+TEST_P(SqlInKernel, AnUpdateAndASelectRunTogetherAreCommittedSavedAndReopened) {
+  std::string log;
+  ASSERT_EQ(Run("main.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "assert-text active \"SQL - DEMO:SQL1\"\n"
+                "type \"UPDATE CUSTOMERS SET CITY = 'Xtown' WHERE CUSTNO = 1;\"\n"
+                "key Enter\n"
+                "type \"SELECT CUSTNO, CITY FROM CUSTOMERS WHERE CUSTNO <= 2 ORDER BY CUSTNO;\"\n"
+                "menu \"SQL/Alle SQL-Anweisungen ausführen\"\n"
+                "assert-window class:Orvek:Table\n"
+                "write-rows first.rows\n"
+                "# the run leaves the last statement selected\n"
+                "key Ctrl+End\n"
+                "key Enter\n"
+                "type \"COMMIT;\"\n"
+                "key Ctrl+S\n"
+                "assert-status \"Fertig!\"\n"
+                "answer dialog FILEDIALOG\n  set 100 \"" + tmp_ + "/TWO.JSD\"\n  press ok\nend\n"
+                "menu 4369\n"
+                "assert-text active \"SQL - TWO.JSD\"\n"
+                "menu 4385\n"
+                "assert-documents 0\n"
+                "open TWO.JSD\n"
+                "assert-text active \"SQL - TWO.JSD\"\n"
+                "menu \"SQL/Alle SQL-Anweisungen ausführen\"\n"
+                "write-rows again.rows\n"
+                "menu 4385\n"
+                "assert-documents 0\n",
+                &log),
+            0)
+      << log;
+  std::string first = Read("first.rows");
+  EXPECT_NE(first.find("1\tXtown"), std::string::npos) << first;
+  EXPECT_NE(first.find("2\tCalder"), std::string::npos) << first;
+  EXPECT_EQ(Read("again.rows"), first) << "the reopened file holds both statements";
+  EXPECT_NE(RowsSeenLater("SELECT CITY FROM CUSTOMERS WHERE CUSTNO = 1;").find("Xtown"), std::string::npos)
+      << "the COMMIT made the change last";
+}
+
+TEST_P(SqlInKernel, ClosingWithPendingChangesAsksAndRollsBackOnNo) {
+  std::string log;
+  ASSERT_EQ(Run("pending.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "type \"DELETE FROM CUSTOMERS WHERE CUSTNO = 3;\"\n"
+                "key Ctrl+S\n"
+                "answer messagebox \"Möglicher Datenverlust\" no\n"
+                "answer messagebox gespeichert no\n"
+                "menu 4385\n"
+                "assert-messagebox \"Nicht gepeicherte Änderungen in SQL1\"\n"
+                "assert-documents 0\n",
+                &log),
+            0)
+      << log;
+  EXPECT_NE(RowsSeenLater("SELECT CUSTNO FROM CUSTOMERS WHERE CUSTNO = 3;").find("\n3"), std::string::npos)
+      << "the DELETE was rolled back";
+}
+
+TEST_P(SqlInKernel, AnErrorPutsTheCaretWhereTheServerFoundIt) {
+  std::string log;
+  ASSERT_EQ(Run("error.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "type \"SELECT CUSTNO, NOSUCH FROM CUSTOMERS;\"\n"
+                "answer messagebox Datenbankfehler ok\n"
+                "key Ctrl+S\n"
+                "type \"#\"\n"
+                "assert-text class:EDIT \"SELECT CUSTNO, #NOSUCH FROM CUSTOMERS;\"\n"
+                "answer messagebox gespeichert no\n"
+                "menu 4385\n",
+                &log),
+            0)
+      << log;
+}
+
+TEST_P(SqlInKernel, ExecuteAllStopsAtAFailingStatementAndSaysWhich) {
+  std::string log;
+  ASSERT_EQ(Run("stop.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "type \"UPDATE CUSTOMERS SET CITY = 'One' WHERE CUSTNO = 1;\"\n"
+                "key Enter\n"
+                "type \"UPDATE NOSUCHTABLE SET X = 1;\"\n"
+                "key Enter\n"
+                "type \"UPDATE CUSTOMERS SET CITY = 'Three' WHERE CUSTNO = 3;\"\n"
+                "key Enter\n"
+                "type \"SELECT CUSTNO, CITY FROM CUSTOMERS ORDER BY CUSTNO;\"\n"
+                "answer messagebox Datenbankfehler ok\n"
+                "key Ctrl+A\n"
+                "assert-status \"Ausführung bei der 2. SQL-Anweisung abgebrochen\"\n"
+                "# with errors skipped the run goes on to the end\n"
+                "menu \"SQL/Fehler übergehen\"\n"
+                "key Ctrl+A\n"
+                "write-rows skipped.rows\n"
+                "answer messagebox \"Möglicher Datenverlust\" no\n"
+                "answer messagebox gespeichert no\n"
+                "menu 4385\n"
+                "assert-documents 0\n",
+                &log),
+            0)
+      << log;
+  std::string rows = Read("skipped.rows");
+  EXPECT_NE(rows.find("1\tOne"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("3\tThree"), std::string::npos) << rows;
+}
+
+TEST_P(SqlInKernel, ADataSectionInsertsItsRowsThroughBindVariables) {
+  std::string log;
+  ASSERT_EQ(Run("data.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "type \"INSERT INTO CUSTOMERS (CUSTNO, COMPANY, CITY, CREDIT, SINCE) VALUES (:1, :2, :3, :4, :5)\"\n"
+                "key Enter\n"
+                "type \"\\\"\n"
+                "key Enter\n"
+                "type \"$datatypes NUMERIC, CHARACTER, CHARACTER, NUMERIC, DATE\"\n"
+                "key Enter\n"
+                "type \"10,\"\"O'Neil; \"\"\"\"Sons\"\"\"\"\"\",Köln,\"\"12,5\"\",24.12.2020\"\n"
+                "key Enter\n"
+                "type \"11,Plain,, ,not a date\"\n"
+                "key Enter\n"
+                "type \"/\"\n"
+                "key Enter\n"
+                "type \"SELECT CUSTNO, COMPANY, CITY, CREDIT, SINCE FROM CUSTOMERS WHERE CUSTNO >= 10 ORDER BY CUSTNO;\"\n"
+                "key Ctrl+A\n"
+                "write-rows data.rows\n"
+                "answer messagebox \"Möglicher Datenverlust\" yes\n"
+                "answer messagebox gespeichert no\n"
+                "menu 4385\n"
+                "assert-documents 0\n",
+                &log),
+            0)
+      << log;
+  std::string rows = Read("data.rows");
+  EXPECT_NE(rows.find("10\tO'Neil; \"Sons\"\tKöln\t12,50\t24.12.2020"), std::string::npos) << rows;
+  // The empty city, the blank credit and the date that does not parse are NULL.
+  EXPECT_NE(rows.find("11\tPlain\t\t\t\n"), std::string::npos) << rows;
+  EXPECT_NE(RowsSeenLater("SELECT COUNT(*) FROM CUSTOMERS WHERE CUSTNO >= 10;").find("\n2"), std::string::npos)
+      << "the rows were committed when the window closed";
+}
+
+TEST_P(SqlInKernel, TwoWindowsOnOneFileAreNumberedAndRenumbered) {
+  std::string log;
+  ASSERT_EQ(Run("two.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "type \"SELECT CUSTNO FROM CUSTOMERS;\"\n"
+                "answer dialog FILEDIALOG\n  set 100 \"" + tmp_ + "/BERICHT.JSD\"\n  press ok\nend\n"
+                "menu 4369\n"
+                "open BERICHT.JSD\n"
+                "assert-documents 2\n"
+                "assert-text active \"SQL - BERICHT.JSD:2\"\n"
+                "assert-window \"SQL - BERICHT.JSD:1\"\n"
+                "write-text two.tree\n"
+                "# the first window closes: the second becomes the only one, with the server\n"
+                "key Ctrl+F6\n"
+                "assert-text active \"SQL - BERICHT.JSD:1\"\n"
+                "menu 4385\n"
+                "assert-documents 1\n"
+                "assert-text active \"SQL - BERICHT.JSD\"\n"
+                "write-text one.tree\n"
+                "menu 4385\n"
+                "assert-documents 0\n",
+                &log),
+            0)
+      << log;
+  // Only the first window on the file serves DDE.
+  std::string two = Read("two.tree"), one = Read("one.tree");
+  size_t first = two.find("\"SQL - BERICHT.JSD:1\""), second = two.find("\"SQL - BERICHT.JSD:2\"");
+  ASSERT_NE(first, std::string::npos) << two;
+  ASSERT_NE(second, std::string::npos) << two;
+  auto serverAfter = [&](size_t at) {
+    size_t next = two.find("Orvek:SqlDoc20", at + 1);
+    size_t server = two.find("Orvek:DDEServer", at);
+    return server != std::string::npos && server < next;
+  };
+  EXPECT_TRUE(serverAfter(first)) << two;
+  EXPECT_FALSE(serverAfter(second)) << two;
+  EXPECT_NE(one.find("Orvek:DDEServer"), std::string::npos) << "the server moved to the remaining window\n" << one;
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SqlInKernel, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto& info) { return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL"; });
+
+}  // namespace
