@@ -121,7 +121,7 @@ bool CatChangeBuilt(UINT id) {
   // Changing an index in place is answered by its guard (no server here alters one).
   return id == IDM_CAT_DELETETABLES || id == IDM_CAT_DELETEVIEWS || id == IDM_CAT_CREATETABLE ||
          id == IDM_CAT_MODIFYTABLE || id == IDM_CAT_CREATEINDEX || id == IDM_CAT_DELETEINDEX ||
-         id == IDM_CAT_MODIFYINDEX;
+         id == IDM_CAT_MODIFYINDEX || id == IDM_CAT_CREATEVIEW;
 }
 
 // A catalog change (commands 7434 to 7450): guarded by the database's edit token, carried
@@ -159,6 +159,7 @@ void RunChange(HWND window, CatalogInstanceInfo* info, WORD id) {
     case IDM_CAT_MODIFYTABLE: done = CatModifyTable(window); break;
     case IDM_CAT_DELETETABLES: done = CatDeleteObjects(window, false); break;
     case IDM_CAT_CREATEINDEX: done = CatIndexDialog(window, true); break;
+    case IDM_CAT_CREATEVIEW: done = CatCreateView(window); break;
     case IDM_CAT_DELETEINDEX: done = CatIndexDialog(window, false); break;
     case IDM_CAT_DELETEVIEWS: done = CatDeleteObjects(window, true); break;
     default: break;

@@ -133,6 +133,7 @@ BOOL CatDeleteObjects(HWND window, bool views);
 BOOL CatCreateTable(HWND window, BOOL service);
 BOOL CatModifyTable(HWND window);
 BOOL CatIndexDialog(HWND window, bool create);
+BOOL CatCreateView(HWND window);
 // A string of the module's table; owner-drawn "in use" lists of the catalog dialogs.
 #include <string>
 std::string CatText(UINT id);
@@ -176,4 +177,5 @@ BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM 
 BOOL CALLBACK DLGRENAMETABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGDELETEINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGCREATENEWVIEW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }

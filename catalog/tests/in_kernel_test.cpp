@@ -50,7 +50,7 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
       auto& server = orvek_test::PgServer::Shared();
       ASSERT_TRUE(server.ok()) << server.error();
       ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
-                              "DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;" +
+                              "DROP VIEW IF EXISTS V1; DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;" +
                               std::string(setup)));
       definition = "postgres:" + server.ConnInfo();
       socket_ = server.socket_dir();
@@ -332,6 +332,39 @@ TEST_P(CatalogChanges, AnIndexIsCreatedWithItsColumnsInOrderAndDirectionsAndDrop
   schema = Server(".schema T1", "\\d t1");
   EXPECT_EQ(schema.find(Name("T1_CB")), std::string::npos) << schema;
   EXPECT_NE(schema.find(Name("T1_B")), std::string::npos) << "the other index stays: " << schema;
+}
+
+TEST_P(CatalogChanges, AViewFromASavedQueryHasTheQuerysRows) {
+  std::string log;
+  std::string query = tmp_ + "/q1.jqt";
+  ASSERT_EQ(Run("view.txt",
+                "answer dialog QueryData\n  pick 70 " + std::string(pg() ? "public.t1" : "T1") +
+                    "\n  press 100\n  press ok\nend\n"
+                    "answer dialog QUERYESTIMATE 2\n  press ok\nend\n"
+                    "new Abfrage SCRATCH " + user_ + "\n"
+                    "write-rows query.tsv\n"
+                    "answer dialog FILEDIALOG\n  set 100 \"" + query + "\"\n  press ok\nend\n"
+                    "menu 4369\n"
+                    "menu 4385\n"
+                    "new Katalog SCRATCH " + user_ + "\n"
+                    "answer dialog FILEDIALOG\n  set 100 \"" + query + "\"\n  press ok\nend\n"
+                    "answer dialog CreateNewView\n  set 10 v1\n  press ok\nend\n"
+                    "menu 7436\n"
+                    "command Tabelle SCRATCH/V1" + login_ + "\n"
+                    "write-rows view.tsv\n",
+                &log),
+            0)
+      << log;
+  std::string view = Read(tmp_ + "/view.tsv");
+  EXPECT_NE(view.find("\n700\tb700\t"), std::string::npos) << view;
+  if (pg()) {
+    // A query on a remote database runs only when asked: its SELECT (every row of the
+    // table) is compared through the server instead of the query window.
+    EXPECT_EQ(Rows("", "SELECT * FROM v1 ORDER BY a"), Rows("", "SELECT a, b, c, d FROM t1 ORDER BY a"));
+  } else {
+    EXPECT_EQ(view, Read(tmp_ + "/query.tsv"));
+  }
+  EXPECT_NE(Server(".schema V1", "\\d v1").find(pg() ? "View \"public.v1\"" : "CREATE VIEW V1"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogChanges, ::testing::Values(false, true),

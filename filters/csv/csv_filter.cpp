@@ -243,7 +243,9 @@ void CsvDestroy(HWND window) {
     Locked in(window);
     if (!in) return;
     if (in->fileOpen) _lclose(in->file), in->fileOpen = FALSE;
-    DffCommit(in->common);
+    char caption[40];
+    LoadString(g_module, IDS_CSV_ERRORCAPTION, caption, sizeof caption);
+    DffCommit(in->common, caption);
     if (in->reader) RpxCsvClose(in->reader), in->reader = nullptr;
   }
   DffFreeRecord(window);

@@ -619,9 +619,9 @@ bool DbfCommitMemo(DbfInstance& in) {
     ok = _llseek(memo, 0, 0) == 0 && _lwrite(memo, reinterpret_cast<LPCSTR>(head), 4) == 4;
     _lclose(memo);
   }
-  if (ok) ok = FLTLRENAME(in.memoTemp, DbfMemoName(in.common.file).c_str()) == 0;
-  if (!ok) FLTLREMOVE(in.memoTemp);
-  return ok;
+  if (ok) return DffReplaceTarget(in.memoTemp, DbfMemoName(in.common.file).c_str());
+  FLTLREMOVE(in.memoTemp);
+  return false;
 }
 
 void DbfDestroy(HWND window) {
@@ -639,11 +639,9 @@ void DbfDestroy(HWND window) {
       in->tableOpen = FALSE;
     }
     if (in->common.committed && written) {
-      if (in->nextBlock && !DbfCommitMemo(*in)) {
-        FLTLREMOVE(in->common.tempPath);
-      } else if (!DffCommit(in->common)) {
-        FLTLREMOVE(in->common.tempPath);
-      }
+      // The table moves only when its memo file did.
+      if (in->nextBlock && !DbfCommitMemo(*in)) FLTLREMOVE(in->common.tempPath);
+      else DffCommit(in->common, "DBF Library Error");
     } else {
       if (in->common.created) FLTLREMOVE(in->common.tempPath);
       if (in->memoCreated) FLTLREMOVE(in->memoTemp);

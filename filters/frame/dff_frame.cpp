@@ -1,6 +1,8 @@
 #include "filters/frame/dff_frame.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/appkrn/appkrn_services.h"
@@ -75,10 +77,25 @@ void DffTempPath(LPCSTR target, LPCSTR tempName, LPSTR out, int size) {
   lstrcpyn(out, (folder + tempName).c_str(), size);
 }
 
-BOOL DffCommit(const DffCommon& common) {
+BOOL DffReplaceTarget(LPCSTR temp, LPCSTR target) {
+  // The target is replaced the one way every file is: its mode, owner and link kept, a
+  // read-only target refused, the folder synced; a failure leaves the old target.
+  std::ifstream in(win::HostPath(temp), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  bool ok = in.good() || in.eof();
+  in.close();
+  ok = ok && win::ReplaceFileContents(win::HostPath(target), bytes);
+  FLTLREMOVE(temp);
+  return ok;
+}
+
+BOOL DffCommit(const DffCommon& common, LPCSTR caption) {
   if (common.committed) {
-    // The rename replaces the target in one step, so a failure leaves the old target.
-    if (FLTLRENAME(common.tempPath, common.file) == 0) return TRUE;
+    if (DffReplaceTarget(common.tempPath, common.file)) return TRUE;
+    // The export's rows are all written, but the target cannot take them: say so, since
+    // the window's end is the only moment the failure is known.
+    std::string text = std::string("Die Datei \"") + common.file + "\" kann nicht geschrieben werden.";
+    MessageBox(nullptr, text.c_str(), caption, MB_OK | MB_ICONSTOP);
     return FALSE;
   }
   if (common.created) FLTLREMOVE(common.tempPath);

@@ -44,10 +44,13 @@ HWND DffServerOf(HGLOBAL block);
 void DffSetStatus(HGLOBAL block, WORD status);
 // The temporary path: the target's folder followed by tempName.
 void DffTempPath(LPCSTR target, LPCSTR tempName, LPSTR out, int size);
+// Puts the temporary file's bytes in the target's place (as every file of the system is
+// replaced) and removes the temporary file; FALSE when the target could not be replaced.
+BOOL DffReplaceTarget(LPCSTR temp, LPCSTR target);
 // The commit: the temporary file replaces the target when committed, else it is deleted
-// when it was created. FALSE when the replacement failed (the temporary file is kept
-// then, so no written row is lost).
-BOOL DffCommit(const DffCommon& common);
+// when it was created. FALSE when the replacement failed: the old target is kept and the
+// user is told in a box with the filter's caption.
+BOOL DffCommit(const DffCommon& common, LPCSTR caption);
 // The row's text of block column `column` in a locked row buffer: up to its NUL, never
 // past its width; "" when the column lies outside the buffer.
 std::string DffColumnText(const ZttBlock* block, WORD column, const char* row, DWORD rowSize);

@@ -208,20 +208,12 @@ std::vector<BYTE> MetafileBytes(HMETAFILE mf, SIZE size, bool placeable) {
   return out;
 }
 
-// Written beside the target and renamed over it, so a failed save leaves the old file.
+// Replaced as every file is, so a failed save leaves the old file.
 bool WriteWholeFile(const char* path, const std::vector<BYTE>& bytes) {
   if (bytes.empty()) return false;
-  std::string temp = std::string(path) + ".~ch";
-  HFILE f = _lcreat(temp.c_str(), 0);
-  if (f == HFILE_ERROR) return false;
-  bool ok = _hwrite(f, reinterpret_cast<LPCSTR>(bytes.data()), static_cast<LONG>(bytes.size())) ==
-            static_cast<LONG>(bytes.size());
-  _lclose(f);
-  if (!ok || !win::RenameFileAt(temp, path)) {
-    win::DeleteFileAt(temp);
-    return false;
-  }
-  return true;
+  std::string host = win::HostPath(path);
+  return !host.empty() &&
+         win::ReplaceFileContents(host, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int NoPortAnswer() { return SessionOpen() ? CHART_ERR_NOPORT : CHART_ERR_NOSESSION; }

@@ -2,6 +2,8 @@
 // csv module reads back cell for cell, the commit that replaces the target only after a
 // successful last write, and import of a file's lines into the columns the kernel gives.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/win/automation.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
 
@@ -176,6 +179,25 @@ TEST_F(CsvFilter, TheTargetChangesOnlyAfterASuccessfulLastWrite) {
   // Written: replaced.
   EXPECT_TRUE(Export(cols, {{"neu"}}, target));
   EXPECT_EQ(Read(target), "\"neu\"\r\n");
+  // A read-only target is kept and the user told; a link is written through.
+  chmod(target.c_str(), 0444);
+  win::automation::ClearMessageBoxes();
+  win::automation::AnswerMessageBox("CSV Filter Error.", IDOK, 1);
+  Export(cols, {{"nicht"}}, target);
+  EXPECT_EQ(Read(target), "\"neu\"\r\n");
+  ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
+  EXPECT_NE(win::automation::MessageBoxesShown()[0].text.find("kann nicht geschrieben werden"), std::string::npos);
+  chmod(target.c_str(), 0640);
+  std::string link = Tmp() + "/link.csv";
+  std::remove(link.c_str());
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(Export(cols, {{"durch"}}, link));
+  EXPECT_EQ(Read(target), "\"durch\"\r\n");
+  struct stat st {};
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(CsvFilter, ImportServesEachLineInTheColumnsTheKernelGives) {
