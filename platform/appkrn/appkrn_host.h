@@ -16,6 +16,8 @@ int RunProgram(int argc, char** argv);
 // (its switches before "%1"), else opens a file named alone by its type's filter.
 // False when no type takes it.
 bool OpenFromCommandLine(const std::vector<std::string>& args);
+// A command line as the log may show it: the login part after the file name masked.
+std::string CommandLineForLog(const std::vector<std::string>& args);
 
 // Runs an automation script against the running kernel; 0 when every line passed,
 // else 1 with the failing line's number and text in `failure`.

@@ -344,6 +344,12 @@ class FileReplacement {
 bool ReplaceFileContents(std::string_view hostPath, std::string_view bytes, int* error = nullptr,
                          bool secret = false);
 
+// The whole value of an INI key (no buffer to cut it); false when the key is not there.
+bool ReadProfileValue(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value);
+// Why an INI file is not read ("PATH is not a regular file", "... is larger than ...",
+// "... cannot be read: REASON"); empty when it is read, or does not exist.
+std::string ProfileFileProblem(LPCSTR file);
+
 // Forgets every cached INI file, so that the next call reads the files again.
 void FlushProfileCache();
 

@@ -50,6 +50,7 @@ namespace appkrn::db {
 struct Cursor;
 
 struct Group {
+  ~Group();  // wipes the password it kept
   std::string key;  // DATABASE\nUSER
   std::string database, user;
   int server_type = 0;
@@ -67,6 +68,9 @@ struct Group {
   std::string pg_where, pg_user, pg_password;
   std::unique_ptr<Connection> reader;      // SQLite: a second connection for result sets
 };
+
+// Overwrites a password's bytes before the text is freed.
+void WipeSecret(std::string& secret);
 
 // A spill store: bytes appended, read back by offset.
 class SpillStore {

@@ -100,12 +100,8 @@ bool IniSet(const std::string& path, const char* section, const std::string& key
 
 // The kernel's INI file (found in the configuration folder by its relative name).
 bool KernelIniGet(const char* section, const std::string& key, std::string& value) {
-  char buf[1024];
-  const char kMissing[] = "\x01";
-  GetPrivateProfileString(section, key.c_str(), kMissing, buf, sizeof buf, kIniName);
-  if (strcmp(buf, kMissing) == 0) return false;
-  value = buf;
-  return true;
+  // The whole value: a long connection string or path is never cut to a buffer.
+  return win::ReadProfileValue(section, key.c_str(), kIniName, &value);
 }
 bool KernelIniSet(const char* section, const std::string& key, const std::string& value) {
   return WritePrivateProfileString(section, key.c_str(), value.c_str(), kIniName) != FALSE;
@@ -174,7 +170,13 @@ DatabaseTarget ParseDefinition(const std::string& def) {
 
 DatabaseTarget ResolveDatabase(const std::string& name) {
   std::string def;
-  if (KernelIniGet(kSection, name, def)) return ParseDefinition(def);
+  if (KernelIniGet(kSection, name, def)) {
+    DatabaseTarget t = ParseDefinition(def);
+    // A relative file is where the INI file that names it is, wherever the program started.
+    if (t.server_type == kServerSqlite && t.where[0] != '/' && t.where != ":memory:" && t.where.rfind("file:", 0) != 0)
+      t.where = ConfigFolder() + "/" + t.where;
+    return t;
+  }
   if (SameName(name, "DEMO")) return {kServerSqlite, SamplesFolder() + "/demo.sqlite"};
   return {};
 }

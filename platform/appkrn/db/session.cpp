@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string.h>
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
@@ -66,7 +67,9 @@ Group* OpenGroup(const std::string& database, const std::string& user, const std
     }
     conn = OpenSqlite(t.where, false, err, SqliteSettings());
   } else {
-    conn = OpenPostgres(t.where, Utf8FromAnsi(user), Utf8FromAnsi(password), err);
+    std::string secret = Utf8FromAnsi(password);
+    conn = OpenPostgres(t.where, Utf8FromAnsi(user), secret, err);
+    WipeSecret(secret);
   }
   if (!conn) return nullptr;
   auto* g = new Group;
@@ -100,6 +103,13 @@ void CloseGroupIfUnused(Group* g) {
 }
 
 }  // namespace
+
+void WipeSecret(std::string& secret) {
+  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
+  secret.clear();
+}
+
+Group::~Group() { WipeSecret(pg_password); }
 
 void SetErrorBoxHook(void (*box)(HWND, const char*)) { g_box = box ? box : DefaultErrorBox; }
 void SetInstallDialogHook(BOOL (*dialog)(HWND, LPSTR, LPSTR, LPSTR)) { g_install_dialog = dialog; }
@@ -193,7 +203,9 @@ BOOL DBCNCONNECT(HWND window, LPDBCURSOR out, LPCSTR database, LPCSTR user, LPCS
   if (!out || !database || !*database) return FALSE;
   *out = 0;
   DbError err;
-  Group* g = OpenGroup(Text(database), Text(user), Text(password), err);
+  std::string secret = Text(password);
+  Group* g = OpenGroup(Text(database), Text(user), secret, err);
+  WipeSecret(secret);
   if (!g) {
     ReportError(window, nullptr, err.code ? err.code : kErrConnect, AnsiFromUtf8(err.message), -1);
     return FALSE;
@@ -257,6 +269,7 @@ int DBCNINSTALLDATABASE(HWND window, LPSTR database, LPSTR user, LPSTR password,
   if (LoadLogin(database, u, p)) {
     CopyOut(user, u, 65);
     CopyOut(password, p, 65);
+    WipeSecret(p);
   } else if (ResolveDatabase(database).server_type == kServerSqlite) {
     CopyOut(user, "SYSADM", 65);
     CopyOut(password, "", 65);
@@ -274,6 +287,7 @@ int DBCNGETUSERANDPASSWORD(LPCSTR database, LPSTR user, LPSTR password) {
   }
   CopyOut(user, u, 65);
   CopyOut(password, p, 65);
+  WipeSecret(p);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/db/databases.h"
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/appkrn/frame/frame_internal.h"
 #include "resources/appkrn/appkrn_ids.h"
@@ -125,6 +126,10 @@ BOOL CALLBACK LoginDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
           return TRUE;
         }
         DBSDISCONNECT(cursor);
+        // Kept in the keyring, else in the file only the user can read; never in the INI.
+        if (IsDlgButtonChecked(dialog, IDC_LOGIN_STORE) && login->user[0] &&
+            !db::StoreLogin(login->database, login->user, login->password))
+          MessageBox(dialog, "The login cannot be saved.", "Orvek", MB_OK | MB_ICONEXCLAMATION);
         EndDialog(dialog, IDOK);
         return TRUE;
       }

@@ -49,6 +49,22 @@ bool SystemArgument(const std::string& utf8, std::string& out) {
 
 }  // namespace
 
+std::string CommandLineForLog(const std::vector<std::string>& args) {
+  // A document's command line is switches, a file name, then perhaps a database and its
+  // login ("NAME /postgres:... password=..." or "user/password"). From the first '/' or
+  // '=' after the file name on, the text may be a secret and is not shown.
+  std::string out;
+  bool fileSeen = false;
+  for (const std::string& a : args) {
+    if (!out.empty()) out += ' ';
+    size_t cut = fileSeen ? a.find_first_of("/=") : std::string::npos;
+    if (cut != std::string::npos) return out + a.substr(0, cut) + "***";
+    out += a;
+    if (a.empty() || a[0] != '-') fileSeen = true;
+  }
+  return out;
+}
+
 bool OpenFromCommandLine(const std::vector<std::string>& args) {
   Kernel& k = K();
   if (args.empty()) return false;
@@ -105,8 +121,17 @@ int RunProgram(int argc, char** argv) {
     std::fprintf(stderr, "orvek: the frame window cannot be created\n");
     return 1;
   }
+  // A settings file that cannot be read is said so once, before anything relies on it.
+  for (const char* file : {"ORVEK.INI", "WIN.INI"}) {
+    std::string problem = win::ProfileFileProblem(file);
+    if (problem.empty()) continue;
+    std::string text = "the settings file " + problem + "; its settings are neither read nor written";
+    std::fprintf(stderr, "orvek: %s\n", win::Utf8FromAnsi(text).c_str());
+    K().log.push_back(text);
+    if (script.empty()) MessageBox(FrameWindow(), text.c_str(), "Orvek", MB_OK | MB_ICONEXCLAMATION);
+  }
   if (!rest.empty() && !OpenFromCommandLine(rest))
-    LogNote("no document type takes the command line \"" + Join(rest, 0) + "\"");
+    LogNote("no document type takes the command line \"" + CommandLineForLog(rest) + "\"");
   int code = 0;
   if (!script.empty()) {
     std::string failure;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -177,6 +178,63 @@ TEST_F(Profile, SeesChangesMadeByOthersAndFailsWithoutLosingData) {
   fs::permissions(dir_, fs::perms::owner_all);
   EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, "TEST.INI"), 22u);
   EXPECT_EQ(Read("TEST.INI"), "[A]\nx=22\ny=3\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A byte order mark hides nothing and survives a rewrite; a long value is cut only to a
+// caller's buffer, never for the kernel's own reads.
+TEST_F(Profile, ByteOrderMarksAndLongValues) {
+  Write("TEST.INI", "\xEF\xBB\xBF[Databases]\r\nDEMO=sqlite:demo.sqlite\r\n");
+  EXPECT_STREQ(Get("Databases", "DEMO").c_str(), "sqlite:demo.sqlite");
+  ASSERT_TRUE(WritePrivateProfileString("Databases", "MORE", "x", "TEST.INI"));
+  EXPECT_EQ(Read("TEST.INI"), "\xEF\xBB\xBF[Databases]\r\nDEMO=sqlite:demo.sqlite\r\nMORE=x\r\n");
+
+  std::string longPath = "sqlite:/" + std::string(3000, 'p');
+  ASSERT_TRUE(WritePrivateProfileString("Databases", "LONG", longPath.c_str(), "TEST.INI"));
+  int answer = 0;
+  EXPECT_EQ(std::string(Get("Databases", "LONG", "", 1024, &answer).c_str()), longPath.substr(0, 1023));
+  EXPECT_EQ(answer, 1023);
+  std::string whole;
+  ASSERT_TRUE(win::ReadProfileValue("Databases", "LONG", "TEST.INI", &whole));
+  EXPECT_EQ(whole, longPath);
+  EXPECT_FALSE(win::ReadProfileValue("Databases", "NONE", "TEST.INI", &whole));
+}
+
+// Only a regular file of sensible size is read; anything else reads as empty, keeps its
+// content from being replaced, and says why.
+TEST_F(Profile, OnlyRegularFilesOfSensibleSizeAreRead) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* problem;
+  } cases[] = {
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "is not a regular file"},
+      {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is not a regular file"},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }, "is not a regular file"},
+      {"large", [](const fs::path& p) {
+         std::ofstream out(p, std::ios::binary);
+         out << "[A]\nK=v\n" << std::string(2 << 20, ';');
+       }, "is larger than 1024 KB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name = std::string(c.name) + ".INI";
+    c.make(dir_ / name);
+    EXPECT_STREQ(Get("A", "K", "none", 256, nullptr, name.c_str()).c_str(), "none");
+    std::string problem = win::ProfileFileProblem(name.c_str());
+    EXPECT_NE(problem.find(name), std::string::npos) << problem;
+    EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    EXPECT_FALSE(WritePrivateProfileString("A", "K", "w", name.c_str()));
+  }
+  EXPECT_EQ(fs::status(dir_ / "fifo.INI").type(), fs::file_type::fifo);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "device.INI"));
+  EXPECT_EQ(fs::file_size(dir_ / "large.INI"), (2u << 20) + 8);
+  EXPECT_EQ(win::ProfileFileProblem("MISSING.INI"), "");
+  Write("GOOD.INI", "[A]\nK=v\n");
+  EXPECT_EQ(win::ProfileFileProblem("GOOD.INI"), "");
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@ namespace au = win::automation;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class KernelProgram : public ::testing::Test {
  protected:
@@ -106,6 +110,55 @@ TEST_F(KernelProgram, TheSettingsFileIsFoundInAConfigurationFolderWithAnUmlaut) 
   setenv("ORVEK_CONFIG_HOME", before.c_str(), 1);
   appkrn::SetIniPath("");
   EXPECT_STREQ(value, "found") << path;
+}
+
+}  // namespace
+
+namespace {
+
+// A command line no document type takes is noted in the log, its login part masked: a
+// password typed there reaches neither the terminal nor the kernel's log.
+TEST_F(KernelProgram, TheLogNeverShowsTheLoginOfACommandLine) {
+  setenv("ORVEK_LOG", "1", 1);
+  Write(tmp_ + "/none.orv", "assert-documents 0\n");
+  struct Case {
+    std::vector<std::string> args;
+    const char* shown;
+  } cases[] = {
+      {{"/srv/q.qry", "PROD", "/postgres:host=db password=geheim"}, "\"/srv/q.qry PROD ***\""},
+      {{"-x", "-Abfrage", "q.qry", "sysadm/geheim"}, "\"-x -Abfrage q.qry sysadm***\""},
+      {{"q.qry", "PROD", "password=geheim"}, "\"q.qry PROD password***\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--script", tmp_ + "/none.orv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string err;
+    ASSERT_EQ(Run(args, err), 0) << err;
+    EXPECT_THAT(err, HasSubstr(c.shown));
+    EXPECT_THAT(err, Not(HasSubstr("geheim")));
+    for (const auto& note : appkrn::LogNotes()) EXPECT_THAT(note, Not(HasSubstr("geheim")));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file that is no file to read (a FIFO here would block the start for good)
+// is passed over with a message that names it, and the program runs.
+TEST_F(KernelProgram, ASettingsFileThatCannotBeReadIsNamedAndPassedOver) {
+  std::string folder = tmp_ + "/fifo-config", before = getenv("ORVEK_CONFIG_HOME");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(mkfifo((folder + "/ORVEK.INI").c_str(), 0600), 0);
+  setenv("ORVEK_CONFIG_HOME", folder.c_str(), 1);
+  win::FlushProfileCache();
+  Write(tmp_ + "/none.orv", "assert-documents 0\n");
+  std::string err;
+  EXPECT_EQ(Run({"--script", tmp_ + "/none.orv"}, err), 0) << err;
+  EXPECT_THAT(err, HasSubstr("the settings file " + folder + "/ORVEK.INI is not a regular file"));
+  setenv("ORVEK_CONFIG_HOME", before.c_str(), 1);
+  win::FlushProfileCache();
 }
 
 }  // namespace

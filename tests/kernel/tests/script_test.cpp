@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tests/kernel/modules/ktestdoc.h"
 #include "tests/kernel/tests/kernel_fixture.h"
 #include "tests/kernel/tests/result_table.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 
@@ -270,6 +272,53 @@ new Test DEMO Jürgen
   EXPECT_THAT(Read(tmp_ + "/Bäume.txt"), HasSubstr("\"Bücher\""));
   EXPECT_EQ(Run("assert-text active Bär\n"), "line 1: assert-text active Bär: the window shows \"Bücher\"");
   EXPECT_EQ(Run("\xEF\xBB\xBF" "assert-text active Bücher\n"), "") << "a byte order mark is not part of the line";
+}
+
+}  // namespace
+
+namespace {
+
+// The login dialog stores a login when its check box says so: the user in ORVEK.INI, the
+// password in the file only the user may read, and never in a log. On SQLite the file's
+// owner logs in without a password; on PostgreSQL the password is the server's.
+TEST_F(KernelScript, TheLoginDialogStoresALoginWhenAsked) {
+  orvek_test::PgServer& pg = orvek_test::PgServer::Shared();
+  ASSERT_TRUE(pg.ok()) << pg.error();
+  ASSERT_TRUE(DBSADDDATABASE(nullptr, "PGLOGIN", "PGLOGIN", ("postgres:" + pg.ConnInfo()).c_str()));
+  std::string config = getenv("ORVEK_CONFIG_HOME");
+  std::filesystem::remove(config + "/logins");
+  WritePrivateProfileString("Logins", nullptr, nullptr, (config + "/ORVEK.INI").c_str());
+  struct Case {
+    const char *database, *user, *password;
+    int check;
+  } cases[] = {
+      {"PGLOGIN", "postgres", "s3cret word", 0},
+      {"PGLOGIN", "postgres", "s3cret word", 1},
+      {"DEMO", "SYSADM", "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.database) + " check " + std::to_string(c.check));
+    ASSERT_EQ(Run(std::string("answer dialog NEWDOCUMENT\n  pick 100 Test\n  press OK\nend\n") +
+                  "answer dialog LOGIN\n  set 100 " + c.database + "\n  set 101 " + c.user + "\n  set 102 \"" +
+                  c.password + "\"\n  check 103 " + std::to_string(c.check) + "\n  press OK\nend\n" +
+                  "menu 4321\nassert-documents 1\n"),
+              "");
+    appkrn::DiscardAllDocuments();
+    char user[65] = {}, password[65] = {};
+    bool stored = DBCNGETUSERANDPASSWORD(c.database, user, password) && user[0];
+    EXPECT_EQ(stored, c.check || std::string(c.database) == "DEMO");
+    if (c.check) {
+      EXPECT_STREQ(user, c.user);
+      EXPECT_STREQ(password, c.password);
+    }
+    struct stat st;
+    if (stat((config + "/logins").c_str(), &st) == 0) {
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(Read(config + "/ORVEK.INI").find("s3cret"), std::string::npos);
+    for (const auto& note : appkrn::LogNotes()) EXPECT_THAT(note, Not(HasSubstr("s3cret")));
+  }
+  EXPECT_NE(Read(config + "/logins").find("s3cret word"), std::string::npos);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/db/databases.h"
+#include "platform/win/win_kernel.h"
 #include "tests/support/db_fixture.h"
 
 using namespace orvek_test;
@@ -114,6 +116,39 @@ TEST(Databases, AttachesOnlyExistingFilesBesideTheDatabase) {
   EXPECT_FALSE(std::filesystem::exists(TestTmp() + "/up.sqlite"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/abs.sqlite"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.sqlite"));
+}
+
+}  // namespace
+
+namespace {
+
+// A relative file is found beside the INI file that names it, not in the current folder;
+// a definition longer than any buffer is used whole (its error names the whole path).
+TEST(Databases, RelativeAndLongDefinitionsAreTakenAsWritten) {
+  std::string cfg = TestTmp() + "/relcfg", elsewhere = TestTmp() + "/elsewhere";
+  std::filesystem::remove_all(cfg);
+  std::filesystem::remove_all(elsewhere);
+  std::filesystem::create_directories(elsewhere);
+  setenv("ORVEK_CONFIG_HOME", cfg.c_str(), 1);
+  DBSERRORTOGGLE(0);
+  std::string ini = appkrn::db::ConfigFolder() + "/ORVEK.INI";
+  {
+    appkrn::db::DbError err;
+    auto c = appkrn::db::OpenSqlite(cfg + "/rel.sqlite", true, err);
+    ASSERT_TRUE(c && c->Exec("CREATE TABLE HERE (A INTEGER)", err));
+  }
+  ASSERT_TRUE(WritePrivateProfileString("Databases", "REL", "sqlite:rel.sqlite", ini.c_str()));
+  std::string longPath = cfg + "/" + std::string(1500, 'd') + "/x.sqlite";
+  ASSERT_TRUE(WritePrivateProfileString("Databases", "LONG", ("sqlite:" + longPath).c_str(), ini.c_str()));
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere);
+  DBCURSOR c = 0;
+  EXPECT_TRUE(DBCNCONNECT(nullptr, &c, "REL", "SYSADM", ""));
+  EXPECT_TRUE(c && DBTLTABLEEXISTS(nullptr, c, "HERE"));
+  if (c) DBSDISCONNECT(c);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere + "/rel.sqlite"));
+  EXPECT_EQ(appkrn::db::ResolveDatabase("LONG").where, longPath);
+  std::filesystem::current_path(before);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ bool SameName(std::string_view a, std::string_view b);
 
 // Host path of an INI file name: names without a folder are in the configuration folder.
 std::string ProfileHostPath(LPCSTR file);
+std::string ProfileNamedPath(LPCSTR file);  // the same without following links
 
 // Writes a diagnostic line to stderr when $ORVEK_DEBUG is set.
 void OutputDebugText(std::string_view text);

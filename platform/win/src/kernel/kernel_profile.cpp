@@ -9,7 +9,12 @@
 //
 // Section and key names compare without regard to case (Windows-1252); the first of
 // duplicate sections or keys is the one read; values lose surrounding blanks and one pair
-// of enclosing quotes.
+// of enclosing quotes. A UTF-8 byte order mark is passed over (and written back).
+//
+// Only a regular file of at most kMaxProfileBytes is read: a FIFO would block the start,
+// a device would never end. Such a file, or one that cannot be read, reads as empty,
+// refuses every write (it would otherwise be replaced by what little was read) and has
+// its problem told by ProfileFileProblem.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,8 +51,13 @@ struct IniFile {
   off_t size = -1;
   timespec mtime{};
   bool crlf = true;
+  bool bom = false;
+  std::string problem;  // why the file was not read; empty when it was
   std::vector<Section> sections;
 };
+
+constexpr off_t kMaxProfileBytes = 1 << 20;
+const char kBom[] = "\xEF\xBB\xBF";
 
 std::string Trim(std::string_view s) {
   size_t a = 0, b = s.size();
@@ -73,7 +83,8 @@ void Parse(const std::string& text, IniFile& file) {
   file.sections.clear();
   file.sections.push_back({});
   file.crlf = text.empty() || text.find("\r\n") != std::string::npos;
-  size_t pos = 0;
+  file.bom = text.compare(0, 3, kBom) == 0;
+  size_t pos = file.bom ? 3 : 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
@@ -95,7 +106,7 @@ void Parse(const std::string& text, IniFile& file) {
 }
 
 std::string Serialise(const IniFile& file) {
-  std::string out;
+  std::string out = file.bom ? kBom : "";
   const char* eol = file.crlf ? "\r\n" : "\n";
   for (const auto& s : file.sections)
     for (const auto& l : s.lines) {
@@ -141,25 +152,16 @@ class ProfileCache {
     if (f.known && f.size == st.st_size && f.dev == st.st_dev && f.ino == st.st_ino &&
         f.mtime.tv_sec == st.st_mtim.tv_sec && f.mtime.tv_nsec == st.st_mtim.tv_nsec)
       return f;
-    std::string text;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      char buf[65536];
-      for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
-      }
-      close(fd);
-    }
-    Parse(text, f);
+    std::string text, problem = Read(path, st, text);
+    Parse(problem.empty() ? text : std::string(), f);
+    f.problem = problem;
     Remember(f, st);
     return f;
   }
 
   // Writes `next` as the file's new content; the cache takes it only when written.
   bool Store(const std::string& path, IniFile next) {
+    if (!next.problem.empty()) return false;
     std::string text = Serialise(next);
     if (!ReplaceFileContents(path, text)) return false;
     struct stat st;
@@ -172,6 +174,35 @@ class ProfileCache {
   void Flush() { files_.clear(); }
 
  private:
+  // The whole file into `text`, or why it was not read.
+  static std::string Read(const std::string& path, const struct stat& st, std::string& text) {
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    if (st.st_size > kMaxProfileBytes) return "is larger than " + std::to_string(kMaxProfileBytes >> 10) + " KB";
+    // Non-blocking, so that a FIFO put in its place after the stat cannot hang the read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string("cannot be read: ") + strerror(errno);
+    struct stat now;
+    if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
+      close(fd);
+      return "is not a regular file";
+    }
+    char buf[65536];
+    std::string problem;
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) problem = std::string("cannot be read: ") + strerror(errno);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+      if (static_cast<off_t>(text.size()) > kMaxProfileBytes) {
+        problem = "is larger than " + std::to_string(kMaxProfileBytes >> 10) + " KB";
+        break;
+      }
+    }
+    close(fd);
+    return problem;
+  }
+
   static void Remember(IniFile& f, const struct stat& st) {
     f.known = true;
     f.dev = st.st_dev;
@@ -341,14 +372,15 @@ void FlushProfileCache() {
 
 namespace detail {
 
-std::string ProfileHostPath(LPCSTR file) {
+// The file as the caller names it (links not followed).
+std::string ProfileNamedPath(LPCSTR file) {
   std::string name = file && *file ? file : "WIN.INI";
-  std::string path;
-  if (name.find_first_of("\\/:") == std::string::npos) {
-    path = MatchInFolder(ConfigFolder(), Utf8FromAnsi(name));
-  } else {
-    path = HostPath(name);
-  }
+  if (name.find_first_of("\\/:") == std::string::npos) return MatchInFolder(ConfigFolder(), Utf8FromAnsi(name));
+  return HostPath(name);
+}
+
+std::string ProfileHostPath(LPCSTR file) {  // (declared in kernel_internal.h)
+  std::string path = ProfileNamedPath(file);
   if (path.empty()) return path;
   char real[PATH_MAX];
   if (realpath(path.c_str(), real)) return real;
@@ -356,6 +388,26 @@ std::string ProfileHostPath(LPCSTR file) {
 }
 
 }  // namespace detail
+
+bool ReadProfileValue(LPCSTR section, LPCSTR key, LPCSTR file, std::string* value) {
+  if (!section || !key) return false;
+  std::string path = detail::ProfileHostPath(file);
+  std::lock_guard lock(Cache().mutex);
+  IniFile& f = Cache().Get(path);
+  Section* s = FindSection(f, section);
+  Line* l = s ? FindKey(*s, key) : nullptr;
+  if (!l) return false;
+  if (value) *value = Unquote(l->value);
+  return true;
+}
+
+std::string ProfileFileProblem(LPCSTR file) {
+  std::string path = detail::ProfileHostPath(file);
+  std::lock_guard lock(Cache().mutex);
+  const IniFile& f = Cache().Get(path);
+  return f.problem.empty() ? std::string() : AnsiFromUtf8(detail::ProfileNamedPath(file)) + " " + f.problem;
+}
+
 }  // namespace win
 
 using namespace win;
