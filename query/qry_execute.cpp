@@ -689,8 +689,12 @@ BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD l
       GetClientRect(window, &rc);
       MoveWindow(table, 0, 0, rc.right, rc.bottom, TRUE);
     }
-    // The keys the window had go to its new table.
-    if (GetFocus() == window) SetFocus(table);
+    // The new table holds the rows, so it takes the keys: when the window had them (its
+    // old table is gone with the focus it held) or is the active document.
+    HWND focus = GetFocus();
+    HWND client = GetParent(window);
+    bool active = client && reinterpret_cast<HWND>(SendMessage(client, WM_MDIGETACTIVE, 0, 0)) == window;
+    if (!focus || focus == window || IsChild(window, focus) || active) SetFocus(table);
   }
   SetCursor(cursor);
   return result;

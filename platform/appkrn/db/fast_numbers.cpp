@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace appkrn::db {
@@ -190,7 +191,10 @@ bool FastFromDecimalText(std::string_view s, DbNumber& out) {
   return Pack(neg, exp, digits, n, out);
 }
 
-bool FastFromDouble(double d, DbNumber& out) {
+namespace {
+
+// The short path: d is r / 10^k for an integer r below 10^14 and k <= 6 places.
+bool ShortDecimal(double d, DbNumber& out) {
   // Most doubles from a database are decimals of a few places (amounts, rates): when
   // r / 10^k gives d back for an integer r below 10^14 and the fewest places k <= 6,
   // "r with k places" is the shortest text that reads back as d (the rounding interval
@@ -209,13 +213,26 @@ bool FastFromDouble(double d, DbNumber& out) {
       return true;
     }
   }
-  // Otherwise the shortest text that reads back as d, exponent and all: never the
-  // 17 digits of the binary value.
+  return false;
+}
+
+}  // namespace
+
+bool FastFromDouble(double d, DbNumber& out) {
+  if (ShortDecimal(d, out)) return true;
   char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf - 1, d);
+  auto r = std::to_chars(buf, buf + sizeof buf, d);
   if (r.ec != std::errc()) return false;
-  *r.ptr = 0;
-  return FastFromDecimalText(std::string_view(buf, r.ptr - buf), out) || NumFromText(buf, &out);
+  return FastFromDecimalText(std::string_view(buf, r.ptr - buf), out);
+}
+
+bool NumberAsSqlitePrints(double d, DbNumber& out) {
+  // Fourteen digits at most on the short path: the same as fifteen significant ones.
+  if (ShortDecimal(d, out)) return true;
+  char buf[40];
+  int n = snprintf(buf, sizeof buf, "%.15g", d);
+  if (n <= 0 || n >= static_cast<int>(sizeof buf)) return false;
+  return FastFromDecimalText(std::string_view(buf, static_cast<size_t>(n)), out) || NumFromText(buf, &out);
 }
 
 bool FastAddDayFraction(int64_t day, const DbNumber& f, DbNumber& out) {

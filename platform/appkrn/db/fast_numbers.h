@@ -16,7 +16,12 @@ namespace appkrn::db {
 void FastFromInt64(int64_t v, DbNumber& out);
 // Text of the form [-]digits[.digits] with at most 22 significant digits.
 bool FastFromDecimalText(std::string_view text, DbNumber& out);
+// The shortest decimal that reads back as d (false: left to the library).
 bool FastFromDouble(double d, DbNumber& out);
+// A floating-point value of the engine as SQLite's own shell prints it: fifteen
+// significant digits, so that a sum of amounts such as 1234.5699999999999 reads
+// 1234.57, never the seventeen digits of the binary value.
+bool NumberAsSqlitePrints(double d, DbNumber& out);
 // A date number from its day (>= 1) and the fraction of its time of day (0 <= f < 1).
 bool FastAddDayFraction(int64_t day, const DbNumber& fraction, DbNumber& out);
 

@@ -311,7 +311,7 @@ void FillNumberBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
     if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
       FastFromInt64(static_cast<int64_t>(d), n);
     else
-      ok = FastFromDouble(d, n);  // the shortest decimal that reads back as d
+      ok = NumberAsSqlitePrints(d, n);
   } else if (!FastFromDecimalText(text, n)) {
     std::string t(text);
     ok = NumFromText(t.c_str(), &n);
@@ -332,10 +332,10 @@ void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::stri
   if (kind == ValueKind::Integer) {
     s = std::to_string(i);
   } else if (kind == ValueKind::Real) {
-    // The shortest text that reads back as the value, as the engines' own tools print it.
+    // As the engine's own tool prints it, never the 17 digits of the binary value.
     DbNumber n;
     char b[NUM_TEXT_MAX];
-    s = FastFromDouble(d, n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
+    s = NumberAsSqlitePrints(d, n) && NumToText(&n, b, sizeof b) ? b : std::to_string(d);
   } else {
     s = AnsiFromUtf8(text);
   }
