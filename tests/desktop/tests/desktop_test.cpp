@@ -74,6 +74,7 @@ TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
   fs::path query = work / "emp.jqt";
   ASSERT_TRUE(RunScript(work, "make_query.txt",
                         "answer dialog QueryData\n  pick 70 EMPLOYEES\n  press 100\n  press ok\nend\n"
+                        "answer dialog QUERYESTIMATE\n  press ok\nend\n"
                         "new Abfrage DEMO SYSADM\n"
                         "answer dialog FILEDIALOG\n  set 100 \"" + query.string() + "\"\n  press ok\nend\n"
                         "menu 4369\nmenu 4385\nassert-documents 0\n"))
