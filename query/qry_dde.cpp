@@ -252,6 +252,27 @@ HGLOBAL QryRenderServerFormat(HWND server, UINT format) {
   return result;
 }
 
+LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  QueryDocument* doc = QryDocumentOf(window);
+  if (!doc) return 0;
+  if (message == DFFM_OPENSOURCE) {
+    ExecuteWhenStale(window, doc);
+    HWND table = QryTableOf(window);
+    HGLOBAL pairs = QryTransferSortList(doc->sortList, doc->groupColumns);
+    HGLOBAL block = table && pairs ? ZTTBUILDTABLE(reinterpret_cast<HWND>(wParam), table, doc->resultColumns, pairs, 10, 0, 0)
+                                   : nullptr;
+    if (pairs) GlobalFree(pairs);
+    return reinterpret_cast<LRESULT>(block);
+  }
+  HWND table = QryTableOf(window);
+  HGLOBAL block = reinterpret_cast<HGLOBAL>(wParam);
+  if (!table || !GlobalLock(block)) return 0;
+  GlobalUnlock(block);
+  // The table writes the status: the answer 0 with status 0 is the end of the rows.
+  return TBLDOZTTMESSAGE(table, WordToHandle<HGLOBAL>(doc->longCells), message, wParam, HIWORD(lParam), LOWORD(lParam)) ? 1
+                                                                                                                   : 0;
+}
+
 HGLOBAL QryRenderFormat(HWND window, QueryDocument* doc, UINT format) {
   if (format == qryModule.queryDefFormat) return RenderQueryDef(window, doc);
   if (format == qryModule.columnSettingsFormat) {

@@ -301,6 +301,11 @@ HGLOBAL QryTitledSortList(HWND window, QueryDocument* doc, HGLOBAL pairs);
 // "RENDERFORMATPROC".
 BOOL QryCanRenderFormat(WORD unused, UINT format);
 HGLOBAL QryRenderServerFormat(HWND server, UINT format);
+// The query's rows served to a transfer (an export through a filter, another document):
+// DFFM_OPENSOURCE answers a new ZttBlock of the current result (executed first when it
+// is out of date and does not execute by itself), the fetch messages are answered by the
+// table, which writes the block's status.
+LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Exports ----
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);
