@@ -220,6 +220,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case DFFM_FETCHLONG:
     case DFFM_FETCHNEXTROW:
     case DFFM_FETCHFIRSTROW:
+      // Also while the query yields: the yield procedure sends them on to this window.
       return QryServeTransfer(window, message, wParam, lParam);
     case QRYM_STOPFETCH:
       if (doc) QryStopFetch(window, doc, wParam != 0);

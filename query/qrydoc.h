@@ -287,6 +287,9 @@ int QryAskSortOrder(HWND window, QueryDocument* doc);
 int QryAskGrouping(HWND window, QueryDocument* doc);
 BOOL DLGPREFERPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 HGLOBAL QryRenderFormat(HWND window, QueryDocument* doc, UINT format);
+// The answers to the transfer messages through which other documents take over the
+// query's rows (DFFM_OPENSOURCE, DFFM_FETCHLONG, DFFM_FETCHNEXTROW, DFFM_FETCHFIRSTROW).
+LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Select rows, deselect rows and change condition (6935 to 6937): the values come from
 // the DDE item whose text handle is in the high word of lParam, or from the user.
 void QryRowSelectionCommand(HWND window, QueryDocument* doc, WORD command, LPARAM lParam);
@@ -301,11 +304,6 @@ HGLOBAL QryTitledSortList(HWND window, QueryDocument* doc, HGLOBAL pairs);
 // "RENDERFORMATPROC".
 BOOL QryCanRenderFormat(WORD unused, UINT format);
 HGLOBAL QryRenderServerFormat(HWND server, UINT format);
-// The query's rows served to a transfer (an export through a filter, another document):
-// DFFM_OPENSOURCE answers a new ZttBlock of the current result (executed first when it
-// is out of date and does not execute by itself), the fetch messages are answered by the
-// table, which writes the block's status.
-LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Exports ----
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);
