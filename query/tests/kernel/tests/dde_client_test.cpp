@@ -5,30 +5,19 @@
 // window for its clipboard formats through the kernel's protocol.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/appkrn/appkrn_dde.h"
-#include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
-#include "platform/win/automation.h"
-#include "platform/win/automation_dialog.h"
-#include "platform/win/exports.h"
-#include "tests/support/pg_server.h"
+#include "query/tests/kernel/tests/kernel_query.h"
 
 namespace {
 
 namespace au = win::automation;
-
-constexpr char kTables[] =
-    "CREATE TABLE STAFF (EMPNO INTEGER PRIMARY KEY, NAME VARCHAR(30), SALARY INTEGER);"
-    "INSERT INTO STAFF VALUES (1, 'Keller', 2500), (2, 'Moreau', 1500), (3, 'Schmidt', 4000),"
-    " (4, 'Weber', 2600), (5, 'Lang', 2100);";
+using qrykernel::KernelQuery;
 
 std::vector<std::string> g_events;
 HWND g_server = nullptr;
@@ -92,64 +81,16 @@ HGLOBAL Text(const std::string& s) {
   return h;
 }
 
-class QueryDdeClient : public ::testing::TestWithParam<bool> {
+class QueryDdeClient : public ::testing::TestWithParam<bool>, public KernelQuery {
  protected:
   void SetUp() override {
-    tmp_ = std::string(std::getenv("ORVEK_TEST_TMP")) + (GetParam() ? "/pg" : "/sqlite");
-    std::filesystem::remove_all(tmp_);
-    std::filesystem::create_directories(tmp_ + "/config");
-    std::string databases;
-    if (GetParam()) {
-      auto& server = orvek_test::PgServer::Shared();
-      ASSERT_TRUE(server.ok()) << server.error();
-      ASSERT_TRUE(server.Psql(std::string("DROP TABLE IF EXISTS STAFF;") + kTables));
-      databases = "QDDE=postgres:" + server.ConnInfo();
-      user_ = "postgres";
-      table_ = "public.staff";
-    } else {
-      std::string file = tmp_ + "/qdde.db";
-      std::ofstream(tmp_ + "/schema.sql") << kTables;
-      ASSERT_EQ(std::system(("sqlite3 '" + file + "' < '" + tmp_ + "/schema.sql'").c_str()), 0);
-      databases = "QDDE=sqlite:" + file;
-      user_ = "SYSADM";
-      table_ = "STAFF";
-    }
-    // Every query executes on creation, without the statistics first.
-    std::ofstream(tmp_ + "/config/ORVEK.INI")
-        << "[Databases]\n" << databases << "\n[Vorno]\nQueryAutoEstimate=0\nQueryAutoExecRemote=1\n";
-    setenv("ORVEK_CONFIG_HOME", (tmp_ + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
-    appkrn::SetIniPath(tmp_ + "/config/ORVEK.INI");
-    ASSERT_TRUE(appkrn::LoadDocumentModule("QRYDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
+    Start(GetParam());
     g_events.clear();
     g_server = nullptr;
   }
   void TearDown() override {
     if (client_) DestroyWindow(client_);
-    appkrn::DiscardAllDocuments();
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearMessageBoxes();
-    au::ClearAnswers();
-    appkrn::UnloadModules();
-  }
-
-  HWND NewQuery() {
-    int type = -1;
-    for (int i = 0; i < appkrn::DocTypeCount(); ++i)
-      if (std::strcmp(appkrn::DocType(i)->className, "Orvek:QueryDoc20") == 0) type = i;
-    if (type < 0) return nullptr;
-    au::AnswerDialog("QueryData", [&](HWND d) {
-      au::PickRow(d, 70, table_);
-      au::PressButton(d, 100);
-      au::PressButton(d, IDOK);
-    });
-    HWND w = appkrn::CreateDocument(type, KRNCREATEDOC_NEW, "QDDE", user_.c_str(), "", "");
-    au::RunUntilIdle();
-    return w;
+    Stop();
   }
 
   // Initiates on the document's name; the answer comes from its DDE server child.
@@ -197,19 +138,11 @@ class QueryDdeClient : public ::testing::TestWithParam<bool> {
     return rows;
   }
 
-  std::string Name(const char* upper) const {
-    std::string s = upper;
-    if (GetParam())
-      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  }
-
-  std::string tmp_, user_, table_;
   HWND client_ = nullptr;
 };
 
 TEST_P(QueryDdeClient, ExecuteItemsRowsAndFormatsReachTheQueryThroughTheKernel) {
-  HWND w = NewQuery();
+  HWND w = NewQuery({"STAFF"});
   ASSERT_NE(w, nullptr) << au::DumpTree();
   ASSERT_TRUE(Initiate(w)) << "the query's first window serves DDE";
 
@@ -224,7 +157,7 @@ TEST_P(QueryDdeClient, ExecuteItemsRowsAndFormatsReachTheQueryThroughTheKernel) 
 
   // The rows as text, every one with every column.
   std::string rows = Request(CF_TEXT);
-  for (const char* row : {"1\tKeller\t2500", "3\tSchmidt\t4000", "5\tLang\t2100"})
+  for (const char* row : {"1\tKeller\t2500\t10", "3\tSchmidt\t4000\t20", "5\tLang\t2100\t10"})
     EXPECT_NE(rows.find(row), std::string::npos) << row << " in " << rows;
 
   // The kernel takes over the rows for another document or a file through a transfer
@@ -235,7 +168,7 @@ TEST_P(QueryDdeClient, ExecuteItemsRowsAndFormatsReachTheQueryThroughTheKernel) 
   WORD count = 0;
   HGLOBAL taken = CBSRENDERTABLEINFORMAT(client_, CBS_RENDER_ROWS, CF_TEXT, block, nullptr, &count);
   EXPECT_EQ(count, 5);
-  EXPECT_NE(Locked(taken).find("4\tWeber\t2600"), std::string::npos) << Locked(taken);
+  EXPECT_NE(Locked(taken).find("4\tWeber\t2600\t20"), std::string::npos) << Locked(taken);
   if (taken) GlobalFree(taken);
   GlobalFree(block);
 
@@ -244,13 +177,13 @@ TEST_P(QueryDdeClient, ExecuteItemsRowsAndFormatsReachTheQueryThroughTheKernel) 
   ASSERT_TRUE(OpenClipboard(client_));
   std::string copied = Locked(static_cast<HGLOBAL>(GetClipboardData(CF_TEXT)));
   CloseClipboard();
-  EXPECT_NE(copied.find("2\tMoreau\t1500"), std::string::npos) << copied;
-  EXPECT_NE(copied.find("5\tLang\t2100"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("2\tMoreau\t1500\t10"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("5\tLang\t2100\t10"), std::string::npos) << copied;
 
   // A new value with a quote, a semicolon and a comment mark is only a value: with no
   // condition of the old value nothing changes, and the rows stay.
   EXPECT_EQ(Execute("[ChangeCondition(1,x'; DROP TABLE STAFF; --)]"), "ack yes");
-  EXPECT_NE(Request(CF_TEXT).find("5\tLang\t2100"), std::string::npos);
+  EXPECT_NE(Request(CF_TEXT).find("5\tLang\t2100\t10"), std::string::npos);
 
   // The query's own formats, as another document asks for them through the kernel.
   HGLOBAL text = WordToHandle<HGLOBAL>(static_cast<WORD>(SendMessage(w, KDM_RENDERFORMAT, CF_TEXT, 0)));
@@ -263,7 +196,7 @@ TEST_P(QueryDdeClient, ExecuteItemsRowsAndFormatsReachTheQueryThroughTheKernel) 
   HGLOBAL def = WordToHandle<HGLOBAL>(static_cast<WORD>(SendMessage(w, KDM_RENDERFORMAT, queryDef, 0)));
   ASSERT_NE(def, nullptr);
   auto* clip = static_cast<QueryDefClip*>(GlobalLock(def));
-  EXPECT_STREQ(clip->database, "QDDE");
+  EXPECT_STREQ(clip->database, "QTEST");
   EXPECT_STREQ(clip->password, "");
   EXPECT_EQ(Locked(clip->selectList).rfind("SELECT ALL", 0), 0u);
   EXPECT_NE(Locked(clip->from).find(Name("STAFF")), std::string::npos) << Locked(clip->from);
