@@ -6,41 +6,21 @@
 // holds the cells the result table shows.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Env(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? v : "";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using orvek_test::Env;
+using orvek_test::ReadFile;
+using orvek_test::ShellOutput;
 
 // The records of a dBASE file as dbfread reads them, one line each, fields separated by
 // "|": NULL as empty, dates as YYYY-MM-DD, numbers with the field's decimals; a first
@@ -57,7 +37,7 @@ std::string DbfRecords(const fs::path& file) {
          "    return str(v)\n"
          "for r in t:\n"
          "    print('|'.join(text(f, r[f.name]) for f in t.fields))\n";
-  return Output("/usr/bin/python3 '" + file.string() + ".py' '" + file.string() + "' 2>&1");
+  return ShellOutput("/usr/bin/python3 '" + file.string() + ".py' '" + file.string() + "' 2>&1");
 }
 
 // The lines of a CSV file as Python's csv module reads it (Windows-1252), cells
@@ -67,7 +47,7 @@ std::string CsvCells(const fs::path& file) {
       << "import sys, csv\n"
          "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
          "    for row in csv.reader(f): print('\\t'.join(row))\n";
-  return Output("/usr/bin/python3 '" + file.string() + ".py' '" + file.string() + "' 2>&1");
+  return ShellOutput("/usr/bin/python3 '" + file.string() + ".py' '" + file.string() + "' 2>&1");
 }
 
 // The shown rows of a write-rows file without its heading line.
@@ -111,13 +91,7 @@ class ExportThroughProgram : public ::testing::Test {
         "\"\n  press ok\nend\n" +
         (longValues ? "answer messagebox \"nicht alle Spalten\" ok\n" : "") +
         "menu \"Bearbeiten/Kopieren nach...\"\n";
-    fs::path file = tmp_ / "export.txt";
-    std::ofstream(file) << script;
-    std::string command = "cd '" + tmp_.string() + "' && ORVEK_CONFIG_HOME='" + (tmp_ / "config").string() +
-                          "' ORVEK_NO_KEYRING=1 timeout 120 '" + build_ + "/bin/orvek' --script export.txt >export.log 2>&1";
-    int rc = std::system(command.c_str());
-    *log = ReadFile(tmp_ / "export.log");
-    return WEXITSTATUS(rc);
+    return orvek_test::RunProgramScript(tmp_, "export.txt", script, log);
   }
 
   // The CSV file as the user sees the rows, read by Python's csv module and by sqlite3.
@@ -131,7 +105,7 @@ class ExportThroughProgram : public ::testing::Test {
       if (c == '\t') c = ',';
     std::ofstream(tmp_ / "named.csv") << heading << "\r\n" << ReadFile(tmp_ / "out.csv");
     fs::remove(tmp_ / "imported.db");
-    std::string imported = Output("sqlite3 -batch -separator '\t' '" + (tmp_ / "imported.db").string() +
+    std::string imported = ShellOutput("sqlite3 -batch -separator '\t' '" + (tmp_ / "imported.db").string() +
                                   "' '.import --csv " + (tmp_ / "named.csv").string() + " T' 'SELECT * FROM T' 2>&1 | iconv -f cp1252 -t utf-8");
     EXPECT_EQ(imported, shown);
   }
@@ -146,7 +120,7 @@ TEST_F(ExportThroughProgram, SqliteRowsReachDbaseAndCsvFilesOtherProgramsRead) {
   std::string demo = build_ + "/samples/demo.sqlite";
   std::string want =
       "EMPNO:N:0|LASTNAME:C:0|FIRSTNAME:C:0|DEPTNO:N:0|MANAGER:N:0|HIRED:D:0|SALARY:N:2|PHONE:C:0\n" +
-      Output("sqlite3 -batch -noheader '" + demo +
+      ShellOutput("sqlite3 -batch -noheader '" + demo +
              "' \"SELECT EMPNO, LASTNAME, ifnull(FIRSTNAME, ''), ifnull(DEPTNO, ''), ifnull(MANAGER, ''), "
              "ifnull(HIRED, ''), iif(SALARY IS NULL, '', printf('%.2f', SALARY)), ifnull(PHONE, '') "
              "FROM EMPLOYEES ORDER BY EMPNO\"");
@@ -174,14 +148,14 @@ TEST_F(ExportThroughProgram, PostgresRowsReachDbaseAndCsvFilesOtherProgramsRead)
   ASSERT_EQ(ExportQuery("public.goods", "PGEXPORT", "postgres", &log), 0) << log;
   EXPECT_EQ(DbfRecords(tmp_ / "out.dbf"),
             "ID:N:0|NAME:C:0|PRICE:N:2|SINCE:D:0\n" +
-                Output(psql + "\"SELECT id, coalesce(name, ''), price, coalesce(since::text, '') FROM goods ORDER BY id\""));
+                ShellOutput(psql + "\"SELECT id, coalesce(name, ''), price, coalesce(since::text, '') FROM goods ORDER BY id\""));
   ExpectCsvHoldsTheShownCells();
 
   ASSERT_EQ(ExportQuery("public.notes", "PGEXPORT", "postgres", &log, true), 0) << log;
   EXPECT_TRUE(fs::exists(tmp_ / "out.dbt")) << "the memo file takes the table's case";
   std::string notes = DbfRecords(tmp_ / "out.dbf");
   // A memo value keeps its line break; the tool prints it as is.
-  EXPECT_EQ(notes, "ID:N:0|NOTE:M:0\n" + Output(psql + "\"SELECT id, coalesce(note, '') FROM notes ORDER BY id\""));
+  EXPECT_EQ(notes, "ID:N:0|NOTE:M:0\n" + ShellOutput(psql + "\"SELECT id, coalesce(note, '') FROM notes ORDER BY id\""));
   EXPECT_FALSE(fs::exists(tmp_ / "out.csv"));
 }
 
