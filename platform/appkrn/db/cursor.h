@@ -22,6 +22,13 @@
 // the reader reads its queries in batches through cursors of one read transaction,
 // ended with the last of them, instead of held server cursors.
 //
+// A lost PostgreSQL connection is made again by the next Compile of any of its cursors
+// (EnsureConnection), with the group's login: every cursor's statement and reader go
+// with the old connection, and so does the open transaction. The user is told once:
+// where no change was pending, by a notice (none if the loss itself was reported), else
+// by the failing statement's error, so that no statement runs on as if the lost changes
+// were there.
+//
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
 // then a temporary file), and so is the index of where each row lies; positioning reads
 // rows from there, so memory stays bounded whatever the size of the result. A SELECT of a single table also carries the
@@ -63,6 +70,7 @@ struct Group {
   bool dba = false;
   bool strip_sysadm = false;  // PostgreSQL: the catalog views are temporary ones of each session
   int session_views = 0;      // counts the times those views were made again (labels)
+  bool loss_told = false;     // the user was told that the connection is lost
   std::string sqlite_path;                 // SQLite: the main file
   // PostgreSQL: how to open the cursors' readers (the password only in memory).
   std::string pg_where, pg_user, pg_password;
@@ -222,6 +230,18 @@ bool RebuildTableWithChanges(Connection& conn, const TableRebuild& rb, DbError& 
 // statement that failed (-1: setting the views aside or back failed).
 bool AlterWithViewsAside(Connection& conn, const std::string& table, const std::vector<std::string>& statements,
                          DbError& err, int* failed);
+
+// Drops the cursor's compiled statement and result set (statements.cpp).
+void DropStatement(Cursor* c);
+// PostgreSQL: a new physical connection, with the same login, for a group whose
+// connection was lost; the group's cursors compile again and its open transaction is
+// gone (changes_lost: some cursor had changes in it). False (with err) when the server
+// cannot be reached. A live connection is left as it is.
+bool Reconnect(Group* g, DbError& err, bool* changes_lost);
+// Makes the cursor's connection again where it was lost and tells the user; false (the
+// error reported on the cursor) where it cannot be made or uncommitted changes were lost
+// with it.
+bool EnsureConnection(HWND window, Cursor* c);
 
 // Transaction control for a cursor about to change data.
 bool BeginChange(Cursor* c, DbError& err);

@@ -1,6 +1,7 @@
 // The kernel's statement, bind, result-set and transaction calls on both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/win/automation.h"
@@ -229,6 +230,8 @@ TEST_P(Api, CursorsOfOneDocumentNeverWaitForEachOther) {
   EXPECT_EQ(std::string(st->Text(0)) + "/" + std::string(st->Text(1)), "Adele/long");
   st.reset();
   // A cursor without changes commits nothing of another cursor's.
+  const std::string log = Rows("SELECT COUNT(*) FROM LOG").at(0);
+  ASSERT_NE(log, "0");
   ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM LOG"));
   ASSERT_TRUE(DBCNCOMMITTODROPLOCKS(nullptr, "TESTDB", GetParam(), b_));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM LOG", b_), V{"0"});  // the group sees its own change
@@ -411,9 +414,17 @@ TEST_P(Api, QueriesEndTheirReadsCleanly) {
   EXPECT_TRUE(OtherExec(std::string(timeout) + "ALTER TABLE DEPT DROP COLUMN EXTRA"));
 }
 
-// The server ends the connection in the middle of a result: clear errors, no crash, and
-// a new connection works.
-TEST_P(Api, LostConnectionMidFetch) {
+// Notices the kernel shows while a test runs (the reconnection's), in order.
+std::vector<std::string>& Notices() {
+  static std::vector<std::string> v;
+  return v;
+}
+void RecordNotice(HWND, const char* message) { Notices().push_back(message); }
+
+// The server ends the connection in the middle of a result: a clear error on that
+// cursor, no crash; the next statement makes the connection again without a second
+// message (the loss was told), and every cursor of the group works on it.
+TEST_P(Api, LostConnectionMidFetchComesBackOnTheNextStatement) {
   if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
   // More rows than the socket and the client hold before the server is gone.
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
@@ -424,39 +435,72 @@ TEST_P(Api, LostConnectionMidFetch) {
   ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
                         "datname = current_database()"));
   SeenErrors().clear();
+  Notices().clear();
+  appkrn::db::SetErrorBoxHook(RecordNotice);
   LONG rows = 0;
   EXPECT_FALSE(DBSNUMBEROFROWS(nullptr, a_, &rows));
   int code = 0;
   DBSERROR(nullptr, a_, &code);
   EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
-  EXPECT_FALSE(DBSCOMPILE(nullptr, b_, "SELECT 1", 0));
-  DBSERROR(nullptr, b_, &code);
-  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  DBSERRORMSG(nullptr, a_);
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_NE(Notices()[0].find("TESTDB"), std::string::npos) << Notices()[0];
+  Notices().clear();
   DBTLDUMPCOLUMNARRAY(cols);
-  EXPECT_TRUE(DBSDISCONNECT(a_));
-  a_ = 0;
-  DBCURSOR fresh = 0;
-  ASSERT_TRUE(Connect(&fresh));
-  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", fresh), std::vector<std::string>{"3"});
-  DBSDISCONNECT(fresh);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", b_), std::vector<std::string>{"3"});
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP", a_), std::vector<std::string>{"4"});
+  EXPECT_EQ(std::count(SeenErrors().begin(), SeenErrors().end(), appkrn::db::kErrConnectionLost), 1);
+  EXPECT_TRUE(Notices().empty()) << Notices()[0];
+  appkrn::db::SetErrorBoxHook(ErrorToStderr);
+}
+
+// A server that went away between two statements is found out by the next one: the
+// connection is made again, the user told once, and the statement runs. Where a cursor
+// had changes not yet committed, they went with the old connection: the statement fails
+// saying so (nothing runs on as if they were there), and the one after it runs.
+TEST_P(Api, LostConnectionIsMadeAgainOnceAndSaysWhatWasLost) {
+  if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
+  const std::string kill = "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                           "datname = current_database()";
+  appkrn::db::SetErrorBoxHook(RecordNotice);
+  Notices().clear();
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT"), std::vector<std::string>{"3"});
+  ASSERT_TRUE(OtherExec(kill));
+  SeenErrors().clear();
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT"), std::vector<std::string>{"3"});
+  EXPECT_EQ(std::count(SeenErrors().begin(), SeenErrors().end(), appkrn::db::kErrConnectionLost), 0);
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_NE(Notices()[0].find("TESTDB"), std::string::npos) << Notices()[0];
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP", b_), std::vector<std::string>{"4"});
+  EXPECT_EQ(Notices().size(), 1u) << "told once";
+
+  const std::string log = Rows("SELECT COUNT(*) FROM LOG").at(0);
+  ASSERT_NE(log, "0");
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM LOG"));
+  ASSERT_TRUE(OtherExec(kill));
+  SeenErrors().clear();
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM EMP"));
+  int code = 0;
+  DBSERROR(nullptr, a_, &code);
+  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  EXPECT_EQ(Notices().size(), 1u) << "the error says it; no notice besides";
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP"), std::vector<std::string>{"4"});
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM LOG", b_), std::vector<std::string>{log}) << "the DELETE was undone";
+  appkrn::db::SetErrorBoxHook(ErrorToStderr);
 }
 
 // A cursor with changes pending that is disconnected after the server went away leaves
 // its group: the group keeps no trace of it (the invariant checks of the `.moving` run
-// see the group's lists) and its other cursor still answers.
+// see the group's lists) and its other cursor works on a new connection.
 TEST_P(Api, DisconnectAfterLostConnectionLeavesTheGroupSound) {
   if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
   ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM DEPT WHERE 1 = 0"));
   ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
                         "datname = current_database()"));
   SeenErrors().clear();
-  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM DEPT WHERE 1 = 0"));
   EXPECT_TRUE(DBSDISCONNECT(a_));
   a_ = 0;
-  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, b_, "DELETE FROM DEPT WHERE 1 = 0"));
-  int code = 0;
-  DBSERROR(nullptr, b_, &code);
-  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", b_), std::vector<std::string>{"3"});
   EXPECT_TRUE(DBSDISCONNECT(b_));
   b_ = 0;
 }
