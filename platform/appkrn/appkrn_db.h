@@ -256,4 +256,16 @@ void SetInstallDialogHook(BOOL (*dialog)(HWND owner, LPSTR database, LPSTR user,
 // failing plan is reported on the cursor like any other error.
 int CompiledCommand(DBCURSOR cursor, int* command, int* bindCount);
 int CompiledPlan(DBCURSOR cursor, std::string* plan);
+
+// A fetch pass: the rows a caller fetches in one go (a page drawn, a timer tick's rows).
+// Within a pass, result sets check once whether other users may have changed their rows
+// (SQLite: the file's data version; PostgreSQL: rows re-read ahead a page of keys at a
+// time) instead of once a row. Passes nest; nothing may change data inside one.
+class FetchPass {
+ public:
+  FetchPass();
+  ~FetchPass();
+  FetchPass(const FetchPass&) = delete;
+  FetchPass& operator=(const FetchPass&) = delete;
+};
 }

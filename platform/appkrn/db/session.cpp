@@ -221,6 +221,7 @@ bool CommitCursor(Cursor* c, DbError& err) {
   for (Cursor* d : g->dirty) mine |= d == c;
   if (!mine) return true;
   bool ok = g->conn->Exec("COMMIT", err);
+  ++WritesOfAllGroups();  // other groups' files change now
   g->dirty.clear();
   ORVEK_INVARIANT(GroupHolds(g), "a group's cursors point back at it");
   return ok;
@@ -234,6 +235,7 @@ bool RollbackCursor(Cursor* c, DbError& err) {
   if (at == g->dirty.size()) return true;
   g->dirty.resize(at);
   ++g->write_gen;
+  ++WritesOfAllGroups();
   ORVEK_INVARIANT(GroupHolds(g), "a group's dirty cursors are its own, each once");
   if (g->dirty.empty()) return g->conn->Exec("ROLLBACK", err);
   std::string sp = "orvek_c" + std::to_string(c->handle);

@@ -150,6 +150,7 @@ bool Execute(HWND window, Cursor* c) {
       return false;
     }
     ++g->write_gen;
+    ++WritesOfAllGroups();
   }
   for (const TableRebuild& rb : c->rebuilds)
     if (!RebuildTableWithChanges(*g->conn, rb, err)) {

@@ -197,6 +197,55 @@ TEST_P(Api, TellsRowsChangedOrDeletedByAnotherUser) {
   DBTLDUMPCOLUMNARRAY(cols);
 }
 
+// Rows re-read only when something may have changed them: within a fetch pass once (a
+// page of keys at a time), outside one at every fetch; with and without WAL on SQLite.
+TEST_P(Api, ChangesBetweenFetchesAreToldInAndOutOfFetchPasses) {
+  for (bool wal : {false, true}) {
+    if (wal && pg()) break;
+    if (wal) UseWal();
+    SCOPED_TRACE(wal ? "WAL" : "no WAL");
+    ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS PASSES"));
+    ASSERT_TRUE(OtherExec("CREATE TABLE PASSES (K INTEGER PRIMARY KEY, V INTEGER)"));
+    ASSERT_TRUE(OtherExec("INSERT INTO PASSES VALUES (1, 10), (2, 20), (3, 30), (4, 40), (5, 50), (6, 60)"));
+    ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT K, V FROM PASSES ORDER BY K", 1);
+    ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+    LONG count = 0;
+    ASSERT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &count));  // read to its end: no read lock is left
+    ASSERT_EQ(count, 6);
+    auto fetch = [&](long row) {
+      int status = -1;
+      if (!DBSSETSCROLLPOS(nullptr, a_, row) || !DBSSCROLLFETCH(nullptr, a_, &status)) return std::string("failed");
+      return Value(TBLCOLARRAYDREF(cols, 1)) + "/" + std::to_string(status);
+    };
+    auto page = [&]() {
+      appkrn::db::FetchPass pass;
+      V got;
+      for (long r = 0; r < 6; ++r) got.push_back(fetch(r));
+      return got;
+    };
+    EXPECT_EQ(page(), (V{"10/0", "20/0", "30/0", "40/0", "50/0", "60/0"}));
+    ASSERT_TRUE(OtherExec("UPDATE PASSES SET V = 21 WHERE K = 2"));
+    ASSERT_TRUE(OtherExec("UPDATE PASSES SET V = 51 WHERE K = 5"));
+    ASSERT_TRUE(OtherExec("DELETE FROM PASSES WHERE K = 6"));
+    EXPECT_EQ(page(), (V{"10/0", "21/2", "30/0", "40/0", "51/2", "60/3"}));
+    // Told once; a deleted row stays deleted.
+    EXPECT_EQ(page(), (V{"10/0", "21/0", "30/0", "40/0", "51/0", "60/3"}));
+    // Outside a pass every fetch looks again.
+    ASSERT_TRUE(OtherExec("UPDATE PASSES SET V = 11 WHERE K = 1"));
+    EXPECT_EQ(fetch(0), "11/2");
+    EXPECT_EQ(fetch(0), "11/0");
+    ASSERT_TRUE(OtherExec("UPDATE PASSES SET V = 12 WHERE K = 1"));
+    EXPECT_EQ(fetch(0), "12/2");
+    // The cursor's own group writing is no other user, in a pass or not.
+    ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE PASSES SET V = 32 WHERE K = 3"));
+    EXPECT_EQ(page(), (V{"12/0", "21/0", "32/0", "40/0", "51/0", "60/3"}));
+    ASSERT_TRUE(DBSCOMMIT(nullptr, b_));
+    DBTLDUMPCOLUMNARRAY(cols);
+    ASSERT_TRUE(DBSSETSCROLLOFF(nullptr, a_, ""));
+  }
+}
+
 TEST_P(Api, FetchWithLockBlocksAnotherWriter) {
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
   HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME FROM EMP ORDER BY EMPNO", 1);

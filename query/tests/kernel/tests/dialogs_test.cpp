@@ -284,4 +284,30 @@ TEST_F(QueryDialogs, StatisticsCountTheRowsOrGiveHints) {
   }));
 }
 
+TEST_F(QueryDialogs, AStatementTheDatabaseRefusesIsShownWithTheWordAtTheErrorSelected) {
+  HWND w = NewQuery({"STAFF"});
+  ASSERT_NE(w, nullptr);
+  // Another program renames a column the query reads.
+  ASSERT_TRUE(RunSql("ALTER TABLE STAFF RENAME COLUMN SALARY TO PAY;"));
+  std::string statement, message, selected;
+  bool shown = false;
+  au::AnswerDialog("ErrPos", [&](HWND d) {
+    shown = true;
+    au::RunUntilIdle();
+    statement = Text(d, 10);
+    message = Text(d, 90);
+    DWORD sel = static_cast<DWORD>(SendDlgItemMessage(d, 10, EM_GETSEL, 0, 0));
+    selected = statement.substr(LOWORD(sel), HIWORD(sel) - LOWORD(sel));
+    au::PressButton(d, IDOK);
+  });
+  SendMessage(w, WM_COMMAND, IDM_QRY_EXECUTE, 0);
+  au::RunUntilIdle();
+  ASSERT_TRUE(shown) << au::DumpTree();
+  // The table shows the columns and asks the refused statement for no rows.
+  for (const auto& b : au::MessageBoxesShown()) ADD_FAILURE() << b.caption << ": " << b.text;
+  EXPECT_NE(statement.find("SALARY"), std::string::npos) << statement;
+  EXPECT_NE(message, "");
+  EXPECT_EQ(selected, "SALARY") << statement;
+}
+
 }  // namespace
