@@ -196,6 +196,8 @@ BOOL TdocBindCellText(HWND owner, const TableWindowRecord* record, DBCURSOR curs
 
 // ---- Data exchange (tdoc_exchange.cpp) ----
 LRESULT TdocTransferMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The transfer block of the window's rows, without the hidden row id.
+HGLOBAL TdocBuildTransferBlock(HWND window, HWND table, TableWindowRecord* record);
 // KDM_RENDERFORMAT: the window's definition ("Orvek:QueryDef", "Orvek:ColumnSettings",
 // the select as CF_TEXT); 0 for any other format or on failure.
 HGLOBAL TdocRenderDefinition(HWND window, TableWindowRecord* record, UINT format);

@@ -186,12 +186,38 @@ bool SettlePendingEdits(HWND window, HWND table, TableWindowRecord* r) {
 
 }  // namespace
 
+HGLOBAL TdocBuildTransferBlock(HWND window, HWND table, TableWindowRecord* r) {
+  HGLOBAL block = ZTTBUILDTABLE(window, table, r->columns, r->sortBlock, 10, 0, 0);
+  auto* head = block ? static_cast<ZttBlock*>(GlobalLock(block)) : nullptr;
+  if (!head) return block;
+  // The row id is the window's own: it travels to no file and no other document.
+  WORD sources = head->mapCount, kept = 0;
+  std::vector<WORD> map(ZttColumnMap(head), ZttColumnMap(head) + sources);
+  DWORD offset = 0;
+  for (WORD i = 0; i < head->columnCount; ++i) {
+    WORD source = ZttSourceColumnOf(head, i);
+    bool hidden = source != ZTT_NOCOLUMN && source < TBLCOLARRAYSIZE(r->columns) &&
+                  (TBLCOLARRAYDREF(r->columns, source)->flags & TCF_MARK);
+    for (WORD& m : map)
+      if (m == i) m = hidden ? ZTT_NOCOLUMN : kept;
+    if (hidden) continue;
+    ZttColumn column = head->columns[i];
+    column.textOffset = static_cast<WORD>(offset);
+    offset += column.textWidth;
+    head->columns[kept++] = column;
+  }
+  head->columnCount = kept;
+  head->rowWidth = static_cast<WORD>(offset);
+  std::memcpy(ZttColumnMap(head), map.data(), map.size() * sizeof(WORD));
+  GlobalUnlock(block);
+  return block;
+}
+
 LRESULT TdocTransferMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TableWindowRecord* r = TdocRecordOf(window);
   HWND table = TdocTableOf(window);
   if (!r || !table) return 0;
-  if (message == DFFM_OPENSOURCE)
-    return static_cast<LRESULT>(HandleToWord(ZTTBUILDTABLE(window, table, r->columns, r->sortBlock, 10, 0, 0)));
+  if (message == DFFM_OPENSOURCE) return static_cast<LRESULT>(HandleToWord(TdocBuildTransferBlock(window, table, r)));
   if (message == DFFM_GETCONNECTION) return r->statementCursor;
   HGLOBAL block = WordToHandle<HGLOBAL>(static_cast<WORD>(wParam));
   if (!block || !GlobalLock(block)) return 0;
@@ -319,7 +345,7 @@ HGLOBAL TdocRenderFormat(HWND server, UINT format) {
   TableWindowRecord* r = TdocRecordOf(window);
   HWND table = TdocTableOf(window);
   if (!r || !table) return nullptr;
-  HGLOBAL block = ZTTBUILDTABLE(window, table, r->columns, r->sortBlock, 10, 0, 0);
+  HGLOBAL block = TdocBuildTransferBlock(window, table, r);
   if (format == CBSGETFORMATNUMBER(3) || !block) {
     if (!block) TdocMessage(window, IDS_TDOC_NOMEMORYTRANSFER, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
     return block;

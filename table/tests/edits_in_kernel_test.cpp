@@ -3,8 +3,11 @@
 // updates, deletes and inserts in one apply; a row another connection changed since it
 // was read is reported and the user's value stays; a row the server refuses takes back
 // the whole apply and leaves every edit pending; a lost connection loses nothing.
+// Rows travel to and from files: copied into a CSV file that Python's csv module reads,
+// and a CSV file's rows inserted into a table the catalog made for a new table window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +49,7 @@ class TableEdits : public ::testing::TestWithParam<bool> {
     if (pg()) {
       auto& server = orvek_test::PgServer::Shared();
       ASSERT_TRUE(server.ok()) << server.error();
-      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS T;" + std::string(setup)));
+      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS T; DROP TABLE IF EXISTS IMPORTED;" + std::string(setup)));
       definition = "postgres:" + server.ConnInfo();
       socket_ = server.socket_dir();
       login_ = " postgres/x";
@@ -193,6 +196,63 @@ TEST_P(TableEdits, ALostConnectionIsNamedAndLosesNoEdit) {
   EXPECT_EQ(Rows(), "1|a|1.50\n2|b|2.00\n3|c|3.00\n");
   EXPECT_NE(Read(tmp_ + "/kept.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/kept.txt");
 }
+
+using TableExchange = TableEdits;
+
+// The lines of a CSV file as Python's csv module reads them, cells separated by "|".
+std::string CsvCells(const std::string& file) {
+  std::ofstream(file + ".py") << "import sys, csv\n"
+                                 "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                                 "    for row in csv.reader(f): print('|'.join(row))\n";
+  std::string out = file + ".cells";
+  std::system(("/usr/bin/python3 '" + file + ".py' '" + file + "' >'" + out + "' 2>&1").c_str());
+  return Read(out);
+}
+
+TEST_P(TableExchange, RowsAreCopiedIntoACsvFileWithPendingEditsAppliedFirst) {
+  std::string log;
+  std::string file = tmp_ + "/rows.csv";
+  ASSERT_EQ(Run(Open() + kEditFirstName +
+                    "answer messagebox \"vor Abschluß dieser Aktion anwenden\" yes\n"
+                    "answer dialog FILEDIALOG\n  expect 100 " + std::string(pg() ? "t" : "T") + "\n  pick 102 \"CSV-Datei (*.CSV)\"\n  set 100 \"" + file +
+                    "\"\n  press ok\nend\n"
+                    "menu 4721\n",
+                &log),
+            0)
+      << log;
+  // Every row once, without the window's hidden row id, in the order the server gives.
+  std::string cells = "\n" + CsvCells(file);
+  for (const char* row : {"\n1|mine|", "\n2|b|", "\n3|c|"}) EXPECT_NE(cells.find(row), std::string::npos) << cells;
+  EXPECT_EQ(std::count(cells.begin(), cells.end(), '\n'), 4) << cells;
+  EXPECT_EQ(Rows().substr(0, 7), "1|mine|") << "applied before the copy";
+}
+
+TEST_P(TableExchange, ACsvFilesRowsGoIntoTheTableTheCatalogMadeForANewTableWindow) {
+  std::string file = tmp_ + "/import.csv";
+  std::ofstream(file) << "11,Keller\n12,\"Moreau, Anne\"\n13,Öhman\n";
+  std::string log;
+  ASSERT_EQ(Run("answer dialog GetTableInfo\n  set 10 imported\n  press ok\nend\n"
+                "answer dialog CreateNewTable\n"
+                "  set 11 id\n  pick 111 INTEGER\n  check 50 1\n  check 51 1\n  press 102\n  press 100\n"
+                "  set 11 name\n  pick 111 VARCHAR\n  set 12 20\n  press ok\nend\n"
+                "new Tabelle SCRATCH " + user_ + "\n"
+                "answer dialog FILEDIALOG\n  pick 102 \"CSV-Datei (*.CSV)\"\n  set 100 \"" + file + "\"\n  press ok\nend\n"
+                "menu 4791\n"
+                "write-rows imported.txt\n",
+                &log),
+            0)
+      << log;
+  std::string query = "SELECT ID, NAME FROM IMPORTED ORDER BY ID;";
+  std::string out = tmp_ + "/imported.rows";
+  std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + query + "'"
+                             : "sqlite3 '" + tmp_ + "/scratch.db' '" + query + "'";
+  ASSERT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
+  EXPECT_EQ(Read(out), "11|Keller\n12|Moreau, Anne\n13|\xc3\x96hman\n");
+  EXPECT_NE(Read(tmp_ + "/imported.txt").find("12\tMoreau, Anne"), std::string::npos) << Read(tmp_ + "/imported.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableExchange, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableEdits, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
