@@ -265,7 +265,10 @@ LONG BreakField(ReportInstance* inst, int level, FieldBody* f, RpxFieldInstance*
     }
   } while (pos < s.size() && static_cast<int>(col.pieces.size()) < max);
   col.pieces.back().flags |= RPXPIECE_LAST;
-  fi->frameHeight = tw + static_cast<LONG>(col.pieces.size()) * fi->textHeight + bw;
+  // Text lines are a line height apart; the leading lies above each, and the layout
+  // already put the first one below it.
+  LONG leading = std::max<LONG>(0, tm.tmExternalLeading);
+  fi->frameHeight = tw + static_cast<LONG>(col.pieces.size()) * fi->textHeight - leading + bw;
   return end;
 }
 
