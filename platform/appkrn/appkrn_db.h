@@ -247,7 +247,8 @@ namespace appkrn::db {
 // Installs the kernel frame's error box (owner, message with its code); nullptr goes
 // back to the default, a MessageBox "Datenbankfehler" with MB_ICONHAND.
 void SetErrorBoxHook(void (*box)(HWND owner, const char* message));
-// Installs the "add database" dialog: fills database/user/password, FALSE = cancelled.
+// Installs the dialog DBCNINSTALLDATABASE shows (the frame's login dialog): fills the
+// 65-byte database/user/password, the user prefilled where given; FALSE = cancelled.
 void SetInstallDialogHook(BOOL (*dialog)(HWND owner, LPSTR database, LPSTR user, LPSTR password));
 
 // What DBAPI reads of a cursor's compiled statement; each answers 0 or a DBERR_ code

@@ -308,9 +308,9 @@ BOOL DBCNISDATABASEINSTALLED(LPCSTR database) {
 
 int DBCNINSTALLDATABASE(HWND window, LPSTR database, LPSTR user, LPSTR password, int show) {
   if (!database) return 0;
-  if (show && g_install_dialog) {
+  if (show && g_install_dialog && user && password) {
+    // The dialog tries the login and keeps it only where the user asks it to.
     if (!g_install_dialog(window, database, user, password)) return 0;
-    if (user && password && *user) StoreLogin(database, user, password);
     return DBCNISDATABASEINSTALLED(database) ? 1 : 0;
   }
   if (!DBCNISDATABASEINSTALLED(database)) return 0;

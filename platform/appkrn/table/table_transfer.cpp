@@ -204,7 +204,11 @@ bool ReadTransferView(Table& t, HGLOBAL block, TransferView* v) {
       memcpy(v->rows.data(), rows, v->rows.size() * sizeof(LONG));
     }
   } else {
-    for (WORD i = 0; i < n; ++i) v->columns.push_back(i < t.columns.size() ? i : -1);
+    // Block column i shows the source column the map names for it (itself without a map).
+    for (WORD i = 0; i < n; ++i) {
+      WORD source = ZttSourceColumnOf(z, i);
+      v->columns.push_back(source != ZTT_NOCOLUMN && source < t.columns.size() ? source : -1);
+    }
   }
   GlobalUnlock(block);
   return true;

@@ -3,7 +3,9 @@
 // by the programs users open them with: every record python3-dbfread reads equals the
 // row the engine's own tool prints for the same SELECT, with the column types and
 // decimals of the source; every CSV line Python's csv module and sqlite3 .import read
-// holds the cells the result table shows.
+// holds the cells the result table shows. The files come back through the catalog's
+// Tabelle anlegen as new tables with the same rows; a damaged file is refused with one
+// message and leaves no table.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -73,8 +75,9 @@ class ExportThroughProgram : public ::testing::Test {
   // A new query of the table, executed; its rows as shown, then exported to both files.
   // With `longValues`, the CSV filter refuses the rows (it takes no long values) and the
   // user is told so; no CSV file is left.
+  // `then` goes on in the same session.
   int ExportQuery(const std::string& table, const std::string& database, const std::string& user, std::string* log,
-                  bool longValues = false) {
+                  bool longValues = false, const std::string& then = "") {
     fs::remove(tmp_ / "out.dbf");
     fs::remove(tmp_ / "out.dbt");
     fs::remove(tmp_ / "out.csv");
@@ -90,8 +93,39 @@ class ExportThroughProgram : public ::testing::Test {
         "answer dialog FILEDIALOG\n  pick 102 \"CSV-Datei (*.CSV)\"\n  set 100 \"" + (tmp_ / "out.csv").string() +
         "\"\n  press ok\nend\n" +
         (longValues ? "answer messagebox \"nicht alle Spalten\" ok\n" : "") +
-        "menu \"Bearbeiten/Kopieren nach...\"\n";
+        "menu \"Bearbeiten/Kopieren nach...\"\n" + then;
     return orvek_test::RunProgramScript(tmp_, "export.txt", script, log);
+  }
+
+  // A new table of the catalog made from a file (Tabelle anlegen, "Von >>", Datei, the
+  // file and its type), named `name`.
+  static std::string ImportLines(const fs::path& file, const std::string& type, const std::string& name) {
+    return "answer dialog GetTableInfo\n  press 100\n  press 33\n  press 101\n  set 10 " + name +
+           "\n  press ok\nend\n"
+           "answer dialog FILEDIALOG\n  pick 102 \"" + type + "\"\n  set 100 \"" + file.string() +
+           "\"\n  press ok\nend\n"
+           "menu 7434\n";
+  }
+  // A damaged file offered the same way: the user is told once, the dialog stays open and
+  // is cancelled.
+  static std::string DamagedImportLines(const fs::path& file, const std::string& name) {
+    return "answer messagebox \"DBF Library Error\" ok\n"
+           "answer dialog GetTableInfo\n  press 100\n  press 33\n  press 101\n  set 10 " + name +
+           "\n  press ok\n  press cancel\nend\n"
+           "answer dialog FILEDIALOG\n  pick 102 \"dBASE-Datei (*.DBF)\"\n  set 100 \"" + file.string() +
+           "\"\n  press ok\nend\n"
+           "menu 7434\nassert-messagebox \"read error\"\n";
+  }
+  // A dBASE header that promises records the file does not hold.
+  void WriteDamagedTable() {
+    std::string bytes(32, '\0');
+    bytes[0] = 0x03;
+    bytes[4] = 100;               // 100 records
+    bytes[8] = 65, bytes[10] = 11;  // header 65 bytes, records 11 bytes
+    std::string field(32, '\0');
+    field.replace(0, 4, "NAME");
+    field[11] = 'C', field[16] = 10;
+    std::ofstream(tmp_ / "damaged.dbf", std::ios::binary) << bytes << field << '\r' << " Anna     ";
   }
 
   // The CSV file as the user sees the rows, read by Python's csv module and by sqlite3.
@@ -114,10 +148,20 @@ class ExportThroughProgram : public ::testing::Test {
   fs::path tmp_;
 };
 
-TEST_F(ExportThroughProgram, SqliteRowsReachDbaseAndCsvFilesOtherProgramsRead) {
+TEST_F(ExportThroughProgram, SqliteRowsGoToDbaseAndCsvFilesAndComeBackAsNewTables) {
+  std::string demo = (tmp_ / "demo.sqlite").string();
+  fs::copy_file(build_ + "/samples/demo.sqlite", demo);
+  Register("DEMOCOPY", "sqlite:" + demo);
+  std::ofstream(tmp_ / "config" / "ORVEK.INI", std::ios::app) << "[Vorno]\nKatalogInitialMode=2\n";
+  WriteDamagedTable();
+  // The query is closed before the catalog writes: its open result keeps the file from
+  // being written by another connection.
+  std::string imports = "answer messagebox \"Abfrg1\" no\nmenu 4385\nnew Katalog DEMOCOPY SYSADM\n" +
+                        ImportLines(tmp_ / "out.dbf", "dBASE-Datei (*.DBF)", "FROMDBF") +
+                        ImportLines(tmp_ / "out.csv", "CSV-Datei (*.CSV)", "FROMCSV") +
+                        DamagedImportLines(tmp_ / "damaged.dbf", "DAMAGED");
   std::string log;
-  ASSERT_EQ(ExportQuery("EMPLOYEES", "DEMO", "SYSADM", &log), 0) << log;
-  std::string demo = build_ + "/samples/demo.sqlite";
+  ASSERT_EQ(ExportQuery("EMPLOYEES", "DEMOCOPY", "SYSADM", &log, false, imports), 0) << log;
   std::string want =
       "EMPNO:N:0|LASTNAME:C:0|FIRSTNAME:C:0|DEPTNO:N:0|MANAGER:N:0|HIRED:D:0|SALARY:N:2|PHONE:C:0\n" +
       ShellOutput("sqlite3 -batch -noheader '" + demo +
@@ -126,9 +170,22 @@ TEST_F(ExportThroughProgram, SqliteRowsReachDbaseAndCsvFilesOtherProgramsRead) {
              "FROM EMPLOYEES ORDER BY EMPNO\"");
   EXPECT_EQ(DbfRecords(tmp_ / "out.dbf"), want);
   ExpectCsvHoldsTheShownCells();
+  // The tables made from the files hold the same rows: the dBASE one with its types, the
+  // CSV one as the texts that were shown.
+  auto rows = [&](const std::string& select) {
+    return ShellOutput("sqlite3 -batch -noheader '" + demo + "' \"" + select + "\" 2>&1");
+  };
+  EXPECT_EQ(rows("SELECT CAST(EMPNO AS INTEGER), LASTNAME, FIRSTNAME, CAST(DEPTNO AS INTEGER), CAST(MANAGER AS INTEGER), "
+                 "HIRED, SALARY, PHONE FROM FROMDBF ORDER BY 1"),
+            rows("SELECT EMPNO, LASTNAME, FIRSTNAME, DEPTNO, MANAGER, HIRED, SALARY, PHONE FROM EMPLOYEES ORDER BY 1"));
+  std::string shown = WithoutHeading(ReadFile(tmp_ / "shown.tsv"));
+  EXPECT_EQ(ShellOutput("sqlite3 -batch -noheader -separator '\t' '" + demo +
+                        "' 'SELECT * FROM FROMCSV ORDER BY rowid'"),
+            shown);
+  EXPECT_EQ(rows("SELECT count(*) FROM sqlite_master WHERE name = 'DAMAGED'"), "0\n") << "nothing of a damaged file";
 }
 
-TEST_F(ExportThroughProgram, PostgresRowsReachDbaseAndCsvFilesOtherProgramsRead) {
+TEST_F(ExportThroughProgram, PostgresRowsGoToDbaseAndCsvFilesAndComeBackAsNewTables) {
   auto& server = orvek_test::PgServer::Shared();
   ASSERT_TRUE(server.ok()) << server.error();
   ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS export; CREATE DATABASE export;"));
@@ -144,14 +201,36 @@ TEST_F(ExportThroughProgram, PostgresRowsReachDbaseAndCsvFilesOtherProgramsRead)
   Register("PGEXPORT", "postgres:" + server.ConnInfo("export"));
   std::string psql = "psql -X -q -At -F '|' '" + server.ConnInfo("export") + "' -c ";
   // dbfread gives field names as the file holds them: upper-case.
+  std::ofstream(tmp_ / "config" / "ORVEK.INI", std::ios::app) << "[Vorno]\nKatalogInitialMode=2\n";
+  // On the server the query stays open while the catalog makes the tables.
+  std::string imports = "new Katalog PGEXPORT postgres\n" +
+                        ImportLines(tmp_ / "out.dbf", "dBASE-Datei (*.DBF)", "fromdbf") +
+                        ImportLines(tmp_ / "out.csv", "CSV-Datei (*.CSV)", "fromcsv");
   std::string log;
-  ASSERT_EQ(ExportQuery("public.goods", "PGEXPORT", "postgres", &log), 0) << log;
+  ASSERT_EQ(ExportQuery("public.goods", "PGEXPORT", "postgres", &log, false, imports), 0) << log;
   EXPECT_EQ(DbfRecords(tmp_ / "out.dbf"),
             "ID:N:0|NAME:C:0|PRICE:N:2|SINCE:D:0\n" +
                 ShellOutput(psql + "\"SELECT id, coalesce(name, ''), price, coalesce(since::text, '') FROM goods ORDER BY id\""));
   ExpectCsvHoldsTheShownCells();
+  // The new tables: the dBASE one typed as the file (its texts CHAR, padded by the
+  // server), the CSV one the texts that were shown.
+  auto unpadded = [](std::string rows) {
+    for (size_t at; (at = rows.find(" |")) != std::string::npos || (at = rows.find(" \n")) != std::string::npos;)
+      rows.erase(at, 1);
+    return rows;
+  };
+  EXPECT_EQ(unpadded(ShellOutput(psql + "\"SELECT * FROM fromdbf ORDER BY 1\"")),
+            ShellOutput(psql + "\"SELECT * FROM goods ORDER BY 1\""));
+  std::string shown = WithoutHeading(ReadFile(tmp_ / "shown.tsv"));
+  for (char& c : shown)
+    if (c == '\t') c = '|';
+  EXPECT_EQ(ShellOutput(psql + "\"SELECT * FROM fromcsv ORDER BY 1\""), shown);
 
-  ASSERT_EQ(ExportQuery("public.notes", "PGEXPORT", "postgres", &log, true), 0) << log;
+  ASSERT_EQ(ExportQuery("public.notes", "PGEXPORT", "postgres", &log, true,
+                        "new Katalog PGEXPORT postgres\n" + ImportLines(tmp_ / "out.dbf", "dBASE-Datei (*.DBF)", "frommemo")),
+            0)
+      << log;
+  EXPECT_EQ(ShellOutput(psql + "\"SELECT * FROM frommemo ORDER BY 1\""), ShellOutput(psql + "\"SELECT * FROM notes ORDER BY 1\""));
   EXPECT_TRUE(fs::exists(tmp_ / "out.dbt")) << "the memo file takes the table's case";
   std::string notes = DbfRecords(tmp_ / "out.dbf");
   // A memo value keeps its line break; the tool prints it as is.

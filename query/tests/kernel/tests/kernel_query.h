@@ -131,6 +131,13 @@ class KernelQuery {
     return shown;
   }
 
+  // Runs SQL on the database behind the kernel's back, as another program would.
+  bool RunSql(const std::string& sql) const {
+    if (postgres_) return orvek_test::PgServer::Shared().Psql(sql);
+    std::ofstream(tmp_ + "/change.sql") << sql;
+    return std::system(("sqlite3 '" + tmp_ + "/qtest.db' < '" + tmp_ + "/change.sql'").c_str()) == 0;
+  }
+
   const std::string& user() const { return user_; }
 
  private:
