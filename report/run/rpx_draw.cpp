@@ -163,7 +163,7 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
       for (const RpxColumnText& col : fi.columns) {
         for (size_t k = 0; k < col.pieces.size(); ++k) {
           const RpxTextPiece& p = col.pieces[k];
-          LONG pb = p.y + fi.textHeight;
+          LONG pb = fi.PieceBottom(p);
           if (pb <= g.from || pb > g.to) continue;
           if (!run->exportSink && static_cast<LONG>(f->backColor) >= 0)
             Fill(dc, m, g.x0 + p.x, g.dy + p.y, g.x0 + p.x + p.width + RpxBorderUnit(), g.dy + pb, f->backColor);
@@ -198,10 +198,10 @@ void RpxDrawPage(ReportInstance* inst, HDC dc, int kind, const RpxPage& page) {
   if (run->formatOnly) return;
   if (run->exportSink) run->exportSink->BeginPage(page.number);
   Mapper m{inst, kind};
-  SaveDC(dc);
+  if (dc) SaveDC(dc);
   for (const RpxPlacement& pl : page.items)
     if (pl.block && pl.block->blockId) DrawSlice(inst, dc, m, pl);
-  RestoreDC(dc, -1);
+  if (dc) RestoreDC(dc, -1);
   if (run->exportSink) run->exportSink->EndPage();
 }
 
@@ -232,4 +232,53 @@ LRESULT RpxPaintPage(ReportInstance* inst, HDC dc, const BYTE* flags) {
   SelectObject(dc, brush);
   SetBkMode(dc, mode);
   return 1;
+}
+
+namespace {
+// The record of RPXM_DRAWFIELDTEXT.
+struct FieldTextRecord {
+  WORD dc;
+  WORD field;
+  WORD length;
+  LPCSTR text;
+};
+}  // namespace
+
+// Per-character advances (pixels) that spread a text drawn on the display over the
+// width it has on the report's output device.
+LRESULT RpxDrawFieldText(ReportInstance* inst, void* params) {
+  auto* r = static_cast<const FieldTextRecord*>(params);
+  if (!r || !r->text || RpxIsDoubleByte()) return 0;
+  FieldBody* f = RpxField(inst, r->field);
+  if (!f || !f->measureFont) return 0;
+  int n = r->length;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(2 * (n > 0 ? n : 1)));
+  auto* out = block ? static_cast<SHORT*>(GlobalLock(block)) : nullptr;
+  if (!out) {
+    if (block) GlobalFree(block);
+    return 0;
+  }
+  LONG device = RpxMeasureText(f->measureFont, r->text, n, nullptr);
+  LONG target = RpxInchesToPixels(static_cast<SHORT>(std::clamp<LONG>(device, 0, 32000)), FALSE);
+  if (n <= 1) {
+    out[0] = static_cast<SHORT>(target);
+    return reinterpret_cast<LRESULT>(out);
+  }
+  HDC dc = WordToHandle<HDC>(r->dc);
+  if (!dc) dc = RpxGetDisplayDC();
+  LONG shown = LOWORD(GetTextExtent(dc, r->text, n));
+  LONG extra = (target - shown) * 100;  // hundredths of a pixel
+  LONG step = extra / (n - 1);
+  LONG given = 0;
+  for (int i = 0; i < n; ++i) {
+    LONG width = LOWORD(GetTextExtent(dc, r->text + i, 1));
+    LONG share = 0;
+    if (i < n - 1) {
+      LONG want = (i + 1 == n - 1) ? extra : step * (i + 1);
+      share = (i + 1 == n - 1) ? (want - given + (want - given >= 0 ? 50 : -50)) / 100 * 100 : (want / 100 * 100) - given;
+      given += share;
+    }
+    out[i] = static_cast<SHORT>(width + share / 100);
+  }
+  return reinterpret_cast<LRESULT>(out);
 }

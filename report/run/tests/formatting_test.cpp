@@ -68,14 +68,6 @@ class FormattingTest : public RunTest {
     for (auto& e : seen_.events) out.push_back(e.second);
     return out;
   }
-  WORD Total(const char* name, const char* expr, WORD function, SHORT reset, bool perGroup = false) {
-    WORD id = static_cast<WORD>(Send(RPXM_CREATETOTAL, 0, name));
-    Send(RPXM_SETTOTALEXPR, id, Parse(expr));
-    Send(RPXM_SETTOTALFUNC, id, function);
-    Send(RPXM_SETTOTALRESET, id, static_cast<WORD>(reset));
-    if (perGroup) Send(RPXM_SETTOTALPERGROUP, id, 1);
-    return id;
-  }
   Seen seen_;
 };
 
@@ -305,7 +297,7 @@ TEST_F(FormattingTest, PagesStartAtTheRowsTheirRoomSays) {
     WORD detail = Block(RPXLEVEL_DETAIL, 1);
     WORD line = LineOf(detail);
     AddField(line, "N", 0, 1000);
-    for (int k = 1; k < c.detailLines; ++k) AddField(line = AddLine(detail, line), "\"x\"", 0, 500);
+    for (int k = 1; k < c.detailLines; ++k) AddField(line = AddLine(detail, line), "'x'", 0, 500);
     if (c.keep) Send(RPXM_SETBREAKMODE, detail, c.keep);
     AddField(LineOf(Block(RPXLEVEL_PAGE, 0)), "PageNumber()", 0, 1000);
     UseSource();
