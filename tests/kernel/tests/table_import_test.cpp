@@ -382,6 +382,25 @@ TEST_P(TableImport, DbaseTablesRoundTripThroughTheDbaseFilter) {
                           "3|Robert'); DROP TABLE DEPT; --|NULL|NULL|x"));
 }
 
+// The Paradox filter both ways through the kernel: a window's rows out to a Paradox table
+// (a long column refused first, leaving no file), and that table into a new one.
+TEST_P(TableImport, ParadoxTablesRoundTripThroughTheParadoxFilter) {
+  ASSERT_TRUE(appkrn::LoadFilterModule("PDXFLT"));
+  au::AnswerMessageBox("Fehler beim Kopieren", IDOK, -1);
+  std::string file = orvek_test::TestTmp() + "/rows.db";
+  std::remove(file.c_str());
+  EXPECT_FALSE(DFFDOTBLEXPORT(server_, 1, file.c_str()));
+  EXPECT_FALSE(std::ifstream(file).good());
+  g_noNote = true;
+  ASSERT_TRUE(DFFDOTBLEXPORT(server_, 1, file.c_str())) << LastBox();
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, file.c_str(), 1, a_, "FROMPDX", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  // Paradox texts are CHAR columns: PostgreSQL pads them.
+  EXPECT_THAT(Rows("SELECT CAST(NUMBER AS INTEGER), RTRIM(NAME), SUM_PRICE, ORDER_ FROM FROMPDX ORDER BY NUMBER", b_),
+              ElementsAre("1|Anna|12.5|2024-01-31", "2|O'Neil|-3|1999-12-31",
+                          "3|Robert'); DROP TABLE DEPT; --|NULL|NULL"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, TableImport,
                          ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
                          [](const auto& info) { return info.param == appkrn::db::kServerSqlite ? "SQLite" : "PostgreSQL"; });
