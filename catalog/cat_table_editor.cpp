@@ -21,7 +21,9 @@
 #include "catalog/catdoc.h"
 #include "catalog/cat_table_editor.h"
 #include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_transfer.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
 
@@ -575,6 +577,75 @@ BOOL ColumnEditorMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
+
+// The source buttons, the combo of activities, the file button and OK by the state of
+// the name and the chosen source.
+void EnableSources(HWND dialog) {
+  bool named = !FieldText(dialog, 10).empty();
+  EnableWindow(GetDlgItem(dialog, 11), named && Cap(3));
+  EnableWindow(GetDlgItem(dialog, 91), named && Cap(3));
+  EnableWindow(GetDlgItem(dialog, 12), named && Cap(5));
+  EnableWindow(GetDlgItem(dialog, 92), named && Cap(5));
+  EnableWindow(GetDlgItem(dialog, 31), IsClipboardFormatAvailable(CBSGETFORMATNUMBER(CBS_FORMAT_TRANSFER)));
+  EnableWindow(GetDlgItem(dialog, 32), SendDlgItemMessage(dialog, 110, CB_GETCOUNT, 0, 0) > 0);
+  EnableWindow(GetDlgItem(dialog, 33), DFFCOUNTFILTERS(DFF_IMPORT) > 0);
+  // A source that can no longer be had gives way to the keyboard.
+  for (int id : {31, 32, 33})
+    if (IsDlgButtonChecked(dialog, id) && !IsWindowEnabled(GetDlgItem(dialog, id))) CheckRadioButton(dialog, 30, 33, 30);
+  EnableWindow(GetDlgItem(dialog, 110), IsDlgButtonChecked(dialog, 32));
+  bool file = IsDlgButtonChecked(dialog, 33);
+  for (int id : {101, 94, 95}) EnableWindow(GetDlgItem(dialog, id), file);
+  EnableWindow(GetDlgItem(dialog, IDOK), named);
+}
+
+// OK of the table-information dialog: the name checked, then the table made from the
+// chosen source by the kernel's transfer, its label and comment written, all committed
+// together or rolled back. False keeps the dialog open.
+bool TakeTableInfo(HWND dialog) {
+  std::string name = FieldText(dialog, 10);
+  lstrcpyn(g_create->label, FieldText(dialog, 11).c_str(), sizeof g_create->label);
+  lstrcpyn(g_create->comment, FieldText(dialog, 12).c_str(), sizeof g_create->comment);
+  if (!STRGISVALIDSQLIDENTIFIER(name.c_str())) {
+    Message(dialog, IDS_CAT_BADNAME, 10);
+    return false;
+  }
+  std::string full = Cap(34) ? std::string(g_create->info->database) + "." + name : name;
+  lstrcpyn(g_create->table, full.c_str(), sizeof g_create->table);
+  if (DBTLTABLEEXISTS(dialog, g_create->info->connection, g_create->table)) {
+    Message(dialog, IDS_CAT_TABLEEXISTS, 10);
+    return false;
+  }
+  g_create->byTransfer = false;
+  if (!IsDlgButtonChecked(dialog, 31) && !IsDlgButtonChecked(dialog, 32) && !IsDlgButtonChecked(dialog, 33))
+    return true;  // typed in: the column dialog follows
+  DBCURSOR cursor = g_create->info->connection;
+  BOOL moved = FALSE;
+  if (IsDlgButtonChecked(dialog, 31)) {
+    HWND clip = CBSCREATEOBJECT();
+    moved = clip && DFFDOTBLCREATION(dialog, "", reinterpret_cast<LPARAM>(clip), cursor, g_create->table, 1, 0);
+    if (clip) CBSDESTROYOBJECT(clip);
+  } else if (IsDlgButtonChecked(dialog, 32)) {
+    LRESULT at = SendDlgItemMessage(dialog, 110, CB_GETCURSEL, 0, 0);
+    HWND source = at >= 0 ? reinterpret_cast<HWND>(SendDlgItemMessage(dialog, 110, CB_GETITEMDATA, at, 0)) : nullptr;
+    moved = source && IsWindow(source) &&
+            DFFDOTBLCREATION(dialog, "", reinterpret_cast<LPARAM>(source), cursor, g_create->table, 1, 0);
+  } else {
+    if (!g_create->importFile.fileName[0]) {
+      SetFocus(GetDlgItem(dialog, 101));
+      return false;
+    }
+    moved = DFFDOTBLCREATION(dialog, g_create->importFile.fileName, g_create->importFile.typeIndex, cursor,
+                             g_create->table, 1, 0);
+  }
+  // The kernel told the user why a transfer failed, and rolled it back.
+  if (!moved) return false;
+  bool labelled = TableLabels(dialog);
+  EndChange(dialog, labelled);
+  if (!labelled) return false;
+  g_create->byTransfer = true;
+  return true;
+}
+
 }  // namespace cattbl
 
 BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -597,7 +668,7 @@ extern "C" {
 
 BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
       CaseField(dialog, 10, 0);
       SendDlgItemMessage(dialog, 11, EM_LIMITTEXT, 30, 0);
       SendDlgItemMessage(dialog, 12, EM_LIMITTEXT, 254, 0);
@@ -605,15 +676,21 @@ BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       SetDlgItemText(dialog, 11, g_create->label);
       SetDlgItemText(dialog, 12, g_create->comment);
       SendDlgItemMessage(dialog, 10, EM_SETSEL, 0, MAKELPARAM(0, -1));
-      // Tables made from the clipboard, another activity or a file come with the
-      // kernel's transfer of data files; this dialog takes typed columns.
-      CheckRadioButton(dialog, 30, 33, 30);
-      for (int id : {31, 32, 33}) EnableWindow(GetDlgItem(dialog, id), FALSE);
-      EnableWindow(GetDlgItem(dialog, 11), FALSE);
-      EnableWindow(GetDlgItem(dialog, 12), FALSE);
-      EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
-      DGTLCENTERDIALOG(dialog);
+      LISTLISTDOCUMENTTYPE(GetDlgItem(dialog, 110), 0, 0x4000, TRUE);
+      SendDlgItemMessage(dialog, 110, CB_SETCURSEL, 0, 0);
+      g_create->importFile = FileDialogInfo{};
+      // Shortened to end above the divider until "Von >>"; placed where the full dialog
+      // would be centred, 10 pixels higher.
+      RECT full, divider;
+      GetWindowRect(dialog, &full);
+      GetWindowRect(GetDlgItem(dialog, 96), &divider);
+      int width = full.right - full.left, height = full.bottom - full.top;
+      DWORD at = DGTLGETSCREENCENTER(GetParent(dialog), width, height);
+      MoveWindow(dialog, static_cast<SHORT>(LOWORD(at)), static_cast<SHORT>(HIWORD(at)) - 10, width,
+                 divider.top - full.top - 1, FALSE);
+      EnableSources(dialog);
       return TRUE;
+    }
     case WM_COMMAND:
       if (LOWORD(wParam) == 10 && HIWORD(lParam) == EN_CHANGE) {
         std::string typed = FieldText(dialog, 10), cased = CaseName(typed);
@@ -621,33 +698,51 @@ BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           SetDlgItemText(dialog, 10, cased.c_str());
           SendDlgItemMessage(dialog, 10, EM_SETSEL, 0, MAKELPARAM(cased.size(), cased.size()));
         }
-        bool named = !cased.empty();
-        EnableWindow(GetDlgItem(dialog, 11), named && Cap(3));
-        EnableWindow(GetDlgItem(dialog, 12), named && Cap(5));
-        EnableWindow(GetDlgItem(dialog, IDOK), named);
+        EnableSources(dialog);
         return TRUE;
       }
-      if (wParam == IDOK) {
-        std::string name = FieldText(dialog, 10);
-        lstrcpyn(g_create->label, FieldText(dialog, 11).c_str(), sizeof g_create->label);
-        lstrcpyn(g_create->comment, FieldText(dialog, 12).c_str(), sizeof g_create->comment);
-        if (!STRGISVALIDSQLIDENTIFIER(name.c_str())) {
-          Message(dialog, IDS_CAT_BADNAME, 10);
+      switch (LOWORD(wParam)) {
+        case 30: case 31: case 32: case 33:
+          EnableSources(dialog);
+          return TRUE;
+        case 100: {
+          RECT full;
+          GetWindowRect(dialog, &full);
+          RECT client{0, 0, 240, 122};
+          MapDialogRect(dialog, &client);
+          RECT outer = client;
+          AdjustWindowRect(&outer, GetWindowLong(dialog, GWL_STYLE), FALSE);
+          MoveWindow(dialog, full.left, full.top, full.right - full.left, outer.bottom - outer.top, TRUE);
+          CheckRadioButton(dialog, 30, 33, 30);
+          EnableWindow(GetDlgItem(dialog, 100), FALSE);
+          EnableSources(dialog);
           return TRUE;
         }
-        std::string full = Cap(34) ? std::string(g_create->info->database) + "." + name : name;
-        lstrcpyn(g_create->table, full.c_str(), sizeof g_create->table);
-        if (DBTLTABLEEXISTS(dialog, g_create->info->connection, g_create->table)) {
-          Message(dialog, IDS_CAT_TABLEEXISTS, 10);
+        case 101: {
+          FileDialogInfo info{};
+          info.mode = FDI_MODE_IMPORT;
+          info.flags = 16420;
+          LoadString(catModule.instance, IDS_CAT_IMPORTTABLE, info.caption, sizeof info.caption);
+          if (!OPENDODLGOPEN(dialog, &info)) return TRUE;
+          g_create->importFile = info;
+          DGTLCHOPSTATICPATH(GetDlgItem(dialog, 95), info.fileName);
+          // The file's name up to its first "." names the table.
+          std::string name = info.fileName;
+          size_t slash = name.find_last_of("/\\");
+          if (slash != std::string::npos) name = name.substr(slash + 1);
+          name = CaseName(name.substr(0, name.find('.')));
+          SetDlgItemText(dialog, 10, name.c_str());
+          EnableSources(dialog);
           return TRUE;
         }
-        EndDialog(dialog, TRUE);
-        return TRUE;
-      }
-      if (wParam == IDCANCEL) {
-        g_create->table[0] = g_create->label[0] = g_create->comment[0] = '\0';
-        EndDialog(dialog, FALSE);
-        return TRUE;
+        case IDOK:
+          if (TakeTableInfo(dialog)) EndDialog(dialog, TRUE);
+          return TRUE;
+        case IDCANCEL:
+          g_create->table[0] = g_create->label[0] = g_create->comment[0] = '\0';
+          g_create->byTransfer = false;
+          EndDialog(dialog, FALSE);
+          return TRUE;
       }
       break;
     case KDM_HELP:
@@ -669,7 +764,7 @@ BOOL CatCreateTable(HWND window, BOOL service) {
   CreateState* outer = g_create;
   g_create = &state;
   int r = DialogBox(catModule.instance, "GetTableInfo", window, DLGGETTABLEINFO);
-  if (r == TRUE) r = DialogBox(catModule.instance, "CreateNewTable", window, DLGCREATENEWTABLE);
+  if (r == TRUE && !state.byTransfer) r = DialogBox(catModule.instance, "CreateNewTable", window, DLGCREATENEWTABLE);
   if (r == -1) CatMessage(window, IDS_CAT_NOMEMORY, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
   if (r == TRUE) lstrcpyn(catModule.createdTable, state.table, sizeof catModule.createdTable);
   g_create = outer;

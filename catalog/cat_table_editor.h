@@ -54,6 +54,10 @@ struct CreateState {
   bool holdsRows = false;
   bool indexPrivilege = true;
   bool renamed = false;
+  // Creating from another source: the table was made by the kernel's transfer (the
+  // column dialog is not shown), and the import file chosen for it.
+  bool byTransfer = false;
+  FileDialogInfo importFile{};
 };
 extern CreateState* g_create;
 

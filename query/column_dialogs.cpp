@@ -24,6 +24,8 @@ std::vector<std::string> QryStrBlockStrings(HGLOBAL block);
 
 namespace {
 
+using namespace qrydlg;
+
 constexpr DWORD kColumnsHelp = 12298, kGroupingHelp = 12302;
 
 struct ListDialog {
@@ -34,14 +36,6 @@ struct ListDialog {
 };
 ListDialog* gList = nullptr;
 
-HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
-LRESULT Send(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-  return SendMessage(Item(dialog, id), message, wParam, lParam);
-}
-void Enable(HWND dialog, int id, bool on) { EnableWindow(Item(dialog, id), on); }
-void Announce(HWND dialog, int id, WORD code) {
-  SendMessage(dialog, WM_COMMAND, id, MAKELPARAM(HandleToWord(Item(dialog, id)), code));
-}
 
 void Stop(HWND window, int textId, LPCSTR insert = nullptr) {
   QryMessage(window, textId, IDS_QRY_ERRORCAPTION, MB_ICONSTOP, insert);

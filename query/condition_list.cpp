@@ -11,11 +11,14 @@
 #include "platform/win/exports.h"
 #include "query/column_catalog.h"
 #include "query/conditions.h"
+#include "query/list_routines.h"
 #include "query/qry_kernel.h"
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
 
 namespace {
+
+using namespace qrydlg;
 
 QryCondDialogState* gState = nullptr;
 
@@ -30,15 +33,12 @@ bool AskYes(HWND dialog, int textId) {
 }
 void NoMemory(HWND dialog) { Ask(dialog, IDS_QRY_NOMEMORY, IDS_QRY_ERRORCAPTION, MB_OK | MB_ICONSTOP); }
 
-HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 LRESULT Pics(HWND dialog, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessage(Item(dialog, IDC_COND_PICTURES), message, wParam, lParam);
 }
 LRESULT Lines(HWND dialog, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessage(Item(dialog, IDC_COND_TEXT), message, wParam, lParam);
 }
-void Enable(HWND dialog, int id, bool on) { EnableWindow(Item(dialog, id), on); }
-void Show(HWND dialog, int id, bool on) { ShowWindow(Item(dialog, id), on ? SW_SHOW : SW_HIDE); }
 
 int Count(HGLOBAL array) { return array ? HIWORD(QryArrayGetDims(array)) : 0; }
 int ItemCount(HWND dialog) { return int(Pics(dialog, PLM_GETCOUNT)); }

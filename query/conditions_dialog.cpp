@@ -25,6 +25,8 @@
 
 namespace {
 
+using namespace qrydlg;
+
 constexpr UINT kKeepLinesMessage = 1124;
 constexpr DWORD kHelpContext = 12292;
 constexpr char kDataProperty[] = "LISTDATAPROP";
@@ -43,12 +45,6 @@ struct WhereUi {
 
 WhereUi* gUi = nullptr;
 
-HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
-LRESULT Send(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-  return SendMessage(Item(dialog, id), message, wParam, lParam);
-}
-void Enable(HWND dialog, int id, bool on) { EnableWindow(Item(dialog, id), on); }
-void Show(HWND dialog, int id, bool on) { ShowWindow(Item(dialog, id), on ? SW_SHOW : SW_HIDE); }
 
 int Ask(HWND dialog, int textId, int captionId, UINT style) {
   return STRGWRITETEXT(dialog, QryResources(), STRG_MESSAGEBOX, nullptr, WORD(captionId), WORD(textId), style);
@@ -84,9 +80,6 @@ void SetLabel(HWND dialog, int id, int textId) {
   SetDlgItemText(dialog, id, QryLoadString(textId, text, sizeof text));
 }
 
-void Announce(HWND dialog, int id, WORD code) {
-  SendMessage(dialog, WM_COMMAND, id, MAKELPARAM(HandleToWord(Item(dialog, id)), code));
-}
 
 QueryDocument* Doc() { return QryCondDialog() ? QryCondDialog()->doc : nullptr; }
 

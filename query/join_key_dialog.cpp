@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace qrydlg;
+
 const char* const kOperators[] = {"=", "NOT =", ">", "NOT >", "<", "NOT <", ">=", "<="};
 constexpr UINT kKeepLinesMessage = 1124;
 constexpr DWORD kHelpContext = 12290;
@@ -52,11 +54,7 @@ int Ask(HWND dialog, int textId, int captionId, UINT style) {
   return STRGWRITETEXT(dialog, Resources(), STRG_MESSAGEBOX, nullptr, WORD(captionId), WORD(textId), style);
 }
 
-HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
-LRESULT Send(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-  return SendMessage(Item(dialog, id), message, wParam, lParam);
-}
 
 int JoinCount(const JoinKeyState& s) { return s.joins ? HIWORD(QryArrayGetDims(s.joins)) : 0; }
 

@@ -18,6 +18,20 @@
 struct QueryDocument;
 struct QryQueryFields;
 
+// The controls of a query dialog, by id: the small calls every dialog of the module makes.
+namespace qrydlg {
+inline HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
+inline LRESULT Send(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessage(GetDlgItem(dialog, id), message, wParam, lParam);
+}
+inline void Enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
+inline void Show(HWND dialog, int id, bool on) { ShowWindow(GetDlgItem(dialog, id), on ? SW_SHOW : SW_HIDE); }
+// The notification a control sends its dialog, sent as the control would.
+inline void Announce(HWND dialog, int id, WORD code) {
+  SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(HandleToWord(GetDlgItem(dialog, id)), code));
+}
+}  // namespace qrydlg
+
 extern "C" {
 // Index of the first entry whose key (the text after its first tab, or all of it)
 // equals the key of text, exactly; -1 when none. Empty entries are skipped. With

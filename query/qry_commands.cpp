@@ -343,6 +343,9 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
       int code = 0;
       if (doc->connectionCursor) DBSERROR(window, doc->connectionCursor, &code);
       if (!code && doc->selectCursor) DBSERROR(window, doc->selectCursor, &code);
+      // A lost connection is no fault of the query: the kernel said what happened, and
+      // the query stays open with its edits for the next Execute, which connects again.
+      if (code == DBERR_CONNECTIONLOST) return *result = 1, true;
       if (code == DBERR_NOTFOUND ||
           QryMessage(window, IDS_QRY_EXECUTEFAILED, IDS_QRY_CAPTION, MB_OKCANCEL | MB_ICONHAND, nullptr) == IDCANCEL)
         SendMessage(window, KDM_CLOSE, 0, 0);

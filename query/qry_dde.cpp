@@ -252,6 +252,36 @@ HGLOBAL QryRenderServerFormat(HWND server, UINT format) {
   return result;
 }
 
+LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  QueryDocument* doc = QryDocumentOf(window);
+  if (!doc) return 0;
+  if (message == DFFM_OPENSOURCE) {
+    ExecuteWhenStale(window, doc);
+    HWND table = QryTableOf(window);
+    HGLOBAL pairs = QryTransferSortList(doc->sortList, doc->groupColumns);
+    HGLOBAL block = table && pairs ? ZTTBUILDTABLE(reinterpret_cast<HWND>(wParam), table, doc->resultColumns, pairs,
+                                                   10, 0, 0)
+                                   : nullptr;
+    if (pairs) GlobalFree(pairs);
+    return static_cast<LRESULT>(HandleToWord(block));
+  }
+  HWND table = QryTableOf(window);
+  HGLOBAL block = WordToHandle<HGLOBAL>(static_cast<WORD>(wParam));
+  if (!block || !GlobalLock(block)) return 0;
+  GlobalUnlock(block);
+  if (!table) {
+    if (auto* head = static_cast<ZttBlock*>(GlobalLock(block))) {
+      head->status = ZTT_STATUS_NODATA;
+      GlobalUnlock(block);
+    }
+    return 0;
+  }
+  // The table writes the block's status itself: 0 with the answer 0 is the end of the
+  // rows, which a reader must not take for a failure.
+  HGLOBAL longs = doc->longCells ? WordToHandle<HGLOBAL>(doc->longCells) : nullptr;
+  return TBLDOZTTMESSAGE(table, longs, message, wParam, HIWORD(lParam), LOWORD(lParam)) ? 1 : 0;
+}
+
 HGLOBAL QryRenderFormat(HWND window, QueryDocument* doc, UINT format) {
   if (format == qryModule.queryDefFormat) return RenderQueryDef(window, doc);
   if (format == qryModule.columnSettingsFormat) {

@@ -43,8 +43,9 @@ void CopyConnection(QueryDocument* doc, const DocOpenInfo* open) {
 }
 
 // A database named by a query file is installed now, or the user adds it; its login
-// lands in the open record.
-BOOL InstallOrLookUpDatabase(HWND owner, DocOpenInfo* open) {
+// lands in the open record. A server database with no stored login asks for one, the
+// file's user (fileUser) offered.
+BOOL InstallOrLookUpDatabase(HWND owner, DocOpenInfo* open, LPCSTR fileUser) {
   if (!DBCNISDATABASEINSTALLED(open->database)) {
     char text[400];
     QryLoadString(IDS_QRY_NOTINSTALLED, text, sizeof text);
@@ -52,7 +53,10 @@ BOOL InstallOrLookUpDatabase(HWND owner, DocOpenInfo* open) {
     QryMessage(owner, 0, IDS_QRY_CAPTION, MB_OK | MB_ICONEXCLAMATION, text);
     return DBCNINSTALLDATABASE(owner, open->database, open->user, open->password, 1) != 0;
   }
-  return DBCNGETUSERANDPASSWORD(open->database, open->user, open->password) != 0;
+  if (DBCNGETUSERANDPASSWORD(open->database, open->user, open->password)) return TRUE;
+  lstrcpyn(open->user, fileUser, sizeof open->user);
+  open->password[0] = 0;
+  return DBCNINSTALLDATABASE(owner, open->database, open->user, open->password, 1) != 0;
 }
 
 void RememberMdiClient(HWND mdiClient) {
@@ -198,7 +202,7 @@ HWND QryOpenDocument(HWND mdiClient, QueryDocument* doc, DocOpenInfo* open, MDIC
     return nullptr;
   }
   lstrcpyn(open->database, doc->database, sizeof open->database);
-  if (!InstallOrLookUpDatabase(mdiClient, open)) {
+  if (!InstallOrLookUpDatabase(mdiClient, open, doc->user)) {
     QryFreeDocument(nullptr, doc);
     return nullptr;
   }
@@ -354,7 +358,7 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
       char storedUser[65];
       lstrcpyn(storedUser, doc->user, sizeof storedUser);
       DBCURSOR cursor = 0;
-      if (InstallOrLookUpDatabase(mdiClient, open) && (CopyConnection(doc, open), true) &&
+      if (InstallOrLookUpDatabase(mdiClient, open, storedUser) && (CopyConnection(doc, open), true) &&
           DBCNCONNECT(mdiClient, &cursor, doc->database, doc->user, doc->password)) {
         doc->connectionCursor = cursor;
         WORD serverType = 0;

@@ -9,7 +9,9 @@
 //   described     resultColumns set, the table shows the columns, rowsAttached = 0
 //                 (built without fetching: the locks are released at once);
 //   attached      rowsAttached = 1, stateBits EXECUTED: the table fetches rows through
-//                 QUERYFETCHROWPROC as it paints;
+//                 QUERYFETCHROWPROC as it paints; EXECUTED is clear from the start of
+//                 QryStartFetch until the statement ran, and stays clear when the
+//                 database refused it, so that the table then asks for no rows;
 //   fetching      timerRunning = 1: QUERYTIMERPROC reads 5 rows a tick (qry_fetch.cpp);
 //   released      locksReleased = 1: the fetch stopped at its limit or was stopped, and
 //                 QUERYCOMMIT gave the read locks up; no further rows are fetched.
@@ -509,6 +511,7 @@ BOOL QryStartFetch(HWND window, BOOL flag) {
   if (!doc || !table) return FALSE;
   QryStatus(window, IDS_QRY_READINGROWS);
   QryErrorBoxes(FALSE);
+  doc->stateBits &= ~QRY_STATE_EXECUTED;
   if (!DBTLPREPARE(table, doc->selectCursor, doc->resultColumns, 0)) {
     doc->rowsAttached = 0;
     doc->fetchRunning = 0;
@@ -531,7 +534,6 @@ BOOL QryStartFetch(HWND window, BOOL flag) {
     return FALSE;
   }
   QryErrorBoxes(TRUE);
-  doc->stateBits &= ~QRY_STATE_EXECUTED;
   if (flag) {
     QryFreeAllLongData(table);
     SendMessage(table, TBLM_CLEARROWS, 0, 0);

@@ -127,7 +127,8 @@ BOOL QryFetchRow(HWND table, LONG row, LPINT status) {
 
 BOOL QUERYFETCHROWPROC(WORD unused, HWND table, LONG row) {
   QueryDocument* doc = QryDocumentOfTable(table);
-  if (!doc || doc->locksReleased) return FALSE;
+  // A statement that did not run has no rows to fetch.
+  if (!doc || doc->locksReleased || !(doc->stateBits & QRY_STATE_EXECUTED)) return FALSE;
   int status = 0;
   if (QryFetchRow(table, row, &status)) {
     BOOL result = TBLSETFETCHEDROWTEXT(table, doc->resultColumns, doc->selectCursor);

@@ -6,10 +6,13 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 
+#include "query/list_routines.h"
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
 
 namespace {
+
+using namespace qrydlg;
 
 struct IntKey {
   UINT id;
@@ -83,10 +86,8 @@ constexpr DWORD kPreferencesHelp = 12288;
 // The record of the window that opened the dialog (one dialog at a time).
 QueryDocument* gCaller = nullptr;
 
-HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 bool Checked(HWND dialog, int id) { return SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0) != 0; }
 void Check(HWND dialog, int id, bool on) { SendDlgItemMessage(dialog, id, BM_SETCHECK, on ? 1 : 0, 0); }
-void Enable(HWND dialog, int id, bool on) { EnableWindow(Item(dialog, id), on); }
 
 void ChooseRadio(HWND dialog, int first, int last, int chosen) {
   for (int id = first; id <= last; ++id) Check(dialog, id, id == chosen);

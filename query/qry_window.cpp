@@ -216,14 +216,12 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (LRESULT result = 0; doc && QryWindowCommand(window, doc, static_cast<WORD>(wParam), lParam, &result))
         return result;
       break;
-    case 1020:
-    case 1021:
-    case 1022:
-    case 1023:
-      // Serving the query's rows to another document's transfer (an export through a
-      // filter) is not part of this build: every such request is refused here, also
-      // while the query yields (the yield procedure sends them on to this window).
-      return 0;
+    case DFFM_OPENSOURCE:
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      // Also while the query yields: the yield procedure sends them on to this window.
+      return QryServeTransfer(window, message, wParam, lParam);
     case QRYM_STOPFETCH:
       if (doc) QryStopFetch(window, doc, wParam != 0);
       return 0;

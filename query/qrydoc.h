@@ -287,6 +287,9 @@ int QryAskSortOrder(HWND window, QueryDocument* doc);
 int QryAskGrouping(HWND window, QueryDocument* doc);
 BOOL DLGPREFERPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 HGLOBAL QryRenderFormat(HWND window, QueryDocument* doc, UINT format);
+// The answers to the transfer messages through which other documents take over the
+// query's rows (DFFM_OPENSOURCE, DFFM_FETCHLONG, DFFM_FETCHNEXTROW, DFFM_FETCHFIRSTROW).
+LRESULT QryServeTransfer(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Select rows, deselect rows and change condition (6935 to 6937): the values come from
 // the DDE item whose text handle is in the high word of lParam, or from the user.
 void QryRowSelectionCommand(HWND window, QueryDocument* doc, WORD command, LPARAM lParam);

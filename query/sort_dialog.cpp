@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace qrydlg;
+
 constexpr DWORD kHelpContext = 12296;
 constexpr char kTabProperty[] = "LBTABSIZE";
 
@@ -26,14 +28,6 @@ struct SortDialog {
 };
 SortDialog* gSort = nullptr;
 
-HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
-LRESULT Send(HWND dialog, int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-  return SendMessage(Item(dialog, id), message, wParam, lParam);
-}
-void Enable(HWND dialog, int id, bool on) { EnableWindow(Item(dialog, id), on); }
-void Announce(HWND dialog, int id, WORD code) {
-  SendMessage(dialog, WM_COMMAND, id, MAKELPARAM(HandleToWord(Item(dialog, id)), code));
-}
 
 std::string Entry(HWND dialog, int index) {
   std::vector<std::string> entries = QryListEntries(Item(dialog, QRY_IDC_CHOSEN));

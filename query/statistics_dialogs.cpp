@@ -15,6 +15,7 @@
 #include "platform/win/exports.h"
 #include "query/column_catalog.h"
 #include "query/join_keys.h"
+#include "query/list_routines.h"
 #include "query/qry_kernel.h"
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
@@ -22,6 +23,8 @@
 #include "query/show_query_dialog.h"
 
 namespace {
+
+using namespace qrydlg;
 
 constexpr DWORD kStatisticsHelp = 12308, kPlanHelp = 12310, kSortInfoHelp = 12312;
 constexpr int kMaxHints = 14;
@@ -56,7 +59,6 @@ QueryDocument* gDoc = nullptr;       // of the statistics dialog
 QueryDocument* gSortDoc = nullptr;   // of the sort information dialog
 Hints gStatHints, gSortHints;
 
-HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
 
 void SetNumber(HWND dialog, int id, DWORD value) {
   char text[16];

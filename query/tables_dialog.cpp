@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace qrydlg;
+
 constexpr int kInfoClosed = WM_USER + 1;  // 1025: the column window was closed
 
 // One dialog at a time.
@@ -39,9 +41,6 @@ std::string ItemText(HWND list, int index) {
 int Count(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCOUNT, 0, 0)); }
 int Selection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCURSEL, 0, 0)); }
 
-void Announce(HWND dialog, int id, int code) {
-  SendMessage(dialog, WM_COMMAND, id, MAKELPARAM(HandleToWord(GetDlgItem(dialog, id)), code));
-}
 
 void EnableChosenButtons(HWND dialog) {
   bool any = Count(dialog, QRY_IDC_TABLES_CHOSEN) > 0;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -241,6 +242,7 @@ void CALLBACK SQLTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
     KillTimer(table, 0);
     return;
   }
+  appkrn::db::FetchPass pass;  // the tick's rows are checked for others' changes once
   for (int n = 0; n < kRowsPerTick; ++n) {
     LONG next = doc->fetchAhead;
     if (next > SQL_LASTROW || !SendMessage(table, TBLM_FETCHTOROW, 0, next) || !IsWindow(table)) {

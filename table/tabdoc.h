@@ -21,6 +21,10 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/win/win.h"
 
+#include <string>
+
+struct DbNumber;
+
 #define TDOC_CAPABILITIES 0x6873L
 #define TDOC_ROWLIMIT 32753
 #define TDOC_LASTROW 32752
@@ -179,6 +183,36 @@ void TdocSetCaption(HWND window);
 void TdocNotifyDdeServers(TableWindowRecord* record);
 BOOL TdocPendingEdits(HWND table);
 
+// ---- Applying edits (tdoc_edits.cpp) ----
+void TdocBuildStatements(TableWindowRecord* record);
+BOOL TdocApplyEdits(HWND table, BOOL refresh);
+void TdocInsertRow(HWND table, TableWindowRecord* record);
+BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* record, int first, DBCURSOR cursor);
+// A cell's text as the column's value: its picture first, then the usual forms.
+BOOL TdocParseNumber(const TblColumn* column, LPCSTR text, DbNumber* out);
+BOOL TdocParseDate(const TblColumn* column, LPCSTR text, struct ValueConvDesc* out);
+BOOL TdocBindCellText(HWND owner, const TableWindowRecord* record, DBCURSOR cursor, int number,
+                      const TblColumn* column, const std::string& text);
+
+// ---- Data exchange (tdoc_exchange.cpp) ----
+LRESULT TdocTransferMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The transfer block of the window's rows, without the hidden row id.
+HGLOBAL TdocBuildTransferBlock(HWND window, HWND table, TableWindowRecord* record);
+// KDM_RENDERFORMAT: the window's definition ("Orvek:QueryDef", "Orvek:ColumnSettings",
+// the select as CF_TEXT); 0 for any other format or on failure.
+HGLOBAL TdocRenderDefinition(HWND window, TableWindowRecord* record, UINT format);
+void TdocCreateDdeServers(HWND window, TableWindowRecord* record);
+void TdocCopyToFile(HWND window, HWND table, TableWindowRecord* record);
+void TdocInsertFromFile(HWND window, HWND table, TableWindowRecord* record);
+HGLOBAL TdocNativeData(HWND window, TableWindowRecord* record);
+
+// ---- Dialogs and preferences (tdoc_dialogs.cpp) ----
+BOOL TdocAskSortOrder(HWND window, TableWindowRecord* record);
+BOOL TdocAskUniqueColumns(HWND owner, TableWindowRecord* record, BOOL ask);
+int TdocAskTable(HWND owner, TableWindowRecord* record);
+BOOL TdocAskPreferences(HWND owner);
+void TdocWritePreferences(const TdocPreferences* prefs);
+
 // ---- Settings (tdoc_settings.cpp) ----
 DWORD TdocFindSettingsEntry(HWND owner, const TableWindowRecord* record);
 BOOL TdocRestoreWindowSettings(HWND window, HWND table, TableWindowRecord* record, DWORD offset);
@@ -189,7 +223,8 @@ extern "C" {
 LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL FETCHROWPROC(WORD unused, HWND table, LONG row);
-BOOL DATAFETCHROW(HWND table, LONG row, LPINT status);
+BOOL DATAFETCHROW(HWND table, LONG row, LPINT status, BOOL lock);
+LONG DATAUPDATELONG(HWND table, LONG row, int column, BOOL convert);
 LONG COUNTROWSPROC(HWND table);
 HBRUSH DATACTLCOLORPROC(HWND table, HDC dc);
 BOOL DRAWROWHEADERPROC(HWND table, HDC dc, WORD unused, WORD rowFlags, RECT* rect);
@@ -200,4 +235,9 @@ void CALLBACK DATATIMERPROC(HWND table, UINT message, UINT id, DWORD time);
 BOOL TdocCanRenderFormat(WORD unused, UINT format);
 HGLOBAL TdocRenderFormat(HWND server, UINT format);
 HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
+BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGPRIMARYKEYS(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGDATAPREFERENCES(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole);
 }

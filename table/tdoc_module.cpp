@@ -51,15 +51,6 @@ void TdocStatus(HWND window, UINT textId) {
   STRGWRITETEXT(window, tdocModule.instance, STRG_STATUS, nullptr, 0, static_cast<WORD>(textId), 0);
 }
 
-void TdocReadPreferences() {
-  // The table's preference keys and their dialog are not part of this build; the
-  // defaults stand: browse mode, table view, no background fetch, no fetch limit.
-  tdocModule.prefs.editMode = 0;
-  tdocModule.prefs.formView = 0;
-  tdocModule.prefs.backgroundFetch = 0;
-  tdocModule.prefs.fetchLimit = -1;
-}
-
 extern "C" {
 
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
@@ -216,13 +207,6 @@ BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
   return opened != nullptr;
 }
 
-// The embedded object of another program: not part of this build; the kernel is told
-// no window was made.
-HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole) {
-  TdocMessage(mdiClient, IDS_TDOC_NOTBUILT, IDS_TDOC_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
-  return nullptr;
-}
-
 }  // extern "C"
 
 ORVEK_EXPORTS(
@@ -242,5 +226,10 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(DATACTLCOLORPROC)
   ORVEK_EXPORT(VALIDATEDATAPROC)
   ORVEK_EXPORT(DATATIMERPROC)
+  ORVEK_EXPORT(DATAUPDATELONG)
+  ORVEK_EXPORT(DLGORDERDATA)
+  ORVEK_EXPORT(DLGPRIMARYKEYS)
+  ORVEK_EXPORT(DLGTABLEDATA)
+  ORVEK_EXPORT(DLGDATAPREFERENCES)
   ORVEK_EXPORT_AS("CANRENDERFORMATPROC", TdocCanRenderFormat)
   ORVEK_EXPORT_AS("RENDERFORMATPROC", TdocRenderFormat))

@@ -295,12 +295,7 @@ TableWindowRecord* TdocCreateRecord(HWND owner, WORD mode, DocOpenInfo* open, LP
   r->dba = static_cast<WORD>(DBCNHASDBAAUTHORITY(r->statementCursor));
   if (tableName && *tableName) lstrcpyn(r->table, tableName, sizeof r->table);
 
-  if (!r->table[0]) {
-    // The table chooser comes with the table document's dialogs; until then a table is
-    // named by the caller, a saved link or the command line.
-    TdocMessage(owner, IDS_TDOC_NOTBUILT, IDS_TDOC_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
-    return fail();
-  }
+  if (!r->table[0] && TdocAskTable(owner, r) != 1) return fail();
   if (!newTable) {
     int editable = 0;
     if (!DBTLISTABLE(owner, r->statementCursor, r->user, r->table, &editable)) {
@@ -447,11 +442,12 @@ HWND TdocOpenWindow(HWND owner, TableWindowRecord* r, MDICREATESTRUCT* create, D
   }
   SendMessage(window, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&r->tableStyle));
   if (r->noDatabaseKey && !TdocApplyKeyBlock(r->columns, r->updateKeyBlock)) {
-    // No key: rows cannot be written back. Choosing key columns comes with the table
-    // document's dialogs; until then the window says why it is browse only.
+    // No key: rows cannot be written back until the user names unique columns
+    // (Eindeutige Spalten); the window says why it is browse only.
     r->browseOnly = r->browseMode = 1;
     r->browseOnlyReason = IDS_TDOC_NOKEY;
   }
+  TdocBuildStatements(r);
   TdocSetCaption(window);
   if (!TdocRunSelect(table, FALSE)) {
     SendMessage(window, KDM_CLOSE, 0, 1);

@@ -6,12 +6,15 @@
 // fetches the next rows up to the last row the control holds and the fetch limit; a row
 // that cannot be fetched, or the limit, stops it (TDOCM_STOPFETCH).
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
 #include "table/tabdoc.h"
 #include "table/tdoc_resource.h"
@@ -20,38 +23,80 @@ namespace {
 
 constexpr int kRowsPerTick = 5;
 
-BOOL PASTENDPROC(HWND window, DBCURSOR cursor, int code) { return code == DBERR_PASTEND; }
+// The codes a fetch reports itself (the end of the rows, locks) stay out of the kernel's
+// error boxes.
+BOOL FETCHERRORPROC(HWND window, DBCURSOR cursor, int code) {
+  return code == DBERR_PASTEND || code == 203 || code == DBERR_LOCKED || code == 6006 || code == 6518 ||
+         code == DBERR_LOCKTIMEOUT || code == DBERR_DEADLOCK;
+}
+
+bool LockCode(int code) { return code == DBERR_LOCKED || code == DBERR_LOCKTIMEOUT || code == DBERR_DEADLOCK; }
+
+std::string Merged(UINT id, const std::string& insert) {
+  char buffer[600];
+  TdocLoadString(id, buffer, sizeof buffer);
+  STRGMERGETEXT(nullptr, buffer, insert.c_str(), sizeof buffer);
+  return buffer;
+}
+
+bool IsNumberType(int t) {
+  return t == DBTYPE_INTEGER || t == DBTYPE_SMALLINT || t == DBTYPE_FLOAT || t == DBTYPE_DECIMAL;
+}
+
+const char* PictureOf(const TblColumn* c) {
+  const char* p = c->name + std::strlen(c->name) + 1;
+  return p < c->name + TBLCOL_NAMESIZE && *p ? p : nullptr;
+}
 
 }  // namespace
 
 extern "C" {
 
-BOOL DATAFETCHROW(HWND table, LONG row, LPINT status) {
+BOOL DATAFETCHROW(HWND table, LONG row, LPINT status, BOOL lock) {
   TableWindowRecord* r = TdocRecordOfTable(table);
   if (!r || !(r->state & TSTATE_SELECTED)) return FALSE;  // nothing runs before the first select
-  if (tdocModule.prefs.fetchLimit != -1 && row >= tdocModule.prefs.fetchLimit) {
+  if (r->backgroundFetch && tdocModule.prefs.fetchLimit != -1 && row >= tdocModule.prefs.fetchLimit) {
     r->fetchEnded = 1;
     return FALSE;
   }
-  DBSSETERRORHANDLER(r->window, &PASTENDPROC);
+  DBSSETERRORHANDLER(r->window, &FETCHERRORPROC);
   BOOL ok = DBSSETSCROLLPOS(table, r->fetchCursor, row);
-  DBSSETERRORHANDLER(r->window, nullptr);
   int s = 0;
-  if (ok) ok = DBSSCROLLFETCH(table, r->fetchCursor, &s);
+  if (ok) {
+    if (lock) DBSSETINFO(r->fetchCursor, DBINFO_LOCKFETCH, 1);
+    ok = DBSSCROLLFETCH(table, r->fetchCursor, &s);
+    if (lock) DBSSETINFO(r->fetchCursor, DBINFO_LOCKFETCH, 0);
+  }
+  DBSSETERRORHANDLER(r->window, nullptr);
+  if (row == 0) r->hasRows = ok ? 1 : 0;
   if (status) *status = s;
+  if (ok && row <= TDOC_LASTROW) {
+    // The marks of another user's change follow the row as read now.
+    WORD mark = s == DBFETCH_CHANGED ? ROW_CHANGEDBYOTHER : s == DBFETCH_DELETED ? ROW_DELETEDBYOTHER : 0;
+    if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_CHANGEDBYOTHER | ROW_DELETEDBYOTHER, row))
+      SendMessage(table, TBLM_SETROWFLAGS, ROW_CHANGEDBYOTHER | ROW_DELETEDBYOTHER, MAKELONG(static_cast<WORD>(row), 0));
+    if (mark) SendMessage(table, TBLM_SETROWFLAGS, mark, MAKELONG(static_cast<WORD>(row), 1));
+  }
   if (row <= TDOC_LASTROW) {
     r->lastFetchedRow = static_cast<WORD>(row);
     r->fetchEnded = !ok;
     if (ok && static_cast<DWORD>(row + 1) > r->rowsKnown) r->rowsKnown = static_cast<DWORD>(row + 1);
+  } else if (r->backgroundFetch) {
+    SendMessage(r->window, TDOCM_STOPFETCH, 0, 0);
   }
   return ok;
 }
 
 BOOL FETCHROWPROC(WORD unused, HWND table, LONG row) {
   TableWindowRecord* r = TdocRecordOfTable(table);
-  if (!r) return FALSE;
+  if (!r || r->fetchStoppedByUser) return FALSE;
   int status = 0;
-  if (!DATAFETCHROW(table, row, &status)) return FALSE;
+  if (!DATAFETCHROW(table, row, &status, FALSE)) {
+    int code = 0;
+    DBSERROR(r->window, r->fetchCursor, &code);
+    if (LockCode(code)) TdocMessage(r->window, IDS_TDOC_ROWLOCKED, IDS_TDOC_WARNCAPTION, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
   return TBLSETFETCHEDROWTEXT(table, r->columns, r->fetchCursor);
 }
 
@@ -62,8 +107,14 @@ LONG COUNTROWSPROC(HWND table) {
   SendMessage(r->window, TDOCM_STOPFETCH, 0, 0);
   LONG count = 0;
   if (!DBSNUMBEROFROWS(table, r->fetchCursor, &count)) count = 0;
-  if (tdocModule.prefs.fetchLimit != -1) count = std::min(count, tdocModule.prefs.fetchLimit);
-  count = std::min<LONG>(count, TDOC_ROWLIMIT);
+  if (r->backgroundFetch && tdocModule.prefs.fetchLimit != -1) count = std::min(count, tdocModule.prefs.fetchLimit);
+  if (count > TDOC_ROWLIMIT) {
+    char format[200], text[260];
+    TdocLoadString(IDS_TDOC_TOOMANYROWS, format, sizeof format);
+    wsprintf(text, format, static_cast<unsigned long>(count));
+    TdocMessage(r->window, 0, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND, text);
+    count = TDOC_ROWLIMIT;
+  }
   r->rowsKnown = static_cast<DWORD>(count);
   SetCursor(old);
   return count;
@@ -83,41 +134,134 @@ HBRUSH DATACTLCOLORPROC(HWND table, HDC dc) {
 }
 
 BOOL DRAWROWHEADERPROC(HWND table, HDC dc, WORD unused, WORD rowFlags, RECT* rect) {
+  // A written row shows no mark; a new row stays marked new even when also marked deleted.
   HBITMAP bitmap = nullptr;
-  if (rowFlags & ROW_DELETED)
-    bitmap = tdocModule.rowBitmaps[1];
+  if (rowFlags & ROW_APPLIED)
+    bitmap = nullptr;
   else if (rowFlags & ROW_INSERTED)
     bitmap = tdocModule.rowBitmaps[0];
+  else if (rowFlags & ROW_DELETED)
+    bitmap = tdocModule.rowBitmaps[1];
   else if (rowFlags & ROW_UPDATED)
     bitmap = tdocModule.rowBitmaps[2];
   if (!bitmap || !tdocModule.memoryDC || !rect) return FALSE;
   BITMAP bm = {};
   GetObject(bitmap, sizeof bm, &bm);
+  int saved = SaveDC(dc);
+  HRGN clip = CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom);
+  SelectClipRgn(dc, clip);
   HGDIOBJ old = SelectObject(tdocModule.memoryDC, bitmap);
-  int x = rect->left + std::max(0, (static_cast<int>(rect->right - rect->left) - bm.bmWidth) / 2);
-  int y = rect->top + std::max(0, (static_cast<int>(rect->bottom - rect->top) - bm.bmHeight) / 2);
+  int x = rect->left, y = rect->top;
+  if (SendMessage(table, TBLM_GETVIEW, 0, 0) == TBLVIEW_FORM) {
+    x += std::max(0, (static_cast<int>(rect->right - rect->left) - bm.bmWidth) / 2);
+    y += std::max(0, (static_cast<int>(rect->bottom - rect->top) - bm.bmHeight) / 2);
+  }
   BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, tdocModule.memoryDC, 0, 0, SRCCOPY);
   SelectObject(tdocModule.memoryDC, old);
+  RestoreDC(dc, saved);
+  DeleteObject(clip);
   return TRUE;
 }
 
-// Inserting rows comes with applying edits; the control is told no row was added.
-BOOL INSERTROWPROC(HWND table) { return FALSE; }
+BOOL INSERTROWPROC(HWND table) {
+  TableWindowRecord* r = TdocRecordOfTable(table);
+  if (!r || r->browseMode) return FALSE;
+  TblCellPosition pos = {};
+  SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&pos));
+  if (pos.row & 0x8000) PostMessage(r->window, WM_COMMAND, IDM_TDOC_INSERTROW, 0);
+  return TRUE;
+}
 
-BOOL VALIDATEDATAPROC(HWND table, WORD low, WORD high, LONG row) { return TRUE; }
+BOOL VALIDATEDATAPROC(HWND table, WORD column, WORD flags, LONG row) {
+  TableWindowRecord* r = TdocRecordOfTable(table);
+  if (!r) return 1;
+  if (r->backgroundFetch && !r->fetchRunning && r->windowActive) {
+    DWORD total = std::max<DWORD>(r->lastFetchedRow, r->rowsKnown);
+    if (!(flags & 0x8000) && total > 0)
+      STATHANDLECONTROLS(r->window, STAT_VALUES, STATIND_POSITION, row + 1, static_cast<LONG>(total));
+  }
+  // Only a cell whose text the user changed is checked.
+  if (tdocModule.suppressValidation || column == 0xFFFF || r->browseMode || !(flags & 1)) return 1;
+  int index = column - 1;
+  if (index < 0 || index >= TBLCOLARRAYSIZE(r->columns)) return 1;
+  const TblColumn* c = TBLCOLARRAYDREF(r->columns, index);
+  if (c->type == DBTYPE_LONGVARCHAR) return 1;
+  char text[256] = "";
+  CellAccess a{static_cast<SHORT>(row), column, text, sizeof text};
+  SendMessage(table, TBLM_GETROWCELLTEXT, 0, reinterpret_cast<LPARAM>(&a));
+  std::string value = text;
+  size_t first = value.find_first_not_of(" \t");
+  bool empty = first == std::string::npos;
+  auto ask = [&](UINT id) {
+    tdocModule.suppressValidation = TRUE;
+    int answer = TdocMessage(r->window, 0, IDS_TDOC_ERRORCAPTION, MB_RETRYCANCEL | MB_ICONHAND,
+                             Merged(id, c->name).c_str());
+    tdocModule.suppressValidation = FALSE;
+    return answer == IDRETRY ? 0 : 3;
+  };
+  if (empty) return (c->flags & (TCF_NOTNULL | TCF_KEY2)) ? ask(IDS_TDOC_REQUIRED) : 1;
+  if (IsNumberType(c->type)) {
+    DbNumber n{};
+    if (!TdocParseNumber(c, text, &n)) return ask(IDS_TDOC_BADNUMBER);
+    char out[256] = "";
+    ValueConvDesc d;
+    ToolsConvInit(&d);
+    d.lpszDest = out;
+    d.wDestSize = sizeof out;
+    d.number = n;
+    if (const char* picture = PictureOf(c)) {
+      d.wKind = TCK_PICTURE;
+      d.lpszPicture = picture;
+    } else if (c->type == DBTYPE_DECIMAL && c->scale != 255 && c->scale > 0) {
+      d.wUseDefaults = 0;
+      d.chThousand = 0;
+      d.wDecimals = c->scale;
+    }
+    if (ToolsFormatNumber(&d) && std::strcmp(out, text) != 0)
+      SendMessage(table, TBLM_SETCELLTEXT, column, reinterpret_cast<LPARAM>(out));
+    return 1;
+  }
+  if (c->type == DBTYPE_DATE || c->type == DBTYPE_TIME || c->type == DBTYPE_DATETIME) {
+    ValueConvDesc d;
+    if (!TdocParseDate(c, text, &d)) return ask(IDS_TDOC_BADDATE);
+    char out[256] = "";
+    d.lpszDest = out;
+    d.wDestSize = sizeof out;
+    d.lpszOutPicture = PictureOf(c);
+    if (ToolsFormatDateTime(&d) && out[0] && std::strcmp(out, text) != 0)
+      SendMessage(table, TBLM_SETCELLTEXT, column, reinterpret_cast<LPARAM>(out));
+    return 1;
+  }
+  return 1;
+}
 
 void CALLBACK DATATIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
   TableWindowRecord* r = TdocRecordOfTable(table);
   if (!r || !r->backgroundFetch) return;
+  KillTimer(table, 0);
+  r->timerRunning = 0;
+  int fetched = 0;
   for (int n = 0; n < kRowsPerTick; ++n) {
     LONG next = static_cast<LONG>(r->rowsKnown);
-    bool atLimit = next > TDOC_LASTROW ||
-                   (tdocModule.prefs.fetchLimit != -1 && next >= tdocModule.prefs.fetchLimit);
-    if (atLimit || !SendMessage(table, TBLM_FETCHTOROW, 0, next)) {
-      PostMessage(r->window, TDOCM_STOPFETCH, 0, 0);
-      SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, static_cast<WORD>(r->rowsKnown ? r->rowsKnown - 1 : 0xFFFF)));
-      return;
+    if (next >= TDOC_LASTROW || (tdocModule.prefs.fetchLimit != -1 && next >= tdocModule.prefs.fetchLimit)) {
+      PostMessage(r->window, KDM_CURSOREVENT, KDM_CURSOREVENT_STOPFETCH, 0);
+      break;
     }
+    if (!SendMessage(table, TBLM_FETCHTOROW, 0, next)) {
+      r->fetchRunning = 0;
+      PostMessage(r->window, TDOCM_STOPFETCH, 0, 0);
+      break;
+    }
+    r->fetchRunning = 1;
+    if (r->windowActive) STATHANDLECONTROLS(r->window, STAT_VALUES, STATIND_POSITION, next + 1, 0);
+    if (static_cast<DWORD>(next + 1) > r->rowsKnown) r->rowsKnown = static_cast<DWORD>(next + 1);
+    ++fetched;
+  }
+  if (fetched && r->timerProc && SetTimer(table, 0, 750, r->timerProc)) {
+    r->timerRunning = 1;
+  } else if (!fetched && r->timerProc) {
+    FreeProcInstance(win::AsFarProc(r->timerProc));
+    r->timerProc = nullptr;
   }
 }
 
@@ -127,10 +271,13 @@ BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM 
   *result = 0;
   switch (message) {
     case WM_QUERYENDSESSION: {
-      if (TdocPendingEdits(table) &&
-          TdocMessage(r->window, IDS_TDOC_DISCARDEDITS, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-        *result = 0;
-        return TRUE;
+      if (TdocPendingEdits(table)) {
+        int answer = TdocMessage(r->window, IDS_TDOC_SAVEBEFOREEXIT, IDS_TDOC_WARNCAPTION, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDYES && !TdocApplyEdits(table, TRUE)) answer = IDCANCEL;
+        if (answer == IDCANCEL) {
+          *result = 0;
+          return TRUE;
+        }
       }
       int keep = DBCNSAVEDDECONNECTION(r->window);
       if (keep == IDYES) {
@@ -158,6 +305,11 @@ BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM 
       CBSFREERENDERCACHE(HandleToWord(r->renderCache));
       r->renderCache = nullptr;
       return TRUE;
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      *result = TdocTransferMessage(r->window, message, wParam, lParam);
+      return TRUE;
     case TBLM_UNDO:
     case TBLM_CANUNDO:
       return TBLDOUNDOMESSAGE(table, message, wParam, lParam, result);
@@ -175,8 +327,5 @@ BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM 
   }
 }
 
-// The table's DDE and OLE server is not part of this build: nothing is offered.
-BOOL TdocCanRenderFormat(WORD unused, UINT format) { return FALSE; }
-HGLOBAL TdocRenderFormat(HWND server, UINT format) { return nullptr; }
 
 }  // extern "C"

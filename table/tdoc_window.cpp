@@ -2,9 +2,8 @@
 // the table control's notifications, running the select, browse and edit mode under
 // the database's edit token, the caption, the menu state and the close.
 //
-// Commands of parts not in this build (applying edits, the table document's dialogs,
-// data exchange with files, the DDE and OLE server) are grayed in KDM_INITMENU; that
-// one place keeps them from running.
+// Commands a window cannot carry out now are grayed in KDM_INITMENU; the object
+// commands of the Edit menu belong to the long-cell pane and are grayed without it.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_ole.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
@@ -23,6 +23,8 @@
 namespace {
 
 constexpr WORD kPendingFlags = ROW_UPDATED | ROW_INSERTED | ROW_DELETED;
+
+void ChooseUniqueColumns(HWND window, HWND table, TableWindowRecord* r);
 
 BOOL LOCKERRORPROC(HWND window, DBCURSOR cursor, int code) {
   if (code == DBERR_LOCKED || code == DBERR_LOCKTIMEOUT || code == DBERR_DEADLOCK) {
@@ -152,7 +154,16 @@ void InitMenu(HWND window, TableWindowRecord* r, HMENU menu) {
     enable(IDM_TDOC_CUT, (r->privileges & TPRIV_DELETE) && edit && copy);
     enable(IDM_TDOC_CLEAR, (r->privileges & TPRIV_DELETE) && edit && copy);
   }
-  for (UINT id : {IDM_TDOC_OBJECT, IDM_TDOC_INSERTFROMFILE, IDM_TDOC_INSERTOBJECT, IDM_TDOC_OBJECTLINKS}) enable(id, false);
+  for (UINT id : {IDM_TDOC_OBJECT, IDM_TDOC_INSERTOBJECT, IDM_TDOC_OBJECTLINKS}) enable(id, false);
+  bool longEditor = r->longCells && TBLCANEDITLONG(r->longCells);
+  bool filters = DFFCOUNTFILTERS(DFF_ALL) > 0;
+  enable(IDM_TDOC_COPYTOFILE, !longEditor && filters && rows);
+  enable(IDM_TDOC_INSERTFROMFILE, !longEditor && filters && (r->privileges & TPRIV_INSERT) && edit);
+  enable(IDM_TDOC_REPLACE, (r->privileges & TPRIV_UPDATE) && rows && edit);
+  enable(IDM_TDOC_SAVE, pending && !r->embedded);
+  enable(IDM_TDOC_APPLY, pending);
+  enable(IDM_TDOC_UNIQUECOLUMNS, r->noDatabaseKey && ((!r->browseOnly && !pending) || r->keyDroppedByUser ||
+                                                     r->browseOnlyReason == IDS_TDOC_NOKEY));
   enable(IDM_TDOC_COPYALL, rows);
   enable(IDM_TDOC_SELECTALL, rows);
   enable(IDM_TDOC_FIND, rows);
@@ -167,11 +178,6 @@ void InitMenu(HWND window, TableWindowRecord* r, HMENU menu) {
   enable(IDM_TDOC_COLUMNSETTINGS, !pending);
   enable(IDM_TDOC_DISPLAYSETTINGS, !pending);
   enable(IDM_TDOC_DISCARD, pending);
-  // Not in this build: applying edits (and saving, which applies them), copying to and
-  // inserting from files, replacing, the sort, unique-columns and preferences dialogs.
-  for (UINT id : {IDM_TDOC_SAVE, IDM_TDOC_APPLY, IDM_TDOC_COPYTOFILE, IDM_TDOC_INSERTFROMFILE, IDM_TDOC_REPLACE,
-                  IDM_TDOC_SORT, IDM_TDOC_UNIQUECOLUMNS, IDM_TDOC_PREFERENCES})
-    enable(id, false);
   if (r->longCells) {
     HMENU popup = GetSubMenu(menu, IsZoomed(window) ? 2 : 1);
     if (popup) TBLSETOBJECTMENUSTATE(r->longCells, popup);
@@ -291,6 +297,39 @@ BOOL Command(HWND window, TableWindowRecord* r, WORD id, LPARAM lParam) {
     case IDM_TDOC_SWITCHPANE:
       SendMessage(table, TBLM_SWITCHPANE, 0, 0);
       return TRUE;
+    case IDM_TDOC_INSERTROW:
+      if (!r->browseMode && (r->privileges & TPRIV_INSERT)) TdocInsertRow(table, r);
+      return TRUE;
+    case IDM_TDOC_APPLY:
+      TdocApplyEdits(table, TRUE);
+      return TRUE;
+    case IDM_TDOC_REPLACE:
+      TBLDODLGREPLACE(table);
+      return TRUE;
+    case IDM_TDOC_COPYTOFILE:
+      if (longEditor)
+        TBLPROCESSLONGEDITCMD(r->longCells, id, lParam);
+      else
+        TdocCopyToFile(window, table, r);
+      return TRUE;
+    case IDM_TDOC_INSERTFROMFILE:
+      if (longEditor && !r->browseMode)
+        TBLPROCESSLONGEDITCMD(r->longCells, id, lParam);
+      else
+        TdocInsertFromFile(window, table, r);
+      return TRUE;
+    case IDM_TDOC_SORT:
+      if (TdocAskSortOrder(window, r)) {
+        r->settingsChanged = 1;
+        DiscardAndRefresh(window, table, r);
+      }
+      return TRUE;
+    case IDM_TDOC_UNIQUECOLUMNS:
+      ChooseUniqueColumns(window, table, r);
+      return TRUE;
+    case IDM_TDOC_PREFERENCES:
+      TdocAskPreferences(window);
+      return TRUE;
     case IDM_TDOC_DISCARD:
     case IDM_TDOC_REFRESH:
       DiscardAndRefresh(window, table, r);
@@ -366,18 +405,45 @@ void StopBackgroundFetch(HWND window, TableWindowRecord* r, bool byUser) {
 LRESULT ReleaseEditToken(HWND window, TableWindowRecord* r) {
   HWND table = TdocTableOf(window);
   if (!r->editTokenHeld) return 0;
+  LRESULT answer = 1;
   if (table && TdocPendingEdits(table)) {
-    // Applying edits is not in this build: the choice is to keep them (and the token)
-    // or to drop them.
-    if (TdocMessage(tdocModule.mdiClient, IDS_TDOC_RELEASEEDITS, IDS_TDOC_NOTECAPTION, MB_YESNOCANCEL, r->table) ==
-        IDCANCEL)
-      return 2;
-    if (!TdocRunSelect(table, TRUE)) return 2;
+    SetTimer(window, 1, 500, nullptr);
+    int choice = TdocMessage(tdocModule.mdiClient, IDS_TDOC_RELEASEEDITS, IDS_TDOC_NOTECAPTION, MB_YESNOCANCEL, r->table);
+    if (choice == IDCANCEL)
+      answer = 2;
+    else if (choice == IDNO)
+      answer = TdocRunSelect(table, TRUE) ? 1 : 2;
+    else
+      answer = TdocApplyEdits(table, TRUE) ? 1 : 2;
+    KillTimer(window, 1);
+    FlashWindow(window, FALSE);
+    r->flashState = 0;
   }
   TdocStatus(window, IDS_TDOC_READY);
+  if (answer != 1) return answer;
   r->editTokenHeld = 0;
   if (table) TdocSetMode(table, TRUE, TRUE);
   return 1;
+}
+
+// The unique columns that identify rows when the database names none: chosen by the
+// user, offered for the pending edits first, then the statements and rows anew.
+void ChooseUniqueColumns(HWND window, HWND table, TableWindowRecord* r) {
+  if (TdocPendingEdits(table)) {
+    int choice = TdocMessage(window, IDS_TDOC_RELEASEEDITS, IDS_TDOC_NOTECAPTION, MB_YESNOCANCEL, r->table);
+    if (choice == IDCANCEL) return;
+    if (choice == IDYES && !TdocApplyEdits(table, TRUE)) return;
+  }
+  if (!TdocAskUniqueColumns(window, r, FALSE)) return;
+  if (r->updateKeyBlock) r->browseOnlyReason = 0;
+  r->settingsChanged = 1;
+  TdocSetCaption(window);
+  TdocBuildStatements(r);
+  if (!TdocRunSelect(table, TRUE)) {
+    TdocMessage(window, IDS_TDOC_REFRESHFAILED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    DestroyWindow(table);
+    SetWindowWord(window, TDOC_WW_TABLE, 0);
+  }
 }
 
 }  // namespace
@@ -566,6 +632,7 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       if (!r) return 0;
       TdocNumberWindow(window, r);
       TdocSetCaption(window);
+      if (r->instanceNumber == 1) TdocCreateDdeServers(window, r);
       if (r->instanceNumber == 1) {
         STATHANDLECONTROLS(window, STAT_PREPARE, 0, 0, 0);
         STATHANDLECONTROLS(window, STAT_PREPARE2, 0, 0, 0);
@@ -627,8 +694,23 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case KDM_GETCAPS:
       return TDOC_CAPABILITIES;
     case KDM_SAVEFILE:
+      if (HWND table = TdocTableOf(window); r && table) {
+        if (TdocPendingEdits(table)) SendMessage(window, WM_COMMAND, IDM_TDOC_APPLY, 0);
+        if (r->embedded && r->oleObject) JOLESAVEDOBJECT(r->oleObject);
+      }
+      return 0;
     case KDM_SAVEAS:
       return 0;
+    case KDM_RENDERFORMAT:
+      return r ? static_cast<LRESULT>(HandleToWord(TdocRenderDefinition(window, r, static_cast<UINT>(wParam)))) : 0;
+    case KDM_GETNATIVEDATA:
+      return r ? static_cast<LRESULT>(HandleToWord(TdocNativeData(window, r))) : 0;
+    case DFFM_OPENSOURCE:
+    case DFFM_GETCONNECTION:
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      return TdocTransferMessage(window, message, wParam, lParam);
     case KDM_GETTYPEINDEX:
       return MAKELRESULT(1, tdocModule.typeIndex);
     case KDM_INITMENU:

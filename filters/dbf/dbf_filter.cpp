@@ -4,6 +4,8 @@
 // when the kernel asks for a long value. Export creates a temporary table (and memo file)
 // beside the target and moves both over the target's names when the window is destroyed
 // after a successful last write. Texts are ANSI in rows and OEM (code page 858) in files.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -151,8 +153,19 @@ std::string DbfMemoName(const std::string& table) {
   size_t dot = table.find_last_of('.');
   char ext[8] = ".DBT";
   LoadString(g_module, IDS_DBF_MEMOEXT, ext, sizeof ext);
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return table + ext;
-  return table.substr(0, dot) + ext;
+  bool bare = dot == std::string::npos || (slash != std::string::npos && dot < slash);
+  std::string stem = bare ? table : table.substr(0, dot), given = bare ? "" : table.substr(dot + 1);
+  // File names are case-sensitive here: the memo file's extension takes the table's case
+  // (t.dbf with t.dbt), and an existing memo file of the other case is the one found.
+  std::string upper = ext, lower = ext;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool lowerCase = !given.empty() && std::none_of(given.begin(), given.end(), [](char c) { return std::isupper(static_cast<unsigned char>(c)); });
+  std::string first = stem + (lowerCase ? lower : upper), second = stem + (lowerCase ? upper : lower);
+  OFSTRUCT of{};
+  if (OpenFile(first.c_str(), &of, OF_EXIST) == HFILE_ERROR && OpenFile(second.c_str(), &of, OF_EXIST) != HFILE_ERROR)
+    return second;
+  return first;
 }
 
 // A memo chunk of 512 bytes: 0x1A ends the value, 0x8D (a soft line end) is a CR.
@@ -406,6 +419,19 @@ std::string FieldName(const char* column) {
   return name;
 }
 
+// The export's memo file with its header block; the first value goes to block 1.
+bool DbfCreateMemo(DbfInstance& in) {
+  OFSTRUCT of{};
+  HFILE memo = OpenFile(in.memoTemp, &of, OF_CREATE | OF_READWRITE);
+  if (memo == HFILE_ERROR) return false;
+  in.memoCreated = 1;
+  in.nextBlock = 1;
+  char header[kMemoBlock] = {};
+  bool ok = _lwrite(memo, header, kMemoBlock) == kMemoBlock;
+  _lclose(memo);
+  return ok;
+}
+
 BOOL DbfOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   Locked in(window);
   if (!in || !target) return FALSE;
@@ -488,6 +514,13 @@ BOOL DbfOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   }
   in->tableOpen = TRUE;
   in->common.created = 1;
+  // A table with a memo field comes with its memo file even when every value is empty:
+  // readers open it with the table.
+  if (std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.type == 'M'; }) &&
+      !DbfCreateMemo(*in)) {
+    h->status = ZTT_STATUS_FAILED;
+    return done(FALSE);
+  }
   h->status = ZTT_STATUS_OK;
   return done(TRUE);
 }
@@ -495,16 +528,9 @@ BOOL DbfOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
 // Writes one memo value (its text, `length` bytes without a NUL) at the next free block.
 bool DbfWriteMemo(HWND window, DbfInstance& in, const char* value, DWORD length) {
   OFSTRUCT of{};
-  HFILE memo;
-  if (in.nextBlock == 0) {
-    memo = OpenFile(in.memoTemp, &of, OF_CREATE | OF_READWRITE);
-    if (memo == HFILE_ERROR) return false;
-    in.memoCreated = 1;
-    in.nextBlock = 1;
-  } else {
-    memo = OpenFile(in.memoTemp, &of, OF_READWRITE);
-    if (memo == HFILE_ERROR) return false;
-  }
+  if (in.nextBlock == 0 && !DbfCreateMemo(in)) return false;
+  HFILE memo = OpenFile(in.memoTemp, &of, OF_READWRITE);
+  if (memo == HFILE_ERROR) return false;
   bool ok = true;
   if (DFFISLONGANOBJECT(const_cast<char*>(value))) {
     STRGWRITETEXT(window, g_module, 2, nullptr, 0, IDS_DBF_OBJECTSKIPPED, 0);

@@ -247,7 +247,8 @@ namespace appkrn::db {
 // Installs the kernel frame's error box (owner, message with its code); nullptr goes
 // back to the default, a MessageBox "Datenbankfehler" with MB_ICONHAND.
 void SetErrorBoxHook(void (*box)(HWND owner, const char* message));
-// Installs the "add database" dialog: fills database/user/password, FALSE = cancelled.
+// Installs the dialog DBCNINSTALLDATABASE shows (the frame's login dialog): fills the
+// 65-byte database/user/password, the user prefilled where given; FALSE = cancelled.
 void SetInstallDialogHook(BOOL (*dialog)(HWND owner, LPSTR database, LPSTR user, LPSTR password));
 
 // What DBAPI reads of a cursor's compiled statement; each answers 0 or a DBERR_ code
@@ -256,4 +257,16 @@ void SetInstallDialogHook(BOOL (*dialog)(HWND owner, LPSTR database, LPSTR user,
 // failing plan is reported on the cursor like any other error.
 int CompiledCommand(DBCURSOR cursor, int* command, int* bindCount);
 int CompiledPlan(DBCURSOR cursor, std::string* plan);
+
+// A fetch pass: the rows a caller fetches in one go (a page drawn, a timer tick's rows).
+// Within a pass, result sets check once whether other users may have changed their rows
+// (SQLite: the file's data version; PostgreSQL: rows re-read ahead a page of keys at a
+// time) instead of once a row. Passes nest; nothing may change data inside one.
+class FetchPass {
+ public:
+  FetchPass();
+  ~FetchPass();
+  FetchPass(const FetchPass&) = delete;
+  FetchPass& operator=(const FetchPass&) = delete;
+};
 }

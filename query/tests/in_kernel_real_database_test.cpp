@@ -205,6 +205,69 @@ TEST_P(RealPostgres, EveryCellEqualsWhatPsqlPrints) {
             "0\n");
 }
 
+// Another session ends the query's connection (as a server restart would) between two
+// Executes: the second one makes the connection again, says so once, and shows the same
+// rows; the query stays open with its edits.
+TEST_P(RealPostgres, ALostConnectionComesBackOnTheNextExecute) {
+  auto& server = orvek_test::PgServer::Shared();
+  ASSERT_TRUE(server.ok()) << server.error();
+  std::string name = "lost" + std::to_string(background_);
+  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name + ";"
+                          "DO $$ BEGIN CREATE ROLE killer LOGIN SUPERUSER; EXCEPTION WHEN duplicate_object THEN "
+                          "NULL; END $$;"));
+  ASSERT_TRUE(server.Psql("CREATE TABLE LEDGER (ID INTEGER PRIMARY KEY, ACCOUNT VARCHAR(20), AMOUNT DECIMAL(12,2), "
+                          "RATE DECIMAL(10,4), W FLOAT, NOTE TEXT);\nCREATE TABLE LOOSE (A VARCHAR(10), B INTEGER);\n" +
+                              std::string(kRows),
+                          name));
+  Register("PGLOST", "postgres:" + server.ConnInfo(name));
+  std::string script =
+      "answer dialog QUERYESTIMATE -1\n  press ok\nend\n" +
+      QueryLines("public.ledger", "PGLOST", "postgres", "before.txt") +
+      "new SQL PGLOST killer\n"
+      "type \"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'postgres' AND "
+      "datname = current_database();\"\n"
+      "menu \"SQL/Alle SQL-Anweisungen ausf\xC3\xBChren\"\n"
+      "key Ctrl+F6\n"
+      "answer messagebox wiederhergestellt ok\n"
+      "menu 6912\nwait 750\nwait 750\n"
+      "write-rows after.txt\n"
+      "assert-messagebox \"Die Verbindung zur Datenbank PGLOST war unterbrochen und wurde wiederhergestellt.\"\n"
+      "assert-documents 2\n";
+  std::string log;
+  ASSERT_EQ(Run("lost.script", script, &log), 0) << log;
+  std::string before = ReadFile(tmp_ + "/before.txt");
+  EXPECT_NE(before.find("Kasse"), std::string::npos) << before;
+  EXPECT_EQ(ReadFile(tmp_ + "/after.txt"), before);
+}
+
+// A saved query of a server database whose login is not stored opens after the login
+// dialog, the file's user offered, and shows the rows it showed; nothing is stored.
+TEST_P(RealPostgres, ASavedQueryReopensAfterTheLoginDialog) {
+  auto& server = orvek_test::PgServer::Shared();
+  ASSERT_TRUE(server.ok()) << server.error();
+  std::string name = "login" + std::to_string(background_);
+  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name + ";"));
+  ASSERT_TRUE(server.Psql("CREATE TABLE LEDGER (ID INTEGER PRIMARY KEY, ACCOUNT VARCHAR(20), AMOUNT DECIMAL(12,2), "
+                          "RATE DECIMAL(10,4), W FLOAT, NOTE TEXT);\nCREATE TABLE LOOSE (A VARCHAR(10), B INTEGER);\n" +
+                              std::string(kRows),
+                          name));
+  Register("PGLOGIN", "postgres:" + server.ConnInfo(name));
+  std::string script = "answer dialog QUERYESTIMATE -1\n  press ok\nend\n" +
+                       QueryLines("public.ledger", "PGLOGIN", "postgres", "before.txt") +
+                       "answer dialog FILEDIALOG\n  set 100 \"" + tmp_ + "/LEDGER.JQT\"\n  press ok\nend\n"
+                       "menu 4369\nmenu 4385\nassert-documents 0\n"
+                       "answer dialog LOGIN\n  expect 100 PGLOGIN\n  expect 101 postgres\n  press ok\nend\n"
+                       "open LEDGER.JQT\nassert-documents 1\n"
+                       "menu 6912\nwait 750\nwait 750\nwrite-rows after.txt\n";
+  std::string log;
+  ASSERT_EQ(Run("login.script", script, &log), 0) << log;
+  std::string before = ReadFile(tmp_ + "/before.txt");
+  EXPECT_NE(before.find("Kasse"), std::string::npos) << before;
+  EXPECT_EQ(ReadFile(tmp_ + "/after.txt"), before);
+  EXPECT_FALSE(std::filesystem::exists(tmp_ + "/config/logins")) << "a login kept unasked";
+  EXPECT_EQ(ReadFile(tmp_ + "/config/ORVEK.INI").find("Logins"), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fetch, RealPostgres, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param ? "InTheBackground" : "AsShown"; });
 

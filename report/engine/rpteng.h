@@ -376,6 +376,9 @@
 #define RPXM_GETINPUTATPOS 1332
 #define RPXM_GETOPTION3 1333
 #define RPXM_SETOPTION3 1334
+// Posted by the report program to an engine dialog when the user asks for help;
+// lParam is an RpxHelpProc, called with (1, 0, the dialog's help context).
+#define RDXM_HELP 0x83FF
 
 // ---- Callbacks ----
 // Notification of a client: (client word, engine window, object id, event, kind, d, e).
@@ -390,6 +393,7 @@ typedef LONG(CALLBACK* RpxFieldFetchProc)(HWND engine, WORD reportId, WORD input
                                           WORD inputIndex, DWORD inputLong, DWORD reportLong);
 typedef LONG(CALLBACK* RpxRecordFetchProc)(HWND engine, WORD reportId, WORD mode, DWORD reportLong);
 
+typedef void(CALLBACK* RpxHelpProc)(WORD command, WORD zero, WORD context);
 // ---- Records passed in lParam ----
 // Records that hold pointers keep their fields and order with native pointers;
 // records of numbers are packed with their byte layout.
@@ -597,8 +601,38 @@ struct RpxGraphicInfo {
   char fileName[144];
   BYTE slot[8];
 };
+// RPXM_CREATEPICTURE in and the change record of RPXM_SETPICTURE: a graphic record
+// followed by the busy flag (read by creation only).
+struct RpxPictureRecord {
+  RpxGraphicRecord graphic;
+  WORD busy;
+};
+// RPXM_GETPICTURE out: the graphic information followed by the busy flag.
+struct RpxPictureInfo {
+  RpxGraphicInfo graphic;
+  WORD busy;
+};
+// A field's tab stops (RPXM_SETFIELDTABS, RPXM_GETFIELDTABS, RPXM_TABSDLG): a count,
+// flags (bit 0: the repeating columns go on beyond the defined ones) and `count`
+// entries. Blocks are 10 * count + 4 bytes.
+#define RPXTABF_REPEAT 0x0001
+struct RpxTabEntry {
+  SHORT position;  // from the field's left edge
+  SHORT width;
+  WORD align;      // 0 left, 1 centred, 2 right
+  WORD fourth;     // 0 to 2
+  WORD repeat;     // 1: one of the repeated group
+};
+struct RpxTabBlock {
+  SHORT count;
+  WORD flags;
+  RpxTabEntry entries[1];  // `count` of them
+};
+#define RPX_TABBLOCKSIZE(n) (4u + 10u * static_cast<unsigned>(n))
 #pragma pack(pop)
 static_assert(sizeof(RpxGraphicRecord) == 174 && sizeof(RpxGraphicInfo) == 186);
+static_assert(sizeof(RpxPictureRecord) == 176 && sizeof(RpxPictureInfo) == 188);
+static_assert(sizeof(RpxTabEntry) == 10);
 static_assert(sizeof(RpxLineInfo) == 34 && sizeof(RpxFieldCreate) == 89);
 
 // RPXM_GETFIELDINFO: the display text goes into text (size bytes with the NUL)

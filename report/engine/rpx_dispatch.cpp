@@ -57,7 +57,8 @@ LRESULT Handle(ReportInstance* inst, UINT m, WPARAM w, LPARAM l) {
       RpxModelMessage,  RpxReportMessage, RpxSettingsMessage, RpxLevelMessage,     RpxBlockMessage,
       RpxLineMessage,   RpxFieldMessage,  RpxLayoutMessage,   RpxGeometryMessage,  RpxFontMessage,
       RpxExprMessage,   RpxInputMessage,  RpxVariableMessage, RpxTotalMessage,     RpxConditionMessage,
-      RpxGraphicMessage, RpxOutputMessage, RpxXtabStatMessage};
+      RpxGraphicMessage, RpxOutputMessage, RpxXtabStatMessage, RpxPictureMessage, RpxTabMessage,
+      RpxDialogMessage, RpxListMessage};
   for (Family f : families) {
     bool handled = false;
     LRESULT r = f(inst, m, w, l, &handled);

@@ -408,6 +408,7 @@ LRESULT RpxDeleteField(ReportInstance* inst, WORD fieldId) {
   if (f->measureFont) RpxReleaseMeasureFont(f->measureFont);
   if (f->outputFont) RpxReleaseOutputFont(f->outputFont);
   if (f->fontId) RpxReleaseFont(f->fontId);
+  RpxFreeFieldTabs(inst, f);
   WORD expr = f->expr;
   f->expr = 0;
   auto* header = RpxRecord<ReportField>(inst, fieldId, RPXK_FIELD);

@@ -148,9 +148,23 @@ LRESULT SetFieldXWidth(ReportInstance* inst, FieldBody* f, SHORT x, SHORT width)
 
 // Graphic items keep their place as given; pictures are placed by their own rules.
 LRESULT SetPlaced(ReportInstance* inst, WORD id, UINT message, LPARAM lParam) {
+  SHORT lo = static_cast<SHORT>(LOWORD(lParam)), hi = static_cast<SHORT>(HIWORD(lParam));
+  if (RpxRecord<RpxPlacedItem>(inst, id, RPXK_PICTURE)) {
+    switch (message) {
+      case RPXM_SETOBJECTX:
+      case RPXM_SETOBJECTWIDTH:
+        return RpxSetPictureHorizontal(inst, message, id, lo, lo);
+      case RPXM_SETOBJECTXWIDTH:
+        return RpxSetPictureHorizontal(inst, message, id, lo, hi);
+      case RPXM_SETOBJECTY:
+      case RPXM_SETOBJECTHEIGHT:
+        return RpxSetPictureVertical(inst, message, id, lo, lo);
+      default:
+        return RpxSetPictureVertical(inst, message, id, lo, hi);
+    }
+  }
   auto* item = RpxRecord<RpxPlacedItem>(inst, id, RPXK_GRAPHIC);
   if (!item) return 0;
-  SHORT lo = static_cast<SHORT>(LOWORD(lParam)), hi = static_cast<SHORT>(HIWORD(lParam));
   switch (message) {
     case RPXM_SETOBJECTX: item->x = lo; break;
     case RPXM_SETOBJECTWIDTH: item->width = lo; break;
@@ -244,6 +258,10 @@ LRESULT MoveObjects(ReportInstance* inst, HGLOBAL list, LPARAM offset) {
         item->y = static_cast<SHORT>(std::max(0, item->y + dy));
         RpxNotifyClients(inst, e.id, RPXN_CHANGED, RPXK_GRAPHIC, item->owner, 0);
       }
+      continue;
+    }
+    if (e.kind == RPXK_PICTURE) {
+      RpxMovePicture(inst, e.id, dy, dx);
       continue;
     }
     if (e.kind != RPXK_FIELD) continue;

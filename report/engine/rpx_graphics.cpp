@@ -12,27 +12,13 @@ namespace {
 
 GraphicItem* Graphic(ReportInstance* inst, WORD id) { return RpxRecord<GraphicItem>(inst, id, RPXK_GRAPHIC); }
 
-WORD SlotHandle(const GraphicItem* g) {
-  WORD h;
-  std::memcpy(&h, g->slot, sizeof h);
-  return h;
-}
-
-// Loads the item's picture file; a file that is no picture is reported and leaves the slot empty.
 void LoadPicture(GraphicItem* g, HWND owner) {
   std::memset(g->slot, 0, sizeof g->slot);
-  if (!g->fileName[0] || g->type != RPXGRAPHIC_PICTURE) return;
-  CtrlPicture picture{};
-  if (CtrlLoadPicture(&picture, g->fileName)) {
-    std::memcpy(g->slot, &picture, sizeof picture);
-    return;
-  }
-  ToolsMessageBox(RpxEngineModule(), owner, IDS_RPX_NOTBMP, IDS_RPX_REPORT, reinterpret_cast<LPARAM>(g->fileName),
-                  MB_ICONEXCLAMATION);
+  if (g->fileName[0] && g->type == RPXGRAPHIC_PICTURE) RpxLoadPictureSlot(g->slot, g->fileName, owner);
 }
 
 void FreePicture(GraphicItem* g) {
-  if (g->type == RPXGRAPHIC_PICTURE && SlotHandle(g)) CtrlFreePicture(SlotHandle(g));
+  if (g->type == RPXGRAPHIC_PICTURE) RpxFreePictureSlot(g->slot);
   std::memset(g->slot, 0, sizeof g->slot);
 }
 
@@ -80,6 +66,25 @@ LRESULT SetGraphic(ReportInstance* inst, WORD id, const RpxGraphicRecord* r) {
 }
 
 }  // namespace
+
+BOOL RpxLoadPictureSlot(BYTE* slot, const char* fileName, HWND owner) {
+  std::memset(slot, 0, 8);
+  CtrlPicture picture{};
+  if (CtrlLoadPicture(&picture, fileName)) {
+    std::memcpy(slot, &picture, sizeof picture);
+    return TRUE;
+  }
+  ToolsMessageBox(RpxEngineModule(), owner, IDS_RPX_NOTBMP, IDS_RPX_REPORT, reinterpret_cast<LPARAM>(fileName),
+                  MB_ICONEXCLAMATION);
+  return FALSE;
+}
+
+void RpxFreePictureSlot(BYTE* slot) {
+  WORD h;
+  std::memcpy(&h, slot, sizeof h);
+  if (h) CtrlFreePicture(h);
+  std::memset(slot, 0, 8);
+}
 
 WORD RpxCreateGraphic(ReportInstance* inst, const RpxGraphicRecord* r, BOOL notify) {
   if (!r || !RpxRecord<ReportBlock>(inst, r->block, RPXK_BLOCK)) return 0;

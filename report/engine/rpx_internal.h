@@ -631,6 +631,38 @@ void RpxMoveFieldToLine(ReportInstance* inst, WORD fieldId, WORD targetLine);
 LRESULT RpxDeleteGraphic(ReportInstance* inst, WORD id);
 WORD RpxCreateGraphic(ReportInstance* inst, const RpxGraphicRecord* record, BOOL notify);
 LRESULT RpxGraphicMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+// Pictures.
+WORD RpxCreatePicture(ReportInstance* inst, const RpxPictureRecord* record, BOOL notify);
+LRESULT RpxDeletePicture(ReportInstance* inst, WORD id);
+void RpxMovePicture(ReportInstance* inst, WORD id, SHORT dy, SHORT dx);
+LRESULT RpxSetPictureHorizontal(ReportInstance* inst, UINT message, WORD id, SHORT x, SHORT width);
+LRESULT RpxSetPictureVertical(ReportInstance* inst, UINT message, WORD id, SHORT y, SHORT height);
+LONG RpxPictureRoomRight(ReportInstance* inst, WORD id);
+LRESULT RpxSetPictureObject(ReportInstance* inst, WORD id, DWORD object);
+LRESULT RpxLinkPictureInput(ReportInstance* inst, WORD id, WORD item);
+WORD RpxFindPictureOfObject(ReportInstance* inst, DWORD object, WORD* blockId);
+LRESULT RpxPictureMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+extern "C" LONG CALLBACK RPXOBXMNOTIFY(DWORD value, DWORD object, WORD code, LPVOID instance);
+// Loads a picture file into an 8-byte slot; a file that is no usable picture is
+// reported (KW_NOTBMP) with the owner given and leaves the slot empty.
+BOOL RpxLoadPictureSlot(BYTE* slot, const char* fileName, HWND owner);
+void RpxFreePictureSlot(BYTE* slot);
+// Tab stops of fields.
+LRESULT RpxTabMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+void RpxFreeFieldTabs(ReportInstance* inst, FieldBody* field);
+// A copy of the field's tab stops in a new moveable global block, null without.
+HGLOBAL RpxCopyFieldTabs(ReportInstance* inst, WORD fieldId);
+// Stores a checked copy of a block as the field's tab stops; count 0 or null removes them.
+BOOL RpxStoreFieldTabs(ReportInstance* inst, FieldBody* field, const RpxTabBlock* block);
+BOOL RpxIsValidTabBlock(const RpxTabBlock* block);
+LONG RpxGetTabsExtent(ReportInstance* inst, WORD tabHandle);
+BOOL RpxGetTabColumn(const RpxTabBlock* block, int column, SHORT* position, SHORT* width, WORD* align);
+int RpxFindTabColumn(ReportInstance* inst, WORD tabHandle, LONG x);
+void RpxMeasureTabText(const char* text, int* maxTabs, int* lines, BOOL* leadingText);
+// Dialogs and list fillers.
+LRESULT RpxDialogMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+LRESULT RpxListMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+int RpxFindComboText(HWND combo, const char* text);
 LRESULT RpxGeometryMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 // Sets the suppression marks of a block, its lines and their fields for the current row.
 void RpxEvalConditions(ReportInstance* inst, ReportBlock* block);
@@ -702,6 +734,24 @@ struct RpxPicturePrefix {
   DWORD object;
   WORD boundItem;
   WORD boundKind;  // 2 input, 128 variable, 0 none
+};
+// A picture: an embedded object of the object manager, or the value of an object
+// input or variable, shown in a rectangle of a block.
+struct PictureItem {
+  RpxPlacedItem placed;
+  DWORD object;  // owned by the item
+  WORD boundItem;
+  WORD boundKind;  // 2 input, 128 variable, 0 none
+  WORD borderStyle;
+  WORD frameWord;
+  WORD options[4];
+  WORD placement;
+  WORD hScale;
+  WORD vScale;
+  WORD type;
+  char fileName[144];
+  BYTE slot[8];
+  WORD busy;  // the object is still open in its server
 };
 #pragma pack(pop)
 

@@ -211,7 +211,8 @@ LRESULT RpxLayoutMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
     case RPXM_GETOBJECTPIXELS:
       return ObjectSize(inst, id, lParam, true);
     case RPXM_GETROOMRIGHT:
-      return RpxField(inst, id) ? RpxRoomRight(inst, id) : 0;
+      if (RpxField(inst, id)) return RpxRoomRight(inst, id);
+      return RpxPictureRoomRight(inst, id);
   }
   *handled = false;
   return 0;

@@ -465,6 +465,8 @@ LRESULT RpxDeleteObject(ReportInstance* inst, WORD id) {
       return RpxDeleteLine(inst, id);
     case RPXK_GRAPHIC:
       return RpxDeleteGraphic(inst, id);
+    case RPXK_PICTURE:
+      return RpxDeletePicture(inst, id);
     case RPXK_FIELD:
       return RpxDeleteField(inst, id);
     case RPXK_TOTAL:

@@ -36,6 +36,7 @@ LRESULT NewReport(ReportInstance* inst, LPARAM lParam) {
   std::strcpy(client.appName, "RPX");
   inst->objClient = OBXMREGISTERCLIENT(&client);
   if (!inst->objClient) return 0;
+  OBXMSETNOTIFY(inst->objClient, RPXOBXMNOTIFY, inst);
   WORD id = RpxAllocObject(inst, sizeof(ReportRecord), RPXK_REPORT);
   if (!id) {
     OBXMUNREGISTERCLIENT(inst->objClient);

@@ -10,6 +10,7 @@
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "report/engine/rpx_dialogs.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_output.h"
 #include "report/engine/rpx_resource.h"
@@ -254,6 +255,10 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(RPXGETSCREENPIXELS)
   ORVEK_EXPORT(RPXXEVLINKFUNC)
   ORVEK_EXPORT(RPXXEVDELPERMISSIONPROC)
+  ORVEK_EXPORT(RPXOBXMNOTIFY)
+  ORVEK_EXPORT(RPXEDITBOXDLGPROC)
+  ORVEK_EXPORT(RPXEDITPICTUREDLGPROC)
+  ORVEK_EXPORT(RPXEDITTABSDLGPROC)
   ORVEK_EXPORT(RPXXEVDELFUNC)
   ORVEK_EXPORT(RPXXEVEVALVAR)
   ORVEK_EXPORT(RPXXEVEVALVARIABLE)

@@ -233,6 +233,61 @@ TEST_P(SqlInKernel, ADataSectionInsertsItsRowsThroughBindVariables) {
       << "the rows were committed when the window closed";
 }
 
+TEST_P(SqlInKernel, DataSectionsBindTimesStampsLongValuesAndShortOrLongRows) {
+  appkrn::db::DbError err;
+  const bool pg = GetParam() == Engine::Postgres;
+  std::string log;
+  // The long column is LONG VARCHAR on SQLite and text on PostgreSQL.
+  std::string create = std::string("CREATE TABLE EVENTS (ID INTEGER, AT TIME, STAMP TIMESTAMP, BODY ") +
+                       (pg ? "TEXT" : "LONG VARCHAR") + ")";
+  ASSERT_EQ(Run("events.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "type \"" + create + ";\"\n"
+                "key Ctrl+S\n"
+                "menu 7686\n"
+                "type \"INSERT INTO EVENTS (ID, AT, STAMP, BODY) VALUES (:1, :2, :3, :4)\"\n"
+                "key Enter\n"
+                "type \"\\\"\nkey Enter\n"
+                "type \"$DataTypes NUMERIC, TIME, TIMESTAMP, CHARACTER\"\nkey Enter\n"
+                "type \"1,13:45:10,24.12.2020 18:30:00,$long\"\nkey Enter\n"
+                "type \"first line\"\nkey Enter\n"
+                "type \"second line\"\nkey Enter\n"
+                "type \"//\"\nkey Enter\n"
+                "# a time alone, and a row with fewer values than binds: the rest are NULL\n"
+                "type \"2,07:05:00\"\nkey Enter\n"
+                "# more values than binds: the extra ones are not bound\n"
+                "type \"3, , ,three,extra\"\nkey Enter\n"
+                "type \"/\"\nkey Enter\n"
+                "key Ctrl+A\n"
+                "assert-status \"3 Zeilen wurden eingefügt\"\n"
+                "# values are only for INSERT and UPDATE\n"
+                "menu 7686\n"
+                "type \"DELETE FROM EVENTS WHERE ID = :1\"\nkey Enter\n"
+                "type \"\\\"\nkey Enter\ntype \"1\"\nkey Enter\ntype \"/\"\nkey Enter\n"
+                "answer messagebox Bindevariablen ok\n"
+                "key Ctrl+A\n"
+                "assert-messagebox \"Für diese SQL-Anweisung werden Bindevariablen nicht unterstützt\"\n"
+                "menu 7686\n"
+                "type \"SELECT ID, AT, STAMP, BODY FROM EVENTS ORDER BY ID;\"\n"
+                "key Ctrl+S\n"
+                "write-rows events.rows\n"
+                "answer messagebox \"Möglicher Datenverlust\" yes\n"
+                "answer messagebox gespeichert no\n"
+                "menu 4385\n"
+                "assert-documents 0\n",
+                &log),
+            0)
+      << log;
+  std::string rows = Read("events.rows");
+  EXPECT_NE(rows.find("1\t13:45:10\t24.12.2020 18:30:00"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("2\t07:05:00\t\t"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("3\t\t\tthree"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("extra"), std::string::npos) << rows;
+  // The long value: its two lines joined by a line break.
+  EXPECT_NE(RowsSeenLater("SELECT LENGTH(BODY) FROM EVENTS WHERE ID = 1;").find("\n23"),
+            std::string::npos);
+}
+
 TEST_P(SqlInKernel, TwoWindowsOnOneFileAreNumberedAndRenumbered) {
   std::string log;
   ASSERT_EQ(Run("two.txt",

@@ -12,16 +12,21 @@ sleep 1
 xdotool windowsize $win 900 640
 sleep 1.5
 "$2" shot $win desktop.png
-# Datei > Öffnen..., the query file, then Abfrage > Keine Duplikate changes it.
+# Datei > Öffnen..., the query file, then Abfrage > Keine Duplikate changes it. Each
+# execution shows the query's statistics first: "Ausführen" has the focus, Return runs it.
 k() { xdotool "$@"; sleep 0.5; }
 k key alt+d
 k key f
 k type --delay 20 "$3"
 k key Return
 sleep 1.5
+k key Return
+sleep 1.5
 k key alt+f
 k key p
-sleep 0.5
+sleep 1.5
+k key Return
+sleep 1.5
 "$2" close $win
 sleep 1.5
 if kill -0 $pid 2>/dev/null; then echo asked > asked.txt; fi

@@ -635,7 +635,13 @@ class Parser {
       ExpectComma("the width");
       Extent(&cx, &cy);
       style = base | kind->style;
-      if (AcceptPunct(",")) style = Style(style);
+      if (AcceptPunct(",")) {
+        // A combo box's kind (simple, drop-down, drop-down list) is one value in the low
+        // bits: a kind given replaces the simple default instead of adding to it.
+        bool combo = kind->classByte == 0x85;
+        style = Style(combo ? style & ~0x0003u : style);
+        if (combo && !(style & 0x0003u)) style |= 0x0001;
+      }
       RefuseExtendedStyle();
       classByte = kind->classByte;
     }

@@ -18,6 +18,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -28,23 +29,11 @@ std::string Tmp() {
   return dir;
 }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string Shell(const std::string& cmd) { return orvek_test::ShellOutput(cmd); }
 
 struct Column {
   const char* name;

@@ -22,13 +22,25 @@
 // the reader reads its queries in batches through cursors of one read transaction,
 // ended with the last of them, instead of held server cursors.
 //
+// A lost PostgreSQL connection is made again by the next Compile of any of its cursors
+// (EnsureConnection), with the group's login: every cursor's statement and reader go
+// with the old connection, and so does the open transaction. The user is told once:
+// where no change was pending, by a notice (none if the loss itself was reported), else
+// by the failing statement's error, so that no statement runs on as if the lost changes
+// were there.
+//
 // Result-set mode: rows read from the engine are appended to a spill store (memory,
 // then a temporary file), and so is the index of where each row lies; positioning reads
 // rows from there, so memory stays bounded whatever the size of the result. A SELECT of a single table also carries the
 // table's row id (SQLite) or primary key (PostgreSQL) as hidden columns; fetching such
 // a row reads it again by its key: no row gives status 3 (deleted by another user),
 // other values than last delivered give status 2 (changed by another user). Rows the
-// group itself changed since are taken without a status.
+// group itself changed since are taken without a status. The re-read is skipped while
+// nothing could have changed the row: each row carries the stamp under which it was
+// last read (SQLite: the group connection's data version, sampled before the read; in a
+// FetchPass on PostgreSQL: the pass), and a row whose stamp and group write generation
+// are still current is served as stored, with the status its last re-read found. A
+// re-read takes a page of keys at once when fetches run on in order.
 //
 // Invariants (ORVEK_INVARIANT): every cursor of a group points back at it; the group's
 // dirty cursors are its own, each listed once, and a group that just took a change is
@@ -49,6 +61,8 @@ namespace appkrn::db {
 
 struct Cursor;
 
+constexpr uint64_t kNoStamp = UINT64_MAX;  // a row stamp that is never current
+
 struct Group {
   ~Group();  // wipes the password it kept
   std::string key;  // DATABASE\nUSER
@@ -63,11 +77,23 @@ struct Group {
   bool dba = false;
   bool strip_sysadm = false;  // PostgreSQL: the catalog views are temporary ones of each session
   int session_views = 0;      // counts the times those views were made again (labels)
+  bool loss_told = false;     // the user was told that the connection is lost
   std::string sqlite_path;                 // SQLite: the main file
   // PostgreSQL: how to open the cursors' readers (the password only in memory).
   std::string pg_where, pg_user, pg_password;
   std::unique_ptr<Connection> reader;      // SQLite: a second connection for result sets
+  // SQLite: the data version read in the current fetch pass (see FetchPass).
+  uint64_t version = kNoStamp;
+  uint64_t version_pass = 0;
+  uint64_t version_writes = 0;  // WritesOfAllGroups() when it was read
 };
+
+// Counts the changing statements of all groups: a data version kept for a fetch pass
+// holds only while it stays.
+inline uint64_t& WritesOfAllGroups() {
+  static uint64_t n = 0;
+  return n;
+}
 
 // Overwrites a password's bytes before the text is freed.
 void WipeSecret(std::string& secret);
@@ -96,8 +122,17 @@ struct RowRef {
   uint64_t offset;
   uint32_t length;
   uint64_t gen;  // the group's write generation when the row was last read
+  uint64_t stamp;  // what was current when it was last read (kNoStamp: never valid)
+  uint8_t status;  // DBFETCH_ status that re-read found, not yet delivered (or sticky 3)
 };
 #pragma pack(pop)
+
+struct DecodedValue {
+  ValueKind kind;
+  int64_t i;
+  double d;
+  std::string_view text;
+};
 
 class RowIndex {
  public:
@@ -117,13 +152,30 @@ class RowIndex {
   size_t wbuf_first_ = 0;
 };
 
+// SQLite without WAL: the database file opened to read the change counter of its header,
+// which every commit moves (read without a lock: a commit in flight shows on the next read).
+struct ChangeCounterFile {
+  ~ChangeCounterFile();
+  int fd = -1;
+  bool tried = false;
+};
+
 struct ResultSet {
   std::unique_ptr<Statement> stmt;
   int visible = 0;              // columns the caller sees; the key columns follow
   bool keyed = false;
   std::unique_ptr<Statement> reread;   // by key
+  std::unique_ptr<Statement> batch;    // by kRereadBatch keys at once, made when first needed
+  std::unique_ptr<Statement> version;  // SQLite with WAL: PRAGMA data_version on the group's connection
+  ChangeCounterFile counter;           // SQLite without WAL
   bool on_reader = false;               // SQLite: the query runs on the group's reader
-  std::string reread_sql, lock_sql;
+  std::string reread_sql, lock_sql, batch_sql;
+  uint64_t read_stamp = kNoStamp;       // the stamp of rows read from the query
+  size_t next_row = 0;                  // the row after the last re-read batch
+  size_t batch_size = 1;                // grows while fetches run on in order
+  // Scratch of a fetch, kept so that a fetch allocates nothing.
+  std::string bytes, fresh;
+  std::vector<DecodedValue> vals, fresh_vals;
   SpillStore store;
   RowIndex rows;
   bool at_end = false;
@@ -223,6 +275,18 @@ bool RebuildTableWithChanges(Connection& conn, const TableRebuild& rb, DbError& 
 bool AlterWithViewsAside(Connection& conn, const std::string& table, const std::vector<std::string>& statements,
                          DbError& err, int* failed);
 
+// Drops the cursor's compiled statement and result set (statements.cpp).
+void DropStatement(Cursor* c);
+// PostgreSQL: a new physical connection, with the same login, for a group whose
+// connection was lost; the group's cursors compile again and its open transaction is
+// gone (changes_lost: some cursor had changes in it). False (with err) when the server
+// cannot be reached. A live connection is left as it is.
+bool Reconnect(Group* g, DbError& err, bool* changes_lost);
+// Makes the cursor's connection again where it was lost and tells the user; false (the
+// error reported on the cursor) where it cannot be made or uncommitted changes were lost
+// with it.
+bool EnsureConnection(HWND window, Cursor* c);
+
 // Transaction control for a cursor about to change data.
 bool BeginChange(Cursor* c, DbError& err);
 bool CommitCursor(Cursor* c, DbError& err);
@@ -258,12 +322,6 @@ bool BindFromCaller(int type, const void* value, int length, BindValue& out, std
 
 // Row serialisation for result sets.
 void EncodeRow(Statement& st, int ncols, std::string& out);
-struct DecodedValue {
-  ValueKind kind;
-  int64_t i;
-  double d;
-  std::string_view text;
-};
 bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
 
 // Catalog support (catalog.cpp).

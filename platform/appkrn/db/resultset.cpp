@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@ Statement* QueryStatement(Cursor* c);
 
 namespace {
 
+constexpr size_t kRereadBatch = 32;        // keys re-read by one statement at most
 constexpr size_t kMemoryBytes = 4u << 20;   // rows kept in memory before the file is used
 constexpr size_t kWriteBuffer = 256u << 10;
 
@@ -28,6 +30,10 @@ std::string TempFolder() {
 }
 
 }  // namespace
+
+ChangeCounterFile::~ChangeCounterFile() {
+  if (fd >= 0) close(fd);
+}
 
 SpillStore::~SpillStore() {
   if (fd_ >= 0) close(fd_);
@@ -180,6 +186,18 @@ bool MakeKeyed(Cursor* c, ResultSet& rs, const std::string& sql, Connection& qc)
   rs.stmt = std::move(st);
   rs.reread = std::move(re);
   rs.reread_sql = "SELECT " + list + klist + " FROM " + from + " WHERE " + kcond;
+  // The batch: WHERE k IN (?, ...), or (k1, k2) IN ((?, ?), ...) for a key of several.
+  std::string in;
+  int n = 0;
+  for (size_t b = 0; b < kRereadBatch; ++b) {
+    in += b ? ", " : "";
+    if (keys.size() > 1) in += "(";
+    for (size_t i = 0; i < keys.size(); ++i) in += (i ? ", " : "") + Param(g->server_type, ++n);
+    if (keys.size() > 1) in += ")";
+  }
+  std::string klistBare = klist.substr(2);
+  rs.batch_sql = "SELECT " + list + klist + " FROM " + from + " WHERE " +
+                 (keys.size() > 1 ? "(" + klistBare + ")" : klistBare) + " IN (" + in + ")";
   rs.keyed = true;
   if (g->server_type == kServerPostgres)
     rs.lock_sql = "SELECT 1 FROM " + from + " WHERE " + kcond + " FOR UPDATE NOWAIT";
@@ -206,12 +224,165 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
       return false;
     }
     EncodeRow(*rs.stmt, ncols, bytes);
-    rs.rows.Push({rs.store.Append(bytes), static_cast<uint32_t>(bytes.size()), c->group->write_gen});
+    rs.rows.Push({rs.store.Append(bytes), static_cast<uint32_t>(bytes.size()), c->group->write_gen, rs.read_stamp,
+                  DBFETCH_OK});
   }
   return true;
 }
 
+int g_pass_depth = 0;
+uint64_t g_pass_serial = 1;  // moves on when an outermost pass begins and when it ends
+
+// The change counter of a file without WAL (header bytes 24-27, big-endian), kNoStamp
+// when the file cannot be read or has gone over to WAL (its counter then stays put).
+uint64_t FileChangeCounter(ResultSet& rs, Group* g) {
+  ChangeCounterFile& f = rs.counter;
+  if (!f.tried) {
+    f.tried = true;
+    if (!g->sqlite_path.empty()) f.fd = open(g->sqlite_path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  unsigned char h[28];
+  if (f.fd < 0 || pread(f.fd, h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) return kNoStamp;
+  if (h[18] == 2 || h[19] == 2) return kNoStamp;
+  return (uint64_t{h[24]} << 24) | (uint64_t{h[25]} << 16) | (uint64_t{h[26]} << 8) | h[27];
+}
+
+// The stamp a row read now gets: SQLite, the file's change counter, or with WAL the group
+// connection's data version (each read once a pass); PostgreSQL, the pass. kNoStamp where a re-read cannot be skipped.
+uint64_t CurrentStamp(Cursor* c, ResultSet& rs) {
+  Group* g = c->group;
+  if (g->server_type != kServerSqlite) return g_pass_depth > 0 ? g_pass_serial : kNoStamp;
+  // While the query still reads on the reader of a file without WAL, its read lock keeps
+  // every other connection from committing: the version is the one it began under.
+  if (rs.on_reader && !rs.at_end && rs.read_stamp != kNoStamp && g->conn->ReadersBlockWriters())
+    return rs.read_stamp;
+  if (g_pass_depth > 0 && g->version_pass == g_pass_serial && g->version_writes == WritesOfAllGroups())
+    return g->version;
+  uint64_t v = kNoStamp;
+  if (g->conn->ReadersBlockWriters()) {
+    v = FileChangeCounter(rs, g);
+  } else {
+    DbError err;
+    if (!rs.version) rs.version = g->conn->Prepare("PRAGMA data_version", err);
+    if (rs.version && rs.version->Execute(err) && rs.version->Step(err) == 1)
+      v = static_cast<uint64_t>(rs.version->Int(0));
+    if (rs.version) rs.version->Reset();
+  }
+  if (g_pass_depth > 0) {
+    g->version = v;
+    g->version_pass = g_pass_serial;
+    g->version_writes = WritesOfAllGroups();
+  }
+  return v;
+}
+
+bool SameValue(const DecodedValue& a, const DecodedValue& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case ValueKind::Integer: return a.i == b.i;
+    case ValueKind::Real: return a.d == b.d;
+    case ValueKind::Text: return a.text == b.text;
+    default: return true;
+  }
+}
+
+void BindKeys(Statement& st, const ResultSet& rs, const std::vector<DecodedValue>& vals, int first) {
+  int nkeys = rs.stmt->ColumnCount() - rs.visible;
+  for (int k = 0; k < nkeys; ++k) {
+    const DecodedValue& v = vals[rs.visible + k];
+    BindValue b;
+    b.kind = v.kind;
+    b.i = v.i;
+    b.d = v.d;
+    b.text.assign(v.text);
+    st.Bind(first + k, b);
+  }
+}
+
+// Re-reads rows [row, row + n) of the set by their keys with one statement, keeping
+// what it finds, the status it means and the stamp. A pending status 2 stays until it
+// is delivered; a row not found is status 3 until a re-read finds it again.
+bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
+  ResultSet& rs = *c->rs;
+  Group* g = c->group;
+  DbError err;
+  if (n > 1) {
+    if (!EnsureRows(window, c, row + n)) return false;
+    n = std::min(n, rs.rows.size() - row);
+  }
+  if (n > 1 && !rs.batch) {
+    rs.batch = g->conn->Prepare(rs.batch_sql, err);
+    if (!rs.batch) n = 1;  // the single re-read still works
+  }
+  struct Item {
+    RowRef ref;
+    std::string bytes;
+    std::vector<DecodedValue> vals;
+    bool found = false;
+  };
+  std::vector<Item> items(n);
+  for (size_t i = 0; i < n; ++i) {
+    Item& it = items[i];
+    it.ref = rs.rows.Get(row + i);
+    if (!rs.store.Read(it.ref.offset, it.ref.length, it.bytes) || !DecodeRow(it.bytes, it.vals)) {
+      ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
+      return false;
+    }
+  }
+  Statement& st = n > 1 ? *rs.batch : *rs.reread;
+  int nkeys = rs.stmt->ColumnCount() - rs.visible;
+  size_t slots = n > 1 ? kRereadBatch : 1;
+  for (size_t s = 0; s < slots; ++s) BindKeys(st, rs, items[std::min(s, n - 1)].vals, static_cast<int>(s) * nkeys + 1);
+  if (!st.Execute(err)) {
+    ReportEngineError(window, c, err, nullptr);
+    return false;
+  }
+  int rc;
+  while ((rc = st.Step(err)) == 1) {
+    EncodeRow(st, st.ColumnCount(), rs.fresh);
+    DecodeRow(rs.fresh, rs.fresh_vals);
+    for (Item& it : items) {
+      if (it.found) continue;
+      bool same = true;
+      for (int k = 0; k < nkeys && same; ++k) same = SameValue(it.vals[rs.visible + k], rs.fresh_vals[rs.visible + k]);
+      if (!same) continue;
+      it.found = true;
+      uint8_t pending = it.ref.status == DBFETCH_CHANGED ? DBFETCH_CHANGED : DBFETCH_OK;
+      if (rs.fresh != it.bytes) {
+        if (it.ref.gen >= g->write_gen) pending = DBFETCH_CHANGED;
+        it.ref.offset = rs.store.Append(rs.fresh);
+        it.ref.length = static_cast<uint32_t>(rs.fresh.size());
+      }
+      it.ref.status = pending;
+      it.ref.gen = g->write_gen;
+      break;
+    }
+  }
+  st.Reset();
+  if (rc < 0) {
+    ReportEngineError(window, c, err, nullptr);
+    return false;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    Item& it = items[i];
+    if (!it.found) it.ref.status = DBFETCH_DELETED;
+    it.ref.stamp = stamp;
+    rs.rows.Set(row + i, it.ref);
+  }
+  rs.next_row = row + n;
+  return true;
+}
+
 }  // namespace
+
+FetchPass::FetchPass() {
+  if (g_pass_depth++ == 0) ++g_pass_serial;
+}
+
+FetchPass::~FetchPass() {
+  ORVEK_INVARIANT(g_pass_depth > 0, "fetch passes end as often as they begin");
+  if (--g_pass_depth == 0) ++g_pass_serial;
+}
 
 bool OpenResultSet(HWND window, Cursor* c) {
   auto rs = std::make_unique<ResultSet>();
@@ -237,6 +408,8 @@ bool OpenResultSet(HWND window, Cursor* c) {
     }
   }
   rs->on_reader = qc != g->conn.get();
+  // Sampled before the query reads anything: a change after it shows as a newer version.
+  if (rs->keyed && g->server_type == kServerSqlite) rs->read_stamp = CurrentStamp(c, *rs);
   Statement& st = *rs->stmt;
   for (int n = 1; n <= c->bind_count && n <= st.ParamCount(); ++n) st.Bind(n, c->binds[n]);
   if (!st.Execute(err)) {
@@ -315,40 +488,23 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
     return false;
   }
   size_t row = static_cast<size_t>(rs->position);
-  std::string bytes;
-  std::vector<DecodedValue> vals;
   RowRef ref = rs->rows.Get(row);
-  if (!rs->store.Read(ref.offset, ref.length, bytes) || !DecodeRow(bytes, vals)) {
-    ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
-    return false;
-  }
-  std::string fresh;
-  std::vector<DecodedValue> fresh_vals;
-  Statement* reread = rs->reread.get();
   if (rs->keyed) {
     Group* g = c->group;
     DbError err;
-    int nkeys = rs->stmt->ColumnCount() - rs->visible;
-    auto bind_keys = [&](Statement& st) {
-      for (int k = 0; k < nkeys; ++k) {
-        const DecodedValue& v = vals[rs->visible + k];
-        BindValue b;
-        b.kind = v.kind;
-        b.i = v.i;
-        b.d = v.d;
-        b.text.assign(v.text);
-        st.Bind(k + 1, b);
-      }
-    };
     if (c->lock_fetch) {
       // Locking the row: under the cursor's own transaction, so that its commit ends it;
       // the re-read then runs on the group's own connection.
-      reread = rs->reread.get();
-      bool ok = BeginChange(c, err);
+      bool ok = rs->store.Read(ref.offset, ref.length, rs->bytes) && DecodeRow(rs->bytes, rs->vals);
+      if (!ok) {
+        ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
+        return false;
+      }
+      ok = BeginChange(c, err);
       if (ok) {
         auto lock = g->conn->Prepare(rs->lock_sql, err);
         ok = lock != nullptr;
-        if (ok) bind_keys(*lock);
+        if (ok) BindKeys(*lock, *rs, rs->vals, 1);
         ok = ok && lock->Execute(err);
         if (ok && lock->IsQuery())
           while (lock->Step(err) == 1) {
@@ -358,33 +514,30 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
         ReportEngineError(window, c, err, nullptr);
         return false;
       }
-    }
-    bind_keys(*reread);
-    if (!reread->Execute(err)) {
-      ReportEngineError(window, c, err, nullptr);
-      return false;
-    }
-    int rc = reread->Step(err);
-    if (rc < 0) {
-      ReportEngineError(window, c, err, nullptr);
-      return false;
-    }
-    if (rc == 0) {
-      *status = DBFETCH_DELETED;
+      if (!Reread(window, c, row, 1, kNoStamp)) return false;
     } else {
-      EncodeRow(*reread, reread->ColumnCount(), fresh);
-      if (fresh != bytes) {
-        if (ref.gen >= g->write_gen) *status = DBFETCH_CHANGED;
-        ref.offset = rs->store.Append(fresh);
-        ref.length = static_cast<uint32_t>(fresh.size());
-        DecodeRow(fresh, fresh_vals);
-        vals.swap(fresh_vals);
+      uint64_t stamp = CurrentStamp(c, *rs);
+      if (stamp == kNoStamp || ref.stamp != stamp || ref.gen != g->write_gen) {
+        // Read ahead only where the rows' stamps can stay current.
+        size_t n = 1;
+        if (stamp != kNoStamp && row == rs->next_row) n = std::min(rs->batch_size * 2, kRereadBatch);
+        rs->batch_size = n;
+        if (!Reread(window, c, row, n, stamp)) return false;
       }
-      ref.gen = g->write_gen;
-      rs->rows.Set(row, ref);
     }
-    reread->Reset();
+    ref = rs->rows.Get(row);
+    *status = ref.status;
+    if (ref.status == DBFETCH_CHANGED) {  // told once
+      RowRef told = ref;
+      told.status = DBFETCH_OK;
+      rs->rows.Set(row, told);
+    }
   }
+  if (!rs->store.Read(ref.offset, ref.length, rs->bytes) || !DecodeRow(rs->bytes, rs->vals)) {
+    ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
+    return false;
+  }
+  const std::vector<DecodedValue>& vals = rs->vals;
   int n = rs->visible;
   RowValues& v = c->values;
   v.Resize(n);

@@ -8,6 +8,7 @@
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/appkrn/host/kernel_texts.h"
 #include "platform/win/invariant.h"
 #include "platform/win/win_dialog.h"
 
@@ -104,6 +105,51 @@ void CloseGroupIfUnused(Group* g) {
 
 }  // namespace
 
+bool Reconnect(Group* g, DbError& err, bool* changes_lost) {
+  *changes_lost = false;
+  if (g->conn->Alive()) return true;
+  if (g->server_type != kServerPostgres) {
+    err.code = kErrConnectionLost;
+    return false;
+  }
+  auto conn = OpenPostgres(g->pg_where, g->pg_user, g->pg_password, err);
+  if (!conn) return false;
+  // Everything prepared on the lost connection went with it: the cursors compile again
+  // (their column arrays and binds stay), and the transaction it held is gone.
+  for (Cursor* c : g->cursors) {
+    DropStatement(c);
+    c->reader.reset();
+  }
+  *changes_lost = !g->dirty.empty();
+  g->dirty.clear();
+  g->conn = std::move(conn);
+  g->strip_sysadm = false;
+  ++g->session_views;
+  return PrepareCatalog(g, err);
+}
+
+bool EnsureConnection(HWND window, Cursor* c) {
+  Group* g = c->group;
+  if (g->conn->Alive()) return true;
+  DbError err;
+  bool changes_lost = false;
+  if (!Reconnect(g, err, &changes_lost)) {
+    ReportError(window, c, kErrConnectionLost,
+                KrnTextf(IDS_DB_CONNECTIONLOST, g->database.c_str(), AnsiFromUtf8(err.message).c_str()), -1);
+    return false;
+  }
+  // The user hears of it once: as this statement's error where work was lost (so that
+  // nothing runs on without it), otherwise as a notice before the statement runs.
+  if (changes_lost) {
+    g->loss_told = false;
+    ReportError(window, c, kErrConnectionLost, KrnTextf(IDS_DB_RECONNECTEDUNDONE, g->database.c_str()), -1);
+    return false;
+  }
+  if (!g->loss_told) ShowBox(window, KrnTextf(IDS_DB_RECONNECTED, g->database.c_str()));
+  g->loss_told = false;
+  return true;
+}
+
 void WipeSecret(std::string& secret) {
   if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
   secret.clear();
@@ -138,7 +184,8 @@ void ReportEngineError(HWND window, Cursor* c, const DbError& err, const MappedT
     pos = text->SourceOffset(chars);
   }
   std::string m = AnsiFromUtf8(err.message);
-  if (err.code == kErrConnectionLost) m = "the connection to the database was lost: " + m;
+  if (err.code == kErrConnectionLost && c) c->group->loss_told = true;
+  if (err.code == kErrConnectionLost) m = KrnTextf(IDS_DB_LOST, c ? c->group->database.c_str() : "", m.c_str());
   ReportError(window, c, err.code ? err.code : kErrEngine, m, pos);
 }
 
@@ -174,6 +221,7 @@ bool CommitCursor(Cursor* c, DbError& err) {
   for (Cursor* d : g->dirty) mine |= d == c;
   if (!mine) return true;
   bool ok = g->conn->Exec("COMMIT", err);
+  ++WritesOfAllGroups();  // other groups' files change now
   g->dirty.clear();
   ORVEK_INVARIANT(GroupHolds(g), "a group's cursors point back at it");
   return ok;
@@ -187,6 +235,7 @@ bool RollbackCursor(Cursor* c, DbError& err) {
   if (at == g->dirty.size()) return true;
   g->dirty.resize(at);
   ++g->write_gen;
+  ++WritesOfAllGroups();
   ORVEK_INVARIANT(GroupHolds(g), "a group's dirty cursors are its own, each once");
   if (g->dirty.empty()) return g->conn->Exec("ROLLBACK", err);
   std::string sp = "orvek_c" + std::to_string(c->handle);
@@ -259,9 +308,9 @@ BOOL DBCNISDATABASEINSTALLED(LPCSTR database) {
 
 int DBCNINSTALLDATABASE(HWND window, LPSTR database, LPSTR user, LPSTR password, int show) {
   if (!database) return 0;
-  if (show && g_install_dialog) {
+  if (show && g_install_dialog && user && password) {
+    // The dialog tries the login and keeps it only where the user asks it to.
     if (!g_install_dialog(window, database, user, password)) return 0;
-    if (user && password && *user) StoreLogin(database, user, password);
     return DBCNISDATABASEINSTALLED(database) ? 1 : 0;
   }
   if (!DBCNISDATABASEINSTALLED(database)) return 0;

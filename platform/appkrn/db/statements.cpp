@@ -41,20 +41,9 @@ void DropStatement(Cursor* c) {
   c->long_data.clear();
 }
 
-bool Compile(HWND window, Cursor* c, const std::string& text) {
-  DropStatement(c);
-  ClearError(c);
-  c->text = text;
-  c->command = CommandTypeOf(text);
-  c->bind_count = 0;
-  c->binds.clear();
-  // Output buffers belong to the statement they were set for; a later fetch must not
-  // write into buffers an earlier caller has since freed.
-  c->outs.clear();
-  if (!c->group->conn->Alive()) {
-    ReportError(window, c, kErrConnectionLost, "the connection to the database was lost", -1);
-    return false;
-  }
+// The statement compiled on the group's connection as it is. lost: where the connection
+// turns out to be gone while preparing, say so there instead of reporting it.
+bool CompileOn(HWND window, Cursor* c, const std::string& text, bool* lost) {
   if (c->command == kCmdCommit || c->command == kCmdRollback) {
     c->compiled = true;
     return true;
@@ -104,9 +93,10 @@ bool Compile(HWND window, Cursor* c, const std::string& text) {
       DbError err;
       es.stmt = c->group->conn->Prepare(Utf8FromAnsi(es.text.text()), err);
       if (!es.stmt) {
+        c->stmts.clear();
+        if (lost && err.code == kErrConnectionLost && !c->group->conn->Alive()) return *lost = true, false;
         if (c->command == kCmdCatalog) err.position = -1;
         ReportEngineError(window, c, err, &es.text);
-        c->stmts.clear();
         return false;
       }
     }
@@ -114,6 +104,24 @@ bool Compile(HWND window, Cursor* c, const std::string& text) {
   }
   c->compiled = true;
   return true;
+}
+
+bool Compile(HWND window, Cursor* c, const std::string& text) {
+  DropStatement(c);
+  ClearError(c);
+  c->text = text;
+  c->command = CommandTypeOf(text);
+  c->bind_count = 0;
+  c->binds.clear();
+  // Output buffers belong to the statement they were set for; a later fetch must not
+  // write into buffers an earlier caller has since freed.
+  c->outs.clear();
+  if (!EnsureConnection(window, c)) return false;
+  // A server that went away since the last statement is found out by the prepare: the
+  // connection is made again once and the statement compiled on the new one.
+  bool lost = false;
+  if (CompileOn(window, c, text, &lost)) return true;
+  return lost && EnsureConnection(window, c) && CompileOn(window, c, text, nullptr);
 }
 
 bool Execute(HWND window, Cursor* c) {
@@ -142,6 +150,7 @@ bool Execute(HWND window, Cursor* c) {
       return false;
     }
     ++g->write_gen;
+    ++WritesOfAllGroups();
   }
   for (const TableRebuild& rb : c->rebuilds)
     if (!RebuildTableWithChanges(*g->conn, rb, err)) {

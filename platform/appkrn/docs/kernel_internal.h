@@ -101,7 +101,10 @@ std::vector<FilterChoiceInfo> FilterChoices();
 // A filter window for file type `type` (an index over DFFCOUNTFILTERS(DFF_ALL)) whose
 // filter handles `need` (DFF_IMPORT or DFF_EXPORT); 0 when there is none.
 HWND CreateFilterWindow(int type, WORD need, HWND owner);
-// The login dialog; database, user and password are 65-byte buffers.
+// The login dialog, the user prefilled when one is given; database, user and password
+// are 65-byte buffers.
 bool AskLogin(HWND owner, char* database, char* user, char* password);
+// The same as the database services' dialog for a database a document needs a login of.
+BOOL AskLoginToOpen(HWND owner, LPSTR database, LPSTR user, LPSTR password);
 
 }  // namespace appkrn

@@ -99,9 +99,12 @@ BOOL CALLBACK LoginDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
       SendDlgItemMessage(dialog, IDC_LOGIN_USER, EM_LIMITTEXT, 64, 0);
       SendDlgItemMessage(dialog, IDC_LOGIN_PASSWORD, EM_LIMITTEXT, 64, 0);
       SetDlgItemText(dialog, IDC_LOGIN_DATABASE, login->database[0] ? login->database : "DEMO");
-      // Only the user of a stored login is shown; its password stays where it is kept.
+      // The user the caller names (a document file's), else the one of a stored login;
+      // a stored password stays where it is kept.
       char user[65] = {}, password[65] = {};
-      if (DBCNGETUSERANDPASSWORD(login->database[0] ? login->database : "DEMO", user, password))
+      if (login->user[0])
+        SetDlgItemText(dialog, IDC_LOGIN_USER, login->user);
+      else if (DBCNGETUSERANDPASSWORD(login->database[0] ? login->database : "DEMO", user, password))
         SetDlgItemText(dialog, IDC_LOGIN_USER, user);
       explicit_bzero(password, sizeof password);
       DGTLCENTERDIALOG(dialog);
@@ -129,7 +132,7 @@ BOOL CALLBACK LoginDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
         // Kept in the keyring, else in the file only the user can read; never in the INI.
         if (IsDlgButtonChecked(dialog, IDC_LOGIN_STORE) && login->user[0] &&
             !db::StoreLogin(login->database, login->user, login->password))
-          MessageBox(dialog, "The login cannot be saved.", "Orvek", MB_OK | MB_ICONEXCLAMATION);
+          MessageBox(dialog, KrnText(IDS_DB_LOGINNOTSAVED), KrnText(IDS_KRN_CAPTION), MB_OK | MB_ICONEXCLAMATION);
         EndDialog(dialog, IDOK);
         return TRUE;
       }
@@ -162,18 +165,23 @@ BOOL CALLBACK AboutDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 bool AskLogin(HWND owner, char* database, char* user, char* password) {
   LoginRecord login{};
   strncpy(login.database, database ? database : "", sizeof login.database - 1);
+  strncpy(login.user, user ? user : "", sizeof login.user - 1);
   LoginRecord* outer = g_login;
   g_login = &login;
   int r = DialogBox(KernelInstance(), "LOGIN", owner, LoginDialogProc);
   g_login = outer;
   bool ok = r == IDOK;
   if (ok) {
-    memcpy(database, login.database, sizeof login.database);
-    memcpy(user, login.user, sizeof login.user);
-    memcpy(password, login.password, sizeof login.password);
+    strcpy(database, login.database);  // each at most 64 characters: the dialog's limits
+    strcpy(user, login.user);
+    strcpy(password, login.password);
   }
   explicit_bzero(&login, sizeof login);
   return ok;
+}
+
+BOOL AskLoginToOpen(HWND owner, LPSTR database, LPSTR user, LPSTR password) {
+  return AskLogin(owner, database, user, password) ? TRUE : FALSE;
 }
 
 void RunNewCommand() {

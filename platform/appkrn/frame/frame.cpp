@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/docs/kernel_internal.h"
@@ -223,6 +224,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       k.frame = k.client = k.status = nullptr;
       k.keepPlacement = false;
       WinSetPrintJobObserver(nullptr);
+      db::SetInstallDialogHook(nullptr);
       if (g_filterHook) {
         UnhookWindowsHookEx(g_filterHook);
         g_filterHook = nullptr;
@@ -350,6 +352,7 @@ HWND CreateFrame(int showCommand) {
   if (!frame) return nullptr;
   if (!g_filterHook) g_filterHook = SetWindowsHookEx(WH_MSGFILTER, DialogHelpFilter, KernelInstance(), nullptr);
   WinSetPrintJobObserver(PrintJobDone);
+  db::SetInstallDialogHook(AskLoginToOpen);
   ShowWindow(frame, showCommand);
   UpdateWindow(frame);
   return frame;

@@ -111,7 +111,12 @@ bool OpenFileSource(HWND owner, RowSource& src, int filterType, LPCSTR fileName,
   src.block = reinterpret_cast<HGLOBAL>(static_cast<UINT_PTR>(static_cast<DWORD>(
       SendMessage(src.filter, DFFM_OPENSOURCE, static_cast<WPARAM>(serverType), reinterpret_cast<LPARAM>(fileName)))));
   if (!src.block) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
-  src.noRows = BlockStatus(src.block) == 1;
+  WORD opened = BlockStatus(src.block);
+  // A file, library or memory error there has been shown by the filter already; it is
+  // not read on, to fail again.
+  if (opened == ZTT_STATUS_FAILED) return false;
+  if (opened != ZTT_STATUS_OK && opened != ZTT_STATUS_NODATA) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
+  src.noRows = opened == ZTT_STATUS_NODATA;
   // The filter's fetch handlers find their state through the block's serving window.
   if (auto* h = static_cast<ZttBlock*>(GlobalLock(src.block))) {
     h->server = src.filter;

@@ -8,6 +8,7 @@
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/docs/kernel_internal.h"
+#include "platform/appkrn/host/kernel_texts.h"
 #include "platform/win/exports.h"
 
 namespace appkrn {
@@ -341,8 +342,12 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
   if (!filter) return FALSE;
   // Documents build the block for the window they are given, so they are given their own.
   HGLOBAL block = reinterpret_cast<HGLOBAL>(SendMessage(document, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(document), 0));
+  // Filters tell of their own failures, except the refusals they answer with a status
+  // alone; the user hears of those, and of a document without rows, from here.
+  auto tell = [&](UINT text) { MessageBox(document, KrnText(text), KrnText(IDS_TR_CAPTION), MB_OK | MB_ICONSTOP); };
   if (!block) {
     DestroyWindow(filter);
+    tell(IDS_TR_NOROWS);
     return FALSE;
   }
   if (auto* h = static_cast<ZttBlock*>(GlobalLock(block))) {
@@ -352,6 +357,12 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
   }
   bool ok = filter && SendMessage(filter, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block),
                                   reinterpret_cast<LPARAM>(fileName)) != 0;
+  if (!ok)
+    if (auto* h = static_cast<ZttBlock*>(GlobalLock(block))) {
+      WORD status = h->status;
+      GlobalUnlock(block);
+      if (status == ZTT_STATUS_REFUSED) tell(IDS_TR_EXPORTREFUSED);
+    }
   if (ok) {
     bool written = true;
     ok = ForEachRow(requester, block, false, [&](const std::vector<std::string>&, HGLOBAL buffer, bool first) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/table/table_control.h"
 
 using namespace appkrn::table;
@@ -47,6 +48,7 @@ std::vector<LONG> ChosenRows(Table& t, bool* all) {
 
 // Every row, fetched as far as the result goes: only for what the user asked of all rows.
 std::vector<LONG> EveryRow(Table& t) {
+  appkrn::db::FetchPass pass;
   std::vector<LONG> rows;
   for (LONG r = 0; r < t.rowLimit && FetchRow(t, r); ++r) rows.push_back(r);
   for (LONG k = 0; k < static_cast<LONG>(t.inserts.size()); ++k) rows.push_back(TBL_FIRSTNEWROW + k);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/table/table_control.h"
 
 namespace appkrn::table {
@@ -223,6 +224,7 @@ void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
 }  // namespace
 
 void Paint(Table& t, HDC dc, const RECT& update) {
+  appkrn::db::FetchPass pass;  // the rows in view are checked for others' changes once
   RECT client;
   GetClientRect(t.hwnd, &client);
   HGDIOBJ oldFont = SelectObject(dc, t.font ? static_cast<HGDIOBJ>(t.font) : GetStockObject(ANSI_VAR_FONT));

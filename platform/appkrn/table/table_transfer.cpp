@@ -99,14 +99,26 @@ WORD ServeLong(Table& t, HGLOBAL block, HGLOBAL request) {
     GlobalUnlock(block);
   }
   int index = column >= 0 && static_cast<size_t>(column) < v.columns.size() ? v.columns[column] : -1;
-  Row* r = index >= 0 ? FindRow(t, TransferRow(t, v, t.transferIndex)) : nullptr;
+  LONG row = index >= 0 ? TransferRow(t, v, t.transferIndex) : TBL_NOROW;
+  Row* r = index >= 0 ? FindRow(t, row) : nullptr;
   WORD status = ZTT_STATUS_OK;
   if (r) {
     const LongCell* cell = static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr;
-    DWORD len = cell && cell->data && cell->length > 0 ? static_cast<DWORD>(cell->length) : 0;
+    const void* data = cell && cell->data && cell->length > 0 ? cell->data : nullptr;
+    DWORD len = data ? static_cast<DWORD>(cell->length) : 0;
+    if (!data) {
+      // Not read yet: the owner reads it, as it does for the long-value pane (a document
+      // keeps its long values with the database, not in the table).
+      TblLongRequest rq{static_cast<BYTE>(index), 0, row, nullptr, out->limit, 0};
+      if (SendMessage(t.hwnd, TBLM_LONGREAD, 0, reinterpret_cast<LPARAM>(&rq)) && !rq.status && rq.value) {
+        data = rq.value;
+        len = static_cast<DWORD>(std::max<LONG>(rq.size, 0));
+        if (out->limit) len = std::min<DWORD>(len, out->limit);
+      }
+    }
     auto* p = static_cast<BYTE*>(JMEMALLOC(len + 1));
     if (p) {
-      if (len) memcpy(p, cell->data, len);
+      if (len) memcpy(p, data, len);
       p[len] = 0;
       out->value = p;
       out->size = len + 1;
@@ -192,7 +204,11 @@ bool ReadTransferView(Table& t, HGLOBAL block, TransferView* v) {
       memcpy(v->rows.data(), rows, v->rows.size() * sizeof(LONG));
     }
   } else {
-    for (WORD i = 0; i < n; ++i) v->columns.push_back(i < t.columns.size() ? i : -1);
+    // Block column i shows the source column the map names for it (itself without a map).
+    for (WORD i = 0; i < n; ++i) {
+      WORD source = ZttSourceColumnOf(z, i);
+      v->columns.push_back(source != ZTT_NOCOLUMN && source < t.columns.size() ? source : -1);
+    }
   }
   GlobalUnlock(block);
   return true;

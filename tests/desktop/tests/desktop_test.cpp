@@ -68,6 +68,8 @@ bool RunScript(const fs::path& work, const std::string& name, const std::string&
 
 TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
   if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (!fs::exists(fs::path(std::getenv("ORVEK_BUILD_DIR")) / "bin" / "x_probe"))
+    GTEST_SKIP() << "x_probe needs the X11 headers (scripts/setup)";
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "desktop";
   fs::remove_all(work);
   fs::create_directories(work / "config");

@@ -18,6 +18,7 @@
 #include "platform/win/exports.h"
 #include "tests/kernel/modules/served_block.h"
 #include "tests/support/api_fixture.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -340,12 +341,7 @@ TEST_P(TableImport, CsvFilesRoundTripThroughTheCsvFilter) {
   std::remove(csv.c_str());
   std::string cmd = "sqlite3 '" + csv + "' \"CREATE TABLE t(a,b,c,d)\" \".import --csv '" + file + "' t\" "
                     "\"SELECT a || '|' || b || '|' || c || '|' || d FROM t ORDER BY a\" 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
+  std::string out = orvek_test::ShellOutput(cmd);
   EXPECT_EQ(out, "1|Anna|12.50|2024-01-31\n2|O'Neil|-3|1999-12-31\n3|Robert'); DROP TABLE DEPT; --||\n");
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, file.c_str(), 1, a_, "FROMCSV", 1, 0)) << LastBox();
   ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
@@ -365,12 +361,7 @@ TEST_P(TableImport, DbaseTablesRoundTripThroughTheDbaseFilter) {
   ASSERT_TRUE(DFFDOTBLEXPORT(server_, 1, file.c_str())) << LastBox();
   std::string cmd = "/usr/bin/python3 -c \"import dbfread; t = dbfread.DBF('" + file +
                     "', encoding='cp858'); [print(list(r.values())) for r in t]\" 2>&1";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
+  std::string out = orvek_test::ShellOutput(cmd);
   EXPECT_EQ(out, "[1, 'Anna', 12.5, datetime.date(2024, 1, 31), 'a long note']\n"
                  "[2, \"O'Neil\", -3.0, datetime.date(1999, 12, 31), None]\n"
                  "[3, \"Robert'); DROP TABLE DEPT; --\", None, None, 'x']\n");

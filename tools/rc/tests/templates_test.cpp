@@ -77,6 +77,9 @@ TEST(RcTemplates, ShortFormControlsCarryTheirDefaultStyles) {
       {"EDITTEXT 9, 1, 2, 3, 4, ES_MULTILINE | NOT WS_BORDER", 0x81, 0x00010004, false},
       {"LTEXT \"t\", 9, 1, 2, 3, 4, SS_NOPREFIX | NOT WS_GROUP", 0x82, 0x00000080, true},
       {"COMBOBOX 9, 1, 2, 3, 4, CBS_DROPDOWNLIST | WS_VSCROLL", 0x85, 0x00210003, false},
+      // A combo box's kind given replaces the simple one (it is a value, not a flag).
+      {"COMBOBOX 9, 1, 2, 3, 4, CBS_DROPDOWN | CBS_SORT", 0x85, 0x00010102, false},
+      {"COMBOBOX 9, 1, 2, 3, 4, CBS_SORT", 0x85, 0x00010101, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.statement);

@@ -1,6 +1,7 @@
 // The kernel's statement, bind, result-set and transaction calls on both engines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/win/automation.h"
@@ -196,6 +197,55 @@ TEST_P(Api, TellsRowsChangedOrDeletedByAnotherUser) {
   DBTLDUMPCOLUMNARRAY(cols);
 }
 
+// Rows re-read only when something may have changed them: within a fetch pass once (a
+// page of keys at a time), outside one at every fetch; with and without WAL on SQLite.
+TEST_P(Api, ChangesBetweenFetchesAreToldInAndOutOfFetchPasses) {
+  for (bool wal : {false, true}) {
+    if (wal && pg()) break;
+    if (wal) UseWal();
+    SCOPED_TRACE(wal ? "WAL" : "no WAL");
+    ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS PASSES"));
+    ASSERT_TRUE(OtherExec("CREATE TABLE PASSES (K INTEGER PRIMARY KEY, V INTEGER)"));
+    ASSERT_TRUE(OtherExec("INSERT INTO PASSES VALUES (1, 10), (2, 20), (3, 30), (4, 40), (5, 50), (6, 60)"));
+    ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT K, V FROM PASSES ORDER BY K", 1);
+    ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+    LONG count = 0;
+    ASSERT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &count));  // read to its end: no read lock is left
+    ASSERT_EQ(count, 6);
+    auto fetch = [&](long row) {
+      int status = -1;
+      if (!DBSSETSCROLLPOS(nullptr, a_, row) || !DBSSCROLLFETCH(nullptr, a_, &status)) return std::string("failed");
+      return Value(TBLCOLARRAYDREF(cols, 1)) + "/" + std::to_string(status);
+    };
+    auto page = [&]() {
+      appkrn::db::FetchPass pass;
+      V got;
+      for (long r = 0; r < 6; ++r) got.push_back(fetch(r));
+      return got;
+    };
+    EXPECT_EQ(page(), (V{"10/0", "20/0", "30/0", "40/0", "50/0", "60/0"}));
+    ASSERT_TRUE(OtherExec("UPDATE PASSES SET V = 21 WHERE K = 2"));
+    ASSERT_TRUE(OtherExec("UPDATE PASSES SET V = 51 WHERE K = 5"));
+    ASSERT_TRUE(OtherExec("DELETE FROM PASSES WHERE K = 6"));
+    EXPECT_EQ(page(), (V{"10/0", "21/2", "30/0", "40/0", "51/2", "60/3"}));
+    // Told once; a deleted row stays deleted.
+    EXPECT_EQ(page(), (V{"10/0", "21/0", "30/0", "40/0", "51/0", "60/3"}));
+    // Outside a pass every fetch looks again.
+    ASSERT_TRUE(OtherExec("UPDATE PASSES SET V = 11 WHERE K = 1"));
+    EXPECT_EQ(fetch(0), "11/2");
+    EXPECT_EQ(fetch(0), "11/0");
+    ASSERT_TRUE(OtherExec("UPDATE PASSES SET V = 12 WHERE K = 1"));
+    EXPECT_EQ(fetch(0), "12/2");
+    // The cursor's own group writing is no other user, in a pass or not.
+    ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE PASSES SET V = 32 WHERE K = 3"));
+    EXPECT_EQ(page(), (V{"12/0", "21/0", "32/0", "40/0", "51/0", "60/3"}));
+    ASSERT_TRUE(DBSCOMMIT(nullptr, b_));
+    DBTLDUMPCOLUMNARRAY(cols);
+    ASSERT_TRUE(DBSSETSCROLLOFF(nullptr, a_, ""));
+  }
+}
+
 TEST_P(Api, FetchWithLockBlocksAnotherWriter) {
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
   HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME FROM EMP ORDER BY EMPNO", 1);
@@ -229,6 +279,8 @@ TEST_P(Api, CursorsOfOneDocumentNeverWaitForEachOther) {
   EXPECT_EQ(std::string(st->Text(0)) + "/" + std::string(st->Text(1)), "Adele/long");
   st.reset();
   // A cursor without changes commits nothing of another cursor's.
+  const std::string log = Rows("SELECT COUNT(*) FROM LOG").at(0);
+  ASSERT_NE(log, "0");
   ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM LOG"));
   ASSERT_TRUE(DBCNCOMMITTODROPLOCKS(nullptr, "TESTDB", GetParam(), b_));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM LOG", b_), V{"0"});  // the group sees its own change
@@ -411,9 +463,17 @@ TEST_P(Api, QueriesEndTheirReadsCleanly) {
   EXPECT_TRUE(OtherExec(std::string(timeout) + "ALTER TABLE DEPT DROP COLUMN EXTRA"));
 }
 
-// The server ends the connection in the middle of a result: clear errors, no crash, and
-// a new connection works.
-TEST_P(Api, LostConnectionMidFetch) {
+// Notices the kernel shows while a test runs (the reconnection's), in order.
+std::vector<std::string>& Notices() {
+  static std::vector<std::string> v;
+  return v;
+}
+void RecordNotice(HWND, const char* message) { Notices().push_back(message); }
+
+// The server ends the connection in the middle of a result: a clear error on that
+// cursor, no crash; the next statement makes the connection again without a second
+// message (the loss was told), and every cursor of the group works on it.
+TEST_P(Api, LostConnectionMidFetchComesBackOnTheNextStatement) {
   if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
   // More rows than the socket and the client hold before the server is gone.
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
@@ -424,39 +484,72 @@ TEST_P(Api, LostConnectionMidFetch) {
   ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
                         "datname = current_database()"));
   SeenErrors().clear();
+  Notices().clear();
+  appkrn::db::SetErrorBoxHook(RecordNotice);
   LONG rows = 0;
   EXPECT_FALSE(DBSNUMBEROFROWS(nullptr, a_, &rows));
   int code = 0;
   DBSERROR(nullptr, a_, &code);
   EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
-  EXPECT_FALSE(DBSCOMPILE(nullptr, b_, "SELECT 1", 0));
-  DBSERROR(nullptr, b_, &code);
-  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  DBSERRORMSG(nullptr, a_);
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_NE(Notices()[0].find("TESTDB"), std::string::npos) << Notices()[0];
+  Notices().clear();
   DBTLDUMPCOLUMNARRAY(cols);
-  EXPECT_TRUE(DBSDISCONNECT(a_));
-  a_ = 0;
-  DBCURSOR fresh = 0;
-  ASSERT_TRUE(Connect(&fresh));
-  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", fresh), std::vector<std::string>{"3"});
-  DBSDISCONNECT(fresh);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", b_), std::vector<std::string>{"3"});
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP", a_), std::vector<std::string>{"4"});
+  EXPECT_EQ(std::count(SeenErrors().begin(), SeenErrors().end(), appkrn::db::kErrConnectionLost), 1);
+  EXPECT_TRUE(Notices().empty()) << Notices()[0];
+  appkrn::db::SetErrorBoxHook(ErrorToStderr);
+}
+
+// A server that went away between two statements is found out by the next one: the
+// connection is made again, the user told once, and the statement runs. Where a cursor
+// had changes not yet committed, they went with the old connection: the statement fails
+// saying so (nothing runs on as if they were there), and the one after it runs.
+TEST_P(Api, LostConnectionIsMadeAgainOnceAndSaysWhatWasLost) {
+  if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
+  const std::string kill = "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                           "datname = current_database()";
+  appkrn::db::SetErrorBoxHook(RecordNotice);
+  Notices().clear();
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT"), std::vector<std::string>{"3"});
+  ASSERT_TRUE(OtherExec(kill));
+  SeenErrors().clear();
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT"), std::vector<std::string>{"3"});
+  EXPECT_EQ(std::count(SeenErrors().begin(), SeenErrors().end(), appkrn::db::kErrConnectionLost), 0);
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_NE(Notices()[0].find("TESTDB"), std::string::npos) << Notices()[0];
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP", b_), std::vector<std::string>{"4"});
+  EXPECT_EQ(Notices().size(), 1u) << "told once";
+
+  const std::string log = Rows("SELECT COUNT(*) FROM LOG").at(0);
+  ASSERT_NE(log, "0");
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM LOG"));
+  ASSERT_TRUE(OtherExec(kill));
+  SeenErrors().clear();
+  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM EMP"));
+  int code = 0;
+  DBSERROR(nullptr, a_, &code);
+  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  EXPECT_EQ(Notices().size(), 1u) << "the error says it; no notice besides";
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP"), std::vector<std::string>{"4"});
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM LOG", b_), std::vector<std::string>{log}) << "the DELETE was undone";
+  appkrn::db::SetErrorBoxHook(ErrorToStderr);
 }
 
 // A cursor with changes pending that is disconnected after the server went away leaves
 // its group: the group keeps no trace of it (the invariant checks of the `.moving` run
-// see the group's lists) and its other cursor still answers.
+// see the group's lists) and its other cursor works on a new connection.
 TEST_P(Api, DisconnectAfterLostConnectionLeavesTheGroupSound) {
   if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
   ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM DEPT WHERE 1 = 0"));
   ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
                         "datname = current_database()"));
   SeenErrors().clear();
-  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, a_, "DELETE FROM DEPT WHERE 1 = 0"));
   EXPECT_TRUE(DBSDISCONNECT(a_));
   a_ = 0;
-  EXPECT_FALSE(DBSCOMPILEEXECUTE(nullptr, b_, "DELETE FROM DEPT WHERE 1 = 0"));
-  int code = 0;
-  DBSERROR(nullptr, b_, &code);
-  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", b_), std::vector<std::string>{"3"});
   EXPECT_TRUE(DBSDISCONNECT(b_));
   b_ = 0;
 }

@@ -266,3 +266,25 @@ TEST_F(TablePaintTest, ScrollUnderAnotherWindowDrawsTheBody) {
 }
 
 }  // namespace
+
+// The row header marks rows the user changed; a row whose long value is only held for
+// the pane (read to be shown, not changed) shows no mark.
+TEST_F(TablePaintTest, ALongValueHeldForShowingMarksNoRow) {
+  Open(6, 3);
+  ASSERT_NE(T().curRow, 1);
+  SendMessage(table, TBLM_SETROWFLAGS, ROW_LONGCHANGED, MAKELONG(2, 1));
+  SendMessage(table, TBLM_SETROWFLAGS, ROW_UPDATED, MAKELONG(3, 1));
+  InvalidateRect(table, nullptr, FALSE);
+  UpdateWindow(table);
+  int w = 0, h = 0;
+  std::vector<uint32_t> px = Pixels(&w, &h);
+  auto header = [&](int line) {
+    std::vector<uint32_t> strip;
+    int top = T().headerHeight + line * T().lineHeight;
+    for (int y = top; y < top + T().lineHeight - 1; ++y)
+      for (int x = 0; x < T().rowHeaderWidth; ++x) strip.push_back(px[static_cast<size_t>(y) * w + x]);
+    return strip;
+  };
+  EXPECT_EQ(header(2), header(1)) << "held for showing";
+  EXPECT_NE(header(3), header(1)) << "edited";
+}

@@ -1,0 +1,695 @@
+// Applying a table window's edits to its database: deletes, then updates, then inserts,
+// each row by its own statement with every value bound, and one commit at the end.
+//
+// A row's identity is the server's row id (the hidden first column) where there is one,
+// else the window's key columns; their values are the ones just re-read from the
+// database (the column buffers of the fetch cursor), never the texts the user typed.
+// Re-reading each row before deleting or updating it shows another user's change or
+// delete (fetch status 2 or 3).
+//
+// All or nothing: when any row cannot be written (a conflict the user does not pass
+// over, a refused value, a lost connection) the transaction is rolled back, every edit
+// stays pending in the control with its text and flags, the failed rows carry
+// ROW_ERROR, and the user is told. Rows written in a pass get ROW_APPLIED, which a
+// rollback takes back; after a commit the select runs again and the flags go with the
+// rows. Deleted rows stay in the control until that refresh, so that row numbers of the
+// control and of the fetch cursor agree during all three passes.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/str_block.h"
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/srvcaps/srvcaps.h"
+#include "platform/toolslib/toolslib.h"
+#include "table/tabdoc.h"
+#include "table/tdoc_resource.h"
+
+namespace {
+
+// One apply: the rows marked written (taken back on a rollback) and whether a row failed.
+struct ApplyRun {
+  std::vector<SHORT> applied;
+  bool failed = false;
+};
+
+// Inside an apply the kernel's error boxes stay off until its end.
+bool gApplying = false;
+
+// A text with its "%%" places filled in order.
+std::string Merged(UINT id, std::initializer_list<std::string> inserts) {
+  char buffer[600];
+  TdocLoadString(id, buffer, sizeof buffer);
+  for (const std::string& s : inserts) STRGMERGETEXT(nullptr, buffer, s.c_str(), sizeof buffer);
+  return buffer;
+}
+
+int Ask(HWND owner, UINT id, UINT caption, UINT style, const std::string& insert = std::string()) {
+  std::string text = Merged(id, {insert});
+  return TdocMessage(owner, 0, caption, style, text.c_str());
+}
+
+bool LockCode(int code) { return code == DBERR_LOCKED || code == DBERR_LOCKTIMEOUT || code == DBERR_DEADLOCK; }
+
+std::string RowNumber(LONG row) {
+  // Insert rows are shown counted from the first new row.
+  LONG shown = row >= 0 ? row + 1 : std::labs(row + 32750) + 1;
+  return std::to_string(shown);
+}
+
+bool IsRowIdTable(const TableWindowRecord* r) {
+  return SRVCAPQUERYSERVERBOOL(r->serverType, 40) && r->editable && TBLCOLARRAYSIZE(r->columns) > 0 &&
+         (TBLCOLARRAYDREF(r->columns, 0)->flags & TCF_MARK);
+}
+
+std::string TableName(const TableWindowRecord* r) { return SrvQuotedPath(r->serverType, r->table); }
+
+std::string ColumnName(const TableWindowRecord* r, const TblColumn* c) { return SrvQuotedName(r->serverType, c->name); }
+
+// The key columns in the order of the key block (empty with a row id).
+std::vector<int> KeyColumns(const TableWindowRecord* r) {
+  std::vector<int> out;
+  if (IsRowIdTable(r) || !r->updateKeyBlock) return out;
+  const char* p = static_cast<const char*>(GlobalLock(r->updateKeyBlock));
+  for (; p && *p; p += std::strlen(p) + 1) {
+    int at = DBTLFINDCOLUMN(r->columns, p);
+    if (at >= 0) out.push_back(at);
+  }
+  GlobalUnlock(r->updateKeyBlock);
+  return out;
+}
+
+// " WHERE key = :n AND ..." with bind numbers from `first`; empty when the window has no
+// row identity (then nothing may be written).
+std::string KeyCondition(const TableWindowRecord* r, int first) {
+  if (IsRowIdTable(r)) {
+    const char* rowId = SRVCAPQUERYSERVERSTR(r->serverType, 15);
+    if (!rowId || !*rowId) return std::string();
+    return " WHERE " + std::string(rowId) + " = :" + std::to_string(first);
+  }
+  std::vector<int> keys = KeyColumns(r);
+  if (keys.empty()) return std::string();
+  std::string out = " WHERE ";
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (k) out += " AND ";
+    out += ColumnName(r, TBLCOLARRAYDREF(r->columns, keys[k])) + " = :" + std::to_string(first + static_cast<int>(k));
+  }
+  return out;
+}
+
+void StoreText(HGLOBAL* slot, const std::string& text) {
+  if (*slot) GlobalFree(*slot);
+  *slot = nullptr;
+  if (text.empty()) return;
+  *slot = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  if (*slot) {
+    std::memcpy(GlobalLock(*slot), text.c_str(), text.size() + 1);
+    GlobalUnlock(*slot);
+  }
+}
+
+std::string LoadText(HGLOBAL h) {
+  if (!h) return std::string();
+  std::string s = static_cast<const char*>(GlobalLock(h));
+  GlobalUnlock(h);
+  return s;
+}
+
+bool Updatable(const TableWindowRecord* r, const TblColumn* c, int index) {
+  if ((c->flags & TCF_MARK) || index == r->generatedColumn || (c->flags & TCF_READONLY)) return false;
+  if (!(r->privileges & TPRIV_UPDATE)) return false;
+  return r->privileges == TPRIV_OWNER || (r->privileges & TPRIV_ALLCOLUMNS) || (c->flags & TCF_UPDATABLE);
+}
+
+std::string CellText(HWND table, LONG row, int index) {
+  char buffer[256] = "";
+  CellAccess a{static_cast<SHORT>(row), static_cast<WORD>(index + 1), buffer, sizeof buffer};
+  SendMessage(table, TBLM_GETROWCELLTEXT, 0, reinterpret_cast<LPARAM>(&a));
+  return buffer;
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return std::string();
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+bool IsNumberType(int t) {
+  return t == DBTYPE_INTEGER || t == DBTYPE_SMALLINT || t == DBTYPE_FLOAT || t == DBTYPE_DECIMAL;
+}
+bool IsDateType(int t) { return t == DBTYPE_DATE || t == DBTYPE_TIME || t == DBTYPE_DATETIME; }
+
+const char* PictureOf(const TblColumn* c) {
+  const char* p = c->name + std::strlen(c->name) + 1;
+  return p < c->name + TBLCOL_NAMESIZE && *p ? p : nullptr;
+}
+
+void SetRowFlags(HWND table, LONG row, WORD flags, bool on) {
+  SendMessage(table, TBLM_SETROWFLAGS, flags, MAKELONG(static_cast<WORD>(row), on ? 1 : 0));
+}
+
+void MarkApplied(HWND table, LONG row, ApplyRun& run) {
+  SetRowFlags(table, row, ROW_APPLIED, true);
+  SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(static_cast<WORD>(row), static_cast<WORD>(row)));
+  run.applied.push_back(static_cast<SHORT>(row));
+}
+
+void MarkFailed(HWND table, LONG row, ApplyRun& run) {
+  SetRowFlags(table, row, ROW_ERROR, true);
+  SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(static_cast<WORD>(row), static_cast<WORD>(row)));
+  run.failed = true;
+}
+
+// The next row after `row` (TBL_APPENDROW: from the start) with any of `set` and none of
+// `clear`; false when there is none.
+bool NextRow(HWND table, SHORT* row, WORD set, WORD clear) {
+  RowFlagSearch s{*row, set, clear};
+  if (!SendMessage(table, TBLM_FINDNEXTFLAGGED, 0, reinterpret_cast<LPARAM>(&s))) return false;
+  *row = s.row;
+  return true;
+}
+
+// Re-reads a row; a lock asks whether to try again. False when it could not be read.
+bool Reread(HWND table, TableWindowRecord* r, LONG row, int* status) {
+  for (;;) {
+    *status = 0;
+    if (DATAFETCHROW(table, row, status, FALSE)) return true;
+    int code = 0;
+    DBSERROR(r->window, r->fetchCursor, &code);
+    if (!LockCode(code)) {
+      DBSERRORMSG(r->window, r->fetchCursor);
+      return false;
+    }
+    if (TdocMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
+        IDRETRY)
+      return false;
+  }
+}
+
+// Executes the compiled statement (the kernel's error boxes are off during an apply);
+// the error code of a failure in *code (0 on success).
+bool Execute(HWND owner, DBCURSOR cursor, int* code) {
+  BOOL ok = DBSEXECUTE(owner, cursor);
+  *code = 0;
+  if (!ok) DBSERROR(owner, cursor, code);
+  return ok != FALSE;
+}
+
+bool Compile(HWND owner, DBCURSOR cursor, const std::string& text) {
+  return DBSCOMPILE(owner, cursor, text.c_str(), 0) != FALSE;
+}
+
+bool BindOrSay(HWND window, TableWindowRecord* r, int number, const TblColumn* c, const std::string& text,
+               bool* reported);
+
+}  // namespace
+
+// ---- Values ----
+
+BOOL TdocBindCellText(HWND owner, const TableWindowRecord* r, DBCURSOR cursor, int number, const TblColumn* c,
+                      const std::string& text) {
+  if (IsNumberType(c->type) || IsDateType(c->type)) {
+    std::string t = Trimmed(text);
+    if (t.empty()) return DBSBINDBYNUMBER(owner, cursor, number, "", 0, DBBIND_TEXT);
+    if (IsNumberType(c->type)) {
+      DbNumber n{};
+      if (!TdocParseNumber(c, t.c_str(), &n)) return FALSE;
+      return DBSBINDBYNUMBER(owner, cursor, number, &n, 13, DBBIND_DBNUMBER);
+    }
+    ValueConvDesc d;
+    if (!TdocParseDate(c, t.c_str(), &d)) return FALSE;
+    char out[64] = {};
+    d.lpszDest = out;
+    d.wDestSize = sizeof out;
+    d.lpszOutPicture = SRVCAPQUERYSERVERSTR(r->serverType, c->type == DBTYPE_DATE ? 1 : c->type == DBTYPE_TIME ? 2 : 3);
+    d.bFlags = static_cast<BYTE>((d.bFlags & ~TCF_MODEMASK) | TCF_MODEPICTURE);
+    if (!d.lpszOutPicture || !d.lpszOutPicture[0] || !ToolsFormatDateTime(&d)) return FALSE;
+    return DBSBINDBYNUMBER(owner, cursor, number, out, 0, DBBIND_TEXT);
+  }
+  return DBSBINDBYNUMBER(owner, cursor, number, text.data(), static_cast<int>(text.size()), DBBIND_TEXT);
+}
+
+BOOL TdocParseNumber(const TblColumn* c, LPCSTR text, DbNumber* out) {
+  ValueConvDesc d;
+  ToolsConvInit(&d);
+  d.lpszSource = text;
+  const char* picture = PictureOf(c);
+  if (picture) {
+    d.wKind = TCK_PICTURE;
+    d.lpszPicture = picture;
+    if (ToolsParseNumberPicture(&d)) {
+      *out = d.number;
+      return TRUE;
+    }
+    ToolsConvInit(&d);
+    d.lpszSource = text;
+  }
+  if (ToolsParseNumber(&d)) {
+    *out = d.number;
+    return TRUE;
+  }
+  return ToolsNumFromText(out, text);
+}
+
+BOOL TdocParseDate(const TblColumn* c, LPCSTR text, ValueConvDesc* d) {
+  ToolsConvInit(d);
+  d->lpszSource = text;
+  d->wKind = c->type == DBTYPE_DATE ? TCK_DATE : c->type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
+  if (const char* picture = PictureOf(c)) {
+    d->lpszInPicture = picture;
+    if (ToolsParseDateTimePicture(d)) return TRUE;
+    d->lpszInPicture = nullptr;
+  }
+  char date[64] = "", time[64] = "";
+  DLLGETDATEFORMATTYPE(date, time);
+  std::string kernel = c->type == DBTYPE_DATE ? date : c->type == DBTYPE_TIME ? time : std::string(date) + " " + time;
+  if (!Trimmed(kernel).empty()) {
+    d->lpszInPicture = kernel.c_str();
+    if (ToolsParseDateTimePicture(d)) {
+      d->lpszInPicture = nullptr;
+      return TRUE;
+    }
+    d->lpszInPicture = nullptr;
+  }
+  return ToolsParseDateTime(d);
+}
+
+BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* r, int first, DBCURSOR cursor) {
+  std::vector<int> keys;
+  if (IsRowIdTable(r))
+    keys.push_back(0);
+  else
+    keys = KeyColumns(r);
+  if (keys.empty()) return FALSE;
+  int number = first;
+  for (int index : keys) {
+    const TblColumn* c = TBLCOLARRAYDREF(r->columns, index);
+    BOOL ok;
+    if (c->valueLen == 0xFFFF || !c->buffer) {
+      ok = DBSBINDBYNUMBER(owner, cursor, number, "", 0, DBBIND_TEXT);
+    } else if (IsNumberType(c->type)) {
+      ok = DBSBINDBYNUMBER(owner, cursor, number, c->buffer, 13, DBBIND_DBNUMBER);
+    } else if (IsDateType(c->type)) {
+      int type = c->type == DBTYPE_DATE ? DBBIND_DATE : c->type == DBTYPE_TIME ? DBBIND_TIME : DBBIND_DATETIME;
+      ok = DBSBINDBYNUMBER(owner, cursor, number, c->buffer + 1, c->buffer[0], type);
+    } else {
+      ok = DBSBINDBYNUMBER(owner, cursor, number, c->buffer, c->valueLen, DBBIND_TEXT);
+    }
+    if (!ok) return FALSE;
+    ++number;
+  }
+  return TRUE;
+}
+
+void TdocBuildStatements(TableWindowRecord* r) {
+  std::string where = KeyCondition(r, 1);
+  StoreText(&r->deleteText, where.empty() ? std::string() : "DELETE FROM " + TableName(r) + where);
+  std::string names, values;
+  int n = TBLCOLARRAYSIZE(r->columns), number = 0;
+  for (int i = 0; i < n; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
+    if ((c->flags & TCF_MARK) || i == r->generatedColumn) continue;
+    if (number) {
+      names += ", ";
+      values += ", ";
+    }
+    names += ColumnName(r, c);
+    values += ":" + std::to_string(++number);
+  }
+  StoreText(&r->insertText, number ? "INSERT INTO " + TableName(r) + " (" + names + ") VALUES (" + values + ")"
+                                   : std::string());
+}
+
+// ---- Passes ----
+
+namespace {
+
+// Binds a cell's text; a text that is no value of the column's type is named to the user.
+bool BindOrSay(HWND window, TableWindowRecord* r, int number, const TblColumn* c, const std::string& text,
+               bool* reported) {
+  if (TdocBindCellText(window, r, r->statementCursor, number, c, text)) return true;
+  int code = 0;
+  DBSERROR(window, r->statementCursor, &code);
+  if (code) {
+    DBSERRORMSG(window, r->statementCursor);
+  } else {
+    std::string what = std::string(c->name) + ": " + text;
+    TdocMessage(window, 0, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND,
+                Merged(IsDateType(c->type) ? IDS_TDOC_BADDATE : IDS_TDOC_BADNUMBER, {what}).c_str());
+  }
+  *reported = true;
+  return false;
+}
+
+BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
+  HWND window = r->window;
+  TdocStatus(window, IDS_TDOC_DELETING);
+  std::string statement = LoadText(r->deleteText);
+  int counted = 0;
+  BOOL goOn = TRUE;
+  for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); goOn && NextRow(table, &row, ROW_DELETED, ROW_APPLIED);) {
+    if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_INSERTED, row)) {
+      ++counted;  // a new row never reached the database
+      continue;
+    }
+    int status = 0;
+    if (!Reread(table, r, row, &status)) {
+      MarkFailed(table, row, run);
+      goOn = TdocMessage(window, IDS_TDOC_DELETEFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+      continue;
+    }
+    if (status == DBFETCH_CHANGED) {
+      // Another user's change wins over the delete: the mark goes, the row stays.
+      SetRowFlags(table, row, ROW_DELETED, false);
+      SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(static_cast<WORD>(row), static_cast<WORD>(row)));
+      goOn = Ask(window, IDS_TDOC_DELETECHANGED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION, RowNumber(row)) ==
+             IDYES;
+      continue;
+    }
+    if (status == DBFETCH_DELETED) {
+      goOn = Ask(window, IDS_TDOC_DELETEGONE, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION, RowNumber(row)) ==
+             IDYES;
+      if (goOn) {
+        MarkApplied(table, row, run);
+        ++counted;
+      }
+      continue;
+    }
+    int code = 0;
+    bool written = !statement.empty() && Compile(window, r->statementCursor, statement) &&
+                   TdocBindKeyValues(window, r, 1, r->statementCursor) && Execute(window, r->statementCursor, &code);
+    if (written) {
+      MarkApplied(table, row, run);
+      ++counted;
+      continue;
+    }
+    if (code == DBERR_ROWCHANGED)
+      Ask(window, IDS_TDOC_DELETECONFLICT, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND, RowNumber(row));
+    else
+      DBSERRORMSG(window, r->statementCursor);
+    MarkFailed(table, row, run);
+    goOn = TdocMessage(window, IDS_TDOC_DELETEFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+  }
+  if (counted)
+    STRGWRITESTATUSANDCLEAR(window, Merged(IDS_TDOC_DELETED, {std::to_string(counted), r->table}).c_str(), 10000);
+  else if (!run.failed)
+    TdocStatus(window, IDS_TDOC_READY);
+  return goOn;
+}
+
+BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
+  HWND window = r->window;
+  TdocStatus(window, IDS_TDOC_UPDATING);
+  int n = TBLCOLARRAYSIZE(r->columns);
+  int counted = 0;
+  BOOL goOn = TRUE;
+  const WORD skip = ROW_APPLIED | ROW_DELETED | ROW_INSERTED;
+  for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); goOn && NextRow(table, &row, ROW_UPDATED, skip);) {
+    auto fail = [&](UINT question) {
+      MarkFailed(table, row, run);
+      goOn = TdocMessage(window, question, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    };
+    if (!SendMessage(table, TBLM_SETCURROW, 0, row)) {
+      fail(IDS_TDOC_UPDATEFAILED);
+      continue;
+    }
+    // What the user sees now, before the database's values are laid over it.
+    std::vector<std::string> typed(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) typed[i] = CellText(table, row, i);
+    int status = 0;
+    bool read = Reread(table, r, row, &status);
+    std::vector<std::string> stored(static_cast<size_t>(n));
+    if (read) {
+      // The database's values as the control shows them, then the typed texts back.
+      TBLSETFETCHEDROWTEXT(table, r->columns, r->fetchCursor);
+      for (int i = 0; i < n; ++i) stored[i] = CellText(table, row, i);
+      for (int i = 0; i < n; ++i)
+        if (stored[i] != typed[i]) SendMessage(table, TBLM_SETCELLTEXT, static_cast<WPARAM>(i + 1),
+                                               reinterpret_cast<LPARAM>(typed[i].c_str()));
+    }
+    if (!read) {
+      fail(IDS_TDOC_UPDATEFAILED);
+      continue;
+    }
+    if (status == DBFETCH_CHANGED || status == DBFETCH_DELETED) {
+      MarkFailed(table, row, run);
+      goOn = Ask(window, status == DBFETCH_CHANGED ? IDS_TDOC_UPDATECHANGED : IDS_TDOC_UPDATEGONE,
+                 IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION, RowNumber(row)) == IDYES;
+      continue;
+    }
+    std::vector<int> changed;
+    bool longChanged = SendMessage(table, TBLM_TESTROWFLAGS, ROW_LONGCHANGED, row) != 0;
+    std::vector<int> longs;
+    for (int i = 0; i < n; ++i) {
+      const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
+      if (!Updatable(r, c, i)) continue;
+      if (c->type == DBTYPE_LONGVARCHAR) {
+        if (longChanged) longs.push_back(i);
+      } else if (typed[i] != stored[i]) {
+        changed.push_back(i);
+      }
+    }
+    if (changed.empty() && longs.empty()) continue;  // nothing to write: not counted, not marked
+    bool ok = true;
+    for (int i : longs) {
+      r->longValuesWritten = 1;
+      if (!LOWORD(DATAUPDATELONG(table, row, i + 1, FALSE))) ok = false;
+    }
+    if (ok && !changed.empty()) {
+      std::string text = "UPDATE " + TableName(r) + " SET";
+      for (size_t k = 0; k < changed.size(); ++k)
+        text += (k ? ", " : " ") + ColumnName(r, TBLCOLARRAYDREF(r->columns, changed[k])) + " = :" +
+                std::to_string(k + 1);
+      std::string where = KeyCondition(r, static_cast<int>(changed.size()) + 1);
+      int code = 0;
+      bool reported = false;
+      ok = !where.empty() && Compile(window, r->statementCursor, text + where);
+      for (size_t k = 0; ok && k < changed.size(); ++k)
+        ok = BindOrSay(window, r, static_cast<int>(k + 1), TBLCOLARRAYDREF(r->columns, changed[k]), typed[changed[k]],
+                       &reported);
+      ok = ok && TdocBindKeyValues(window, r, static_cast<int>(changed.size()) + 1, r->statementCursor) &&
+           Execute(window, r->statementCursor, &code);
+      if (!ok && !reported) DBSERRORMSG(window, r->statementCursor);
+    }
+    if (ok) {
+      MarkApplied(table, row, run);
+      ++counted;
+    } else {
+      fail(IDS_TDOC_UPDATEFAILED);
+    }
+  }
+  if (counted)
+    STRGWRITESTATUSANDCLEAR(window, Merged(IDS_TDOC_UPDATED, {std::to_string(counted), r->table}).c_str(), 10000);
+  else if (!run.failed)
+    TdocStatus(window, IDS_TDOC_READY);
+  return goOn;
+}
+
+BOOL InsertPass(HWND table, TableWindowRecord* r, ApplyRun& run) {
+  HWND window = r->window;
+  TdocStatus(window, IDS_TDOC_INSERTING);
+  std::string statement = LoadText(r->insertText);
+  if (statement.empty()) {
+    TdocMessage(window, IDS_TDOC_NOMEMORY, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    run.failed = true;
+    return FALSE;
+  }
+  int n = TBLCOLARRAYSIZE(r->columns);
+  int counted = 0;
+  BOOL goOn = TRUE;
+  for (SHORT row = static_cast<SHORT>(TBL_APPENDROW);
+       goOn && NextRow(table, &row, ROW_INSERTED, ROW_APPLIED | ROW_DELETED);) {
+    for (bool retry = true; retry;) {
+      retry = false;
+      bool ok = Compile(window, r->statementCursor, statement);
+      bool reported = false;
+      int number = 0;
+      for (int i = 0; ok && i < n; ++i) {
+        const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
+        if ((c->flags & TCF_MARK) || i == r->generatedColumn) continue;
+        ++number;
+        std::string value;
+        if (c->type == DBTYPE_LONGVARCHAR) {
+          r->longValuesWritten = 1;
+          auto* cell = reinterpret_cast<const LongCell*>(SendMessage(table, TBLM_GETROWLONGVALUE, i + 1, row));
+          if (cell && cell->data && cell->length > 0)
+            value.assign(static_cast<const char*>(cell->data), static_cast<size_t>(cell->length));
+        } else {
+          value = CellText(table, row, i);
+        }
+        if (Trimmed(value).empty() && (c->flags & (TCF_NOTNULL | TCF_KEY2))) {
+          Ask(window, IDS_TDOC_NEEDSVALUE, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND, c->name);
+          ok = false;
+          reported = true;
+          break;
+        }
+        if (!BindOrSay(window, r, number, c, value, &reported)) ok = false;
+      }
+      int code = 0;
+      if (ok && Execute(window, r->statementCursor, &code)) {
+        MarkApplied(table, row, run);
+        ++counted;
+        break;
+      }
+      if (!reported) {
+        if (code == DBERR_DUPLICATE) {
+          Ask(window, IDS_TDOC_INSERTDUPLICATE, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND, RowNumber(row));
+        } else if (code == DBERR_LOCKED) {
+          retry = TdocMessage(window, IDS_TDOC_INSERTLOCKED, IDS_TDOC_ERRORCAPTION, MB_RETRYCANCEL | MB_ICONEXCLAMATION) ==
+                  IDRETRY;
+          if (retry) continue;
+        } else {
+          DBSERRORMSG(window, r->statementCursor);
+        }
+      }
+      MarkFailed(table, row, run);
+      goOn = TdocMessage(window, IDS_TDOC_INSERTFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    }
+  }
+  if (counted)
+    STRGWRITESTATUSANDCLEAR(window, Merged(IDS_TDOC_INSERTED, {std::to_string(counted), r->table}).c_str(), 10000);
+  else if (!run.failed)
+    TdocStatus(window, IDS_TDOC_READY);
+  return goOn;
+}
+
+// Takes back what the passes wrote: the transaction and the rows' written marks.
+void RollBack(HWND table, TableWindowRecord* r, ApplyRun& run) {
+  DBSERRORTOGGLE(0);
+  DBSROLLBACK(r->window, r->statementCursor);
+  if (r->longCursor) DBSROLLBACK(r->window, r->longCursor);
+  DBSERRORTOGGLE(1);
+  for (SHORT row : run.applied) SetRowFlags(table, row, ROW_APPLIED, false);
+  InvalidateRect(table, nullptr, TRUE);
+}
+
+}  // namespace
+
+extern "C" LONG DATAUPDATELONG(HWND table, LONG row, int column, BOOL convert) {
+  TableWindowRecord* r = TdocRecordOfTable(table);
+  if (!r || column < 1 || column > TBLCOLARRAYSIZE(r->columns)) return FALSE;
+  TdocStatus(r->window, IDS_TDOC_UPDATINGLONG);
+  auto* cell = reinterpret_cast<const LongCell*>(SendMessage(table, TBLM_GETROWLONGVALUE, column, row));
+  if (!cell) return TRUE;  // no value of the user's: nothing to write
+  DBCURSOR cursor = r->longCursor ? r->longCursor : r->statementCursor;
+  std::string where = KeyCondition(r, 2);
+  if (where.empty()) return FALSE;
+  std::string text = "UPDATE " + TableName(r) + " SET " + ColumnName(r, TBLCOLARRAYDREF(r->columns, column - 1)) +
+                     " = :1" + where;
+  std::string value;
+  if (cell->data && cell->length > 0) value.assign(static_cast<const char*>(cell->data), static_cast<size_t>(cell->length));
+  int code = 0;
+  if (!gApplying) DBSERRORTOGGLE(0);
+  bool ok = Compile(r->window, cursor, text) && TdocBindKeyValues(r->window, r, 2, cursor) &&
+            DBSBINDBYNUMBER(r->window, cursor, 1, value.data(), static_cast<int>(value.size()), DBBIND_TEXT) &&
+            Execute(r->window, cursor, &code);
+  if (!gApplying) DBSERRORTOGGLE(1);
+  (void)convert;
+  if (!ok) {
+    if (LockCode(code))
+      TdocMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_OK | MB_ICONEXCLAMATION);
+    else
+      DBSERRORMSG(r->window, cursor);
+  }
+  return ok ? TRUE : FALSE;
+}
+
+BOOL TdocApplyEdits(HWND table, BOOL refresh) {
+  TableWindowRecord* r = TdocRecordOfTable(table);
+  if (!r) return FALSE;
+  HWND window = r->window;
+  if (!SendMessage(table, TBLM_ENDEDIT, 0, 0)) return FALSE;
+  SendMessage(table, TBLM_ENDCELLEDIT, 2, 0);
+  SendMessage(window, TDOCM_STOPFETCH, 0, 0);
+  if (!r->deleteText && !r->insertText) TdocBuildStatements(r);
+  HCURSOR old = SetCursor(tdocModule.waitCursor);
+  ApplyRun run;
+  bool ran = false;
+  // Each row starts without the failure mark of an earlier try.
+  for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); NextRow(table, &row, ROW_ERROR, 0);)
+    if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_UPDATED | ROW_INSERTED | ROW_DELETED, row))
+      SetRowFlags(table, row, ROW_ERROR, false);
+  BOOL goOn = TRUE;
+  DBSERRORTOGGLE(0);  // each pass names its failures itself
+  gApplying = true;
+  if (TBLFLAGSEXIST(table, ROW_DELETED, ROW_APPLIED)) {
+    UNDOCLEARUNDO(table);
+    ran = true;
+    goOn = DeletePass(table, r, run);
+  }
+  if (goOn && TBLFLAGSEXIST(table, ROW_UPDATED, ROW_APPLIED | ROW_DELETED | ROW_INSERTED)) {
+    UNDOCLEARUNDO(table);
+    ran = true;
+    goOn = UpdatePass(table, r, run);
+  }
+  if (goOn && TBLFLAGSEXIST(table, ROW_INSERTED, ROW_APPLIED | ROW_DELETED)) {
+    UNDOCLEARUNDO(table);
+    ran = true;
+    goOn = InsertPass(table, r, run);
+  }
+  gApplying = false;
+  DBSERRORTOGGLE(1);
+  SetCursor(old);
+  if (!ran) return TRUE;
+  if (run.failed || !goOn) {
+    RollBack(table, r, run);
+    r->longValuesWritten = 0;
+    TdocMessage(window, IDS_TDOC_NOTHINGAPPLIED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    return FALSE;
+  }
+  BOOL committed = TRUE;
+  if (!run.applied.empty()) {
+    DOCNOTIFYFRAME(window, KFN_BEGINDBCHANGE);
+    committed = DBSCOMMIT(window, r->statementCursor);
+    if (committed && r->longValuesWritten && r->longCursor) committed = DBSCOMMIT(window, r->longCursor);
+    if (committed) {
+      DOCNOTIFYFRAME(window, KFN_ENDDBCHANGE);
+    } else {
+      RollBack(table, r, run);
+      TdocMessage(window, IDS_TDOC_NOTHINGAPPLIED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    }
+  }
+  r->longValuesWritten = 0;
+  if (committed && refresh) {
+    if (TdocRunSelect(table, TRUE)) {
+      TdocNotifyDdeServers(r);
+      TdocStatus(window, IDS_TDOC_READY);
+    } else {
+      TdocMessage(window, IDS_TDOC_REFRESHFAILED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+      PostMessage(window, KDM_CLOSE, 0, 0);
+    }
+  }
+  return committed;
+}
+
+void TdocInsertRow(HWND table, TableWindowRecord* r) {
+  if (!SendMessage(table, TBLM_ENDEDIT, 0, 0)) return;
+  if (!SendMessage(table, TBLM_GETROWCOUNT, 0, 0)) SendMessage(table, TBLM_SETEMPTY, 1, 4);
+  LONG row = static_cast<LONG>(SendMessage(table, TBLM_ADDROW, 0, MAKELONG(TBL_APPENDROW, 0xFFFF)));
+  if (row == TBL_NOROW || row == 0) {
+    TdocMessage(r->window, IDS_TDOC_NOMOREROWS, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    return;
+  }
+  UNDOCLEARUNDO(table);
+  int n = TBLCOLARRAYSIZE(r->columns);
+  HWND first = nullptr;
+  // The row must be current before its cells take the long markers.
+  for (int i = 0; i < n && !first; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
+    if (!(c->flags & TCF_MARK) && i != r->generatedColumn)
+      first = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, i, 0));
+  }
+  TblFocusCell focus{static_cast<SHORT>(row), first ? HandleToWord(first) : static_cast<WORD>(0), -1, -1};
+  SendMessage(table, TBLM_SETFOCUSCELL, 0, reinterpret_cast<LPARAM>(&focus));
+  for (int i = 0; i < n; ++i)
+    if (TBLCOLARRAYDREF(r->columns, i)->type == DBTYPE_LONGVARCHAR)
+      if (HWND column = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, i, 0)))
+        SendMessage(column, TBLM_SETCELLTEXT, 0, TBL_LONGNOVALUE);
+  r->currentRow = static_cast<SHORT>(row);
+  TdocApplyColumnStates(table);
+}

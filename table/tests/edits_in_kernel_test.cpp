@@ -1,0 +1,260 @@
+// Edits in a table window applied to the database, through the program on SQLite and on
+// a private PostgreSQL server, each result read back with the server's own client:
+// updates, deletes and inserts in one apply; a row another connection changed since it
+// was read is reported and the user's value stays; a row the server refuses takes back
+// the whole apply and leaves every edit pending; a lost connection loses nothing.
+// Rows travel to and from files: copied into a CSV file that Python's csv module reads,
+// and a CSV file's rows inserted into a table the catalog made for a new table window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/pg_server.h"
+
+namespace {
+
+std::string Dir(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v ? v : "";
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TableEdits : public ::testing::TestWithParam<bool> {
+ protected:
+  bool pg() const { return GetParam(); }
+
+  void SetUp() override {
+    build_ = Dir("ORVEK_BUILD_DIR");
+    if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+    tmp_ = Dir("ORVEK_TEST_TMP") + (pg() ? "/pg" : "/sqlite");
+    std::filesystem::remove_all(tmp_);
+    std::filesystem::create_directories(tmp_ + "/config");
+    std::filesystem::create_directories(tmp_ + "/work");
+    const char* setup =
+        "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20) NOT NULL, AMOUNT DECIMAL(9,2));"
+        "INSERT INTO T VALUES (1, 'a', 1.5); INSERT INTO T VALUES (2, 'b', 2); INSERT INTO T VALUES (3, 'c', 3);";
+    std::string definition;
+    if (pg()) {
+      auto& server = orvek_test::PgServer::Shared();
+      ASSERT_TRUE(server.ok()) << server.error();
+      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS T; DROP TABLE IF EXISTS IMPORTED;" + std::string(setup)));
+      definition = "postgres:" + server.ConnInfo();
+      socket_ = server.socket_dir();
+      login_ = " postgres/x";
+      user_ = "postgres";
+    } else {
+      std::string file = tmp_ + "/scratch.db";
+      ASSERT_EQ(std::system(("sqlite3 '" + file + "' \"" + setup + "\"").c_str()), 0);
+      definition = "sqlite:" + file;
+      user_ = "SYSADM";
+    }
+    // A second name of the same database: its documents have connections of their own,
+    // as another user's would be.
+    std::ofstream(tmp_ + "/config/ORVEK.INI") << "[Databases]\nSCRATCH=" << definition << "\nOTHER=" << definition
+                                              << "\n";
+    std::ofstream(tmp_ + "/orvek.ini") << "[Options]\nWorkingPath=" << tmp_ << "/work\n";
+  }
+
+  int Run(const std::string& script, std::string* log) {
+    std::string file = tmp_ + "/script" + std::to_string(++runs_) + ".txt";
+    std::ofstream(file) << script;
+    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 '" + build_ +
+                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
+                          ".log' 2>&1";
+    int rc = std::system(command.c_str());
+    *log = Read(file + ".log");
+    return rc;
+  }
+
+  // The table's rows as the server's client lists them: "ID|NAME|AMOUNT" lines.
+  std::string Rows() {
+    std::string out = tmp_ + "/rows.txt";
+    std::string query = "SELECT ID, NAME, AMOUNT FROM T ORDER BY ID;";
+    std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + query + "'"
+                               : "sqlite3 '" + tmp_ + "/scratch.db' '" + query + "'";
+    EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
+    return Read(out);
+  }
+
+  std::string Open() const { return "command Tabelle SCRATCH/T" + login_ + "\n"; }
+  // Another connection runs statements (and commits when asked).
+  std::string OtherChanges(const std::string& sql, bool commit = true) const {
+    return "new SQL OTHER " + user_ + "\ntype \"" + sql + (commit ? " COMMIT;" : "") +
+           "\"\nmenu \"SQL/Alle SQL-Anweisungen ausführen\"\n";
+  }
+
+  std::string build_, tmp_, socket_, login_, user_;
+  int runs_ = 0;
+};
+
+// Keys that change the NAME of the first row: to the first row, one cell right, type.
+const char kEditFirstName[] = "key Ctrl+Home\nkey Right\ntype mine\nkey Enter\n";
+
+TEST_P(TableEdits, UpdatesDeletesAndInsertsAreWrittenInOneApply) {
+  std::string log;
+  ASSERT_EQ(Run(Open() + kEditFirstName +
+                    "# the current row is now the second: clear marks it deleted\n"
+                    "menu 4673\n"
+                    "menu 6420\n"
+                    "type 7\nkey Tab\ntype \"neu sieben\"\nkey Tab\ntype 7.25\nkey Enter\n"
+                    "menu 6424\n"
+                    "write-rows after.txt\n",
+                &log),
+            0)
+      << log;
+  std::string rows = Rows();
+  EXPECT_EQ(rows, pg() ? "1|mine|1.50\n3|c|3.00\n7|neu sieben|7.25\n" : "1|mine|1.5\n3|c|3\n7|neu sieben|7.25\n");
+  // The window reads the rows anew: what it shows is what the database holds.
+  std::string shown = Read(tmp_ + "/after.txt");
+  EXPECT_NE(shown.find("1\tmine"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\tb\t"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("7\tneu sieben"), std::string::npos) << shown;
+}
+
+TEST_P(TableEdits, ARowAnotherConnectionChangedIsReportedAndTheTypedValueStays) {
+  std::string log;
+  ASSERT_EQ(Run(Open() + kEditFirstName + OtherChanges("UPDATE T SET NAME = 'theirs' WHERE ID = 1;") +
+                    "key Ctrl+F6\n"
+                    "assert-text active \"Tabelle - SCRATCH:" + std::string(pg() ? "t" : "T") + "\"\n"
+                    "answer messagebox \"durch anderen Benutzer aktualisiert\" yes\n"
+                    "answer messagebox \"nicht angewendet\" ok\n"
+                    "menu 6424\n"
+                    "assert-messagebox \"Daten in Zeile 1 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "write-rows kept.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows().substr(0, 9), "1|theirs|") << "the other connection's value stands";
+  EXPECT_NE(Read(tmp_ + "/kept.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/kept.txt");
+}
+
+TEST_P(TableEdits, ARefusedRowTakesBackTheWholeApplyAndEveryEditStaysPending) {
+  std::string log;
+  ASSERT_EQ(Run(Open() + kEditFirstName +
+                    "menu 6420\n"
+                    "type 3\nkey Tab\ntype doppelt\nkey Enter\n"
+                    "answer messagebox \"nicht eindeutig\" ok\n"
+                    "answer messagebox \"Bearbeitungen weiter anwenden\" yes\n"
+                    "answer messagebox \"nicht angewendet\" ok\n"
+                    "menu 6424\n"
+                    "assert-messagebox \"Daten in Zeile 1 sind nicht eindeutig\"\n"
+                    "write-rows pending.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows(), pg() ? "1|a|1.50\n2|b|2.00\n3|c|3.00\n" : "1|a|1.5\n2|b|2\n3|c|3\n") << "nothing half applied";
+  EXPECT_NE(Read(tmp_ + "/pending.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/pending.txt");
+}
+
+TEST_P(TableEdits, AfterARefusedApplyTheKeptEditsAreAppliedOnceTheUserMendsTheRow) {
+  std::string log;
+  ASSERT_EQ(Run(Open() + kEditFirstName +
+                    "menu 6420\n"
+                    "type 3\nkey Tab\ntype doppelt\nkey Enter\n"
+                    "answer messagebox \"nicht eindeutig\" ok\n"
+                    "answer messagebox \"Bearbeitungen weiter anwenden\" no\n"
+                    "answer messagebox \"nicht angewendet\" ok\n"
+                    "menu 6424\n"
+                    "# the new row is still last: its key mended, the apply goes through\n"
+                    "key Ctrl+End\nkey Home\ntype 8\nkey Enter\n"
+                    "menu 6424\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows(), pg() ? "1|mine|1.50\n2|b|2.00\n3|c|3.00\n8|doppelt|\n" : "1|mine|1.5\n2|b|2\n3|c|3\n8|doppelt|\n");
+}
+
+TEST_P(TableEdits, ALostConnectionIsNamedAndLosesNoEdit) {
+  if (!pg()) GTEST_SKIP() << "a file database has no connection to lose";
+  std::string log;
+  ASSERT_EQ(Run(Open() + kEditFirstName +
+                    OtherChanges("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
+                                 "pg_backend_pid() AND datname = current_database() AND backend_type = 'client backend';",
+                                 false) +
+                    "key Ctrl+F6\n"
+                    "answer messagebox \"9001\" ok 3\n"
+                    "answer messagebox \"Bearbeitungen weiter anwenden\" no\n"
+                    "answer messagebox \"nicht angewendet\" ok\n"
+                    "menu 6424\n"
+                    "assert-messagebox \"nicht angewendet\"\n"
+                    "write-rows kept.txt\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows(), "1|a|1.50\n2|b|2.00\n3|c|3.00\n");
+  EXPECT_NE(Read(tmp_ + "/kept.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/kept.txt");
+}
+
+using TableExchange = TableEdits;
+
+// The lines of a CSV file as Python's csv module reads them, cells separated by "|".
+std::string CsvCells(const std::string& file) {
+  std::ofstream(file + ".py") << "import sys, csv\n"
+                                 "with open(sys.argv[1], newline='', encoding='cp1252') as f:\n"
+                                 "    for row in csv.reader(f): print('|'.join(row))\n";
+  std::string out = file + ".cells";
+  std::system(("/usr/bin/python3 '" + file + ".py' '" + file + "' >'" + out + "' 2>&1").c_str());
+  return Read(out);
+}
+
+TEST_P(TableExchange, RowsAreCopiedIntoACsvFileWithPendingEditsAppliedFirst) {
+  std::string log;
+  std::string file = tmp_ + "/rows.csv";
+  ASSERT_EQ(Run(Open() + kEditFirstName +
+                    "answer messagebox \"vor Abschluß dieser Aktion anwenden\" yes\n"
+                    "answer dialog FILEDIALOG\n  expect 100 " + std::string(pg() ? "t" : "T") + "\n  pick 102 \"CSV-Datei (*.CSV)\"\n  set 100 \"" + file +
+                    "\"\n  press ok\nend\n"
+                    "menu 4721\n",
+                &log),
+            0)
+      << log;
+  // Every row once, without the window's hidden row id, in the order the server gives.
+  std::string cells = "\n" + CsvCells(file);
+  for (const char* row : {"\n1|mine|", "\n2|b|", "\n3|c|"}) EXPECT_NE(cells.find(row), std::string::npos) << cells;
+  EXPECT_EQ(std::count(cells.begin(), cells.end(), '\n'), 4) << cells;
+  EXPECT_EQ(Rows().substr(0, 7), "1|mine|") << "applied before the copy";
+}
+
+TEST_P(TableExchange, ACsvFilesRowsGoIntoTheTableTheCatalogMadeForANewTableWindow) {
+  std::string file = tmp_ + "/import.csv";
+  std::ofstream(file) << "11,Keller\n12,\"Moreau, Anne\"\n13,Öhman\n";
+  std::string log;
+  ASSERT_EQ(Run("answer dialog GetTableInfo\n  set 10 imported\n  press ok\nend\n"
+                "answer dialog CreateNewTable\n"
+                "  set 11 id\n  pick 111 INTEGER\n  check 50 1\n  check 51 1\n  press 102\n  press 100\n"
+                "  set 11 name\n  pick 111 VARCHAR\n  set 12 20\n  press ok\nend\n"
+                "new Tabelle SCRATCH " + user_ + "\n"
+                "answer dialog FILEDIALOG\n  pick 102 \"CSV-Datei (*.CSV)\"\n  set 100 \"" + file + "\"\n  press ok\nend\n"
+                "menu 4791\n"
+                "write-rows imported.txt\n",
+                &log),
+            0)
+      << log;
+  std::string query = "SELECT ID, NAME FROM IMPORTED ORDER BY ID;";
+  std::string out = tmp_ + "/imported.rows";
+  std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + query + "'"
+                             : "sqlite3 '" + tmp_ + "/scratch.db' '" + query + "'";
+  ASSERT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
+  EXPECT_EQ(Read(out), "11|Keller\n12|Moreau, Anne\n13|\xc3\x96hman\n");
+  EXPECT_NE(Read(tmp_ + "/imported.txt").find("12\tMoreau, Anne"), std::string::npos) << Read(tmp_ + "/imported.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableExchange, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableEdits, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Files and programs as the tests see them: a file read whole, a shell command's standard
+// output, an environment variable, and the program run on a script as a user's session
+// (the test's own configuration folder, no keyring, a time limit).
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace orvek_test {
+
+inline std::string Env(const char* variable) {
+  const char* v = std::getenv(variable);
+  return v ? v : "";
+}
+
+// The file's bytes; "" when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What the command writes to its standard output (its standard error stays the test's).
+inline std::string ShellOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// Runs build/bin/orvek --script NAME in `folder` with the configuration folder
+// folder/config and the extra environment `env` ("NAME=value ..."); the exit status, and
+// the program's output in *log.
+inline int RunProgramScript(const std::filesystem::path& folder, const std::string& name, const std::string& script,
+                            std::string* log, const std::string& env = "") {
+  std::ofstream(folder / name) << script;
+  std::string command = "cd '" + folder.string() + "' && ORVEK_CONFIG_HOME='" + (folder / "config").string() +
+                        "' ORVEK_NO_KEYRING=1 " + env + " timeout 120 '" + Env("ORVEK_BUILD_DIR") +
+                        "/bin/orvek' --script '" + name + "' >'" + name + ".log' 2>&1";
+  int rc = std::system(command.c_str());
+  if (log) *log = ReadFile(folder / (name + ".log"));
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+}  // namespace orvek_test
