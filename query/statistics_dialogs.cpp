@@ -224,14 +224,17 @@ BOOL InitSortInfo(HWND dialog, QueryDocument* doc) {
   return FALSE;
 }
 
-// Every line feed of a plan becomes CR CR LF, the edit's soft line break.
+// Every line feed of a plan becomes CR LF, a line break of the edit. (CR CR LF, the
+// edit's soft break, is not text: the edit drops it and would show the plan as one line.)
 std::string PlanText(const char* plan) {
   std::string out;
   for (const char* p = plan; *p; ++p) {
-    if (*p == '\n')
-      out += "\r\r\n";
-    else
+    if (*p == '\n') {
+      if (out.empty() || out.back() != '\r') out += '\r';
+      out += '\n';
+    } else {
       out += *p;
+    }
   }
   return out;
 }

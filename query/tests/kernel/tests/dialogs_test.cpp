@@ -284,6 +284,69 @@ TEST_F(QueryDialogs, StatisticsCountTheRowsOrGiveHints) {
   }));
 }
 
+TEST_F(QueryDialogs, StatisticsOpenTheSortInformationAndTheServersPlan) {
+  ASSERT_TRUE(RunSql("CREATE INDEX STAFF_NAME ON STAFF (NAME);"));
+  HWND w = NewQuery({"STAFF", "DEPTS"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Command(w, IDM_QRY_SORT, "OrdData", [&](HWND d) {
+    au::PickRow(d, 110, "STAFF");
+    for (const char* column : {"NAME", "EMPNO", "SALARY", "DEPTNO"}) {
+      au::PickRow(d, 70, column);
+      au::PressButton(d, 100);
+    }
+    SetFocus(GetDlgItem(d, IDOK));
+    au::PressButton(d, IDOK);
+  }));
+  std::string sortHint, plan;
+  bool indexShown = true;
+  LRESULT planLines = 0;
+  ASSERT_TRUE(Command(w, IDM_QRY_STATISTICS, "QUERYESTIMATE", [&](HWND d) {
+    EXPECT_EQ(Text(d, IDC_STAT_TABLES), "2");
+    ASSERT_TRUE(Enabled(d, IDC_STAT_SORT));
+    au::AnswerDialog("SortInfo", [&](HWND s) {
+      EXPECT_EQ(Text(s, IDC_SORTINFO_COUNT), "4");
+      sortHint = Text(s, IDC_STAT_INFO);
+      indexShown = Enabled(s, IDC_SORTINFO_INDEXLABEL);
+      au::PressButton(s, IDOK);
+    });
+    au::PressButton(d, IDC_STAT_SORT);
+    au::AnswerDialog("ShowPlan", [&](HWND p) {
+      plan = Text(p, IDC_PLAN_TEXT);
+      planLines = SendDlgItemMessage(p, IDC_PLAN_TEXT, EM_GETLINECOUNT, 0, 0);
+      au::PressButton(p, IDOK);
+    });
+    au::PressButton(d, IDC_STAT_PLAN);
+  }));
+  // A joined query cannot tell whether an index serves the sort.
+  EXPECT_EQ(sortHint.rfind("Da die Abfrage mehrere Tabellen", 0), 0u) << sortHint;
+  EXPECT_FALSE(indexShown);
+  // The server's plan, a line for each table.
+  EXPECT_NE(plan.find("STAFF"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("DEPTS"), std::string::npos) << plan;
+  EXPECT_GE(planLines, 2) << plan;
+
+  // On one table: the index on the first sort column, and the hint for many sort columns.
+  HWND single = NewQuery({"STAFF"});
+  ASSERT_NE(single, nullptr);
+  ASSERT_TRUE(Command(single, IDM_QRY_SORT, "OrdData", [&](HWND d) {
+    au::PickRow(d, 70, "NAME");
+    au::PressButton(d, 100);
+    SetFocus(GetDlgItem(d, IDOK));
+    au::PressButton(d, IDOK);
+  }));
+  std::string index, hints;
+  ASSERT_TRUE(Command(single, IDM_QRY_STATISTICS, "QUERYESTIMATE", [&](HWND d) {
+    au::AnswerDialog("SortInfo", [&](HWND s) {
+      index = Text(s, IDC_SORTINFO_INDEX);
+      hints = Text(s, IDC_STAT_INFO);
+      au::PressButton(s, IDOK);
+    });
+    au::PressButton(d, IDC_STAT_SORT);
+  }));
+  EXPECT_EQ(index, "Ja");
+  EXPECT_EQ(hints, "") << "one sort column with an index gives no hint";
+}
+
 TEST_F(QueryDialogs, AStatementTheDatabaseRefusesIsShownWithTheWordAtTheErrorSelected) {
   HWND w = NewQuery({"STAFF"});
   ASSERT_NE(w, nullptr);
