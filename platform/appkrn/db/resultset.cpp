@@ -446,9 +446,26 @@ Connection* ReaderFor(Cursor* c) {
   return c->reader.get();
 }
 
+// A plain cursor's query running on its reader holds the file's shared lock until it
+// has read its last row: its rows still to come are taken into a result set, which its
+// fetches then read in order as before.
+void BufferPlainRead(Cursor* c) {
+  for (EngineStmt& es : c->stmts) {
+    if (!es.on_reader || !es.reader_stmt) continue;
+    auto rs = std::make_unique<ResultSet>();
+    rs->visible = es.reader_stmt->ColumnCount();
+    rs->stmt = std::move(es.reader_stmt);
+    rs->on_reader = true;
+    es.on_reader = false;
+    c->rs = std::move(rs);
+    return;
+  }
+}
+
 bool FinishGroupReads(Group* g, DbError& err) {
   for (Cursor* c : g->cursors) {
     // A reader's statement blocks the commit too where the file has no WAL.
+    if (!c->rs && c->executing_query && g->conn->ReadersBlockWriters()) BufferPlainRead(c);
     if (!c->rs || (c->rs->on_reader && !g->conn->ReadersBlockWriters()) || c->rs->at_end) continue;
     if (!EnsureRows(nullptr, c, SIZE_MAX)) {
       err.code = c->error;

@@ -154,9 +154,8 @@ TEST_F(ExportThroughProgram, SqliteRowsGoToDbaseAndCsvFilesAndComeBackAsNewTable
   Register("DEMOCOPY", "sqlite:" + demo);
   std::ofstream(tmp_ / "config" / "ORVEK.INI", std::ios::app) << "[Vorno]\nKatalogInitialMode=2\n";
   WriteDamagedTable();
-  // The query is closed before the catalog writes: its open result keeps the file from
-  // being written by another connection.
-  std::string imports = "answer messagebox \"Abfrg1\" no\nmenu 4385\nnew Katalog DEMOCOPY SYSADM\n" +
+  // The query stays open while the catalog makes the tables in the same file.
+  std::string imports = "new Katalog DEMOCOPY SYSADM\n" +
                         ImportLines(tmp_ / "out.dbf", "dBASE-Datei (*.DBF)", "FROMDBF") +
                         ImportLines(tmp_ / "out.csv", "CSV-Datei (*.CSV)", "FROMCSV") +
                         DamagedImportLines(tmp_ / "damaged.dbf", "DAMAGED");
@@ -202,7 +201,7 @@ TEST_F(ExportThroughProgram, PostgresRowsGoToDbaseAndCsvFilesAndComeBackAsNewTab
   std::string psql = "psql -X -q -At -F '|' '" + server.ConnInfo("export") + "' -c ";
   // dbfread gives field names as the file holds them: upper-case.
   std::ofstream(tmp_ / "config" / "ORVEK.INI", std::ios::app) << "[Vorno]\nKatalogInitialMode=2\n";
-  // On the server the query stays open while the catalog makes the tables.
+  // The query stays open while the catalog makes the tables.
   std::string imports = "new Katalog PGEXPORT postgres\n" +
                         ImportLines(tmp_ / "out.dbf", "dBASE-Datei (*.DBF)", "fromdbf") +
                         ImportLines(tmp_ / "out.csv", "CSV-Datei (*.CSV)", "fromcsv");

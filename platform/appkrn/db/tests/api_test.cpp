@@ -431,6 +431,24 @@ TEST_P(Api, HalfReadQueriesDoNotBlockLaterChanges) {
   EXPECT_EQ(Rows("SELECT SALARY FROM EMP WHERE EMPNO = 4", b_), std::vector<std::string>{"6"});
 }
 
+// Without WAL a half-read query of one user holds the file against that user's own
+// change: the change goes through, and the query goes on with the rows it had to give,
+// in order, as they were when it was read.
+TEST_P(Api, HalfReadQueriesGiveWayToTheSameUsersChanges) {
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "SELECT NAME, SALARY FROM EMP ORDER BY EMPNO"));
+  char name[32], salary[32];
+  ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 1, DBBIND_TEXT, name, sizeof name));
+  ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 2, DBBIND_TEXT, salary, sizeof salary));
+  ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_STREQ(name, "Ada");
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET SALARY = 6 WHERE EMPNO = 3")) << LastError(b_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, b_)) << LastError(b_);
+  std::string rest;
+  while (DBSFETCH(nullptr, a_) == 0) rest += std::string(name) + "=" + salary + " ";
+  EXPECT_EQ(rest, pg() ? "Bert=-12.50 Cleo=0.00 Dora= " : "Bert=-12.5 Cleo=0 Dora= ");
+  EXPECT_EQ(Rows("SELECT SALARY FROM EMP WHERE EMPNO = 3", b_), std::vector<std::string>{"6"});
+}
+
 // A query failing in its middle reports the error and leaves its cursor usable; a query
 // read to its end or left half read keeps no lock that stops another user changing the
 // table's definition.
