@@ -164,7 +164,7 @@ BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       KeepRecord(dialog, lParam);
       TableWindowRecord* r = RecordOfDialog(dialog);
       HWND columns = GetDlgItem(dialog, 70), list = GetDlgItem(dialog, 71);
-      if (!r || !LISTLISTCOLUMNS(columns, r->statementCursor, r->table, r->user, FALSE, LISTCOLS_NOLONG, 0)) {
+      if (!r || !LISTLISTCOLUMNS(columns, r->statementCursor, r->table, r->creator[0] ? r->creator : r->user, FALSE, LISTCOLS_NOLONG, 0)) {
         Finish(dialog, FALSE);
         return TRUE;
       }
@@ -218,10 +218,16 @@ BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           MoveSortEntry(dialog, id == 103 ? -1 : 1);
           return TRUE;
         case IDOK: {
-          HWND focus = GetFocus();
-          if (focus == GetDlgItem(dialog, 70)) {
-            AddSortColumn(dialog);
-            return TRUE;
+          // Enter on a column not yet sorted by adds it; otherwise OK takes the list.
+          HWND focus = GetFocus(), columns = GetDlgItem(dialog, 70);
+          if (focus == columns && Selected(columns) >= 0) {
+            std::string column = ListText(columns, Selected(columns));
+            bool listed = false;
+            for (int i = 0, n = Count(list); i < n && !listed; ++i) listed = EntryColumn(ListText(list, i)) == column;
+            if (!listed) {
+              AddSortColumn(dialog);
+              return TRUE;
+            }
           }
           TableWindowRecord* r = RecordOfDialog(dialog);
           if (!r) return TRUE;
@@ -253,7 +259,7 @@ BOOL CALLBACK DLGPRIMARYKEYS(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       KeepRecord(dialog, lParam);
       TableWindowRecord* r = RecordOfDialog(dialog);
       HWND columns = GetDlgItem(dialog, 70), list = GetDlgItem(dialog, 71);
-      if (!r || !LISTLISTCOLUMNS(columns, r->statementCursor, r->table, r->user, FALSE, LISTCOLS_NOLONG, 0)) {
+      if (!r || !LISTLISTCOLUMNS(columns, r->statementCursor, r->table, r->creator[0] ? r->creator : r->user, FALSE, LISTCOLS_NOLONG, 0)) {
         Finish(dialog, 0);
         return TRUE;
       }

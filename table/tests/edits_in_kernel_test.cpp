@@ -88,6 +88,13 @@ class TableEdits : public ::testing::TestWithParam<bool> {
     return Read(out);
   }
 
+  std::string Name(const std::string& upper) const {
+    std::string s = upper;
+    if (pg())
+      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+
   std::string Open() const { return "command Tabelle SCRATCH/T" + login_ + "\n"; }
   // Another connection runs statements (and commits when asked).
   std::string OtherChanges(const std::string& sql, bool commit = true) const {
@@ -249,6 +256,121 @@ TEST_P(TableExchange, ACsvFilesRowsGoIntoTheTableTheCatalogMadeForANewTableWindo
   ASSERT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
   EXPECT_EQ(Read(out), "11|Keller\n12|Moreau, Anne\n13|\xc3\x96hman\n");
   EXPECT_NE(Read(tmp_ + "/imported.txt").find("12\tMoreau, Anne"), std::string::npos) << Read(tmp_ + "/imported.txt");
+}
+
+using TableChecks = TableEdits;
+
+TEST_P(TableChecks, ACellIsCheckedWhenLeftAndCancelRestoresItsValue) {
+  std::string log;
+  ASSERT_EQ(Run(Open() +
+                    "key Ctrl+Home\nkey Right\n"
+                    "# emptied although it must hold a value\n"
+                    "answer messagebox \"Daten werden benötigt in " + Name("NAME") + "\" cancel\n"
+                    "type x\nkey Backspace\nkey Enter\n"
+                    "key Up\nkey Right\n"
+                    "answer messagebox \"Ungültiges Zahlenformat in " + Name("AMOUNT") + "\" cancel\n"
+                    "type abc\nkey Enter\n"
+                    "key Up\n"
+                    "type \"7,5\"\nkey Enter\n"
+                    "write-rows checked.txt\n"
+                    "menu 6424\n",
+                &log),
+            0)
+      << log;
+  std::string shown = Read(tmp_ + "/checked.txt");
+  EXPECT_NE(shown.find("1\ta\t7,50\n"), std::string::npos) << "restored, and the number in its own form: " << shown;
+  EXPECT_EQ(Rows().substr(0, 10), pg() ? "1|a|7.50\n2" : "1|a|7.5\n2|");
+}
+
+TEST_P(TableChecks, TheSortDialogOrdersTheRows) {
+  std::string log;
+  ASSERT_EQ(Run(Open() +
+                    "answer dialog OrdData\n  pick 70 " + std::string(pg() ? "name" : "NAME") +
+                    "\n  press 100\n  check 31 1\n  press 100\n  press ok\nend\n"
+                    "menu 6428\n"
+                    "write-rows sorted.txt\n",
+                &log),
+            0)
+      << log;
+  std::string sorted = Read(tmp_ + "/sorted.txt");
+  size_t c = sorted.find("\tc\t"), b = sorted.find("\tb\t"), a = sorted.find("\ta\t");
+  EXPECT_TRUE(c < b && b < a && a != std::string::npos) << sorted;
+}
+
+TEST_P(TableChecks, TheFetchLimitOfThePreferencesIsCheckedAndKept) {
+  std::string log;
+  ASSERT_EQ(Run(Open() +
+                    "answer messagebox \"Der gültige Bereich ist von 1 bis 32767\" ok\n"
+                    "answer dialog Preferences\n  check 38 1\n  set 10 0\n  press ok\n"
+                    "  set 10 32767\n  press ok\nend\n"
+                    "menu 6434\n"
+                    "assert-messagebox \"Der gültige Bereich\"\n",
+                &log),
+            0)
+      << log;
+  std::string ini = Read(tmp_ + "/orvek.ini");
+  EXPECT_NE(ini.find("DataFetchLimit=32767"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("DataBkgdFetching=1"), std::string::npos) << ini;
+  // The next window fetches at most so many rows: here, with a limit of 2, two.
+  std::ofstream(tmp_ + "/orvek.ini") << "[Options]\nWorkingPath=" << tmp_ << "/work\n[Vorno]\nDataBkgdFetching=1\n"
+                                     << "DataFetchLimit=2\n";
+  ASSERT_EQ(Run(Open() + "key Ctrl+Home\nkey Ctrl+End\nwrite-rows limited.txt\n", &log), 0) << log;
+  std::string limited = Read(tmp_ + "/limited.txt");
+  EXPECT_EQ(std::count(limited.begin(), limited.end(), '\n'), 3) << limited;
+}
+
+TEST_P(TableChecks, UniqueColumnsTheUserNamesLetAKeylessTableBeEdited) {
+  if (!pg()) GTEST_SKIP() << "every SQLite table has its row id";
+  ASSERT_TRUE(orvek_test::PgServer::Shared().Psql(
+      "DROP TABLE IF EXISTS KEYLESS; CREATE TABLE KEYLESS (CODE INTEGER, TITLE VARCHAR(30));"
+      "INSERT INTO KEYLESS VALUES (1, 'first'), (2, 'second');"));
+  std::string log;
+  ASSERT_EQ(Run("answer messagebox \"keinen eindeutigen\" ok\n"
+                "command Tabelle SCRATCH/KEYLESS" + login_ + "\n"
+                "assert-text active \"Tabelle - (Nur Blättern) - SCRATCH:keyless\"\n"
+                "answer dialog PrimaryKey\n  pick 70 code\n  press 100\n  press ok\nend\n"
+                "menu 6430\n"
+                "assert-text active \"Tabelle - SCRATCH:keyless\"\n"
+                "menu 6418\n"
+                "key Ctrl+Home\nkey Right\ntype changed\nkey Enter\n"
+                "menu 6424\n",
+                &log),
+            0)
+      << log;
+  std::string out = tmp_ + "/keyless.rows";
+  ASSERT_EQ(std::system(("psql -X -A -t -h '" + socket_ +
+                         "' -U postgres -d postgres -c 'SELECT CODE, TITLE FROM KEYLESS ORDER BY CODE;' >'" + out + "' 2>&1")
+                            .c_str()),
+            0);
+  EXPECT_EQ(Read(out), "1|changed\n2|second\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TableChecks, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+TEST(TableRowCap, ATableOfMoreRowsThanAWindowHoldsSaysSoAndShowsTheFirst32753) {
+  std::string build = Dir("ORVEK_BUILD_DIR");
+  if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+  std::string tmp = Dir("ORVEK_TEST_TMP") + "/cap";
+  std::filesystem::remove_all(tmp);
+  std::filesystem::create_directories(tmp + "/config");
+  ASSERT_EQ(std::system(("sqlite3 '" + tmp + "/big.db' \"CREATE TABLE BIG (ID INTEGER PRIMARY KEY);"
+                         "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 40000) "
+                         "INSERT INTO BIG SELECT I FROM N;\"").c_str()),
+            0);
+  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nBIG=sqlite:" << tmp << "/big.db\n";
+  std::ofstream(tmp + "/orvek.ini") << "[Options]\n";
+  std::ofstream(tmp + "/s.txt") << "answer messagebox \"Es werden nur 32.767 Zeilen angezeigt\" ok\n"
+                                   "command Tabelle BIG/BIG\n"
+                                   "key Ctrl+Home\nkey Ctrl+End\n"
+                                   "assert-messagebox \"Die Tabelle hat  40000 Zeilen\"\n"
+                                   "write-rows rows.txt\n";
+  std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + build + "/bin/orvek' --ini '" +
+                        tmp + "/orvek.ini' --script '" + tmp + "/s.txt' >'" + tmp + "/log' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << Read(tmp + "/log");
+  std::string rows = Read(tmp + "/rows.txt");
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 32753 + 1);
+  EXPECT_NE(rows.find("\n32753\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableExchange, ::testing::Values(false, true),
