@@ -1,8 +1,9 @@
 // The spreadsheet file library's objects and its readers and writers of the record
 // streams of Excel 2.x (BIFF2) and Lotus 1-2-3 (WKS, WK1, WK3). Each format is a stream
-// of records: a type, a length and the record's bytes. Import reads the stream once to
-// find each cell's record (every length checked against the file), then reads a cell's
-// record when it is asked for; export writes one record per cell as it comes, and the
+// of records: a type, a length and the record's bytes. Import reads the file into memory
+// (these formats hold at most 32,767 rows of 256 cells) and through once to find each
+// cell's record (every length checked against the file), then reads a cell's record when
+// it is asked for, in any order (1-2-3 keeps its cells column by column); export writes one record per cell as it comes, and the
 // sheet's extent into its dimension record at the end.
 //
 // Invariants: a file object is importing, exporting or neither; a cell object holds one
