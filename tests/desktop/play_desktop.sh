@@ -1,8 +1,8 @@
 #!/bin/sh
 # A user's session in the program's desktop window, under an X server without a window
 # manager: x_probe plays the window manager, xclip another desktop program's clipboard.
-# Run as
-#   xvfb-run -a play_desktop.sh ORVEK X_PROBE QUERY-FILE
+# Run as (the server must outlive the first program for the second start)
+#   xvfb-run -a -s '-noreset' play_desktop.sh ORVEK X_PROBE QUERY-FILE
 # in the test's folder; leaves desktop.png (the window after it was resized), edit.txt
 # (text pasted in from the desktop and copied back out), row.txt (a result row copied),
 # title.txt (the window's title with the query maximised), asked.txt (the program was
