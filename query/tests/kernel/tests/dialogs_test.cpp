@@ -179,6 +179,21 @@ TEST_F(QueryDialogs, ConditionsListTheValuesOfTheLeftColumnAsThePreferencesSay) 
   EXPECT_NE(Select(w).find("DEPTNO = 20"), std::string::npos) << Select(w);
 }
 
+TEST_F(QueryDialogs, ConditionsCancelledKeepTheFormulaMadeMeanwhile) {
+  HWND w = NewQuery({"STAFF"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Command(w, IDM_QRY_CONDITIONS, "Where", [&](HWND d) {
+    BuildFormula(d, IDC_COND_BUILDER, "DOUBLED", "SALARY * 2");
+    EXPECT_EQ(ComboText(d, IDC_COND_RIGHTKIND), "Formeln") << "a new formula becomes the right operand";
+    au::PressButton(d, IDCANCEL);
+  }));
+  EXPECT_EQ(Select(w).find("WHERE"), std::string::npos) << Select(w);
+  ASSERT_TRUE(Command(w, IDM_QRY_CONDITIONS, "Where", [&](HWND d) {
+    au::PickRow(d, IDC_COND_LEFTKIND, "Formeln");
+    EXPECT_EQ(Rows(d, IDC_COND_LEFTLIST), std::vector<std::string>{"DOUBLED()"});
+  }));
+}
+
 TEST_F(QueryDialogs, SortEntriesKeepOneDirectionPerNameAndOkStoresThem) {
   HWND w = NewQuery({"STAFF"});
   ASSERT_NE(w, nullptr);
@@ -367,7 +382,14 @@ TEST_F(QueryDialogs, StatisticsOpenTheSortInformationAndTheServersPlan) {
   EXPECT_EQ(hints, "") << "one sort column with an index gives no hint";
 }
 
-TEST_F(QueryDialogs, AStatementTheDatabaseRefusesIsShownWithTheWordAtTheErrorSelected) {
+// The same on both servers: where each reports the error decides what is selected.
+class QueryRefused : public ::testing::TestWithParam<bool>, public KernelQuery {
+ protected:
+  void SetUp() override { Start(GetParam()); }
+  void TearDown() override { Stop(); }
+};
+
+TEST_P(QueryRefused, AStatementTheDatabaseRefusesIsShownWithTheWordAtTheErrorSelected) {
   HWND w = NewQuery({"STAFF"});
   ASSERT_NE(w, nullptr);
   // Another program renames a column the query reads.
@@ -383,14 +405,22 @@ TEST_F(QueryDialogs, AStatementTheDatabaseRefusesIsShownWithTheWordAtTheErrorSel
     selected = statement.substr(LOWORD(sel), HIWORD(sel) - LOWORD(sel));
     au::PressButton(d, IDOK);
   });
+  // A server that refuses the statement before it is described leaves no table, and the
+  // window asks whether to keep it.
+  au::AnswerMessageBox("SQL-Syntax", IDOK);
   SendMessage(w, WM_COMMAND, IDM_QRY_EXECUTE, 0);
   au::RunUntilIdle();
   ASSERT_TRUE(shown) << au::DumpTree();
-  // The table shows the columns and asks the refused statement for no rows.
-  for (const auto& b : au::MessageBoxesShown()) ADD_FAILURE() << b.caption << ": " << b.text;
-  EXPECT_NE(statement.find("SALARY"), std::string::npos) << statement;
+  // Otherwise the table shows the columns and asks the refused statement for no rows.
+  for (const auto& b : au::MessageBoxesShown())
+    if (b.text.find("SQL-Syntax") == std::string::npos) ADD_FAILURE() << b.caption << ": " << b.text;
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_NE(statement.find(Name("SALARY")), std::string::npos) << statement;
   EXPECT_NE(message, "");
-  EXPECT_EQ(selected, "SALARY") << statement;
+  EXPECT_EQ(selected, Name("SALARY")) << statement;
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryRefused, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 }  // namespace
