@@ -66,7 +66,7 @@ TEST_F(Language, TheKernelsDialogsAreGerman) {
     std::vector<std::string> buttons;
   } cases[] = {
       {"NEWDOCUMENT", "Neu", {"OK", "Abbrechen"}},
-      {"LOGIN", "Anmelden", {"OK", "Abbrechen"}},
+      {"LOGIN", "Anmelden", {"OK", "Abbrechen", "Anmeldung &speichern"}},
       {"FILEDIALOG", "\xD6" "ffnen", {"OK", "Abbrechen"}},
       {"FILEDESCRIPTION", "Beschreibung", {"OK", "Abbrechen"}},
       {"ABOUT", "\xDC" "ber Orvek", {"OK"}},

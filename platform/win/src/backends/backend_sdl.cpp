@@ -20,7 +20,9 @@
 // Close: the window manager's close button (or a quit request) sends the main window
 // WM_CLOSE, so the program asks what it asks before it ends; while a modal window holds
 // the main window, that window is closed instead, as its own close box would.
-// Clipboard: CF_TEXT goes both ways between the layer and the desktop clipboard.
+// Clipboard: CF_TEXT goes both ways between the layer and the desktop clipboard, as
+// UTF-8 on the desktop's side; text a copy only promised is rendered before the program
+// waits, so that other programs can paste it.
 #ifdef ORVEK_HAVE_SDL2
 
 #include <SDL.h>
@@ -176,12 +178,14 @@ class SdlBackend : public Backend {
 
   void PollInput() override {
     if (!ok_) return;
+    FinishDesktopExport();
     Present(false);
     Pump();
   }
 
   bool WaitForInput(DWORD timeoutMs, bool forever) override {
     if (!ok_) return false;
+    FinishDesktopExport();
     Present(true);
     if (forever) SDL_WaitEvent(nullptr);
     else SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));

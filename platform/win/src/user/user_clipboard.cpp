@@ -8,7 +8,10 @@
 // promises the format: the owner gets WM_RENDERFORMAT when someone asks for it and
 // WM_RENDERALLFORMATS before it is destroyed; what it has not rendered by then is
 // dropped. While rendering, the owner may call SetClipboardData without opening the
-// clipboard.
+// clipboard. With a desktop clipboard (the SDL backend), text set goes to it when the
+// clipboard closes; text promised is rendered and goes there when the backend next
+// waits for input (FinishDesktopExport): the desktop cannot ask for it later, and the
+// owner may keep what it renders from only once the copy has returned.
 #include <algorithm>
 #include <cstring>
 
@@ -70,6 +73,7 @@ const DesktopClipboard*& Bridge() {
   return bridge;
 }
 bool g_textSet = false;  // CF_TEXT set since the clipboard was opened
+bool g_textPromised = false;  // CF_TEXT promised and not yet rendered for the desktop
 
 // Takes in text another program put on the desktop clipboard.
 void Import() {
@@ -95,6 +99,7 @@ void Export() {
   if (!b || !g_textSet) return;
   g_textSet = false;
   ClipboardEntry* e = Find(CF_TEXT);
+  g_textPromised = e && !e->data;
   if (!e || !e->data) return;
   HGLOBAL block = static_cast<HGLOBAL>(e->data);
   const char* p = static_cast<const char*>(GlobalLock(block));
@@ -111,6 +116,20 @@ bool MayWrite() {
 }  // namespace
 
 void SetDesktopClipboard(const DesktopClipboard* bridge) { Bridge() = bridge; }
+
+void FinishDesktopExport() {
+  Clipboard& c = Clip();
+  if (!g_textPromised || c.open || c.rendering) return;
+  g_textPromised = false;
+  ClipboardEntry* e = Find(CF_TEXT);
+  if (!Bridge() || !e || e->data || !c.owner || !GetWindowPtr(c.owner)) return;
+  ++c.rendering;
+  c.renderingFormats.push_back(CF_TEXT);
+  SendMessage(c.owner, WM_RENDERFORMAT, CF_TEXT, 0);
+  c.renderingFormats.pop_back();
+  --c.rendering;
+  if (g_textSet) Export();
+}
 
 void ClipboardWindowDestroyed(HWND hwnd) {
   Clipboard& c = Clip();
@@ -163,6 +182,7 @@ BOOL EmptyClipboard() {
   HWND previous = c.owner;
   if (previous && GetWindowPtr(previous)) SendMessage(previous, WM_DESTROYCLIPBOARD, 0, 0);
   FreeAll();
+  g_textPromised = false;
   c.owner = c.openWindow;
   return TRUE;
 }
@@ -178,7 +198,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
   } else {
     c.entries.push_back({format, data});
   }
-  if (format == CF_TEXT && data) g_textSet = true;
+  if (format == CF_TEXT && (data || c.open)) g_textSet = true;
   return data;
 }
 

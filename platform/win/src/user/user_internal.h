@@ -364,12 +364,14 @@ void ClipboardWindowDestroyed(HWND hwnd);
 // A desktop clipboard a backend bridges CF_TEXT to (Windows-1252 texts). Before the
 // clipboard is opened or asked about, text another program put there since the last
 // exchange replaces what the layer's clipboard holds; when the clipboard is closed
-// after CF_TEXT was set, that text goes to the desktop.
+// after CF_TEXT was set, that text goes to the desktop; CF_TEXT promised is rendered and
+// goes there when the backend calls FinishDesktopExport (before it waits for input).
 struct DesktopClipboard {
   bool (*takeChanged)(std::string* text);
   void (*publish)(const std::string& text);
 };
 void SetDesktopClipboard(const DesktopClipboard* bridge);
+void FinishDesktopExport();
 
 // Automation hooks into the queue
 using IdleAction = std::function<void()>;
