@@ -65,13 +65,17 @@ function(orvek_sources var)
 endfunction()
 
 # orvek_fuzz_target(<name> <source> [UNDEFINED] [SOURCES ...] [DEFINITIONS ...] [LINK ...]
-#                   [RUN_SECONDS <n>])
-#   A libFuzzer target built into build/fuzz/, with clang only (gcc has no libFuzzer).
-#   UNDEFINED adds UBSan to ASan; SOURCES are compiled into the target itself, so that
-#   they carry the fuzzer's coverage; RUN_SECONDS registers a short run as a test.
+#                   [CORPUS <dir>] [FLOOR <n>] [RUN_SECONDS <n>])
+#   A libFuzzer target built into build/fuzz/ by the fuzz build only (ORVEK_FUZZ, clang),
+#   where every library is instrumented too. UNDEFINED adds UBSan to ASan; SOURCES are
+#   compiled into the target itself. Each target is a test (label "fuzz"): it runs for
+#   RUN_SECONDS (default 5; FUZZ_SECONDS in the environment overrides it, as `make fuzz`
+#   does) from its seed corpus kept in the tree (CORPUS, default
+#   tests/fuzz/corpus/<name>/), and fails on a crash, a leak, or when the coverage it
+#   reached stays below FLOOR: a target that cannot see the code it feeds shows.
 function(orvek_fuzz_target name source)
-  cmake_parse_arguments(A "UNDEFINED" "RUN_SECONDS" "SOURCES;DEFINITIONS;LINK" ${ARGN})
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  cmake_parse_arguments(A "UNDEFINED" "RUN_SECONDS;CORPUS;FLOOR" "SOURCES;DEFINITIONS;LINK" ${ARGN})
+  if(NOT ORVEK_FUZZ)
     return()
   endif()
   set(sanitizers fuzzer,address)
@@ -85,7 +89,23 @@ function(orvek_fuzz_target name source)
   target_link_options(${name} PRIVATE -fsanitize=${sanitizers})
   target_link_libraries(${name} PRIVATE ${A_LINK})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  if(A_RUN_SECONDS)
-    add_test(NAME ${name} COMMAND ${name} -max_total_time=${A_RUN_SECONDS} -rss_limit_mb=1024)
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
   endif()
+  add_dependencies(fuzz_targets ${name})
+  if(NOT A_RUN_SECONDS)
+    set(A_RUN_SECONDS 5)
+  endif()
+  if(NOT A_CORPUS)
+    set(A_CORPUS ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  endif()
+  if(NOT A_FLOOR)
+    message(FATAL_ERROR "fuzz target ${name} has no coverage FLOOR")
+  endif()
+  add_test(NAME ${name}
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/fuzz/run_target.sh $<TARGET_FILE:${name}> ${A_RUN_SECONDS}
+                   ${A_CORPUS} ${CMAKE_BINARY_DIR}/fuzztmp/${name} ${A_FLOOR}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 3600
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0;ORVEK_BACKEND=headless")
 endfunction()

@@ -38,8 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Plain bits carry no length: the header must not ask for more than there is.
     info->bmiHeader.biSizeImage = std::min<DWORD>(info->bmiHeader.biSizeImage, 65536);
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    int64_t need = ((int64_t(h.biWidth) * h.biBitCount + 31) / 32) * 4 * std::abs(int64_t(h.biHeight));
-    if (h.biCompression == BI_RGB && (h.biWidth < 0 || need > 65536)) return 0;
+    // The older core header (biSize 12) keeps its sizes in words at other places, and
+    // its bits are never compressed.
+    bool core = h.biSize == sizeof(BITMAPCOREHEADER);
+    const auto& c = *reinterpret_cast<const BITMAPCOREHEADER*>(buf);
+    int64_t width = core ? c.bcWidth : h.biWidth, height = core ? c.bcHeight : h.biHeight;
+    int64_t bitCount = core ? c.bcBitCount : h.biBitCount;
+    int64_t need = ((width * bitCount + 31) / 32) * 4 * std::abs(height);
+    if ((core || h.biCompression == BI_RGB) && (width < 0 || need > 65536)) return 0;
     StretchDIBits(dc, 0, 0, 64, 64, 0, 0, 16, 16, bits, info, DIB_RGB_COLORS, SRCCOPY);
     HBITMAP bm = CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
     if (bm) DeleteObject(bm);
