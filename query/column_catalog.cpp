@@ -406,6 +406,7 @@ QryDocumentFields::~QryDocumentFields() {
 int QryListTableColumns(HWND list, HWND window, QryQueryFields& q, const char* table, bool isCombo, int flags) {
   int k = DBTLGETTABLEINDEX(q.tables, table);
   HTBLCOLARRAY columns = k >= 0 ? QryTableColumns(window, q, k) : nullptr;
+  if (k >= 0) SendMessage(list, isCombo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
   if (!columns) {
     // A table of the query without a described array: the kernel lists its columns.
     if (k < 0) return -1;
@@ -419,7 +420,6 @@ int QryListTableColumns(HWND list, HWND window, QryQueryFields& q, const char* t
     ToolsListChanged(list);
     return 0;
   }
-  SendMessage(list, isCombo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
   SendMessage(list, WM_SETREDRAW, FALSE, 0);
   int n = TBLCOLARRAYSIZE(columns);
   for (int i = 0; i < n; ++i) {

@@ -184,6 +184,8 @@ void ListValues(HWND dialog, QueryDocument* doc, bool pushed) {
     SetDlgItemText(dialog, IDC_COND_VALUE, fallback);
   } else {
     std::string table = PickedTable(dialog, IDC_COND_LEFTTABLE), column = SelectedText(dialog, IDC_COND_LEFTLIST);
+    // The kernel adds the values to what the list holds.
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
     if (!LISTLISTDATA(list, doc->connectionCursor, table.c_str(), column.c_str(), 0, distinct, maximum))
       SendMessage(list, LB_RESETCONTENT, 0, 0);
   }

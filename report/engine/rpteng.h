@@ -393,6 +393,18 @@ typedef LONG(CALLBACK* RpxFieldFetchProc)(HWND engine, WORD reportId, WORD input
                                           WORD inputIndex, DWORD inputLong, DWORD reportLong);
 typedef LONG(CALLBACK* RpxRecordFetchProc)(HWND engine, WORD reportId, WORD mode, DWORD reportLong);
 
+// The value of one input in a row, as a fetch callback fills it: the input's type
+// (1 date/time, 3 number, 4 string, 5 object) and 13 value bytes: a DbNumber for
+// types 1 and 3 (length 0 = NULL), the 16-bit global handle of a NUL-terminated text
+// for type 4 (0 = NULL), the 32-bit object for type 5.
+#pragma pack(push, 1)
+struct RpxValueCell {
+  WORD type;
+  BYTE value[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(RpxValueCell) == 15);
+
 typedef void(CALLBACK* RpxHelpProc)(WORD command, WORD zero, WORD context);
 // ---- Records passed in lParam ----
 // Records that hold pointers keep their fields and order with native pointers;

@@ -198,19 +198,26 @@ BOOL CALLBACK RPXXEVCURRENTTIME(HEXPRCTX, WORD, WORD, LPVOID result, LPCSTR, con
   return NumFromDateTime(0, 0, 0, t.tm_hour, t.tm_min, t.tm_sec, 0, static_cast<DbNumber*>(result));
 }
 
-BOOL CALLBACK RPXXEVCOUNT(HEXPRCTX context, WORD, WORD, LPVOID result, LPCSTR, const XEVARG*) {
+BOOL CALLBACK RPXXEVCOUNT(HEXPRCTX context, WORD, WORD, LPVOID result, LPCSTR name, const XEVARG*) {
   ReportInstance* inst = Owner(context);
+  if (!inst) return FALSE;
   // Rows are counted by a run; outside one (and without inputs) there are none.
-  return inst && LongResult(result, 0);
+  DWORD rows = 0;
+  RpxRunRowCount(inst, At(name, 0) == 'R' ? 9 : RpxRunStatLevel(inst), &rows);
+  return LongResult(result, static_cast<LONG>(rows));
 }
 
 BOOL CALLBACK RPXXEVNUMBERSTATS(HEXPRCTX context, WORD, WORD, LPVOID result, LPCSTR name, const XEVARG* args) {
   ReportInstance* inst = Owner(context);
-  if (!inst || !RpxFindInput(inst, ArgText(args, 0).c_str())) return FALSE;
-  char which = At(name, 0) == 'R' ? At(name, 7) : At(name, 1);
-  if (which != 'v' && which != 'a' && which != 'i' && which != 'u') return FALSE;
+  RpxInputPrefix* in = inst ? RpxFindInput(inst, ArgText(args, 0).c_str()) : nullptr;
+  if (!in) return FALSE;
+  bool report = At(name, 0) == 'R';
+  char which = report ? At(name, 7) : At(name, 1);
+  int kind = which == 'v' ? 1 : which == 'a' ? 5 : which == 'i' ? 6 : which == 'u' ? 13 : 0;
+  if (!kind) return FALSE;
+  if (report) kind = kind == 1 ? 8 : kind == 5 ? 10 : kind == 6 ? 11 : 12;
   // The statistics of the report and of its groups are the run's; outside a run: NULL.
-  *static_cast<DbNumber*>(result) = DbNumber{};
+  if (!RpxRunNumberStat(inst, in->id, kind, static_cast<DbNumber*>(result))) *static_cast<DbNumber*>(result) = DbNumber{};
   return TRUE;
 }
 

@@ -433,6 +433,7 @@ struct ReportInstance {
   WORD startOption;
   char datePicture[64];
   WORD checkPrinterReason;
+  struct RpxRun* run;  // the state of the active run, null while none is active
 };
 
 // ---- Engine memory (records by id) ----

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "report/engine/rpx_internal.h"
+#include "report/engine/rpx_run.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ BOOL CALLBACK RPXXEVEVALVAR(HEXPRCTX context, WORD, WORD size, LPVOID result, LP
   ReportInstance* inst = Owner(context);
   RpxInputPrefix* in = inst && name ? RpxFindInput(inst, name) : nullptr;
   if (!in || !result) return FALSE;
+  if (RpxRunInputValue(inst, in->id, in->type, size, result)) return TRUE;
   // Before the first row (and outside a run) an input shows its type's default.
   switch (in->type) {
     case RPXTYPE_DATE: {

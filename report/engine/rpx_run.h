@@ -1,7 +1,6 @@
-// The report run, its pages and their output, as the engine's dispatcher calls
-// them. The run itself is not part of this library yet: until it is, every run and
-// page operation answers 0 ("not available") and starts nothing, so the run-active
-// flag is never set by these calls.
+// The report run, its pages and their output, as the engine's dispatcher and its
+// expression callbacks call them. The run lives in report/run/ and is built into
+// this library; its state hangs off the report instance while a run is active.
 #pragma once
 
 #include "report/engine/rpx_internal.h"
@@ -24,3 +23,15 @@ LRESULT RpxDrawFieldText(ReportInstance* inst, void* params);
 LRESULT RpxOpenReportByName(ReportInstance* inst, const char* fileName);
 WORD RpxCurrentPageNumber(ReportInstance* inst);
 void RpxRealiseFieldOutputFonts(ReportInstance* inst);
+
+// Values the expression callbacks read during a run. Each answers FALSE when no run
+// value exists (outside a run, before the first row), and the caller answers its
+// type's default.
+BOOL RpxRunInputValue(ReportInstance* inst, WORD inputId, WORD type, WORD size, LPVOID result);
+// Rows of the statistics level (0 the deepest group, 1-8 a group, 9 and 10 the report).
+BOOL RpxRunRowCount(ReportInstance* inst, int level, DWORD* rows);
+// A statistic of a number input (kinds as RpxGetNumberStat: 1/8 average, 5/10 maximum,
+// 6/11 minimum, 12/13 sum); the report kinds 8-12 read the whole report.
+BOOL RpxRunNumberStat(ReportInstance* inst, WORD inputId, int kind, DbNumber* out);
+// The statistics level of the block being formatted.
+int RpxRunStatLevel(ReportInstance* inst);

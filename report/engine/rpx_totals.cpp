@@ -347,14 +347,6 @@ bool IsCrosstabMessage(UINT m) {
 
 }  // namespace
 
-BOOL RpxTotalGroupValue(ReportInstance* inst, RpxTotalPrefix* total, DbNumber* out) {
-  *out = DbNumber{};
-  // The group table is filled by a run that computes the groups ahead, and read at
-  // the row that run keeps current; without both the value is NULL.
-  if (!inst->runActive || !total->groupLocked || !total->groupEntries) return FALSE;
-  return FALSE;
-}
-
 LRESULT RpxTotalMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = true;
   auto* name = reinterpret_cast<const char*>(lParam);

@@ -52,8 +52,12 @@ struct Analysis {
     if (XEVISEXPRESSIONSIMPLE(ctx, RpxExpr(h))) {
       for (RpxInputPrefix* in : inputs)
         if (Refers(h, in)) in->usedMarks |= RPXUSED_USED;
+      // A total shown on its own still needs what its expression reads.
       for (RpxTotalPrefix* t : totals)
-        if (Refers(h, t)) t->flags |= RPXTOTALF_USED;
+        if (!(t->flags & RPXTOTALF_USED) && Refers(h, t)) {
+          t->flags |= RPXTOTALF_USED;
+          Add(t->valueExpr);
+        }
       return;
     }
     auto at = std::lower_bound(set.begin(), set.end(), h);

@@ -12,6 +12,7 @@
 #include "platform/win/win_gdi.h"
 #include "platform/win/win_kernel.h"
 #include "platform/win/win_user.h"
+#include "tests/support/message_recorder.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ namespace {
 struct FakeList {
   std::vector<std::string> items;
   std::vector<DWORD> data;
-  std::vector<UINT> messages;
   WPARAM extent = 0;
 };
 FakeList* g_list = nullptr;
@@ -27,7 +27,7 @@ FakeList* g_list = nullptr;
 LRESULT CALLBACK FakeListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg < WM_USER) return DefWindowProc(hwnd, msg, wp, lp);
   FakeList& l = *g_list;
-  l.messages.push_back(msg);
+  msgrec::Record(hwnd, msg, wp, lp);
   switch (msg - WM_USER) {
     case 1:  // LB_ADDSTRING
     case 3:  // CB_ADDSTRING
@@ -144,10 +144,12 @@ TEST(WindowTools, ListHelpers) {
   FakeList list;
   g_list = &list;
   HWND lb = MakeWindow("ToolsTestList", WS_POPUP, 0, 0, 100, 100, nullptr);
+  msgrec::Log().clear();
   EXPECT_EQ(0, ToolsListAddString(lb, "Umsatz", 7));
   EXPECT_EQ(1, ToolsComboAddString(lb, "Gewinn und Verlust", MAKELONG(0, 1)));
-  EXPECT_EQ((std::vector<UINT>{WM_USER + 1, WM_USER + 27, WM_USER + 3, WM_USER + 17}),
-            list.messages);
+  // LB_ADDSTRING, LB_SETITEMDATA; CB_ADDSTRING, CB_SETITEMDATA
+  EXPECT_TRUE(msgrec::Sequence({{WM_USER + 1, lb}, {WM_USER + 27, lb, 0, 7}, {WM_USER + 3, lb},
+                                {WM_USER + 17, lb, 1, 0x10000}}));
   EXPECT_EQ((std::vector<DWORD>{7, 0x10000}), list.data);
 
   EXPECT_EQ(1, ToolsFindListString(lb, "GEWINN UND VERLUST"));

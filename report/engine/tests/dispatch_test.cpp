@@ -98,10 +98,8 @@ TEST_F(DispatchTest, ZoomPairs) {
   EXPECT_EQ(Send(RPXM_SETZOOM, 0, static_cast<SHORT*>(nullptr)), 0);
 }
 
-TEST_F(DispatchTest, RunAndPageMessagesAnswerNotAvailable) {
+TEST_F(DispatchTest, PageMessagesWithoutARunAnswerNothingAndPrintingIsBracketed) {
   NewReport();
-  EXPECT_EQ(Send(RPXM_STARTRUN), 0);
-  EXPECT_EQ(Instance()->runActive, 0);
   EXPECT_EQ(Send(RPXM_FIRSTPAGE), 0);
   EXPECT_EQ(Send(RPXM_GETPAGENUMBER), 0);
   EXPECT_EQ(Send(RPXM_SAVEPAGES), 0);

@@ -159,6 +159,26 @@ TEST_F(QueryDialogs, ConditionsRefuseValuesRightOfAFormulaAndFollowTheOperator) 
   EXPECT_NE(Select(w).find("EMPNO IS NULL"), std::string::npos) << Select(w);
 }
 
+TEST_F(QueryDialogs, ConditionsListTheValuesOfTheLeftColumnAsThePreferencesSay) {
+  HWND w = NewQuery({"STAFF"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Command(w, IDM_QRY_CONDITIONS, "Where", [&](HWND d) {
+    // At the start at most 12 values, duplicates kept; the values button lists them all, once each.
+    au::PickRow(d, IDC_COND_LEFTLIST, "DEPTNO");
+    std::vector<std::string> values = Rows(d, IDC_COND_RIGHTLIST);
+    EXPECT_EQ(values.size(), 5u);
+    EXPECT_EQ(Selected(d, IDC_COND_RIGHTLIST), values.empty() ? "" : values.front());
+    EXPECT_EQ(Text(d, IDC_COND_VALUE), values.empty() ? "" : values.front()) << "the chosen value goes into the edit";
+    ASSERT_TRUE(Enabled(d, IDC_COND_VALUES));
+    au::PressButton(d, IDC_COND_VALUES);
+    EXPECT_EQ(Rows(d, IDC_COND_RIGHTLIST), (std::vector<std::string>{"10", "20"}));
+    EXPECT_FALSE(Enabled(d, IDC_COND_VALUES));
+    au::PickRow(d, IDC_COND_RIGHTLIST, "20");
+    au::PressButton(d, IDOK);
+  }));
+  EXPECT_NE(Select(w).find("DEPTNO = 20"), std::string::npos) << Select(w);
+}
+
 TEST_F(QueryDialogs, SortEntriesKeepOneDirectionPerNameAndOkStoresThem) {
   HWND w = NewQuery({"STAFF"});
   ASSERT_NE(w, nullptr);
