@@ -8,6 +8,7 @@
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/srvcaps/srvcaps.h"
 
 namespace appkrn::db {
 namespace {
@@ -45,22 +46,32 @@ struct TableRef {
   std::string type;  // "T", "V", "S"; empty: not found
 };
 
-// Finds a table or view of the catalog by the name a document uses.
+bool PlainName(const std::string& s);
+
+// Finds a table or view of the catalog by the name a document uses: a name as the
+// catalogue lists it ("creator.table", exact, whatever it holds), else, for a plain
+// name, as SQL text would (PostgreSQL folds unquoted names to lower case).
 bool Resolve(Group* g, const std::string& written, TableRef& t, DbError& err) {
   Rows r;
+  std::string creator, name = written;
+  size_t dot = written.find('.');
+  if (dot != std::string::npos) {
+    creator = written.substr(0, dot);
+    name = written.substr(dot + 1);
+  }
   if (g->server_type == kServerPostgres) {
-    if (!Query(g, "SELECT n.nspname, c.relname, CASE WHEN n.nspname IN ('pg_catalog', 'information_schema', 'sysadm') "
-                  "THEN 'S' WHEN c.relkind IN ('v', 'm') THEN 'V' ELSE 'T' END FROM pg_class c JOIN pg_namespace n ON "
-                  "n.oid = c.relnamespace WHERE c.oid = to_regclass($1)",
-               {written}, r, err))
+    const std::string columns =
+        "SELECT n.nspname, c.relname, CASE WHEN n.nspname IN ('pg_catalog', 'information_schema', 'sysadm') "
+        "THEN 'S' WHEN c.relkind IN ('v', 'm') THEN 'V' ELSE 'T' END FROM pg_class c JOIN pg_namespace n ON "
+        "n.oid = c.relnamespace WHERE ";
+    if (!Query(g, columns + "c.relname = $2 AND c.relkind IN ('r', 'v', 'm', 'p', 'f') AND "
+                            "(n.nspname = $1 OR ($1 = '' AND pg_table_is_visible(c.oid))) LIMIT 1",
+               {creator, name}, r, err))
+      return false;
+    if (r.empty() && PlainName(written) && !Query(g, columns + "c.oid = to_regclass($1)", {written}, r, err))
       return false;
   } else {
-    std::string creator = "SYSADM", name = written;
-    size_t dot = written.find('.');
-    if (dot != std::string::npos) {
-      creator = written.substr(0, dot);
-      name = written.substr(dot + 1);
-    }
+    if (creator.empty()) creator = "SYSADM";
     if (!Query(g, "SELECT CREATOR, TBNAME, TYPE FROM temp.ORVEK_CAT_TABLE WHERE CREATOR = ?1 COLLATE NOCASE AND "
                   "TBNAME = ?2 COLLATE NOCASE",
                {creator, name}, r, err))
@@ -194,15 +205,24 @@ BOOL DBTLISSYSTABLE(LPCSTR name) {
 LONG DBTLROWSINTABLE(HWND owner, DBCURSOR cursor, LPCSTR table) {
   Cursor* c = Need(cursor);
   if (!c || !table) return -1;
-  if (!PlainName(table)) {
-    ReportError(owner, c, kErrBadArgument, std::string("not a table name: ") + table, -1);
+  Group* g = c->group;
+  DbError err;
+  TableRef t;
+  if (!Resolve(g, table, t, err)) {
+    Fail(owner, c, err);
     return -1;
   }
-  Rewritten r = RewriteForEngine(std::string("SELECT COUNT(*) FROM ") + table,
-                                 {c->group->server_type, c->group->owner, c->group->strip_sysadm});
+  if (t.type.empty()) {
+    ReportError(owner, c, kErrObjectNotFound, std::string("no table ") + table, -1);
+    return -1;
+  }
+  // The catalogue's names, each quoted as the server needs: never SQL of their own.
+  Rewritten r = RewriteForEngine("SELECT COUNT(*) FROM " + SrvQuotedName(g->server_type, t.creator) + "." +
+                                     SrvQuotedName(g->server_type, t.name),
+                                 {g->server_type, g->owner, g->strip_sysadm});
   Rows rows;
-  DbError err;
-  if (!Query(c->group, r.statements[0].text(), {}, rows, err) || rows.empty()) {
+  if (!r.error.empty() || !Query(g, Utf8FromAnsi(r.statements[0].text()), {}, rows, err) || rows.empty()) {
+    if (!r.error.empty()) err.message = r.error;
     Fail(owner, c, err);
     return -1;
   }

@@ -271,6 +271,21 @@ TEST_P(Catalog, TableHelpers) {
   EXPECT_TRUE(DBTLTABLEEXISTS(nullptr, a_, "DEPT"));
   EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "EMP"), 4);
   EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "EMP; DROP TABLE EMP"), -1);  // never pasted into SQL
+  // Names as the catalogue lists them are exact, whatever they hold; on PostgreSQL a
+  // quoted upper-case table is not its lower-case namesake.
+  ASSERT_TRUE(OtherExec("CREATE TABLE \"sp ace\" (a INTEGER)"));
+  ASSERT_TRUE(OtherExec("INSERT INTO \"sp ace\" VALUES (1), (2)"));
+  ASSERT_TRUE(OtherExec("CREATE TABLE \"t; DROP TABLE EMP\" (a INTEGER)"));
+  EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "sp ace"), 2);
+  EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "t; DROP TABLE EMP"), 0);
+  if (pg()) {
+    ASSERT_TRUE(OtherExec("CREATE TABLE \"ORDERS\" (a INTEGER); INSERT INTO \"ORDERS\" VALUES (1)"));
+    ASSERT_TRUE(OtherExec("CREATE TABLE orders (a INTEGER); INSERT INTO orders VALUES (1), (2), (3)"));
+    EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "public.ORDERS"), 1);
+    EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "public.orders"), 3);
+    EXPECT_TRUE(DBTLTABLEEXISTS(nullptr, a_, "public.ORDERS"));
+  }
+  EXPECT_EQ(DBTLROWSINTABLE(nullptr, a_, "EMP"), 4) << "nothing dropped";
   EXPECT_TRUE(DBTLISSYSTABLE("SYSADM.SYSVIEWS"));
   EXPECT_FALSE(DBTLISSYSTABLE("SYSADM.EMP"));
   EXPECT_EQ(DBTLISIDENTCOLUMN(nullptr, GetParam(), "ROWID", nullptr, 0), pg() ? 0 : 1);
