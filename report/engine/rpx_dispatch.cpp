@@ -58,7 +58,7 @@ LRESULT Handle(ReportInstance* inst, UINT m, WPARAM w, LPARAM l) {
       RpxLineMessage,   RpxFieldMessage,  RpxLayoutMessage,   RpxGeometryMessage,  RpxFontMessage,
       RpxExprMessage,   RpxInputMessage,  RpxVariableMessage, RpxTotalMessage,     RpxConditionMessage,
       RpxGraphicMessage, RpxOutputMessage, RpxXtabStatMessage, RpxPictureMessage, RpxTabMessage,
-      RpxDialogMessage, RpxListMessage};
+      RpxDialogMessage, RpxListMessage, RpxFileMessage};
   for (Family f : families) {
     bool handled = false;
     LRESULT r = f(inst, m, w, l, &handled);

@@ -660,6 +660,12 @@ LONG RpxGetTabsExtent(ReportInstance* inst, WORD tabHandle);
 BOOL RpxGetTabColumn(const RpxTabBlock* block, int column, SHORT* position, SHORT* width, WORD* align);
 int RpxFindTabColumn(ReportInstance* inst, WORD tabHandle, LONG x);
 void RpxMeasureTabText(const char* text, int* maxTabs, int* lines, BOOL* leadingText);
+// The report file.
+LRESULT RpxFileMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+extern "C" {
+BOOL RPXGETREPORTFILEDESC(LPCSTR fileName, LPSTR buffer, WORD size);
+int CALLBACK RPXSETECERRORPROC(WORD reserved, LPCSTR text, const EXPRERROR* error);
+}
 // Dialogs and list fillers.
 LRESULT RpxDialogMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 LRESULT RpxListMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
