@@ -268,6 +268,7 @@ LONG BreakField(ReportInstance* inst, int level, FieldBody* f, RpxFieldInstance*
   // Text lines are a line height apart; the leading lies above each, and the layout
   // already put the first one below it.
   LONG leading = std::max<LONG>(0, tm.tmExternalLeading);
+  fi->leading = leading;
   fi->frameHeight = tw + static_cast<LONG>(col.pieces.size()) * fi->textHeight - leading + bw;
   return end;
 }

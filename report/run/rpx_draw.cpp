@@ -163,7 +163,7 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
       for (const RpxColumnText& col : fi.columns) {
         for (size_t k = 0; k < col.pieces.size(); ++k) {
           const RpxTextPiece& p = col.pieces[k];
-          LONG pb = p.y + fi.textHeight;
+          LONG pb = fi.PieceBottom(p);
           if (pb <= g.from || pb > g.to) continue;
           if (!run->exportSink && static_cast<LONG>(f->backColor) >= 0)
             Fill(dc, m, g.x0 + p.x, g.dy + p.y, g.x0 + p.x + p.width + RpxBorderUnit(), g.dy + pb, f->backColor);
@@ -198,10 +198,10 @@ void RpxDrawPage(ReportInstance* inst, HDC dc, int kind, const RpxPage& page) {
   if (run->formatOnly) return;
   if (run->exportSink) run->exportSink->BeginPage(page.number);
   Mapper m{inst, kind};
-  SaveDC(dc);
+  if (dc) SaveDC(dc);
   for (const RpxPlacement& pl : page.items)
     if (pl.block && pl.block->blockId) DrawSlice(inst, dc, m, pl);
-  RestoreDC(dc, -1);
+  if (dc) RestoreDC(dc, -1);
   if (run->exportSink) run->exportSink->EndPage();
 }
 

@@ -177,7 +177,7 @@ Slice ComputeSlice(ReportInstance* inst, const RpxBlockInstance& bi, LONG placed
     for (const RpxFieldInstance& fi : bi.fields)
       for (const RpxColumnText& c : fi.columns)
         for (const RpxTextPiece& p : c.pieces)
-          if (p.y < cut && cut < p.y + fi.textHeight) return false;
+          if (p.y < cut && cut < fi.PieceBottom(p)) return false;
     return true;
   };
   auto consider = [&](LONG cut) {
@@ -189,7 +189,7 @@ Slice ComputeSlice(ReportInstance* inst, const RpxBlockInstance& bi, LONG placed
   }
   for (const RpxFieldInstance& fi : bi.fields)
     for (const RpxColumnText& c : fi.columns)
-      for (const RpxTextPiece& p : c.pieces) consider(p.y + fi.textHeight);
+      for (const RpxTextPiece& p : c.pieces) consider(fi.PieceBottom(p));
   if (s.kind != Slice::kFits && best < limit && limit > placed && safe(limit)) best = limit;
   s.end = best;
   if (s.kind == Slice::kFits) s.kind = Slice::kPageBreak;  // the rest goes on after a break
@@ -204,7 +204,7 @@ LONG ForcedEnd(const RpxBlockInstance& bi, LONG placed, LONG room) {
   for (const RpxFieldInstance& fi : bi.fields)
     for (const RpxColumnText& c : fi.columns)
       for (const RpxTextPiece& p : c.pieces)
-        if (p.y + fi.textHeight > placed) next = std::min(next, p.y + fi.textHeight);
+        if (fi.PieceBottom(p) > placed) next = std::min(next, fi.PieceBottom(p));
   return std::max(next, placed + std::max<LONG>(room, 1));
 }
 

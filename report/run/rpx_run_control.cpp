@@ -79,9 +79,9 @@ bool CheckDevice(ReportInstance* inst, HDC ic) {
 
 // Draws the next complete page, when one waits.
 BOOL OutputPage(ReportInstance* inst, HDC dc) {
-  RpxPage page;
-  if (!RpxTakePage(inst, &page)) return FALSE;
-  RpxDrawPage(inst, dc, inst->run->deviceKind, page);
+  RpxRun* run = inst->run;
+  if (!RpxTakePage(inst, &run->lastDrawn)) return FALSE;
+  RpxDrawPage(inst, dc, run->deviceKind, run->lastDrawn);
   return TRUE;
 }
 

@@ -111,6 +111,9 @@ struct RpxFieldInstance {
   LONG textHeight = 0;  // one text line
   LONG ascent = 0;
   LONG frameHeight = 0;  // all text lines and the field's top and bottom borders
+  LONG leading = 0;      // above each text line but the first
+  // The bottom of a piece's text within the block.
+  LONG PieceBottom(const RpxTextPiece& p) const { return p.y + textHeight - leading; }
 };
 #define RPXLI_EMPTY 0x02
 #define RPXLI_BACKGROUND 0x04
@@ -230,6 +233,7 @@ struct RpxRun {
   RpxInstancePtr last;  // the instance placed last (a page break looks at it)
   RpxPage open;
   std::deque<RpxPage> finished;
+  RpxPage lastDrawn;  // kept for further copies of a printed page
   WORD pageOpen = 0;
   std::vector<RpxFieldMemory> memories;
   std::unique_ptr<RpxCsvSource> csv;

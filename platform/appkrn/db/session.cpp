@@ -308,14 +308,17 @@ BOOL DBCNISDATABASEINSTALLED(LPCSTR database) {
 
 int DBCNINSTALLDATABASE(HWND window, LPSTR database, LPSTR user, LPSTR password, int show) {
   if (!database) return 0;
-  if (show && g_install_dialog && user && password) {
-    // The dialog tries the login and keeps it only where the user asks it to.
+  std::string u, p;
+  bool installed = DBCNISDATABASEINSTALLED(database);
+  bool known = installed && (LoadLogin(database, u, p) || ResolveDatabase(database).server_type == kServerSqlite);
+  if (show && g_install_dialog && user && password && !known) {
+    // The login dialog: another database may be chosen; it tries the login and keeps it
+    // only where the user asks it to.
     if (!g_install_dialog(window, database, user, password)) return 0;
     return DBCNISDATABASEINSTALLED(database) ? 1 : 0;
   }
-  if (!DBCNISDATABASEINSTALLED(database)) return 0;
-  std::string u, p;
-  if (LoadLogin(database, u, p)) {
+  if (!installed) return 0;
+  if (!u.empty() || !p.empty()) {
     CopyOut(user, u, 65);
     CopyOut(password, p, 65);
     WipeSecret(p);

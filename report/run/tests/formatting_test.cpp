@@ -305,7 +305,7 @@ TEST_F(FormattingTest, PagesStartAtTheRowsTheirRoomSays) {
     WORD detail = Block(RPXLEVEL_DETAIL, 1);
     WORD line = LineOf(detail);
     AddField(line, "N", 0, 1000);
-    for (int k = 1; k < c.detailLines; ++k) AddField(line = AddLine(detail, line), "\"x\"", 0, 500);
+    for (int k = 1; k < c.detailLines; ++k) AddField(line = AddLine(detail, line), "'x'", 0, 500);
     if (c.keep) Send(RPXM_SETBREAKMODE, detail, c.keep);
     AddField(LineOf(Block(RPXLEVEL_PAGE, 0)), "PageNumber()", 0, 1000);
     UseSource();

@@ -259,7 +259,7 @@ TEST_F(RunControlTest, EmptyDataGivesOnePageOfHeadersAndFooters) {
   NewReport();
   AddInput("N", RPXTYPE_NUMBER);
   Group(1, last_input_);
-  AddField(LineOf(Block(RPXLEVEL_REPORT, 0)), "\"Titel\"", 0, 2000);
+  AddField(LineOf(Block(RPXLEVEL_REPORT, 0)), "'Titel'", 0, 2000);
   UseSource();
   WatchBands(nullptr);
   ASSERT_EQ(Send(RPXM_STARTRUN), 1);
@@ -274,7 +274,7 @@ TEST_F(RunControlTest, EmptyDataGivesOnePageOfHeadersAndFooters) {
 
 TEST_F(RunControlTest, AReportWithoutInputsFormatsOneRowAndAsksForNoRecord) {
   NewReport();
-  AddField(LineOf(Block(RPXLEVEL_DETAIL, 1)), "\"Hallo\"", 0, 2000);
+  AddField(LineOf(Block(RPXLEVEL_DETAIL, 1)), "'Hallo'", 0, 2000);
   UseSource();
   WatchBands(nullptr);
   ASSERT_EQ(Send(RPXM_STARTRUN), 1);

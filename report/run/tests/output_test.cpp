@@ -1,0 +1,264 @@
+// Output of report runs read back by other programs: printed pages as a PDF of the
+// PDF printer (pdftotext), saved pages as text and RTF (unrtf), and pages copied to
+// the clipboard as text and Rich Text Format.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/run/tests/run_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Split(const std::string& s, char c) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char ch : s) {
+    if (ch == c) {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += ch;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+// Windows-1252 letters of DEMO's names as UTF-8, for comparing with the readers' output.
+std::string Utf8(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+class OutputTest : public RunTest {
+ protected:
+  // EMPLOYEES by department with the department's salary sum in each group footer.
+  void BuildReport() {
+    source_.rows = DemoRows("SELECT DEPTNO, LASTNAME, SALARY FROM EMPLOYEES ORDER BY DEPTNO, EMPNO",
+                            {RPXTYPE_NUMBER, RPXTYPE_STRING, RPXTYPE_NUMBER});
+    NewReport();
+    WORD dept = AddInput("DEPTNO", RPXTYPE_NUMBER);
+    AddInput("LASTNAME", RPXTYPE_STRING);
+    AddInput("SALARY", RPXTYPE_NUMBER);
+    Group(1, dept);
+    WORD line = LineOf(Block(RPXLEVEL_DETAIL, 1));
+    AddField(line, "LASTNAME", 0, 2500);
+    AddField(line, "SALARY", 3000, 1200, 0, "0.00");
+    AddField(LineOf(Block(1, 0)), "'Abteilung ' || ToText(DEPTNO)", 0, 3000);
+    AddField(LineOf(Block(1, 2)), "'Summe ' || ToText(Sum(SALARY))", 0, 3000);
+    AddField(LineOf(Block(RPXLEVEL_PAGE, 2)), "'Seite ' || ToText(PageNumber())", 0, 2000);
+    RpxGraphicRecord box{Block(1, 0), 0, 0, 6000, 200, 1, 0, {}, 0, 100, 100, "", RPXGRAPHIC_BOX};
+    Send(RPXM_CREATEGRAPHIC, 0, &box);
+    UseSource();
+  }
+  std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (const Row& r : source_.rows) out.push_back(*r[1].text);
+    return out;
+  }
+  fs::path OutputDir() { return fs::path(std::getenv("ORVEK_OUTPUT_DIR")); }
+  fs::path NewestPdf() {
+    fs::path best;
+    fs::file_time_type when{};
+    for (auto& e : fs::directory_iterator(OutputDir()))
+      if (e.path().extension() == ".pdf" && (best.empty() || e.last_write_time() > when)) {
+        best = e.path();
+        when = e.last_write_time();
+      }
+    return best;
+  }
+  // The pages of a PDF as pdftotext reads them.
+  std::vector<std::string> PdfPages(const fs::path& pdf) {
+    fs::path txt = OutputDir() / "out.txt";
+    EXPECT_EQ(std::system(("pdftotext -layout '" + pdf.string() + "' '" + txt.string() + "'").c_str()), 0);
+    std::vector<std::string> pages = Split(ReadFile(txt), '\f');
+    if (!pages.empty() && pages.back().find_first_not_of(" \r\n") == std::string::npos) pages.pop_back();
+    return pages;
+  }
+  // Every name appears, in order, across the pages.
+  void ExpectNamesInOrder(const std::string& all, bool utf8) {
+    size_t at = 0;
+    for (const std::string& name : Names()) {
+      size_t found = all.find(utf8 ? Utf8(name) : name, at);
+      ASSERT_NE(found, std::string::npos) << name;
+      at = found;
+    }
+  }
+};
+
+TEST_F(OutputTest, APrintedReportIsAPdfWhosePagesHoldTheRowsInOrder) {
+  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+  BuildReport();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  int pages = [&] {
+    int n = Send(RPXM_FIRSTPAGE) ? 1 : 0;
+    while (n && Send(RPXM_NEXTPAGE)) ++n;
+    return n;
+  }();
+  ASSERT_GE(pages, 2);
+  WORD record[10] = {0, 1, 0, 0, 0, 0, 1, 0xFFFF, 0, 0x06};  // no paper prompts
+  Send(RPXM_PRINT, 0, record);
+  EXPECT_EQ(record[7], 0);
+  std::vector<std::string> text = PdfPages(NewestPdf());
+  ASSERT_EQ(static_cast<int>(text.size()), pages);
+  std::string all;
+  for (size_t p = 0; p < text.size(); ++p) {
+    EXPECT_NE(text[p].find("Seite " + std::to_string(p + 1)), std::string::npos) << text[p];
+    all += text[p];
+  }
+  ExpectNamesInOrder(all, true);
+  // The sums of the groups are SQLite's.
+  for (const Row& r : DemoRows("SELECT printf('%.2f', SUM(SALARY)) FROM EMPLOYEES GROUP BY DEPTNO ORDER BY DEPTNO",
+                               {RPXTYPE_STRING})) {
+    std::string sum = *r[0].text;
+    while (sum.back() == '0') sum.pop_back();
+    if (sum.back() == '.') sum.pop_back();
+    EXPECT_NE(all.find("Summe " + sum), std::string::npos) << sum;
+  }
+
+  // Pages 2 to 2 alone: the second page of the whole print.
+  WORD range[10] = {0, 0, 2, 2, 0, 0, 1, 0xFFFF, 0, 0x06};
+  Send(RPXM_PRINT, 0, range);
+  EXPECT_EQ(range[7], 0);
+  std::vector<std::string> second = PdfPages(NewestPdf());
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0], text[1]);
+}
+
+TEST_F(OutputTest, PrintRequestsThatCannotBeMetGiveTheirCodes) {
+  BuildReport();
+  struct Case {
+    const char* what;
+    bool run;
+    WORD all, first, last, copies;
+    WORD code;
+  } cases[] = {
+      {"no run", false, 1, 0, 0, 1, 2},
+      {"no copies", true, 1, 0, 0, 0, 10},
+      {"range backwards", true, 0, 5, 3, 1, 7},
+      {"range before page 1", true, 0, 0, 3, 1, 7},
+  };
+  for (const Case& c : cases) {
+    if (c.run) {
+      ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+    }
+    WORD record[10] = {0, c.all, c.first, c.last, 0, 0, c.copies, 0xFFFF, 0, 0};
+    EXPECT_EQ(Send(RPXM_PRINT, 0, record), 0) << c.what;
+    EXPECT_EQ(record[7], c.code) << c.what;
+    Send(RPXM_ENDRUN);
+  }
+}
+
+#pragma pack(push, 1)
+struct SaveRecord {
+  WORD owner, all, first, last, result, format;
+  char fileName[144];
+  WORD option;
+};
+#pragma pack(pop)
+
+TEST_F(OutputTest, SavedPagesAreTextWithFormFeedsAndRtfThatUnrtfReads) {
+  BuildReport();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  int pages = 1;
+  ASSERT_EQ(Send(RPXM_FIRSTPAGE), 1);
+  while (Send(RPXM_NEXTPAGE)) ++pages;
+
+  SaveRecord text{0, 1, 0, 0, 0xFFFF, 2, {}, 0};
+  std::string textPath = (OutputDir() / "pages.txt").string();
+  std::strncpy(text.fileName, textPath.c_str(), sizeof text.fileName - 1);
+  EXPECT_EQ(Send(RPXM_SAVEPAGES, 0, &text), 1);
+  EXPECT_EQ(text.result, 0);
+  std::string saved = ReadFile(textPath);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\f'), pages - 1);
+  ExpectNamesInOrder(saved, false);
+  EXPECT_NE(saved.find("Seite 2"), std::string::npos);
+
+  SaveRecord rtf{0, 1, 0, 0, 0xFFFF, 1, {}, 0};
+  std::string rtfPath = (OutputDir() / "pages.rtf").string();
+  std::strncpy(rtf.fileName, rtfPath.c_str(), sizeof rtf.fileName - 1);
+  EXPECT_EQ(Send(RPXM_SAVEPAGES, 0, &rtf), 1);
+  std::string raw = ReadFile(rtfPath);
+  EXPECT_EQ(raw.rfind("{\\rtf1\\ansi", 0), 0u);
+  EXPECT_NE(raw.find("\\fs20"), std::string::npos);  // the 10-point default font
+  if (Have("unrtf")) {
+    fs::path out = OutputDir() / "unrtf.txt";
+    ASSERT_EQ(std::system(("unrtf --text '" + rtfPath + "' > '" + out.string() + "' 2>/dev/null").c_str()), 0);
+    ExpectNamesInOrder(ReadFile(out), true);
+  }
+
+  struct Case {
+    const char* what;
+    WORD format;
+    const char* name;
+    WORD code;
+  } refused[] = {{"format 3", 3, "x.txt", 1}, {"no file name", 2, "", 2}};
+  for (const Case& c : refused) {
+    SaveRecord r{0, 1, 0, 0, 0xFFFF, c.format, {}, 0};
+    std::strncpy(r.fileName, c.name, sizeof r.fileName - 1);
+    EXPECT_EQ(Send(RPXM_SAVEPAGES, 0, &r), 0) << c.what;
+    EXPECT_EQ(r.result, c.code) << c.what;
+  }
+}
+
+TEST_F(OutputTest, BracesAndBackslashesAreEscapedInRtf) {
+  source_.rows = {Row{Str("{a}\\b")}};
+  NewReport();
+  AddInput("T", RPXTYPE_STRING);
+  AddField(LineOf(Block(RPXLEVEL_DETAIL, 1)), "T", 0, 2000);
+  UseSource();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  SaveRecord rtf{0, 1, 0, 0, 0xFFFF, 1, {}, 0};
+  std::string path = (OutputDir() / "escaped.rtf").string();
+  std::strncpy(rtf.fileName, path.c_str(), sizeof rtf.fileName - 1);
+  ASSERT_EQ(Send(RPXM_SAVEPAGES, 0, &rtf), 1);
+  EXPECT_NE(ReadFile(path).find("\\{a\\}\\\\b"), std::string::npos);
+}
+
+TEST_F(OutputTest, CopiedPagesAreRenderedWhenTheClipboardIsRead) {
+  BuildReport();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  WORD copy[5] = {0, 1, 0, 0, 0xFFFF};
+  ASSERT_EQ(Send(RPXM_COPYPAGES, 0, copy), 1);
+  UINT rtf = RegisterClipboardFormat("Rich Text Format");
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(rtf));
+  HANDLE h = GetClipboardData(CF_TEXT);
+  ASSERT_NE(h, nullptr);
+  std::string text = static_cast<const char*>(GlobalLock(reinterpret_cast<HGLOBAL>(h)));
+  GlobalUnlock(reinterpret_cast<HGLOBAL>(h));
+  HANDLE r = GetClipboardData(rtf);
+  ASSERT_NE(r, nullptr);
+  std::string rich = static_cast<const char*>(GlobalLock(reinterpret_cast<HGLOBAL>(r)));
+  GlobalUnlock(reinterpret_cast<HGLOBAL>(r));
+  CloseClipboard();
+  EXPECT_EQ(text.find('\f'), std::string::npos);  // no form feeds on the clipboard
+  ExpectNamesInOrder(text, false);
+  EXPECT_EQ(rich.rfind("{\\rtf1", 0), 0u);
+  EXPECT_EQ(Instance()->clipPages, nullptr);  // both formats rendered: the request is gone
+}
+
+}  // namespace
