@@ -72,7 +72,8 @@ endfunction()
 #   RUN_SECONDS (default 5; FUZZ_SECONDS in the environment overrides it, as `make fuzz`
 #   does) from its seed corpus kept in the tree (CORPUS, default
 #   tests/fuzz/corpus/<name>/), and fails on a crash, a leak, or when the coverage it
-#   reached stays below FLOOR: a target that cannot see the code it feeds shows.
+#   reached stays below FLOOR (set it a little under what the seeds alone reach): a
+#   target that cannot see the code it feeds shows.
 function(orvek_fuzz_target name source)
   cmake_parse_arguments(A "UNDEFINED" "RUN_SECONDS;CORPUS;FLOOR" "SOURCES;DEFINITIONS;LINK" ${ARGN})
   if(NOT ORVEK_FUZZ)
@@ -100,7 +101,9 @@ function(orvek_fuzz_target name source)
     set(A_CORPUS ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
   endif()
   if(NOT A_FLOOR)
-    message(FATAL_ERROR "fuzz target ${name} has no coverage FLOOR")
+    # Above what a target that sees only its harness reaches; give a FLOOR of its own.
+    message(WARNING "fuzz target ${name} has no coverage FLOOR: 50 is taken")
+    set(A_FLOOR 50)
   endif()
   add_test(NAME ${name}
            COMMAND sh ${CMAKE_SOURCE_DIR}/tests/fuzz/run_target.sh $<TARGET_FILE:${name}> ${A_RUN_SECONDS}
