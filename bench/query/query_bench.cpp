@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/raw_sqlite.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
@@ -18,6 +19,11 @@ namespace {
 
 constexpr int kTableRows = 100000;
 namespace au = win::automation;
+
+std::string& DatabasePath() {
+  static std::string path;
+  return path;
+}
 
 const std::string& Database() {
   static std::string name;
@@ -33,6 +39,7 @@ const std::string& Database() {
             "1 + I % 40, (I * 37 % 100000) / 100.0, (I % 4) * 2.5, date('2010-01-01', '+' || (I % 4000) || ' days') "
             "FROM N"};
     if (!tabletest::MakeSqliteDatabase(dir, "QRYBENCH", sql)) return name;
+    DatabasePath() = dir + "/QRYBENCH.sqlite";
     name = "QRYBENCH";
   }
   return name;
@@ -120,7 +127,20 @@ void BM_BackgroundFetchToCap(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The same SELECT, opened as the document opens it, its rows fetched by position.
+// The baseline: the same SELECT stepped by SQLite alone to the cap, every column read.
+void BM_RawSqliteStepToCap(benchmark::State& state) {
+  if (!QueryWindow()) return state.SkipWithError("no query window");
+  if (!Doc()->selectText) Execute();
+  std::string select = static_cast<const char*>(GlobalLock(Doc()->selectText));
+  GlobalUnlock(Doc()->selectText);
+  long rows = 0;
+  for (auto _ : state) rows = bench::RawSqliteStep(DatabasePath(), select, QRY_ROWLIMIT);
+  if (rows != QRY_ROWLIMIT) return state.SkipWithError("the raw loop did not read to the cap");
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The kernel's path alone: the same SELECT, opened as the document opens it, its rows
+// fetched by position.
 void BM_RawFetchToCap(benchmark::State& state) {
   if (!QueryWindow()) return state.SkipWithError("no query window");
   if (!Doc()->selectText) Execute();
@@ -148,6 +168,7 @@ void BM_RawFetchToCap(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ExecuteToFirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteStepToCap)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackgroundFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -4,11 +4,11 @@
 // the figure is the work per row) against a raw sqlite3_step loop that reads every column
 // of the same rows.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/raw_sqlite.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
@@ -103,37 +103,9 @@ void BM_SqlBackgroundFetchToCap(benchmark::State& state) {
 // in its own type.
 void BM_RawSqliteStepToCap(benchmark::State& state) {
   if (Database().empty()) return state.SkipWithError("no database");
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-    return state.SkipWithError("cannot open the database");
   long rows = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM SALESLINES", -1, &st, nullptr);
-    int columns = sqlite3_column_count(st);
-    rows = 0;
-    while (rows < kCap && sqlite3_step(st) == SQLITE_ROW) {
-      for (int c = 0; c < columns; ++c) {
-        switch (sqlite3_column_type(st, c)) {
-          case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-            break;
-          case SQLITE_FLOAT:
-            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-            break;
-          case SQLITE_TEXT:
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-            break;
-          default:
-            break;
-        }
-      }
-      ++rows;
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
+  for (auto _ : state) rows = bench::RawSqliteStep(DatabasePath(), "SELECT * FROM SALESLINES", kCap);
+  if (rows != kCap) return state.SkipWithError("the raw loop did not read to the cap");
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 

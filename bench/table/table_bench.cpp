@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bench/raw_sqlite.h"
 #include "tests/support/sqlite_result.h"
 
 namespace {
@@ -125,6 +126,18 @@ void BM_FirstScreenTable(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(fetched);
 }
 
+// The baseline: the same SELECT stepped by SQLite alone, every column of every row read.
+void BM_RawSqliteStep(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  const char* t = getenv("ORVEK_BENCH_TMP");
+  std::string file = std::string(t ? t : "/tmp/orvek-table-bench") + "/TBLBENCH.sqlite";
+  long rows = 0;
+  for (auto _ : state) rows = bench::RawSqliteStep(file, kSelect, kRows);
+  if (rows != kRows) return state.SkipWithError("the raw loop did not read every row");
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The kernel's path without the control: every row fetched by position.
 void BM_PageThroughRaw(benchmark::State& state) {
   if (Database().empty()) return state.SkipWithError("no database");
   OpenSqliteResult(Database(), kSelect);
@@ -208,6 +221,7 @@ void BM_FetchIntoTable(benchmark::State& state) {
 BENCHMARK(BM_FetchIntoTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstScreenTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreenRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PageThroughRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageThroughTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LineScrollTable)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -233,3 +233,52 @@ LRESULT RpxPaintPage(ReportInstance* inst, HDC dc, const BYTE* flags) {
   SetBkMode(dc, mode);
   return 1;
 }
+
+namespace {
+// The record of RPXM_DRAWFIELDTEXT.
+struct FieldTextRecord {
+  WORD dc;
+  WORD field;
+  WORD length;
+  LPCSTR text;
+};
+}  // namespace
+
+// Per-character advances (pixels) that spread a text drawn on the display over the
+// width it has on the report's output device.
+LRESULT RpxDrawFieldText(ReportInstance* inst, void* params) {
+  auto* r = static_cast<const FieldTextRecord*>(params);
+  if (!r || !r->text || RpxIsDoubleByte()) return 0;
+  FieldBody* f = RpxField(inst, r->field);
+  if (!f || !f->measureFont) return 0;
+  int n = r->length;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(2 * (n > 0 ? n : 1)));
+  auto* out = block ? static_cast<SHORT*>(GlobalLock(block)) : nullptr;
+  if (!out) {
+    if (block) GlobalFree(block);
+    return 0;
+  }
+  LONG device = RpxMeasureText(f->measureFont, r->text, n, nullptr);
+  LONG target = RpxInchesToPixels(static_cast<SHORT>(std::clamp<LONG>(device, 0, 32000)), FALSE);
+  if (n <= 1) {
+    out[0] = static_cast<SHORT>(target);
+    return reinterpret_cast<LRESULT>(out);
+  }
+  HDC dc = WordToHandle<HDC>(r->dc);
+  if (!dc) dc = RpxGetDisplayDC();
+  LONG shown = LOWORD(GetTextExtent(dc, r->text, n));
+  LONG extra = (target - shown) * 100;  // hundredths of a pixel
+  LONG step = extra / (n - 1);
+  LONG given = 0;
+  for (int i = 0; i < n; ++i) {
+    LONG width = LOWORD(GetTextExtent(dc, r->text + i, 1));
+    LONG share = 0;
+    if (i < n - 1) {
+      LONG want = (i + 1 == n - 1) ? extra : step * (i + 1);
+      share = (i + 1 == n - 1) ? (want - given + (want - given >= 0 ? 50 : -50)) / 100 * 100 : (want / 100 * 100) - given;
+      given += share;
+    }
+    out[i] = static_cast<SHORT>(width + share / 100);
+  }
+  return reinterpret_cast<LRESULT>(out);
+}

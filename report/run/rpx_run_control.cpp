@@ -288,7 +288,6 @@ BOOL RpxFormatFirstPage(ReportInstance* inst, HDC ic, HDC dc, WORD formatOnly) {
   RpxFreeRows(inst);
   RpxDropPages(inst);
   RpxResetFieldMemories(inst, 0);
-  if (run->csv) RpxCloseCsvSource(inst), RpxOpenCsvSource(inst);
   BOOL haveRow = RpxFetchRow(inst, 1);
   RpxPageBandHeights(inst);
   bool reportHeader = RpxReportHeaderShows(inst);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -286,6 +288,51 @@ TEST_P(SqlInKernel, DataSectionsBindTimesStampsLongValuesAndShortOrLongRows) {
   // The long value: its two lines joined by a line break.
   EXPECT_NE(RowsSeenLater("SELECT LENGTH(BODY) FROM EVENTS WHERE ID = 1;").find("\n23"),
             std::string::npos);
+}
+
+TEST_P(SqlInKernel, TheFileKeepsTheViewAndDescriptionAndOpensFromTheCommandLine) {
+  std::string log;
+  std::string file = tmp_ + "/VIEWS.JSD";
+  ASSERT_EQ(Run("views.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "type \"SELECT CUSTNO, CITY FROM CUSTOMERS ORDER BY CUSTNO;\"\n"
+                "key Ctrl+S\n"
+                "key F4\n"
+                "answer dialog FILEDESCRIPTION\n  set 101 \"Customers by number\"\n  press ok\nend\n"
+                "menu 7688\n"
+                "answer dialog FILEDIALOG\n  set 100 \"" + file + "\"\n  press ok\nend\n"
+                "menu 4369\n"
+                "menu 4385\n"
+                "assert-documents 0\n"
+                "command SQL " + file + "\n"
+                "assert-text active \"SQL - VIEWS.JSD\"\n"
+                "answer dialog FILEDESCRIPTION\n  expect 101 \"Customers by number\"\n  press cancel\nend\n"
+                "menu 7688\n"
+                "# back to the table view: a change the close asks about\n"
+                "key Ctrl+S\n"
+                "key F3\n"
+                "answer messagebox gespeichert no\n"
+                "menu 4385\n"
+                "assert-messagebox \"Aktuelle Änderungen werden gespeichert\"\n"
+                "assert-documents 0\n",
+                &log),
+            0)
+      << log;
+  // The view word of the file's record 3 is the mask view.
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 432u + 6u);
+  size_t at = 432;
+  std::string view;
+  while (at + 6 <= bytes.size()) {
+    uint16_t tag = static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + at + 2, 4);
+    if (tag == 3) view = bytes.substr(at + 6, length);
+    if (tag == 2) break;
+    at += 6 + length;
+  }
+  EXPECT_EQ(view, std::string("\1\0", 2));
 }
 
 TEST_P(SqlInKernel, TwoWindowsOnOneFileAreNumberedAndRenumbered) {

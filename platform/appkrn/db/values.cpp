@@ -404,29 +404,44 @@ bool BindFromCaller(int type, const void* value, int length, BindValue& out, std
 }
 
 void EncodeRow(Statement& st, int ncols, std::string& out) {
-  out.clear();
+  // The row's values at once (one engine call a row where the engine can), kept between
+  // calls so that encoding allocates nothing once the buffers have grown.
+  static std::vector<ValueKind> kinds;
+  static std::vector<int64_t> ints;
+  static std::vector<double> reals;
+  static std::vector<std::string_view> texts;
+  if (kinds.size() < static_cast<size_t>(ncols)) {
+    kinds.resize(ncols);
+    ints.resize(ncols);
+    reals.resize(ncols);
+    texts.resize(ncols);
+  }
+  st.ReadRow(ncols, kinds.data(), ints.data(), reals.data(), texts.data());
+  size_t size = 0;
+  for (int c = 0; c < ncols; ++c)
+    size += kinds[c] == ValueKind::Text ? 5 + texts[c].size() : kinds[c] == ValueKind::Null ? 1 : 9;
+  out.resize(size);
+  char* p = out.data();
   for (int c = 0; c < ncols; ++c) {
-    ValueKind k = st.Kind(c);
-    switch (k) {
-      case ValueKind::Null: out += '\0'; break;
-      case ValueKind::Integer: {
-        out += '\1';
-        int64_t v = st.Int(c);
-        out.append(reinterpret_cast<const char*>(&v), 8);
+    switch (kinds[c]) {
+      case ValueKind::Null: *p++ = '\0'; break;
+      case ValueKind::Integer:
+        *p++ = '\1';
+        memcpy(p, &ints[c], 8);
+        p += 8;
         break;
-      }
-      case ValueKind::Real: {
-        out += '\2';
-        double v = st.Real(c);
-        out.append(reinterpret_cast<const char*>(&v), 8);
+      case ValueKind::Real:
+        *p++ = '\2';
+        memcpy(p, &reals[c], 8);
+        p += 8;
         break;
-      }
       case ValueKind::Text: {
-        out += '\3';
-        std::string_view t = st.Text(c);
-        uint32_t n = static_cast<uint32_t>(t.size());
-        out.append(reinterpret_cast<const char*>(&n), 4);
-        out.append(t);
+        *p++ = '\3';
+        uint32_t n = static_cast<uint32_t>(texts[c].size());
+        memcpy(p, &n, 4);
+        p += 4;
+        if (n) memcpy(p, texts[c].data(), n);
+        p += n;
         break;
       }
     }

@@ -446,7 +446,10 @@ class ScriptRun {
       if (type < 0) return error = "no document type " + w[1], false;
       std::string tail;
       for (size_t i = 2; i < w.size(); ++i) tail += (i > 2 ? " " : "") + w[i];
-      if (!ParseTypeCommandLine(type, tail.c_str())) return error = "the command line opened nothing", false;
+      // A type may answer 0 and still open its document (the SQL activity does).
+      size_t before = Documents().size();
+      if (!ParseTypeCommandLine(type, tail.c_str()) && Documents().size() == before)
+        return error = "the command line opened nothing", false;
       return Idle(error);
     }
     if (verb == "open" && w.size() == 2) {

@@ -117,6 +117,8 @@ void EnsureVisible(Table& t, LONG row, int pos);
 void UpdateMetrics(Table& t);
 int VisibleRowCount(Table& t);
 void UpdateScrollBars(Table& t);
+// Only the vertical bar: what a row fetched or a count changes.
+void UpdateVerticalScrollBar(Table& t);
 void InvalidateRow(Table& t, LONG row);
 bool CellRect(Table& t, LONG row, int pos, RECT* rc);
 void Paint(Table& t, HDC dc, const RECT& update);

@@ -53,21 +53,28 @@ int ColumnX(Table& t, int pos) {
   return x;
 }
 
-void UpdateScrollBars(Table& t) {
+void UpdateVerticalScrollBar(Table& t) {
   if (!t.hwnd) return;
+  LONG n = DisplayRowCount(t);
   if (t.view == TBLVIEW_FORM) {
-    LONG n = DisplayRowCount(t);
     SetScrollRange(t.hwnd, SB_VERT, 0, static_cast<int>(std::max<LONG>(0, n - 1)), FALSE);
     LONG idx = DisplayIndexOf(t, t.curRow);
     SetScrollPos(t.hwnd, SB_VERT, static_cast<int>(std::max<LONG>(0, idx)), TRUE);
-    SetScrollRange(t.hwnd, SB_HORZ, 0, 0, TRUE);
     return;
   }
-  LONG n = DisplayRowCount(t);
   LONG maxTop = std::max<LONG>(0, n - VisibleRowCount(t));
   if (t.topRow > maxTop) t.topRow = maxTop;
   SetScrollRange(t.hwnd, SB_VERT, 0, static_cast<int>(std::min<LONG>(maxTop, 32767)), FALSE);
   SetScrollPos(t.hwnd, SB_VERT, static_cast<int>(t.topRow), TRUE);
+}
+
+void UpdateScrollBars(Table& t) {
+  if (!t.hwnd) return;
+  UpdateVerticalScrollBar(t);
+  if (t.view == TBLVIEW_FORM) {
+    SetScrollRange(t.hwnd, SB_HORZ, 0, 0, TRUE);
+    return;
+  }
   int last = 0;
   for (int p = 0; p < static_cast<int>(t.order.size()); ++p)
     if (IsShown(t, p)) last = p;

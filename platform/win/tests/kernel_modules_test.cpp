@@ -59,6 +59,28 @@ TEST_F(Modules, LoadCountsEntryAndExit) {
   FreeLibrary(h);  // a stale handle changes nothing
 }
 
+// A freed library's window classes, global ones too, go with it: loaded again (perhaps
+// at another address), it registers them anew instead of finding its old procedure.
+TEST_F(Modules, WindowClassesGoWithTheirLibrary) {
+  HINSTANCE h = LoadLibrary("KMODTEST");
+  ASSERT_GE(HandleToWord(h), 32);
+  auto proc = win::ProcAs<WNDPROC>(GetProcAddress(h, "MODTESTVALUE"));  // never called
+  ASSERT_TRUE(proc);
+  for (UINT style : {0u, static_cast<UINT>(CS_GLOBALCLASS)}) {
+    WNDCLASS wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = h;
+    wc.lpszClassName = style ? "KmodGlobal" : "KmodLocal";
+    ASSERT_TRUE(RegisterClass(&wc));
+  }
+  WNDCLASS there{};
+  ASSERT_TRUE(GetClassInfo(nullptr, "KmodGlobal", &there));
+  FreeLibrary(h);
+  EXPECT_FALSE(GetClassInfo(nullptr, "KmodGlobal", &there));
+  EXPECT_FALSE(GetClassInfo(h, "KmodLocal", &there));
+}
+
 TEST_F(Modules, ProceduresByNameWithoutCaseAndByOrdinal) {
   HINSTANCE h = LoadLibrary("KMODTEST");
   ASSERT_GE(HandleToWord(h), 32);

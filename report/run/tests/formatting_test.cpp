@@ -68,14 +68,6 @@ class FormattingTest : public RunTest {
     for (auto& e : seen_.events) out.push_back(e.second);
     return out;
   }
-  WORD Total(const char* name, const char* expr, WORD function, SHORT reset, bool perGroup = false) {
-    WORD id = static_cast<WORD>(Send(RPXM_CREATETOTAL, 0, name));
-    Send(RPXM_SETTOTALEXPR, id, Parse(expr));
-    Send(RPXM_SETTOTALFUNC, id, function);
-    Send(RPXM_SETTOTALRESET, id, static_cast<WORD>(reset));
-    if (perGroup) Send(RPXM_SETTOTALPERGROUP, id, 1);
-    return id;
-  }
   Seen seen_;
 };
 

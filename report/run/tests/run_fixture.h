@@ -182,6 +182,14 @@ class RunTest : public EngineTest {
     std::strncpy(c.format, format, sizeof c.format - 1);
     return static_cast<WORD>(Send(RPXM_CREATEFIELD, 0, &c));
   }
+  WORD Total(const char* name, const char* expr, WORD function = 6, SHORT reset = 0, bool perGroup = false) {
+    WORD id = static_cast<WORD>(Send(RPXM_CREATETOTAL, 0, name));
+    Send(RPXM_SETTOTALEXPR, id, Parse(expr));
+    Send(RPXM_SETTOTALFUNC, id, function);
+    Send(RPXM_SETTOTALRESET, id, static_cast<WORD>(reset));
+    if (perGroup) Send(RPXM_SETTOTALPERGROUP, id, 1);
+    return id;
+  }
   void UseSource(WORD fieldSlot = 2) {
     Send(RPXM_SETFETCHPROC, 1, reinterpret_cast<LPARAM>(&SourceRecord));
     Send(RPXM_SETFETCHPROC, fieldSlot, reinterpret_cast<LPARAM>(&SourceField));

@@ -18,6 +18,10 @@ bool MoveBlocksMode();
 HINSTANCE ModuleOfAddress(const void* address);
 // Called when a module is unloaded: its local blocks go with it.
 void ReleaseLocalHeap(HINSTANCE module);
+// Called with a library's instance after its exit procedure ran and before its code is
+// unmapped, so that the layers above drop what points into it (its window classes).
+using ModuleFreedListener = void (*)(HINSTANCE module);
+void AddModuleFreedListener(ModuleFreedListener listener);
 
 // Folds a Windows-1252 text to upper case for name comparisons (INI names, atoms, paths).
 std::string FoldName(std::string_view text);

@@ -526,6 +526,17 @@ HINSTANCE ModuleOfAddress(const void* address) {
 
 using namespace win;
 
+namespace win::detail {
+
+std::vector<ModuleFreedListener>& ModuleFreedListeners() {
+  static std::vector<ModuleFreedListener> listeners;
+  return listeners;
+}
+
+void AddModuleFreedListener(ModuleFreedListener listener) { ModuleFreedListeners().push_back(listener); }
+
+}  // namespace win::detail
+
 extern "C" {
 
 HINSTANCE LoadLibrary(LPCSTR name) {
@@ -573,20 +584,27 @@ HINSTANCE LoadLibrary(LPCSTR name) {
   return m->instance;
 }
 
+
 void FreeLibrary(HINSTANCE module) {
-  std::lock_guard lock(TheModules().mutex);
-  Module* m = TheModules().Get(module);
-  if (!m || m->loads == 0) return;
-  if (--m->loads > 0 || m->systemLoaded) return;
-  if (NeededByOthers(*m)) {
-    m->systemLoaded = true;  // another library holds it until exit
-    return;
+  void* handle = nullptr;
+  {
+    std::lock_guard lock(TheModules().mutex);
+    Module* m = TheModules().Get(module);
+    if (!m || m->loads == 0) return;
+    if (--m->loads > 0 || m->systemLoaded) return;
+    if (NeededByOthers(*m)) {
+      m->systemLoaded = true;  // another library holds it until exit
+      return;
+    }
+    Stop(*m, WEP_FREE_DLL);
+    handle = m->dl;
+    detail::ReleaseLocalHeap(m->instance);
+    TheModules().Remove(m);
   }
-  Stop(*m, WEP_FREE_DLL);
-  void* handle = m->dl;
-  detail::ReleaseLocalHeap(m->instance);
-  TheModules().Remove(m);
+  // Outside the lock: the listeners free what they hold through the layer's own calls.
+  for (win::detail::ModuleFreedListener listener : win::detail::ModuleFreedListeners()) listener(module);
   if (handle) dlclose(handle);
+  std::lock_guard lock(TheModules().mutex);
   TheModules().RefreshRanges();
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/win/src/gdi/gdi_internal.h"
+#include "platform/win/src/kernel/kernel_internal.h"
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_menu.h"
 
@@ -113,6 +114,23 @@ static WindowClass* ClassOfWindow(HWND hwnd) {
   Window* w = GetWindowPtr(hwnd);
   return w ? w->cls : nullptr;
 }
+
+// A freed library's classes go with it, global ones too: their procedures are unmapped,
+// and a library loaded again registers its classes anew.
+static void UnregisterModuleClasses(HINSTANCE module) {
+  UserState& s = State();
+  for (auto it = s.classes.begin(); it != s.classes.end();) {
+    WindowClass* c = it->get();
+    if (c->system || c->hInstance != module || c->windows > 0) {
+      ++it;
+      continue;
+    }
+    win::gdi::FreeClassDc(c->atom, c->hInstance);
+    it = s.classes.erase(it);
+  }
+}
+
+static const bool kFollowsModules = (AddModuleFreedListener(&UnregisterModuleClasses), true);
 
 }  // namespace win::detail
 
