@@ -2,6 +2,10 @@
 
 # Warnings are errors on our own code only.
 set(ORVEK_WARNINGS -Wall -Wextra -Werror -Wno-unused-parameter -Wno-missing-field-initializers)
+# The fuzz build (clang) is there to fuzz: its compiler's other warnings stay warnings.
+if(ORVEK_FUZZ)
+  list(REMOVE_ITEM ORVEK_WARNINGS -Werror)
+endif()
 
 # orvek_library(<name> [SHARED|STATIC] SOURCES ... [LINK ...])
 #   A module library named after its deliverable (libwin.so, librpteng.so, ...).

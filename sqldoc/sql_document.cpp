@@ -36,10 +36,16 @@ BOOL Connect(HWND mdiClient, SqlDocument* doc) {
   return TRUE;
 }
 
-HWND NewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create) {
+// An embedded object is one from the start: its caption, name and menu, set while the
+// window is created and activated, depend on it.
+HWND NewDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, const OleOpenInfo* ole = nullptr) {
   SqlDocument* doc = SqlAllocDocument();
   if (!doc) return nullptr;
   CopyConnection(doc, open);
+  if (ole) {
+    doc->embedded = 1;
+    doc->oleObject = ole->object;
+  }
   if (!Connect(mdiClient, doc)) {
     SqlFreeDocument(doc);
     return nullptr;
@@ -212,13 +218,7 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
   // Only new objects: the native data of an existing one is not read.
   if (!ole || !ole->isNew) return nullptr;
   RememberMdiClient(mdiClient);
-  HWND window = NewDocument(mdiClient, open, create);
-  if (SqlDocument* doc = SqlDocumentOf(window)) {
-    doc->embedded = 1;
-    doc->oleObject = ole->object;
-    SqlUpdateCaption(window);
-  }
-  return window;
+  return NewDocument(mdiClient, open, create, ole);
 }
 
 }  // extern "C"

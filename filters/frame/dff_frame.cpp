@@ -108,3 +108,13 @@ std::string DffColumnText(const ZttBlock* block, WORD column, const char* row, D
   const char* text = row + c.textOffset;
   return std::string(text, strnlen(text, c.textWidth));
 }
+
+std::string DffColumnPicture(HGLOBAL block, const ZttBlock* locked, WORD column) {
+  if (!locked || !locked->source) return "";
+  int source = ZTTDBTLCOLFROMZTT(block, column);
+  const TblColumn* col = source >= 0 ? TBLCOLARRAYDREF(locked->source, source) : nullptr;
+  if (!col) return "";
+  size_t n = strnlen(col->name, sizeof col->name);
+  if (n + 1 >= sizeof col->name) return "";
+  return std::string(col->name + n + 1, strnlen(col->name + n + 1, sizeof col->name - n - 1));
+}

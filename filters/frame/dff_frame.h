@@ -54,6 +54,10 @@ BOOL DffCommit(const DffCommon& common, LPCSTR caption);
 // The row's text of block column `column` in a locked row buffer: up to its NUL, never
 // past its width; "" when the column lies outside the buffer.
 std::string DffColumnText(const ZttBlock* block, WORD column, const char* row, DWORD rowSize);
+// The picture of block column `column` (the text after the name in its source column
+// record, word 8 of the block); "" when the block has no source columns or the column
+// has no picture.
+std::string DffColumnPicture(HGLOBAL block, const ZttBlock* locked, WORD column);
 
 // A number text of a row (in the user's number format, by the column's picture when it
 // has one) as a plain number text: '.' as the decimal point, no grouping. The result is a

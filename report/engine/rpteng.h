@@ -8,6 +8,8 @@
 // filled during the call only.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win/win_gdi.h"
 #include "platform/win/win_types.h"
 
@@ -643,8 +645,42 @@ struct RpxTabBlock {
 #define RPX_TABBLOCKSIZE(n) (4u + 10u * static_cast<unsigned>(n))
 #pragma pack(pop)
 static_assert(sizeof(RpxGraphicRecord) == 174 && sizeof(RpxGraphicInfo) == 186);
+#pragma pack(push, 1)
+// RPXM_BUILDLAYOUT: a default layout from a list of columns.
+#define RPXLAYOUT_SNAP 0x01        // snap to the grid; break-group headers get captions
+#define RPXLAYOUT_DELETEALL 0x02   // delete all items first
+#define RPXLAYOUT_ASK 0x04         // ask before deleting
+#define RPXLAYOUT_DATE 0x08        // the current date at the top right
+#define RPXLAYOUT_PAGENUMBER 0x10  // the page number in the page footer
+struct RpxLayoutColumn {
+  WORD input;
+  SHORT x;
+  SHORT width;
+  char caption[64];
+  char picture[64];
+  BYTE flags;  // bit 0: apply the font
+  BYTE zero;
+  WORD flag10;  // 0: leave it
+  WORD captionAlign;
+  WORD valueAlign;
+  WORD zero2;
+  LOGFONT font;  // heights in hundredths of a point
+  SHORT pictureY;
+  SHORT pictureHeight;
+  WORD pictureBorder;
+  BYTE zero3[8];
+};
+struct RpxLayoutRecord {
+  char title[144];
+  WORD indent;
+  BYTE options;
+  BYTE notRead;
+  WORD count;
+  RpxLayoutColumn columns[1];  // `count` of them
+};
+#pragma pack(pop)
 static_assert(sizeof(RpxPictureRecord) == 176 && sizeof(RpxPictureInfo) == 188);
-static_assert(sizeof(RpxTabEntry) == 10);
+static_assert(sizeof(RpxTabEntry) == 10 && sizeof(RpxLayoutColumn) == 208 && offsetof(RpxLayoutRecord, columns) == 150);
 static_assert(sizeof(RpxLineInfo) == 34 && sizeof(RpxFieldCreate) == 89);
 
 // RPXM_GETFIELDINFO: the display text goes into text (size bytes with the NUL)

@@ -58,7 +58,8 @@ LRESULT Handle(ReportInstance* inst, UINT m, WPARAM w, LPARAM l) {
       RpxLineMessage,   RpxFieldMessage,  RpxLayoutMessage,   RpxGeometryMessage,  RpxFontMessage,
       RpxExprMessage,   RpxInputMessage,  RpxVariableMessage, RpxTotalMessage,     RpxConditionMessage,
       RpxGraphicMessage, RpxOutputMessage, RpxXtabStatMessage, RpxPictureMessage, RpxTabMessage,
-      RpxDialogMessage, RpxListMessage, RpxFileMessage};
+      RpxDialogMessage, RpxListMessage, RpxFileMessage, RpxClipboardMessage,
+      RpxLayoutBuildMessage};
   for (Family f : families) {
     bool handled = false;
     LRESULT r = f(inst, m, w, l, &handled);

@@ -660,6 +660,10 @@ LONG RpxGetTabsExtent(ReportInstance* inst, WORD tabHandle);
 BOOL RpxGetTabColumn(const RpxTabBlock* block, int column, SHORT* position, SHORT* width, WORD* align);
 int RpxFindTabColumn(ReportInstance* inst, WORD tabHandle, LONG x);
 void RpxMeasureTabText(const char* text, int* maxTabs, int* lines, BOOL* leadingText);
+// Default layouts.
+LRESULT RpxLayoutBuildMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
+// The item clipboard.
+LRESULT RpxClipboardMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 // The report file.
 LRESULT RpxFileMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 extern "C" {

@@ -117,7 +117,6 @@ const char* RpxLineEnd() { return "\r\n"; }
 const char* RpxFunctionName(int slot) { return (slot >= 1 && slot <= 24) ? Lib().functionNames[slot] : ""; }
 
 // The item clipboard format is registered by the clipboard code; until then 0.
-WORD RpxItemClipFormat() { return 0; }
 
 void* RpxScratchBlock() { return Lib().scratchPointer; }
 

@@ -195,6 +195,41 @@ TEST_F(SqlDocument, TheAidListsTablesAndColumnsAndPastesANameAtTheCaret) {
   DestroyMenu(menu);
 }
 
+// An embedded object: only a new one is made; it updates instead of saving under a name,
+// is named EMBEDDED, and serves nobody through KRNEXECUTE.
+TEST_F(SqlDocument, AnEmbeddedDocumentUpdatesInsteadOfSavingAs) {
+  HINSTANCE module = LoadLibrary("SQLPAD");
+  auto createOle = win::ProcAs<KRNCREATEOLEDOCPROC>(GetProcAddress(module, "KRNCREATEOLEDOC"));
+  auto execute = win::ProcAs<KRNEXECUTEPROC>(GetProcAddress(module, "KRNEXECUTE"));
+  ASSERT_TRUE(createOle && execute);
+  DocOpenInfo open{};
+  std::strcpy(open.database, "DEMO");
+  std::strcpy(open.user, "SYSADM");
+  OleOpenInfo ole{};
+  MDICREATESTRUCT mdi{};
+  char className[21];
+  std::strcpy(className, "Orvek:SqlDoc20");
+  mdi.szClass = className;
+  mdi.szTitle = "";
+  EXPECT_EQ(createOle(appkrn::MdiClient(), &open, &mdi, &ole), nullptr) << "an existing object is not read";
+  ole.isNew = 1;
+  ole.object = 0x1234;
+  HWND w = createOle(appkrn::MdiClient(), &open, &mdi, &ole);
+  ASSERT_NE(w, nullptr);
+  au::RunUntilIdle();
+  char name[130] = "";
+  EXPECT_EQ(SendMessage(w, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(name)), 0);
+  EXPECT_STREQ(name, "EMBEDDED");
+  SendMessage(appkrn::MdiClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+  au::RunUntilIdle();
+  HMENU menu = GetMenu(appkrn::FrameWindow());
+  char text[40] = "";
+  GetMenuString(menu, IDM_SQL_SAVE, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&Aktualisieren");
+  EXPECT_EQ(GetMenuState(menu, IDM_SQL_SAVEAS, MF_BYCOMMAND), static_cast<UINT>(-1)) << "no save as";
+  EXPECT_EQ(execute(w, 0, &open), 0);
+}
+
 TEST_F(SqlDocument, ResultTitlesAreUniqueAndExpressionsAreFormulas) {
   HWND w = NewWindow("SELECT CUSTNO, CUSTNO, CUSTNO, CREDIT * 2, COUNT(*) FROM CUSTOMERS GROUP BY CUSTNO, CREDIT;");
   SendMessage(w, WM_COMMAND, IDM_SQL_EXECUTE, 0);

@@ -373,6 +373,53 @@ TEST_P(TableImport, DbaseTablesRoundTripThroughTheDbaseFilter) {
                           "3|Robert'); DROP TABLE DEPT; --|NULL|NULL|x"));
 }
 
+// The Paradox filter both ways through the kernel: a window's rows out to a Paradox table
+// (a long column refused first, leaving no file), and that table into a new one.
+TEST_P(TableImport, ParadoxTablesRoundTripThroughTheParadoxFilter) {
+  ASSERT_TRUE(appkrn::LoadFilterModule("PDXFLT"));
+  au::AnswerMessageBox("Fehler beim Kopieren", IDOK, -1);
+  std::string file = orvek_test::TestTmp() + "/rows.db";
+  std::remove(file.c_str());
+  EXPECT_FALSE(DFFDOTBLEXPORT(server_, 1, file.c_str()));
+  EXPECT_FALSE(std::ifstream(file).good());
+  g_noNote = true;
+  ASSERT_TRUE(DFFDOTBLEXPORT(server_, 1, file.c_str())) << LastBox();
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, file.c_str(), 1, a_, "FROMPDX", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  // Paradox texts are CHAR columns: PostgreSQL pads them.
+  EXPECT_THAT(Rows("SELECT CAST(NUMBER AS INTEGER), RTRIM(NAME), SUM_PRICE, ORDER_ FROM FROMPDX ORDER BY NUMBER", b_),
+              ElementsAre("1|Anna|12.5|2024-01-31", "2|O'Neil|-3|1999-12-31",
+                          "3|Robert'); DROP TABLE DEPT; --|NULL|NULL"));
+}
+
+// The spreadsheet filter both ways through the kernel, in each sheet format: a window's
+// rows out to a sheet and that sheet into a new table, whose text columns the kernel
+// names (as long texts: a sheet's texts may be longer than character columns hold).
+// Numbers and dates come back in the user's formats; 1-2-3 release 3 keeps no date
+// formats, so its dates are serial numbers.
+TEST_P(TableImport, SheetsRoundTripThroughTheSpreadsheetFilter) {
+  ASSERT_TRUE(appkrn::LoadFilterModule("XFRFLT"));
+  g_noNote = true;
+  const char* extensions[] = {"xls", "wks", "wk1", "wk3"};
+  for (int type = 1; type <= 4; ++type) {
+    std::string file = orvek_test::TestTmp() + "/rows." + extensions[type - 1];
+    std::remove(file.c_str());
+    ASSERT_TRUE(DFFDOTBLEXPORT(server_, type, file.c_str())) << type << LastBox();
+    std::string table = std::string("FROMSHEET") + std::to_string(type);
+    ASSERT_TRUE(DFFDOTBLCREATION(nullptr, file.c_str(), type, a_, table.c_str(), 1, 0)) << type << LastBox();
+    ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+    EXPECT_THAT(ColumnNames(table.c_str()), ElementsAre("COLUMN1", "COLUMN2", "COLUMN3", "COLUMN4")) << type;
+    std::string cast;
+    for (int c = 1; c <= 4; ++c) cast += (c > 1 ? ", " : "") + std::string("CAST(COLUMN") + std::to_string(c) + " AS VARCHAR(60))";
+    bool serials = type == 4;
+    EXPECT_THAT(Rows("SELECT " + cast + " FROM " + table + " ORDER BY 1", b_),
+                ElementsAre(std::string("1|Anna|12,5|") + (serials ? "45322" : "31.01.2024"),
+                            std::string("2|O'Neil|-3|") + (serials ? "36525" : "31.12.1999"),
+                            "3|Robert'); DROP TABLE DEPT; --|NULL|NULL"))
+        << type;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, TableImport,
                          ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
                          [](const auto& info) { return info.param == appkrn::db::kServerSqlite ? "SQLite" : "PostgreSQL"; });

@@ -198,15 +198,16 @@ TEST_P(Api, TellsRowsChangedOrDeletedByAnotherUser) {
 }
 
 // Rows re-read only when something may have changed them: within a fetch pass once (a
-// page of keys at a time), outside one at every fetch; with and without WAL on SQLite.
+// page of keys at a time; a key of two columns on PostgreSQL), outside one at every
+// fetch; with and without WAL on SQLite.
 TEST_P(Api, ChangesBetweenFetchesAreToldInAndOutOfFetchPasses) {
   for (bool wal : {false, true}) {
     if (wal && pg()) break;
     if (wal) UseWal();
     SCOPED_TRACE(wal ? "WAL" : "no WAL");
     ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS PASSES"));
-    ASSERT_TRUE(OtherExec("CREATE TABLE PASSES (K INTEGER PRIMARY KEY, V INTEGER)"));
-    ASSERT_TRUE(OtherExec("INSERT INTO PASSES VALUES (1, 10), (2, 20), (3, 30), (4, 40), (5, 50), (6, 60)"));
+    ASSERT_TRUE(OtherExec("CREATE TABLE PASSES (K INTEGER, J INTEGER, V INTEGER, PRIMARY KEY (K, J))"));
+    ASSERT_TRUE(OtherExec("INSERT INTO PASSES VALUES (1, 7, 10), (2, 7, 20), (3, 7, 30), (4, 7, 40), (5, 7, 50), (6, 7, 60)"));
     ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
     HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT K, V FROM PASSES ORDER BY K", 1);
     ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
