@@ -243,7 +243,9 @@ BOOL CALLBACK RPXXEVXTABNUMBER(HEXPRCTX context, WORD, WORD, LPVOID result, LPCS
   ReportInstance* inst = Owner(context);
   if (!inst) return FALSE;
   // Columns and rows exist once a run has computed the crosstab: 0 for any other.
-  return LongResult(result, 0);
+  LONG count = 0;
+  RpxRunXtabCount(inst, ArgText(args, 0).c_str(), At(name, 7) == 'C', &count);
+  return LongResult(result, count);
 }
 
 BOOL CALLBACK RPXXEVXTABSTRING(HEXPRCTX context, WORD, WORD, LPVOID result, LPCSTR name, const XEVARG* args) {
@@ -252,7 +254,11 @@ BOOL CALLBACK RPXXEVXTABSTRING(HEXPRCTX context, WORD, WORD, LPVOID result, LPCS
   char which = At(name, 7);
   if (which != 'C' && which != 'R') return TRUE;
   // Headings of a crosstab that no run has computed: none.
-  return TextResult(result, std::string());
+  std::string headings;
+  int n = 0;
+  if (args && args[1].number && !ToolsNumToInt(args[1].number, &n)) n = 0;
+  RpxRunXtabHeadings(inst, ArgText(args, 0).c_str(), which == 'C', n, ArgText(args, 2).c_str(), &headings);
+  return TextResult(result, headings);
 }
 
 BOOL CALLBACK RPXXEVSTRTAB1(HEXPRCTX, WORD, WORD, LPVOID result, LPCSTR name, const XEVARG* args) {

@@ -3,6 +3,7 @@
 // while they live) and the expressions they compute with.
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_run.h"
@@ -162,6 +163,11 @@ BOOL CALLBACK RPXXEVEVALXTAB(HEXPRCTX context, WORD, WORD size, LPVOID result, L
   ReportInstance* inst = Owner(context);
   auto* x = inst && name ? FindNamed<RpxCrosstabPrefix>(inst, inst->firstCrosstab, RPXK_CROSSTAB, name) : nullptr;
   if (!x || !result) return FALSE;
+  std::string table;
+  if (RpxRunXtabText(inst, x->name, &table)) {
+    FUNSTRVARRESULT(result, size, table.c_str());
+    return TRUE;
+  }
   FUNSTRVARRESULT(result, size, x->name);
   return TRUE;
 }

@@ -3,6 +3,8 @@
 // this library; its state hangs off the report instance while a run is active.
 #pragma once
 
+#include <string>
+
 #include "report/engine/rpx_internal.h"
 
 #define RPX_RUNERRORSIZE 44
@@ -35,3 +37,10 @@ BOOL RpxRunRowCount(ReportInstance* inst, int level, DWORD* rows);
 BOOL RpxRunNumberStat(ReportInstance* inst, WORD inputId, int kind, DbNumber* out);
 // The statistics level of the block being formatted.
 int RpxRunStatLevel(ReportInstance* inst);
+// A crosstab computed by the run: its table as tab text, its tab columns or text lines,
+// and the headings of one category (1-8) of its columns or rows. FALSE while the run
+// has not computed it.
+BOOL RpxRunXtabText(ReportInstance* inst, const char* name, std::string* out);
+BOOL RpxRunXtabCount(ReportInstance* inst, const char* name, BOOL columns, LONG* count);
+BOOL RpxRunXtabHeadings(ReportInstance* inst, const char* name, BOOL columns, int n, const char* picture,
+                        std::string* out);

@@ -58,6 +58,11 @@ struct Analysis {
           t->flags |= RPXTOTALF_USED;
           Add(t->valueExpr);
         }
+      for (RpxCrosstabPrefix* x : crosstabs)
+        if (!(x->flags & 1) && Refers(h, x)) {
+          x->flags |= 1;
+          AddCategories(x);
+        }
       return;
     }
     auto at = std::lower_bound(set.begin(), set.end(), h);

@@ -201,6 +201,8 @@ struct RpxCsvSource {
   bool onRecord = false;
 };
 
+struct RpxXtabSet;
+
 struct RpxRun {
   WORD formatOnly = 0;
   int deviceKind = 0;  // of the pass: 1 display, 2 printer, 4 character stream
@@ -237,6 +239,7 @@ struct RpxRun {
   WORD pageOpen = 0;
   std::vector<RpxFieldMemory> memories;
   std::unique_ptr<RpxCsvSource> csv;
+  std::shared_ptr<RpxXtabSet> xtabs;  // the crosstabs' categories and cells
   WORD printerChangeDeferred = 0;
   WORD printing = 0;
   // Export: when set, drawing hands its texts here instead of a device.
@@ -277,6 +280,11 @@ const RpxStats* RpxGetGroupStats(ReportInstance* inst, int level);
 BOOL RpxGetNumberStat(ReportInstance* inst, const RpxStats* stats, int inputIndex, int kind, DbNumber* out);
 void RpxSaveTotalValues(ReportInstance* inst, BOOL save);
 void RpxFreeTotalRunData(ReportInstance* inst);
+
+// ---- Crosstabs (rpx_crosstab.cpp) ----
+// 0 all, 1-8 the crosstabs that reset at the break of that group or a deeper one.
+void RpxResetCrosstabs(ReportInstance* inst, int level);
+void RpxCrosstabsTakeRow(ReportInstance* inst);
 
 // ---- Block formatting (rpx_block_format.cpp) ----
 RpxInstancePtr RpxFormatBlock(ReportInstance* inst, ReportBlock* block);

@@ -244,6 +244,7 @@ BOOL RpxStartTotals(ReportInstance* inst) {
 }
 
 void RpxResetTotals(ReportInstance* inst, int level) {
+  if (level >= 0) RpxResetCrosstabs(inst, level);
   ForEachTotal(inst, [&](RpxTotalPrefix* t) {
     if (!Used(t) || PerGroup(t)) return;
     bool match = level == 0 || (level == -1 && t->resetLevel == -1) ||
@@ -256,6 +257,7 @@ void RpxResetTotals(ReportInstance* inst, int level) {
 }
 
 BOOL RpxTotalsTakeRow(ReportInstance* inst, BOOL onlyPageTotals) {
+  if (!onlyPageTotals) RpxCrosstabsTakeRow(inst);
   ForEachTotal(inst, [&](RpxTotalPrefix* t) {
     if (!Used(t) || PerGroup(t) || !t->valueExpr) return;
     if (onlyPageTotals && t->resetLevel != -1) return;

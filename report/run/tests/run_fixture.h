@@ -206,9 +206,9 @@ class RunTest : public EngineTest {
   std::string Eval(const char* text) {
     HEXPR e = WordToHandle<HEXPR>(Parse(text));
     if (XEVGETEXPRESSIONDATATYPE(Context(), e) == XEV_TEXT) {
-      char out[256] = {};
-      if (!XEVEVALUATEEXPRESSION(Context(), e, out, WORD{sizeof out})) return "<failed>";
-      return out;
+      std::vector<char> out(16384);
+      if (!XEVEVALUATEEXPRESSION(Context(), e, out.data(), static_cast<WORD>(out.size()))) return "<failed>";
+      return out.data();
     }
     DbNumber n{};
     if (!XEVEVALUATEEXPRESSION(Context(), e, &n, WORD{sizeof n})) return "<failed>";
