@@ -46,6 +46,7 @@ struct Table {
   pxdoc_t* doc = nullptr;
   std::string path;
   bool writing = false;
+  bool windowsTexts = false;  // the table says its texts are in the Windows code page
   long records = 0;
   long current = 0;  // the record PXRecGet reads, from 0
   int recordSize = 0;
@@ -202,6 +203,9 @@ bool Describe(Table& t) {
     offset += f[i].px_flen;
   }
   t.recordSize = offset;
+  t.windowsTexts = t.doc->px_head && t.doc->px_head->px_doscodepage == 1252;
+  if (t.windowsTexts)
+    for (Field& field : t.fields) AnsiToOem(field.name.c_str(), field.name.data());
   return offset == PX_get_recordsize(t.doc);
 }
 
@@ -602,7 +606,9 @@ int PXGetAlpha(RECORDHANDLE record, FIELDHANDLE field, int bufferSize, LPSTR buf
   if (int code = FindField(record, field, &r, &f)) return code;
   if (f->type != pxfAlpha) return 30;
   const char* p = At(r, f);
-  return CopyOut(std::string(p, strnlen(p, static_cast<size_t>(f->length))), bufferSize, buffer);
+  std::string text(p, strnlen(p, static_cast<size_t>(f->length)));
+  if (FindTable(r->table)->windowsTexts) AnsiToOem(text.c_str(), text.data());
+  return CopyOut(text, bufferSize, buffer);
 }
 
 int PXPutShort(RECORDHANDLE record, FIELDHANDLE field, short value) {

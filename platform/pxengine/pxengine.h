@@ -10,7 +10,9 @@
 // A created table is written to disk when it is closed. Handles are numbers from 1; a
 // closed handle is refused with its error code. Field numbers count from 1.
 //
-// Texts are passed as they stand in the file (the DOS code page): the caller converts.
+// Texts are in the DOS code page (the caller converts): tables are written so, and the
+// texts of a table that says it holds Windows texts (as some programs write them) are
+// read into it.
 // Dates are day numbers: 1 is 1 January of year 1 (PXDateEncode / PXDateDecode).
 // A protected (encrypted) table opens only after PXPswAdd gave its password.
 #pragma once

@@ -1,7 +1,7 @@
 // The Paradox filter driven as the kernel drives it: an export read back field by field
-// by pxlib's own reader, the columns it refuses and the target it keeps, a table pxlib
-// wrote imported (its protected twin only with the right password), and the engine's
-// error texts.
+// by pxlib's own reader, the columns it refuses and the target it keeps, tables pxlib and
+// ssconvert wrote imported (a protected one only with the right password), and the
+// engine's error texts.
 #include <gtest/gtest.h>
 extern "C" {
 #include <paradox.h>
@@ -105,6 +105,7 @@ std::string PxlibTable(const std::string& name, const char* password, int record
   int lens[] = {12, 2, 8, 4, 8};
   for (int i = 0; i < 5; ++i) f[i] = {PX_strdup(doc, names[i]), types[i], lens[i], 0};
   EXPECT_EQ(PX_create_file(doc, f, 5, path.c_str(), pxfFileTypNonIndexDB), 0);
+  PX_set_value(doc, "codepage", 850);  // its texts are OEM
   if (password) PX_set_parameter(doc, "password", password);
   char record[34] = {};
   PX_put_data_alpha(doc, record, 12, const_cast<char*>("M\x81ller"));  // OEM ü
@@ -327,6 +328,21 @@ TEST_F(PdxFilter, ImportsATablePxlibWrote) {
   au::AnswerMessageBox("Table is corrupted", IDOK);
   EXPECT_EQ(Import(damaged).block, nullptr);
   ASSERT_EQ(au::MessageBoxesShown().size(), 1u);
+}
+
+// A table gnumeric's ssconvert wrote (its Paradox export takes "name,type" headings).
+TEST_F(PdxFilter, ImportsATableSsconvertWrote) {
+  std::string csv = Tmp() + "/gnumeric.csv", path = Tmp() + "/gnumeric.db";
+  std::ofstream(csv, std::ios::binary) << "\"NAME,A,20\",\"QTY,S\",\"PRICE,$\",\"AMOUNT,N\",\"DAY,D\"\n"
+                                          "M\xC3\xBCller,3,12.5,0.25,2024/02/29\nAnna,,7,,\n";
+  std::remove(path.c_str());
+  ASSERT_EQ(std::system(("ssconvert -T Gnumeric_paradox:paradox '" + csv + "' '" + path + "' >/dev/null 2>&1").c_str()), 0);
+  Imported in = Import(path);
+  ASSERT_NE(in.block, nullptr);
+  EXPECT_EQ(in.columns, (std::vector<std::string>{"NAME:5:21", "QTY:1:8", "PRICE:7:19", "AMOUNT:3:60", "DAY:8:11"}));
+  EXPECT_EQ(in.rows, (std::vector<std::vector<std::string>>{{"M\xFCller", "3", "12,5", "0,25", "2024-02-29"},
+                                                            {"Anna", "", "7", "", ""}}));
+  GlobalFree(in.block);
 }
 
 TEST_F(PdxFilter, AProtectedTableAsksForItsPassword) {

@@ -229,10 +229,13 @@ bool FastFromDouble(double d, DbNumber& out) {
 bool NumberAsSqlitePrints(double d, DbNumber& out) {
   // Fourteen digits at most on the short path: the same as fifteen significant ones.
   if (ShortDecimal(d, out)) return true;
+  // What "%.15g" prints, without printf's cost (to_chars is specified to print the same).
   char buf[40];
-  int n = snprintf(buf, sizeof buf, "%.15g", d);
-  if (n <= 0 || n >= static_cast<int>(sizeof buf)) return false;
-  return FastFromDecimalText(std::string_view(buf, static_cast<size_t>(n)), out) || NumFromText(buf, &out);
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::general, 15);
+  if (ec != std::errc()) return false;
+  *end = '\0';
+  size_t n = static_cast<size_t>(end - buf);
+  return FastFromDecimalText(std::string_view(buf, n), out) || NumFromText(buf, &out);
 }
 
 bool FastAddDayFraction(int64_t day, const DbNumber& f, DbNumber& out) {

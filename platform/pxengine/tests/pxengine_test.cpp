@@ -43,6 +43,7 @@ std::string PxlibTable(const std::string& name, const char* password) {
   int lens[] = {12, 2, 8, 4};
   for (int i = 0; i < 4; ++i) f[i] = {PX_strdup(doc, names[i]), types[i], lens[i], 0};
   EXPECT_EQ(PX_create_file(doc, f, 4, path.c_str(), pxfFileTypNonIndexDB), 0);
+  PX_set_value(doc, "codepage", 850);  // its texts are OEM
   if (password) PX_set_parameter(doc, "password", password);
   char record[26] = {};
   PX_put_data_alpha(doc, record, 12, const_cast<char*>("M\x81ller"));  // OEM ü

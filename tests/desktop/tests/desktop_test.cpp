@@ -104,7 +104,7 @@ TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
 
   std::string play = (fs::path(std::getenv("ORVEK_SOURCE_DIR")) / "tests/desktop/play_desktop.sh").string();
   std::string cmd = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
-                    "' ORVEK_NO_KEYRING=1 timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' sh '" + play + "' '" +
+                    "' ORVEK_NO_KEYRING=1 timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' sh '" + play + "' '" +
                     (build / "bin" / "orvek").string() + "' '" + (build / "bin" / "x_probe").string() + "' '" +
                     query.string() + "' >play.log 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << Read(work / "play.log");

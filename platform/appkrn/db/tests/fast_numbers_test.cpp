@@ -78,6 +78,27 @@ TEST(FastNumbers, MatchTheLibrary) {
     ASSERT_TRUE(library) << d;
     ASSERT_EQ(Hex(a), Hex(b)) << std::hexfloat << d;
   }
+  // Doubles of full precision read as the engine prints them ("%.15g"), over every
+  // magnitude, halves at the fifteenth digit and the extremes.
+  std::vector<double> printed = {1.0 / 7, -2.0 / 3, 1e15 / 7, 1e-300 / 3, 1.7976931348623157e308, 4.9e-324,
+                                 0.1234567890123455, 123456789012345.5, 9.999999999999995e20};
+  for (int i = 0; i < 40000; ++i) {
+    uint64_t bits = rng();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) printed.push_back(d);
+    printed.push_back(static_cast<double>(i) / 7.0);
+  }
+  for (double d : printed) {
+    char b[40];
+    snprintf(b, sizeof b, "%.15g", d);
+    DbNumber a{}, n{};
+    bool library = NumFromText(b, &a);
+    ASSERT_EQ(NumberAsSqlitePrints(d, n), library) << b;
+    if (library) {
+      ASSERT_EQ(Hex(a), Hex(n)) << b;
+    }
+  }
   // Date numbers: the day plus the fraction of the time of day.
   for (int i = 0; i < 20000; ++i) {
     int y = 1900 + static_cast<int>(rng() % 8000), mo = 1 + static_cast<int>(rng() % 12),
