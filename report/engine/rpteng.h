@@ -646,6 +646,43 @@ struct RpxTabBlock {
 #pragma pack(pop)
 static_assert(sizeof(RpxGraphicRecord) == 174 && sizeof(RpxGraphicInfo) == 186);
 #pragma pack(push, 1)
+// RPXM_PRINTDLG out: the pages, draft, copies and output to a file chosen.
+struct RpxPrintRecord {
+  WORD pageMode;  // 1 all pages, 0 first to last
+  WORD first;
+  WORD last;
+  WORD draft;
+  WORD copies;
+  WORD toFile;
+};
+// RPXM_COPYPAGESDLG out.
+struct RpxCopyPagesRecord {
+  WORD pageMode;
+  WORD first;
+  WORD last;
+};
+// RPXM_BORDERDLG and RPXM_BORDER2DLG: styles 0 none, 1 single, 2 double, -1 none chosen.
+struct RpxBorderRecord {
+  SHORT left;
+  SHORT top;
+  SHORT right;
+  signed char bottom;
+  signed char inner;  // RPXM_BORDER2DLG only
+};
+// RPXM_COLORSDLG: colours 0x00BBGGRR, RPX_TRANSPARENT for no background.
+#define RPX_TRANSPARENT 0x80000000u
+struct RpxColorRecord {
+  WORD kind;  // RPXK_LINE or RPXK_FIELD
+  DWORD back;
+  DWORD frame;
+  DWORD text;
+  WORD alternate;  // lines: alternate the background
+  WORD sampleFont;
+  BYTE carried[8];
+};
+#pragma pack(pop)
+static_assert(sizeof(RpxPrintRecord) == 12 && sizeof(RpxBorderRecord) == 8 && sizeof(RpxColorRecord) == 26);
+#pragma pack(push, 1)
 // RPXM_BUILDLAYOUT: a default layout from a list of columns.
 #define RPXLAYOUT_SNAP 0x01        // snap to the grid; break-group headers get captions
 #define RPXLAYOUT_DELETEALL 0x02   // delete all items first

@@ -61,6 +61,17 @@ LRESULT RpxDialogMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
       return RpxBoxDialog(inst, owner, LOWORD(lParam));
     case RPXM_PICTUREDLG:
       return RpxPictureDialog(inst, owner, LOWORD(lParam));
+    case RPXM_PRINTDLG:
+      return RpxPrintDialog(inst, owner, reinterpret_cast<RpxPrintRecord*>(lParam));
+    case RPXM_COPYPAGESDLG:
+      return RpxCopyPagesDialog(inst, owner, reinterpret_cast<RpxCopyPagesRecord*>(lParam));
+    case RPXM_BORDERDLG:
+    case RPXM_BORDER2DLG:
+      return RpxBorderDialog(inst, owner, reinterpret_cast<RpxBorderRecord*>(lParam), message == RPXM_BORDER2DLG);
+    case RPXM_COLORSDLG:
+      return RpxColorsDialog(inst, owner, reinterpret_cast<RpxColorRecord*>(lParam));
+    case RPXM_PAGESETUPDLG:
+      return RpxPageSetupDialog(inst, owner);
     case RPXM_TABSDLG:
       return RpxTabsDialog(inst, owner, WordToHandle<HGLOBAL>(LOWORD(lParam)));
   }

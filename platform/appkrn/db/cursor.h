@@ -77,7 +77,7 @@ struct Group {
   bool dba = false;
   bool strip_sysadm = false;  // PostgreSQL: the catalog views are temporary ones of each session
   int session_views = 0;      // counts the times those views were made again (labels)
-  bool loss_told = false;     // the user was told that the connection is lost
+  bool loss_told = false;     // the loss of the connection was shown in an error box
   std::string sqlite_path;                 // SQLite: the main file
   // PostgreSQL: how to open the cursors' readers (the password only in memory).
   std::string pg_where, pg_user, pg_password;

@@ -169,7 +169,9 @@ void ReportError(HWND window, Cursor* c, int code, const std::string& message, i
     c->error_msg = message;
   }
   if (g_handler && g_handler(window, c ? c->handle : 0, code)) return;
-  if (g_boxes) ShowBox(window, message + " (" + std::to_string(code) + ")");
+  if (!g_boxes) return;
+  ShowBox(window, message + " (" + std::to_string(code) + ")");
+  if (code == kErrConnectionLost && c) c->group->loss_told = true;
 }
 
 void ReportEngineError(HWND window, Cursor* c, const DbError& err, const MappedText* text) {
@@ -184,7 +186,6 @@ void ReportEngineError(HWND window, Cursor* c, const DbError& err, const MappedT
     pos = text->SourceOffset(chars);
   }
   std::string m = AnsiFromUtf8(err.message);
-  if (err.code == kErrConnectionLost && c) c->group->loss_told = true;
   if (err.code == kErrConnectionLost) m = KrnTextf(IDS_DB_LOST, c ? c->group->database.c_str() : "", m.c_str());
   ReportError(window, c, err.code ? err.code : kErrEngine, m, pos);
 }

@@ -490,36 +490,42 @@ std::vector<std::string>& Notices() {
 void RecordNotice(HWND, const char* message) { Notices().push_back(message); }
 
 // The server ends the connection in the middle of a result: a clear error on that
-// cursor, no crash; the next statement makes the connection again without a second
-// message (the loss was told), and every cursor of the group works on it.
+// cursor, no crash; the next statement makes the connection again, and every cursor of
+// the group works on it. The user hears of it once: a loss shown in an error box is not
+// announced again, one an error filter took is.
 TEST_P(Api, LostConnectionMidFetchComesBackOnTheNextStatement) {
   if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
-  // More rows than the socket and the client hold before the server is gone.
-  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
-  HTBLCOLARRAY cols =
-      DBTLSELECTDESCRIBE(nullptr, a_, "SELECT g, repeat('x', 200) FROM generate_series(1, 3000000) g", 1);
-  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
-  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 10));
-  ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
-                        "datname = current_database()"));
-  SeenErrors().clear();
-  Notices().clear();
-  appkrn::db::SetErrorBoxHook(RecordNotice);
-  LONG rows = 0;
-  EXPECT_FALSE(DBSNUMBEROFROWS(nullptr, a_, &rows));
-  int code = 0;
-  DBSERROR(nullptr, a_, &code);
-  EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
-  DBSERRORMSG(nullptr, a_);
-  ASSERT_EQ(Notices().size(), 1u);
-  EXPECT_NE(Notices()[0].find("TESTDB"), std::string::npos) << Notices()[0];
-  Notices().clear();
-  DBTLDUMPCOLUMNARRAY(cols);
-  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", b_), std::vector<std::string>{"3"});
-  EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP", a_), std::vector<std::string>{"4"});
-  EXPECT_EQ(std::count(SeenErrors().begin(), SeenErrors().end(), appkrn::db::kErrConnectionLost), 1);
-  EXPECT_TRUE(Notices().empty()) << Notices()[0];
-  appkrn::db::SetErrorBoxHook(ErrorToStderr);
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "the loss shown" : "the loss filtered");
+    // More rows than the socket and the client hold before the server is gone.
+    ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+    HTBLCOLARRAY cols =
+        DBTLSELECTDESCRIBE(nullptr, a_, "SELECT g, repeat('x', 200) FROM generate_series(1, 3000000) g", 1);
+    ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+    ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 10));
+    ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                          "datname = current_database()"));
+    Notices().clear();
+    appkrn::db::SetErrorBoxHook(RecordNotice);
+    if (shown) {
+      DBSSETERRORHANDLER(nullptr, nullptr);
+      DBSERRORTOGGLE(1);
+    }
+    LONG rows = 0;
+    EXPECT_FALSE(DBSNUMBEROFROWS(nullptr, a_, &rows));
+    int code = 0;
+    DBSERROR(nullptr, a_, &code);
+    EXPECT_EQ(code, appkrn::db::kErrConnectionLost);
+    DBTLDUMPCOLUMNARRAY(cols);
+    EXPECT_EQ(Notices().size(), shown ? 1u : 0u);
+    DBSERRORTOGGLE(0);
+    DBSSETERRORHANDLER(nullptr, RecordError);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", b_), std::vector<std::string>{"3"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM EMP", a_), std::vector<std::string>{"4"});
+    ASSERT_EQ(Notices().size(), 1u) << "told once";
+    EXPECT_NE(Notices()[0].find("TESTDB"), std::string::npos) << Notices()[0];
+    appkrn::db::SetErrorBoxHook(ErrorToStderr);
+  }
 }
 
 // A server that went away between two statements is found out by the next one: the

@@ -1,0 +1,252 @@
+// The page choice before printing ("Bericht drucken") and copying pages ("Seiten
+// kopieren"): the dialogs only take the choice into the caller's record; the report
+// run prints and copies.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/toolslib/toolslib.h"
+#include "report/engine/rpx_dialog_frame.h"
+#include "report/engine/rpx_dialogs.h"
+#include "report/engine/rpx_resource.h"
+
+namespace {
+
+constexpr char kPrintProperty[] = "DlgPrintInfo";
+constexpr char kCopyProperty[] = "DlgCopyPagesInfo";
+
+struct PrintDialogData {
+  HWND owner;
+  HWND engine;
+  WORD reportId;
+  WORD pageMode;
+  WORD first;
+  WORD last;
+  WORD draft;
+  WORD copies;
+  WORD toFile;
+  const char* helpPath;
+  ReportInstance* inst;
+};
+
+struct CopyPagesDialogData {
+  HWND owner;
+  HWND engine;
+  WORD reportId;
+  WORD pageMode;
+  WORD first;
+  WORD last;
+  WORD runActive;
+  WORD currentPage;
+};
+
+// A positive page number from a field; false with a beep and the focus there.
+bool ReadPage(HWND dialog, int id, WORD* out, WORD atLeast) {
+  BOOL ok = FALSE;
+  UINT v = GetDlgItemInt(dialog, id, &ok, FALSE);
+  if (!ok || v < atLeast || v > 0xFFFF) {
+    RpxRefuseField(dialog, id);
+    return false;
+  }
+  *out = static_cast<WORD>(v);
+  return true;
+}
+
+// The range fields: typing into one (while it has the focus) chooses "from".
+void RangeTyped(HWND dialog, WPARAM id, LPARAM lParam, int fromButton, int allButton, int otherButton) {
+  if (HIWORD(lParam) != EN_CHANGE || GetFocus() != GetDlgItem(dialog, static_cast<int>(id))) return;
+  CheckDlgButton(dialog, fromButton, 1);
+  CheckDlgButton(dialog, allButton, 0);
+  if (otherButton) CheckDlgButton(dialog, otherButton, 0);
+}
+
+void Choose(HWND dialog, int chosen, std::initializer_list<int> buttons) {
+  for (int b : buttons) CheckDlgButton(dialog, b, b == chosen);
+}
+
+}  // namespace
+
+extern "C" BOOL CALLBACK RPXPRINTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  constexpr int kCopies = 102, kFirst = 103, kLast = 104, kAll = 105, kFrom = 106, kPrinter = 107, kDraft = 101,
+                kToFile = 108;
+  if (message == WM_INITDIALOG) {
+    if (!lParam) return FALSE;
+    auto* d = reinterpret_cast<PrintDialogData*>(lParam);
+    SetProp(dialog, kPrintProperty, reinterpret_cast<HANDLE>(lParam));
+    Choose(dialog, kAll, {kAll, kFrom});
+    SetDlgItemText(dialog, kFirst, "");
+    SetDlgItemText(dialog, kLast, "");
+    SetDlgItemInt(dialog, kCopies, d->copies, FALSE);
+    CheckDlgButton(dialog, kDraft, d->draft);
+    CheckDlgButton(dialog, kToFile, d->toFile);
+    char format[64] = {}, text[300] = {};
+    LoadString(RpxEngineModule(), IDS_RPX_PRINTERON, format, sizeof format);
+    std::snprintf(text, sizeof text, format, d->inst->device, d->inst->port);
+    SetDlgItemText(dialog, kPrinter, text);
+    SetFocus(GetDlgItem(dialog, kAll));
+    ToolsPlaceDialog(dialog);
+    return FALSE;
+  }
+  auto* d = RpxDialogData<PrintDialogData>(dialog, kPrintProperty);
+  if (!d) return FALSE;
+  switch (message) {
+    case WM_COMMAND:
+      switch (wParam) {
+        case kFirst:
+        case kLast:
+          RangeTyped(dialog, wParam, lParam, kFrom, kAll, 0);
+          return TRUE;
+        case kFrom:
+          if (HIWORD(lParam) == BN_CLICKED) {
+            Choose(dialog, kFrom, {kAll, kFrom});
+            SetFocus(GetDlgItem(dialog, kFirst));
+          }
+          return TRUE;
+        case kAll:
+          if (HIWORD(lParam) == BN_CLICKED) {
+            Choose(dialog, kAll, {kAll, kFrom});
+            SetDlgItemText(dialog, kFirst, "");
+            SetDlgItemText(dialog, kLast, "");
+          }
+          return TRUE;
+        case IDOK: {
+          WORD copies = 0;
+          if (!ReadPage(dialog, kCopies, &copies, 1)) return TRUE;
+          d->copies = copies;
+          d->draft = IsDlgButtonChecked(dialog, kDraft) ? 1 : 0;
+          d->toFile = IsDlgButtonChecked(dialog, kToFile) ? 1 : 0;
+          if (IsDlgButtonChecked(dialog, kAll)) {
+            d->pageMode = 1;
+          } else {
+            WORD first = 0, last = 0;
+            if (!ReadPage(dialog, kFirst, &first, 1) || !ReadPage(dialog, kLast, &last, first)) return TRUE;
+            d->pageMode = 0;
+            d->first = first;
+            d->last = last;
+          }
+          EndDialog(dialog, 1);
+          return TRUE;
+        }
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
+      }
+      return FALSE;
+    case RDXM_HELP:
+      return RpxDialogHelp(lParam, 508);
+    case WM_DESTROY:
+      RemoveProp(dialog, kPrintProperty);
+      return FALSE;
+  }
+  return FALSE;
+}
+
+extern "C" BOOL CALLBACK RPXCOPYPAGESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  constexpr int kCurrentPage = 101, kFirst = 102, kLast = 103, kAll = 104, kCurrent = 105, kFrom = 106;
+  if (message == WM_INITDIALOG) {
+    if (!lParam) return FALSE;
+    auto* d = reinterpret_cast<CopyPagesDialogData*>(lParam);
+    SetProp(dialog, kCopyProperty, reinterpret_cast<HANDLE>(lParam));
+    SetDlgItemText(dialog, kFirst, "");
+    SetDlgItemText(dialog, kLast, "");
+    if (d->runActive) {
+      SetDlgItemInt(dialog, kCurrentPage, d->currentPage, FALSE);
+      Choose(dialog, kCurrent, {kAll, kCurrent, kFrom});
+      SetFocus(GetDlgItem(dialog, kCurrent));
+    } else {
+      EnableWindow(GetDlgItem(dialog, kCurrent), FALSE);
+      Choose(dialog, kAll, {kAll, kCurrent, kFrom});
+      SetFocus(GetDlgItem(dialog, kAll));
+    }
+    ToolsPlaceDialog(dialog);
+    return FALSE;
+  }
+  auto* d = RpxDialogData<CopyPagesDialogData>(dialog, kCopyProperty);
+  if (!d) return FALSE;
+  switch (message) {
+    case WM_COMMAND:
+      switch (wParam) {
+        case kFirst:
+        case kLast:
+          RangeTyped(dialog, wParam, lParam, kFrom, kAll, kCurrent);
+          return TRUE;
+        case kFrom:
+          if (HIWORD(lParam) == BN_CLICKED) {
+            Choose(dialog, kFrom, {kAll, kCurrent, kFrom});
+            SetFocus(GetDlgItem(dialog, kFirst));
+          }
+          return TRUE;
+        case kAll:
+        case kCurrent:
+          if (HIWORD(lParam) == BN_CLICKED) {
+            Choose(dialog, static_cast<int>(wParam), {kAll, kCurrent, kFrom});
+            SetDlgItemText(dialog, kFirst, "");
+            SetDlgItemText(dialog, kLast, "");
+          }
+          return TRUE;
+        case IDOK:
+          if (IsDlgButtonChecked(dialog, kCurrent)) {
+            d->pageMode = 0;
+            d->first = d->last = d->currentPage;
+          } else if (IsDlgButtonChecked(dialog, kAll)) {
+            d->pageMode = 1;
+          } else {
+            WORD first = 0, last = 0;
+            if (!ReadPage(dialog, kFirst, &first, 1) || !ReadPage(dialog, kLast, &last, first)) return TRUE;
+            d->pageMode = 0;
+            d->first = first;
+            d->last = last;
+          }
+          EndDialog(dialog, 1);
+          return TRUE;
+        case IDCANCEL:
+          EndDialog(dialog, 0);
+          return TRUE;
+      }
+      return FALSE;
+    case RDXM_HELP:
+      return RpxDialogHelp(lParam, 600);
+    case WM_DESTROY:
+      RemoveProp(dialog, kCopyProperty);
+      return FALSE;
+  }
+  return FALSE;
+}
+
+LRESULT RpxPrintDialog(ReportInstance* inst, HWND owner, RpxPrintRecord* record) {
+  if (!record) return 0;
+  return RpxRunDialog<PrintDialogData>(
+      "RPXDLGPR", owner, RPXPRINTDLGPROC, 0,
+      [&](PrintDialogData* d) {
+        d->owner = owner;
+        d->engine = inst->engineWindow;
+        d->reportId = inst->reportId;
+        d->pageMode = 1;
+        d->copies = 1;
+        d->helpPath = inst->helpPath;
+        d->inst = inst;
+      },
+      [&](PrintDialogData* d, int result) -> LRESULT {
+        if (result != 1) return 0;
+        *record = RpxPrintRecord{d->pageMode, d->first, d->last, d->draft, d->copies, d->toFile};
+        return 1;
+      });
+}
+
+LRESULT RpxCopyPagesDialog(ReportInstance* inst, HWND owner, RpxCopyPagesRecord* record) {
+  if (!record) return 0;
+  return RpxRunDialog<CopyPagesDialogData>(
+      "RPXDLGCP", owner, RPXCOPYPAGESDLGPROC, 0,
+      [&](CopyPagesDialogData* d) {
+        d->owner = owner;
+        d->engine = inst->engineWindow;
+        d->reportId = inst->reportId;
+        d->pageMode = 1;
+        d->runActive = inst->runActive;
+        d->currentPage = static_cast<WORD>(RpxSendSelf(inst, RPXM_GETPAGENUMBER, 0, 0));
+      },
+      [&](CopyPagesDialogData* d, int result) -> LRESULT {
+        if (result != 1) return 0;
+        *record = RpxCopyPagesRecord{d->pageMode, d->first, d->last};
+        return 1;
+      });
+}

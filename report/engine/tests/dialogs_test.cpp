@@ -1,0 +1,244 @@
+// The engine's dialogs for pages, borders, colours and the page set-up, driven field
+// by field: what each shows for a given model, what it refuses on OK, and what the
+// caller's record or the model holds afterwards.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
+#include "report/engine/rpx_internal.h"
+#include "report/engine/tests/engine_fixture.h"
+
+namespace au = win::automation;
+
+namespace {
+
+class DialogsTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    NewReport();
+    au::ClearDialogs();
+    au::ClearBeeps();
+  }
+  void TearDown() override {
+    au::ClearAnswers();
+    EngineTest::TearDown();
+  }
+  ReportInstance* Inst() { return RpxInstanceOf(engine_); }
+};
+
+HWND Focus() { return GetFocus(); }
+
+TEST_F(DialogsTest, PrintAndCopyPages) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> script;
+    LRESULT result;
+    RpxPrintRecord expect;
+  };
+  const Case cases[] = {
+      {"all pages, two copies, to a file",
+       [](HWND d) {
+         EXPECT_EQ(IsDlgButtonChecked(d, 105), 1u);
+         EXPECT_EQ(au::FieldText(d, 102), "1");
+         au::SetFieldText(d, 102, "2");
+         au::SetCheck(d, 108, 1);
+         au::PressButton(d, IDOK);
+       },
+       1, {1, 0, 0, 0, 2, 1}},
+      {"no copies, then a range the wrong way round, then pages 2 to 3",
+       [](HWND d) {
+         au::SetFieldText(d, 102, "0");
+         au::PressButton(d, IDOK);
+         EXPECT_FALSE(au::DialogEnded(d));
+         EXPECT_EQ(Focus(), GetDlgItem(d, 102));
+         au::SetFieldText(d, 102, "1");
+         au::SetCheck(d, 106, 1);
+         au::SetFieldText(d, 103, "5");
+         au::SetFieldText(d, 104, "3");
+         au::PressButton(d, IDOK);
+         EXPECT_FALSE(au::DialogEnded(d));
+         EXPECT_EQ(Focus(), GetDlgItem(d, 104));
+         au::SetFieldText(d, 103, "2");
+         au::PressButton(d, IDOK);
+       },
+       1, {0, 2, 3, 0, 1, 0}},
+      {"cancel", [](HWND d) { au::PressButton(d, IDCANCEL); }, 0, {9, 9, 9, 9, 9, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RpxPrintRecord r{9, 9, 9, 9, 9, 9};
+    au::AnswerDialog("RPXDLGPR", c.script);
+    EXPECT_EQ(Send(RPXM_PRINTDLG, 0, &r), c.result);
+    EXPECT_EQ(std::vector<int>({r.pageMode, r.first, r.last, r.draft, r.copies, r.toFile}),
+              std::vector<int>({c.expect.pageMode, c.expect.first, c.expect.last, c.expect.draft, c.expect.copies,
+                                c.expect.toFile}));
+  }
+  ASSERT_FALSE(au::DialogsShown().empty());
+  EXPECT_EQ(au::DialogsShown()[0].caption, "Bericht drucken");
+  // Copying pages outside a run: the current page cannot be chosen.
+  RpxCopyPagesRecord pages{9, 9, 9};
+  au::AnswerDialog("RPXDLGCP", [](HWND d) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 105)));
+    EXPECT_EQ(IsDlgButtonChecked(d, 104), 1u);
+    au::SetCheck(d, 106, 1);
+    au::SetFieldText(d, 102, "4");
+    au::SetFieldText(d, 103, "4");
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_COPYPAGESDLG, 0, &pages), 1);
+  EXPECT_EQ(std::vector<int>({pages.pageMode, pages.first, pages.last}), std::vector<int>({0, 4, 4}));
+  EXPECT_EQ(Send(RPXM_COPYPAGESDLG, 0, 0), 0);
+}
+
+TEST_F(DialogsTest, Borders) {
+  struct Case {
+    const char* what;
+    UINT message;
+    RpxBorderRecord given;
+    std::function<void(HWND)> script;
+    LRESULT result;
+    RpxBorderRecord expect;
+  };
+  const Case cases[] = {
+      {"unchanged with the inner style", RPXM_BORDER2DLG, {1, 1, 1, 1, 2},
+       [](HWND d) {
+         EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, 301)));
+         au::PressButton(d, IDOK);
+       },
+       0, {1, 1, 1, 1, 2}},
+      {"outer double, inner kept", RPXM_BORDERDLG, {0, 1, 0, 1, 2},
+       [](HWND d) {
+         EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 301)));
+         au::PickRow(d, 303, "Doppelt");
+         au::PressButton(d, IDOK);
+       },
+       1, {2, 2, 2, 2, 2}},
+      {"no style chosen stays none chosen", RPXM_BORDERDLG, {-1, 0, 0, 0, 0},
+       [](HWND d) {
+         EXPECT_EQ(au::FieldText(d, 302), "");
+         au::PickRow(d, 305, "Einfach");
+         au::PressButton(d, IDOK);
+       },
+       1, {-1, 1, 0, 0, 0}},
+      {"cancel", RPXM_BORDERDLG, {0, 0, 0, 0, 0},
+       [](HWND d) {
+         au::PickRow(d, 303, "Einfach");
+         au::PressButton(d, IDCANCEL);
+       },
+       0, {0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RpxBorderRecord r = c.given;
+    au::AnswerDialog("RPXDLGBD", c.script);
+    EXPECT_EQ(Send(c.message, 0, &r), c.result);
+    EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom, r.inner}),
+              std::vector<int>({c.expect.left, c.expect.top, c.expect.right, c.expect.bottom, c.expect.inner}));
+  }
+}
+
+TEST_F(DialogsTest, Colours) {
+  struct Case {
+    const char* what;
+    RpxColorRecord given;
+    const char* templ;
+    std::function<void(HWND)> script;
+    LRESULT result;
+    DWORD back, frame, text;
+    WORD alternate;
+  };
+  const Case cases[] = {
+      {"frame 0 shows Auto; an unlisted background comes back unchanged", {RPXK_FIELD, 0x123456, 0, 0xFF0000, 0, 0, {}},
+       "RPXDLGECI",
+       [](HWND d) {
+         EXPECT_EQ(au::FieldText(d, 304), "Auto");
+         EXPECT_EQ(au::FieldText(d, 301), "Definert");
+         EXPECT_EQ(au::FieldText(d, 306), "Blau");
+         au::PressButton(d, IDOK);
+       },
+       0, 0x123456, 0, 0xFF0000, 0},
+      {"transparent background and red text", {RPXK_FIELD, 0xFFFFFF, 0, 0, 0, 0, {}}, "RPXDLGECI",
+       [](HWND d) {
+         au::PickRow(d, 301, "Transparent");
+         au::PickRow(d, 306, "Rot");
+         au::PressButton(d, IDOK);
+       },
+       1, RPX_TRANSPARENT, 0, 0x0000FF, 0},
+      {"alternate toggled twice", {RPXK_LINE, 0xFFFFFF, 0, 0, 1, 0, {}}, "RPXDLGECL",
+       [](HWND d) {
+         EXPECT_EQ(IsDlgButtonChecked(d, 302), 1u);
+         au::SetCheck(d, 302, 0);
+         au::SetCheck(d, 302, 1);
+         au::PressButton(d, IDOK);
+       },
+       0, 0xFFFFFF, 0, 0, 1},
+      {"alternate off", {RPXK_LINE, 0xFFFFFF, 0, 0, 1, 0, {}}, "RPXDLGECL",
+       [](HWND d) {
+         au::SetCheck(d, 302, 0);
+         au::PressButton(d, IDOK);
+       },
+       1, 0xFFFFFF, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RpxColorRecord r = c.given;
+    au::AnswerDialog(c.templ, c.script);
+    EXPECT_EQ(Send(RPXM_COLORSDLG, 0, &r), c.result);
+    EXPECT_EQ(std::vector<DWORD>({r.back, r.frame, r.text, r.alternate}),
+              std::vector<DWORD>({c.back, c.frame, c.text, c.alternate}));
+  }
+  RpxColorRecord wrong{RPXK_BLOCK, 0, 0, 0, 0, 0, {}};
+  EXPECT_EQ(Send(RPXM_COLORSDLG, 0, &wrong), 0);
+}
+
+TEST_F(DialogsTest, PageSetup) {
+  ReportInstance* inst = Inst();
+  RpxPageSizeRecord landscapeLetter{11000, 8500};
+  Send(RPXM_SETPAGESIZE, 0, &landscapeLetter);
+  // What it shows; margins that leave no page are refused on the larger side.
+  au::AnswerDialog("RPXDLGPS", [](HWND d) {
+    EXPECT_EQ(IsDlgButtonChecked(d, 121), 1u);  // Letter, whatever its orientation
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 102)));
+    au::SetFieldText(d, 106, "6");
+    au::SetFieldText(d, 107, "6,5");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, 107));
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Send(RPXM_PAGESETUPDLG), 0);
+  EXPECT_EQ(inst->left, 1000);
+  // A4 turned across, then A3 keeps the orientation; two columns and a gap.
+  au::AnswerDialog("RPXDLGPS", [](HWND d) {
+    au::SetCheck(d, 116, 1);
+    au::SetCheck(d, 113, 1);
+    EXPECT_EQ(au::FieldText(d, 109), "11,690");
+    au::SetCheck(d, 115, 1);
+    EXPECT_EQ(au::FieldText(d, 109), "16,530");
+    au::SetFieldText(d, 103, "2");
+    au::SetFieldText(d, 104, "0,5");
+    au::SetCheck(d, 112, 1);
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_PAGESETUPDLG), 1);
+  EXPECT_EQ(std::vector<int>({inst->pageWidth, inst->pageHeight, inst->landscape, inst->columns, inst->columnGap,
+                              inst->gridSpacing}),
+            std::vector<int>({16530, 11690, 1, 2, 500, 4}));
+  // Columns too narrow are refused on the column count.
+  au::AnswerDialog("RPXDLGPS", [](HWND d) {
+    au::SetFieldText(d, 103, "200");
+    au::PressButton(d, IDOK);
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, 103));
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Send(RPXM_PAGESETUPDLG), 0);
+  // OK without a change sends nothing.
+  au::AnswerDialog("RPXDLGPS", [](HWND d) { au::PressButton(d, IDOK); });
+  EXPECT_EQ(Send(RPXM_PAGESETUPDLG), 0);
+}
+
+}  // namespace
