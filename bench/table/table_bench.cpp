@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <string>
 
 #include "bench/raw_sqlite.h"
@@ -216,8 +217,32 @@ void BM_FetchIntoTable(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Datei > Drucken of every row on the PDF printer: the pass that fetches and measures
+// every cell, then the pages (written to a file, removed after each run).
+void BM_PrintTable(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  const char* t = getenv("ORVEK_BENCH_TMP");
+  std::string out = std::string(t ? t : "/tmp/orvek-table-bench") + "/printed";
+  setenv("ORVEK_OUTPUT_DIR", out.c_str(), 1);
+  OpenSqliteResult(Database(), kSelect);
+  for (auto _ : state) {
+    state.PauseTiming();
+    HWND table = OpenTable();
+    ValidateRect(table, nullptr);
+    state.ResumeTiming();
+    if (!PRNTPRINTTABLE(table, "Bench")) state.SkipWithError("printing failed");
+    state.PauseTiming();
+    DestroyWindow(table);
+    std::filesystem::remove_all(out);
+    state.ResumeTiming();
+  }
+  CloseSqliteResult();
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PrintTable)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FetchIntoTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FirstScreenTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreenRaw)->Unit(benchmark::kMillisecond);

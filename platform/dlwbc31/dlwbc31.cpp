@@ -267,7 +267,7 @@ bool CellPosition(Format f, const std::string& b, const Record& r, DWORD* row, W
     return true;
   }
   if (r.type < 0x16 || r.type > 0x19 || r.length < 4) return false;
-  if (static_cast<uint8_t>(b[d + 2]) != 0) return false;  // the first sheet only
+  if (static_cast<uint8_t>(b[d + 2]) != 0) return false;  // the first sheet only: the transfer has one
   *row = U16(b, d), *column = static_cast<uint8_t>(b[d + 3]);
   return true;
 }
@@ -293,7 +293,8 @@ bool IndexFile(File& file, const std::string& bytes) {
     DWORD row = 0;
     WORD column = 0;
     if (!ended && CellPosition(file.format, bytes, r, &row, &column)) {
-      if (row > kMaxRows || column >= kMaxColumns) continue;
+      // A cell no format can hold: the file is not what it says, and nothing is left out.
+      if (row > kMaxRows || column >= kMaxColumns) return Fail(DERR_RANGE);
       file.cells[static_cast<uint64_t>(row) << 16 | column] = static_cast<uint32_t>(r.data - 4);
       file.rows = std::max(file.rows, row + 1);
       file.columns = std::max<WORD>(file.columns, static_cast<WORD>(column + 1));
@@ -374,8 +375,14 @@ void ReadCell(const File& file, size_t at, Cell& c) {
     case 0x0018:
       if (r.length >= 6) {
         short v = static_cast<short>(U16(b, d + 4));
-        if (!(v & 1)) c.type = DCELL_INTEGER, c.integer = static_cast<short>(v >> 1), c.width = 5;
-        else number(v >> 1, DFMT_NUMBER);  // a scaled small number: its plain part
+        if (!(v & 1)) {
+          c.type = DCELL_INTEGER, c.integer = static_cast<short>(v >> 1), c.width = 5;
+        } else {
+          // A scaled small number: a mantissa and one of eight factors (negative: divisors).
+          static const int factors[8] = {5000, 500, -20, -200, -2000, -20000, -16, -64};
+          int factor = factors[(v >> 1) & 7], mantissa = v >> 4;
+          number(factor > 0 ? mantissa * static_cast<double>(factor) : mantissa / static_cast<double>(-factor), DFMT_NUMBER);
+        }
       }
       break;
   }

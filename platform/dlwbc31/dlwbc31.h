@@ -18,7 +18,9 @@
 // shows: 0x2000 plain, 0x2040 date, 0x2400 time, 0x2200 date and time (0x1000: a text).
 // Serial dates count days as both 1-2-3 and Excel do: 1 is 1 January 1900, and 60 the
 // 29 February 1900 that never was, so that 61 is 1 March 1900; a time is the fraction of
-// a day. Texts are stored as they are given (the caller converts character sets).
+// a day. Texts are stored as they are given (the caller converts character sets). Of a
+// release 3 file with several sheets the first is read; a cell beyond 32,768 rows or 256
+// columns makes the file refused rather than read in part.
 #pragma once
 
 #include "platform/win/win.h"

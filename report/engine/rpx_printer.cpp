@@ -271,7 +271,7 @@ void RpxApplyPaperSource(ReportInstance* inst, HGLOBAL devMode) {
 
 void RpxOnWinIniChange(ReportInstance* inst, const char* section) {
   if (section && *section && lstrcmpi(section, "windows") != 0) return;
-  if (!inst->reportId) return;
+  if (!inst->reportId || RpxRunDefersPrinterChange(inst)) return;
   WORD modified = inst->modified;
   if (inst->outputIsDisplay || inst->useDefaultPrinter) {
     if (!RpxSetPrinterNames(inst, "", "", "") || !RpxCheckPrinter(inst)) {

@@ -37,6 +37,9 @@ BOOL RpxRunRowCount(ReportInstance* inst, int level, DWORD* rows);
 BOOL RpxRunNumberStat(ReportInstance* inst, WORD inputId, int kind, DbNumber* out);
 // The statistics level of the block being formatted.
 int RpxRunStatLevel(ReportInstance* inst);
+// While a print job runs, a change of the default printer waits for its end: TRUE
+// when the change was put off.
+BOOL RpxRunDefersPrinterChange(ReportInstance* inst);
 // A crosstab computed by the run: its table as tab text, its tab columns or text lines,
 // and the headings of one category (1-8) of its columns or rows. FALSE while the run
 // has not computed it.

@@ -268,3 +268,10 @@ LRESULT RpxPrintReport(ReportInstance* inst, void* record) {
   }
   return ran && job.wState == TPJ_CANCELLED ? 1 : 0;
 }
+
+BOOL RpxRunDefersPrinterChange(ReportInstance* inst) {
+  RpxRun* run = inst->run;
+  if (!run || !run->printing) return FALSE;
+  run->printerChangeDeferred = 1;
+  return TRUE;
+}

@@ -245,6 +245,9 @@ TEST_F(Sheets, DamagedOrProtectedFilesAreRefusedWithTheirError) {
       {"a record longer than the file", xls.substr(0, 10) + "\xFF\xFF", DERR_DAMAGED},
       {"Excel with a password", filepass, DERR_PROTECTED},
       {"1-2-3 with a password", password, DERR_PROTECTED},
+      {"a cell beyond the rows a sheet has", xls.substr(0, xls.size() - 4) +
+           std::string("\x03\x00\x0F\x00\x00\x90\x00\x00\x00\x00\x00", 11) + std::string(8, '\0') + "\x0A\x00\x00\x00",
+       DERR_RANGE},
   };
   for (const Case& c : cases) {
     std::string path = Tmp() + "/bad";

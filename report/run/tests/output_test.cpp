@@ -171,6 +171,40 @@ TEST_F(OutputTest, PrintRequestsThatCannotBeMetGiveTheirCodes) {
   }
 }
 
+HWND g_engine = nullptr;
+bool g_sent = false;
+DWORD CALLBACK ChangePrinterDuringJob(WORD, HWND, WORD, WORD event, WORD, DWORD, DWORD) {
+  // The default printer changes while the first page is formatted for the printer.
+  if (event == RPXN_PAGEHEADER && g_engine && !g_sent) {
+    g_sent = true;
+    SendMessage(g_engine, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("Windows"));
+  }
+  return 0;
+}
+
+TEST_F(OutputTest, ADefaultPrinterChangeDuringAJobIsHandledOnceAfterIt) {
+  BuildReport();
+  Send(RPXM_SETUSEDEFPRINTER, 1);
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  Send(RPXM_REGISTERCLIENT, 12, reinterpret_cast<LPARAM>(&ChangePrinterDuringJob));
+  g_engine = engine_;
+  g_sent = false;
+  Recorded().clear();
+  WORD record[10] = {0, 1, 0, 0, 0, 0, 1, 0xFFFF, 0, 0x06};
+  Send(RPXM_PRINT, 0, record);
+  g_engine = nullptr;
+  ASSERT_TRUE(g_sent);
+  std::vector<WORD> events;
+  for (const Event& e : Recorded())
+    if (e.event == RPXN_DEVICECHANGED || e.event == RPXN_PAGEHEADER + 1 || e.event == RPXN_PRINTEND)
+      events.push_back(e.event);
+  // Every page footer of the job comes before the one device change, then the end.
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), RPXN_DEVICECHANGED), 1);
+  EXPECT_EQ(events[events.size() - 2], RPXN_DEVICECHANGED);
+  EXPECT_EQ(events.back(), RPXN_PRINTEND);
+}
+
 #pragma pack(push, 1)
 struct SaveRecord {
   WORD owner, all, first, last, result, format;
