@@ -72,6 +72,8 @@ LRESULT RpxDialogMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
       return RpxColorsDialog(inst, owner, reinterpret_cast<RpxColorRecord*>(lParam));
     case RPXM_PAGESETUPDLG:
       return RpxPageSetupDialog(inst, owner);
+    case RPXM_LINEDLG:
+      return RpxLineDialog(inst, owner, LOWORD(lParam));
     case RPXM_TABSDLG:
       return RpxTabsDialog(inst, owner, WordToHandle<HGLOBAL>(LOWORD(lParam)));
   }
