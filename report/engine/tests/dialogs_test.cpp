@@ -340,4 +340,110 @@ TEST_F(DialogsTest, ListFillers) {
   DestroyWindow(combo);
 }
 
+WORD AddInput(EngineTest* t, ReportInstance* inst, const char* name) {
+  RpxInputCreate c{static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_GETINPUTATPOS, inst->inputCount, 0)),
+                   RPXTYPE_STRING, 0, {}};
+  std::strcpy(c.name, name);
+  return static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_CREATEINPUT, 0, reinterpret_cast<LPARAM>(&c)));
+}
+
+std::vector<std::string> GroupKeys(ReportInstance* inst) {
+  std::vector<std::string> out;
+  for (int g = RPXLEVEL_FIRSTGROUP; g <= RPXLEVEL_LASTGROUP; ++g) {
+    auto* lv = RpxRecord<GroupLevel>(inst, inst->bands[g].level, RPXK_LEVEL);
+    if (!lv) break;
+    out.push_back(RpxRecord<RpxInputPrefix>(inst, lv->keyInput, RPXK_INPUT)->name);
+  }
+  return out;
+}
+
+TEST_F(DialogsTest, BreakGroups) {
+  ReportInstance* inst = Inst();
+  WORD a = AddInput(this, inst, "A");
+  WORD b = AddInput(this, inst, "B");
+  AddInput(this, inst, "X");
+  CreateLevelBlocks(1, a);
+  CreateLevelBlocks(2, b);
+  WORD oldA = inst->bands[1].level;
+  // Reversed, and X put between them; an input already listed is not added twice.
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 310)));
+    au::PickRowIndex(d, 305, 0);
+    au::PressButton(d, 307);  // A down: B, A
+    au::PickRow(d, 301, "A");
+    au::PressButton(d, 302);  // A again: nothing
+    au::PickRow(d, 301, "X");
+    au::PressButton(d, 302);  // B, A, X
+    au::PickRowIndex(d, 305, 2);
+    au::PressButton(d, 306);  // B, X, A
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 1);
+  EXPECT_EQ(GroupKeys(inst), (std::vector<std::string>{"B", "X", "A"}));
+  EXPECT_EQ(inst->bands[3].level, oldA);  // A kept its group and blocks
+  // Cancel changes nothing; remove all and OK deletes every group.
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    au::PressButton(d, 304);
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 0);
+  EXPECT_EQ(GroupKeys(inst).size(), 3u);
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    au::PressButton(d, 304);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 303)));
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 1);
+  EXPECT_TRUE(GroupKeys(inst).empty());
+}
+
+TEST_F(DialogsTest, Totals) {
+  ReportInstance* inst = Inst();
+  AddInput(this, inst, "Betrag");
+  CreateLevelBlocks(1, inst->firstInput);
+  CreateLevelBlocks(2, inst->firstInput);
+  WORD doubled = RpxParseExpression(inst, "Betrag || 'x'");
+  ASSERT_NE(doubled, 0);
+  // A new total: what it shows, a name in use refused, then made.
+  au::AnswerMessageBox("Statistik", IDOK, -1);
+  au::AnswerDialog("RPXDLGET", [](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 305), "");
+    EXPECT_EQ(au::FieldText(d, 304), "Sum");
+    EXPECT_EQ(au::FieldText(d, 303), "Erste Zeile");
+    EXPECT_EQ(IsDlgButtonChecked(d, 301), 0u);
+    au::SetFieldText(d, 305, "Betrag");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    au::SetFieldText(d, 305, "Anzahl");
+    au::PickRow(d, 304, "Count");
+    au::PickRowIndex(d, 303, 3);
+    au::SetCheck(d, 301, 1);
+    EXPECT_TRUE(au::PickRow(d, 302, "Betrag || 'x'"));
+    au::PressButton(d, IDOK);
+  });
+  WORD total = static_cast<WORD>(Send(RPXM_TOTALDLG, 0, 0));
+  ASSERT_NE(total, 0);
+  EXPECT_EQ(Send(RPXM_FINDTOTAL, 0, "Anzahl"), total);
+  EXPECT_EQ(Send(RPXM_GETTOTALFUNC, total), 2);
+  EXPECT_EQ(static_cast<SHORT>(Send(RPXM_GETTOTALRESET, total)), 2);
+  EXPECT_EQ(Send(RPXM_GETTOTALPERGROUP, total), 1);
+  EXPECT_EQ(Send(RPXM_GETTOTALEXPR, total), doubled);
+  // Cancelling a new total makes nothing; the list deletes after asking.
+  au::AnswerDialog("RPXDLGET", [](HWND d) { au::PressButton(d, IDCANCEL); });
+  EXPECT_EQ(Send(RPXM_TOTALDLG, 0, 0), 0);
+  au::AnswerMessageBox("Element l", IDYES);
+  au::AnswerDialog("RPXDLGTL", [](HWND d) {
+    std::vector<std::string> rows;
+    for (const au::ControlState& s : au::DescribeControls(d))
+      if (s.id == 301) rows = s.rows;
+    EXPECT_EQ(rows, (std::vector<std::string>{"Anzahl"}));
+    au::PickRowIndex(d, 301, 0);
+    au::PressButton(d, 302);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 303)));
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_TOTALSDLG), 1);
+  EXPECT_EQ(Send(RPXM_FINDTOTAL, 0, "Anzahl"), 0);
+}
+
 }  // namespace
