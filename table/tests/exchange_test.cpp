@@ -136,6 +136,12 @@ TEST_P(TableDefinition, ItsNativeDataMakesAnEmbeddedWindowOnTheSameTable) {
   char database[65] = "";
   EXPECT_TRUE(SendMessage(embedded, KDM_GETDATABASE, 0, reinterpret_cast<LPARAM>(database)));
   EXPECT_STREQ(database, "SCRATCH");
+  // Closing the window tells the registry, which keeps the object's data.
+  EXPECT_TRUE(appkrn::CloseDocument(embedded));
+  EXPECT_EQ(OLEKRNOBJECTWINDOW(object), nullptr);
+  HGLOBAL kept = OLEKRNGETNATIVEDATA(object);
+  EXPECT_NE(kept, nullptr);
+  if (kept) GlobalFree(kept);
   OLEKRNRELEASEOBJECT(object);
 }
 
