@@ -645,6 +645,29 @@ struct RpxTabBlock {
 #define RPX_TABBLOCKSIZE(n) (4u + 10u * static_cast<unsigned>(n))
 #pragma pack(pop)
 static_assert(sizeof(RpxGraphicRecord) == 174 && sizeof(RpxGraphicInfo) == 186);
+// RPXM_EXPRCOMBO: the expression combo service of a dialog (wParam the sub-code:
+// 1 refill, 2 clear a "none" selection, 3 release, 4 build, 5 apply as condition,
+// 6 read). The record is the dialog's; the service keeps its entry array and private
+// expression in it.
+#define RPXEC_HIDE 0x01         // hide the control while it is refilled
+#define RPXEC_LISTBOX 0x02      // the control is a list box
+#define RPXEC_ALL 0x04          // list every expression
+#define RPXEC_NONEENTRY 0x08    // the first entry is the text, meaning none
+#define RPXEC_NUMBERS 0x10      // only expressions of type number
+#define RPXEC_INPUTS2 0x20      // also single inputs of sub-class 2
+#define RPXEC_INPUTS4 0x40      // also single inputs of sub-class 4
+struct RpxExprComboRecord {
+  HINSTANCE module;  // of the first entry's text
+  WORD textId;
+  HWND owner;  // of the expression builder
+  HWND control;
+  WORD object;  // whose condition sub-code 5 sets
+  BYTE flags;
+  BYTE zero;
+  HGLOBAL entries;  // one expression word per entry
+  WORD current;
+  WORD privateExpr;
+};
 #pragma pack(push, 1)
 // RPXM_PRINTDLG out: the pages, draft, copies and output to a file chosen.
 struct RpxPrintRecord {

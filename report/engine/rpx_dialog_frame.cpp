@@ -72,6 +72,14 @@ LRESULT RpxDialogMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
       return RpxColorsDialog(inst, owner, reinterpret_cast<RpxColorRecord*>(lParam));
     case RPXM_PAGESETUPDLG:
       return RpxPageSetupDialog(inst, owner);
+    case RPXM_LINEDLG:
+      return RpxLineDialog(inst, owner, LOWORD(lParam));
+    case RPXM_GROUPSDLG:
+      return RpxGroupsDialog(inst, owner);
+    case RPXM_TOTALSDLG:
+      return RpxTotalsDialog(inst, owner);
+    case RPXM_TOTALDLG:
+      return RpxTotalDialog(inst, owner, LOWORD(lParam));
     case RPXM_TABSDLG:
       return RpxTabsDialog(inst, owner, WordToHandle<HGLOBAL>(LOWORD(lParam)));
   }

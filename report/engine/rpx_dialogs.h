@@ -14,6 +14,11 @@ LRESULT RpxCopyPagesDialog(ReportInstance* inst, HWND owner, RpxCopyPagesRecord*
 LRESULT RpxBorderDialog(ReportInstance* inst, HWND owner, RpxBorderRecord* record, bool inner);
 LRESULT RpxColorsDialog(ReportInstance* inst, HWND owner, RpxColorRecord* record);
 LRESULT RpxPageSetupDialog(ReportInstance* inst, HWND owner);
+LRESULT RpxLineDialog(ReportInstance* inst, HWND owner, WORD lineId);
+LRESULT RpxGroupsDialog(ReportInstance* inst, HWND owner);
+LRESULT RpxTotalsDialog(ReportInstance* inst, HWND owner);
+// The total's id after the dialog: the one OK created for a new total, 0 when cancelled.
+LRESULT RpxTotalDialog(ReportInstance* inst, HWND owner, WORD total);
 
 extern "C" {
 BOOL CALLBACK RPXPRINTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -21,6 +26,11 @@ BOOL CALLBACK RPXCOPYPAGESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPAR
 BOOL CALLBACK RPXEDITBORDERDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXEDITCOLORSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXPAGESETUPDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXEDITLINEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXEDITGROUPSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXBGENUMGROUPS(HWND engine, WORD id, WORD kind, WORD userWord);
+BOOL CALLBACK RPXEDITTOTALSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXEDITTOTALDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK RPXECSAMPLEPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXEDITBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXEDITPICTUREDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -674,6 +674,7 @@ int CALLBACK RPXSETECERRORPROC(WORD reserved, LPCSTR text, const EXPRERROR* erro
 LRESULT RpxDialogMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 LRESULT RpxListMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 int RpxFindComboText(HWND combo, const char* text);
+LRESULT RpxExprComboMessage(ReportInstance* inst, WPARAM code, RpxExprComboRecord* record);
 LRESULT RpxGeometryMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
 // Sets the suppression marks of a block, its lines and their fields for the current row.
 void RpxEvalConditions(ReportInstance* inst, ReportBlock* block);

@@ -47,6 +47,65 @@ LRESULT FillObjectInputs(ReportInstance* inst, HWND combo, WORD flags) {
   return 1;
 }
 
+BOOL AddFieldExpression(ReportInstance* inst, void* record, LPARAM control) {
+  auto* f = static_cast<FieldBody*>(record);
+  if (!f->expr || !inst->exprContext) return TRUE;
+  char text[256] = {};
+  XEVGETEXPRESSIONTEXT(RpxExprContext(inst), RpxExpr(f->expr), sizeof text, text);
+  Add(reinterpret_cast<HWND>(control), true, text);
+  return TRUE;
+}
+
+BOOL AddFieldFont(ReportInstance* inst, void* record, LPARAM control) {
+  RpxFieldInfo info{};
+  RpxSendSelf(inst, RPXM_GETFIELDINFO, static_cast<FieldBody*>(record)->id, reinterpret_cast<LPARAM>(&info));
+  Add(reinterpret_cast<HWND>(control), true, info.font.lfFaceName);
+  return TRUE;
+}
+
+struct FormatWalk {
+  HWND control;
+  bool combo;
+  WORD type;
+};
+
+BOOL AddFieldFormat(ReportInstance* inst, void* record, LPARAM user) {
+  auto* walk = reinterpret_cast<FormatWalk*>(user);
+  auto* f = static_cast<FieldBody*>(record);
+  if (!f->format[0] || !f->expr || !inst->exprContext) return TRUE;
+  if (XEVGETEXPRESSIONDATATYPE(RpxExprContext(inst), RpxExpr(f->expr)) != walk->type) return TRUE;
+  char format[65] = {};
+  std::memcpy(format, f->format, strnlen(f->format, 64));
+  Add(walk->control, walk->combo, format);
+  return TRUE;
+}
+
+// The pictures of the fields of a type, then (numbers) the crosstabs' and the
+// predefined number pictures, (dates) the predefined date pictures.
+LRESULT FillFormats(ReportInstance* inst, HWND control, bool combo, WORD type) {
+  SendMessage(control, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+  FormatWalk walk{control, combo, type};
+  RpxForEachField(inst, AddFieldFormat, reinterpret_cast<LPARAM>(&walk));
+  if (type == XEV_NUMBER) {
+    for (DWORD at = inst->firstCrosstab ? MAKELONG(inst->firstCrosstab, inst->objectHeap) : 0; at;) {
+      auto* x = RpxRecord<RpxCrosstabPrefix>(inst, LOWORD(at), RPXK_CROSSTAB);
+      if (!x) break;
+      for (const auto& picture : x->pictures)
+        if (picture[0]) Add(control, combo, picture);
+      at = x->next;
+    }
+  }
+  if (type == XEV_NUMBER || type == XEV_DATE) {
+    for (UINT id = type == XEV_NUMBER ? IDS_RPX_NUMBERPICTURES : IDS_RPX_DATEPICTURES;; ++id) {
+      char picture[65] = {};
+      if (!LoadString(RpxEngineModule(), id, picture, sizeof picture)) break;
+      if (type == XEV_NUMBER) RpxCheckNumberPicture(picture);
+      Add(control, combo, picture);
+    }
+  }
+  return 1;
+}
+
 LRESULT ReadAlign(HWND combo) {
   LRESULT at = SendMessage(combo, CB_GETCURSEL, 0, 0);
   if (at < 0) return -1;
@@ -89,6 +148,22 @@ LRESULT RpxListMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM
       SendMessage(control, CB_RESETCONTENT, 0, 0);
       for (int slot = 1; slot <= 25; ++slot) Add(control, true, RpxFunctionName(slot));
       return 1;
+    case RPXM_EXPRCOMBO:
+      return RpxExprComboMessage(inst, wParam, reinterpret_cast<RpxExprComboRecord*>(lParam));
+    case RPXM_FILLNAMELIST:
+      if (!IsWindow(control)) return 0;
+      SendMessage(control, CB_RESETCONTENT, 0, 0);
+      if (lParam) AddInputs(inst, control, true, 0);
+      RpxForEachField(inst, AddFieldExpression, reinterpret_cast<LPARAM>(control));
+      return 1;
+    case RPXM_FILLFIELDFONTLIST:
+      if (!IsWindow(control)) return 0;
+      RpxForEachField(inst, AddFieldFont, reinterpret_cast<LPARAM>(control));
+      return 1;
+    case RPXM_FILLFORMATLIST:
+    case RPXM_FILLFORMATCOMBO:
+      if (!IsWindow(control)) return 0;
+      return FillFormats(inst, control, message == RPXM_FILLFORMATCOMBO, LOWORD(lParam));
     case RPXM_FILLOBJECTINPUTS:
       return FillObjectInputs(inst, control, LOWORD(lParam));
     case RPXM_FILLALIGNCOMBO:

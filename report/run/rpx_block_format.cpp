@@ -294,12 +294,9 @@ RpxInstancePtr RpxFormatBlock(ReportInstance* inst, ReportBlock* block) {
   bi->kind = block->blockKind;
   WORD blockId = block->id;
   int level = block->levelNumber;
-  if (level <= 8) {
-    GroupLevel* g = RpxRunLevel(inst, level);
-    bi->keepMode = block->breakMode ? block->breakMode : g ? g->breakMode : 0;
-  } else {
-    bi->keepMode = block->breakMode;
-  }
+  // The block kept together on a page or in a column; a group's own keep mode is
+  // the page formatter's (the group header keeps its group together).
+  bi->keepMode = block->breakMode;
   if (!(run->flags & RPXRUN_REFORMAT)) RpxUpdateGroupStats(inst, level, block->blockKind);
   if (level != RPXLEVEL_PAGE) run->statLevel = static_cast<WORD>(level);
   LONG design = std::max<LONG>(block->linesHeight, block->minHeight);

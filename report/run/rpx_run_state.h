@@ -233,6 +233,12 @@ struct RpxRun {
   std::unique_ptr<RpxRowCache> rowCache;
   // Pages.
   RpxInstancePtr last;  // the instance placed last (a page break looks at it)
+  // A group kept together: its instances wait unplaced until its footer or a break.
+  bool keepActive = false;
+  WORD keepMode = 0, keepLevel = 0;
+  LONG keepHeight = 0;
+  std::vector<RpxInstancePtr> kept;
+  RpxInstancePtr keepFooter, keepHeader;
   RpxPage open;
   std::deque<RpxPage> finished;
   RpxPage lastDrawn;  // kept for further copies of a printed page

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,39 @@ TEST_F(SqlDocument, AnEmbeddedDocumentUpdatesInsteadOfSavingAs) {
   EXPECT_STREQ(text, "&Aktualisieren");
   EXPECT_EQ(GetMenuState(menu, IDM_SQL_SAVEAS, MF_BYCOMMAND), static_cast<UINT>(-1)) << "no save as";
   EXPECT_EQ(execute(w, 0, &open), 0);
+}
+
+// A file saved from a maximized window opens maximized, and restores to the rectangle the
+// window had before it was maximized.
+TEST_F(SqlDocument, AMaximizedWindowReopensMaximizedWithItsNormalRectangle) {
+  HWND w = NewWindow("SELECT CUSTNO FROM CUSTOMERS;");
+  ASSERT_NE(w, nullptr);
+  MoveWindow(w, 30, 40, 400, 300, TRUE);
+  RECT before;
+  GetWindowRect(w, &before);
+  SendMessage(w, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  au::RunUntilIdle();
+  ASSERT_TRUE(IsZoomed(w));
+  std::string file = std::string(getenv("ORVEK_TEST_TMP")) + "/MAXIMIZED.JSD";
+  SendMessage(w, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(file.c_str()));
+  ASSERT_TRUE(std::filesystem::exists(file));
+  SendMessage(w, KDM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  HWND again = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", file.c_str());
+  ASSERT_NE(again, nullptr);
+  au::RunUntilIdle();
+  EXPECT_TRUE(IsZoomed(again));
+  char text[64] = "";
+  GetWindowText(GetDlgItem(again, IDC_SQL_EDITOR), text, sizeof text);
+  EXPECT_STREQ(text, "SELECT CUSTNO FROM CUSTOMERS;");
+  SendMessage(appkrn::MdiClient(), WM_MDIRESTORE, reinterpret_cast<WPARAM>(again), 0);
+  au::RunUntilIdle();
+  RECT after;
+  GetWindowRect(again, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
 }
 
 TEST_F(SqlDocument, ResultTitlesAreUniqueAndExpressionsAreFormulas) {

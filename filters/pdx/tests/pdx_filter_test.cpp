@@ -345,6 +345,38 @@ TEST_F(PdxFilter, ImportsATableSsconvertWrote) {
   GlobalFree(in.block);
 }
 
+// A text field wider than the target server's character columns: the user is asked,
+// and may stop the import or go on with one character less.
+TEST_F(PdxFilter, ATextFieldWiderThanTheServersAsksFirst) {
+  std::string path = Tmp() + "/wide.db";
+  std::remove(path.c_str());
+  pxdoc_t* doc = PX_new();
+  auto* f = static_cast<pxfield_t*>(doc->malloc(doc, sizeof(pxfield_t), "test"));
+  f[0] = {PX_strdup(doc, "LANG"), pxfAlpha, 255, 0};
+  ASSERT_EQ(PX_create_file(doc, f, 1, path.c_str(), pxfFileTypNonIndexDB), 0);
+  std::string record(255, 'x');
+  PX_put_record(doc, record.data());
+  PX_close(doc);
+  PX_delete(doc);
+  // SQLite's character columns hold 254.
+  au::AnswerMessageBox("Spalte LANG ist f\xFCr die Zieldatenbank zu umfangreich", IDCANCEL);
+  Imported stopped = Import(path);
+  ASSERT_NE(stopped.block, nullptr);
+  EXPECT_EQ(Status(stopped.block), ZTT_STATUS_FAILED);
+  GlobalFree(stopped.block);
+  au::AnswerMessageBox("Spalte LANG ist f\xFCr die Zieldatenbank zu umfangreich", IDOK);
+  Imported in = Import(path);
+  ASSERT_NE(in.block, nullptr);
+  auto* h = static_cast<ZttBlock*>(GlobalLock(in.block));
+  EXPECT_EQ(h->columns[0].sourceWidth, 254);
+  EXPECT_EQ(h->columns[0].textWidth, 256);
+  GlobalUnlock(in.block);
+  GlobalFree(in.block);
+  ASSERT_EQ(in.rows.size(), 1u);
+  EXPECT_EQ(in.rows[0][0], std::string(255, 'x'));
+  EXPECT_EQ(au::MessageBoxesShown().size(), 2u);
+}
+
 TEST_F(PdxFilter, AProtectedTableAsksForItsPassword) {
   std::string path = PxlibTable("secret.db", "geheim");
   auto answer = [](const char* password, int button) {

@@ -248,7 +248,8 @@ uint64_t FileChangeCounter(ResultSet& rs, Group* g) {
 }
 
 // The stamp a row read now gets: SQLite, the file's change counter, or with WAL the group
-// connection's data version (each read once a pass); PostgreSQL, the pass. kNoStamp where a re-read cannot be skipped.
+// connection's data version (each read once a pass); PostgreSQL, the pass. kNoStamp
+// where a re-read cannot be skipped.
 uint64_t CurrentStamp(Cursor* c, ResultSet& rs) {
   Group* g = c->group;
   if (g->server_type != kServerSqlite) return g_pass_depth > 0 ? g_pass_serial : kNoStamp;

@@ -241,4 +241,209 @@ TEST_F(DialogsTest, PageSetup) {
   EXPECT_EQ(Send(RPXM_PAGESETUPDLG), 0);
 }
 
+TEST_F(DialogsTest, LineDialogAppliesItsChanges) {
+  ReportInstance* inst = Inst();
+  WORD detail = inst->bands[RPXLEVEL_DETAIL].detail;
+  WORD first = BlockInfo(detail).firstLine;
+  RpxLineCreate c{detail, first, 0, 0, 0};
+  WORD line = static_cast<WORD>(Send(RPXM_CREATELINE, 0, &c));
+  WORD condition = RpxParseExpression(inst, "1 > 2");
+  RpxParseExpression(inst, "3 > 4");
+  Send(RPXM_SETMINHEIGHT, line, 500);
+  // Title, condition list; an invalid height keeps the dialog open after the break was sent.
+  au::AnswerMessageBox("Linien", IDOK);
+  au::AnswerDialog("RPXDLGBD", [](HWND d) {
+    au::PickRow(d, 303, "Einfach");
+    au::PressButton(d, IDOK);
+  });
+  au::AnswerDialog("RPXDLGECL", [](HWND d) {
+    au::SetCheck(d, 302, 1);
+    au::PressButton(d, IDOK);
+  });
+  std::string title;
+  std::vector<std::string> conditions;
+  au::AnswerDialog("RPXDLGEL", [&](HWND d) {
+    char text[120] = {};
+    GetWindowText(d, text, sizeof text);
+    title = text;
+    for (const au::ControlState& s : au::DescribeControls(d))
+      if (s.id == 304) conditions = s.rows;
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 303)), FALSE);  // at-end follows the suppress box
+    au::SetCheck(d, 301, 1);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(d, 303)), TRUE);
+    au::SetCheck(d, 310, 1);
+    au::PickRow(d, 304, "1 > 2");
+    au::PressButton(d, 306);
+    au::PressButton(d, 311);
+    au::SetFieldText(d, 305, "x");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    au::SetFieldText(d, 305, "0,2");
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_LINEDLG, 0, line), 1);
+  EXPECT_NE(title.find("Zeile-2"), std::string::npos) << title;
+  ASSERT_GE(conditions.size(), 3u);
+  EXPECT_EQ(conditions[0], "** Keine **");
+  RpxLineInfo info{};
+  Send(RPXM_GETLINEINFO, line, &info);
+  EXPECT_EQ(info.breakMode, 1);
+  EXPECT_EQ(info.suppressEmpty & 1, 1);
+  EXPECT_EQ(std::vector<int>(info.borders, info.borders + 4), std::vector<int>({1, 1, 1, 1}));
+  EXPECT_EQ(Send(RPXM_GETMINHEIGHT, line), 200);
+  EXPECT_EQ(static_cast<WORD>(Send(RPXM_GETCONDITION, line)), condition);
+  EXPECT_EQ(Send(RPXM_GETLINEFLAG8, line), 1);
+  // Cancel changes nothing.
+  au::AnswerDialog("RPXDLGEL", [](HWND d) {
+    au::SetCheck(d, 309, 1);
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Send(RPXM_LINEDLG, 0, line), 0);
+  Send(RPXM_GETLINEINFO, line, &info);
+  EXPECT_EQ(info.breakMode, 1);
+}
+
+TEST_F(DialogsTest, ListFillers) {
+  ReportInstance* inst = Inst();
+  HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, engine_, nullptr, nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  auto rows = [&]() {
+    std::vector<std::string> out;
+    for (LRESULT i = 0, n = SendMessage(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+      char text[80] = {};
+      SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      out.push_back(text);
+    }
+    return out;
+  };
+  ASSERT_EQ(Send(RPXM_FILLFUNCTIONLIST, reinterpret_cast<WPARAM>(combo)), 1);
+  EXPECT_EQ(rows().size(), 25u);
+  EXPECT_EQ(rows().back(), "");
+  Send(RPXM_FILLALIGNCOMBO, reinterpret_cast<WPARAM>(combo));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Links", "Zentriert", "Rechts"}));
+  EXPECT_EQ(Send(RPXM_SELECTALIGNCOMBO, reinterpret_cast<WPARAM>(combo), 2), 1);
+  EXPECT_EQ(Send(RPXM_READALIGNCOMBO, reinterpret_cast<WPARAM>(combo)), 2);
+  // Date pictures: those of date fields first, then the predefined ones.
+  WORD line = BlockInfo(inst->bands[RPXLEVEL_DETAIL].detail).firstLine;
+  RpxFieldCreate f{line, 0, 0, 1000, 0, RpxParseExpression(inst, "CurrentDate()"), "dd/MM", 0, 0, {}, 0};
+  ASSERT_NE(Send(RPXM_CREATEFIELD, 0, &f), 0);
+  Send(RPXM_FILLFORMATCOMBO, reinterpret_cast<WPARAM>(combo), XEV_DATE);
+  ASSERT_GE(rows().size(), 2u);
+  EXPECT_EQ(rows()[0], "dd/MM");
+  EXPECT_EQ(rows()[1], "dd.MM.yyyy");
+  // Applying the expression that is already current answers 0.
+  RpxExprComboRecord r{RpxEngineModule(), 1024, engine_, combo, line, RPXEC_NONEENTRY, 0, nullptr, 0, 0};
+  ASSERT_EQ(Send(RPXM_EXPRCOMBO, 1, &r), 1);
+  EXPECT_EQ(rows()[0], "** Keine **");
+  EXPECT_EQ(Send(RPXM_EXPRCOMBO, 5, &r), 0);
+  Send(RPXM_EXPRCOMBO, 3, &r);
+  DestroyWindow(combo);
+}
+
+WORD AddInput(EngineTest* t, ReportInstance* inst, const char* name) {
+  RpxInputCreate c{static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_GETINPUTATPOS, inst->inputCount, 0)),
+                   RPXTYPE_STRING, 0, {}};
+  std::strcpy(c.name, name);
+  return static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_CREATEINPUT, 0, reinterpret_cast<LPARAM>(&c)));
+}
+
+std::vector<std::string> GroupKeys(ReportInstance* inst) {
+  std::vector<std::string> out;
+  for (int g = RPXLEVEL_FIRSTGROUP; g <= RPXLEVEL_LASTGROUP; ++g) {
+    auto* lv = RpxRecord<GroupLevel>(inst, inst->bands[g].level, RPXK_LEVEL);
+    if (!lv) break;
+    out.push_back(RpxRecord<RpxInputPrefix>(inst, lv->keyInput, RPXK_INPUT)->name);
+  }
+  return out;
+}
+
+TEST_F(DialogsTest, BreakGroups) {
+  ReportInstance* inst = Inst();
+  WORD a = AddInput(this, inst, "A");
+  WORD b = AddInput(this, inst, "B");
+  AddInput(this, inst, "X");
+  CreateLevelBlocks(1, a);
+  CreateLevelBlocks(2, b);
+  WORD oldA = inst->bands[1].level;
+  // Reversed, and X put between them; an input already listed is not added twice.
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 310)));
+    au::PickRowIndex(d, 305, 0);
+    au::PressButton(d, 307);  // A down: B, A
+    au::PickRow(d, 301, "A");
+    au::PressButton(d, 302);  // A again: nothing
+    au::PickRow(d, 301, "X");
+    au::PressButton(d, 302);  // B, A, X
+    au::PickRowIndex(d, 305, 2);
+    au::PressButton(d, 306);  // B, X, A
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 1);
+  EXPECT_EQ(GroupKeys(inst), (std::vector<std::string>{"B", "X", "A"}));
+  EXPECT_EQ(inst->bands[3].level, oldA);  // A kept its group and blocks
+  // Cancel changes nothing; remove all and OK deletes every group.
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    au::PressButton(d, 304);
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 0);
+  EXPECT_EQ(GroupKeys(inst).size(), 3u);
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    au::PressButton(d, 304);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 303)));
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 1);
+  EXPECT_TRUE(GroupKeys(inst).empty());
+}
+
+TEST_F(DialogsTest, Totals) {
+  ReportInstance* inst = Inst();
+  AddInput(this, inst, "Betrag");
+  CreateLevelBlocks(1, inst->firstInput);
+  CreateLevelBlocks(2, inst->firstInput);
+  WORD doubled = RpxParseExpression(inst, "Betrag || 'x'");
+  ASSERT_NE(doubled, 0);
+  // A new total: what it shows, a name in use refused, then made.
+  au::AnswerMessageBox("Statistik", IDOK, -1);
+  au::AnswerDialog("RPXDLGET", [](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 305), "");
+    EXPECT_EQ(au::FieldText(d, 304), "Sum");
+    EXPECT_EQ(au::FieldText(d, 303), "Erste Zeile");
+    EXPECT_EQ(IsDlgButtonChecked(d, 301), 0u);
+    au::SetFieldText(d, 305, "Betrag");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    au::SetFieldText(d, 305, "Anzahl");
+    au::PickRow(d, 304, "Count");
+    au::PickRowIndex(d, 303, 3);
+    au::SetCheck(d, 301, 1);
+    EXPECT_TRUE(au::PickRow(d, 302, "Betrag || 'x'"));
+    au::PressButton(d, IDOK);
+  });
+  WORD total = static_cast<WORD>(Send(RPXM_TOTALDLG, 0, 0));
+  ASSERT_NE(total, 0);
+  EXPECT_EQ(Send(RPXM_FINDTOTAL, 0, "Anzahl"), total);
+  EXPECT_EQ(Send(RPXM_GETTOTALFUNC, total), 2);
+  EXPECT_EQ(static_cast<SHORT>(Send(RPXM_GETTOTALRESET, total)), 2);
+  EXPECT_EQ(Send(RPXM_GETTOTALPERGROUP, total), 1);
+  EXPECT_EQ(Send(RPXM_GETTOTALEXPR, total), doubled);
+  // Cancelling a new total makes nothing; the list deletes after asking.
+  au::AnswerDialog("RPXDLGET", [](HWND d) { au::PressButton(d, IDCANCEL); });
+  EXPECT_EQ(Send(RPXM_TOTALDLG, 0, 0), 0);
+  au::AnswerMessageBox("Element l", IDYES);
+  au::AnswerDialog("RPXDLGTL", [](HWND d) {
+    std::vector<std::string> rows;
+    for (const au::ControlState& s : au::DescribeControls(d))
+      if (s.id == 301) rows = s.rows;
+    EXPECT_EQ(rows, (std::vector<std::string>{"Anzahl"}));
+    au::PickRowIndex(d, 301, 0);
+    au::PressButton(d, 302);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 303)));
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_TOTALSDLG), 1);
+  EXPECT_EQ(Send(RPXM_FINDTOTAL, 0, "Anzahl"), 0);
+}
+
 }  // namespace

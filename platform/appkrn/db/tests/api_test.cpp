@@ -207,7 +207,8 @@ TEST_P(Api, ChangesBetweenFetchesAreToldInAndOutOfFetchPasses) {
     SCOPED_TRACE(wal ? "WAL" : "no WAL");
     ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS PASSES"));
     ASSERT_TRUE(OtherExec("CREATE TABLE PASSES (K INTEGER, J INTEGER, V INTEGER, PRIMARY KEY (K, J))"));
-    ASSERT_TRUE(OtherExec("INSERT INTO PASSES VALUES (1, 7, 10), (2, 7, 20), (3, 7, 30), (4, 7, 40), (5, 7, 50), (6, 7, 60)"));
+    ASSERT_TRUE(OtherExec("INSERT INTO PASSES VALUES (1, 7, 10), (2, 7, 20), (3, 7, 30), (4, 7, 40), (5, 7, 50), "
+                          "(6, 7, 60)"));
     ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
     HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT K, V FROM PASSES ORDER BY K", 1);
     ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
