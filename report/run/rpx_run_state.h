@@ -22,6 +22,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,6 +245,7 @@ struct RpxRun {
   RpxPage lastDrawn;  // kept for further copies of a printed page
   WORD pageOpen = 0;
   std::vector<RpxFieldMemory> memories;
+  std::map<WORD, std::vector<BYTE>> tabs;  // tab stops of the fields, by field id
   std::unique_ptr<RpxCsvSource> csv;
   std::shared_ptr<RpxXtabSet> xtabs;  // the crosstabs' categories and cells
   WORD printerChangeDeferred = 0;

@@ -412,3 +412,42 @@ TEST_F(FormattingTest, AGroupKeptTogetherStartsANewPageWhenItDoesNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormattingTest, TabTextsFillTheTabColumnsRowByRow) {
+  NewReport();
+  AddInput("T", RPXTYPE_STRING);
+  WORD field = AddField(LineOf(Block(RPXLEVEL_DETAIL, 1)), "T", 0, 3000, -1);
+  struct {
+    SHORT count;
+    WORD flags;
+    RpxTabEntry entries[2];
+  } tabs{2, 0, {{1000, 800, 0, 0, 0}, {2000, 800, 2, 0, 0}}};
+  ASSERT_EQ(Send(RPXM_SETFIELDTABS, field, &tabs), 1);
+  // More tabs than columns: the text goes on in column 1 of a new row.
+  source_.rows = {Row{Str("a\tb\tc\r\nd\te\tf\tg")}};
+  UseSource();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  ASSERT_EQ(Send(RPXM_FIRSTPAGE), 1);
+  RpxFetchRow(Instance(), 1);
+  auto* block = RpxRecord<ReportBlock>(Instance(), Block(RPXLEVEL_DETAIL, 1), RPXK_BLOCK);
+  RpxInstancePtr bi = RpxFormatBlock(Instance(), block);
+  ASSERT_EQ(bi->fields.size(), 1u);
+  const RpxFieldInstance& fi = bi->fields[0];
+  ASSERT_EQ(fi.columns.size(), 3u);
+  std::vector<std::vector<std::string>> cells;
+  for (const RpxColumnText& c : fi.columns) {
+    std::vector<std::string> lines;
+    for (const RpxTextPiece& p : c.pieces) lines.push_back(c.text.substr(p.offset, p.bytes));
+    cells.push_back(lines);
+  }
+  // Cells a row leaves empty hold a blank, which shows as nothing.
+  EXPECT_EQ(cells, (std::vector<std::vector<std::string>>{{"a", "d", ""}, {"b", "e", "g"}, {"c", "f", ""}}));
+  EXPECT_EQ(fi.columns[1].pieces[0].x, 1000);
+  EXPECT_EQ(fi.columns[2].pieces[0].x, 2000);
+  EXPECT_EQ(fi.columns[2].align, 2);
+  EXPECT_GE(bi->height, 3 * fi.textHeight - fi.leading);
+}
+
+}  // namespace
