@@ -446,4 +446,86 @@ TEST_F(DialogsTest, Totals) {
   EXPECT_EQ(Send(RPXM_FINDTOTAL, 0, "Anzahl"), 0);
 }
 
+std::vector<std::string> InputNames(ReportInstance* inst) {
+  std::vector<std::string> out;
+  for (WORD p = 1;; ++p) {
+    auto* in = RpxRecord<RpxInputPrefix>(inst, static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_GETINPUTATPOS, p, 0)),
+                                         RPXK_INPUT);
+    if (!in) break;
+    out.push_back(in->name);
+  }
+  return out;
+}
+
+TEST_F(DialogsTest, InputsAndVariables) {
+  ReportInstance* inst = Inst();
+  WORD a = AddInput(this, inst, "A");
+  AddInput(this, inst, "B");
+  AddInput(this, inst, "C");
+  CreateLevelBlocks(1, a);
+  Send(RPXM_CREATEVARIABLE, RPXTYPE_NUMBER, "Zaehler");
+  // Rename A to D (it keeps its group), add a new A, move C up twice, a taken name refused.
+  au::AnswerMessageBox("Bericht", IDOK, -1);
+  std::vector<std::string> refusals;
+  au::AnswerDialog("RPXDLGIN", [&](HWND d) {
+    au::PickRow(d, 302, "A");
+    au::SetFieldText(d, 301, "D");
+    au::PressButton(d, 305);
+    au::SetFieldText(d, 301, "Zaehler");
+    au::PressButton(d, 304);  // a variable's name
+    au::SetFieldText(d, 301, "B");
+    au::PressButton(d, 304);  // in the list already
+    for (const au::ShownMessageBox& m : au::MessageBoxesShown()) refusals.push_back(m.text);
+    au::SetFieldText(d, 301, "A");
+    au::SetCheck(d, 307, 1);
+    au::PressButton(d, 304);
+    au::PickRow(d, 302, "C");
+    au::PressButton(d, 313);
+    au::PressButton(d, 313);
+    au::PressButton(d, IDOK);
+  });
+  au::ClearMessageBoxes();
+  EXPECT_EQ(Send(RPXM_INPUTSDLG), 1);
+  EXPECT_EQ(refusals, (std::vector<std::string>{"Variable mit diesem Namen existiert schon.",
+                                                 "Elementname mu\xDF eindeutig sein."}));
+  EXPECT_EQ(InputNames(inst), (std::vector<std::string>{"C", "D", "B", "A"}));
+  auto* group = RpxRecord<GroupLevel>(inst, inst->bands[1].level, RPXK_LEVEL);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->keyInput, a);  // the renamed input keeps its break group
+  EXPECT_EQ(RpxRecord<RpxInputPrefix>(inst, static_cast<WORD>(Send(RPXM_FINDINPUT, 0, "A")), RPXK_INPUT)->type, RPXTYPE_NUMBER);
+  // Deleting the input that keys a group deletes the group; cancel changes nothing.
+  au::AnswerDialog("RPXDLGIN", [](HWND d) {
+    au::PickRow(d, 302, "D");
+    au::PressButton(d, 303);
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Send(RPXM_INPUTSDLG), 0);
+  EXPECT_EQ(InputNames(inst).size(), 4u);
+  au::AnswerDialog("RPXDLGIN", [](HWND d) {
+    au::PickRow(d, 302, "D");
+    au::PressButton(d, 303);
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_INPUTSDLG), 1);
+  EXPECT_EQ(InputNames(inst), (std::vector<std::string>{"C", "B", "A"}));
+  EXPECT_EQ(inst->bands[1].level, 0);
+  // Variables: an input's name refused, a new one made, the old one retyped.
+  au::AnswerDialog("RPXDLGEV", [](HWND d) {
+    au::SetFieldText(d, 301, "B");
+    au::PressButton(d, 306);
+    au::SetFieldText(d, 301, "Titel");
+    au::PressButton(d, 306);
+    au::PickRow(d, 303, "Zaehler");
+    au::SetCheck(d, 310, 1);
+    au::PressButton(d, 304);
+    au::PressButton(d, IDOK);
+  });
+  au::ClearMessageBoxes();
+  EXPECT_EQ(Send(RPXM_VARIABLESDLG), 1);
+  WORD titel = static_cast<WORD>(Send(RPXM_FINDVARIABLE, 0, "Titel"));
+  EXPECT_NE(titel, 0);
+  EXPECT_EQ(Send(RPXM_GETVARIABLETYPE, Send(RPXM_FINDVARIABLE, 0, "Zaehler")), RPXTYPE_STRING);
+  EXPECT_EQ(Send(RPXM_FINDVARIABLE, 0, "B"), 0);
+}
+
 }  // namespace
