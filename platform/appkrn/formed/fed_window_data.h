@@ -1,0 +1,45 @@
+// The form editor's record beside each window it manages (inside the kernel only).
+//
+// Invariants: a record exists only for a live window whose property "Orvek:FedData"
+// holds the record's serial; a record whose window is gone (or whose handle now names
+// another window, without the property or with another serial) is stale and is freed
+// the next time it is met or on a sweep. The record owns its font, default font and
+// brush; freeing the record deletes them.
+#pragma once
+
+#include "platform/appkrn/appkrn_formed.h"
+
+namespace fed {
+
+// A rectangle of the window system's 16-bit fields from ints.
+inline RECT Rect(int left, int top, int right, int bottom) {
+  return RECT{static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
+}
+
+struct WindowData {
+  uintptr_t serial = 0;
+  BYTE our[JFED_OURBYTES] = {};
+  HFONT font = nullptr;         // the font the editor gave the window
+  HFONT defaultFont = nullptr;  // the font children drawn later start with
+  bool hasColors = false;
+  COLORREF text = 0, background = 0;
+  HBRUSH brush = nullptr;       // made on first use from `background`
+  WORD formFlags = 0;
+  // Set for the editor's own windows from their create parameters.
+  bool editorWindow = false;
+  WORD kind = 0;
+  bool runMode = false;
+  bool marked = false;
+  LPVOID object = nullptr;
+  // A line window's endpoints relative to the window.
+  bool hasLineEnds = false;
+  RECT lineEnds{};
+};
+
+// The record of a live window; with `create` a new one is made when there is none.
+// Null for a window that does not exist (or none yet without `create`).
+WindowData* Data(HWND window, bool create);
+// Frees the record of a window that is being destroyed.
+void ForgetWindow(HWND window);
+
+}  // namespace fed
