@@ -107,6 +107,16 @@
 #define JFED_ATTR_EDITABLE 2
 #define JFED_ATTR_4 4
 
+// Edit commands of JFEDEDITCANDOCOMMAND / JFEDEDITDOCOMMAND.
+#define JFED_EDIT_CUT 768
+#define JFED_EDIT_COPY 769
+#define JFED_EDIT_PASTE 770
+#define JFED_EDIT_CLEAR 771
+#define JFED_EDIT_UNDO 772
+
+// The design password field of a form file.
+#define CYPH_PASSWORDFIELD 9
+
 // User events of hook 32.
 #define JFED_EVENT_TABLENOTIFY 2
 #define JFED_EVENT_EDITBEGUN 3
@@ -282,6 +292,48 @@ BOOL JFEDGETWINDOWRECTINPARENT(HWND window, RECT* rect);
 // DC's text colour with a style above.
 void JFEDLINEPAINT(HDC dc, const RECT* rect, DWORD style);
 void JFEDFRAMEPAINT(HDC dc, const RECT* rect, DWORD style);
+
+// ---- Design mode ----
+// Marks or unmarks one child (its handles drawn or erased); FALSE for no editor window.
+BOOL JFEDMARKWINDOW(HWND window, BOOL mark);
+BOOL JFEDISWINDOWMARKED(HWND window);
+// Selects the tool a click on the form draws with: a child kind 3-18, or 0 and 23-25
+// for the pointer tools; FALSE (nothing changed) for other numbers. A child drawn with
+// a tool goes back to the pointer unless the keep-tool global flag is set.
+BOOL JFEDSELECTDRAWITEM(WORD item, BOOL reserved);
+WORD JFEDGETDRAWITEM(void);
+// Alignment of the marked children of a form: 1 left, 2 centre, 3 right, 4 top,
+// 6 bottom edges (two marked at least), 7 horizontal and 8 vertical even spacing (three
+// at least). Moving them is bracketed by hook 14 codes 12 and 13 and reported to hook 15.
+BOOL JFEDCANALIGNWINDOWS(HWND form, WORD kind);
+BOOL JFEDALIGNWINDOWS(HWND form, WORD kind);
+
+// ---- Run mode ----
+// Asks the validation hook about the field that holds `focus` (TRUE when it is no field
+// of a form in run mode).
+BOOL JFEDVALIDATEUSEREDIT(HWND focus);
+// The field's modified flag: set by the user's first change (user event 3 then), kept
+// until the form clears it.
+BOOL JFEDISWINDOWMODIFIED(HWND window);
+BOOL JFEDSETWINDOWMODIFIEDFLAG(HWND window, BOOL flag, WORD reserved);
+// The first visible, enabled tab stop among the window's children.
+HWND JFEDGETFIRSTTAB(HWND window);
+// The edit commands on the field edit that has the focus: whether one can act now
+// (cut and clear need a selection and a writable field, paste text on the clipboard,
+// undo something to undo), and doing it (FALSE when it could not act).
+BOOL JFEDEDITCANDOCOMMAND(WORD command);
+BOOL JFEDEDITDOCOMMAND(WORD command);
+
+// ---- Design password and the text scrambler ----
+// A form's design password goes into its CYPH_PASSWORDFIELD-byte field as a salted slow
+// hash (all zero for none) and is only ever checked against a guess, never read back.
+BOOL CYPHHASHPASSWORD(LPCSTR password, BYTE* field, int size);
+BOOL CYPHCHECKPASSWORD(LPCSTR password, const BYTE* field, int size);
+BOOL CYPHHASPASSWORD(const BYTE* field, int size);
+// Scrambles the first `length` bytes of a text in place (up to its NUL); the same call
+// with the same key restores it, and an empty text stays empty. It hides nothing from
+// anyone who has the program: never use it for a password or any other secret.
+void CYPHENCODEDECODE(LPSTR text, LPCSTR key, int length);
 
 // ---- Hooks ----
 // Installs a hook (0 removes it); answers the one it replaces. Numbers outside
