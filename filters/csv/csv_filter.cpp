@@ -50,19 +50,7 @@ WORD ExportKind(BYTE type) {
 }
 
 // Locks the record of the window that serves a block, for one message.
-class Locked {
- public:
-  explicit Locked(HWND window) : window_(window), record_(static_cast<CsvInstance*>(DffLockRecord(window))) {}
-  ~Locked() {
-    if (record_) DffUnlockRecord(window_);
-  }
-  CsvInstance* operator->() { return record_; }
-  explicit operator bool() const { return record_ != nullptr; }
-
- private:
-  HWND window_;
-  CsvInstance* record_;
-};
+using Locked = DffLocked<CsvInstance>;
 
 // The block's columns' kinds, one per column.
 std::vector<WORD> Kinds(HGLOBAL block, WORD (*kind)(BYTE)) {

@@ -40,20 +40,7 @@ struct DbfInstance {
   DWORD nextBlock;           // the export's next free memo block; 0: no memo file yet
 };
 
-class Locked {
- public:
-  explicit Locked(HWND window) : window_(window), record_(static_cast<DbfInstance*>(DffLockRecord(window))) {}
-  ~Locked() {
-    if (record_) DffUnlockRecord(window_);
-  }
-  DbfInstance* operator->() { return record_; }
-  DbfInstance& operator*() { return *record_; }
-  explicit operator bool() const { return record_ != nullptr; }
-
- private:
-  HWND window_;
-  DbfInstance* record_;
-};
+using Locked = DffLocked<DbfInstance>;
 
 void Box(HWND owner, WORD caption, WORD text, UINT style, LPCSTR insert = nullptr) {
   STRGWRITETEXT(owner, g_module, 5, insert, caption, text, style);

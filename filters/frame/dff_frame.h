@@ -36,6 +36,25 @@ HWND DffCreateWindow(HINSTANCE module, HINSTANCE owner, UINT recordSize, bool* r
 // The window's instance record, locked (DffUnlockRecord), or null.
 void* DffLockRecord(HWND window);
 void DffUnlockRecord(HWND window);
+
+// The window's instance record of type T, locked for the object's life.
+template <class T>
+class DffLocked {
+ public:
+  explicit DffLocked(HWND window) : window_(window), record_(static_cast<T*>(DffLockRecord(window))) {}
+  ~DffLocked() {
+    if (record_) DffUnlockRecord(window_);
+  }
+  DffLocked(const DffLocked&) = delete;
+  DffLocked& operator=(const DffLocked&) = delete;
+  T* operator->() { return record_; }
+  T& operator*() { return *record_; }
+  explicit operator bool() const { return record_ != nullptr; }
+
+ private:
+  HWND window_;
+  T* record_;
+};
 // Frees the record (at WM_DESTROY).
 void DffFreeRecord(HWND window);
 // The filter window a block names as its server (word 14).

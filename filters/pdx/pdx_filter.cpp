@@ -43,20 +43,7 @@ struct PdxInstance {
   WORD engine;          // the engine was started for this window
 };
 
-class Locked {
- public:
-  explicit Locked(HWND window) : window_(window), record_(static_cast<PdxInstance*>(DffLockRecord(window))) {}
-  ~Locked() {
-    if (record_) DffUnlockRecord(window_);
-  }
-  PdxInstance* operator->() { return record_; }
-  PdxInstance& operator*() { return *record_; }
-  explicit operator bool() const { return record_ != nullptr; }
-
- private:
-  HWND window_;
-  PdxInstance* record_;
-};
+using Locked = DffLocked<PdxInstance>;
 
 int Box(HWND owner, WORD caption, WORD text, UINT style, LPCSTR insert = nullptr) {
   return STRGWRITETEXT(owner, g_module, 5, insert, caption, text, style);

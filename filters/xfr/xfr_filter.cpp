@@ -39,20 +39,7 @@ struct XfrInstance {
   WORD library;      // the library was started for this window
 };
 
-class Locked {
- public:
-  explicit Locked(HWND window) : window_(window), record_(static_cast<XfrInstance*>(DffLockRecord(window))) {}
-  ~Locked() {
-    if (record_) DffUnlockRecord(window_);
-  }
-  XfrInstance* operator->() { return record_; }
-  XfrInstance& operator*() { return *record_; }
-  explicit operator bool() const { return record_ != nullptr; }
-
- private:
-  HWND window_;
-  XfrInstance* record_;
-};
+using Locked = DffLocked<XfrInstance>;
 
 int Box(HWND owner, WORD caption, WORD text, UINT style, LPCSTR insert = nullptr) {
   return STRGWRITETEXT(owner, g_module, 5, insert, caption, text, style);
