@@ -111,17 +111,12 @@ bool ReadWholeFile(const std::string& path, std::vector<BYTE>* bytes, bool* exis
   return ok;
 }
 
-// Writes the bytes beside the target and renames them into place.
+// Replaced as every file is: a failed write leaves the old file, the target keeps its
+// mode and links, and a read-only one is refused.
 bool WriteWholeFile(const std::string& path, const BYTE* bytes, size_t size) {
-  std::string temp = path + ".~" + std::to_string(getpid());
-  OFSTRUCT of;
-  HFILE f = OpenFile(temp.c_str(), &of, OF_CREATE | OF_WRITE);
-  if (f == HFILE_ERROR) return false;
-  bool ok = _lwrite(f, reinterpret_cast<LPCSTR>(bytes), static_cast<UINT>(size)) == static_cast<UINT>(size);
-  ok = _lclose(f) == 0 && ok;
-  if (ok) ok = FLTLRENAME(temp.c_str(), path.c_str()) == 0;
-  if (!ok) FLTLREMOVE(temp.c_str());
-  return ok;
+  std::string host = win::HostPath(path);
+  return !host.empty() &&
+         win::ReplaceFileContents(host, std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 }  // namespace

@@ -74,6 +74,16 @@ LRESULT RpxDialogMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
       return RpxPageSetupDialog(inst, owner);
     case RPXM_LINEDLG:
       return RpxLineDialog(inst, owner, LOWORD(lParam));
+    case RPXM_INPUTSDLG:
+      return RpxInputsDialog(inst, owner);
+    case RPXM_VARIABLESDLG:
+      return RpxVariablesDialog(inst, owner);
+    case RPXM_GROUPSDLG:
+      return RpxGroupsDialog(inst, owner);
+    case RPXM_TOTALSDLG:
+      return RpxTotalsDialog(inst, owner);
+    case RPXM_TOTALDLG:
+      return RpxTotalDialog(inst, owner, LOWORD(lParam));
     case RPXM_TABSDLG:
       return RpxTabsDialog(inst, owner, WordToHandle<HGLOBAL>(LOWORD(lParam)));
   }

@@ -15,6 +15,12 @@ LRESULT RpxBorderDialog(ReportInstance* inst, HWND owner, RpxBorderRecord* recor
 LRESULT RpxColorsDialog(ReportInstance* inst, HWND owner, RpxColorRecord* record);
 LRESULT RpxPageSetupDialog(ReportInstance* inst, HWND owner);
 LRESULT RpxLineDialog(ReportInstance* inst, HWND owner, WORD lineId);
+LRESULT RpxGroupsDialog(ReportInstance* inst, HWND owner);
+LRESULT RpxInputsDialog(ReportInstance* inst, HWND owner);
+LRESULT RpxVariablesDialog(ReportInstance* inst, HWND owner);
+LRESULT RpxTotalsDialog(ReportInstance* inst, HWND owner);
+// The total's id after the dialog: the one OK created for a new total, 0 when cancelled.
+LRESULT RpxTotalDialog(ReportInstance* inst, HWND owner, WORD total);
 
 extern "C" {
 BOOL CALLBACK RPXPRINTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -23,6 +29,14 @@ BOOL CALLBACK RPXEDITBORDERDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPA
 BOOL CALLBACK RPXEDITCOLORSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXPAGESETUPDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXEDITLINEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXEDITGROUPSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXBGENUMGROUPS(HWND engine, WORD id, WORD kind, WORD userWord);
+BOOL CALLBACK RPXEDITTOTALSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXEDITTOTALDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXEDITINPUTSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXEDITVARIABLESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RPXINENUMINPUTS(HWND engine, WORD id, WORD kind, WORD userWord);
+BOOL CALLBACK RPXEVENUMVARIABLES(HWND engine, WORD id, WORD kind, WORD userWord);
 LRESULT CALLBACK RPXECSAMPLEPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXEDITBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXEDITPICTUREDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -114,8 +114,17 @@ struct Break {
   size_t next = 0;
 };
 
+// The position after the line end that follows pos (the end of the text when none).
+size_t AfterLineEnd(const std::string& s, size_t pos) {
+  size_t p = s.find_first_of("\r\n", pos);
+  if (p == std::string::npos) return s.size();
+  ++p;
+  while (p < s.size() && s[p] == '\n') ++p;
+  return p;
+}
+
 Break BreakLine(const FieldBody* f, const std::string& s, size_t pos, LONG width, LONG full, bool multiLine,
-                bool toMargin) {
+                bool toMargin, bool tabColumn = false) {
   Break b{pos, 0, pos};
   size_t n = s.size();
   if (pos >= n) return b;
@@ -145,10 +154,10 @@ Break BreakLine(const FieldBody* f, const std::string& s, size_t pos, LONG width
         if (c <= 0) c = 1;  // never an endless loop on a too narrow field
         size_t end = std::min(pos + static_cast<size_t>(c), wordEnd);
         b.bytes = end - pos;
-        b.next = end;
+        b.next = tabColumn ? AfterLineEnd(s, pos) : end;
         return b;
       }
-      if (multiLine) {
+      if (multiLine && !tabColumn) {
         b.bytes = taken - pos;
         size_t p = taken;
         while (p < n && IsBlank(s[p])) ++p;
@@ -157,7 +166,8 @@ Break BreakLine(const FieldBody* f, const std::string& s, size_t pos, LONG width
       }
       int c = f->measureFont ? RpxFitChars(f->measureFont, s.data() + pos, width) : 0;
       b.bytes = std::max<size_t>(static_cast<size_t>(c), taken - pos);
-      b.next = n;
+      // A tab column never wraps: the rest of its text row is left out.
+      b.next = tabColumn ? AfterLineEnd(s, pos) : n;
       return b;
     }
     taken = wordEnd;
@@ -191,6 +201,45 @@ Break BreakLine(const FieldBody* f, const std::string& s, size_t pos, LONG width
   }
 }
 
+// Splits a text at its TABs into tab columns and at its CRs into text rows: a TAB moves
+// to the next column (after the last one the text goes on in column 1 of a new row,
+// when there are two or more), a CR ends the row, and every column holds a line of
+// every row ("\r\n" between them; an empty piece is a blank).
+std::vector<std::string> SplitTabText(const std::string& text, size_t columns) {
+  std::vector<std::string> cols(columns);
+  size_t col = 0, row = 0;
+  // Every column gets one piece per text row, so a row's piece follows a line end.
+  auto put = [&](size_t c, const std::string& piece) {
+    if (row > 0) cols[c] += "\r\n";
+    cols[c] += piece.empty() ? std::string(" ") : piece;
+  };
+  size_t at = 0;
+  for (;;) {
+    size_t cut = text.find_first_of("\t\r", at);
+    std::string piece = text.substr(at, cut == std::string::npos ? std::string::npos : cut - at);
+    put(col, piece);
+    if (cut == std::string::npos) break;
+    if (text[cut] == '\t') {
+      if (col + 1 < columns) {
+        ++col;
+      } else if (columns >= 2) {
+        ++row;
+        col = 1;
+        put(0, std::string(" "));
+      }
+      at = cut + 1;
+    } else {
+      for (size_t c = col + 1; c < columns; ++c) put(c, std::string(" "));
+      at = cut + 1;
+      while (at < text.size() && text[at] == '\n') ++at;
+      ++row;
+      col = 0;
+    }
+  }
+  for (size_t c = col + 1; c < columns; ++c) put(c, std::string(" "));
+  return cols;
+}
+
 int MaxPieces(const FieldBody* f) {
   if (OneLine(f)) return 1;
   if (f->wrap > 0) return f->wrap + 1;
@@ -199,20 +248,109 @@ int MaxPieces(const FieldBody* f) {
 
 // Breaks a field's text into pieces at x (within the block); answers the x where the
 // last piece's text ends, for a field joined behind it.
+// The field's tab stops, copied once per run.
+const RpxTabBlock* RunTabs(ReportInstance* inst, WORD fieldId) {
+  RpxRun* run = inst->run;
+  auto it = run->tabs.find(fieldId);
+  if (it == run->tabs.end()) {
+    std::vector<BYTE> bytes;
+    if (HGLOBAL h = RpxCopyFieldTabs(inst, fieldId)) {
+      auto* p = static_cast<const BYTE*>(GlobalLock(h));
+      if (p) bytes.assign(p, p + GlobalSize(h));
+      GlobalUnlock(h);
+      GlobalFree(h);
+    }
+    it = run->tabs.emplace(fieldId, std::move(bytes)).first;
+  }
+  return it->second.empty() ? nullptr : reinterpret_cast<const RpxTabBlock*>(it->second.data());
+}
+
+// The tab columns of a field: column 0 before the first tab stop, then one per tab
+// stop that ends within the field (repeated stops only as far as the text needs).
+struct TabColumn {
+  SHORT x, width;
+  WORD align;
+};
+std::vector<TabColumn> TabColumns(const RpxTabBlock* tabs, const FieldBody* f, const std::string& text, LONG right) {
+  std::vector<TabColumn> cols;
+  if (!tabs || tabs->count <= 0) return cols;
+  int inText = 0, lines = 0;
+  BOOL leading = FALSE;
+  RpxMeasureTabText(text.c_str(), &inText, &lines, &leading);
+  SHORT pos = 0, width = 0;
+  WORD align = 0;
+  std::vector<TabColumn> stops;
+  for (int k = 0; k < 256 && RpxGetTabColumn(tabs, k, &pos, &width, &align); ++k) {
+    if (pos + width > right) break;
+    if (k >= tabs->count && k >= inText + 1) break;
+    stops.push_back(TabColumn{pos, width, align});
+  }
+  if (stops.empty()) return cols;
+  cols.push_back(TabColumn{0, static_cast<SHORT>(stops[0].x > 0 ? stops[0].x : right), f->align});
+  cols.insert(cols.end(), stops.begin(), stops.end());
+  return cols;
+}
+
+// Breaks a field's text into pieces at x (within the block); answers the x where the
+// last piece's text ends, for a field joined behind it.
 LONG BreakField(ReportInstance* inst, int level, FieldBody* f, RpxFieldInstance* fi, LONG x, LONG anchor,
-                LONG lineTop) {
-  fi->columns.assign(1, RpxColumnText{});
-  RpxColumnText& col = fi->columns[0];
-  col.text = fi->text;
-  col.align = f->align;
+                LONG lineTop, const RpxTabBlock* tabs) {
   bool one = OneLine(f);
-  for (char& c : col.text)
-    if (c == '\t' || (one && (c == '\r' || c == '\n'))) c = ' ';
-  col.extent = Measure(f, col.text.data(), static_cast<int>(col.text.size()));
   LONG lw = RpxBorderWidth(f->borders[0]), rw = RpxBorderWidth(f->borders[2]);
   LONG tw = RpxBorderWidth(f->borders[1]), bw = RpxBorderWidth(f->borders[3]);
   LONG limit = RpxBandWidth(inst, level);
   bool dynamic = f->width == -1;
+  TEXTMETRIC tm{};
+  if (f->measureFont) RpxGetMeasureTextMetrics(f->measureFont, &tm);
+  fi->textHeight = tm.tmHeight + tm.tmExternalLeading;
+  if (fi->textHeight <= 0) fi->textHeight = f->textHeight;
+  fi->ascent = tm.tmAscent + tm.tmExternalLeading;
+  fi->top = lineTop + f->top;
+  LONG leading = std::max<LONG>(0, tm.tmExternalLeading);
+  fi->leading = leading;
+  int max = MaxPieces(f);
+
+  std::vector<TabColumn> tabbed = TabColumns(tabs, f, fi->text, dynamic ? limit - x : f->width);
+  if (!tabbed.empty()) {
+    // Tab columns: each its own text, broken only at line ends.
+    std::vector<std::string> texts = SplitTabText(fi->text, tabbed.size());
+    fi->columns.assign(tabbed.size(), RpxColumnText{});
+    size_t lines = 1;
+    for (size_t c = 0; c < tabbed.size(); ++c) {
+      RpxColumnText& col = fi->columns[c];
+      col.text = texts[c];
+      col.x = tabbed[c].x;
+      col.width = tabbed[c].width;
+      col.align = tabbed[c].align;
+      col.extent = Measure(f, col.text.data(), static_cast<int>(col.text.size()));
+      LONG room = std::max<LONG>(0, col.width - (c == 0 ? lw : 0) - (c + 1 == tabbed.size() ? rw : 0));
+      size_t pos = 0;
+      do {
+        Break b = BreakLine(f, col.text, pos, room, room, true, false, true);
+        RpxTextPiece p;
+        p.offset = static_cast<WORD>(b.start);
+        p.bytes = p.chars = static_cast<WORD>(b.bytes);
+        p.x = static_cast<SHORT>(x + col.x);
+        p.y = fi->top + tw + static_cast<LONG>(col.pieces.size()) * fi->textHeight;
+        p.width = col.width;
+        if (col.pieces.empty()) p.flags |= RPXPIECE_FIRST;
+        col.pieces.push_back(p);
+        pos = b.next > pos ? b.next : col.text.size();
+      } while (pos < col.text.size() && static_cast<int>(col.pieces.size()) < max);
+      col.pieces.back().flags |= RPXPIECE_LAST;
+      lines = std::max(lines, col.pieces.size());
+    }
+    fi->frameHeight = tw + static_cast<LONG>(lines) * fi->textHeight - leading + bw;
+    return x + (dynamic ? tabbed.back().x + tabbed.back().width : f->width);
+  }
+
+  fi->columns.assign(1, RpxColumnText{});
+  RpxColumnText& col = fi->columns[0];
+  col.text = fi->text;
+  col.align = f->align;
+  for (char& c : col.text)
+    if (c == '\t' || (one && (c == '\r' || c == '\n'))) c = ' ';
+  col.extent = Measure(f, col.text.data(), static_cast<int>(col.text.size()));
   LONG width = dynamic ? std::min<LONG>(col.extent > 32766 ? kUnlimited : col.extent + lw + rw, limit - x)
                        : f->width;
   if (width < 0) width = 0;
@@ -220,12 +358,6 @@ LONG BreakField(ReportInstance* inst, int level, FieldBody* f, RpxFieldInstance*
   col.width = static_cast<SHORT>(width);
   LONG room = std::max<LONG>(0, width - lw - rw);
   LONG fullRoom = std::max<LONG>(0, full - lw - rw);
-  TEXTMETRIC tm{};
-  if (f->measureFont) RpxGetMeasureTextMetrics(f->measureFont, &tm);
-  fi->textHeight = tm.tmHeight + tm.tmExternalLeading;
-  if (fi->textHeight <= 0) fi->textHeight = f->textHeight;
-  fi->ascent = tm.tmAscent + tm.tmExternalLeading;
-  fi->top = lineTop + f->top;
   // A fixed one-line number that does not fit shows as a row of "#".
   if (fi->valueKind == 0 && one && !dynamic && col.extent > room && f->measureFont) {
     LONG hash = Measure(f, "#", 1);
@@ -235,7 +367,6 @@ LONG BreakField(ReportInstance* inst, int level, FieldBody* f, RpxFieldInstance*
   }
   const std::string& s = col.text;
   size_t pos = 0;
-  int max = MaxPieces(f);
   LONG pieceX = x, pieceRoom = room;
   LONG end = x;
   bool multi = !one;
@@ -267,8 +398,6 @@ LONG BreakField(ReportInstance* inst, int level, FieldBody* f, RpxFieldInstance*
   col.pieces.back().flags |= RPXPIECE_LAST;
   // Text lines are a line height apart; the leading lies above each, and the layout
   // already put the first one below it.
-  LONG leading = std::max<LONG>(0, tm.tmExternalLeading);
-  fi->leading = leading;
   fi->frameHeight = tw + static_cast<LONG>(col.pieces.size()) * fi->textHeight - leading + bw;
   return end;
 }
@@ -294,12 +423,9 @@ RpxInstancePtr RpxFormatBlock(ReportInstance* inst, ReportBlock* block) {
   bi->kind = block->blockKind;
   WORD blockId = block->id;
   int level = block->levelNumber;
-  if (level <= 8) {
-    GroupLevel* g = RpxRunLevel(inst, level);
-    bi->keepMode = block->breakMode ? block->breakMode : g ? g->breakMode : 0;
-  } else {
-    bi->keepMode = block->breakMode;
-  }
+  // The block kept together on a page or in a column; a group's own keep mode is
+  // the page formatter's (the group header keeps its group together).
+  bi->keepMode = block->breakMode;
   if (!(run->flags & RPXRUN_REFORMAT)) RpxUpdateGroupStats(inst, level, block->blockKind);
   if (level != RPXLEVEL_PAGE) run->statLevel = static_cast<WORD>(level);
   LONG design = std::max<LONG>(block->linesHeight, block->minHeight);
@@ -363,7 +489,9 @@ RpxInstancePtr RpxFormatBlock(ReportInstance* inst, ReportBlock* block) {
         li.flags &= static_cast<BYTE>(~RPXLI_EMPTY);
       if (fi.flags & RPXFI_SUPPRESSED) fi.text.clear();
       LONG x = joined ? cursor : f->left;
-      cursor = BreakField(inst, level, f, &fi, x, anchor, y);
+      const RpxTabBlock* tabs = f->tabBlock ? RunTabs(inst, fieldId) : nullptr;
+      f = RpxField(inst, fieldId);
+      cursor = BreakField(inst, level, f, &fi, x, anchor, y, tabs);
       height = std::max<LONG>(height, fi.top - y + fi.frameHeight + lineBottomBorder);
       bi->fields.push_back(std::move(fi));
       ++li.fieldCount;

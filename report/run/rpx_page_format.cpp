@@ -15,6 +15,9 @@
 
 namespace {
 
+RpxInstancePtr PageHeaderInstance(ReportInstance* inst);
+void OpenPageWithHeader(ReportInstance* inst, const RpxInstancePtr& bi);
+
 struct Slice {
   enum Kind { kFits, kPageBreak, kColumnBreak } kind = kFits;
   LONG end = 0;
@@ -78,8 +81,9 @@ bool NextColumn(ReportInstance* inst) {
   return true;
 }
 
-// The page footer closes the open page.
-void FormatPageFooter(ReportInstance* inst, bool usePrevious, int shift) {
+// The page footer for the open page: with the previous row when a block of the row
+// after the page's last one moves to the next page.
+RpxInstancePtr PageFooterInstance(ReportInstance* inst, bool usePrevious, int shift) {
   RpxRun* run = inst->run;
   NotifyBand(inst, RPXLEVEL_PAGE, RPXBLOCK_FOOTER);
   ReportBlock* b = ShownBlock(inst, RPXLEVEL_PAGE, RPXBLOCK_FOOTER);
@@ -104,12 +108,22 @@ void FormatPageFooter(ReportInstance* inst, bool usePrevious, int shift) {
     bi->kind = RPXBLOCK_FOOTER;
   }
   bi->role |= RPXROLE_PAGEFOOTER;
-  Add(run, bi, 0, bi->height, run->bodyHeight - run->pageFooterHeight);
+  return bi;
+}
+
+// The page footer closes the open page.
+void ClosePage(ReportInstance* inst, const RpxInstancePtr& footer) {
+  RpxRun* run = inst->run;
+  Add(run, footer, 0, footer->height, run->bodyHeight - run->pageFooterHeight);
   run->open.number = inst->pageNumber;
   run->finished.push_back(std::move(run->open));
   run->open = RpxPage{};
   run->pageOpen = 0;
   run->last.reset();
+}
+
+void FormatPageFooter(ReportInstance* inst, bool usePrevious, int shift) {
+  ClosePage(inst, PageFooterInstance(inst, usePrevious, shift));
 }
 
 void OpenPage(ReportInstance* inst) {
@@ -283,11 +297,79 @@ void Place(ReportInstance* inst, RpxInstancePtr bi) {
   // last page is never followed by one that holds nothing but the page bands.
 }
 
+// The kept group so far goes on the page: after a break to the page footer and
+// header formatted when the group began, or in the next column.
+void EndKeepGroup(ReportInstance* inst, bool withBreak) {
+  RpxRun* run = inst->run;
+  run->keepActive = false;
+  std::vector<RpxInstancePtr> kept = std::move(run->kept);
+  run->kept.clear();
+  if (withBreak) {
+    if (!(run->keepMode == 2 && NextColumn(inst))) {
+      ClosePage(inst, run->keepFooter);
+      ++inst->pageNumber;
+      if (inst->pageNumber > 1) RpxResetFieldMemories(inst, 1);
+      OpenPageWithHeader(inst, run->keepHeader);
+    }
+  }
+  run->keepFooter.reset();
+  run->keepHeader.reset();
+  for (const RpxInstancePtr& k : kept) Place(inst, k);
+}
+
+bool FitsKept(ReportInstance* inst, LONG height) {
+  RpxRun* run = inst->run;
+  if (run->keepMode == 2) return height <= run->bottom - run->y;
+  return RpxFitsInPage(inst, height, run->y, run->bottom, run->column) != 0;
+}
+
 void PlaceFormatted(ReportInstance* inst, ReportBlock* b, BYTE role) {
+  RpxRun* run = inst->run;
   RpxInstancePtr bi = RpxFormatBlock(inst, b);
   if (!bi) return;
   bi->role |= role;
+  if (run->keepActive) {
+    run->kept.push_back(bi);
+    run->keepHeight += bi->height;
+    // The group's own footer belongs to what is kept together.
+    if (!FitsKept(inst, run->keepHeight))
+      EndKeepGroup(inst, true);
+    else if (bi->kind == RPXBLOCK_FOOTER && bi->level == run->keepLevel)
+      EndKeepGroup(inst, false);
+    return;
+  }
+  GroupLevel* g = (role & RPXROLE_GROUPHEADER) ? RpxRunLevel(inst, bi->level) : nullptr;
+  WORD mode = g ? g->breakMode : 0;
+  if (mode == 2 && inst->columns <= 1) mode = 1;
+  bool top = mode == 1 ? AtTopOfPage(run) : ColumnEmpty(run);
+  if (mode == 1 || mode == 2) {
+    if (!top) {
+      run->keepMode = mode;
+      if (FitsKept(inst, bi->height)) {
+        // The group stays together when it fits: formatted ahead are the page footer
+        // (with the row before the group) and the next page's header.
+        run->keepActive = true;
+        run->keepLevel = bi->level;
+        run->keepHeight = bi->height;
+        run->kept = {bi};
+        run->keepFooter = PageFooterInstance(inst, true, 0);
+        ++inst->pageNumber;
+        run->keepHeader = PageHeaderInstance(inst);
+        --inst->pageNumber;
+        return;
+      }
+      if (!(mode == 2 && NextColumn(inst))) {
+        BreakPage(inst, bi.get(), false);
+        bi = Reformat(inst, bi);
+      }
+    }
+  }
   Place(inst, bi);
+}
+
+// Whatever a kept group holds when the data ends goes on the page.
+void FlushKeepGroup(ReportInstance* inst) {
+  if (inst->run->keepActive) EndKeepGroup(inst, !FitsKept(inst, inst->run->keepHeight));
 }
 
 }  // namespace
@@ -304,16 +386,11 @@ BOOL RpxReportHeaderShows(ReportInstance* inst) {
   return ShownBlock(inst, RPXLEVEL_REPORT, RPXBLOCK_HEADER) != nullptr;
 }
 
-void RpxBeginPage(ReportInstance* inst) {
-  RpxRun* run = inst->run;
-  if (inst->pageNumber > 1) {
-    RpxResetTotals(inst, -1);
-    RpxResetFieldMemories(inst, 1);
-  }
+namespace {
+
+RpxInstancePtr PageHeaderInstance(ReportInstance* inst) {
   NotifyBand(inst, RPXLEVEL_PAGE, RPXBLOCK_HEADER);
   ReportBlock* b = ShownBlock(inst, RPXLEVEL_PAGE, RPXBLOCK_HEADER);
-  RpxPageBandHeights(inst);
-  OpenPage(inst);
   RpxInstancePtr bi;
   if (b) {
     bi = RpxFormatBlock(inst, b);
@@ -322,12 +399,29 @@ void RpxBeginPage(ReportInstance* inst) {
     bi->level = RPXLEVEL_PAGE;
   }
   bi->role |= RPXROLE_PAGEHEADER;
+  return bi;
+}
+
+void OpenPageWithHeader(ReportInstance* inst, const RpxInstancePtr& bi) {
+  RpxRun* run = inst->run;
+  RpxPageBandHeights(inst);
+  OpenPage(inst);
   // A suppressed page header gives the body the top of the page.
-  if (!b) run->pageHeaderHeight = 0;
+  if (!bi->blockId) run->pageHeaderHeight = 0;
   Add(run, bi, 0, bi->height, 0);
-  run->y = b ? std::max(bi->height, run->pageHeaderHeight) : 0;
+  run->y = bi->blockId ? std::max(bi->height, run->pageHeaderHeight) : 0;
   run->pageHeaderHeight = run->y;
   run->last = bi;
+}
+
+}  // namespace
+
+void RpxBeginPage(ReportInstance* inst) {
+  if (inst->pageNumber > 1) {
+    RpxResetTotals(inst, -1);
+    RpxResetFieldMemories(inst, 1);
+  }
+  OpenPageWithHeader(inst, PageHeaderInstance(inst));
 }
 
 void RpxFormatReportHeader(ReportInstance* inst) {
@@ -403,6 +497,7 @@ void RpxCloseGroups(ReportInstance* inst) {
 void RpxFormatReportFooter(ReportInstance* inst) {
   RpxRun* run = inst->run;
   if (run->flags & RPXRUN_FOOTERDONE) return;
+  FlushKeepGroup(inst);
   run->flags |= RPXRUN_FOOTERDONE;
   NotifyBand(inst, RPXLEVEL_REPORT, RPXBLOCK_FOOTER);
   if (ReportBlock* b = ShownBlock(inst, RPXLEVEL_REPORT, RPXBLOCK_FOOTER)) {

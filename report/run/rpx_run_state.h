@@ -22,6 +22,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,11 +234,18 @@ struct RpxRun {
   std::unique_ptr<RpxRowCache> rowCache;
   // Pages.
   RpxInstancePtr last;  // the instance placed last (a page break looks at it)
+  // A group kept together: its instances wait unplaced until its footer or a break.
+  bool keepActive = false;
+  WORD keepMode = 0, keepLevel = 0;
+  LONG keepHeight = 0;
+  std::vector<RpxInstancePtr> kept;
+  RpxInstancePtr keepFooter, keepHeader;
   RpxPage open;
   std::deque<RpxPage> finished;
   RpxPage lastDrawn;  // kept for further copies of a printed page
   WORD pageOpen = 0;
   std::vector<RpxFieldMemory> memories;
+  std::map<WORD, std::vector<BYTE>> tabs;  // tab stops of the fields, by field id
   std::unique_ptr<RpxCsvSource> csv;
   std::shared_ptr<RpxXtabSet> xtabs;  // the crosstabs' categories and cells
   WORD printerChangeDeferred = 0;

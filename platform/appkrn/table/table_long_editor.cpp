@@ -150,17 +150,11 @@ void Complain(HWND owner, HWND edit, const std::string& text) {
   if (IsWindow(edit)) SetFocus(edit);
 }
 
-// Written beside the target and renamed over it, so that a failed write leaves the old
-// file as it was.
+// Replaced as every file is: a failed write leaves the old file, the target keeps its
+// mode and links, and a read-only one is refused.
 bool WriteValue(const std::string& path, const std::string& text) {
-  std::string temp = path + "~";
-  HFILE f = _lcreat(temp.c_str(), 0);
-  if (f == HFILE_ERROR) return false;
-  bool ok = _lwrite(f, text.data(), static_cast<UINT>(text.size())) == text.size();
-  ok = _lclose(f) == 0 && ok;
-  ok = ok && win::RenameFileAt(temp, path);
-  if (!ok) win::DeleteFileAt(temp);
-  return ok;
+  std::string host = win::HostPath(path);
+  return !host.empty() && win::ReplaceFileContents(host, text);
 }
 
 // The text of a file that fits into `room` characters; an error text otherwise.

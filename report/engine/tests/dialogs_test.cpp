@@ -340,4 +340,192 @@ TEST_F(DialogsTest, ListFillers) {
   DestroyWindow(combo);
 }
 
+WORD AddInput(EngineTest* t, ReportInstance* inst, const char* name) {
+  RpxInputCreate c{static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_GETINPUTATPOS, inst->inputCount, 0)),
+                   RPXTYPE_STRING, 0, {}};
+  std::strcpy(c.name, name);
+  return static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_CREATEINPUT, 0, reinterpret_cast<LPARAM>(&c)));
+}
+
+std::vector<std::string> GroupKeys(ReportInstance* inst) {
+  std::vector<std::string> out;
+  for (int g = RPXLEVEL_FIRSTGROUP; g <= RPXLEVEL_LASTGROUP; ++g) {
+    auto* lv = RpxRecord<GroupLevel>(inst, inst->bands[g].level, RPXK_LEVEL);
+    if (!lv) break;
+    out.push_back(RpxRecord<RpxInputPrefix>(inst, lv->keyInput, RPXK_INPUT)->name);
+  }
+  return out;
+}
+
+TEST_F(DialogsTest, BreakGroups) {
+  ReportInstance* inst = Inst();
+  WORD a = AddInput(this, inst, "A");
+  WORD b = AddInput(this, inst, "B");
+  AddInput(this, inst, "X");
+  CreateLevelBlocks(1, a);
+  CreateLevelBlocks(2, b);
+  WORD oldA = inst->bands[1].level;
+  // Reversed, and X put between them; an input already listed is not added twice.
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 310)));
+    au::PickRowIndex(d, 305, 0);
+    au::PressButton(d, 307);  // A down: B, A
+    au::PickRow(d, 301, "A");
+    au::PressButton(d, 302);  // A again: nothing
+    au::PickRow(d, 301, "X");
+    au::PressButton(d, 302);  // B, A, X
+    au::PickRowIndex(d, 305, 2);
+    au::PressButton(d, 306);  // B, X, A
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 1);
+  EXPECT_EQ(GroupKeys(inst), (std::vector<std::string>{"B", "X", "A"}));
+  EXPECT_EQ(inst->bands[3].level, oldA);  // A kept its group and blocks
+  // Cancel changes nothing; remove all and OK deletes every group.
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    au::PressButton(d, 304);
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 0);
+  EXPECT_EQ(GroupKeys(inst).size(), 3u);
+  au::AnswerDialog("RPXDLGGR", [](HWND d) {
+    au::PressButton(d, 304);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 303)));
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_GROUPSDLG), 1);
+  EXPECT_TRUE(GroupKeys(inst).empty());
+}
+
+TEST_F(DialogsTest, Totals) {
+  ReportInstance* inst = Inst();
+  AddInput(this, inst, "Betrag");
+  CreateLevelBlocks(1, inst->firstInput);
+  CreateLevelBlocks(2, inst->firstInput);
+  WORD doubled = RpxParseExpression(inst, "Betrag || 'x'");
+  ASSERT_NE(doubled, 0);
+  // A new total: what it shows, a name in use refused, then made.
+  au::AnswerMessageBox("Statistik", IDOK, -1);
+  au::AnswerDialog("RPXDLGET", [](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 305), "");
+    EXPECT_EQ(au::FieldText(d, 304), "Sum");
+    EXPECT_EQ(au::FieldText(d, 303), "Erste Zeile");
+    EXPECT_EQ(IsDlgButtonChecked(d, 301), 0u);
+    au::SetFieldText(d, 305, "Betrag");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    au::SetFieldText(d, 305, "Anzahl");
+    au::PickRow(d, 304, "Count");
+    au::PickRowIndex(d, 303, 3);
+    au::SetCheck(d, 301, 1);
+    EXPECT_TRUE(au::PickRow(d, 302, "Betrag || 'x'"));
+    au::PressButton(d, IDOK);
+  });
+  WORD total = static_cast<WORD>(Send(RPXM_TOTALDLG, 0, 0));
+  ASSERT_NE(total, 0);
+  EXPECT_EQ(Send(RPXM_FINDTOTAL, 0, "Anzahl"), total);
+  EXPECT_EQ(Send(RPXM_GETTOTALFUNC, total), 2);
+  EXPECT_EQ(static_cast<SHORT>(Send(RPXM_GETTOTALRESET, total)), 2);
+  EXPECT_EQ(Send(RPXM_GETTOTALPERGROUP, total), 1);
+  EXPECT_EQ(Send(RPXM_GETTOTALEXPR, total), doubled);
+  // Cancelling a new total makes nothing; the list deletes after asking.
+  au::AnswerDialog("RPXDLGET", [](HWND d) { au::PressButton(d, IDCANCEL); });
+  EXPECT_EQ(Send(RPXM_TOTALDLG, 0, 0), 0);
+  au::AnswerMessageBox("Element l", IDYES);
+  au::AnswerDialog("RPXDLGTL", [](HWND d) {
+    std::vector<std::string> rows;
+    for (const au::ControlState& s : au::DescribeControls(d))
+      if (s.id == 301) rows = s.rows;
+    EXPECT_EQ(rows, (std::vector<std::string>{"Anzahl"}));
+    au::PickRowIndex(d, 301, 0);
+    au::PressButton(d, 302);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 303)));
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_TOTALSDLG), 1);
+  EXPECT_EQ(Send(RPXM_FINDTOTAL, 0, "Anzahl"), 0);
+}
+
+std::vector<std::string> InputNames(ReportInstance* inst) {
+  std::vector<std::string> out;
+  for (WORD p = 1;; ++p) {
+    auto* in = RpxRecord<RpxInputPrefix>(inst, static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_GETINPUTATPOS, p, 0)),
+                                         RPXK_INPUT);
+    if (!in) break;
+    out.push_back(in->name);
+  }
+  return out;
+}
+
+TEST_F(DialogsTest, InputsAndVariables) {
+  ReportInstance* inst = Inst();
+  WORD a = AddInput(this, inst, "A");
+  AddInput(this, inst, "B");
+  AddInput(this, inst, "C");
+  CreateLevelBlocks(1, a);
+  Send(RPXM_CREATEVARIABLE, RPXTYPE_NUMBER, "Zaehler");
+  // Rename A to D (it keeps its group), add a new A, move C up twice, a taken name refused.
+  au::AnswerMessageBox("Bericht", IDOK, -1);
+  std::vector<std::string> refusals;
+  au::AnswerDialog("RPXDLGIN", [&](HWND d) {
+    au::PickRow(d, 302, "A");
+    au::SetFieldText(d, 301, "D");
+    au::PressButton(d, 305);
+    au::SetFieldText(d, 301, "Zaehler");
+    au::PressButton(d, 304);  // a variable's name
+    au::SetFieldText(d, 301, "B");
+    au::PressButton(d, 304);  // in the list already
+    for (const au::ShownMessageBox& m : au::MessageBoxesShown()) refusals.push_back(m.text);
+    au::SetFieldText(d, 301, "A");
+    au::SetCheck(d, 307, 1);
+    au::PressButton(d, 304);
+    au::PickRow(d, 302, "C");
+    au::PressButton(d, 313);
+    au::PressButton(d, 313);
+    au::PressButton(d, IDOK);
+  });
+  au::ClearMessageBoxes();
+  EXPECT_EQ(Send(RPXM_INPUTSDLG), 1);
+  EXPECT_EQ(refusals, (std::vector<std::string>{"Variable mit diesem Namen existiert schon.",
+                                                 "Elementname mu\xDF eindeutig sein."}));
+  EXPECT_EQ(InputNames(inst), (std::vector<std::string>{"C", "D", "B", "A"}));
+  auto* group = RpxRecord<GroupLevel>(inst, inst->bands[1].level, RPXK_LEVEL);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->keyInput, a);  // the renamed input keeps its break group
+  EXPECT_EQ(RpxRecord<RpxInputPrefix>(inst, static_cast<WORD>(Send(RPXM_FINDINPUT, 0, "A")), RPXK_INPUT)->type, RPXTYPE_NUMBER);
+  // Deleting the input that keys a group deletes the group; cancel changes nothing.
+  au::AnswerDialog("RPXDLGIN", [](HWND d) {
+    au::PickRow(d, 302, "D");
+    au::PressButton(d, 303);
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(Send(RPXM_INPUTSDLG), 0);
+  EXPECT_EQ(InputNames(inst).size(), 4u);
+  au::AnswerDialog("RPXDLGIN", [](HWND d) {
+    au::PickRow(d, 302, "D");
+    au::PressButton(d, 303);
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_INPUTSDLG), 1);
+  EXPECT_EQ(InputNames(inst), (std::vector<std::string>{"C", "B", "A"}));
+  EXPECT_EQ(inst->bands[1].level, 0);
+  // Variables: an input's name refused, a new one made, the old one retyped.
+  au::AnswerDialog("RPXDLGEV", [](HWND d) {
+    au::SetFieldText(d, 301, "B");
+    au::PressButton(d, 306);
+    au::SetFieldText(d, 301, "Titel");
+    au::PressButton(d, 306);
+    au::PickRow(d, 303, "Zaehler");
+    au::SetCheck(d, 310, 1);
+    au::PressButton(d, 304);
+    au::PressButton(d, IDOK);
+  });
+  au::ClearMessageBoxes();
+  EXPECT_EQ(Send(RPXM_VARIABLESDLG), 1);
+  WORD titel = static_cast<WORD>(Send(RPXM_FINDVARIABLE, 0, "Titel"));
+  EXPECT_NE(titel, 0);
+  EXPECT_EQ(Send(RPXM_GETVARIABLETYPE, Send(RPXM_FINDVARIABLE, 0, "Zaehler")), RPXTYPE_STRING);
+  EXPECT_EQ(Send(RPXM_FINDVARIABLE, 0, "B"), 0);
+}
+
 }  // namespace

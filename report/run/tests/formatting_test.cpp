@@ -2,6 +2,7 @@
 // field texts, and pagination: which row starts each page for page sizes,
 // orientations, columns and blocks kept together.
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -348,6 +349,105 @@ TEST_F(FormattingTest, ABlockTallerThanAPageIsSplitOverPagesWithTheirBands) {
   std::vector<std::string> want;
   for (int p = 1; p <= pages; ++p) want.push_back(std::to_string(p));
   EXPECT_EQ(footers, want);
+}
+
+}  // namespace
+
+namespace {
+
+// Groups of 12 rows (a header, 12 details and a footer line each): a page of 55 lines
+// holds three whole groups; kept together, the fourth starts the next page.
+#pragma pack(push, 1)
+struct SaveTextRecord {
+  WORD owner, all, first, last, result, format;
+  char fileName[144];
+  WORD option;
+};
+#pragma pack(pop)
+
+TEST_F(FormattingTest, AGroupKeptTogetherStartsANewPageWhenItDoesNotFit) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    if (engine_ && IsWindow(engine_)) DestroyWindow(engine_);
+    engine_ = CreateWindow(RPX_CLASSNAME, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    last_input_ = 0;
+    source_ = Source{};
+    for (int i = 1; i <= 100; ++i) source_.rows.push_back(Row{Num(i), Num((i - 1) / 12)});
+    NewReport();
+    AddInput("N", RPXTYPE_NUMBER);
+    WORD group = Group(1, AddInput("G", RPXTYPE_NUMBER));
+    if (keep) {
+      Send(RPXM_SETBREAKMODE, group, 1);
+      ASSERT_EQ(Send(RPXM_GETBREAKMODE, group), 1);
+    }
+    AddField(LineOf(Block(RPXLEVEL_DETAIL, 1)), "'Zeile ' || ToText(N)", 0, 2000);
+    AddField(LineOf(Block(1, 0)), "'Gruppe ' || ToText(G)", 0, 2000);
+    AddField(LineOf(Block(1, 2)), "'Ende'", 0, 1000);
+    AddField(LineOf(Block(RPXLEVEL_PAGE, 0)), "'Seite ' || ToText(PageNumber())", 0, 2000);
+    UseSource();
+    ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+    SaveTextRecord r{0, 1, 0, 0, 0xFFFF, 2, {}, 0};
+    std::string path = std::string(std::getenv("ORVEK_OUTPUT_DIR")) + "/kept.txt";
+    std::strncpy(r.fileName, path.c_str(), sizeof r.fileName - 1);
+    ASSERT_EQ(Send(RPXM_SAVEPAGES, 0, &r), 1);
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The first row of every page after the first: a group's first row when kept.
+    std::vector<int> firstRows;
+    size_t at = 0;
+    for (int page = 1; (at = text.find('\f', at)) != std::string::npos; ++page, ++at) {
+      size_t z = text.find("Zeile ", at);
+      ASSERT_NE(z, std::string::npos);
+      firstRows.push_back(std::stoi(text.substr(z + 6)));
+      EXPECT_NE(text.find("Seite " + std::to_string(page + 1), at), std::string::npos);
+    }
+    ASSERT_FALSE(firstRows.empty());
+    bool atGroupStarts = std::all_of(firstRows.begin(), firstRows.end(), [](int n) { return (n - 1) % 12 == 0; });
+    EXPECT_EQ(atGroupStarts, keep);
+    if (keep) {
+      EXPECT_EQ(firstRows[0], 37);  // three groups fit on page 1
+    }
+    Send(RPXM_ENDRUN);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormattingTest, TabTextsFillTheTabColumnsRowByRow) {
+  NewReport();
+  AddInput("T", RPXTYPE_STRING);
+  WORD field = AddField(LineOf(Block(RPXLEVEL_DETAIL, 1)), "T", 0, 3000, -1);
+  struct {
+    SHORT count;
+    WORD flags;
+    RpxTabEntry entries[2];
+  } tabs{2, 0, {{1000, 800, 0, 0, 0}, {2000, 800, 2, 0, 0}}};
+  ASSERT_EQ(Send(RPXM_SETFIELDTABS, field, &tabs), 1);
+  // More tabs than columns: the text goes on in column 1 of a new row.
+  source_.rows = {Row{Str("a\tb\tc\r\nd\te\tf\tg")}};
+  UseSource();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  ASSERT_EQ(Send(RPXM_FIRSTPAGE), 1);
+  RpxFetchRow(Instance(), 1);
+  auto* block = RpxRecord<ReportBlock>(Instance(), Block(RPXLEVEL_DETAIL, 1), RPXK_BLOCK);
+  RpxInstancePtr bi = RpxFormatBlock(Instance(), block);
+  ASSERT_EQ(bi->fields.size(), 1u);
+  const RpxFieldInstance& fi = bi->fields[0];
+  ASSERT_EQ(fi.columns.size(), 3u);
+  std::vector<std::vector<std::string>> cells;
+  for (const RpxColumnText& c : fi.columns) {
+    std::vector<std::string> lines;
+    for (const RpxTextPiece& p : c.pieces) lines.push_back(c.text.substr(p.offset, p.bytes));
+    cells.push_back(lines);
+  }
+  // Cells a row leaves empty hold a blank, which shows as nothing.
+  EXPECT_EQ(cells, (std::vector<std::vector<std::string>>{{"a", "d", ""}, {"b", "e", "g"}, {"c", "f", ""}}));
+  EXPECT_EQ(fi.columns[1].pieces[0].x, 1000);
+  EXPECT_EQ(fi.columns[2].pieces[0].x, 2000);
+  EXPECT_EQ(fi.columns[2].align, 2);
+  EXPECT_GE(bi->height, 3 * fi.textHeight - fi.leading);
 }
 
 }  // namespace

@@ -142,6 +142,24 @@ TEST_F(TableLongEditorTest, TheValueGoesToAFileAndAFileIntoTheValue) {
   std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, "memo 1");
   EXPECT_FALSE(std::filesystem::exists(dir / "memo.txt~")) << "written beside and renamed";
+  // An existing file keeps its mode; a read-only one is refused with a message and kept.
+  std::filesystem::permissions(dir / "memo.txt", std::filesystem::perms(0600));
+  automation::AnswerMessageBox("existiert bereits", IDYES, 2);  // memo.txt, kept.txt
+  answerFile("In Datei kopieren", "memo.txt");
+  ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_COPYTOFILE, 0));
+  EXPECT_EQ(std::filesystem::status(dir / "memo.txt").permissions(), std::filesystem::perms(0600));
+  std::ofstream(dir / "kept.txt") << "kept";
+  std::filesystem::permissions(dir / "kept.txt", std::filesystem::perms(0444));
+  automation::ClearMessageBoxes();
+  automation::AnswerMessageBox("Langer Wert", IDOK);
+  answerFile("In Datei kopieren", "kept.txt");
+  ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_COPYTOFILE, 0));
+  std::ifstream kept(dir / "kept.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "kept");
+  bool refused = false;
+  for (const auto& box : automation::MessageBoxesShown())
+    refused = refused || box.text.find("kept.txt") != std::string::npos;
+  EXPECT_TRUE(refused) << "the refusal names the file";
 
   Type("Ctrl+End", "");
   answerFile("Aus Datei einf\xFC" "gen", "add.txt");

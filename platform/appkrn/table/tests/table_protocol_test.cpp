@@ -6,6 +6,7 @@
 
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
+#include "tests/support/message_recorder.h"
 
 namespace {
 
@@ -303,9 +304,8 @@ TEST_F(TableTest, ColumnGeometryMessages) {
 // A subclass that stands in for the cells sees every focus move, current-cell question
 // and modification mark, because the control sends them to its own window.
 WNDPROC gTableProc;
-std::vector<UINT> gSelfSent;
 LRESULT CALLBACK Subclass(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == TBLM_SETMODIFIED || m == TBLM_GETCURCELL || m == TBLM_SETFOCUSCELL) gSelfSent.push_back(m);
+  if (m == TBLM_SETMODIFIED || m == TBLM_GETCURCELL || m == TBLM_SETFOCUSCELL) msgrec::Record(h, m, w, l);
   return CallWindowProc(gTableProc, h, m, w, l);
 }
 
@@ -315,20 +315,23 @@ TEST_F(TableTest, FocusCellAndModificationGoThroughTheWindow) {
   ASSERT_TRUE(Create({"A", "B"}));
   Paint();
   gTableProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
-  gSelfSent.clear();
+  msgrec::Start();
+  msgrec::Log().clear();
   SendMessage(table, TBLM_SETCURROW, 0, 0);
   SetFocus(table);
   win::automation::PressKey(VK_DOWN);
   win::automation::RunUntilIdle();
-  EXPECT_EQ(gSelfSent, (std::vector<UINT>{TBLM_GETCURCELL, TBLM_SETFOCUSCELL}));
+  EXPECT_TRUE(msgrec::Sequence({{TBLM_GETCURCELL, table, std::nullopt, std::nullopt, ~LPARAM(0), msgrec::kSent},
+                                {TBLM_SETFOCUSCELL, table, std::nullopt, std::nullopt, ~LPARAM(0), msgrec::kSent}}));
   EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 1);
-  gSelfSent.clear();
+  msgrec::Log().clear();
   win::automation::TypeText("z");
   win::automation::PressKey(VK_RETURN);
   win::automation::RunUntilIdle();
   EXPECT_EQ(Cell(1, 1), "z");
-  ASSERT_GE(gSelfSent.size(), 2u);
-  EXPECT_NE(std::find(gSelfSent.begin(), gSelfSent.end(), TBLM_SETMODIFIED), gSelfSent.end());
+  const auto& log = msgrec::Log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const msgrec::Logged& l) { return l.msg == TBLM_SETMODIFIED; }));
+  msgrec::Stop();
   SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gTableProc));
 }
 

@@ -179,6 +179,21 @@ TEST_F(QueryDialogs, ConditionsListTheValuesOfTheLeftColumnAsThePreferencesSay) 
   EXPECT_NE(Select(w).find("DEPTNO = 20"), std::string::npos) << Select(w);
 }
 
+TEST_F(QueryDialogs, ConditionsCancelledKeepTheFormulaMadeMeanwhile) {
+  HWND w = NewQuery({"STAFF"});
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(Command(w, IDM_QRY_CONDITIONS, "Where", [&](HWND d) {
+    BuildFormula(d, IDC_COND_BUILDER, "DOUBLED", "SALARY * 2");
+    EXPECT_EQ(ComboText(d, IDC_COND_RIGHTKIND), "Formeln") << "a new formula becomes the right operand";
+    au::PressButton(d, IDCANCEL);
+  }));
+  EXPECT_EQ(Select(w).find("WHERE"), std::string::npos) << Select(w);
+  ASSERT_TRUE(Command(w, IDM_QRY_CONDITIONS, "Where", [&](HWND d) {
+    au::PickRow(d, IDC_COND_LEFTKIND, "Formeln");
+    EXPECT_EQ(Rows(d, IDC_COND_LEFTLIST), std::vector<std::string>{"DOUBLED()"});
+  }));
+}
+
 TEST_F(QueryDialogs, SortEntriesKeepOneDirectionPerNameAndOkStoresThem) {
   HWND w = NewQuery({"STAFF"});
   ASSERT_NE(w, nullptr);
