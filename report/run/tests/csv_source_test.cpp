@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,62 @@ TEST_F(CsvSourceTest, AMissingOrEmptyFileLeavesTheReportWithoutRows) {
     EXPECT_TRUE(got_.rows.empty());
     EXPECT_EQ(Send(RPXM_NEXTPAGE), 0);
     Send(RPXM_ENDRUN);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+
+// The whole road on a CSV file: groups with totals, a box and a crosstab, printed to
+// the PDF printer and read back.
+TEST_F(CsvSourceTest, AGroupedReportWithACrosstabPrintsFromACsvFile) {
+  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+  std::string csv = Path("orders.csv");
+  std::string db = std::string(std::getenv("ORVEK_BUILD_DIR")) + "/samples/demo.sqlite";
+  ASSERT_EQ(std::system(("sqlite3 -csv '" + db +
+                         "' \"SELECT DEPTNO, LASTNAME, SALARY FROM EMPLOYEES WHERE DEPTNO IS NOT NULL "
+                         "ORDER BY DEPTNO, EMPNO\" > '" + csv + "'")
+                            .c_str()),
+            0);
+  Report(csv, {{"DEPTNO", RPXTYPE_NUMBER}, {"LASTNAME", RPXTYPE_STRING}, {"SALARY", RPXTYPE_NUMBER}});
+  ASSERT_NE(Group(1, static_cast<WORD>(Send(RPXM_GETINPUTATPOS, 1))), 0);
+  AddField(LineOf(Block(1, 2)), "'Summe ' || ToText(Sum(SALARY))", 0, 3000);
+  RpxGraphicRecord box{Block(1, 0), 0, 0, 6000, 200, 1, 0, {}, 0, 100, 100, "", RPXGRAPHIC_BOX};
+  ASSERT_NE(Send(RPXM_CREATEGRAPHIC, 0, &box), 0);
+  WORD x = static_cast<WORD>(Send(RPXM_CREATEXTAB, 0, "Anzahl"));
+  WORD rows[8] = {Parse("DEPTNO")};
+  WORD cols[8] = {Parse("'alle'")};
+  Send(RPXM_SETXTABROWEXPRS, x, rows);
+  Send(RPXM_SETXTABCOLEXPRS, x, cols);
+  Send(RPXM_SETXTABCELLEXPR, x, Parse("SALARY"));
+  Send(RPXM_SETXTABROWHEAD, x, MAKELONG(0, 1));
+  Send(RPXM_SETXTABSTATSELECT, x, MAKELONG(4, 1));  // Count
+  AddField(LineOf(Block(RPXLEVEL_REPORT, 2)), "Anzahl", 0, 6000, -1);
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  WORD record[10] = {0, 1, 0, 0, 0, 0, 1, 0xFFFF, 0, 0x06};
+  Send(RPXM_PRINT, 0, record);
+  EXPECT_EQ(record[7], 0);
+  fs::path pdf;
+  for (auto& e : fs::directory_iterator(std::getenv("ORVEK_OUTPUT_DIR")))
+    if (e.path().extension() == ".pdf" && (pdf.empty() || e.last_write_time() > fs::last_write_time(pdf))) pdf = e.path();
+  ASSERT_FALSE(pdf.empty());
+  std::string txt = Path("orders.txt");
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdf.string() + "' '" + txt + "'").c_str()), 0);
+  std::ifstream in(txt);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const Row& r : DemoRows("SELECT DEPTNO, COUNT(*), printf('%.2f', SUM(SALARY)) FROM EMPLOYEES "
+                               "WHERE DEPTNO IS NOT NULL GROUP BY DEPTNO ORDER BY DEPTNO",
+                               std::vector<WORD>(3, RPXTYPE_STRING))) {
+    std::string sum = *r[2].text;
+    while (sum.back() == '0') sum.pop_back();
+    if (sum.back() == '.') sum.pop_back();
+    EXPECT_NE(text.find("Summe " + sum), std::string::npos) << sum;
+    // The crosstab's row of the department: its number and its count.
+    std::regex row("(^|\\n)\\s*" + *r[0].text + "\\s+" + *r[1].text + "\\s*(\\n|$)");
+    EXPECT_TRUE(std::regex_search(text, row)) << *r[0].text;
   }
 }
 

@@ -77,3 +77,22 @@ TEST_F(Demo, HasTheSampleBusiness) {
 }
 
 }  // namespace
+
+// The files ship in the rollback journal, and connecting leaves them there, so that any
+// user who may read them can open them (a WAL file needs a writable folder to be read).
+TEST_F(Demo, ShipsInTheRollbackJournalAndConnectingKeepsIt) {
+  const char* build = getenv("ORVEK_BUILD_DIR");
+  ASSERT_TRUE(build);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM EMPLOYEES") > 0, true);
+  for (const char* name : {"demo.sqlite", "demo_sales.sqlite"}) {
+    SCOPED_TRACE(name);
+    FILE* f = fopen((std::string(build) + "/samples/" + name).c_str(), "rb");
+    ASSERT_TRUE(f);
+    unsigned char header[20] = {};
+    EXPECT_EQ(fread(header, 1, sizeof header, f), sizeof header);
+    fclose(f);
+    // The write and read format versions: 1 in the rollback journal, 2 in WAL.
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+  }
+}

@@ -382,7 +382,14 @@ TEST_F(QueryDialogs, StatisticsOpenTheSortInformationAndTheServersPlan) {
   EXPECT_EQ(hints, "") << "one sort column with an index gives no hint";
 }
 
-TEST_F(QueryDialogs, AStatementTheDatabaseRefusesIsShownWithTheWordAtTheErrorSelected) {
+// The same on both servers: where each reports the error decides what is selected.
+class QueryRefused : public ::testing::TestWithParam<bool>, public KernelQuery {
+ protected:
+  void SetUp() override { Start(GetParam()); }
+  void TearDown() override { Stop(); }
+};
+
+TEST_P(QueryRefused, AStatementTheDatabaseRefusesIsShownWithTheWordAtTheErrorSelected) {
   HWND w = NewQuery({"STAFF"});
   ASSERT_NE(w, nullptr);
   // Another program renames a column the query reads.
@@ -398,14 +405,22 @@ TEST_F(QueryDialogs, AStatementTheDatabaseRefusesIsShownWithTheWordAtTheErrorSel
     selected = statement.substr(LOWORD(sel), HIWORD(sel) - LOWORD(sel));
     au::PressButton(d, IDOK);
   });
+  // A server that refuses the statement before it is described leaves no table, and the
+  // window asks whether to keep it.
+  au::AnswerMessageBox("SQL-Syntax", IDOK);
   SendMessage(w, WM_COMMAND, IDM_QRY_EXECUTE, 0);
   au::RunUntilIdle();
   ASSERT_TRUE(shown) << au::DumpTree();
-  // The table shows the columns and asks the refused statement for no rows.
-  for (const auto& b : au::MessageBoxesShown()) ADD_FAILURE() << b.caption << ": " << b.text;
-  EXPECT_NE(statement.find("SALARY"), std::string::npos) << statement;
+  // Otherwise the table shows the columns and asks the refused statement for no rows.
+  for (const auto& b : au::MessageBoxesShown())
+    if (b.text.find("SQL-Syntax") == std::string::npos) ADD_FAILURE() << b.caption << ": " << b.text;
+  EXPECT_TRUE(IsWindow(w));
+  EXPECT_NE(statement.find(Name("SALARY")), std::string::npos) << statement;
   EXPECT_NE(message, "");
-  EXPECT_EQ(selected, "SALARY") << statement;
+  EXPECT_EQ(selected, Name("SALARY")) << statement;
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryRefused, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 }  // namespace
