@@ -684,6 +684,14 @@ struct RpxCopyPagesRecord {
   WORD first;
   WORD last;
 };
+// RPXM_SAVEPAGESDLG: in the suggested name, out the pages, the format and the path.
+struct RpxSavePagesRecord {
+  WORD pageMode;
+  WORD first;
+  WORD last;
+  WORD format;  // 1 RTF, 2 text
+  char fileName[144];
+};
 // RPXM_BORDERDLG and RPXM_BORDER2DLG: styles 0 none, 1 single, 2 double, -1 none chosen.
 struct RpxBorderRecord {
   SHORT left;

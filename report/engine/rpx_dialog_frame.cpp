@@ -78,6 +78,8 @@ LRESULT RpxDialogMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPAR
       return RpxInputsDialog(inst, owner);
     case RPXM_VARIABLESDLG:
       return RpxVariablesDialog(inst, owner);
+    case RPXM_SAVEPAGESDLG:
+      return RpxSavePagesDialog(inst, owner, reinterpret_cast<RpxSavePagesRecord*>(lParam));
     case RPXM_GROUPSDLG:
       return RpxGroupsDialog(inst, owner);
     case RPXM_TOTALSDLG:

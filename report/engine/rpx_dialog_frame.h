@@ -22,6 +22,7 @@ int& RpxDialogUnit(RpxUnitFamily family);
 // Runs the dialog of a template with a zero-filled data record; `fill` fills it before
 // the dialog and `after` sees it after (with the dialog's result). Answers the
 // dialog's result, or `failed` when the record cannot be had.
+// Without a template only the record is made: `after` runs what the dialog is (a system dialog).
 template <class Data, class Fill, class After>
 LRESULT RpxRunDialog(const char* templateName, HWND owner, DLGPROC proc, LRESULT failed, Fill fill, After after) {
   HLOCAL block = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(Data));
@@ -32,7 +33,7 @@ LRESULT RpxRunDialog(const char* templateName, HWND owner, DLGPROC proc, LRESULT
   }
   Data* data = new (memory) Data{};
   fill(data);
-  int result = DialogBoxParam(RpxEngineModule(), templateName, owner, proc, reinterpret_cast<LPARAM>(data));
+  int result = templateName ? DialogBoxParam(RpxEngineModule(), templateName, owner, proc, reinterpret_cast<LPARAM>(data)) : 0;
   LRESULT answer = after(data, result);
   data->~Data();
   LocalUnlock(block);

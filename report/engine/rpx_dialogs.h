@@ -15,6 +15,7 @@ LRESULT RpxBorderDialog(ReportInstance* inst, HWND owner, RpxBorderRecord* recor
 LRESULT RpxColorsDialog(ReportInstance* inst, HWND owner, RpxColorRecord* record);
 LRESULT RpxPageSetupDialog(ReportInstance* inst, HWND owner);
 LRESULT RpxLineDialog(ReportInstance* inst, HWND owner, WORD lineId);
+LRESULT RpxSavePagesDialog(ReportInstance* inst, HWND owner, RpxSavePagesRecord* record);
 LRESULT RpxGroupsDialog(ReportInstance* inst, HWND owner);
 LRESULT RpxInputsDialog(ReportInstance* inst, HWND owner);
 LRESULT RpxVariablesDialog(ReportInstance* inst, HWND owner);
@@ -37,6 +38,7 @@ BOOL CALLBACK RPXEDITINPUTSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPA
 BOOL CALLBACK RPXEDITVARIABLESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXINENUMINPUTS(HWND engine, WORD id, WORD kind, WORD userWord);
 BOOL CALLBACK RPXEVENUMVARIABLES(HWND engine, WORD id, WORD kind, WORD userWord);
+UINT CALLBACK RPXSAVEPAGESASDLGHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK RPXECSAMPLEPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXEDITBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RPXEDITPICTUREDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

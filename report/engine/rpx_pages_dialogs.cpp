@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+#include <string>
+
 #include "platform/toolslib/toolslib.h"
+#include "platform/win/win_commdlg.h"
 #include "report/engine/rpx_dialog_frame.h"
 #include "report/engine/rpx_dialogs.h"
 #include "report/engine/rpx_resource.h"
@@ -247,6 +251,171 @@ LRESULT RpxCopyPagesDialog(ReportInstance* inst, HWND owner, RpxCopyPagesRecord*
       [&](CopyPagesDialogData* d, int result) -> LRESULT {
         if (result != 1) return 0;
         *record = RpxCopyPagesRecord{d->pageMode, d->first, d->last};
+        return 1;
+      });
+}
+
+// ---- Saving pages ----
+
+namespace {
+
+constexpr int kSaveCurrent = 105, kSaveAll = 106, kSaveFrom = 107, kSaveFirst = 103, kSaveLast = 104,
+              kSaveCurrentPage = 108;
+
+struct SavePagesDialogData {
+  HWND owner;
+  HWND engine;
+  WORD reportId;
+  WORD pageMode;
+  WORD runActive;
+  WORD currentPage;
+  WORD first;
+  WORD last;
+  WORD format;  // 1 RTF, 2 text
+  char fileName[144];
+  WORD help[2];
+  ReportInstance* inst;
+};
+
+// The name with the extension of the format: the part after its last '.' replaced, or
+// '.' and the extension appended.
+std::string WithExtension(std::string name, int format, bool onlyWithoutDot) {
+  const char* ext = format == 1 ? "txt" : "rtf";
+  size_t dot = name.find_last_of('.');
+  size_t slash = name.find_last_of("\\/:");
+  bool hasDot = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (onlyWithoutDot && hasDot) return name;
+  return (hasDot ? name.substr(0, dot) : name) + "." + ext;
+}
+
+SavePagesDialogData* gSaving = nullptr;
+
+}  // namespace
+
+extern "C" UINT CALLBACK RPXSAVEPAGESASDLGHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  SavePagesDialogData* d = gSaving;
+  if (!d) return FALSE;
+  switch (message) {
+    case WM_INITDIALOG:
+      Choose(dialog, kSaveAll, {kSaveAll, kSaveCurrent, kSaveFrom});
+      SetDlgItemText(dialog, kSaveFirst, "");
+      SetDlgItemText(dialog, kSaveLast, "");
+      if (d->currentPage) {
+        char page[16];
+        std::snprintf(page, sizeof page, "%d", d->currentPage);
+        SetDlgItemText(dialog, kSaveCurrentPage, page);
+      } else {
+        EnableWindow(GetDlgItem(dialog, kSaveCurrent), FALSE);
+      }
+      SetFocus(GetDlgItem(dialog, kSaveAll));
+      return TRUE;
+    case WM_COMMAND:
+      switch (wParam) {
+        case cmb1:
+          if (HIWORD(lParam) == CBN_SELCHANGE) {
+            char name[144] = {};
+            GetDlgItemText(dialog, edt1, name, sizeof name);
+            int format = static_cast<int>(SendDlgItemMessage(dialog, cmb1, CB_GETCURSEL, 0, 0));
+            SetDlgItemText(dialog, edt1, WithExtension(name, format, false).c_str());
+            return TRUE;  // the name keeps its own text, with the format's extension
+          }
+          return FALSE;
+        case kSaveFirst:
+        case kSaveLast:
+          RangeTyped(dialog, wParam, lParam, kSaveFrom, kSaveAll, kSaveCurrent);
+          return FALSE;
+        case kSaveAll:
+        case kSaveCurrent:
+          if (HIWORD(lParam) == BN_CLICKED) {
+            Choose(dialog, static_cast<int>(wParam), {kSaveAll, kSaveCurrent, kSaveFrom});
+            SetDlgItemText(dialog, kSaveFirst, "");
+            SetDlgItemText(dialog, kSaveLast, "");
+          }
+          return TRUE;
+        case kSaveFrom:
+          if (HIWORD(lParam) == BN_CLICKED) {
+            Choose(dialog, kSaveFrom, {kSaveAll, kSaveCurrent, kSaveFrom});
+            SetFocus(GetDlgItem(dialog, kSaveFirst));
+          }
+          return TRUE;
+        case IDOK: {
+          char name[144] = {};
+          GetDlgItemText(dialog, edt1, name, sizeof name);
+          int format = static_cast<int>(SendDlgItemMessage(dialog, cmb1, CB_GETCURSEL, 0, 0));
+          SetDlgItemText(dialog, edt1, WithExtension(name, format, true).c_str());
+          if (IsDlgButtonChecked(dialog, kSaveAll)) {
+            d->pageMode = 1;
+          } else if (IsDlgButtonChecked(dialog, kSaveCurrent)) {
+            d->pageMode = 0;
+            d->first = d->last = d->currentPage;
+          } else {
+            WORD first = 0, last = 0;
+            if (!ReadPage(dialog, kSaveFirst, &first, 1) || !ReadPage(dialog, kSaveLast, &last, first)) return TRUE;
+            d->pageMode = 0;
+            d->first = first;
+            d->last = last;
+          }
+          d->format = static_cast<WORD>(format + 1);
+          return FALSE;  // the system dialog goes on with its own OK
+        }
+      }
+      return FALSE;
+    case RDXM_HELP:
+      return RpxDialogHelp(lParam, 504);
+  }
+  return FALSE;
+}
+
+LRESULT RpxSavePagesDialog(ReportInstance* inst, HWND owner, RpxSavePagesRecord* record) {
+  if (!record || gSaving) return 0;
+  return RpxRunDialog<SavePagesDialogData>(
+      nullptr, owner, nullptr, 0,
+      [&](SavePagesDialogData* d) {
+        d->owner = owner;
+        d->engine = inst->engineWindow;
+        d->reportId = inst->reportId;
+        d->pageMode = 1;
+        d->runActive = inst->runActive;
+        d->currentPage = inst->runActive ? static_cast<WORD>(RpxSendSelf(inst, RPXM_GETPAGENUMBER, 0, 0)) : 0;
+        d->inst = inst;
+        std::string name(record->fileName, strnlen(record->fileName, sizeof record->fileName));
+        size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos) name.resize(dot);
+        if (name.empty()) {
+          char untitled[64] = {};
+          LoadString(RpxEngineModule(), IDS_RPX_UNTITLED, untitled, sizeof untitled);
+          name = untitled;
+        }
+        name += ".rtf";
+        std::memcpy(d->fileName, name.c_str(), std::min(name.size(), sizeof d->fileName - 1));
+      },
+      [&](SavePagesDialogData* d, int) -> LRESULT {
+        static const char kFilter[] = "Rich Text Format (*.RTF)\0*.RTF\0Text files (*.TXT)\0*.TXT\0";
+        char title[128] = {};
+        OPENFILENAME ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.hwndOwner = owner;
+        ofn.hInstance = RpxEngineModule();
+        ofn.lpstrFilter = kFilter;
+        ofn.nFilterIndex = 1;
+        ofn.lpstrFile = d->fileName;
+        ofn.nMaxFile = sizeof d->fileName;
+        ofn.lpstrFileTitle = title;
+        ofn.nMaxFileTitle = sizeof title;
+        ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE;
+        ofn.lCustData = reinterpret_cast<LPARAM>(d);
+        ofn.lpfnHook = RPXSAVEPAGESASDLGHOOK;
+        ofn.lpTemplateName = "RPXDLGSA";
+        gSaving = d;
+        BOOL ok = GetSaveFileName(&ofn);
+        gSaving = nullptr;
+        if (!ok) return 0;
+        record->pageMode = d->pageMode;
+        record->first = d->first;
+        record->last = d->last;
+        record->format = d->format ? d->format : 1;
+        std::memcpy(record->fileName, d->fileName, sizeof record->fileName);
+        record->fileName[sizeof record->fileName - 1] = 0;
         return 1;
       });
 }

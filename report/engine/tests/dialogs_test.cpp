@@ -1,6 +1,7 @@
 // The engine's dialogs for pages, borders, colours and the page set-up, driven field
 // by field: what each shows for a given model, what it refuses on OK, and what the
 // caller's record or the model holds afterwards.
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -526,6 +527,46 @@ TEST_F(DialogsTest, InputsAndVariables) {
   EXPECT_NE(titel, 0);
   EXPECT_EQ(Send(RPXM_GETVARIABLETYPE, Send(RPXM_FINDVARIABLE, 0, "Zaehler")), RPXTYPE_STRING);
   EXPECT_EQ(Send(RPXM_FINDVARIABLE, 0, "B"), 0);
+}
+
+TEST_F(DialogsTest, SavePages) {
+  const char* tmp = std::getenv("ORVEK_TEST_TMP");
+  std::string dir = std::string(tmp ? tmp : "/tmp/orvek-rpteng-test");
+  // The suggested name loses its extension for the format's; the text format replaces it.
+  RpxSavePagesRecord r{9, 9, 9, 9, {}};
+  std::strcpy(r.fileName, (dir + "/Umsatz.jrp").c_str());
+  std::string shown, switched;
+  au::AnswerDialog("Seite speichern unter", [&](HWND d) {
+    shown = au::FieldText(d, 0x0480);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 105)));  // no current page outside a run
+    au::PickRowIndex(d, 0x0470, 1);
+    switched = au::FieldText(d, 0x0480);
+    au::SetCheck(d, 107, 1);
+    au::SetFieldText(d, 103, "3");
+    au::SetFieldText(d, 104, "2");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    au::SetFieldText(d, 103, "2");
+    au::SetFieldText(d, 104, "3");
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_NE(Send(RPXM_SAVEPAGESDLG, 0, &r), 0);
+  EXPECT_EQ(shown, "Umsatz.rtf");
+  EXPECT_EQ(switched, "Umsatz.txt");
+  EXPECT_EQ(std::vector<int>({r.pageMode, r.first, r.last, r.format}), std::vector<int>({0, 2, 3, 2}));
+  EXPECT_EQ(std::string(r.fileName).substr(std::string(r.fileName).size() - 10), "Umsatz.txt");
+  // A typed name without a dot gets the extension of the format at OK.
+  RpxSavePagesRecord empty{9, 9, 9, 9, {}};
+  au::AnswerDialog("Seite speichern unter", [&](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 0x0480), "Unbenannt.rtf");
+    au::SetFieldText(d, 0x0480, (dir + "/seiten").c_str());
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_NE(Send(RPXM_SAVEPAGESDLG, 0, &empty), 0);
+  EXPECT_EQ(empty.pageMode, 1);
+  EXPECT_EQ(std::string(empty.fileName).substr(std::string(empty.fileName).size() - 10), "seiten.rtf");
+  au::AnswerDialog("Seite speichern unter", [&](HWND d) { au::PressButton(d, IDCANCEL); });
+  EXPECT_EQ(Send(RPXM_SAVEPAGESDLG, 0, &empty), 0);
 }
 
 }  // namespace

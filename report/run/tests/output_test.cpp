@@ -147,6 +147,39 @@ TEST_F(OutputTest, APrintedReportIsAPdfWhosePagesHoldTheRowsInOrder) {
   EXPECT_EQ(second[0], text[1]);
 }
 
+// A 4 x 4 24-bit BMP file.
+void WriteBmp(const std::string& path) {
+  std::string b = "BM";
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF); };
+  auto u16 = [&](uint16_t v) { b += static_cast<char>(v & 0xFF); b += static_cast<char>(v >> 8); };
+  u32(54 + 48); u32(0); u32(54);
+  u32(40); u32(4); u32(4); u16(1); u16(24); u32(0); u32(48); u32(2835); u32(2835); u32(0); u32(0);
+  for (int i = 0; i < 16; ++i) { b += '\x20'; b += '\x40'; b += '\xC0'; }
+  std::ofstream(path, std::ios::binary) << b;
+}
+
+TEST_F(OutputTest, APictureInAGroupHeaderIsOnEveryPrintedGroup) {
+  if (!Have("pdfimages")) GTEST_SKIP() << "pdfimages is needed (scripts/setup)";
+  BuildReport();
+  std::string bmp = (OutputDir() / "logo.bmp").string();
+  WriteBmp(bmp);
+  RpxGraphicRecord picture{Block(1, 0), 5000, 0, 400, 150, 0, 0, {}, 0, 100, 100, "", RPXGRAPHIC_PICTURE};
+  std::strncpy(picture.fileName, bmp.c_str(), sizeof picture.fileName - 1);
+  ASSERT_NE(Send(RPXM_CREATEGRAPHIC, 0, &picture), 0);
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  WORD record[10] = {0, 1, 0, 0, 0, 0, 1, 0xFFFF, 0, 0x06};
+  Send(RPXM_PRINT, 0, record);
+  ASSERT_EQ(record[7], 0);
+  fs::path list = OutputDir() / "images.txt";
+  ASSERT_EQ(std::system(("pdfimages -list '" + NewestPdf().string() + "' > '" + list.string() + "'").c_str()), 0);
+  std::vector<std::string> lines = Split(ReadFile(list), '\n');
+  size_t images = 0;
+  for (const std::string& l : lines)
+    if (l.find("image") != std::string::npos && l.find("page") == std::string::npos) ++images;
+  size_t groups = DemoRows("SELECT DISTINCT DEPTNO FROM EMPLOYEES", {RPXTYPE_STRING}).size();
+  EXPECT_EQ(images, groups);
+}
+
 TEST_F(OutputTest, PrintRequestsThatCannotBeMetGiveTheirCodes) {
   BuildReport();
   struct Case {
