@@ -529,6 +529,27 @@ RpxInstancePtr RpxFormatBlock(ReportInstance* inst, ReportBlock* block) {
       bi->graphics.push_back(g);
       g = item->next;
     }
+    // A picture shows its own object, or the current object of the input or variable
+    // it is bound to; a bound object is cloned, so that it lives as long as the page.
+    for (WORD p = b->firstPicture; p;) {
+      auto* pic = RpxRecord<RpxPicturePrefix>(inst, p, RPXK_PICTURE);
+      if (!pic) break;
+      RpxPictureEntry e{p, pic->object, false};
+      DWORD bound = 0;
+      if (pic->boundKind == RPXK_INPUT && run->current) {
+        WORD index = RpxInputIndex(inst, pic->boundItem);
+        if (index && index <= run->current->cells.size() && run->current->cells[index - 1].type == RPXTYPE_OBJECT)
+          std::memcpy(&bound, run->current->cells[index - 1].value, 4);
+      } else if (pic->boundKind == RPXK_VARIABLE) {
+        if (auto* v = RpxRecord<RpxVariablePrefix>(inst, pic->boundItem, RPXK_VARIABLE)) bound = v->object;
+      }
+      if (pic->boundKind) {
+        e.object = bound && !run->exportSink ? OBXMCLONEOBJECT(bound) : bound;
+        e.owned = bound && !run->exportSink;
+      }
+      if (e.object) bi->pictures.push_back(e);
+      p = pic->placed.next;
+    }
   }
   return bi;
 }

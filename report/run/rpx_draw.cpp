@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/ctrllib/ctrllib.h"
+#include "platform/objlib/objlib.h"
 #include "platform/toolslib/toolslib.h"
 #include "report/engine/rpx_output.h"
 #include "report/run/rpx_export.h"
@@ -135,6 +136,22 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
       SaveDC(dc);
       CtrlDrawPicture(dc, &frame, item->borderStyle, unit, item->type == RPXGRAPHIC_PICTURE ? picture : 0,
                       item->placement, item->hScale, item->vScale);
+      RestoreDC(dc, -1);
+    }
+  }
+  // Embedded pictures, clipped to the slice.
+  if (!run->exportSink && dc) {
+    for (const RpxPictureEntry& e : bi.pictures) {
+      auto* pic = RpxRecord<RpxPicturePrefix>(inst, e.itemId, RPXK_PICTURE);
+      if (!pic) continue;
+      LONG top = pic->placed.y, bottom = pic->placed.y + pic->placed.height;
+      if (bottom <= g.from || top >= g.to) continue;
+      RECT frame = m.Rect(g.x0 + pic->placed.x, g.dy + top, g.x0 + pic->placed.x + pic->placed.width, g.dy + bottom);
+      RECT clip = m.Rect(g.x0, g.dy + g.from, g.x0 + g.width, g.dy + g.to);
+      SaveDC(dc);
+      IntersectClipRect(dc, std::min(clip.left, clip.right), std::min(clip.top, clip.bottom),
+                        std::max(clip.left, clip.right), std::max(clip.top, clip.bottom));
+      OBXMDRAWOBJECT(e.object, dc, &frame, 0, 0, 0);
       RestoreDC(dc, -1);
     }
   }

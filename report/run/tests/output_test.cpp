@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/objlib/objlib.h"
 #include "report/run/tests/run_fixture.h"
 
 namespace fs = std::filesystem;
@@ -178,6 +179,29 @@ TEST_F(OutputTest, APictureInAGroupHeaderIsOnEveryPrintedGroup) {
     if (l.find("image") != std::string::npos && l.find("page") == std::string::npos) ++images;
   size_t groups = DemoRows("SELECT DISTINCT DEPTNO FROM EMPLOYEES", {RPXTYPE_STRING}).size();
   EXPECT_EQ(images, groups);
+}
+
+TEST_F(OutputTest, AnEmbeddedPictureIsPrintedWithItsBlock) {
+  if (!Have("pdfimages")) GTEST_SKIP() << "pdfimages is needed (scripts/setup)";
+  BuildReport();
+  std::string bmp = (OutputDir() / "embedded.bmp").string();
+  WriteBmp(bmp);
+  RpxPictureRecord r{{Block(1, 0), 4000, 0, 400, 150, 0, 0, {}, 12, 100, 100, "", 0}, 0};
+  WORD picture = static_cast<WORD>(Send(RPXM_CREATEPICTURE, 0, &r));
+  ASSERT_NE(picture, 0);
+  DWORD object = OBXMPASTEFROM(nullptr, static_cast<DWORD>(Send(RPXM_GETOBJCLIENT)), bmp.c_str());
+  ASSERT_NE(object, 0u);
+  ASSERT_EQ(Send(RPXM_SETPICTUREOBJECT, picture, static_cast<LPARAM>(object)), 1);
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  WORD record[10] = {0, 1, 0, 0, 0, 0, 1, 0xFFFF, 0, 0x06};
+  Send(RPXM_PRINT, 0, record);
+  ASSERT_EQ(record[7], 0);
+  fs::path list = OutputDir() / "embedded.txt";
+  ASSERT_EQ(std::system(("pdfimages -list '" + NewestPdf().string() + "' > '" + list.string() + "'").c_str()), 0);
+  size_t images = 0;
+  for (const std::string& l : Split(ReadFile(list), '\n'))
+    if (l.find("image") != std::string::npos && l.find("page") == std::string::npos) ++images;
+  EXPECT_EQ(images, DemoRows("SELECT DISTINCT DEPTNO FROM EMPLOYEES", {RPXTYPE_STRING}).size());  // every group
 }
 
 TEST_F(OutputTest, PrintRequestsThatCannotBeMetGiveTheirCodes) {
