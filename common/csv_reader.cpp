@@ -1,5 +1,6 @@
 #include "common/csv_reader.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -102,74 +103,94 @@ int RpxCsvReadLine(HLOCAL reader) {
   auto* r = static_cast<CsvReader*>(LocalLock(reader));
   if (!r) return -1;
   auto* ahead = static_cast<unsigned char*>(GlobalLock(r->readAhead));
-  const char sep = Separator()[0];
-  // One buffer for every line, so that lines cost no allocation once it has grown.
+  const unsigned char sep = static_cast<unsigned char>(Separator()[0]);
+  // One buffer for every line, so that lines cost no allocation once it has grown; it
+  // never shrinks, `length` is the line's part of it.
   static std::string text;
-  text.clear();
+  size_t length = 0;
+  // The walk keeps the reader's position and flags in locals and hands them back once.
+  WORD pos = r->aheadPos, fill = r->aheadFill;
+  bool skipLF = r->skipLF, atStart = r->atStart;
   Quote q = Quote::FieldStart;
-  bool any = false, ended = false, failed = false;
+  bool any = false, ended = false, failed = false, high = false;
   while (!ended) {
-    if (r->aheadPos >= r->aheadFill) {
+    if (pos >= fill) {
       UINT got = _lread(r->file, ahead, kAheadSize);
       if (got == static_cast<UINT>(HFILE_ERROR)) {
         failed = true;
         break;
       }
-      r->aheadFill = static_cast<WORD>(got);
-      r->aheadPos = 0;
+      fill = static_cast<WORD>(got);
+      pos = 0;
       if (got == 0) break;
     }
-    unsigned char c = ahead[r->aheadPos++];
-    if (r->skipLF) {
-      // The last line ended with CR: a LF right after it belongs to that line end.
-      r->skipLF = FALSE;
-      if (c == '\n') continue;
-    }
-    if (r->atStart) {
-      // A byte order mark is taken whole or not at all, so look ahead for its three bytes.
-      r->atStart = FALSE;
-      if (c == 0xEF && r->aheadPos + 1 < r->aheadFill && ahead[r->aheadPos] == 0xBB && ahead[r->aheadPos + 1] == 0xBF) {
-        r->aheadPos += 2;
-        continue;
+    if (text.size() < length + (fill - pos)) text.resize(std::max(text.size() * 2, length + (fill - pos)));
+    char* out = text.data();
+    while (pos < fill) {
+      unsigned char c = ahead[pos++];
+      if (skipLF) {
+        // The last line ended with CR: a LF right after it belongs to that line end.
+        skipLF = false;
+        if (c == '\n') continue;
+      }
+      if (atStart) {
+        // A byte order mark is taken whole or not at all, so look ahead for its three bytes.
+        atStart = false;
+        if (c == 0xEF && pos + 1 < fill && ahead[pos] == 0xBB && ahead[pos + 1] == 0xBF) {
+          pos += 2;
+          continue;
+        }
+      }
+      bool inQuotes = q == Quote::Quoted;
+      if ((c == '\r' || c == '\n') && !inQuotes) {
+        skipLF = c == '\r';
+        ended = true;
+        break;
+      }
+      any = true;
+      if (c < 32 && !(inQuotes && (c == '\r' || c == '\n' || c == '\t'))) continue;
+      out[length++] = static_cast<char>(c);
+      high |= c >= 0x80;
+      switch (q) {
+        case Quote::FieldStart:
+          if (c == '"') q = Quote::Quoted;
+          else if (c == sep) q = Quote::FieldStart;
+          else if (!Blank(c)) q = Quote::Unquoted;
+          break;
+        case Quote::Unquoted:
+          if (c == sep) q = Quote::FieldStart;
+          break;
+        case Quote::Quoted:
+          if (c == '"') q = Quote::QuoteInQuoted;
+          break;
+        case Quote::QuoteInQuoted:
+          // A doubled quote goes on inside the field; anything else closed it.
+          if (c == '"') q = Quote::Quoted;
+          else q = c == sep ? Quote::FieldStart : Quote::Unquoted;
+          break;
       }
     }
-    bool inQuotes = q == Quote::Quoted;
-    if ((c == '\r' || c == '\n') && !inQuotes) {
-      r->skipLF = c == '\r';
-      ended = true;
-      break;
-    }
-    any = true;
-    if (c < 32 && !(inQuotes && (c == '\r' || c == '\n' || c == '\t'))) continue;
-    text += static_cast<char>(c);
-    switch (q) {
-      case Quote::FieldStart:
-        if (c == '"') q = Quote::Quoted;
-        else if (c == static_cast<unsigned char>(sep)) q = Quote::FieldStart;
-        else if (!Blank(c)) q = Quote::Unquoted;
-        break;
-      case Quote::Unquoted:
-        if (c == static_cast<unsigned char>(sep)) q = Quote::FieldStart;
-        break;
-      case Quote::Quoted:
-        if (c == '"') q = Quote::QuoteInQuoted;
-        break;
-      case Quote::QuoteInQuoted:
-        // A doubled quote goes on inside the field; anything else closed it.
-        if (c == '"') q = Quote::Quoted;
-        else q = c == static_cast<unsigned char>(sep) ? Quote::FieldStart : Quote::Unquoted;
-        break;
-    }
   }
+  r->aheadPos = pos;
+  r->aheadFill = fill;
+  r->skipLF = skipLF;
+  r->atStart = atStart;
   GlobalUnlock(r->readAhead);
   int answer = 0;
   if (failed || (!ended && !any)) {
     answer = 1;
   } else {
-    RecodeUtf8(text);
-    if (text.size() + 1 > r->lineSize) {
+    const char* taken = text.data();
+    std::string recoded;
+    if (high) {
+      recoded.assign(text.data(), length);
+      RecodeUtf8(recoded);
+      taken = recoded.data();
+      length = recoded.size();
+    }
+    if (length + 1 > r->lineSize) {
       DWORD size = r->lineSize;
-      while (size < text.size() + 1) size += kLineGrowth;
+      while (size < length + 1) size += kLineGrowth;
       HGLOBAL grown = GlobalReAlloc(r->line, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
       if (!grown) {
         LocalUnlock(reader);
@@ -179,7 +200,8 @@ int RpxCsvReadLine(HLOCAL reader) {
       r->lineSize = size;
     }
     char* line = static_cast<char*>(GlobalLock(r->line));
-    std::memcpy(line, text.c_str(), text.size() + 1);
+    std::memcpy(line, taken, length);
+    line[length] = 0;
     GlobalUnlock(r->line);
   }
   LocalUnlock(reader);

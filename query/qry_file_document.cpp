@@ -93,8 +93,9 @@ void FreeReadParts(QueryDocument& d) {
   if (HGLOBAL g = d.havingConditions) QryCondArrayFree(g);
   d.whereConditions = d.havingConditions = nullptr;
   if (HGLOBAL g = d.whereGroups) QryArrayFree(g);
+  if (HGLOBAL g = d.havingGroups) QryArrayFree(g);
   if (HGLOBAL g = d.joinRecords) QryArrayFree(g);
-  d.whereGroups = d.joinRecords = nullptr;
+  d.whereGroups = d.havingGroups = d.joinRecords = nullptr;
   if (HEXPRCTX c = d.exprContext) XEVDESTROYEC(c);
   d.exprContext = nullptr;
   for (Handle16<HGLOBAL>* h : {&d.selectText, &d.effectiveSelectList, &d.selectedColumns, &d.columnTitles,
@@ -102,7 +103,7 @@ void FreeReadParts(QueryDocument& d) {
     freeGlobal(*h);
 }
 void ForgetReadParts(QueryDocument& d) {
-  d.whereConditions = d.havingConditions = d.whereGroups = d.joinRecords = nullptr;
+  d.whereConditions = d.havingConditions = d.whereGroups = d.havingGroups = d.joinRecords = nullptr;
   d.exprContext = nullptr;
   for (Handle16<HGLOBAL>* h : {&d.selectText, &d.effectiveSelectList, &d.selectedColumns, &d.columnTitles,
                                &d.groupColumns, &d.sortList, &d.tables, &d.description})
@@ -112,6 +113,7 @@ void ForgetReadParts(QueryDocument& d) {
 Handle16<HGLOBAL>* BlockField(QueryDocument& d, WORD tag) {
   switch (tag) {
     case QFT_ROWGROUPS: return &d.whereGroups;
+    case QFT_HAVINGGROUPS: return &d.havingGroups;
     case QFT_SELECTTEXT: return &d.selectText;
     case QFT_EFFECTIVESELECT: return &d.effectiveSelectList;
     case QFT_SORTLIST: return &d.sortList;
@@ -215,8 +217,9 @@ class DocumentReader {
     } else if (tag == QFT_VALUESET) {
       valueSets_.push_back(data);
     } else if (Handle16<HGLOBAL>* field = BlockField(scratch_, tag)) {
-      bool isArray = tag == QFT_ROWGROUPS || tag == QFT_JOINRECORDS;
-      if (isArray && !ArrayFits(data, tag == QFT_ROWGROUPS ? sizeof(ConditionGroup) : sizeof(JoinKeyRecord)))
+      bool groups = tag == QFT_ROWGROUPS || tag == QFT_HAVINGGROUPS;
+      bool isArray = groups || tag == QFT_JOINRECORDS;
+      if (isArray && !ArrayFits(data, groups ? sizeof(ConditionGroup) : sizeof(JoinKeyRecord)))
         return false;
       // A text or list that does not end inside its record is closed behind it.
       Bytes closed = data;
@@ -433,6 +436,8 @@ class DocumentReader {
 
 bool AddBlockRecord(QryFileImage& image, WORD tag, HGLOBAL block) {
   if (!block) return true;
+  // A query without HAVING groups is stored as it always was.
+  if (tag == QFT_HAVINGGROUPS && HIWORD(QryArrayGetDims(block)) == 0) return true;
   Bytes data = BlockBytes(block);
   if (data.empty()) return true;
   if (data.size() > QRY_FILE_MAXRECORD) return false;
@@ -548,8 +553,8 @@ bool QryImageFromDocument(HWND window, QueryDocument* doc, QryFileImage* out) {
   if (!AddConditionRecords(image, QFT_ROWCONDITION, context, doc->whereConditions) ||
       !AddConditionRecords(image, QFT_GROUPCONDITION, context, doc->havingConditions))
     return false;
-  for (WORD tag : {QFT_ROWGROUPS, QFT_SELECTTEXT, QFT_EFFECTIVESELECT, QFT_SELECTEDCOLUMNS, QFT_COLUMNTITLES,
-                   QFT_GROUPCOLUMNS, QFT_SORTLIST, QFT_JOINRECORDS, QFT_TABLES})
+  for (WORD tag : {QFT_ROWGROUPS, QFT_HAVINGGROUPS, QFT_SELECTTEXT, QFT_EFFECTIVESELECT, QFT_SELECTEDCOLUMNS,
+                   QFT_COLUMNTITLES, QFT_GROUPCOLUMNS, QFT_SORTLIST, QFT_JOINRECORDS, QFT_TABLES})
     if (!AddBlockRecord(image, tag, *BlockField(*doc, tag))) return false;
   *out = std::move(image);
   return true;

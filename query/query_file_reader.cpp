@@ -71,7 +71,7 @@ std::string QryWriteFailureText(const char* fileName, int osError) {
   return reason.empty() ? text : text + "\n(" + reason + ")";
 }
 
-bool QryIsKnownTag(WORD tag) { return tag >= 1 && tag <= 27 && tag != 13 && tag != 23; }
+bool QryIsKnownTag(WORD tag) { return tag >= 1 && tag <= 28 && tag != 13 && tag != 23; }
 
 const QryFileRecord* QryFileImage::Find(WORD tag) const {
   for (const auto& r : records)

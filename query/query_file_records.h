@@ -48,6 +48,10 @@
 #define QFT_LONGCOLUMN 25
 #define QFT_TABLESTYLE 26
 #define QFT_STATISTICS 27
+// The groups (parentheses) of the HAVING conditions, laid out as QFT_ROWGROUPS. Written
+// only for a query that has them: without it a reopened query would join the
+// conditions otherwise ((A OR B) AND C read as A OR B AND C).
+#define QFT_HAVINGGROUPS 28
 
 // Strings of the module's string table used by the file routines.
 #define QRY_TXT_READY 7

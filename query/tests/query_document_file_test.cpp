@@ -251,6 +251,26 @@ TEST_F(QueryDocumentFiles, AWholeQueryComesBackWithTheSameSelectAndRows) {
   QryFreeDocument(nullptr, back);
 }
 
+// The parentheses of the HAVING conditions come back with them; a query without them is
+// written without their record, as files always were (see the exact bytes below).
+TEST_F(QueryDocumentFiles, HavingGroupsComeBackWithTheirConditions) {
+  QueryDocument* doc = StaffQuery();
+  HGLOBAL groups = QryArrayCreate(MAKELONG(2, sizeof(ConditionGroup)));
+  *static_cast<ConditionGroup*>(QryArrayLock(groups, 0)) = {0, 1};
+  QryArrayUnlock(groups);
+  *static_cast<ConditionGroup*>(QryArrayLock(groups, 1)) = {2, 3};
+  QryArrayUnlock(groups);
+  doc->havingGroups = groups;
+  std::string path = Tmp("having.jqt");
+  ASSERT_TRUE(QryWriteDocumentFile(client_, doc, path.c_str()));
+  QueryDocument* back = Demo();
+  ASSERT_TRUE(QryReadQueryFile(client_, back, path.c_str(), doc->user));
+  EXPECT_EQ(BlockBytes(back->havingGroups), BlockBytes(doc->havingGroups));
+  EXPECT_EQ(BlockBytes(back->whereGroups), BlockBytes(doc->whereGroups));
+  QryFreeDocument(nullptr, doc);
+  QryFreeDocument(nullptr, back);
+}
+
 TEST_F(QueryDocumentFiles, OpenedQueryAndTemplateGetWindowsWithTheStoredQuery) {
   QueryDocument* doc = StaffQuery();
   std::string path = Tmp("OPENED.JQT");

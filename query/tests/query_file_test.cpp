@@ -202,7 +202,7 @@ TEST(QueryFile, DamagedFilesAreRefusedWholeWithTheirReason) {
        QryFileError::recordTooLong},
       {"unknown tag 13", [&] { Bytes b = good; PutWord(b, firstRecord, 13); return b; }(), QryFileError::unknownTag},
       {"unknown tag 23", [&] { Bytes b = good; PutWord(b, firstRecord, 23); return b; }(), QryFileError::unknownTag},
-      {"unknown tag 28", [&] { Bytes b = good; PutWord(b, firstRecord, 28); return b; }(), QryFileError::unknownTag},
+      {"unknown tag 29", [&] { Bytes b = good; PutWord(b, firstRecord, 29); return b; }(), QryFileError::unknownTag},
       {"option record without its word",
        [&] { Bytes b(good.begin(), good.begin() + firstRecord); AppendRecord(b, QFT_AUTOEXECUTE, {1}); AppendEnd(b);
              return b; }(),
@@ -227,7 +227,7 @@ TEST(QueryFile, DamagedFilesAreRefusedWholeWithTheirReason) {
 
 TEST(QueryFile, ReaderForAnotherActivityPassesOverUnknownTagsOnly) {
   Bytes b = CurrentFile();
-  PutWord(b, 557 + 2, 28);
+  PutWord(b, 557 + 2, 29);
   QryFileImage image;
   ASSERT_EQ(Parse(b, &image, true), QryFileError::none);
   EXPECT_EQ(image.records.size(), 2u);

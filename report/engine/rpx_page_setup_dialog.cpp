@@ -2,8 +2,10 @@
 // columns, grid and options. It reads the values from the engine window and on OK
 // sends a setter for every value that changed; a page whose margins, gap or columns
 // leave no printable column is refused with the focus on the field at fault.
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/toolslib/toolslib.h"
 #include "report/engine/rpx_dialog_frame.h"
@@ -146,6 +148,26 @@ void Load(PageSetupData* d) {
   SetFocus(GetDlgItem(dialog, grid));
 }
 
+// Named sizes the report's printer has no paper for are not offered: the sizes its
+// driver lists (tenths of a millimetre) are compared with a tolerance of 0.02 inch.
+void OfferPrinterPapers(HWND dialog, PageSetupData* d) {
+  ReportInstance* inst = d->inst;
+  if (inst->outputIsDisplay || !inst->device[0]) return;
+  DWORD n = DeviceCapabilities(inst->device, inst->port, DC_PAPERSIZE, nullptr, nullptr);
+  if (n == 0 || n == static_cast<DWORD>(-1) || n > 256) return;
+  std::vector<POINT> sizes(n);
+  DeviceCapabilities(inst->device, inst->port, DC_PAPERSIZE, reinterpret_cast<LPSTR>(sizes.data()), nullptr);
+  auto near = [](LONG a, LONG b) { return std::abs(a - b) <= 20; };
+  for (const Paper& p : kPapers) {
+    bool offered = false;
+    for (const POINT& s : sizes) {
+      LONG w = s.x * 1000L / 254, h = s.y * 1000L / 254;
+      offered |= (near(w, p.width) && near(h, p.height)) || (near(w, p.height) && near(h, p.width));
+    }
+    EnableWindow(GetDlgItem(dialog, p.button), offered);
+  }
+}
+
 void Start(HWND dialog, PageSetupData* d) {
   d->dialog = dialog;
   HWND e = d->engine;
@@ -169,6 +191,7 @@ void Start(HWND dialog, PageSetupData* d) {
   d->gap = static_cast<WORD>(SendMessage(e, RPXM_GETCOLUMNGAP, 0, 0));
   LoadString(RpxEngineModule(), IDS_RPX_PAPERSIZETEXT, d->paperText, sizeof d->paperText);
   Load(d);
+  OfferPrinterPapers(dialog, d);
   if (d->inst->metric) {
     const std::pair<int, UINT> texts[] = {{kGrid1, IDS_RPX_GRIDCM1}, {kGrid2, IDS_RPX_GRIDCM2}, {kGrid4, IDS_RPX_GRIDCM4}};
     for (auto [button, id] : texts) {

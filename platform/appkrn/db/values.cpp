@@ -347,17 +347,27 @@ void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::stri
 
 
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why) {
-  out = BindValue();
   const auto* p = static_cast<const BYTE*>(value);
+  if (type == DBBIND_TEXT) {
+    // A statement run once a row gets its texts bound once a row: the value keeps its
+    // text buffer, so that binding allocates nothing once the buffer has grown.
+    out.kind = ValueKind::Null;
+    out.i = 0;
+    out.d = 0;
+    out.text.clear();
+    if (!p) return true;
+    size_t n = length > 0 ? static_cast<size_t>(length) : strlen(reinterpret_cast<const char*>(p));
+    if (n == 0) return true;  // an empty text is NULL
+    out.kind = ValueKind::Text;
+    const char* text = reinterpret_cast<const char*>(p);
+    size_t ascii = 0;
+    while (ascii < n && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    out.text.assign(text, ascii);
+    if (ascii < n) out.text += Utf8FromAnsi(std::string_view(text + ascii, n - ascii));
+    return true;
+  }
+  out = BindValue();
   switch (type) {
-    case DBBIND_TEXT: {
-      if (!p) return true;
-      size_t n = length > 0 ? static_cast<size_t>(length) : strlen(reinterpret_cast<const char*>(p));
-      if (n == 0) return true;  // an empty text is NULL
-      out.kind = ValueKind::Text;
-      out.text = Utf8FromAnsi(std::string_view(reinterpret_cast<const char*>(p), n));
-      return true;
-    }
     case DBBIND_NUMBER: case DBBIND_DATETIME: case DBBIND_DATE: case DBBIND_TIME: case DBBIND_DBNUMBER: {
       DbNumber n{};
       if (type == DBBIND_DBNUMBER) {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/appkrn/appkrn_services.h"
@@ -176,35 +177,83 @@ bool CompleteColumns(HWND owner, RowSource& src, HTBLCOLARRAY tableColumns) {
   return true;
 }
 
-// The fields of one line of a text file of separated values ("" inside quotes is a quote).
-std::vector<std::string> SplitLine(const std::string& line, const std::string& separator) {
-  std::vector<std::string> out;
-  std::string field;
-  bool quoted = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
+// The widest field of each position over the lines of a text file of separated values,
+// read in large blocks and measured in one walk without copying a field. Lines end at
+// LF, a CR right before it belonging to the line end; empty lines count for nothing.
+// Inside quotes "" is one quote character; the quotes themselves are not counted, and
+// a separator between quotes belongs to the field.
+class FieldWidths {
+ public:
+  explicit FieldWidths(char separator) : separator_(separator) {}
+
+  void Take(const char* p, size_t n) {
+    for (const char* end = p + n; p < end; ++p) {
+      char c = *p;
+      if (c == '\n') {
+        pendingCR_ = false;
+        EndLine();
+        continue;
       }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (!separator.empty() && line.compare(i, separator.size(), separator) == 0) {
-      out.push_back(field);
-      field.clear();
-      i += separator.size() - 1;
-    } else {
-      field += c;
+      if (pendingCR_) {
+        pendingCR_ = false;
+        Char('\r');
+      }
+      if (c == '\r') pendingCR_ = true;
+      else Char(c);
     }
   }
-  out.push_back(field);
-  return out;
-}
+  // The file's last line, when it has no line end.
+  void Finish() {
+    pendingCR_ = false;
+    EndLine();
+  }
+  const std::vector<size_t>& widths() const { return widths_; }
+
+ private:
+  enum class State { Unquoted, Quoted, QuoteInQuoted };
+
+  void Char(char c) {
+    any_ = true;
+    if (state_ == State::QuoteInQuoted) {
+      // A doubled quote is one quote of the field; anything else closed the quotes.
+      state_ = State::Quoted;
+      if (c == '"') {
+        ++length_;
+        return;
+      }
+      state_ = State::Unquoted;
+    }
+    if (state_ == State::Quoted) {
+      if (c == '"') state_ = State::QuoteInQuoted;
+      else ++length_;
+    } else if (c == '"') {
+      state_ = State::Quoted;
+    } else if (c == separator_) {
+      EndField();
+    } else {
+      ++length_;
+    }
+  }
+  void EndField() {
+    if (field_ >= widths_.size()) widths_.push_back(0);
+    widths_[field_] = std::max(widths_[field_], length_);
+    ++field_;
+    length_ = 0;
+  }
+  void EndLine() {
+    if (any_) EndField();
+    any_ = false;
+    field_ = 0;
+    length_ = 0;
+    state_ = State::Unquoted;
+  }
+
+  char separator_;
+  std::vector<size_t> widths_;
+  size_t field_ = 0, length_ = 0;
+  State state_ = State::Unquoted;
+  bool any_ = false, pendingCR_ = false;
+};
 
 // Gives a block without columns, for a new table, the columns of the file's text: as
 // many as the widest line has fields (separated by the list separator of the settings),
@@ -216,15 +265,13 @@ bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
   // The separator the CSV filter splits by: WIN.INI's list separator, "," by default.
   char list[3] = ",";
   GetProfileString("intl", "sList", ",", list, sizeof list);
-  std::string separator(1, list[0] ? list[0] : ',');
-  std::vector<size_t> widths;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    auto fields = SplitLine(line, separator);
-    if (fields.size() > widths.size()) widths.resize(fields.size(), 0);
-    for (size_t i = 0; i < fields.size(); ++i) widths[i] = std::max(widths[i], fields[i].size());
-  }
+  FieldWidths measure(list[0] ? list[0] : ',');
+  std::vector<char> block(1 << 20);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    measure.Take(block.data(), static_cast<size_t>(in.gcount()));
+  if (in.bad()) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
+  measure.Finish();
+  const std::vector<size_t>& widths = measure.widths();
   if (widths.empty()) return Fail(owner, KrnTextf(IDS_TR_NOVALUES, fileName));
   if (widths.size() > 0x7FF) return Fail(owner, KrnText(IDS_TR_TOOMANY));
   HGLOBAL grown = GlobalReAlloc(src.block, ZttBlockSize(static_cast<WORD>(widths.size())), GMEM_MOVEABLE | GMEM_ZEROINIT);
@@ -256,7 +303,9 @@ bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
 }
 
 // Fetches the rows; `row` gets the row buffer's texts and answers false to stop.
-// Answers false (after telling the user) when the source failed.
+// Answers false (after telling the user) when the source failed. The texts point into
+// the row buffer, locked while `row` runs, and are good until it returns: one vector and
+// one buffer serve every row.
 template <class F>
 bool FetchRows(HWND owner, RowSource& src, F&& row) {
   if (src.noRows) return true;
@@ -264,6 +313,7 @@ bool FetchRows(HWND owner, RowSource& src, F&& row) {
   if (!buffer) return Fail(owner, KrnText(IDS_TR_NOMEMORY));
   bool ok = true;
   long number = 0;
+  std::vector<std::string_view> texts(src.columns.size());
   for (UINT msg = DFFM_FETCHFIRSTROW;; msg = DFFM_FETCHNEXTROW) {
     if (!IsWindow(src.server)) {
       ok = Fail(owner, KrnText(IDS_TR_WINDOWCLOSED));
@@ -280,18 +330,18 @@ bool FetchRows(HWND owner, RowSource& src, F&& row) {
       break;
     }
     ++number;
-    std::vector<std::string> texts;
     const char* data = static_cast<const char*>(GlobalLock(buffer));
     DWORD room = GlobalSize(buffer);
-    for (const SourceColumn& c : src.columns) {
-      if (c.type == DBTYPE_LONGVARCHAR || !c.width || DWORD(c.offset) + c.width > room) {
-        texts.emplace_back();
-        continue;
-      }
-      texts.emplace_back(data + c.offset, strnlen(data + c.offset, c.width));
+    for (size_t i = 0; i < src.columns.size(); ++i) {
+      const SourceColumn& c = src.columns[i];
+      if (c.type == DBTYPE_LONGVARCHAR || !c.width || DWORD(c.offset) + c.width > room)
+        texts[i] = std::string_view();
+      else
+        texts[i] = std::string_view(data + c.offset, strnlen(data + c.offset, c.width));
     }
+    bool goOn = row(texts, number);
     GlobalUnlock(buffer);
-    if (!row(texts, number)) {
+    if (!goOn) {
       ok = false;
       break;
     }
@@ -425,10 +475,10 @@ std::string Trim(const std::string& s) {
 // Binds one value by the target column's type: numbers and dates arrive in the user's
 // formats and go to the engine in its own forms. False with `why` for a value that
 // does not fit the column.
-bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType, const std::string& text,
+bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType, std::string_view text,
                std::string& why) {
   if (IsNumberType(type) || IsDateType(type)) {
-    std::string t = Trim(text);
+    std::string t = Trim(std::string(text));
     if (t.empty()) return DBSBINDBYNUMBER(owner, cursor, number, "", 0, DBBIND_TEXT) != FALSE;
     ValueConvDesc d;
     ToolsConvInit(&d);
@@ -439,7 +489,7 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
       if (ToolsParseNumber(&d)) {
         n = d.number;
       } else if (!ToolsNumFromText(&n, t.c_str())) {
-        why = KrnTextf(IDS_TR_NOTNUMBER, text.c_str());
+        why = KrnTextf(IDS_TR_NOTNUMBER, std::string(text).c_str());
         return false;
       }
       return DBSBINDBYNUMBER(owner, cursor, number, &n, 13, DBBIND_DBNUMBER) != FALSE;
@@ -447,7 +497,7 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
     d.wKind = type == DBTYPE_DATE ? TCK_DATE : type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
     if (!ToolsParseDateTime(&d)) {
       why = KrnTextf(type == DBTYPE_DATE ? IDS_TR_NOTDATE : type == DBTYPE_TIME ? IDS_TR_NOTTIME : IDS_TR_NOTDATETIME,
-                     text.c_str());
+                     std::string(text).c_str());
       return false;
     }
     char out[64] = {};
@@ -456,11 +506,13 @@ bool BindValue(HWND owner, DBCURSOR cursor, int number, int type, int serverType
     d.lpszOutPicture = SRVCAPQUERYSERVERSTR(serverType, type == DBTYPE_DATE ? 1 : type == DBTYPE_TIME ? 2 : 3);
     d.bFlags = static_cast<BYTE>((d.bFlags & ~TCF_MODEMASK) | TCF_MODEPICTURE);
     if (!d.lpszOutPicture[0] || !ToolsFormatDateTime(&d)) {
-      why = KrnTextf(IDS_TR_DATEUNWRITABLE, text.c_str());
+      why = KrnTextf(IDS_TR_DATEUNWRITABLE, std::string(text).c_str());
       return false;
     }
     return DBSBINDBYNUMBER(owner, cursor, number, out, 0, DBBIND_TEXT) != FALSE;
   }
+  // An empty text binds as NULL; its pointer may sit at the end of the row buffer.
+  if (text.empty()) return DBSBINDBYNUMBER(owner, cursor, number, "", 0, DBBIND_TEXT) != FALSE;
   return DBSBINDBYNUMBER(owner, cursor, number, text.data(), static_cast<int>(text.size()), DBBIND_TEXT) != FALSE;
 }
 
@@ -482,12 +534,16 @@ bool InsertRows(HWND owner, DBCURSOR cursor, RowSource& src, const std::string& 
   }
   std::string sql = "INSERT INTO " + table + " (" + list + ") VALUES (" + values + ")";
   if (!DBSCOMPILE(owner, cursor, sql.c_str(), 0)) return false;
-  return FetchRows(owner, src, [&](const std::vector<std::string>& texts, long number) {
+  std::string longValue;
+  return FetchRows(owner, src, [&](const std::vector<std::string_view>& texts, long number) {
     for (size_t i = 0; i < targets.size(); ++i) {
       const TargetColumn& t = targets[i];
-      std::string value = texts[t.source];
-      if (src.columns[t.source].type == DBTYPE_LONGVARCHAR && !FetchLongValue(src.server, src.block, static_cast<WORD>(t.source), &value))
-        return Fail(owner, KrnTextf(IDS_TR_LONGFAILED, src.columns[t.source].name.c_str(), long(number)));
+      std::string_view value = texts[t.source];
+      if (src.columns[t.source].type == DBTYPE_LONGVARCHAR) {
+        if (!FetchLongValue(src.server, src.block, static_cast<WORD>(t.source), &longValue))
+          return Fail(owner, KrnTextf(IDS_TR_LONGFAILED, src.columns[t.source].name.c_str(), long(number)));
+        value = longValue;
+      }
       std::string why;
       if (!BindValue(owner, cursor, static_cast<int>(i + 1), t.type, serverType, value, why)) {
         if (!why.empty())

@@ -201,8 +201,16 @@ TEST_F(DialogsTest, PageSetup) {
   RpxPageSizeRecord landscapeLetter{11000, 8500};
   Send(RPXM_SETPAGESIZE, 0, &landscapeLetter);
   // What it shows; margins that leave no page are refused on the larger side.
-  au::AnswerDialog("RPXDLGPS", [](HWND d) {
+  bool onPrinter = !inst->outputIsDisplay && inst->device[0];
+  EXPECT_TRUE(onPrinter);  // the PDF printer is always there
+  au::AnswerDialog("RPXDLGPS", [&](HWND d) {
     EXPECT_EQ(IsDlgButtonChecked(d, 121), 1u);  // Letter, whatever its orientation
+    if (onPrinter) {
+      // The PDF printer has A4 but no Tabloid or B5 paper.
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 116)));
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 122)));
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 118)));
+    }
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 102)));
     au::SetFieldText(d, 106, "6");
     au::SetFieldText(d, 107, "6,5");

@@ -25,6 +25,7 @@ namespace {
 namespace au = win::automation;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 
 // A window serving rows as documents do: NUMBER, NAME, SUM(PRICE), ORDER, NOTE (long,
 // answered as a global block), with the faults a test asks for.
@@ -349,6 +350,29 @@ TEST_P(TableImport, CsvFilesRoundTripThroughTheCsvFilter) {
               ElementsAre("1|Anna|12.50|2024-01-31", "2|O'Neil|-3|1999-12-31",
                           "3|Robert'); DROP TABLE DEPT; --|NULL|NULL"));
   EXPECT_THAT(Rows("SELECT count(*) FROM DEPT"), ElementsAre("3"));
+}
+
+// A CSV file's new table: each column as wide as its longest value on any line, the
+// quotes not counted and a doubled one counted once, a separator inside quotes part of
+// the value, CR LF, LF and a last line without an end alike.
+TEST_P(TableImport, ACsvFileGivesColumnsAsWideAsTheirLongestValues) {
+  ASSERT_TRUE(appkrn::LoadFilterModule("CSVFLT"));
+  g_noNote = true;
+  std::string file = File("widths.csv",
+                          "\"a,b\",x\r\n"
+                          "\"say \"\"hi\"\"\",\r\n"
+                          "1,22,333\n"
+                          "\"\",\"\"\"\"\r\n"
+                          "4444,5");
+  ASSERT_TRUE(DFFDOTBLCREATION(nullptr, file.c_str(), 1, a_, "WIDTHS", 1, 0)) << LastBox();
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  std::vector<int> widths;
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, b_, "SELECT * FROM WIDTHS", 0);
+  for (int i = 0; cols && i < TBLCOLARRAYSIZE(cols); ++i) widths.push_back(TBLCOLARRAYDREF(cols, i)->length);
+  if (cols) DBTLDUMPCOLUMNARRAY(cols);
+  EXPECT_THAT(widths, ElementsAre(8, 2, 3));
+  EXPECT_THAT(Rows("SELECT COLUMN1, COLUMN2, COLUMN3 FROM WIDTHS", b_),
+              UnorderedElementsAre("NULL|\"|NULL", "1|22|333", "4444|5|NULL", "a,b|x|NULL", "say \"hi\"|NULL|NULL"));
 }
 
 // The dBASE filter both ways through the kernel: a window's rows, long column and all, out
