@@ -200,9 +200,20 @@ bool Execute(HWND owner, DBCURSOR cursor, int* code) {
   return ok != FALSE;
 }
 
+// The statement last compiled on the statement cursor during this apply: rows whose
+// statement reads the same only bind and execute it again.
+std::string gCompiled;
+
 bool Compile(HWND owner, DBCURSOR cursor, const std::string& text) {
-  return DBSCOMPILE(owner, cursor, text.c_str(), 0) != FALSE;
+  if (!gCompiled.empty() && gCompiled == text) return true;
+  gCompiled.clear();
+  if (!DBSCOMPILE(owner, cursor, text.c_str(), 0)) return false;
+  gCompiled = text;
+  return true;
 }
+
+// After a failure the statement is compiled afresh for the next row.
+void ForgetCompiled() { gCompiled.clear(); }
 
 bool BindOrSay(HWND window, TableWindowRecord* r, int number, const TblColumn* c, const std::string& text,
                bool* reported);
@@ -388,6 +399,7 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       ++counted;
       continue;
     }
+    ForgetCompiled();
     if (code == DBERR_ROWCHANGED)
       Ask(window, IDS_TDOC_DELETECONFLICT, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND, RowNumber(row));
     else
@@ -480,6 +492,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       MarkApplied(table, row, run);
       ++counted;
     } else {
+      ForgetCompiled();
       fail(IDS_TDOC_UPDATEFAILED);
     }
   }
@@ -536,6 +549,7 @@ BOOL InsertPass(HWND table, TableWindowRecord* r, ApplyRun& run) {
         ++counted;
         break;
       }
+      ForgetCompiled();
       if (!reported) {
         if (code == DBERR_DUPLICATE) {
           Ask(window, IDS_TDOC_INSERTDUPLICATE, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND, RowNumber(row));
@@ -585,7 +599,8 @@ extern "C" LONG DATAUPDATELONG(HWND table, LONG row, int column, BOOL convert) {
   if (cell->data && cell->length > 0) value.assign(static_cast<const char*>(cell->data), static_cast<size_t>(cell->length));
   int code = 0;
   if (!gApplying) DBSERRORTOGGLE(0);
-  bool ok = Compile(r->window, cursor, text) && TdocBindKeyValues(r->window, r, 2, cursor) &&
+  if (cursor == r->statementCursor) ForgetCompiled();
+  bool ok = DBSCOMPILE(r->window, cursor, text.c_str(), 0) && TdocBindKeyValues(r->window, r, 2, cursor) &&
             DBSBINDBYNUMBER(r->window, cursor, 1, value.data(), static_cast<int>(value.size()), DBBIND_TEXT) &&
             Execute(r->window, cursor, &code);
   if (!gApplying) DBSERRORTOGGLE(1);
@@ -615,6 +630,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
     if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_UPDATED | ROW_INSERTED | ROW_DELETED, row))
       SetRowFlags(table, row, ROW_ERROR, false);
   BOOL goOn = TRUE;
+  ForgetCompiled();
   DBSERRORTOGGLE(0);  // each pass names its failures itself
   gApplying = true;
   if (TBLFLAGSEXIST(table, ROW_DELETED, ROW_APPLIED)) {
@@ -633,6 +649,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
     goOn = InsertPass(table, r, run);
   }
   gApplying = false;
+  ForgetCompiled();
   DBSERRORTOGGLE(1);
   SetCursor(old);
   if (!ran) return TRUE;

@@ -48,6 +48,66 @@ const char* PictureOf(const TblColumn* c) {
   return p < c->name + TBLCOL_NAMESIZE && *p ? p : nullptr;
 }
 
+// A row's long value of a column (from 0), read from the database into a block of the
+// kernel's far heap (NUL after it); the control keeps it as the cell's value.
+bool ReadLongValue(HWND table, TableWindowRecord* r, TblLongRequest* rq, BOOL errorBoxes) {
+  WORD id = static_cast<WORD>(rq->column + 1);
+  rq->status = 1;
+  if (rq->row <= TDOC_LASTROW) {
+    LongCell held = {};
+    CellAccess access = {static_cast<SHORT>(rq->row), id, &held, sizeof held};
+    if (SendMessage(table, TBLM_GETROWLONGCELL, 0, reinterpret_cast<LPARAM>(&access)) && held.data) {
+      rq->value = held.data;
+      rq->size = held.length;
+      rq->status = 0;
+      return true;
+    }
+  }
+  if (rq->row < 0 || rq->row > TDOC_LASTROW) {  // a new row holds what the user gave it
+    rq->value = nullptr;
+    rq->size = 0;
+    rq->status = 0;
+    return true;
+  }
+  int status = 0;
+  if (!DATAFETCHROW(table, rq->row, &status, FALSE)) {
+    int code = 0;
+    DBSERROR(r->window, r->fetchCursor, &code);
+    if (LockCode(code)) TdocMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+  }
+  LONG length = 0;
+  if (!DBSGETLONGSIZE(table, r->fetchCursor, id, &length) || length < 0) return false;
+  auto* block = static_cast<BYTE*>(JMEMALLOC(static_cast<DWORD>(length) + 1));
+  if (!block) return false;
+  if (!errorBoxes) DBSERRORTOGGLE(0);
+  LONG got = 0;
+  while (got < length) {
+    LONG n = DBSREADLONG(table, r->fetchCursor, id, block + got, length - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  DBSENDLONG(table, r->fetchCursor);
+  if (!errorBoxes) DBSERRORTOGGLE(1);
+  block[got] = 0;
+  if (!got) {  // no value: nothing to keep
+    JMEMFREE(block);
+    rq->value = nullptr;
+    rq->size = 0;
+    rq->status = 0;
+    return true;
+  }
+  // Kept as the row's cell, so that the pane and an apply see the same value.
+  SendMessage(table, TBLM_SETCURROW, 0, rq->row);
+  LongCell value = {0, got, 0, block};
+  TblLongCellArg arg = {&value, sizeof value};
+  SendMessage(table, TBLM_SETLONGCELL, id, reinterpret_cast<LPARAM>(&arg));
+  rq->value = block;
+  rq->size = got;
+  rq->status = 0;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -310,6 +370,28 @@ BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM 
     case DFFM_FETCHFIRSTROW:
       *result = TdocTransferMessage(r->window, message, wParam, lParam);
       return TRUE;
+    case TBLM_LONGREAD: {
+      auto* rq = reinterpret_cast<TblLongRequest*>(lParam);
+      *result = rq && ReadLongValue(table, r, rq, static_cast<BOOL>(wParam)) && rq->value ? 1 : 0;
+      return TRUE;
+    }
+    case TBLM_LONGSIZE: {
+      auto* rq = reinterpret_cast<TblLongRequest*>(lParam);
+      if (!rq) return FALSE;
+      LongCell held = {};
+      CellAccess access = {static_cast<SHORT>(rq->row), static_cast<WORD>(rq->column + 1), &held, sizeof held};
+      LONG size = 0;
+      int status = 0;
+      if (rq->row <= TDOC_LASTROW && SendMessage(table, TBLM_GETROWLONGCELL, 0, reinterpret_cast<LPARAM>(&access)) &&
+          held.data)
+        size = held.length;
+      else if (rq->row >= 0 && rq->row <= TDOC_LASTROW && DATAFETCHROW(table, rq->row, &status, FALSE))
+        DBSGETLONGSIZE(table, r->fetchCursor, rq->column + 1, &size);
+      rq->size = size;
+      rq->status = 0;
+      *result = 1;
+      return TRUE;
+    }
     case TBLM_UNDO:
     case TBLM_CANUNDO:
       return TBLDOUNDOMESSAGE(table, message, wParam, lParam, result);

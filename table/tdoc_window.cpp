@@ -99,6 +99,7 @@ LRESULT Close(HWND window, TableWindowRecord* r, LPARAM lParam) {
   HWND table = TdocTableOf(window);
   char database[65] = "", user[65] = "", name[80] = "";
   WORD number = 0;
+  DWORD embeddedObject = r && r->embedded ? r->oleObject : 0;
   if (r) {
     lstrcpyn(database, r->database, sizeof database);
     lstrcpyn(user, r->user, sizeof user);
@@ -124,6 +125,8 @@ LRESULT Close(HWND window, TableWindowRecord* r, LPARAM lParam) {
     SendMessage(table, WM_CLOSE, 0, 0);  // its YIELDPROC frees the record
   }
   SetWindowWord(window, TDOC_WW_TABLE, 0);
+  // The container keeps the object's data; it learns that its window is gone.
+  if (embeddedObject) JOLEDELETINGOBJECT(embeddedObject);
   DefMDIChildProc(window, WM_CLOSE, 0, 0);
   if (r) TdocRenumberWindows(database, user, name, static_cast<WORD>(number + 1));
   return 0;

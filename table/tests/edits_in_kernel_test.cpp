@@ -373,6 +373,43 @@ TEST(TableRowCap, ATableOfMoreRowsThanAWindowHoldsSaysSoAndShowsTheFirst32753) {
   EXPECT_NE(rows.find("\n32753\n"), std::string::npos);
 }
 
+// The records of a dBASE file as python3-dbfread reads them, fields separated by "|".
+std::string DbfRecords(const std::string& file) {
+  std::ofstream(file + ".py") << "import sys, dbfread\n"
+                                 "for r in dbfread.DBF(sys.argv[1], encoding='cp1252'):\n"
+                                 "    print('|'.join(str(v) for v in r.values()))\n";
+  std::string out = file + ".records";
+  std::system(("/usr/bin/python3 '" + file + ".py' '" + file + "' >'" + out + "' 2>&1").c_str());
+  return Read(out);
+}
+
+TEST_P(TableExchange, LongValuesAreReadFromTheDatabaseForAFileAndKeptByAnEditOfTheirRow) {
+  std::string setup = "CREATE TABLE MEMOS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(20), BODY " +
+                      std::string(pg() ? "TEXT" : "LONG VARCHAR") +
+                      "); INSERT INTO MEMOS VALUES (1, 'eins', 'Ein langer Text, der in keine Zelle passt.');";
+  if (pg())
+    ASSERT_TRUE(orvek_test::PgServer::Shared().Psql("DROP TABLE IF EXISTS MEMOS;" + setup));
+  else
+    ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + setup + "\"").c_str()), 0);
+  std::string file = tmp_ + "/memos.dbf";
+  std::string log;
+  ASSERT_EQ(Run("command Tabelle SCRATCH/MEMOS" + login_ + "\n"
+                "key Ctrl+Home\nkey Right\ntype zwei\nkey Enter\n"
+                "menu 6424\n"
+                "answer dialog FILEDIALOG\n  pick 102 \"dBASE-Datei (*.DBF)\"\n  set 100 \"" + file + "\"\n  press ok\nend\n"
+                "menu 4721\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(DbfRecords(file), "1|zwei|Ein langer Text, der in keine Zelle passt.\n");
+  std::string out = tmp_ + "/memo.rows";
+  std::string query = "SELECT TITLE, BODY FROM MEMOS;";
+  std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + query + "'"
+                             : "sqlite3 '" + tmp_ + "/scratch.db' '" + query + "'";
+  ASSERT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0);
+  EXPECT_EQ(Read(out), "zwei|Ein langer Text, der in keine Zelle passt.\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TableExchange, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 

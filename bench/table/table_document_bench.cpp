@@ -1,0 +1,172 @@
+// The table document over a 32,753-row SQLite table, inside the kernel as a user has it:
+// the time from the command line to the first painted screen of a table window, and
+// applying 1,000 changed rows in one apply (each row re-read, its UPDATE with bound
+// values, one commit, the rows read anew) against a raw loop of one prepared UPDATE
+// bound and stepped 1,000 times in one transaction.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/automation.h"
+#include "tests/support/sqlite_result.h"
+
+namespace {
+
+namespace au = win::automation;
+constexpr int kRows = 32753;
+constexpr int kChanged = 1000;
+
+struct Setup {
+  std::string path;
+  int type = -1;
+};
+
+const Setup& Environment() {
+  static Setup s;
+  if (s.type >= 0) return s;
+  const char* t = getenv("ORVEK_BENCH_TMP");
+  std::string dir = t ? t : "/tmp/orvek-table-document-bench";
+  std::vector<std::string> sql = {
+      "CREATE TABLE EDITS (ID INTEGER PRIMARY KEY, NAME VARCHAR(20) NOT NULL, CITY VARCHAR(18), CODE SMALLINT, "
+      "PRICE DECIMAL(11,2), DAY DATE, NOTE VARCHAR(30), QTY INTEGER)",
+      "WITH RECURSIVE N(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(kRows - 1) +
+          ") INSERT INTO EDITS SELECT I, 'Name ' || I, 'City ' || (I % 97), I % 1000, (I * 37 % 100000) / 100.0, "
+          "date('2000-01-01', '+' || (I % 9000) || ' days'), 'Note number ' || I, I * 3 FROM N"};
+  if (!tabletest::MakeSqliteDatabase(dir, "EDITBENCH", sql)) return s;
+  s.path = dir + "/EDITBENCH.sqlite";
+  std::filesystem::create_directories(dir + "/work");
+  std::ofstream(dir + "/orvek.ini") << "[Options]\nWorkingPath=" << dir << "/work\n";
+  appkrn::SetIniPath(dir + "/orvek.ini");
+  if (!appkrn::LoadDocumentModule("TABDOC") || !appkrn::CreateFrame(SW_SHOWNORMAL)) return s;
+  for (int i = 0;; ++i) {
+    const DocTypeInfo* info = appkrn::DocType(i);
+    if (!info) break;
+    if (info->instance == GetModuleHandle("TABDOC")) s.type = i;
+  }
+  return s;
+}
+
+HWND OpenWindow() {
+  const Setup& s = Environment();
+  if (s.type < 0 || !appkrn::ParseTypeCommandLine(s.type, "EDITBENCH/EDITS")) return nullptr;
+  HWND window = appkrn::Documents().empty() ? nullptr : appkrn::Documents().back();
+  if (window) UpdateWindow(window);
+  return window;
+}
+
+HWND TableOf(HWND window) { return WordToHandle<HWND>(GetWindowWord(window, 0)); }
+
+void BM_FirstScreen(benchmark::State& state) {
+  for (auto _ : state) {
+    HWND window = OpenWindow();
+    if (!window) {
+      state.SkipWithError("no table window");
+      return;
+    }
+    state.PauseTiming();
+    appkrn::DiscardAllDocuments();
+    au::RunUntilIdle();
+    state.ResumeTiming();
+  }
+}
+
+// The NAME column of rows 0.. changed as typing would leave them.
+void ChangeRows(HWND table, int round) {
+  for (int row = 0; row < kChanged; ++row) {
+    SendMessage(table, TBLM_SETCURROW, 0, row);
+    std::string text = "Changed " + std::to_string(round) + "/" + std::to_string(row);
+    // Column 1 is the hidden row id; NAME is the third column of the window's array.
+    SendMessage(table, TBLM_SETCELLTEXT, 3, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessage(table, TBLM_SETMODIFIED, 1, 3);
+  }
+}
+
+void BM_ApplyThousandRows(benchmark::State& state) {
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    HWND window = OpenWindow();
+    HWND table = window ? TableOf(window) : nullptr;
+    if (!table) {
+      state.SkipWithError("no table window");
+      return;
+    }
+    ChangeRows(table, ++round);
+    state.ResumeTiming();
+    SendMessage(window, WM_COMMAND, 6424, 0);
+    state.PauseTiming();
+    if (TBLFLAGSEXIST(table, ROW_UPDATED, 0)) state.SkipWithError("rows left pending");
+    appkrn::DiscardAllDocuments();
+    au::RunUntilIdle();
+    state.ResumeTiming();
+  }
+}
+
+void BM_ApplyThousandRowsRaw(benchmark::State& state) {
+  const Setup& s = Environment();
+  sqlite3* db = nullptr;
+  if (s.path.empty() || sqlite3_open(s.path.c_str(), &db) != SQLITE_OK) {
+    state.SkipWithError("no database");
+    return;
+  }
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE EDITS SET NAME = ?1 WHERE ROWID = ?2", -1, &st, nullptr);
+    for (int row = 0; row < kChanged; ++row) {
+      std::string text = "Raw " + std::to_string(round) + "/" + std::to_string(row);
+      sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 2, row + 1);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+}
+
+// The same UPDATEs through the kernel's statements: one compile, bind and execute per
+// row, one commit; what the database services alone cost the apply.
+void BM_ApplyThousandRowsKernel(benchmark::State& state) {
+  Environment();
+  DBCURSOR cursor = 0;
+  if (!DBCNCONNECT(nullptr, &cursor, "EDITBENCH", "SYSADM", "")) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    DBSCOMPILE(nullptr, cursor, "UPDATE EDITS SET NAME = :1 WHERE ROWID = :2", 0);
+    for (int row = 0; row < kChanged; ++row) {
+      std::string text = "Kernel " + std::to_string(round) + "/" + std::to_string(row);
+      DbNumber key{};
+      ToolsNumFromLong(&key, row + 1);
+      DBSBINDBYNUMBER(nullptr, cursor, 1, text.c_str(), 0, DBBIND_TEXT);
+      DBSBINDBYNUMBER(nullptr, cursor, 2, &key, 13, DBBIND_DBNUMBER);
+      DBSEXECUTE(nullptr, cursor);
+    }
+    DBSCOMMIT(nullptr, cursor);
+  }
+  DBSDISCONNECT(cursor);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ApplyThousandRowsKernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyThousandRowsRaw)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

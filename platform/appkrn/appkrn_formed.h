@@ -1,0 +1,236 @@
+// The kernel's form editor: the calls a form document makes to have its windows laid
+// out, converted, decorated and marked, and the numbered hooks through which the editor
+// calls the document back.
+//
+// Form coordinates are 16-bit words in thousandths of an inch as laid out on the
+// reference screen, whose screen font has a character box of JFED_REFCHARCX x
+// JFED_REFCHARCY pixels. A form converts with the character box of the screen it is
+// shown on (its "scale", JFEDGETCHARBOXOFSCREENFONT): a screen with a larger font shows
+// the same form proportionally larger, so that texts keep fitting their fields. A null
+// or empty scale means the reference box. One pixel is more than one unit at any box
+// below 70 pixels, so pixels -> units -> pixels gives back the same pixel.
+//
+// The text form of a coordinate is inches with up to three decimals ("1.25", "-0.005",
+// "2"); JFEDCOORDOFSTR reads what JFEDSTROFCOORD writes back to the same value, and also
+// takes ',' as the decimal sign, rounding more than three decimals to the nearest unit.
+//
+// Per-window data of the editor ("our" window longs and words, the font and colours the
+// editor gave a window) lives beside the window, not in its class's extra bytes, so
+// that any window the editor manages has it. It is tied to the window's life: a window
+// handle that was destroyed and handed out again starts with empty data.
+//
+// Hooks are installed once per process (JFEDSETHOOK); a hook that is 0 gets the
+// editor's own answer, listed beside each hook type below.
+#pragma once
+
+#include "platform/win/win.h"
+
+// The reference character box (the screen font of the 96-dpi screen).
+#define JFED_REFCHARCX 7
+#define JFED_REFCHARCY 16
+
+// Axes of the coordinate conversions.
+#define JFED_AXIS_X 0
+#define JFED_AXIS_Y 1
+
+// Window kinds, numbered like the form's object types.
+#define JFED_KIND_FORM 1
+#define JFED_KIND_TABLE 3
+#define JFED_KIND_FIELD 4
+#define JFED_KIND_MULTILINE 5
+#define JFED_KIND_OPTION 7
+#define JFED_KIND_CHECKBOX 8
+#define JFED_KIND_GROUP 9
+#define JFED_KIND_STATIC 12
+#define JFED_KIND_COLUMN 13
+#define JFED_KIND_LIST 14
+#define JFED_KIND_COMBO 15
+#define JFED_KIND_FRAME 16
+#define JFED_KIND_LINE 17
+#define JFED_KIND_PICTURE 18
+// What JFEDWINDOWTYPEFAST answers for a form window.
+#define JFED_KIND_FORMFAST 66
+
+// Form flags (JFEDSETFORMFLAGS); the value is a mask of bits set or cleared together.
+#define JFED_FF_SNAPTOGRID 0x0004
+#define JFED_FF_FORM 0x0100      // the window is the root of a form
+#define JFED_FF_SHOWGRID 0x0202  // the grid is drawn (and kept when the form repaints)
+
+// Global flags (JFEDSETGLOBALFLAGS).
+#define JFED_GF_KEEPTOOL 0x0001  // the drawing tool stays selected after a child is drawn
+#define JFED_GF_TABORDER 0x0002  // the tab-order dialog is open: clicks set the order
+
+// Font style bits of JFEDSETWINDOWFONT (the form's font record).
+#define JFED_FONT_ITALIC 0x02
+#define JFED_FONT_UNDERLINE 0x04
+#define JFED_FONT_BOLD 0x08
+#define JFED_FONT_STRIKEOUT 0x10
+
+// Size of "our" per-window store: longs at 0 and 4, words at 0, 2, 4 and 6 (overlapping,
+// as a window's extra bytes do).
+#define JFED_OURBYTES 8
+
+// Hook numbers.
+#define JFEDHOOK_MSGFILTERTOP 0
+#define JFEDHOOK_MSGFILTERBOTTOM 1
+#define JFEDHOOK_CREATEFORMCHILD 3
+#define JFEDHOOK_VALIDATEUSEREDIT 4
+#define JFEDHOOK_CLOSEEXTDESIGNEDIT 5
+#define JFEDHOOK_MARK 6
+#define JFEDHOOK_UNMARKALL 7
+#define JFEDHOOK_CANSHIFTMARKCHILD 9
+#define JFEDHOOK_GETFORMPAGELAYOUT 11
+#define JFEDHOOK_CHANGEDESIGNTEXT 12
+#define JFEDHOOK_NOTIFY 14
+#define JFEDHOOK_SAVEFORMCHILDPOSITION 15
+#define JFEDHOOK_PRINTWINDOW 16
+#define JFEDHOOK_WINDOWATTRIBUTE 21
+#define JFEDHOOK_WINDOWICON 22
+#define JFEDHOOK_SHOWMARKEDSTATUS 23
+#define JFEDHOOK_CANEDITWINDOW 24
+#define JFEDHOOK_SETUSERCURSOR 25
+#define JFEDHOOK_DUPLICATEMARKEDCHILDREN 26
+#define JFEDHOOK_VALIDATETABLEROW 27
+#define JFEDHOOK_GETFORMCLIENTSIZE 28
+#define JFEDHOOK_TRUNCATESTRING 30
+#define JFEDHOOK_USEREVENT 32
+#define JFEDHOOK_MODIFYDIALOGLIST 34
+#define JFEDHOOK_QUERYOBXMCLIENT 36
+#define JFEDHOOK_TABORDER 37
+#define JFEDHOOK_GETINPUTMASK 40
+#define JFEDHOOK_MOVETO 46
+// Hook numbers run from 0 to JFEDHOOK_COUNT - 1; the numbers not named above hold no
+// call of the editor and are kept only so that installing 0 there is accepted.
+#define JFEDHOOK_COUNT 48
+
+// Attributes asked of hook 21.
+#define JFED_ATTR_EDITABLE 2
+#define JFED_ATTR_4 4
+
+// User events of hook 32.
+#define JFED_EVENT_TABLENOTIFY 2
+#define JFED_EVENT_EDITBEGUN 3
+#define JFED_EVENT_FOCUSLOST 5
+#define JFED_EVENT_FOCUSGAINED 6
+#define JFED_EVENT_RUNINIT 100
+
+// Hook procedure types, with the editor's answer when the hook is 0.
+// 0, 1: TRUE = consumed (the editor answers *result); 0 hook: not consumed.
+typedef BOOL (*JFEDMSGFILTERPROC)(LRESULT* result, HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// 3: the new child of a rectangle drawn with draw item `type`; 0 hook: nothing created.
+typedef HWND (*JFEDCREATECHILDPROC)(HWND form, WORD type, const RECT* pixels);
+// 4: TRUE accepted, FALSE refused (the field keeps the focus); 0 hook: accepted.
+typedef BOOL (*JFEDVALIDATEPROC)(HWND window, WORD reserved, LONG row);
+// 5: 0 hook: TRUE.
+typedef BOOL (*JFEDCLOSEEXTEDITPROC)(void);
+// 6 mark, 7 unmark all: 0 hook: the editor marks or unmarks the window itself.
+typedef LRESULT (*JFEDWINDOWPROC)(HWND window);
+// 9, 23: 0 hook: TRUE.
+typedef BOOL (*JFEDWINDOWTESTPROC)(HWND window);
+// 11: 0 hook: one page of the form's client size in form coordinates.
+typedef void (*JFEDPAGELAYOUTPROC)(HWND window, int* pages, int* width, int* height);
+// 12: after an in-place text edit; 0 hook: the window takes the text (TRUE).
+typedef BOOL (*JFEDCHANGETEXTPROC)(HWND window, LPCSTR text, WORD reserved);
+// 14: 0 hook: nothing.
+typedef void (*JFEDNOTIFYPROC)(HWND window, WORD code, WORD a, WORD b, WORD c, WORD d);
+// 15 (after a move or size), 16 (print window): 0 hook: nothing.
+typedef void (*JFEDWINDOWNOTIFYPROC)(HWND window);
+// 21: 0 hook: editable (2) TRUE, 4 FALSE, others TRUE.
+typedef BOOL (*JFEDATTRIBUTEPROC)(HWND window, WORD attribute);
+// 22: 0 hook: the system's application icon.
+typedef HICON (*JFEDICONPROC)(HWND window);
+// 24: may the window be edited in design action `kind` (1-9); 0 hook: TRUE.
+typedef BOOL (*JFEDCANEDITPROC)(HWND window, WORD kind);
+// 25: a cursor of the form's own, 0 = the editor's cursor; 0 hook: 0.
+typedef HCURSOR (*JFEDCURSORPROC)(HWND window, int hitTest);
+// 26: 0 hook: nothing duplicated.
+typedef LRESULT (*JFEDDUPLICATEPROC)(HWND window, int dx, int dy);
+// 27: 0 hook: TRUE.
+typedef BOOL (*JFEDTABLEROWPROC)(HWND table, LONG row);
+// 28: 0 hook: the client size.
+typedef void (*JFEDCLIENTSIZEPROC)(HWND window, int* width, int* height);
+// 30: 0 hook: byte length - 1 becomes NUL.
+typedef void (*JFEDTRUNCATEPROC)(LPSTR text, int length);
+// 32: 0 hook: 0.
+typedef LRESULT (*JFEDUSEREVENTPROC)(HWND window, WORD event, WPARAM wParam, LPARAM lParam);
+// 34: a modeless dialog of the form opens (TRUE) or closes; 0 hook: nothing.
+typedef void (*JFEDDIALOGLISTPROC)(HWND window, BOOL open);
+// 36: 0 hook: 0.
+typedef LONG (*JFEDOBXMCLIENTPROC)(HWND window);
+// 37: the tab-order dialog's protocol; 0 hook: 0.
+typedef LRESULT (*JFEDTABORDERPROC)(HWND dialog, WORD kind, HWND window, void* entries, WORD reserved, WORD count);
+// 40: 0 hook: no mask (FALSE, *word = 0).
+typedef BOOL (*JFEDINPUTMASKPROC)(HWND window, LPSTR buffer, WORD* word);
+// 46: a drag of marked children into another window (code 1 asks, 2 move, 3 copy);
+// 0 hook: code 1 TRUE, others FALSE.
+typedef LRESULT (*JFEDMOVETOPROC)(WORD code, int screenX, int screenY, int offsetX, HWND target,
+                                  int offsetY, HWND source);
+
+// A form's scale: the character box of the screen font in pixels.
+struct JFEDCHARBOX {
+  SHORT cx;
+  SHORT cy;
+};
+
+extern "C" {
+
+// ---- Coordinates ----
+// The character box of the font of `window`'s screen (0: the screen).
+void JFEDGETCHARBOXOFSCREENFONT(HWND window, JFEDCHARBOX* box);
+// Pixels of a form coordinate on an axis at a scale, and back (rounded to the nearest;
+// coordinates beyond a word are held at its limits).
+int JFEDPIXELOFCOORD(int coord, WORD axis, const JFEDCHARBOX* scale);
+int JFEDCOORDOFPIXEL(int pixels, WORD axis, const JFEDCHARBOX* scale);
+// The text of a coordinate in a buffer of `size` bytes (at least 8 always suffice);
+// answers its length, 0 when it does not fit (the buffer then holds "").
+int JFEDSTROFCOORD(int coord, LPSTR buffer, int size);
+// TRUE with *coord set when the text is a coordinate; FALSE (and *coord untouched) when
+// it is not a number of inches or lies beyond what a form coordinate holds.
+BOOL JFEDCOORDOFSTR(LPCSTR text, int* coord);
+// How many device pixels a screen pixel of a bitmap takes on `dc` (1 on the screen).
+int JFEDGETBITMAPMULTIPLIER(HDC dc);
+
+// ---- Form and global flags ----
+// Sets (on) or clears the bits of `flags` for a form window; FALSE for no window.
+BOOL JFEDSETFORMFLAGS(HWND form, WORD flags, BOOL on);
+WORD JFEDGETFORMFLAGS(HWND form);
+BOOL JFEDSETGLOBALFLAGS(WORD flags, BOOL on);
+WORD JFEDGETGLOBALFLAGS(void);
+
+// ---- Our window longs and words ----
+// Get answers 0 and Set does nothing (answering 0) for a window that does not exist or
+// an offset outside the store; Set answers the previous value.
+LONG JFEDGETOURWINDOWLONG(HWND window, int offset);
+LONG JFEDSETOURWINDOWLONG(HWND window, int offset, LONG value);
+WORD JFEDGETOURWINDOWWORD(HWND window, int offset);
+WORD JFEDSETOURWINDOWWORD(HWND window, int offset, WORD value);
+
+// ---- Fonts and colours ----
+// Gives the window a font of the face, point size (at the screen's vertical dpi) and
+// style bits; the editor owns the font and deletes the one it gave before. `asDefault`:
+// the font is also the one children drawn later in this window start with. FALSE
+// when the window does not exist or no font could be made (the window keeps its font).
+BOOL JFEDSETWINDOWFONT(HWND window, LPCSTR face, int pointSize, BYTE style, BOOL redraw, BOOL asDefault);
+// The font the editor gave the window (0: none); the default font for new children.
+HFONT JFEDGETWINDOWFONT(HWND window);
+HFONT JFEDGETDEFAULTFONT(HWND window);
+// The colours the window paints with; FALSE for no window.
+BOOL JFEDSETWINDOWCOLORS(HWND window, COLORREF text, COLORREF background, BOOL redraw);
+// FALSE (and the system's window colours) when the editor gave the window none.
+BOOL JFEDGETWINDOWCOLORS(HWND window, COLORREF* text, COLORREF* background);
+// The brush of the window's background colour (owned by the editor), or 0 when it has
+// none of its own.
+HBRUSH JFEDGETWINDOWBRUSH(HWND window);
+// The system colours changed: brushes are made again and the editor's windows redrawn.
+void JFEDSYSCOLORCHANGE(void);
+
+// ---- Hooks ----
+// Installs a hook (0 removes it); answers the one it replaces. Numbers outside
+// 0..JFEDHOOK_COUNT-1 are refused (0, nothing changed).
+FARPROC JFEDSETHOOK(WORD hook, FARPROC proc);
+FARPROC JFEDGETHOOK(WORD hook);
+// Installs a slot of a table window's control (the slot numbers of TBLM_SETPROC); FALSE
+// for no table window or a slot the control does not have.
+BOOL JFEDSETTABLEHOOK(HWND table, WORD slot, FARPROC proc);
+
+}  // extern "C"
