@@ -92,7 +92,8 @@ void DrawText(ReportInstance* inst, HDC dc, const Mapper& m, const SliceGeometry
   WORD align = col.align;
   RpxRun* run = inst->run;
   if (run->exportSink) {
-    run->exportSink->Text(x, baseline, width, align, text, n, f->measureFont, f->textColor);
+    run->exportSink->Text(x, baseline, width, align, text, n, f->measureFont, f->textColor, fi.fieldId,
+                          (p.flags & RPXPIECE_FIRST) != 0, (p.flags & RPXPIECE_LAST) != 0);
     return;
   }
   if (n <= 0) return;

@@ -48,6 +48,8 @@ struct Item {
   WORD align;
   std::string text;
   WORD font;
+  WORD field;
+  bool first, last;
 };
 
 // Writers of the export. Each collects a page's texts and renders it at page end.
@@ -55,8 +57,10 @@ class Writer : public TextSink {
  public:
   explicit Writer(ReportInstance* inst) : inst_(inst) {}
   void BeginPage(WORD) override { items_.clear(); }
-  void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD font, DWORD) override {
-    if (bytes > 0) items_.push_back(Item{x, baseline, width, align, std::string(text, static_cast<size_t>(bytes)), font});
+  void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD font, DWORD,
+            WORD field, bool first, bool last) override {
+    if (bytes > 0)
+      items_.push_back(Item{x, baseline, width, align, std::string(text, static_cast<size_t>(bytes)), font, field, first, last});
   }
   void EndPage() override { Flush(); }
   // A page formatted without output still separates RTF sections.
@@ -157,9 +161,10 @@ class RtfWriter : public Writer {
   }
   void Flush() override {
     for (const Item& it : items_) {
-      FieldBody* f = FieldOf(it.font);
+      FieldBody* f = RpxField(inst_, it.field);
       static const char* const kAlign[] = {"ql", "qc", "qr"};
       out += std::string("\\par \\pard \\") + kAlign[std::min<WORD>(it.align, 2)];
+      if (f) Borders(f, it.first, it.last);
       LONG ascent = 0;
       if (f && f->measureFont) {
         TEXTMETRIC tm{};
@@ -189,6 +194,18 @@ class RtfWriter : public Writer {
   void Finish() override { out += "}"; }
 
  private:
+  // The bordered sides of a field's text line: left and right on every line, top on
+  // the first and bottom on the last, each single or double.
+  void Borders(const FieldBody* f, bool first, bool last) {
+    static const char* const kSide[] = {"brdrl", "brdrt", "brdrr", "brdrb"};
+    std::string words;
+    for (int side = 0; side < 4; ++side) {
+      WORD kind = f->borders[side] & 0xFF;
+      if (!kind || (side == 1 && !first) || (side == 3 && !last)) continue;
+      words += std::string("\\") + kSide[side] + (kind == 2 ? "\\brdrdb" : "\\brdrs");
+    }
+    if (!words.empty()) out += words + "\\brdrw15\\brsp20 ";
+  }
   static std::string Family(BYTE pitchAndFamily) {
     switch (pitchAndFamily & 0xF0) {
       case 0x10: return "roman";
@@ -207,14 +224,6 @@ class RtfWriter : public Writer {
     }
     return e;
   }
-  // Texts carry their field's measuring font id; find the field again by it.
-  FieldBody* FieldOf(WORD measureFont) {
-    FieldBody* found = nullptr;
-    ForEachReportField(inst_, [&](FieldBody* f) {
-      if (!found && f->measureFont == measureFont) found = f;
-    });
-    return found;
-  }
   std::vector<WORD> fonts_;
 };
 
@@ -225,8 +234,9 @@ class Fanout : public TextSink {
   void BeginPage(WORD n) override {
     for (Writer* w : writers) w->BeginPage(n);
   }
-  void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD font, DWORD color) override {
-    for (Writer* w : writers) w->Text(x, baseline, width, align, text, bytes, font, color);
+  void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD font, DWORD color,
+            WORD field, bool first, bool last) override {
+    for (Writer* w : writers) w->Text(x, baseline, width, align, text, bytes, font, color, field, first, last);
   }
   void EndPage() override {
     for (Writer* w : writers) w->EndPage();

@@ -2,7 +2,7 @@
 // private PostgreSQL server: the query definition it puts on the clipboard names the
 // database and the table with its creator, carries the key condition with a slot for
 // each value and never the password; its native data makes an embedded window on the
-// same table.
+// same table; the first window on a table serves DDE, a second one does not.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_ole.h"
@@ -143,6 +145,45 @@ TEST_P(TableDefinition, ItsNativeDataMakesAnEmbeddedWindowOnTheSameTable) {
   EXPECT_NE(kept, nullptr);
   if (kept) GlobalFree(kept);
   OLEKRNRELEASEOBJECT(object);
+}
+
+std::vector<HWND> DdeServersOf(HWND window) {
+  std::vector<HWND> out;
+  for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char name[40] = "";
+    GetClassName(c, name, sizeof name);
+    if (std::strcmp(name, "Orvek:DDEServer") == 0) out.push_back(c);
+  }
+  return out;
+}
+
+LRESULT CALLBACK QuietProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
+TEST_P(TableDefinition, TheFirstWindowOnATableServesItsTopicsAndASecondWindowNone) {
+  std::vector<HWND> servers = DdeServersOf(window_);
+  ASSERT_EQ(servers.size(), 2u) << "the link server and the table server";
+  ASSERT_TRUE(appkrn::ParseTypeCommandLine(type_, pg() ? "SCRATCH/PAIRS postgres/x" : "SCRATCH/PAIRS"));
+  au::RunUntilIdle();
+  HWND second = nullptr;
+  for (HWND d : appkrn::Documents())
+    if (d != window_) second = d;
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(DdeServersOf(second).empty());
+  // The table server answers "class|database|table".
+  WNDCLASS wc{};
+  wc.lpfnWndProc = QuietProc;
+  wc.lpszClassName = "TdocDdeClient";
+  RegisterClass(&wc);
+  HWND client = CreateWindow("TdocDdeClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ATOM app = GlobalAddAtom(LINKGETDDETEXT(LINKTEXT_SERVICE));
+  ATOM other = GlobalAddAtom("Orvek:TableDoc|SCRATCH|ELSEWHERE");
+  ATOM topic = GlobalAddAtom(pg() ? "Orvek:TableDoc|SCRATCH|pairs" : "Orvek:TableDoc|SCRATCH|PAIRS");
+  EXPECT_EQ(SendMessage(servers[1], WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client), MAKELONG(app, other)), 0);
+  EXPECT_EQ(SendMessage(servers[1], WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client), MAKELONG(app, topic)), 1);
+  for (ATOM a : {app, other, topic}) GlobalDeleteAtom(a);
+  PostMessage(servers[1], WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(client), 0);
+  au::RunUntilIdle();
+  DestroyWindow(client);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableDefinition, ::testing::Values(false, true),

@@ -83,6 +83,10 @@ class Statement {
   virtual int ParamCount() const = 0;
   // Parameters by number from 1. Bound values stay until rebound.
   virtual void Bind(int n, const BindValue& v) = 0;
+  // As Bind, for a statement that is run at once (no rows to read afterwards): the value
+  // is borrowed, and the caller keeps it unchanged until Execute has returned and binds
+  // again before the next Execute. Engines that can bind without copying do so.
+  virtual void BindBorrowed(int n, const BindValue& v) { Bind(n, v); }
   // Runs the statement; a query is then positioned before its first row.
   virtual bool Execute(DbError& err) = 0;
   // 1 row, 0 end, -1 error.

@@ -84,7 +84,7 @@ class SqliteStatement : public Statement {
   bool IsQuery() const override { return !cols_.empty(); }
 
   void Bind(int n, const BindValue& v) override {
-    Reset();
+    ResetIfRun();
     switch (v.kind) {
       case ValueKind::Null: sqlite3_bind_null(st_, n); break;
       case ValueKind::Integer: sqlite3_bind_int64(st_, n, v.i); break;
@@ -95,8 +95,17 @@ class SqliteStatement : public Statement {
     }
   }
 
+  // Texts go to the engine without a copy: the caller keeps them unchanged until the
+  // statement has run.
+  void BindBorrowed(int n, const BindValue& v) override {
+    if (v.kind != ValueKind::Text) return Bind(n, v);
+    ResetIfRun();
+    sqlite3_bind_text(st_, n, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+  }
+
   bool Execute(DbError& err) override {
-    Reset();
+    ResetIfRun();
+    stepped_ = true;
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) {
       pending_ = running_ = true;
@@ -118,6 +127,7 @@ class SqliteStatement : public Statement {
       return 1;
     }
     if (!running_) return 0;
+    stepped_ = true;
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return 1;
     running_ = false;
@@ -129,7 +139,12 @@ class SqliteStatement : public Statement {
 
   void Reset() override {
     sqlite3_reset(st_);
-    pending_ = running_ = done_ = false;
+    pending_ = running_ = done_ = stepped_ = false;
+  }
+  // A statement not stepped since its last reset needs none: a statement run once per
+  // row is reset once per row, not once per bound value.
+  void ResetIfRun() {
+    if (stepped_) Reset();
   }
   int64_t Changes() const override { return changes_; }
 
@@ -276,6 +291,7 @@ class SqliteStatement : public Statement {
   std::string sql_;
   std::vector<ColumnInfo> cols_;
   bool pending_ = false, running_ = false, done_ = false;
+  bool stepped_ = false;  // stepped since the last reset (invariant: else pending_, running_, done_ are false)
   int64_t changes_ = 0;
 };
 

@@ -178,7 +178,13 @@ bool Execute(HWND window, Cursor* c) {
         return false;
       }
     }
-    for (int n = 1; n <= c->bind_count && n <= es.stmt->ParamCount(); ++n) es.stmt->Bind(n, c->binds[n]);
+    // A change statement runs at once on values the cursor keeps until the next Execute,
+    // which binds them again: they are lent, not copied.
+    bool runsAtOnce = !es.stmt->IsQuery();
+    for (int n = 1, params = es.stmt->ParamCount(); n <= c->bind_count && n <= params; ++n) {
+      if (runsAtOnce) es.stmt->BindBorrowed(n, c->binds[n]);
+      else es.stmt->Bind(n, c->binds[n]);
+    }
     if (es.stmt->IsQuery() && c->scroll) {
       c->executing_query = true;
       return OpenResultSet(window, c);

@@ -328,6 +328,23 @@ TEST_F(OutputTest, BracesAndBackslashesAreEscapedInRtf) {
   EXPECT_NE(ReadFile(path).find("\\{a\\}\\\\b"), std::string::npos);
 }
 
+TEST_F(OutputTest, ADoubleBorderOnEverySideIsWrittenSideBySideInRtf) {
+  source_.rows = {Row{Str("Rahmen")}};
+  NewReport();
+  AddInput("T", RPXTYPE_STRING);
+  WORD field = AddField(LineOf(Block(RPXLEVEL_DETAIL, 1)), "T", 0, 2000);
+  WORD borders[4] = {2, 2, 2, 2};
+  ASSERT_EQ(Send(RPXM_SETLINERECT, field, borders), 1);
+  UseSource();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  SaveRecord rtf{0, 1, 0, 0, 0xFFFF, 1, {}, 0};
+  std::string path = (OutputDir() / "borders.rtf").string();
+  std::strncpy(rtf.fileName, path.c_str(), sizeof rtf.fileName - 1);
+  ASSERT_EQ(Send(RPXM_SAVEPAGES, 0, &rtf), 1);
+  EXPECT_NE(ReadFile(path).find("\\brdrl\\brdrdb\\brdrt\\brdrdb\\brdrr\\brdrdb\\brdrb\\brdrdb\\brdrw15\\brsp20 "),
+            std::string::npos);
+}
+
 TEST_F(OutputTest, CopiedPagesAreRenderedWhenTheClipboardIsRead) {
   BuildReport();
   ASSERT_EQ(Send(RPXM_STARTRUN), 1);
