@@ -517,6 +517,19 @@ BOOL InsertPass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   BOOL goOn = TRUE;
   for (SHORT row = static_cast<SHORT>(TBL_APPENDROW);
        goOn && NextRow(table, &row, ROW_INSERTED, ROW_APPLIED | ROW_DELETED);) {
+    // A new row the user left empty holds nothing to write; the refresh takes it away.
+    bool empty = true;
+    for (int i = 0; i < n && empty; ++i) {
+      const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
+      if ((c->flags & TCF_MARK) || i == r->generatedColumn) continue;
+      if (c->type == DBTYPE_LONGVARCHAR) {
+        auto* cell = reinterpret_cast<const LongCell*>(SendMessage(table, TBLM_GETROWLONGVALUE, i + 1, row));
+        empty = !(cell && cell->data && cell->length > 0);
+      } else {
+        empty = Trimmed(CellText(table, row, i)).empty();
+      }
+    }
+    if (empty) continue;
     for (bool retry = true; retry;) {
       retry = false;
       bool ok = Compile(window, r->statementCursor, statement);

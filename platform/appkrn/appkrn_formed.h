@@ -166,6 +166,30 @@ typedef BOOL (*JFEDINPUTMASKPROC)(HWND window, LPSTR buffer, WORD* word);
 typedef LRESULT (*JFEDMOVETOPROC)(WORD code, int screenX, int screenY, int offsetX, HWND target,
                                   int offsetY, HWND source);
 
+// Create parameters of the editor's windows (all kinds but the table window).
+#define JFED_CP_RUNMODE 0x0001
+#define JFED_CP_MARKED 0x0002
+struct JFEDCREATEPARAMS {
+  WORD kind;
+  WORD flags;
+  LPVOID object;
+};
+
+// Line and frame styles of JFEDLINEPAINT / JFEDFRAMEPAINT: the low three bits are the
+// width in pixels (0 draws 1), the rest the kind; a frame of kind 0 draws nothing.
+#define JFED_STYLE_WIDTH 0x00007
+#define JFED_STYLE_SOLID 0x00200
+#define JFED_STYLE_DROPSHADOW 0x00400
+#define JFED_STYLE_ETCHED 0x10000
+#define JFED_STYLE_RAISEDSHADOW 0x20000
+
+// The form's background-window search (the form's FETGETBKGDWINDOW): code 5 answers the
+// first background window among the children of `object`, code 2 the next one after
+// `window` among its siblings; 0 when there is none.
+#define JFED_BKGD_NEXT 2
+#define JFED_BKGD_FIRST 5
+typedef HWND (*JFEDBKGDWINDOWPROC)(WORD unused, HWND window, WORD code, LPVOID object);
+
 // A form's scale: the character box of the screen font in pixels.
 struct JFEDCHARBOX {
   SHORT cx;
@@ -223,6 +247,41 @@ BOOL JFEDGETWINDOWCOLORS(HWND window, COLORREF* text, COLORREF* background);
 HBRUSH JFEDGETWINDOWBRUSH(HWND window);
 // The system colours changed: brushes are made again and the editor's windows redrawn.
 void JFEDSYSCOLORCHANGE(void);
+
+// ---- Child windows ----
+// The window class of a kind's windows into `buffer` (at least 32 bytes); FALSE for a
+// kind the editor does not draw. The middle arguments are kept for callers and unused.
+BOOL JFEDGETDRAWITEMCLASS(WORD kind, WORD variant, WORD version, LPSTR buffer);
+// The default style of a kind's windows (0 for an unknown kind).
+DWORD JFEDGETDRAWITEMDWORD(WORD kind, WORD variant, WORD version);
+// The kind of one of the editor's windows (a form answers 1), 0 for other windows.
+WORD JFEDWINDOWTYPE(HWND window);
+// The kind as created, without normalising (a form created as kind 66 answers 66).
+WORD JFEDWINDOWTYPEFAST(HWND window);
+BOOL JFEDISFEDWINDOW(HWND window);
+// One of the editor's field windows that edits text (kinds 4 and 5).
+BOOL JFEDISEDITWINDOW(HWND window);
+// The outermost form window that holds the window (the window itself for a form), 0
+// when it lies in none.
+HWND JFEDGETTOPLEVELFEDWINDOW(HWND window);
+// Lines, frames and group boxes lie behind the other children (background kinds) and,
+// being outlines, are not brought to the top when marked (hollow kinds).
+BOOL JFEDISBKGDWINDOWTYPE(WORD kind);
+BOOL JFEDISHOLLOWWINDOWTYPE(WORD kind);
+// Puts the background windows of the form's object (found through `search`) behind
+// every other child, the first found in front of the later ones.
+BOOL JFEDORDERBKGDWINDOWS(HWND form, JFEDBKGDWINDOWPROC search, LPVOID object);
+// The same after one background child was added to `parent`.
+BOOL JFEDORDERONEBKGDWINDOW(HWND parent, HWND child, JFEDBKGDWINDOWPROC search, LPVOID object);
+// The origin of the form's coordinates in the window's client area (the form's scroll
+// position turned negative; `which` 1 is the only one used).
+POINT JFEDGETFORMPOINT(HWND window, WORD which);
+// The window's rectangle in its parent's client coordinates.
+BOOL JFEDGETWINDOWRECTINPARENT(HWND window, RECT* rect);
+// Draw a line from (left, top) to (right, bottom), or a frame on the rectangle, in the
+// DC's text colour with a style above.
+void JFEDLINEPAINT(HDC dc, const RECT* rect, DWORD style);
+void JFEDFRAMEPAINT(HDC dc, const RECT* rect, DWORD style);
 
 // ---- Hooks ----
 // Installs a hook (0 removes it); answers the one it replaces. Numbers outside

@@ -116,6 +116,8 @@ TEST_P(TableEdits, UpdatesDeletesAndInsertsAreWrittenInOneApply) {
                     "menu 4673\n"
                     "menu 6420\n"
                     "type 7\nkey Tab\ntype \"neu sieben\"\nkey Tab\ntype 7.25\nkey Enter\n"
+                    "# a new row left empty holds nothing to write\n"
+                    "menu 6420\n"
                     "menu 6424\n"
                     "write-rows after.txt\n",
                 &log),

@@ -11,6 +11,11 @@
 
 namespace fed {
 
+// A rectangle of the window system's 16-bit fields from ints.
+inline RECT Rect(int left, int top, int right, int bottom) {
+  return RECT{static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
+}
+
 struct WindowData {
   uintptr_t serial = 0;
   BYTE our[JFED_OURBYTES] = {};
@@ -20,6 +25,15 @@ struct WindowData {
   COLORREF text = 0, background = 0;
   HBRUSH brush = nullptr;       // made on first use from `background`
   WORD formFlags = 0;
+  // Set for the editor's own windows from their create parameters.
+  bool editorWindow = false;
+  WORD kind = 0;
+  bool runMode = false;
+  bool marked = false;
+  LPVOID object = nullptr;
+  // A line window's endpoints relative to the window.
+  bool hasLineEnds = false;
+  RECT lineEnds{};
 };
 
 // The record of a live window; with `create` a new one is made when there is none.

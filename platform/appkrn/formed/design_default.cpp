@@ -1,0 +1,203 @@
+// What the editor's windows do with the messages the hooks leave: painting of forms,
+// frames and lines, their rectangle messages, and the split between run mode (the
+// standard control handles everything) and design mode (the editor owns the input).
+#include <algorithm>
+
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/formed/fed_hooks.h"
+#include "platform/appkrn/formed/fed_window_data.h"
+
+namespace fed {
+
+LRESULT CallBase(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+int StrokeWidth(DWORD style) {
+  int w = static_cast<int>(style & JFED_STYLE_WIDTH);
+  return w < 1 ? 1 : w;
+}
+
+namespace {
+
+// Frame and line windows: set the rectangle (parent pixels), answer it.
+constexpr UINT kLineSetRect = 1032;
+constexpr UINT kLineGetRect = 1033;
+constexpr UINT kFrameSetRect = 1036;
+constexpr UINT kFrameGetRect = 1037;
+
+bool IsInput(UINT msg) {
+  return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || (msg >= WM_KEYFIRST && msg <= WM_KEYLAST);
+}
+
+void PaintGrid(HWND form, HDC dc) {
+  RECT r;
+  GetClientRect(form, &r);
+  JFEDCHARBOX box;
+  JFEDGETCHARBOXOFSCREENFONT(nullptr, &box);
+  // One dot every tenth of an inch of form coordinates.
+  int step = std::max(2, JFEDPIXELOFCOORD(100, JFED_AXIS_X, &box));
+  POINT origin = JFEDGETFORMPOINT(form, 1);
+  COLORREF dot = GetSysColor(COLOR_WINDOWTEXT);
+  int x0 = origin.x % step, y0 = origin.y % step;
+  for (int y = y0; y < r.bottom; y += step)
+    for (int x = x0; x < r.right; x += step) SetPixel(dc, x, y, dot);
+}
+
+// The rectangle a line window covers for the endpoints, with room for its width.
+RECT LineBounds(const RECT& ends, int width) {
+  RECT b = Rect(std::min(ends.left, ends.right), std::min(ends.top, ends.bottom), std::max(ends.left, ends.right),
+                std::max(ends.top, ends.bottom));
+  b.right += width;
+  b.bottom += width;
+  return b;
+}
+
+}  // namespace
+
+LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!d || !d->editorWindow) return CallBase(window, msg, wParam, lParam);
+  bool design = !d->runMode;
+  switch (d->kind) {
+    case JFED_KIND_FORM:
+    case JFED_KIND_FORMFAST:
+      if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        if (design && (d->formFlags & JFED_FF_SHOWGRID) == JFED_FF_SHOWGRID) PaintGrid(window, dc);
+        EndPaint(window, &ps);
+        return 0;
+      }
+      break;
+    case JFED_KIND_FRAME:
+      if (msg == kFrameSetRect || msg == kFrameGetRect) {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r) return 0;
+        if (msg == kFrameSetRect)
+          MoveWindow(window, r->left, r->top, r->right - r->left, r->bottom - r->top, TRUE);
+        else
+          JFEDGETWINDOWRECTINPARENT(window, r);
+        return 1;
+      }
+      if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT r;
+        GetClientRect(window, &r);
+        COLORREF text, back;
+        if (JFEDGETWINDOWCOLORS(window, &text, &back)) {
+          FillRect(dc, &r, JFEDGETWINDOWBRUSH(window));
+          SetTextColor(dc, text);
+        }
+        JFEDFRAMEPAINT(dc, &r, static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)));
+        EndPaint(window, &ps);
+        return 0;
+      }
+      if (msg == WM_ERASEBKGND) return 1;
+      break;
+    case JFED_KIND_LINE:
+      if (msg == kLineSetRect) {
+        auto* ends = reinterpret_cast<const RECT*>(lParam);
+        if (!ends) return 0;
+        // The window keeps the endpoints relative to itself in our bytes 4..7.
+        int width = StrokeWidth(static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)));
+        RECT b = LineBounds(*ends, width);
+        d->lineEnds = fed::Rect(ends->left - b.left, ends->top - b.top, ends->right - b.left, ends->bottom - b.top);
+        d->hasLineEnds = true;
+        MoveWindow(window, b.left, b.top, b.right - b.left, b.bottom - b.top, TRUE);
+        return 1;
+      }
+      if (msg == kLineGetRect) {
+        auto* r = reinterpret_cast<RECT*>(lParam);
+        if (!r) return 0;
+        RECT w;
+        JFEDGETWINDOWRECTINPARENT(window, &w);
+        RECT e = d->hasLineEnds ? d->lineEnds : fed::Rect(0, 0, w.right - w.left, 0);
+        *r = fed::Rect(w.left + e.left, w.top + e.top, w.left + e.right, w.top + e.bottom);
+        return 1;
+      }
+      if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT r;
+        GetClientRect(window, &r);
+        RECT e = d->hasLineEnds ? d->lineEnds : fed::Rect(0, 0, r.right, 0);
+        COLORREF text, back;
+        JFEDGETWINDOWCOLORS(window, &text, &back);
+        SetTextColor(dc, text);
+        JFEDLINEPAINT(dc, &e, static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)));
+        EndPaint(window, &ps);
+        return 0;
+      }
+      if (msg == WM_ERASEBKGND) return 1;
+      break;
+    default:
+      break;
+  }
+  // In design mode the children take no input of their own: the editor's design
+  // handling has it (a click on a child's inside does not reach the control).
+  if (design && d->kind != JFED_KIND_FORM && d->kind != JFED_KIND_FORMFAST && IsInput(msg)) return 0;
+  return CallBase(window, msg, wParam, lParam);
+}
+
+}  // namespace fed
+
+extern "C" {
+
+void JFEDLINEPAINT(HDC dc, const RECT* rect, DWORD style) {
+  if (!dc || !rect) return;
+  int width = fed::StrokeWidth(style);
+  auto stroke = [&](COLORREF colour, int dx, int dy) {
+    HPEN pen = CreatePen(PS_SOLID, width, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveTo(dc, rect->left + dx, rect->top + dy);
+    LineTo(dc, rect->right + dx, rect->bottom + dy);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  };
+  if (style & JFED_STYLE_ETCHED) {
+    // A groove: the shadow line with the highlight one width below and right of it.
+    bool vertical = rect->left == rect->right;
+    stroke(GetSysColor(COLOR_BTNSHADOW), 0, 0);
+    stroke(GetSysColor(COLOR_BTNHIGHLIGHT), vertical ? width : 0, vertical ? 0 : width);
+  } else {
+    stroke(GetTextColor(dc), 0, 0);
+  }
+}
+
+void JFEDFRAMEPAINT(HDC dc, const RECT* rect, DWORD style) {
+  if (!dc || !rect) return;
+  DWORD kind = style & ~static_cast<DWORD>(JFED_STYLE_WIDTH);
+  if (!(kind & (JFED_STYLE_SOLID | JFED_STYLE_ETCHED | JFED_STYLE_DROPSHADOW | JFED_STYLE_RAISEDSHADOW))) return;
+  int w = fed::StrokeWidth(style);
+  RECT r = *rect;
+  auto box = [&](const RECT& b, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT edges[] = {fed::Rect(b.left, b.top, b.right, b.top + w), fed::Rect(b.left, b.bottom - w, b.right, b.bottom),
+                    fed::Rect(b.left, b.top, b.left + w, b.bottom), fed::Rect(b.right - w, b.top, b.right, b.bottom)};
+    for (const RECT& e : edges) FillRect(dc, &e, brush);
+    DeleteObject(brush);
+  };
+  auto fill = [&](const RECT& b, COLORREF colour) {
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &b, brush);
+    DeleteObject(brush);
+  };
+  if (kind & JFED_STYLE_ETCHED) {
+    box(fed::Rect(r.left + w, r.top + w, r.right, r.bottom), GetSysColor(COLOR_BTNHIGHLIGHT));
+    box(fed::Rect(r.left, r.top, r.right - w, r.bottom - w), GetSysColor(COLOR_BTNSHADOW));
+  } else if (kind & JFED_STYLE_DROPSHADOW) {
+    // The frame with a shadow of its width below and right of it.
+    box(fed::Rect(r.left, r.top, r.right - w, r.bottom - w), GetTextColor(dc));
+    fill(fed::Rect(r.left + w, r.bottom - w, r.right, r.bottom), GetSysColor(COLOR_BTNSHADOW));
+    fill(fed::Rect(r.right - w, r.top + w, r.right, r.bottom), GetSysColor(COLOR_BTNSHADOW));
+  } else if (kind & JFED_STYLE_RAISEDSHADOW) {
+    // Lit from the top left: highlight there, shadow at the bottom right.
+    fill(fed::Rect(r.left, r.top, r.right, r.top + w), GetSysColor(COLOR_BTNHIGHLIGHT));
+    fill(fed::Rect(r.left, r.top, r.left + w, r.bottom), GetSysColor(COLOR_BTNHIGHLIGHT));
+    fill(fed::Rect(r.left, r.bottom - w, r.right, r.bottom), GetSysColor(COLOR_BTNSHADOW));
+    fill(fed::Rect(r.right - w, r.top, r.right, r.bottom), GetSysColor(COLOR_BTNSHADOW));
+  } else {
+    box(r, GetTextColor(dc));
+  }
+}
+
+}  // extern "C"

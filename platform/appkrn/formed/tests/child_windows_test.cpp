@@ -1,0 +1,296 @@
+// The editor's windows of every kind on a form, in run and in design mode: kinds,
+// standard styles, the filter hooks, colours, background order, lines and frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/win/exports.h"
+
+namespace {
+
+struct Host {
+  HWND frame = nullptr;  // stands for the document window
+  HWND form = nullptr;
+  std::vector<HWND> children;
+};
+
+std::vector<std::string>& Filtered() {
+  static std::vector<std::string> log;
+  return log;
+}
+int objects[32];  // the form's objects, by child index
+
+BOOL RecordingFilter(LRESULT* result, HWND window, UINT msg, WPARAM, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    auto* cp = static_cast<const JFEDCREATEPARAMS*>(cs->lpCreateParams);
+    Filtered().push_back("nccreate kind " + std::to_string(cp->kind) + " flags " + std::to_string(cp->flags) +
+                         " object " + std::to_string(static_cast<int*>(cp->object) - objects));
+  }
+  if (msg == WM_COMMAND) {
+    *result = 1234;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+class FormEditorWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = [] {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = "FedWindowsHost";
+      return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    JFEDSETHOOK(JFEDHOOK_MSGFILTERTOP, win::AsFarProc(&RecordingFilter));
+    Filtered().clear();
+  }
+  void TearDown() override {
+    JFEDSETHOOK(JFEDHOOK_MSGFILTERTOP, nullptr);
+    if (host.frame) DestroyWindow(host.frame);
+  }
+
+  HWND Child(WORD kind, int index, DWORD extraStyle, RECT r, bool run) {
+    char cls[40];
+    EXPECT_TRUE(JFEDGETDRAWITEMCLASS(kind, 0, 1, cls));
+    JFEDCREATEPARAMS cp{kind, static_cast<WORD>(run ? JFED_CP_RUNMODE : 0), &objects[index]};
+    return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(kind, 0, 1) | WS_VISIBLE | extraStyle, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, host.form, reinterpret_cast<HMENU>(uintptr_t(index + 1)),
+                        nullptr, &cp);
+  }
+
+  // A form of one child of every kind the editor draws itself.
+  void Build(bool run) {
+    host.frame = CreateWindow("FedWindowsHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                              nullptr, nullptr, nullptr);
+    char cls[40];
+    ASSERT_TRUE(JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls));
+    JFEDCREATEPARAMS cp{JFED_KIND_FORM, static_cast<WORD>(run ? JFED_CP_RUNMODE : 0), &objects[0]};
+    host.form = CreateWindow(cls, "", 0x40300000 | WS_VISIBLE, 0, 0, 600, 400, host.frame, nullptr, nullptr, &cp);
+    ASSERT_NE(host.form, nullptr);
+    struct Spec {
+      WORD kind;
+      DWORD style;
+      RECT r;
+    } specs[] = {
+        {JFED_KIND_FIELD, ES_UPPERCASE, {10, 10, 110, 30}},
+        {JFED_KIND_MULTILINE, 0, {10, 40, 110, 100}},
+        {JFED_KIND_OPTION, 0x00030000, {120, 10, 220, 30}},
+        {JFED_KIND_CHECKBOX, 0, {120, 40, 220, 60}},
+        {JFED_KIND_GROUP, 0, {115, 0, 230, 70}},
+        {JFED_KIND_STATIC, 0, {240, 10, 300, 30}},
+        {JFED_KIND_LIST, 0, {10, 110, 110, 200}},
+        {JFED_KIND_COMBO, CBS_DROPDOWNLIST, {120, 110, 220, 200}},
+        {JFED_KIND_FRAME, JFED_STYLE_SOLID | 2, {300, 100, 400, 200}},
+        {JFED_KIND_LINE, JFED_STYLE_SOLID, {300, 220, 400, 222}},
+        {JFED_KIND_PICTURE, 0, {420, 100, 500, 180}},
+    };
+    int i = 1;
+    for (const Spec& s : specs) {
+      HWND w = Child(s.kind, i++, s.style, s.r, run);
+      ASSERT_NE(w, nullptr) << s.kind;
+      host.children.push_back(w);
+    }
+  }
+  Host host;
+};
+
+TEST_F(FormEditorWindows, ClassesAndDefaultStylesOfEachKind) {
+  struct Case {
+    WORD kind;
+    const char* cls;
+    DWORD mustHave;
+  } cases[] = {
+      {JFED_KIND_FORM, "Orvek:FedForm", WS_CHILD},      {JFED_KIND_TABLE, "Orvek:Table", WS_CHILD},
+      {JFED_KIND_FIELD, "Orvek:FedEdit", WS_BORDER},    {JFED_KIND_MULTILINE, "Orvek:FedEdit", ES_MULTILINE},
+      {JFED_KIND_OPTION, "Orvek:FedButton", BS_AUTORADIOBUTTON}, {JFED_KIND_CHECKBOX, "Orvek:FedButton", BS_AUTOCHECKBOX},
+      {JFED_KIND_GROUP, "Orvek:FedButton", BS_GROUPBOX}, {JFED_KIND_STATIC, "Orvek:FedStatic", WS_CHILD},
+      {JFED_KIND_LIST, "Orvek:FedList", LBS_NOTIFY},    {JFED_KIND_COMBO, "Orvek:FedCombo", CBS_DROPDOWN},
+      {JFED_KIND_FRAME, "Orvek:FedFrame", WS_CHILD},    {JFED_KIND_LINE, "Orvek:FedLine", WS_CHILD},
+      {JFED_KIND_PICTURE, "Orvek:FedPicture", WS_CHILD},
+  };
+  for (const Case& c : cases) {
+    char cls[40] = {};
+    ASSERT_TRUE(JFEDGETDRAWITEMCLASS(c.kind, 0, 1, cls)) << c.kind;
+    EXPECT_STREQ(cls, c.cls);
+    EXPECT_EQ(JFEDGETDRAWITEMDWORD(c.kind, 0, 1) & c.mustHave, c.mustHave) << c.kind;
+  }
+  char cls[40] = "untouched";
+  EXPECT_FALSE(JFEDGETDRAWITEMCLASS(2, 0, 1, cls));
+  EXPECT_STREQ(cls, "untouched");
+  EXPECT_EQ(JFEDGETDRAWITEMDWORD(99, 0, 1), 0u);
+}
+
+TEST_F(FormEditorWindows, EveryKindIsKnownAndBoundThroughTheFilter) {
+  Build(true);
+  std::vector<std::string> expected = {"nccreate kind 1 flags 1 object 0"};
+  const WORD kinds[] = {4, 5, 7, 8, 9, 12, 14, 15, 16, 17, 18};
+  for (size_t i = 0; i < std::size(kinds); ++i)
+    expected.push_back("nccreate kind " + std::to_string(kinds[i]) + " flags 1 object " + std::to_string(i + 1));
+  EXPECT_EQ(Filtered(), expected);
+
+  EXPECT_EQ(JFEDWINDOWTYPE(host.form), JFED_KIND_FORM);
+  EXPECT_EQ(JFEDGETTOPLEVELFEDWINDOW(host.form), host.form);
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    HWND w = host.children[i];
+    EXPECT_EQ(JFEDWINDOWTYPE(w), kinds[i]);
+    EXPECT_TRUE(JFEDISFEDWINDOW(w));
+    EXPECT_EQ(JFEDISEDITWINDOW(w) != 0, kinds[i] == 4 || kinds[i] == 5);
+    EXPECT_EQ(JFEDGETTOPLEVELFEDWINDOW(w), host.form);
+  }
+  EXPECT_FALSE(JFEDISFEDWINDOW(host.frame));
+  EXPECT_EQ(JFEDWINDOWTYPE(host.frame), 0);
+  EXPECT_EQ(JFEDGETTOPLEVELFEDWINDOW(host.frame), nullptr);
+
+  // A consumed message gets the hook's answer.
+  EXPECT_EQ(SendMessage(host.children[0], WM_COMMAND, 1, 0), 1234);
+
+  HWND field = host.children[0];
+  DestroyWindow(field);
+  EXPECT_EQ(JFEDWINDOWTYPE(field), 0);
+}
+
+TEST_F(FormEditorWindows, RunModeControlsKeepTheirStandardStyles) {
+  Build(true);
+  HWND field = host.children[0], check = host.children[3], combo = host.children[7];
+  SendMessage(field, WM_CHAR, 'a', 1);
+  char text[16] = {};
+  GetWindowText(field, text, sizeof text);
+  EXPECT_STREQ(text, "A");  // ES_UPPERCASE
+  SetWindowLong(check, GWL_STYLE, (GetWindowLong(check, GWL_STYLE) & ~0x0FL) | BS_3STATE);
+  SendMessage(check, BM_SETCHECK, 2, 0);
+  EXPECT_EQ(SendMessage(check, BM_GETCHECK, 0, 0), 2);
+  EXPECT_EQ(GetWindowLong(host.children[2], GWL_STYLE) & 0x00030000, 0x00030000);
+  SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("one"));
+  SendMessage(combo, CB_SETCURSEL, 0, 0);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
+}
+
+TEST_F(FormEditorWindows, DesignModeChildrenTakeNoInputOfTheirOwn) {
+  Build(false);
+  HWND field = host.children[0];
+  SendMessage(field, WM_CHAR, 'a', 1);
+  char text[16] = "x";
+  GetWindowText(field, text, sizeof text);
+  EXPECT_STREQ(text, "");
+  SetWindowText(field, "set");  // the editor and the form still set texts
+  GetWindowText(field, text, sizeof text);
+  EXPECT_STREQ(text, "set");
+}
+
+TEST_F(FormEditorWindows, ChildColoursAnswerTheControlsColourMessage) {
+  Build(true);
+  HWND label = host.children[5];
+  HDC dc = GetDC(label);
+  LRESULT plain = SendMessage(host.form, WM_CTLCOLOR, reinterpret_cast<WPARAM>(dc),
+                              MAKELONG(static_cast<WORD>(reinterpret_cast<uintptr_t>(label)), CTLCOLOR_STATIC));
+  EXPECT_NE(plain, 0);
+  JFEDSETWINDOWCOLORS(label, RGB(255, 0, 0), RGB(0, 0, 255), FALSE);
+  LRESULT own = SendMessage(host.form, WM_CTLCOLOR, reinterpret_cast<WPARAM>(dc),
+                            MAKELONG(static_cast<WORD>(reinterpret_cast<uintptr_t>(label)), CTLCOLOR_STATIC));
+  EXPECT_EQ(reinterpret_cast<HBRUSH>(own), JFEDGETWINDOWBRUSH(label));
+  EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0));
+  EXPECT_EQ(GetBkColor(dc), RGB(0, 0, 255));
+  ReleaseDC(label, dc);
+}
+
+std::vector<HWND> bkgdOrder;
+HWND SearchBackground(WORD, HWND window, WORD code, LPVOID) {
+  if (code == JFED_BKGD_FIRST) return bkgdOrder.empty() ? nullptr : bkgdOrder[0];
+  if (code != JFED_BKGD_NEXT) return nullptr;
+  for (size_t i = 0; i + 1 < bkgdOrder.size(); ++i)
+    if (bkgdOrder[i] == window) return bkgdOrder[i + 1];
+  return nullptr;
+}
+
+TEST_F(FormEditorWindows, BackgroundWindowsGoBehindTheOthersInObjectOrder) {
+  Build(false);
+  for (WORD kind : {JFED_KIND_LINE, JFED_KIND_FRAME, JFED_KIND_GROUP}) {
+    EXPECT_TRUE(JFEDISBKGDWINDOWTYPE(kind));
+    EXPECT_TRUE(JFEDISHOLLOWWINDOWTYPE(kind));
+  }
+  for (WORD kind : {JFED_KIND_FIELD, JFED_KIND_TABLE, JFED_KIND_PICTURE, JFED_KIND_STATIC}) {
+    EXPECT_FALSE(JFEDISBKGDWINDOWTYPE(kind));
+    EXPECT_FALSE(JFEDISHOLLOWWINDOWTYPE(kind));
+  }
+  HWND group = host.children[4], frame = host.children[8], line = host.children[9];
+  bkgdOrder = {frame, group, line};
+  ASSERT_TRUE(JFEDORDERBKGDWINDOWS(host.form, SearchBackground, &objects[0]));
+  std::vector<HWND> z;
+  for (HWND w = GetWindow(host.form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) z.push_back(w);
+  ASSERT_EQ(z.size(), host.children.size());
+  EXPECT_EQ(std::vector<HWND>(z.end() - 3, z.end()), (std::vector<HWND>{frame, group, line}));
+  // A background window added later takes its place among the others.
+  bkgdOrder = {line, frame, group};
+  EXPECT_TRUE(JFEDORDERONEBKGDWINDOW(host.form, line, SearchBackground, &objects[0]));
+  z.clear();
+  for (HWND w = GetWindow(host.form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) z.push_back(w);
+  EXPECT_EQ(std::vector<HWND>(z.end() - 3, z.end()), (std::vector<HWND>{line, frame, group}));
+  EXPECT_FALSE(JFEDORDERONEBKGDWINDOW(host.frame, line, SearchBackground, &objects[0]));
+  bkgdOrder.clear();
+}
+
+TEST_F(FormEditorWindows, LineAndFrameRectanglesComeBackAsGiven) {
+  Build(false);
+  HWND frame = host.children[8], line = host.children[9];
+  RECT set{50, 60, 150, 90}, got{};
+  EXPECT_EQ(SendMessage(frame, 1036, 0, reinterpret_cast<LPARAM>(&set)), 1);
+  SendMessage(frame, 1037, 0, reinterpret_cast<LPARAM>(&got));
+  EXPECT_TRUE(EqualRect(&set, &got));
+  RECT ends{200, 50, 100, 120};  // from right to left, downwards
+  EXPECT_EQ(SendMessage(line, 1032, 0, reinterpret_cast<LPARAM>(&ends)), 1);
+  SendMessage(line, 1033, 0, reinterpret_cast<LPARAM>(&got));
+  EXPECT_TRUE(EqualRect(&ends, &got));
+  RECT in;
+  JFEDGETWINDOWRECTINPARENT(line, &in);
+  EXPECT_EQ(in.left, 100);
+  EXPECT_EQ(in.top, 50);
+  EXPECT_EQ(JFEDGETFORMPOINT(line, 1).x, 0);
+}
+
+TEST(FormEditorPainting, LinesAndFramesByStyle) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 40, 40);
+  HGDIOBJ oldBmp = SelectObject(dc, bmp);
+  ReleaseDC(nullptr, screen);
+  RECT all{0, 0, 40, 40};
+  auto clear = [&] { FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))); };
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  SetTextColor(dc, black);
+
+  clear();
+  RECT frame{5, 5, 35, 35};
+  JFEDFRAMEPAINT(dc, &frame, JFED_STYLE_SOLID | 2);
+  EXPECT_EQ(GetPixel(dc, 5, 20), black);
+  EXPECT_EQ(GetPixel(dc, 6, 20), black);   // two pixels wide
+  EXPECT_EQ(GetPixel(dc, 7, 20), white);
+  EXPECT_EQ(GetPixel(dc, 34, 34), black);
+  EXPECT_EQ(GetPixel(dc, 20, 20), white);  // the inside is left alone
+
+  clear();
+  JFEDFRAMEPAINT(dc, &frame, 2);  // "none" draws nothing
+  EXPECT_EQ(GetPixel(dc, 5, 20), white);
+
+  clear();
+  JFEDFRAMEPAINT(dc, &frame, JFED_STYLE_DROPSHADOW | 2);
+  EXPECT_EQ(GetPixel(dc, 5, 20), black);
+  EXPECT_EQ(GetPixel(dc, 34, 20), GetSysColor(COLOR_BTNSHADOW));
+
+  clear();
+  RECT across{2, 20, 38, 20};
+  JFEDLINEPAINT(dc, &across, JFED_STYLE_ETCHED | 1);
+  EXPECT_EQ(GetPixel(dc, 20, 20), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(GetPixel(dc, 20, 21), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(GetPixel(dc, 20, 23), white);
+
+  SelectObject(dc, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
+}  // namespace
