@@ -127,6 +127,18 @@ int RpxCsvReadLine(HLOCAL reader) {
     if (text.size() < length + (fill - pos)) text.resize(std::max(text.size() * 2, length + (fill - pos)));
     char* out = text.data();
     while (pos < fill) {
+      if (q == Quote::Unquoted || q == Quote::Quoted) {
+        // Inside a field most characters change nothing: the run up to the next one that
+        // may (a control character, the separator or a quote) is copied as it stands.
+        const unsigned char stop = q == Quote::Unquoted ? sep : static_cast<unsigned char>('"');
+        size_t runStart = length;
+        for (unsigned char d; pos < fill && (d = ahead[pos]) >= 32 && d != stop; ++pos) {
+          out[length++] = static_cast<char>(d);
+          high |= d >= 0x80;
+        }
+        any |= length != runStart;
+        if (pos >= fill) break;
+      }
       unsigned char c = ahead[pos++];
       if (skipLF) {
         // The last line ended with CR: a LF right after it belongs to that line end.

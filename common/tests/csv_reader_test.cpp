@@ -34,7 +34,7 @@ std::vector<std::vector<std::string>> ReadAll(const std::string& bytes, int colu
     const char* line = RpxCsvLockLine(r);
     std::vector<std::string> fields;
     for (const char* p = line; *p;) {
-      char buf[512];
+      static char buf[1 << 16];
       int len = 0;
       p = RpxCsvNextField(p, buf, sizeof buf, &len);
       fields.emplace_back(buf);
@@ -69,6 +69,8 @@ TEST(CsvReader, LinesAndFieldsAsOtherProgramsWriteThem) {
       {"windows-1252 stays as it is", "M\xFCller,\x80\r\n", {{"M\xFCller", "\x80"}}},
       {"an empty line in the middle is a row", "a\r\n\r\nb\r\n", {{"a"}, {}, {"b"}}},
       {"an empty file has no line", "", {}},
+      {"fields across the end of a read block", std::string(32764, 'a') + ",\"b,\xC3\xBC\"\r\nc",
+       {{std::string(32764, 'a'), "b,\xFC"}, {"c"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

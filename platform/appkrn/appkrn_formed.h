@@ -107,6 +107,16 @@
 #define JFED_ATTR_EDITABLE 2
 #define JFED_ATTR_4 4
 
+// Edit commands of JFEDEDITCANDOCOMMAND / JFEDEDITDOCOMMAND.
+#define JFED_EDIT_CUT 768
+#define JFED_EDIT_COPY 769
+#define JFED_EDIT_PASTE 770
+#define JFED_EDIT_CLEAR 771
+#define JFED_EDIT_UNDO 772
+
+// The design password field of a form file.
+#define CYPH_PASSWORDFIELD 9
+
 // User events of hook 32.
 #define JFED_EVENT_TABLENOTIFY 2
 #define JFED_EVENT_EDITBEGUN 3
@@ -282,6 +292,33 @@ BOOL JFEDGETWINDOWRECTINPARENT(HWND window, RECT* rect);
 // DC's text colour with a style above.
 void JFEDLINEPAINT(HDC dc, const RECT* rect, DWORD style);
 void JFEDFRAMEPAINT(HDC dc, const RECT* rect, DWORD style);
+
+// ---- Run mode ----
+// Asks the validation hook about the field that holds `focus` (TRUE when it is no field
+// of a form in run mode).
+BOOL JFEDVALIDATEUSEREDIT(HWND focus);
+// The field's modified flag: set by the user's first change (user event 3 then), kept
+// until the form clears it.
+BOOL JFEDISWINDOWMODIFIED(HWND window);
+BOOL JFEDSETWINDOWMODIFIEDFLAG(HWND window, BOOL flag, WORD reserved);
+// The first visible, enabled tab stop among the window's children.
+HWND JFEDGETFIRSTTAB(HWND window);
+// The edit commands on the field edit that has the focus: whether one can act now
+// (cut and clear need a selection and a writable field, paste text on the clipboard,
+// undo something to undo), and doing it (FALSE when it could not act).
+BOOL JFEDEDITCANDOCOMMAND(WORD command);
+BOOL JFEDEDITDOCOMMAND(WORD command);
+
+// ---- Design password and the text scrambler ----
+// A form's design password goes into its CYPH_PASSWORDFIELD-byte field as a salted slow
+// hash (all zero for none) and is only ever checked against a guess, never read back.
+BOOL CYPHHASHPASSWORD(LPCSTR password, BYTE* field, int size);
+BOOL CYPHCHECKPASSWORD(LPCSTR password, const BYTE* field, int size);
+BOOL CYPHHASPASSWORD(const BYTE* field, int size);
+// Scrambles the first `length` bytes of a text in place (up to its NUL); the same call
+// with the same key restores it, and an empty text stays empty. It hides nothing from
+// anyone who has the program: never use it for a password or any other secret.
+void CYPHENCODEDECODE(LPSTR text, LPCSTR key, int length);
 
 // ---- Hooks ----
 // Installs a hook (0 removes it); answers the one it replaces. Numbers outside

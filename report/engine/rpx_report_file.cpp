@@ -1214,8 +1214,12 @@ bool LoadRecords(ReportInstance* inst, const std::vector<uint8_t>& bytes, const 
 }
 
 LRESULT LoadReport(ReportInstance* inst, HFILE file, const OFSTRUCT* of) {
-  if (inst->runActive || inst->reportId) return 0;
   if (file == HFILE_ERROR || static_cast<int>(file) < 0) return 0;
+  // The file handed over is closed on every path, also when the report cannot take it.
+  if (inst->runActive || inst->reportId) {
+    _lclose(file);
+    return 0;
+  }
   std::string path = of ? of->szPathName : "";
   WORD wasSuppressed = inst->suppressNotify;
   inst->suppressNotify = 1;

@@ -387,8 +387,7 @@ LRESULT RpxOpenReportByName(ReportInstance* inst, const char* fileName) {
   HFILE file = OpenFile(fileName, &of, OF_READ);
   if (file == HFILE_ERROR) return 0;
   // The loader reports its own errors and closes the file.
-  RpxSendSelf(inst, RPXM_LOADREPORT, static_cast<WPARAM>(file), reinterpret_cast<LPARAM>(&of));
-  return 1;
+  return RpxSendSelf(inst, RPXM_LOADREPORT, static_cast<WPARAM>(file), reinterpret_cast<LPARAM>(&of)) ? 1 : 0;
 }
 
 WORD RpxCurrentPageNumber(ReportInstance* inst) { return inst->pageNumber; }

@@ -10,6 +10,8 @@
 namespace fed {
 
 LRESULT CallBase(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+void RunModeChildNotify(HWND child, WORD code);
+void RunModeFocus(HWND window, UINT msg, WPARAM wParam);
 
 int StrokeWidth(DWORD style) {
   int w = static_cast<int>(style & JFED_STYLE_WIDTH);
@@ -59,6 +61,11 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
   switch (d->kind) {
     case JFED_KIND_FORM:
     case JFED_KIND_FORMFAST:
+      if (msg == WM_COMMAND && !design && LOWORD(lParam)) {
+        // Win16 packing: the child in the low word of lParam, its code in the high word.
+        RunModeChildNotify(reinterpret_cast<HWND>(static_cast<uintptr_t>(LOWORD(lParam))), HIWORD(lParam));
+        return DefWindowProc(window, msg, wParam, lParam);
+      }
       if (msg == WM_PAINT) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
@@ -135,6 +142,11 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
   // In design mode the children take no input of their own: the editor's design
   // handling has it (a click on a child's inside does not reach the control).
   if (design && d->kind != JFED_KIND_FORM && d->kind != JFED_KIND_FORMFAST && IsInput(msg)) return 0;
+  if (!design && (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)) {
+    LRESULT r = CallBase(window, msg, wParam, lParam);
+    RunModeFocus(window, msg, wParam);
+    return r;
+  }
   return CallBase(window, msg, wParam, lParam);
 }
 

@@ -31,6 +31,8 @@ struct WindowData {
   bool runMode = false;
   bool marked = false;
   LPVOID object = nullptr;
+  bool modified = false;    // the user changed the field (run mode)
+  bool validating = false;  // the validation hook runs for the field
   // A line window's endpoints relative to the window.
   bool hasLineEnds = false;
   RECT lineEnds{};

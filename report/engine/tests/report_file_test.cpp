@@ -211,6 +211,26 @@ TEST_F(ReportFileTest, AReportRoundTripsByteForByte) {
   EXPECT_STREQ(desc, "Umsat");
 }
 
+// A report opened by its name: the file handed to the loader is closed on every path,
+// also when the window already holds a report and refuses it, and the answer says so.
+TEST_F(ReportFileTest, OpeningByNameClosesTheFileAndTellsTheOutcome) {
+  BuildModel();
+  std::string path = Tmp("byname.jrp");
+  ASSERT_EQ(Save(engine_, path), 1);
+  auto openFiles = [] {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  HWND other = Second();
+  int before = openFiles();
+  EXPECT_EQ(SendMessage(other, RPXM_OPENREPORTFILE, 0, reinterpret_cast<LPARAM>(path.c_str())), 1);
+  EXPECT_EQ(SendMessage(other, RPXM_OPENREPORTFILE, 0, reinterpret_cast<LPARAM>(path.c_str())), 0)
+      << "a window that holds a report takes no other";
+  EXPECT_EQ(SendMessage(other, RPXM_OPENREPORTFILE, 0, reinterpret_cast<LPARAM>(Tmp("none.jrp").c_str())), 0);
+  EXPECT_EQ(openFiles(), before);
+}
+
 TEST_F(ReportFileTest, AnOlderFileIsConvertedAndSavedInTheCurrentForm) {
   Record context(RPXREC_EXPRCONTEXT, 18);
   Record table(RPXREC_INPUTTABLE, 18 + 2 * 23);

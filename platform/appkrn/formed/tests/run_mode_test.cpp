@@ -1,0 +1,148 @@
+// Run mode: the order of the validation and user-event hooks as the focus moves and
+// the user types, refused validation, the modified flag and the edit commands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/win/exports.h"
+
+namespace {
+
+std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+std::vector<HWND> fields;
+BOOL acceptAnswer = TRUE;
+
+std::string Name(HWND w) {
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i] == w) return "f" + std::to_string(i);
+  return "?";
+}
+BOOL Validate(HWND window, WORD, LONG) {
+  Log().push_back("validate " + Name(window));
+  return acceptAnswer;
+}
+LRESULT Event(HWND window, WORD event, WPARAM, LPARAM) {
+  Log().push_back("event " + std::to_string(event) + " " + Name(window));
+  return 0;
+}
+
+class FormEditorRunMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = [] {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = "FedRunHost";
+      return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    JFEDSETHOOK(JFEDHOOK_VALIDATEUSEREDIT, win::AsFarProc(&Validate));
+    JFEDSETHOOK(JFEDHOOK_USEREVENT, win::AsFarProc(&Event));
+    frame = CreateWindow("FedRunHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                         nullptr, nullptr);
+    char cls[40];
+    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
+    JFEDCREATEPARAMS cp{JFED_KIND_FORM, JFED_CP_RUNMODE, nullptr};
+    form = CreateWindow(cls, "", 0x40300000 | WS_VISIBLE, 0, 0, 380, 280, frame, nullptr, nullptr, &cp);
+    SetFocus(form);
+    label = Make(JFED_KIND_STATIC, 0, 5);
+    fields = {Make(JFED_KIND_FIELD, 0, 10), Make(JFED_KIND_FIELD, 0, 40), Make(JFED_KIND_CHECKBOX, 0, 70)};
+    Log().clear();
+    acceptAnswer = TRUE;
+  }
+  void TearDown() override {
+    JFEDSETHOOK(JFEDHOOK_VALIDATEUSEREDIT, nullptr);
+    JFEDSETHOOK(JFEDHOOK_USEREVENT, nullptr);
+    DestroyWindow(frame);
+    fields.clear();
+  }
+  HWND Make(WORD kind, DWORD style, int y) {
+    char cls[40];
+    JFEDGETDRAWITEMCLASS(kind, 0, 1, cls);
+    JFEDCREATEPARAMS cp{kind, JFED_CP_RUNMODE, nullptr};
+    return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(kind, 0, 1) | WS_VISIBLE | style, 10, y, 150, 22, form,
+                        nullptr, nullptr, &cp);
+  }
+  void Type(HWND w, const char* text) {
+    for (const char* p = text; *p; ++p) SendMessage(w, WM_CHAR, static_cast<BYTE>(*p), 1);
+  }
+  HWND frame = nullptr, form = nullptr, label = nullptr;
+};
+
+TEST_F(FormEditorRunMode, FocusTypingAndTabGiveTheHooksInOrder) {
+  EXPECT_EQ(JFEDGETFIRSTTAB(form), fields[0]);  // the label is no tab stop
+  SetFocus(JFEDGETFIRSTTAB(form));
+  Type(fields[0], "ab");
+  EXPECT_TRUE(JFEDISWINDOWMODIFIED(fields[0]));
+  SetFocus(fields[1]);
+  SetWindowText(fields[1], "set by the form");  // no user edit
+  EXPECT_FALSE(JFEDISWINDOWMODIFIED(fields[1]));
+  SetFocus(fields[2]);
+  SendMessage(fields[2], WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));  // a click on the check box
+  SendMessage(fields[2], WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(Log(), (std::vector<std::string>{
+                       "event 6 f0",
+                       "event 3 f0",  // the first change only
+                       "validate f0",
+                       "event 5 f0",
+                       "event 6 f1",
+                       "validate f1",
+                       "event 5 f1",
+                       "event 6 f2",
+                       "event 3 f2",
+                   }));
+  EXPECT_TRUE(JFEDISWINDOWMODIFIED(fields[2]));
+  EXPECT_TRUE(JFEDSETWINDOWMODIFIEDFLAG(fields[0], FALSE, 0));
+  EXPECT_FALSE(JFEDISWINDOWMODIFIED(fields[0]));
+  EXPECT_FALSE(JFEDSETWINDOWMODIFIEDFLAG(frame, TRUE, 0));
+}
+
+TEST_F(FormEditorRunMode, RefusedValidationGivesNoFocusLostEvent) {
+  SetFocus(fields[0]);
+  Type(fields[0], "bad");
+  acceptAnswer = FALSE;
+  SetFocus(fields[1]);
+  EXPECT_EQ(Log(), (std::vector<std::string>{"event 6 f0", "event 3 f0", "validate f0", "event 6 f1"}));
+  EXPECT_TRUE(JFEDISWINDOWMODIFIED(fields[0]));  // the refused text is kept
+  char text[16];
+  GetWindowText(fields[0], text, sizeof text);
+  EXPECT_STREQ(text, "bad");
+  // Asked directly, as before a ribbon button.
+  Log().clear();
+  EXPECT_FALSE(JFEDVALIDATEUSEREDIT(fields[1]));
+  EXPECT_TRUE(JFEDVALIDATEUSEREDIT(label));  // no field: nothing to validate
+  EXPECT_EQ(Log(), (std::vector<std::string>{"validate f1"}));
+}
+
+TEST_F(FormEditorRunMode, EditCommandsActOnTheFocusedField) {
+  SetFocus(fields[0]);
+  Type(fields[0], "hello");
+  EXPECT_FALSE(JFEDEDITCANDOCOMMAND(JFED_EDIT_COPY));  // no selection
+  SendMessage(fields[0], EM_SETSEL, 0, MAKELPARAM(0, 5));
+  EXPECT_TRUE(JFEDEDITCANDOCOMMAND(JFED_EDIT_COPY));
+  EXPECT_TRUE(JFEDEDITDOCOMMAND(JFED_EDIT_CUT));
+  char text[16] = "x";
+  GetWindowText(fields[0], text, sizeof text);
+  EXPECT_STREQ(text, "");
+  EXPECT_TRUE(JFEDEDITCANDOCOMMAND(JFED_EDIT_PASTE));
+  EXPECT_TRUE(JFEDEDITDOCOMMAND(JFED_EDIT_PASTE));
+  EXPECT_TRUE(JFEDEDITDOCOMMAND(JFED_EDIT_PASTE));
+  GetWindowText(fields[0], text, sizeof text);
+  EXPECT_STREQ(text, "hellohello");
+  EXPECT_TRUE(JFEDEDITCANDOCOMMAND(JFED_EDIT_UNDO));
+  EXPECT_TRUE(JFEDEDITDOCOMMAND(JFED_EDIT_UNDO));
+  GetWindowText(fields[0], text, sizeof text);
+  EXPECT_STREQ(text, "hello");
+  EXPECT_FALSE(JFEDEDITDOCOMMAND(999));
+
+  SetFocus(fields[2]);  // a check box has no text to edit
+  EXPECT_FALSE(JFEDEDITCANDOCOMMAND(JFED_EDIT_PASTE));
+  EXPECT_FALSE(JFEDEDITDOCOMMAND(JFED_EDIT_PASTE));
+}
+
+}  // namespace
