@@ -215,6 +215,9 @@ void TdocWritePreferences(const TdocPreferences* prefs);
 
 // ---- Settings (tdoc_settings.cpp) ----
 DWORD TdocFindSettingsEntry(HWND owner, const TableWindowRecord* record);
+// Frees the stored settings of the database's tables that `list` (the table chooser's)
+// no longer names.
+void TdocPurgeSettingsEntries(HWND owner, HWND list, const TableWindowRecord* record);
 BOOL TdocRestoreWindowSettings(HWND window, HWND table, TableWindowRecord* record, DWORD offset);
 BOOL TdocSaveWindowSettings(HWND window, HWND table, TableWindowRecord* record);
 BOOL TdocApplyKeyBlock(HTBLCOLARRAY columns, HGLOBAL keyBlock);

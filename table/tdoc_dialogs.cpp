@@ -339,6 +339,7 @@ BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       }
       SendMessage(list, LB_SETCURSEL, 0, 0);
       EnableWindow(GetDlgItem(dialog, IDOK), Selected(list) >= 0);
+      TdocPurgeSettingsEntries(dialog, list, r);
       DGTLCENTERDIALOG(dialog);
       return TRUE;
     }

@@ -2,9 +2,11 @@
 // rectangle and show state, column, display and sort settings and the key columns the
 // user chose. The file mechanics are the shared activity-settings code's.
 #include <cstring>
+#include <vector>
 
 #include "common/activity_settings.h"
 #include "common/str_block.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "table/tabdoc.h"
@@ -36,6 +38,19 @@ void ToUnits(HWND client, const RECT& screen, LONG* out) {
 }  // namespace
 
 DWORD TdocFindSettingsEntry(HWND owner, const TableWindowRecord* r) { return Files().FindRecord(owner, KeyOf(r)); }
+
+void TdocPurgeSettingsEntries(HWND owner, HWND list, const TableWindowRecord* r) {
+  ActivitySettings files = Files();
+  HCURSOR old = SetCursor(tdocModule.waitCursor);
+  std::vector<BYTE> block;
+  if (files.LoadIndex(owner, &block)) {
+    // The entries of tables the database no longer has.
+    int freed = SettingsFreeEntries(files.variant(), &block, r->database,
+                                    [list](const char* table) { return LISTFINDLISTEDITEM(list, table) >= 0; });
+    if (freed) files.WriteIndex(owner, block);
+  }
+  SetCursor(old);
+}
 
 BOOL TdocApplyKeyBlock(HTBLCOLARRAY columns, HGLOBAL keyBlock) {
   if (!keyBlock) return FALSE;

@@ -100,7 +100,9 @@ void CsvFillRow(HLOCAL reader, HGLOBAL block, HGLOBAL row) {
   auto* h = static_cast<const ZttBlock*>(GlobalLock(block));
   char* buffer = static_cast<char*>(GlobalLock(row));
   DWORD size = GlobalSize(row);
-  const char* line = RpxCsvLockLine(reader);
+  // The reader's record and line, locked once for the row.
+  auto* r = static_cast<CsvReader*>(LocalLock(reader));
+  const char* line = r ? static_cast<const char*>(GlobalLock(r->line)) : nullptr;
   const char* p = line ? line : "";
   if (h && buffer) {
     for (WORD c = 0; c < h->columnCount; ++c) {
@@ -119,7 +121,8 @@ void CsvFillRow(HLOCAL reader, HGLOBAL block, HGLOBAL row) {
       }
     }
   }
-  RpxCsvUnlockLine(reader);
+  if (line) GlobalUnlock(r->line);
+  if (r) LocalUnlock(reader);
   if (buffer) GlobalUnlock(row);
   if (h) GlobalUnlock(block);
 }

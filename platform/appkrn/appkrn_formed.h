@@ -293,6 +293,21 @@ BOOL JFEDGETWINDOWRECTINPARENT(HWND window, RECT* rect);
 void JFEDLINEPAINT(HDC dc, const RECT* rect, DWORD style);
 void JFEDFRAMEPAINT(HDC dc, const RECT* rect, DWORD style);
 
+// ---- Design mode ----
+// Marks or unmarks one child (its handles drawn or erased); FALSE for no editor window.
+BOOL JFEDMARKWINDOW(HWND window, BOOL mark);
+BOOL JFEDISWINDOWMARKED(HWND window);
+// Selects the tool a click on the form draws with: a child kind 3-18, or 0 and 23-25
+// for the pointer tools; FALSE (nothing changed) for other numbers. A child drawn with
+// a tool goes back to the pointer unless the keep-tool global flag is set.
+BOOL JFEDSELECTDRAWITEM(WORD item, BOOL reserved);
+WORD JFEDGETDRAWITEM(void);
+// Alignment of the marked children of a form: 1 left, 2 centre, 3 right, 4 top,
+// 6 bottom edges (two marked at least), 7 horizontal and 8 vertical even spacing (three
+// at least). Moving them is bracketed by hook 14 codes 12 and 13 and reported to hook 15.
+BOOL JFEDCANALIGNWINDOWS(HWND form, WORD kind);
+BOOL JFEDALIGNWINDOWS(HWND form, WORD kind);
+
 // ---- Run mode ----
 // Asks the validation hook about the field that holds `focus` (TRUE when it is no field
 // of a form in run mode).

@@ -2,7 +2,8 @@
 // private PostgreSQL server: the query definition it puts on the clipboard names the
 // database and the table with its creator, carries the key condition with a slot for
 // each value and never the password; its native data makes an embedded window on the
-// same table; the first window on a table serves DDE, a second one does not.
+// same table; the first window on a table serves DDE, a second one does not; a window
+// opened without a table lets the user choose one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/appkrn/appkrn_ole.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/win/automation.h"
+#include "platform/win/exports.h"
 #include "tests/support/pg_server.h"
 
 namespace {
@@ -184,6 +186,27 @@ TEST_P(TableDefinition, TheFirstWindowOnATableServesItsTopicsAndASecondWindowNon
   PostMessage(servers[1], WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(client), 0);
   au::RunUntilIdle();
   DestroyWindow(client);
+}
+
+TEST_P(TableDefinition, AWindowOpenedWithoutATableLetsTheUserChooseOne) {
+  au::AnswerDialog("TableData", [&](HWND dialog) {
+    SendDlgItemMessage(dialog, 70, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(pg() ? "public.pairs" : "PAIRS"));
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  auto create = win::ProcAs<KRNCREATEDOCPROC>(GetProcAddress(GetModuleHandle("TABDOC"), "KRNCREATEDOC"));
+  ASSERT_NE(create, nullptr);
+  DocOpenInfo open{};
+  std::strcpy(open.database, "SCRATCH");
+  if (pg()) {
+    std::strcpy(open.user, "postgres");
+    std::strcpy(open.password, "x");
+  }
+  MDICREATESTRUCT mdi{};
+  HWND chosen = create(appkrn::MdiClient(), KRNCREATEDOC_OPEN, &open, &mdi);
+  ASSERT_NE(chosen, nullptr);
+  char caption[200] = "";
+  GetWindowText(chosen, caption, sizeof caption);
+  EXPECT_NE(std::string(caption).find(pg() ? "SCRATCH:public.pairs" : "SCRATCH:PAIRS"), std::string::npos) << caption;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableDefinition, ::testing::Values(false, true),

@@ -12,6 +12,8 @@ namespace fed {
 LRESULT CallBase(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 void RunModeChildNotify(HWND child, WORD code);
 void RunModeFocus(HWND window, UINT msg, WPARAM wParam);
+bool DesignMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+void PaintHandles(HWND form, HDC dc);
 
 int StrokeWidth(DWORD style) {
   int w = static_cast<int>(style & JFED_STYLE_WIDTH);
@@ -70,6 +72,7 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         if (design && (d->formFlags & JFED_FF_SHOWGRID) == JFED_FF_SHOWGRID) PaintGrid(window, dc);
+        if (design) PaintHandles(window, dc);
         EndPaint(window, &ps);
         return 0;
       }
@@ -141,6 +144,9 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
   }
   // In design mode the children take no input of their own: the editor's design
   // handling has it (a click on a child's inside does not reach the control).
+  if (design && (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP) &&
+      DesignMouse(window, msg, wParam, lParam))
+    return 0;
   if (design && d->kind != JFED_KIND_FORM && d->kind != JFED_KIND_FORMFAST && IsInput(msg)) return 0;
   if (!design && (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)) {
     LRESULT r = CallBase(window, msg, wParam, lParam);

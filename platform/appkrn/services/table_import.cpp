@@ -188,6 +188,19 @@ class FieldWidths {
 
   void Take(const char* p, size_t n) {
     for (const char* end = p + n; p < end; ++p) {
+      if (!pendingCR_ && state_ != State::QuoteInQuoted) {
+        // A run of characters that change no state only lengthens the field.
+        const char* runStart = p;
+        if (state_ == State::Quoted)
+          while (p < end && *p != '"' && *p != '\r' && *p != '\n') ++p;
+        else
+          while (p < end && *p != '"' && *p != separator_ && *p != '\r' && *p != '\n') ++p;
+        if (p != runStart) {
+          any_ = true;
+          length_ += static_cast<size_t>(p - runStart);
+        }
+        if (p == end) break;
+      }
       char c = *p;
       if (c == '\n') {
         pendingCR_ = false;

@@ -1,0 +1,352 @@
+// Design mode by mouse: marking, shift-marking, moving the marked children, sizing one
+// by its handles, drawing a new child with the selected tool; alignment of the marked
+// children. Handles are drawn by the form window around each marked child.
+//
+// States of a form (one drag at a time, the form holds the capture while dragging):
+//   Idle  --button down on a child-->            Pressed (the child marked first)
+//   Pressed --moved past the drag distance-->    Moving   (hook 24 kind 1 allowed; hook 14 code 12, 1)
+//   Idle  --button down on a handle-->           Sizing   (hook 24 kind 2 allowed; hook 14 code 12, 2)
+//   Idle  --button down on the form, a tool-->   Drawing
+//   Moving/Sizing --button up--> Idle: hook 15 for every child moved or sized, hook 14 code 13
+//   Drawing --button up--> Idle: hook 3 with the drawn rectangle
+//   Pressed --button up--> Idle
+// Marks are the editor's: the hooks 6, 7 and 9 decide them when installed, and mark
+// through JFEDMARKWINDOW; without them the editor marks itself.
+#include <algorithm>
+#include <vector>
+
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/formed/fed_hooks.h"
+#include "platform/appkrn/formed/fed_window_data.h"
+
+namespace fed {
+namespace {
+
+constexpr int kHandle = 5;       // handle squares, pixels
+constexpr int kDragDistance = 2;
+
+enum class Drag { Idle, Pressed, Moving, Sizing, Drawing };
+
+struct DesignState {
+  HWND form = nullptr;
+  Drag drag = Drag::Idle;
+  HWND child = nullptr;  // pressed or sized child
+  POINT start{}, last{};
+  RECT startRect{};
+  int sizeHandle = 0;  // 1-8 clockwise from the top left while sizing
+};
+DesignState& State() {
+  static DesignState s;
+  return s;
+}
+WORD drawItem = 0;  // the selected tool (0: the marker)
+
+bool IsForm(WindowData* d) { return d && (d->kind == JFED_KIND_FORM || d->kind == JFED_KIND_FORMFAST); }
+
+std::vector<HWND> MarkedChildren(HWND form) {
+  std::vector<HWND> out;
+  for (HWND w = GetWindow(form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    WindowData* d = Data(w, false);
+    if (d && d->editorWindow && d->marked) out.push_back(w);
+  }
+  return out;
+}
+
+RECT RectIn(HWND w) {
+  RECT r{};
+  JFEDGETWINDOWRECTINPARENT(w, &r);
+  return r;
+}
+
+RECT HandleArea(const RECT& r) { return Rect(r.left - kHandle, r.top - kHandle, r.right + kHandle, r.bottom + kHandle); }
+
+void InvalidateHandles(HWND child) {
+  HWND form = GetParent(child);
+  if (!form) return;
+  RECT r = HandleArea(RectIn(child));
+  InvalidateRect(form, &r, TRUE);
+}
+
+// Which handle of a marked child lies under a form point: 1-8 clockwise from the top
+// left, 0 none.
+int HandleAt(HWND child, POINT p) {
+  RECT r = RectIn(child);
+  int xs[] = {r.left - kHandle, (r.left + r.right) / 2 - kHandle / 2, r.right};
+  int ys[] = {r.top - kHandle, (r.top + r.bottom) / 2 - kHandle / 2, r.bottom};
+  const int order[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+  for (int i = 0; i < 8; ++i) {
+    int x = xs[order[i][0]], y = ys[order[i][1]];
+    if (p.x >= x && p.x < x + kHandle && p.y >= y && p.y < y + kHandle) return i + 1;
+  }
+  return 0;
+}
+
+int Snap(HWND form, int v) {
+  if (!(JFEDGETFORMFLAGS(form) & JFED_FF_SNAPTOGRID)) return v;
+  JFEDCHARBOX box;
+  JFEDGETCHARBOXOFSCREENFONT(nullptr, &box);
+  int step = std::max(2, JFEDPIXELOFCOORD(100, JFED_AXIS_X, &box));
+  return (v >= 0 ? v + step / 2 : v - step / 2) / step * step;
+}
+
+void UnmarkAll(HWND form) {
+  LRESULT r;
+  if (CallUnmarkAll(form, &r)) return;
+  for (HWND w : MarkedChildren(form)) JFEDMARKWINDOW(w, FALSE);
+}
+
+void MarkOne(HWND child) {
+  LRESULT r;
+  if (CallMark(child, &r)) return;
+  WindowData* d = Data(child, false);
+  JFEDMARKWINDOW(child, d && !d->marked);
+}
+
+POINT FormPoint(HWND window, LPARAM lParam, HWND form) {
+  POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+  if (window != form) {
+    ClientToScreen(window, &p);
+    ScreenToClient(form, &p);
+  }
+  return p;
+}
+
+void ButtonDown(HWND form, HWND hit, POINT p, WPARAM keys) {
+  DesignState& s = State();
+  CallCloseExtDesignEdit();
+  s.form = form;
+  s.start = s.last = p;
+  for (HWND m : MarkedChildren(form)) {
+    int h = HandleAt(m, p);
+    if (h && CallCanEditWindow(m, 2)) {
+      s.drag = Drag::Sizing;
+      s.child = m;
+      s.startRect = RectIn(m);
+      s.sizeHandle = h;
+      SetCapture(form);
+      CallNotify(m, 12, 2, 0, 0, 0);
+      return;
+    }
+  }
+  if (hit && hit != form) {
+    WindowData* d = Data(hit, false);
+    if (keys & MK_SHIFT) {
+      if (d->marked || CallCanShiftMarkChild(hit)) MarkOne(hit);
+    } else if (!d->marked) {
+      UnmarkAll(form);
+      MarkOne(hit);
+    }
+    s.drag = Drag::Pressed;
+    s.child = hit;
+    SetCapture(form);
+    return;
+  }
+  if (drawItem >= JFED_KIND_TABLE && drawItem <= JFED_KIND_PICTURE) {
+    s.drag = Drag::Drawing;
+    SetCapture(form);
+    return;
+  }
+  if (!(keys & MK_SHIFT)) UnmarkAll(form);
+}
+
+void MouseMove(HWND form, POINT p) {
+  DesignState& s = State();
+  if (s.form != form) return;
+  if (s.drag == Drag::Pressed) {
+    if (std::abs(p.x - s.start.x) <= kDragDistance && std::abs(p.y - s.start.y) <= kDragDistance) return;
+    WindowData* d = Data(s.child, false);
+    if (!d || !d->marked || !CallCanEditWindow(s.child, 1)) return;
+    s.drag = Drag::Moving;
+    CallNotify(s.child, 12, 1, 0, 0, 0);
+  }
+  if (s.drag == Drag::Moving) {
+    int dx = Snap(form, p.x - s.start.x) - Snap(form, s.last.x - s.start.x);
+    int dy = Snap(form, p.y - s.start.y) - Snap(form, s.last.y - s.start.y);
+    s.last = p;
+    if (!dx && !dy) return;
+    for (HWND m : MarkedChildren(form)) {
+      InvalidateHandles(m);
+      RECT r = RectIn(m);
+      SetWindowPos(m, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateHandles(m);
+    }
+  } else if (s.drag == Drag::Sizing) {
+    s.last = p;
+    RECT r = s.startRect;
+    int dx = Snap(form, p.x - s.start.x), dy = Snap(form, p.y - s.start.y);
+    int hh = s.sizeHandle;
+    if (hh == 1 || hh == 7 || hh == 8) r.left = static_cast<SHORT>(std::min<int>(r.left + dx, r.right - 1));
+    if (hh == 3 || hh == 4 || hh == 5) r.right = static_cast<SHORT>(std::max<int>(r.right + dx, r.left + 1));
+    if (hh == 1 || hh == 2 || hh == 3) r.top = static_cast<SHORT>(std::min<int>(r.top + dy, r.bottom - 1));
+    if (hh == 5 || hh == 6 || hh == 7) r.bottom = static_cast<SHORT>(std::max<int>(r.bottom + dy, r.top + 1));
+    InvalidateHandles(s.child);
+    MoveWindow(s.child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    InvalidateHandles(s.child);
+  }
+}
+
+void ButtonUp(HWND form, POINT p) {
+  DesignState& s = State();
+  if (s.form != form) return;
+  Drag was = s.drag;
+  s.drag = Drag::Idle;
+  if (GetCapture() == form) ReleaseCapture();
+  if (was == Drag::Moving) {
+    std::vector<HWND> moved = MarkedChildren(form);
+    for (HWND m : moved) CallSaveFormChildPosition(m);
+    CallNotify(s.child, 13, 1, 0, 0, 0);
+  } else if (was == Drag::Sizing) {
+    CallSaveFormChildPosition(s.child);
+    CallNotify(s.child, 13, 2, 0, 0, 0);
+  } else if (was == Drag::Drawing) {
+    RECT r = Rect(std::min(s.start.x, p.x), std::min(s.start.y, p.y), std::max(s.start.x, p.x),
+                  std::max(s.start.y, p.y));
+    r = Rect(Snap(form, r.left), Snap(form, r.top), Snap(form, r.right), Snap(form, r.bottom));
+    if (r.right - r.left > kDragDistance && r.bottom - r.top > kDragDistance) {
+      WORD item = drawItem;
+      CallCreateFormChild(form, item, &r);
+      if (!(JFEDGETGLOBALFLAGS() & JFED_GF_KEEPTOOL)) drawItem = 0;
+    }
+  }
+  s.child = nullptr;
+}
+
+}  // namespace
+
+void PaintHandles(HWND form, HDC dc) {
+  HBRUSH brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (HWND m : MarkedChildren(form)) {
+    if (!CallShowMarkedStatus(m)) continue;
+    RECT r = RectIn(m);
+    int xs[] = {r.left - kHandle, (r.left + r.right) / 2 - kHandle / 2, r.right};
+    int ys[] = {r.top - kHandle, (r.top + r.bottom) / 2 - kHandle / 2, r.bottom};
+    for (int x : xs)
+      for (int y : ys) {
+        if (x == xs[1] && y == ys[1]) continue;
+        RECT h = Rect(x, y, x + kHandle, y + kHandle);
+        FillRect(dc, &h, brush);
+      }
+  }
+}
+
+// A mouse message of a form or of one of its children in design mode; true when the
+// editor took it.
+bool DesignMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WindowData* d = Data(window, false);
+  HWND form = IsForm(d) ? window : GetParent(window);
+  if (!IsForm(Data(form, false))) return false;
+  POINT p = FormPoint(window, lParam, form);
+  HWND hit = window;
+  if (window == form && State().drag == Drag::Idle) {
+    // A click on the form itself: the child under the point, if any.
+    for (HWND w = GetWindow(form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      RECT r = RectIn(w);
+      if (IsWindowVisible(w) && PtInRect(&r, p) && JFEDISFEDWINDOW(w)) {
+        hit = w;
+        break;
+      }
+    }
+  }
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+      ButtonDown(form, hit, p, wParam);
+      return true;
+    case WM_MOUSEMOVE:
+      MouseMove(form, p);
+      return true;
+    case WM_LBUTTONUP:
+      ButtonUp(form, p);
+      return true;
+  }
+  return false;
+}
+
+}  // namespace fed
+
+extern "C" {
+
+BOOL JFEDMARKWINDOW(HWND window, BOOL mark) {
+  fed::WindowData* d = fed::Data(window, false);
+  if (!d || !d->editorWindow) return FALSE;
+  if (d->marked != (mark != 0)) {
+    d->marked = mark != 0;
+    fed::InvalidateHandles(window);
+  }
+  return TRUE;
+}
+
+BOOL JFEDISWINDOWMARKED(HWND window) {
+  fed::WindowData* d = fed::Data(window, false);
+  return d && d->editorWindow && d->marked;
+}
+
+BOOL JFEDSELECTDRAWITEM(WORD item, BOOL) {
+  if (item != 0 && (item < JFED_KIND_TABLE || item > 25)) return FALSE;
+  fed::drawItem = item >= 23 ? 0 : item;  // 23-25: the marker, duplicator and selector pointers
+  return TRUE;
+}
+
+WORD JFEDGETDRAWITEM(void) { return fed::drawItem; }
+
+BOOL JFEDCANALIGNWINDOWS(HWND window, WORD kind) {
+  size_t n = fed::MarkedChildren(window).size();
+  if (kind >= 1 && kind <= 6) return n >= 2;
+  if (kind == 7 || kind == 8) return n >= 3;
+  return FALSE;
+}
+
+BOOL JFEDALIGNWINDOWS(HWND window, WORD kind) {
+  if (!JFEDCANALIGNWINDOWS(window, kind)) return FALSE;
+  std::vector<HWND> marked = fed::MarkedChildren(window);
+  std::vector<RECT> rects;
+  for (HWND m : marked) rects.push_back(fed::RectIn(m));
+  int left = 1 << 30, top = 1 << 30, right = -(1 << 30), bottom = -(1 << 30);
+  for (const RECT& r : rects) {
+    left = std::min<int>(left, r.left);
+    top = std::min<int>(top, r.top);
+    right = std::max<int>(right, r.right);
+    bottom = std::max<int>(bottom, r.bottom);
+  }
+  std::vector<POINT> to(rects.size());
+  for (size_t i = 0; i < rects.size(); ++i) to[i] = POINT{rects[i].left, rects[i].top};
+  std::vector<size_t> order(rects.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto spread = [&](bool horizontal) {
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return horizontal ? rects[a].left < rects[b].left : rects[a].top < rects[b].top;
+    });
+    int total = 0;
+    for (const RECT& r : rects) total += horizontal ? r.right - r.left : r.bottom - r.top;
+    int span = horizontal ? right - left : bottom - top;
+    int gap = (span - total) / static_cast<int>(rects.size() - 1);
+    int at = horizontal ? left : top;
+    for (size_t i : order) {
+      if (horizontal) to[i].x = static_cast<SHORT>(at);
+      else to[i].y = static_cast<SHORT>(at);
+      at += (horizontal ? rects[i].right - rects[i].left : rects[i].bottom - rects[i].top) + gap;
+    }
+  };
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const RECT& r = rects[i];
+    switch (kind) {
+      case 1: to[i].x = static_cast<SHORT>(left); break;
+      case 3: to[i].x = static_cast<SHORT>(right - (r.right - r.left)); break;
+      case 2: to[i].x = static_cast<SHORT>((left + right) / 2 - (r.right - r.left) / 2); break;
+      case 4: to[i].y = static_cast<SHORT>(top); break;
+      case 6: to[i].y = static_cast<SHORT>(bottom - (r.bottom - r.top)); break;
+    }
+  }
+  if (kind == 7) spread(true);
+  if (kind == 8) spread(false);
+  fed::CallNotify(marked[0], 12, 1, 0, 0, 0);
+  for (size_t i = 0; i < marked.size(); ++i) {
+    fed::InvalidateHandles(marked[i]);
+    SetWindowPos(marked[i], nullptr, to[i].x, to[i].y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    fed::InvalidateHandles(marked[i]);
+    fed::CallSaveFormChildPosition(marked[i]);
+  }
+  fed::CallNotify(marked[0], 13, 1, 0, 0, 0);
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,225 @@
+// Design mode by mouse, headless: the hooks the editor calls, in order, for marking,
+// shift-marking, moving, sizing, drawing and aligning, and the editor on its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/win/exports.h"
+
+namespace {
+
+std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+std::vector<HWND> kids;
+HWND theForm = nullptr;
+BOOL shiftAnswer = TRUE;
+
+std::string Name(HWND w) {
+  if (w == theForm) return "form";
+  for (size_t i = 0; i < kids.size(); ++i)
+    if (kids[i] == w) return std::string(1, static_cast<char>('a' + i));
+  return "?";
+}
+BOOL CloseEdit() {
+  Log().push_back("close");
+  return TRUE;
+}
+// As the form's marking hooks do: toggle through the editor.
+LRESULT MarkHook(HWND w) {
+  Log().push_back("mark " + Name(w));
+  JFEDMARKWINDOW(w, !JFEDISWINDOWMARKED(w));
+  return 1;
+}
+LRESULT UnmarkAllHook(HWND w) {
+  Log().push_back("unmarkall " + Name(w));
+  for (HWND k : kids) JFEDMARKWINDOW(k, FALSE);
+  return 0;
+}
+BOOL CanShift(HWND w) {
+  Log().push_back("canshift " + Name(w));
+  return shiftAnswer;
+}
+BOOL CanEdit(HWND w, WORD kind) {
+  Log().push_back("canedit " + Name(w) + " " + std::to_string(kind));
+  return TRUE;
+}
+void Notify(HWND w, WORD code, WORD a, WORD, WORD, WORD) {
+  Log().push_back("notify " + Name(w) + " " + std::to_string(code) + " " + std::to_string(a));
+}
+void Save(HWND w) { Log().push_back("save " + Name(w)); }
+HWND Create(HWND form, WORD type, const RECT* r) {
+  Log().push_back("create " + Name(form) + " " + std::to_string(type) + " " + std::to_string(r->left) + "," +
+                  std::to_string(r->top) + "," + std::to_string(r->right) + "," + std::to_string(r->bottom));
+  return nullptr;
+}
+
+using Calls = std::vector<std::string>;
+
+class FormEditorDesign : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = [] {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = DefWindowProc;
+      wc.lpszClassName = "FedDesignHost";
+      return RegisterClass(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    frame = CreateWindow("FedDesignHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
+                         nullptr, nullptr);
+    char cls[40];
+    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
+    JFEDCREATEPARAMS cp{JFED_KIND_FORM, 0, nullptr};
+    theForm = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 360, frame, nullptr, nullptr, &cp);
+    kids = {Make(20, 20), Make(20, 60), Make(200, 100)};
+    Log().clear();
+    shiftAnswer = TRUE;
+  }
+  void TearDown() override {
+    for (WORD h : {3, 5, 6, 7, 9, 14, 15, 24}) JFEDSETHOOK(h, nullptr);
+    JFEDSELECTDRAWITEM(0, 1);
+    DestroyWindow(frame);
+    kids.clear();
+  }
+  void InstallHooks() {
+    JFEDSETHOOK(JFEDHOOK_CREATEFORMCHILD, win::AsFarProc(&Create));
+    JFEDSETHOOK(JFEDHOOK_CLOSEEXTDESIGNEDIT, win::AsFarProc(&CloseEdit));
+    JFEDSETHOOK(JFEDHOOK_MARK, win::AsFarProc(&MarkHook));
+    JFEDSETHOOK(JFEDHOOK_UNMARKALL, win::AsFarProc(&UnmarkAllHook));
+    JFEDSETHOOK(JFEDHOOK_CANSHIFTMARKCHILD, win::AsFarProc(&CanShift));
+    JFEDSETHOOK(JFEDHOOK_NOTIFY, win::AsFarProc(&Notify));
+    JFEDSETHOOK(JFEDHOOK_SAVEFORMCHILDPOSITION, win::AsFarProc(&Save));
+    JFEDSETHOOK(JFEDHOOK_CANEDITWINDOW, win::AsFarProc(&CanEdit));
+  }
+  HWND Make(int x, int y) {
+    char cls[40];
+    JFEDGETDRAWITEMCLASS(JFED_KIND_FIELD, 0, 1, cls);
+    JFEDCREATEPARAMS cp{JFED_KIND_FIELD, 0, nullptr};
+    return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(JFED_KIND_FIELD, 0, 1) | WS_VISIBLE, x, y, 100, 20, theForm,
+                        nullptr, nullptr, &cp);
+  }
+  // A click on a child at a point of its client area, then moves and the release on the
+  // form (which holds the capture), in form coordinates.
+  static void Down(HWND w, int x, int y, WPARAM keys = 0) {
+    SendMessage(w, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(x, y));
+  }
+  static void MoveTo(int x, int y) { SendMessage(GetCapture() ? GetCapture() : theForm, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y)); }
+  static void Up(int x, int y) { SendMessage(GetCapture() ? GetCapture() : theForm, WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+  static RECT At(HWND w) {
+    RECT r;
+    JFEDGETWINDOWRECTINPARENT(w, &r);
+    return r;
+  }
+  HWND frame = nullptr;
+};
+
+TEST_F(FormEditorDesign, MarkShiftMarkMoveAndSizeCallTheHooksInOrder) {
+  InstallHooks();
+  HWND a = kids[0], b = kids[1], c = kids[2];
+  Down(a, 5, 5);
+  Up(25, 25);
+  EXPECT_EQ(Log(), (Calls{"close", "unmarkall form", "mark a"}));
+  EXPECT_TRUE(JFEDISWINDOWMARKED(a));
+
+  Log().clear();
+  Down(b, 5, 5, MK_SHIFT);
+  Up(25, 65);
+  EXPECT_EQ(Log(), (Calls{"close", "canshift b", "mark b"}));
+  EXPECT_TRUE(JFEDISWINDOWMARKED(a) && JFEDISWINDOWMARKED(b));
+
+  Log().clear();
+  shiftAnswer = FALSE;
+  Down(c, 5, 5, MK_SHIFT);
+  Up(205, 105);
+  EXPECT_EQ(Log(), (Calls{"close", "canshift c"}));
+  EXPECT_FALSE(JFEDISWINDOWMARKED(c));
+
+  // Dragging a marked child moves every marked child.
+  Log().clear();
+  POINT p{5, 5};  // where the press falls in the form
+  ClientToScreen(a, &p);
+  ScreenToClient(theForm, &p);
+  Down(a, 5, 5);
+  MoveTo(p.x + 1, p.y);  // within the drag distance: nothing yet
+  MoveTo(p.x + 20, p.y + 10);
+  Up(p.x + 20, p.y + 10);
+  EXPECT_EQ(Log(), (Calls{"close", "canedit a 1", "notify a 12 1", "save a", "save b", "notify a 13 1"}));
+  EXPECT_EQ(At(a).left, 40);
+  EXPECT_EQ(At(a).top, 30);
+  EXPECT_EQ(At(b).left, 40);
+  EXPECT_EQ(At(b).top, 70);
+  EXPECT_EQ(At(c).left, 200);
+
+  // The bottom-right handle of a sizes a alone.
+  Log().clear();
+  RECT r = At(a);
+  SendMessage(theForm, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right + 1, r.bottom + 1));
+  MoveTo(r.right + 31, r.bottom + 11);
+  Up(r.right + 31, r.bottom + 11);
+  EXPECT_EQ(Log(), (Calls{"close", "canedit a 2", "notify a 12 2", "save a", "notify a 13 2"}));
+  EXPECT_EQ(At(a).right - At(a).left, 130);
+  EXPECT_EQ(At(a).bottom - At(a).top, 30);
+  EXPECT_EQ(At(b).right - At(b).left, 100);
+
+  // A click on the form's empty area unmarks all.
+  Log().clear();
+  SendMessage(theForm, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(400, 300));
+  Up(400, 300);
+  EXPECT_EQ(Log(), (Calls{"close", "unmarkall form"}));
+  EXPECT_FALSE(JFEDISWINDOWMARKED(a) || JFEDISWINDOWMARKED(b));
+}
+
+TEST_F(FormEditorDesign, DrawingWithAToolAsksTheFormForTheChild) {
+  InstallHooks();
+  ASSERT_TRUE(JFEDSELECTDRAWITEM(JFED_KIND_FIELD, 1));
+  SendMessage(theForm, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 200));
+  MoveTo(350, 230);
+  Up(380, 240);
+  EXPECT_EQ(Log(), (Calls{"close", "create form 4 300,200,380,240"}));
+  EXPECT_EQ(JFEDGETDRAWITEM(), 0);  // without keep-tool the marker comes back
+  EXPECT_FALSE(JFEDSELECTDRAWITEM(2, 1));
+  EXPECT_FALSE(JFEDSELECTDRAWITEM(26, 1));
+}
+
+TEST_F(FormEditorDesign, AlignmentOfTheMarkedChildren) {
+  InstallHooks();
+  JFEDMARKWINDOW(kids[0], TRUE);
+  EXPECT_FALSE(JFEDCANALIGNWINDOWS(theForm, 1));  // one marked child has nothing to align to
+  JFEDMARKWINDOW(kids[2], TRUE);
+  EXPECT_TRUE(JFEDCANALIGNWINDOWS(theForm, 1));
+  EXPECT_FALSE(JFEDCANALIGNWINDOWS(theForm, 7));  // spacing needs three
+  EXPECT_FALSE(JFEDCANALIGNWINDOWS(theForm, 9));
+  Log().clear();
+  ASSERT_TRUE(JFEDALIGNWINDOWS(theForm, 3));  // right edges
+  EXPECT_EQ(Log(), (Calls{"notify a 12 1", "save a", "save c", "notify a 13 1"}));
+  EXPECT_EQ(At(kids[0]).right, 300);
+  EXPECT_EQ(At(kids[2]).right, 300);
+  EXPECT_EQ(At(kids[1]).left, 20);  // unmarked: left alone
+  JFEDMARKWINDOW(kids[1], TRUE);
+  SetWindowPos(kids[1], nullptr, 20, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_TRUE(JFEDALIGNWINDOWS(theForm, 8));  // even vertical spacing from 20 to 120
+  EXPECT_EQ(At(kids[0]).top, 20);
+  EXPECT_EQ(At(kids[1]).top, 60);
+  EXPECT_EQ(At(kids[2]).top, 100);
+  EXPECT_FALSE(JFEDALIGNWINDOWS(theForm, 0));
+}
+
+TEST_F(FormEditorDesign, WithoutHooksTheEditorMarksItself) {
+  Down(kids[0], 5, 5);
+  Up(25, 25);
+  EXPECT_TRUE(JFEDISWINDOWMARKED(kids[0]));
+  Down(kids[1], 5, 5);
+  Up(25, 65);
+  EXPECT_FALSE(JFEDISWINDOWMARKED(kids[0]));
+  EXPECT_TRUE(JFEDISWINDOWMARKED(kids[1]));
+  Down(kids[0], 5, 5, MK_SHIFT);
+  Up(25, 25);
+  EXPECT_TRUE(JFEDISWINDOWMARKED(kids[0]) && JFEDISWINDOWMARKED(kids[1]));
+  EXPECT_FALSE(JFEDMARKWINDOW(frame, TRUE));  // not an editor window
+}
+
+}  // namespace
