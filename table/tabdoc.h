@@ -13,8 +13,10 @@
 // write, a table without a key) and shared browse (a second window on the table, a
 // remote database opened browse-only) keep a window in browse mode.
 // Row identity: the server's row id (SQLite's ROWID, the hidden first column) where the
-// server has one; else the table's key columns (flag 0x04). Without either the window
-// is browse only and says why.
+// server has one; else the table's key columns (flag 0x04), or the unique columns the
+// user named. Without either the window is browse only and says why.
+// Edits stay in the control as row flags and cell texts until an apply writes all of
+// them in one transaction, or none (tdoc_edits.cpp).
 #pragma once
 
 #include "platform/appkrn/appkrn_protocol.h"

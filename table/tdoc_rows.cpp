@@ -1,10 +1,14 @@
-// The result table's callbacks of a table window: fetching and counting rows, the row
-// header, cell colours, the owner hook (closing, clipboard rendering, cell undo, the
-// record's end) and the background fetch on the control's timer.
+// The result table's callbacks of a table window: fetching and counting rows (with the
+// marks of another user's change or delete), the row header marks, cell colours, the
+// check of a cell the user leaves, the start of a new row, the owner hook (closing,
+// clipboard rendering, transfers, long values, cell undo, the record's end) and the
+// background fetch on the control's timer.
 //
-// Background fetch (timer 0 of the control, 750 ms, while timerRunning): each tick
-// fetches the next rows up to the last row the control holds and the fetch limit; a row
-// that cannot be fetched, or the limit, stops it (TDOCM_STOPFETCH).
+// Background fetch (timer 0 of the control, 750 ms): each tick kills the timer, fetches
+// up to 5 rows from rows known on, and starts it again when a row came; the end of the
+// data stops it (TDOCM_STOPFETCH), the row cap or the fetch limit stops it as the user's
+// stop does (KDM_CURSOREVENT 8). After a stop by the user no row is fetched until the
+// next select.
 #include <algorithm>
 #include <cstring>
 #include <string>

@@ -297,6 +297,10 @@ void JFEDFRAMEPAINT(HDC dc, const RECT* rect, DWORD style);
 // Marks or unmarks one child (its handles drawn or erased); FALSE for no editor window.
 BOOL JFEDMARKWINDOW(HWND window, BOOL mark);
 BOOL JFEDISWINDOWMARKED(HWND window);
+// Ends a mark rectangle being drawn on the form without marking; FALSE when none is.
+BOOL JFEDSETMARKRECTEMPTY(HWND form);
+// Moves and sizes a child in design mode, its handles following.
+BOOL JFEDMOVECHILDWINDOWDESIGN(HWND window, int x, int y, int width, int height, BOOL repaint);
 // Selects the tool a click on the form draws with: a child kind 3-18, or 0 and 23-25
 // for the pointer tools; FALSE (nothing changed) for other numbers. A child drawn with
 // a tool goes back to the pointer unless the keep-tool global flag is set.

@@ -14,6 +14,7 @@ void RunModeChildNotify(HWND child, WORD code);
 void RunModeFocus(HWND window, UINT msg, WPARAM wParam);
 bool DesignMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 void PaintHandles(HWND form, HDC dc);
+bool DesignKey(HWND window, UINT msg, WPARAM wParam);
 
 int StrokeWidth(DWORD style) {
   int w = static_cast<int>(style & JFED_STYLE_WIDTH);
@@ -144,9 +145,10 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
   }
   // In design mode the children take no input of their own: the editor's design
   // handling has it (a click on a child's inside does not reach the control).
-  if (design && (msg == WM_LBUTTONDOWN || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP) &&
-      DesignMouse(window, msg, wParam, lParam))
+  bool button = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP;
+  if (design && button && DesignMouse(window, msg, wParam, lParam))
     return 0;
+  if (design && msg == WM_KEYDOWN && DesignKey(window, msg, wParam)) return 0;
   if (design && d->kind != JFED_KIND_FORM && d->kind != JFED_KIND_FORMFAST && IsInput(msg)) return 0;
   if (!design && (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)) {
     LRESULT r = CallBase(window, msg, wParam, lParam);

@@ -7,9 +7,13 @@
 //   Pressed --moved past the drag distance-->    Moving   (hook 24 kind 1 allowed; hook 14 code 12, 1)
 //   Idle  --button down on a handle-->           Sizing   (hook 24 kind 2 allowed; hook 14 code 12, 2)
 //   Idle  --button down on the form, a tool-->   Drawing
+//   Idle  --button down on the form, no tool-->  MarkRect (all unmarked unless shift)
 //   Moving/Sizing --button up--> Idle: hook 15 for every child moved or sized, hook 14 code 13
 //   Drawing --button up--> Idle: hook 3 with the drawn rectangle
+//   MarkRect --button up--> Idle: every child wholly inside the rectangle is marked
 //   Pressed --button up--> Idle
+// Keys (the form has the focus in design mode): arrows move the marked children by a
+// pixel (a grid step when snapping), shift+arrows size them, bracketed like a drag.
 // Marks are the editor's: the hooks 6, 7 and 9 decide them when installed, and mark
 // through JFEDMARKWINDOW; without them the editor marks itself.
 #include <algorithm>
@@ -25,7 +29,7 @@ namespace {
 constexpr int kHandle = 5;       // handle squares, pixels
 constexpr int kDragDistance = 2;
 
-enum class Drag { Idle, Pressed, Moving, Sizing, Drawing };
+enum class Drag { Idle, Pressed, Moving, Sizing, Drawing, MarkRect };
 
 struct DesignState {
   HWND form = nullptr;
@@ -114,6 +118,7 @@ POINT FormPoint(HWND window, LPARAM lParam, HWND form) {
 void ButtonDown(HWND form, HWND hit, POINT p, WPARAM keys) {
   DesignState& s = State();
   CallCloseExtDesignEdit();
+  if (GetFocus() != form) SetFocus(form);
   s.form = form;
   s.start = s.last = p;
   for (HWND m : MarkedChildren(form)) {
@@ -147,6 +152,8 @@ void ButtonDown(HWND form, HWND hit, POINT p, WPARAM keys) {
     return;
   }
   if (!(keys & MK_SHIFT)) UnmarkAll(form);
+  s.drag = Drag::MarkRect;
+  SetCapture(form);
 }
 
 void MouseMove(HWND form, POINT p) {
@@ -198,6 +205,18 @@ void ButtonUp(HWND form, POINT p) {
   } else if (was == Drag::Sizing) {
     CallSaveFormChildPosition(s.child);
     CallNotify(s.child, 13, 2, 0, 0, 0);
+  } else if (was == Drag::MarkRect) {
+    RECT band = Rect(std::min(s.start.x, p.x), std::min(s.start.y, p.y), std::max(s.start.x, p.x),
+                     std::max(s.start.y, p.y));
+    std::vector<HWND> inside;
+    for (HWND w = GetWindow(form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      RECT r = RectIn(w);
+      WindowData* d = Data(w, false);
+      if (d && d->editorWindow && !d->marked && IsWindowVisible(w) && r.left >= band.left && r.top >= band.top &&
+          r.right <= band.right && r.bottom <= band.bottom)
+        inside.push_back(w);
+    }
+    for (HWND w : inside) MarkOne(w);
   } else if (was == Drag::Drawing) {
     RECT r = Rect(std::min(s.start.x, p.x), std::min(s.start.y, p.y), std::max(s.start.x, p.x),
                   std::max(s.start.y, p.y));
@@ -211,7 +230,48 @@ void ButtonUp(HWND form, POINT p) {
   s.child = nullptr;
 }
 
+// Arrow keys on a form: move (or with shift size) the marked children.
+bool ArrowKey(HWND form, WPARAM key) {
+  int dx = key == VK_LEFT ? -1 : key == VK_RIGHT ? 1 : 0;
+  int dy = key == VK_UP ? -1 : key == VK_DOWN ? 1 : 0;
+  if (!dx && !dy) return false;
+  std::vector<HWND> marked = MarkedChildren(form);
+  if (marked.empty()) return true;
+  if (JFEDGETFORMFLAGS(form) & JFED_FF_SNAPTOGRID) {
+    JFEDCHARBOX box;
+    JFEDGETCHARBOXOFSCREENFONT(nullptr, &box);
+    int step = std::max(2, JFEDPIXELOFCOORD(100, JFED_AXIS_X, &box));
+    dx *= step;
+    dy *= step;
+  }
+  bool size = GetKeyState(VK_SHIFT) < 0;
+  WORD action = size ? 2 : 1;
+  std::vector<HWND> allowed;
+  for (HWND m : marked)
+    if (CallCanEditWindow(m, action)) allowed.push_back(m);
+  if (allowed.empty()) return true;
+  CallNotify(allowed[0], 12, action, 0, 0, 0);
+  for (HWND m : allowed) {
+    RECT r = RectIn(m);
+    InvalidateHandles(m);
+    if (size)
+      MoveWindow(m, r.left, r.top, std::max(1, r.right - r.left + dx), std::max(1, r.bottom - r.top + dy), TRUE);
+    else
+      SetWindowPos(m, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateHandles(m);
+    CallSaveFormChildPosition(m);
+  }
+  CallNotify(allowed[0], 13, action, 0, 0, 0);
+  return true;
+}
+
 }  // namespace
+
+bool DesignKey(HWND window, UINT msg, WPARAM wParam) {
+  WindowData* d = Data(window, false);
+  if (!IsForm(d) || msg != WM_KEYDOWN) return false;
+  return ArrowKey(window, wParam);
+}
 
 void PaintHandles(HWND form, HDC dc) {
   HBRUSH brush = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -249,6 +309,7 @@ bool DesignMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   switch (msg) {
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:  // a second press soon after the first presses all the same
       ButtonDown(form, hit, p, wParam);
       return true;
     case WM_MOUSEMOVE:
@@ -272,6 +333,23 @@ BOOL JFEDMARKWINDOW(HWND window, BOOL mark) {
     d->marked = mark != 0;
     fed::InvalidateHandles(window);
   }
+  return TRUE;
+}
+
+BOOL JFEDSETMARKRECTEMPTY(HWND form) {
+  fed::DesignState& s = fed::State();
+  if (s.form != form || s.drag != fed::Drag::MarkRect) return FALSE;
+  s.drag = fed::Drag::Idle;
+  if (GetCapture() == form) ReleaseCapture();
+  return TRUE;
+}
+
+BOOL JFEDMOVECHILDWINDOWDESIGN(HWND window, int x, int y, int width, int height, BOOL repaint) {
+  fed::WindowData* d = fed::Data(window, false);
+  if (!d || !d->editorWindow) return FALSE;
+  fed::InvalidateHandles(window);
+  MoveWindow(window, x, y, width, height, repaint);
+  fed::InvalidateHandles(window);
   return TRUE;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/appkrn/appkrn_formed.h"
+#include "platform/win/automation.h"
 #include "platform/win/exports.h"
 
 namespace {
@@ -220,6 +221,64 @@ TEST_F(FormEditorDesign, WithoutHooksTheEditorMarksItself) {
   Up(25, 25);
   EXPECT_TRUE(JFEDISWINDOWMARKED(kids[0]) && JFEDISWINDOWMARKED(kids[1]));
   EXPECT_FALSE(JFEDMARKWINDOW(frame, TRUE));  // not an editor window
+}
+
+TEST_F(FormEditorDesign, MarkRectangleAndArrowKeys) {
+  InstallHooks();
+  // A rectangle drawn on the empty form marks the children wholly inside it.
+  SendMessage(theForm, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+  MoveTo(130, 90);
+  Up(130, 90);
+  EXPECT_EQ(Log(), (Calls{"close", "unmarkall form", "mark a", "mark b"}));
+  EXPECT_FALSE(JFEDISWINDOWMARKED(kids[2]));
+  EXPECT_EQ(GetFocus(), theForm);
+
+  // A rectangle given up marks nothing.
+  Log().clear();
+  SendMessage(theForm, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(150, 50));
+  EXPECT_TRUE(JFEDSETMARKRECTEMPTY(theForm));
+  EXPECT_FALSE(JFEDSETMARKRECTEMPTY(theForm));
+  Up(400, 300);
+  EXPECT_EQ(Log(), (Calls{"close"}));
+
+  // Arrows move the marked children, shift+arrows size them, through the automation
+  // keyboard as a user types.
+  Log().clear();
+  win::automation::PressKey(VK_RIGHT);
+  win::automation::RunUntilIdle();
+  EXPECT_EQ(Log(), (Calls{"canedit a 1", "canedit b 1", "notify a 12 1", "save a", "save b", "notify a 13 1"}));
+  EXPECT_EQ(At(kids[0]).left, 21);
+  EXPECT_EQ(At(kids[1]).left, 21);
+  win::automation::KeyDown(VK_SHIFT);
+  win::automation::PressKey(VK_DOWN);
+  win::automation::KeyUp(VK_SHIFT);
+  win::automation::RunUntilIdle();
+  EXPECT_EQ(At(kids[0]).bottom - At(kids[0]).top, 21);
+  EXPECT_EQ(At(kids[0]).top, 20);
+
+  // With snapping the step is the grid's.
+  JFEDSETFORMFLAGS(theForm, JFED_FF_SNAPTOGRID, TRUE);
+  win::automation::PressKey(VK_LEFT);
+  win::automation::RunUntilIdle();
+  EXPECT_EQ(At(kids[0]).left, 21 - JFEDPIXELOFCOORD(100, JFED_AXIS_X, nullptr));
+
+  EXPECT_TRUE(JFEDMOVECHILDWINDOWDESIGN(kids[2], 300, 10, 50, 25, TRUE));
+  EXPECT_EQ(At(kids[2]).left, 300);
+  EXPECT_EQ(At(kids[2]).bottom, 35);
+  EXPECT_FALSE(JFEDMOVECHILDWINDOWDESIGN(frame, 0, 0, 1, 1, TRUE));
+}
+
+TEST_F(FormEditorDesign, DraggingWithTheMouseThroughTheQueue) {
+  InstallHooks();
+  HWND a = kids[0];
+  win::automation::ClickWindow(a, 10, 10);
+  win::automation::RunUntilIdle();
+  ASSERT_TRUE(JFEDISWINDOWMARKED(a));
+  win::automation::DragWindow(a, 10, 10, 60, 40);
+  win::automation::RunUntilIdle();
+  EXPECT_EQ(At(a).left, 70);
+  EXPECT_EQ(At(a).top, 50);
+  EXPECT_EQ(Log().back(), "notify a 13 1");
 }
 
 }  // namespace
