@@ -301,9 +301,10 @@ BOOL JFEDISWINDOWMARKED(HWND window);
 BOOL JFEDSETMARKRECTEMPTY(HWND form);
 // Moves and sizes a child in design mode, its handles following.
 BOOL JFEDMOVECHILDWINDOWDESIGN(HWND window, int x, int y, int width, int height, BOOL repaint);
-// Selects the tool a click on the form draws with: a child kind 3-18, or 0 and 23-25
-// for the pointer tools; FALSE (nothing changed) for other numbers. A child drawn with
-// a tool goes back to the pointer unless the keep-tool global flag is set.
+// Selects the tool a click on the form draws with: a child kind 3-18, 24 the duplicator
+// (dragging marked children asks hook 26 for copies at the offset), or 0, 23 and 25 for
+// the pointer; FALSE (nothing changed) for other numbers. A tool that drew or
+// duplicated goes back to the pointer unless the keep-tool global flag is set.
 BOOL JFEDSELECTDRAWITEM(WORD item, BOOL reserved);
 WORD JFEDGETDRAWITEM(void);
 // Alignment of the marked children of a form: 1 left, 2 centre, 3 right, 4 top,

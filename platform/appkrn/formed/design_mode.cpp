@@ -10,6 +10,8 @@
 //   Idle  --button down on the form, no tool-->  MarkRect (all unmarked unless shift)
 //   Moving/Sizing --button up--> Idle: hook 15 for every child moved or sized, hook 14 code 13
 //   Drawing --button up--> Idle: hook 3 with the drawn rectangle
+//   Idle  --button down on a child, duplicator--> Duplicating (the child marked first)
+//   Duplicating --button up away from the press--> Idle: hook 26 with the offset
 //   MarkRect --button up--> Idle: every child wholly inside the rectangle is marked
 //   Pressed --button up--> Idle
 // Keys (the form has the focus in design mode): arrows move the marked children by a
@@ -29,7 +31,9 @@ namespace {
 constexpr int kHandle = 5;       // handle squares, pixels
 constexpr int kDragDistance = 2;
 
-enum class Drag { Idle, Pressed, Moving, Sizing, Drawing, MarkRect };
+enum class Drag { Idle, Pressed, Moving, Sizing, Drawing, MarkRect, Duplicating };
+
+constexpr WORD kDuplicator = 24;
 
 struct DesignState {
   HWND form = nullptr;
@@ -141,7 +145,7 @@ void ButtonDown(HWND form, HWND hit, POINT p, WPARAM keys) {
       UnmarkAll(form);
       MarkOne(hit);
     }
-    s.drag = Drag::Pressed;
+    s.drag = drawItem == kDuplicator ? Drag::Duplicating : Drag::Pressed;
     s.child = hit;
     SetCapture(form);
     return;
@@ -205,6 +209,12 @@ void ButtonUp(HWND form, POINT p) {
   } else if (was == Drag::Sizing) {
     CallSaveFormChildPosition(s.child);
     CallNotify(s.child, 13, 2, 0, 0, 0);
+  } else if (was == Drag::Duplicating) {
+    int dx = Snap(form, p.x - s.start.x), dy = Snap(form, p.y - s.start.y);
+    if (std::abs(dx) > kDragDistance || std::abs(dy) > kDragDistance) {
+      CallDuplicateMarkedChildren(form, dx, dy);
+      if (!(JFEDGETGLOBALFLAGS() & JFED_GF_KEEPTOOL)) drawItem = 0;
+    }
   } else if (was == Drag::MarkRect) {
     RECT band = Rect(std::min(s.start.x, p.x), std::min(s.start.y, p.y), std::max(s.start.x, p.x),
                      std::max(s.start.y, p.y));
@@ -360,7 +370,8 @@ BOOL JFEDISWINDOWMARKED(HWND window) {
 
 BOOL JFEDSELECTDRAWITEM(WORD item, BOOL) {
   if (item != 0 && (item < JFED_KIND_TABLE || item > 25)) return FALSE;
-  fed::drawItem = item >= 23 ? 0 : item;  // 23-25: the marker, duplicator and selector pointers
+  // 23 and 25, the marker and the selector, are the plain pointer; 24 duplicates.
+  fed::drawItem = item == 23 || item == 25 ? 0 : item;
   return TRUE;
 }
 

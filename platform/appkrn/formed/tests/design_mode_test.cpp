@@ -58,6 +58,11 @@ HWND Create(HWND form, WORD type, const RECT* r) {
   return nullptr;
 }
 
+LRESULT Duplicate(HWND w, int dx, int dy) {
+  Log().push_back("duplicate " + Name(w) + " " + std::to_string(dx) + " " + std::to_string(dy));
+  return 0;
+}
+
 using Calls = std::vector<std::string>;
 
 class FormEditorDesign : public ::testing::Test {
@@ -81,7 +86,7 @@ class FormEditorDesign : public ::testing::Test {
     shiftAnswer = TRUE;
   }
   void TearDown() override {
-    for (WORD h : {3, 5, 6, 7, 9, 14, 15, 24}) JFEDSETHOOK(h, nullptr);
+    for (WORD h : {3, 5, 6, 7, 9, 14, 15, 24, 26}) JFEDSETHOOK(h, nullptr);
     JFEDSELECTDRAWITEM(0, 1);
     DestroyWindow(frame);
     kids.clear();
@@ -95,6 +100,7 @@ class FormEditorDesign : public ::testing::Test {
     JFEDSETHOOK(JFEDHOOK_NOTIFY, win::AsFarProc(&Notify));
     JFEDSETHOOK(JFEDHOOK_SAVEFORMCHILDPOSITION, win::AsFarProc(&Save));
     JFEDSETHOOK(JFEDHOOK_CANEDITWINDOW, win::AsFarProc(&CanEdit));
+    JFEDSETHOOK(JFEDHOOK_DUPLICATEMARKEDCHILDREN, win::AsFarProc(&Duplicate));
   }
   HWND Make(int x, int y) {
     char cls[40];
@@ -182,6 +188,18 @@ TEST_F(FormEditorDesign, DrawingWithAToolAsksTheFormForTheChild) {
   Up(380, 240);
   EXPECT_EQ(Log(), (Calls{"close", "create form 4 300,200,380,240"}));
   EXPECT_EQ(JFEDGETDRAWITEM(), 0);  // without keep-tool the marker comes back
+  // The duplicator asks for copies of the marked children at the drag's offset.
+  Log().clear();
+  ASSERT_TRUE(JFEDSELECTDRAWITEM(24, 1));
+  Down(kids[1], 5, 5);
+  Up(60, 90);
+  POINT p{5, 5};
+  ClientToScreen(kids[1], &p);
+  ScreenToClient(theForm, &p);
+  EXPECT_EQ(Log(), (Calls{"close", "unmarkall form", "mark b",
+                          "duplicate form " + std::to_string(60 - p.x) + " " + std::to_string(90 - p.y)}));
+  EXPECT_EQ(At(kids[1]).left, 20);  // the original stays
+  EXPECT_EQ(JFEDGETDRAWITEM(), 0);
   EXPECT_FALSE(JFEDSELECTDRAWITEM(2, 1));
   EXPECT_FALSE(JFEDSELECTDRAWITEM(26, 1));
 }
