@@ -297,6 +297,10 @@ void JFEDFRAMEPAINT(HDC dc, const RECT* rect, DWORD style);
 // Marks or unmarks one child (its handles drawn or erased); FALSE for no editor window.
 BOOL JFEDMARKWINDOW(HWND window, BOOL mark);
 BOOL JFEDISWINDOWMARKED(HWND window);
+// Commits the in-place text edit of a child when one is open (a double click on a text
+// child opens it); the edit window while it is open, else 0.
+BOOL JFEDCLOSEDESIGNEDIT(void);
+HWND JFEDGETDESIGNEDIT(void);
 // Ends a mark rectangle being drawn on the form without marking; FALSE when none is.
 BOOL JFEDSETMARKRECTEMPTY(HWND form);
 // Moves and sizes a child in design mode, its handles following.

@@ -14,6 +14,9 @@
 //   Duplicating --button up away from the press--> Idle: hook 26 with the offset
 //   MarkRect --button up--> Idle: every child wholly inside the rectangle is marked
 //   Pressed --button up--> Idle
+// A double click on a text child (kinds 6-9 and 12) opens the in-place edit over it
+// (hook 24 kind 3 allowed): Enter or the focus leaving commits (hook 12, then the window
+// shows the text), Esc gives up; JFEDCLOSEDESIGNEDIT commits one that is open.
 // Keys (the form has the focus in design mode): arrows move the marked children by a
 // pixel (a grid step when snapping), shift+arrows size them, bracketed like a drag.
 // Marks are the editor's: the hooks 6, 7 and 9 decide them when installed, and mark
@@ -275,6 +278,73 @@ bool ArrowKey(HWND form, WPARAM key) {
   return true;
 }
 
+// The in-place text edit: at most one at a time.
+struct InPlace {
+  HWND edit = nullptr;
+  HWND target = nullptr;
+  bool closing = false;
+};
+// The edit class's own procedure, kept past the edit's end for the messages its
+// destruction still brings.
+WNDPROC inPlaceBase = nullptr;
+InPlace& Edit() {
+  static InPlace e;
+  return e;
+}
+
+bool TakesText(WORD kind) { return (kind >= 6 && kind <= 9) || kind == JFED_KIND_STATIC; }
+
+void CloseInPlace(bool commit) {
+  InPlace& e = Edit();
+  if (!e.edit || e.closing) return;
+  e.closing = true;
+  HWND edit = e.edit, target = e.target;
+  if (commit && IsWindow(target)) {
+    int n = GetWindowTextLength(edit);
+    std::vector<char> text(static_cast<size_t>(n) + 1, 0);
+    GetWindowText(edit, text.data(), n + 1);
+    if (CallChangeDesignText(target, text.data(), 0)) SetWindowText(target, text.data());
+  }
+  e = InPlace{};
+  DestroyWindow(edit);
+}
+
+LRESULT CALLBACK InPlaceProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  WNDPROC base = inPlaceBase;
+  if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+    CloseInPlace(wParam == VK_RETURN);
+    return 0;
+  }
+  if (msg == WM_CHAR && (wParam == '\r' || wParam == 27)) return 0;
+  if (msg == WM_KILLFOCUS) {
+    LRESULT r = CallWindowProc(base, window, msg, wParam, lParam);
+    CloseInPlace(true);
+    return r;
+  }
+  return CallWindowProc(base, window, msg, wParam, lParam);
+}
+
+void OpenInPlace(HWND form, HWND target) {
+  WindowData* d = Data(target, false);
+  if (!d || !TakesText(d->kind) || !CallCanEditWindow(target, 3)) return;
+  CloseInPlace(true);
+  RECT r = RectIn(target);
+  int n = GetWindowTextLength(target);
+  std::vector<char> text(static_cast<size_t>(n) + 1, 0);
+  GetWindowText(target, text.data(), n + 1);
+  HWND edit = CreateWindow("EDIT", text.data(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left, r.top,
+                           r.right - r.left, r.bottom - r.top, form, nullptr, nullptr, nullptr);
+  if (!edit) return;
+  SendMessage(edit, WM_SETFONT, static_cast<WPARAM>(SendMessage(target, WM_GETFONT, 0, 0)), 0);
+  InPlace& e = Edit();
+  e.edit = edit;
+  e.target = target;
+  LONG_PTR previous = SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&InPlaceProc));
+  inPlaceBase = reinterpret_cast<WNDPROC>(previous);
+  SetFocus(edit);
+  SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+}
+
 }  // namespace
 
 bool DesignKey(HWND window, UINT msg, WPARAM wParam) {
@@ -319,8 +389,15 @@ bool DesignMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   switch (msg) {
     case WM_LBUTTONDOWN:
+      ButtonDown(form, hit, p, wParam);
+      return true;
     case WM_LBUTTONDBLCLK:  // a second press soon after the first presses all the same
       ButtonDown(form, hit, p, wParam);
+      if (hit != form && State().drag == Drag::Pressed && TakesText(Data(hit, false)->kind)) {
+        State().drag = Drag::Idle;
+        if (GetCapture() == form) ReleaseCapture();
+        OpenInPlace(form, hit);
+      }
       return true;
     case WM_MOUSEMOVE:
       MouseMove(form, p);
@@ -345,6 +422,13 @@ BOOL JFEDMARKWINDOW(HWND window, BOOL mark) {
   }
   return TRUE;
 }
+
+BOOL JFEDCLOSEDESIGNEDIT(void) {
+  fed::CloseInPlace(true);
+  return TRUE;
+}
+
+HWND JFEDGETDESIGNEDIT(void) { return fed::Edit().edit; }
 
 BOOL JFEDSETMARKRECTEMPTY(HWND form) {
   fed::DesignState& s = fed::State();

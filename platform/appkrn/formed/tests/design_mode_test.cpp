@@ -58,6 +58,10 @@ HWND Create(HWND form, WORD type, const RECT* r) {
   return nullptr;
 }
 
+BOOL ChangeText(HWND w, LPCSTR text, WORD) {
+  Log().push_back("text " + Name(w) + " " + text);
+  return TRUE;
+}
 LRESULT Duplicate(HWND w, int dx, int dy) {
   Log().push_back("duplicate " + Name(w) + " " + std::to_string(dx) + " " + std::to_string(dy));
   return 0;
@@ -86,7 +90,8 @@ class FormEditorDesign : public ::testing::Test {
     shiftAnswer = TRUE;
   }
   void TearDown() override {
-    for (WORD h : {3, 5, 6, 7, 9, 14, 15, 24, 26}) JFEDSETHOOK(h, nullptr);
+    for (WORD h : {3, 5, 6, 7, 9, 12, 14, 15, 24, 26}) JFEDSETHOOK(h, nullptr);
+    JFEDCLOSEDESIGNEDIT();
     JFEDSELECTDRAWITEM(0, 1);
     DestroyWindow(frame);
     kids.clear();
@@ -101,6 +106,7 @@ class FormEditorDesign : public ::testing::Test {
     JFEDSETHOOK(JFEDHOOK_SAVEFORMCHILDPOSITION, win::AsFarProc(&Save));
     JFEDSETHOOK(JFEDHOOK_CANEDITWINDOW, win::AsFarProc(&CanEdit));
     JFEDSETHOOK(JFEDHOOK_DUPLICATEMARKEDCHILDREN, win::AsFarProc(&Duplicate));
+    JFEDSETHOOK(JFEDHOOK_CHANGEDESIGNTEXT, win::AsFarProc(&ChangeText));
   }
   HWND Make(int x, int y) {
     char cls[40];
@@ -297,6 +303,57 @@ TEST_F(FormEditorDesign, DraggingWithTheMouseThroughTheQueue) {
   EXPECT_EQ(At(a).left, 70);
   EXPECT_EQ(At(a).top, 50);
   EXPECT_EQ(Log().back(), "notify a 13 1");
+}
+
+TEST_F(FormEditorDesign, InPlaceTextEditCommitsOrGivesUp) {
+  InstallHooks();
+  char cls[40];
+  JFEDGETDRAWITEMCLASS(JFED_KIND_STATIC, 0, 1, cls);
+  JFEDCREATEPARAMS cp{JFED_KIND_STATIC, 0, nullptr};
+  HWND label = CreateWindow(cls, "Name:", JFEDGETDRAWITEMDWORD(JFED_KIND_STATIC, 0, 1) | WS_VISIBLE, 300, 20, 80,
+                            20, theForm, nullptr, nullptr, &cp);
+  kids.push_back(label);  // "d"
+  auto openEdit = [&] {
+    Down(label, 5, 5);
+    Up(305, 25);
+    SendMessage(label, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+    Up(305, 25);
+    return JFEDGETDESIGNEDIT();
+  };
+  HWND edit = openEdit();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(At(edit).left, 300);
+  SendMessage(edit, WM_CHAR, 'K', 1);  // replaces the selected text
+  SendMessage(edit, WM_CHAR, 'd', 1);
+  Log().clear();
+  SendMessage(edit, WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(Log(), (Calls{"text d Kd"}));
+  EXPECT_EQ(JFEDGETDESIGNEDIT(), nullptr);
+  EXPECT_FALSE(IsWindow(edit));
+  char text[16];
+  GetWindowText(label, text, sizeof text);
+  EXPECT_STREQ(text, "Kd");
+
+  edit = openEdit();
+  ASSERT_NE(edit, nullptr);
+  SendMessage(edit, WM_CHAR, 'x', 1);
+  Log().clear();
+  SendMessage(edit, WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_TRUE(Log().empty());
+  GetWindowText(label, text, sizeof text);
+  EXPECT_STREQ(text, "Kd");
+
+  edit = openEdit();
+  SendMessage(edit, WM_CHAR, 'Z', 1);
+  Log().clear();
+  EXPECT_TRUE(JFEDCLOSEDESIGNEDIT());
+  EXPECT_EQ(Log(), (Calls{"text d Z"}));
+
+  // Fields take no in-place edit.
+  SendMessage(kids[0], WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+  Up(25, 25);
+  EXPECT_EQ(JFEDGETDESIGNEDIT(), nullptr);
 }
 
 }  // namespace
