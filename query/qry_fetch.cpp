@@ -63,19 +63,6 @@ void FreeRowLongs(HWND table, LONG row, const std::vector<WORD>& ids) {
     }
 }
 
-// The current row's long value into a block of kernel memory of length + 1 bytes (the
-// table's own reader takes global blocks only).
-BOOL ReadLong(HWND table, DBCURSOR cursor, int column, BYTE* block, LONG length) {
-  LONG got = 0;
-  while (got < length) {
-    LONG n = DBSREADLONG(table, cursor, column, block + got, length - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  block[got] = '\0';
-  return DBSENDLONG(table, cursor);
-}
-
 // Runs of blanks count as one.
 std::string Squeezed(const char* text, size_t limit) {
   std::string out;
@@ -309,7 +296,7 @@ LONG QryReadLongCell(HWND table, void* record, LONG* size, BOOL errorBoxes, BOOL
   void* block = JMEMALLOC(static_cast<DWORD>(length) + 1);
   if (!block) return 0;
   QryErrorBoxes(errorBoxes);
-  BOOL read = ReadLong(table, doc->selectCursor, id, static_cast<BYTE*>(block), length);
+  BOOL read = appkrn::table::ReadLongInto(table, doc->selectCursor, id, static_cast<BYTE*>(block), length);
   QryErrorBoxes(TRUE);
   if (!read) {
     JMEMFREE(block);

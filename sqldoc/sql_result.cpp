@@ -129,18 +129,6 @@ void StartFetch(HWND table, SqlDocument* doc) {
     doc->fetchRunning = 1;
 }
 
-// The current database row's long value into a block of kernel memory (length + 1).
-BOOL ReadLong(HWND table, DBCURSOR cursor, int column, BYTE* block, LONG length) {
-  LONG got = 0;
-  while (got < length) {
-    LONG n = DBSREADLONG(table, cursor, column, block + got, length - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  block[got] = '\0';
-  return DBSENDLONG(table, cursor);
-}
-
 BOOL PositionRow(HWND table, SqlDocument* doc, LONG row, LPINT status) {
   DBSSETERRORHANDLER(table, &ERRORPROC);
   BOOL positioned = DBSSETSCROLLPOS(table, doc->resultCursor, row);
@@ -161,7 +149,7 @@ LRESULT ReadLongCell(HWND table, SqlDocument* doc, TblLongRequest* cell, BOOL er
   auto* block = static_cast<BYTE*>(JMEMALLOC(static_cast<DWORD>(size) + 1));
   if (!block) return 0;
   DBSERRORTOGGLE(errorBoxes);
-  BOOL read = ReadLong(table, doc->resultCursor, cell->column + 1, block, size);
+  BOOL read = appkrn::table::ReadLongInto(table, doc->resultCursor, cell->column + 1, block, size);
   if (!errorBoxes) DBSERRORTOGGLE(1);
   if (!read) {
     JMEMFREE(block);

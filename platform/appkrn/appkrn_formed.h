@@ -264,6 +264,11 @@ void JFEDSYSCOLORCHANGE(void);
 BOOL JFEDGETDRAWITEMCLASS(WORD kind, WORD variant, WORD version, LPSTR buffer);
 // The default style of a kind's windows (0 for an unknown kind).
 DWORD JFEDGETDRAWITEMDWORD(WORD kind, WORD variant, WORD version);
+// Takes a window of the kernel's table control into the form: it becomes a table
+// window (kind 3) whose messages pass the filter hooks, run mode after JFED_CP_RUNMODE
+// in `flags`, marked or not, and its column windows become table columns (kind 13).
+// FALSE for a window of another class.
+BOOL JFEDINITTABLE(HWND table, WORD flags, BOOL marked, WORD reserved);
 // The kind of one of the editor's windows (a form answers 1), 0 for other windows.
 WORD JFEDWINDOWTYPE(HWND window);
 // The kind as created, without normalising (a form created as kind 66 answers 66).

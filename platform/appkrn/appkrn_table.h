@@ -352,4 +352,8 @@ int TBLREADCOLUMNSETTINGS(HFILE file, HWND table, HTBLCOLARRAY columns, int serv
 namespace appkrn::table {
 // Registers the control's classes (done when the kernel loads; idempotent).
 void RegisterTableClasses();
+// Reads the current database row's long value of column (from 1) into buffer, at most
+// room bytes and then a NUL (the buffer holds room + 1), and ends the read; answers
+// whether the end succeeded. For documents that keep long values in memory of their own.
+BOOL ReadLongInto(HWND table, DBCURSOR cursor, int column, BYTE* buffer, LONG room);
 }

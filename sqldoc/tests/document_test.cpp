@@ -16,60 +16,11 @@
 #include "platform/win/automation.h"
 #include "platform/win/exports.h"
 #include "sqldoc/sql_resource.h"
+#include "tests/support/dde_client.h"
 
 namespace {
 
 namespace au = win::automation;
-
-std::vector<std::string> g_events;
-HWND g_server = nullptr;
-
-std::string AtomName(ATOM a) {
-  char text[128] = {};
-  GlobalGetAtomName(a, text, sizeof text);
-  return text;
-}
-
-LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_DDE_ACK:
-      if (!g_server) {
-        g_server = reinterpret_cast<HWND>(wParam);
-        GlobalDeleteAtom(LOWORD(lParam));
-        GlobalDeleteAtom(HIWORD(lParam));
-        return 0;
-      }
-      if (HIWORD(lParam) >= 0xC000) {
-        g_events.push_back(std::string("ack ") + (LOWORD(lParam) & DDE_FACK ? "yes " : "no ") + AtomName(HIWORD(lParam)));
-        GlobalDeleteAtom(HIWORD(lParam));
-      } else {
-        g_events.push_back(std::string("ack ") + (LOWORD(lParam) & DDE_FACK ? "yes" : "no"));
-        GlobalFree(WordToHandle<HGLOBAL>(HIWORD(lParam)));
-      }
-      return 0;
-    case WM_DDE_DATA: {
-      HGLOBAL h = WordToHandle<HGLOBAL>(LOWORD(lParam));
-      auto* d = static_cast<DDEDATA*>(GlobalLock(h));
-      g_events.push_back("data " + std::string(reinterpret_cast<const char*>(d->Value)));
-      bool release = d->fRelease;
-      GlobalUnlock(h);
-      if (release) GlobalFree(h);
-      GlobalDeleteAtom(HIWORD(lParam));
-      return 0;
-    }
-    case WM_DDE_TERMINATE:
-      PostMessage(reinterpret_cast<HWND>(wParam), WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(hwnd), 0);
-      return 0;
-  }
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-HGLOBAL Text(const char* s) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, strlen(s) + 1);
-  strcpy(static_cast<char*>(GlobalLock(h)), s);
-  GlobalUnlock(h);
-  return h;
-}
 
 class SqlDocument : public ::testing::Test {
  protected:
@@ -80,8 +31,6 @@ class SqlDocument : public ::testing::Test {
     ASSERT_TRUE(appkrn::LoadDocumentModule("SQLPAD"));
     ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
     au::RunUntilIdle();
-    g_events.clear();
-    g_server = nullptr;
   }
   void TearDown() override {
     for (HWND w : appkrn::Documents()) {
@@ -114,40 +63,29 @@ TEST_F(SqlDocument, ADdeClientRunsTheStatementsSelectsRowsAndGetsThem) {
   HWND w = NewWindow("SELECT CUSTNO, CITY FROM CUSTOMERS WHERE CUSTNO <= 4 ORDER BY CUSTNO;");
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(TableOf(w), nullptr);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = ClientProc;
-  wc.lpszClassName = "SqlTestDdeClient";
-  RegisterClass(&wc);
-  HWND client = CreateWindow("SqlTestDdeClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ddetest::DdeClient client;
   // The initiate of a window without a result runs its statements once.
-  ATOM app = GlobalAddAtom(LINKGETDDETEXT(LINKTEXT_SERVICE)), topic = GlobalAddAtom("SQL1");
-  SendMessage(w, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client), MAKELONG(app, topic));
-  GlobalDeleteAtom(app);
-  GlobalDeleteAtom(topic);
-  ASSERT_NE(g_server, nullptr);
+  client.Initiate(w, LINKGETDDETEXT(LINKTEXT_SERVICE), "SQL1");
+  ASSERT_NE(client.server(), nullptr);
   HWND table = TableOf(w);
   ASSERT_NE(table, nullptr);
 
-  auto post = [&](UINT msg, WORD low, WORD high) {
-    PostMessage(g_server, msg, reinterpret_cast<WPARAM>(client), MAKELONG(low, high));
-    au::RunUntilIdle();
-  };
-  post(WM_DDE_EXECUTE, 0, HandleToWord(Text("[SelectRows(2,4)]")));
+  client.Execute("[SelectRows(2,4)]");
   for (LONG row : {1L, 2L, 3L}) EXPECT_TRUE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_SELECTED, row)) << row;
   EXPECT_FALSE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_SELECTED, 0));
-  post(WM_DDE_EXECUTE, 0, HandleToWord(Text("[DeSelectRows(3,3)]")));
+  client.Execute("[DeSelectRows(3,3)]");
   EXPECT_FALSE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_SELECTED, 2));
   EXPECT_TRUE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_SELECTED, 3));
-  post(WM_DDE_REQUEST, CF_TEXT, GlobalAddAtom(LINKGETDDETEXT(LINKTEXT_ITEM)));
-  ASSERT_EQ(g_events.size(), 3u);
-  EXPECT_EQ(g_events[0], "ack yes");
-  EXPECT_EQ(g_events[1], "ack yes");
-  EXPECT_NE(g_events[2].find("1\tBrenning\r\n2\tCalder"), std::string::npos) << g_events[2];
-  EXPECT_NE(g_events[2].find("4\t"), std::string::npos) << g_events[2];
+  client.Request(CF_TEXT, LINKGETDDETEXT(LINKTEXT_ITEM));
+  const std::vector<std::string>& events = client.Events();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].rfind("ack initiate ", 0), 0u) << events[0];
+  EXPECT_EQ(events[1], "ack yes commands");
+  EXPECT_EQ(events[2], "ack yes commands");
+  EXPECT_NE(events[3].find("1\tBrenning\r\n2\tCalder"), std::string::npos) << events[3];
+  EXPECT_NE(events[3].find("4\t"), std::string::npos) << events[3];
   // An item the window does not have is refused.
-  post(WM_DDE_EXECUTE, 0, HandleToWord(Text("[Nonsense]")));
-  EXPECT_EQ(g_events.back(), "ack no");
-  DestroyWindow(client);
+  EXPECT_EQ(client.Execute("[Nonsense]"), "ack no commands");
 }
 
 TEST_F(SqlDocument, TheAidListsTablesAndColumnsAndPastesANameAtTheCaret) {

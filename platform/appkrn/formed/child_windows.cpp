@@ -71,6 +71,7 @@ WNDPROC BaseProcOf(const char* className) {
 }
 
 WNDPROC BaseOfWindow(HWND window) {
+  if (WindowData* d = Data(window, false); d && d->baseProc) return d->baseProc;
   char name[40] = {};
   GetClassName(window, name, sizeof name);
   return BaseProcOf(name);
@@ -169,11 +170,12 @@ LRESULT CALLBACK EditorWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
   d = Data(window, false);  // a hook may have let the window go
   if (msg == WM_NCDESTROY) {
     WNDPROC base = BaseOfWindow(window);
+    if (d && d->baseProc) SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(d->baseProc));
     LRESULT r = base ? CallWindowProc(base, window, msg, wParam, lParam) : DefWindowProc(window, msg, wParam, lParam);
     ForgetWindow(window);
     return r;
   }
-  if (msg == WM_CTLCOLOR) {
+  if (msg == WM_CTLCOLOR && d && (d->kind == JFED_KIND_FORM || d->kind == JFED_KIND_FORMFAST)) {
     HWND child = reinterpret_cast<HWND>(static_cast<uintptr_t>(LOWORD(lParam)));
     LRESULT fallback = DefWindowProc(window, msg, wParam, lParam);
     return ChildColors(child, reinterpret_cast<HDC>(wParam), fallback);
@@ -191,6 +193,36 @@ LRESULT CallBase(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace fed
 
 extern "C" {
+
+BOOL JFEDINITTABLE(HWND table, WORD flags, BOOL marked, WORD) {
+  WNDCLASS probe;
+  char name[40] = {};
+  if (!IsWindow(table) || !GetClassName(table, name, sizeof name) || strcmp(name, TBL_CLASSNAME) ||
+      !GetClassInfo(nullptr, TBL_CLASSNAME, &probe))
+    return FALSE;
+  fed::WindowData* d = fed::Data(table, true);
+  if (!d) return FALSE;
+  if (!d->editorWindow) {
+    LONG_PTR previous = SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&fed::EditorWndProc));
+    d = fed::Data(table, false);
+    d->baseProc = reinterpret_cast<WNDPROC>(previous);
+  }
+  d->editorWindow = true;
+  d->kind = JFED_KIND_TABLE;
+  d->runMode = (flags & JFED_CP_RUNMODE) != 0;
+  d->marked = marked != 0;
+  // The column windows are the table's own; the editor knows them as columns.
+  int columns = static_cast<int>(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0));
+  for (int k = 0; k < columns; ++k) {
+    HWND column = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, k, 0));
+    if (fed::WindowData* c = fed::Data(column, true)) {
+      c->editorWindow = true;
+      c->kind = JFED_KIND_COLUMN;
+      c->runMode = d->runMode;
+    }
+  }
+  return TRUE;
+}
 
 BOOL JFEDGETDRAWITEMCLASS(WORD kind, WORD, WORD, LPSTR buffer) {
   const fed::KindClass* k = fed::KindOf(kind);

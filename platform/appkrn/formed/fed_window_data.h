@@ -31,6 +31,7 @@ struct WindowData {
   bool runMode = false;
   bool marked = false;
   LPVOID object = nullptr;
+  WNDPROC baseProc = nullptr;  // the procedure of a window the editor took over (a table)
   bool modified = false;    // the user changed the field (run mode)
   bool validating = false;  // the validation hook runs for the field
   // A line window's endpoints relative to the window.

@@ -192,7 +192,7 @@ class FieldWidths {
         // A run of characters that change no state only lengthens the field.
         const char* runStart = p;
         if (state_ == State::Quoted)
-          while (p < end && *p != '"' && *p != '\r' && *p != '\n') ++p;
+          while (p < end && *p != '"') ++p;
         else
           while (p < end && *p != '"' && *p != separator_ && *p != '\r' && *p != '\n') ++p;
         if (p != runStart) {
@@ -202,6 +202,11 @@ class FieldWidths {
         if (p == end) break;
       }
       char c = *p;
+      // A line break inside quotes is the field's, as the filter reads it.
+      if (state_ == State::Quoted) {
+        Char(c);
+        continue;
+      }
       if (c == '\n') {
         pendingCR_ = false;
         EndLine();

@@ -25,6 +25,21 @@ LONG RoomAt(LPVOID address) {
 
 }  // namespace
 
+namespace appkrn::table {
+
+BOOL ReadLongInto(HWND table, DBCURSOR cursor, int column, BYTE* buffer, LONG room) {
+  LONG got = 0;
+  while (got < room) {
+    LONG n = DBSREADLONG(table, cursor, column, buffer + got, room - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  buffer[got] = 0;
+  return DBSENDLONG(table, cursor);
+}
+
+}  // namespace appkrn::table
+
 extern "C" {
 
 // Reads the current database row's long value of column (from 1) into block, NUL-ended.
@@ -33,15 +48,7 @@ BOOL TBLREADLONG(HWND table, DBCURSOR cursor, int column, LPVOID block) {
   if (!block || column < 1) return FALSE;
   LONG room = RoomAt(block) - 1;  // the NUL
   if (room < 0) return FALSE;
-  auto* out = static_cast<BYTE*>(block);
-  LONG got = 0;
-  while (got < room) {
-    LONG n = DBSREADLONG(table, cursor, column, out + got, room - got);
-    if (n <= 0) break;
-    got += n;
-  }
-  out[got] = 0;
-  DBSENDLONG(table, cursor);
+  ReadLongInto(table, cursor, column, static_cast<BYTE*>(block), room);
   return TRUE;
 }
 

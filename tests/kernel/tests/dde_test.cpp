@@ -11,66 +11,16 @@
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
+#include "tests/support/dde_client.h"
 
 namespace {
 
 namespace au = win::automation;
 using ::testing::ElementsAre;
 
-std::vector<std::string> g_events;
-HWND g_server = nullptr;
-
-std::string AtomName(ATOM a) {
-  char text[128] = {};
-  GlobalGetAtomName(a, text, sizeof text);
-  return text;
-}
-
-// The client: logs what arrives and frees what the rules hand it.
-LRESULT CALLBACK ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_DDE_ACK: {
-      if (!g_server) {  // the answer to the initiate
-        g_server = reinterpret_cast<HWND>(wParam);
-        g_events.push_back("ack initiate " + AtomName(LOWORD(lParam)) + " " + AtomName(HIWORD(lParam)));
-        GlobalDeleteAtom(LOWORD(lParam));
-        GlobalDeleteAtom(HIWORD(lParam));
-        return 0;
-      }
-      WORD status = LOWORD(lParam), value = HIWORD(lParam);
-      // An execute's answer carries its commands; the others an item atom (string
-      // atoms are 0xC000 and above).
-      char name[64] = {};
-      if (value >= 0xC000 && GlobalGetAtomName(value, name, sizeof name)) {
-        g_events.push_back(std::string("ack ") + (status & DDE_FACK ? "yes " : "no ") + name);
-        GlobalDeleteAtom(value);
-      } else {
-        g_events.push_back(std::string("ack ") + (status & DDE_FACK ? "yes" : "no") + " commands");
-        GlobalFree(WordToHandle<HGLOBAL>(value));
-      }
-      return 0;
-    }
-    case WM_DDE_DATA: {
-      HGLOBAL h = WordToHandle<HGLOBAL>(LOWORD(lParam));
-      std::string line = "data " + AtomName(HIWORD(lParam));
-      if (h) {
-        auto* d = static_cast<DDEDATA*>(GlobalLock(h));
-        line += std::string(d->fResponse ? " response " : " update ") + reinterpret_cast<const char*>(d->Value);
-        bool release = d->fRelease;
-        GlobalUnlock(h);
-        if (release) GlobalFree(h);
-      }
-      g_events.push_back(line);
-      GlobalDeleteAtom(HIWORD(lParam));
-      return 0;
-    }
-    case WM_DDE_TERMINATE:
-      g_events.push_back("terminate");
-      PostMessage(reinterpret_cast<HWND>(wParam), WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(hwnd), 0);
-      return 0;
-  }
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
+// The test's client; the document logs the commands it receives into the client's log
+// so both are seen in order.
+ddetest::DdeClient* g_client = nullptr;
 
 LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND) {
@@ -81,7 +31,7 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       line += static_cast<const char*>(GlobalLock(WordToHandle<HGLOBAL>(HIWORD(lParam))));
       GlobalUnlock(WordToHandle<HGLOBAL>(HIWORD(lParam)));
     }
-    g_events.push_back(line);
+    g_client->Note(line);
     return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -95,23 +45,14 @@ HGLOBAL RenderText(HWND, UINT) {
   return h;
 }
 
-HGLOBAL Text(const char* s) {
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, strlen(s) + 1);
-  strcpy(static_cast<char*>(GlobalLock(h)), s);
-  GlobalUnlock(h);
-  return h;
-}
-
 TEST(KernelDde, AConversationFromInitiateToTerminate) {
   ASSERT_TRUE(appkrn::RegisterKernelClasses());
+  ddetest::DdeClient client;
+  g_client = &client;
   WNDCLASS wc{};
-  wc.lpfnWndProc = ClientProc;
-  wc.lpszClassName = "KtDdeClient";
-  ASSERT_TRUE(RegisterClass(&wc));
   wc.lpfnWndProc = DocumentProc;
   wc.lpszClassName = "KtDdeDocument";
   ASSERT_TRUE(RegisterClass(&wc));
-  HWND client = CreateWindow("KtDdeClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   HWND doc = CreateWindow("KtDdeDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   DdeServerCreateInfo info{};
   strcpy(info.topic, "Q1.JQY");
@@ -127,30 +68,16 @@ TEST(KernelDde, AConversationFromInitiateToTerminate) {
   ASSERT_TRUE(DDEADDEXECITEM(server, "[Copy]", 7002));
 
   // Another topic is not answered; ours is.
-  ATOM app = GlobalAddAtom("Orvek"), wrong = GlobalAddAtom("OTHER.JQY");
-  EXPECT_EQ(SendMessage(server, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client), MAKELONG(app, wrong)), 0);
-  GlobalDeleteAtom(wrong);
-  ATOM topic = GlobalAddAtom("q1.jqy");
-  EXPECT_EQ(SendMessage(server, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(client), MAKELONG(app, topic)), 1);
-  GlobalDeleteAtom(app);
-  GlobalDeleteAtom(topic);
-  EXPECT_EQ(g_server, server);
+  EXPECT_EQ(client.Initiate(server, "Orvek", "OTHER.JQY"), 0);
+  EXPECT_EQ(client.Initiate(server, "Orvek", "q1.jqy"), 1);
+  EXPECT_EQ(client.server(), server);
 
-  auto post = [&](UINT msg, WORD low, WORD high) {
-    PostMessage(server, msg, reinterpret_cast<WPARAM>(client), MAKELONG(low, high));
-    au::RunUntilIdle();
-  };
-  post(WM_DDE_EXECUTE, 0, HandleToWord(Text("[SelectRows(2,15)]")));
-  post(WM_DDE_EXECUTE, 0, HandleToWord(Text("[copy]")));
-  post(WM_DDE_EXECUTE, 0, HandleToWord(Text("[SelectRows(2,x)]")));
-  post(WM_DDE_REQUEST, CF_TEXT, GlobalAddAtom("Table"));
-  post(WM_DDE_REQUEST, CF_TEXT, GlobalAddAtom("Chart"));
-  HGLOBAL options = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof(DDEADVISE));
-  auto* advise = static_cast<DDEADVISE*>(GlobalLock(options));
-  memset(advise, 0, sizeof *advise);
-  advise->cfFormat = CF_TEXT;
-  GlobalUnlock(options);
-  post(WM_DDE_ADVISE, HandleToWord(options), GlobalAddAtom("Table"));
+  client.Execute("[SelectRows(2,15)]");
+  client.Execute("[copy]");
+  client.Execute("[SelectRows(2,x)]");
+  client.Request(CF_TEXT, "Table");
+  client.Request(CF_TEXT, "Chart");
+  client.Advise(CF_TEXT, "Table");
   EXPECT_EQ(SendMessage(server, DDSM_HASLINKS, 0, 0), 1);
   SendMessage(server, DDSM_DATACHANGED, 0, 0);
   au::RunUntilIdle();
@@ -158,7 +85,7 @@ TEST(KernelDde, AConversationFromInitiateToTerminate) {
   EXPECT_EQ(SendMessage(server, DDSM_CLOSE, 0, 0), 1);
   au::RunUntilIdle();
 
-  EXPECT_THAT(g_events, ElementsAre("ack initiate Orvek q1.jqy",  // atoms keep the first spelling
+  EXPECT_THAT(client.Events(), ElementsAre("ack initiate Orvek q1.jqy",  // atoms keep the first spelling
                                     "command 7001 text [SelectRows(2,15)]", "ack yes commands",
                                     "command 7002", "ack yes commands",
                                     "ack no commands",
@@ -172,7 +99,7 @@ TEST(KernelDde, AConversationFromInitiateToTerminate) {
   for (const char* name : {"Orvek", "Q1.JQY", "Table", "Chart", "OTHER.JQY"})
     EXPECT_EQ(GlobalFindAtom(name), 0) << name << " is still referenced";
   DestroyWindow(doc);
-  DestroyWindow(client);
+  g_client = nullptr;
 }
 
 TEST(KernelDde, DescriptorsBuildAndParse) {

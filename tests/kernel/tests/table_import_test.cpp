@@ -363,16 +363,19 @@ TEST_P(TableImport, ACsvFileGivesColumnsAsWideAsTheirLongestValues) {
                           "\"say \"\"hi\"\"\",\r\n"
                           "1,22,333\n"
                           "\"\",\"\"\"\"\r\n"
-                          "4444,5");
+                          "4444,5\r\n"
+                          // A line break inside quotes belongs to the field, as the filter reads it.
+                          "\"two\r\nlines\",y");
   ASSERT_TRUE(DFFDOTBLCREATION(nullptr, file.c_str(), 1, a_, "WIDTHS", 1, 0)) << LastBox();
   ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
   std::vector<int> widths;
   HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, b_, "SELECT * FROM WIDTHS", 0);
   for (int i = 0; cols && i < TBLCOLARRAYSIZE(cols); ++i) widths.push_back(TBLCOLARRAYDREF(cols, i)->length);
   if (cols) DBTLDUMPCOLUMNARRAY(cols);
-  EXPECT_THAT(widths, ElementsAre(8, 2, 3));
+  EXPECT_THAT(widths, ElementsAre(10, 2, 3));
   EXPECT_THAT(Rows("SELECT COLUMN1, COLUMN2, COLUMN3 FROM WIDTHS", b_),
-              UnorderedElementsAre("NULL|\"|NULL", "1|22|333", "4444|5|NULL", "a,b|x|NULL", "say \"hi\"|NULL|NULL"));
+              UnorderedElementsAre("NULL|\"|NULL", "1|22|333", "4444|5|NULL", "a,b|x|NULL", "say \"hi\"|NULL|NULL",
+                                   "two\r\nlines|y|NULL"));
 }
 
 // The dBASE filter both ways through the kernel: a window's rows, long column and all, out

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "platform/win/exports.h"
 
 namespace {
@@ -196,6 +197,39 @@ TEST_F(FormEditorWindows, ChildColoursAnswerTheControlsColourMessage) {
   EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0));
   EXPECT_EQ(GetBkColor(dc), RGB(0, 0, 255));
   ReleaseDC(label, dc);
+}
+
+TEST_F(FormEditorWindows, TableWindowsJoinTheForm) {
+  Build(true);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(3));
+  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
+  b->columnCount = 2;
+  b->rowLimit = 100;
+  b->initialView = TCB_VIEW_TABLE;
+  const char* titles[] = {"A", "B"};
+  for (int i = 0; i < 2; ++i) {
+    b->columns[i].pixelWidth = 60;
+    b->columns[i].dataWidth = 10;
+    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
+    b->columns[i].ordinary = 1;
+    b->columns[i].title = titles[i];
+  }
+  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 10, 220, 250, 120, host.form, nullptr, nullptr, b);
+  GlobalUnlock(h);
+  GlobalFree(h);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(JFEDWINDOWTYPE(table), 0);
+  ASSERT_TRUE(JFEDINITTABLE(table, JFED_CP_RUNMODE, FALSE, 3));
+  EXPECT_EQ(JFEDWINDOWTYPE(table), JFED_KIND_TABLE);
+  EXPECT_EQ(JFEDGETTOPLEVELFEDWINDOW(table), host.form);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(JFEDWINDOWTYPE(reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, k, 0))), JFED_KIND_COLUMN);
+  // Its messages pass the filter, and the control still answers the rest.
+  EXPECT_EQ(SendMessage(table, WM_COMMAND, 1, 0), 1234);
+  EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNCOUNT, 0, 0), 2);
+  EXPECT_FALSE(JFEDINITTABLE(host.children[0], JFED_CP_RUNMODE, FALSE, 3));
+  DestroyWindow(table);
+  EXPECT_EQ(JFEDWINDOWTYPE(table), 0);
 }
 
 std::vector<HWND> bkgdOrder;
