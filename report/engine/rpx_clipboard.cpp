@@ -8,6 +8,7 @@
 // outside: every offset and count is checked against the block's size.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,64 @@ LRESULT Copy(ReportInstance* inst, WORD count, const WORD* given) {
 
 // ---- Paste ----
 
+// A copy of the item block on the clipboard, checked as data from outside: the
+// signature, a fixed part inside the block and at least one entry, all entries inside.
+bool ClipboardCopy(ReportInstance* inst, WORD format, std::vector<uint8_t>* copy) {
+  copy->clear();
+  if (!format || !IsClipboardFormatAvailable(format) || !OpenClipboard(inst->engineWindow)) return false;
+  if (HANDLE data = GetClipboardData(format)) {
+    HGLOBAL h = static_cast<HGLOBAL>(data);
+    if (const void* p = GlobalLock(h)) {
+      copy->assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + GlobalSize(h));
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+  RpxRecordView b(copy->data(), static_cast<uint32_t>(copy->size()));
+  const uint8_t* sig = nullptr;
+  uint32_t F = b.Long(7);
+  WORD entries = b.Word(27);
+  if (copy->size() < kHeader || !b.Bytes(0, 5, &sig) || std::memcmp(sig, "RXCB", 5) != 0 || !F || F > copy->size() ||
+      entries <= 1)
+    return false;
+  return (copy->size() - kHeader) / kEntry >= entries;  // no entry past the block
+}
+
+// The tab stops of the one field on the clipboard (an empty block when it has none),
+// or nothing when the clipboard does not hold exactly one field with valid tab stops.
+std::optional<std::vector<uint8_t>> ClipboardFieldTabs(ReportInstance* inst) {
+  std::vector<uint8_t> copy;
+  if (!ClipboardCopy(inst, Format(inst), &copy)) return std::nullopt;
+  RpxRecordView b(copy.data(), static_cast<uint32_t>(copy.size()));
+  if (b.Word(31) != 1) return std::nullopt;
+  WORD entries = b.Word(27);
+  for (size_t i = 1; i < entries; ++i) {
+    uint32_t at = static_cast<uint32_t>(kHeader + kEntry * i);
+    if (b.Word(at) != RPXK_FIELD) continue;
+    SHORT count = b.Short(at + 162);
+    if (count < 0 || static_cast<size_t>(count) > kMaxTabEntries) return std::nullopt;
+    std::vector<uint8_t> tabs(RPX_TABBLOCKSIZE(count));
+    const uint8_t* t = nullptr;
+    if (!b.Bytes(at + 162, static_cast<uint32_t>(tabs.size()), &t)) return std::nullopt;
+    std::memcpy(tabs.data(), t, tabs.size());
+    if (!RpxIsValidTabBlock(reinterpret_cast<const RpxTabBlock*>(tabs.data()))) return std::nullopt;
+    return tabs;
+  }
+  return std::nullopt;
+}
+
+// The copied field's tab stops onto each listed field; empty slots of the selection
+// are skipped, ids that are not fields are left alone.
+LRESULT PasteFormat(ReportInstance* inst, WORD count, const WORD* ids) {
+  std::optional<std::vector<uint8_t>> tabs = ClipboardFieldTabs(inst);
+  if (!tabs || !count || !ids) return 0;
+  const auto* block = reinterpret_cast<const RpxTabBlock*>(tabs->data());
+  bool applied = false;
+  for (WORD i = 0; i < count; ++i)
+    if (FieldBody* f = ids[i] ? RpxField(inst, ids[i]) : nullptr) applied |= RpxStoreFieldTabs(inst, f, block) != 0;
+  return applied ? 1 : 0;
+}
+
 struct Paste {
   ReportInstance* inst;
   RpxRecordView block;
@@ -432,22 +491,10 @@ LRESULT PasteObjects(ReportInstance* inst, WORD target) {
     if (inst->objClient && OBXMCANPASTEEMBEDDEDOBJECT(inst->objClient)) return PasteEmbeddedObject(inst, blockId) ? 1 : 0;
     return 0;
   }
-  if (!OpenClipboard(inst->engineWindow)) return 0;
   std::vector<uint8_t> copy;
-  if (HANDLE data = GetClipboardData(format)) {
-    HGLOBAL h = static_cast<HGLOBAL>(data);
-    if (const void* p = GlobalLock(h)) {
-      copy.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + GlobalSize(h));
-      GlobalUnlock(h);
-    }
-  }
-  CloseClipboard();
+  if (!ClipboardCopy(inst, format, &copy)) return 0;
   RpxRecordView b(copy.data(), static_cast<uint32_t>(copy.size()));
-  const uint8_t* sig = nullptr;
-  uint32_t F = b.Long(7);
   WORD entries = b.Word(27);
-  if (!b.Bytes(0, 5, &sig) || std::memcmp(sig, "RXCB", 5) != 0 || !F || F > copy.size() || entries <= 1) return 0;
-  if ((copy.size() - kHeader) / kEntry < entries) return 0;  // entries past the block
   Paste p{inst, b};
   p.S = b.Word(19);
   p.slots = b.Long(21);
@@ -565,6 +612,10 @@ LRESULT RpxClipboardMessage(ReportInstance* inst, UINT message, WPARAM wParam, L
       return Copy(inst, static_cast<WORD>(wParam), reinterpret_cast<const WORD*>(lParam));
     case RPXM_PASTEOBJECTS:
       return PasteObjects(inst, static_cast<WORD>(wParam));
+    case RPXM_CANPASTEFORMAT:
+      return ClipboardFieldTabs(inst) ? 1 : 0;
+    case RPXM_PASTEFORMAT:
+      return PasteFormat(inst, static_cast<WORD>(wParam), reinterpret_cast<const WORD*>(lParam));
   }
   *handled = false;
   return 0;

@@ -151,6 +151,98 @@ TEST_F(ClipboardTest, TooManyItemsAreRefusedAndDamagedDataPastesNothing) {
   }
 }
 
+// Paste Tab Settings: one copied field's tab stops onto the selected fields, in this
+// report or another; anything but exactly one field on the clipboard is refused.
+TEST_F(ClipboardTest, AFieldsTabStopsPasteOntoSelectedFields) {
+  struct Tabs {
+    SHORT count;
+    WORD flags;
+    RpxTabEntry entries[2];
+  };
+  NewReport();
+  ReportInstance* inst = Inst(engine_);
+  WORD detail = inst->bands[RPXLEVEL_DETAIL].detail;
+  WORD line = BlockInfo(detail).firstLine;
+  WORD source = Field(engine_, line, 0, 0, "'s'");
+  WORD plain = Field(engine_, line, source, 1000, "'p'");
+  WORD target = Field(engine_, line, plain, 2000, "'t'");
+  Tabs tabs{2, 1, {{0, 1000, 0, 0, 0}, {1000, 750, 2, 1, 1}}};
+  ASSERT_EQ(Send(RPXM_SETFIELDTABS, source, &tabs), 1);
+  auto tabsOf = [&](HWND w, WORD field) {
+    Tabs out{2, 0, {}};  // the count in is the room
+    LRESULT n = SendMessage(w, RPXM_GETFIELDTABCOUNT, field, 0);
+    if (n) EXPECT_EQ(SendMessage(w, RPXM_GETFIELDTABS, field, reinterpret_cast<LPARAM>(&out)), 1);
+    else out = Tabs{};
+    return std::vector<int>{static_cast<int>(n), out.flags, out.entries[1].position, out.entries[1].align};
+  };
+  const std::vector<int> copied{2, 1, 1000, 2}, none{0, 0, 0, 0};
+
+  // Nothing of ours on the clipboard, then two fields: nothing to paste.
+  ASSERT_TRUE(OpenClipboard(engine_));
+  EmptyClipboard();
+  CloseClipboard();
+  EXPECT_EQ(Send(RPXM_CANPASTEFORMAT), 0);
+  WORD two[] = {source, plain};
+  ASSERT_EQ(Send(RPXM_COPYOBJECTS, 2, two), 1);
+  EXPECT_EQ(Send(RPXM_CANPASTEFORMAT), 0);
+  WORD selection[] = {target};
+  EXPECT_EQ(Send(RPXM_PASTEFORMAT, 1, selection), 0);
+  EXPECT_EQ(tabsOf(engine_, target), none);
+
+  // One field: its tab stops go onto every field of the selection, empty slots and
+  // items that are not fields are passed over; the source report stays unchanged.
+  ASSERT_EQ(Send(RPXM_COPYOBJECTS, 1, &source), 1);
+  EXPECT_EQ(Send(RPXM_CANPASTEFORMAT), 1);
+  inst->modified = 0;
+  WORD slots[] = {0, plain, line, target};
+  ASSERT_EQ(Send(RPXM_PASTEFORMAT, 4, slots), 1);
+  EXPECT_EQ(tabsOf(engine_, plain), copied);
+  EXPECT_EQ(tabsOf(engine_, target), copied);
+  EXPECT_NE(inst->modified, 0);
+  WORD notFields[] = {0, line};
+  EXPECT_EQ(Send(RPXM_PASTEFORMAT, 2, notFields), 0);
+
+  // Into another report.
+  HWND other = Other();
+  WORD otherLine = BlockInfo(Inst(other)->bands[RPXLEVEL_DETAIL].detail).firstLine;
+  WORD there = Field(other, otherLine, 0, 0, "'o'");
+  EXPECT_EQ(SendMessage(other, RPXM_CANPASTEFORMAT, 0, 0), 1);
+  ASSERT_EQ(SendMessage(other, RPXM_PASTEFORMAT, 1, reinterpret_cast<LPARAM>(&there)), 1);
+  EXPECT_EQ(tabsOf(other, there), copied);
+
+  // A field without tab stops takes them away.
+  WORD bare = Field(other, otherLine, there, 2000, "1");
+  ASSERT_EQ(SendMessage(other, RPXM_COPYOBJECTS, 1, reinterpret_cast<LPARAM>(&bare)), 1);
+  ASSERT_EQ(Send(RPXM_PASTEFORMAT, 1, &target), 1);
+  EXPECT_EQ(tabsOf(engine_, target), none);
+
+  // Damaged tab stops in the copied entry: refused, the fields keep theirs.
+  struct Damage {
+    size_t offset;
+    uint16_t value;
+  };
+  // (a count past the entry, a negative count, an alignment of 3 in the second stop)
+  for (Damage d : {Damage{162, 33}, Damage{162, 0xFFFF}, Damage{166 + 10 + 4, 3}}) {
+    ASSERT_EQ(Send(RPXM_COPYOBJECTS, 1, &source), 1);
+    ASSERT_TRUE(OpenClipboard(engine_));
+    auto h = static_cast<HGLOBAL>(GetClipboardData(RpxItemClipFormat()));
+    const auto* data = static_cast<const uint8_t*>(GlobalLock(h));
+    std::vector<uint8_t> bytes(data, data + GlobalSize(h));
+    GlobalUnlock(h);
+    bytes[41 + 486 + d.offset] = d.value & 0xFF;
+    bytes[41 + 486 + d.offset + 1] = static_cast<uint8_t>(d.value >> 8);
+    HGLOBAL damaged = GlobalAlloc(GHND, static_cast<DWORD>(bytes.size()));
+    std::memcpy(GlobalLock(damaged), bytes.data(), bytes.size());
+    GlobalUnlock(damaged);
+    EmptyClipboard();
+    SetClipboardData(RpxItemClipFormat(), damaged);
+    CloseClipboard();
+    EXPECT_EQ(Send(RPXM_CANPASTEFORMAT), 0) << d.offset;
+    EXPECT_EQ(Send(RPXM_PASTEFORMAT, 1, &plain), 0) << d.offset;
+    EXPECT_EQ(tabsOf(engine_, plain), copied) << d.offset;
+  }
+}
+
 TEST_F(ClipboardTest, QuickReportWrapsCaptionsAndRowsAtTheSameInputs) {
   NewReport();
   ReportInstance* inst = Inst(engine_);
