@@ -57,24 +57,11 @@ void StoreRenderCache(HWND window, CatalogBrowseRecord* b, HGLOBAL cache) {
   b->renderCache = cache;
 }
 
-bool RowPair(const char* text, LONG* first, LONG* last) {
-  const char* open = text ? std::strchr(text, '(') : nullptr;
-  if (!open) return false;
-  char* end = nullptr;
-  long a = std::strtol(open + 1, &end, 10);
-  if (!end || *end != ',') return false;
-  long c = std::strtol(end + 1, &end, 10);
-  if (!end || *end != ')' || a < 1 || c < a) return false;
-  *first = a - 1;
-  *last = c - 1;
-  return true;
-}
-
 void SelectRows(HWND table, CatalogBrowseRecord* b, LPARAM lParam, bool select) {
   HGLOBAL item = WordToHandle<HGLOBAL>(HIWORD(lParam));
   if (!item) return;
   LONG first = 0, last = -1;
-  bool ok = RowPair(static_cast<const char*>(GlobalLock(item)), &first, &last);
+  bool ok = appkrn::DdeRowRange(static_cast<const char*>(GlobalLock(item)), &first, &last);
   GlobalUnlock(item);
   if (!ok) return;
   for (LONG row = first; row <= last && row <= CAT_LASTROW; ++row) {

@@ -180,6 +180,7 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
   HWND window = doc->window;
   KillTimer(table, 0);
   doc->timerRunning = 0;
+  appkrn::db::FetchPass pass;  // the tick's rows are checked for others' changes once
   LONG limit = QryFetchLimit();
   int fetched = 0;
   bool stopped = false, atLimit = false;

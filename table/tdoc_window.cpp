@@ -45,25 +45,11 @@ void StoreRenderCache(HWND window, TableWindowRecord* r, HGLOBAL cache) {
   r->renderCache = cache;
 }
 
-// "[SelectRows(3,5)]": the two numbers, counted from 1.
-bool RowPair(const char* text, LONG* first, LONG* last) {
-  const char* open = text ? std::strchr(text, '(') : nullptr;
-  if (!open) return false;
-  char* end = nullptr;
-  long a = std::strtol(open + 1, &end, 10);
-  if (!end || *end != ',') return false;
-  long b = std::strtol(end + 1, &end, 10);
-  if (!end || *end != ')' || a < 1 || b < a) return false;
-  *first = a - 1;
-  *last = b - 1;
-  return true;
-}
-
 void SelectRows(HWND table, TableWindowRecord* r, HGLOBAL item, bool select) {
   if (!item) return;  // the value pair dialog comes with the table document's dialogs
   const char* text = static_cast<const char*>(GlobalLock(item));
   LONG first = 0, last = -1;
-  bool ok = RowPair(text, &first, &last);
+  bool ok = appkrn::DdeRowRange(text, &first, &last);
   GlobalUnlock(item);
   if (!ok) return;
   for (LONG row = first; row <= last && row <= TDOC_LASTROW; ++row) {

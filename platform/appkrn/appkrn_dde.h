@@ -125,3 +125,9 @@ WORD LINKDOLINKDIALOG(HWND owner, GraphLinkBlock* block, WORD reserved1, WORD mo
                       GraphLinkBlock* changed, WORD reserved2);
 
 }  // extern "C"
+
+namespace appkrn {
+// The two numbers of an executed "[Name(first,last)]", counted from 1, as rows counted
+// from 0; false unless both are whole numbers and 1 <= first <= last.
+bool DdeRowRange(const char* text, LONG* first, LONG* last);
+}  // namespace appkrn

@@ -13,6 +13,7 @@
 // A new topic (DDSM_SETTOPIC: the document was saved under a new name) is poked to every
 // open conversation as the item "ZTTTopicName", so that clients store the new name; the
 // poke asks for an answer, and a refused one hands the block back to be freed here.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -355,6 +356,19 @@ bool RegisterDdeServerClass() {
   wc.cbWndExtra = sizeof(void*);
   wc.lpszClassName = kServerClass;
   return RegisterClass(&wc) != 0;
+}
+
+bool DdeRowRange(const char* text, LONG* first, LONG* last) {
+  const char* open = text ? std::strchr(text, '(') : nullptr;
+  if (!open) return false;
+  char* end = nullptr;
+  long a = std::strtol(open + 1, &end, 10);
+  if (!end || *end != ',') return false;
+  long b = std::strtol(end + 1, &end, 10);
+  if (!end || *end != ')' || a < 1 || b < a) return false;
+  *first = a - 1;
+  *last = b - 1;
+  return true;
 }
 
 }  // namespace appkrn

@@ -645,9 +645,13 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       Paint(*t, dc, ps.rcPaint);
+      if (t->scrollBarStale) UpdateVerticalScrollBar(*t);
       EndPaint(hwnd, &ps);
       return 0;
     }
+    case kSyncScrollBarMessage:
+      if (t->scrollBarStale) UpdateVerticalScrollBar(*t);
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
     case WM_SETFOCUS:

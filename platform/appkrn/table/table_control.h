@@ -70,6 +70,7 @@ struct Table {
   LONG transferIndex = -1;  // display index of the row last served to a transfer
   LONG skippedFirst = -1, skippedLast = -1;  // display indices drawn without fetching
   bool skippedTimer = false;
+  bool scrollBarStale = false;  // rows grew since the vertical bar was set; its sync is posted
   HGLOBAL longSupport = nullptr;  // TBLLONGINIT's
   // editing
   HWND editor = nullptr;
@@ -119,12 +120,17 @@ int VisibleRowCount(Table& t);
 void UpdateScrollBars(Table& t);
 // Only the vertical bar: what a row fetched or a count changes.
 void UpdateVerticalScrollBar(Table& t);
+// The same, once for a run of fetches (a timer tick's rows): posted, and done at the latest
+// when the table paints.
+void DeferVerticalScrollBar(Table& t);
 void InvalidateRow(Table& t, LONG row);
 bool CellRect(Table& t, LONG row, int pos, RECT* rc);
 void Paint(Table& t, HDC dc, const RECT& update);
 int ColumnX(Table& t, int pos);  // left edge of a display position (scrolled), -1 hidden
 bool IsShown(const Table& t, int pos);
 constexpr UINT kSkippedRowsTimer = 0x7B01;  // the documents' timers on the table use id 0
+// Posted to the table itself: the vertical bar catches up with the rows fetched since.
+constexpr UINT kSyncScrollBarMessage = 0x7B02;
 void NoteSkippedRow(Table& t, LONG index);
 void RepaintSkippedRows(Table& t);  // on kSkippedRowsTimer, once no longer yielding
 

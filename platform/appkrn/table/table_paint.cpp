@@ -55,6 +55,7 @@ int ColumnX(Table& t, int pos) {
 
 void UpdateVerticalScrollBar(Table& t) {
   if (!t.hwnd) return;
+  t.scrollBarStale = false;
   LONG n = DisplayRowCount(t);
   if (t.view == TBLVIEW_FORM) {
     SetScrollRange(t.hwnd, SB_VERT, 0, static_cast<int>(std::max<LONG>(0, n - 1)), FALSE);
@@ -66,6 +67,12 @@ void UpdateVerticalScrollBar(Table& t) {
   if (t.topRow > maxTop) t.topRow = maxTop;
   SetScrollRange(t.hwnd, SB_VERT, 0, static_cast<int>(std::min<LONG>(maxTop, 32767)), FALSE);
   SetScrollPos(t.hwnd, SB_VERT, static_cast<int>(t.topRow), TRUE);
+}
+
+void DeferVerticalScrollBar(Table& t) {
+  if (!t.hwnd || t.scrollBarStale) return;
+  t.scrollBarStale = PostMessage(t.hwnd, kSyncScrollBarMessage, 0, 0) != 0;
+  if (!t.scrollBarStale) UpdateVerticalScrollBar(t);
 }
 
 void UpdateScrollBars(Table& t) {

@@ -108,7 +108,7 @@ bool FetchRow(Table& t, LONG row) {
     EnsureCells(t, r);
     ORVEK_INVARIANT(FindRow(t, row) == &r && r.cells.size() >= t.columns.size(),
                     "a held row has a cell for every column");
-    if (grows) UpdateVerticalScrollBar(t);
+    if (grows) DeferVerticalScrollBar(t);
     return true;
   }
   if (!ok && t.lastRow < 0 && (t.counted < 0 || row < t.counted)) {

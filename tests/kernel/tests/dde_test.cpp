@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/appkrn/appkrn_dde.h"
@@ -100,6 +101,23 @@ TEST(KernelDde, AConversationFromInitiateToTerminate) {
     EXPECT_EQ(GlobalFindAtom(name), 0) << name << " is still referenced";
   DestroyWindow(doc);
   g_client = nullptr;
+}
+
+TEST(KernelDde, AnExecutedRowRangeIsTwoWholeNumbersInOrder) {
+  struct Case {
+    const char* text;
+    bool ok;
+    LONG first, last;
+  } cases[] = {{"[SelectRows(3,5)]", true, 2, 4},  {"[SelectRows(4,4)]", true, 3, 3},
+               {"[SelectRows(5,3)]", false, 0, 0}, {"[SelectRows(0,3)]", false, 0, 0},
+               {"[SelectRows(2,x)]", false, 0, 0}, {"[SelectRows(2)]", false, 0, 0},
+               {"[Copy]", false, 0, 0},            {nullptr, false, 0, 0}};
+  for (const Case& c : cases) {
+    LONG first = -7, last = -7;
+    EXPECT_EQ(appkrn::DdeRowRange(c.text, &first, &last), c.ok) << (c.text ? c.text : "null");
+    if (c.ok) EXPECT_EQ(std::make_pair(first, last), std::make_pair(c.first, c.last)) << c.text;
+    else EXPECT_EQ(std::make_pair(first, last), std::make_pair(LONG(-7), LONG(-7))) << "untouched " << c.text;
+  }
 }
 
 TEST(KernelDde, DescriptorsBuildAndParse) {

@@ -113,6 +113,32 @@ TEST_F(TableServicesTest, CellsFollowEveryKindOfPicture) {
   }
 }
 
+// Numbers without a picture at the edges of what the engine hands over: the ends of the
+// 64-bit range, zero and signs, whole values of FLOAT and DECIMAL columns beside fractional
+// ones and ones beyond 64 bits (SQLite keeps those as REAL).
+TEST_F(TableServicesTest, WholeAndFractionalNumbersShowTheFormattersText) {
+  CloseSqliteResult();
+  ASSERT_TRUE(MakeSqliteDatabase(Tmp(), "TBLNUM",
+                                 {"CREATE TABLE N (I INTEGER, S SMALLINT, F FLOAT, D DECIMAL(20,0))",
+                                  "INSERT INTO N VALUES (0, 0, -0.0, 0)",
+                                  "INSERT INTO N VALUES (-1, -32768, 3.0, -12)",
+                                  "INSERT INTO N VALUES (9223372036854775807, 32767, 2.5, 99999999999999999999)",
+                                  "INSERT INTO N VALUES (-9223372036854775808, 7, 1e20, -0.5)"}));
+  ASSERT_TRUE(OpenSqliteResult("TBLNUM", "SELECT I, S, F, D FROM N"));
+  const std::vector<std::vector<std::string>> rows = {
+      {"0", "0", "0", "0"},
+      {"-1", "-32768", "3", "-12"},
+      {"9223372036854775807", "32767", "2,5", "100000000000000000000"},
+      {"-9223372036854775808", "7", "100000000000000000000", "-0,5"},
+  };
+  ASSERT_TRUE(Open());
+  for (LONG row = 0; row < static_cast<LONG>(rows.size()); ++row) {
+    ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, row));
+    for (size_t c = 0; c < rows[row].size(); ++c)
+      EXPECT_EQ(Cell(row, static_cast<WORD>(c + 1)), rows[row][c]) << "row " << row << " column " << c;
+  }
+}
+
 TEST_F(TableServicesTest, DataWidthsFollowTypeAndPicture) {
   struct Case {
     int column;
