@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/document_window.h"
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
 #include "platform/appkrn/appkrn_dde.h"
@@ -715,13 +716,9 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
     case KDM_SETTABLESTYLE: {
       HWND table = CatTableOf(window);
       if (!b || !table || !lParam) return 0;
-      std::memmove(&b->tableStyle, reinterpret_cast<const void*>(lParam), sizeof(TableStyle));
-      if (b->backBrush) DeleteObject(b->backBrush);
-      b->backBrush = CreateBrushIndirect(&b->tableStyle.brush);
-      HFONT old = b->font;
-      b->font = CreateFontIndirect(&b->tableStyle.font);
-      SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(b->font)), TRUE);
-      if (old) DeleteObject(old);
+      // Copied first: the style may come from this very record.
+      TableStyle style = *reinterpret_cast<const TableStyle*>(lParam);
+      DocApplyTableStyle(table, b->tableStyle, style, b->backBrush, b->font);
       return 0;
     }
     case KDM_HELP:

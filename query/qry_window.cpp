@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/win/exports.h"
 #include "query/qry_execute.h"
@@ -287,23 +288,14 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case 1560:
       return 0;
     case KDM_SETTITLE: {
-      char title[300];
-      QryLoadString(IDS_QRY_TITLEPREFIX, title, sizeof title);
-      size_t n = std::strlen(title);
-      lstrcpyn(title + n, lParam ? reinterpret_cast<LPCSTR>(lParam) : "", static_cast<int>(sizeof title - n));
-      SetWindowText(window, title);
+      char prefix[300];
+      QryLoadString(IDS_QRY_TITLEPREFIX, prefix, sizeof prefix);
+      DocSetTitle(window, prefix, reinterpret_cast<LPCSTR>(lParam));
       return 0;
     }
     case KDM_GETDESCRIPTION: {
-      auto* buffer = reinterpret_cast<LPSTR>(lParam);
-      int size = static_cast<int>(wParam);
-      if (!buffer || size <= 0) return 0;
-      buffer[0] = '\0';
-      if (doc && doc->description)
-        if (const char* p = static_cast<const char*>(GlobalLock(doc->description))) {
-          lstrcpyn(buffer, p, size);
-          GlobalUnlock(doc->description);
-        }
+      DocCopyText(doc ? static_cast<HGLOBAL>(doc->description) : nullptr, reinterpret_cast<LPSTR>(lParam),
+                  static_cast<int>(wParam));
       return 0;
     }
     case KDM_SETDESCRIPTION:
@@ -317,13 +309,8 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_SETTABLESTYLE: {
       HWND table = QryTableOf(window);
       if (!doc || !table || !lParam) return 0;
-      std::memcpy(&doc->tableStyle, reinterpret_cast<const void*>(lParam), sizeof(TableStyle));
-      if (HBRUSH old = doc->backBrush) DeleteObject(old);
-      doc->backBrush = CreateBrushIndirect(&doc->tableStyle.brush);
-      HFONT oldFont = doc->font;
-      doc->font = CreateFontIndirect(&doc->tableStyle.font);
-      SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(doc->font)), TRUE);
-      if (oldFont) DeleteObject(oldFont);
+      DocApplyTableStyle(table, doc->tableStyle, *reinterpret_cast<const TableStyle*>(lParam), doc->backBrush,
+                         doc->font);
       doc->styleSet = 1;
       return 0;
     }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -614,12 +615,7 @@ HGLOBAL SqlMetafile(HWND window) {
 }
 
 void SqlSetTableStyle(HWND window, SqlDocument* doc, const TableStyle* style) {
-  std::memcpy(&doc->tableStyle, style, sizeof(TableStyle));
-  if (doc->brush) DeleteObject(doc->brush);
-  if (doc->font) DeleteObject(doc->font);
-  doc->brush = CreateBrushIndirect(&doc->tableStyle.brush);
-  doc->font = CreateFontIndirect(&doc->tableStyle.font);
-  if (HWND table = SqlTableOf(window)) SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(doc->font), TRUE);
+  DocApplyTableStyle(SqlTableOf(window), doc->tableStyle, TableStyle(*style), doc->brush, doc->font);
   doc->tableStyleSet = 1;
 }
 

@@ -9,6 +9,7 @@
 //             -> idle; the editor's WM_SIZE then stores the new split ratio.
 #include <cstring>
 
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -626,23 +627,14 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
     case 1560:
       return 0;
     case KDM_SETTITLE: {
-      char title[300];
-      SqlLoadString(IDS_SQL_TITLEPREFIX, title, sizeof title);
-      size_t n = std::strlen(title);
-      lstrcpyn(title + n, lParam ? reinterpret_cast<LPCSTR>(lParam) : "", static_cast<int>(sizeof title - n));
-      SetWindowText(window, title);
+      char prefix[300];
+      SqlLoadString(IDS_SQL_TITLEPREFIX, prefix, sizeof prefix);
+      DocSetTitle(window, prefix, reinterpret_cast<LPCSTR>(lParam));
       return 0;
     }
     case KDM_GETDESCRIPTION: {
-      auto* buffer = reinterpret_cast<LPSTR>(lParam);
-      int size = static_cast<int>(wParam);
-      if (!buffer || size <= 0) return 0;
-      buffer[0] = '\0';
-      if (doc && doc->description)
-        if (const char* p = static_cast<const char*>(GlobalLock(doc->description))) {
-          lstrcpyn(buffer, p, size);
-          GlobalUnlock(doc->description);
-        }
+      DocCopyText(doc ? static_cast<HGLOBAL>(doc->description) : nullptr, reinterpret_cast<LPSTR>(lParam),
+                  static_cast<int>(wParam));
       return 0;
     }
     case KDM_SETDESCRIPTION:

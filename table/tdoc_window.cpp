@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -769,11 +770,9 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case 1560:
       return 0;
     case KDM_SETTITLE: {
-      char title[300];
-      TdocLoadString(IDS_TDOC_TITLEPREFIX, title, sizeof title);
-      size_t n = std::strlen(title);
-      lstrcpyn(title + n, lParam ? reinterpret_cast<LPCSTR>(lParam) : "", static_cast<int>(sizeof title - n));
-      SetWindowText(window, title);
+      char prefix[300];
+      TdocLoadString(IDS_TDOC_TITLEPREFIX, prefix, sizeof prefix);
+      DocSetTitle(window, prefix, reinterpret_cast<LPCSTR>(lParam));
       return 0;
     }
     case KDM_GETTABLESTYLE:
@@ -782,13 +781,9 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case KDM_SETTABLESTYLE: {
       HWND table = TdocTableOf(window);
       if (!r || !table || !lParam) return 0;
-      std::memmove(&r->tableStyle, reinterpret_cast<const void*>(lParam), sizeof(TableStyle));
-      if (r->backBrush) DeleteObject(r->backBrush);
-      r->backBrush = CreateBrushIndirect(&r->tableStyle.brush);
-      HFONT old = r->font;
-      r->font = CreateFontIndirect(&r->tableStyle.font);
-      SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(r->font)), TRUE);
-      if (old) DeleteObject(old);
+      // Copied first: the style may come from this very record.
+      TableStyle style = *reinterpret_cast<const TableStyle*>(lParam);
+      DocApplyTableStyle(table, r->tableStyle, style, r->backBrush, r->font);
       return 0;
     }
     case KDM_CURSOREVENT:
