@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/frame/tests/row_buffers.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
@@ -34,6 +35,10 @@ std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 std::string Shell(const std::string& cmd) { return orvek_test::ShellOutput(cmd); }
+
+using filtertest::GetRow;
+using filtertest::SetRow;
+using filtertest::Status;
 
 struct Column {
   const char* name;
@@ -60,32 +65,6 @@ HGLOBAL MakeBlock(const std::vector<Column>& cols, HWND server) {
   h->server = server;
   GlobalUnlock(block);
   return block;
-}
-
-void SetRow(HGLOBAL block, HGLOBAL row, const std::vector<std::string>& texts) {
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  char* data = static_cast<char*>(GlobalLock(row));
-  for (WORD c = 0; c < h->columnCount; ++c)
-    std::snprintf(data + h->columns[c].textOffset, h->columns[c].textWidth, "%s", texts[c].c_str());
-  GlobalUnlock(row);
-  GlobalUnlock(block);
-}
-
-std::vector<std::string> GetRow(HGLOBAL block, HGLOBAL row) {
-  std::vector<std::string> out;
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  const char* data = static_cast<const char*>(GlobalLock(row));
-  for (WORD c = 0; c < h->columnCount; ++c) out.emplace_back(data + h->columns[c].textOffset);
-  GlobalUnlock(row);
-  GlobalUnlock(block);
-  return out;
-}
-
-WORD Status(HGLOBAL block) {
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  WORD s = h->status;
-  GlobalUnlock(block);
-  return s;
 }
 
 class CsvFilter : public ::testing::Test {

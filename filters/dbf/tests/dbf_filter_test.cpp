@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filters/dbf/dbf_library.h"
+#include "filters/frame/tests/row_buffers.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
@@ -234,16 +235,6 @@ HGLOBAL Block(const std::vector<Col>& cols, HWND server) {
   return block;
 }
 
-void PutRow(HGLOBAL block, HGLOBAL row, const std::vector<std::string>& texts) {
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  char* data = static_cast<char*>(GlobalLock(row));
-  std::memset(data, 0, GlobalSize(row));
-  for (WORD c = 0; c < h->columnCount; ++c)
-    std::snprintf(data + h->columns[c].textOffset, h->columns[c].textWidth, "%s", texts[c].c_str());
-  GlobalUnlock(row);
-  GlobalUnlock(block);
-}
-
 TEST_F(DbfFilter, ExportedTablesReadBackInDbfread) {
   ASSERT_GE(reinterpret_cast<uintptr_t>(module_), 32u);
   WNDCLASS wc{};
@@ -272,7 +263,7 @@ TEST_F(DbfFilter, ExportedTablesReadBackInDbfread) {
   HGLOBAL row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 256);
   ASSERT_TRUE(SendMessage(f, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block), reinterpret_cast<LPARAM>(target.c_str())));
   for (g_row = 0; g_row < rows.size(); ++g_row) {
-    PutRow(block, row, rows[g_row]);
+    filtertest::SetRow(block, row, rows[g_row]);
     ASSERT_TRUE(SendMessage(f, g_row ? DFFM_WRITENEXTROW : DFFM_WRITEFIRSTROW, reinterpret_cast<WPARAM>(block),
                             MAKELONG(0, HandleToWord(row)))) << LastBox();
   }
@@ -301,7 +292,7 @@ TEST_F(DbfFilter, ExportedTablesReadBackInDbfread) {
   f = Filter();
   HGLOBAL narrow = Block({{"N", DBTYPE_DECIMAL, 6, 5, 5, 2}}, server);
   ASSERT_TRUE(SendMessage(f, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(narrow), reinterpret_cast<LPARAM>(target.c_str())));
-  PutRow(narrow, row, {"123456,7"});
+  filtertest::SetRow(narrow, row, {"123456,7"});
   EXPECT_FALSE(SendMessage(f, DFFM_WRITEFIRSTROW, reinterpret_cast<WPARAM>(narrow), MAKELONG(0, HandleToWord(row))));
   DestroyWindow(f);
   EXPECT_EQ(Read(target), kept);

@@ -15,6 +15,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "filters/frame/tests/row_buffers.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/appkrn/db/engine.h"
@@ -38,6 +39,10 @@ std::string Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+using filtertest::GetRow;
+using filtertest::SetRow;
+using filtertest::Status;
 
 struct Column {
   std::string name;
@@ -64,33 +69,6 @@ HGLOBAL MakeBlock(const std::vector<Column>& cols) {
   h->rowWidth = offset;
   GlobalUnlock(block);
   return block;
-}
-
-void SetRow(HGLOBAL block, HGLOBAL row, const std::vector<std::string>& texts) {
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  char* data = static_cast<char*>(GlobalLock(row));
-  std::memset(data, 0, GlobalSize(row));
-  for (WORD c = 0; c < h->columnCount; ++c)
-    std::snprintf(data + h->columns[c].textOffset, h->columns[c].textWidth, "%s", texts[c].c_str());
-  GlobalUnlock(row);
-  GlobalUnlock(block);
-}
-
-std::vector<std::string> GetRow(HGLOBAL block, HGLOBAL row) {
-  std::vector<std::string> out;
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  const char* data = static_cast<const char*>(GlobalLock(row));
-  for (WORD c = 0; c < h->columnCount; ++c) out.emplace_back(data + h->columns[c].textOffset);
-  GlobalUnlock(row);
-  GlobalUnlock(block);
-  return out;
-}
-
-WORD Status(HGLOBAL block) {
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  WORD s = h->status;
-  GlobalUnlock(block);
-  return s;
 }
 
 // A table written by pxlib: NAME A12, QTY S, PRICE $, DAY D, AMOUNT N; a full record and
