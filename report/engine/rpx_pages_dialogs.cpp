@@ -55,6 +55,18 @@ bool ReadPage(HWND dialog, int id, WORD* out, WORD atLeast) {
   return true;
 }
 
+// The pages of the fields firstId to lastId into the record's range (page mode 0); false,
+// nothing changed, when a field does not hold a page number in order.
+template <class Record>
+bool ReadPageRange(HWND dialog, int firstId, int lastId, Record* d) {
+  WORD first = 0, last = 0;
+  if (!ReadPage(dialog, firstId, &first, 1) || !ReadPage(dialog, lastId, &last, first)) return false;
+  d->pageMode = 0;
+  d->first = first;
+  d->last = last;
+  return true;
+}
+
 // The range fields: typing into one (while it has the focus) chooses "from".
 void RangeTyped(HWND dialog, WPARAM id, LPARAM lParam, int fromButton, int allButton, int otherButton) {
   if (HIWORD(lParam) != EN_CHANGE || GetFocus() != GetDlgItem(dialog, static_cast<int>(id))) return;
@@ -120,12 +132,8 @@ extern "C" BOOL CALLBACK RPXPRINTDLGPROC(HWND dialog, UINT message, WPARAM wPara
           d->toFile = IsDlgButtonChecked(dialog, kToFile) ? 1 : 0;
           if (IsDlgButtonChecked(dialog, kAll)) {
             d->pageMode = 1;
-          } else {
-            WORD first = 0, last = 0;
-            if (!ReadPage(dialog, kFirst, &first, 1) || !ReadPage(dialog, kLast, &last, first)) return TRUE;
-            d->pageMode = 0;
-            d->first = first;
-            d->last = last;
+          } else if (!ReadPageRange(dialog, kFirst, kLast, d)) {
+            return TRUE;
           }
           EndDialog(dialog, 1);
           return TRUE;
@@ -193,12 +201,8 @@ extern "C" BOOL CALLBACK RPXCOPYPAGESDLGPROC(HWND dialog, UINT message, WPARAM w
             d->first = d->last = d->currentPage;
           } else if (IsDlgButtonChecked(dialog, kAll)) {
             d->pageMode = 1;
-          } else {
-            WORD first = 0, last = 0;
-            if (!ReadPage(dialog, kFirst, &first, 1) || !ReadPage(dialog, kLast, &last, first)) return TRUE;
-            d->pageMode = 0;
-            d->first = first;
-            d->last = last;
+          } else if (!ReadPageRange(dialog, kFirst, kLast, d)) {
+            return TRUE;
           }
           EndDialog(dialog, 1);
           return TRUE;
@@ -348,12 +352,8 @@ extern "C" UINT CALLBACK RPXSAVEPAGESASDLGHOOK(HWND dialog, UINT message, WPARAM
           } else if (IsDlgButtonChecked(dialog, kSaveCurrent)) {
             d->pageMode = 0;
             d->first = d->last = d->currentPage;
-          } else {
-            WORD first = 0, last = 0;
-            if (!ReadPage(dialog, kSaveFirst, &first, 1) || !ReadPage(dialog, kSaveLast, &last, first)) return TRUE;
-            d->pageMode = 0;
-            d->first = first;
-            d->last = last;
+          } else if (!ReadPageRange(dialog, kSaveFirst, kSaveLast, d)) {
+            return TRUE;
           }
           d->format = static_cast<WORD>(format + 1);
           return FALSE;  // the system dialog goes on with its own OK
