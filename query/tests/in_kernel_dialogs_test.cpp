@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ std::string Dir(const char* variable) {
   return v ? v : "";
 }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 std::string Capture(const std::string& command) {
   std::string out;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -23,22 +24,9 @@ std::string Env(const char* variable) {
   return v ? v : "";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const std::string& path) { return orvek_test::ReadFile(path); }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string Output(const std::string& command) { return orvek_test::ShellOutput(command); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/shell.h"
+
 namespace {
 
 std::string Dir(const char* variable) {
@@ -17,12 +19,7 @@ std::string Dir(const char* variable) {
   return v ? v : "";
 }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 // The SELECT the ShowQuery dialog must show, both before the save and after the reopen.
 constexpr char kSelect[] =

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ std::string Dir(const char* variable) {
   return v ? v : "";
 }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 class CatalogAndTableInKernel : public ::testing::TestWithParam<bool> {
  protected:

@@ -23,6 +23,7 @@ extern "C" {
 #include "platform/win/automation_dialog.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "tests/support/shell.h"
 
 namespace au = win::automation;
 
@@ -35,10 +36,7 @@ std::string Tmp() {
   return dir;
 }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 using filtertest::GetRow;
 using filtertest::SetRow;

@@ -19,6 +19,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "tests/support/shell.h"
 
 namespace au = win::automation;
 
@@ -31,10 +32,7 @@ std::string Tmp() {
   return dir;
 }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 using filtertest::GetRow;
 using filtertest::SetRow;

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/chartsrv/tests/chart_fixture.h"
+#include "tests/support/shell.h"
 
 using namespace charttest;
 
@@ -44,10 +45,7 @@ std::string NewestPdf(const std::string& dir) {
   return best;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string ReadFile(const std::string& path) { return orvek_test::ReadFile(path); }
 
 class ChartOutput : public ChartFixture {};
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dlwbc31/dlwbc31.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ std::string Tmp() {
   return dir;
 }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 WORD LastError() {
   WORD code = 0;

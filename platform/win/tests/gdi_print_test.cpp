@@ -14,6 +14,7 @@
 
 #include "platform/win/win_gdi.h"
 #include "platform/win/win_kernel.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -27,23 +28,9 @@ bool Exists(const std::string& p) {
   return stat(p.c_str(), &st) == 0;
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* f = popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  pclose(f);
-  return out;
-}
+std::string Shell(const std::string& cmd) { return orvek_test::ShellOutput(cmd); }
 
-std::string ReadFile(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string ReadFile(const std::string& p) { return orvek_test::ReadFile(p); }
 
 class GdiPrint : public ::testing::Test {
  protected:
