@@ -329,9 +329,9 @@ BOOL DbfFetchLong(HWND window, WORD column, HGLOBAL request) {
   BOOL result = TRUE;
   DWORD blockNo = column < kMaxColumns ? in->memoBlocks[column] : 0;
   if (in->table.version != 0x8B && blockNo) {
-    std::string memo = DbfMemoName(in->common.file);
+    // The memo file is looked for once, when the first value is read from it.
     if (!in->memoIsOpen) {
-      in->memo = OpenFile(memo.c_str(), &in->memoOpen, OF_READ);
+      in->memo = OpenFile(DbfMemoName(in->common.file).c_str(), &in->memoOpen, OF_READ);
       in->memoIsOpen = in->memo != HFILE_ERROR;
     }
     char* value = nullptr;
