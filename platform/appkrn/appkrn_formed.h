@@ -141,7 +141,9 @@ typedef BOOL (*JFEDWINDOWTESTPROC)(HWND window);
 typedef void (*JFEDPAGELAYOUTPROC)(HWND window, int* pages, int* width, int* height);
 // 12: after an in-place text edit; 0 hook: the window takes the text (TRUE).
 typedef BOOL (*JFEDCHANGETEXTPROC)(HWND window, LPCSTR text, WORD reserved);
-// 14: 0 hook: nothing.
+// 14: what the editor reports (0 hook: nothing): code 8 a press on a child or the form
+// that the editor leaves to the form (a 0, b WM_RBUTTONDOWN or WM_LBUTTONDBLCLK);
+// codes 12 and 13 (a 1 move, 2 size) bracket every design move or size.
 typedef void (*JFEDNOTIFYPROC)(HWND window, WORD code, WORD a, WORD b, WORD c, WORD d);
 // 15 (after a move or size), 16 (print window): 0 hook: nothing.
 typedef void (*JFEDWINDOWNOTIFYPROC)(HWND window);
@@ -321,6 +323,18 @@ WORD JFEDGETDRAWITEM(void);
 // at least). Moving them is bracketed by hook 14 codes 12 and 13 and reported to hook 15.
 BOOL JFEDCANALIGNWINDOWS(HWND form, WORD kind);
 BOOL JFEDALIGNWINDOWS(HWND form, WORD kind);
+// Scrolls the form that holds `window` until the rectangle around its marked children
+// (a marked table column counts as its table) is in view, the nearest edge first;
+// FALSE when nothing is marked there.
+BOOL JFEDAUTOSCROLLMARKRECT(HWND window);
+// The page lines of the form that holds `window` are wiped and drawn again from a fresh
+// page layout (hook 11), the scroll ranges with them; the form calls it after children
+// went, so that no line stays where no page ends any more. Forms scroll over their
+// layout (the pages stacked downwards) by WM_HSCROLL and WM_VSCROLL; the layout is asked
+// again when the form is sized and when a design move, size, drawing or duplication ends.
+BOOL JFEDERASEPAGELINES(HWND window);
+// Repaints one of the editor's windows with its handles.
+BOOL JFEDINVALIDATEWINDOW(HWND window);
 
 // ---- Run mode ----
 // Asks the validation hook about the field that holds `focus` (TRUE when it is no field
