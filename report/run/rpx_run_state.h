@@ -259,6 +259,10 @@ struct RpxRun {
   WORD printing = 0;
   // Export: when set, drawing hands its texts here instead of a device.
   struct TextSink* exportSink = nullptr;
+  // Printing on a character-stream printer: the page's texts collect here and go out
+  // as rows of the character grid.
+  std::vector<struct GridText>* gridTexts = nullptr;
+  WORD gridFont = 0;  // measuring font of the page's first text
 };
 
 inline RpxRun* RpxRunOf(ReportInstance* inst) { return inst->run; }
