@@ -34,6 +34,7 @@
 namespace fed {
 
 void FormLayout(HWND form);
+bool TabOrderClick(HWND child);
 
 namespace {
 
@@ -147,6 +148,7 @@ void ButtonDown(HWND form, HWND hit, POINT p, WPARAM keys) {
     }
   }
   if (hit && hit != form) {
+    if (TabOrderClick(hit)) return;
     WindowData* d = Data(hit, false);
     if (keys & MK_SHIFT) {
       if (d->marked || CallCanShiftMarkChild(hit)) MarkOne(hit);
