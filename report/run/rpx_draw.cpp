@@ -97,6 +97,11 @@ void DrawText(ReportInstance* inst, HDC dc, const Mapper& m, const SliceGeometry
     return;
   }
   if (n <= 0) return;
+  if (run->gridTexts) {
+    if (run->gridTexts->empty()) run->gridFont = f->measureFont;
+    run->gridTexts->push_back(GridText{x, baseline, width, align, std::string(text, static_cast<size_t>(n))});
+    return;
+  }
   LONG textWidth = f->measureFont ? RpxMeasureText(f->measureFont, text, n, nullptr) : 0;
   LONG at = x;
   if (align == 1) at = x + (width - textWidth) / 2;
@@ -202,6 +207,26 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
   }
 }
 
+// A character-stream printer gets the page as rows of character cells, sized by the
+// page's first text's font: no text lands between two cells or two lines.
+void PrintGrid(ReportInstance* inst, HDC dc, const Mapper& m, const std::vector<GridText>& texts, WORD font) {
+  TEXTMETRIC tm{};
+  LONG cell = 100, line = 166, ascent = 0;
+  if (font && RpxGetMeasureTextMetrics(font, &tm) && tm.tmMaxCharWidth > 0 && tm.tmHeight > 0) {
+    cell = tm.tmMaxCharWidth;
+    line = tm.tmHeight;
+    ascent = tm.tmAscent;
+  }
+  std::vector<std::string> rows = RpxCharacterGrid(texts, inst->pageWidth, inst->pageHeight, cell, line);
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+  SetBkMode(dc, TRANSPARENT);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].empty()) continue;
+    POINT pt = m.At(0, ascent + static_cast<LONG>(r) * line);
+    TextOut(dc, pt.x, pt.y, rows[r].data(), static_cast<int>(rows[r].size()));
+  }
+}
+
 }  // namespace
 
 int RpxDeviceKind(ReportInstance* inst, HDC dc) {
@@ -216,9 +241,13 @@ void RpxDrawPage(ReportInstance* inst, HDC dc, int kind, const RpxPage& page) {
   if (run->formatOnly) return;
   if (run->exportSink) run->exportSink->BeginPage(page.number);
   Mapper m{inst, kind};
+  std::vector<GridText> grid;
+  if (kind == 4 && dc && !run->exportSink) run->gridTexts = &grid;
   if (dc) SaveDC(dc);
   for (const RpxPlacement& pl : page.items)
     if (pl.block && pl.block->blockId) DrawSlice(inst, dc, m, pl);
+  run->gridTexts = nullptr;
+  if (!grid.empty()) PrintGrid(inst, dc, m, grid, run->gridFont);
   if (dc) RestoreDC(dc, -1);
   if (run->exportSink) run->exportSink->EndPage();
 }

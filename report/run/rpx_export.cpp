@@ -101,25 +101,13 @@ class TextWriter : public Writer {
   }
   void Flush() override {
     if (items_.empty()) return;
-    LONG columns = std::max<LONG>(1, inst_->pageWidth / cell_), rows = std::max<LONG>(1, inst_->pageHeight / line_);
-    std::vector<std::string> grid(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), '\0'));
-    for (const Item& it : items_) {
-      LONG point = it.align == 1 ? it.x + it.width / 2 : it.align == 2 ? it.x + it.width : it.x;
-      LONG len = static_cast<LONG>(it.text.size());
-      LONG col = point / cell_;
-      if (it.align == 1) col -= len / 2;
-      if (it.align == 2) col -= len;
-      col = std::clamp<LONG>(col, 0, std::max<LONG>(0, columns - len));
-      LONG row = std::clamp<LONG>((it.baseline - line_ / 2) / line_, 0, rows - 1);
-      std::string& r = grid[static_cast<size_t>(row)];
-      for (LONG i = 0; i < len && col + i < columns; ++i) r[static_cast<size_t>(col + i)] = it.text[static_cast<size_t>(i)];
-    }
+    std::vector<GridText> texts;
+    texts.reserve(items_.size());
+    for (Item& it : items_) texts.push_back(GridText{it.x, it.baseline, it.width, it.align, std::move(it.text)});
+    std::vector<std::string> grid = RpxCharacterGrid(texts, inst_->pageWidth, inst_->pageHeight, cell_, line_);
     if (toFile_ && !firstPage_) out += '\f';
     firstPage_ = false;
-    for (std::string& r : grid) {
-      size_t end = r.find_last_not_of('\0');
-      std::string row = end == std::string::npos ? std::string() : r.substr(0, end + 1);
-      std::replace(row.begin(), row.end(), '\0', ' ');
+    for (const std::string& row : grid) {
       out += row;
       out += "\r\n";
     }
@@ -339,6 +327,29 @@ BOOL Render(ReportInstance* inst, const PendingCopy* pending, WORD format) {
 }
 
 }  // namespace
+
+std::vector<std::string> RpxCharacterGrid(const std::vector<GridText>& texts, LONG pageWidth, LONG pageHeight,
+                                          LONG cell, LONG line) {
+  LONG columns = std::max<LONG>(1, pageWidth / cell), rows = std::max<LONG>(1, pageHeight / line);
+  std::vector<std::string> grid(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), '\0'));
+  for (const GridText& it : texts) {
+    LONG point = it.align == 1 ? it.x + it.width / 2 : it.align == 2 ? it.x + it.width : it.x;
+    LONG len = static_cast<LONG>(it.text.size());
+    LONG col = point / cell;
+    if (it.align == 1) col -= len / 2;
+    if (it.align == 2) col -= len;
+    col = std::clamp<LONG>(col, 0, std::max<LONG>(0, columns - len));
+    LONG row = std::clamp<LONG>((it.baseline - line / 2) / line, 0, rows - 1);
+    std::string& r = grid[static_cast<size_t>(row)];
+    for (LONG i = 0; i < len && col + i < columns; ++i) r[static_cast<size_t>(col + i)] = it.text[static_cast<size_t>(i)];
+  }
+  for (std::string& r : grid) {
+    size_t end = r.find_last_not_of('\0');
+    r.resize(end == std::string::npos ? 0 : end + 1);
+    std::replace(r.begin(), r.end(), '\0', ' ');
+  }
+  return grid;
+}
 
 LRESULT RpxCopyPages(ReportInstance* inst, void* record, BOOL save) {
   RtfFormat(inst);

@@ -3,6 +3,9 @@
 // an inch from the paper's top left; y is the text's baseline.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win/win_types.h"
 
 struct TextSink {
@@ -13,3 +16,19 @@ struct TextSink {
                     DWORD color, WORD fieldId, bool first, bool last) = 0;
   virtual void EndPage() = 0;
 };
+
+// One text of a page laid out on a grid of character cells.
+struct GridText {
+  LONG x, baseline, width;
+  WORD align;  // 0 left, 1 centred, 2 right
+  std::string text;
+};
+
+// The page's texts on a grid of cells `cell` wide and `line` high (thousandths of an
+// inch): page width / cell columns, page height / line rows. A text starts at its
+// column (centred and right-aligned texts by their length in characters, kept inside
+// the row) and later texts overwrite earlier ones. Each row ends at its last used cell;
+// empty cells before it are blanks. Used by the text pages and by character-stream
+// printers, so both place a page's texts alike.
+std::vector<std::string> RpxCharacterGrid(const std::vector<GridText>& texts, LONG pageWidth, LONG pageHeight,
+                                          LONG cell, LONG line);

@@ -314,6 +314,50 @@ TEST_F(OutputTest, SavedPagesAreTextWithFormFeedsAndRtfThatUnrtfReads) {
   }
 }
 
+// A character-stream printer gets each page as rows of character cells: its file holds
+// the same rows as the pages saved as text, page for page.
+TEST_F(OutputTest, ATextPrinterPrintsThePagesAsTheirSavedText) {
+  WriteProfileString("windows", "device", "Orvek Text,TEXT,FILE:");
+  BuildReport();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  ASSERT_EQ(Send(RPXM_FIRSTPAGE), 1);
+  while (Send(RPXM_NEXTPAGE)) {
+  }
+  SaveRecord save{0, 1, 0, 0, 0xFFFF, 2, {}, 0};
+  std::string savedPath = (OutputDir() / "saved.txt").string();
+  std::strncpy(save.fileName, savedPath.c_str(), sizeof save.fileName - 1);
+  ASSERT_EQ(Send(RPXM_SAVEPAGES, 0, &save), 1);
+  for (auto& e : fs::directory_iterator(OutputDir()))
+    if (e.path().extension() == ".txt" && e.path().filename() != "saved.txt") fs::remove(e.path());
+  WORD record[10] = {0, 1, 0, 0, 0, 0, 1, 0xFFFF, 0, 0x06};  // no paper prompts
+  Send(RPXM_PRINT, 0, record);
+  EXPECT_EQ(record[7], 0);
+  fs::path printed;
+  for (auto& e : fs::directory_iterator(OutputDir()))
+    if (e.path().extension() == ".txt" && e.path().filename() != "saved.txt") printed = e.path();
+  ASSERT_FALSE(printed.empty());
+  WriteProfileString("windows", "device", "Orvek PDF,PDF,FILE:");
+  // Rows without their trailing blanks, pages without trailing empty rows.
+  auto pages = [](const std::string& text) {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& page : Split(text, '\f')) {
+      std::vector<std::string> rows;
+      for (std::string row : Split(page, '\n')) {
+        while (!row.empty() && (row.back() == '\r' || row.back() == ' ')) row.pop_back();
+        rows.push_back(row);
+      }
+      while (!rows.empty() && rows.back().empty()) rows.pop_back();
+      out.push_back(rows);
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  };
+  auto want = pages(ReadFile(savedPath)), got = pages(ReadFile(printed));
+  ASSERT_GE(want.size(), 2u);
+  EXPECT_EQ(got, want);
+  ExpectNamesInOrder(ReadFile(printed), false);
+}
+
 TEST_F(OutputTest, BracesAndBackslashesAreEscapedInRtf) {
   source_.rows = {Row{Str("{a}\\b")}};
   NewReport();
