@@ -17,6 +17,7 @@
 #include "platform/win/exports.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_xtab.h"
+#include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_xtab_resource.h"
 #include "report/engine/rpteng.h"
 
@@ -100,7 +101,7 @@ int SortId(const XtabDefinitionRecord* rec, int which) {  // 0 ascending, 1 desc
 }
 
 WORD ExprOfText(const XtabDefinitionRecord* rec, const std::string& display) {
-  return HandleToWord(FindExpressionByText(Context(rec), display.c_str()));
+  return FindExpressionByText(rec->context, display.c_str());
 }
 
 // 0 number, 1 date, 2 text; 0xFFFF when the text names no expression.
@@ -110,11 +111,10 @@ WORD TypeOfText(const XtabDefinitionRecord* rec, const std::string& display) {
 }
 
 std::string DisplayText(const XtabDefinitionRecord* rec, WORD expr) {
-  HEXPR e = WordToHandle<HEXPR>(expr);
-  int n = ExpressionDisplayLength(Context(rec), e);
+  int n = ExpressionDisplayLength(rec->context, expr);
   if (n <= 0) return {};
   std::string text(static_cast<size_t>(n) + 3, '\0');
-  ExpressionDisplayText(Context(rec), e, text.data(), static_cast<int>(text.size()));
+  ExpressionDisplayText(rec->context, expr, text.data(), static_cast<int>(text.size()));
   text.resize(std::strlen(text.c_str()));
   return text;
 }
@@ -168,7 +168,7 @@ void ShowEntry(XtabDefinitionRecord* rec, int index) {
 
 void FillFormulas(XtabDefinitionRecord* rec) {
   if (!rec->formulas) return;
-  FillExpressionList(Context(rec), rec->formulas, ViewOf(rec) == kXtabCellView, FALSE, FALSE, nullptr, TRUE);
+  FillExpressionList(rec->context, rec->formulas, ViewOf(rec) == kXtabCellView, FALSE, FALSE, nullptr, TRUE);
   if (Count(rec->formulas) > 0) SendMessage(rec->formulas, LB_SETCURSEL, 0, 0);
 }
 
@@ -258,7 +258,7 @@ void RunBuilder(XtabDefinitionRecord* rec) {
   HEXPRCTX ctx = Context(rec);
   int from = Chosen(rec->formulas);
   std::string oldText = from >= 0 ? ListText(rec->formulas, from) : std::string();
-  HEXPR old = from >= 0 ? FindExpressionByText(ctx, oldText.c_str()) : nullptr;
+  HEXPR old = from >= 0 ? WordToHandle<HEXPR>(FindExpressionByText(rec->context, oldText.c_str())) : nullptr;
   HWND owner = rec->designWindow ? rec->designWindow : rec->dialog;
   HEXPR result = nullptr, copy = nullptr;
   bool inPlace = false;
@@ -268,7 +268,7 @@ void RunBuilder(XtabDefinitionRecord* rec) {
     bool named = XEVGETEXPRESSIONNAMELENGTH(ctx, old) > 0 && !XEVISEXPNAMEGENERATED(ctx, old);
     HEXPR target = old;
     if (!named && Engine(rec, RPXM_ISEXPRUSED, HandleToWord(old), 0)) {
-      copy = CopyExpression(ctx, old, rec->dialog);
+      copy = WordToHandle<HEXPR>(CopyExpression(rec->context, HandleToWord(old), rec->dialog));
       if (!copy) return;
       target = copy;
     }
@@ -327,7 +327,7 @@ HINSTANCE XtabModule() {
 }
 
 int XtabBox(HWND owner, UINT textId, UINT style) {
-  return ToolsMessageBox(XtabModule(), owner, textId, IDS_RDX_XTAB_PRODUCT, 0, style);
+  return ToolsMessageBox(XtabModule(), owner, textId, IDS_RDX_PRODUCT, 0, style);
 }
 
 void XtabStatName(HWND engine, int kind, char* out) {

@@ -13,6 +13,7 @@
 
 #include "common/dialog_record.h"
 #include "platform/toolslib/toolslib.h"
+#include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_xtab.h"
 #include "report/designer/rdx_xtab_resource.h"
 #include "report/designer/rptdsgn.h"
@@ -474,6 +475,14 @@ LRESULT RdxRunXtabList(HWND owner, HWND engine, WORD reportId, HWND designWindow
 
 // ---- Entry points of the design window ----
 
+namespace {
+// The help file name of the design window's instance ("" without one).
+const char* HelpFileOf(HWND designWindow) {
+  DesignerInstance* inst = RdxInstanceOf(designWindow);
+  return inst ? inst->helpFile : "";
+}
+}  // namespace
+
 LRESULT RdxXtabListDialog(HWND designWindow, HWND owner) {
   DWORD engine = static_cast<DWORD>(SendMessage(designWindow, RDXM_GETENGINE, 0, 0));
   return RdxRunXtabList(owner ? owner : designWindow, WordToHandle<HWND>(LOWORD(engine)), HIWORD(engine),
@@ -486,6 +495,7 @@ LRESULT RdxXtabDialogs(HWND designWindow, WPARAM wParam, LPARAM lParam) {
   HWND caller = reinterpret_cast<HWND>(wParam);
   WORD xtab = LOWORD(lParam);
   if (HIWORD(static_cast<DWORD>(lParam)) == 0)
-    return RdxRunXtabDefinition(caller ? caller : designWindow, engineWindow, HIWORD(engine), xtab, designWindow, "");
-  return RdxRunXtabWizard(designWindow, caller, engineWindow, HIWORD(engine), xtab, "");
+    return RdxRunXtabDefinition(caller ? caller : designWindow, engineWindow, HIWORD(engine), xtab, designWindow,
+                                HelpFileOf(designWindow));
+  return RdxRunXtabWizard(designWindow, caller, engineWindow, HIWORD(engine), xtab, HelpFileOf(designWindow));
 }

@@ -22,8 +22,6 @@
 #define IDS_RDX_XTAB_DELETE 54
 #define IDS_RDX_XTAB_BADDATEFORMAT 55
 #define IDS_RDX_XTAB_PAGEHINT 56  // + page index 0 to 5
-#define IDS_RDX_XTAB_PRODUCT 20200  // the designer's product name, caption of its boxes
-#define IDS_RDX_XTAB_FONTFACE 69    // face of the designer's small texts
 
 // Help contexts.
 #define RDX_HELP_XTAB_LIST 810

@@ -19,6 +19,8 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/toolslib/toolslib.h"
 #include "report/designer/rdx_xtab.h"
+#include "report/designer/rdx_instance.h"
+#include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_xtab_resource.h"
 #include "report/engine/rpteng.h"
 
@@ -29,7 +31,6 @@ constexpr int kPages = 6;
 constexpr int kLastPage = kPages - 1;
 constexpr int kStatisticsPage = 3;
 constexpr int kSummaryPage = 4;
-constexpr int kCanvasId = 1003;  // the design window's canvas
 
 const char* const kPagePictures[kPages] = {"xtab1", "xtab2", "xtab3", "xtab4", "xtab5", "xtab"};
 
@@ -278,8 +279,8 @@ LRESULT CALLBACK RDXQXPICTPROC(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 LRESULT RdxRunXtabWizard(HWND designWindow, HWND hide, HWND engine, WORD reportId, WORD xtabId,
                          const char* helpFile) {
-  HWND owner = hide ? hide : designWindow ? GetDlgItem(designWindow, kCanvasId) : nullptr;
-  if (!owner) owner = designWindow;
+  DesignerInstance* inst = RdxInstanceOf(designWindow);
+  HWND owner = hide ? hide : inst && inst->canvas ? inst->canvas : designWindow;
   static DLGPROC const procs[kPages] = {RDXQUICKXTABDLGPROC1, RDXQUICKXTABDLGPROC2, RDXQUICKXTABDLGPROC3,
                                         RDXQUICKXTABDLGPROC4, RDXQUICKXTABDLGPROC5, RDXQUICKXTABDLGPROC6};
   return RunDialogWithRecord<XtabDefinitionRecord>(
@@ -312,7 +313,7 @@ LRESULT RdxRunXtabWizard(HWND designWindow, HWND hide, HWND engine, WORD reportI
               lf.lfHeight = 800;
               lf.lfWidth = 0;
               lf.lfWeight = 300;
-              if (!LoadString(XtabModule(), IDS_RDX_XTAB_FONTFACE, lf.lfFaceName, sizeof lf.lfFaceName))
+              if (!LoadString(XtabModule(), IDS_RDX_CAPTIONFACE, lf.lfFaceName, sizeof lf.lfFaceName))
                 std::strcpy(lf.lfFaceName, "MS Sans Serif");
               HDC screen = GetDC(nullptr);
               ToolsPointsToHeight(screen, &lf);
