@@ -368,9 +368,16 @@ HWND JFEDCREATETABORDERDLG(HWND owner, HWND window, WORD reserved1, WORD reserve
 BOOL JFEDSAVETABORDERCHANGES(HWND dialog);
 
 // ---- Run mode ----
-// Asks the validation hook about the field that holds `focus` (TRUE when it is no field
-// of a form in run mode).
+// Asks the validation hook about the field that holds `focus`, or hook 27 about the
+// current row of the run-mode table window that holds it (TRUE when it is neither).
 BOOL JFEDVALIDATEUSEREDIT(HWND focus);
+// The form passes on what its table windows notify (TBLN_*, with the notification's
+// argument). In run mode a table column is a field whose value is the current cell: an
+// edit begun in it (or a cell pasted) is its first change (modified flag, user event 3
+// once), an edited cell its focus loss (hook 4 with the cell's row; accepted: user
+// event 5); every notification then reaches the form as user event 2 (wParam the
+// table's control id, lParam MAKELONG(table, code)). FALSE for no table window.
+BOOL JFEDPASSTABLENOTIFICATION(HWND table, WORD code, LPARAM argument);
 // The field's modified flag: set by the user's first change (user event 3 then), kept
 // until the form clears it.
 BOOL JFEDISWINDOWMODIFIED(HWND window);

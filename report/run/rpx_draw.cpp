@@ -128,7 +128,26 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
   LONG column = band ? (inst->columnWidth + inst->columnGap) * (pl.column - 1) : 0;
   SliceGeometry g{inst->left + column, inst->top + pl.y - pl.from, pl.from, pl.to, RpxBandWidth(inst, bi.level)};
   // Boxes and pictures of the block.
-  if (!run->exportSink) {
+  if (run->exportSink) {
+    for (WORD id : bi.graphics) {
+      auto* item = RpxRecord<GraphicItem>(inst, id, RPXK_GRAPHIC);
+      if (!item) continue;
+      LONG top = item->placed.y, bottom = item->placed.y + item->placed.height;
+      if (bottom <= g.from || top >= g.to) continue;
+      LONG left = g.x0 + item->placed.x;
+      run->exportSink->GraphicFrame(left, g.dy + std::max(top, g.from), left + item->placed.width,
+                                    g.dy + std::min(bottom, g.to), item->borderStyle, top >= g.from, bottom <= g.to);
+    }
+    for (const RpxPictureEntry& e : bi.pictures) {
+      auto* pic = RpxRecord<RpxPicturePrefix>(inst, e.itemId, RPXK_PICTURE);
+      if (!pic || !e.object) continue;
+      LONG top = pic->placed.y, bottom = pic->placed.y + pic->placed.height;
+      if (bottom <= g.from || top >= g.to) continue;
+      LONG left = g.x0 + pic->placed.x;
+      run->exportSink->Picture(e.object, left, g.dy + top, left + pic->placed.width, g.dy + bottom,
+                               std::max<LONG>(0, g.from - top), std::max<LONG>(0, bottom - g.to));
+    }
+  } else {
     for (WORD id : bi.graphics) {
       auto* item = RpxRecord<GraphicItem>(inst, id, RPXK_GRAPHIC);
       if (!item) continue;
@@ -171,7 +190,11 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
     LONG left = g.x0, right = g.x0 + g.width;
     if (!run->exportSink && (li.flags & RPXLI_BACKGROUND) && static_cast<LONG>(line->backColor) >= 0)
       Fill(dc, m, left, g.dy + top, right, g.dy + bottom, line->backColor);
-    if (!run->exportSink && (line->borders[0] || line->borders[1] || line->borders[2] || (line->borders[3] & 0xFF))) {
+    bool bordered = line->borders[0] || line->borders[1] || line->borders[2] || (line->borders[3] & 0xFF);
+    if (run->exportSink && bordered)
+      run->exportSink->BandFrame(left, g.dy + top, right, g.dy + bottom, line->borders, li.y >= g.from,
+                                 li.y + li.height <= g.to);
+    if (!run->exportSink && bordered) {
       HPEN pen = BorderPen(m.kind, line->frameColor);
       HGDIOBJ old = SelectObject(dc, pen);
       Borders(dc, m, left, g.dy + top, right, g.dy + bottom, line->borders, li.y >= g.from,

@@ -14,6 +14,16 @@ struct TextSink {
   // A text of field `fieldId`; first and last tell the field's first and last text line.
   virtual void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD measureFont,
                     DWORD color, WORD fieldId, bool first, bool last) = 0;
+  // A bordered band of a block line (rectangle on the page, the line's four border
+  // words; top and bottom tell whether those edges lie within the page's slice).
+  virtual void BandFrame(LONG left, LONG top, LONG right, LONG bottom, const WORD* borders, bool topEdge,
+                         bool bottomEdge) {}
+  // A box, line or picture file of a block (border style 0 none, 1 single, 2 double).
+  virtual void GraphicFrame(LONG left, LONG top, LONG right, LONG bottom, WORD borderStyle, bool topEdge,
+                            bool bottomEdge) {}
+  // An embedded picture drawn stretched into its frame; `cropTop` and `cropBottom` are
+  // the frame's parts outside the page's slice.
+  virtual void Picture(DWORD object, LONG left, LONG top, LONG right, LONG bottom, LONG cropTop, LONG cropBottom) {}
   virtual void EndPage() = 0;
 };
 

@@ -358,6 +358,59 @@ TEST_F(OutputTest, ATextPrinterPrintsThePagesAsTheirSavedText) {
   ExpectNamesInOrder(ReadFile(printed), false);
 }
 
+// Saved as RTF, a page keeps its boxes as absolutely placed frames, its bordered lines
+// as bordered frames and its embedded pictures as metafiles that a reader takes out.
+TEST_F(OutputTest, RtfHoldsTheFramesAndPicturesOfThePage) {
+  BuildReport();
+  RpxGraphicRecord box{Block(1, 0), 5000, 0, 1000, 150, 2, 0, {}, 0, 100, 100, "", RPXGRAPHIC_BOX};
+  ASSERT_NE(Send(RPXM_CREATEGRAPHIC, 0, &box), 0);
+  WORD borders[4] = {1, 1, 1, 1};
+  ASSERT_EQ(Send(RPXM_SETLINERECT, LineOf(Block(1, 2)), borders), 1);
+  std::string bmp = (OutputDir() / "rtf.bmp").string();
+  WriteBmp(bmp);
+  RpxPictureRecord r{{Block(1, 0), 4000, 0, 400, 150, 0, 0, {}, 12, 100, 100, "", 0}, 0};
+  WORD picture = static_cast<WORD>(Send(RPXM_CREATEPICTURE, 0, &r));
+  DWORD object = OBXMPASTEFROM(nullptr, static_cast<DWORD>(Send(RPXM_GETOBJCLIENT)), bmp.c_str());
+  ASSERT_NE(object, 0u);
+  ASSERT_EQ(Send(RPXM_SETPICTUREOBJECT, picture, static_cast<LPARAM>(object)), 1);
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  SaveRecord save{0, 1, 0, 0, 0xFFFF, 1, {}, 0};
+  std::string path = (OutputDir() / "frames.rtf").string();
+  std::strncpy(save.fileName, path.c_str(), sizeof save.fileName - 1);
+  ASSERT_EQ(Send(RPXM_SAVEPAGES, 0, &save), 1);
+  std::string rtf = ReadFile(path);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = rtf.find(what); at != std::string::npos; at = rtf.find(what, at + 1)) ++n;
+    return n;
+  };
+  size_t groups = DemoRows("SELECT DISTINCT DEPTNO FROM EMPLOYEES", {RPXTYPE_STRING}).size();
+  // Each group header's double-bordered box, 1 x 0.15 inch less the borders.
+  EXPECT_EQ(count("\\brdrl\\brdrdb\\brdrt\\brdrdb\\brdrr\\brdrdb\\brdrb\\brdrdb\\brdrw15\\brsp20 \\pvpg"), groups);
+  EXPECT_EQ(count("\\phpg\\posx8640\\absw"), groups);  // at 5 inches and the 1-inch margin
+  // Each group footer's line: a frame with a single border on every side.
+  EXPECT_GE(count("\\brdrl\\brdrs\\brdrt\\brdrs\\brdrr\\brdrs\\brdrb\\brdrs"), groups);
+  // Each group header's picture: a Windows metafile (type 1, 9-word header, version 3).
+  EXPECT_EQ(count("{\\pict\\wmetafile8\\picw"), groups);
+  size_t pict = rtf.find("\\pichgoal");
+  ASSERT_NE(pict, std::string::npos);
+  EXPECT_EQ(rtf.substr(rtf.find(' ', pict) + 1, 12), "010009000003");
+  if (Have("unrtf")) {
+    // The reader still reads the texts in order and takes the pictures out as files.
+    fs::path dir = OutputDir() / "unrtf";
+    fs::create_directories(dir);
+    fs::path out = dir / "frames.html";
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && unrtf --html '" + path + "' > '" + out.string() + "' 2>/dev/null").c_str()), 0);
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".wmf") ++files;
+    EXPECT_EQ(files, groups);
+    fs::path text = OutputDir() / "frames.txt";
+    ASSERT_EQ(std::system(("unrtf --text '" + path + "' > '" + text.string() + "' 2>/dev/null").c_str()), 0);
+    ExpectNamesInOrder(ReadFile(text), true);
+  }
+}
+
 TEST_F(OutputTest, BracesAndBackslashesAreEscapedInRtf) {
   source_.rows = {Row{Str("{a}\\b")}};
   NewReport();
