@@ -167,6 +167,13 @@ struct DesignerInstance {
   POINT scroll;        // the canvas origin in report units
   POINT designScroll;  // saved while previewing
   LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
+
+  // Format ribbon (rdx_ribbon.cpp): text typed into a control and not yet applied, and
+  // the content expression the last refresh showed (0 none).
+  struct {
+    WORD position, width, size, content, format;
+  } ribbonTyped;
+  WORD ribbonExpr;
 };
 
 // The record of a design window, or null (not a design window, or before WM_CREATE
