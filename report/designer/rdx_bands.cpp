@@ -496,7 +496,7 @@ LRESULT CaptionCreate(HWND hwnd, const CREATESTRUCT* cs) {
   c->brush = WordToHandle<HBRUSH>(cr->brush);
   c->ruler = WordToHandle<HWND>(cr->rulerWindow);
   RpxReportInfo report{};
-  BOOL ok = SendEngine(c->engine, RPXM_GETREPORTINFO, 0, reinterpret_cast<LPARAM>(&report)) != 0;
+  BOOL ok = SendEngine(c->engine, RPXM_GETREPORTINFO, c->reportId, reinterpret_cast<LPARAM>(&report)) != 0;
   if (ok) {
     c->breakGroups = report.breakGroups;
     c->pageWidth = report.pageWidth;

@@ -19,11 +19,10 @@
 #include <string>
 
 #include "platform/win/win.h"
+#include "report/designer/rdx_library.h"
 #include "report/designer/rptdsgn.h"
 #include "report/engine/rpteng.h"
 
-#define RDX_BANDCLASS "Orvek:Report:Block21"
-#define RDX_CAPTIONCLASS "Orvek:Report:Caption21"
 
 // Entries of the cursor table.
 #define RDXCUR_ARROW 0
@@ -33,7 +32,6 @@
 #define RDXCUR_BOTTOM 9
 #define RDXCUR_MOVE 10
 #define RDXCUR_PICTURE 11
-#define RDX_CURSORS 12
 
 // Private messages of a band window.
 #define BLKM_SETNOTIFY 1025    // wParam 1, lParam notification procedure

@@ -10,6 +10,7 @@
 #include "report/designer/rdx_bands.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
+#include "report/designer/rdx_notify.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
 
@@ -54,9 +55,8 @@ LONG MetricRound(LONG value) {
 
 // The canvas point (pixels) of a report point measured from the view's start.
 POINT ViewPoint(const DesignerInstance* inst, LONG x, LONG y) {
-  const RdxViewState& v = inst->view;
-  return Point(Zoom(inst, Pixels(x, FALSE) - Pixels(v.position.x, FALSE)),
-               Zoom(inst, Pixels(y, TRUE) - Pixels(v.position.y, TRUE)));
+  return Point(Zoom(inst, Pixels(x, FALSE) - Pixels(inst->scroll.x, FALSE)),
+               Zoom(inst, Pixels(y, TRUE) - Pixels(inst->scroll.y, TRUE)));
 }
 
 RECT RectInParent(HWND w) {
@@ -96,7 +96,7 @@ void ClearView(DesignerInstance* inst) {
 void EnumReport(DesignerInstance* inst, WORD id) {
   inst->reportId = id;
   RpxReportInfo info{};
-  if (RdxSendEngine(inst, RPXM_GETREPORTINFO, 0, reinterpret_cast<LPARAM>(&info))) {
+  if (RdxSendEngine(inst, RPXM_GETREPORTINFO, id, reinterpret_cast<LPARAM>(&info))) {
     RdxViewState& v = inst->view;
     inst->pageWidth = info.pageWidth;
     inst->pageHeight = info.pageHeight;
@@ -190,9 +190,8 @@ void EnumBlock(DesignerInstance* inst, WORD id) {
 void PaintCanvas(DesignerInstance* inst, HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  const RdxViewState& v = inst->view;
   if (inst->previewMode) {
-    SetWindowOrg(dc, Zoom(inst, Pixels(v.position.x, FALSE)), Zoom(inst, Pixels(v.position.y, TRUE)));
+    SetWindowOrg(dc, Zoom(inst, Pixels(inst->scroll.x, FALSE)), Zoom(inst, Pixels(inst->scroll.y, TRUE)));
     DWORD none = 0;
     RdxSendEngine(inst, RPXM_PAINTPAGE, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(&none));
   } else if (!IsRectEmpty(&ps.rcPaint)) {
@@ -213,7 +212,7 @@ LONG BarUnits() { return Inches(RdxLibrary().previewBarHeight, TRUE); }
 LONG ScrollDistance(DesignerInstance* inst, bool vertical, UINT code, int thumb) {
   const RdxViewState& v = inst->view;
   bool preview = inst->previewMode;
-  LONG pos = vertical ? v.position.y : v.position.x;
+  LONG pos = vertical ? inst->scroll.y : inst->scroll.x;
   LONG min = vertical ? v.minimum.y : v.minimum.x, max = vertical ? v.maximum.y : v.maximum.x;
   LONG client = vertical ? v.clientHeight : v.clientWidth;
   LONG bar = preview ? BarUnits() : 0;
@@ -382,10 +381,10 @@ void RdxSetScrollRange(DesignerInstance* inst, int bar, BOOL preview) {
     else
       max = v.minimum.y;
     v.maximum.y = max;
-    if (v.position.y > max) v.position.y = max;
+    if (inst->scroll.y > max) inst->scroll.y = max;
     if (target) {
       SetScrollRange(target, SB_VERT, v.minimum.y, max, FALSE);
-      SetScrollPos(target, SB_VERT, v.position.y, TRUE);
+      SetScrollPos(target, SB_VERT, inst->scroll.y, TRUE);
     }
     return;
   }
@@ -400,29 +399,30 @@ void RdxSetScrollRange(DesignerInstance* inst, int bar, BOOL preview) {
   } else {
     max = v.minimum.x;
   }
-  if (max < 1) max = 0, v.position.x = 0;
+  if (max < 1) max = 0, inst->scroll.x = 0;
   if (!preview && max > 0) {
     max = Inches(Pixels(max, FALSE), FALSE);
     if (Metric(inst)) max = MetricRound(max);
   }
-  if (v.position.x > max) v.position.x = max;
+  if (inst->scroll.x > max) inst->scroll.x = static_cast<SHORT>(max);
   v.maximum.x = max;
   if (target) {
     SetScrollRange(target, SB_HORZ, v.minimum.x, max, FALSE);
-    SetScrollPos(target, SB_HORZ, v.position.x, TRUE);
+    SetScrollPos(target, SB_HORZ, inst->scroll.x, TRUE);
   }
 }
 
 void RdxScrollStep(DesignerInstance* inst, HWND window, int bar, UINT code, int thumb) {
   RdxViewState& v = inst->view;
   bool vertical = bar == SB_VERT;
-  LONG& pos = vertical ? v.position.y : v.position.x;
+  SHORT& pos = vertical ? inst->scroll.y : inst->scroll.x;
   LONG min = vertical ? v.minimum.y : v.minimum.x, max = vertical ? v.maximum.y : v.maximum.x;
   LONG d = std::clamp(ScrollDistance(inst, vertical, code, thumb), min - pos, max - pos);
   if (d == 0) return;
   LONG old = pos;
-  pos += d;
-  if (!vertical && Metric(inst)) pos = std::min(MetricRound(pos), max);
+  LONG now = pos + d;
+  if (!vertical && Metric(inst)) now = std::min(MetricRound(now), max);
+  pos = static_cast<SHORT>(now);
   if (pos == old) return;
   if (!vertical) {
     if (!inst->previewMode && inst->ruler) SendMessage(inst->ruler, RULM_HSCROLLED, static_cast<WPARAM>(old - pos), 0);
@@ -445,17 +445,17 @@ void RdxScrollStep(DesignerInstance* inst, HWND window, int bar, UINT code, int 
   UpdateWindow(window);
 }
 
-POINT RdxScrollOrigin(const DesignerInstance* inst) { return Point(inst->view.position.x, inst->view.position.y); }
+POINT RdxScrollOrigin(const DesignerInstance* inst) { return inst->scroll; }
 
 void RdxSetScrollThumbs(DesignerInstance* inst) {
   HWND target = inst->previewMode ? inst->preview : inst->canvas;
   if (!target) return;
-  SetScrollPos(target, SB_HORZ, inst->view.position.x, TRUE);
-  SetScrollPos(target, SB_VERT, inst->view.position.y, TRUE);
+  SetScrollPos(target, SB_HORZ, inst->scroll.x, TRUE);
+  SetScrollPos(target, SB_VERT, inst->scroll.y, TRUE);
 }
 
 void RdxResetScrollPosition(DesignerInstance* inst) {
-  inst->view.position = RdxViewState::Pair{0, 0};
+  inst->scroll = Point(0, 0);
   if (inst->canvas) {
     SetScrollPos(inst->canvas, SB_HORZ, 0, TRUE);
     SetScrollPos(inst->canvas, SB_VERT, 0, TRUE);
@@ -467,20 +467,20 @@ void RdxResetScrollPosition(DesignerInstance* inst) {
 }
 
 void RdxScrollToMargins(DesignerInstance* inst) {
-  inst->view.position = RdxViewState::Pair{inst->view.margins[0], inst->view.margins[1]};
+  inst->scroll = Point(inst->view.margins[0], inst->view.margins[1]);
   RdxSetScrollRange(inst, SB_HORZ, inst->previewMode);
   RdxSetScrollRange(inst, SB_VERT, inst->previewMode);
 }
 
 void RdxSaveScrollPosition(DesignerInstance* inst) {
-  inst->view.saved = inst->view.position;
-  inst->view.position = RdxViewState::Pair{0, 0};
+  inst->designScroll = inst->scroll;
+  inst->scroll = Point(0, 0);
   RdxSetScrollRange(inst, SB_HORZ, TRUE);
   RdxSetScrollRange(inst, SB_VERT, TRUE);
 }
 
 void RdxRestoreScrollPosition(DesignerInstance* inst) {
-  inst->view.position = inst->view.saved;
+  inst->scroll = inst->designScroll;
   RdxSetScrollRange(inst, SB_HORZ, FALSE);
   RdxSetScrollRange(inst, SB_VERT, FALSE);
 }
@@ -505,13 +505,13 @@ void RdxCanvasResize(DesignerInstance* inst, UINT sizeType, int height, int widt
     v.clientHeight = Inches(client.bottom, TRUE);
   }
   if (inst->zoomMode == kFitPage) RdxFitPage(inst);
-  RdxViewState::Pair old = v.position;
+  POINT old = inst->scroll;
   RdxSetScrollRange(inst, SB_HORZ, inst->previewMode);
   RdxSetScrollRange(inst, SB_VERT, inst->previewMode);
   if (!inst->previewMode) {
-    if (old.x != v.position.x && inst->ruler)
-      SendMessage(inst->ruler, RULM_HSCROLLED, static_cast<WPARAM>(old.x - v.position.x), 0);
-    if ((old.x != v.position.x || old.y != v.position.y) && inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
+    if (old.x != inst->scroll.x && inst->ruler)
+      SendMessage(inst->ruler, RULM_HSCROLLED, static_cast<WPARAM>(old.x - inst->scroll.x), 0);
+    if ((old.x != inst->scroll.x || old.y != inst->scroll.y) && inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
   }
 }
 

@@ -14,8 +14,8 @@
 #pragma once
 
 #include "platform/win/win.h"
+#include "report/designer/rdx_library.h"
 
-#define RDX_CANVASCLASS "Orvek:Report:Designer21"
 #define RDX_CANVASID 1003
 
 // Messages to the ruler that the canvas, bands, captions, items and tracking send.
@@ -37,9 +37,7 @@ struct RdxViewState {
   struct Pair {
     LONG x, y;
   };
-  Pair position;  // the canvas origin
-  Pair minimum, maximum;
-  Pair saved;  // the design position while the preview shows
+  Pair minimum, maximum;  // scroll ranges; the position is the instance's scroll
   WORD repaintBandsOnLayout;
 };
 

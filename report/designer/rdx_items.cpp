@@ -23,6 +23,10 @@ RECT Rect(LONG left, LONG top, LONG right, LONG bottom) {
 POINT Point(LONG x, LONG y) { return POINT{static_cast<SHORT>(x), static_cast<SHORT>(y)}; }
 
 constexpr int kTextBuffer = 1001;
+// Field information flags: a background text; a crosstab field (its expression is one
+// input reference of sub-class 2, the crosstab's).
+constexpr WORD kFieldText = 0x01;
+constexpr WORD kFieldCrosstab = 0x02;
 // The text that stands for "no expression" in the editor.
 constexpr const char* kNoExpression = "RPX_XEV_DelimiterRPX_XEV_Delimiter";
 
@@ -57,6 +61,33 @@ BOOL ReadField(const BandRecord* b, WORD field, RpxFieldInfo* f, char* text) {
   return SendEngine(b->engine, RPXM_GETFIELDINFO, field, reinterpret_cast<LPARAM>(f)) != 0;
 }
 
+// The engine realises display fonts at actual size; a zoomed view draws with the same
+// font scaled (a font of its own, deleted with the item), so that the text keeps to
+// its zoomed item.
+HFONT ItemFont(const BandRecord* b, const LOGFONT& font, BOOL* own) {
+  *own = FALSE;
+  auto display = reinterpret_cast<HFONT>(SendEngine(b->engine, RPXM_GETFONT, 0, reinterpret_cast<LPARAM>(&font)));
+  if (!display || b->zoomNumerator == b->zoomDenominator || !b->zoomDenominator) return display;
+  LOGFONT lf{};
+  GetObject(display, sizeof lf, &lf);
+  SendEngine(b->engine, RPXM_RELEASEFONT, reinterpret_cast<WPARAM>(display));
+  lf.lfHeight = static_cast<SHORT>(static_cast<LONG>(lf.lfHeight) * b->zoomNumerator / b->zoomDenominator);
+  lf.lfWidth = static_cast<SHORT>(static_cast<LONG>(lf.lfWidth) * b->zoomNumerator / b->zoomDenominator);
+  HFONT scaled = CreateFontIndirect(&lf);
+  *own = scaled != nullptr;
+  return scaled;
+}
+
+void ReleaseItemFont(const BandRecord* b, ItemRecord* it) {
+  if (!it->font) return;
+  if (it->ownFont)
+    DeleteObject(it->font);
+  else
+    SendEngine(b->engine, RPXM_RELEASEFONT, reinterpret_cast<WPARAM>(it->font));
+  it->font = nullptr;
+  it->ownFont = FALSE;
+}
+
 BOOL IsSimple(const BandRecord* b, WORD expr) {
   return !expr || XEVISEXPRESSIONSIMPLE(WordToHandle<HEXPRCTX>(b->exprContext), WordToHandle<HEXPR>(expr));
 }
@@ -87,7 +118,7 @@ RECT ItemGeometry(const BandRecord* b, WORD field, const RpxFieldInfo& f, const 
   bool extra = !f.borders[1] && line.previous && frame[1] == 0;
   int y = top + 1 + (extra ? 1 : 0) + FrameInset(frame[1]);
   int cx = RdxBandPixels(b, f.right - f.left, FALSE);
-  if ((f.flags & 0x04) && f.width == -1) {
+  if ((f.flags & kFieldCrosstab) && f.width == -1) {
     int w = RdxLibrary().xtabFieldWidth;
     cx = (w & ~1) + w;
   }
@@ -204,7 +235,17 @@ void PaintItem(HWND item, ItemRecord* it, HDC dc) {
       advances = reinterpret_cast<const SHORT*>(SendEngine(b->engine, RPXM_DRAWFIELDTEXT, 0, reinterpret_cast<LPARAM>(&request)));
     }
     if (advances && length > 1) {
+      // The advances are the printer's spacing at actual size.
       std::vector<int> dx(advances, advances + length);
+      if (b->zoomNumerator != b->zoomDenominator && b->zoomDenominator) {
+        LONG given = 0, total = 0;
+        for (int& d : dx) {
+          total += d;
+          LONG scaled = total * b->zoomNumerator / b->zoomDenominator;
+          d = static_cast<int>(scaled - given);
+          given = scaled;
+        }
+      }
       ExtTextOut(dc, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(length), dx.data());
     } else {
       ExtTextOut(dc, x, y, 0, nullptr, text.c_str(), static_cast<UINT>(length), nullptr);
@@ -239,7 +280,7 @@ void Refresh(HWND item, ItemRecord* it, WORD mask, HDWP* deferred) {
   if (ReadField(b, field, &f, text.empty() ? nullptr : text.data()) &&
       SendEngine(b->engine, RPXM_GETLINEINFO, f.line, reinterpret_cast<LPARAM>(&line))) {
     it->line = f.line;
-    it->flags = static_cast<WORD>((it->flags & ~ITMF_XTAB) | ((f.flags & 0x04) ? ITMF_XTAB : 0));
+    it->flags = static_cast<WORD>((it->flags & ~ITMF_XTAB) | ((f.flags & kFieldCrosstab) ? ITMF_XTAB : 0));
     it->baseline = Baseline(b, f, line);
     if (mask & ITMU_BORDERS) std::memcpy(it->borders, f.borders, sizeof it->borders);
     UINT flags = 0;
@@ -255,9 +296,11 @@ void Refresh(HWND item, ItemRecord* it, WORD mask, HDWP* deferred) {
       SetWindowLong(item, GWL_STYLE, (style & ~3L) | (f.align & 3));
     }
     if (mask & ITMU_FONT) {
-      HFONT font = reinterpret_cast<HFONT>(SendEngine(b->engine, RPXM_GETFONT, 0, reinterpret_cast<LPARAM>(&f.font)));
-      if (it->font) SendEngine(b->engine, RPXM_RELEASEFONT, reinterpret_cast<WPARAM>(it->font));
+      BOOL own = FALSE;
+      HFONT font = ItemFont(b, f.font, &own);
+      ReleaseItemFont(b, it);
       it->font = font;
+      it->ownFont = own;
     }
     if (mask & (ITMU_TEXT | ITMU_EXPR)) SetWindowText(item, text.data());
     if (mask & ITMU_EXPR)
@@ -281,7 +324,7 @@ void Refresh(HWND item, ItemRecord* it, WORD mask, HDWP* deferred) {
 }
 
 // A background text's literal as the user typed it.
-bool IsBackgroundText(const RpxFieldInfo& f) { return f.flags & 0x01; }
+bool IsBackgroundText(const RpxFieldInfo& f) { return f.flags & kFieldText; }
 
 void ItemLButtonDown(HWND item, ItemRecord* it, WPARAM keys, BandRecord* b) {
   if (!EndActiveEdit(b->designWindow)) return;
@@ -391,10 +434,9 @@ LRESULT ItemMessage(HWND item, ItemRecord* it, UINT message, WPARAM wParam, LPAR
       if (it->font) {
         HWND band = GetParent(item);
         if (BandRecord* b = RdxLockBand(band)) {
-          SendEngine(b->engine, RPXM_RELEASEFONT, reinterpret_cast<WPARAM>(it->font));
+          ReleaseItemFont(b, it);
           RdxUnlockBand(band);
         }
-        it->font = nullptr;
       }
       return 0;
     }
@@ -494,12 +536,11 @@ HWND RdxCreateItemWindow(BandRecord* b, WORD field) {
   RECT r = ItemGeometry(b, field, f, line, it->frame);
   it->x = static_cast<SHORT>(r.left), it->y = static_cast<SHORT>(r.top);
   it->cx = static_cast<SHORT>(r.right - r.left), it->cy = static_cast<SHORT>(r.bottom - r.top);
-  if (HFONT font = reinterpret_cast<HFONT>(SendEngine(b->engine, RPXM_GETFONT, 0, reinterpret_cast<LPARAM>(&f.font))))
-    it->font = font;
+  it->font = ItemFont(b, f.font, &it->ownFont);
   if (SendMessage(b->designWindow, RDXM_ISSELECTED, field, 0) || SendMessage(b->designWindow, RDXM_GETSELECTNEW, 0, 0))
     it->flags |= ITMF_SELECTED | ITMF_LINKED;
-  if (f.flags & 0x01) it->flags |= ITMF_TEXT;
-  if (f.flags & 0x04) it->flags |= ITMF_XTAB;
+  if (f.flags & kFieldText) it->flags |= ITMF_TEXT;
+  if (f.flags & kFieldCrosstab) it->flags |= ITMF_XTAB;
   if (IsSimple(b, f.expr)) it->flags |= ITMF_SIMPLE;
   it->line = f.line;
   std::memcpy(it->borders, f.borders, sizeof it->borders);

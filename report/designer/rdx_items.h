@@ -42,6 +42,7 @@
 struct ItemRecord {
   WORD flags;
   HFONT font;  // the engine's display font; 0 = the window's default
+  BOOL ownFont;  // the font is the item's own (scaled for a zoomed view)
   SHORT baseline;
   WORD line;
   WORD borders[4];  // left, top, right, bottom: 0 none, 1 single, 2 double

@@ -15,6 +15,7 @@
 #include "platform/win/exports.h"
 #include "platform/win/invariant.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
@@ -172,7 +173,9 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   if (!IsWindow(hwnd) || !RdxInstanceOf(hwnd)) return -1;  // New refused by the host
 
   if (!ranNew) {
-    // The scroll ranges are set up and the design view built from the engine here.
+    RdxSetScrollRange(inst, SB_HORZ, FALSE);
+    RdxSetScrollRange(inst, SB_VERT, FALSE);
+    RdxRebuildDesignView(inst, TRUE, TRUE);
     if (inst->initiateReportProc && !inst->initiateReportProc(hwnd, inst->engineWindow, inst->reportId))
       return -1;
   }
@@ -607,7 +610,9 @@ void RdxSetBusy(DesignerInstance* inst, bool begin) {
     InvalidateRect(inst->canvas, nullptr, TRUE);
   }
   // The batch's report and level changes are followed by one rebuild of the design view.
+  bool rebuild = inst->pendingObjectRebuilds || inst->pendingReportRebuilds;
   inst->pendingObjectRebuilds = inst->pendingReportRebuilds = 0;
+  if (rebuild) RdxRebuildDesignView(inst, TRUE, TRUE);
 }
 
 void RdxSetRedraw(DesignerInstance* inst, bool pause) {
@@ -616,7 +621,8 @@ void RdxSetRedraw(DesignerInstance* inst, bool pause) {
     return;
   }
   HCURSOR old = SetCursor(RdxLibrary().waitCursor);
-  // The design view is built again and the ribbon's format list refilled here.
+  RdxRebuildDesignView(inst, TRUE, TRUE);
+  // The ribbon's format list is refilled here.
   if (inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
   RdxAttachEngine(inst);
   SetCursor(old);
@@ -654,6 +660,11 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return lParam ? 1 : 0;
     case RDXM_SETHOOK:
       return SetHook(inst, wParam, lParam);
+    case RDXM_SHOWBLOCK:
+      return RdxShowBlock(inst, static_cast<WORD>(wParam), lParam != 0);
+    case WM_SIZE:
+      RdxCanvasResize(inst, static_cast<UINT>(wParam), static_cast<SHORT>(HIWORD(lParam)), static_cast<SHORT>(LOWORD(lParam)), TRUE);
+      return HostDefault(inst, hwnd, message, wParam, lParam);
     case RDXM_SETLEVELSHOWN:
       if (wParam >= RDX_LEVELROWS) return 0;
       inst->levels[wParam].shown = LOWORD(lParam);
