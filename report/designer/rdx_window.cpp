@@ -500,18 +500,6 @@ LRESULT CtlColor(DesignerInstance* inst, HDC dc, HWND control, WORD type) {
 
 // The design window's share of its size: the canvas fills the client area below the
 // ribbon, the preview all of it while previewing.
-void OnSize(DesignerInstance* inst, WPARAM type, int width, int height) {
-  if (type == SIZE_MINIMIZED) return;
-  int top = 0;
-  if ((inst->viewFlags & RDXV_RIBBON) && inst->ribbon) {
-    RECT r{};
-    GetWindowRect(inst->ribbon, &r);
-    top = r.bottom - r.top;
-  }
-  if (inst->canvas) MoveWindow(inst->canvas, -1, top, width + 2, height - top + 1, TRUE);
-  if (inst->previewMode && inst->preview) MoveWindow(inst->preview, 0, 0, width, height - top, TRUE);
-}
-
 // Menu and accelerator commands (WM_COMMAND without a control).
 void OnMenuCommand(DesignerInstance* inst, WORD hostId, WORD code, LPARAM l) {
   if (code == 1 && (GetKeyState(VK_RETURN) & 0x8000)) return;
@@ -770,9 +758,6 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return SetHook(inst, wParam, lParam);
     case RDXM_SHOWBLOCK:
       return RdxShowBlock(inst, static_cast<WORD>(wParam), lParam != 0);
-    case WM_SIZE:
-      RdxCanvasResize(inst, static_cast<UINT>(wParam), static_cast<SHORT>(HIWORD(lParam)), static_cast<SHORT>(LOWORD(lParam)), TRUE);
-      return HostDefault(inst, hwnd, message, wParam, lParam);
     case RDXM_SETLEVELSHOWN:
       if (wParam >= RDX_LEVELROWS) return 0;
       inst->levels[wParam].shown = LOWORD(lParam);
@@ -911,7 +896,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return RdxRunCommand(inst, RDXC_FIRSTPAGE, 0);
 
     case WM_SIZE:
-      OnSize(inst, wParam, LOWORD(lParam), HIWORD(lParam));
+      RdxCanvasResize(inst, static_cast<UINT>(wParam), static_cast<SHORT>(HIWORD(lParam)),
+                      static_cast<SHORT>(LOWORD(lParam)), TRUE);
       return 0;
     case WM_MOUSEMOVE:
       if (inst->ruler) SendMessage(inst->ruler, 1026, 0, -1);
