@@ -169,6 +169,8 @@ struct DesignerInstance {
   POINT designScroll;  // saved while previewing
   LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
   RdxViewState view;         // the design view: page layout and scroll ranges
+  // The tool palette's screen position; (0, 0) puts it at its default place.
+  SHORT paletteX, paletteY;
 };
 
 // The record of a design window, or null (not a design window, or before WM_CREATE
