@@ -9,6 +9,7 @@
 
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
@@ -196,6 +197,13 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       return;
     case RPXN_AUTOSELECTCHANGED:
       RdxPaletteShowAutoSelect(inst, (kind & 1) != 0);
+      return;
+    case RPXN_RENDERBEGIN:
+      // Pages rendered for the clipboard outside a run read the link's data (rdx_datalink.cpp).
+      if (inst->linkDisplay && !inst->runActive) RdxOpenLinkSource(inst);
+      return;
+    case RPXN_RENDEREND:
+      if (inst->linkDisplay && !inst->runActive) RdxCloseLinkSource(inst);
       return;
     case RPXN_PRINTBEGIN:
       RdxNotifyHost(inst, RDXN_PRINTBEGIN);
