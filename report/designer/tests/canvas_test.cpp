@@ -28,6 +28,8 @@ class CanvasTest : public DesignerTest {
     ShowWindow(parent_, SW_SHOWNORMAL);
     ASSERT_TRUE(Create());
     ASSERT_NE(NewReport(), 0);
+    // The layout cases measure without the preferences' block gaps.
+    Inst()->viewFlags &= static_cast<BYTE>(~RDXV_BLOCKGAPS);
   }
   void TearDown() override {
     automation::ClearAnswers();
@@ -365,6 +367,7 @@ TEST_F(CanvasTest, ADesignedReportLooksAsItsReferenceAtTwoZooms) {
   WORD fieldBorders[4] = {1, 0, 1, 1};
   SendEngine(RPXM_SETLINERECT, amount, fieldBorders);
   AddLine(footer);
+  Inst()->viewFlags |= RDXV_BLOCKGAPS;
   Rebuild();
   Send(RDXM_SHOWBLOCK, footer, 1);
   automation::RunUntilIdle();
