@@ -167,6 +167,7 @@ struct DesignerInstance {
   POINT scroll;        // the canvas origin in report units
   POINT designScroll;  // saved while previewing
   LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
+  WORD lastPrintResult;      // the print record's result code of the last RDXM_PRINT
 };
 
 // The record of a design window, or null (not a design window, or before WM_CREATE

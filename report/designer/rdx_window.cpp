@@ -123,6 +123,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   std::memcpy(inst->hostWords, record.hostWords, sizeof inst->hostWords);
   inst->userLong = record.userLong;
   inst->layoutValue = kInitialLayoutValue;
+  inst->lastPrintResult = RDX_NOPRINTYET;
   inst->pageWidth = kPageWidth;
   inst->pageHeight = kPageHeight;
   // The preferences of the INI file named by the host are read here.
@@ -254,7 +255,8 @@ void CopyName(const char* name, WPARAM size, LPARAM buffer) {
   }
 }
 
-LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
+LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode = nullptr) {
+  if (resultCode) *resultCode = 0xFFFF;
   if (!order) return 0;
   WORD record[10] = {};
   record[0] = HandleToWord(inst->designWindow);
@@ -265,7 +267,13 @@ LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
   record[6] = order->copies;
   record[5] = order->word5;
   if (inst->designOption) record[9] |= 0x10;
-  return RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  // The engine answers 1 only for a cancelled job; whether the job was written is the
+  // record's result code, kept for the host (RDXM_GETPRINTRESULT).
+  record[7] = RDX_NOPRINTYET;
+  LRESULT answer = RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  inst->lastPrintResult = record[7];
+  if (resultCode) *resultCode = record[7];
+  return answer;
 }
 
 LRESULT SelectToolImpl(DesignerInstance* inst, SHORT requested, BYTE keys) {
@@ -640,6 +648,10 @@ void RdxTellTool(DesignerInstance* inst) {
     }
 }
 
+LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode) {
+  return Print(inst, order, resultCode);
+}
+
 LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
   if (pixels == 0 || !inst->gridOn) return pixels;
   LONG p = RPXGETSCREENINCHES(pixels, FALSE);
@@ -801,6 +813,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       CopyCut(out, wParam, text);
       return 1;
     }
+    case RDXM_GETPRINTRESULT:
+      return inst->lastPrintResult;
     case RDXM_GETRIBBONEDIT: {
       HWND combo = inst->ribbonControls[316 - RDX_RIBBONFIRSTID];
       if (!(inst->viewFlags & RDXV_RIBBON) || !combo) return 0;
