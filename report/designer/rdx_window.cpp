@@ -697,8 +697,32 @@ LRESULT RdxSetActiveEdit(DesignerInstance* inst, HWND control, LPARAM data) {
   return SetActiveEditImpl(inst, control, data);
 }
 
+// Print without dialog (43): all pages, one copy, in a run of its own unless the preview
+// runs; 1 when the job was written.
+LRESULT PrintAll(DesignerInstance* inst) {
+  if (!inst->reportId) return 0;
+  bool ownRun = !inst->previewMode;
+  if (ownRun) {
+    if (inst->linkDisplay && !RdxOpenLinkSource(inst)) return 0;
+    BYTE error[44] = {};
+    if (!RdxSendEngine(inst, RPXM_STARTRUN, 0, reinterpret_cast<LPARAM>(error))) {
+      if (inst->linkDisplay) RdxCloseLinkSource(inst);
+      return 0;
+    }
+  }
+  RdxPrintOrder order{1, 0, 0, 0, 1, 0};
+  WORD result = RDX_NOPRINTYET;
+  Print(inst, &order, &result);
+  if (ownRun) {
+    RdxSendEngine(inst, RPXM_ENDRUN);
+    if (inst->linkDisplay) RdxCloseLinkSource(inst);
+  }
+  return result == 0 ? 1 : 0;
+}
+
 LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument) {
   switch (command) {
+    case RDXC_PRINTALL: return PrintAll(inst);
     case RDXC_TOOLBOX: return RdxSelectTool(inst, RDXTOOL_BOX, 0);
     case RDXC_TOOLFIELD: return RdxSelectTool(inst, RDXTOOL_FIELD, 0);
     case RDXC_TOOLLINE: return RdxSelectTool(inst, RDXTOOL_LINE, 0);

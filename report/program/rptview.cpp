@@ -275,25 +275,16 @@ std::string PrintFailure(WORD code) {
   return "the report was not printed (code " + std::to_string(code) + ")";
 }
 
-// All pages, one copy, to the report's printer, in a run of its own; false with the
-// reason in p.failure.
+// The designer prints all pages, one copy, to the report's printer (command 43); false
+// with the reason in p.failure when no job was written.
 bool PrintUnattended() {
   Program& p = P();
   if (!HIWORD(SendMessage(p.main, RDXM_GETENGINE, 0, 0))) {
     if (p.failure.empty()) p.failure = "the file is not a report file, or it is damaged";
     return false;
   }
-  BYTE started[44] = {};
-  bool ownRun = SendMessage(p.engine, RPXM_STARTRUN, 0, reinterpret_cast<LPARAM>(started)) != 0;
-  if (!ownRun) {
-    const char* why = reinterpret_cast<const char*>(started + 4);
-    p.failure = std::string("the report could not be run") + (*why ? ": " + std::string(why) : "");
-    return false;
-  }
-  RdxPrintOrder order{1, 0, 0, 0, 1, 0};
-  SendMessage(p.main, RDXM_PRINT, 0, reinterpret_cast<LPARAM>(&order));
+  SendMessage(p.main, RDXM_COMMAND, RDXC_PRINTALL, 0);
   WORD result = static_cast<WORD>(SendMessage(p.main, RDXM_GETPRINTRESULT, 0, 0));
-  SendMessage(p.engine, RPXM_ENDRUN, 0, 0);
   if (result != 0 && p.failure.empty()) p.failure = PrintFailure(result);
   return result == 0 && p.failure.empty();
 }
