@@ -168,6 +168,8 @@ struct DesignerInstance {
   POINT designScroll;  // saved while previewing
   LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
   WORD lastPrintResult;      // the print record's result code of the last RDXM_PRINT
+  // The tool palette's screen position; (0, 0) puts it at its default place.
+  SHORT paletteX, paletteY;
 };
 
 // The record of a design window, or null (not a design window, or before WM_CREATE

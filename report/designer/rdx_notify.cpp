@@ -13,6 +13,8 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
+
+#include "report/designer/rdx_palette.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
 
@@ -189,11 +191,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       GridChanged(inst, dl, dh);
       return;
     case RPXN_AUTOSELECTCHANGED:
-      if (kind & 1) {
-        inst->options |= RDXO_AUTOSELECTOR;
-      } else {
-        inst->options &= ~RDXO_AUTOSELECTOR;
-      }
+      RdxPaletteShowAutoSelect(inst, (kind & 1) != 0);
       return;
     case RPXN_PRINTBEGIN:
       RdxNotifyHost(inst, RDXN_PRINTBEGIN);
