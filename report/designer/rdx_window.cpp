@@ -277,7 +277,6 @@ LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCo
   if (inst->designOption) record[9] |= 0x10;
   // The engine answers 1 only for a cancelled job; whether the job was written is the
   // record's result code, kept for the host (RDXM_GETPRINTRESULT).
-  record[7] = RDX_NOPRINTYET;
   LRESULT answer = RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
   inst->lastPrintResult = record[7];
   if (resultCode) *resultCode = record[7];
