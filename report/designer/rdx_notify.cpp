@@ -9,6 +9,7 @@
 
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
@@ -80,7 +81,9 @@ void FieldChanged(DesignerInstance* inst, WORD fieldId, WORD blockId, WORD mask)
   if (next) moves = reinterpret_cast<HDWP>(next);
 }
 
-void GridChanged(DesignerInstance* inst, WORD on, WORD spacing) {
+}  // namespace
+
+void RdxSetGrid(DesignerInstance* inst, WORD on, WORD spacing) {
   inst->gridOn = on;
   if (inst->units == 1) {
     inst->gridSpacing = spacing;
@@ -89,6 +92,8 @@ void GridChanged(DesignerInstance* inst, WORD on, WORD spacing) {
   }
   if (inst->ruler) SendMessage(inst->ruler, kRulerGrid, on ? (spacing ? spacing : 1) : 0, 0);
 }
+
+namespace {
 
 void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d, DWORD e) {
   WORD dl = LOWORD(d), dh = HIWORD(d);
@@ -188,10 +193,17 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       return;
     }
     case RPXN_GRIDCHANGED:
-      GridChanged(inst, dl, dh);
+      RdxSetGrid(inst, dl, dh);
       return;
     case RPXN_AUTOSELECTCHANGED:
       RdxPaletteShowAutoSelect(inst, (kind & 1) != 0);
+      return;
+    case RPXN_RENDERBEGIN:
+      // Pages rendered for the clipboard outside a run read the link's data (rdx_datalink.cpp).
+      if (inst->linkDisplay && !inst->runActive) RdxOpenLinkSource(inst);
+      return;
+    case RPXN_RENDEREND:
+      if (inst->linkDisplay && !inst->runActive) RdxCloseLinkSource(inst);
       return;
     case RPXN_PRINTBEGIN:
       RdxNotifyHost(inst, RDXN_PRINTBEGIN);
