@@ -204,10 +204,8 @@ WORD Design(DesignerInstance* inst, WORD, LPARAM) {
   else if (!inst->previewMode)
     return 1;
   if (!inst->reportId) return 1;
-  if (inst->zoomMode == RDXC_FITINWINDOW) {
-    ActualSize(inst, RDXC_ACTUALSIZE, 0);
-    if (inst->previewMode && inst->preview) SendMessage(inst->preview, kPreviewZoomed, 0, 0);
-  }
+  // Back to actual size; a preview is told by the zoom itself.
+  if (inst->zoomMode == RDXC_FITINWINDOW) ActualSize(inst, RDXC_ACTUALSIZE, 0);
   WaitCursor wait;
   if (inst->previewMode) {
     Engine(inst, RPXM_ENDRUN);
@@ -250,7 +248,6 @@ WORD Preview(DesignerInstance* inst, WORD, LPARAM) {
         slot = RdxBlockSlot{};
         slot.collapsed = collapsed;
       }
-    RdxClearSelection(inst);
     RdxDestroyPalette(inst);
     if (inst->viewFlags & RDXV_RIBBON) {
       RdxShowRibbon(inst, FALSE);
@@ -413,6 +410,24 @@ WORD PasteLink(DesignerInstance* inst, WORD, LPARAM) {
   return 1;
 }
 
+// The object library's objects are files and pictures: inserting one is choosing the
+// file to embed.
+WORD InsertObject(DesignerInstance* inst, WORD, LPARAM) {
+  if (!inst->objectClient) return 0;
+  bool onePicture = inst->selected[RDXSEL_PICTURES] == 1;
+  if (!onePicture && !RdxSelectionTarget(inst)) return 0;
+  DWORD object = OBXMPASTEFROM(inst->designWindow, inst->objectClient, nullptr);
+  if (!object) return 0;
+  if (onePicture) {
+    Busy(inst, true);
+    Engine(inst, RPXM_SETPICTUREOBJECT, RdxFirstSelectedOfKind(inst, RPXK_PICTURE), static_cast<LPARAM>(object));
+    Busy(inst, false);
+    return 1;
+  }
+  if (!RdxPlaceNewPicture(inst, object, nullptr)) OBXMDELETEOBJECT(object);
+  return 1;
+}
+
 WORD ObjectVerb(DesignerInstance* inst, WORD command, LPARAM) {
   WORD kinds = 0;
   RdxSelectionKindMask(inst, &kinds);
@@ -572,8 +587,8 @@ constexpr RdxCommand kCommands[] = {
     {79, ModelDialog, D, nullptr, kOff},
     {80, FormatByMessage, OnePicture, nullptr, kOff},
     {81, Tool, D, ToolChecked, kOff},
-    {82, nullptr, Sel, nullptr, kOff},  // the object library's Insert Object dialog
-    {83, nullptr, LinksRule, nullptr, kOff},  // the object library's links dialog
+    {82, InsertObject, Sel, nullptr, kOff},
+    {83, nullptr, LinksRule, nullptr, kOff},  // the object library has no links dialog
     {84, PasteLink, PasteLinkRule, nullptr, kOff},
     {85, ObjectVerb, VerbRule, nullptr, kOff},
     {86, ObjectVerb, nullptr, nullptr, kOff},
@@ -822,6 +837,7 @@ void RdxShowRibbon(DesignerInstance*, BOOL) {}
 void RdxRefillRibbonLists(DesignerInstance*) {}
 void RdxLayoutRuler(DesignerInstance*) {}
 void RdxShowPalette(DesignerInstance*) {}
+void RdxReopenReportLink(DesignerInstance*) {}
 // Without the data link a report reads the data its engine is given (its own CSV
 // source or the host's fetch procedures).
 BOOL RdxOpenLinkSource(DesignerInstance*) { return TRUE; }

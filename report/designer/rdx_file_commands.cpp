@@ -193,7 +193,7 @@ void RdxCloseReport(DesignerInstance* inst) {
   inst->exprContext = 0;
   inst->outputDevice[0] = inst->outputDevice[1] = 0;
   inst->printerUsable = 0;
-  if (inst->linkFile && inst->linkFile != HFILE_ERROR) {
+  if (inst->linkFile > 0) {
     _lclose(inst->linkFile);
     inst->linkFile = 0;
   }
@@ -227,9 +227,12 @@ WORD RdxCommandNew(DesignerInstance* inst, WORD, LPARAM) {
     return 0;
   }
   Engine(inst, RPXM_SETPALETTEON, 1);
+  RdxShowPalette(inst);
   Engine(inst, RPXM_SETMODIFIED, 0);
+  if (inst->linkDisplay) RdxReopenReportLink(inst);
   RdxAttachEngine(inst);
   RdxRefreshOutputDevice(inst);
+  if (inst->ribbonCreated) RdxRebuildDesignView(inst);
   RdxLayoutView(inst);
   Repaint(inst->designWindow);
   Repaint(inst->canvas);
@@ -248,6 +251,7 @@ WORD RdxCommandOpen(DesignerInstance* inst, WORD, LPARAM) {
   SwitchToDesign(inst);
   WaitCursor wait;
   RdxCloseReport(inst);
+  RdxRebuildDesignView(inst);
   LRESULT loaded = Engine(inst, RPXM_LOADREPORT, static_cast<WPARAM>(file), &of);
   inst->reportId = loaded ? ReportIdOfEngine(inst) : 0;
   RpxReportInfo info{};
@@ -261,7 +265,11 @@ WORD RdxCommandOpen(DesignerInstance* inst, WORD, LPARAM) {
   }
   inst->exprContext = info.exprContext;
   RdxRefreshOutputDevice(inst);
+  RdxRebuildDesignView(inst);
+  if (inst->linkDisplay) RdxReopenReportLink(inst);
+  RdxRefillRibbonLists(inst);
   RdxLayoutView(inst);
+  RdxShowPalette(inst);
   Repaint(inst->canvas);
   SetNames(inst, name, of.szPathName);
   if (inst->initiateReportProc) inst->initiateReportProc(inst->designWindow, inst->engineWindow, inst->reportId);
