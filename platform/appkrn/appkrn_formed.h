@@ -141,7 +141,9 @@ typedef BOOL (*JFEDWINDOWTESTPROC)(HWND window);
 typedef void (*JFEDPAGELAYOUTPROC)(HWND window, int* pages, int* width, int* height);
 // 12: after an in-place text edit; 0 hook: the window takes the text (TRUE).
 typedef BOOL (*JFEDCHANGETEXTPROC)(HWND window, LPCSTR text, WORD reserved);
-// 14: 0 hook: nothing.
+// 14: what the editor reports (0 hook: nothing): code 8 a press on a child or the form
+// that the editor leaves to the form (a 0, b WM_RBUTTONDOWN or WM_LBUTTONDBLCLK);
+// codes 12 and 13 (a 1 move, 2 size) bracket every design move or size.
 typedef void (*JFEDNOTIFYPROC)(HWND window, WORD code, WORD a, WORD b, WORD c, WORD d);
 // 15 (after a move or size), 16 (print window): 0 hook: nothing.
 typedef void (*JFEDWINDOWNOTIFYPROC)(HWND window);
@@ -167,7 +169,8 @@ typedef LRESULT (*JFEDUSEREVENTPROC)(HWND window, WORD event, WPARAM wParam, LPA
 typedef void (*JFEDDIALOGLISTPROC)(HWND window, BOOL open);
 // 36: 0 hook: 0.
 typedef LONG (*JFEDOBXMCLIENTPROC)(HWND window);
-// 37: the tab-order dialog's protocol; 0 hook: 0.
+// 37: the tab-order dialog's protocol (kinds below, `entries` a JFEDTABORDERENTRY
+// array); 0 hook: 0.
 typedef LRESULT (*JFEDTABORDERPROC)(HWND dialog, WORD kind, HWND window, void* entries, WORD reserved, WORD count);
 // 40: 0 hook: no mask (FALSE, *word = 0).
 typedef BOOL (*JFEDINPUTMASKPROC)(HWND window, LPSTR buffer, WORD* word);
@@ -175,6 +178,25 @@ typedef BOOL (*JFEDINPUTMASKPROC)(HWND window, LPSTR buffer, WORD* word);
 // 0 hook: code 1 TRUE, others FALSE.
 typedef LRESULT (*JFEDMOVETOPROC)(WORD code, int screenX, int screenY, int offsetX, HWND target,
                                   int offsetY, HWND source);
+
+// The tab-order dialog asks hook 37, with the window it was opened for:
+//   4 how many children take part (the answer), 5 fill `count` entries (answer: how
+//   many were written), 2 the user accepted (the form answers with
+//   JFEDSAVETABORDERCHANGES), 3 apply the positions in the entries, 1 the dialog closes.
+#define JFED_TABORDER_CLOSED 1
+#define JFED_TABORDER_ACCEPTED 2
+#define JFED_TABORDER_APPLY 3
+#define JFED_TABORDER_COUNT 4
+#define JFED_TABORDER_FILL 5
+#pragma pack(push, 1)
+struct JFEDTABORDERENTRY {
+  WORD window;    // HWND
+  WORD position;  // from 1: the form writes the present one, the dialog the new one
+  WORD changed;   // the form's
+  DWORD reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(JFEDTABORDERENTRY) == 10);
 
 // Create parameters of the editor's windows (all kinds but the table window).
 #define JFED_CP_RUNMODE 0x0001
@@ -321,11 +343,41 @@ WORD JFEDGETDRAWITEM(void);
 // at least). Moving them is bracketed by hook 14 codes 12 and 13 and reported to hook 15.
 BOOL JFEDCANALIGNWINDOWS(HWND form, WORD kind);
 BOOL JFEDALIGNWINDOWS(HWND form, WORD kind);
+// Scrolls the form that holds `window` until the rectangle around its marked children
+// (a marked table column counts as its table) is in view, the nearest edge first;
+// FALSE when nothing is marked there.
+BOOL JFEDAUTOSCROLLMARKRECT(HWND window);
+// The page lines of the form that holds `window` are wiped and drawn again from a fresh
+// page layout (hook 11), the scroll ranges with them; the form calls it after children
+// went, so that no line stays where no page ends any more. Forms scroll over their
+// layout (the pages stacked downwards) by WM_HSCROLL and WM_VSCROLL; the layout is asked
+// again when the form is sized and when a design move, size, drawing or duplication ends.
+BOOL JFEDERASEPAGELINES(HWND window);
+// Repaints one of the editor's windows with its handles.
+BOOL JFEDINVALIDATEWINDOW(HWND window);
+
+// ---- Tab order ----
+// Opens the modeless tab-order dialog over `owner` for the children of `window` (one
+// dialog at a time: an open one is closed first); 0 when it could not be made. The
+// list's buttons move the selected child up or down; while the form has set the
+// tab-order global flag, clicking the form's children one after the other gives them
+// the places 1, 2, ... OK reports kind 2; Cancel, WM_CLOSE or destroying it kind 1.
+HWND JFEDCREATETABORDERDLG(HWND owner, HWND window, WORD reserved1, WORD reserved2);
+// Writes the dialog's order into the entries and has the form apply it (kind 3); FALSE
+// for a window that is not the open tab-order dialog.
+BOOL JFEDSAVETABORDERCHANGES(HWND dialog);
 
 // ---- Run mode ----
-// Asks the validation hook about the field that holds `focus` (TRUE when it is no field
-// of a form in run mode).
+// Asks the validation hook about the field that holds `focus`, or hook 27 about the
+// current row of the run-mode table window that holds it (TRUE when it is neither).
 BOOL JFEDVALIDATEUSEREDIT(HWND focus);
+// The form passes on what its table windows notify (TBLN_*, with the notification's
+// argument). In run mode a table column is a field whose value is the current cell: an
+// edit begun in it (or a cell pasted) is its first change (modified flag, user event 3
+// once), an edited cell its focus loss (hook 4 with the cell's row; accepted: user
+// event 5); every notification then reaches the form as user event 2 (wParam the
+// table's control id, lParam MAKELONG(table, code)). FALSE for no table window.
+BOOL JFEDPASSTABLENOTIFICATION(HWND table, WORD code, LPARAM argument);
 // The field's modified flag: set by the user's first change (user event 3 then), kept
 // until the form clears it.
 BOOL JFEDISWINDOWMODIFIED(HWND window);

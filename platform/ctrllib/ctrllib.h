@@ -136,6 +136,7 @@ struct CtrlPictureRecord {
 #define RULM_SETZOOM 1027     // (0, MAKELONG(numerator, denominator))
 #define RULM_SETORIGIN 1028   // (origin, 0)
 #define RULM_SETMARGINS 1029  // (0, MAKELONG(left mark, right mark))
+#define RULM_SETUNIT 1032     // (0 inch / 1 centimetre, 0): the scale's unit
 #define RULM_SETTALL 1033     // (0 / 1, 0)
 #define RULM_SETSPAN 1034     // (0, MAKELONG(start, width)); start from the left end
 #define RULM_HSCROLLED 1035   // (old position - new position, 0): the canvas scrolled
@@ -185,6 +186,9 @@ void CtrlDrawListItem(const DRAWITEMSTRUCT* dis, LPCSTR text, HBITMAP bitmap, HB
 void CtrlDraw3DRect(HDC hdc, const RECT* rc, BOOL raised, int width);
 // An etched line or frame: horizontal/vertical separator when rc is 1 or 2 pixels thin.
 void CtrlDraw3DRectEx(HDC hdc, const RECT* rc, BOOL raised, int width, int etched);
+// Draws a bitmap at (x, y) with every pixel of colour `key` shown in the DC's background
+// colour (a selected list item's highlight, for instance).
+void CtrlDrawTransparentBitmap(HDC hdc, HBITMAP bitmap, int x, int y, COLORREF key);
 // Gives a QZ static a bitmap to show instead of its text (0 removes it); answers the old one.
 HBITMAP CtrlSetBitmap(HWND control, HBITMAP bitmap);
 

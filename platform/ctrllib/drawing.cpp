@@ -134,6 +134,10 @@ void CtrlDraw3DRectEx(HDC hdc, const RECT* rc, BOOL raised, int width, int etche
   }
 }
 
+void CtrlDrawTransparentBitmap(HDC hdc, HBITMAP bitmap, int x, int y, COLORREF key) {
+  if (hdc && bitmap) DrawBitmapKeyed(hdc, bitmap, x, y, key & 0x00FFFFFF, GetBkColor(hdc), false);
+}
+
 void CtrlDrawListItem(const DRAWITEMSTRUCT* dis, LPCSTR text, HBITMAP bitmap, HBITMAP mask, int indent) {
   if (!dis || !dis->hDC || (dis->itemID == static_cast<UINT>(-1) && !(dis->itemState & ODS_FOCUS))) {
     if (dis && dis->hDC) FillRect(dis->hDC, &dis->rcItem, GetSysColorBrush(COLOR_WINDOW));

@@ -10,6 +10,7 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(CtrlDefDlgProc)
   ORVEK_EXPORT(CtrlOwnerDraw)
   ORVEK_EXPORT(CtrlDrawListItem)
+  ORVEK_EXPORT(CtrlDrawTransparentBitmap)
   ORVEK_EXPORT(CtrlDraw3DRect)
   ORVEK_EXPORT(CtrlDraw3DRectEx)
   ORVEK_EXPORT(CtrlSetBitmap)

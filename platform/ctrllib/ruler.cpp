@@ -202,6 +202,10 @@ LRESULT CALLBACK RulerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       r.rightMark = static_cast<SHORT>(HIWORD(lParam));
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
+    case RULM_SETUNIT:
+      r.unit = wParam ? 1 : 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case RULM_SETTALL:
       r.tall = wParam != 0;
       InvalidateRect(hwnd, nullptr, TRUE);

@@ -22,10 +22,7 @@ bool RpxGetMeasure(HWND dialog, int id, LONG* value, RpxUnitFamily family) {
   return false;
 }
 
-void RpxRefuseField(HWND dialog, int id) {
-  MessageBeep(0);
-  SetFocus(GetDlgItem(dialog, id));
-}
+void RpxRefuseField(HWND dialog, int id) { RefuseField(dialog, id); }
 
 void RpxFillBorderList(HWND list) {
   SendMessage(list, LB_RESETCONTENT, 0, 0);
@@ -41,10 +38,7 @@ WORD RpxBorderOfList(HWND list) {
   return at == 1 || at == 2 ? static_cast<WORD>(at) : 0;
 }
 
-BOOL RpxDialogHelp(LPARAM helpProc, WORD context) {
-  if (auto proc = reinterpret_cast<RpxHelpProc>(helpProc)) proc(1, 0, context);
-  return TRUE;
-}
+BOOL RpxDialogHelp(LPARAM helpProc, WORD context) { return DialogHelp(helpProc, context); }
 
 int RpxDialogMessageBox(HWND dialog, UINT textId, UINT style) {
   char text[161] = {}, caption[41] = {};

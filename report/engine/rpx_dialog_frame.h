@@ -2,15 +2,10 @@
 // window property under the dialog's own name; the unit flags of the dialog families;
 // measurement fields; the border style list; help.
 //
-// A launcher allocates the data record zero-filled in the library's local heap, runs
-// the dialog modally with the record's address as its parameter and frees the record
-// on every path. The dialog procedure stores the address at WM_INITDIALOG, reads it
-// on every later message and removes it at WM_DESTROY; a null parameter ends the
-// start and leaves the dialog without data.
+// The data record's life is that of the shared frame (common/dialog_record.h).
 #pragma once
 
-#include <new>
-
+#include "common/dialog_record.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 
@@ -19,31 +14,16 @@
 enum RpxUnitFamily { kRpxUnitBox, kRpxUnitPicture, kRpxUnitLine, kRpxUnitTabs, kRpxUnitPage, kRpxUnitFamilies };
 int& RpxDialogUnit(RpxUnitFamily family);
 
-// Runs the dialog of a template with a zero-filled data record; `fill` fills it before
-// the dialog and `after` sees it after (with the dialog's result). Answers the
-// dialog's result, or `failed` when the record cannot be had.
-// Without a template only the record is made: `after` runs what the dialog is (a system dialog).
+// Runs the dialog of one of the engine's templates with a zero-filled data record
+// (RunDialogWithRecord of the shared frame).
 template <class Data, class Fill, class After>
 LRESULT RpxRunDialog(const char* templateName, HWND owner, DLGPROC proc, LRESULT failed, Fill fill, After after) {
-  HLOCAL block = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(Data));
-  void* memory = block ? LocalLock(block) : nullptr;
-  if (!memory) {
-    if (block) LocalFree(block);
-    return failed;
-  }
-  Data* data = new (memory) Data{};
-  fill(data);
-  int result = templateName ? DialogBoxParam(RpxEngineModule(), templateName, owner, proc, reinterpret_cast<LPARAM>(data)) : 0;
-  LRESULT answer = after(data, result);
-  data->~Data();
-  LocalUnlock(block);
-  LocalFree(block);
-  return answer;
+  return RunDialogWithRecord<Data>(RpxEngineModule(), templateName, owner, proc, failed, fill, after);
 }
 
 template <class Data>
 Data* RpxDialogData(HWND dialog, const char* property) {
-  return static_cast<Data*>(GetProp(dialog, property));
+  return DialogRecord<Data>(dialog, property);
 }
 
 // Measurement fields: thousandths of an inch shown with three decimals.

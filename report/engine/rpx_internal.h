@@ -120,7 +120,7 @@ struct RpxCrosstabPrefix {
   WORD order[13];   // the statistic shown at each position
   char pictures[13][65];
   char headings[13][65];
-  WORD option3;
+  WORD standardHeadings;  // the statistics' headings are their display names
   WORD ownExpr;
   WORD cellExpr;
   WORD rowExprs[8];  // filled from the first, 0 = empty

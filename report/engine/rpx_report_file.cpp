@@ -575,7 +575,7 @@ bool Writer::Crosstabs() {
         at = RpxPutChunk(&b, at, 10, data);
       }
     }
-    at = RpxPutChunk(&b, at, 13, Words({x->option3}));
+    at = RpxPutChunk(&b, at, 13, Words({x->standardHeadings}));
     for (WORD selector : {WORD{1}, WORD{0}}) {
       std::vector<uint8_t> data = Words({selector});
       AddText(&data, selector ? x->rowTitle : x->colTitle);
@@ -1075,7 +1075,7 @@ bool LoadCrosstab(LoadState* s, const RpxRecordView& r) {
         if (d.Word(0) < 13) CopyText(x->pictures[d.Word(0)], d, 2);
         return;
       case 13:
-        x->option3 = d.Word(0);
+        x->standardHeadings = d.Word(0);
         hasOption = true;
         return;
       case 14:
@@ -1090,7 +1090,7 @@ bool LoadCrosstab(LoadState* s, const RpxRecordView& r) {
     }
   });
   if (!hasOption) {
-    x->option3 = 0;
+    x->standardHeadings = 0;
     for (int i = 0; i < 8; ++i) {
       x->rowHeads[i] &= ~2;
       x->colHeads[i] &= ~2;

@@ -60,7 +60,7 @@ WORD CreateNamed(ReportInstance* inst, const char* name, WORD kind, WORD* head, 
   if (!rec) return 0;
   std::memcpy(rec->name, name, n);
   rec->ownExpr = own;
-  if constexpr (std::is_same_v<T, RpxCrosstabPrefix>) rec->option3 = 1;
+  if constexpr (std::is_same_v<T, RpxCrosstabPrefix>) rec->standardHeadings = 1;
   RpxInvalidateUsedMarks(inst);
   Append<T>(inst, head, kind, id);
   RpxNotifyClients(inst, id, RPXN_CREATED, kind, 0, 0);
@@ -276,10 +276,10 @@ LRESULT CrosstabMessage(ReportInstance* inst, UINT message, RpxCrosstabPrefix* x
       return 1;
     case RPXM_GETXTABCELLEXPR:
       return x->cellExpr;
-    case RPXM_SETXTABOPTION3:
-      return Store(inst, id, RPXK_CROSSTAB, &x->option3, index, false);
-    case RPXM_GETXTABOPTION3:
-      return x->option3;
+    case RPXM_SETXTABSTATNAMES:
+      return Store(inst, id, RPXK_CROSSTAB, &x->standardHeadings, index, false);
+    case RPXM_GETXTABSTATNAMES:
+      return x->standardHeadings;
     case RPXM_SETXTABROWEXPRS:
       return SetExprList(inst, x, x->rowExprs, reinterpret_cast<const WORD*>(lParam));
     case RPXM_SETXTABCOLEXPRS:
@@ -308,14 +308,14 @@ LRESULT CrosstabMessage(ReportInstance* inst, UINT message, RpxCrosstabPrefix* x
       std::memcpy(text->text, message == RPXM_GETXTABROWTEXT ? x->rowTexts[text->index] : x->colTexts[text->index],
                   sizeof text->text);
       return 1;
-    case RPXM_SETXTABROWTITLE:
+    case RPXM_SETXTABROWTOTALHEAD:
       return SetText(inst, x, x->rowTitle, reinterpret_cast<const char*>(lParam));
-    case RPXM_SETXTABCOLTITLE:
+    case RPXM_SETXTABCOLTOTALHEAD:
       return SetText(inst, x, x->colTitle, reinterpret_cast<const char*>(lParam));
-    case RPXM_GETXTABROWTITLE:
-    case RPXM_GETXTABCOLTITLE:
+    case RPXM_GETXTABROWTOTALHEAD:
+    case RPXM_GETXTABCOLTOTALHEAD:
       if (!lParam) return 0;
-      std::memcpy(reinterpret_cast<char*>(lParam), message == RPXM_GETXTABROWTITLE ? x->rowTitle : x->colTitle, 65);
+      std::memcpy(reinterpret_cast<char*>(lParam), message == RPXM_GETXTABROWTOTALHEAD ? x->rowTitle : x->colTitle, 65);
       return 1;
   }
   return 0;
@@ -335,11 +335,11 @@ bool IsCrosstabMessage(UINT m) {
   switch (m) {
     case RPXM_GETXTABNAME: case RPXM_RENAMEXTAB: case RPXM_SETXTABRESET: case RPXM_GETXTABRESET:
     case RPXM_SETXTABSUMMARY: case RPXM_GETXTABSUMMARY: case RPXM_SETXTABCELLEXPR: case RPXM_GETXTABCELLEXPR:
-    case RPXM_SETXTABOPTION3: case RPXM_GETXTABOPTION3: case RPXM_SETXTABROWEXPRS: case RPXM_SETXTABCOLEXPRS:
+    case RPXM_SETXTABSTATNAMES: case RPXM_GETXTABSTATNAMES: case RPXM_SETXTABROWEXPRS: case RPXM_SETXTABCOLEXPRS:
     case RPXM_GETXTABROWEXPRS: case RPXM_GETXTABCOLEXPRS: case RPXM_SETXTABROWHEAD: case RPXM_SETXTABCOLHEAD:
     case RPXM_GETXTABROWHEAD: case RPXM_GETXTABCOLHEAD: case RPXM_SETXTABROWTEXT: case RPXM_SETXTABCOLTEXT:
-    case RPXM_GETXTABROWTEXT: case RPXM_GETXTABCOLTEXT: case RPXM_SETXTABROWTITLE: case RPXM_SETXTABCOLTITLE:
-    case RPXM_GETXTABROWTITLE: case RPXM_GETXTABCOLTITLE:
+    case RPXM_GETXTABROWTEXT: case RPXM_GETXTABCOLTEXT: case RPXM_SETXTABROWTOTALHEAD: case RPXM_SETXTABCOLTOTALHEAD:
+    case RPXM_GETXTABROWTOTALHEAD: case RPXM_GETXTABCOLTOTALHEAD:
       return true;
   }
   return false;

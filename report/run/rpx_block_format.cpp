@@ -12,6 +12,8 @@
 #include "platform/objlib/objlib.h"
 #include "platform/toolslib/toolslib.h"
 #include "report/engine/rpx_output.h"
+#include "report/engine/rpx_resource.h"
+#include "report/run/rpx_run_resource.h"
 #include "report/run/rpx_run_state.h"
 
 namespace {
@@ -291,6 +293,53 @@ std::vector<TabColumn> TabColumns(const RpxTabBlock* tabs, const FieldBody* f, c
   return cols;
 }
 
+void CrosstabBox(ReportInstance* inst, const char* text) {
+  char caption[40];
+  if (!LoadString(RpxEngineModule(), IDS_RPX_REPORT, caption, sizeof caption)) caption[0] = 0;
+  MessageBox(inst->ownerWindow, text, caption, MB_OK | MB_ICONSTOP);
+}
+
+// A crosstab's table in its field: with tab columns each table column goes to the
+// column of the same number and columns beyond the field's are cut (wrapping them into
+// new rows would shift every cell); in one column the table is bounded by the text
+// block it is written into and cut after its last whole row. Either cut is told once
+// per rendering.
+void FitCrosstab(ReportInstance* inst, RpxFieldInstance* fi, size_t columns) {
+  std::string& text = fi->text;
+  if (columns == 0) {
+    constexpr size_t kTextBlock = 32763;
+    if (text.size() <= kTextBlock) return;
+    size_t end = text.rfind("\r\n", kTextBlock - 2);
+    text.resize(end == std::string::npos ? kTextBlock : end);
+    char message[160];
+    if (!LoadString(RpxEngineModule(), IDS_RPX_XTABTOOLONG, message, sizeof message)) message[0] = 0;
+    CrosstabBox(inst, message);
+    return;
+  }
+  std::string fitted;
+  fitted.reserve(text.size());
+  size_t widest = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    size_t cells = 1, cut = std::string::npos;
+    for (size_t i = at; i < end; ++i)
+      if (text[i] == '\t' && ++cells == columns + 1 && cut == std::string::npos) cut = i;
+    widest = std::max(widest, cells);
+    fitted.append(text, at, (cut == std::string::npos ? end : cut) - at);
+    if (end < text.size()) fitted += "\r\n";
+    at = end + 2;
+  }
+  if (widest <= columns) return;
+  text = std::move(fitted);
+  const char* name = "";
+  if (auto* x = RpxRecord<RpxCrosstabPrefix>(inst, fi->crosstabId, RPXK_CROSSTAB)) name = x->name;
+  char format[160], message[320];
+  if (!LoadString(RpxEngineModule(), IDS_RPX_XTABCUT, format, sizeof format)) format[0] = 0;
+  wsprintf(message, format, name, static_cast<int>(widest), static_cast<int>(columns - 1));
+  CrosstabBox(inst, message);
+}
+
 // Breaks a field's text into pieces at x (within the block); answers the x where the
 // last piece's text ends, for a field joined behind it.
 LONG BreakField(ReportInstance* inst, int level, FieldBody* f, RpxFieldInstance* fi, LONG x, LONG anchor,
@@ -311,6 +360,7 @@ LONG BreakField(ReportInstance* inst, int level, FieldBody* f, RpxFieldInstance*
   int max = MaxPieces(f);
 
   std::vector<TabColumn> tabbed = TabColumns(tabs, f, fi->text, dynamic ? limit - x : f->width);
+  if (fi->flags & RPXFI_CROSSTAB) FitCrosstab(inst, fi, tabbed.size());
   if (!tabbed.empty()) {
     // Tab columns: each its own text, broken only at line ends.
     std::vector<std::string> texts = SplitTabText(fi->text, tabbed.size());
@@ -477,15 +527,23 @@ RpxInstancePtr RpxFormatBlock(ReportInstance* inst, ReportBlock* block) {
         cursor = f->left;
         fi.xAnchor = f->left;
       }
+      run->xtabRendered = 0;
       FieldText(inst, f, fi.valueKind, &fi.text);
       f = RpxField(inst, fieldId);
+      if (run->xtabRendered && fi.valueKind == 2 && XEVISEXPRESSIONSIMPLE(ctx, RpxExpr(f->expr))) {
+        fi.flags |= RPXFI_CROSSTAB;
+        fi.crosstabId = run->xtabRendered;
+        fi.text = std::move(run->xtabText);
+      }
+      run->xtabText.clear();
       if (f->width == -1 && nextField) {
         FieldBody* nf = RpxField(inst, nextField);
         if (nf && nf->x == -1 && !Hidden(nf)) fi.text += ' ';
       }
-      if ((f->flags & RPXFIELDF_FLAG10) && !(run->flags & RPXRUN_REFORMAT && !(f->flags & (RPXFIELDF_OPTIONA | RPXFIELDF_OPTIONB))))
+      if (!(fi.flags & RPXFI_CROSSTAB) && (f->flags & RPXFIELDF_FLAG10) && !(run->flags & RPXRUN_REFORMAT && !(f->flags & (RPXFIELDF_OPTIONA | RPXFIELDF_OPTIONB))))
         if (SuppressRepeat(run, f, fi.text)) fi.flags |= RPXFI_SUPPRESSED;
-      if (!(fi.flags & RPXFI_SUPPRESSED) && fi.text.find_first_not_of(' ') != std::string::npos)
+      if ((fi.flags & RPXFI_CROSSTAB) ||
+          (!(fi.flags & RPXFI_SUPPRESSED) && fi.text.find_first_not_of(' ') != std::string::npos))
         li.flags &= static_cast<BYTE>(~RPXLI_EMPTY);
       if (fi.flags & RPXFI_SUPPRESSED) fi.text.clear();
       LONG x = joined ? cursor : f->left;

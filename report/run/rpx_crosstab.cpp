@@ -420,6 +420,8 @@ BOOL RpxRunXtabText(ReportInstance* inst, const char* name, std::string* out) {
   const Xtab* t = Computed(inst, name, &x);
   if (!t) return FALSE;
   *out = Render(inst, x, *t);
+  inst->run->xtabRendered = x->id;
+  inst->run->xtabText = *out;
   return TRUE;
 }
 

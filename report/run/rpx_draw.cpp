@@ -97,6 +97,11 @@ void DrawText(ReportInstance* inst, HDC dc, const Mapper& m, const SliceGeometry
     return;
   }
   if (n <= 0) return;
+  if (run->gridTexts) {
+    if (run->gridTexts->empty()) run->gridFont = f->measureFont;
+    run->gridTexts->push_back(GridText{x, baseline, width, align, std::string(text, static_cast<size_t>(n))});
+    return;
+  }
   LONG textWidth = f->measureFont ? RpxMeasureText(f->measureFont, text, n, nullptr) : 0;
   LONG at = x;
   if (align == 1) at = x + (width - textWidth) / 2;
@@ -123,7 +128,26 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
   LONG column = band ? (inst->columnWidth + inst->columnGap) * (pl.column - 1) : 0;
   SliceGeometry g{inst->left + column, inst->top + pl.y - pl.from, pl.from, pl.to, RpxBandWidth(inst, bi.level)};
   // Boxes and pictures of the block.
-  if (!run->exportSink) {
+  if (run->exportSink) {
+    for (WORD id : bi.graphics) {
+      auto* item = RpxRecord<GraphicItem>(inst, id, RPXK_GRAPHIC);
+      if (!item) continue;
+      LONG top = item->placed.y, bottom = item->placed.y + item->placed.height;
+      if (bottom <= g.from || top >= g.to) continue;
+      LONG left = g.x0 + item->placed.x;
+      run->exportSink->GraphicFrame(left, g.dy + std::max(top, g.from), left + item->placed.width,
+                                    g.dy + std::min(bottom, g.to), item->borderStyle, top >= g.from, bottom <= g.to);
+    }
+    for (const RpxPictureEntry& e : bi.pictures) {
+      auto* pic = RpxRecord<RpxPicturePrefix>(inst, e.itemId, RPXK_PICTURE);
+      if (!pic || !e.object) continue;
+      LONG top = pic->placed.y, bottom = pic->placed.y + pic->placed.height;
+      if (bottom <= g.from || top >= g.to) continue;
+      LONG left = g.x0 + pic->placed.x;
+      run->exportSink->Picture(e.object, left, g.dy + top, left + pic->placed.width, g.dy + bottom,
+                               std::max<LONG>(0, g.from - top), std::max<LONG>(0, bottom - g.to));
+    }
+  } else {
     for (WORD id : bi.graphics) {
       auto* item = RpxRecord<GraphicItem>(inst, id, RPXK_GRAPHIC);
       if (!item) continue;
@@ -166,7 +190,11 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
     LONG left = g.x0, right = g.x0 + g.width;
     if (!run->exportSink && (li.flags & RPXLI_BACKGROUND) && static_cast<LONG>(line->backColor) >= 0)
       Fill(dc, m, left, g.dy + top, right, g.dy + bottom, line->backColor);
-    if (!run->exportSink && (line->borders[0] || line->borders[1] || line->borders[2] || (line->borders[3] & 0xFF))) {
+    bool bordered = line->borders[0] || line->borders[1] || line->borders[2] || (line->borders[3] & 0xFF);
+    if (run->exportSink && bordered)
+      run->exportSink->BandFrame(left, g.dy + top, right, g.dy + bottom, line->borders, li.y >= g.from,
+                                 li.y + li.height <= g.to);
+    if (!run->exportSink && bordered) {
       HPEN pen = BorderPen(m.kind, line->frameColor);
       HGDIOBJ old = SelectObject(dc, pen);
       Borders(dc, m, left, g.dy + top, right, g.dy + bottom, line->borders, li.y >= g.from,
@@ -202,6 +230,26 @@ void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement
   }
 }
 
+// A character-stream printer gets the page as rows of character cells, sized by the
+// page's first text's font: no text lands between two cells or two lines.
+void PrintGrid(ReportInstance* inst, HDC dc, const Mapper& m, const std::vector<GridText>& texts, WORD font) {
+  TEXTMETRIC tm{};
+  LONG cell = 100, line = 166, ascent = 0;
+  if (font && RpxGetMeasureTextMetrics(font, &tm) && tm.tmMaxCharWidth > 0 && tm.tmHeight > 0) {
+    cell = tm.tmMaxCharWidth;
+    line = tm.tmHeight;
+    ascent = tm.tmAscent;
+  }
+  std::vector<std::string> rows = RpxCharacterGrid(texts, inst->pageWidth, inst->pageHeight, cell, line);
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+  SetBkMode(dc, TRANSPARENT);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].empty()) continue;
+    POINT pt = m.At(0, ascent + static_cast<LONG>(r) * line);
+    TextOut(dc, pt.x, pt.y, rows[r].data(), static_cast<int>(rows[r].size()));
+  }
+}
+
 }  // namespace
 
 int RpxDeviceKind(ReportInstance* inst, HDC dc) {
@@ -216,9 +264,13 @@ void RpxDrawPage(ReportInstance* inst, HDC dc, int kind, const RpxPage& page) {
   if (run->formatOnly) return;
   if (run->exportSink) run->exportSink->BeginPage(page.number);
   Mapper m{inst, kind};
+  std::vector<GridText> grid;
+  if (kind == 4 && dc && !run->exportSink) run->gridTexts = &grid;
   if (dc) SaveDC(dc);
   for (const RpxPlacement& pl : page.items)
     if (pl.block && pl.block->blockId) DrawSlice(inst, dc, m, pl);
+  run->gridTexts = nullptr;
+  if (!grid.empty()) PrintGrid(inst, dc, m, grid, run->gridFont);
   if (dc) RestoreDC(dc, -1);
   if (run->exportSink) run->exportSink->EndPage();
 }

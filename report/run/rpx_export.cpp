@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/objlib/objlib.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_output.h"
 #include "report/run/rpx_export.h"
@@ -101,25 +103,13 @@ class TextWriter : public Writer {
   }
   void Flush() override {
     if (items_.empty()) return;
-    LONG columns = std::max<LONG>(1, inst_->pageWidth / cell_), rows = std::max<LONG>(1, inst_->pageHeight / line_);
-    std::vector<std::string> grid(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), '\0'));
-    for (const Item& it : items_) {
-      LONG point = it.align == 1 ? it.x + it.width / 2 : it.align == 2 ? it.x + it.width : it.x;
-      LONG len = static_cast<LONG>(it.text.size());
-      LONG col = point / cell_;
-      if (it.align == 1) col -= len / 2;
-      if (it.align == 2) col -= len;
-      col = std::clamp<LONG>(col, 0, std::max<LONG>(0, columns - len));
-      LONG row = std::clamp<LONG>((it.baseline - line_ / 2) / line_, 0, rows - 1);
-      std::string& r = grid[static_cast<size_t>(row)];
-      for (LONG i = 0; i < len && col + i < columns; ++i) r[static_cast<size_t>(col + i)] = it.text[static_cast<size_t>(i)];
-    }
+    std::vector<GridText> texts;
+    texts.reserve(items_.size());
+    for (Item& it : items_) texts.push_back(GridText{it.x, it.baseline, it.width, it.align, std::move(it.text)});
+    std::vector<std::string> grid = RpxCharacterGrid(texts, inst_->pageWidth, inst_->pageHeight, cell_, line_);
     if (toFile_ && !firstPage_) out += '\f';
     firstPage_ = false;
-    for (std::string& r : grid) {
-      size_t end = r.find_last_not_of('\0');
-      std::string row = end == std::string::npos ? std::string() : r.substr(0, end + 1);
-      std::replace(row.begin(), row.end(), '\0', ' ');
+    for (const std::string& row : grid) {
       out += row;
       out += "\r\n";
     }
@@ -192,17 +182,73 @@ class RtfWriter : public Writer {
   }
   void SkippedPage() override { out += "\\par\\pard \\sect \\sectd "; }
   void Finish() override { out += "}"; }
+  void BandFrame(LONG left, LONG top, LONG right, LONG, const WORD* borders, bool topEdge,
+                 bool bottomEdge) override {
+    out += "\\par \\pard \\ql";
+    BorderWords({borders[0] & 0xFF, topEdge ? borders[1] & 0xFF : 0, borders[2] & 0xFF, bottomEdge ? borders[3] & 0xFF : 0});
+    out += "\\pvpg\\posy" + Twips(top) + "\\phpg\\posx" + Twips(left) + "\\absw" + Twips(std::max<LONG>(right - left, 1)) +
+           "\\dxfrtext0\\tx0 \\fs24  ";
+  }
+  void GraphicFrame(LONG left, LONG top, LONG right, LONG bottom, WORD style, bool topEdge, bool bottomEdge) override {
+    out += "\\par \\pard";
+    int kind = style == 1 || style == 2 ? style : 0;
+    BorderWords({kind, topEdge ? kind : 0, kind, bottomEdge ? kind : 0});
+    LONG border = kind ? 2 * RpxBorderWidth(static_cast<WORD>(kind)) : 0;
+    out += "\\pvpg\\posy" + Twips(top) + "\\phpg\\posx" + Twips(left) + "\\absw" +
+           Twips(std::max<LONG>(right - left - border, 1)) + "\\absh" + Twips(std::max<LONG>(bottom - top - border, 1)) +
+           "\\dxfrtext0\\tx0 \n\\par ";
+  }
+  // The picture as the metafile the object manager makes of it, stretched to its frame
+  // like the drawing does; the frame's parts outside the page become crops.
+  void Picture(DWORD object, LONG left, LONG top, LONG right, LONG bottom, LONG cropTop, LONG cropBottom) override {
+    HGLOBAL block = OBXMGETDATA(object, CF_METAFILEPICT);
+    auto* mp = block ? static_cast<METAFILEPICT*>(GlobalLock(block)) : nullptr;
+    if (!mp) {
+      if (block) GlobalFree(block);
+      return;
+    }
+    HMETAFILE mf = mp->hMF;
+    SHORT mm = mp->mm, cx = mp->xExt, cy = mp->yExt;
+    GlobalUnlock(block);
+    GlobalFree(block);
+    HGLOBAL bits = mf ? GetMetaFileBits(mf) : nullptr;  // takes the metafile
+    const BYTE* bytes = bits ? static_cast<const BYTE*>(GlobalLock(bits)) : nullptr;
+    if (bytes) {
+      out += "\\par \\pard \\pvpg\\posy" + Twips(top) + "\\phpg\\posx" + Twips(left) + " {{\\pict\\wmetafile" +
+             std::to_string(mm) + "\\picw" + std::to_string(cx) + "\\pich" + std::to_string(cy) + "\\picwgoal" +
+             Twips(right - left) + "\\pichgoal" + Twips(bottom - top) + " ";
+      if (cropTop) out += "\\piccropt" + Twips(cropTop) + " ";
+      if (cropBottom) out += "\\piccropb" + Twips(cropBottom) + " ";
+      static const char kHex[] = "0123456789ABCDEF";
+      DWORD size = static_cast<DWORD>(GlobalSize(bits));
+      out.reserve(out.size() + 2 * size + 4);
+      for (DWORD i = 0; i < size; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+      }
+      out += "}}";
+      GlobalUnlock(bits);
+    } else if (mf) {
+      DeleteMetaFile(mf);
+    }
+    if (bits) GlobalFree(bits);
+  }
 
  private:
   // The bordered sides of a field's text line: left and right on every line, top on
   // the first and bottom on the last, each single or double.
   void Borders(const FieldBody* f, bool first, bool last) {
+    BorderWords({f->borders[0] & 0xFF, first ? f->borders[1] & 0xFF : 0, f->borders[2] & 0xFF,
+                 last ? f->borders[3] & 0xFF : 0});
+  }
+  // Border kinds of the left, top, right and bottom side (0 none, 1 single, 2 double).
+  void BorderWords(std::initializer_list<int> kinds) {
     static const char* const kSide[] = {"brdrl", "brdrt", "brdrr", "brdrb"};
     std::string words;
-    for (int side = 0; side < 4; ++side) {
-      WORD kind = f->borders[side] & 0xFF;
-      if (!kind || (side == 1 && !first) || (side == 3 && !last)) continue;
-      words += std::string("\\") + kSide[side] + (kind == 2 ? "\\brdrdb" : "\\brdrs");
+    int side = 0;
+    for (int kind : kinds) {
+      if (kind) words += std::string("\\") + kSide[side] + (kind == 2 ? "\\brdrdb" : "\\brdrs");
+      ++side;
     }
     if (!words.empty()) out += words + "\\brdrw15\\brsp20 ";
   }
@@ -237,6 +283,15 @@ class Fanout : public TextSink {
   void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD font, DWORD color,
             WORD field, bool first, bool last) override {
     for (Writer* w : writers) w->Text(x, baseline, width, align, text, bytes, font, color, field, first, last);
+  }
+  void BandFrame(LONG l, LONG t, LONG r, LONG b, const WORD* borders, bool topEdge, bool bottomEdge) override {
+    for (Writer* w : writers) w->BandFrame(l, t, r, b, borders, topEdge, bottomEdge);
+  }
+  void GraphicFrame(LONG l, LONG t, LONG r, LONG b, WORD style, bool topEdge, bool bottomEdge) override {
+    for (Writer* w : writers) w->GraphicFrame(l, t, r, b, style, topEdge, bottomEdge);
+  }
+  void Picture(DWORD object, LONG l, LONG t, LONG r, LONG b, LONG cropTop, LONG cropBottom) override {
+    for (Writer* w : writers) w->Picture(object, l, t, r, b, cropTop, cropBottom);
   }
   void EndPage() override {
     for (Writer* w : writers) w->EndPage();
@@ -339,6 +394,29 @@ BOOL Render(ReportInstance* inst, const PendingCopy* pending, WORD format) {
 }
 
 }  // namespace
+
+std::vector<std::string> RpxCharacterGrid(const std::vector<GridText>& texts, LONG pageWidth, LONG pageHeight,
+                                          LONG cell, LONG line) {
+  LONG columns = std::max<LONG>(1, pageWidth / cell), rows = std::max<LONG>(1, pageHeight / line);
+  std::vector<std::string> grid(static_cast<size_t>(rows), std::string(static_cast<size_t>(columns), '\0'));
+  for (const GridText& it : texts) {
+    LONG point = it.align == 1 ? it.x + it.width / 2 : it.align == 2 ? it.x + it.width : it.x;
+    LONG len = static_cast<LONG>(it.text.size());
+    LONG col = point / cell;
+    if (it.align == 1) col -= len / 2;
+    if (it.align == 2) col -= len;
+    col = std::clamp<LONG>(col, 0, std::max<LONG>(0, columns - len));
+    LONG row = std::clamp<LONG>((it.baseline - line / 2) / line, 0, rows - 1);
+    std::string& r = grid[static_cast<size_t>(row)];
+    for (LONG i = 0; i < len && col + i < columns; ++i) r[static_cast<size_t>(col + i)] = it.text[static_cast<size_t>(i)];
+  }
+  for (std::string& r : grid) {
+    size_t end = r.find_last_not_of('\0');
+    r.resize(end == std::string::npos ? 0 : end + 1);
+    std::replace(r.begin(), r.end(), '\0', ' ');
+  }
+  return grid;
+}
 
 LRESULT RpxCopyPages(ReportInstance* inst, void* record, BOOL save) {
   RtfFormat(inst);

@@ -101,11 +101,13 @@ struct RpxColumnText {
 #define RPXFI_JOINED 0x04
 #define RPXFI_RUNEND 0x08
 #define RPXFI_LINEEND 0x10
+#define RPXFI_CROSSTAB 0x20  // the text is a crosstab's table
 struct RpxFieldInstance {
   WORD fieldId = 0;
   WORD valueKind = 0;  // 0 number, 1 date/time, 2 text
   SHORT xAnchor = 0;
   BYTE flags = 0;
+  WORD crosstabId = 0;  // of a crosstab field
   std::string text;
   std::vector<RpxColumnText> columns;
   LONG top = 0;         // of the field's frame within the block
@@ -248,10 +250,19 @@ struct RpxRun {
   std::map<WORD, std::vector<BYTE>> tabs;  // tab stops of the fields, by field id
   std::unique_ptr<RpxCsvSource> csv;
   std::shared_ptr<RpxXtabSet> xtabs;  // the crosstabs' categories and cells
+  // The crosstab table the last evaluated expression rendered: a field whose expression
+  // is that one reference is a crosstab field and takes the whole table from here (an
+  // expression's text result is bounded).
+  WORD xtabRendered = 0;  // crosstab id, 0 = none
+  std::string xtabText;
   WORD printerChangeDeferred = 0;
   WORD printing = 0;
   // Export: when set, drawing hands its texts here instead of a device.
   struct TextSink* exportSink = nullptr;
+  // Printing on a character-stream printer: the page's texts collect here and go out
+  // as rows of the character grid.
+  std::vector<struct GridText>* gridTexts = nullptr;
+  WORD gridFont = 0;  // measuring font of the page's first text
 };
 
 inline RpxRun* RpxRunOf(ReportInstance* inst) { return inst->run; }

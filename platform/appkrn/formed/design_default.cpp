@@ -15,6 +15,9 @@ void RunModeFocus(HWND window, UINT msg, WPARAM wParam);
 bool DesignMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 void PaintHandles(HWND form, HDC dc);
 bool DesignKey(HWND window, UINT msg, WPARAM wParam);
+void FormLayout(HWND form);
+void PaintPageLines(HWND form, HDC dc);
+void FormScroll(HWND form, UINT msg, WPARAM wParam, LPARAM lParam);
 
 int StrokeWidth(DWORD style) {
   int w = static_cast<int>(style & JFED_STYLE_WIDTH);
@@ -73,8 +76,18 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         if (design && (d->formFlags & JFED_FF_SHOWGRID) == JFED_FF_SHOWGRID) PaintGrid(window, dc);
+        if (design) PaintPageLines(window, dc);
         if (design) PaintHandles(window, dc);
         EndPaint(window, &ps);
+        return 0;
+      }
+      if (msg == WM_SIZE) {
+        LRESULT r = DefWindowProc(window, msg, wParam, lParam);
+        FormLayout(window);
+        return r;
+      }
+      if (msg == WM_HSCROLL || msg == WM_VSCROLL) {
+        FormScroll(window, msg, wParam, lParam);
         return 0;
       }
       break;
@@ -145,7 +158,8 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
   }
   // In design mode the children take no input of their own: the editor's design
   // handling has it (a click on a child's inside does not reach the control).
-  bool button = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP;
+  bool button = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_MOUSEMOVE || msg == WM_LBUTTONUP ||
+                msg == WM_RBUTTONDOWN;
   if (design && button && DesignMouse(window, msg, wParam, lParam))
     return 0;
   if (design && msg == WM_KEYDOWN && DesignKey(window, msg, wParam)) return 0;

@@ -17,6 +17,9 @@
 // A double click on a text child (kinds 6-9 and 12) opens the in-place edit over it
 // (hook 24 kind 3 allowed): Enter or the focus leaving commits (hook 12, then the window
 // shows the text), Esc gives up; JFEDCLOSEDESIGNEDIT commits one that is open.
+// A right press on a child or the form, and a double click the editor does not take for
+// an in-place edit, go to the form as hook 14 code 8 (a = 0, b = the message); the
+// form decides what they do.
 // Keys (the form has the focus in design mode): arrows move the marked children by a
 // pixel (a grid step when snapping), shift+arrows size them, bracketed like a drag.
 // Marks are the editor's: the hooks 6, 7 and 9 decide them when installed, and mark
@@ -29,6 +32,10 @@
 #include "platform/appkrn/formed/fed_window_data.h"
 
 namespace fed {
+
+void FormLayout(HWND form);
+bool TabOrderClick(HWND child);
+
 namespace {
 
 constexpr int kHandle = 5;       // handle squares, pixels
@@ -141,6 +148,7 @@ void ButtonDown(HWND form, HWND hit, POINT p, WPARAM keys) {
     }
   }
   if (hit && hit != form) {
+    if (TabOrderClick(hit)) return;
     WindowData* d = Data(hit, false);
     if (keys & MK_SHIFT) {
       if (d->marked || CallCanShiftMarkChild(hit)) MarkOne(hit);
@@ -209,14 +217,17 @@ void ButtonUp(HWND form, POINT p) {
     std::vector<HWND> moved = MarkedChildren(form);
     for (HWND m : moved) CallSaveFormChildPosition(m);
     CallNotify(s.child, 13, 1, 0, 0, 0);
+    FormLayout(form);
   } else if (was == Drag::Sizing) {
     CallSaveFormChildPosition(s.child);
     CallNotify(s.child, 13, 2, 0, 0, 0);
+    FormLayout(form);
   } else if (was == Drag::Duplicating) {
     int dx = Snap(form, p.x - s.start.x), dy = Snap(form, p.y - s.start.y);
     if (std::abs(dx) > kDragDistance || std::abs(dy) > kDragDistance) {
       CallDuplicateMarkedChildren(form, dx, dy);
       if (!(JFEDGETGLOBALFLAGS() & JFED_GF_KEEPTOOL)) drawItem = 0;
+      FormLayout(form);
     }
   } else if (was == Drag::MarkRect) {
     RECT band = Rect(std::min(s.start.x, p.x), std::min(s.start.y, p.y), std::max(s.start.x, p.x),
@@ -238,6 +249,7 @@ void ButtonUp(HWND form, POINT p) {
       WORD item = drawItem;
       CallCreateFormChild(form, item, &r);
       if (!(JFEDGETGLOBALFLAGS() & JFED_GF_KEEPTOOL)) drawItem = 0;
+      FormLayout(form);
     }
   }
   s.child = nullptr;
@@ -275,6 +287,7 @@ bool ArrowKey(HWND form, WPARAM key) {
     CallSaveFormChildPosition(m);
   }
   CallNotify(allowed[0], 13, action, 0, 0, 0);
+  FormLayout(form);
   return true;
 }
 
@@ -397,7 +410,12 @@ bool DesignMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         State().drag = Drag::Idle;
         if (GetCapture() == form) ReleaseCapture();
         OpenInPlace(form, hit);
+      } else if (IsWindow(hit)) {
+        CallNotify(hit, 8, 0, WM_LBUTTONDBLCLK, 0, 0);
       }
+      return true;
+    case WM_RBUTTONDOWN:
+      if (State().drag == Drag::Idle) CallNotify(hit, 8, 0, WM_RBUTTONDOWN, 0, 0);
       return true;
     case WM_MOUSEMOVE:
       MouseMove(form, p);
@@ -519,6 +537,7 @@ BOOL JFEDALIGNWINDOWS(HWND window, WORD kind) {
     fed::CallSaveFormChildPosition(marked[i]);
   }
   fed::CallNotify(marked[0], 13, 1, 0, 0, 0);
+  fed::FormLayout(window);
   return TRUE;
 }
 

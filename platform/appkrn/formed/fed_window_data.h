@@ -37,6 +37,9 @@ struct WindowData {
   // A line window's endpoints relative to the window.
   bool hasLineEnds = false;
   RECT lineEnds{};
+  // A form's page lines in pixels from its origin (design mode; 0 pages: none).
+  int pages = 0;
+  int pageWidth = 0, pageHeight = 0;
 };
 
 // The record of a live window; with `create` a new one is made when there is none.

@@ -10,6 +10,9 @@
 #include "platform/appkrn/formed/fed_window_data.h"
 
 namespace fed {
+
+bool ValidateTableFocus(HWND focus, BOOL* answer);
+
 namespace {
 
 bool IsField(const WindowData* d) {
@@ -105,7 +108,8 @@ extern "C" {
 
 BOOL JFEDVALIDATEUSEREDIT(HWND focus) {
   HWND field = fed::FieldOf(focus);
-  if (!field) return TRUE;
+  BOOL tableAnswer = TRUE;
+  if (!field) return fed::ValidateTableFocus(focus, &tableAnswer) ? tableAnswer : TRUE;
   fed::WindowData* d = fed::Data(field, false);
   if (!d->runMode) return TRUE;
   return fed::CallValidateUserEdit(field, 0, 0);

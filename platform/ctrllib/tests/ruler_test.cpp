@@ -100,6 +100,22 @@ TEST_F(RulerTest, ZoomScalesTheSpan) {
   EXPECT_NEAR(Tabs()[0].position, 500, 31);
 }
 
+// New tab stops snap to sixteenths of an inch, or to millimetres once the unit is
+// centimetres.
+TEST_F(RulerTest, UnitDecidesWhereNewTabStopsSnap) {
+  SendMessage(ruler_, RULM_SETSPAN, 0, MAKELONG(1000, 2000));
+  for (WPARAM unit : {1, 0}) {
+    SendMessage(ruler_, RULM_SETTABS, 0, 0);
+    SendMessage(ruler_, RULM_SETUNIT, unit, 0);
+    automation::AdvanceClock(1000);
+    automation::ClickWindow(ruler_, 96 + 48, 20);
+    automation::RunUntilIdle();
+    ASSERT_EQ(Tabs().size(), 1u) << unit;
+    EXPECT_EQ(Tabs()[0].position % (unit ? 39 : 62), 0) << Tabs()[0].position;
+    EXPECT_NEAR(Tabs()[0].position, 500, 31);
+  }
+}
+
 // The mouse marks: lines across the ruler where the designer says, gone when told -1
 // or when the canvas scrolls.
 TEST_F(RulerTest, MouseMarksFollowWhatTheDesignerSends) {

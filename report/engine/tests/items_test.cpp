@@ -309,10 +309,10 @@ TEST_F(ItemsTest, CrosstabsAndTheirSettings) {
   WORD x = static_cast<WORD>(Send(RPXM_CREATEXTAB, 0, "Kreuz"));
   ASSERT_NE(x, 0);
   EXPECT_EQ(Send(RPXM_CREATEXTAB, 0, "Kreuz"), 0);
-  EXPECT_EQ(Send(RPXM_GETXTABOPTION3, x), 1);
+  EXPECT_EQ(Send(RPXM_GETXTABSTATNAMES, x), 1);
   for (UINT get : {RPXM_GETXTABRESET, RPXM_GETXTABSUMMARY, RPXM_GETXTABCELLEXPR}) EXPECT_EQ(Send(get, x), 0) << get;
   char title[65] = "x";
-  ASSERT_EQ(Send(RPXM_GETXTABROWTITLE, x, title), 1);
+  ASSERT_EQ(Send(RPXM_GETXTABROWTOTALHEAD, x, title), 1);
   EXPECT_STREQ(title, "");
 
   WORD a = Parse("1"), b = Parse("2"), c = Parse("3");

@@ -120,7 +120,7 @@ class ReportFileTest : public EngineTest {
     WORD rows[8] = {Expr(engine_, "Kunde")};
     Send(RPXM_SETXTABROWEXPRS, xtab, rows);
     Send(RPXM_SETXTABSTATSELECT, xtab, MAKELONG(10, 1));
-    Send(RPXM_SETXTABROWTITLE, xtab, "Kunden");
+    Send(RPXM_SETXTABROWTOTALHEAD, xtab, "Kunden");
     WORD group = CreateLevelBlocks(1, kunde);
     ASSERT_NE(group, 0);
     WORD detail = Inst()->bands[RPXLEVEL_DETAIL].detail;

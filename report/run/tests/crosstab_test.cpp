@@ -1,9 +1,15 @@
 // Crosstabs of a run against SQLite's GROUP BY over both categories on DEMO.
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/win/automation.h"
 #include "report/run/tests/run_fixture.h"
+
+namespace au = win::automation;
 
 namespace {
 
@@ -102,5 +108,92 @@ TEST_F(CrosstabTest, CellsAreSqlitesGroupedSumsAndCounts) {
   EXPECT_EQ(Eval("XTabGetRowCount(Gehalt)"), std::to_string(table.size()));
   EXPECT_EQ(Eval("XTabGetColCount(Gehalt)"), std::to_string(table[0].size()));
 }
+
+#pragma pack(push, 1)
+struct SaveRecord {
+  WORD owner, all, first, last, result, format;
+  char fileName[144];
+  WORD option;
+};
+struct Tabs {
+  SHORT count;
+  WORD flags;
+  RpxTabEntry entries[2];
+};
+#pragma pack(pop)
+
+// A crosstab bigger than its field: with tab columns the columns beyond the field's are
+// cut (not wrapped into new rows), in one column the table ends after its last whole
+// row within the text block; each cut is told with the engine's message.
+struct CutCase {
+  const char* what;
+  bool tabs;
+  const char* message;
+};
+class CrosstabCutTest : public RunTest, public testing::WithParamInterface<CutCase> {};
+
+TEST_P(CrosstabCutTest, ATableBiggerThanItsFieldIsCutAndTold) {
+  const CutCase& c = GetParam();
+  // Tab columns: 3 row keys and 6 years in a field of 3 columns. One column: 5,000
+  // rows of 9 bytes.
+  source_.generate = [&](size_t i) {
+    return c.tabs ? Row{Num(static_cast<long long>(i % 3)), Num(static_cast<long long>(2000 + i % 6))}
+                  : Row{Num(static_cast<long long>(10000 + i)), Num(2000)};
+  };
+  source_.count = c.tabs ? 60 : 5000;
+  NewReport();
+  AddInput("K", RPXTYPE_NUMBER);
+  AddInput("Y", RPXTYPE_NUMBER);
+  WORD x = static_cast<WORD>(Send(RPXM_CREATEXTAB, 0, "Tafel"));
+  WORD rows[8] = {Parse("K")}, cols[8] = {Parse("Y")};
+  Send(RPXM_SETXTABROWEXPRS, x, rows);
+  Send(RPXM_SETXTABCOLEXPRS, x, cols);
+  Send(RPXM_SETXTABCELLEXPR, x, Parse("Y"));
+  Send(RPXM_SETXTABCOLHEAD, x, MAKELONG(0, 1));
+  Send(RPXM_SETXTABROWHEAD, x, MAKELONG(0, 1));
+  Send(RPXM_SETXTABSTATSELECT, x, MAKELONG(4, 1));  // Count
+  WORD field = AddField(LineOf(Block(RPXLEVEL_REPORT, 2)), "Tafel", 0, 6000, -1);
+  ASSERT_NE(field, 0);
+  if (c.tabs) {
+    Tabs t{2, 0, {RpxTabEntry{1500, 1500, 0, 0, 0}, RpxTabEntry{3000, 1500, 0, 0, 0}}};
+    ASSERT_EQ(Send(RPXM_SETFIELDTABS, field, &t), 1);
+  }
+  UseSource();
+  au::ClearMessageBoxes();
+  au::AnswerMessageBox("Bericht", IDOK, -1);
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  ASSERT_EQ(Send(RPXM_FIRSTPAGE), 1);
+  while (Send(RPXM_NEXTPAGE)) {
+  }
+  SaveRecord save{0, 1, 0, 0, 0xFFFF, 2, {}, 0};
+  std::string path = std::string(std::getenv("ORVEK_OUTPUT_DIR")) + "/xtab.txt";
+  std::strncpy(save.fileName, path.c_str(), sizeof save.fileName - 1);
+  ASSERT_EQ(Send(RPXM_SAVEPAGES, 0, &save), 1);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream saved;
+  saved << in.rdbuf();
+  std::string text = saved.str();
+  std::vector<std::string> shown;
+  for (const au::ShownMessageBox& m : au::MessageBoxesShown())
+    if (m.text.find(c.message) != std::string::npos) shown.push_back(m.text);
+  ASSERT_FALSE(shown.empty());
+  if (c.tabs) {
+    EXPECT_EQ(shown[0], "Kreuzanalyse Tafel mit 7 Spalte(n) und 2 Tabulatorspalte(n) wird abgeschnitten.");
+    // The heading row keeps the first two years; no cell wrapped into a row of its own.
+    EXPECT_NE(text.find("2000"), std::string::npos);
+    EXPECT_NE(text.find("2001"), std::string::npos);
+    EXPECT_EQ(text.find("2002"), std::string::npos);
+    EXPECT_EQ(text.find("2005"), std::string::npos);
+  } else {
+    // A heading row of 7 bytes, then whole rows of 9 up to the block's 32,763 bytes.
+    EXPECT_NE(text.find("13638 1"), std::string::npos);
+    EXPECT_EQ(text.find("13639"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, CrosstabCutTest,
+                         testing::Values(CutCase{"TabColumns", true, "wird abgeschnitten"},
+                                         CutCase{"OneColumn", false, "maximale L\xE4nge"}),
+                         [](const testing::TestParamInfo<CutCase>& i) { return std::string(i.param.what); });
 
 }  // namespace

@@ -314,6 +314,103 @@ TEST_F(OutputTest, SavedPagesAreTextWithFormFeedsAndRtfThatUnrtfReads) {
   }
 }
 
+// A character-stream printer gets each page as rows of character cells: its file holds
+// the same rows as the pages saved as text, page for page.
+TEST_F(OutputTest, ATextPrinterPrintsThePagesAsTheirSavedText) {
+  WriteProfileString("windows", "device", "Orvek Text,TEXT,FILE:");
+  BuildReport();
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  ASSERT_EQ(Send(RPXM_FIRSTPAGE), 1);
+  while (Send(RPXM_NEXTPAGE)) {
+  }
+  SaveRecord save{0, 1, 0, 0, 0xFFFF, 2, {}, 0};
+  std::string savedPath = (OutputDir() / "saved.txt").string();
+  std::strncpy(save.fileName, savedPath.c_str(), sizeof save.fileName - 1);
+  ASSERT_EQ(Send(RPXM_SAVEPAGES, 0, &save), 1);
+  for (auto& e : fs::directory_iterator(OutputDir()))
+    if (e.path().extension() == ".txt" && e.path().filename() != "saved.txt") fs::remove(e.path());
+  WORD record[10] = {0, 1, 0, 0, 0, 0, 1, 0xFFFF, 0, 0x06};  // no paper prompts
+  Send(RPXM_PRINT, 0, record);
+  EXPECT_EQ(record[7], 0);
+  fs::path printed;
+  for (auto& e : fs::directory_iterator(OutputDir()))
+    if (e.path().extension() == ".txt" && e.path().filename() != "saved.txt") printed = e.path();
+  ASSERT_FALSE(printed.empty());
+  WriteProfileString("windows", "device", "Orvek PDF,PDF,FILE:");
+  // Rows without their trailing blanks, pages without trailing empty rows.
+  auto pages = [](const std::string& text) {
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& page : Split(text, '\f')) {
+      std::vector<std::string> rows;
+      for (std::string row : Split(page, '\n')) {
+        while (!row.empty() && (row.back() == '\r' || row.back() == ' ')) row.pop_back();
+        rows.push_back(row);
+      }
+      while (!rows.empty() && rows.back().empty()) rows.pop_back();
+      out.push_back(rows);
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  };
+  auto want = pages(ReadFile(savedPath)), got = pages(ReadFile(printed));
+  ASSERT_GE(want.size(), 2u);
+  EXPECT_EQ(got, want);
+  ExpectNamesInOrder(ReadFile(printed), false);
+}
+
+// Saved as RTF, a page keeps its boxes as absolutely placed frames, its bordered lines
+// as bordered frames and its embedded pictures as metafiles that a reader takes out.
+TEST_F(OutputTest, RtfHoldsTheFramesAndPicturesOfThePage) {
+  BuildReport();
+  RpxGraphicRecord box{Block(1, 0), 5000, 0, 1000, 150, 2, 0, {}, 0, 100, 100, "", RPXGRAPHIC_BOX};
+  ASSERT_NE(Send(RPXM_CREATEGRAPHIC, 0, &box), 0);
+  WORD borders[4] = {1, 1, 1, 1};
+  ASSERT_EQ(Send(RPXM_SETLINERECT, LineOf(Block(1, 2)), borders), 1);
+  std::string bmp = (OutputDir() / "rtf.bmp").string();
+  WriteBmp(bmp);
+  RpxPictureRecord r{{Block(1, 0), 4000, 0, 400, 150, 0, 0, {}, 12, 100, 100, "", 0}, 0};
+  WORD picture = static_cast<WORD>(Send(RPXM_CREATEPICTURE, 0, &r));
+  DWORD object = OBXMPASTEFROM(nullptr, static_cast<DWORD>(Send(RPXM_GETOBJCLIENT)), bmp.c_str());
+  ASSERT_NE(object, 0u);
+  ASSERT_EQ(Send(RPXM_SETPICTUREOBJECT, picture, static_cast<LPARAM>(object)), 1);
+  ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+  SaveRecord save{0, 1, 0, 0, 0xFFFF, 1, {}, 0};
+  std::string path = (OutputDir() / "frames.rtf").string();
+  std::strncpy(save.fileName, path.c_str(), sizeof save.fileName - 1);
+  ASSERT_EQ(Send(RPXM_SAVEPAGES, 0, &save), 1);
+  std::string rtf = ReadFile(path);
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = rtf.find(what); at != std::string::npos; at = rtf.find(what, at + 1)) ++n;
+    return n;
+  };
+  size_t groups = DemoRows("SELECT DISTINCT DEPTNO FROM EMPLOYEES", {RPXTYPE_STRING}).size();
+  // Each group header's double-bordered box, 1 x 0.15 inch less the borders.
+  EXPECT_EQ(count("\\brdrl\\brdrdb\\brdrt\\brdrdb\\brdrr\\brdrdb\\brdrb\\brdrdb\\brdrw15\\brsp20 \\pvpg"), groups);
+  EXPECT_EQ(count("\\phpg\\posx8640\\absw"), groups);  // at 5 inches and the 1-inch margin
+  // Each group footer's line: a frame with a single border on every side.
+  EXPECT_GE(count("\\brdrl\\brdrs\\brdrt\\brdrs\\brdrr\\brdrs\\brdrb\\brdrs"), groups);
+  // Each group header's picture: a Windows metafile (type 1, 9-word header, version 3).
+  EXPECT_EQ(count("{\\pict\\wmetafile8\\picw"), groups);
+  size_t pict = rtf.find("\\pichgoal");
+  ASSERT_NE(pict, std::string::npos);
+  EXPECT_EQ(rtf.substr(rtf.find(' ', pict) + 1, 12), "010009000003");
+  if (Have("unrtf")) {
+    // The reader still reads the texts in order and takes the pictures out as files.
+    fs::path dir = OutputDir() / "unrtf";
+    fs::create_directories(dir);
+    fs::path out = dir / "frames.html";
+    ASSERT_EQ(std::system(("cd '" + dir.string() + "' && unrtf --html '" + path + "' > '" + out.string() + "' 2>/dev/null").c_str()), 0);
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".wmf") ++files;
+    EXPECT_EQ(files, groups);
+    fs::path text = OutputDir() / "frames.txt";
+    ASSERT_EQ(std::system(("unrtf --text '" + path + "' > '" + text.string() + "' 2>/dev/null").c_str()), 0);
+    ExpectNamesInOrder(ReadFile(text), true);
+  }
+}
+
 TEST_F(OutputTest, BracesAndBackslashesAreEscapedInRtf) {
   source_.rows = {Row{Str("{a}\\b")}};
   NewReport();

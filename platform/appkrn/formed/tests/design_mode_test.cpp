@@ -48,8 +48,9 @@ BOOL CanEdit(HWND w, WORD kind) {
   Log().push_back("canedit " + Name(w) + " " + std::to_string(kind));
   return TRUE;
 }
-void Notify(HWND w, WORD code, WORD a, WORD, WORD, WORD) {
-  Log().push_back("notify " + Name(w) + " " + std::to_string(code) + " " + std::to_string(a));
+void Notify(HWND w, WORD code, WORD a, WORD b, WORD, WORD) {
+  Log().push_back("notify " + Name(w) + " " + std::to_string(code) + " " + std::to_string(a) +
+                  (code == 8 ? " " + std::to_string(b) : ""));
 }
 void Save(HWND w) { Log().push_back("save " + Name(w)); }
 HWND Create(HWND form, WORD type, const RECT* r) {
@@ -354,6 +355,41 @@ TEST_F(FormEditorDesign, InPlaceTextEditCommitsOrGivesUp) {
   SendMessage(kids[0], WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
   Up(25, 25);
   EXPECT_EQ(JFEDGETDESIGNEDIT(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormEditorDesign, PressesTheEditorLeavesGoToTheForm) {
+  InstallHooks();
+  char cls[40];
+  JFEDGETDRAWITEMCLASS(JFED_KIND_STATIC, 0, 1, cls);
+  JFEDCREATEPARAMS cp{JFED_KIND_STATIC, 0, nullptr};
+  HWND label = CreateWindow(cls, "Name:", JFEDGETDRAWITEMDWORD(JFED_KIND_STATIC, 0, 1) | WS_VISIBLE, 300, 20, 80,
+                            20, theForm, nullptr, nullptr, &cp);
+  kids.push_back(label);  // "d"
+  const std::string right = std::to_string(WM_RBUTTONDOWN), dbl = std::to_string(WM_LBUTTONDBLCLK);
+  struct Case {
+    HWND window;
+    UINT msg;
+    Calls expected;
+  } cases[] = {
+      // A right press marks nothing itself: the form decides.
+      {kids[0], WM_RBUTTONDOWN, {"notify a 8 0 " + right}},
+      {theForm, WM_RBUTTONDOWN, {"notify form 8 0 " + right}},
+      {kids[1], WM_LBUTTONDBLCLK, {"close", "unmarkall form", "mark b", "notify b 8 0 " + dbl}},
+      // The editor takes a label's double click for its in-place edit.
+      {label, WM_LBUTTONDBLCLK, {"close", "unmarkall form", "mark d", "canedit d 3"}},
+  };
+  for (const Case& c : cases) {
+    Log().clear();
+    SendMessage(c.window, c.msg, c.msg == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON, MAKELPARAM(5, 5));
+    if (c.msg == WM_LBUTTONDBLCLK) Up(5, 5);
+    EXPECT_EQ(Log(), c.expected) << c.msg;
+    JFEDCLOSEDESIGNEDIT();
+  }
+  EXPECT_FALSE(JFEDISWINDOWMARKED(kids[0]));
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+// Help and refusal of the dialogs that keep their data record (see the header).
+#include "common/dialog_record.h"
+
+typedef void(CALLBACK* DialogHelpProc)(WORD command, WORD zero, WORD context);
+
+BOOL DialogHelp(LPARAM helpProc, WORD context) {
+  if (auto proc = reinterpret_cast<DialogHelpProc>(helpProc)) proc(1, 0, context);
+  return TRUE;
+}
+
+void RefuseField(HWND dialog, int id) {
+  MessageBeep(0);
+  SetFocus(GetDlgItem(dialog, id));
+}

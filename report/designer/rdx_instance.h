@@ -1,0 +1,196 @@
+// The state record of one design window (DesignerInstance) and the routines every
+// module of the designer reaches it and the host through.
+//
+// Life: the record is allocated zero-filled from the library's local heap in WM_CREATE
+// of the design window; its 16-bit handle is window word 0 (and the engine's report
+// client long, so that the designer's fetch callbacks find it), and it is freed in
+// WM_NCDESTROY. Between the two, RdxInstanceOf(design window) answers it; before and
+// after, null. The record lives in memory only: procedures and pointers are native.
+//
+// Invariants while the window exists:
+//   - designWindow is the window whose word 0 holds the record's handle;
+//   - engineWindow is the engine the designer drives (made by it or given by the host);
+//     the design window destroys it in WM_NCDESTROY;
+//   - windowProc and commandProc are never null (DefWindowProc, an always-0 procedure),
+//     titleProc never null (the built-in title);
+//   - option bit RDXO_ATTACHED is set exactly while REPORTNOTIFYPROC is registered with
+//     the engine.
+#pragma once
+
+#include "platform/win/win.h"
+#include "report/designer/rptdsgn.h"
+
+// Rows and columns of the block slots: the level slot (0 detail, 1 to 8 break groups,
+// 9 report, 10 page) and the block kind (0 header, 1 detail, 2 footer).
+#define RDX_LEVELROWS 11
+#define RDX_BLOCKCOLUMNS 3
+
+// View flags.
+#define RDXV_RIBBON 0x01
+#define RDXV_LAIDOUT 0x02
+#define RDXV_PALETTE 0x04
+#define RDXV_FROMPAGEEDGE 0x08
+#define RDXV_PAGEOUTLINE 0x10
+#define RDXV_BLOCKGAPS 0x20
+#define RDXV_TALLRULER 0x40
+
+// Option byte.
+#define RDXO_AUTOSELECTOR 0x01
+#define RDXO_HOSTOPTION 0x02  // RDXM_SETOPTION
+#define RDXO_ATTACHED 0x04    // engine notifications attached
+
+// Selection counters, by kind.
+enum RdxSelectionCounter {
+  RDXSEL_BLOCKS,
+  RDXSEL_BOXES,
+  RDXSEL_PICTURES,
+  RDXSEL_FIELDS,
+  RDXSEL_TEXTS,
+  RDXSEL_LINES,
+  RDXSEL_KINDS
+};
+
+// Ribbon controls have ids 302 to 322; their windows are kept at id - 302.
+#define RDX_RIBBONFIRSTID 302
+#define RDX_RIBBONLASTID 322
+#define RDX_RIBBONCONTROLS (RDX_RIBBONLASTID - RDX_RIBBONFIRSTID + 1)
+
+struct RdxBlockSlot {
+  HWND band;
+  HWND caption;
+  WORD blockId;
+  WORD collapsed;
+  WORD lineCount;
+  WORD spare;
+};
+
+struct RdxLevelSlot {
+  WORD levelId;
+  WORD shown;
+};
+
+struct DesignerInstance {
+  HWND designWindow;
+  HWND engineWindow;
+  HINSTANCE creatorInstance;  // creates the canvas
+  DWORD hostValue;            // handed to every band window
+
+  // Host procedures.
+  WNDPROC windowProc;
+  RdxInitiateReportProc initiateReportProc;
+  RdxBeforeSaveProc beforeSaveProc;
+  RdxCommandProc commandProc;
+  RdxTitleProc titleProc;
+  RdxNotifyProc notifyProc;  // null: WM_COMMAND to the parent
+  RdxExprHookProc exprHook;  // RDXM_SETHOOK type 6
+
+  WORD zoom[2];  // numerator, denominator; RPXM_SETZOOM gets a pointer to the pair
+  WORD tool;
+  WORD toolParameter;
+
+  // Selection.
+  HGLOBAL selection;  // SelectionArray: 16-bit object ids, 0 = free slot
+  WORD selectNew;     // set while the designer itself creates objects
+  WORD selected[RDXSEL_KINDS];
+  WORD savedSelected[RDXSEL_KINDS];  // RDXM_TEMPSELECT
+
+  WORD hostWords[4];
+
+  BYTE viewFlags;
+  HWND palette;
+  WORD layoutValue;
+  WORD previewMode;
+  WORD reportId;
+  WORD pageWidth;  // thousandths of an inch
+  WORD pageHeight;
+  SHORT relativeOrigin;
+
+  RdxBlockSlot blocks[RDX_LEVELROWS][RDX_BLOCKCOLUMNS];
+  RdxLevelSlot levels[RDX_LEVELROWS];
+
+  char reportName[144];
+  char reportPath[144];
+
+  DWORD userLong;
+
+  HWND preview;
+  HWND canvas;
+  HWND ribbon;
+  HWND ruler;
+  HWND ribbonControls[RDX_RIBBONCONTROLS];
+
+  HWND activeEdit;
+  LPARAM activeEditData;
+
+  WORD commandMap[RDX_COMMANDMAPSIZE];
+
+  // Link and test data.
+  WORD linkDisplay;
+  WORD testData;
+  HFILE linkFile;
+  WORD linkReader;  // CSV reader handle of the link
+  WORD testRecords;
+  WORD testRecordsMod12;
+
+  WORD busy;
+  WORD gridOn;
+  LONG gridSpacing;  // inch units: ten-thousandths of an inch; centimetre units: the grid code
+  WORD units;        // 0 inch, 1 centimetre
+  WORD pendingObjectRebuilds;
+  WORD pendingReportRebuilds;
+  BYTE options;  // RDXO_
+  WORD autoReturn;
+  WORD designOption;  // create record bit RDXCR_DESIGNOPTION
+
+  char helpFile[288];  // handed to the file, link, view-groups and crosstab dialogs
+  char iniFile[144];
+  char iniSection[40];
+
+  RdxHelpProc helpProc;
+  WORD maxWidth;  // thousandths of an inch; 0 = none
+  WORD maxHeight;
+  WORD dateFormatSet;
+
+  // State the notification, command and view modules keep beside the above.
+  WORD exprContext;          // the report's expression context (RPXM_GETREPORTINFO)
+  WORD runActive;            // between RPXN_RUNSTARTED and RPXN_RUNENDED
+  WORD suppressPageRepaint;  // page-ready notices do not repaint the preview
+  HDWP deferredMoves[RDX_LEVELROWS][RDX_BLOCKCOLUMNS];  // per band, while busy
+  WORD zoomMode;             // 36 actual size, 37 fit in window
+  WORD ribbonCreated;
+  WORD ribbonHiddenForPreview;
+  DWORD objectClient;
+  WORD outputDevice[2];
+  WORD printerUsable;
+  WORD inputCount;
+  WORD pageCache;
+  POINT scroll;        // the canvas origin in report units
+  POINT designScroll;  // saved while previewing
+  LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
+};
+
+// The record of a design window, or null (not a design window, or before WM_CREATE
+// stored it / after WM_NCDESTROY freed it).
+DesignerInstance* RdxInstanceOf(HWND design);
+// The record behind a 16-bit instance handle (window word 0, the report client long).
+DesignerInstance* RdxInstanceFromHandle(WORD handle);
+WORD RdxInstanceHandle(const DesignerInstance* inst);
+
+// Tells the host a code (RDXN_): its notify procedure, else WM_COMMAND to the parent.
+// Answers what the host answered (0 without notify procedure or parent).
+LONG RdxNotifyHost(DesignerInstance* inst, WORD code);
+
+// The designer's one allocator of global memory that can fail: on failure a system-modal
+// "Low Memory" box, RDXN_LOWMEMORY to the host, and a null handle.
+HGLOBAL RdxGlobalAlloc(DesignerInstance* inst, UINT flags, DWORD size);
+
+// Sends a message to the engine window of the instance.
+inline LRESULT RdxSendEngine(const DesignerInstance* inst, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return inst->engineWindow ? SendMessage(inst->engineWindow, message, wParam, lParam) : 0;
+}
+
+// The designer command a host menu id maps to (first entry 1..127 holding it), 0 none.
+WORD RdxCommandOfHostId(const DesignerInstance* inst, WORD hostId);
+
+// Band lookup: the slot whose block id matches and whose band window exists, or null.
+RdxBlockSlot* RdxFindBlockSlot(DesignerInstance* inst, WORD blockId, int* row = nullptr, int* column = nullptr);
