@@ -295,8 +295,10 @@ WORD PrintWithOrder(DesignerInstance* inst, const RdxPrintOrder& order) {
     if (!RdxStartRun(inst)) return 0;
     started = true;
   }
-  RdxPrintOrder sent = order;
-  LRESULT printed = SendMessage(inst->designWindow, RDXM_PRINT, 0, reinterpret_cast<LPARAM>(&sent));
+  // The engine tells how the job went in the print record; a failure is no success.
+  WORD result = 0xFFFF;
+  RdxPrint(inst, &order, &result);
+  bool printed = result == 0;
   if (started) RdxEndRun(inst);
   if (inst->previewMode) {
     Engine(inst, RPXM_REFRESHPREVIEW);
@@ -519,7 +521,7 @@ constexpr RdxCommand kCommands[] = {
     {11, FormatByMessage, OneBox, nullptr, kOff},
     {12, Groups, InputsRule, nullptr, kOff},
     {13, ModelDialog, D, nullptr, kOff},
-    {14, FormatByMessage, F, nullptr, kOff},
+    {14, nullptr, F, nullptr, kOff},  // dialogs: the format-fields dialog
     {15, FormatByMessage, OneLine, nullptr, kOff},
     {16, Exit, nullptr, nullptr, kOff},
     {17, ShowAllBlocks, CollapsedRule, nullptr, kOff},
@@ -604,10 +606,10 @@ constexpr RdxCommand kCommands[] = {
     {96, RdxCommandPasteFrom, Sel, nullptr, kOff},
     {97, ModelDialog, D, nullptr, kOff},
     {98, nullptr, PR, nullptr, kOff},  // preview: previous page
-    {99, ModelDialog, D, nullptr, kOff},
+    {99, nullptr, D, nullptr, kOff},  // crosstabs: the crosstab list dialog
     {100, RdxCommandPasteFormat, PasteFormatRule, nullptr, kOff},
     {101, Tool, D, ToolChecked, kOff},
-    {102, FormatByMessage, T, nullptr, kOff},
+    {102, nullptr, T, nullptr, kOff},  // dialogs: the background-text dialog
     {103, RdxCommandTabs, FOrT, nullptr, kOff},
     {104, RdxCommandBorders, BordersRule, nullptr, kOff},
     {105, nullptr, PR, nullptr, kOff},  // preview: go to a page

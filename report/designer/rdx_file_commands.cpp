@@ -141,8 +141,6 @@ LRESULT WithArray(DesignerInstance* inst, F send) {
   return r;
 }
 
-bool FieldOrText(DesignerInstance* inst) { return inst->selected[RDXSEL_FIELDS] != 0; }
-
 }  // namespace
 
 HWND RdxFocusedEdit() {
@@ -231,6 +229,10 @@ WORD RdxCommandNew(DesignerInstance* inst, WORD, LPARAM) {
   Engine(inst, RPXM_SETMODIFIED, 0);
   if (inst->linkDisplay) RdxReopenReportLink(inst);
   RdxAttachEngine(inst);
+  // The grid was set while the designer was not listening: it hears it now, and the
+  // report stays unchanged.
+  Engine(inst, RPXM_SETGRID, 0, Engine(inst, RPXM_GETGRID));
+  Engine(inst, RPXM_SETMODIFIED, 0);
   RdxRefreshOutputDevice(inst);
   if (inst->ribbonCreated) RdxRebuildDesignView(inst);
   RdxLayoutView(inst);

@@ -15,10 +15,13 @@
 #include "platform/win/exports.h"
 #include "platform/win/invariant.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_commands.h"
+#include "report/designer/rdx_file_commands.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
 #include "report/designer/rdx_resource.h"
+#include "report/designer/rdx_selection.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
 
@@ -77,7 +80,7 @@ LRESULT HostDefault(DesignerInstance* inst, HWND hwnd, UINT m, WPARAM w, LPARAM 
 bool IsWindowAlive(HWND hwnd) { return hwnd && IsWindow(hwnd); }
 
 // Whether the window may close: the file commands' close prompt decides.
-LRESULT QueryClose(DesignerInstance* inst) { return 1; }
+LRESULT QueryClose(DesignerInstance* inst, BOOL askOnly = FALSE) { return RdxClosePrompt(inst, askOnly); }
 
 // ---- Creation ----
 
@@ -173,6 +176,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
 
   if (!ranNew) {
     // The scroll ranges are set up and the design view built from the engine here.
+    RdxLayoutView(inst);
     if (inst->initiateReportProc && !inst->initiateReportProc(hwnd, inst->engineWindow, inst->reportId))
       return -1;
   }
@@ -251,7 +255,8 @@ void CopyName(const char* name, WPARAM size, LPARAM buffer) {
   }
 }
 
-LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
+LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode = nullptr) {
+  if (resultCode) *resultCode = 0xFFFF;
   if (!order) return 0;
   WORD record[10] = {};
   record[0] = HandleToWord(inst->designWindow);
@@ -262,7 +267,9 @@ LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
   record[6] = order->copies;
   record[5] = order->word5;
   if (inst->designOption) record[9] |= 0x10;
-  return RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  LRESULT answer = RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  if (resultCode) *resultCode = record[7];
+  return answer;
 }
 
 LRESULT SelectToolImpl(DesignerInstance* inst, SHORT requested, BYTE keys) {
@@ -340,20 +347,7 @@ LRESULT SetActiveEditImpl(DesignerInstance* inst, HWND control, LPARAM data) {
 }
 
 // The first selected object of an engine kind, 0 when none.
-WORD FirstSelectedOfKind(DesignerInstance* inst, WORD kind) {
-  if (!inst->selection) return 0;
-  auto* ids = static_cast<WORD*>(GlobalLock(inst->selection));
-  if (!ids) return 0;
-  WORD found = 0;
-  DWORD slots = GlobalSize(inst->selection) / sizeof(WORD);
-  for (DWORD i = 0; i < slots && !found; ++i) {
-    if (!ids[i]) continue;
-    RpxKindInfo info{};
-    if (RdxSendEngine(inst, RPXM_GETKIND, ids[i], reinterpret_cast<LPARAM>(&info)) && info.kind == kind) found = ids[i];
-  }
-  GlobalUnlock(inst->selection);
-  return found;
-}
+WORD FirstSelectedOfKind(DesignerInstance* inst, WORD kind) { return RdxFirstSelectedOfKind(inst, kind); }
 
 // The engine's dialog for the one selected line, box or picture; the block format
 // dialog belongs to the command executor.
@@ -531,10 +525,10 @@ void RdxTellTool(DesignerInstance* inst) {
     }
 }
 
-LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
-  if (pixels == 0 || !inst->gridOn) return pixels;
-  LONG p = RPXGETSCREENINCHES(pixels, FALSE);
-  LONG snapped;
+// A position in thousandths of an inch on the grid; false when no grid applies (a
+// position of 0, the grid off, a metric grid code without a grid).
+static bool SnapInches(DesignerInstance* inst, LONG p, LONG* snapped) {
+  if (p == 0 || !inst->gridOn) return false;
   if (inst->units == 1) {
     double f;
     switch (inst->gridSpacing) {
@@ -542,7 +536,7 @@ LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
       case 1: f = 2.54; break;
       case 2: f = 1.27; break;
       case 4: f = 0.508; break;
-      default: return pixels;
+      default: return false;
     }
     // Each step takes the nearest 32-bit integer, halves upward.
     auto n = [](double v) { return static_cast<LONG>(std::floor(v + 0.5)); };
@@ -550,12 +544,27 @@ LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
     LONG b = n(a * 0.01) * 100;
     LONG c = n(b / f);
     LONG d = n(c * 0.01 * f);
-    snapped = n(d / f * 100);
-  } else {
-    LONG spacing = inst->gridSpacing;
-    if (spacing <= 0) return pixels;
-    snapped = ((10 * p + spacing / 2) / spacing) * spacing / 10;
+    *snapped = n(d / f * 100);
+    return true;
   }
+  LONG spacing = inst->gridSpacing;
+  if (spacing <= 0) return false;
+  *snapped = ((10 * p + spacing / 2) / spacing) * spacing / 10;
+  return true;
+}
+
+LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode) {
+  return Print(inst, order, resultCode);
+}
+
+LONG RdxSnapReportUnits(DesignerInstance* inst, LONG thousandths) {
+  LONG snapped = thousandths;
+  return SnapInches(inst, thousandths, &snapped) ? snapped : thousandths;
+}
+
+LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
+  LONG snapped = 0;
+  if (pixels == 0 || !SnapInches(inst, RPXGETSCREENINCHES(pixels, FALSE), &snapped)) return pixels;
   return RPXGETSCREENPIXELS(static_cast<SHORT>(snapped), FALSE);
 }
 
@@ -573,19 +582,7 @@ LRESULT RdxSetActiveEdit(DesignerInstance* inst, HWND control, LPARAM data) {
 }
 
 LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument) {
-  switch (command) {
-    case RDXC_TOOLBOX: return RdxSelectTool(inst, RDXTOOL_BOX, 0);
-    case RDXC_TOOLFIELD: return RdxSelectTool(inst, RDXTOOL_FIELD, 0);
-    case RDXC_TOOLLINE: return RdxSelectTool(inst, RDXTOOL_LINE, 0);
-    case RDXC_TOOLSELECTOR: return RdxSelectTool(inst, RDXTOOL_SELECTOR, 0);
-    case RDXC_TOOLPICTURE: return RdxSelectTool(inst, RDXTOOL_PICTURE, 0);
-    case RDXC_TOOLTEXT: return RdxSelectTool(inst, RDXTOOL_TEXT, 0);
-  }
-  if (command < 1 || command > RDXC_LAST) return 0;
-  // A command this build does not carry out is refused where the user sees it.
-  ToolsMessageBox(RdxLibrary().module, inst->designWindow, IDS_RDX_NOTBUILT, IDS_RDX_PRODUCT, command,
-                  MB_OK | MB_ICONINFORMATION);
-  return 0;
+  return RdxExecuteCommand(inst, command, argument);
 }
 
 void RdxSetBusy(DesignerInstance* inst, bool begin) {
@@ -769,7 +766,24 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       if (inst->exprHook) inst->exprHook(hwnd, inst->exprContext, static_cast<WORD>(wParam));
       return 1;
     case RDXM_QUERYCLOSE:
-      return QueryClose(inst);
+      return QueryClose(inst, TRUE);
+
+    // The selection and the menu state (rdx_selection.h, rdx_commands.h).
+    case RDXM_SELECTOBJECT:
+      return RdxSelectObject(inst, static_cast<WORD>(wParam), LOBYTE(LOWORD(lParam)));
+    case RDXM_ISSELECTED:
+      return RdxIsObjectSelected(inst, static_cast<WORD>(wParam));
+    case RDXM_SENDTOSELECTEDFIELDS: {
+      auto* forward = reinterpret_cast<const RdxForwardRecord*>(lParam);
+      return forward ? RdxSendToSelectedFields(inst, forward->message, forward->wParam, forward->lParam) : 0;
+    }
+    case RDXM_SELECTBLOCKOBJECTS:
+      return RdxSelectBlockObjects(inst, static_cast<WORD>(wParam), lParam != 0);
+    case RDXM_QUERYSELECTION:
+      return RdxQuerySelection(inst);
+    case WM_INITMENU:
+      RdxUpdateMenuState(inst, reinterpret_cast<HMENU>(wParam));
+      return 0;
 
     case WM_COMMAND:
       if (HIWORD(lParam) == 0 && LOWORD(lParam) == 0) {

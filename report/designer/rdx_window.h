@@ -15,6 +15,10 @@ void RdxTellTool(DesignerInstance* inst);
 LRESULT RdxSelectTool(DesignerInstance* inst, SHORT tool, BYTE keys);
 // A horizontal pixel position snapped to the grid (unchanged when the grid is off).
 LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels);
+// RDXM_PRINT: the engine's answer; *resultCode gets the print record's result (0 printed).
+LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode);
+// The same snapping for a position in thousandths of an inch.
+LONG RdxSnapReportUnits(DesignerInstance* inst, LONG thousandths);
 // Runs designer command 1..112 with its argument; the command executor's answer.
 LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument);
 // Begins (true) or ends a batch of engine changes (RDXM_BUSY).

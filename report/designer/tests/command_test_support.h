@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exprlib/exprlib.h"
 #include "platform/win/automation_dialog.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_selection.h"
@@ -52,6 +53,8 @@ class CommandTest : public DesignerTest {
   }
   // A design window holding a new report made by the New command.
   bool CreateWithNewReport() {
+    // A window made after another gets an engine of its own.
+    record_.engineWindow = 0;
     if (!Create()) return false;
     Command(RDXC_NEW);
     return ReportId() != 0;
@@ -83,8 +86,9 @@ class CommandTest : public DesignerTest {
     return static_cast<WORD>(SendEngine(RPXM_CREATELINE, 0, &c));
   }
   // A field of the line behind `previous` (0: first), a background text when asked.
-  WORD AddField(WORD line, WORD previous, SHORT x, SHORT width, bool text = false) {
-    RpxFieldCreate c{line, previous, x, width, 0, 0, "", 0, static_cast<WORD>(text ? RPXFIELDC_OPTION0 : 0), {}, 0};
+  WORD AddField(WORD line, WORD previous, SHORT x, SHORT width, bool text = false, const char* expr = nullptr) {
+    RpxFieldCreate c{line,    previous, x,  width, 0, expr ? Parse(expr) : WORD{0},
+                     "",      0,        static_cast<WORD>(text ? RPXFIELDC_OPTION0 : 0), {}, 0};
     return static_cast<WORD>(SendEngine(RPXM_CREATEFIELD, 0, &c));
   }
   WORD AddBox(WORD block, SHORT x) {
@@ -94,6 +98,14 @@ class CommandTest : public DesignerTest {
     g.borderStyle = 1;
     g.hScale = g.vScale = 100;
     return static_cast<WORD>(SendEngine(RPXM_CREATEGRAPHIC, 0, &g));
+  }
+  // An expression in the report's expression context.
+  WORD Parse(const char* text) {
+    RpxReportInfo info{};
+    SendEngine(RPXM_GETREPORTINFO, ReportId(), &info);
+    EXPRERROR error{};
+    WORD type = 0;
+    return HandleToWord(XEVPARSESTRING(WordToHandle<HEXPRCTX>(info.exprContext), text, "", &error, &type));
   }
   RpxFieldInfo FieldInfo(WORD field) {
     RpxFieldInfo info{};

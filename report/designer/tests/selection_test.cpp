@@ -117,6 +117,9 @@ TEST_F(SelectionTest, AlignMovesFieldsToTheFirstOne) {
   Select(narrow, RDXSELECT_TOGGLE);
   Command(RDXC_ALIGNCENTERS);
   EXPECT_EQ(FieldInfo(narrow).left, 2300);
+  // Aligning remade the item window; the design view shows it again.
+  ShowItems(detail, {reference, narrow});
+  Select(0);
   Select(reference);
   Select(narrow, RDXSELECT_TOGGLE);
   Command(RDXC_ALIGNRIGHT);
