@@ -119,6 +119,7 @@ TEST_F(FileCommandsTest, TheClosePromptAnsweredEachWay) {
   } cases[] = {{IDCANCEL, 0, false, false}, {IDNO, 1, true, false}, {IDYES, 1, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
+    fs::remove(root_ / "ASKED.JRP");
     ASSERT_TRUE(CreateWithNewReport());
     AnswerFileDialog(kSaveAs, "R:\\ASKED.JRP");
     ASSERT_EQ(Run(RDXC_SAVEAS), 1);
