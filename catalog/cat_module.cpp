@@ -194,8 +194,8 @@ HWND CatCreateServiceInstance(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
   lstrcpyn(info->database, open->database, sizeof info->database);
   lstrcpyn(info->user, open->user, sizeof info->user);
   lstrcpyn(info->password, open->password, sizeof info->password);
-  if (!info->user[0]) DBCNGETUSERANDPASSWORD(info->database, info->user, info->password);
-  if (!DBCNCONNECT(mdiClient, &info->connection, info->database, info->user, info->password)) {
+  if ((!info->user[0] && !DBCNGETLOGIN(mdiClient, info->database, info->user, info->password)) ||
+      !DBCNCONNECT(mdiClient, &info->connection, info->database, info->user, info->password)) {
     FreeInfo(info);
     return nullptr;
   }
@@ -247,11 +247,7 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
       return fail();
     if (lstrcmpi(cls, catModule.className) == 0) {
       saved = true;
-      char user[65];
-      DBCNGETUSERANDPASSWORD(info->database, user, info->password);
-      if (!DBCNISDATABASEINSTALLED(info->database) &&
-          !DBCNINSTALLDATABASE(mdiClient, info->database, info->user, info->password, 1))
-        return fail();
+      if (!DBCNGETLOGIN(mdiClient, info->database, info->user, info->password)) return fail();
       char creator[81], name[81];
       STRGEXTRACTUSERTABLE(table, creator, name);
       for (int i = 0; i < 4; ++i)
@@ -272,7 +268,7 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
     if (!fromCommandLine || !info->database[0]) lstrcpyn(info->database, open->database, sizeof info->database);
     if (!fromCommandLine || !info->user[0]) lstrcpyn(info->user, open->user, sizeof info->user);
     lstrcpyn(info->password, open->password, sizeof info->password);
-    if (!info->user[0]) DBCNGETUSERANDPASSWORD(info->database, info->user, info->password);
+    if (!info->user[0] && !DBCNGETLOGIN(mdiClient, info->database, info->user, info->password)) return fail();
   }
   CatStatus(mdiClient, IDS_CAT_CONNECTING);
   if (!DBCNCONNECT(mdiClient, &info->connection, info->database, info->user, info->password)) return fail();

@@ -53,10 +53,8 @@ BOOL InstallOrLookUpDatabase(HWND owner, DocOpenInfo* open, LPCSTR fileUser) {
     QryMessage(owner, 0, IDS_QRY_CAPTION, MB_OK | MB_ICONEXCLAMATION, text);
     return DBCNINSTALLDATABASE(owner, open->database, open->user, open->password, 1) != 0;
   }
-  if (DBCNGETUSERANDPASSWORD(open->database, open->user, open->password)) return TRUE;
   lstrcpyn(open->user, fileUser, sizeof open->user);
-  open->password[0] = 0;
-  return DBCNINSTALLDATABASE(owner, open->database, open->user, open->password, 1) != 0;
+  return DBCNGETLOGIN(owner, open->database, open->user, open->password) != 0;
 }
 
 void RememberMdiClient(HWND mdiClient) {

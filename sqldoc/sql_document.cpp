@@ -67,11 +67,9 @@ HWND OpenDocument(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create) {
     return nullptr;
   }
   lstrcpyn(open->database, doc->database, sizeof open->database);
-  // The login is the kernel's: the user named in the file is only a hint.
-  BOOL known = DBCNISDATABASEINSTALLED(open->database)
-                   ? DBCNGETUSERANDPASSWORD(open->database, open->user, open->password)
-                   : DBCNINSTALLDATABASE(mdiClient, open->database, open->user, open->password, 1);
-  if (!known) {
+  // The login is the kernel's: the user named in the file is only offered.
+  lstrcpyn(open->user, doc->user, sizeof open->user);
+  if (!DBCNGETLOGIN(mdiClient, open->database, open->user, open->password)) {
     SqlFreeDocument(doc);
     return nullptr;
   }

@@ -270,17 +270,12 @@ TableWindowRecord* TdocCreateRecord(HWND owner, WORD mode, DocOpenInfo* open, LP
       TdocMessage(owner, IDS_TDOC_CANNOTOPEN, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
       return fail();
     }
-    char user[65] = "";
-    DBCNGETUSERANDPASSWORD(r->database, user, r->password);
-    if (!r->user[0]) lstrcpyn(r->user, user, sizeof r->user);
-    if (!DBCNISDATABASEINSTALLED(r->database) &&
-        !DBCNINSTALLDATABASE(owner, r->database, r->user, r->password, 1))
-      return fail();
+    if (!DBCNGETLOGIN(owner, r->database, r->user, r->password)) return fail();
   } else {
     lstrcpyn(r->database, open->database, sizeof r->database);
     lstrcpyn(r->user, open->user, sizeof r->user);
     lstrcpyn(r->password, open->password, sizeof r->password);
-    if (!r->user[0]) DBCNGETUSERANDPASSWORD(r->database, r->user, r->password);
+    if (!r->user[0] && !DBCNGETLOGIN(owner, r->database, r->user, r->password)) return fail();
   }
   TdocStatus(owner, IDS_TDOC_CONNECTING);
   if (!DBCNCONNECT(owner, &r->statementCursor, r->database, r->user, r->password)) return fail();

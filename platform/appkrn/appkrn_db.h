@@ -145,6 +145,10 @@ BOOL DBCNISDATABASEINSTALLED(LPCSTR database);
 int DBCNINSTALLDATABASE(HWND window, LPSTR database, LPSTR user, LPSTR password, int show);
 int DBCNGETUSERANDPASSWORD(LPCSTR database, LPSTR user, LPSTR password);
 int DBCNGETCONNECTUSERANDPASSWORD(LPCSTR database, LPSTR user, LPSTR password);
+// The login a document opens its database with: the stored one; else (a server database
+// without a stored login, or one not installed) the login dialog, `user` (65 bytes, in and
+// out) offered; it tries the login and stores it only where the user asks. 0 = cancelled.
+int DBCNGETLOGIN(HWND owner, LPSTR database, LPSTR user, LPSTR password);
 // Registers an alias: (database, alias name, definition "sqlite:PATH"/"postgres:CONNINFO")
 // or, when the third text is not a definition, stores the login (database, user, password).
 BOOL DBSADDDATABASE(HWND owner, LPCSTR database, LPCSTR name, LPCSTR rest);

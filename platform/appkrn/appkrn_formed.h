@@ -207,6 +207,25 @@ struct JFEDCREATEPARAMS {
   LPVOID object;
 };
 
+// Messages of picture windows (kind 18).
+#define JFEDPM_RESET 1081       // shows nothing (no object, no icon)
+#define JFEDPM_SETOBJECT 1574   // lParam: JFEDPICTUREOBJECT*, or with JFED_PICTURE_ICON the icon's name
+#define JFEDPM_SETDISPLAY 1575  // wParam JFED_PICTURE_FIT / _OWNSIZE, lParam MAKELONG(x, y) zoom percent or 0
+#define JFEDPM_SETSCALE 1579    // lParam: the scale flags below in the high word
+#define JFEDPM_GETOBJECT 1583   // answers the object shown, 0 for none
+#define JFED_PICTURE_ICON 5
+#define JFED_PICTURE_BOUND 0x0820    // object modes of JFEDPICTUREOBJECT
+#define JFED_PICTURE_UNBOUND 0x0920
+#define JFED_PICTURE_NONE 0x0010
+#define JFED_PICTURE_FIT 2       // stretched over the window
+#define JFED_PICTURE_OWNSIZE 4   // at its own size (times the zoom)
+#define JFED_PICTURE_KEEPASPECT 0x4000  // fitting keeps the picture's proportions
+#define JFED_PICTURE_CENTRE 0x2000      // centred in the window
+struct JFEDPICTUREOBJECT {
+  WORD mode;
+  DWORD object;  // the object manager's handle
+};
+
 // Line and frame styles of JFEDLINEPAINT / JFEDFRAMEPAINT: the low three bits are the
 // width in pixels (0 draws 1), the rest the kind; a frame of kind 0 draws nothing.
 #define JFED_STYLE_WIDTH 0x00007
@@ -389,6 +408,20 @@ HWND JFEDGETFIRSTTAB(HWND window);
 // undo something to undo), and doing it (FALSE when it could not act).
 BOOL JFEDEDITCANDOCOMMAND(WORD command);
 BOOL JFEDEDITDOCOMMAND(WORD command);
+
+// ---- Pictures and the object manager's objects ----
+// Whether a picture window shows anything (an object or its placeholder icon).
+BOOL JFEDWINDOWHASPICTURE(HWND window);
+// Ties an object to the window that shows it (0: unties it); FALSE for no object or a
+// window that does not exist.
+BOOL JFEDSETWINDOWOFOBJECT(HWND window, DWORD object);
+// The form's flags of an object (set, cleared, any of `flags` set), kept beside the tie.
+BOOL JFEDQUERYOBJECTFLAGS(DWORD object, WORD flags);
+BOOL JFEDSETOBJECTFLAGS(DWORD object, WORD flags, BOOL on);
+// The object manager's report about an object (OBXMNOTIFYPROC's arguments) that the
+// form does not handle itself: the window tied to the object is repainted, and a release
+// (OBXN_RELEASE) unties it. Answers 1.
+LONG JFEDOBXMNOTIFY(DWORD value, DWORD object, WORD code, LPVOID instance);
 
 // ---- Design password and the text scrambler ----
 // A form's design password goes into its CYPH_PASSWORDFIELD-byte field as a salted slow

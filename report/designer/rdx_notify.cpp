@@ -35,6 +35,11 @@ void Repaint(HWND hwnd) {
   if (hwnd) InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// A band repaints itself; its field, box and picture windows keep what they show.
+void RepaintBand(HWND band) {
+  if (band) RedrawWindow(band, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN);
+}
+
 BOOL CALLBACK InvalidateChild(HWND child, LPARAM) {
   InvalidateRect(child, nullptr, TRUE);
   return TRUE;
@@ -102,7 +107,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
         case RPXK_PICTURE:
           AutoReturn(inst);
           if (inst->selectNew) RdxSelectionAdd(inst, id);
-          Repaint(BandOf(inst, dl));
+          RepaintBand(BandOf(inst, dl));
           break;
         case RPXK_LINE:
           AutoReturn(inst);
@@ -127,7 +132,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
           RdxSelectionRemove(inst, id, kind);
           if (HWND band = BandOf(inst, dl)) {
             if (HWND child = GetDlgItem(band, id)) DestroyWindow(child);
-            Repaint(band);
+            RepaintBand(band);
           }
           break;
         case RPXK_LINE:
@@ -148,7 +153,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
           break;
         case RPXK_BLOCK:
           if (dh < RDX_LEVELROWS && dl < RDX_BLOCKCOLUMNS) {
-            Repaint(inst->blocks[dh][dl].band);
+            RepaintBand(inst->blocks[dh][dl].band);
             RdxResizeBand(inst, inst->blocks[dh][dl].blockId);
             RdxRepaintDependentBands(inst, dh, dl);
           }
@@ -157,7 +162,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
           if (HWND band = BandOf(inst, dl)) SendMessage(band, kBandRemakeGraphic, 0, id);
           break;
         case RPXK_LINE:
-          Repaint(BandOf(inst, dl));
+          RepaintBand(BandOf(inst, dl));
           RdxResizeBand(inst, dl);
           break;
         case RPXK_FIELD:

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "platform/ctrllib/ctrllib.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
 #include "platform/win/invariant.h"
@@ -395,6 +397,95 @@ bool CommandPassesOpenEdit(WORD command) {
   return std::find(std::begin(kCommandsPastEdit), std::end(kCommandsPastEdit), command) != std::end(kCommandsPastEdit);
 }
 
+// The selection's object ids without its free slots, in a block the engine frees.
+HGLOBAL CompactSelection(DesignerInstance* inst) {
+  if (!inst->selection) return nullptr;
+  auto* ids = static_cast<WORD*>(GlobalLock(inst->selection));
+  if (!ids) return nullptr;
+  DWORD slots = GlobalSize(inst->selection) / sizeof(WORD), used = 0;
+  for (DWORD i = 0; i < slots; ++i) used += ids[i] ? 1 : 0;
+  HGLOBAL list = used ? RdxGlobalAlloc(inst, GMEM_MOVEABLE | GMEM_ZEROINIT, (used + 1) * sizeof(WORD)) : nullptr;
+  if (auto* out = list ? static_cast<WORD*>(GlobalLock(list)) : nullptr) {
+    for (DWORD i = 0, n = 0; i < slots; ++i)
+      if (ids[i]) out[n++] = ids[i];
+    GlobalUnlock(list);
+  }
+  GlobalUnlock(inst->selection);
+  return list;
+}
+
+LRESULT MoveSelection(DesignerInstance* inst, LPARAM offset) {
+  HGLOBAL list = CompactSelection(inst);
+  if (!list) return 0;
+  RdxSetBusy(inst, true);
+  RdxSendEngine(inst, RPXM_MOVEOBJECTS, reinterpret_cast<WPARAM>(list), offset);
+  RdxSetBusy(inst, false);
+  return 1;
+}
+
+void ForwardToBands(DesignerInstance* inst, const RdxForwardRecord* r) {
+  for (auto& row : inst->blocks)
+    for (RdxBlockSlot& slot : row)
+      if (slot.band) SendMessage(slot.band, r->message, r->wParam, r->lParam);
+}
+
+// The selection sends it to the item windows of its fields.
+void ForwardToSelectedFields(DesignerInstance* inst, const RdxForwardRecord* r) {
+  RdxSendToSelectedFields(inst, r->message, r->wParam, r->lParam);
+}
+
+// A measurement in the ribbon's position (302) or width (304) edit.
+void ShowMeasure(DesignerInstance* inst, int id, LONG value) {
+  HWND edit = inst->ribbonControls[id - RDX_RIBBONFIRSTID];
+  if (!edit) return;
+  EnableWindow(edit, TRUE);
+  ToolsSetDlgMeasure(inst->designWindow, id, value, 0, inst->units, 3);
+}
+
+LRESULT MeasureItem(DesignerInstance* inst, MEASUREITEMSTRUCT* mis) {
+  if (!mis) return 0;
+  if (!inst->ownerDrawItemHeight) {
+    LONG fontHeight = 0;
+    if (HDC dc = GetDC(inst->designWindow)) {
+      HGDIOBJ old = RdxLibrary().ribbonFont ? SelectObject(dc, RdxLibrary().ribbonFont) : nullptr;
+      TEXTMETRIC tm{};
+      GetTextMetrics(dc, &tm);
+      fontHeight = tm.tmHeight;
+      if (old) SelectObject(dc, old);
+      ReleaseDC(inst->designWindow, dc);
+    }
+    BITMAP bm{};
+    if (RdxLibrary().bitmap2) GetObject(RdxLibrary().bitmap2, sizeof bm, &bm);
+    inst->ownerDrawItemHeight = std::max<LONG>(fontHeight, bm.bmHeight + 2);
+  }
+  mis->itemHeight = static_cast<UINT>(inst->ownerDrawItemHeight);
+  return 1;
+}
+
+LRESULT CtlColor(DesignerInstance* inst, HDC dc, HWND control, WORD type) {
+  bool ribbonList = false;
+  for (int id : {304, 306, 308, 316})
+    ribbonList |= control && control == inst->ribbonControls[id - RDX_RIBBONFIRSTID];
+  if (type == CTLCOLOR_STATIC) SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  if (type == CTLCOLOR_STATIC || type == CTLCOLOR_BTN || ribbonList)
+    return reinterpret_cast<LRESULT>(RdxLibrary().buttonFaceBrush);
+  return 0;
+}
+
+// The design window's share of its size: the canvas fills the client area below the
+// ribbon, the preview all of it while previewing.
+void OnSize(DesignerInstance* inst, WPARAM type, int width, int height) {
+  if (type == SIZE_MINIMIZED) return;
+  int top = 0;
+  if ((inst->viewFlags & RDXV_RIBBON) && inst->ribbon) {
+    RECT r{};
+    GetWindowRect(inst->ribbon, &r);
+    top = r.bottom - r.top;
+  }
+  if (inst->canvas) MoveWindow(inst->canvas, -1, top, width + 2, height - top + 1, TRUE);
+  if (inst->previewMode && inst->preview) MoveWindow(inst->preview, 0, 0, width, height - top, TRUE);
+}
+
 // Menu and accelerator commands (WM_COMMAND without a control).
 void OnMenuCommand(DesignerInstance* inst, WORD hostId, WORD code, LPARAM l) {
   if (code == 1 && (GetKeyState(VK_RETURN) & 0x8000)) return;
@@ -773,10 +864,6 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return RdxSelectObject(inst, static_cast<WORD>(wParam), LOBYTE(LOWORD(lParam)));
     case RDXM_ISSELECTED:
       return RdxIsObjectSelected(inst, static_cast<WORD>(wParam));
-    case RDXM_SENDTOSELECTEDFIELDS: {
-      auto* forward = reinterpret_cast<const RdxForwardRecord*>(lParam);
-      return forward ? RdxSendToSelectedFields(inst, forward->message, forward->wParam, forward->lParam) : 0;
-    }
     case RDXM_SELECTBLOCKOBJECTS:
       return RdxSelectBlockObjects(inst, static_cast<WORD>(wParam), lParam != 0);
     case RDXM_QUERYSELECTION:
@@ -784,6 +871,45 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
     case WM_INITMENU:
       RdxUpdateMenuState(inst, reinterpret_cast<HMENU>(wParam));
       return 0;
+    case RDXM_SHOWPOSITION:
+      ShowMeasure(inst, 302, static_cast<SHORT>(wParam) + ((inst->viewFlags & RDXV_FROMPAGEEDGE) ? inst->relativeOrigin : 0));
+      return 1;
+    case RDXM_SHOWWIDTH:
+      ShowMeasure(inst, 304, static_cast<SHORT>(wParam));
+      return 1;
+    case RDXM_MOVESELECTION:
+      return MoveSelection(inst, lParam);
+    case RDXM_SENDTOBLOCKS:
+      if (!lParam) return 0;
+      ForwardToBands(inst, reinterpret_cast<const RdxForwardRecord*>(lParam));
+      return 1;
+    case RDXM_SENDTOSELECTEDFIELDS:
+      if (!lParam) return 0;
+      ForwardToSelectedFields(inst, reinterpret_cast<const RdxForwardRecord*>(lParam));
+      return 1;
+    case RDXM_RERUNPREVIEW:
+      if (!inst->previewMode) return 0;
+      RdxSendEngine(inst, RPXM_REFRESHPREVIEW);
+      return RdxRunCommand(inst, RDXC_FIRSTPAGE, 0);
+
+    case WM_SIZE:
+      OnSize(inst, wParam, LOWORD(lParam), HIWORD(lParam));
+      return 0;
+    case WM_MOUSEMOVE:
+      if (inst->ruler) SendMessage(inst->ruler, 1026, 0, -1);
+      return 0;
+    case WM_CTLCOLOR:
+      if (LRESULT brush = CtlColor(inst, reinterpret_cast<HDC>(wParam), WordToHandle<HWND>(LOWORD(lParam)), HIWORD(lParam)))
+        return brush;
+      return HostDefault(inst, hwnd, message, wParam, lParam);
+    case WM_DRAWITEM: {
+      auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      // The ribbon draws its font list (control 306) itself.
+      if (dis && dis->CtlID != 306) return CtrlOwnerDraw(dis);
+      return 1;
+    }
+    case WM_MEASUREITEM:
+      return MeasureItem(inst, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
 
     case WM_COMMAND:
       if (HIWORD(lParam) == 0 && LOWORD(lParam) == 0) {

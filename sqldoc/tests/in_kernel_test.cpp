@@ -374,6 +374,37 @@ TEST_P(SqlInKernel, TwoWindowsOnOneFileAreNumberedAndRenumbered) {
   EXPECT_NE(one.find("Orvek:DDEServer"), std::string::npos) << "the server moved to the remaining window\n" << one;
 }
 
+// A saved SQL file of a server database whose login is not stored opens after the login
+// dialog, the file's user offered, instead of not at all; nothing is stored unasked.
+TEST_P(SqlInKernel, ASavedFileOfADatabaseWithoutAStoredLoginOpensAfterTheLoginDialog) {
+  if (GetParam() == Engine::Sqlite) GTEST_SKIP() << "SQLite files need no login";
+  std::string log;
+  std::string file = tmp_ + "/LOGIN.JSD";
+  ASSERT_EQ(Run("save.txt",
+                "new SQL DEMO " + user_ + "\n"
+                "type \"SELECT CITY FROM CUSTOMERS WHERE CUSTNO = 2;\"\n"
+                "answer dialog FILEDIALOG\n  set 100 \"" + file + "\"\n  press ok\nend\n"
+                "menu 4369\nmenu 4385\nassert-documents 0\n",
+                &log),
+            0)
+      << log;
+  // The login goes from the settings; the database stays.
+  std::string ini = Read("config/ORVEK.INI");
+  std::ofstream(tmp_ + "/config/ORVEK.INI") << ini.substr(0, ini.find("[Logins]"));
+  ASSERT_EQ(Run("open.txt",
+                "answer dialog LOGIN\n  expect 100 DEMO\n  expect 101 " + user_ + "\n  press ok\nend\n"
+                "open LOGIN.JSD\n"
+                "assert-text active \"SQL - LOGIN.JSD\"\n"
+                "menu \"SQL/Alle SQL-Anweisungen ausführen\"\n"
+                "write-rows reopened.rows\n"
+                "menu 4385\nassert-documents 0\n",
+                &log),
+            0)
+      << log;
+  EXPECT_NE(Read("reopened.rows").find("Calder"), std::string::npos) << Read("reopened.rows");
+  EXPECT_EQ(Read("config/ORVEK.INI").find("[Logins]"), std::string::npos) << "a login kept unasked";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SqlInKernel, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) { return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL"; });
 

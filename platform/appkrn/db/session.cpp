@@ -344,6 +344,15 @@ int DBCNGETUSERANDPASSWORD(LPCSTR database, LPSTR user, LPSTR password) {
   return 1;
 }
 
+int DBCNGETLOGIN(HWND owner, LPSTR database, LPSTR user, LPSTR password) {
+  if (!database || !user || !password) return 0;
+  if (DBCNISDATABASEINSTALLED(database) && DBCNGETUSERANDPASSWORD(database, user, password)) return 1;
+  // Not installed, or a server database whose login is not stored: the login dialog,
+  // with the user the document named.
+  password[0] = 0;
+  return DBCNINSTALLDATABASE(owner, database, user, password, 1);
+}
+
 int DBCNGETCONNECTUSERANDPASSWORD(LPCSTR database, LPSTR user, LPSTR password) {
   // The login of an open connection to the database: its user; the password comes from
   // the stored login (connections keep none).

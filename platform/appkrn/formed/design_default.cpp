@@ -18,6 +18,7 @@ bool DesignKey(HWND window, UINT msg, WPARAM wParam);
 void FormLayout(HWND form);
 void PaintPageLines(HWND form, HDC dc);
 void FormScroll(HWND form, UINT msg, WPARAM wParam, LPARAM lParam);
+bool PictureMessage(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 int StrokeWidth(DWORD style) {
   int w = static_cast<int>(style & JFED_STYLE_WIDTH);
@@ -64,6 +65,7 @@ RECT LineBounds(const RECT& ends, int width) {
 LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!d || !d->editorWindow) return CallBase(window, msg, wParam, lParam);
   bool design = !d->runMode;
+  if (LRESULT r = 0; d->kind == JFED_KIND_PICTURE && PictureMessage(window, d, msg, wParam, lParam, &r)) return r;
   switch (d->kind) {
     case JFED_KIND_FORM:
     case JFED_KIND_FORMFAST:

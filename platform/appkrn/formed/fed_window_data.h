@@ -7,6 +7,8 @@
 // brush; freeing the record deletes them.
 #pragma once
 
+#include <string>
+
 #include "platform/appkrn/appkrn_formed.h"
 
 namespace fed {
@@ -40,6 +42,12 @@ struct WindowData {
   // A form's page lines in pixels from its origin (design mode; 0 pages: none).
   int pages = 0;
   int pageWidth = 0, pageHeight = 0;
+  // What a picture window shows and how.
+  DWORD pictureObject = 0;
+  std::string pictureIcon;
+  WORD pictureDisplay = JFED_PICTURE_FIT;
+  DWORD pictureZoom = 0;  // MAKELONG(x, y) percent at its own size, 0 for 100
+  WORD pictureScale = 0;
 };
 
 // The record of a live window; with `create` a new one is made when there is none.
