@@ -540,21 +540,55 @@ struct TargetColumn {
   std::string name;
 };
 
-// Copies the source's rows into the table through one INSERT with bound values.
+// Copies the source's rows into the table through INSERTs with bound values, a batch of
+// rows to each: one statement a row costs the engine about as much again as the row
+// itself. A batch holds its rows' texts until it runs, so that the last one, shorter,
+// gets a statement of its own size. A statement that fails fails the import, as a row's
+// did: the server's message names the row's values where it can.
 bool InsertRows(HWND owner, DBCURSOR cursor, RowSource& src, const std::string& table,
                 const std::vector<TargetColumn>& targets, int serverType, long& rows) {
   rows = 0;
   if (targets.empty()) return Fail(owner, KrnTextf(IDS_TR_NOTARGETS, table.c_str()));
-  std::string list, values;
-  for (size_t i = 0; i < targets.size(); ++i) {
-    list += (i ? ", " : "") + SqlName(targets[i].name);
-    values += (i ? ", :" : ":") + std::to_string(i + 1);
-  }
-  std::string sql = "INSERT INTO " + table + " (" + list + ") VALUES (" + values + ")";
-  if (!DBSCOMPILE(owner, cursor, sql.c_str(), 0)) return false;
+  // At most 999 values a statement: the smallest limit of the engines.
+  const size_t columns = targets.size();
+  const size_t batchRows = std::max<size_t>(1, std::min<size_t>(64, 999 / columns));
+  std::string list;
+  for (size_t i = 0; i < columns; ++i) list += (i ? ", " : "") + SqlName(targets[i].name);
+  size_t compiledRows = 0;
+  auto compile = [&](size_t n) {
+    std::string sql = "INSERT INTO " + table + " (" + list + ") VALUES ";
+    int number = 0;
+    for (size_t r = 0; r < n; ++r) {
+      sql += r ? ", (" : "(";
+      for (size_t i = 0; i < columns; ++i) sql += (i ? ", :" : ":") + std::to_string(++number);
+      sql += ")";
+    }
+    compiledRows = n;
+    return DBSCOMPILE(owner, cursor, sql.c_str(), 0) != FALSE;
+  };
+  std::vector<std::vector<std::string>> batch(batchRows, std::vector<std::string>(columns));
+  std::vector<long> numbers(batchRows);
+  size_t held = 0;
+  auto run = [&]() {
+    if (held == 0) return true;
+    if (compiledRows != held && !compile(held)) return false;
+    for (size_t r = 0; r < held; ++r)
+      for (size_t i = 0; i < columns; ++i) {
+        const TargetColumn& t = targets[i];
+        std::string why;
+        if (!BindValue(owner, cursor, static_cast<int>(r * columns + i + 1), t.type, serverType, batch[r][i], why)) {
+          if (!why.empty()) Fail(owner, KrnTextf(IDS_TR_BADVALUE, numbers[r], t.name.c_str(), why.c_str()));
+          return false;
+        }
+      }
+    if (!DBSEXECUTE(owner, cursor)) return false;
+    rows += static_cast<long>(held);
+    held = 0;
+    return true;
+  };
   std::string longValue;
-  return FetchRows(owner, src, [&](const std::vector<std::string_view>& texts, long number) {
-    for (size_t i = 0; i < targets.size(); ++i) {
+  bool fetched = FetchRows(owner, src, [&](const std::vector<std::string_view>& texts, long number) {
+    for (size_t i = 0; i < columns; ++i) {
       const TargetColumn& t = targets[i];
       std::string_view value = texts[t.source];
       if (src.columns[t.source].type == DBTYPE_LONGVARCHAR) {
@@ -562,17 +596,12 @@ bool InsertRows(HWND owner, DBCURSOR cursor, RowSource& src, const std::string& 
           return Fail(owner, KrnTextf(IDS_TR_LONGFAILED, src.columns[t.source].name.c_str(), long(number)));
         value = longValue;
       }
-      std::string why;
-      if (!BindValue(owner, cursor, static_cast<int>(i + 1), t.type, serverType, value, why)) {
-        if (!why.empty())
-          Fail(owner, KrnTextf(IDS_TR_BADVALUE, long(number), t.name.c_str(), why.c_str()));
-        return false;
-      }
+      batch[held][i].assign(value.data(), value.size());
     }
-    if (!DBSEXECUTE(owner, cursor)) return false;
-    ++rows;
-    return true;
+    numbers[held] = number;
+    return ++held < batchRows || run();
   });
+  return fetched && run();
 }
 
 // The table's columns paired with the source's: by name when every source column has

@@ -273,6 +273,31 @@ TEST_P(TableImport, InsertsAFilesRowsIntoADocumentsTable) {
   EXPECT_THAT(LastBox(), HasSubstr("keine Verbindung"));
 }
 
+// Rows go in by batches: every row of a file longer than two batches arrives with its
+// own values, and a bad value in a later batch names its row and lets none in.
+TEST_P(TableImport, ManyRowsArriveWholeAndABadOneNamesItsRow) {
+  auto file = [&](int badRow) {
+    std::string text = "#DEPTNO:2:4;NAME:4:20;BUDGET:7:9\n";
+    for (int r = 1; r <= 150; ++r)
+      text += (r == badRow ? std::string("x") : std::to_string(99 + r)) + ";D" + std::to_string(r) + ";" +
+              std::to_string(r) + ",5\n";
+    return File("many.ktt", text);
+  };
+  EXPECT_FALSE(DFFDOTBLWININSERTION(server_, 0, file(140).c_str(), "DEPT"));
+  EXPECT_THAT(LastBox(), HasSubstr("Zeile 140, Spalte "));
+  EXPECT_THAT(LastBox(), HasSubstr("\"x\" ist keine Zahl"));
+  EXPECT_THAT(Rows("SELECT count(*) FROM DEPT", b_), ElementsAre("3"));
+  ASSERT_TRUE(DFFDOTBLWININSERTION(server_, 0, file(0).c_str(), "DEPT")) << LastBox();
+  EXPECT_THAT(Rows("SELECT count(*), min(DEPTNO), max(DEPTNO) FROM DEPT WHERE DEPTNO >= 100", b_),
+              ElementsAre("150|100|249"));
+  // Each row's own name and budget beside its number, the last row of the last batch too.
+  EXPECT_THAT(Rows("SELECT count(*) FROM DEPT WHERE DEPTNO >= 100 AND (NAME <> 'D' || (DEPTNO - 99) OR "
+                   "BUDGET <> DEPTNO - 99 + 0.5)",
+                   b_),
+              ElementsAre("0"));
+  EXPECT_THAT(Rows("SELECT NAME, BUDGET FROM DEPT WHERE DEPTNO = 249", b_), ElementsAre("D150|150.5"));
+}
+
 TEST_P(TableImport, CreatesATableFromTheRowsOnTheClipboard) {
   ASSERT_TRUE(OpenClipboard(server_));
   EmptyClipboard();
