@@ -174,7 +174,11 @@ typedef LONG (*JFEDOBXMCLIENTPROC)(HWND window);
 typedef LRESULT (*JFEDTABORDERPROC)(HWND dialog, WORD kind, HWND window, void* entries, WORD reserved, WORD count);
 // 40: 0 hook: no mask (FALSE, *word = 0).
 typedef BOOL (*JFEDINPUTMASKPROC)(HWND window, LPSTR buffer, WORD* word);
-// 46: a drag of marked children into another window (code 1 asks, 2 move, 3 copy);
+// 46: marked children dragged out of their form and released over another window
+// (code 1 asks, then 2 move or, with Ctrl, 3 copy): the drop point on the screen, the
+// press point's offset from the marked children's top left, the target (the form
+// window the point lies in, else the window there), the source form. The children
+// are back where the drag began by then; moving them there is the form's.
 // 0 hook: code 1 TRUE, others FALSE.
 typedef LRESULT (*JFEDMOVETOPROC)(WORD code, int screenX, int screenY, int offsetX, HWND target,
                                   int offsetY, HWND source);

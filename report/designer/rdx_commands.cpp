@@ -606,7 +606,7 @@ constexpr RdxCommand kCommands[] = {
     {96, RdxCommandPasteFrom, Sel, nullptr, kOff},
     {97, ModelDialog, D, nullptr, kOff},
     {98, nullptr, PR, nullptr, kOff},  // preview: previous page
-    {99, nullptr, D, nullptr, kOff},  // crosstabs: the crosstab list dialog
+    {99, ModelDialog, D, nullptr, kOff},
     {100, RdxCommandPasteFormat, PasteFormatRule, nullptr, kOff},
     {101, Tool, D, ToolChecked, kOff},
     {102, nullptr, T, nullptr, kOff},  // dialogs: the background-text dialog

@@ -9,6 +9,12 @@
 //   Idle  --button down on the form, a tool-->   Drawing
 //   Idle  --button down on the form, no tool-->  MarkRect (all unmarked unless shift)
 //   Moving/Sizing --button up--> Idle: hook 15 for every child moved or sized, hook 14 code 13
+//   Moving --button up over a window outside the form--> Idle: the children go back
+//       where the drag began, hook 14 code 13, then hook 46 asks (code 1) and, allowed,
+//       moves (2) or with Ctrl copies (3) them into that window: the drop point on the
+//       screen, the press point's offset from the marked children's top left, the
+//       target (the form window the point lies in, else the window there) and this
+//       form as the source
 //   Drawing --button up--> Idle: hook 3 with the drawn rectangle
 //   Idle  --button down on a child, duplicator--> Duplicating (the child marked first)
 //   Duplicating --button up away from the press--> Idle: hook 26 with the offset
@@ -52,6 +58,7 @@ struct DesignState {
   POINT start{}, last{};
   RECT startRect{};
   int sizeHandle = 0;  // 1-8 clockwise from the top left while sizing
+  std::vector<std::pair<HWND, RECT>> moveStart;  // the marked children as the move began
 };
 DesignState& State() {
   static DesignState s;
@@ -179,6 +186,8 @@ void MouseMove(HWND form, POINT p) {
     WindowData* d = Data(s.child, false);
     if (!d || !d->marked || !CallCanEditWindow(s.child, 1)) return;
     s.drag = Drag::Moving;
+    s.moveStart.clear();
+    for (HWND m : MarkedChildren(form)) s.moveStart.emplace_back(m, RectIn(m));
     CallNotify(s.child, 12, 1, 0, 0, 0);
   }
   if (s.drag == Drag::Moving) {
@@ -207,13 +216,48 @@ void MouseMove(HWND form, POINT p) {
   }
 }
 
+// The form window that holds a window, or the window itself when it lies in none.
+HWND DropTarget(HWND window) {
+  for (HWND w = window; w; w = GetParent(w))
+    if (IsForm(Data(w, false))) return w;
+  return window;
+}
+
+// A move released over a window outside the form: true when it was (and is now done).
+bool DropOutside(HWND form, POINT p, DesignState& s) {
+  POINT screen = p;
+  ClientToScreen(form, &screen);
+  HWND under = WindowFromPoint(screen);
+  if (!under || under == form || IsChild(form, under)) return false;
+  HWND target = DropTarget(under);
+  int left = 1 << 30, top = 1 << 30;
+  for (auto& [m, r] : s.moveStart) {
+    left = std::min<int>(left, r.left);
+    top = std::min<int>(top, r.top);
+    if (IsWindow(m)) {
+      InvalidateHandles(m);
+      SetWindowPos(m, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateHandles(m);
+    }
+  }
+  CallNotify(s.child, 13, 1, 0, 0, 0);
+  int offsetX = s.start.x - left, offsetY = s.start.y - top;
+  if (CallMoveTo(1, screen.x, screen.y, offsetX, target, offsetY, form)) {
+    WORD code = GetKeyState(VK_CONTROL) < 0 ? 3 : 2;
+    CallMoveTo(code, screen.x, screen.y, offsetX, target, offsetY, form);
+  }
+  return true;
+}
+
 void ButtonUp(HWND form, POINT p) {
   DesignState& s = State();
   if (s.form != form) return;
   Drag was = s.drag;
   s.drag = Drag::Idle;
   if (GetCapture() == form) ReleaseCapture();
-  if (was == Drag::Moving) {
+  if (was == Drag::Moving && DropOutside(form, p, s)) {
+    // Handled there.
+  } else if (was == Drag::Moving) {
     std::vector<HWND> moved = MarkedChildren(form);
     for (HWND m : moved) CallSaveFormChildPosition(m);
     CallNotify(s.child, 13, 1, 0, 0, 0);
@@ -253,6 +297,7 @@ void ButtonUp(HWND form, POINT p) {
     }
   }
   s.child = nullptr;
+  s.moveStart.clear();
 }
 
 // Arrow keys on a form: move (or with shift size) the marked children.

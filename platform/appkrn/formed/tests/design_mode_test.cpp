@@ -68,6 +68,15 @@ LRESULT Duplicate(HWND w, int dx, int dy) {
   return 0;
 }
 
+HWND otherForm = nullptr;
+LRESULT moveToAnswer = TRUE;
+LRESULT MoveToHook(WORD code, int x, int y, int offsetX, HWND target, int offsetY, HWND source) {
+  Log().push_back("moveto " + std::to_string(code) + " " + std::to_string(x) + "," + std::to_string(y) + " " +
+                  std::to_string(offsetX) + "," + std::to_string(offsetY) + " " +
+                  (target == otherForm ? "other" : Name(target)) + " " + Name(source));
+  return moveToAnswer;
+}
+
 using Calls = std::vector<std::string>;
 
 class FormEditorDesign : public ::testing::Test {
@@ -390,6 +399,61 @@ TEST_F(FormEditorDesign, PressesTheEditorLeavesGoToTheForm) {
     JFEDCLOSEDESIGNEDIT();
   }
   EXPECT_FALSE(JFEDISWINDOWMARKED(kids[0]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormEditorDesign, DraggingOutOfTheFormHandsTheChildrenToTheTarget) {
+  InstallHooks();
+  JFEDSETHOOK(JFEDHOOK_MOVETO, win::AsFarProc(&MoveToHook));
+  HWND other = CreateWindow("FedDesignHost", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 560, 0, 300, 300, nullptr,
+                            nullptr, nullptr, nullptr);
+  char cls[40];
+  JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
+  JFEDCREATEPARAMS cp{JFED_KIND_FORM, 0, nullptr};
+  otherForm = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 280, 260, other, nullptr, nullptr, &cp);
+  win::automation::UseVirtualClock();
+  HWND a = kids[0];
+  POINT drop{50, 50};
+  ClientToScreen(otherForm, &drop);
+  POINT from{10, 10};
+  ClientToScreen(a, &from);
+  const std::string where = std::to_string(drop.x) + "," + std::to_string(drop.y) + " 11,11 other form";  // from the window's edge, past its border
+  struct Case {
+    bool ctrl;
+    LRESULT allowed;
+    Calls tail;
+  } cases[] = {
+      {false, TRUE, {"moveto 1 " + where, "moveto 2 " + where}},
+      {true, TRUE, {"moveto 1 " + where, "moveto 3 " + where}},
+      {false, FALSE, {"moveto 1 " + where}},
+  };
+  for (const Case& c : cases) {
+    moveToAnswer = c.allowed;
+    Log().clear();
+    if (c.ctrl) win::automation::KeyDown(VK_CONTROL);
+    win::automation::DragWindow(a, 10, 10, 10 + drop.x - from.x, 10 + drop.y - from.y);
+    win::automation::RunUntilIdle();
+    if (c.ctrl) win::automation::KeyUp(VK_CONTROL);
+    win::automation::AdvanceClock(2000);  // the next press is no double click
+    Calls expected{"close", "canedit a 1", "notify a 12 1", "notify a 13 1"};
+    if (&c == &cases[0]) expected.insert(expected.begin() + 1, {"unmarkall form", "mark a"});
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(Log(), expected) << c.ctrl << c.allowed;
+    EXPECT_EQ(At(a).left, 20);  // back where it was: moving it there is the form's
+    EXPECT_EQ(At(a).top, 20);
+  }
+  // Released inside its own form it is an ordinary move.
+  Log().clear();
+  win::automation::DragWindow(a, 10, 10, 40, 10);
+  win::automation::RunUntilIdle();
+  EXPECT_EQ(Log().back(), "notify a 13 1");
+  EXPECT_EQ(At(a).left, 50);
+  DestroyWindow(other);
+  JFEDSETHOOK(JFEDHOOK_MOVETO, nullptr);
+  win::automation::UseRealClock();
 }
 
 }  // namespace
