@@ -204,6 +204,7 @@ HGLOBAL TdocBuildTransferBlock(HWND window, HWND table, TableWindowRecord* recor
 // the select as CF_TEXT); 0 for any other format or on failure.
 HGLOBAL TdocRenderDefinition(HWND window, TableWindowRecord* record, UINT format);
 void TdocCreateDdeServers(HWND window, TableWindowRecord* record);
+void TdocRegisterObjectClient(HWND window, TableWindowRecord* record);
 void TdocCopyToFile(HWND window, HWND table, TableWindowRecord* record);
 void TdocInsertFromFile(HWND window, HWND table, TableWindowRecord* record);
 HGLOBAL TdocNativeData(HWND window, TableWindowRecord* record);

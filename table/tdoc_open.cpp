@@ -15,6 +15,7 @@
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/objlib/objlib.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
 #include "table/tabdoc.h"
@@ -551,6 +552,8 @@ void TdocFreeRecord(HWND owner, TableWindowRecord* r) {
     }
   if (r->columns) DBTLDUMPCOLUMNARRAY(r->columns);
   if (r->longCells) TBLLONGFINISH(r->longCells);
+  // The objects the window's client still holds go with it.
+  if (r->oleClient) OBXMUNREGISTERCLIENT(r->oleClient);
   if (r->search) TBLSEARCHFINISH(r->search);
   if (r->renderCache) CBSFREERENDERCACHE(HandleToWord(r->renderCache));
   for (HGDIOBJ o : {static_cast<HGDIOBJ>(r->font), static_cast<HGDIOBJ>(r->backBrush), static_cast<HGDIOBJ>(r->formBrush)})

@@ -627,6 +627,7 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
         STATHANDLECONTROLS(window, STAT_PREPARE, 0, 0, 0);
         STATHANDLECONTROLS(window, STAT_PREPARE2, 0, 0, 0);
       }
+      TdocRegisterObjectClient(window, r);
       return 0;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED)
