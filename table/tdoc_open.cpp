@@ -437,11 +437,15 @@ HWND TdocOpenWindow(HWND owner, TableWindowRecord* r, MDICREATESTRUCT* create, D
     }
   }
   SendMessage(window, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&r->tableStyle));
-  if (r->noDatabaseKey && !TdocApplyKeyBlock(r->columns, r->updateKeyBlock)) {
-    // No key: rows cannot be written back until the user names unique columns
-    // (Eindeutige Spalten); the window says why it is browse only.
-    r->browseOnly = r->browseMode = 1;
-    r->browseOnlyReason = IDS_TDOC_NOKEY;
+  if (r->noDatabaseKey && !TdocApplyKeyBlock(r->columns, r->updateKeyBlock) && !r->browseOnly) {
+    // No key: rows can be written back only by unique columns the user names now;
+    // without them the window opens browse only, or not at all.
+    if (!TdocAskUniqueColumns(window, r, TRUE)) {
+      SendMessage(window, KDM_CLOSE, 0, 1);
+      return nullptr;
+    }
+    // Browse only for want of a key: the unique columns stay on offer.
+    if (!r->updateKeyBlock) r->keyDroppedByUser = 1;
   }
   TdocBuildStatements(r);
   TdocSetCaption(window);
@@ -451,7 +455,6 @@ HWND TdocOpenWindow(HWND owner, TableWindowRecord* r, MDICREATESTRUCT* create, D
   }
   ShowWindow(window, SW_SHOW);
   TdocStatus(owner, IDS_TDOC_READY);
-  if (r->browseOnlyReason) TdocMessage(window, r->browseOnlyReason, IDS_TDOC_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
   return window;
 }
 

@@ -102,6 +102,7 @@ struct XtabDefinitionRecord {
 
   XtabView view = kXtabColumnView;  // the view the dialog shows
   bool exprEdited = false;          // the builder changed an expression in place
+  bool refusing = false;            // a refused entry's message is showing
   // The wizard's own state.
   XtabStatisticsBlock savedStats = {};  // the statistics as the statistics page found them
   int lastLeft = 0, lastTop = 0;        // where the last page stood on the screen

@@ -309,7 +309,15 @@ void LoadStatistics(XtabDefinitionRecord* rec, XtabStatisticsBlock* block) {
 }
 
 void SwitchViewCommand(XtabDefinitionRecord* rec, int id) {
+  static const int radios[kXtabViews] = {IDC_XTAB_VIEWCELL, IDC_XTAB_VIEWROWS, IDC_XTAB_VIEWCOLUMNS};
   XtabView to = id == IDC_XTAB_VIEWCELL ? kXtabCellView : id == IDC_XTAB_VIEWROWS ? kXtabRowView : kXtabColumnView;
+  if (to == rec->view) return;
+  // The entry's settings go with it before its view is left; a refused format stays.
+  if (!XtabCommitEntry(rec)) {
+    CheckRadioButton(rec->dialog, IDC_XTAB_VIEWCELL, IDC_XTAB_VIEWROWS, radios[rec->view]);
+    return;
+  }
+  XtabCopyToStore(rec);
   if (Chosen(rec->chosen) >= 0) rec->remembered[rec->view] = Chosen(rec->chosen);
   CheckRadioButton(rec->dialog, IDC_XTAB_VIEWCELL, IDC_XTAB_VIEWROWS, id);
   XtabShowView(rec, to);
@@ -527,7 +535,10 @@ bool XtabCommitEntry(XtabDefinitionRecord* rec) {
       refusal = IDS_RDX_XTAB_BADNUMBERFORMAT;
     }
     if (!valid) {
+      // The box takes the focus from the format field: that is no new commit.
+      rec->refusing = true;
       XtabBox(d, refusal, MB_ICONEXCLAMATION);
+      rec->refusing = false;
       SetFocus(rec->format);
       return false;
     }
@@ -554,7 +565,7 @@ bool XtabViewCommand(XtabDefinitionRecord* rec, int id, int code) {
     case IDC_XTAB_FORMAT:
       if (code == CBN_KILLFOCUS) {
         HWND to = GetFocus();
-        if (to == Item(rec->dialog, IDCANCEL) || to == Item(rec->dialog, 4)) return true;
+        if (rec->refusing || to == Item(rec->dialog, IDCANCEL) || to == Item(rec->dialog, 4)) return true;
         if (XtabCommitEntry(rec)) XtabCopyToStore(rec);
       }
       return true;

@@ -244,7 +244,7 @@ TEST_F(XtabTest, ListsLimitTheirEntriesAndMoveThem) {
 
 TEST_F(XtabTest, CategorySettingsAreCheckedByTheFormulasType) {
   au::AnswerMessageBox("Zahlenformat", IDOK);
-  au::AnswerMessageBox("Datum-Format", IDOK);
+  au::AnswerMessageBox("Datum-Format", IDOK, 2);
   WORD x = MakeCrosstab("Umsatz");
   Define(x, [&](HWND d) {
     au::SetCheck(d, IDC_XTAB_VIEWROWS, 1);
@@ -271,10 +271,16 @@ TEST_F(XtabTest, CategorySettingsAreCheckedByTheFormulasType) {
     au::SetFieldText(d, IDC_XTAB_FORMAT, "Tag");
     au::SetCheck(d, IDC_XTAB_NOSORT, 1);
     EXPECT_TRUE(FocusOn(d, IDC_XTAB_FORMAT));
+    // Leaving the view takes the entry's settings along, or stays when they are refused.
+    au::SetFieldText(d, IDC_XTAB_FORMAT, "Tag");
+    au::PressButton(d, IDC_XTAB_VIEWCELL);
+    EXPECT_TRUE(Checked(d, IDC_XTAB_VIEWROWS));
+    EXPECT_FALSE(Checked(d, IDC_XTAB_VIEWCELL));
     au::SetFieldText(d, IDC_XTAB_FORMAT, "yyyy");
     au::PressButton(d, IDOK);
   });
-  EXPECT_EQ(MessagesShown(), (std::vector<std::string>{"Ungültiges Zahlenformat", "Ungültiges Datum-Format"}));
+  EXPECT_EQ(MessagesShown(), (std::vector<std::string>{"Ungültiges Zahlenformat", "Ungültiges Datum-Format",
+                                                       "Ungültiges Datum-Format"}));
   EXPECT_EQ(LastResult(RDX_XTAB_DEFINITION_TEMPLATE), 1);
   WORD rows[8] = {};
   Send(RPXM_GETXTABROWEXPRS, x, rows);
