@@ -9,10 +9,12 @@
 #include "platform/objlib/objlib.h"
 #include "platform/toolslib/toolslib.h"
 #include "report/designer/rdx_commands_resource.h"
+#include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_file_commands.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
+#include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_selection.h"
 #include "report/designer/rdx_window.h"
@@ -287,6 +289,40 @@ WORD ActualSize(DesignerInstance* inst, WORD, LPARAM) {
   return 1;
 }
 
+// ---- Pages of the preview ----
+
+WORD PageCommand(DesignerInstance* inst, WORD command, LPARAM) {
+  switch (command) {
+    case RDXC_FIRSTPAGE: {
+      WaitCursor wait;
+      return RdxPreviewFirstPage(inst);
+    }
+    case RDXC_LASTPAGE: return RdxPageRunner(inst, RDX_RUN_LAST);
+    case RDXC_PREVIOUSPAGE: return RdxPageRunner(inst, RDX_RUN_PREVIOUS);
+    case RDXC_GOTOPAGE: return RdxPageRunner(inst, RDX_RUN_GOTO);
+  }
+  return 0;
+}
+
+// The engine's page-ready notice shows the new page.
+WORD NextPage(DesignerInstance* inst, WORD, LPARAM) {
+  LRESULT next;
+  {
+    WaitCursor wait;
+    next = Engine(inst, RPXM_NEXTPAGE);
+  }
+  if (next) return 1;
+  HWND top = inst->designWindow;
+  while (GetParent(top)) top = GetParent(top);
+  std::string text = LoadText(IDS_RDX_REPORTEND), caption = LoadText(IDS_RDX_NEXTPAGECAPTION);
+  MessageBox(top, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
+  return 0;
+}
+
+WORD Link(DesignerInstance* inst, WORD command, LPARAM) {
+  return command == RDXC_LINK ? RdxLinkCommand(inst) : RdxTestDataCommand(inst);
+}
+
 // ---- Printing ----
 
 WORD PrintWithOrder(DesignerInstance* inst, const RdxPrintOrder& order) {
@@ -530,10 +566,10 @@ constexpr RdxCommand kCommands[] = {
     {20, Design, R, DesignChecked, kOff},
     {21, Preview, R, PreviewChecked, kOff},
     {22, RdxCommandOpen, Always, nullptr, kOff},
-    {23, nullptr, PR, nullptr, kOff},  // preview: first page
-    {24, nullptr, PR, nullptr, kOff},  // preview: last page
+    {23, PageCommand, PR, nullptr, kOff},
+    {24, PageCommand, PR, nullptr, kOff},
     {25, PageSetup, D, nullptr, kOff},
-    {26, nullptr, PR, nullptr, kOff},  // preview: next page
+    {26, NextPage, PR, nullptr, kOff},
     {27, RdxCommandPaste, PasteRule, nullptr, kOff},
     {28, nullptr, nullptr, nullptr, kOff},  // dialogs: preferences with the new-report group
     {29, Print, PrinterRule, nullptr, kOff},
@@ -563,8 +599,8 @@ constexpr RdxCommand kCommands[] = {
     {53, nullptr, nullptr, nullptr, kOff},  // ribbon: align left
     {54, nullptr, nullptr, nullptr, kOff},  // ribbon: align right
     {55, nullptr, nullptr, nullptr, kOff},  // ribbon: expression editor
-    {56, nullptr, D, nullptr, kOff},  // data link: link a CSV file
-    {57, nullptr, D, TestDataChecked, kOff},  // data link: test data
+    {56, Link, D, nullptr, kOff},
+    {57, Link, D, TestDataChecked, kOff},
     {58, AlignToGrid, GridAlignRule, nullptr, MF_GRAYED},
     {59, nullptr, nullptr, nullptr, kOff},  // dialogs: about box
     {60, nullptr, nullptr, nullptr, kOff},  // ribbon: ruler origin
@@ -605,14 +641,14 @@ constexpr RdxCommand kCommands[] = {
     {95, ObjectVerb, nullptr, nullptr, kOff},
     {96, RdxCommandPasteFrom, Sel, nullptr, kOff},
     {97, ModelDialog, D, nullptr, kOff},
-    {98, nullptr, PR, nullptr, kOff},  // preview: previous page
+    {98, PageCommand, PR, nullptr, kOff},
     {99, ModelDialog, D, nullptr, kOff},
     {100, RdxCommandPasteFormat, PasteFormatRule, nullptr, kOff},
     {101, Tool, D, ToolChecked, kOff},
     {102, nullptr, T, nullptr, kOff},  // dialogs: the background-text dialog
     {103, RdxCommandTabs, FOrT, nullptr, kOff},
     {104, RdxCommandBorders, BordersRule, nullptr, kOff},
-    {105, nullptr, PR, nullptr, kOff},  // preview: go to a page
+    {105, PageCommand, PR, nullptr, kOff},
     {106, Help, nullptr, nullptr, kOff},
     {107, Help, nullptr, nullptr, kOff},
     {108, Help, nullptr, nullptr, kOff},
@@ -839,8 +875,3 @@ void RdxShowRibbon(DesignerInstance*, BOOL) {}
 void RdxRefillRibbonLists(DesignerInstance*) {}
 void RdxLayoutRuler(DesignerInstance*) {}
 void RdxShowPalette(DesignerInstance*) {}
-void RdxReopenReportLink(DesignerInstance*) {}
-// Without the data link a report reads the data its engine is given (its own CSV
-// source or the host's fetch procedures).
-BOOL RdxOpenLinkSource(DesignerInstance*) { return TRUE; }
-void RdxCloseLinkSource(DesignerInstance*) {}

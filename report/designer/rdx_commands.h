@@ -109,6 +109,3 @@ void RdxShowRibbon(DesignerInstance* inst, BOOL show);
 void RdxRefillRibbonLists(DesignerInstance* inst);   // ribbon: format and font lists
 void RdxLayoutRuler(DesignerInstance* inst);         // ruler: laid out and moved
 void RdxShowPalette(DesignerInstance* inst);         // palette: as stored with the report
-void RdxReopenReportLink(DesignerInstance* inst);    // data link: the link stored with the report
-BOOL RdxOpenLinkSource(DesignerInstance* inst);      // data link: the report's data for a run
-void RdxCloseLinkSource(DesignerInstance* inst);

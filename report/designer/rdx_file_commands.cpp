@@ -11,6 +11,7 @@
 #include "platform/toolslib/toolslib.h"
 #include "report/designer/rdx_commands.h"
 #include "report/designer/rdx_commands_resource.h"
+#include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
@@ -208,7 +209,8 @@ WORD RdxCommandNew(DesignerInstance* inst, WORD, LPARAM) {
   for (auto& row : inst->blocks)
     for (auto& slot : row) slot.collapsed = 0;
   RdxCloseReport(inst);
-  inst->testData = 0;
+  // A new report has no linked file: its data is test data.
+  inst->testData = 1;
   RdxDetachEngine(inst);
   RpxPageRecord page{8500, 11000, 1250, 1000, 1250, 1000};
   inst->reportId = static_cast<WORD>(Engine(inst, RPXM_NEWREPORT, 0, &page));
@@ -227,7 +229,7 @@ WORD RdxCommandNew(DesignerInstance* inst, WORD, LPARAM) {
   Engine(inst, RPXM_SETPALETTEON, 1);
   RdxShowPalette(inst);
   Engine(inst, RPXM_SETMODIFIED, 0);
-  if (inst->linkDisplay) RdxReopenReportLink(inst);
+  if (inst->linkDisplay) RdxRestoreLink(inst);
   RdxAttachEngine(inst);
   // The grid was set while the designer was not listening: it hears it now, and the
   // report stays unchanged.
@@ -268,7 +270,7 @@ WORD RdxCommandOpen(DesignerInstance* inst, WORD, LPARAM) {
   inst->exprContext = info.exprContext;
   RdxRefreshOutputDevice(inst);
   RdxRebuildDesignView(inst);
-  if (inst->linkDisplay) RdxReopenReportLink(inst);
+  if (inst->linkDisplay) RdxRestoreLink(inst);
   RdxRefillRibbonLists(inst);
   RdxLayoutView(inst);
   RdxShowPalette(inst);
