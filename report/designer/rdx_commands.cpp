@@ -14,6 +14,8 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
+#include "report/designer/rdx_palette.h"
+#include "report/designer/rdx_preferences.h"
 #include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_selection.h"
@@ -228,7 +230,7 @@ WORD Design(DesignerInstance* inst, WORD, LPARAM) {
   } else {
     RdxLayoutView(inst);
   }
-  if (inst->viewFlags & RDXV_PALETTE) RdxShowPalette(inst);
+  if (inst->viewFlags & RDXV_PALETTE) RdxCreatePalette(inst);
   if (inst->canvas) ShowWindow(inst->canvas, SW_SHOW);
   if (inst->preview) ShowWindow(inst->preview, SW_HIDE);
   RefreshRibbon(inst);
@@ -286,6 +288,23 @@ WORD ActualSize(DesignerInstance* inst, WORD, LPARAM) {
   } else {
     RdxRelayoutDesignView(inst);
   }
+  return 1;
+}
+
+// ---- Preferences, display settings, about box, palette ----
+
+WORD Preferences(DesignerInstance* inst, WORD command, LPARAM) {
+  switch (command) {
+    case RDXC_NEWPREFERENCES: return static_cast<WORD>(RdxPreferencesDialog(inst, true));
+    case RDXC_PREFERENCES: return static_cast<WORD>(RdxPreferencesDialog(inst, false));
+    case RDXC_VIEWGROUPS: return static_cast<WORD>(RdxViewGroupsDialog(inst));
+    case RDXC_ABOUT: return static_cast<WORD>(RdxAboutDialog(inst));
+  }
+  return 0;
+}
+
+WORD Palette(DesignerInstance* inst, WORD, LPARAM) {
+  RdxShowPalette(inst, !(inst->viewFlags & RDXV_PALETTE));
   return 1;
 }
 
@@ -553,11 +572,11 @@ constexpr RdxCommand kCommands[] = {
     {7, RdxCommandCopy, EditOrObjects, nullptr, kOff},
     {8, RdxCommandCut, EditOrObjects, nullptr, kOff},
     {9, QuickReport, D, nullptr, kOff},
-    {10, nullptr, OneBlock, nullptr, kOff},  // dialogs: the block format dialog
+    {10, FormatByMessage, OneBlock, nullptr, kOff},
     {11, FormatByMessage, OneBox, nullptr, kOff},
     {12, Groups, InputsRule, nullptr, kOff},
     {13, ModelDialog, D, nullptr, kOff},
-    {14, nullptr, F, nullptr, kOff},  // dialogs: the format-fields dialog
+    {14, FormatByMessage, F, nullptr, kOff},
     {15, FormatByMessage, OneLine, nullptr, kOff},
     {16, Exit, nullptr, nullptr, kOff},
     {17, ShowAllBlocks, CollapsedRule, nullptr, kOff},
@@ -571,13 +590,13 @@ constexpr RdxCommand kCommands[] = {
     {25, PageSetup, D, nullptr, kOff},
     {26, NextPage, PR, nullptr, kOff},
     {27, RdxCommandPaste, PasteRule, nullptr, kOff},
-    {28, nullptr, nullptr, nullptr, kOff},  // dialogs: preferences with the new-report group
+    {28, Preferences, nullptr, nullptr, kOff},
     {29, Print, PrinterRule, nullptr, kOff},
     {30, RdxCommandNew, Always, nullptr, kOff},
     {31, RdxCommandSave, R, nullptr, kOff},
     {32, RdxCommandSaveAs, R, nullptr, kOff},
     {33, SelectAll, D, nullptr, kOff},
-    {34, nullptr, D, nullptr, kOff},  // dialogs: view groups
+    {34, Preferences, D, nullptr, kOff},
     {35, nullptr, D, RibbonChecked, kOff},  // ribbon: show or hide
     {36, ActualSize, PR, ZoomChecked, kOff},
     {37, nullptr, PR, ZoomChecked, kOff},  // canvas: fit in window
@@ -602,7 +621,7 @@ constexpr RdxCommand kCommands[] = {
     {56, Link, D, nullptr, kOff},
     {57, Link, D, TestDataChecked, kOff},
     {58, AlignToGrid, GridAlignRule, nullptr, MF_GRAYED},
-    {59, nullptr, nullptr, nullptr, kOff},  // dialogs: about box
+    {59, Preferences, nullptr, nullptr, kOff},
     {60, nullptr, nullptr, nullptr, kOff},  // ribbon: ruler origin
     {61, QuickReport, nullptr, nullptr, kOff},
     {62, PrinterSetup, Always, nullptr, kOff},
@@ -617,10 +636,10 @@ constexpr RdxCommand kCommands[] = {
     {71, Help, nullptr, nullptr, kOff},
     {72, Help, nullptr, nullptr, kOff},
     {73, LinkFields, LinkRule, nullptr, kOff},
-    {74, nullptr, nullptr, nullptr, kOff},  // dialogs: preferences
+    {74, Preferences, nullptr, nullptr, kOff},
     {75, RdxCommandSavePages, R, nullptr, kOff},
     {76, RdxCommandSavePages, R, nullptr, kOff},
-    {77, nullptr, D, PaletteChecked, kOff},  // dialogs: tool palette
+    {77, Palette, D, PaletteChecked, kOff},
     {78, AutoSelector, D, AutoSelectChecked, kOff},
     {79, ModelDialog, D, nullptr, kOff},
     {80, FormatByMessage, OnePicture, nullptr, kOff},
@@ -645,7 +664,7 @@ constexpr RdxCommand kCommands[] = {
     {99, ModelDialog, D, nullptr, kOff},
     {100, RdxCommandPasteFormat, PasteFormatRule, nullptr, kOff},
     {101, Tool, D, ToolChecked, kOff},
-    {102, nullptr, T, nullptr, kOff},  // dialogs: the background-text dialog
+    {102, FormatByMessage, T, nullptr, kOff},
     {103, RdxCommandTabs, FOrT, nullptr, kOff},
     {104, RdxCommandBorders, BordersRule, nullptr, kOff},
     {105, PageCommand, PR, nullptr, kOff},
@@ -874,4 +893,3 @@ void RdxCreateRibbon(DesignerInstance*) {}
 void RdxShowRibbon(DesignerInstance*, BOOL) {}
 void RdxRefillRibbonLists(DesignerInstance*) {}
 void RdxLayoutRuler(DesignerInstance*) {}
-void RdxShowPalette(DesignerInstance*) {}

@@ -108,4 +108,3 @@ void RdxCreateRibbon(DesignerInstance* inst);        // ribbon
 void RdxShowRibbon(DesignerInstance* inst, BOOL show);
 void RdxRefillRibbonLists(DesignerInstance* inst);   // ribbon: format and font lists
 void RdxLayoutRuler(DesignerInstance* inst);         // ruler: laid out and moved
-void RdxShowPalette(DesignerInstance* inst);         // palette: as stored with the report

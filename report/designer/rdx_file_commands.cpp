@@ -15,6 +15,7 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
+#include "report/designer/rdx_palette.h"
 #include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_selection.h"
 #include "report/designer/rdx_window.h"
@@ -227,7 +228,7 @@ WORD RdxCommandNew(DesignerInstance* inst, WORD, LPARAM) {
     return 0;
   }
   Engine(inst, RPXM_SETPALETTEON, 1);
-  RdxShowPalette(inst);
+  RdxReadPaletteSettings(inst);
   Engine(inst, RPXM_SETMODIFIED, 0);
   if (inst->linkDisplay) RdxRestoreLink(inst);
   RdxAttachEngine(inst);
@@ -273,7 +274,7 @@ WORD RdxCommandOpen(DesignerInstance* inst, WORD, LPARAM) {
   if (inst->linkDisplay) RdxRestoreLink(inst);
   RdxRefillRibbonLists(inst);
   RdxLayoutView(inst);
-  RdxShowPalette(inst);
+  RdxReadPaletteSettings(inst);
   Repaint(inst->canvas);
   SetNames(inst, name, of.szPathName);
   if (inst->initiateReportProc) inst->initiateReportProc(inst->designWindow, inst->engineWindow, inst->reportId);
