@@ -3,6 +3,8 @@
 // printing, engine dialogs, tools, grid, help, objects), and the menu rules.
 #include "report/designer/rdx_commands.h"
 
+#include "report/designer/rdx_canvas.h"
+
 #include <cstring>
 #include <string>
 
@@ -63,7 +65,7 @@ void Busy(DesignerInstance* inst, bool on) { RdxSetBusy(inst, on); }
 // After a dialog that may have changed the model: the view follows.
 void AfterModelDialog(DesignerInstance* inst) {
   RdxClearSelection(inst);
-  RdxRebuildDesignView(inst);
+  RdxRebuildDesignView(inst, TRUE, TRUE);
   RefreshRibbon(inst);
   Repaint(inst->canvas);
 }
@@ -135,8 +137,8 @@ WORD QuickReport(DesignerInstance* inst, WORD command, LPARAM) {
   RdxClearSelection(inst);
   RdxDetachEngine(inst);
   if (Engine(inst, RPXM_QUICKREPORT, 1)) {
-    RdxRebuildDesignView(inst);
-    RdxRefillRibbonLists(inst);
+    RdxRebuildDesignView(inst, TRUE, TRUE);
+    // The ribbon's format and font lists are refilled here (the ribbon's call goes here).
     Repaint(inst->canvas);
   }
   RdxAttachEngine(inst);
@@ -181,7 +183,8 @@ WORD PageSetup(DesignerInstance* inst, WORD, LPARAM) {
   Busy(inst, true);
   Engine(inst, RPXM_PAGESETUPDLG, Owner(inst));
   Busy(inst, false);
-  RdxSetScrollRanges(inst);
+  RdxSetScrollRange(inst, SB_HORZ, FALSE);
+  RdxSetScrollRange(inst, SB_VERT, FALSE);
   Repaint(inst->canvas);
   RdxLayoutRuler(inst);
   RefreshRibbon(inst);
@@ -203,10 +206,8 @@ WORD ActualSize(DesignerInstance* inst, WORD, LPARAM);
 
 WORD Design(DesignerInstance* inst, WORD, LPARAM) {
   bool ribbonExisted = inst->ribbonCreated != 0;
-  if (!ribbonExisted)
-    RdxCreateRibbon(inst);
-  else if (!inst->previewMode)
-    return 1;
+  // The ribbon is built here on the first switch to design (the ribbon's call goes here).
+  if (ribbonExisted && !inst->previewMode) return 1;
   if (!inst->reportId) return 1;
   // Back to actual size; a preview is told by the zoom itself.
   if (inst->zoomMode == RDXC_FITINWINDOW) ActualSize(inst, RDXC_ACTUALSIZE, 0);
@@ -217,15 +218,15 @@ WORD Design(DesignerInstance* inst, WORD, LPARAM) {
   }
   inst->previewMode = 0;
   if (inst->ribbonHiddenForPreview) {
-    RdxShowRibbon(inst, TRUE);
+    // The ribbon is shown again here (the ribbon's call goes here).
     inst->ribbonHiddenForPreview = 0;
     for (auto& row : inst->blocks)
       for (auto& slot : row)
         if (slot.band) SendMessage(slot.band, kBandTakeRuler, 0, 0);
   }
-  RdxRebuildDesignView(inst);
+  RdxRebuildDesignView(inst, TRUE, TRUE);
   if (ribbonExisted) {
-    RdxRestoreDesignScroll(inst);
+    RdxRestoreScrollPosition(inst);
     RdxLayoutRuler(inst);
   } else {
     RdxLayoutView(inst);
@@ -243,7 +244,7 @@ WORD Preview(DesignerInstance* inst, WORD, LPARAM) {
   if (!RdxStartRun(inst)) return 0;
   {
     WaitCursor wait;
-    RdxSaveDesignScroll(inst);
+    RdxSaveScrollPosition(inst);
     for (auto& row : inst->blocks)
       for (auto& slot : row) {
         if (slot.band) DestroyWindow(slot.band);
@@ -253,10 +254,8 @@ WORD Preview(DesignerInstance* inst, WORD, LPARAM) {
         slot.collapsed = collapsed;
       }
     RdxDestroyPalette(inst);
-    if (inst->viewFlags & RDXV_RIBBON) {
-      RdxShowRibbon(inst, FALSE);
-      inst->ribbonHiddenForPreview = 1;
-    }
+    // A shown ribbon is hidden here for the preview (the ribbon's call goes here).
+    if (inst->viewFlags & RDXV_RIBBON) inst->ribbonHiddenForPreview = 1;
   }
   inst->pageCache = static_cast<WORD>(Engine(inst, RPXM_GETPAGECACHE));
   Engine(inst, RPXM_FIRSTPAGE);
@@ -273,7 +272,9 @@ WORD ActualSize(DesignerInstance* inst, WORD, LPARAM) {
   inst->zoomMode = RDXC_ACTUALSIZE;
   inst->zoom[0] = inst->zoom[1] = 1;
   Engine(inst, RPXM_SETZOOM, 0, inst->zoom);
-  RdxRezoomCanvas(inst);
+  // Both axes at the new zoom.
+  RdxSetScrollRange(inst, SB_HORZ, inst->previewMode ? TRUE : FALSE);
+  RdxSetScrollRange(inst, SB_VERT, inst->previewMode ? TRUE : FALSE);
   if (inst->previewMode) {
     auto page = static_cast<SHORT>(Engine(inst, RPXM_GETPAGENUMBER));
     WaitCursor wait;
@@ -286,7 +287,7 @@ WORD ActualSize(DesignerInstance* inst, WORD, LPARAM) {
       Repaint(inst->preview);
     }
   } else {
-    RdxRelayoutDesignView(inst);
+    RdxLayoutDesignView(inst, TRUE);
   }
   return 1;
 }
@@ -340,6 +341,12 @@ WORD NextPage(DesignerInstance* inst, WORD, LPARAM) {
 
 WORD Link(DesignerInstance* inst, WORD command, LPARAM) {
   return command == RDXC_LINK ? RdxLinkCommand(inst) : RdxTestDataCommand(inst);
+}
+
+WORD FitInWindow(DesignerInstance* inst, WORD, LPARAM) {
+  inst->zoomMode = RDXC_FITINWINDOW;
+  RdxFitPage(inst);
+  return 1;
 }
 
 // ---- Printing ----
@@ -599,7 +606,7 @@ constexpr RdxCommand kCommands[] = {
     {34, Preferences, D, nullptr, kOff},
     {35, nullptr, D, RibbonChecked, kOff},  // ribbon: show or hide
     {36, ActualSize, PR, ZoomChecked, kOff},
-    {37, nullptr, PR, ZoomChecked, kOff},  // canvas: fit in window
+    {37, FitInWindow, PR, ZoomChecked, kOff},
     {38, Tool, D, ToolChecked, kOff},
     {39, Tool, D, ToolChecked, kOff},
     {40, Tool, D, ToolChecked, kOff},
@@ -881,15 +888,5 @@ BOOL RdxPlaceNewPicture(DesignerInstance* inst, DWORD object, const RECT* bounds
 
 // ---- Moments at which other parts of the designer act (see rdx_commands.h) ----
 
-void RdxRebuildDesignView(DesignerInstance* inst) { Repaint(inst->canvas); }
-void RdxRelayoutDesignView(DesignerInstance* inst) { Repaint(inst->canvas); }
-void RdxRezoomCanvas(DesignerInstance* inst) { Repaint(inst->canvas); }
-void RdxSetScrollRanges(DesignerInstance*) {}
-void RdxScrollToMargins(DesignerInstance*) {}
-void RdxSaveDesignScroll(DesignerInstance*) {}
-void RdxRestoreDesignScroll(DesignerInstance*) {}
-void RdxMarkAllExpanded(DesignerInstance*) {}
-void RdxCreateRibbon(DesignerInstance*) {}
-void RdxShowRibbon(DesignerInstance*, BOOL) {}
-void RdxRefillRibbonLists(DesignerInstance*) {}
 void RdxLayoutRuler(DesignerInstance*) {}
+void RdxMarkAllExpanded(DesignerInstance*) {}

@@ -92,19 +92,8 @@ BOOL RdxPlaceNewPicture(DesignerInstance* inst, DWORD object, const RECT* bounds
 
 // ---- Moments at which other parts of the designer act ----
 // The commands reach the design view, the ribbon, the ruler, the palette and the data
-// link only through these. Each is one call into the module that owns the thing; that
-// module's owner puts the call in when the module lands. Until then the thing does not
-// exist (no band windows, no ribbon, no link), so there is nothing for the call to
-// change, and the commands that cannot work without it are grayed in the table.
-void RdxRebuildDesignView(DesignerInstance* inst);   // canvas: bands from the engine
-void RdxRelayoutDesignView(DesignerInstance* inst);  // canvas: laid out again, same bands
-void RdxRezoomCanvas(DesignerInstance* inst);        // canvas: both axes at the new zoom
-void RdxSetScrollRanges(DesignerInstance* inst);     // canvas
-void RdxScrollToMargins(DesignerInstance* inst);     // canvas: scrolled to the margins
-void RdxSaveDesignScroll(DesignerInstance* inst);    // canvas: kept and reset for the preview
-void RdxRestoreDesignScroll(DesignerInstance* inst);
-void RdxMarkAllExpanded(DesignerInstance* inst);     // bands: the expand-all mark
-void RdxCreateRibbon(DesignerInstance* inst);        // ribbon
-void RdxShowRibbon(DesignerInstance* inst, BOOL show);
-void RdxRefillRibbonLists(DesignerInstance* inst);   // ribbon: format and font lists
-void RdxLayoutRuler(DesignerInstance* inst);         // ruler: laid out and moved
+// link through their modules' headers. These few moments belong to parts that are not
+// there yet; that part's owner puts its call in here when it lands. Until then the
+// thing does not exist (no ruler, no expand-all mark), so there is nothing to change.
+void RdxLayoutRuler(DesignerInstance* inst);      // ruler: laid out and moved
+void RdxMarkAllExpanded(DesignerInstance* inst);  // bands: the expand-all mark

@@ -9,6 +9,7 @@
 
 #include "platform/objlib/objlib.h"
 #include "platform/toolslib/toolslib.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_commands.h"
 #include "report/designer/rdx_commands_resource.h"
 #include "report/designer/rdx_datalink.h"
@@ -237,7 +238,7 @@ WORD RdxCommandNew(DesignerInstance* inst, WORD, LPARAM) {
   Engine(inst, RPXM_SETGRID, 0, Engine(inst, RPXM_GETGRID));
   Engine(inst, RPXM_SETMODIFIED, 0);
   RdxRefreshOutputDevice(inst);
-  if (inst->ribbonCreated) RdxRebuildDesignView(inst);
+  if (inst->ribbonCreated) RdxRebuildDesignView(inst, TRUE, TRUE);
   RdxLayoutView(inst);
   Repaint(inst->designWindow);
   Repaint(inst->canvas);
@@ -256,7 +257,7 @@ WORD RdxCommandOpen(DesignerInstance* inst, WORD, LPARAM) {
   SwitchToDesign(inst);
   WaitCursor wait;
   RdxCloseReport(inst);
-  RdxRebuildDesignView(inst);
+  RdxRebuildDesignView(inst, TRUE, TRUE);
   LRESULT loaded = Engine(inst, RPXM_LOADREPORT, static_cast<WPARAM>(file), &of);
   inst->reportId = loaded ? ReportIdOfEngine(inst) : 0;
   RpxReportInfo info{};
@@ -270,9 +271,9 @@ WORD RdxCommandOpen(DesignerInstance* inst, WORD, LPARAM) {
   }
   inst->exprContext = info.exprContext;
   RdxRefreshOutputDevice(inst);
-  RdxRebuildDesignView(inst);
+  RdxRebuildDesignView(inst, TRUE, TRUE);
   if (inst->linkDisplay) RdxRestoreLink(inst);
-  RdxRefillRibbonLists(inst);
+  // The ribbon's field list is refilled here (the ribbon's call goes here).
   RdxLayoutView(inst);
   RdxReadPaletteSettings(inst);
   Repaint(inst->canvas);
@@ -312,7 +313,7 @@ WORD RdxCommandClose(DesignerInstance* inst, WORD, LPARAM) {
   SwitchToDesign(inst);
   RdxCloseReport(inst);
   SetNames(inst, kNoReport, kNoReport);
-  RdxRebuildDesignView(inst);
+  RdxRebuildDesignView(inst, TRUE, TRUE);
   Repaint(inst->canvas);
   return 1;
 }

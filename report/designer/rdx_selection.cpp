@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "report/designer/rdx_commands.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_window.h"
 #include "report/designer/rptdsgn.h"
@@ -620,7 +620,7 @@ BOOL RdxForEachSelectedFieldByBlock(DesignerInstance* inst, RdxSelectionCallback
                                     LPARAM v2, LPARAM v3, BOOL batch) {
   BOOL done = RunCallbacks(inst, FieldsByBlock(inst), callback, v1, v2, v3, batch);
   if (batch) {
-    RdxRelayoutDesignView(inst);
+    RdxLayoutDesignView(inst, TRUE);
     InvalidateBelowBands(inst);
   }
   return done;
