@@ -134,6 +134,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   std::memcpy(inst->hostWords, record.hostWords, sizeof inst->hostWords);
   inst->userLong = record.userLong;
   inst->layoutValue = kInitialLayoutValue;
+  inst->lastPrintResult = RDX_NOPRINTYET;
   inst->pageWidth = kPageWidth;
   inst->pageHeight = kPageHeight;
   RdxReadPreferences(inst);
@@ -281,7 +282,10 @@ LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCo
   record[6] = order->copies;
   record[5] = order->word5;
   if (inst->designOption) record[9] |= 0x10;
+  // The engine answers 1 only for a cancelled job; whether the job was written is the
+  // record's result code, kept for the host (RDXM_GETPRINTRESULT).
   LRESULT answer = RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  inst->lastPrintResult = record[7];
   if (resultCode) *resultCode = record[7];
   return answer;
 }
@@ -781,6 +785,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       CopyCut(out, wParam, text);
       return 1;
     }
+    case RDXM_GETPRINTRESULT:
+      return inst->lastPrintResult;
     case RDXM_GETRIBBONEDIT: {
       HWND combo = inst->ribbonControls[316 - RDX_RIBBONFIRSTID];
       if (!(inst->viewFlags & RDXV_RIBBON) || !combo) return 0;
