@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/global_array.h"
+#include "platform/objlib/objlib.h"
 #include "platform/toolslib/toolslib.h"
 #include "query/qry_execute.h"
 #include "query/qry_kernel.h"
@@ -128,6 +129,8 @@ void QryFreeDocument(HWND window, QueryDocument* doc) {
   FreeConditions(doc->havingConditions);
   if (HGLOBAL groups = doc->havingGroups) QryArrayFree(groups);
   if (doc->selectCursor) DBSDISCONNECT(doc->selectCursor);
+  // The objects the window's client still holds go with it.
+  if (doc->objectClient) OBXMUNREGISTERCLIENT(doc->objectClient);
   if (doc->connectionCursor) DBSDISCONNECT(doc->connectionCursor);
   if (HTBLCOLARRAY columns = doc->resultColumns) DBTLDUMPCOLUMNARRAY(columns);
   if (doc->longCells) TBLLONGFINISH(WordToHandle<HGLOBAL>(doc->longCells));

@@ -122,6 +122,8 @@ void SqlFreeDocument(SqlDocument* doc) {
   if (doc->resultCursor) DBSDISCONNECT(doc->resultCursor);
   if (doc->statementCursor) DBSDISCONNECT(doc->statementCursor);
   if (doc->longCells) TBLLONGFINISH(doc->longCells);
+  // The objects the window's client still holds go with it.
+  if (doc->objectClient) OBXMUNREGISTERCLIENT(doc->objectClient);
   if (doc->search) TBLSEARCHFINISH(doc->search);
   if (doc->aidWindow && IsWindow(doc->aidWindow)) DestroyWindow(doc->aidWindow);
   if (doc->font) DeleteObject(doc->font);

@@ -103,13 +103,11 @@ struct TableWindowRecord {
   DWORD rowsKnown;
   WORD oleState;
   HBRUSH formBrush;
-  WORD keyDroppedByUser;
+  WORD keyDroppedByUser;  // browse only because the user named no unique columns
   WORD keyCount, keyMode;
-  // Beyond the shared fields: the window, the stored settings record (0 none), and why
-  // the window is browse only (a string id, 0 when it is not or says nothing).
+  // Beyond the shared fields: the window and the stored settings record (0 none).
   HWND window;
   DWORD settingsOffset;
-  WORD browseOnlyReason;
   // The creator an unqualified table name resolves to (the catalogue's), so that other
   // documents that name the table with its creator find this window.
   char creator[65];
@@ -204,6 +202,7 @@ HGLOBAL TdocBuildTransferBlock(HWND window, HWND table, TableWindowRecord* recor
 // the select as CF_TEXT); 0 for any other format or on failure.
 HGLOBAL TdocRenderDefinition(HWND window, TableWindowRecord* record, UINT format);
 void TdocCreateDdeServers(HWND window, TableWindowRecord* record);
+void TdocRegisterObjectClient(HWND window, TableWindowRecord* record);
 void TdocCopyToFile(HWND window, HWND table, TableWindowRecord* record);
 void TdocInsertFromFile(HWND window, HWND table, TableWindowRecord* record);
 HGLOBAL TdocNativeData(HWND window, TableWindowRecord* record);

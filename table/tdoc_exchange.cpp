@@ -18,6 +18,7 @@
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/objlib/objlib.h"
 #include "table/tabdoc.h"
 #include "table/tdoc_resource.h"
 
@@ -239,6 +240,23 @@ HGLOBAL TdocRenderDefinition(HWND window, TableWindowRecord* r, UINT format) {
   if (format == tdocModule.columnSettingsFormat) return TBLGETCOLUMNSETTINGS(table, r->columns);
   if (format == CF_TEXT) return SharedText(SelectText(r));
   return nullptr;
+}
+
+// The window's client of the object manager: the first window on its table (number 1)
+// registers with 0, every further window with 1; the long-cell editor is tied to it.
+void TdocRegisterObjectClient(HWND window, TableWindowRecord* r) {
+  OBXMCLIENTRECORD record = {};
+  SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(record.title));
+  lstrcpyn(record.appName, LINKGETDDETEXT(LINKTEXT_SERVICE), sizeof record.appName);
+  TdocLoadString(IDS_TDOC_UNIQUEPREFIX, record.classPrefix, sizeof record.classPrefix);
+  TdocLoadString(IDS_TDOC_ERRORCAPTION, record.errorCaption, sizeof record.errorCaption);
+  record.window = HandleToWord(window);
+  record.firstVerbCommand = IDM_TDOC_OBJECT + 1;
+  record.editMenuPosition = 19;
+  record.verbCount = 10;
+  record.word306 = r->instanceNumber == 1 ? 0 : 1;
+  r->oleClient = OBXMREGISTERCLIENT(&record);
+  if (r->longCells) TBLLONGCLIENT(r->longCells, static_cast<LPARAM>(r->oleClient));
 }
 
 void TdocCreateDdeServers(HWND window, TableWindowRecord* r) {

@@ -15,6 +15,7 @@
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/objlib/objlib.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
 #include "table/tabdoc.h"
@@ -436,11 +437,15 @@ HWND TdocOpenWindow(HWND owner, TableWindowRecord* r, MDICREATESTRUCT* create, D
     }
   }
   SendMessage(window, KDM_SETTABLESTYLE, 0, reinterpret_cast<LPARAM>(&r->tableStyle));
-  if (r->noDatabaseKey && !TdocApplyKeyBlock(r->columns, r->updateKeyBlock)) {
-    // No key: rows cannot be written back until the user names unique columns
-    // (Eindeutige Spalten); the window says why it is browse only.
-    r->browseOnly = r->browseMode = 1;
-    r->browseOnlyReason = IDS_TDOC_NOKEY;
+  if (r->noDatabaseKey && !TdocApplyKeyBlock(r->columns, r->updateKeyBlock) && !r->browseOnly) {
+    // No key: rows can be written back only by unique columns the user names now;
+    // without them the window opens browse only, or not at all.
+    if (!TdocAskUniqueColumns(window, r, TRUE)) {
+      SendMessage(window, KDM_CLOSE, 0, 1);
+      return nullptr;
+    }
+    // Browse only for want of a key: the unique columns stay on offer.
+    if (!r->updateKeyBlock) r->keyDroppedByUser = 1;
   }
   TdocBuildStatements(r);
   TdocSetCaption(window);
@@ -450,7 +455,6 @@ HWND TdocOpenWindow(HWND owner, TableWindowRecord* r, MDICREATESTRUCT* create, D
   }
   ShowWindow(window, SW_SHOW);
   TdocStatus(owner, IDS_TDOC_READY);
-  if (r->browseOnlyReason) TdocMessage(window, r->browseOnlyReason, IDS_TDOC_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
   return window;
 }
 
@@ -551,6 +555,8 @@ void TdocFreeRecord(HWND owner, TableWindowRecord* r) {
     }
   if (r->columns) DBTLDUMPCOLUMNARRAY(r->columns);
   if (r->longCells) TBLLONGFINISH(r->longCells);
+  // The objects the window's client still holds go with it.
+  if (r->oleClient) OBXMUNREGISTERCLIENT(r->oleClient);
   if (r->search) TBLSEARCHFINISH(r->search);
   if (r->renderCache) CBSFREERENDERCACHE(HandleToWord(r->renderCache));
   for (HGDIOBJ o : {static_cast<HGDIOBJ>(r->font), static_cast<HGDIOBJ>(r->backBrush), static_cast<HGDIOBJ>(r->formBrush)})

@@ -74,7 +74,6 @@
 #define IDS_TDOC_NEWPROMPT 218
 #define IDS_TDOC_REFRESHFAILED 219
 // A keyless table on a server without row ids: no row can be written back.
-#define IDS_TDOC_NOKEY 221
 #define IDS_TDOC_BROWSEONLYTAG 222
 // An apply in which a row could not be written takes back every row it wrote.
 #define IDS_TDOC_NOTHINGAPPLIED 223

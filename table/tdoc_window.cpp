@@ -152,8 +152,7 @@ void InitMenu(HWND window, TableWindowRecord* r, HMENU menu) {
   enable(IDM_TDOC_REPLACE, (r->privileges & TPRIV_UPDATE) && rows && edit);
   enable(IDM_TDOC_SAVE, pending && !r->embedded);
   enable(IDM_TDOC_APPLY, pending);
-  enable(IDM_TDOC_UNIQUECOLUMNS, r->noDatabaseKey && ((!r->browseOnly && !pending) || r->keyDroppedByUser ||
-                                                     r->browseOnlyReason == IDS_TDOC_NOKEY));
+  enable(IDM_TDOC_UNIQUECOLUMNS, r->noDatabaseKey && ((!r->browseOnly && !pending) || r->keyDroppedByUser));
   enable(IDM_TDOC_COPYALL, rows);
   enable(IDM_TDOC_SELECTALL, rows);
   enable(IDM_TDOC_FIND, rows);
@@ -425,7 +424,6 @@ void ChooseUniqueColumns(HWND window, HWND table, TableWindowRecord* r) {
     if (choice == IDYES && !TdocApplyEdits(table, TRUE)) return;
   }
   if (!TdocAskUniqueColumns(window, r, FALSE)) return;
-  if (r->updateKeyBlock) r->browseOnlyReason = 0;
   r->settingsChanged = 1;
   TdocSetCaption(window);
   TdocBuildStatements(r);
@@ -627,6 +625,7 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
         STATHANDLECONTROLS(window, STAT_PREPARE, 0, 0, 0);
         STATHANDLECONTROLS(window, STAT_PREPARE2, 0, 0, 0);
       }
+      TdocRegisterObjectClient(window, r);
       return 0;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED)

@@ -22,6 +22,7 @@
 #include "report/designer/rdx_notify.h"
 #include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_window.h"
+#include "report/designer/rdx_xtab.h"
 #include "report/engine/rpteng.h"
 
 namespace {
@@ -878,6 +879,11 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return 1;
     case RDXM_QUERYCLOSE:
       return QueryClose(inst);
+    // The crosstab list, definition dialog and wizard (rdx_xtab.h).
+    case RDXM_XTABDIALOG:
+      return RdxXtabListDialog(hwnd, reinterpret_cast<HWND>(wParam));
+    case RDXM_XTABDIALOGS:
+      return RdxXtabDialogs(hwnd, wParam, lParam);
     case RDXM_SHOWPOSITION:
       ShowMeasure(inst, 302, static_cast<SHORT>(wParam) + ((inst->viewFlags & RDXV_FROMPAGEEDGE) ? inst->relativeOrigin : 0));
       return 1;

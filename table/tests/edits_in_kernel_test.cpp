@@ -323,11 +323,23 @@ TEST_P(TableChecks, UniqueColumnsTheUserNamesLetAKeylessTableBeEdited) {
       "DROP TABLE IF EXISTS KEYLESS; CREATE TABLE KEYLESS (CODE INTEGER, TITLE VARCHAR(30));"
       "INSERT INTO KEYLESS VALUES (1, 'first'), (2, 'second');"));
   std::string log;
-  ASSERT_EQ(Run("answer messagebox \"keinen eindeutigen\" ok\n"
+  // Without a key the window asks for unique columns as it opens: declined, it opens
+  // browse only (or not at all); named later, the rows can be changed.
+  ASSERT_EQ(Run("answer dialog PrimaryKey\n  press cancel\nend\n"
+                "answer messagebox \"nur zum Blättern\" no\n"
+                "answer messagebox \"kann nicht geöffnet werden\" ok\n"
+                "command Tabelle SCRATCH/KEYLESS" + login_ + "\n"
+                "assert-documents 0\n"
+                "answer dialog PrimaryKey\n  press cancel\nend\n"
+                "answer messagebox \"nur zum Blättern\" yes\n"
                 "command Tabelle SCRATCH/KEYLESS" + login_ + "\n"
                 "assert-text active \"Tabelle - (Nur Blättern) - SCRATCH:keyless\"\n"
                 "answer dialog PrimaryKey\n  pick 70 code\n  press 100\n  press ok\nend\n"
                 "menu 6430\n"
+                "assert-text active \"Tabelle - SCRATCH:keyless\"\n"
+                "menu 4385\nassert-documents 0\n"
+                "answer dialog PrimaryKey\n  pick 70 code\n  press 100\n  press ok\nend\n"
+                "command Tabelle SCRATCH/KEYLESS" + login_ + "\n"
                 "assert-text active \"Tabelle - SCRATCH:keyless\"\n"
                 "menu 6418\n"
                 "key Ctrl+Home\nkey Right\ntype changed\nkey Enter\n"

@@ -171,7 +171,7 @@ TEST_P(CatalogAndTableInKernel, DamagedSettingsFilesAreLeftBehindAndWrittenAnewO
 INSTANTIATE_TEST_SUITE_P(Engines, CatalogAndTableInKernel, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
-TEST(TableInKernelPostgres, AKeylessTableOpensBrowseOnlyAndSaysWhy) {
+TEST(TableInKernelPostgres, AKeylessTableOpensBrowseOnlyWhenTheUserNamesNoUniqueColumns) {
   std::string build = Dir("ORVEK_BUILD_DIR");
   if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
   auto& server = orvek_test::PgServer::Shared();
@@ -183,9 +183,10 @@ TEST(TableInKernelPostgres, AKeylessTableOpensBrowseOnlyAndSaysWhy) {
   std::filesystem::create_directories(tmp + "/config");
   std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" + server.ConnInfo() + "\n";
   std::ofstream(tmp + "/orvek.ini") << "[Options]\n";
-  std::ofstream(tmp + "/s.txt") << "answer messagebox \"keinen eindeutigen\" ok\n"
+  std::ofstream(tmp + "/s.txt") << "answer dialog PrimaryKey\n  press cancel\nend\n"
+                                   "answer messagebox \"nur zum Blättern\" yes\n"
                                    "command Tabelle PGDEMO/KEYLESS postgres/x\n"
-                                   "assert-messagebox \"keinen eindeutigen\"\n"
+                                   "assert-messagebox \"nur zum Blättern\"\n"
                                    "assert-text active \"Tabelle - (Nur Blättern) - PGDEMO:keyless\"\n"
                                    "write-rows rows.txt\n";
   std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + build + "/bin/orvek' --ini '" +

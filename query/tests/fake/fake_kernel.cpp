@@ -96,5 +96,6 @@ DWORD OBXMREGISTERCLIENT(const OBXMCLIENTRECORD* r) {
   Kernel().objectClientTitles.push_back(r->title);
   return 0x10001;
 }
+void OBXMUNREGISTERCLIENT(DWORD) {}
 
 }  // extern "C"
