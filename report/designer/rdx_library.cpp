@@ -15,6 +15,7 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
+#include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
 #include "report/engine/rpteng.h"
 
@@ -206,6 +207,12 @@ int LIBMAIN(HINSTANCE module, WORD dataSegment, WORD heapSize, LPSTR commandLine
 
   lib.hScrollHeight = RPXGETSCREENINCHES(static_cast<SHORT>(GetSystemMetrics(SM_CYHSCROLL)), TRUE);
   lib.vScrollWidth = RPXGETSCREENINCHES(static_cast<SHORT>(GetSystemMetrics(SM_CXVSCROLL)), FALSE);
+
+  // The preview class, with the size of its buttons (rdx_preview.cpp).
+  if (!RdxRegisterPreviewClass(module)) {
+    ReleaseAll(lib);
+    return 0;
+  }
   return 1;
 }
 

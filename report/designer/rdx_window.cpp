@@ -17,9 +17,11 @@
 #include "platform/win/exports.h"
 #include "platform/win/invariant.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
+#include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_window.h"
 #include "report/designer/rdx_xtab.h"
@@ -166,6 +168,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
     record.fileInfo.szPathName[sizeof record.fileInfo.szPathName - 1] = 0;
     RdxSetReportNames(inst, record.reportFile, record.fileInfo.szPathName);
     // The link stored with the report is opened again and the tool palette shown here.
+    if (inst->linkDisplay) RdxRestoreLink(inst);
   } else if (record.options & RDXCR_NEWREPORT) {
     RdxRunCommand(inst, RDXC_NEW, 0);
     ranNew = true;
@@ -201,6 +204,7 @@ void OnNcDestroy(HWND hwnd, DesignerInstance* inst) {
   if (inst->selection) GlobalFree(inst->selection);
   inst->selection = nullptr;
   // The link's CSV reader is released and its file closed here.
+  RdxReleaseLink(inst);
   WORD handle = GetWindowWord(hwnd, 0);
   SetWindowWord(hwnd, 0, 0);
   if (handle) LocalFree(WordToHandle<HLOCAL>(handle));
@@ -933,6 +937,7 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
         OnMenuCommand(inst, static_cast<WORD>(wParam), HIWORD(lParam), lParam);
         return 0;
       }
+      if (wParam == kPreviewId) return RdxRoutePreviewNotification(inst, HIWORD(lParam));
       return 0;  // notifications of the ribbon's controls
     case WM_KEYDOWN:
       OnKeyDown(inst, wParam);

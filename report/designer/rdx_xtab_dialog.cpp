@@ -15,6 +15,7 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
+#include "platform/win/invariant.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_xtab.h"
 #include "report/designer/rdx_resource.h"
@@ -303,8 +304,21 @@ void LoadStatistics(XtabDefinitionRecord* rec, XtabStatisticsBlock* block) {
     Engine(rec, RPXM_GETXTABSTATHEADING, rec->xtabId, &h);
     std::memcpy(block->heading[k], h.text, kXtabTextSize);
   }
-  for (int p = 0; p < selected; ++p)
-    block->order[p] = static_cast<WORD>(Engine(rec, RPXM_GETXTABSTATORDER, rec->xtabId, MAKELONG(p, 0)));
+  // The order as the engine shows the cells: by its table when that is a whole order of
+  // the 13 kinds, else by kind. Either way the first n positions are the selected kinds.
+  WORD table[kXtabStatistics] = {};
+  bool seen[kXtabStatistics] = {};
+  bool whole = true;
+  for (int p = 0; p < kXtabStatistics; ++p) {
+    table[p] = static_cast<WORD>(Engine(rec, RPXM_GETXTABSTATORDER, rec->xtabId, MAKELONG(p, 0)));
+    if (table[p] >= kXtabStatistics || seen[table[p]]) whole = false;
+    else seen[table[p]] = true;
+  }
+  int n = 0;
+  for (int p = 0; p < kXtabStatistics && n < selected; ++p) {
+    WORD kind = whole ? table[p] : static_cast<WORD>(p);
+    if (block->selected[kind]) block->order[n++] = kind;
+  }
   block->standardHeading = static_cast<WORD>(Engine(rec, RPXM_GETXTABSTATNAMES, rec->xtabId));
 }
 
@@ -552,7 +566,12 @@ bool XtabCommitEntry(XtabDefinitionRecord* rec) {
   return true;
 }
 
-void XtabCopyToStore(XtabDefinitionRecord* rec) { CopyList(rec->chosen, rec->stores[ViewOf(rec)]); }
+void XtabCopyToStore(XtabDefinitionRecord* rec) {
+  CopyList(rec->chosen, rec->stores[ViewOf(rec)]);
+  ORVEK_INVARIANT(Count(rec->stores[kXtabCellView]) <= 1 && Count(rec->stores[kXtabRowView]) <= kXtabCategories &&
+                      Count(rec->stores[kXtabColumnView]) <= kXtabCategories,
+                  "a store holds at most 8 categories and the cell store at most one formula");
+}
 
 bool XtabViewCommand(XtabDefinitionRecord* rec, int id, int code) {
   if (!HasLists(rec) || !rec->chosen) return false;

@@ -13,6 +13,7 @@
 
 #include "common/dialog_record.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/win/invariant.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_xtab.h"
 #include "report/designer/rdx_xtab_resource.h"
@@ -50,6 +51,18 @@ void Enable(HWND window, bool on) {
 }
 
 int ChosenCount(const XtabStatisticsRecord* rec) { return XtabSelectedStatistics(rec->work); }
+
+// The first n positions of the order table name the n selected kinds, each once.
+bool OrderMatchesSelection(const XtabStatisticsBlock& b) {
+  int n = XtabSelectedStatistics(b);
+  bool seen[kXtabStatistics] = {};
+  for (int p = 0; p < n; ++p) {
+    WORD k = b.order[p];
+    if (k >= kXtabStatistics || !b.selected[k] || seen[k]) return false;
+    seen[k] = true;
+  }
+  return true;
+}
 
 void StatName(const XtabStatisticsRecord* rec, int kind, char* out) { XtabStatName(rec->engine, kind, out); }
 
@@ -100,6 +113,8 @@ void RefillChosen(XtabStatisticsRecord* rec, int choose) {
     SendMessage(rec->chosen, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   }
   rec->chosenIndex = choose >= 0 && choose < n ? choose : -1;
+  ORVEK_INVARIANT(SendMessage(rec->chosen, LB_GETCOUNT, 0, 0) == n && OrderMatchesSelection(rec->work),
+                  "the chosen list shows the first n kinds of the order table, n the selected kinds");
   SendMessage(rec->chosen, LB_SETCURSEL, static_cast<WPARAM>(rec->chosenIndex), 0);
 }
 

@@ -236,7 +236,7 @@ bool RunStage(ReportInstance* inst, UINT m, WPARAM w, LPARAM l, LRESULT* result)
       *result = SetZoom(inst, l);
       return true;
     case RPXM_GETPAGENUMBER:
-      *result = inst->runActive ? RpxCurrentPageNumber(inst) : 0;
+      *result = inst->runActive ? RpxShownPageNumber(inst) : 0;
       return true;
   }
   return false;

@@ -24,6 +24,9 @@ LRESULT RpxShowCachedPage(ReportInstance* inst, WORD page);
 LRESULT RpxDrawFieldText(ReportInstance* inst, void* params);
 LRESULT RpxOpenReportByName(ReportInstance* inst, const char* fileName);
 WORD RpxCurrentPageNumber(ReportInstance* inst);
+// The preview page shown: the cached page on view with the page cache on, else the
+// number of pages formatted in this pass.
+WORD RpxShownPageNumber(ReportInstance* inst);
 void RpxRealiseFieldOutputFonts(ReportInstance* inst);
 
 // Values the expression callbacks read during a run. Each answers FALSE when no run

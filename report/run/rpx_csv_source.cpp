@@ -10,7 +10,7 @@
 #include "common/csv_reader.h"
 #include "platform/numlib/numlib.h"
 #include "platform/toolslib/toolslib.h"
-#include "report/run/rpx_csv_values.h"
+#include "common/csv_values.h"
 #include "report/run/rpx_run_state.h"
 
 namespace {

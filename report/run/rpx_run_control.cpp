@@ -392,6 +392,14 @@ LRESULT RpxOpenReportByName(ReportInstance* inst, const char* fileName) {
 
 WORD RpxCurrentPageNumber(ReportInstance* inst) { return inst->pageNumber; }
 
+// The page being formatted runs ahead of the page shown once a page is out.
+WORD RpxShownPageNumber(ReportInstance* inst) {
+  RpxRun* run = inst->run;
+  if (!run) return 0;
+  if (run->cacheOn && run->shownPage) return run->shownPage;
+  return run->previewPages;
+}
+
 void RpxRealiseFieldOutputFonts(ReportInstance* inst) {
   if (inst->runActive) RpxRealizeFieldFonts(inst);
 }

@@ -303,6 +303,8 @@ TEST_F(XtabTest, CategorySettingsAreCheckedByTheFormulasType) {
 TEST_F(XtabTest, ExistingCrosstabOpensAsItIsAndChangesOnlyWhatDiffers) {
   WORD x = MakeCrosstab("Umsatz");
   Send(RPXM_CREATEXTAB, 0, "Andere");
+  // Count selected beside Sum while the order table is no whole order: shown by kind.
+  Send(RPXM_SETXTABSTATSELECT, x, MAKELONG(4, 1));
   Recorded().clear();
   au::AnswerMessageBox("Kreuzanalysenname", IDOK, 2);
   // OK without changes answers 0 and changes nothing.
@@ -310,6 +312,11 @@ TEST_F(XtabTest, ExistingCrosstabOpensAsItIsAndChangesOnlyWhatDiffers) {
               EXPECT_EQ(au::FieldText(d, IDC_XTAB_NAME), "Umsatz");
               EXPECT_EQ(Rows(d, IDC_XTAB_CHOSEN).size(), 1u);
               EXPECT_EQ(Rows(d, IDC_XTAB_CHOSEN)[0].substr(0, 7), "Jahr()\t");
+              au::AnswerDialog(RDX_XTAB_STATISTICS_TEMPLATE, [](HWND st) {
+                EXPECT_EQ(Rows(st, IDC_XSTAT_CHOSEN), (std::vector<std::string>{"Count", "Sum"}));
+                au::PressButton(st, IDOK);
+              });
+              au::PressButton(d, IDC_XTAB_STATISTICS);
               au::PressButton(d, IDOK);
             }),
             x);

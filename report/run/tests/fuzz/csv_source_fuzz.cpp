@@ -11,7 +11,7 @@
 #include "common/csv_reader.h"
 #include "platform/numlib/numlib.h"
 #include "platform/win/win.h"
-#include "report/run/rpx_csv_values.h"
+#include "common/csv_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/csv_source_fuzz." + std::to_string(getpid());

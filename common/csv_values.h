@@ -1,4 +1,6 @@
-// Values of CSV fields: what a field's text becomes for a number or date/time input.
+// Values of CSV fields: what a field's text becomes for a number or date/time input. One
+// reading for the report engine's CSV source and the designer's linked file, so that a
+// report shows the same values in the designer's preview and when the engine prints it.
 #pragma once
 
 #include "platform/numlib/numlib.h"

@@ -1,6 +1,6 @@
 // Values of CSV fields for the inputs of a report: numbers straight from their decimal
 // text into DbNumbers (exact), dates and times as the settings or ISO write them.
-#include "report/run/rpx_csv_values.h"
+#include "common/csv_values.h"
 
 #include <cstdio>
 #include <cstring>
