@@ -275,8 +275,10 @@ TEST_P(CatalogChanges, ANewTableDocumentHasItsTableCreatedByTheCatalogAndAnOpenC
                 "new Katalog SCRATCH " + user_ + "\n"
                 "answer dialog GetTableInfo\n  set 10 dienst\n  press ok\nend\n"
                 "answer dialog CreateNewTable\n  set 11 id\n  pick 111 INTEGER\n  press ok\nend\n"
-                // Without a key, PostgreSQL's rows have no identity: the new table only browses.
-                + std::string(pg() ? "answer messagebox \"eindeutigen\" ok\n" : "") +
+                // Without a key, PostgreSQL's rows have no identity: declining to name
+                // unique columns, the new table only browses.
+                + std::string(pg() ? "answer dialog PrimaryKey\n  press cancel\nend\n"
+                                     "answer messagebox \"nur zum Blättern\" yes\n" : "") +
                 "new Tabelle SCRATCH " + user_ + "\n"
                 "assert-documents 2\n"
                 "assert-text active \"Tabelle - " + (pg() ? "(Nur Blättern) - " : "") + "SCRATCH:" + Name("DIENST") + "\"\n"
