@@ -214,18 +214,27 @@ void Choose(HWND list, int index) {
   SendMessage(list, LB_SETCURSEL, index >= 0 && index < n ? index : static_cast<WPARAM>(-1), 0);
 }
 
+bool CommitAt(XtabDefinitionRecord* rec, int at);
+
+// After a change of list 309: the buttons, the chosen entry's settings, the store.
+void Changed(XtabDefinitionRecord* rec, int chosen) {
+  Choose(rec->chosen, chosen);
+  rec->remembered[ViewOf(rec)] = chosen < 0 ? 0 : chosen;
+  XtabCopyToStore(rec);
+  XtabUpdateButtons(rec);
+  ShowEntry(rec, chosen);
+}
+
+// Add, remove and move take the chosen entry's settings first; a refused format stops them.
 void Add(XtabDefinitionRecord* rec) {
+  if (!XtabCommitEntry(rec)) return;
   int from = Chosen(rec->formulas);
   int n = Count(rec->chosen);
   bool cell = ViewOf(rec) == kXtabCellView;
   if (from < 0 || n >= (cell ? 1 : kXtabCategories)) return;
   std::string display = ListText(rec->formulas, from);
   std::string text = cell ? display : EntryText(Entry{display, kXtabNewEntryFlags, {}});
-  int at = static_cast<int>(SendMessage(rec->chosen, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
-  Choose(rec->chosen, at);
-  rec->remembered[ViewOf(rec)] = at;
-  XtabCopyToStore(rec);
-  XtabUpdateButtons(rec);
+  Changed(rec, static_cast<int>(SendMessage(rec->chosen, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()))));
 }
 
 void Remove(XtabDefinitionRecord* rec) {
@@ -233,24 +242,17 @@ void Remove(XtabDefinitionRecord* rec) {
   if (at < 0) return;
   SendMessage(rec->chosen, LB_DELETESTRING, at, 0);
   int n = Count(rec->chosen);
-  int next = at < n ? at : n - 1;
-  Choose(rec->chosen, next);
-  rec->remembered[ViewOf(rec)] = next < 0 ? 0 : next;
-  XtabCopyToStore(rec);
-  XtabUpdateButtons(rec);
+  Changed(rec, at < n ? at : n - 1);
 }
 
 void Move(XtabDefinitionRecord* rec, int by) {
   int at = Chosen(rec->chosen);
   int to = at + by;
-  if (at < 0 || to < 0 || to >= Count(rec->chosen)) return;
+  if (at < 0 || to < 0 || to >= Count(rec->chosen) || !XtabCommitEntry(rec)) return;
   std::string moved = ListText(rec->chosen, at);
   SendMessage(rec->chosen, LB_DELETESTRING, at, 0);
   SendMessage(rec->chosen, LB_INSERTSTRING, to, reinterpret_cast<LPARAM>(moved.c_str()));
-  Choose(rec->chosen, to);
-  rec->remembered[ViewOf(rec)] = to;
-  XtabCopyToStore(rec);
-  XtabUpdateButtons(rec);
+  Changed(rec, to);
 }
 
 // The builder on the formula chosen in 308: a new one when none is chosen; a named one
@@ -492,6 +494,7 @@ void XtabShowView(XtabDefinitionRecord* rec, XtabView view) {
   CopyList(rec->stores[ViewOf(rec)], rec->chosen);
   Choose(rec->chosen, rec->remembered[ViewOf(rec)]);
   XtabUpdateButtons(rec);
+  ShowEntry(rec, Chosen(rec->chosen));
   if (rec->full) {
     static const char* const pictures[kXtabViews] = {"xtab3", "xtab1", "xtab2"};
     if (rec->picture) DeleteObject(rec->picture);
@@ -511,15 +514,19 @@ void XtabUpdateButtons(XtabDefinitionRecord* rec) {
     Enable(rec->remove, at >= 0);
     Enable(rec->up, at > 0);
     Enable(rec->down, at >= 0 && at < n - 1 && n > 1);
-    ShowEntry(rec, cell ? -1 : at);
+    // Without a chosen entry (and in the cell view) the settings show nothing.
+    if (cell || at < 0) ShowEntry(rec, -1);
   }
   if (!rec->full) XtabWizardUpdateNavigation(rec);
 }
 
-bool XtabCommitEntry(XtabDefinitionRecord* rec) {
+bool XtabCommitEntry(XtabDefinitionRecord* rec) { return CommitAt(rec, Chosen(rec->chosen)); }
+
+namespace {
+// Takes the settings shown into entry `at` of list 309.
+bool CommitAt(XtabDefinitionRecord* rec, int at) {
   if (!HasLists(rec) || ViewOf(rec) == kXtabCellView || !rec->chosen) return true;
-  int at = Chosen(rec->chosen);
-  if (at < 0) return true;
+  if (at < 0 || at >= Count(rec->chosen)) return true;
   HWND d = rec->dialog;
   Entry e = ParseEntry(ListText(rec->chosen, at));
   WORD flags = static_cast<WORD>(e.flags & ~(kXtabShowHeading | kXtabSuppressRepeats | kXtabDescending | kXtabNoSort));
@@ -560,11 +567,13 @@ bool XtabCommitEntry(XtabDefinitionRecord* rec) {
   e.flags = flags;
   e.format = format;
   std::string text = EntryText(e);
+  int chosen = Chosen(rec->chosen);
   SendMessage(rec->chosen, LB_DELETESTRING, at, 0);
   SendMessage(rec->chosen, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(text.c_str()));
-  Choose(rec->chosen, at);
+  Choose(rec->chosen, chosen);
   return true;
 }
+}  // namespace
 
 void XtabCopyToStore(XtabDefinitionRecord* rec) {
   CopyList(rec->chosen, rec->stores[ViewOf(rec)]);
@@ -594,8 +603,17 @@ bool XtabViewCommand(XtabDefinitionRecord* rec, int id, int code) {
       return true;
     case IDC_XTAB_CHOSEN:
       if (code == LBN_SELCHANGE) {
-        if (Chosen(rec->chosen) >= 0) rec->remembered[ViewOf(rec)] = Chosen(rec->chosen);
+        // The entry shown until now keeps its settings; a refused format keeps it chosen.
+        int to = Chosen(rec->chosen);
+        int was = rec->remembered[ViewOf(rec)];
+        if (was != to && !CommitAt(rec, was)) {
+          Choose(rec->chosen, was);
+          return true;
+        }
+        if (to >= 0) rec->remembered[ViewOf(rec)] = to;
+        XtabCopyToStore(rec);
         XtabUpdateButtons(rec);
+        ShowEntry(rec, to);
       } else if (code == LBN_DBLCLK && IsWindowEnabled(rec->remove)) {
         Remove(rec);
       }

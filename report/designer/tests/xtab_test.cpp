@@ -300,6 +300,28 @@ TEST_F(XtabTest, CategorySettingsAreCheckedByTheFormulasType) {
   }
 }
 
+TEST_F(XtabTest, AnEntryKeepsWhatWasTypedWhenTheChoiceMoves) {
+  au::AnswerMessageBox("Zahlenformat", IDOK);
+  WORD x = MakeCrosstab("Umsatz");
+  Define(x, [&](HWND d) {
+    au::SetCheck(d, IDC_XTAB_VIEWROWS, 1);
+    AddFormula(d, "Jahr()");
+    au::SetFieldText(d, IDC_XTAB_FORMAT, "0000");
+    Pick(d, IDC_XTAB_CHOSEN, Rows(d, IDC_XTAB_CHOSEN)[0]);
+    Pick(d, IDC_XTAB_CHOSEN, Rows(d, IDC_XTAB_CHOSEN)[1]);
+    EXPECT_EQ(au::FieldText(d, IDC_XTAB_FORMAT), "0000");
+    au::SetFieldText(d, IDC_XTAB_FORMAT, "E+E");
+    Pick(d, IDC_XTAB_CHOSEN, Rows(d, IDC_XTAB_CHOSEN)[0]);
+    EXPECT_EQ(Selected(d, IDC_XTAB_CHOSEN), 1);
+    au::SetFieldText(d, IDC_XTAB_FORMAT, "0000");
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(MessagesShown(), std::vector<std::string>{"Ungültiges Zahlenformat"});
+  RpxXtabStatText t{1, {}};
+  Send(RPXM_GETXTABROWTEXT, x, &t);
+  EXPECT_STREQ(t.text, "0000");
+}
+
 TEST_F(XtabTest, ExistingCrosstabOpensAsItIsAndChangesOnlyWhatDiffers) {
   WORD x = MakeCrosstab("Umsatz");
   Send(RPXM_CREATEXTAB, 0, "Andere");
