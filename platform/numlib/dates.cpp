@@ -76,6 +76,14 @@ bool Decode(const DbNumber& n, int* year, int* month, int* day, int* hour, int* 
             int* second, int* micro) {
   Decimal v;
   if (numlib::Unpack(n, &v) != numlib::Status::kOk) return false;
+  int64_t whole64;
+  if (numlib::ToInt64(v, &whole64)) {
+    // A date without a time of day, as most are: no fraction to take apart.
+    if (whole64 < kFirstDay || whole64 > kLastDay) return false;
+    CivilFromDays(whole64 + kEpoch, year, month, day);
+    *hour = *minute = *second = *micro = 0;
+    return true;
+  }
   Decimal whole = v;
   numlib::RoundPlaces(&whole, 0, true);
   int64_t dayNumber;

@@ -167,6 +167,8 @@ struct DesignerInstance {
   POINT scroll;        // the canvas origin in report units
   POINT designScroll;  // saved while previewing
   LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
+  // The tool palette's screen position; (0, 0) puts it at its default place.
+  SHORT paletteX, paletteY;
 };
 
 // The record of a design window, or null (not a design window, or before WM_CREATE

@@ -9,10 +9,13 @@
 
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
+
+#include "report/designer/rdx_palette.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
 
@@ -189,11 +192,14 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       GridChanged(inst, dl, dh);
       return;
     case RPXN_AUTOSELECTCHANGED:
-      if (kind & 1) {
-        inst->options |= RDXO_AUTOSELECTOR;
-      } else {
-        inst->options &= ~RDXO_AUTOSELECTOR;
-      }
+      RdxPaletteShowAutoSelect(inst, (kind & 1) != 0);
+      return;
+    case RPXN_RENDERBEGIN:
+      // Pages rendered for the clipboard outside a run read the link's data (rdx_datalink.cpp).
+      if (inst->linkDisplay && !inst->runActive) RdxOpenLinkSource(inst);
+      return;
+    case RPXN_RENDEREND:
+      if (inst->linkDisplay && !inst->runActive) RdxCloseLinkSource(inst);
       return;
     case RPXN_PRINTBEGIN:
       RdxNotifyHost(inst, RDXN_PRINTBEGIN);

@@ -24,6 +24,10 @@
 #include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_window.h"
+// Entry points of the dialogs module: preferences, palette, format dialogs.
+#include "report/designer/rdx_dialogs.h"
+#include "report/designer/rdx_palette.h"
+#include "report/designer/rdx_preferences.h"
 #include "report/designer/rdx_xtab.h"
 #include "report/engine/rpteng.h"
 
@@ -127,7 +131,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   inst->layoutValue = kInitialLayoutValue;
   inst->pageWidth = kPageWidth;
   inst->pageHeight = kPageHeight;
-  // The preferences of the INI file named by the host are read here.
+  RdxReadPreferences(inst);
 
   inst->canvas = CreateWindow(RDX_CANVASCLASS, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0,
                               hwnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kCanvasId)),
@@ -167,8 +171,8 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
     record.reportFile[sizeof record.reportFile - 1] = 0;
     record.fileInfo.szPathName[sizeof record.fileInfo.szPathName - 1] = 0;
     RdxSetReportNames(inst, record.reportFile, record.fileInfo.szPathName);
-    // The link stored with the report is opened again and the tool palette shown here.
     if (inst->linkDisplay) RdxRestoreLink(inst);
+    RdxReadPaletteSettings(inst);
   } else if (record.options & RDXCR_NEWREPORT) {
     RdxRunCommand(inst, RDXC_NEW, 0);
     ranNew = true;
@@ -294,6 +298,7 @@ LRESULT SelectToolImpl(DesignerInstance* inst, SHORT requested, BYTE keys) {
   }
   inst->tool = tool;
   RdxTellTool(inst);
+  RdxPaletteSelectTool(inst, tool);
   return 1;
 }
 
@@ -383,7 +388,9 @@ LRESULT FormatSelected(DesignerInstance* inst, UINT message) {
       return 0;
     }
   }
-  return RdxRunCommand(inst, RDXC_FORMATBLOCK, 0);
+  WORD block = FirstSelectedOfKind(inst, RPXK_BLOCK);
+  if (block) RdxFormatBlockDialog(inst, block);
+  return 0;
 }
 
 LRESULT FormatOne(DesignerInstance* inst, UINT message) {
@@ -592,7 +599,7 @@ LRESULT OnWinIniChange(DesignerInstance* inst, LPCSTR section) {
   } else if (!inst->iniSection[0]) {
     return 0;
   }
-  // The preferences are read again here.
+  RdxReadPreferences(inst);
   if (inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
   return 0;
 }
@@ -672,13 +679,6 @@ LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
   return RPXGETSCREENPIXELS(static_cast<SHORT>(snapped), FALSE);
 }
 
-void RdxDestroyPalette(DesignerInstance* inst) {
-  if (!inst->palette) return;
-  if (IsWindow(inst->palette)) DestroyWindow(inst->palette);
-  inst->palette = nullptr;
-  RdxNotifyHost(inst, RDXN_PALETTECREATED);
-}
-
 LRESULT RdxSelectTool(DesignerInstance* inst, SHORT tool, BYTE keys) { return SelectToolImpl(inst, tool, keys); }
 
 LRESULT RdxSetActiveEdit(DesignerInstance* inst, HWND control, LPARAM data) {
@@ -693,6 +693,15 @@ LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument) {
     case RDXC_TOOLSELECTOR: return RdxSelectTool(inst, RDXTOOL_SELECTOR, 0);
     case RDXC_TOOLPICTURE: return RdxSelectTool(inst, RDXTOOL_PICTURE, 0);
     case RDXC_TOOLTEXT: return RdxSelectTool(inst, RDXTOOL_TEXT, 0);
+    // The dialogs module's commands.
+    case RDXC_FORMATBLOCK: return FormatOne(inst, RDXM_FORMATBLOCK);
+    case RDXC_FORMATFIELDS: return SendMessage(inst->designWindow, RDXM_FORMATFIELDS, 0, 0);
+    case RDXC_FORMATTEXT: return SendMessage(inst->designWindow, RDXM_FORMATTEXT, 0, 0);
+    case RDXC_NEWPREFERENCES: return RdxPreferencesDialog(inst, true);
+    case RDXC_PREFERENCES: return RdxPreferencesDialog(inst, false);
+    case RDXC_VIEWGROUPS: return RdxViewGroupsDialog(inst);
+    case RDXC_ABOUT: return RdxAboutDialog(inst);
+    case RDXC_PALETTE: RdxShowPalette(inst, !(inst->viewFlags & RDXV_PALETTE)); return 0;
   }
   if (command < 1 || command > RDXC_LAST) return 0;
   // A command this build does not carry out is refused where the user sees it.
@@ -848,6 +857,23 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return 1;
     case RDXM_SETINIFILE:
       return SetIniFile(inst, lParam);
+    case RDXM_READPREFERENCES:
+      return RdxReadPreferencesMessage(inst, lParam);
+    case RDXM_PLACEPALETTE:
+      RdxPlacePalette(inst);
+      return 0;
+    case RDXM_FORMATFIELDS:
+    case RDXM_FORMATTEXT: {
+      bool texts = message == RDXM_FORMATTEXT;
+      if (!inst->selected[texts ? RDXSEL_TEXTS : RDXSEL_FIELDS] ||
+          (!texts && inst->selected[RDXSEL_FIELDS] <= inst->selected[RDXSEL_TEXTS]))
+        return 0;
+      if (RdxFormatItemsDialog(inst, texts ? 1 : 0)) {
+        SendMessage(hwnd, RDXM_REFRESHRIBBON, 0, 0);
+        if (inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
+      }
+      return 0;
+    }
     case RDXM_SETMAXSIZE:
       return SetMaxSize(inst, lParam);
     case RDXM_SETDATEFORMAT:
