@@ -261,6 +261,17 @@ TEST_F(CanvasTest, ABackgroundTextIsTypedInPlaceAndStoredAsALiteral) {
   automation::RunUntilIdle();
   EXPECT_EQ(Editor(band), nullptr);
   EXPECT_EQ(ExprText(Field(field).expr), "'It''s here'");
+
+  // A click elsewhere asks the open editor to end, which saves. (Away from the last
+  // right click, so that this one is no double click.)
+  automation::ClickWindow(GetDlgItem(band, field), 14, 3, 1);
+  automation::RunUntilIdle();
+  ASSERT_NE(Editor(band), nullptr);
+  automation::TypeText("Ende");
+  automation::ClickWindow(Canvas(), 600, 400);
+  automation::RunUntilIdle();
+  EXPECT_EQ(Editor(band), nullptr);
+  EXPECT_EQ(ExprText(Field(field).expr), "'Ende'");
 }
 
 // Ctrl+Return breaks the line inside the editor; an expression that does not parse
