@@ -121,6 +121,7 @@ struct FormatFieldsRecord {
   int newWrap;
   DWORD changes;
   bool conditionFilled;
+  bool textTyped;  // the background text was edited since the fill
   ComboEditData* editData;  // moves to the format combo's edit at the start
 };
 
@@ -589,6 +590,7 @@ void Fill(FormatFieldsRecord* r) {
   if (r->textMode == 1) {
     SetDlgItemText(dialog, kText, LiteralText(ExpressionSource(r, r->commonExpression).c_str()).c_str());
     SendDlgItemMessage(dialog, kText, EM_SETMODIFY, 0, 0);
+    r->textTyped = false;
   }
   if (r->counted == 0) return;
 
@@ -887,7 +889,7 @@ bool Collect(FormatFieldsRecord* r) {
       return false;
     }
   }
-  if (r->textMode == 1 && SendDlgItemMessage(dialog, kText, EM_GETMODIFY, 0, 0)) {
+  if (r->textMode == 1 && (r->textTyped || SendDlgItemMessage(dialog, kText, EM_GETMODIFY, 0, 0))) {
     std::string literal = QuotedLiteral(ControlText(dialog, kText, 4096));
     WORD found = ParseOrFindExpression(Context(r), literal.c_str(), GetDlgItem(dialog, kText));
     if (!found) return false;
@@ -1076,6 +1078,9 @@ BOOL OnCommand(HWND dialog, FormatFieldsRecord* r, WORD id, WORD code) {
       return TRUE;
     case kPosition:
       if (code == EN_CHANGE) r->changes |= kChPosition;
+      return TRUE;
+    case kText:
+      if (code == EN_CHANGE) r->textTyped = true;
       return TRUE;
     case kBorders:
       EditBorders(r);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/win/win.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rptdsgn.h"
 
 // Rows and columns of the block slots: the level slot (0 detail, 1 to 8 break groups,
@@ -167,6 +168,7 @@ struct DesignerInstance {
   POINT scroll;        // the canvas origin in report units
   POINT designScroll;  // saved while previewing
   LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
+  RdxViewState view;         // the design view: page layout and scroll ranges
   // The tool palette's screen position; (0, 0) puts it at its default place.
   SHORT paletteX, paletteY;
 };

@@ -81,7 +81,9 @@ void FieldChanged(DesignerInstance* inst, WORD fieldId, WORD blockId, WORD mask)
   if (next) moves = reinterpret_cast<HDWP>(next);
 }
 
-void GridChanged(DesignerInstance* inst, WORD on, WORD spacing) {
+}  // namespace
+
+void RdxSetGrid(DesignerInstance* inst, WORD on, WORD spacing) {
   inst->gridOn = on;
   if (inst->units == 1) {
     inst->gridSpacing = spacing;
@@ -90,6 +92,8 @@ void GridChanged(DesignerInstance* inst, WORD on, WORD spacing) {
   }
   if (inst->ruler) SendMessage(inst->ruler, kRulerGrid, on ? (spacing ? spacing : 1) : 0, 0);
 }
+
+namespace {
 
 void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d, DWORD e) {
   WORD dl = LOWORD(d), dh = HIWORD(d);
@@ -189,7 +193,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       return;
     }
     case RPXN_GRIDCHANGED:
-      GridChanged(inst, dl, dh);
+      RdxSetGrid(inst, dl, dh);
       return;
     case RPXN_AUTOSELECTCHANGED:
       RdxPaletteShowAutoSelect(inst, (kind & 1) != 0);

@@ -17,6 +17,7 @@
 #include "platform/win/exports.h"
 #include "platform/win/invariant.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
@@ -182,7 +183,9 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   if (!IsWindow(hwnd) || !RdxInstanceOf(hwnd)) return -1;  // New refused by the host
 
   if (!ranNew) {
-    // The scroll ranges are set up and the design view built from the engine here.
+    RdxSetScrollRange(inst, SB_HORZ, FALSE);
+    RdxSetScrollRange(inst, SB_VERT, FALSE);
+    RdxRebuildDesignView(inst, TRUE, TRUE);
     if (inst->initiateReportProc && !inst->initiateReportProc(hwnd, inst->engineWindow, inst->reportId))
       return -1;
   }
@@ -509,18 +512,6 @@ LRESULT CtlColor(DesignerInstance* inst, HDC dc, HWND control, WORD type) {
 
 // The design window's share of its size: the canvas fills the client area below the
 // ribbon, the preview all of it while previewing.
-void OnSize(DesignerInstance* inst, WPARAM type, int width, int height) {
-  if (type == SIZE_MINIMIZED) return;
-  int top = 0;
-  if ((inst->viewFlags & RDXV_RIBBON) && inst->ribbon) {
-    RECT r{};
-    GetWindowRect(inst->ribbon, &r);
-    top = r.bottom - r.top;
-  }
-  if (inst->canvas) MoveWindow(inst->canvas, -1, top, width + 2, height - top + 1, TRUE);
-  if (inst->previewMode && inst->preview) MoveWindow(inst->preview, 0, 0, width, height - top, TRUE);
-}
-
 // Menu and accelerator commands (WM_COMMAND without a control).
 void OnMenuCommand(DesignerInstance* inst, WORD hostId, WORD code, LPARAM l) {
   if (code == 1 && (GetKeyState(VK_RETURN) & 0x8000)) return;
@@ -729,7 +720,9 @@ void RdxSetBusy(DesignerInstance* inst, bool begin) {
     InvalidateRect(inst->canvas, nullptr, TRUE);
   }
   // The batch's report and level changes are followed by one rebuild of the design view.
+  bool rebuild = inst->pendingObjectRebuilds || inst->pendingReportRebuilds;
   inst->pendingObjectRebuilds = inst->pendingReportRebuilds = 0;
+  if (rebuild) RdxRebuildDesignView(inst, TRUE, TRUE);
 }
 
 void RdxSetRedraw(DesignerInstance* inst, bool pause) {
@@ -738,7 +731,8 @@ void RdxSetRedraw(DesignerInstance* inst, bool pause) {
     return;
   }
   HCURSOR old = SetCursor(RdxLibrary().waitCursor);
-  // The design view is built again and the ribbon's format list refilled here.
+  RdxRebuildDesignView(inst, TRUE, TRUE);
+  // The ribbon's format list is refilled here.
   if (inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
   RdxAttachEngine(inst);
   SetCursor(old);
@@ -776,6 +770,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return lParam ? 1 : 0;
     case RDXM_SETHOOK:
       return SetHook(inst, wParam, lParam);
+    case RDXM_SHOWBLOCK:
+      return RdxShowBlock(inst, static_cast<WORD>(wParam), lParam != 0);
     case RDXM_SETLEVELSHOWN:
       if (wParam >= RDX_LEVELROWS) return 0;
       inst->levels[wParam].shown = LOWORD(lParam);
@@ -936,7 +932,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return RdxRunCommand(inst, RDXC_FIRSTPAGE, 0);
 
     case WM_SIZE:
-      OnSize(inst, wParam, LOWORD(lParam), HIWORD(lParam));
+      RdxCanvasResize(inst, static_cast<UINT>(wParam), static_cast<SHORT>(HIWORD(lParam)),
+                      static_cast<SHORT>(LOWORD(lParam)), TRUE);
       return 0;
     case WM_MOUSEMOVE:
       if (inst->ruler) SendMessage(inst->ruler, 1026, 0, -1);

@@ -842,6 +842,8 @@ bool XtabSaveDefinition(XtabDefinitionRecord* rec, bool* changed) {
       }
     }
   }
+  // Not every crosstab setter marks the report changed (the cell formula's does not).
+  if (*changed) Engine(rec, RPXM_SETMODIFIED, 1);
   return true;
 }
 

@@ -5,7 +5,8 @@
 //   open --WM_DDE_EXECUTE/REQUEST/ADVISE/UNADVISE--> open (each answered by a posted
 //          ACK or DATA)
 //   open --WM_DDE_TERMINATE from the client--> (none), TERMINATE posted back
-//   open --DDSM_CLOSE or destruction--> terminating (TERMINATE posted)
+//   open --DDSM_CLOSE or destruction--> terminating (TERMINATE posted; an execute whose
+//          command closes the document is answered first)
 //   terminating --WM_DDE_TERMINATE from the client--> (none)
 // When the document asked to close (DDSM_CLOSE answered nonzero) and the last
 // conversation ends, the document gets WM_COMMAND(0, MAKELONG(server, DDSN_CLOSEDOCUMENT)).
@@ -15,6 +16,8 @@
 // poke asks for an answer, and a refused one hands the block back to be freed here.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,16 @@ struct Server {
   CANRENDERFORMATPROC canRender = nullptr;
   RENDERFORMATPROC render = nullptr;
   bool closePending = false;
+  // The execute whose command runs now: a command that closes the document has it
+  // answered before the conversation ends.
+  struct RunningExecute {
+    HWND client = nullptr;
+    WORD commands = 0;
+    bool answered = false;
+  };
+  std::optional<RunningExecute> running;
+  // Cleared when the server goes: a command that destroyed it must not touch it after.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 std::string AtomText(ATOM atom) {
@@ -136,6 +149,10 @@ void EndConversation(HWND server, Server* s, HWND client) {
 }
 
 void TerminateAll(HWND server, Server* s) {
+  if (s->running && !s->running->answered) {
+    PostAck(server, s->running->client, DDE_FACK, s->running->commands);
+    s->running->answered = true;
+  }
   for (auto& c : s->conversations) {
     if (c.terminating) continue;
     c.terminating = true;
@@ -194,8 +211,15 @@ LRESULT OnExecute(HWND server, Server* s, HWND client, HGLOBAL commands) {
     for (const auto& item : s->items) {
       if (!MatchPattern(item.pattern.c_str(), command.c_str())) continue;
       bool hasArgs = item.pattern.find('%') != std::string::npos;
+      std::shared_ptr<bool> alive = s->alive;
+      s->running = Server::RunningExecute{client, HandleToWord(commands), false};
       SendMessage(GetParent(server), WM_COMMAND, item.id,
                   MAKELONG(HandleToWord(server), hasArgs ? HandleToWord(commands) : 0));
+      // A command that closed the document had its execute answered on the way.
+      if (!*alive) return 0;
+      bool answered = s->running->answered;
+      s->running.reset();
+      if (answered) return 0;
       done = true;
       break;
     }
@@ -225,6 +249,7 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (s) {
         s->closePending = false;
         TerminateAll(hwnd, s);
+        *s->alive = false;
         delete s;
         SetWindowLongPtr(hwnd, 0, 0);
       }

@@ -414,6 +414,136 @@ TEST_F(DialogsTest, BlockDialogChecksTheHeightAndThePageHeaderSwitch) {
   }
 }
 
+// ---- Format fields and background texts ----
+
+class FormatFieldsTest : public DialogsTest {
+ protected:
+  void SetUp() override {
+    DialogsTest::SetUp();
+    ASSERT_TRUE(Create());
+    ASSERT_TRUE(NewReport());
+    MirrorModel();
+    line_ = FirstLine(Block(RPXLEVEL_DETAIL, RPXBLOCK_DETAIL));
+    ASSERT_NE(line_, 0);
+  }
+  void SetFont(WORD field, const char* face, bool italic) {
+    LOGFONT lf = Field(field).font;
+    lstrcpyn(lf.lfFaceName, face, sizeof lf.lfFaceName);
+    lf.lfItalic = italic ? 1 : 0;
+    SendEngine(RPXM_SETFIELDFONT, field, &lf);
+  }
+  int Style(HWND d, int id) { return static_cast<int>(GetWindowLong(GetDlgItem(d, id), GWL_STYLE) & 0x0F); }
+  WORD line_ = 0;
+};
+
+TEST_F(FormatFieldsTest, MixedValuesShowEmptyAndOnlyTouchedOnesAreWritten) {
+  WORD a = AddField("1 + 1", line_, 0), b = AddField("2 + 2", line_, 2000);
+  ASSERT_TRUE(a && b);
+  SetFont(a, "Arial", true);
+  SetFont(b, "Times New Roman", false);
+  Select({a, b});
+  au::AnswerDialog("RDXDLGEI", [](HWND d) {
+    EXPECT_EQ(SendDlgItemMessage(d, 508, CB_GETCURSEL, 0, 0), -1);  // faces differ
+    EXPECT_EQ(IsDlgButtonChecked(d, 501), 2u);                      // italic differs
+    EXPECT_EQ(IsDlgButtonChecked(d, 500), 0u);
+    EXPECT_EQ(au::FieldText(d, 513), "");                           // positions differ
+    au::SetCheck(d, 500, 1);
+    au::SetCheck(d, 501, 1);
+    au::SetCheck(d, 501, 2);  // back to mixed: italic stays as it is
+    au::PressButton(d, 518);  // centred
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATFIELDS);
+  ASSERT_EQ(au::DialogsShown().size(), 1u);
+  EXPECT_EQ(au::DialogsShown()[0].result, 1);
+  for (auto [id, face, italic] : {std::tuple{a, "Arial", 1}, std::tuple{b, "Times New Roman", 0}}) {
+    RpxFieldInfo f = Field(id);
+    EXPECT_STREQ(f.font.lfFaceName, face);
+    EXPECT_EQ(f.font.lfItalic, italic);
+    EXPECT_EQ(f.font.lfWeight, 700);
+    EXPECT_EQ(f.align, 1);
+    EXPECT_EQ(f.x, id == a ? 0 : 2000);
+  }
+  // Cancel after changes writes nothing.
+  au::AnswerDialog("RDXDLGEI", [](HWND d) {
+    au::SetCheck(d, 500, 0);
+    au::SetFieldText(d, 513, "3");
+    au::PressButton(d, IDCANCEL);
+  });
+  Send(RDXM_FORMATFIELDS);
+  EXPECT_EQ(Field(a).font.lfWeight, 700);
+  EXPECT_EQ(Field(b).x, 2000);
+}
+
+TEST_F(FormatFieldsTest, OneFieldGetsTwoStateBoxesAndAWrapOfAtLeastOneLine) {
+  WORD a = AddField("1 + 1", line_, 500);
+  Select({a});
+  au::AnswerDialog("RDXDLGEI", [&](HWND d) {
+    for (int id : {500, 501, 502, 506, 507, 503, 504, 505}) EXPECT_EQ(Style(d, id), BS_AUTOCHECKBOX) << id;
+    EXPECT_EQ(IsDlgButtonChecked(d, 523), 1u);  // no wrap
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 507)));
+    EXPECT_EQ(au::FieldText(d, 513), "0,500");
+    au::PressButton(d, 522);
+    au::SetFieldText(d, 512, "0");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    EXPECT_EQ(GetFocus(), GetDlgItem(d, 512));
+    au::SetFieldText(d, 512, "");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    au::SetFieldText(d, 512, "3");
+    au::SetFieldText(d, 513, "1,25");
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATFIELDS);
+  EXPECT_EQ(au::Beeps().size(), 2u);
+  EXPECT_EQ(Field(a).wrap, 3);
+  EXPECT_EQ(Field(a).x, 1250);
+}
+
+TEST_F(FormatFieldsTest, AFieldOfThePageBandCannotWrap) {
+  WORD pageLine = FirstLine(Block(RPXLEVEL_PAGE, RPXBLOCK_HEADER));
+  if (!pageLine) {
+    RpxLineCreate c{Block(RPXLEVEL_PAGE, RPXBLOCK_HEADER), 0, 0, 0, 0};
+    pageLine = static_cast<WORD>(SendEngine(RPXM_CREATELINE, 0, &c));
+  }
+  ASSERT_NE(pageLine, 0);
+  WORD a = AddField("1", pageLine, 0);
+  Select({a});
+  au::AnswerDialog("RDXDLGEI", [](HWND d) {
+    for (int id : {512, 521, 522, 523, 507}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, id))) << id;
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATFIELDS);
+  ASSERT_EQ(au::DialogsShown().size(), 1u);
+  EXPECT_EQ(au::DialogsShown()[0].result, 0);  // nothing touched, nothing applied
+}
+
+TEST_F(FormatFieldsTest, ABackgroundTextKeepsItsApostrophes) {
+  WORD t = AddField("'Total'", line_, 0, true);
+  ASSERT_NE(t, 0);
+  Select({t});
+  // The fields dialog is not for background texts.
+  Send(RDXM_FORMATFIELDS);
+  EXPECT_TRUE(au::DialogsShown().empty());
+  au::AnswerDialog("RDXDLGEK", [](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 514), "Total");
+    au::SetFieldText(d, 514, "Peter's sum");
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATTEXT);
+  RpxReportInfo info{};
+  SendEngine(RPXM_GETREPORTINFO, ReportId(), &info);
+  char text[64] = {};
+  XEVGETEXPRESSIONTEXT(WordToHandle<HEXPRCTX>(info.exprContext), WordToHandle<HEXPR>(Field(t).expr), sizeof text, text);
+  EXPECT_STREQ(text, "'Peter''s sum'");
+  au::AnswerDialog("RDXDLGEK", [](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 514), "Peter's sum");
+    au::PressButton(d, IDCANCEL);
+  });
+  Send(RDXM_FORMATTEXT);
+}
+
 // ---- Tool palette ----
 
 class PaletteTest : public DialogsTest {

@@ -345,6 +345,17 @@ TEST_F(XtabTest, ExistingCrosstabOpensAsItIsAndChangesOnlyWhatDiffers) {
   EXPECT_EQ(LastResult(RDX_XTAB_DEFINITION_TEMPLATE), 0);
   EXPECT_TRUE(Recorded().empty());
 
+  // A new cell formula alone marks the report changed, so that closing asks to save it.
+  Send(RPXM_SETMODIFIED, 0);
+  Define(x, [&](HWND d) {
+    au::SetCheck(d, IDC_XTAB_VIEWCELL, 1);
+    au::PressButton(d, IDC_XTAB_REMOVE);
+    AddFormula(d, "Abteilung()");
+    au::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(Send(RPXM_GETXTABCELLEXPR, x), Expr("Abteilung"));
+  EXPECT_EQ(Send(RPXM_GETMODIFIED), 1);
+
   // An invalid or used name keeps the dialog open; Reset brings back the loaded values.
   Define(x, [&](HWND d) {
     au::SetFieldText(d, IDC_XTAB_NAME, "2 Namen");

@@ -33,6 +33,11 @@ LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       GlobalUnlock(WordToHandle<HGLOBAL>(HIWORD(lParam)));
     }
     g_client->Note(line);
+    // A close command, as the documents' "[CloseDoc]" runs it: the server is told to
+    // close while it is answering the execute, or goes with its document at once.
+    HWND server = WordToHandle<HWND>(LOWORD(lParam));
+    if (LOWORD(wParam) == 7003) SendMessage(server, DDSM_CLOSE, 0, 0);
+    if (LOWORD(wParam) == 7004) DestroyWindow(server);
     return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -101,6 +106,39 @@ TEST(KernelDde, AConversationFromInitiateToTerminate) {
     EXPECT_EQ(GlobalFindAtom(name), 0) << name << " is still referenced";
   DestroyWindow(doc);
   g_client = nullptr;
+}
+
+// A command that closes the document answers its execute before the conversation ends,
+// so that the client learns the command ran.
+TEST(KernelDde, AnExecuteThatClosesTheDocumentIsAnsweredBeforeTheTerminate) {
+  ASSERT_TRUE(appkrn::RegisterKernelClasses());
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DocumentProc;
+  wc.lpszClassName = "KtDdeClosingDocument";
+  RegisterClass(&wc);
+  for (WORD id : {7003, 7004}) {
+    ddetest::DdeClient client;
+    g_client = &client;
+    HWND doc = CreateWindow("KtDdeClosingDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                            nullptr);
+    DdeServerCreateInfo info{};
+    strcpy(info.topic, "Q2.JQY");
+    strcpy(info.item, LINKGETDDETEXT(LINKTEXT_ITEM));
+    strcpy(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE));
+    HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, doc, nullptr, appkrn::KernelInstance(),
+                               &info);
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(DDEADDEXECITEM(server, "[CloseDoc]", id));
+    ASSERT_EQ(client.Initiate(server, "Orvek", "Q2.JQY"), 1);
+    client.Execute("[CloseDoc]");
+    au::RunUntilIdle();
+    ASSERT_GE(client.Events().size(), 4u) << id;
+    EXPECT_EQ(client.Events()[1], "command " + std::to_string(id)) << id;
+    EXPECT_EQ(client.Events()[2], "ack yes commands") << id;
+    EXPECT_EQ(client.Events()[3], "terminate") << id;
+    DestroyWindow(doc);
+    g_client = nullptr;
+  }
 }
 
 TEST(KernelDde, AnExecutedRowRangeIsTwoWholeNumbersInOrder) {
