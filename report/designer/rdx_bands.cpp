@@ -11,6 +11,7 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_items.h"
+#include "report/designer/rdx_tracking.h"
 #include "report/engine/rpteng.h"
 
 namespace {
@@ -251,6 +252,8 @@ void PaintBand(HWND hwnd, BandRecord* b, HDC dc) {
   }
   SelectObject(dc, oldPen);
   SelectObject(dc, oldBrush);
+  // Boxes and pictures without a window get theirs (rdx_tracking.cpp).
+  RdxMakeGraphicWindows(hwnd, b->firstGraphic, b->firstPicture);
 }
 
 // ---- Band input ----
@@ -306,6 +309,10 @@ void EndBandSizing(HWND hwnd, BandRecord* b) {
 }
 
 void BandMouseMove(HWND hwnd, BandRecord* b, POINT p) {
+  if (RdxTrackDrawing(hwnd)) {  // a new box or picture being drawn (rdx_tracking.cpp)
+    RdxFollowNewItem(hwnd, p);
+    return;
+  }
   if (b->sizingBand) {
     FollowBandSizing(hwnd, b, p);
     return;
@@ -368,8 +375,11 @@ void BandLButtonDown(HWND hwnd, BandRecord* b, WPARAM keys, POINT p) {
     case RDXTOOL_FIELD:
       RdxCreateFieldAt(b, b->tool, p);
       break;
+    case RDXTOOL_BOX:
+    case RDXTOOL_PICTURE:
+      RdxStartNewItem(hwnd, b->tool, b->blockId, p);  // rdx_tracking.cpp
+      break;
   }
-  (void)hwnd;
 }
 
 LRESULT BandCtlColor(HWND hwnd, HDC dc, HWND child, WORD type) {
@@ -436,6 +446,12 @@ LRESULT BandMessage(HWND hwnd, BandRecord* b, UINT message, WPARAM wParam, LPARA
       return 0;
     case WM_LBUTTONUP:
       if (b->sizingBand) EndBandSizing(hwnd, b);
+      if (RdxTrackDrawing(hwnd)) RdxEndNewItem(hwnd, p);  // rdx_tracking.cpp
+      return 0;
+    // Box and picture windows made again after an engine change (rdx_tracking.cpp).
+    case BLKM_REMAKEBOX:
+    case BLKM_REMAKEPICTURE:
+      RdxRemakeGraphicWindow(hwnd, message == BLKM_REMAKEPICTURE, LOWORD(lParam));
       return 0;
     case WM_LBUTTONDBLCLK:
       if (!EndActiveEdit(b->designWindow)) return 0;
@@ -747,6 +763,7 @@ extern "C" LRESULT CALLBACK BLKWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
   auto* b = h ? static_cast<BandRecord*>(GlobalLock(h)) : nullptr;
   if (!b) return message == WM_NCDESTROY ? DefWindowProc(hwnd, message, wParam, lParam) : 0;
   if (message == WM_NCDESTROY) {
+    RdxReleaseTracking(hwnd);  // rdx_tracking.cpp
     BandNcDestroy(hwnd, b);
     return DefWindowProc(hwnd, message, wParam, lParam);
   }
