@@ -171,6 +171,13 @@ struct DesignerInstance {
   RdxViewState view;         // the design view: page layout and scroll ranges
   // The tool palette's screen position; (0, 0) puts it at its default place.
   SHORT paletteX, paletteY;
+
+  // Format ribbon (rdx_ribbon.cpp): text typed into a control and not yet applied, and
+  // the content expression the last refresh showed (0 none).
+  struct {
+    WORD position, width, size, content, format;
+  } ribbonTyped;
+  WORD ribbonExpr;
 };
 
 // The record of a design window, or null (not a design window, or before WM_CREATE

@@ -335,11 +335,12 @@ void ItemLButtonDown(HWND item, ItemRecord* it, WPARAM keys, POINT p, BandRecord
     SendMessage(b->designWindow, RDXM_SELECTOBJECT, it->line, keys & ~MK_CONTROL);
     return;
   }
-  // By the edge under the mouse: a side starts a resize, the inside a move, which
-  // selects the field first (rdx_tracking.cpp).
+  // The edges start a resize, the inside a move; the top and bottom edges do nothing.
   int zone = RdxTrackHitTest(b->band, item, p, RPXK_FIELD);
-  if (zone == RDX_ZONE_LEFT || zone == RDX_ZONE_RIGHT) RdxStartResize(b->band, item, field, RPXK_FIELD, p);
-  else if (zone == RDX_ZONE_INSIDE) RdxStartMove(b->band, item, field, RPXK_FIELD, keys, p);
+  if (zone == RDX_ZONE_LEFT || zone == RDX_ZONE_RIGHT)
+    RdxStartResize(b->band, item, field, RPXK_FIELD, p);
+  else if (zone == RDX_ZONE_INSIDE)
+    RdxStartMove(b->band, item, field, RPXK_FIELD, keys, p);
 }
 
 void ItemDoubleClick(HWND item, ItemRecord* it, WPARAM keys, POINT p, BandRecord* b) {
@@ -365,7 +366,7 @@ void ItemDoubleClick(HWND item, ItemRecord* it, WPARAM keys, POINT p, BandRecord
 }
 
 void ItemRButtonDown(HWND item, ItemRecord* it, WPARAM keys, BandRecord* b) {
-  if (!EndActiveEdit(b->designWindow)) return;
+  if (RdxTrackMoving(b->band) || RdxTrackResizing(b->band) || !EndActiveEdit(b->designWindow)) return;
   if (keys & MK_CONTROL) {
     SendMessage(b->designWindow, RDXM_SELECTTOOL, (it->flags & ITMF_TEXT) ? RDXTOOL_TEXT : RDXTOOL_FIELD, 0);
   } else if (keys & MK_SHIFT) {
@@ -428,17 +429,19 @@ LRESULT ItemMessage(HWND item, ItemRecord* it, UINT message, WPARAM wParam, LPAR
         } else if (RdxTrackResizing(band)) {
           RdxFollowResize(band, item, p);
         } else {
-          RdxTrackHitTest(band, item, p, RPXK_FIELD);  // the edge's cursor
+          RdxTrackHitTest(band, item, p, RPXK_FIELD);
           if (b->ruler && IsWindowVisible(b->ruler)) SendMessage(b->ruler, RULM_MOUSEMARKS, 0, -1);
         }
       } else if (message == WM_LBUTTONUP) {
-        if (RdxTrackMoving(band)) RdxEndMove(band, item, p);
-        else if (RdxTrackResizing(band)) RdxEndResize(band, item, p);
+        if (RdxTrackMoving(band))
+          RdxEndMove(band, item, p);
+        else if (RdxTrackResizing(band))
+          RdxEndResize(band, item, p);
       } else if (message == WM_LBUTTONDOWN) {
         ItemLButtonDown(item, it, wParam, p, b);
       } else if (message == WM_LBUTTONDBLCLK) {
         ItemDoubleClick(item, it, wParam, p, b);
-      } else if (message == WM_RBUTTONDOWN && !RdxTrackBusy(band)) {
+      } else if (message == WM_RBUTTONDOWN) {
         ItemRButtonDown(item, it, wParam, b);
       }
       RdxUnlockBand(band);

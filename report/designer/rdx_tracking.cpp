@@ -397,7 +397,6 @@ int RdxTrackHitTest(HWND band, HWND child, POINT point, WORD kind) {
 int RdxTrackZone(HWND band) { return State(band)->zone; }
 bool RdxTrackMoving(HWND band) { return State(band)->moving; }
 bool RdxTrackResizing(HWND band) { return State(band)->resizing; }
-bool RdxTrackDrawing(HWND band) { return State(band)->drawing; }
 bool RdxTrackBusy(HWND band) {
   TrackState* s = State(band);
   return s->moving || s->resizing || s->drawing;
@@ -794,31 +793,6 @@ HWND RdxCreateBoxWindow(HWND band, WORD graphicId, const RpxGraphicInfo* graphic
 
 HWND RdxCreatePictureWindow(HWND band, WORD pictureId, const RpxPictureInfo* picture) {
   return picture ? MakePictureChild(band, pictureId, picture->graphic, true) : nullptr;
-}
-
-void RdxMakeGraphicWindows(HWND band, WORD firstGraphic, WORD firstPicture) {
-  for (WORD id = firstGraphic; id;) {
-    RpxGraphicInfo g{};
-    if (!Engine(band, RPXM_GETGRAPHIC, id, reinterpret_cast<LPARAM>(&g))) break;
-    if (!GetDlgItem(band, id)) RdxCreateBoxWindow(band, id, &g);
-    id = g.next;
-  }
-  for (WORD id = firstPicture; id;) {
-    RpxPictureInfo p{};
-    if (!Engine(band, RPXM_GETPICTURE, id, reinterpret_cast<LPARAM>(&p))) break;
-    if (!GetDlgItem(band, id)) RdxCreatePictureWindow(band, id, &p);
-    id = p.graphic.next;
-  }
-}
-
-HWND RdxRemakeGraphicWindow(HWND band, bool picture, WORD id) {
-  if (HWND old = GetDlgItem(band, id)) DestroyWindow(old);
-  if (picture) {
-    RpxPictureInfo p{};
-    return Engine(band, RPXM_GETPICTURE, id, reinterpret_cast<LPARAM>(&p)) ? RdxCreatePictureWindow(band, id, &p) : nullptr;
-  }
-  RpxGraphicInfo g{};
-  return Engine(band, RPXM_GETGRAPHIC, id, reinterpret_cast<LPARAM>(&g)) ? RdxCreateBoxWindow(band, id, &g) : nullptr;
 }
 
 bool RdxIsPictureWindow(HWND window) {

@@ -55,7 +55,6 @@ int RdxTrackZone(HWND band);
 // True while a move, resize or new box or picture runs in the band.
 bool RdxTrackBusy(HWND band);
 bool RdxTrackMoving(HWND band);
-bool RdxTrackDrawing(HWND band);
 bool RdxTrackResizing(HWND band);
 // Resize (zones 6 to 9) and move (zone 10) of child `id` of the band.
 void RdxStartResize(HWND band, HWND child, WORD id, WORD kind, POINT point);
@@ -75,11 +74,6 @@ void RdxReleaseTracking(HWND band);
 // Box and picture windows of a band (band painting, band messages 1030 and 1031).
 HWND RdxCreateBoxWindow(HWND band, WORD graphicId, const RpxGraphicInfo* graphic);
 HWND RdxCreatePictureWindow(HWND band, WORD pictureId, const RpxPictureInfo* picture);
-// Band painting: every graphic and picture of the chains that has no window yet gets one.
-void RdxMakeGraphicWindows(HWND band, WORD firstGraphic, WORD firstPicture);
-// Band messages 1030 (box) and 1031 (picture): the item's window made again from the
-// engine (destroyed when the item is gone). Answers the new window or 0.
-HWND RdxRemakeGraphicWindow(HWND band, bool picture, WORD id);
 // Which kind of "Orvek:Picture21" child a window is.
 bool RdxIsPictureWindow(HWND window);
 bool RdxIsBoxWindow(HWND window);

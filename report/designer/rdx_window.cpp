@@ -24,6 +24,7 @@
 #include "report/designer/rdx_notify.h"
 #include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
+#include "report/designer/rdx_ribbon.h"
 #include "report/designer/rdx_window.h"
 // Entry points of the dialogs module: preferences, palette, format dialogs.
 #include "report/designer/rdx_dialogs.h"
@@ -900,8 +901,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
     case RDXM_SETREDRAW:
       RdxSetRedraw(inst, wParam != 0);
       return 0;
-    case RDXM_EXPRCHANGED:
-      if (inst->exprHook) inst->exprHook(hwnd, inst->exprContext, static_cast<WORD>(wParam));
+    case RDXM_EXPRCHANGED:  // (field, MAKELONG(old expression, new expression))
+      ApplyDerivedFormat(inst, static_cast<WORD>(wParam), LOWORD(lParam), HIWORD(lParam));
       return 1;
     case RDXM_QUERYCLOSE:
       return QueryClose(inst);

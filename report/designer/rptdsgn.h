@@ -34,8 +34,11 @@ typedef void(CALLBACK* RdxTitleProc)(HWND design, HWND engine, WORD reportId, DW
                                      LPCSTR reportName);
 // Help: (command, 0, context), as WinHelp's HELP_CONTEXT (1), HELP_INDEX (3), HELP_HELPONHELP (4).
 typedef void(CALLBACK* RdxHelpProc)(WORD command, WORD zero, DWORD data);
-// The expression-change hook (RDXM_SETHOOK type 6).
-typedef LONG(CALLBACK* RdxExprHookProc)(HWND design, WORD context, WORD expression);
+// The format hook (RDXM_SETHOOK type 6), asked when a field's expression changes to one
+// that names an input: nonzero when it wrote the field's new format into `format`
+// (80 bytes).
+typedef LONG(CALLBACK* RdxExprHookProc)(HWND design, HWND engine, WORD reportId, DWORD userLong, WORD input,
+                                        LPCSTR expressionText, LPSTR format);
 
 // ---- The creation record (588 bytes) ----
 // A procedure in this record is a far address the way a 16-bit host writes one: the
