@@ -9,6 +9,7 @@
 
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_bands.h"
 #include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
@@ -269,8 +270,9 @@ void RdxResizeBand(DesignerInstance* inst, WORD blockId) {
     Repaint(slot->caption);
     return;
   }
-  LONG height = RPXGETSCREENPIXELS(static_cast<SHORT>(info.linesHeight), TRUE);
-  if (inst->zoom[0] != inst->zoom[1] && inst->zoom[1]) height = height * inst->zoom[0] / inst->zoom[1];
+  SIZE size{};
+  if (!RdxBandPixelSize(inst->engineWindow, blockId, info.lines, inst->zoom[0], inst->zoom[1], &size)) return;
+  LONG height = info.lines ? size.cy : 0;
   RECT band{};
   GetWindowRect(slot->band, &band);
   int oldHeight = band.bottom - band.top;

@@ -131,6 +131,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   std::memcpy(inst->hostWords, record.hostWords, sizeof inst->hostWords);
   inst->userLong = record.userLong;
   inst->layoutValue = kInitialLayoutValue;
+  inst->lastPrintResult = RDX_NOPRINTYET;
   inst->pageWidth = kPageWidth;
   inst->pageHeight = kPageHeight;
   RdxReadPreferences(inst);
@@ -266,7 +267,8 @@ void CopyName(const char* name, WPARAM size, LPARAM buffer) {
   }
 }
 
-LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
+LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode = nullptr) {
+  if (resultCode) *resultCode = 0xFFFF;
   if (!order) return 0;
   WORD record[10] = {};
   record[0] = HandleToWord(inst->designWindow);
@@ -277,7 +279,12 @@ LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
   record[6] = order->copies;
   record[5] = order->word5;
   if (inst->designOption) record[9] |= 0x10;
-  return RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  // The engine answers 1 only for a cancelled job; whether the job was written is the
+  // record's result code, kept for the host (RDXM_GETPRINTRESULT).
+  LRESULT answer = RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  inst->lastPrintResult = record[7];
+  if (resultCode) *resultCode = record[7];
+  return answer;
 }
 
 LRESULT SelectToolImpl(DesignerInstance* inst, SHORT requested, BYTE keys) {
@@ -643,6 +650,10 @@ void RdxTellTool(DesignerInstance* inst) {
     }
 }
 
+LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode) {
+  return Print(inst, order, resultCode);
+}
+
 LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
   if (pixels == 0 || !inst->gridOn) return pixels;
   LONG p = RPXGETSCREENINCHES(pixels, FALSE);
@@ -677,8 +688,32 @@ LRESULT RdxSetActiveEdit(DesignerInstance* inst, HWND control, LPARAM data) {
   return SetActiveEditImpl(inst, control, data);
 }
 
+// Print without dialog (43): all pages, one copy, in a run of its own unless the preview
+// runs; 1 when the job was written.
+LRESULT PrintAll(DesignerInstance* inst) {
+  if (!inst->reportId) return 0;
+  bool ownRun = !inst->previewMode;
+  if (ownRun) {
+    if (inst->linkDisplay && !RdxOpenLinkSource(inst)) return 0;
+    BYTE error[44] = {};
+    if (!RdxSendEngine(inst, RPXM_STARTRUN, 0, reinterpret_cast<LPARAM>(error))) {
+      if (inst->linkDisplay) RdxCloseLinkSource(inst);
+      return 0;
+    }
+  }
+  RdxPrintOrder order{1, 0, 0, 0, 1, 0};
+  WORD result = RDX_NOPRINTYET;
+  Print(inst, &order, &result);
+  if (ownRun) {
+    RdxSendEngine(inst, RPXM_ENDRUN);
+    if (inst->linkDisplay) RdxCloseLinkSource(inst);
+  }
+  return result == 0 ? 1 : 0;
+}
+
 LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument) {
   switch (command) {
+    case RDXC_PRINTALL: return PrintAll(inst);
     case RDXC_TOOLBOX: return RdxSelectTool(inst, RDXTOOL_BOX, 0);
     case RDXC_TOOLFIELD: return RdxSelectTool(inst, RDXTOOL_FIELD, 0);
     case RDXC_TOOLLINE: return RdxSelectTool(inst, RDXTOOL_LINE, 0);
@@ -811,6 +846,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       CopyCut(out, wParam, text);
       return 1;
     }
+    case RDXM_GETPRINTRESULT:
+      return inst->lastPrintResult;
     case RDXM_GETRIBBONEDIT: {
       HWND combo = inst->ribbonControls[316 - RDX_RIBBONFIRSTID];
       if (!(inst->viewFlags & RDXV_RIBBON) || !combo) return 0;
