@@ -515,6 +515,31 @@ TEST_F(FormatFieldsTest, ColoursChosenInTheColoursDialogReachEveryField) {
   EXPECT_EQ(SendEngine(RPXM_GETTEXTCOLOR, b), 0x0000FF);
 }
 
+TEST_F(FormatFieldsTest, ATimeExpressionFromTheBuilderBringsTheTimeFormat) {
+  WORD a = AddField("1 + 1", line_, 0);
+  SendEngine(RPXM_SETFIELDNAME, a, reinterpret_cast<LPARAM>("#,##0.00"));
+  Select({a});
+  static char timeFormat[64];
+  SendEngine(RPXM_GETDEFAULTFORMAT, 1, timeFormat);
+  ASSERT_NE(timeFormat[0], '\0');
+  au::AnswerDialog("XEVBUILDER", [](HWND d) {
+    SetDlgItemText(d, 102, "CurrentTime()");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  au::AnswerDialog("RDXDLGEI", [](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 510), "#,##0.00");
+    au::PressButton(d, 516);
+    EXPECT_EQ(au::FieldText(d, 510), timeFormat);
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATFIELDS);
+  RpxFieldInfo f = Field(a);
+  EXPECT_STREQ(f.format, timeFormat);
+  RpxReportInfo info{};
+  SendEngine(RPXM_GETREPORTINFO, ReportId(), &info);
+  EXPECT_EQ(XEVGETEXPRESSIONDATATYPE(WordToHandle<HEXPRCTX>(info.exprContext), WordToHandle<HEXPR>(f.expr)), 1);
+}
+
 TEST_F(FormatFieldsTest, OneFieldGetsTwoStateBoxesAndAWrapOfAtLeastOneLine) {
   WORD a = AddField("1 + 1", line_, 500);
   Select({a});
