@@ -18,6 +18,7 @@
 #pragma once
 
 #include "platform/win/win.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rptdsgn.h"
 
 // Rows and columns of the block slots: the level slot (0 detail, 1 to 8 break groups,
@@ -167,8 +168,17 @@ struct DesignerInstance {
   POINT scroll;        // the canvas origin in report units
   POINT designScroll;  // saved while previewing
   LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
+  WORD lastPrintResult;      // the print record's result code of the last RDXM_PRINT
+  RdxViewState view;         // the design view: page layout and scroll ranges
   // The tool palette's screen position; (0, 0) puts it at its default place.
   SHORT paletteX, paletteY;
+
+  // Format ribbon (rdx_ribbon.cpp): text typed into a control and not yet applied, and
+  // the content expression the last refresh showed (0 none).
+  struct {
+    WORD position, width, size, content, format;
+  } ribbonTyped;
+  WORD ribbonExpr;
 };
 
 // The record of a design window, or null (not a design window, or before WM_CREATE

@@ -12,6 +12,7 @@
 #include "platform/win/exports.h"
 #include "platform/win/invariant.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
@@ -22,13 +23,6 @@
 namespace {
 
 constexpr int kDesignWindowBytes = 10;
-constexpr int kViewWindowBytes = 8;
-
-// The canvas, band and caption windows are plain child windows of their classes until
-// the design view gives them their procedures.
-LRESULT CALLBACK RdxPlainChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 void DeleteIf(HGDIOBJ& object) {
   if (object) DeleteObject(object);
@@ -41,20 +35,9 @@ void DeleteGdi(H& handle) {
   handle = nullptr;
 }
 
-bool RegisterViewClass(HINSTANCE module, LPCSTR name, UINT style, HBRUSH background) {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | style;
-  wc.lpfnWndProc = RdxPlainChildProc;
-  wc.cbWndExtra = kViewWindowBytes;
-  wc.hInstance = module;
-  wc.hbrBackground = background;
-  wc.lpszClassName = name;
-  return RegisterClass(&wc) != 0;
-}
-
 void UnregisterClasses(HINSTANCE module) {
-  for (LPCSTR name : {RDX_CLASSNAME, RDX_CANVASCLASS, RDX_BANDCLASS, RDX_CAPTIONCLASS})
-    UnregisterClass(name, module);
+  RdxUnregisterCanvasClasses(module);
+  UnregisterClass(RDX_CLASSNAME, module);
 }
 
 // A font of the display from a face string and a point-size string of the table.
@@ -143,7 +126,7 @@ int LIBMAIN(HINSTANCE module, WORD dataSegment, WORD heapSize, LPSTR commandLine
   wc.lpszClassName = RDX_CLASSNAME;
   bool ok = RegisterClass(&wc) != 0;
   if (!ok && wc.hbrBackground) DeleteObject(wc.hbrBackground);
-  ok = ok && RegisterViewClass(module, RDX_CANVASCLASS, 0, CreateSolidBrush(GetSysColor(COLOR_WINDOW)));
+  ok = ok && RdxRegisterCanvasClasses(module);
   lib.bitmap2 = ok ? LoadBitmap(module, MAKEINTRESOURCE(IDB_RDX_TRUETYPE)) : nullptr;
   lib.bitmap3 = ok ? LoadBitmap(module, MAKEINTRESOURCE(IDB_RDX_PRINTERFONT)) : nullptr;
   HBITMAP pattern = ok ? LoadBitmap(module, MAKEINTRESOURCE(IDB_RDX_PATTERN)) : nullptr;
@@ -152,8 +135,6 @@ int LIBMAIN(HINSTANCE module, WORD dataSegment, WORD heapSize, LPSTR commandLine
     DeleteObject(pattern);
   }
   ok = ok && lib.bitmap2 && lib.bitmap3 && lib.patternBrush;
-  ok = ok && RegisterViewClass(module, RDX_BANDCLASS, CS_DBLCLKS, nullptr);
-  ok = ok && RegisterViewClass(module, RDX_CAPTIONCLASS, CS_DBLCLKS, nullptr);
   if (!ok) {
     ReleaseAll(lib);
     return 0;

@@ -9,6 +9,7 @@
 
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_bands.h"
 #include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
@@ -81,7 +82,9 @@ void FieldChanged(DesignerInstance* inst, WORD fieldId, WORD blockId, WORD mask)
   if (next) moves = reinterpret_cast<HDWP>(next);
 }
 
-void GridChanged(DesignerInstance* inst, WORD on, WORD spacing) {
+}  // namespace
+
+void RdxSetGrid(DesignerInstance* inst, WORD on, WORD spacing) {
   inst->gridOn = on;
   if (inst->units == 1) {
     inst->gridSpacing = spacing;
@@ -90,6 +93,8 @@ void GridChanged(DesignerInstance* inst, WORD on, WORD spacing) {
   }
   if (inst->ruler) SendMessage(inst->ruler, kRulerGrid, on ? (spacing ? spacing : 1) : 0, 0);
 }
+
+namespace {
 
 void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d, DWORD e) {
   WORD dl = LOWORD(d), dh = HIWORD(d);
@@ -189,7 +194,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       return;
     }
     case RPXN_GRIDCHANGED:
-      GridChanged(inst, dl, dh);
+      RdxSetGrid(inst, dl, dh);
       return;
     case RPXN_AUTOSELECTCHANGED:
       RdxPaletteShowAutoSelect(inst, (kind & 1) != 0);
@@ -265,8 +270,9 @@ void RdxResizeBand(DesignerInstance* inst, WORD blockId) {
     Repaint(slot->caption);
     return;
   }
-  LONG height = RPXGETSCREENPIXELS(static_cast<SHORT>(info.linesHeight), TRUE);
-  if (inst->zoom[0] != inst->zoom[1] && inst->zoom[1]) height = height * inst->zoom[0] / inst->zoom[1];
+  SIZE size{};
+  if (!RdxBandPixelSize(inst->engineWindow, blockId, info.lines, inst->zoom[0], inst->zoom[1], &size)) return;
+  LONG height = info.lines ? size.cy : 0;
   RECT band{};
   GetWindowRect(slot->band, &band);
   int oldHeight = band.bottom - band.top;

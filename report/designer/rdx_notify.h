@@ -23,3 +23,6 @@ WORD RdxGroupHostCode(bool footer, WORD level);
 void RdxResizeBand(DesignerInstance* inst, WORD blockId);
 // Repaints the bands whose contents show values of the block at (row, column).
 void RdxRepaintDependentBands(DesignerInstance* inst, int row, int column);
+
+// Stores the engine's grid (on, spacing in its units) and tells the ruler.
+void RdxSetGrid(DesignerInstance* inst, WORD on, WORD spacing);

@@ -17,12 +17,14 @@
 #include "platform/win/exports.h"
 #include "platform/win/invariant.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
 #include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
+#include "report/designer/rdx_ribbon.h"
 #include "report/designer/rdx_window.h"
 // Entry points of the dialogs module: preferences, palette, format dialogs.
 #include "report/designer/rdx_dialogs.h"
@@ -129,6 +131,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   std::memcpy(inst->hostWords, record.hostWords, sizeof inst->hostWords);
   inst->userLong = record.userLong;
   inst->layoutValue = kInitialLayoutValue;
+  inst->lastPrintResult = RDX_NOPRINTYET;
   inst->pageWidth = kPageWidth;
   inst->pageHeight = kPageHeight;
   RdxReadPreferences(inst);
@@ -182,7 +185,9 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   if (!IsWindow(hwnd) || !RdxInstanceOf(hwnd)) return -1;  // New refused by the host
 
   if (!ranNew) {
-    // The scroll ranges are set up and the design view built from the engine here.
+    RdxSetScrollRange(inst, SB_HORZ, FALSE);
+    RdxSetScrollRange(inst, SB_VERT, FALSE);
+    RdxRebuildDesignView(inst, TRUE, TRUE);
     if (inst->initiateReportProc && !inst->initiateReportProc(hwnd, inst->engineWindow, inst->reportId))
       return -1;
   }
@@ -262,7 +267,8 @@ void CopyName(const char* name, WPARAM size, LPARAM buffer) {
   }
 }
 
-LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
+LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode = nullptr) {
+  if (resultCode) *resultCode = 0xFFFF;
   if (!order) return 0;
   WORD record[10] = {};
   record[0] = HandleToWord(inst->designWindow);
@@ -273,7 +279,12 @@ LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
   record[6] = order->copies;
   record[5] = order->word5;
   if (inst->designOption) record[9] |= 0x10;
-  return RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  // The engine answers 1 only for a cancelled job; whether the job was written is the
+  // record's result code, kept for the host (RDXM_GETPRINTRESULT).
+  LRESULT answer = RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  inst->lastPrintResult = record[7];
+  if (resultCode) *resultCode = record[7];
+  return answer;
 }
 
 LRESULT SelectToolImpl(DesignerInstance* inst, SHORT requested, BYTE keys) {
@@ -509,18 +520,6 @@ LRESULT CtlColor(DesignerInstance* inst, HDC dc, HWND control, WORD type) {
 
 // The design window's share of its size: the canvas fills the client area below the
 // ribbon, the preview all of it while previewing.
-void OnSize(DesignerInstance* inst, WPARAM type, int width, int height) {
-  if (type == SIZE_MINIMIZED) return;
-  int top = 0;
-  if ((inst->viewFlags & RDXV_RIBBON) && inst->ribbon) {
-    RECT r{};
-    GetWindowRect(inst->ribbon, &r);
-    top = r.bottom - r.top;
-  }
-  if (inst->canvas) MoveWindow(inst->canvas, -1, top, width + 2, height - top + 1, TRUE);
-  if (inst->previewMode && inst->preview) MoveWindow(inst->preview, 0, 0, width, height - top, TRUE);
-}
-
 // Menu and accelerator commands (WM_COMMAND without a control).
 void OnMenuCommand(DesignerInstance* inst, WORD hostId, WORD code, LPARAM l) {
   if (code == 1 && (GetKeyState(VK_RETURN) & 0x8000)) return;
@@ -651,6 +650,10 @@ void RdxTellTool(DesignerInstance* inst) {
     }
 }
 
+LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode) {
+  return Print(inst, order, resultCode);
+}
+
 LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
   if (pixels == 0 || !inst->gridOn) return pixels;
   LONG p = RPXGETSCREENINCHES(pixels, FALSE);
@@ -685,8 +688,32 @@ LRESULT RdxSetActiveEdit(DesignerInstance* inst, HWND control, LPARAM data) {
   return SetActiveEditImpl(inst, control, data);
 }
 
+// Print without dialog (43): all pages, one copy, in a run of its own unless the preview
+// runs; 1 when the job was written.
+LRESULT PrintAll(DesignerInstance* inst) {
+  if (!inst->reportId) return 0;
+  bool ownRun = !inst->previewMode;
+  if (ownRun) {
+    if (inst->linkDisplay && !RdxOpenLinkSource(inst)) return 0;
+    BYTE error[44] = {};
+    if (!RdxSendEngine(inst, RPXM_STARTRUN, 0, reinterpret_cast<LPARAM>(error))) {
+      if (inst->linkDisplay) RdxCloseLinkSource(inst);
+      return 0;
+    }
+  }
+  RdxPrintOrder order{1, 0, 0, 0, 1, 0};
+  WORD result = RDX_NOPRINTYET;
+  Print(inst, &order, &result);
+  if (ownRun) {
+    RdxSendEngine(inst, RPXM_ENDRUN);
+    if (inst->linkDisplay) RdxCloseLinkSource(inst);
+  }
+  return result == 0 ? 1 : 0;
+}
+
 LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument) {
   switch (command) {
+    case RDXC_PRINTALL: return PrintAll(inst);
     case RDXC_TOOLBOX: return RdxSelectTool(inst, RDXTOOL_BOX, 0);
     case RDXC_TOOLFIELD: return RdxSelectTool(inst, RDXTOOL_FIELD, 0);
     case RDXC_TOOLLINE: return RdxSelectTool(inst, RDXTOOL_LINE, 0);
@@ -729,7 +756,9 @@ void RdxSetBusy(DesignerInstance* inst, bool begin) {
     InvalidateRect(inst->canvas, nullptr, TRUE);
   }
   // The batch's report and level changes are followed by one rebuild of the design view.
+  bool rebuild = inst->pendingObjectRebuilds || inst->pendingReportRebuilds;
   inst->pendingObjectRebuilds = inst->pendingReportRebuilds = 0;
+  if (rebuild) RdxRebuildDesignView(inst, TRUE, TRUE);
 }
 
 void RdxSetRedraw(DesignerInstance* inst, bool pause) {
@@ -738,7 +767,8 @@ void RdxSetRedraw(DesignerInstance* inst, bool pause) {
     return;
   }
   HCURSOR old = SetCursor(RdxLibrary().waitCursor);
-  // The design view is built again and the ribbon's format list refilled here.
+  RdxRebuildDesignView(inst, TRUE, TRUE);
+  // The ribbon's format list is refilled here.
   if (inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
   RdxAttachEngine(inst);
   SetCursor(old);
@@ -776,6 +806,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return lParam ? 1 : 0;
     case RDXM_SETHOOK:
       return SetHook(inst, wParam, lParam);
+    case RDXM_SHOWBLOCK:
+      return RdxShowBlock(inst, static_cast<WORD>(wParam), lParam != 0);
     case RDXM_SETLEVELSHOWN:
       if (wParam >= RDX_LEVELROWS) return 0;
       inst->levels[wParam].shown = LOWORD(lParam);
@@ -814,6 +846,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       CopyCut(out, wParam, text);
       return 1;
     }
+    case RDXM_GETPRINTRESULT:
+      return inst->lastPrintResult;
     case RDXM_GETRIBBONEDIT: {
       HWND combo = inst->ribbonControls[316 - RDX_RIBBONFIRSTID];
       if (!(inst->viewFlags & RDXV_RIBBON) || !combo) return 0;
@@ -904,8 +938,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
     case RDXM_SETREDRAW:
       RdxSetRedraw(inst, wParam != 0);
       return 0;
-    case RDXM_EXPRCHANGED:
-      if (inst->exprHook) inst->exprHook(hwnd, inst->exprContext, static_cast<WORD>(wParam));
+    case RDXM_EXPRCHANGED:  // (field, MAKELONG(old expression, new expression))
+      ApplyDerivedFormat(inst, static_cast<WORD>(wParam), LOWORD(lParam), HIWORD(lParam));
       return 1;
     case RDXM_QUERYCLOSE:
       return QueryClose(inst);
@@ -936,7 +970,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return RdxRunCommand(inst, RDXC_FIRSTPAGE, 0);
 
     case WM_SIZE:
-      OnSize(inst, wParam, LOWORD(lParam), HIWORD(lParam));
+      RdxCanvasResize(inst, static_cast<UINT>(wParam), static_cast<SHORT>(HIWORD(lParam)),
+                      static_cast<SHORT>(LOWORD(lParam)), TRUE);
       return 0;
     case WM_MOUSEMOVE:
       if (inst->ruler) SendMessage(inst->ruler, 1026, 0, -1);

@@ -34,8 +34,11 @@ typedef void(CALLBACK* RdxTitleProc)(HWND design, HWND engine, WORD reportId, DW
                                      LPCSTR reportName);
 // Help: (command, 0, context), as WinHelp's HELP_CONTEXT (1), HELP_INDEX (3), HELP_HELPONHELP (4).
 typedef void(CALLBACK* RdxHelpProc)(WORD command, WORD zero, DWORD data);
-// The expression-change hook (RDXM_SETHOOK type 6).
-typedef LONG(CALLBACK* RdxExprHookProc)(HWND design, WORD context, WORD expression);
+// The format hook (RDXM_SETHOOK type 6), asked when a field's expression changes to one
+// that names an input: nonzero when it wrote the field's new format into `format`
+// (80 bytes).
+typedef LONG(CALLBACK* RdxExprHookProc)(HWND design, HWND engine, WORD reportId, DWORD userLong, WORD input,
+                                        LPCSTR expressionText, LPSTR format);
 
 // ---- The creation record (588 bytes) ----
 // A procedure in this record is a far address the way a 16-bit host writes one: the
@@ -135,6 +138,9 @@ static_assert(sizeof(RdxPrintOrder) == 12 && sizeof(RdxForwardRecord) == 8 && si
 #define RDXM_SAVEAS 1052
 #define RDXM_EXPRCHANGED 1053
 #define RDXM_GETVERSION 1054
+// The engine's result code of the last RDXM_PRINT (0 printed; RDX_NOPRINTYET before any).
+#define RDXM_GETPRINTRESULT 1055
+#define RDX_NOPRINTYET 0xFFFF
 #define RDXM_GETRIBBONEDIT 1056
 #define RDXM_SETACTIVEEDIT 1057
 #define RDXM_CLEARACTIVEEDIT 1058

@@ -71,6 +71,8 @@ TEST_F(HostMessagesTest, CreationAndDestructionTellTheEngineInThisOrder) {
       {RPXM_SETDOCTITLE, fake},
       {RPXM_SETJOBTEXT, fake, 1},
       {RPXM_SETJOBTEXT, fake, 2},
+      {RPXM_ENUMOBJECTS, fake},  // the design view is built from the engine
+      {RPXM_GETGRID, fake},
       {RPXM_SETMODIFIED, fake, 0},
   }));
   // The record handle given as the report's client long finds the record again.

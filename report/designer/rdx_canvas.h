@@ -1,0 +1,80 @@
+// The design canvas: the scrolling child of the design window on which the report's
+// blocks show, one caption and one band window per block, one below the other in
+// report order, on a window-coloured background with an optional page outline.
+//
+// The canvas has no record of its own: it reads and writes the design window's
+// DesignerInstance (block slots, level table, scroll position and ranges, zoom).
+//
+// Life of the view: empty -> RdxRebuildDesignView (destroys every band and caption,
+// enumerates the engine's report, levels and blocks, creates their windows, lays them
+// out) -> laid out -> any later rebuild starts over. Collapsed flags survive rebuilds
+// (they are the engine's block shown flags anyway); level shown flags survive too.
+// Geometry is kept in report units (thousandths of an inch); pixels come only from the
+// engine's screen-unit exports and the zoom pair.
+#pragma once
+
+#include "platform/win/win.h"
+#include "report/designer/rdx_library.h"
+
+#define RDX_CANVASID 1003
+
+// Messages to the ruler that the canvas, bands, captions, items and tracking send.
+#define RULM_MOUSEMARKS 1026  // lParam MAKELONG(x1, x2), -1 = no mark
+#define RULM_HSCROLLED 1035   // wParam old position - new position (report units)
+
+struct DesignerInstance;
+
+// The design view's share of the DesignerInstance: the report's page layout as the
+// enumeration read it and the scroll state, in report units.
+struct RdxViewState {
+  WORD margins[4];  // left, top, right, bottom
+  WORD columns;
+  WORD columnWidth;
+  WORD columnGap;
+  WORD firstObject;
+  WORD fittedWidth, fittedHeight;  // fit-page zoom
+  LONG clientWidth, clientHeight;  // canvas or preview client area
+  struct Pair {
+    LONG x, y;
+  };
+  Pair minimum, maximum;  // scroll ranges; the position is the instance's scroll
+  WORD repaintBandsOnLayout;
+};
+
+extern "C" {
+LRESULT CALLBACK RDXDSGWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK RDXENUMOBJECT(HWND engine, WORD id, WORD kind, WORD userWord);
+}
+
+// Registers the canvas, band, caption and item classes; FALSE when one fails.
+BOOL RdxRegisterCanvasClasses(HINSTANCE module);
+void RdxUnregisterCanvasClasses(HINSTANCE module);
+
+// Report units <-> pixels of the design view (the zoom applied).
+SHORT RdxToPixels(const DesignerInstance* inst, LONG reportUnits, BOOL vertical);
+SHORT RdxToReport(const DesignerInstance* inst, LONG pixels, BOOL vertical);
+
+// Rebuilds the design view from the engine's model; 0 without an engine or in preview.
+BOOL RdxRebuildDesignView(DesignerInstance* inst, BOOL tellTool, BOOL ribbon);
+// Places every caption and band one below the other.
+void RdxLayoutDesignView(DesignerInstance* inst, BOOL repaint);
+// Collapses (collapse TRUE) or expands a block; 0 when the block has no slot.
+BOOL RdxShowBlock(DesignerInstance* inst, WORD block, BOOL collapse);
+// The canvas share of the design window's WM_SIZE.
+void RdxCanvasResize(DesignerInstance* inst, UINT sizeType, int height, int width, BOOL repaint);
+
+// Scrolling. `bar` is SB_HORZ or SB_VERT.
+void RdxSetScrollRange(DesignerInstance* inst, int bar, BOOL preview);
+void RdxScrollStep(DesignerInstance* inst, HWND window, int bar, UINT code, int thumb);
+POINT RdxScrollOrigin(const DesignerInstance* inst);
+void RdxSetScrollThumbs(DesignerInstance* inst);
+void RdxResetScrollPosition(DesignerInstance* inst);
+void RdxScrollToMargins(DesignerInstance* inst);
+void RdxSaveScrollPosition(DesignerInstance* inst);
+void RdxRestoreScrollPosition(DesignerInstance* inst);
+
+// Computes and applies the zoom at which the page fits the window.
+void RdxFitPage(DesignerInstance* inst);
+
+// The band window of a block of the view, or 0.
+HWND RdxBandOfBlock(const DesignerInstance* inst, WORD block);
