@@ -669,6 +669,7 @@ LRESULT CaptionMessage(HWND hwnd, CaptionRecord* c, UINT message, WPARAM wParam,
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case CAPM_SETSELECTED:
+      if (((c->flags & 1) != 0) != (wParam != 0)) InvalidateRect(hwnd, nullptr, TRUE);
       c->flags = static_cast<WORD>(wParam ? (c->flags | 1) : (c->flags & ~1));
       return 0;
     case CAPM_GETSELECTED:
