@@ -15,8 +15,8 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
-
 #include "report/designer/rdx_palette.h"
+#include "report/designer/rdx_selection.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
 
@@ -113,10 +113,12 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
         case RPXK_FIELD:
         case RPXK_PICTURE:
           AutoReturn(inst);
+          if (inst->selectNew) RdxSelectionAdd(inst, id);
           RepaintBand(BandOf(inst, dl));
           break;
         case RPXK_LINE:
           AutoReturn(inst);
+          if (inst->selectNew) RdxSelectionAdd(inst, id);
           RdxResizeBand(inst, dl);
           break;
       }
@@ -134,12 +136,14 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
         case RPXK_GRAPHIC:
         case RPXK_FIELD:
         case RPXK_PICTURE:
+          RdxSelectionRemove(inst, id, kind);
           if (HWND band = BandOf(inst, dl)) {
             if (HWND child = GetDlgItem(band, id)) DestroyWindow(child);
             RepaintBand(band);
           }
           break;
         case RPXK_LINE:
+          RdxSelectionRemove(inst, id, kind);
           RdxResizeBand(inst, dl);
           break;
       }
