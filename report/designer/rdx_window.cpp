@@ -505,12 +505,7 @@ LRESULT CtlColor(DesignerInstance* inst, HDC dc, HWND control, WORD type) {
 // ribbon, the preview all of it while previewing.
 void OnSize(DesignerInstance* inst, WPARAM type, int width, int height) {
   if (type == SIZE_MINIMIZED) return;
-  int top = 0;
-  if ((inst->viewFlags & RDXV_RIBBON) && inst->ribbon) {
-    RECT r{};
-    GetWindowRect(inst->ribbon, &r);
-    top = r.bottom - r.top;
-  }
+  int top = RdxRibbonHeight(inst);
   if (inst->canvas) MoveWindow(inst->canvas, -1, top, width + 2, height - top + 1, TRUE);
   if (inst->previewMode && inst->preview) MoveWindow(inst->preview, 0, 0, width, height - top, TRUE);
 }
@@ -911,6 +906,7 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return RdxRunCommand(inst, RDXC_FIRSTPAGE, 0);
 
     case WM_SIZE:
+      RdxCloseRibbonDropDown(inst);
       OnSize(inst, wParam, LOWORD(lParam), HIWORD(lParam));
       return 0;
     case WM_MOUSEMOVE:
@@ -924,6 +920,7 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       // The ribbon draws its font list (control 306) itself.
       if (dis && dis->CtlID != 306) return CtrlOwnerDraw(dis);
+      RdxDrawFontItem(dis);
       return 1;
     }
     case WM_MEASUREITEM:
@@ -939,7 +936,26 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
         return 0;
       }
       if (wParam == kPreviewId) return RdxRoutePreviewNotification(inst, HIWORD(lParam));
-      return 0;  // notifications of the ribbon's controls
+      return RouteRibbonCommand(inst, static_cast<WORD>(wParam), HIWORD(lParam), WordToHandle<HWND>(LOWORD(lParam)));
+
+    // ---- The format ribbon ----
+    case RDXM_REFRESHRIBBON:
+      RdxRefreshRibbon(inst);
+      return 1;
+    case RDXM_UPDATERIBBONTEXT:
+      RdxUpdateRibbonText(inst, static_cast<WORD>(wParam));
+      return 1;
+    case WM_ERASEBKGND:
+      if (inst->ribbonCreated && (inst->viewFlags & RDXV_RIBBON)) {
+        RdxPaintRibbon(inst, reinterpret_cast<HDC>(wParam));
+        return 1;
+      }
+      return HostDefault(inst, hwnd, message, wParam, lParam);
+    case WM_MOVE:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+      RdxCloseRibbonDropDown(inst);
+      return HostDefault(inst, hwnd, message, wParam, lParam);
     case WM_KEYDOWN:
       OnKeyDown(inst, wParam);
       return 0;
