@@ -61,8 +61,6 @@ void RdxSendRibbonFont(DesignerInstance* inst);
 BOOL RdxBuildRibbonFont(DesignerInstance* inst, LOGFONT* lf, LONG size);
 // WM_ERASEBKGND of the design window while the ribbon is shown: the strip and its labels.
 void RdxPaintRibbon(DesignerInstance* inst, HDC hdc);
-// WM_MEASUREITEM of the font combo.
-void RdxMeasureFontItem(DesignerInstance* inst, MEASUREITEMSTRUCT* mis);
 
 // ---- Commands of the ribbon's controls (rdx_ribbon_commands.cpp) ----
 // WM_COMMAND from a control window of the design window; the answer goes back to the
