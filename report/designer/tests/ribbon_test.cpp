@@ -242,6 +242,11 @@ TEST_F(RibbonTest, PositionsAndWidthsAreTakenInTheReportsUnitWithinThePrintableW
   Type(IDC_RIBBON_POSITION, "2");
   EXPECT_EQ(Field(a).x, 2000 - page.left);
 
+  // A field that follows the one before it shows "Linked".
+  WORD linked = AddField(-1, 500, 0, a);
+  Select({linked});
+  EXPECT_EQ(Text(IDC_RIBBON_POSITION), "Linked");
+
   // "Maximum" gives each field its own largest width.
   Select({a, b});
   LONG roomA = SendEngine(RPXM_GETROOMRIGHT, a), roomB = SendEngine(RPXM_GETROOMRIGHT, b);
@@ -271,6 +276,14 @@ TEST_F(RibbonTest, ContentAndFormatOfTheSelectedFields) {
   Type(IDC_RIBBON_FORMAT, "dd.mm.yyyy");
   EXPECT_STREQ(Field(a).format, "#,##0.00");
   EXPECT_EQ(automation::MessageBoxesShown().back().text, "Ung\xFCltiges Zahlen-Format");
+  // Retry: the picture stays to be mended, the focus in the format combo.
+  automation::AnswerMessageBox("Fehler beim Formatwert", IDRETRY);
+  Type(IDC_RIBBON_FORMAT, "dd.mm.yyyy");
+  EXPECT_STREQ(Field(b).format, "#,##0.00");
+  HWND focus = GetFocus();
+  EXPECT_TRUE(focus == Ctl(IDC_RIBBON_FORMAT) || GetParent(focus) == Ctl(IDC_RIBBON_FORMAT));
+  EXPECT_EQ(Text(IDC_RIBBON_FORMAT), "dd.mm.yyyy");
+  Type(IDC_RIBBON_FORMAT, "#,##0.00");  // mended
 
   // Typed content: the text of an existing expression finds it; a new text is parsed; the
   // format follows a change of type; '' removes the expressions.
