@@ -12,3 +12,4 @@
 #include "platform/win/win_commdlg.h"  // common dialogs
 #include "platform/win/win_dde.h"      // DDE message packing
 #include "platform/win/win_resource.h" // resources compiled by tools/rc: find, load, strings
+#include "platform/win/win_help.h"     // WinHelp and its help window

@@ -11,6 +11,7 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_items.h"
+#include "report/designer/rdx_tracking.h"
 #include "report/engine/rpteng.h"
 
 namespace {
@@ -148,6 +149,7 @@ LRESULT BandCreate(HWND hwnd, const CREATESTRUCT* cs) {
 }
 
 void BandNcDestroy(HWND hwnd, BandRecord*) {
+  RdxReleaseTracking(hwnd);
   HGLOBAL h = WordToHandle<HGLOBAL>(GetWindowWord(hwnd, 0));
   SetWindowWord(hwnd, 0, 0);
   GlobalUnlock(h);
@@ -207,8 +209,38 @@ void PaintCells(BandRecord* b, HDC dc, int top, int bottom, const WORD borders[4
   }
 }
 
+// Boxes and pictures of the block that have no window yet get one.
+void MakeGraphicWindows(HWND hwnd, BandRecord* b) {
+  for (WORD id = b->firstGraphic; id;) {
+    RpxGraphicInfo graphic{};
+    if (!SendEngine(b->engine, RPXM_GETGRAPHIC, id, reinterpret_cast<LPARAM>(&graphic))) break;
+    if (!GetDlgItem(hwnd, id)) RdxCreateBoxWindow(hwnd, id, &graphic);
+    id = graphic.next;
+  }
+  for (WORD id = b->firstPicture; id;) {
+    RpxPictureInfo picture{};
+    if (!SendEngine(b->engine, RPXM_GETPICTURE, id, reinterpret_cast<LPARAM>(&picture))) break;
+    if (!GetDlgItem(hwnd, id)) RdxCreatePictureWindow(hwnd, id, &picture);
+    id = picture.graphic.next;
+  }
+}
+
+// Band messages 1030 and 1031: the window of a box or picture is made again.
+void RemakeGraphicWindow(HWND hwnd, BandRecord* b, UINT message, WORD id) {
+  if (HWND old = GetDlgItem(hwnd, id)) DestroyWindow(old);
+  if (message == BLKM_REMAKEBOX) {
+    RpxGraphicInfo graphic{};
+    if (SendEngine(b->engine, RPXM_GETGRAPHIC, id, reinterpret_cast<LPARAM>(&graphic))) RdxCreateBoxWindow(hwnd, id, &graphic);
+  } else {
+    RpxPictureInfo picture{};
+    if (SendEngine(b->engine, RPXM_GETPICTURE, id, reinterpret_cast<LPARAM>(&picture)))
+      RdxCreatePictureWindow(hwnd, id, &picture);
+  }
+}
+
 void PaintBand(HWND hwnd, BandRecord* b, HDC dc) {
   RefreshBlock(b);
+  MakeGraphicWindows(hwnd, b);
   // Children paint themselves.
   for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
@@ -319,6 +351,10 @@ void BandMouseMove(HWND hwnd, BandRecord* b, POINT p) {
     return;
   }
   SetCursor(ToolCursor(b->cursors, b->tool));
+  if (RdxTrackBusy(hwnd)) {
+    if (b->tool == RDXTOOL_BOX || b->tool == RDXTOOL_PICTURE) RdxFollowNewItem(hwnd, p);
+    return;
+  }
   if (b->ruler) {
     LPARAM marks = MarksMouse(b->tool) ? MAKELPARAM(ToRulerX(hwnd, b->ruler, p.x), -1) : -1;
     SendMessage(b->ruler, RULM_MOUSEMARKS, 0, marks);
@@ -364,12 +400,15 @@ void BandLButtonDown(HWND hwnd, BandRecord* b, WPARAM keys, POINT p) {
       SendMessage(b->designWindow, RDXM_SELECTOBJECT, LOWORD(hit), KeyFlags(keys));
       break;
     }
+    case RDXTOOL_BOX:
+    case RDXTOOL_PICTURE:
+      RdxStartNewItem(hwnd, b->tool, b->blockId, p);
+      break;
     case RDXTOOL_TEXT:
     case RDXTOOL_FIELD:
       RdxCreateFieldAt(b, b->tool, p);
       break;
   }
-  (void)hwnd;
 }
 
 LRESULT BandCtlColor(HWND hwnd, HDC dc, HWND child, WORD type) {
@@ -406,6 +445,14 @@ LRESULT BandMessage(HWND hwnd, BandRecord* b, UINT message, WPARAM wParam, LPARA
     case BLKM_SETRULER:
       b->ruler = reinterpret_cast<HWND>(wParam);
       return 0;
+    case BLKM_DRAWTRACK:
+    case BLKM_TRACKLIMITS:
+      if (lParam) EnumChildWindows(hwnd, BLKENUMSETTRACKPROC, lParam);
+      return 0;
+    case BLKM_REMAKEBOX:
+    case BLKM_REMAKEPICTURE:
+      RemakeGraphicWindow(hwnd, b, message, LOWORD(lParam));
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -435,7 +482,10 @@ LRESULT BandMessage(HWND hwnd, BandRecord* b, UINT message, WPARAM wParam, LPARA
       BandLButtonDown(hwnd, b, wParam, p);
       return 0;
     case WM_LBUTTONUP:
-      if (b->sizingBand) EndBandSizing(hwnd, b);
+      if (b->sizingBand)
+        EndBandSizing(hwnd, b);
+      else if (RdxTrackBusy(hwnd) && (b->tool == RDXTOOL_BOX || b->tool == RDXTOOL_PICTURE))
+        RdxEndNewItem(hwnd, p);
       return 0;
     case WM_LBUTTONDBLCLK:
       if (!EndActiveEdit(b->designWindow)) return 0;
@@ -445,6 +495,7 @@ LRESULT BandMessage(HWND hwnd, BandRecord* b, UINT message, WPARAM wParam, LPARA
         InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_RBUTTONDOWN:
+      if (RdxTrackBusy(hwnd)) return 0;
       if (wParam & MK_CONTROL)
         SendMessage(b->designWindow, RDXM_SELECTTOOL, RDXTOOL_LINE, KeyFlags(wParam));
       else
@@ -618,6 +669,7 @@ LRESULT CaptionMessage(HWND hwnd, CaptionRecord* c, UINT message, WPARAM wParam,
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case CAPM_SETSELECTED:
+      if (((c->flags & 1) != 0) != (wParam != 0)) InvalidateRect(hwnd, nullptr, TRUE);
       c->flags = static_cast<WORD>(wParam ? (c->flags | 1) : (c->flags & ~1));
       return 0;
     case CAPM_GETSELECTED:
@@ -663,6 +715,7 @@ LRESULT CaptionMessage(HWND hwnd, CaptionRecord* c, UINT message, WPARAM wParam,
         PostMessage(c->designWindow, RDXM_FORMATBLOCK, 0, 0);
       return 0;
     case WM_RBUTTONDOWN:
+      if (RdxTrackBusy(hwnd)) return 0;
       if (!onArrow) SendMessage(c->designWindow, RDXM_SELECTTOOL, static_cast<WPARAM>(-1), KeyFlags(wParam));
       return 0;
     case WM_MOVE:

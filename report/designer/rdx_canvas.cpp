@@ -604,5 +604,7 @@ BOOL RdxRegisterCanvasClasses(HINSTANCE module) {
 
 void RdxUnregisterCanvasClasses(HINSTANCE module) {
   RdxUnregisterBandClasses(module);
-  UnregisterClass(RDX_CANVASCLASS, module);
+  WNDCLASS wc{};
+  HBRUSH background = GetClassInfo(module, RDX_CANVASCLASS, &wc) ? wc.hbrBackground : nullptr;
+  if (UnregisterClass(RDX_CANVASCLASS, module) && background) DeleteObject(background);
 }

@@ -78,10 +78,10 @@ char* CellText(DesignerInstance* inst, RpxValueCell* cell, DWORD size, HGLOBAL* 
     HGLOBAL grown = GlobalReAlloc(h, size, GMEM_MOVEABLE | GMEM_ZEROINIT);
     if (!grown) {
       // The text goes into a new block (with the designer's low-memory notice when
-      // there is none either).
+      // there is none either). The old block may be one the run lent the cell from its
+      // pool, so it is left to its owner.
       grown = RdxGlobalAlloc(inst, GMEM_MOVEABLE | GMEM_ZEROINIT, size);
       if (!grown) return nullptr;
-      GlobalFree(h);
     }
     h = grown;
   } else if (!h) {

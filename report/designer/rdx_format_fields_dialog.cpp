@@ -342,8 +342,11 @@ void FillFormatList(FormatFieldsRecord* r) {
   EnableWindow(combo, TRUE);
   SendMessage(r->engineWindow, RPXM_FILLFORMATCOMBO, reinterpret_cast<WPARAM>(combo), type);
   if (r->formatRead[0]) {
-    ToolsComboAddString(combo, r->formatRead, 0);
-    SendMessage(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(r->formatRead));
+    // The item added is the one selected: a search would take the first picture that
+    // differs only in case ("HH" for "hh").
+    int at = ToolsComboAddString(combo, r->formatRead, 0);
+    if (at >= 0) SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    SetWindowText(combo, r->formatRead);
   } else {
     SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     SetWindowText(combo, "");

@@ -168,6 +168,7 @@ struct DesignerInstance {
   POINT scroll;        // the canvas origin in report units
   POINT designScroll;  // saved while previewing
   LONG ownerDrawItemHeight;  // WM_MEASUREITEM, computed once
+  WORD lastPrintResult;      // the print record's result code of the last RDXM_PRINT
   RdxViewState view;         // the design view: page layout and scroll ranges
   // The tool palette's screen position; (0, 0) puts it at its default place.
   SHORT paletteX, paletteY;

@@ -13,6 +13,7 @@
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
+#include "report/designer/rdx_tracking.h"
 #include "report/engine/rpteng.h"
 
 namespace {
@@ -326,7 +327,7 @@ void Refresh(HWND item, ItemRecord* it, WORD mask, HDWP* deferred) {
 // A background text's literal as the user typed it.
 bool IsBackgroundText(const RpxFieldInfo& f) { return f.flags & kFieldText; }
 
-void ItemLButtonDown(HWND item, ItemRecord* it, WPARAM keys, BandRecord* b) {
+void ItemLButtonDown(HWND item, ItemRecord* it, WPARAM keys, POINT p, BandRecord* b) {
   if (!EndActiveEdit(b->designWindow)) return;
   SetFocus(b->designWindow);
   WORD field = static_cast<WORD>(GetDlgCtrlID(item));
@@ -334,7 +335,12 @@ void ItemLButtonDown(HWND item, ItemRecord* it, WPARAM keys, BandRecord* b) {
     SendMessage(b->designWindow, RDXM_SELECTOBJECT, it->line, keys & ~MK_CONTROL);
     return;
   }
-  SendMessage(b->designWindow, RDXM_SELECTOBJECT, field, keys);
+  // The edges start a resize, the inside a move; the top and bottom edges do nothing.
+  int zone = RdxTrackHitTest(b->band, item, p, RPXK_FIELD);
+  if (zone == RDX_ZONE_LEFT || zone == RDX_ZONE_RIGHT)
+    RdxStartResize(b->band, item, field, RPXK_FIELD, p);
+  else if (zone == RDX_ZONE_INSIDE)
+    RdxStartMove(b->band, item, field, RPXK_FIELD, keys, p);
 }
 
 void ItemDoubleClick(HWND item, ItemRecord* it, WPARAM keys, POINT p, BandRecord* b) {
@@ -360,7 +366,7 @@ void ItemDoubleClick(HWND item, ItemRecord* it, WPARAM keys, POINT p, BandRecord
 }
 
 void ItemRButtonDown(HWND item, ItemRecord* it, WPARAM keys, BandRecord* b) {
-  if (!EndActiveEdit(b->designWindow)) return;
+  if (RdxTrackMoving(b->band) || RdxTrackResizing(b->band) || !EndActiveEdit(b->designWindow)) return;
   if (keys & MK_CONTROL) {
     SendMessage(b->designWindow, RDXM_SELECTTOOL, (it->flags & ITMF_TEXT) ? RDXTOOL_TEXT : RDXTOOL_FIELD, 0);
   } else if (keys & MK_SHIFT) {
@@ -418,10 +424,21 @@ LRESULT ItemMessage(HWND item, ItemRecord* it, UINT message, WPARAM wParam, LPAR
       BandRecord* b = RdxLockBand(band);
       if (!b) return 0;
       if (message == WM_MOUSEMOVE) {
-        SetCursor(b->cursors[RDXTOOL_SELECTOR]);
-        if (b->ruler && IsWindowVisible(b->ruler)) SendMessage(b->ruler, RULM_MOUSEMARKS, 0, -1);
+        if (RdxTrackMoving(band)) {
+          RdxFollowMove(band, item, p);
+        } else if (RdxTrackResizing(band)) {
+          RdxFollowResize(band, item, p);
+        } else {
+          RdxTrackHitTest(band, item, p, RPXK_FIELD);
+          if (b->ruler && IsWindowVisible(b->ruler)) SendMessage(b->ruler, RULM_MOUSEMARKS, 0, -1);
+        }
+      } else if (message == WM_LBUTTONUP) {
+        if (RdxTrackMoving(band))
+          RdxEndMove(band, item, p);
+        else if (RdxTrackResizing(band))
+          RdxEndResize(band, item, p);
       } else if (message == WM_LBUTTONDOWN) {
-        ItemLButtonDown(item, it, wParam, b);
+        ItemLButtonDown(item, it, wParam, p, b);
       } else if (message == WM_LBUTTONDBLCLK) {
         ItemDoubleClick(item, it, wParam, p, b);
       } else if (message == WM_RBUTTONDOWN) {

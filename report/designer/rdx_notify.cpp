@@ -9,13 +9,14 @@
 
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
+#include "report/designer/rdx_bands.h"
 #include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
-
 #include "report/designer/rdx_palette.h"
+#include "report/designer/rdx_selection.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
 
@@ -112,10 +113,12 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
         case RPXK_FIELD:
         case RPXK_PICTURE:
           AutoReturn(inst);
+          if (inst->selectNew) RdxSelectionAdd(inst, id);
           RepaintBand(BandOf(inst, dl));
           break;
         case RPXK_LINE:
           AutoReturn(inst);
+          if (inst->selectNew) RdxSelectionAdd(inst, id);
           RdxResizeBand(inst, dl);
           break;
       }
@@ -133,12 +136,14 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
         case RPXK_GRAPHIC:
         case RPXK_FIELD:
         case RPXK_PICTURE:
+          RdxSelectionRemove(inst, id, kind);
           if (HWND band = BandOf(inst, dl)) {
             if (HWND child = GetDlgItem(band, id)) DestroyWindow(child);
             RepaintBand(band);
           }
           break;
         case RPXK_LINE:
+          RdxSelectionRemove(inst, id, kind);
           RdxResizeBand(inst, dl);
           break;
       }
@@ -269,8 +274,9 @@ void RdxResizeBand(DesignerInstance* inst, WORD blockId) {
     Repaint(slot->caption);
     return;
   }
-  LONG height = RPXGETSCREENPIXELS(static_cast<SHORT>(info.linesHeight), TRUE);
-  if (inst->zoom[0] != inst->zoom[1] && inst->zoom[1]) height = height * inst->zoom[0] / inst->zoom[1];
+  SIZE size{};
+  if (!RdxBandPixelSize(inst->engineWindow, blockId, info.lines, inst->zoom[0], inst->zoom[1], &size)) return;
+  LONG height = info.lines ? size.cy : 0;
   RECT band{};
   GetWindowRect(slot->band, &band);
   int oldHeight = band.bottom - band.top;

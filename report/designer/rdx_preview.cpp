@@ -13,6 +13,7 @@
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/invariant.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_preview_resource.h"
@@ -194,7 +195,7 @@ LRESULT EngineSend(DesignerInstance* inst, UINT msg, WPARAM w = 0, LPARAM l = 0)
 }
 
 void ResetScroll(DesignerInstance* inst) {
-  inst->scroll = POINT{0, 0};
+  RdxResetScrollPosition(inst);
   if (inst->preview) {
     SetScrollPos(inst->preview, SB_HORZ, 0, TRUE);
     SetScrollPos(inst->preview, SB_VERT, 0, TRUE);

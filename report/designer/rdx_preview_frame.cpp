@@ -4,6 +4,7 @@
 // size.
 #include <algorithm>
 
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_preview.h"
@@ -45,37 +46,13 @@ void Box(HDC dc, int l, int t, int r, int b, HBRUSH brush) {
   FillRect(dc, &rc, brush);
 }
 
-// The ribbon is hidden while previewing, so no drop-down of it can be open here.
-// One scroll step of the preview's view: lines of a tenth of an inch, pages of the
-// window, within the page.
+// The ribbon is hidden while previewing, so no drop-down of it can be open here; the
+// view scrolls as the canvas does.
 void Scroll(DesignerInstance* inst, bool vertical, int code) {
-  HWND preview = inst->preview;
-  RECT client;
-  GetClientRect(preview, &client);
-  LONG page = vertical ? RPXGETSCREENINCHES(static_cast<SHORT>(client.bottom - RdxPreviewBarHeight()), TRUE)
-                       : RPXGETSCREENINCHES(static_cast<SHORT>(client.right), FALSE);
-  LONG extent = Scale(vertical ? inst->pageHeight : inst->pageWidth, inst);
-  LONG maximum = std::max<LONG>(0, extent - page / 2);
-  SHORT& slot = vertical ? inst->scroll.y : inst->scroll.x;
-  LONG pos = slot, old = slot;
-  switch (code) {
-    case SB_LINEUP: pos -= 100; break;
-    case SB_LINEDOWN: pos += 100; break;
-    case SB_PAGEUP: pos -= page; break;
-    case SB_PAGEDOWN: pos += page; break;
-    case SB_TOP: pos = 0; break;
-    case SB_BOTTOM: pos = maximum; break;
-    case SB_THUMBPOSITION:
-      pos = LOWORD(SendMessage(preview, vertical ? PVM_GETVSCROLL : PVM_GETHSCROLL, 0, 0));
-      break;
-    default: break;
-  }
-  pos = std::clamp<LONG>(pos, 0, maximum);
-  if (pos == old) return;
-  slot = static_cast<SHORT>(pos);
-  SetScrollRange(preview, vertical ? SB_VERT : SB_HORZ, 0, static_cast<int>(maximum), FALSE);
-  SetScrollPos(preview, vertical ? SB_VERT : SB_HORZ, static_cast<int>(pos), TRUE);
-  InvalidateRect(preview, nullptr, TRUE);
+  int position = 0;
+  if (code == SB_THUMBPOSITION)
+    position = static_cast<SHORT>(LOWORD(SendMessage(inst->preview, vertical ? PVM_GETVSCROLL : PVM_GETHSCROLL, 0, 0)));
+  RdxScrollStep(inst, inst->preview, vertical ? SB_VERT : SB_HORZ, static_cast<UINT>(code), position);
 }
 
 }  // namespace

@@ -18,13 +18,16 @@
 #include "platform/win/invariant.h"
 #include "platform/win/win.h"
 #include "report/designer/rdx_canvas.h"
+#include "report/designer/rdx_commands.h"
 #include "report/designer/rdx_datalink.h"
+#include "report/designer/rdx_file_commands.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
 #include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
 #include "report/designer/rdx_ribbon.h"
+#include "report/designer/rdx_selection.h"
 #include "report/designer/rdx_window.h"
 // Entry points of the dialogs module: preferences, palette, format dialogs.
 #include "report/designer/rdx_dialogs.h"
@@ -88,7 +91,7 @@ LRESULT HostDefault(DesignerInstance* inst, HWND hwnd, UINT m, WPARAM w, LPARAM 
 bool IsWindowAlive(HWND hwnd) { return hwnd && IsWindow(hwnd); }
 
 // Whether the window may close: the file commands' close prompt decides.
-LRESULT QueryClose(DesignerInstance* inst) { return 1; }
+LRESULT QueryClose(DesignerInstance* inst, BOOL askOnly = FALSE) { return RdxClosePrompt(inst, askOnly); }
 
 // ---- Creation ----
 
@@ -131,6 +134,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCT* cs) {
   std::memcpy(inst->hostWords, record.hostWords, sizeof inst->hostWords);
   inst->userLong = record.userLong;
   inst->layoutValue = kInitialLayoutValue;
+  inst->lastPrintResult = RDX_NOPRINTYET;
   inst->pageWidth = kPageWidth;
   inst->pageHeight = kPageHeight;
   RdxReadPreferences(inst);
@@ -266,7 +270,8 @@ void CopyName(const char* name, WPARAM size, LPARAM buffer) {
   }
 }
 
-LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
+LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode = nullptr) {
+  if (resultCode) *resultCode = 0xFFFF;
   if (!order) return 0;
   WORD record[10] = {};
   record[0] = HandleToWord(inst->designWindow);
@@ -277,7 +282,12 @@ LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order) {
   record[6] = order->copies;
   record[5] = order->word5;
   if (inst->designOption) record[9] |= 0x10;
-  return RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  // The engine answers 1 only for a cancelled job; whether the job was written is the
+  // record's result code, kept for the host (RDXM_GETPRINTRESULT).
+  LRESULT answer = RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
+  inst->lastPrintResult = record[7];
+  if (resultCode) *resultCode = record[7];
+  return answer;
 }
 
 LRESULT SelectToolImpl(DesignerInstance* inst, SHORT requested, BYTE keys) {
@@ -356,20 +366,7 @@ LRESULT SetActiveEditImpl(DesignerInstance* inst, HWND control, LPARAM data) {
 }
 
 // The first selected object of an engine kind, 0 when none.
-WORD FirstSelectedOfKind(DesignerInstance* inst, WORD kind) {
-  if (!inst->selection) return 0;
-  auto* ids = static_cast<WORD*>(GlobalLock(inst->selection));
-  if (!ids) return 0;
-  WORD found = 0;
-  DWORD slots = GlobalSize(inst->selection) / sizeof(WORD);
-  for (DWORD i = 0; i < slots && !found; ++i) {
-    if (!ids[i]) continue;
-    RpxKindInfo info{};
-    if (RdxSendEngine(inst, RPXM_GETKIND, ids[i], reinterpret_cast<LPARAM>(&info)) && info.kind == kind) found = ids[i];
-  }
-  GlobalUnlock(inst->selection);
-  return found;
-}
+WORD FirstSelectedOfKind(DesignerInstance* inst, WORD kind) { return RdxFirstSelectedOfKind(inst, kind); }
 
 // The engine's dialog for the one selected line, box or picture; the block format
 // dialog belongs to the command executor.
@@ -451,26 +448,9 @@ void ForwardToBands(DesignerInstance* inst, const RdxForwardRecord* r) {
       if (slot.band) SendMessage(slot.band, r->message, r->wParam, r->lParam);
 }
 
-// The item window of a selected field: a child of some band with the field's id.
-HWND FieldWindow(DesignerInstance* inst, WORD id) {
-  for (auto& row : inst->blocks)
-    for (RdxBlockSlot& slot : row) {
-      HWND item = slot.band ? GetDlgItem(slot.band, id) : nullptr;
-      char cls[32] = {};
-      if (item && GetClassName(item, cls, sizeof cls) && lstrcmpi(cls, "Orvek:Report:Item21") == 0) return item;
-    }
-  return nullptr;
-}
-
+// The selection sends it to the item windows of its fields.
 void ForwardToSelectedFields(DesignerInstance* inst, const RdxForwardRecord* r) {
-  if (!inst->selection) return;
-  auto* ids = static_cast<WORD*>(GlobalLock(inst->selection));
-  if (!ids) return;
-  DWORD slots = GlobalSize(inst->selection) / sizeof(WORD);
-  std::vector<WORD> selected(ids, ids + slots);
-  GlobalUnlock(inst->selection);
-  for (WORD id : selected)
-    if (HWND item = id ? FieldWindow(inst, id) : nullptr) SendMessage(item, r->message, r->wParam, r->lParam);
+  RdxSendToSelectedFields(inst, r->message, r->wParam, r->lParam);
 }
 
 // A measurement in the ribbon's position (302) or width (304) edit.
@@ -643,10 +623,10 @@ void RdxTellTool(DesignerInstance* inst) {
     }
 }
 
-LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
-  if (pixels == 0 || !inst->gridOn) return pixels;
-  LONG p = RPXGETSCREENINCHES(pixels, FALSE);
-  LONG snapped;
+// A position in thousandths of an inch on the grid; false when no grid applies (a
+// position of 0, the grid off, a metric grid code without a grid).
+static bool SnapInches(DesignerInstance* inst, LONG p, LONG* snapped) {
+  if (p == 0 || !inst->gridOn) return false;
   if (inst->units == 1) {
     double f;
     switch (inst->gridSpacing) {
@@ -654,7 +634,7 @@ LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
       case 1: f = 2.54; break;
       case 2: f = 1.27; break;
       case 4: f = 0.508; break;
-      default: return pixels;
+      default: return false;
     }
     // Each step takes the nearest 32-bit integer, halves upward.
     auto n = [](double v) { return static_cast<LONG>(std::floor(v + 0.5)); };
@@ -662,12 +642,27 @@ LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
     LONG b = n(a * 0.01) * 100;
     LONG c = n(b / f);
     LONG d = n(c * 0.01 * f);
-    snapped = n(d / f * 100);
-  } else {
-    LONG spacing = inst->gridSpacing;
-    if (spacing <= 0) return pixels;
-    snapped = ((10 * p + spacing / 2) / spacing) * spacing / 10;
+    *snapped = n(d / f * 100);
+    return true;
   }
+  LONG spacing = inst->gridSpacing;
+  if (spacing <= 0) return false;
+  *snapped = ((10 * p + spacing / 2) / spacing) * spacing / 10;
+  return true;
+}
+
+LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode) {
+  return Print(inst, order, resultCode);
+}
+
+LONG RdxSnapReportUnits(DesignerInstance* inst, LONG thousandths) {
+  LONG snapped = thousandths;
+  return SnapInches(inst, thousandths, &snapped) ? snapped : thousandths;
+}
+
+LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
+  LONG snapped = 0;
+  if (pixels == 0 || !SnapInches(inst, RPXGETSCREENINCHES(pixels, FALSE), &snapped)) return pixels;
   return RPXGETSCREENPIXELS(static_cast<SHORT>(snapped), FALSE);
 }
 
@@ -678,28 +673,7 @@ LRESULT RdxSetActiveEdit(DesignerInstance* inst, HWND control, LPARAM data) {
 }
 
 LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument) {
-  switch (command) {
-    case RDXC_TOOLBOX: return RdxSelectTool(inst, RDXTOOL_BOX, 0);
-    case RDXC_TOOLFIELD: return RdxSelectTool(inst, RDXTOOL_FIELD, 0);
-    case RDXC_TOOLLINE: return RdxSelectTool(inst, RDXTOOL_LINE, 0);
-    case RDXC_TOOLSELECTOR: return RdxSelectTool(inst, RDXTOOL_SELECTOR, 0);
-    case RDXC_TOOLPICTURE: return RdxSelectTool(inst, RDXTOOL_PICTURE, 0);
-    case RDXC_TOOLTEXT: return RdxSelectTool(inst, RDXTOOL_TEXT, 0);
-    // The dialogs module's commands.
-    case RDXC_FORMATBLOCK: return FormatOne(inst, RDXM_FORMATBLOCK);
-    case RDXC_FORMATFIELDS: return SendMessage(inst->designWindow, RDXM_FORMATFIELDS, 0, 0);
-    case RDXC_FORMATTEXT: return SendMessage(inst->designWindow, RDXM_FORMATTEXT, 0, 0);
-    case RDXC_NEWPREFERENCES: return RdxPreferencesDialog(inst, true);
-    case RDXC_PREFERENCES: return RdxPreferencesDialog(inst, false);
-    case RDXC_VIEWGROUPS: return RdxViewGroupsDialog(inst);
-    case RDXC_ABOUT: return RdxAboutDialog(inst);
-    case RDXC_PALETTE: RdxShowPalette(inst, !(inst->viewFlags & RDXV_PALETTE)); return 0;
-  }
-  if (command < 1 || command > RDXC_LAST) return 0;
-  // A command this build does not carry out is refused where the user sees it.
-  ToolsMessageBox(RdxLibrary().module, inst->designWindow, IDS_RDX_NOTBUILT, IDS_RDX_PRODUCT, command,
-                  MB_OK | MB_ICONINFORMATION);
-  return 0;
+  return RdxExecuteCommand(inst, command, argument);
 }
 
 void RdxSetBusy(DesignerInstance* inst, bool begin) {
@@ -811,6 +785,8 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       CopyCut(out, wParam, text);
       return 1;
     }
+    case RDXM_GETPRINTRESULT:
+      return inst->lastPrintResult;
     case RDXM_GETRIBBONEDIT: {
       HWND combo = inst->ribbonControls[316 - RDX_RIBBONFIRSTID];
       if (!(inst->viewFlags & RDXV_RIBBON) || !combo) return 0;
@@ -905,7 +881,20 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       ApplyDerivedFormat(inst, static_cast<WORD>(wParam), LOWORD(lParam), HIWORD(lParam));
       return 1;
     case RDXM_QUERYCLOSE:
-      return QueryClose(inst);
+      return QueryClose(inst, TRUE);
+
+    // The selection and the menu state (rdx_selection.h, rdx_commands.h).
+    case RDXM_SELECTOBJECT:
+      return RdxSelectObject(inst, static_cast<WORD>(wParam), LOBYTE(LOWORD(lParam)));
+    case RDXM_ISSELECTED:
+      return RdxIsObjectSelected(inst, static_cast<WORD>(wParam));
+    case RDXM_SELECTBLOCKOBJECTS:
+      return RdxSelectBlockObjects(inst, static_cast<WORD>(wParam), lParam != 0);
+    case RDXM_QUERYSELECTION:
+      return RdxQuerySelection(inst);
+    case WM_INITMENU:
+      RdxUpdateMenuState(inst, reinterpret_cast<HMENU>(wParam));
+      return 0;
     // The crosstab list, definition dialog and wizard (rdx_xtab.h).
     case RDXM_XTABDIALOG:
       return RdxXtabListDialog(hwnd, reinterpret_cast<HWND>(wParam));

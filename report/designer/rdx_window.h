@@ -15,6 +15,11 @@ void RdxTellTool(DesignerInstance* inst);
 LRESULT RdxSelectTool(DesignerInstance* inst, SHORT tool, BYTE keys);
 // A horizontal pixel position snapped to the grid (unchanged when the grid is off).
 LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels);
+// Sends the host's print order to the engine (RDXM_PRINT); the engine's answer, and its
+// result code of the job in *resultCode (0 printed, 0xFFFF when nothing was sent).
+LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode);
+// The same snapping as RdxSnapToGrid for a position in thousandths of an inch.
+LONG RdxSnapReportUnits(DesignerInstance* inst, LONG thousandths);
 // Runs designer command 1..112 with its argument; the command executor's answer.
 LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument);
 // Begins (true) or ends a batch of engine changes (RDXM_BUSY).

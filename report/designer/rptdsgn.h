@@ -138,6 +138,9 @@ static_assert(sizeof(RdxPrintOrder) == 12 && sizeof(RdxForwardRecord) == 8 && si
 #define RDXM_SAVEAS 1052
 #define RDXM_EXPRCHANGED 1053
 #define RDXM_GETVERSION 1054
+// The engine's result code of the last RDXM_PRINT (0 printed; RDX_NOPRINTYET before any).
+#define RDXM_GETPRINTRESULT 1055
+#define RDX_NOPRINTYET 0xFFFF
 #define RDXM_GETRIBBONEDIT 1056
 #define RDXM_SETACTIVEEDIT 1057
 #define RDXM_CLEARACTIVEEDIT 1058

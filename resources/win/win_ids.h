@@ -109,3 +109,7 @@
 #define IDS_DEVMODE_SIZE 440
 #define IDS_DEVMODE_SOURCE 441
 #define IDS_DEVMODE_BADCOPIES 442
+
+// The help window (WinHelp).
+#define IDS_HELP_CAPTION 450
+#define IDS_HELP_NOTOPIC 451

@@ -261,6 +261,17 @@ TEST_F(CanvasTest, ABackgroundTextIsTypedInPlaceAndStoredAsALiteral) {
   automation::RunUntilIdle();
   EXPECT_EQ(Editor(band), nullptr);
   EXPECT_EQ(ExprText(Field(field).expr), "'It''s here'");
+
+  // A click elsewhere asks the open editor to end, which saves. (Away from the last
+  // right click, so that this one is no double click.)
+  automation::ClickWindow(GetDlgItem(band, field), 14, 3, 1);
+  automation::RunUntilIdle();
+  ASSERT_NE(Editor(band), nullptr);
+  automation::TypeText("Ende");
+  automation::ClickWindow(Canvas(), 600, 400);
+  automation::RunUntilIdle();
+  EXPECT_EQ(Editor(band), nullptr);
+  EXPECT_EQ(ExprText(Field(field).expr), "'Ende'");
 }
 
 // Ctrl+Return breaks the line inside the editor; an expression that does not parse
@@ -378,6 +389,45 @@ TEST_F(CanvasTest, ADesignedReportLooksAsItsReferenceAtTwoZooms) {
   EXPECT_EQ(Inst()->zoomMode, 37);
   EXPECT_LT(Inst()->zoom[0], Inst()->zoom[1]);
   orvek_test::ExpectMatchesReference(orvek_test::ClientImage(Canvas()), "report/designer/tests/canvas_ref", "fit_page");
+}
+
+// Scroll steps of the design view, in report units, and the view moving with them.
+TEST_F(CanvasTest, ScrollStepsMoveTheViewWithinItsRange) {
+  WORD detail = Block(0, 1);
+  AddLine(detail);
+  Rebuild();
+  HWND canvas = Canvas();
+  HWND caption = Caption(detail);
+  int lineUnits = RPXGETSCREENINCHES(static_cast<SHORT>(RdxLibrary().systemLineHeight), TRUE);
+  struct Case {
+    UINT message, code;
+    int thumb;
+    LONG x, y;  // the position afterwards
+  } cases[] = {
+      {WM_VSCROLL, SB_LINEDOWN, 0, 0, lineUnits},
+      {WM_VSCROLL, SB_PAGEDOWN, 0, 0, 1000},  // first to the top margin
+      {WM_VSCROLL, SB_THUMBPOSITION, 5000, 0, 5000},
+      {WM_VSCROLL, SB_BOTTOM, 0, 0, 20000},
+      {WM_VSCROLL, SB_LINEDOWN, 0, 0, 20000},  // clamped at the end
+      {WM_VSCROLL, SB_TOP, 0, 0, 0},
+      {WM_VSCROLL, SB_LINEUP, 0, 0, 0},
+      {WM_HSCROLL, SB_LINEDOWN, 0, 250, 0},
+      {WM_HSCROLL, SB_PAGEUP, 0, 0, 0},  // left of the margin + 250: to the minimum
+      {WM_HSCROLL, SB_PAGEDOWN, 0, 1250, 0},  // first to the left margin
+  };
+  LONG top = InCanvas(caption).top;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << k.code);
+    LONG before = Inst()->scroll.y;
+    SendMessage(canvas, k.message, k.code, MAKELPARAM(k.thumb, 0));
+    EXPECT_EQ(Inst()->scroll.x, k.x);
+    EXPECT_EQ(Inst()->scroll.y, k.y);
+    EXPECT_EQ(GetScrollPos(canvas, k.message == WM_VSCROLL ? SB_VERT : SB_HORZ), k.message == WM_VSCROLL ? k.y : k.x);
+    if (k.message == WM_VSCROLL) {
+      top -= RPXGETSCREENPIXELS(static_cast<SHORT>(k.y), TRUE) - RPXGETSCREENPIXELS(static_cast<SHORT>(before), TRUE);
+      EXPECT_EQ(InCanvas(caption).top, top);
+    }
+  }
 }
 
 TEST(CanvasTextRules, QuotesOfBackgroundTexts) {

@@ -475,6 +475,71 @@ TEST_F(FormatFieldsTest, MixedValuesShowEmptyAndOnlyTouchedOnesAreWritten) {
   EXPECT_EQ(Field(b).x, 2000);
 }
 
+TEST_F(FormatFieldsTest, BordersInWhichTheFieldsDifferStayAsTheyAre) {
+  WORD a = AddField("1", line_, 0), b = AddField("2", line_, 2000);
+  RpxBorderRecord leftOnly{1, 0, 0, 0, 0}, none{0, 0, 0, 0, 0};
+  ASSERT_EQ(SendEngine(RPXM_SETLINERECT, a, &leftOnly), 1);
+  SendEngine(RPXM_SETLINERECT, b, &none);
+  Select({a, b});
+  au::AnswerDialog("RPXDLGBD", [](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 302), "");  // left: mixed
+    au::PickRow(d, 305, "Einfach");        // top
+    au::PressButton(d, IDOK);
+  });
+  au::AnswerDialog("RDXDLGEI", [](HWND d) {
+    au::PressButton(d, 515);
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATFIELDS);
+  for (auto [id, left] : {std::pair{a, 1}, std::pair{b, 0}}) {
+    RpxBorderRecord r{};
+    SendEngine(RPXM_GETLINERECT, id, &r);
+    EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}), std::vector<int>({left, 1, 0, 0})) << id;
+  }
+}
+
+TEST_F(FormatFieldsTest, ColoursChosenInTheColoursDialogReachEveryField) {
+  WORD a = AddField("1", line_, 0), b = AddField("2", line_, 2000);
+  SendEngine(RPXM_SETTEXTCOLOR, a, 0x00FF0000);
+  Select({a, b});
+  au::AnswerDialog("RPXDLGECI", [](HWND d) {
+    au::PickRow(d, 306, "Rot");
+    au::PressButton(d, IDOK);
+  });
+  au::AnswerDialog("RDXDLGEI", [](HWND d) {
+    au::PressButton(d, 526);
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATFIELDS);
+  EXPECT_EQ(SendEngine(RPXM_GETTEXTCOLOR, a), 0x0000FF);
+  EXPECT_EQ(SendEngine(RPXM_GETTEXTCOLOR, b), 0x0000FF);
+}
+
+TEST_F(FormatFieldsTest, ATimeExpressionFromTheBuilderBringsTheTimeFormat) {
+  WORD a = AddField("1 + 1", line_, 0);
+  SendEngine(RPXM_SETFIELDNAME, a, reinterpret_cast<LPARAM>("#,##0.00"));
+  Select({a});
+  static char timeFormat[64];
+  SendEngine(RPXM_GETDEFAULTFORMAT, 1, timeFormat);
+  ASSERT_NE(timeFormat[0], '\0');
+  au::AnswerDialog("XEVBUILDER", [](HWND d) {
+    SetDlgItemText(d, 102, "CurrentTime()");
+    SendMessage(d, WM_COMMAND, IDOK, 0);
+  });
+  au::AnswerDialog("RDXDLGEI", [](HWND d) {
+    EXPECT_EQ(au::FieldText(d, 510), "#,##0.00");
+    au::PressButton(d, 516);
+    EXPECT_EQ(au::FieldText(d, 510), timeFormat);
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATFIELDS);
+  RpxFieldInfo f = Field(a);
+  EXPECT_STREQ(f.format, timeFormat);
+  RpxReportInfo info{};
+  SendEngine(RPXM_GETREPORTINFO, ReportId(), &info);
+  EXPECT_EQ(XEVGETEXPRESSIONDATATYPE(WordToHandle<HEXPRCTX>(info.exprContext), WordToHandle<HEXPR>(f.expr)), 1);
+}
+
 TEST_F(FormatFieldsTest, OneFieldGetsTwoStateBoxesAndAWrapOfAtLeastOneLine) {
   WORD a = AddField("1 + 1", line_, 500);
   Select({a});

@@ -1,6 +1,7 @@
 // The host interface of the design window: what it sends the engine while it is made
 // and destroyed, and the answers of its RDXM_ messages.
 #include "platform/win/automation.h"
+#include "report/designer/rdx_commands.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/tests/designer_fixture.h"
 #include "tests/support/message_recorder.h"
@@ -275,10 +276,16 @@ TEST_F(HostMessagesTest, CommandsGoThroughTheMapAndTheHostFirst) {
 
 TEST_F(HostMessagesTest, ACommandNotCarriedOutIsRefusedInAMessageBox) {
   ASSERT_TRUE(Create());
+  // A command whose part of the designer is not there yet (the command table has no
+  // handler for it).
+  WORD missing = 0;
+  for (WORD c = 1; c <= RDXC_LAST && !missing; ++c)
+    if (!RdxFindCommand(c)->handler) missing = c;
+  if (!missing) GTEST_SKIP() << "every command is carried out";
   win::automation::AnswerMessageBox("Folioframe", IDOK);
-  EXPECT_EQ(Send(RDXM_COMMAND, RDXC_GROUPS), 0);
+  EXPECT_EQ(Send(RDXM_COMMAND, missing), 0);
   ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
-  EXPECT_NE(win::automation::MessageBoxesShown()[0].text.find("12"), std::string::npos);
+  EXPECT_NE(win::automation::MessageBoxesShown()[0].text.find(std::to_string(missing)), std::string::npos);
   // Numbers outside the table do nothing.
   EXPECT_EQ(Send(RDXM_COMMAND, 113), 0);
   EXPECT_EQ(Send(RDXM_COMMAND, 0), 0);

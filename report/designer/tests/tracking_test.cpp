@@ -218,3 +218,70 @@ TEST_F(TrackingTest, ARightClickOnABoxChoosesATool) {
 }
 
 }  // namespace
+
+namespace {
+
+// The design view as the design window builds it: bands with item, box and picture
+// windows, driven by the mouse.
+class DesignViewTrackingTest : public PreviewTest {
+ protected:
+  void SetUp() override {
+    PreviewTest::SetUp();
+    ASSERT_TRUE(CreateWithReport());
+    ShowWindow(parent_, SW_SHOW);
+    detail_ = Block(RPXLEVEL_DETAIL, 1);
+  }
+  void Rebuild() {
+    Send(RDXM_SETREDRAW, 1);
+    Send(RDXM_SETREDRAW, 0);
+    a::RunUntilIdle();
+  }
+  HWND Band() { return RdxFindBlockSlot(Inst(), detail_) ? RdxFindBlockSlot(Inst(), detail_)->band : nullptr; }
+  RpxFieldInfo Field(WORD id) {
+    RpxFieldInfo f{};
+    SendEngine(RPXM_GETFIELDINFO, id, &f);
+    return f;
+  }
+  WORD detail_ = 0;
+};
+
+TEST_F(DesignViewTrackingTest, AFieldsRightEdgeDraggedWidensItAndABoxDrawnWithTheToolGetsItsWindow) {
+  AddInput("NAME", RPXTYPE_STRING);
+  WORD field = AddField(LineOf(detail_), "NAME", 500, 1500);
+  Rebuild();
+  HWND band = Band();
+  ASSERT_NE(band, nullptr);
+  HWND item = GetDlgItem(band, field);
+  ASSERT_NE(item, nullptr);
+  RECT c;
+  GetClientRect(item, &c);
+  int right = Field(field).right;
+  a::DragWindow(item, c.right - 1, c.bottom / 2, c.right - 1 + 40, c.bottom / 2);
+  a::RunUntilIdle();
+  RpxFieldInfo f = Field(field);
+  EXPECT_EQ(f.left, 500);
+  EXPECT_GT(f.right, right);
+  EXPECT_EQ(f.right - f.left, RdxSnapToTenths(1500 + RPXGETSCREENINCHES(40, FALSE))) << "width in report units";
+
+  Send(RDXM_SELECTTOOL, RDXTOOL_BOX);
+  RECT bc;
+  GetClientRect(band, &bc);
+  a::DragWindow(band, 300, 2, 380, bc.bottom - 2);
+  a::RunUntilIdle();
+  RpxBlockInfo b{};
+  SendEngine(RPXM_GETBLOCKINFO, detail_, &b);
+  ASSERT_NE(b.firstGraphic, 0);
+  RpxGraphicInfo g{};
+  SendEngine(RPXM_GETGRAPHIC, b.firstGraphic, &g);
+  EXPECT_EQ(g.width, RPXGETSCREENINCHES(80, FALSE));
+  HWND box = GetDlgItem(band, b.firstGraphic);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(RdxIsBoxWindow(box));
+  RECT r;
+  GetWindowRect(box, &r);
+  MapWindowPoints(nullptr, band, reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_FALSE(RdxTrackBusy(band));
+}
+
+}  // namespace

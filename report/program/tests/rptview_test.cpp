@@ -1,0 +1,172 @@
+// rptview as a user runs it: "/p" prints a report unattended to the default printer (the
+// PDF printer) and ends with status 0 only when the job was written, the text of the PDF
+// read back by pdftotext; a missing or damaged report file ends with a message and a
+// non-zero status, and leaves no printout.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/exprlib/exprlib.h"
+#include "platform/win/win.h"
+#include "report/engine/rpteng.h"
+#include "tests/support/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvek_test::Env;
+using orvek_test::ReadFile;
+using orvek_test::ShellOutput;
+
+bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+class RptviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = fs::path(Env("ORVEK_TEST_TMP")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "config");
+    fs::create_directories(work_ / "out");
+  }
+
+  // Runs rptview with the arguments; the exit status, its standard error in *err.
+  int Run(const std::string& args, std::string* err) {
+    std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
+                          "' ORVEK_OUTPUT_DIR='" + (work_ / "out").string() + "' timeout 120 '" +
+                          Env("ORVEK_BUILD_DIR") + "/bin/rptview' " + args + " 2>err.txt >out.txt";
+    int rc = std::system(command.c_str());
+    *err = ReadFile(work_ / "err.txt");
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+
+  std::vector<fs::path> Printouts() {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(work_ / "out"))
+      if (e.path().extension() == ".pdf") out.push_back(e.path());
+    return out;
+  }
+
+  std::string PrintedText() {
+    std::vector<fs::path> pdfs = Printouts();
+    if (pdfs.size() != 1) return "<" + std::to_string(pdfs.size()) + " printouts>";
+    return ShellOutput("pdftotext -layout '" + pdfs[0].string() + "' -");
+  }
+
+  fs::path work_;
+};
+
+// A DEMO number as the report's ToText shows it: no trailing zeros after the point.
+std::string Shown(std::string number) {
+  if (number.find('.') != std::string::npos) {
+    while (number.back() == '0') number.pop_back();
+    if (number.back() == '.') number.pop_back();
+  }
+  return number;
+}
+
+TEST_F(RptviewTest, TheSampleReportPrintsEveryDepartmentWithItsTotal) {
+  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+  std::string err;
+  fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
+  ASSERT_EQ(Run("/p '" + sample.string() + "'", &err), 0) << err;
+  EXPECT_EQ(err, "");
+  std::string text = PrintedText();
+  std::string db = Env("ORVEK_BUILD_DIR") + "/samples/demo.sqlite";
+  std::string departments = ShellOutput(
+      "sqlite3 -separator '|' '" + db +
+      "' \"SELECT d.DEPTNO, d.NAME, printf('%.2f', SUM(e.SALARY)), COUNT(*) FROM EMPLOYEES e JOIN DEPARTMENTS d "
+      "ON d.DEPTNO = e.DEPTNO GROUP BY d.DEPTNO ORDER BY d.DEPTNO\"");
+  size_t lastAt = 0;
+  int groups = 0;
+  for (size_t at = 0; at < departments.size();) {
+    size_t end = departments.find('\n', at);
+    std::string row = departments.substr(at, end - at);
+    at = end == std::string::npos ? departments.size() : end + 1;
+    std::vector<std::string> f;
+    for (size_t p = 0, q; p <= row.size(); p = q + 1) {
+      q = row.find('|', p);
+      if (q == std::string::npos) q = row.size();
+      f.push_back(row.substr(p, q - p));
+    }
+    ASSERT_EQ(f.size(), 4u) << row;
+    size_t head = text.find("Department " + f[0] + ": " + f[1]);
+    size_t total = text.find("Total " + f[1] + ": " + Shown(f[2]));
+    EXPECT_NE(head, std::string::npos) << f[1];
+    EXPECT_NE(total, std::string::npos) << f[1] << " " << Shown(f[2]);
+    // Departments come in order, each total after its heading.
+    EXPECT_GT(head, lastAt);
+    EXPECT_GT(total, head);
+    lastAt = total;
+    ++groups;
+  }
+  EXPECT_EQ(groups, 5);
+  std::string grand = ShellOutput("sqlite3 '" + db + "' \"SELECT printf('%.2f', SUM(SALARY)) FROM EMPLOYEES\"");
+  grand.pop_back();
+  EXPECT_NE(text.find("Grand total: " + Shown(grand)), std::string::npos) << Shown(grand);
+}
+
+TEST_F(RptviewTest, AReportSavedByAProgramPrints) {
+  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+  // The report is built and saved through the engine, as any client of it does.
+  setenv("ORVEK_CONFIG_HOME", (work_ / "config").c_str(), 1);
+  HINSTANCE engineLib = LoadLibrary("RPTENG");
+  HWND engine = CreateWindow(RPX_CLASSNAME, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(engine, nullptr);
+  RpxPageRecord page{8260, 10990, 1000, 1000, 1000, 1000};
+  WORD id = static_cast<WORD>(SendMessage(engine, RPXM_NEWREPORT, 0, reinterpret_cast<LPARAM>(&page)));
+  ASSERT_NE(id, 0);
+  SendMessage(engine, RPXM_CREATEDEFAULTBANDS, 0, 0);
+  RpxReportInfo info{};
+  SendMessage(engine, RPXM_GETREPORTINFO, id, reinterpret_cast<LPARAM>(&info));
+  EXPRERROR error{};
+  WORD type = 0;
+  WORD expr = HandleToWord(XEVPARSESTRING(WordToHandle<HEXPRCTX>(info.exprContext), "'Printed unattended: ' || ToText(6 * 7)",
+                                          "", &error, &type));
+  ASSERT_NE(expr, 0) << error.message;
+  // The report header's block: the first block of level 9 that is a header.
+  WORD header = 0;
+  for (WORD b = 1; b < 200 && !header; ++b) {
+    RpxBlockInfo bi{};
+    RpxKindInfo k{};
+    if (SendMessage(engine, RPXM_GETKIND, b, reinterpret_cast<LPARAM>(&k)) && k.kind == RPXK_BLOCK &&
+        SendMessage(engine, RPXM_GETBLOCKINFO, b, reinterpret_cast<LPARAM>(&bi)) && bi.levelNumber == RPXLEVEL_REPORT &&
+        bi.blockKind == 0)
+      header = b;
+  }
+  ASSERT_NE(header, 0);
+  RpxLineCreate lc{header, 0, 0, 0, 0};
+  WORD line = static_cast<WORD>(SendMessage(engine, RPXM_CREATELINE, 0, reinterpret_cast<LPARAM>(&lc)));
+  RpxFieldCreate fc{line, 0, 0, 5000, 0, expr, "", 0, 0, {}, 0};
+  ASSERT_NE(SendMessage(engine, RPXM_CREATEFIELD, 0, reinterpret_cast<LPARAM>(&fc)), 0);
+  std::string file = win::WindowsPath((work_ / "SAVED.JRP").string());
+  ASSERT_EQ(SendMessage(engine, RPXM_SAVEREPORT, 0, reinterpret_cast<LPARAM>(file.c_str())), 1);
+  DestroyWindow(engine);
+  FreeLibrary(engineLib);
+
+  std::string err;
+  ASSERT_EQ(Run("/P SAVED.JRP", &err), 0) << err;
+  EXPECT_NE(PrintedText().find("Printed unattended: 42"), std::string::npos) << PrintedText();
+}
+
+TEST_F(RptviewTest, AMissingOrDamagedFileEndsWithAMessageAndNoPrintout) {
+  win::ReplaceFileContents((work_ / "DAMAGED.JRP").string(), "ZKVRPX but not a report\n");
+  struct Case {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {"/p MISSING.JRP", "MISSING.JRP\" cannot be opened"},
+      {"/p DAMAGED.JRP", "KW_NOTREPFILE"},
+      {"/p", "no report file is named"},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_NE(Run(c.args, &err), 0) << c.args;
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
+    EXPECT_TRUE(Printouts().empty()) << c.args;
+  }
+}
+
+}  // namespace
