@@ -66,6 +66,10 @@ void RdxPaintRibbon(DesignerInstance* inst, HDC hdc);
 // WM_COMMAND from a control window of the design window; the answer goes back to the
 // sender (for RBN_COMMIT: low word 1 accepted, high word 1 refused).
 LRESULT RouteRibbonCommand(DesignerInstance* inst, WORD id, WORD code, HWND control);
+// A ribbon button pressed from the keyboard's commands: a style toggled, an alignment
+// chosen, the editor or the ruler-zero button, each applied as its click is. FALSE when
+// the ribbon is not shown.
+BOOL RdxPressRibbonButton(DesignerInstance* inst, WORD id);
 
 // ---- Control subclasses and value checks (rdx_ribbon_controls.cpp) ----
 extern "C" {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ctrllib/ctrllib.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/toolslib/toolslib.h"
 #include "report/designer/rdx_expr.h"
@@ -416,6 +417,15 @@ LRESULT ToggleRulerZero(DesignerInstance* inst) {
 }
 
 }  // namespace
+
+BOOL RdxPressRibbonButton(DesignerInstance* inst, WORD id) {
+  HWND button = Control(inst, id);
+  if (!button || !IsWindowVisible(button) || !IsWindowEnabled(button)) return FALSE;
+  if (GetWindowLong(button, GWL_STYLE) & QZBS_TOGGLE)
+    SendMessage(button, BM_SETCHECK, SendMessage(button, BM_GETCHECK, 0, 0) == 1 ? 0 : 1, 0);
+  RouteRibbonCommand(inst, id, BN_CLICKED, button);
+  return TRUE;
+}
 
 LRESULT RouteRibbonCommand(DesignerInstance* inst, WORD id, WORD code, HWND) {
   if (!inst->ribbonCreated) return 0;

@@ -354,6 +354,26 @@ TEST_F(RibbonTest, TheEditorButtonEditsTheContentOrACopyOfIt) {
   EXPECT_FALSE(XEVHEXPFROMORDINAL(WordToHandle<HEXPRCTX>(Context()), static_cast<WORD>(count))) << "the copy is gone";
 }
 
+TEST_F(RibbonTest, TheRulerCommandShowsTheRibbonAndItsKeysPressItsButtons) {
+  WORD a = AddField(0, 1000, Parse("Amount"));
+  ShowWindow(parent_, SW_SHOW);
+  EXPECT_EQ(RdxRibbonHeight(inst_), 0);
+  Send(RDXM_COMMAND, RDXC_RULER, 0);
+  ASSERT_TRUE(RdxRibbonBuilt(inst_));
+  EXPECT_GT(RdxRibbonHeight(inst_), 0);
+  EXPECT_TRUE(IsWindowVisible(Ctl(IDC_RIBBON_FONT)));
+  Select({a});
+  Send(RDXM_COMMAND, RDXC_BOLD, 0);
+  EXPECT_EQ(Field(a).font.lfWeight, FW_BOLD);
+  Send(RDXM_COMMAND, RDXC_BOLD, 0);
+  EXPECT_EQ(Field(a).font.lfWeight, FW_NORMAL);
+  Send(RDXM_COMMAND, RDXC_ALIGNRIGHTBUTTON, 0);
+  EXPECT_EQ(Field(a).align, 2);
+  Send(RDXM_COMMAND, RDXC_RULER, 0);
+  EXPECT_EQ(RdxRibbonHeight(inst_), 0);
+  EXPECT_FALSE(IsWindowVisible(Ctl(IDC_RIBBON_FONT)));
+}
+
 TEST_F(RibbonTest, TabCyclesTheRibbonSkippingWhatIsDisabled) {
   WORD a = AddField(0, 1000, Parse("Amount"));
   ShowRibbon();
