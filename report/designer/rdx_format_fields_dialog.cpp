@@ -132,8 +132,9 @@ WORD Context(const FormatFieldsRecord* r) {
   return info.exprContext;
 }
 
-// ---- The font list ----
-// The value checks and the derived format are the ribbon's (rdx_ribbon.h).
+// ---- The font list of the dialog ----
+// The same faces as the ribbon's font list: those of the display, of the report's
+// output device (printer faces marked) and of the report's fields.
 
 void AddFaces(HWND combo, HDC dc, WORD printerKind) {
   HGLOBAL block = dc ? ToolsEnumFonts(dc) : nullptr;
@@ -161,21 +162,6 @@ void FillFontList(DesignerInstance* di, HWND combo) {
   DWORD output = static_cast<DWORD>(RdxSendEngine(di, RPXM_GETOUTPUTDC));
   if (HIWORD(output)) AddFaces(combo, WordToHandle<HDC>(LOWORD(output)), 2);
   RdxSendEngine(di, RPXM_FILLFIELDFONTLIST, reinterpret_cast<WPARAM>(combo), 0);
-}
-
-// A face of the list: the kind's bitmap (TrueType, printer) before it in the drop-down.
-BOOL DrawFontItem(const DRAWITEMSTRUCT* dis) {
-  if (static_cast<int>(dis->itemID) < 0) return TRUE;
-  char text[64] = {};
-  SendMessage(dis->hwndItem, CB_GETLBTEXT, dis->itemID, reinterpret_cast<LPARAM>(text));
-  WORD kind = HIWORD(static_cast<DWORD>(dis->itemData));
-  const RdxShared& shared = RdxLibrary();
-  bool inList = dis->rcItem.left == 0;
-  HBITMAP bitmap = !inList ? nullptr : kind == 1 ? shared.bitmap2 : kind == 2 ? shared.bitmap3 : nullptr;
-  BITMAP bm{};
-  if (shared.bitmap2) GetObject(shared.bitmap2, sizeof bm, &bm);
-  CtrlDrawListItem(dis, text, bitmap, nullptr, inList ? bm.bmWidth + 1 : 0);
-  return TRUE;
 }
 
 UINT FontItemHeight(HWND dialog) {
@@ -221,13 +207,7 @@ int FormatType(const FormatFieldsRecord* r) {
 // changes (the notifications of the changes may touch the array).
 std::vector<WORD> SelectedItems(const FormatFieldsRecord* r) {
   std::vector<WORD> all, ids;
-  if (HGLOBAL array = r->di->selection) {
-    if (auto* slots = static_cast<const WORD*>(GlobalLock(array))) {
-      for (DWORD i = 0, n = GlobalSize(array) / 2; i < n; ++i)
-        if (slots[i]) all.push_back(slots[i]);
-      GlobalUnlock(array);
-    }
-  }
+  RdxForEachSelectedId(r->di, [&](WORD id) { all.push_back(id); });
   for (WORD id : all) {
     RpxKindInfo kind{};
     if (SendMessage(r->engineWindow, RPXM_GETKIND, id, reinterpret_cast<LPARAM>(&kind)) && kind.kind == RPXK_FIELD)
@@ -635,9 +615,9 @@ void BuildExpression(FormatFieldsRecord* r) {
   r->chosenExpression = built;
   r->changes |= kChExpression;
   int newType = TypeOf(r, built);
-  if (newType != oldType) {
-    char format[80] = {};
-    DeriveFieldFormat(r->di, 0, built, format, FALSE);
+  char format[80] = {};
+  if (newType != oldType &&
+      DeriveFieldFormat(r->di, static_cast<WORD>(toEdit), built, format, FALSE)) {
     lstrcpyn(r->formatRead, format, sizeof r->formatRead);
     FillFormatList(r);
     r->changes |= kChFormat;
@@ -1090,7 +1070,10 @@ extern "C" BOOL CALLBACK RDXEDITITEMSDLGPROC(HWND dialog, UINT message, WPARAM w
       return TRUE;
     }
     case WM_DRAWITEM:
-      if (wParam == kFace) return DrawFontItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      if (wParam == kFace) {
+        RdxDrawFontItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+      }
       return CtrlDefDlgProc(dialog, message, wParam, lParam);
     case WM_MEASUREITEM:
       reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = FontItemHeight(dialog);
