@@ -45,6 +45,10 @@ int SelectedCount(DesignerInstance* inst) {
   return n;
 }
 HEXPRCTX ContextOf(DesignerInstance* inst) { return WordToHandle<HEXPRCTX>(RdxRibbonReportPage(inst).context); }
+LPARAM TypeOf(DesignerInstance* inst, WORD expr) {
+  WORD t = XEVGETEXPRESSIONDATATYPE(ContextOf(inst), WordToHandle<HEXPR>(expr));
+  return t == 0xFFFF ? -1 : t;
+}
 
 std::string TextOf(HWND w) {
   char buf[96] = {};
@@ -126,11 +130,19 @@ BOOL SetFormat(HWND, DesignerInstance* inst, WORD id, LPARAM format, LPARAM, LPA
   return TRUE;
 }
 
-BOOL SetExpression(HWND, DesignerInstance* inst, WORD id, LPARAM expr, LPARAM crosstab, LPARAM) {
+// v3: the type the expression had before the builder edited it in place, or kNotEdited.
+constexpr LPARAM kNotEdited = -2;
+
+BOOL SetExpression(HWND, DesignerInstance* inst, WORD id, LPARAM expr, LPARAM crosstab, LPARAM typeBefore) {
   RpxFieldInfo info{};
   if (!SendMessage(inst->engineWindow, RPXM_GETFIELDINFO, id, reinterpret_cast<LPARAM>(&info))) return TRUE;
   WORD e = static_cast<WORD>(expr);
-  ApplyDerivedFormat(inst, id, info.expr, e);
+  if (typeBefore != kNotEdited && info.expr == e) {
+    // The field's own expression changed under it: its format follows a change of type.
+    if (typeBefore != TypeOf(inst, e)) ApplyDerivedFormat(inst, id, 0, e);
+  } else {
+    ApplyDerivedFormat(inst, id, info.expr, e);
+  }
   SendMessage(inst->engineWindow, RPXM_SETFIELDEXPR, id, e);
   if (crosstab) {
     // A crosstab fills the field's tab columns: its width and lines follow the table.
@@ -274,10 +286,10 @@ LRESULT ApplyStyle(DesignerInstance* inst, WORD id) {
   return kAccepted;
 }
 
-void ApplyExpression(DesignerInstance* inst, WORD expr) {
+void ApplyExpression(DesignerInstance* inst, WORD expr, LPARAM typeBefore = kNotEdited) {
   WaitCursor wait;
   LPARAM crosstab = expr && IsCrosstabReference(RdxRibbonReportPage(inst).context, expr) ? 1 : 0;
-  RdxForEachSelectedFieldByBlock(inst, SetExpression, expr, crosstab, 0, TRUE);
+  RdxForEachSelectedFieldByBlock(inst, SetExpression, expr, crosstab, typeBefore, TRUE);
   RdxRefreshRibbon(inst);
 }
 
@@ -396,13 +408,14 @@ LRESULT RunExpressionBuilder(DesignerInstance* inst) {
       toEdit = copy;
     }
   }
+  LPARAM typeBefore = toEdit ? TypeOf(inst, toEdit) : kNotEdited;
   WORD built = static_cast<WORD>(SendMessage(inst->engineWindow, RPXM_BUILDEXPR,
                                              reinterpret_cast<WPARAM>(inst->designWindow), toEdit));
   if (!built && copy) XEVDESTROYEXP(context, WordToHandle<HEXPR>(copy));
   if (built) {
     inst->ribbonExpr = built;
     RdxFillContentList(inst);
-    ApplyExpression(inst, built);
+    ApplyExpression(inst, built, built == toEdit ? typeBefore : kNotEdited);
   }
   FocusRibbonControl(hadFocus);
   return kAccepted;

@@ -337,6 +337,11 @@ TEST_F(RibbonTest, TheEditorButtonEditsTheContentOrACopyOfIt) {
   EXPECT_EQ(Field(a).expr, own);
   EXPECT_EQ(ExprText(own), "Amount * 3");
   EXPECT_EQ(Text(IDC_RIBBON_CONTENT), "Amount * 3");
+  // Edited in place into a time, the field takes the time's format.
+  answerBuilder("CurrentTime()");
+  Click(IDC_RIBBON_EDITOR);
+  EXPECT_EQ(Field(a).expr, own);
+  EXPECT_STREQ(Field(a).format, "hh:mm:ss");
 
   Select({b});
   answerBuilder("Amount * 5");
