@@ -158,22 +158,6 @@ void BandNcDestroy(HWND hwnd, BandRecord*) {
 
 // ---- Band painting ----
 
-void DrawBorderLines(HDC dc, RECT r, const WORD borders[4], HPEN pen) {
-  HGDIOBJ old = SelectObject(dc, pen);
-  auto line = [dc](int x1, int y1, int x2, int y2) {
-    MoveTo(dc, x1, y1);
-    LineTo(dc, x2, y2);
-  };
-  for (int n = 0; n < 2; ++n) {
-    int d = 2 * n;
-    if (borders[0] > n) line(r.left + d, r.top, r.left + d, r.bottom);
-    if (borders[1] > n) line(r.left, r.top + d, r.right, r.top + d);
-    if (borders[2] > n) line(r.right - 1 - d, r.top, r.right - 1 - d, r.bottom);
-    if (borders[3] > n) line(r.left, r.bottom - 1 - d, r.right, r.bottom - 1 - d);
-  }
-  SelectObject(dc, old);
-}
-
 void PaintCells(BandRecord* b, HDC dc, int top, int bottom, const WORD borders[4], HBRUSH brush, HPEN pen,
                 bool selected) {
   const RdxShared& lib = RdxLibrary();
@@ -199,7 +183,7 @@ void PaintCells(BandRecord* b, HDC dc, int top, int bottom, const WORD borders[4
     RECT inner = cell;
     InflateRect(&inner, -1, -1);
     FillRect(dc, &inner, i == 0 ? brush : lib.blackHatchBrush);
-    DrawBorderLines(dc, inner, borders, i == 0 ? pen : lib.redPen);
+    RdxDrawCellBorders(dc, inner, borders, i == 0 ? pen : lib.redPen);
     if (i == 0 && selected) InvertRect(dc, &inner);
     previousRight = cell.right;
   }
@@ -752,6 +736,22 @@ std::string RdxShortenCaption(const std::string& text, int room, const std::func
     if (width(candidate.c_str(), static_cast<int>(candidate.size())) <= room) return candidate;
   }
   return head;
+}
+
+void RdxDrawCellBorders(HDC dc, RECT r, const WORD borders[4], HPEN pen) {
+  HGDIOBJ old = SelectObject(dc, pen);
+  auto line = [dc](int x1, int y1, int x2, int y2) {
+    MoveTo(dc, x1, y1);
+    LineTo(dc, x2, y2);
+  };
+  for (int n = 0; n < 2; ++n) {
+    int d = 2 * n;
+    if (borders[0] > n) line(r.left + d, r.top, r.left + d, r.bottom);
+    if (borders[1] > n) line(r.left, r.top + d, r.right, r.top + d);
+    if (borders[2] > n) line(r.right - 1 - d, r.top, r.right - 1 - d, r.bottom);
+    if (borders[3] > n) line(r.left, r.bottom - 1 - d, r.right, r.bottom - 1 - d);
+  }
+  SelectObject(dc, old);
 }
 
 BandRecord* RdxLockBand(HWND band) {

@@ -204,6 +204,10 @@ void RdxUnregisterBandClasses(HINSTANCE module);
 BandRecord* RdxLockBand(HWND band);
 void RdxUnlockBand(HWND band);
 
+// The borders of a cell (and of an item): per side, type 1 one line, 2 two lines 2
+// pixels apart, drawn with the pen inside the rectangle.
+void RdxDrawCellBorders(HDC dc, RECT r, const WORD borders[4], HPEN pen);
+
 // A point on the band's lower edge, where dragging sets the block's height.
 BOOL RdxBandPointOnLowerEdge(const BandRecord* band, POINT point);
 // A point of the band's client area inside the editable first column.

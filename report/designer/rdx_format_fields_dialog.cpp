@@ -28,6 +28,7 @@
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
+#include "report/designer/rdx_ribbon.h"
 #include "report/designer/rptdsgn.h"
 #include "report/engine/rpteng.h"
 
@@ -131,80 +132,9 @@ WORD Context(const FormatFieldsRecord* r) {
   return info.exprContext;
 }
 
-// ---- Value checks and the font list ----
-// The ribbon shares these with the dialog; until the ribbon's own routines exist they
-// are kept here, with the same rules.
-
-// Point sizes from 4.0 to 127.5 in half points (hundredths of a point).
-BOOL CheckPointSize(LONG value, HWND parent, HWND control) {
-  if (value >= 400 && value <= 12750 && value % 50 == 0) return TRUE;
-  ToolsMessageBox(RdxLibrary().module, parent, IDS_RDX_POINTSIZERANGE, IDS_RDX_PRODUCT, 0, MB_ICONINFORMATION);
-  SetFocus(control);
-  return FALSE;
-}
-
-bool NumberPictureAccepted(LPCSTR text) {
-  if (!text) return false;
-  if (!*text) return true;
-  ValueConvDesc desc{};
-  desc.wKind = 1;
-  desc.lpszPicture = text;
-  return ToolsCheckNumberPicture(&desc) != 0;
-}
-
-bool DatePictureAccepted(LPCSTR text) { return text && (!*text || ToolsCheckDatePicture(text)); }
-
-// The type of the first selected field's expression, -1 when it has none.
-int FirstSelectedFieldType(DesignerInstance* di, WORD context);
-
-// LOWORD 1 when the picture suits the type (0 number, 1 date, others pass); after a
-// refusal HIWORD 1 when the user chose Retry.
-DWORD CheckFormatValue(DesignerInstance* di, LPCSTR text, HWND owner, int type, WORD context) {
-  if (type == -1) type = FirstSelectedFieldType(di, context);
-  bool ok = type == 0 ? NumberPictureAccepted(text) : type == 1 ? DatePictureAccepted(text) : true;
-  if (ok) return 1;
-  int answer = ToolsMessageBox(RdxLibrary().module, owner, type == 0 ? IDS_RDX_BADNUMBERFORMAT : IDS_RDX_BADDATEFORMAT,
-                               IDS_RDX_FORMATERROR, 0, MB_ICONSTOP | MB_RETRYCANCEL);
-  return MAKELONG(0, answer == IDRETRY ? 1 : 0);
-}
-
-// The format a field gets when its expression becomes `expression` of another type: a
-// date takes the engine's default for the current time or date, or the general one;
-// numbers and texts an empty format.
-void DeriveFieldFormat(HWND engine, WORD context, WORD expression, LPSTR out) {
-  out[0] = '\0';
-  if (!expression) return;
-  HEXPRCTX ctx = WordToHandle<HEXPRCTX>(context);
-  HEXPR expr = WordToHandle<HEXPR>(expression);
-  if (XEVGETEXPRESSIONDATATYPE(ctx, expr) != 1) return;
-  char text[80] = {};
-  XEVGETEXPRESSIONTEXT(ctx, expr, sizeof text, text);
-  char name[25] = {};
-  WORD kind = 3;
-  SendMessage(engine, RPXM_GETFUNCTIONNAME, 4, reinterpret_cast<LPARAM>(name));
-  std::string call = std::string(name) + "()";
-  if (call == text) {
-    kind = 1;
-  } else if (std::strlen(text) == call.size()) {
-    SendMessage(engine, RPXM_GETFUNCTIONNAME, 3, reinterpret_cast<LPARAM>(name));
-    if (std::string(name) + "()" == text) kind = 2;
-  }
-  char format[64] = {};
-  SendMessage(engine, RPXM_GETDEFAULTFORMAT, kind, reinterpret_cast<LPARAM>(format));
-  lstrcpyn(out, format, 64);
-}
-
-// The field's format follows a change of its expression to another type.
-void ApplyDerivedFormat(HWND engine, WORD context, WORD field, WORD oldExpression, WORD newExpression) {
-  HEXPRCTX ctx = WordToHandle<HEXPRCTX>(context);
-  if (oldExpression && newExpression &&
-      XEVGETEXPRESSIONDATATYPE(ctx, WordToHandle<HEXPR>(oldExpression)) ==
-          XEVGETEXPRESSIONDATATYPE(ctx, WordToHandle<HEXPR>(newExpression)))
-    return;
-  char format[80];
-  DeriveFieldFormat(engine, context, newExpression, format);
-  SendMessage(engine, RPXM_SETFIELDNAME, field, reinterpret_cast<LPARAM>(format));
-}
+// ---- The font list of the dialog ----
+// The same faces as the ribbon's font list: those of the display, of the report's
+// output device (printer faces marked) and of the report's fields.
 
 void AddFaces(HWND combo, HDC dc, WORD printerKind) {
   HGLOBAL block = dc ? ToolsEnumFonts(dc) : nullptr;
@@ -232,21 +162,6 @@ void FillFontList(DesignerInstance* di, HWND combo) {
   DWORD output = static_cast<DWORD>(RdxSendEngine(di, RPXM_GETOUTPUTDC));
   if (HIWORD(output)) AddFaces(combo, WordToHandle<HDC>(LOWORD(output)), 2);
   RdxSendEngine(di, RPXM_FILLFIELDFONTLIST, reinterpret_cast<WPARAM>(combo), 0);
-}
-
-// A face of the list: the kind's bitmap (TrueType, printer) before it in the drop-down.
-BOOL DrawFontItem(const DRAWITEMSTRUCT* dis) {
-  if (static_cast<int>(dis->itemID) < 0) return TRUE;
-  char text[64] = {};
-  SendMessage(dis->hwndItem, CB_GETLBTEXT, dis->itemID, reinterpret_cast<LPARAM>(text));
-  WORD kind = HIWORD(static_cast<DWORD>(dis->itemData));
-  const RdxShared& shared = RdxLibrary();
-  bool inList = dis->rcItem.left == 0;
-  HBITMAP bitmap = !inList ? nullptr : kind == 1 ? shared.bitmap2 : kind == 2 ? shared.bitmap3 : nullptr;
-  BITMAP bm{};
-  if (shared.bitmap2) GetObject(shared.bitmap2, sizeof bm, &bm);
-  CtrlDrawListItem(dis, text, bitmap, nullptr, inList ? bm.bmWidth + 1 : 0);
-  return TRUE;
 }
 
 UINT FontItemHeight(HWND dialog) {
@@ -292,41 +207,13 @@ int FormatType(const FormatFieldsRecord* r) {
 // changes (the notifications of the changes may touch the array).
 std::vector<WORD> SelectedItems(const FormatFieldsRecord* r) {
   std::vector<WORD> all, ids;
-  if (HGLOBAL array = r->di->selection) {
-    if (auto* slots = static_cast<const WORD*>(GlobalLock(array))) {
-      for (DWORD i = 0, n = GlobalSize(array) / 2; i < n; ++i)
-        if (slots[i]) all.push_back(slots[i]);
-      GlobalUnlock(array);
-    }
-  }
+  RdxForEachSelectedId(r->di, [&](WORD id) { all.push_back(id); });
   for (WORD id : all) {
     RpxKindInfo kind{};
     if (SendMessage(r->engineWindow, RPXM_GETKIND, id, reinterpret_cast<LPARAM>(&kind)) && kind.kind == RPXK_FIELD)
       ids.push_back(id);
   }
   return ids;
-}
-
-int FirstSelectedFieldType(DesignerInstance* di, WORD context) {
-  if (!di->selection) return -1;
-  int type = -1;
-  if (auto* slots = static_cast<const WORD*>(GlobalLock(di->selection))) {
-    for (DWORD i = 0, n = GlobalSize(di->selection) / 2; i < n; ++i) {
-      RpxKindInfo kind{};
-      if (!slots[i] || !RdxSendEngine(di, RPXM_GETKIND, slots[i], reinterpret_cast<LPARAM>(&kind)) ||
-          kind.kind != RPXK_FIELD)
-        continue;
-      RpxFieldInfo info{};
-      RdxSendEngine(di, RPXM_GETFIELDINFO, slots[i], reinterpret_cast<LPARAM>(&info));
-      if (info.expr) {
-        WORD t = XEVGETEXPRESSIONDATATYPE(WordToHandle<HEXPRCTX>(context), WordToHandle<HEXPR>(info.expr));
-        type = t == 0xFFFF ? -1 : t;
-      }
-      break;
-    }
-    GlobalUnlock(di->selection);
-  }
-  return type;
 }
 
 bool ReadField(const FormatFieldsRecord* r, WORD id, RpxFieldInfo* info) {
@@ -692,7 +579,7 @@ std::string ControlText(HWND dialog, int id, int limit = 255) {
 bool CheckFormat(FormatFieldsRecord* r) {
   if (r->textMode == 1) return true;
   std::string text = ControlText(r->dialog, kFormat, 63);
-  DWORD answer = CheckFormatValue(r->di, text.c_str(), r->dialog, FormatType(r), Context(r));
+  DWORD answer = CheckFormatValue(r->di, text.c_str(), r->dialog, FormatType(r));
   if (LOWORD(answer)) return true;
   if (!HIWORD(answer)) SetDlgItemText(r->dialog, kFormat, r->formatRead);
   PostMessage(r->dialog, RDXM_SETFOCUS, reinterpret_cast<WPARAM>(GetDlgItem(r->dialog, kFormat)), 0);
@@ -728,9 +615,9 @@ void BuildExpression(FormatFieldsRecord* r) {
   r->chosenExpression = built;
   r->changes |= kChExpression;
   int newType = TypeOf(r, built);
-  if (newType != oldType) {
-    char format[80] = {};
-    DeriveFieldFormat(r->engineWindow, Context(r), built, format);
+  char format[80] = {};
+  if (newType != oldType &&
+      DeriveFieldFormat(r->di, static_cast<WORD>(toEdit), built, format, FALSE)) {
     lstrcpyn(r->formatRead, format, sizeof r->formatRead);
     FillFormatList(r);
     r->changes |= kChFormat;
@@ -970,7 +857,7 @@ bool ApplyToItem(FormatFieldsRecord* r, WORD id) {
   }
   if (r->changes & kChPosition) send(RPXM_SETOBJECTX, id, r->newX);
   if ((r->changes & kChExpression) && r->chosenExpression > 0) {
-    ApplyDerivedFormat(engine, Context(r), id, info.expr, static_cast<WORD>(r->chosenExpression));
+    ApplyDerivedFormat(r->di, id, info.expr, static_cast<WORD>(r->chosenExpression));
     send(RPXM_SETFIELDEXPR, id, r->chosenExpression);
     if (IsCrosstabReference(Context(r), static_cast<WORD>(r->chosenExpression))) {
       if (!(r->changes & kChWidth)) send(RPXM_SETOBJECTWIDTH, id, -1);
@@ -1183,7 +1070,10 @@ extern "C" BOOL CALLBACK RDXEDITITEMSDLGPROC(HWND dialog, UINT message, WPARAM w
       return TRUE;
     }
     case WM_DRAWITEM:
-      if (wParam == kFace) return DrawFontItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      if (wParam == kFace) {
+        RdxDrawFontItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+      }
       return CtrlDefDlgProc(dialog, message, wParam, lParam);
     case WM_MEASUREITEM:
       reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = FontItemHeight(dialog);

@@ -162,22 +162,6 @@ void EraseItem(HWND item, const ItemRecord* it, HDC dc) {
   }
 }
 
-void DrawItemBorders(HDC dc, RECT r, const WORD frame[4], HPEN pen) {
-  HGDIOBJ old = SelectObject(dc, pen);
-  for (int n = 0; n < 2; ++n) {
-    int d = 2 * n;
-    auto line = [dc](int x1, int y1, int x2, int y2) {
-      MoveTo(dc, x1, y1);
-      LineTo(dc, x2, y2);
-    };
-    if (frame[0] > n) line(r.left + d, r.top, r.left + d, r.bottom);
-    if (frame[1] > n) line(r.left, r.top + d, r.right, r.top + d);
-    if (frame[2] > n) line(r.right - 1 - d, r.top, r.right - 1 - d, r.bottom);
-    if (frame[3] > n) line(r.left, r.bottom - 1 - d, r.right, r.bottom - 1 - d);
-  }
-  SelectObject(dc, old);
-}
-
 void PaintItem(HWND item, ItemRecord* it, HDC dc) {
   HWND band = GetParent(item);
   BandRecord* b = RdxLockBand(band);
@@ -198,7 +182,7 @@ void PaintItem(HWND item, ItemRecord* it, HDC dc) {
   RECT fill = client;
   if (HasHatchedFrame(it, item)) InflateRect(&fill, -2, -2);
   FillRect(dc, &fill, brush);
-  DrawItemBorders(dc, client, it->frame, pen);
+  RdxDrawCellBorders(dc, client, it->frame, pen);
 
   int length = GetWindowTextLength(item);
   std::string text(static_cast<size_t>(length) + 1, '\0');
