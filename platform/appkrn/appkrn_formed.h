@@ -141,7 +141,8 @@ typedef BOOL (*JFEDWINDOWTESTPROC)(HWND window);
 typedef void (*JFEDPAGELAYOUTPROC)(HWND window, int* pages, int* width, int* height);
 // 12: after an in-place text edit; 0 hook: the window takes the text (TRUE).
 typedef BOOL (*JFEDCHANGETEXTPROC)(HWND window, LPCSTR text, WORD reserved);
-// 14: what the editor reports (0 hook: nothing): code 8 a press on a child or the form
+// 14: what the editor reports (0 hook: nothing): code 5 no memory for what the user
+// asked of a child (its in-place edit); code 8 a press on a child or the form
 // that the editor leaves to the form (a 0, b WM_RBUTTONDOWN or WM_LBUTTONDBLCLK);
 // codes 12 and 13 (a 1 move, 2 size) bracket every design move or size.
 typedef void (*JFEDNOTIFYPROC)(HWND window, WORD code, WORD a, WORD b, WORD c, WORD d);

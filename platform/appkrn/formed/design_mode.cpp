@@ -19,6 +19,9 @@
 //   Idle  --button down on a child, duplicator--> Duplicating (the child marked first)
 //   Duplicating --button up away from the press--> Idle: hook 26 with the offset
 //   MarkRect --button up--> Idle: every child wholly inside the rectangle is marked
+// While drawing or marking, the rectangle between the press and the pointer shows as a
+// dotted band (drawn by inversion: drawing it again takes it away); it is gone when the
+// drag ends in any way.
 //   Pressed --button up--> Idle
 // A double click on a text child (kinds 6-9 and 12) opens the in-place edit over it
 // (hook 24 kind 3 allowed): Enter or the focus leaving commits (hook 12, then the window
@@ -59,6 +62,8 @@ struct DesignState {
   RECT startRect{};
   int sizeHandle = 0;  // 1-8 clockwise from the top left while sizing
   std::vector<std::pair<HWND, RECT>> moveStart;  // the marked children as the move began
+  bool bandShown = false;  // the band of a drawing or marking drag is on the form
+  RECT band{};
 };
 DesignState& State() {
   static DesignState s;
@@ -112,6 +117,28 @@ int Snap(HWND form, int v) {
   JFEDGETCHARBOXOFSCREENFONT(nullptr, &box);
   int step = std::max(2, JFEDPIXELOFCOORD(100, JFED_AXIS_X, &box));
   return (v >= 0 ? v + step / 2 : v - step / 2) / step * step;
+}
+
+// Inverts the band on the form: shows it when hidden, takes it away when shown.
+void InvertBand(HWND form, const RECT& band) {
+  HDC dc = GetDC(form);
+  if (!dc) return;
+  DrawFocusRect(dc, &band);
+  ReleaseDC(form, dc);
+}
+
+void HideBand(HWND form, DesignState& s) {
+  if (!s.bandShown) return;
+  InvertBand(form, s.band);
+  s.bandShown = false;
+}
+
+void ShowBand(HWND form, DesignState& s, POINT p) {
+  HideBand(form, s);
+  s.band = Rect(std::min(s.start.x, p.x), std::min(s.start.y, p.y), std::max(s.start.x, p.x) + 1,
+                std::max(s.start.y, p.y) + 1);
+  InvertBand(form, s.band);
+  s.bandShown = true;
 }
 
 void UnmarkAll(HWND form) {
@@ -201,6 +228,8 @@ void MouseMove(HWND form, POINT p) {
       SetWindowPos(m, nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       InvalidateHandles(m);
     }
+  } else if (s.drag == Drag::MarkRect || s.drag == Drag::Drawing) {
+    ShowBand(form, s, p);
   } else if (s.drag == Drag::Sizing) {
     s.last = p;
     RECT r = s.startRect;
@@ -254,6 +283,7 @@ void ButtonUp(HWND form, POINT p) {
   if (s.form != form) return;
   Drag was = s.drag;
   s.drag = Drag::Idle;
+  HideBand(form, s);
   if (GetCapture() == form) ReleaseCapture();
   if (was == Drag::Moving && DropOutside(form, p, s)) {
     // Handled there.
@@ -392,7 +422,10 @@ void OpenInPlace(HWND form, HWND target) {
   GetWindowText(target, text.data(), n + 1);
   HWND edit = CreateWindow("EDIT", text.data(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left, r.top,
                            r.right - r.left, r.bottom - r.top, form, nullptr, nullptr, nullptr);
-  if (!edit) return;
+  if (!edit) {
+    CallNotify(target, 5, 0, 0, 0, 0);  // no memory for the edit
+    return;
+  }
   SendMessage(edit, WM_SETFONT, static_cast<WPARAM>(SendMessage(target, WM_GETFONT, 0, 0)), 0);
   InPlace& e = Edit();
   e.edit = edit;
@@ -497,6 +530,7 @@ BOOL JFEDSETMARKRECTEMPTY(HWND form) {
   fed::DesignState& s = fed::State();
   if (s.form != form || s.drag != fed::Drag::MarkRect) return FALSE;
   s.drag = fed::Drag::Idle;
+  fed::HideBand(form, s);
   if (GetCapture() == form) ReleaseCapture();
   return TRUE;
 }

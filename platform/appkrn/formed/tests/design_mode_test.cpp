@@ -457,3 +457,63 @@ TEST_F(FormEditorDesign, DraggingOutOfTheFormHandsTheChildrenToTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormEditorDesign, TheBandShowsWhileMarkingOrDrawingAndGoesAfter) {
+  UpdateWindow(frame);
+  // Dots along the top edge of a band from (x, y), where nothing else is drawn.
+  auto dots = [](int x, int y) {
+    HDC dc = GetDC(theForm);
+    int n = 0;
+    for (int i = 0; i < 10; ++i) n += GetPixel(dc, x + i, y) != GetSysColor(COLOR_WINDOW);
+    ReleaseDC(theForm, dc);
+    return n;
+  };
+  for (WORD tool : {WORD(0), WORD(JFED_KIND_FIELD)}) {
+    JFEDSELECTDRAWITEM(tool, 1);
+    SendMessage(theForm, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 200));
+    MoveTo(340, 230);
+    EXPECT_EQ(dots(300, 200), 5) << tool;
+    EXPECT_EQ(dots(300, 230), 5) << tool;  // its bottom edge
+    MoveTo(360, 260);
+    EXPECT_EQ(dots(300, 230), 0) << tool;  // the old band went
+    EXPECT_EQ(dots(300, 260), 5) << tool;
+    Up(360, 260);
+    EXPECT_EQ(dots(300, 200), 0) << tool;
+    EXPECT_EQ(dots(300, 260), 0) << tool;
+  }
+  // Given up: the band goes with it.
+  SendMessage(theForm, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 200));
+  MoveTo(340, 230);
+  EXPECT_TRUE(JFEDSETMARKRECTEMPTY(theForm));
+  EXPECT_EQ(dots(300, 200), 0);
+  Up(340, 230);
+}
+
+}  // namespace
+
+namespace {
+
+// The form pastes and undoes by posting a press to a child: the drag starts from it as
+// from the user's own, and the real mouse then carries the child.
+TEST_F(FormEditorDesign, APostedPressStartsADragLikeARealOne) {
+  InstallHooks();
+  HWND c = kids[2];
+  POINT at{5, 5};
+  ClientToScreen(c, &at);
+  win::automation::MouseMove(at.x, at.y);
+  PostMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  win::automation::RunUntilIdle();
+  EXPECT_TRUE(JFEDISWINDOWMARKED(c));
+  EXPECT_EQ(GetCapture(), theForm);
+  win::automation::MouseMove(at.x + 30, at.y + 20);
+  win::automation::MouseUp(at.x + 30, at.y + 20);
+  win::automation::RunUntilIdle();
+  EXPECT_EQ(At(c).left, 230);
+  EXPECT_EQ(At(c).top, 120);
+  EXPECT_EQ(Log(), (Calls{"close", "unmarkall form", "mark c", "canedit c 1", "notify c 12 1", "save c",
+                          "notify c 13 1"}));
+}
+
+}  // namespace
