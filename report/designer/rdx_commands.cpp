@@ -266,6 +266,12 @@ WORD Preview(DesignerInstance* inst, WORD, LPARAM) {
   inst->previewMode = 1;
   if (inst->canvas) ShowWindow(inst->canvas, SW_HIDE);
   if (inst->preview) {
+    // The preview takes the design window's client area and knows whether the printer
+    // can print now (its print button).
+    RECT client;
+    GetClientRect(inst->designWindow, &client);
+    if (!IsIconic(inst->designWindow)) RdxCanvasResize(inst, SIZE_RESTORED, client.bottom, client.right, FALSE);
+    RdxRefreshOutputDevice(inst);
     SendMessage(inst->preview, kPreviewPrinterUsable, inst->printerUsable, 0);
     ShowWindow(inst->preview, SW_SHOW);
   }

@@ -63,7 +63,9 @@ WORD ParseOrFindExpression(WORD context, LPCSTR text, HWND window) {
   if (!context || !text) return 0;
   EXPRERROR error{};
   WORD type = 0;
-  HEXPR e = XEVPARSESTRING(Ctx(context), text, "", &error, &type);
+  // No name: an unnamed expression ("" would give it a generated name, and a simple one
+  // would then no longer be offered).
+  HEXPR e = XEVPARSESTRING(Ctx(context), text, nullptr, &error, &type);
   if (e) return HandleToWord(e);
   XEVERRORDISPLAY(window, text, &error);
   if (window) {
@@ -80,7 +82,7 @@ WORD CopyExpression(WORD context, WORD expression, HWND window) {
   XEVGETEXPRESSIONTEXT(Ctx(context), Expr(expression), static_cast<WORD>(text.size()), text.data());
   EXPRERROR error{};
   WORD type = 0;
-  HEXPR copy = XEVPARSESTRING(Ctx(context), text.data(), "", &error, &type);
+  HEXPR copy = XEVPARSESTRING(Ctx(context), text.data(), nullptr, &error, &type);
   if (!copy && window) XEVERRORDISPLAY(window, text.data(), &error);
   return HandleToWord(copy);
 }
