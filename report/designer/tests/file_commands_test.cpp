@@ -197,6 +197,17 @@ TEST_F(FileCommandsTest, OpeningADamagedFileLeavesNoReportNamedAfterIt) {
   EXPECT_EQ(Bytes(root_ / "BROKEN.JRP"), "not a report at all");
 }
 
+TEST_F(FileCommandsTest, ExitAsksOnceEvenWhenTheStoredModeDiffers) {
+  ASSERT_TRUE(CreateWithNewReport());
+  SendEngine(RPXM_SETOPENMODE, 1);  // stored for the preview, shown in design
+  SendEngine(RPXM_SETMODIFIED, 0);
+  au::AnswerMessageBox(kPrompt, IDNO, -1);
+  EXPECT_EQ(Run(RDXC_EXIT), 1);
+  au::RunUntilIdle();
+  EXPECT_EQ(au::MessageBoxesShown().size(), 1u) << "the WM_CLOSE that Exit posts does not ask again";
+  au::ClearAnswers();
+}
+
 TEST_F(FileCommandsTest, ExitAndCloseAndDestroyRespectTheirPrompt) {
   ASSERT_TRUE(CreateWithNewReport());
   AddField(FirstLine(Detail()), 0, 100, 900);
