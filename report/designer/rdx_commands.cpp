@@ -870,6 +870,11 @@ void RdxLayoutView(DesignerInstance* inst) {
 BOOL RdxPlaceNewPicture(DesignerInstance* inst, DWORD object, const RECT* bounds) {
   WORD target = RdxSelectionTarget(inst);
   if (!target) return FALSE;
+  // Pictures belong to blocks: a selected line gives its block.
+  RpxKindInfo kind{};
+  RpxLineInfo line{};
+  if (Engine(inst, RPXM_GETKIND, target, &kind) && kind.kind == RPXK_LINE && Engine(inst, RPXM_GETLINEINFO, target, &line))
+    target = line.block;
   RpxPictureRecord record{};
   RpxGraphicRecord& g = record.graphic;
   g.block = target;
