@@ -475,9 +475,14 @@ WORD RdxCommandTabs(DesignerInstance* inst, WORD, LPARAM) {
       GlobalUnlock(given);
     }
   }
+  // The dialog takes the block it is given: it frees it when confirmed and hands it
+  // back when cancelled.
   auto answer = WordToHandle<HGLOBAL>(
       static_cast<WORD>(Engine(inst, RPXM_TABSDLG, HandleToWord(inst->designWindow), reinterpret_cast<LPARAM>(given))));
-  if (given) GlobalFree(given);
+  if (answer && answer == given) {
+    GlobalFree(given);
+    answer = nullptr;
+  }
   bool applied = false;
   if (answer) {
     if (auto* fresh = static_cast<const BYTE*>(GlobalLock(answer))) {

@@ -8,6 +8,7 @@
 
 #include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_instance.h"
+#include "report/designer/rdx_items.h"
 #include "report/designer/rdx_window.h"
 #include "report/designer/rptdsgn.h"
 #include "report/engine/rpteng.h"
@@ -371,8 +372,8 @@ HWND RdxFindObjectWindow(DesignerInstance* inst, WORD id, WORD* kind) {
     for (auto& slot : row) {
       if (!slot.band) continue;
       if (HWND child = GetDlgItem(slot.band, id)) {
-        WORD k = KindOf(inst, id);
-        if (kind) *kind = (k == RPXK_FIELD || k == RPXK_PICTURE) ? k : RPXK_GRAPHIC;
+        // An item window shows a field; the other children show boxes and pictures.
+        if (kind) *kind = RdxIsItemWindow(child) ? RPXK_FIELD : KindOf(inst, id) == RPXK_PICTURE ? RPXK_PICTURE : RPXK_GRAPHIC;
         return child;
       }
     }

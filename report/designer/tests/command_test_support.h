@@ -12,6 +12,7 @@
 
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/automation_dialog.h"
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_selection.h"
 #include "report/designer/tests/designer_fixture.h"
@@ -40,8 +41,6 @@ class CommandTest : public DesignerTest {
   void TearDown() override {
     // Nothing changed is left to ask about when the window goes.
     if (design_ && IsWindow(design_) && Engine()) SendEngine(RPXM_SETMODIFIED, 0);
-    for (HWND band : fakeBands_)
-      if (IsWindow(band)) DestroyWindow(band);
     au::ClearAnswers();
     DesignerTest::TearDown();
   }
@@ -132,26 +131,14 @@ class CommandTest : public DesignerTest {
   }
   WORD Counter(RdxSelectionCounter c) { return Inst()->selected[c]; }
 
-  // Item windows for the fields of a block: the band the design view made, or a plain
-  // stand-in band whose children carry the fields' ids, as item windows do.
-  void ShowItems(WORD block, const std::vector<WORD>& fields) {
-    int row = 0, column = 0;
-    RpxBlockInfo info{};
-    SendEngine(RPXM_GETBLOCKINFO, block, &info);
-    row = info.levelNumber, column = info.blockKind;
-    RdxBlockSlot& slot = Inst()->blocks[row][column];
-    slot.blockId = block;
-    if (!slot.band) {
-      slot.band = CreateWindow("STATIC", "", WS_CHILD, 0, 0, 600, 100, design_, nullptr, nullptr, nullptr);
-      fakeBands_.push_back(slot.band);
-    }
-    for (WORD field : fields)
-      if (!GetDlgItem(slot.band, field))
-        CreateWindow("STATIC", "", WS_CHILD, 0, 0, 10, 10, slot.band,
-                     reinterpret_cast<HMENU>(static_cast<uintptr_t>(field)), nullptr, nullptr);
+  // The design view made again from the engine, with an item window for every field.
+  // (The bands make their item windows as they paint.)
+  void ShowItems() {
+    ShowWindow(parent_, SW_SHOW);
+    RdxRebuildDesignView(Inst(), TRUE, TRUE);
+    au::RunUntilIdle();
   }
 
-  std::vector<HWND> fakeBands_;
 };
 
 }  // namespace designer_test

@@ -225,6 +225,39 @@ TEST_F(CommandsTest, TheExecutorRunsNothingOutsideTheTableAndRefusesWhatIsNotThe
   }
 }
 
+TEST_F(CommandsTest, PreviewRunsTheReportInPlaceOfTheBandsAndDesignBringsThemBack) {
+  ASSERT_TRUE(CreateWithNewReport());
+  Command(RDXC_DESIGN);
+  auto bands = [&] {
+    int n = 0;
+    for (auto& row : Inst()->blocks)
+      for (auto& slot : row) n += slot.band != nullptr;
+    return n;
+  };
+  auto running = [&] {
+    RpxReportInfo info{};
+    SendEngine(RPXM_GETREPORTINFO, ReportId(), &info);
+    return info.runActive != 0;
+  };
+  int designed = bands();
+  EXPECT_GT(designed, 0);
+  Command(RDXC_PREVIEW);
+  EXPECT_EQ(Inst()->previewMode, 1);
+  EXPECT_TRUE(running());
+  EXPECT_EQ(bands(), 0);
+  auto shown = [](HWND w) { return (GetWindowLong(w, GWL_STYLE) & WS_VISIBLE) != 0; };
+  EXPECT_TRUE(shown(Inst()->preview));
+  EXPECT_FALSE(shown(Inst()->canvas));
+  Command(RDXC_PREVIEW);
+  EXPECT_TRUE(running()) << "a second Preview changes nothing";
+  Command(RDXC_DESIGN);
+  EXPECT_EQ(Inst()->previewMode, 0);
+  EXPECT_FALSE(running());
+  EXPECT_EQ(bands(), designed);
+  EXPECT_FALSE(shown(Inst()->preview));
+  EXPECT_TRUE(shown(Inst()->canvas));
+}
+
 TEST_F(CommandsTest, ToolCommandsSetTheTool) {
   ASSERT_TRUE(CreateWithNewReport());
   struct {

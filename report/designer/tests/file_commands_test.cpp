@@ -248,5 +248,60 @@ TEST_F(FileCommandsTest, CutAndPasteMoveTheSelectionThroughTheClipboard) {
   EXPECT_EQ(Inst()->selection, nullptr);
 }
 
+TEST_F(FileCommandsTest, BordersOverFieldsThatDifferLeaveTheDifferingSideAlone) {
+  ASSERT_TRUE(CreateWithNewReport());
+  WORD line = FirstLine(Detail());
+  WORD a = AddField(line, 0, 100, 500), b = AddField(line, a, 1000, 500);
+  RpxBorderRecord single{1, 0, 0, 0, 0}, dbl{2, 0, 0, 0, 0};
+  ASSERT_TRUE(SendEngine(RPXM_SETLINERECT, a, &single));
+  ASSERT_TRUE(SendEngine(RPXM_SETLINERECT, b, &dbl));
+  Select(a);
+  Select(b, RDXSELECT_TOGGLE);
+  constexpr int kLeft = 302, kTop = 305;
+  int shownLeft = 0, shownTop = -2;
+  au::AnswerDialog("RPXDLGBD", [&](HWND dlg) {
+    shownLeft = static_cast<int>(SendDlgItemMessage(dlg, kLeft, CB_GETCURSEL, 0, 0));
+    shownTop = static_cast<int>(SendDlgItemMessage(dlg, kTop, CB_GETCURSEL, 0, 0));
+    au::PickRowIndex(dlg, kTop, 1);
+    au::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(Run(RDXC_BORDERS), 1);
+  EXPECT_EQ(shownLeft, -1) << "the left side differs: nothing shown";
+  EXPECT_EQ(shownTop, 0) << "the top side is the same: none";
+  RpxBorderRecord ra{}, rb{};
+  SendEngine(RPXM_GETLINERECT, a, &ra);
+  SendEngine(RPXM_GETLINERECT, b, &rb);
+  EXPECT_EQ(ra.left, 1);
+  EXPECT_EQ(rb.left, 2);
+  EXPECT_EQ(ra.top, 1);
+  EXPECT_EQ(rb.top, 1);
+
+  // The same dialog left alone changes nothing.
+  au::AnswerDialog("RPXDLGBD", [](HWND dlg) { au::PressButton(dlg, IDOK); });
+  EXPECT_EQ(Run(RDXC_BORDERS), 0);
+}
+
+TEST_F(FileCommandsTest, TabsOfFieldsAreAppliedOnlyWhenTheyChange) {
+  ASSERT_TRUE(CreateWithNewReport());
+  WORD line = FirstLine(Detail());
+  WORD a = AddField(line, 0, 100, 2000), b = AddField(line, a, 3000, 2000);
+  struct {
+    SHORT count;
+    WORD flags;
+    RpxTabEntry entries[2];
+  } tabs{2, 0, {{0, 500, 0, 0, 0}, {600, 500, 2, 0, 0}}};
+  ASSERT_TRUE(SendEngine(RPXM_SETFIELDTABS, a, &tabs));
+  ASSERT_TRUE(SendEngine(RPXM_SETFIELDTABS, b, &tabs));
+  SendEngine(RPXM_SETMODIFIED, 0);
+  Select(a);
+  Select(b, RDXSELECT_TOGGLE);
+  // Confirmed with the tabs it was given, or cancelled: nothing is applied.
+  for (int button : {IDOK, IDCANCEL}) {
+    au::AnswerDialog("RPXDLGTB", [button](HWND dlg) { au::PressButton(dlg, button); });
+    EXPECT_EQ(Run(RDXC_TABS), 0);
+    EXPECT_EQ(SendEngine(RPXM_GETMODIFIED), 0);
+  }
+}
+
 }  // namespace
 }  // namespace designer_test

@@ -1,6 +1,7 @@
 // The selection of a design window: the array and its growth, clicks with and without
 // Shift and Ctrl, select all, and the operations over the selection (alignment, grid,
 // linking, inserting a line) checked through the engine's objects afterwards.
+#include "report/designer/rdx_items.h"
 #include "report/designer/tests/command_test_support.h"
 
 namespace designer_test {
@@ -69,6 +70,27 @@ TEST_F(SelectionTest, ClicksReplaceShiftClicksToggleAndBlocksStayApart) {
   EXPECT_EQ(Counter(RDXSEL_FIELDS), 0);
 }
 
+TEST_F(SelectionTest, SelectedFieldsAreMarkedInTheirItemWindows) {
+  ASSERT_TRUE(CreateWithNewReport());
+  WORD line = FirstLine(Detail());
+  WORD a = AddField(line, 0, 100, 500), b = AddField(line, a, 1000, 500);
+  ShowItems();
+  WORD kind = 0;
+  HWND itemA = RdxFindObjectWindow(Inst(), a, &kind);
+  ASSERT_NE(itemA, nullptr);
+  EXPECT_EQ(kind, RPXK_FIELD);
+  HWND itemB = RdxFindObjectWindow(Inst(), b, &kind);
+  auto marked = [](HWND item) { return HIWORD(SendMessage(item, ITMM_GETSELECTED, 0, 0)) & ITMF_SELECTED; };
+  Select(a);
+  EXPECT_TRUE(marked(itemA));
+  EXPECT_FALSE(marked(itemB));
+  Select(b);
+  EXPECT_FALSE(marked(itemA)) << "a plain click unmarks what it replaces";
+  EXPECT_TRUE(marked(itemB));
+  Select(0);
+  EXPECT_FALSE(marked(itemB));
+}
+
 TEST_F(SelectionTest, SelectAllTakesEveryItemAndNoBlock) {
   ASSERT_TRUE(CreateWithNewReport());
   WORD detail = Detail(), line = FirstLine(detail);
@@ -101,7 +123,7 @@ TEST_F(SelectionTest, AlignMovesFieldsToTheFirstOne) {
   WORD reference = AddField(top, 0, 2000, 1000);
   for (const Case& c : cases) {
     WORD moved = AddField(below, 0, 100, 1000);
-    ShowItems(detail, {reference, moved});
+    ShowItems();
     Select(reference);
     Select(moved, RDXSELECT_TOGGLE);
     Command(c.command);
@@ -112,13 +134,13 @@ TEST_F(SelectionTest, AlignMovesFieldsToTheFirstOne) {
   }
   // Centres differ from the left edge when the widths differ.
   WORD narrow = AddField(below, 0, 100, 400);
-  ShowItems(detail, {reference, narrow});
+  ShowItems();
   Select(reference);
   Select(narrow, RDXSELECT_TOGGLE);
   Command(RDXC_ALIGNCENTERS);
   EXPECT_EQ(FieldInfo(narrow).left, 2300);
   // Aligning remade the item window; the design view shows it again.
-  ShowItems(detail, {reference, narrow});
+  ShowItems();
   Select(0);
   Select(reference);
   Select(narrow, RDXSELECT_TOGGLE);

@@ -285,3 +285,43 @@ TEST_F(DesignViewTrackingTest, AFieldsRightEdgeDraggedWidensItAndABoxDrawnWithTh
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DesignViewTrackingTest, AFieldDraggedLongEnoughMovesAndAQuickClickNever) {
+  AddInput("NAME", RPXTYPE_STRING);
+  WORD field = AddField(LineOf(detail_), "NAME", 500, 1500);
+  Rebuild();
+  a::UseVirtualClock();
+  auto drag = [&](int dx, DWORD held) {
+    HWND item = GetDlgItem(Band(), field);
+    RECT c;
+    GetClientRect(item, &c);
+    POINT from{static_cast<SHORT>(c.right / 2), static_cast<SHORT>(c.bottom / 2)};
+    POINT to{static_cast<SHORT>(from.x + dx), from.y};
+    ClientToScreen(item, &from);
+    ClientToScreen(item, &to);
+    a::AdvanceClock(2 * GetDoubleClickTime());  // no double click with the press before
+    a::MouseMove(from.x, from.y);
+    a::MouseDown(from.x, from.y);
+    a::RunUntilIdle();
+    a::AdvanceClock(held);
+    a::MouseMove(to.x, to.y);
+    a::MouseUp(to.x, to.y);
+    a::RunUntilIdle();
+  };
+  // A quick click, though the mouse moved: the field stays.
+  drag(30, 10);
+  EXPECT_EQ(Field(field).left, 500);
+  drag(30, GetDoubleClickTime());
+  EXPECT_EQ(Field(field).left, RdxSnapToTenths(500 + RPXGETSCREENINCHES(30, FALSE)));
+  EXPECT_EQ(Field(field).right - Field(field).left, 1500);
+  // Not beyond the block's left edge.
+  Rebuild();
+  drag(-200, GetDoubleClickTime());
+  EXPECT_EQ(Field(field).left, 0);
+  a::UseRealClock();
+  EXPECT_FALSE(RdxTrackBusy(Band()));
+}
+
+}  // namespace

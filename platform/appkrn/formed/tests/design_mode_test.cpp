@@ -492,3 +492,28 @@ TEST_F(FormEditorDesign, TheBandShowsWhileMarkingOrDrawingAndGoesAfter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The form pastes and undoes by posting a press to a child: the drag starts from it as
+// from the user's own, and the real mouse then carries the child.
+TEST_F(FormEditorDesign, APostedPressStartsADragLikeARealOne) {
+  InstallHooks();
+  HWND c = kids[2];
+  POINT at{5, 5};
+  ClientToScreen(c, &at);
+  win::automation::MouseMove(at.x, at.y);
+  PostMessage(c, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  win::automation::RunUntilIdle();
+  EXPECT_TRUE(JFEDISWINDOWMARKED(c));
+  EXPECT_EQ(GetCapture(), theForm);
+  win::automation::MouseMove(at.x + 30, at.y + 20);
+  win::automation::MouseUp(at.x + 30, at.y + 20);
+  win::automation::RunUntilIdle();
+  EXPECT_EQ(At(c).left, 230);
+  EXPECT_EQ(At(c).top, 120);
+  EXPECT_EQ(Log(), (Calls{"close", "unmarkall form", "mark c", "canedit c 1", "notify c 12 1", "save c",
+                          "notify c 13 1"}));
+}
+
+}  // namespace
