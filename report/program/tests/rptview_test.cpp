@@ -195,7 +195,7 @@ TEST_F(RptviewTest, OnAnXDisplayTheWindowShowsTheReportAndAltF4EndsTheProgram) {
   std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_rptview.sh";
   std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
                         "' timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
-                        "/bin/rptview' EMPLOYEES.JRP >x.log 2>&1";
+                        "/bin/rptview' EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' >x.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");
   EXPECT_EQ(ReadFile(work_ / "title.txt"), "Folioframe - EMPLOYEES.JRP\n");
   EXPECT_FALSE(fs::exists(work_ / "alive.txt"));
