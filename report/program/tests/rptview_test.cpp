@@ -27,7 +27,9 @@ bool Have(const char* tool) { return std::system((std::string("command -v ") + t
 class RptviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::path(Env("ORVEK_TEST_TMP")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A short folder: a report's full path must fit the 128 bytes a file's record holds.
+    work_ = fs::path(Env("ORVEK_TEST_TMP")) /
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 12);
     fs::remove_all(work_);
     fs::create_directories(work_ / "config");
     fs::create_directories(work_ / "out");
