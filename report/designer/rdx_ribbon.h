@@ -48,6 +48,8 @@ void RdxRefillRibbonLists(DesignerInstance* inst);
 // The faces of the display, of the report's output device and of the report's fields,
 // the report's default face selected.
 void RdxFillFontList(DesignerInstance* inst);
+// The same faces in another combo box (the format dialog's), nothing selected.
+void RdxFillFontCombo(DesignerInstance* inst, HWND combo);
 // The pictures for the selected fields' type; the combo is emptied and disabled unless
 // all selected fields are numbers or all are dates.
 void RdxFillFormatList(DesignerInstance* inst);
