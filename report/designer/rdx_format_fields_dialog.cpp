@@ -498,7 +498,7 @@ void Fill(FormatFieldsRecord* r) {
     FillFormatList(r);
   }
   HWND face = GetDlgItem(dialog, kFace);
-  RdxFillFontCombo(r->di, face);
+  RdxFillFaceList(r->di, face);
   if (!r->faceRead[0] ||
       SendMessage(face, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(r->faceRead)) < 0)
     SendMessage(face, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);

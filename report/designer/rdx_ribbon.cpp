@@ -582,7 +582,7 @@ void DropDuplicateFaces(HWND combo) {
 
 }  // namespace
 
-void RdxFillFontCombo(DesignerInstance* inst, HWND combo) {
+void RdxFillFaceList(DesignerInstance* inst, HWND combo) {
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
   HDC display = GetDC(inst->designWindow);
   AddFaces(combo, display, false);
@@ -598,7 +598,7 @@ void RdxFillFontList(DesignerInstance* inst) {
   if (!combo) return;
   const bool shown = (inst->viewFlags & RDXV_RIBBON) != 0;
   if (shown) ShowWindow(combo, SW_HIDE);
-  RdxFillFontCombo(inst, combo);
+  RdxFillFaceList(inst, combo);
   LOGFONT lf{};
   SendMessage(inst->engineWindow, RPXM_GETDEFAULTFONT, 0, reinterpret_cast<LPARAM>(&lf));
   if (!lf.lfFaceName[0] ||
