@@ -74,8 +74,8 @@ RdxMenuFacts RdxGatherMenuFacts(DesignerInstance* inst);
 bool RdxCommandEnabled(const RdxMenuFacts& facts, WORD command);
 bool RdxCommandChecked(const RdxMenuFacts& facts, WORD command);
 
-// The view after a load, a new report and at creation: laid out from the report's
-// margins, with the ruler and captions following.
+// The view after a load and a new report: laid out from the report's margins, with the
+// ruler and captions following.
 void RdxLayoutView(DesignerInstance* inst);
 // The output device after a device change (engine event 10).
 void RdxRefreshOutputDevice(DesignerInstance* inst);

@@ -10,6 +10,8 @@
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
 #include "report/designer/rdx_bands.h"
+#include "report/designer/rdx_canvas.h"
+#include "report/designer/rdx_commands.h"
 #include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
@@ -197,6 +199,16 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       SendMessage(inst->designWindow, RDXM_REFRESHRIBBON, 0, 0);
       return;
     }
+    case RPXN_DEVICECHANGED:
+      // The output device and its page layout are taken again (rdx_commands.h); the
+      // design view follows at once, or at the end of a batch.
+      if (!(kind & 0x0B)) return;
+      RdxRefreshOutputDevice(inst);
+      if (inst->busy)
+        ++inst->pendingReportRebuilds;
+      else if (!inst->previewMode)
+        RdxRebuildDesignView(inst, TRUE, TRUE);
+      return;
     case RPXN_GRIDCHANGED:
       RdxSetGrid(inst, dl, dh);
       return;
