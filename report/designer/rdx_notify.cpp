@@ -187,6 +187,11 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       return;
     case RPXN_RUNSTARTED:
       inst->runActive = 1;
+      if (!IsIconic(inst->designWindow)) {
+        RECT client{};
+        GetClientRect(inst->designWindow, &client);
+        RdxCanvasResize(inst, SIZE_RESTORED, client.bottom, client.right, TRUE);
+      }
       RdxNotifyHost(inst, RDXN_PREVIEWSTARTED);
       return;
     case RPXN_PAGEREADY:
@@ -202,7 +207,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
     case RPXN_DEVICECHANGED:
       // The output device and its page layout are taken again (rdx_commands.h); the
       // design view follows at once, or at the end of a batch.
-      if (!(kind & 0x0B)) return;
+      if (!(kind & RPXK_DEVICE)) return;
       RdxRefreshOutputDevice(inst);
       if (inst->busy)
         ++inst->pendingReportRebuilds;
