@@ -113,7 +113,10 @@ void Click(HWND hwnd) {
       IsClass(hwnd, "QZRadioButton21")) {
     DWORD style = GetWindowLong(hwnd, GWL_STYLE);
     WORD state = GetWindowWord(hwnd, StateOffset());
-    if ((style & QZBS_TOGGLE) || IsClass(hwnd, "QZCheckBox21")) {
+    if (style & QZBS_TOGGLE) {
+      // A toggle that shows a mixed state turns on.
+      SendMessage(hwnd, BM_SETCHECK, state == 1 ? 0 : 1, 0);
+    } else if (IsClass(hwnd, "QZCheckBox21")) {
       SendMessage(hwnd, BM_SETCHECK, state ? 0 : 1, 0);
     } else {
       HWND parent = GetParent(hwnd);

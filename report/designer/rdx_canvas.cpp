@@ -11,6 +11,8 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
+#include "report/designer/rdx_ribbon.h"
+#include "report/designer/rdx_ruler.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
 
@@ -275,7 +277,12 @@ BOOL RdxRebuildDesignView(DesignerInstance* inst, BOOL tellTool, BOOL ribbon) {
   RdxSendEngine(inst, RPXM_ENUMOBJECTS, 0, reinterpret_cast<LPARAM>(&enumeration));
   DWORD grid = static_cast<DWORD>(RdxSendEngine(inst, RPXM_GETGRID));
   RdxSetGrid(inst, LOWORD(grid), HIWORD(grid));
-  (void)ribbon;
+  if (ribbon) {
+    // The report's faces and pictures may have changed; the default font is completed
+    // for the output device.
+    RdxRefillRibbonLists(inst);
+    RdxSendRibbonFont(inst);
+  }
   RdxLayoutDesignView(inst, TRUE);
   for (auto& row : inst->blocks)
     for (RdxBlockSlot& slot : row)
@@ -425,6 +432,7 @@ void RdxScrollStep(DesignerInstance* inst, HWND window, int bar, UINT code, int 
   pos = static_cast<SHORT>(now);
   if (pos == old) return;
   if (!vertical) {
+    RdxRulerSetOrigin(inst);
     if (!inst->previewMode && inst->ruler) SendMessage(inst->ruler, RULM_HSCROLLED, static_cast<WPARAM>(old - pos), 0);
   }
   int pixels = Zoom(inst, Pixels(old, vertical)) - Zoom(inst, Pixels(pos, vertical));
@@ -487,12 +495,7 @@ void RdxRestoreScrollPosition(DesignerInstance* inst) {
 
 void RdxCanvasResize(DesignerInstance* inst, UINT sizeType, int height, int width, BOOL repaint) {
   RdxViewState& v = inst->view;
-  int t = 0;
-  if ((inst->viewFlags & RDXV_RIBBON) && inst->ribbon && IsWindowVisible(inst->ribbon)) {
-    RECT r;
-    GetWindowRect(inst->ribbon, &r);
-    t = r.bottom - r.top;
-  }
+  int t = RdxRibbonHeight(inst);
   if (sizeType != SIZE_MINIMIZED) {
     if (inst->canvas) MoveWindow(inst->canvas, -1, t, width + 2, height - t + 1, repaint);
     if (inst->previewMode && inst->preview) MoveWindow(inst->preview, 0, 0, width, height - t, repaint);
@@ -509,6 +512,7 @@ void RdxCanvasResize(DesignerInstance* inst, UINT sizeType, int height, int widt
   RdxSetScrollRange(inst, SB_HORZ, inst->previewMode);
   RdxSetScrollRange(inst, SB_VERT, inst->previewMode);
   if (!inst->previewMode) {
+    RdxRulerSetOrigin(inst);
     if (old.x != inst->scroll.x && inst->ruler)
       SendMessage(inst->ruler, RULM_HSCROLLED, static_cast<WPARAM>(old.x - inst->scroll.x), 0);
     if ((old.x != inst->scroll.x || old.y != inst->scroll.y) && inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
@@ -535,6 +539,8 @@ void RdxFitPage(DesignerInstance* inst) {
   inst->zoom[0] = static_cast<WORD>(std::max<LONG>(1, f * 100 / inst->pageWidth));
   if (inst->preview) SendMessage(inst->preview, 1033, 1, 0);
   RdxSendEngine(inst, RPXM_SETZOOM, 0, reinterpret_cast<LPARAM>(inst->zoom));
+  RdxRulerSetZoom(inst);
+  RdxRulerSetOrigin(inst);
   if (!inst->previewMode) RdxRebuildDesignView(inst, TRUE, FALSE);
   if (inst->preview) InvalidateRect(inst->preview, nullptr, TRUE);
 }

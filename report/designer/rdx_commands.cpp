@@ -20,6 +20,8 @@
 #include "report/designer/rdx_preferences.h"
 #include "report/designer/rdx_preview.h"
 #include "report/designer/rdx_resource.h"
+#include "report/designer/rdx_ribbon.h"
+#include "report/designer/rdx_ruler.h"
 #include "report/designer/rdx_selection.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
@@ -138,7 +140,7 @@ WORD QuickReport(DesignerInstance* inst, WORD command, LPARAM) {
   RdxDetachEngine(inst);
   if (Engine(inst, RPXM_QUICKREPORT, 1)) {
     RdxRebuildDesignView(inst, TRUE, TRUE);
-    // The ribbon's format and font lists are refilled here (the ribbon's call goes here).
+    RdxRefillRibbonLists(inst);
     Repaint(inst->canvas);
   }
   RdxAttachEngine(inst);
@@ -206,8 +208,8 @@ WORD ActualSize(DesignerInstance* inst, WORD, LPARAM);
 
 WORD Design(DesignerInstance* inst, WORD, LPARAM) {
   bool ribbonExisted = inst->ribbonCreated != 0;
-  // The ribbon is built here on the first switch to design (the ribbon's call goes here).
-  if (ribbonExisted && !inst->previewMode) return 1;
+  if (!ribbonExisted) RdxCreateRibbon(inst);
+  else if (!inst->previewMode) return 1;
   if (!inst->reportId) return 1;
   // Back to actual size; a preview is told by the zoom itself.
   if (inst->zoomMode == RDXC_FITINWINDOW) ActualSize(inst, RDXC_ACTUALSIZE, 0);
@@ -218,7 +220,7 @@ WORD Design(DesignerInstance* inst, WORD, LPARAM) {
   }
   inst->previewMode = 0;
   if (inst->ribbonHiddenForPreview) {
-    // The ribbon is shown again here (the ribbon's call goes here).
+    RdxShowRibbon(inst, TRUE);
     inst->ribbonHiddenForPreview = 0;
     for (auto& row : inst->blocks)
       for (auto& slot : row)
@@ -254,8 +256,10 @@ WORD Preview(DesignerInstance* inst, WORD, LPARAM) {
         slot.collapsed = collapsed;
       }
     RdxDestroyPalette(inst);
-    // A shown ribbon is hidden here for the preview (the ribbon's call goes here).
-    if (inst->viewFlags & RDXV_RIBBON) inst->ribbonHiddenForPreview = 1;
+    if (inst->viewFlags & RDXV_RIBBON) {
+      RdxShowRibbon(inst, FALSE);
+      inst->ribbonHiddenForPreview = 1;
+    }
   }
   inst->pageCache = static_cast<WORD>(Engine(inst, RPXM_GETPAGECACHE));
   Engine(inst, RPXM_FIRSTPAGE);
@@ -417,6 +421,41 @@ WORD Grid(DesignerInstance* inst, WORD, LPARAM) {
 
 WORD AutoSelector(DesignerInstance* inst, WORD, LPARAM) {
   Engine(inst, RPXM_SETAUTOSELECT, (inst->options & RDXO_AUTOSELECTOR) ? 0 : 1);
+  return 1;
+}
+
+// View Ruler: the ribbon and ruler shown or hidden (built on first use).
+WORD ToggleRibbon(DesignerInstance* inst, WORD, LPARAM) {
+  RdxShowRibbon(inst, !inst->ribbonCreated || !(inst->viewFlags & RDXV_RIBBON));
+  if (!RdxRibbonBuilt(inst)) return 0;
+  InvalidateRect(inst->designWindow, nullptr, TRUE);
+  return 1;
+}
+
+WORD TallRuler(DesignerInstance* inst, WORD, LPARAM) {
+  if (!inst->ruler) return 0;
+  RdxToggleTallRuler(inst);
+  return 1;
+}
+
+// The ribbon's keys: its buttons pressed as a click presses them.
+WORD PressRibbonButton(DesignerInstance* inst, WORD command, LPARAM) {
+  WORD id = 0;
+  switch (command) {
+    case RDXC_BOLD: id = IDC_RIBBON_BOLD; break;
+    case RDXC_ITALIC: id = IDC_RIBBON_ITALIC; break;
+    case RDXC_UNDERLINE: id = IDC_RIBBON_UNDERLINE; break;
+    case RDXC_STRIKEOUT: id = IDC_RIBBON_STRIKEOUT; break;
+    case RDXC_ALIGNCENTERBUTTON: id = IDC_RIBBON_CENTRE; break;
+    case RDXC_ALIGNLEFTBUTTON: id = IDC_RIBBON_LEFT; break;
+    case RDXC_ALIGNRIGHTBUTTON: id = IDC_RIBBON_RIGHT; break;
+    case RDXC_EXPRESSIONEDITOR: id = IDC_RIBBON_EDITOR; break;
+    case RDXC_RULERORIGIN: id = IDC_RIBBON_RULERZERO; break;
+  }
+  if (!RdxPressRibbonButton(inst, id)) {
+    MessageBeep(0);
+    return 0;
+  }
   return 1;
 }
 
@@ -610,7 +649,7 @@ constexpr RdxCommand kCommands[] = {
     {32, RdxCommandSaveAs, R, nullptr, kOff},
     {33, SelectAll, D, nullptr, kOff},
     {34, Preferences, D, nullptr, kOff},
-    {35, nullptr, D, RibbonChecked, kOff},  // ribbon: show or hide
+    {35, ToggleRibbon, D, RibbonChecked, kOff},  // ribbon: show or hide
     {36, ActualSize, PR, ZoomChecked, kOff},
     {37, FitInWindow, PR, ZoomChecked, kOff},
     {38, Tool, D, ToolChecked, kOff},
@@ -622,20 +661,20 @@ constexpr RdxCommand kCommands[] = {
     {44, NoAction, Never, nullptr, kOff},
     {45, NoAction, Never, nullptr, kOff},
     {46, NoAction, Never, nullptr, kOff},
-    {47, nullptr, nullptr, nullptr, kOff},  // ribbon: bold
+    {47, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: bold
     {48, Exit, nullptr, nullptr, kOff},
-    {49, nullptr, nullptr, nullptr, kOff},  // ribbon: italic
-    {50, nullptr, nullptr, nullptr, kOff},  // ribbon: underline
-    {51, nullptr, nullptr, nullptr, kOff},  // ribbon: strikeout
-    {52, nullptr, nullptr, nullptr, kOff},  // ribbon: align centre
-    {53, nullptr, nullptr, nullptr, kOff},  // ribbon: align left
-    {54, nullptr, nullptr, nullptr, kOff},  // ribbon: align right
-    {55, nullptr, nullptr, nullptr, kOff},  // ribbon: expression editor
+    {49, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: italic
+    {50, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: underline
+    {51, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: strikeout
+    {52, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: align centre
+    {53, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: align left
+    {54, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: align right
+    {55, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: expression editor
     {56, Link, D, nullptr, kOff},
     {57, Link, D, TestDataChecked, kOff},
     {58, AlignToGrid, GridAlignRule, nullptr, MF_GRAYED},
     {59, Preferences, nullptr, nullptr, kOff},
-    {60, nullptr, nullptr, nullptr, kOff},  // ribbon: ruler origin
+    {60, PressRibbonButton, nullptr, nullptr, kOff},  // ribbon: ruler origin
     {61, QuickReport, nullptr, nullptr, kOff},
     {62, PrinterSetup, Always, nullptr, kOff},
     {63, Grid, D, GridChecked, kOff},
@@ -686,7 +725,7 @@ constexpr RdxCommand kCommands[] = {
     {108, Help, nullptr, nullptr, kOff},
     {109, Help, nullptr, nullptr, kOff},
     {110, Help, nullptr, nullptr, kOff},
-    {111, nullptr, TallRulerRule, TallRulerChecked, kOff},  // ribbon: tall ruler
+    {111, TallRuler, TallRulerRule, TallRulerChecked, kOff},  // ribbon: tall ruler
     {112, RdxCommandColors, BordersRule, nullptr, kOff},
 };
 static_assert(sizeof kCommands / sizeof kCommands[0] == 112);
@@ -894,5 +933,4 @@ BOOL RdxPlaceNewPicture(DesignerInstance* inst, DWORD object, const RECT* bounds
 
 // ---- Moments at which other parts of the designer act (see rdx_commands.h) ----
 
-void RdxLayoutRuler(DesignerInstance*) {}
 void RdxMarkAllExpanded(DesignerInstance*) {}

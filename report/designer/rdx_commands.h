@@ -95,5 +95,4 @@ BOOL RdxPlaceNewPicture(DesignerInstance* inst, DWORD object, const RECT* bounds
 // link through their modules' headers. These few moments belong to parts that are not
 // there yet; that part's owner puts its call in here when it lands. Until then the
 // thing does not exist (no ruler, no expand-all mark), so there is nothing to change.
-void RdxLayoutRuler(DesignerInstance* inst);      // ruler: laid out and moved
 void RdxMarkAllExpanded(DesignerInstance* inst);  // bands: the expand-all mark

@@ -615,9 +615,9 @@ void BuildExpression(FormatFieldsRecord* r) {
   r->chosenExpression = built;
   r->changes |= kChExpression;
   int newType = TypeOf(r, built);
+  // The builder may have edited toEdit itself, so the types are compared as they were.
   char format[80] = {};
-  if (newType != oldType &&
-      DeriveFieldFormat(r->di, static_cast<WORD>(toEdit), built, format, FALSE)) {
+  if (newType != oldType && DeriveFieldFormat(r->di, 0, built, format, FALSE)) {
     lstrcpyn(r->formatRead, format, sizeof r->formatRead);
     FillFormatList(r);
     r->changes |= kChFormat;

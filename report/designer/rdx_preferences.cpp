@@ -8,6 +8,8 @@
 #include "common/dialog_record.h"
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/toolslib/toolslib.h"
+#include "report/designer/rdx_canvas.h"
+#include "report/designer/rdx_commands.h"
 #include "report/designer/rdx_dialogs_resource.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
@@ -348,10 +350,9 @@ LRESULT RdxPreferencesDialog(DesignerInstance* di, bool withNewReport) {
         outlineChanged = d->pageOutlineChanged;
         return answer == 1 ? 1 : 0;
       });
-  // The design view is built and laid out again, the captions with their new background.
-  if (gapsChanged || outlineChanged) {
-    SendMessage(di->designWindow, RDXM_SETREDRAW, 1, 0);
-    SendMessage(di->designWindow, RDXM_SETREDRAW, 0, 0);
+  if (!di->previewMode) {
+    if (gapsChanged || outlineChanged) RdxLayoutDesignView(di, TRUE);
+    if (outlineChanged) RdxLayoutView(di);  // the captions' background follows the outline
   }
   return result;
 }
@@ -435,6 +436,9 @@ LRESULT RdxViewGroupsDialog(DesignerInstance* di) {
         changed = d->changed;
         return answer == 1 ? 1 : 0;
       });
+  // The bands of a level shown or hidden move; a repaint alone would leave them where
+  // they were.
+  if (changed && !di->previewMode) RdxLayoutDesignView(di, TRUE);
   if (changed && di->canvas) InvalidateRect(di->canvas, nullptr, TRUE);
   return result;
 }

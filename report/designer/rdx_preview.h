@@ -91,9 +91,6 @@ WORD RdxPageRunner(DesignerInstance* inst, int mode);
 LRESULT RdxRoutePreviewNotification(DesignerInstance* inst, WORD code);
 // Paints the current page with its frame, background and shadow on dc.
 void RdxPaintPreviewPage(DesignerInstance* inst, HDC dc);
-// The band window size of a block: answers the width (the engine's width + 9); the
-// height is the engine's, plus 2 when blockFlag is positive.
-int RdxBandWindowSize(DesignerInstance* inst, WORD blockId, SIZE* out, int blockFlag);
 
 extern "C" {
 LRESULT CALLBACK PREVIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,7 @@
 // What the design window does for its preview: paints the engine's current page with
-// a frame, a shadow and the background around it, turns the preview's button, scroll
-// and paint notices into designer commands and scrolling, and gives band windows their
-// size.
+// a frame, a shadow and the background around it, and turns the preview's button,
+// scroll and paint notices into designer commands and scrolling. (The size of a band
+// window is the design view's: RdxBandPixelSize.)
 #include <algorithm>
 
 #include "report/designer/rdx_canvas.h"
@@ -131,12 +131,4 @@ LRESULT RdxRoutePreviewNotification(DesignerInstance* inst, WORD code) {
     }
   }
   return 1;
-}
-
-int RdxBandWindowSize(DesignerInstance* inst, WORD blockId, SIZE* out, int blockFlag) {
-  DWORD size = 0;
-  EngineSend(inst, RPXM_GETOBJECTPIXELS, blockId, reinterpret_cast<LPARAM>(&size));
-  SIZE s{static_cast<SHORT>(LOWORD(size) + 9), static_cast<SHORT>(HIWORD(size) + (blockFlag > 0 ? 2 : 0))};
-  if (out) *out = s;
-  return static_cast<int>(s.cx);
 }

@@ -61,13 +61,15 @@ void RdxSendRibbonFont(DesignerInstance* inst);
 BOOL RdxBuildRibbonFont(DesignerInstance* inst, LOGFONT* lf, LONG size);
 // WM_ERASEBKGND of the design window while the ribbon is shown: the strip and its labels.
 void RdxPaintRibbon(DesignerInstance* inst, HDC hdc);
-// WM_MEASUREITEM of the font combo.
-void RdxMeasureFontItem(DesignerInstance* inst, MEASUREITEMSTRUCT* mis);
 
 // ---- Commands of the ribbon's controls (rdx_ribbon_commands.cpp) ----
 // WM_COMMAND from a control window of the design window; the answer goes back to the
 // sender (for RBN_COMMIT: low word 1 accepted, high word 1 refused).
 LRESULT RouteRibbonCommand(DesignerInstance* inst, WORD id, WORD code, HWND control);
+// A ribbon button pressed from the keyboard's commands: a style toggled, an alignment
+// chosen, the editor or the ruler-zero button, each applied as its click is. FALSE when
+// the ribbon is not shown.
+BOOL RdxPressRibbonButton(DesignerInstance* inst, WORD id);
 
 // ---- Control subclasses and value checks (rdx_ribbon_controls.cpp) ----
 extern "C" {

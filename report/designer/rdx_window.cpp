@@ -922,6 +922,7 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       return RdxRunCommand(inst, RDXC_FIRSTPAGE, 0);
 
     case WM_SIZE:
+      RdxCloseRibbonDropDown(inst);
       RdxCanvasResize(inst, static_cast<UINT>(wParam), static_cast<SHORT>(HIWORD(lParam)),
                       static_cast<SHORT>(LOWORD(lParam)), TRUE);
       return 0;
@@ -936,6 +937,7 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
       auto* dis = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       // The ribbon draws its font list (control 306) itself.
       if (dis && dis->CtlID != 306) return CtrlOwnerDraw(dis);
+      RdxDrawFontItem(dis);
       return 1;
     }
     case WM_MEASUREITEM:
@@ -951,7 +953,26 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
         return 0;
       }
       if (wParam == kPreviewId) return RdxRoutePreviewNotification(inst, HIWORD(lParam));
-      return 0;  // notifications of the ribbon's controls
+      return RouteRibbonCommand(inst, static_cast<WORD>(wParam), HIWORD(lParam), WordToHandle<HWND>(LOWORD(lParam)));
+
+    // ---- The format ribbon ----
+    case RDXM_REFRESHRIBBON:
+      RdxRefreshRibbon(inst);
+      return 1;
+    case RDXM_UPDATERIBBONTEXT:
+      RdxUpdateRibbonText(inst, static_cast<WORD>(wParam));
+      return 1;
+    case WM_ERASEBKGND:
+      if (inst->ribbonCreated && (inst->viewFlags & RDXV_RIBBON)) {
+        RdxPaintRibbon(inst, reinterpret_cast<HDC>(wParam));
+        return 1;
+      }
+      return HostDefault(inst, hwnd, message, wParam, lParam);
+    case WM_MOVE:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+      RdxCloseRibbonDropDown(inst);
+      return HostDefault(inst, hwnd, message, wParam, lParam);
     case WM_KEYDOWN:
       OnKeyDown(inst, wParam);
       return 0;

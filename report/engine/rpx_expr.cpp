@@ -121,8 +121,8 @@ LRESULT RpxExprMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case RPXM_BUILDEXPR: {
       if (!inst->reportId || !inst->exprContext) return 0;
-      HEXPR e = XEVBUILDEXPRESSION(reinterpret_cast<HWND>(wParam), RpxExprContext(inst), RpxExpr(0),
-                                   LOWORD(lParam));
+      // lParam: the expression to edit, 0 for a new one.
+      HEXPR e = XEVBUILDEXPRESSION(reinterpret_cast<HWND>(wParam), RpxExprContext(inst), RpxExpr(LOWORD(lParam)), 0);
       RpxInvalidateUsedMarks(inst);
       return HandleToWord(e);
     }

@@ -5,6 +5,7 @@
 // Clipboard copies announce both formats at once and render them on request. Files
 // are written whole through a temporary file that replaces the target.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -450,7 +451,10 @@ LRESULT RpxCopyPages(ReportInstance* inst, void* record, BOOL save) {
   if (!inst->clipPages) inst->clipPages = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(PendingCopy));
   auto* pending = inst->clipPages ? static_cast<PendingCopy*>(GlobalLock(inst->clipPages)) : nullptr;
   if (!pending) return 0;
-  *pending = *r;
+  // The caller's record ends with the option byte at offset 10: the word it begins is
+  // ours only in the kept block.
+  *pending = PendingCopy{};
+  std::memcpy(pending, r, offsetof(PendingCopy, options) + 1);
   GlobalUnlock(inst->clipPages);
   inst->clipRendered[0] = inst->clipRendered[1] = 0;
   if (!OpenClipboard(inst->engineWindow)) {

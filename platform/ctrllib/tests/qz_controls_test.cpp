@@ -55,6 +55,13 @@ TEST_F(CtrlTest, BitmapOptionButtonsToggleAndGroup) {
     EXPECT_EQ(SendMessage(bold, 1024, 0, 0), s.bold);
   }
   EXPECT_EQ(Codes(312), (std::vector<int>{BN_CLICKED, BN_CLICKED}));
+  // A toggle showing a mixed state (several objects that differ) turns on when clicked.
+  SendMessage(bold, BM_SETCHECK, BST_INDETERMINATE, 0);
+  automation::AdvanceClock(1000);
+  automation::ClickWindow(bold, 5, 5);
+  automation::RunUntilIdle();
+  EXPECT_EQ(SendMessage(bold, 1024, 0, 0), 1);
+  SendMessage(bold, BM_SETCHECK, 0, 0);
   // A press dragged off the button is no click.
   Commands().clear();
   automation::AdvanceClock(1000);

@@ -341,6 +341,37 @@ TEST_F(CanvasTest, ItemWindowsFollowTheirNeighbourAndStayInsideTheBand) {
   EXPECT_EQ(right.x, client.right - 5);
 }
 
+// With the line tool a click in the upper half of a line puts the new line above it,
+// in the lower half below it; the first line's upper half inserts at the block's start.
+TEST_F(CanvasTest, TheLineToolInsertsAboveOrBelowTheLineClicked) {
+  WORD detail = Block(0, 1);
+  WORD first = AddLine(detail);
+  AddField(first, 0, 1000, "'erste'", true);
+  Rebuild();
+  Send(RDXM_SELECTTOOL, RDXTOOL_LINE);
+  HWND band = Band(0, 1);
+  DWORD size = 0;
+  SendEngine(RPXM_GETOBJECTPIXELS, first, &size);
+  int height = HIWORD(size);
+  // The first line's number within the block, after each click.
+  struct Case {
+    int y;
+    WORD number;
+  } cases[] = {{1, 2}, {height - 2, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.y);
+    int top = static_cast<SHORT>(SendEngine(RPXM_GETLINETOP, first));
+    automation::ClickWindow(band, 1500 / 15, top + k.y);
+    automation::RunUntilIdle();
+    RpxLineInfo info{};
+    SendEngine(RPXM_GETLINEINFO, first, &info);
+    EXPECT_EQ(info.number, k.number);
+  }
+  RpxBlockInfo b{};
+  SendEngine(RPXM_GETBLOCKINFO, detail, &b);
+  EXPECT_EQ(b.lines, 4);  // the sample's own line, the first and two new ones
+}
+
 // A click at x = 3 or at column width + 4 lies outside the editable column; 4 and
 // column width + 3 lie inside.
 TEST_F(CanvasTest, TheEditableColumnHasExactEdges) {

@@ -70,26 +70,10 @@ class DialogsTest : public DesignerTest {
     WORD position = 0;
     return HandleToWord(XEVPARSESTRING(WordToHandle<HEXPRCTX>(info.exprContext), text, "", &error, &position));
   }
-  // The level and block slots of the instance as the design view keeps them.
-  void MirrorModel() {
-    DesignerInstance* di = Di();
-    RpxEnumParams params{RPXK_LEVEL | RPXK_BLOCK, &MirrorOne, HandleToWord(design_)};
-    SendEngine(RPXM_ENUMOBJECTS, 0, &params);
-    (void)di;
-  }
-  static BOOL CALLBACK MirrorOne(HWND engine, WORD id, WORD kind, WORD design) {
-    DesignerInstance* di = RdxInstanceOf(WordToHandle<HWND>(design));
-    if (kind == RPXK_LEVEL) {
-      RpxLevelInfo info{};
-      SendMessage(engine, RPXM_GETLEVELINFO, id, reinterpret_cast<LPARAM>(&info));
-      di->levels[info.number].levelId = id;
-      di->levels[info.number].shown = static_cast<WORD>(SendMessage(engine, RPXM_GETSHOWN, id, 0));
-    } else {
-      RpxBlockInfo info{};
-      SendMessage(engine, RPXM_GETBLOCKINFO, id, reinterpret_cast<LPARAM>(&info));
-      di->blocks[info.levelNumber][info.blockKind].blockId = id;
-    }
-    return TRUE;
+  // The design view built again from the engine.
+  void Rebuild() {
+    Send(RDXM_SETREDRAW, 1, 0);
+    Send(RDXM_SETREDRAW, 0, 0);
   }
   WORD Block(int level, int kind) { return Di()->blocks[level][kind].blockId; }
   WORD FirstLine(WORD block) {
@@ -97,31 +81,13 @@ class DialogsTest : public DesignerTest {
     SendEngine(RPXM_GETBLOCKINFO, block, &info);
     return info.firstLine;
   }
-  // The selection as the selection module keeps it: the id array (its last slot free)
-  // and the counters by kind.
+  // Clicked, then shift-clicked.
   void Select(std::initializer_list<WORD> ids) {
-    DesignerInstance* di = Di();
-    if (di->selection) GlobalFree(di->selection);
-    std::memset(di->selected, 0, sizeof di->selected);
-    di->selection = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (ids.size() + 1) * sizeof(WORD));
-    auto* slots = static_cast<WORD*>(GlobalLock(di->selection));
-    int i = 0;
+    bool first = true;
     for (WORD id : ids) {
-      slots[i++] = id;
-      RpxKindInfo kind{};
-      SendEngine(RPXM_GETKIND, id, &kind);
-      switch (kind.kind) {
-        case RPXK_BLOCK: ++di->selected[RDXSEL_BLOCKS]; break;
-        case RPXK_LINE: ++di->selected[RDXSEL_LINES]; break;
-        case RPXK_GRAPHIC: ++di->selected[RDXSEL_BOXES]; break;
-        case RPXK_PICTURE: ++di->selected[RDXSEL_PICTURES]; break;
-        case RPXK_FIELD:
-          ++di->selected[RDXSEL_FIELDS];
-          if (Field(id).flags & 1) ++di->selected[RDXSEL_TEXTS];
-          break;
-      }
+      Send(RDXM_SELECTOBJECT, id, first ? 0 : 4);
+      first = false;
     }
-    GlobalUnlock(di->selection);
   }
   RpxFieldInfo Field(WORD id) {
     RpxFieldInfo info{};
@@ -243,7 +209,7 @@ TEST_F(DialogsTest, ViewGroupsShowAndHideLevels) {
   WORD region = static_cast<WORD>(SendEngine(RPXM_ADDINPUT, 0, &input));
   RpxLevelCreate group{1, region, 0};
   ASSERT_NE(SendEngine(RPXM_CREATELEVELBLOCKS, 0, &group), 0);
-  MirrorModel();
+  Rebuild();
   DesignerInstance* di = Di();
   ASSERT_NE(di->levels[1].levelId, 0);
   auto shownLevels = [&] {
@@ -257,8 +223,15 @@ TEST_F(DialogsTest, ViewGroupsShowAndHideLevels) {
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 306)));
     au::PressButton(d, IDOK);
   });
-  EXPECT_EQ(Command(RDXC_VIEWGROUPS), 0);
+  ShowWindow(parent_, SW_SHOWNOACTIVATE);  // the bands show on a visible host
+  Rebuild();
+  HWND detailBand = di->blocks[RPXLEVEL_DETAIL][RPXBLOCK_DETAIL].band;
+  ASSERT_NE(detailBand, nullptr);
+  auto bandShown = [&] { return IsWindowVisible(detailBand) != 0; };
+  EXPECT_TRUE(bandShown());
+  Command(RDXC_VIEWGROUPS);
   EXPECT_EQ(shownLevels(), std::vector<int>({0, 0, 0, 0}));
+  EXPECT_FALSE(bandShown());  // the view follows at once
   au::AnswerDialog("RDXDisplaySettings", [](HWND d) {
     auto state = au::DescribeControls(d);
     for (const auto& c : state) {
@@ -288,6 +261,7 @@ TEST_F(DialogsTest, ViewGroupsShowAndHideLevels) {
   });
   Command(RDXC_VIEWGROUPS);
   EXPECT_EQ(shownLevels(), std::vector<int>({1, 1, 1, 1}));
+  EXPECT_TRUE(bandShown());
 }
 
 TEST_F(DialogsTest, AboutBoxListsBothComponents) {
@@ -316,7 +290,7 @@ TEST_F(DialogsTest, BlockDialogWritesOnlyWhatChanged) {
   RpxLevelCreate group{1, region, 0};
   WORD level = static_cast<WORD>(SendEngine(RPXM_CREATELEVELBLOCKS, 0, &group));
   ASSERT_NE(level, 0);
-  MirrorModel();
+  Rebuild();
   WORD header = Block(1, RPXBLOCK_HEADER);
   ASSERT_NE(header, 0);
   struct Case {
@@ -379,7 +353,7 @@ TEST_F(DialogsTest, BlockDialogWritesOnlyWhatChanged) {
 TEST_F(DialogsTest, BlockDialogChecksTheHeightAndThePageHeaderSwitch) {
   ASSERT_TRUE(Create());
   ASSERT_TRUE(NewReport());
-  MirrorModel();
+  Rebuild();
   WORD pageHeader = Block(RPXLEVEL_PAGE, RPXBLOCK_HEADER);
   ASSERT_NE(pageHeader, 0);
   LRESULT withReportHeader = SendEngine(RPXM_GETOPTION1);
@@ -422,7 +396,7 @@ class FormatFieldsTest : public DialogsTest {
     DialogsTest::SetUp();
     ASSERT_TRUE(Create());
     ASSERT_TRUE(NewReport());
-    MirrorModel();
+    Rebuild();
     line_ = FirstLine(Block(RPXLEVEL_DETAIL, RPXBLOCK_DETAIL));
     ASSERT_NE(line_, 0);
   }

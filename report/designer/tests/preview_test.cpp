@@ -174,13 +174,13 @@ class PreviewPagesTest : public PreviewTest {
     a::ClearBeeps();
   }
   // A report on the test data: several pages.
-  void TestDataReport() {
+  void TestDataReport(WORD pageCache = 0) {
     ASSERT_TRUE(CreateWithReport());
     AddInput("NAME", RPXTYPE_STRING);
     AddInput("AMOUNT", RPXTYPE_NUMBER);
     AddInput("HIRED", RPXTYPE_DATE);
     DetailFields({"NAME", "AMOUNT", "HIRED"});
-    SendEngine(RPXM_SETPAGECACHE, 0);
+    SendEngine(RPXM_SETPAGECACHE, pageCache);
     ASSERT_EQ(RdxRestoreLink(Inst()), 1);
   }
   int CountPages() {
@@ -198,8 +198,11 @@ class PreviewPagesTest : public PreviewTest {
   }
 };
 
-TEST_F(PreviewPagesTest, ThePageRunnerGoesBackToLastAndToAPage) {
-  TestDataReport();
+class PageRunnerTest : public PreviewPagesTest, public ::testing::WithParamInterface<WORD> {};
+
+// With the engine's page cache on and off.
+TEST_P(PageRunnerTest, ThePageRunnerGoesBackToLastAndToAPage) {
+  TestDataReport(GetParam());
   ASSERT_TRUE(StartRun());
   int pages = CountPages();
   ASSERT_GE(pages, 5);
@@ -234,6 +237,8 @@ TEST_F(PreviewPagesTest, ThePageRunnerGoesBackToLastAndToAPage) {
   EXPECT_EQ(Page(), 3);
   EndRun();
 }
+
+INSTANTIATE_TEST_SUITE_P(PageCache, PageRunnerTest, ::testing::Values(WORD{0}, WORD{1}));
 
 TEST_F(PreviewPagesTest, TheGoToDialogWantsAPositiveNumberAndStopKeepsThePageReached) {
   TestDataReport();
@@ -346,16 +351,6 @@ TEST_F(PreviewPagesTest, ThePageFrameStandsBelowTheBarAndNoticesBecomeCommands) 
   EXPECT_EQ(Page(), 1);
   EXPECT_EQ(RdxRoutePreviewNotification(Inst(), 8040), 0);
   EndRun();
-
-  // A band's size: the engine's pixels, 9 wider, 2 higher with a positive flag.
-  WORD detail = Block(RPXLEVEL_DETAIL, 1);
-  DWORD engine = 0;
-  SendEngine(RPXM_GETOBJECTPIXELS, detail, &engine);
-  SIZE size{};
-  EXPECT_EQ(RdxBandWindowSize(Inst(), detail, &size, 0), LOWORD(engine) + 9);
-  EXPECT_EQ(size.cy, static_cast<SHORT>(HIWORD(engine)));
-  RdxBandWindowSize(Inst(), detail, &size, 1);
-  EXPECT_EQ(size.cy, static_cast<SHORT>(HIWORD(engine) + 2));
 }
 
 }  // namespace

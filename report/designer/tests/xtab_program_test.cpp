@@ -84,6 +84,19 @@ TEST_F(XtabProgramTest, ACrosstabDefinedInTheProgramIsSavedAndRunsOnDemo) {
                        report, &err),
             0)
       << err;
+  // Changed step by step in the wizard: the matrix total is added on the summaries page.
+  ASSERT_EQ(RunProgram("answer dialog RDXDLGQX1\n  press 326\nend\n"
+                       "answer dialog RDXDLGQX2\n  press 326\nend\n"
+                       "answer dialog RDXDLGQX3\n  press 326\nend\n"
+                       "answer dialog RDXDLGQX4\n  press 326\nend\n"
+                       "answer dialog RDXDLGQX5\n  check 303 1\n  press 326\nend\n"
+                       "answer dialog RDXDLGQX6\n  expect 307 Gehalt_je_Jahr\n  press ok\nend\n"
+                       "answer dialog RDXDLGXT\n  pick 301 Gehalt_je_Jahr\n  press 303\n  press 1\nend\n"
+                       "menu 99\n"
+                       "menu 31\n",
+                       report, &err),
+            0)
+      << err;
 
   // The saved report, read back here, has the crosstab; a field shows it after a run.
   Send(RPXM_DELETEOBJECT, Instance()->reportId);
@@ -93,6 +106,8 @@ TEST_F(XtabProgramTest, ACrosstabDefinedInTheProgramIsSavedAndRunsOnDemo) {
   ASSERT_NE(Send(RPXM_LOADREPORT, static_cast<WPARAM>(file), &of), 0);
   WORD x = static_cast<WORD>(Send(RPXM_FINDXTAB, 0, "Gehalt_je_Jahr"));
   ASSERT_NE(x, 0);
+  EXPECT_EQ(Send(RPXM_GETXTABSUMMARY, x), 4);
+  Send(RPXM_SETXTABSUMMARY, x, 0);  // the table compared below has no total row
   source_.rows = DemoRows("SELECT DEPTNO, HIRED, SALARY FROM EMPLOYEES ORDER BY EMPNO",
                           {RPXTYPE_NUMBER, RPXTYPE_DATE, RPXTYPE_NUMBER});
   ASSERT_NE(AddField(LineOf(Block(RPXLEVEL_REPORT, 2)), "Gehalt_je_Jahr", 0, 6000, -1), 0);

@@ -389,9 +389,9 @@ TEST_F(XtabTest, ExistingCrosstabOpensAsItIsAndChangesOnlyWhatDiffers) {
 TEST_F(XtabTest, EditorEditsNamedFormulasAndCopiesSharedUnnamedOnes) {
   WORD field = AddField(LineOf(Block(RPXLEVEL_DETAIL, 1)), "DEPTNO * 3", 0, 1000);
   ASSERT_NE(field, 0);
-  BYTE info[156] = {};
-  Send(RPXM_GETFIELDINFO, field, info);
-  WORD shared = static_cast<WORD>(info[14] | (info[15] << 8));
+  RpxFieldInfo info{};
+  Send(RPXM_GETFIELDINFO, field, &info);
+  WORD shared = info.expr;
   auto builder = [](const char* text) {
     au::AnswerDialog("XEVBUILDER", [text](HWND b) {
       if (!text) return void(au::PressButton(b, IDCANCEL));

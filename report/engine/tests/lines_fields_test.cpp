@@ -608,10 +608,17 @@ TEST_F(LinesTest, GridBuilderAndObjectManagerOfTheReport) {
     SetDlgItemText(dialog, kBuilderText, "1 + 1");
     SendMessage(dialog, WM_COMMAND, IDOK, 0);
   });
-  WORD built = static_cast<WORD>(Send(RPXM_BUILDEXPR, 0, 254));
+  WORD built = static_cast<WORD>(Send(RPXM_BUILDEXPR, 0, 0));
   ASSERT_NE(built, 0);
   EXPECT_EQ(XEVGETEXPRESSIONDATATYPE(Context(), WordToHandle<HEXPR>(built)), XEV_NUMBER);
   EXPECT_EQ(Instance()->flags & RPXF_USEDMARKSVALID, 0);
+  // Given an expression, the builder edits that one.
+  win::automation::AnswerDialog("XEVBUILDER", [](HWND dialog) {
+    SetDlgItemText(dialog, kBuilderText, "'x'");
+    SendMessage(dialog, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(Send(RPXM_BUILDEXPR, 0, built), built);
+  EXPECT_EQ(XEVGETEXPRESSIONDATATYPE(Context(), WordToHandle<HEXPR>(built)), XEV_TEXT);
 
   // The report is a client of the object manager until it closes; its objects go with it.
   auto client = static_cast<DWORD>(Send(RPXM_GETOBJCLIENT));

@@ -1,6 +1,7 @@
-// The preview in rptview as a user drives it: a report linked to a CSV file written by
-// sqlite3 from DEMO, previewed, walked with the page commands and the preview's buttons,
-// printed from the preview; the printout holds the linked file's rows and no others.
+// The preview in rptview as a user drives it, headless and in its window under Xvfb: a
+// report linked to a CSV file written by sqlite3 from DEMO, previewed, walked with the
+// page commands and the preview's buttons, printed from the preview; the printout holds
+// the linked file's rows and no others.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,9 +20,14 @@ using orvek_test::ShellOutput;
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-TEST(PreviewScript, ALinkedReportIsPreviewedPagedAndPrintedFromThePreview) {
+// Headless, and on a display: the program's SDL window under Xvfb.
+class PreviewScript : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PreviewScript, ALinkedReportIsPreviewedPagedAndPrintedFromThePreview) {
+  bool display = GetParam();
   if (!Have("pdftotext") || !Have("sqlite3")) GTEST_SKIP() << "pdftotext and sqlite3 are needed (scripts/setup)";
-  fs::path work = fs::path(Env("ORVEK_TEST_TMP")) / "preview_script";
+  if (display && !Have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed (scripts/setup)";
+  fs::path work = fs::path(Env("ORVEK_TEST_TMP")) / (display ? "preview_script_x" : "preview_script");
   fs::remove_all(work);
   fs::create_directories(work / "config");
   fs::create_directories(work / "out");
@@ -67,8 +73,11 @@ TEST(PreviewScript, ALinkedReportIsPreviewedPagedAndPrintedFromThePreview) {
          "wait idle\n";
   fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
   std::string command = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
-                        "' ORVEK_OUTPUT_DIR='" + (work / "out").string() + "' timeout 120 '" + Env("ORVEK_BUILD_DIR") +
-                        "/bin/rptview' --script preview.txt '" + sample.string() + "' > log.txt 2>&1";
+                        "' ORVEK_OUTPUT_DIR='" + (work / "out").string() + "' " +
+                        (display ? "ORVEK_BACKEND=sdl timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '"
+                                 : "ORVEK_BACKEND=headless timeout 120 '") +
+                        Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script preview.txt '" + sample.string() +
+                        "' > log.txt 2>&1";
   int rc = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << ReadFile(work / "log.txt");
   EXPECT_TRUE(fs::exists(work / "preview.png"));
@@ -88,5 +97,8 @@ TEST(PreviewScript, ALinkedReportIsPreviewedPagedAndPrintedFromThePreview) {
     EXPECT_EQ(text.find(name), std::string::npos) << name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, PreviewScript, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Xvfb" : "Headless"; });
 
 }  // namespace

@@ -445,7 +445,7 @@ TEST_F(OutputTest, ADoubleBorderOnEverySideIsWrittenSideBySideInRtf) {
 TEST_F(OutputTest, CopiedPagesAreRenderedWhenTheClipboardIsRead) {
   BuildReport();
   ASSERT_EQ(Send(RPXM_STARTRUN), 1);
-  WORD copy[5] = {0, 1, 0, 0, 0xFFFF};
+  WORD copy[6] = {0, 1, 0, 0, 0xFFFF, 0};
   ASSERT_EQ(Send(RPXM_COPYPAGES, 0, copy), 1);
   UINT rtf = RegisterClipboardFormat("Rich Text Format");
   ASSERT_TRUE(OpenClipboard(nullptr));
