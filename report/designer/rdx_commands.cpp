@@ -459,7 +459,7 @@ WORD PressRibbonButton(DesignerInstance* inst, WORD command, LPARAM) {
   return 1;
 }
 
-WORD FocusRibbonControl(DesignerInstance* inst, WORD command, LPARAM) {
+WORD FocusRibbon(DesignerInstance* inst, WORD command, LPARAM) {
   int id = 0;
   switch (command) {
     case RDXC_FOCUSFONT: id = 306; break;
@@ -679,12 +679,12 @@ constexpr RdxCommand kCommands[] = {
     {62, PrinterSetup, Always, nullptr, kOff},
     {63, Grid, D, GridChecked, kOff},
     {64, NoAction, Never, nullptr, kOff},
-    {65, FocusRibbonControl, nullptr, nullptr, kOff},
-    {66, FocusRibbonControl, nullptr, nullptr, kOff},
-    {67, FocusRibbonControl, nullptr, nullptr, kOff},
-    {68, FocusRibbonControl, nullptr, nullptr, kOff},
-    {69, FocusRibbonControl, nullptr, nullptr, kOff},
-    {70, FocusRibbonControl, nullptr, nullptr, kOff},
+    {65, FocusRibbon, nullptr, nullptr, kOff},
+    {66, FocusRibbon, nullptr, nullptr, kOff},
+    {67, FocusRibbon, nullptr, nullptr, kOff},
+    {68, FocusRibbon, nullptr, nullptr, kOff},
+    {69, FocusRibbon, nullptr, nullptr, kOff},
+    {70, FocusRibbon, nullptr, nullptr, kOff},
     {71, Help, nullptr, nullptr, kOff},
     {72, Help, nullptr, nullptr, kOff},
     {73, LinkFields, LinkRule, nullptr, kOff},
@@ -909,6 +909,11 @@ void RdxLayoutView(DesignerInstance* inst) {
 BOOL RdxPlaceNewPicture(DesignerInstance* inst, DWORD object, const RECT* bounds) {
   WORD target = RdxSelectionTarget(inst);
   if (!target) return FALSE;
+  // Pictures belong to blocks: a selected line gives its block.
+  RpxKindInfo kind{};
+  RpxLineInfo line{};
+  if (Engine(inst, RPXM_GETKIND, target, &kind) && kind.kind == RPXK_LINE && Engine(inst, RPXM_GETLINEINFO, target, &line))
+    target = line.block;
   RpxPictureRecord record{};
   RpxGraphicRecord& g = record.graphic;
   g.block = target;

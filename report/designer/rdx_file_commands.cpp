@@ -157,7 +157,15 @@ HWND RdxFocusedEdit() {
 
 // ---- Close prompt and closing ----
 
+// The design window whose close the user has just allowed (Exit posts WM_CLOSE after
+// asking): its WM_CLOSE does not ask a second time.
+HWND g_closeAllowed = nullptr;
+
 WORD RdxClosePrompt(DesignerInstance* inst, BOOL askOnly) {
+  if (g_closeAllowed && g_closeAllowed == inst->designWindow) {
+    g_closeAllowed = nullptr;
+    return 1;
+  }
   if (!inst->engineWindow || !inst->reportId) return 1;
   RdxNotifyHost(inst, RDXN_CLOSING);
   bool changed = Engine(inst, RPXM_GETMODIFIED) != 0;
@@ -192,6 +200,7 @@ void RdxCloseReport(DesignerInstance* inst) {
   Engine(inst, RPXM_DELETEOBJECT, inst->reportId);
   inst->reportId = 0;
   inst->exprContext = 0;
+  inst->objectClient = 0;  // the report's, gone with it
   inst->outputDevice[0] = inst->outputDevice[1] = 0;
   inst->printerUsable = 0;
   if (inst->linkFile > 0) {
@@ -325,6 +334,7 @@ WORD RdxCommandExit(DesignerInstance* inst, WORD command, LPARAM) {
     return 1;
   }
   Engine(inst, RPXM_SETMODIFIED, 0);
+  g_closeAllowed = inst->designWindow;
   PostMessage(inst->designWindow, WM_CLOSE, 0, 0);
   return 1;
 }

@@ -13,6 +13,7 @@
 #include "report/designer/rdx_dialogs_resource.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
+#include "report/designer/rdx_ruler.h"
 #include "report/designer/rptdsgn.h"
 #include "report/engine/rpteng.h"
 
@@ -259,6 +260,7 @@ void RdxReadPreferences(DesignerInstance* di, RdxPreferencesRecord* out) {
     di->units = static_cast<WORD>(units);
     if (di->engineWindow) SendMessage(di->engineWindow, RPXM_SETMETRIC, units, 0);
     if (di->ruler) SendMessage(di->ruler, RULM_SETUNIT, units, 0);
+    RdxLayoutRuler(di);
     if (di->designWindow) SendMessage(di->designWindow, RDXM_REFRESHRIBBON, 0, 0);
   }
   if (out) {

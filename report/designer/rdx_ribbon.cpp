@@ -11,6 +11,7 @@
 #include "platform/toolslib/toolslib.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_library.h"
+#include "report/designer/rdx_preferences.h"
 #include "report/designer/rdx_ruler.h"
 #include "report/designer/rdx_selection.h"
 #include "report/designer/rptdsgn.h"
@@ -406,6 +407,7 @@ RdxReportPage RdxRibbonReportPage(const DesignerInstance* inst) {
 
 void RdxCreateRibbon(DesignerInstance* inst) {
   if (inst->ribbonCreated) return;
+  RdxReadPreferences(inst);  // the unit and the display flags the ruler is laid out by
   inst->ribbonCreated = 1;
   if (!gLayout.made) ComputeLayout(inst->designWindow);
   inst->viewFlags |= RDXV_RIBBON | RDXV_TALLRULER;
@@ -480,6 +482,18 @@ void RdxPaintRibbon(DesignerInstance* inst, HDC hdc) {
   RECT client;
   GetClientRect(inst->designWindow, &client);
   RECT strip{0, 0, client.right, static_cast<SHORT>(RdxRibbonHeight(inst))};
+  // The controls are children of this window, which does not clip them: painting the
+  // strip over them would wipe out whatever of them is not painted again.
+  int saved = SaveDC(hdc);
+  for (HWND w : inst->ribbonControls) {
+    if (!w || !IsWindowVisible(w)) continue;
+    RECT rc;
+    GetWindowRect(w, &rc);
+    POINT corners[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
+    ScreenToClient(inst->designWindow, &corners[0]);
+    ScreenToClient(inst->designWindow, &corners[1]);
+    ExcludeClipRect(hdc, corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+  }
   FillRect(hdc, &strip, RdxLibrary().buttonFaceBrush ? RdxLibrary().buttonFaceBrush : GetSysColorBrush(COLOR_BTNFACE));
   CtrlDraw3DRect(hdc, &strip, TRUE, 1);
   HGDIOBJ old = SelectObject(hdc, RdxLibrary().ribbonFont);
@@ -494,6 +508,7 @@ void RdxPaintRibbon(DesignerInstance* inst, HDC hdc) {
   SetTextColor(hdc, oldText);
   SetBkColor(hdc, oldBack);
   SelectObject(hdc, old);
+  RestoreDC(hdc, saved);
 }
 
 void RdxRefillRibbonLists(DesignerInstance* inst) {

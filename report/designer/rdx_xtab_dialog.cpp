@@ -7,7 +7,7 @@
 // current view's store; every change of 309 is copied back at once, so the stores are
 // always what the user sees. A wizard page shows one view with its own page controls
 // (rows on page 0, columns on page 1, the cell on page 2).
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 

@@ -341,7 +341,6 @@ LRESULT RdxRunXtabWizard(HWND designWindow, HWND hide, HWND engine, WORD reportI
                 if (hide) SetWindowPos(hide, nullptr, 0, 0, 0, 0, (quiet & ~SWP_NOREDRAW) | SWP_SHOWWINDOW);
                 answer = w.wCompletion ? def->xtabId : 0;
               }
-              (void)stats;
               XtabDestroyStores(def);
               if (def->picture) DeleteObject(def->picture);
               if (def->hintFont) DeleteObject(def->hintFont);

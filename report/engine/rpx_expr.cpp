@@ -84,9 +84,12 @@ int RpxExpressionDisplayText(ReportInstance* inst, FieldBody* field, char* out, 
     if (length <= 0) return 0;
     text.resize(static_cast<size_t>(length) + 1);
     text.resize(static_cast<size_t>(XEVGETEXPRESSIONTEXT(ctx, e, static_cast<WORD>(length + 1), text.data())));
-    if (XEVGETEXPRESSIONDATATYPE(ctx, e) == XEV_TEXT && XEVISEXPRESSIONSIMPLE(ctx, e)) {
-      size_t a = text.find_first_not_of(" \t\r\n");
-      size_t b = text.find_last_not_of(" \t\r\n");
+    size_t a = text.find_first_not_of(" \t\r\n");
+    size_t b = text.find_last_not_of(" \t\r\n");
+    // A text constant shows without its quotes; a text input, also a simple
+    // expression, shows by its name as it stands.
+    bool literal = a != std::string::npos && b > a && text[a] == '\'' && text[b] == '\'';
+    if (literal && XEVGETEXPRESSIONDATATYPE(ctx, e) == XEV_TEXT && XEVISEXPRESSIONSIMPLE(ctx, e)) {
       std::string inner = a == std::string::npos || b <= a ? std::string() : text.substr(a + 1, b - a - 1);
       text.clear();
       for (size_t i = 0; i < inner.size(); ++i) {

@@ -514,6 +514,25 @@ TEST_F(FormatFieldsTest, ATimeExpressionFromTheBuilderBringsTheTimeFormat) {
   EXPECT_EQ(XEVGETEXPRESSIONDATATYPE(WordToHandle<HEXPRCTX>(info.exprContext), WordToHandle<HEXPR>(f.expr)), 1);
 }
 
+TEST_F(FormatFieldsTest, AFormatThatIsNoNumberPictureIsRefused) {
+  WORD a = AddField("1 + 1", line_, 0);
+  SendEngine(RPXM_SETFIELDNAME, a, reinterpret_cast<LPARAM>("0.00"));
+  Select({a});
+  au::AnswerMessageBox("Zahlen-Format", IDCANCEL);
+  au::AnswerDialog("RDXDLGEI", [](HWND d) {
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 510)));
+    au::SetFieldText(d, 510, "0.0.0;;;x");
+    au::PressButton(d, IDOK);
+    EXPECT_FALSE(au::DialogEnded(d));
+    EXPECT_EQ(au::FieldText(d, 510), "0.00");  // Cancel puts back the field's format
+    au::SetFieldText(d, 510, "#,##0.0");
+    au::PressButton(d, IDOK);
+  });
+  Send(RDXM_FORMATFIELDS);
+  ASSERT_FALSE(au::MessageBoxesShown().empty());
+  EXPECT_STREQ(Field(a).format, "#,##0.0");
+}
+
 TEST_F(FormatFieldsTest, OneFieldGetsTwoStateBoxesAndAWrapOfAtLeastOneLine) {
   WORD a = AddField("1 + 1", line_, 500);
   Select({a});
@@ -590,6 +609,7 @@ class PaletteTest : public DialogsTest {
   // A new report whose palette is on, read as after a load.
   bool ShowPalette() {
     if (!Create() || !NewReport()) return false;
+    Rebuild();
     SendEngine(RPXM_SETPALETTEON, 1);
     RdxReadPaletteSettings(Di());
     return Di()->palette != nullptr;
@@ -635,6 +655,31 @@ TEST_F(PaletteTest, ClosingHidesItThroughThePaletteCommand) {
   Command(RDXC_PALETTE);
   EXPECT_NE(Di()->palette, nullptr);
   EXPECT_EQ(SendEngine(RPXM_GETPALETTEON), 1);
+}
+
+TEST_F(PaletteTest, WithoutAHostMenuIdThePaletteStillClosesAndDrawingReturnsToTheSelector) {
+  record_.commandMap[RDXC_PALETTE] = 0;
+  ASSERT_TRUE(ShowPalette());
+  // Auto selector on: a box the designer draws brings back the selector.
+  SendEngine(RPXM_SETAUTOSELECT, 1);
+  Send(RDXM_SELECTTOOL, RDXTOOL_BOX, 0);
+  EXPECT_EQ(ToolButton(), 3);
+  RpxGraphicRecord box{};
+  box.block = Block(RPXLEVEL_DETAIL, RPXBLOCK_DETAIL);
+  box.width = box.height = 500;
+  box.borderStyle = 1;
+  box.hScale = box.vScale = 100;
+  Send(RDXM_SETAUTORETURN, 1, 0);
+  ASSERT_NE(SendEngine(RPXM_CREATEGRAPHIC, 0, &box), 0);
+  Send(RDXM_SETAUTORETURN, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_EQ(Di()->tool, RDXTOOL_SELECTOR);
+  EXPECT_EQ(ToolButton(), 0);
+  // The palette's close goes to the designer's own command when the host has no menu item.
+  SendMessage(Di()->palette, WM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_EQ(Di()->palette, nullptr);
+  EXPECT_EQ(SendEngine(RPXM_GETPALETTEON), 0);
 }
 
 TEST_F(PaletteTest, AStoredPositionOffTheScreenIsCorrectedAndSaved) {

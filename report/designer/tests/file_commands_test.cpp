@@ -197,6 +197,46 @@ TEST_F(FileCommandsTest, OpeningADamagedFileLeavesNoReportNamedAfterIt) {
   EXPECT_EQ(Bytes(root_ / "BROKEN.JRP"), "not a report at all");
 }
 
+TEST_F(FileCommandsTest, InsertObjectAndPasteFromPutAFileIntoAPicture) {
+  ASSERT_TRUE(CreateWithNewReport());
+  Command(RDXC_DESIGN);
+  ASSERT_NE(Inst()->objectClient, 0u) << "the design view takes the report's object client";
+  std::ofstream(root_ / "NOTE.TXT") << "a note";
+  std::ofstream(root_ / "OTHER.TXT") << "another note";
+  WORD line = FirstLine(Detail());
+  Select(line);
+  AnswerFileDialog(kOpen, "R:\\NOTE.TXT");
+  EXPECT_EQ(Run(RDXC_INSERTOBJECT), 1);
+  std::vector<WORD> pictures = Objects(RPXK_PICTURE);
+  ASSERT_EQ(pictures.size(), 1u) << "a new picture at the selected line";
+  DWORD first = static_cast<DWORD>(SendEngine(RPXM_GETPICTUREOBJECT, pictures[0]));
+  EXPECT_NE(first, 0u);
+  RpxPictureInfo info{};
+  SendEngine(RPXM_GETPICTURE, pictures[0], &info);
+  EXPECT_EQ(info.graphic.x, 100);
+  EXPECT_EQ(info.graphic.width, 667);
+
+  // With the one picture selected, Paste From gives it the file's object.
+  Select(pictures[0]);
+  AnswerFileDialog(kOpen, "R:\\OTHER.TXT");
+  EXPECT_EQ(Run(RDXC_PASTEFROM), 1);
+  EXPECT_EQ(Objects(RPXK_PICTURE).size(), 1u);
+  DWORD second = static_cast<DWORD>(SendEngine(RPXM_GETPICTUREOBJECT, pictures[0]));
+  EXPECT_NE(second, 0u);
+  EXPECT_NE(second, first);
+}
+
+TEST_F(FileCommandsTest, ExitAsksOnceEvenWhenTheStoredModeDiffers) {
+  ASSERT_TRUE(CreateWithNewReport());
+  SendEngine(RPXM_SETOPENMODE, 1);  // stored for the preview, shown in design
+  SendEngine(RPXM_SETMODIFIED, 0);
+  au::AnswerMessageBox(kPrompt, IDNO, -1);
+  EXPECT_EQ(Run(RDXC_EXIT), 1);
+  au::RunUntilIdle();
+  EXPECT_EQ(au::MessageBoxesShown().size(), 1u) << "the WM_CLOSE that Exit posts does not ask again";
+  au::ClearAnswers();
+}
+
 TEST_F(FileCommandsTest, ExitAndCloseAndDestroyRespectTheirPrompt) {
   ASSERT_TRUE(CreateWithNewReport());
   AddField(FirstLine(Detail()), 0, 100, 900);

@@ -1,6 +1,10 @@
 // Moving and sizing objects with the mouse and drawing new boxes, checked through the
 // engine's positions; the rules of hit zones, snapping and picture placement.
+#include <algorithm>
+#include <vector>
+
 #include "platform/ctrllib/ctrllib.h"
+#include "platform/objlib/objlib.h"
 #include "platform/win/automation.h"
 #include "report/designer/rdx_tracking.h"
 #include "report/designer/tests/preview_fixture.h"
@@ -322,6 +326,65 @@ TEST_F(DesignViewTrackingTest, AFieldDraggedLongEnoughMovesAndAQuickClickNever) 
   EXPECT_EQ(Field(field).left, 0);
   a::UseRealClock();
   EXPECT_FALSE(RdxTrackBusy(Band()));
+}
+
+}  // namespace
+
+namespace {
+
+// The functions a picture window's painting put into a metafile.
+std::vector<WORD> Painted(HWND picture) {
+  HDC dc = CreateMetaFile(nullptr);
+  BLKPICTURENOTIFYPROC(picture, PWN_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+  HMETAFILE mf = CloseMetaFile(dc);
+  std::vector<WORD> out;
+  HDC target = CreateCompatibleDC(nullptr);
+  EnumMetaFile(target, mf,
+               [](HDC, HANDLETABLE*, METARECORD* r, int, LPARAM data) -> int {
+                 reinterpret_cast<std::vector<WORD>*>(data)->push_back(r->rdFunction);
+                 return 1;
+               },
+               reinterpret_cast<LPARAM>(&out));
+  DeleteDC(target);
+  DeleteMetaFile(mf);
+  return out;
+}
+
+TEST_F(TrackingTest, APictureWindowDrawsItsObjectOrACrossWhileTheObjectIsNew) {
+  // A 4 x 4 picture as the object.
+  std::vector<BYTE> bmp(54 + 4 * 4 * 3, 0);
+  const DWORD size = static_cast<DWORD>(bmp.size());
+  const DWORD header[] = {size, 0, 54, 40, 4, 4};
+  std::memcpy(&bmp[0], "BM", 2);
+  std::memcpy(&bmp[2], &header[0], 4);
+  std::memcpy(&bmp[10], &header[2], 4);
+  std::memcpy(&bmp[14], &header[3], 4);
+  std::memcpy(&bmp[18], &header[4], 4);
+  std::memcpy(&bmp[22], &header[5], 4);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  auto count = [](const std::vector<WORD>& f, WORD fn) { return std::count(f.begin(), f.end(), fn); };
+  for (WORD flag : {WORD{0}, WORD{1}}) {
+    RpxPictureRecord p{{detail_, 0, 0, 1000, 1000, 1, 1, {0, 0xFFFF, 255, 0}, 1, 100, 100, "", 0}, flag};
+    WORD id = static_cast<WORD>(SendEngine(RPXM_CREATEPICTURE, 0, &p));
+    ASSERT_NE(id, 0);
+    DWORD client = static_cast<DWORD>(SendEngine(RPXM_GETOBJCLIENT));
+    DWORD object = OBXMCREATEOBJECT(client, bmp.data(), size, 0);
+    ASSERT_NE(object, 0u);
+    SendEngine(RPXM_SETPICTUREOBJECT, id, static_cast<LPARAM>(object));
+    RpxPictureInfo info{};
+    SendEngine(RPXM_GETPICTURE, id, &info);
+    HWND window = RdxCreatePictureWindow(band_, id, &info);
+    ASSERT_NE(window, nullptr);
+    std::vector<WORD> painted = Painted(window);
+    if (flag) {
+      EXPECT_EQ(count(painted, META_LINETO), 2) << "the two diagonals";
+    } else {
+      EXPECT_EQ(count(painted, META_LINETO), 0);
+      EXPECT_GE(count(painted, META_STRETCHDIB) + count(painted, META_DIBSTRETCHBLT) + count(painted, META_SETDIBTODEV), 1);
+    }
+    DestroyWindow(window);
+  }
 }
 
 }  // namespace

@@ -322,6 +322,30 @@ TEST_F(LinesTest, WidthsOfAutomaticAndChainedFields) {
   EXPECT_STREQ(shown, "Umsa");
 }
 
+// A text constant shows without its quotes, a doubled quote once; a text input and a
+// formula show their text as it stands.
+TEST_F(LinesTest, AFieldShowsAConstantUnquotedAndAnInputByItsName) {
+  NewReport();
+  RpxInputCreate input{0, RPXTYPE_STRING, 0, "LASTNAME"};
+  ASSERT_NE(Send(RPXM_ADDINPUT, 0, &input), 0);
+  struct Case {
+    const char* expr;
+    const char* shown;
+  } cases[] = {{"'Umsatz'", "Umsatz"}, {"'it''s'", "it's"}, {"LASTNAME", "LASTNAME"},
+               {"LASTNAME || 'x'", "LASTNAME || 'x'"}};
+  WORD line = FirstLine(Detail());
+  for (const Case& c : cases) {
+    WORD field = CreateField(line, 0, 0, 1000, Parse(c.expr));
+    ASSERT_NE(field, 0) << c.expr;
+    char shown[64] = {};
+    RpxFieldInfo info{};
+    info.text = shown;
+    info.textSize = sizeof shown;
+    Send(RPXM_GETFIELDINFO, field, &info);
+    EXPECT_STREQ(shown, c.shown) << c.expr;
+  }
+}
+
 TEST_F(LinesTest, PixelHeightsOfLinesAddUpWithoutGaps) {
   NewReport();
   WORD block = Detail();

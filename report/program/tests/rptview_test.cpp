@@ -1,7 +1,8 @@
 // rptview as a user runs it: "/p" prints a report unattended to the default printer (the
 // PDF printer) and ends with status 0 only when the job was written, the text of the PDF
 // read back by pdftotext; a missing or damaged report file ends with a message and a
-// non-zero status, and leaves no printout.
+// non-zero status, and leaves no printout. A report named on the command line opens in
+// the design window, headless under a script and on an X display (Xvfb).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,7 +27,9 @@ bool Have(const char* tool) { return std::system((std::string("command -v ") + t
 class RptviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = fs::path(Env("ORVEK_TEST_TMP")) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    // A short folder: a report's full path must fit the 128 bytes a file's record holds.
+    work_ = fs::path(Env("ORVEK_TEST_TMP")) /
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 12);
     fs::remove_all(work_);
     fs::create_directories(work_ / "config");
     fs::create_directories(work_ / "out");
@@ -167,6 +170,38 @@ TEST_F(RptviewTest, AMissingOrDamagedFileEndsWithAMessageAndNoPrintout) {
     EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     EXPECT_TRUE(Printouts().empty()) << c.args;
   }
+}
+
+TEST_F(RptviewTest, AScriptMeetsTheReportInTheDesignWindowAndTheAboutBox) {
+  fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
+  win::ReplaceFileContents((work_ / "s.txt").string(),
+                           "assert-text frame \"Folioframe - EMPLOYEES.JRP\"\n"
+                           "write-text tree.txt\n"
+                           "answer dialog ABOUT\n"
+                           "  expect 109 Folioframe\n"
+                           "  press ok\n"
+                           "end\n"
+                           "menu \"Help/About Palvex...\"\n");
+  std::string err;
+  ASSERT_EQ(Run("--script s.txt EMPLOYEES.JRP", &err), 0) << err;
+  std::string tree = ReadFile(work_ / "tree.txt");
+  // The report's blocks and fields are in the design view.
+  EXPECT_NE(tree.find("Orvek:Report:Item21 \"Employees by Department\""), std::string::npos) << tree;
+  EXPECT_NE(tree.find("Orvek:Report:Item21 \"SALARY\""), std::string::npos) << tree;
+  EXPECT_TRUE(Printouts().empty());
+}
+
+TEST_F(RptviewTest, OnAnXDisplayTheWindowShowsTheReportAndAltF4EndsTheProgram) {
+  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
+  std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_rptview.sh";
+  std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
+                        "' timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
+                        "/bin/rptview' EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' >x.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");
+  EXPECT_EQ(ReadFile(work_ / "title.txt"), "Folioframe - EMPLOYEES.JRP\n");
+  EXPECT_FALSE(fs::exists(work_ / "alive.txt"));
+  EXPECT_EQ(ReadFile(work_ / "exit.txt"), "0\n");
 }
 
 }  // namespace
