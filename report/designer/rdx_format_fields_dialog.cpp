@@ -136,34 +136,6 @@ WORD Context(const FormatFieldsRecord* r) {
 // The same faces as the ribbon's font list: those of the display, of the report's
 // output device (printer faces marked) and of the report's fields.
 
-void AddFaces(HWND combo, HDC dc, WORD printerKind) {
-  HGLOBAL block = dc ? ToolsEnumFonts(dc) : nullptr;
-  if (!block) return;
-  if (auto* p = static_cast<const BYTE*>(GlobalLock(block))) {
-    WORD count = *reinterpret_cast<const WORD*>(p);
-    auto* fonts = reinterpret_cast<const ToolsFontEntry*>(p + sizeof(WORD));
-    for (WORD i = 0; i < count; ++i) {
-      WORD kind = (fonts[i].bFontType & 4) ? 1 : printerKind;
-      if (SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                      reinterpret_cast<LPARAM>(fonts[i].lf.lfFaceName)) < 0)
-        ToolsComboAddString(combo, fonts[i].lf.lfFaceName, MAKELONG(0, kind));
-    }
-    GlobalUnlock(block);
-  }
-  GlobalFree(block);
-}
-
-// The faces of the display, of the report's output device and of the report's fonts.
-void FillFontList(DesignerInstance* di, HWND combo) {
-  SendMessage(combo, CB_RESETCONTENT, 0, 0);
-  HDC display = GetDC(di->designWindow);
-  AddFaces(combo, display, 0);
-  ReleaseDC(di->designWindow, display);
-  DWORD output = static_cast<DWORD>(RdxSendEngine(di, RPXM_GETOUTPUTDC));
-  if (HIWORD(output)) AddFaces(combo, WordToHandle<HDC>(LOWORD(output)), 2);
-  RdxSendEngine(di, RPXM_FILLFIELDFONTLIST, reinterpret_cast<WPARAM>(combo), 0);
-}
-
 UINT FontItemHeight(HWND dialog) {
   static UINT height = 0;
   if (height) return height;
@@ -530,7 +502,7 @@ void Fill(FormatFieldsRecord* r) {
     FillFormatList(r);
   }
   HWND face = GetDlgItem(dialog, kFace);
-  FillFontList(r->di, face);
+  RdxFillFaceList(r->di, face);
   if (!r->faceRead[0] ||
       SendMessage(face, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(r->faceRead)) < 0)
     SendMessage(face, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);

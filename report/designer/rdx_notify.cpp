@@ -10,6 +10,8 @@
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
 #include "report/designer/rdx_bands.h"
+#include "report/designer/rdx_canvas.h"
+#include "report/designer/rdx_commands.h"
 #include "report/designer/rdx_datalink.h"
 #include "report/designer/rdx_expr.h"
 #include "report/designer/rdx_instance.h"
@@ -185,6 +187,11 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       return;
     case RPXN_RUNSTARTED:
       inst->runActive = 1;
+      if (!IsIconic(inst->designWindow)) {
+        RECT client{};
+        GetClientRect(inst->designWindow, &client);
+        RdxCanvasResize(inst, SIZE_RESTORED, client.bottom, client.right, TRUE);
+      }
       RdxNotifyHost(inst, RDXN_PREVIEWSTARTED);
       return;
     case RPXN_PAGEREADY:
@@ -197,6 +204,12 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       SendMessage(inst->designWindow, RDXM_REFRESHRIBBON, 0, 0);
       return;
     }
+    case RPXN_DEVICECHANGED:
+      if (kind & RPXK_DEVICE) {
+        RdxRefreshOutputDevice(inst);
+        RdxRebuildDesignView(inst, TRUE, TRUE);
+      }
+      return;
     case RPXN_GRIDCHANGED:
       RdxSetGrid(inst, dl, dh);
       return;

@@ -582,11 +582,7 @@ void DropDuplicateFaces(HWND combo) {
 
 }  // namespace
 
-void RdxFillFontList(DesignerInstance* inst) {
-  HWND combo = RdxRibbonControl(inst, IDC_RIBBON_FONT);
-  if (!combo) return;
-  const bool shown = (inst->viewFlags & RDXV_RIBBON) != 0;
-  if (shown) ShowWindow(combo, SW_HIDE);
+void RdxFillFaceList(DesignerInstance* inst, HWND combo) {
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
   HDC display = GetDC(inst->designWindow);
   AddFaces(combo, display, false);
@@ -595,6 +591,14 @@ void RdxFillFontList(DesignerInstance* inst) {
   if (output) AddFaces(combo, output, true);
   SendMessage(inst->engineWindow, RPXM_FILLFIELDFONTLIST, reinterpret_cast<WPARAM>(combo), 0);
   DropDuplicateFaces(combo);
+}
+
+void RdxFillFontList(DesignerInstance* inst) {
+  HWND combo = RdxRibbonControl(inst, IDC_RIBBON_FONT);
+  if (!combo) return;
+  const bool shown = (inst->viewFlags & RDXV_RIBBON) != 0;
+  if (shown) ShowWindow(combo, SW_HIDE);
+  RdxFillFaceList(inst, combo);
   LOGFONT lf{};
   SendMessage(inst->engineWindow, RPXM_GETDEFAULTFONT, 0, reinterpret_cast<LPARAM>(&lf));
   if (!lf.lfFaceName[0] ||

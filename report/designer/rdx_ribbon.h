@@ -48,6 +48,9 @@ void RdxRefillRibbonLists(DesignerInstance* inst);
 // The faces of the display, of the report's output device and of the report's fields,
 // the report's default face selected.
 void RdxFillFontList(DesignerInstance* inst);
+// The same faces in another combo (the format-fields dialog's), each face once with its
+// kind in the item data's high word (1 TrueType, 2 printer font).
+void RdxFillFaceList(DesignerInstance* inst, HWND combo);
 // The pictures for the selected fields' type; the combo is emptied and disabled unless
 // all selected fields are numbers or all are dates.
 void RdxFillFormatList(DesignerInstance* inst);

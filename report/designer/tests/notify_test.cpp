@@ -124,6 +124,15 @@ TEST_F(NotifyTest, GridSpacingByUnits) {
   }
 }
 
+TEST_F(NotifyTest, ADeviceChangeTakesTheOutputDeviceAgain) {
+  ASSERT_NE(NewReport(), 0);
+  Inst()->outputDevice[0] = Inst()->outputDevice[1] = 0;
+  Event(RPXN_DEVICECHANGED, 0x04);  // a kind without the device bits changes nothing
+  EXPECT_EQ(Inst()->outputDevice[0], 0);
+  Event(RPXN_DEVICECHANGED, RPXK_DEVICE);
+  EXPECT_NE(Inst()->outputDevice[0], 0);
+}
+
 TEST_F(NotifyTest, ClipboardFormatAndAutoSelector) {
   Event(RPXN_CLIPFORMAT, 0xC123);
   EXPECT_EQ(RdxLibrary().engineClipFormat, 0xC123);
