@@ -50,7 +50,7 @@ class Run {
   int Lines(const std::vector<std::string>& lines, std::string& failure);
 
   // For a host's own lines.
-  HWND Find(const std::string& spec) const;  // a window named as docs/scripting.md says
+  HWND Find(const std::string& name) const;  // a window named as docs/scripting.md says
   std::string Path(const std::string& p) const;        // a file the script writes (host path)
   std::string SystemPath(const std::string& p) const;  // a file a document opens (system path)
   bool Idle(std::string& error);                        // the queue handled; false once the program ended

@@ -111,7 +111,8 @@ WORD ShowAllBlocks(DesignerInstance* inst, WORD command, LPARAM) {
       slot.collapsed = expand ? 0 : 1;
       Engine(inst, RPXM_SETSHOWN, slot.blockId, expand ? 1 : 0);
     }
-  if (expand) RdxMarkAllExpanded(inst);
+  // The bands take their new heights.
+  RdxLayoutDesignView(inst, TRUE);
   Repaint(inst->canvas);
   return 1;
 }
@@ -935,7 +936,3 @@ BOOL RdxPlaceNewPicture(DesignerInstance* inst, DWORD object, const RECT* bounds
   Busy(inst, false);
   return picture ? TRUE : FALSE;
 }
-
-// ---- Moments at which other parts of the designer act (see rdx_commands.h) ----
-
-void RdxMarkAllExpanded(DesignerInstance*) {}

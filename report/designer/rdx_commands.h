@@ -74,8 +74,8 @@ RdxMenuFacts RdxGatherMenuFacts(DesignerInstance* inst);
 bool RdxCommandEnabled(const RdxMenuFacts& facts, WORD command);
 bool RdxCommandChecked(const RdxMenuFacts& facts, WORD command);
 
-// The view after a load, a new report and at creation: laid out from the report's
-// margins, with the ruler and captions following.
+// The view after a load and a new report: laid out from the report's margins, with the
+// ruler and captions following.
 void RdxLayoutView(DesignerInstance* inst);
 // The output device after a device change (engine event 10).
 void RdxRefreshOutputDevice(DesignerInstance* inst);
@@ -89,10 +89,3 @@ void RdxEndRun(DesignerInstance* inst);
 // Paste From, Paste Link): at (100, 100) sized 667 square, or at the given bounds in
 // thousandths of an inch. TRUE when the picture took the object.
 BOOL RdxPlaceNewPicture(DesignerInstance* inst, DWORD object, const RECT* bounds);
-
-// ---- Moments at which other parts of the designer act ----
-// The commands reach the design view, the ribbon, the ruler, the palette and the data
-// link through their modules' headers. These few moments belong to parts that are not
-// there yet; that part's owner puts its call in here when it lands. Until then the
-// thing does not exist (no ruler, no expand-all mark), so there is nothing to change.
-void RdxMarkAllExpanded(DesignerInstance* inst);  // bands: the expand-all mark

@@ -132,10 +132,6 @@ WORD Context(const FormatFieldsRecord* r) {
   return info.exprContext;
 }
 
-// ---- The font list of the dialog ----
-// The same faces as the ribbon's font list: those of the display, of the report's
-// output device (printer faces marked) and of the report's fields.
-
 UINT FontItemHeight(HWND dialog) {
   static UINT height = 0;
   if (height) return height;

@@ -205,10 +205,14 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
       return;
     }
     case RPXN_DEVICECHANGED:
-      if (kind & RPXK_DEVICE) {
-        RdxRefreshOutputDevice(inst);
+      // The output device and its page layout are taken again (rdx_commands.h); the
+      // design view follows at once, or at the end of a batch.
+      if (!(kind & RPXK_DEVICE)) return;
+      RdxRefreshOutputDevice(inst);
+      if (inst->busy)
+        ++inst->pendingReportRebuilds;
+      else if (!inst->previewMode)
         RdxRebuildDesignView(inst, TRUE, TRUE);
-      }
       return;
     case RPXN_GRIDCHANGED:
       RdxSetGrid(inst, dl, dh);

@@ -1,9 +1,10 @@
 // The preview window "Orvek:Preview21" and the page navigation of a design window.
 //
 // The preview record lives in the library's local heap (window word 0 holds its handle)
-// from WM_CREATE to WM_DESTROY. The button bar exists from the first WM_SIZE unless the
-// window was made without one; the display context in the record is valid only while
-// the window paints (between BeginPaint and EndPaint), and 0 otherwise.
+// from WM_CREATE to WM_NCDESTROY, so that it outlives the buttons it subclasses. The
+// button bar exists from the first WM_SIZE unless the window was made without one; the
+// display context in the record is valid only while the window paints (between
+// BeginPaint and EndPaint), and 0 otherwise.
 #include "report/designer/rdx_preview.h"
 
 #include <algorithm>
@@ -234,11 +235,12 @@ extern "C" LRESULT CALLBACK PREVIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, L
   switch (msg) {
     case WM_CREATE:
       return Create(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
-    case WM_DESTROY: {
+    case WM_NCDESTROY: {
+      // After the buttons: their subclass still finds their own procedures as they go.
       HLOCAL h = WordToHandle<HLOCAL>(GetWindowWord(hwnd, 0));
       SetWindowWord(hwnd, 0, 0);
       if (h) LocalFree(h);
-      return 0;
+      return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     default:
       break;

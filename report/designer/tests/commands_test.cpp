@@ -258,6 +258,27 @@ TEST_F(CommandsTest, PreviewRunsTheReportInPlaceOfTheBandsAndDesignBringsThemBac
   EXPECT_TRUE(shown(Inst()->canvas));
 }
 
+TEST_F(CommandsTest, CollapseAndExpandAllReachEveryBlockOfTheView) {
+  ASSERT_TRUE(CreateWithNewReport());
+  Command(RDXC_DESIGN);
+  std::vector<WORD> blocks;
+  for (auto& row : Inst()->blocks)
+    for (auto& slot : row)
+      if (slot.blockId) blocks.push_back(slot.blockId);
+  ASSERT_FALSE(blocks.empty());
+  MenuState();
+  EXPECT_TRUE(Enabled(RDXC_COLLAPSEALL)) << "the detail block has a line and is expanded";
+  Command(RDXC_COLLAPSEALL);
+  for (WORD block : blocks) EXPECT_EQ(SendEngine(RPXM_GETSHOWN, block), 0) << block;
+  MenuState();
+  EXPECT_FALSE(Enabled(RDXC_COLLAPSEALL));
+  EXPECT_TRUE(Enabled(RDXC_EXPANDALL));
+  Command(RDXC_EXPANDALL);
+  for (WORD block : blocks) EXPECT_EQ(SendEngine(RPXM_GETSHOWN, block), 1) << block;
+  for (auto& row : Inst()->blocks)
+    for (auto& slot : row) EXPECT_EQ(slot.collapsed, 0);
+}
+
 TEST_F(CommandsTest, ToolCommandsSetTheTool) {
   ASSERT_TRUE(CreateWithNewReport());
   struct {

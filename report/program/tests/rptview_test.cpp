@@ -181,7 +181,10 @@ TEST_F(RptviewTest, AScriptMeetsTheReportInTheDesignWindowAndTheAboutBox) {
                            "  expect 109 Folioframe\n"
                            "  press ok\n"
                            "end\n"
-                           "menu \"Help/About Palvex...\"\n");
+                           "menu \"Help/About Palvex...\"\n"
+                           // Help > Index opens the help file beside the program at its first topic.
+                           "menu \"Help/Index...\"\n"
+                           "assert-text class:Orvek:Help \"Hilfe - Index\"\n");
   std::string err;
   ASSERT_EQ(Run("--script s.txt EMPLOYEES.JRP", &err), 0) << err;
   std::string tree = ReadFile(work_ / "tree.txt");

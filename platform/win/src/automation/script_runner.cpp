@@ -194,17 +194,17 @@ bool DialogStep(HWND dialog, const std::vector<std::string>& w, std::string& err
 
 }  // namespace
 
-HWND Run::Find(const std::string& spec) const {
-  if (spec == "frame") return MainWindow(host_);
-  if (spec == "active") return host_.activeWindow ? host_.activeWindow() : MainWindow(host_);
-  if (spec == "focus") return GetFocus();
-  if (spec.rfind("class:", 0) == 0) {
+HWND Run::Find(const std::string& name) const {
+  if (name == "frame") return MainWindow(host_);
+  if (name == "active") return host_.activeWindow ? host_.activeWindow() : MainWindow(host_);
+  if (name == "focus") return GetFocus();
+  if (name.rfind("class:", 0) == 0) {
     au::WindowQuery q;
-    q.className = spec.substr(6);
+    q.className = name.substr(6);
     return au::FindFirst(q);
   }
   au::WindowQuery q;
-  q.text = spec;
+  q.text = name;
   return au::FindFirst(q);
 }
 
