@@ -203,6 +203,9 @@ HGLOBAL TdocBuildTransferBlock(HWND window, HWND table, TableWindowRecord* recor
 HGLOBAL TdocRenderDefinition(HWND window, TableWindowRecord* record, UINT format);
 void TdocCreateDdeServers(HWND window, TableWindowRecord* record);
 void TdocRegisterObjectClient(HWND window, TableWindowRecord* record);
+// The long values the window's rows hold are the window's blocks (read for the pane, an
+// apply or an export, or typed by the user): freed before the rows go.
+void TdocFreeLongValues(HWND table, TableWindowRecord* record);
 void TdocCopyToFile(HWND window, HWND table, TableWindowRecord* record);
 void TdocInsertFromFile(HWND window, HWND table, TableWindowRecord* record);
 HGLOBAL TdocNativeData(HWND window, TableWindowRecord* record);

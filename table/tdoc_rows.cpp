@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -113,6 +114,22 @@ bool ReadLongValue(HWND table, TableWindowRecord* r, TblLongRequest* rq, BOOL er
 }
 
 }  // namespace
+
+void TdocFreeLongValues(HWND table, TableWindowRecord* r) {
+  std::vector<WORD> ids;
+  for (int i = 0; r->columns && i < TBLCOLARRAYSIZE(r->columns); ++i)
+    if (TBLCOLARRAYDREF(r->columns, i)->type == DBTYPE_LONGVARCHAR) ids.push_back(static_cast<WORD>(i + 1));
+  if (ids.empty()) return;
+  RowFlagSearch search = {static_cast<SHORT>(TBL_APPENDROW), ROW_FILLED | ROW_INSERTED, 0};
+  while (SendMessage(table, TBLM_FINDNEXTFLAGGED, 0, reinterpret_cast<LPARAM>(&search)))
+    for (WORD id : ids)
+      if (auto* cell = reinterpret_cast<LongCell*>(SendMessage(table, TBLM_GETROWLONGVALUE, id, search.row));
+          cell && cell->data) {
+        JMEMFREE(cell->data);
+        cell->data = nullptr;
+        cell->length = 0;
+      }
+}
 
 extern "C" {
 
@@ -406,6 +423,7 @@ BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM 
       r->timerProc = nullptr;
       r->timerRunning = 0;
       SetWindowWord(table, TDOC_TW_RECORD, 0);
+      TdocFreeLongValues(table, r);
       TdocFreeRecord(GetParent(table), r);
       return FALSE;
     default:

@@ -351,6 +351,9 @@ void Notify(HWND window, TableWindowRecord* r, HWND table, WORD id, WORD code) {
     case TBLN_CELLEDITED:
       r->undoBlock = TBLUNDOCELLPREPARE(code, r->undoBlock);
       break;
+    case TBLN_FREELONGS:
+      TdocFreeLongValues(table, r);
+      break;
     case TBLN_ROWCHANGED: {
       SHORT row = static_cast<SHORT>(SendMessage(table, TBLM_GETMOVEROW, 0, 0));
       bool wasInsert = r->currentRow < 0;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/table/table_control.h"
 #include "platform/win/exports.h"
 
@@ -133,8 +132,8 @@ bool BuildColumns(Table& t, const TableCreateBlock* block) {
     t.columns.push_back(c);
     t.order.push_back(i);
   }
-  for (Row& r : t.rows) r.cells.clear(), FreeLongs(r), r.flags &= ~ROW_FILLED;
-  for (Row& r : t.inserts) r.cells.clear(), FreeLongs(r);
+  for (Row& r : t.rows) r.cells.clear(), r.longs.clear(), r.flags &= ~ROW_FILLED;
+  for (Row& r : t.inserts) r.cells.clear(), r.longs.clear();
   t.curPos = std::min<int>(t.curPos, std::max<int>(0, static_cast<int>(t.order.size()) - 1));
   t.leftPos = 0;
   return true;
@@ -149,9 +148,7 @@ void ClearRows(Table& t) {
     for (const LongCell& l : r.longs) longs |= l.data != nullptr;
   for (const Row& r : t.inserts)
     for (const LongCell& l : r.longs) longs |= l.data != nullptr;
-  if (longs) Notify(t, TBLN_FREELONGS);  // the document takes back what it keeps
-  for (Row& r : t.rows) FreeLongs(r);
-  for (Row& r : t.inserts) FreeLongs(r);
+  if (longs) Notify(t, TBLN_FREELONGS);  // the document owns the blocks
   t.rows.clear();
   t.inserts.clear();
   t.curRow = TBL_NOROW;
@@ -367,10 +364,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       LONG last = static_cast<SHORT>(HIWORD(lParam));
       t.lastRow = last < 0 ? -1 : last;
       t.knownEnd = -1;
-      if (t.lastRow >= 0 && static_cast<LONG>(t.rows.size()) > t.lastRow + 1) {
-        for (size_t i = static_cast<size_t>(t.lastRow + 1); i < t.rows.size(); ++i) FreeLongs(t.rows[i]);
-        t.rows.resize(t.lastRow + 1);
-      }
+      if (t.lastRow >= 0 && static_cast<LONG>(t.rows.size()) > t.lastRow + 1) t.rows.resize(t.lastRow + 1);
       if (!IsInsertRow(t.curRow) && t.curRow != TBL_NOROW && t.lastRow >= 0 && t.curRow > t.lastRow)
         t.curRow = TBL_NOROW;
       UpdateScrollBars(t);
@@ -492,7 +486,6 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       Row* r = FindRow(t, t.curRow);
       if (index < 0 || !arg || !arg->cell || !r) return 0;
       EnsureLongs(t, *r);
-      if (r->longs[index].data != arg->cell->data) JMEMFREE(r->longs[index].data);
       r->longs[index] = *arg->cell;
       InvalidateRow(t, t.curRow);
       return 1;
@@ -623,9 +616,6 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       UndoForget(*t);
       EndLongSupport(*t);
       DestroyColumns(*t);
-      // After the owner's WM_DESTROY: the long values it left go with the rows.
-      for (Row& r : t->rows) FreeLongs(r);
-      for (Row& r : t->inserts) FreeLongs(r);
       return 0;
     case WM_NCDESTROY:
       Tables().erase(hwnd);
@@ -724,14 +714,10 @@ bool RemoveRow(Table& t, LONG row) {
   if (IsInsertRow(row)) {
     size_t k = static_cast<size_t>(row - TBL_FIRSTNEWROW);
     if (row < TBL_FIRSTNEWROW || k >= t.inserts.size()) return false;
-    FreeLongs(t.inserts[k]);
     t.inserts.erase(t.inserts.begin() + static_cast<long>(k));
   } else {
     if (row < 0 || row >= RowsKnown(t)) return false;
-    if (row < static_cast<LONG>(t.rows.size())) {
-      FreeLongs(t.rows[static_cast<size_t>(row)]);
-      t.rows.erase(t.rows.begin() + row);
-    }
+    if (row < static_cast<LONG>(t.rows.size())) t.rows.erase(t.rows.begin() + row);
     if (t.lastRow >= 0) --t.lastRow;
     if (t.counted > 0) --t.counted;
     if (t.knownEnd > 0) --t.knownEnd;

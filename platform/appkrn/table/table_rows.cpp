@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/table/table_control.h"
 #include "platform/win/invariant.h"
 
@@ -40,11 +39,6 @@ void EnsureCells(Table& t, Row& r) {
 
 void EnsureLongs(Table& t, Row& r) {
   if (r.longs.size() < t.columns.size()) r.longs.resize(t.columns.size(), LongCell{});
-}
-
-void FreeLongs(Row& r) {
-  for (LongCell& l : r.longs) JMEMFREE(l.data);
-  r.longs.clear();
 }
 
 bool CountsOnDemand(const Table& t) { return (t.style[2] & 0x40) != 0; }

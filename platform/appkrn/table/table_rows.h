@@ -48,10 +48,6 @@ LONG DisplayIndexOf(Table& t, LONG row);
 bool FetchRow(Table& t, LONG row);  // through the fetch-row slot when not held
 void EnsureCells(Table& t, Row& r);
 void EnsureLongs(Table& t, Row& r);
-// Frees the long values a row still holds: a document may take its blocks back first
-// (TBLM_GETLONGCELL, or freeing and clearing them on TBLN_FREELONGS); what it leaves
-// the table frees when the row goes.
-void FreeLongs(Row& r);
 int ColumnIndexOfId(const Table& t, WORD id);
 int PositionOfIndex(const Table& t, int index);
 std::string CellText(Table& t, LONG row, int index);

@@ -279,6 +279,28 @@ TEST_F(CommandsTest, CollapseAndExpandAllReachEveryBlockOfTheView) {
     for (auto& slot : row) EXPECT_EQ(slot.collapsed, 0);
 }
 
+TEST_F(CommandsTest, ActualSizeInThePreviewFormatsUpToTheShownPage) {
+  record_.linkDisplay = 1;  // the report runs on test data
+  ASSERT_TRUE(CreateWithNewReport());
+  RpxInputCreate input{0, RPXTYPE_STRING, 0, "Name"};
+  ASSERT_NE(SendEngine(RPXM_ADDINPUT, 0, &input), 0);
+  WORD detail = Detail(), line = FirstLine(detail);
+  ASSERT_NE(AddField(line, 0, 100, 2000, false, "Name"), 0);
+  // Tall detail lines: a few rows fill a page.
+  SendEngine(RPXM_SETMINHEIGHT, line, 3000);
+  Command(RDXC_PREVIEW);
+  ASSERT_EQ(Inst()->previewMode, 1);
+  int page = 1;
+  for (; page < 3 && RdxExecuteCommand(Inst(), RDXC_NEXTPAGE, 0); ++page) {
+  }
+  if (page < 3) GTEST_SKIP() << "the test data gave fewer than three pages";
+  ASSERT_EQ(static_cast<SHORT>(SendEngine(RPXM_GETPAGENUMBER)), 3);
+  Command(RDXC_ACTUALSIZE);
+  EXPECT_EQ(static_cast<SHORT>(SendEngine(RPXM_GETPAGENUMBER)), 3) << "the shown page is formatted again";
+  EXPECT_EQ(Inst()->suppressPageRepaint, 0);
+  EXPECT_EQ(Inst()->zoom[0], Inst()->zoom[1]);
+}
+
 TEST_F(CommandsTest, ToolCommandsSetTheTool) {
   ASSERT_TRUE(CreateWithNewReport());
   struct {

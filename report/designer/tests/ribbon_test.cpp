@@ -379,6 +379,59 @@ TEST_F(RibbonTest, TheRulerCommandShowsTheRibbonAndItsKeysPressItsButtons) {
   EXPECT_FALSE(IsWindowVisible(Ctl(IDC_RIBBON_FONT)));
 }
 
+// The font list draws a TrueType face's mark in the dropped list, its blue showing the
+// item's background; a face without a kind has no mark, its name indented all the same.
+TEST_F(RibbonTest, TheFontListMarksTrueTypeFaces) {
+  ShowRibbon();
+  HWND combo = Ctl(IDC_RIBBON_FONT);
+  int marked = static_cast<int>(SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("AAA Marked")));
+  SendMessage(combo, CB_SETITEMDATA, marked, MAKELONG(0, 1));
+  int plain = static_cast<int>(SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("AAB Plain")));
+  SendMessage(combo, CB_SETITEMDATA, plain, 0);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP surface = CreateCompatibleBitmap(screen, 120, 16);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, surface);
+  struct Case {
+    int item;
+    UINT state;
+    bool marked;
+    COLORREF back;
+  } cases[] = {{marked, 0, true, GetSysColor(COLOR_WINDOW)},
+               {marked, ODS_SELECTED, true, GetSysColor(COLOR_HIGHLIGHT)},
+               {plain, 0, false, GetSysColor(COLOR_WINDOW)}};
+  for (const Case& c : cases) {
+    RECT all{0, 0, 120, 16};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_COMBOBOX;
+    dis.CtlID = IDC_RIBBON_FONT;
+    dis.itemID = static_cast<UINT>(c.item);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = c.state;
+    dis.hwndItem = combo;
+    dis.hDC = dc;
+    dis.rcItem = RECT{0, 0, 120, 16};
+    RdxDrawFontItem(&dis);
+    // Bitmap 2: black strokes on pure blue, 12 pixels square.
+    int black = 0, blue = 0, back = 0;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) {
+        COLORREF p = GetPixel(dc, x, y);
+        black += p == RGB(0, 0, 0);
+        blue += p == RGB(0, 0, 255);
+        back += p == c.back;
+      }
+    EXPECT_EQ(blue, 0) << "blue is the transparent colour";
+    EXPECT_EQ(black, c.marked ? 42 : 0) << c.item << " " << c.state;
+    EXPECT_EQ(back, 144 - black) << c.item << " " << c.state;
+  }
+  SelectObject(dc, old);
+  DeleteObject(surface);
+  DeleteDC(dc);
+}
+
 TEST_F(RibbonTest, TabCyclesTheRibbonSkippingWhatIsDisabled) {
   WORD a = AddField(0, 1000, Parse("Amount"));
   ShowRibbon();
