@@ -14,6 +14,7 @@
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_ruler.h"
+#include "report/designer/rdx_ruler.h"
 #include "report/designer/rptdsgn.h"
 #include "report/engine/rpteng.h"
 
@@ -259,7 +260,10 @@ void RdxReadPreferences(DesignerInstance* di, RdxPreferencesRecord* out) {
   if (units != di->units) {
     di->units = static_cast<WORD>(units);
     if (di->engineWindow) SendMessage(di->engineWindow, RPXM_SETMETRIC, units, 0);
-    if (di->ruler) SendMessage(di->ruler, RULM_SETUNIT, units, 0);
+    if (di->ruler) {
+      SendMessage(di->ruler, RULM_SETUNIT, units, 0);
+      RdxLayoutRuler(di);
+    }
     RdxLayoutRuler(di);
     if (di->designWindow) SendMessage(di->designWindow, RDXM_REFRESHRIBBON, 0, 0);
   }
