@@ -105,7 +105,7 @@ void ComputeLayout(HWND design) {
   gLayout.made = true;
 }
 
-struct ControlSpec {
+struct ControlKind {
   WORD id;
   const char* cls;
   DWORD style;
@@ -113,7 +113,7 @@ struct ControlSpec {
   int limit;  // 0: none
 };
 // Creation order matters: it is the windows' z-order and the subclassing order.
-const ControlSpec kControls[] = {
+const ControlKind kControls[] = {
     {IDC_RIBBON_POSITION, "QZEdit21", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, "", 10},
     {IDC_RIBBON_WIDTH, "QZComboBox21", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN, "", 7},
     {IDC_RIBBON_FONT, "QZComboBox21", WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | CBS_SORT, "", 0},
@@ -140,22 +140,22 @@ bool IsCombo(WORD id) {
 
 HWND& Slot(DesignerInstance* inst, WORD id) { return inst->ribbonControls[id - RDX_RIBBONFIRSTID]; }
 
-HWND CreateControl(DesignerInstance* inst, const ControlSpec& spec) {
-  ControlBox b = Box(spec.id);
-  if (spec.id == IDC_RIBBON_RULER || spec.id == IDC_RIBBON_RULERZERO) {
-    RECT rc = spec.id == IDC_RIBBON_RULER ? RdxRulerRect(inst) : RdxRulerZeroRect(inst);
+HWND CreateControl(DesignerInstance* inst, const ControlKind& kind) {
+  ControlBox b = Box(kind.id);
+  if (kind.id == IDC_RIBBON_RULER || kind.id == IDC_RIBBON_RULERZERO) {
+    RECT rc = kind.id == IDC_RIBBON_RULER ? RdxRulerRect(inst) : RdxRulerZeroRect(inst);
     b = {rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
   }
   // Buttons load their bitmaps from the module that creates them.
-  HINSTANCE module = IsButton(spec.id) ? RdxLibrary().module : inst->creatorInstance;
+  HINSTANCE module = IsButton(kind.id) ? RdxLibrary().module : inst->creatorInstance;
   CtrlRulerCreate param = RdxRulerCreateParam(inst);
-  HWND w = CreateWindow(spec.cls, spec.caption, WS_CHILD | spec.style, b.x, b.y, b.width, b.height,
-                        inst->designWindow, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(spec.id)), module,
-                        spec.id == IDC_RIBBON_RULER ? &param : nullptr);
+  HWND w = CreateWindow(kind.cls, kind.caption, WS_CHILD | kind.style, b.x, b.y, b.width, b.height,
+                        inst->designWindow, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kind.id)), module,
+                        kind.id == IDC_RIBBON_RULER ? &param : nullptr);
   if (!w) return nullptr;
-  if (!IsButton(spec.id) && spec.id != IDC_RIBBON_RULER)
+  if (!IsButton(kind.id) && kind.id != IDC_RIBBON_RULER)
     SendMessage(w, WM_SETFONT, reinterpret_cast<WPARAM>(RdxLibrary().ribbonFont), 0);
-  if (spec.limit) SendMessage(w, spec.id == IDC_RIBBON_POSITION ? EM_LIMITTEXT : CB_LIMITTEXT, spec.limit, 0);
+  if (kind.limit) SendMessage(w, kind.id == IDC_RIBBON_POSITION ? EM_LIMITTEXT : CB_LIMITTEXT, kind.limit, 0);
   return w;
 }
 
@@ -411,13 +411,13 @@ void RdxCreateRibbon(DesignerInstance* inst) {
   inst->ribbonCreated = 1;
   if (!gLayout.made) ComputeLayout(inst->designWindow);
   inst->viewFlags |= RDXV_RIBBON | RDXV_TALLRULER;
-  for (const ControlSpec& spec : kControls) {
-    HWND w = CreateControl(inst, spec);
+  for (const ControlKind& kind : kControls) {
+    HWND w = CreateControl(inst, kind);
     if (!w) return;
-    Slot(inst, spec.id) = w;
-    if (spec.id == IDC_RIBBON_POSITION) RdxSubclassRibbonEdit(w);
-    if (spec.id == IDC_RIBBON_FONT) RdxSubclassRibbonFontCombo(w);
-    if (spec.id == IDC_RIBBON_RULER) SendMessage(w, RULM_SETNOTIFY, 1, reinterpret_cast<LPARAM>(&RDXRULERNOTIFYPROC));
+    Slot(inst, kind.id) = w;
+    if (kind.id == IDC_RIBBON_POSITION) RdxSubclassRibbonEdit(w);
+    if (kind.id == IDC_RIBBON_FONT) RdxSubclassRibbonFontCombo(w);
+    if (kind.id == IDC_RIBBON_RULER) SendMessage(w, RULM_SETNOTIFY, 1, reinterpret_cast<LPARAM>(&RDXRULERNOTIFYPROC));
   }
   for (WORD id : {IDC_RIBBON_WIDTH, IDC_RIBBON_SIZE, IDC_RIBBON_CONTENT, IDC_RIBBON_FORMAT})
     if (HWND edit = GetDlgItem(Slot(inst, id), IDC_COMBO_EDIT)) RdxSubclassRibbonComboEdit(edit);
@@ -445,8 +445,8 @@ void RdxCreateRibbon(DesignerInstance* inst) {
 
 BOOL RdxRibbonBuilt(const DesignerInstance* inst) {
   if (!inst->ribbonCreated) return FALSE;
-  for (const ControlSpec& spec : kControls)
-    if (!inst->ribbonControls[spec.id - RDX_RIBBONFIRSTID]) return FALSE;
+  for (const ControlKind& kind : kControls)
+    if (!inst->ribbonControls[kind.id - RDX_RIBBONFIRSTID]) return FALSE;
   return TRUE;
 }
 
