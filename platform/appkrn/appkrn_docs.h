@@ -124,6 +124,11 @@ void DLLGETDEFAULTTABLESETTINGS(HWND window, TableStyle* style);
 // 0 month first, 1 day first, 2 year first.
 int DLLGETDATEFORMATTYPE(LPSTR dateFormat, LPSTR timeFormat);
 void DLLFATALERRORMESSAGE();
+// The type index of a file from its name: `documents` nonzero matches the types' document
+// filters, 0 their template filters; -1 when no type matches.
+int FLTLGETTYPEFROMEXT(LPCSTR fileName, WORD documents, WORD reserved);
+// The kernel's variable-pitch font (the stock ANSI_VAR_FONT); never to be deleted.
+HFONT DLLGETVORNOSYSVARPITCHFONT();
 BOOL DLLDOFILEDESCRIPTIONDLG(FileDescriptionBlock* block);
 
 // ---- Frame ----
@@ -139,9 +144,13 @@ void DGTLCENTERDIALOG(HWND dialog);
 DWORD DGTLGETSCREENCENTER(HWND owner, int width, int height);
 void DGTLCHOPSTATICPATH(HWND control, LPCSTR path);
 BOOL DGTLISEDITWINDOW(HWND window);
+// The average character width of a font (0: the window's font, else the system font).
+int DGTLGETAVECHARWIDTH(HWND window, HFONT font);
 void SNAPSNAPWINDOW(const RECT* from, const RECT* to, WORD steps, WORD reserved);
-// A pop-up list window owned by `owner`; when the user closes it the owner gets message
-// 1025 with the window in wParam.
+// A pop-up list window owned by `owner`, placed right of it; when the user closes it the
+// owner gets message 1025 with the window in wParam. The low byte of `lines` is the
+// number of lines shown (0: 8; its high byte is the caller's and is ignored), `chars`
+// the width in characters (0: 30). The window answers the LB_ messages of its list.
 HWND CREATEINFOWINDOW(HWND owner, LPCSTR caption, HINSTANCE instance, WORD lines, WORD chars);
 
 }  // extern "C"

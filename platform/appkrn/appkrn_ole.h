@@ -18,6 +18,11 @@ extern "C" {
 void JOLESAVEDOBJECT(DWORD object);
 void JOLEDELETINGOBJECT(DWORD object);
 
+// The server names of the program's own activities, which the object library leaves out
+// of its lists (they embed through this registry): NUL-separated, an empty name last, whole names only
+// as far as `size` bytes go. Answers the number of names.
+int JOLEGETEXCLUDENAMES(LPSTR buffer, int size);
+
 // For containers. A new object of a type (nativeData: a copy is kept; 0 for a new,
 // empty document); 0 when the type cannot be embedded.
 DWORD OLEKRNCREATEOBJECT(int typeIndex, HGLOBAL nativeData, LPCSTR title);

@@ -11,6 +11,7 @@
 #define STRG_MESSAGEBOX 1
 #define STRG_STATUS 2
 #define STRG_MESSAGEBOX5 5
+#define STRG_STATUSTEXT 8  // a literal text (or text id) to the status line, no caption
 
 // STRGCOORDOFPIXEL / STRGPIXELOFCOORD axes.
 #define STRG_AXIS_X 0
@@ -21,12 +22,14 @@ extern "C" {
 // ---- Texts and messages ----
 // kind 1 or 5: a message box with text `textId` of `instance` (0: the insert itself)
 // whose "%%" is replaced by the insert, caption `captionId` (0: the program's name);
-// answers the button. kind 2: the text goes to the status line; answers 0.
+// answers the button. kind 2 or 8: the text goes to the status line; answers 0.
 int STRGWRITETEXT(HWND owner, HINSTANCE instance, WORD kind, LPCSTR insert, WORD captionId,
                   WORD textId, UINT style);
 // Replaces the first "%%" of `text` (a buffer of `size` bytes) by `insert`; FALSE when
 // there is none or the result would not fit (the text is then left as it was).
 BOOL STRGMERGETEXT(HWND window, LPSTR text, LPCSTR insert, int size);
+// The same with the decimal text of a number.
+BOOL STRGMERGEINT(HWND window, LPSTR text, LONG value, int size);
 // Shows the text on the status line and clears it after `ms` milliseconds.
 void STRGWRITESTATUSANDCLEAR(HWND window, LPCSTR text, UINT ms);
 // The number of texts in a StrBlock (common/str_block.h).
@@ -63,6 +66,9 @@ HGLOBAL MEMCOPYSEGMENTNF(HWND owner, HGLOBAL block, UINT flags);
 LPVOID JMEMALLOC(DWORD size);
 void JMEMFREE(LPVOID block);
 DWORD JMEMSIZE(LPVOID block);
+// Grows or shrinks a block, keeping its bytes; new bytes are zero. Null (after the
+// out-of-memory box) leaves the old block as it was; a null block is allocated.
+LPVOID JMEMREALLOC(LPVOID block, DWORD size);
 
 // ---- Files ----
 // The kernel's help file, "APPKRN.HLP" in the help folder.

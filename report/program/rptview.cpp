@@ -145,7 +145,7 @@ BOOL CALLBACK PALVEXINITIATEREPORTPROC(HWND design, HWND engine, WORD reportId) 
     MoveWindow(design, left, top, right - left, bottom - top, TRUE);
   }
   if (p.engine) ShowWindow(design, state == 2 ? SW_SHOWMAXIMIZED : state == 1 ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
-  if (SendMessage(engine, RPXM_GETOPENMODE, 0, 0) == 1 && !p.unattended) {
+  if (SendMessage(engine, RPXM_GETOPENMODE, 0, 0) == 1) {
     if (!p.main) p.main = design;
     SetPreferencesFile(design);
     SendMessage(design, RDXM_COMMAND, RDXC_PREVIEW, 0);
@@ -424,7 +424,7 @@ int main(int argc, char** argv) {
   p.engine = WordToHandle<HWND>(LOWORD(SendMessage(p.main, RDXM_GETENGINE, 0, 0)));
   if (SendMessage(p.engine, RPXM_GETOPENMODE, 0, 0) == 0) {
     SetPreferencesFile(p.main);
-    if (!cl.print) SendMessage(p.main, RDXM_COMMAND, RDXC_DESIGN, 0);
+    SendMessage(p.main, RDXM_COMMAND, RDXC_DESIGN, 0);
   }
 
   // The help file beside the program: its folder and "APPKRN.HLP".

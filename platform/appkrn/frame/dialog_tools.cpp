@@ -187,7 +187,8 @@ HWND CREATEINFOWINDOW(HWND owner, LPCSTR caption, HINSTANCE, WORD lines, WORD ch
   SelectObject(dc, GetStockObject(SYSTEM_FONT));
   GetTextMetrics(dc, &tm);
   ReleaseDC(nullptr, dc);
-  int lineCount = lines ? lines : 8;
+  // Callers pass flags in the high byte (the form's pick list asks for 0x2008).
+  int lineCount = LOBYTE(lines) ? LOBYTE(lines) : 8;
   int cx = (chars ? chars : 30) * tm.tmAveCharWidth + 2 * GetSystemMetrics(SM_CXVSCROLL);
   int cy = lineCount * (tm.tmHeight + tm.tmExternalLeading) + GetSystemMetrics(SM_CYCAPTION) + 8;
   RECT rc = {0, 0, 0, 0};

@@ -84,4 +84,19 @@ DWORD JMEMSIZE(LPVOID block) {
   return head->magic == kFarMagic ? head->size : 0;
 }
 
+LPVOID JMEMREALLOC(LPVOID block, DWORD size) {
+  if (!block) return JMEMALLOC(size);
+  FarHead* head = static_cast<FarHead*>(block) - 1;
+  if (head->magic != kFarMagic) return nullptr;
+  DWORD old = head->size;
+  auto* grown = static_cast<FarHead*>(realloc(head, sizeof(FarHead) + size));
+  if (!grown) {
+    OutOfMemory(nullptr);
+    return nullptr;
+  }
+  grown->size = size;
+  if (size > old) memset(reinterpret_cast<char*>(grown + 1) + old, 0, size - old);
+  return grown + 1;
+}
+
 }  // extern "C"

@@ -70,7 +70,7 @@ extern "C" {
 int STRGWRITETEXT(HWND owner, HINSTANCE instance, WORD kind, LPCSTR insert, WORD captionId,
                   WORD textId, UINT style) {
   std::string text = textId ? Merge(LoadText(instance, textId), insert) : std::string(insert ? insert : "");
-  if (kind == STRG_STATUS) {
+  if (kind == STRG_STATUS || kind == STRG_STATUSTEXT) {
     SetStatusText(text, 0);
     return 0;
   }
@@ -89,6 +89,12 @@ BOOL STRGMERGETEXT(HWND, LPSTR text, LPCSTR insert, int size) {
   memmove(slot + ins, slot + 2, strlen(slot + 2) + 1);
   if (ins) memcpy(slot, insert, ins);
   return TRUE;
+}
+
+BOOL STRGMERGEINT(HWND window, LPSTR text, LONG value, int size) {
+  char digits[16];
+  snprintf(digits, sizeof digits, "%ld", static_cast<long>(value));
+  return STRGMERGETEXT(window, text, digits, size);
 }
 
 void STRGWRITESTATUSANDCLEAR(HWND, LPCSTR text, UINT ms) { SetStatusText(text ? text : "", ms); }

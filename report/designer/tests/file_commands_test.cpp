@@ -226,6 +226,24 @@ TEST_F(FileCommandsTest, InsertObjectAndPasteFromPutAFileIntoAPicture) {
   EXPECT_NE(second, first);
 }
 
+TEST_F(FileCommandsTest, SavePagesRunsTheReportForTheFileAndEndsTheRun) {
+  ASSERT_TRUE(CreateWithNewReport());
+  WORD header = Block(RPXLEVEL_REPORT, RPXBLOCK_HEADER);
+  WORD line = FirstLine(header) ? FirstLine(header) : AddLine(header);
+  ASSERT_NE(AddField(line, 0, 100, 3000, false, "'Quarterly figures'"), 0);
+  au::AnswerDialog("Seite speichern unter", [](HWND dlg) {
+    au::SetFieldText(dlg, edt1, "R:\\PAGES.RTF");
+    au::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(Run(RDXC_SAVEPAGES), 1);
+  ASSERT_TRUE(fs::exists(root_ / "PAGES.RTF")) << (au::DialogsShown().empty() ? "no dialog" : au::DialogsShown()[0].name);
+  EXPECT_NE(Bytes(root_ / "PAGES.RTF").find("Quarterly figures"), std::string::npos);
+  RpxReportInfo info{};
+  SendEngine(RPXM_GETREPORTINFO, ReportId(), &info);
+  EXPECT_EQ(info.runActive, 0) << "the run made for the pages ends with them";
+  EXPECT_EQ(Inst()->previewMode, 0);
+}
+
 TEST_F(FileCommandsTest, ExitAsksOnceEvenWhenTheStoredModeDiffers) {
   ASSERT_TRUE(CreateWithNewReport());
   SendEngine(RPXM_SETOPENMODE, 1);  // stored for the preview, shown in design

@@ -1,0 +1,244 @@
+// Design mode by mouse on a desktop: a form of three fields in the SDL window under
+// Xvfb, marked, shift-marked, dragged and sized by real X input events (xdotool). It
+// must call the same hooks in the same order and leave the children where the same
+// session played headless through the automation API leaves them. The test program is
+// its own host (ORVEK_FED_HOST).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/win/automation.h"
+#include "platform/win/exports.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace a = win::automation;
+
+HWND gFrame = nullptr, gForm = nullptr;
+std::vector<HWND> gKids;
+std::vector<std::string> gLog;
+
+std::string Name(HWND w) {
+  if (w == gForm) return "form";
+  for (size_t i = 0; i < gKids.size(); ++i)
+    if (gKids[i] == w) return std::string(1, static_cast<char>('a' + i));
+  return "?";
+}
+BOOL CloseEdit() { return TRUE; }
+LRESULT MarkHook(HWND w) {
+  gLog.push_back("mark " + Name(w));
+  JFEDMARKWINDOW(w, !JFEDISWINDOWMARKED(w));
+  return 1;
+}
+LRESULT UnmarkAllHook(HWND w) {
+  gLog.push_back("unmarkall " + Name(w));
+  for (HWND k : gKids) JFEDMARKWINDOW(k, FALSE);
+  return 0;
+}
+BOOL CanShift(HWND w) {
+  gLog.push_back("canshift " + Name(w));
+  return TRUE;
+}
+BOOL CanEdit(HWND w, WORD kind) {
+  gLog.push_back("canedit " + Name(w) + " " + std::to_string(kind));
+  return TRUE;
+}
+void Notify(HWND w, WORD code, WORD arg, WORD, WORD, WORD) {
+  if (code == 12 || code == 13) gLog.push_back("notify " + Name(w) + " " + std::to_string(code) + " " + std::to_string(arg));
+}
+void Save(HWND w) { gLog.push_back("save " + Name(w)); }
+
+std::string State() {
+  std::ostringstream out;
+  for (const std::string& s : gLog) out << s << "\n";
+  for (HWND k : gKids) {
+    RECT r;
+    JFEDGETWINDOWRECTINPARENT(k, &r);
+    out << Name(k) << " " << r.left << "," << r.top << "," << r.right << "," << r.bottom
+        << (JFEDISWINDOWMARKED(k) ? " marked" : "") << "\n";
+  }
+  return out.str();
+}
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CLOSE:
+      if (const char* path = std::getenv("ORVEK_FED_STATE")) std::ofstream(path) << State();
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Points of the session, on the screen: inside a and b, a's drag and a's size handle
+// where the drag leaves it, and the form's empty area.
+struct Points {
+  POINT a, b, aNudge, aTo, handle, handleMid, handleTo, empty;
+};
+Points gAt;
+constexpr int kMoveX = 20, kMoveY = 10, kSizeX = 30, kSizeY = 10;
+
+POINT Pt(int x, int y) {
+  POINT p;
+  p.x = static_cast<SHORT>(x);
+  p.y = static_cast<SHORT>(y);
+  return p;
+}
+
+POINT OnScreen(HWND w, int x, int y) {
+  POINT p = Pt(x, y);
+  ClientToScreen(w, &p);
+  return p;
+}
+
+void Script() {
+  static std::vector<std::function<void()>> steps = {
+      [] { a::Click(gAt.a.x, gAt.a.y); },
+      [] {
+        a::KeyDown(VK_SHIFT);
+        a::Click(gAt.b.x, gAt.b.y);
+        a::KeyUp(VK_SHIFT);
+      },
+      [] { a::MouseDown(gAt.a.x, gAt.a.y); },
+      [] { a::MouseMove(gAt.aNudge.x, gAt.aNudge.y); },
+      [] { a::MouseMove(gAt.aTo.x, gAt.aTo.y); },
+      [] { a::MouseUp(gAt.aTo.x, gAt.aTo.y); },
+      [] { a::MouseDown(gAt.handle.x, gAt.handle.y); },
+      [] { a::MouseMove(gAt.handleMid.x, gAt.handleMid.y); },
+      [] { a::MouseMove(gAt.handleTo.x, gAt.handleTo.y); },
+      [] { a::MouseUp(gAt.handleTo.x, gAt.handleTo.y); },
+      [] { a::Click(gAt.empty.x, gAt.empty.y); },
+      [] { a::PressChord("Alt+F4"); },
+  };
+  static size_t next = 0;
+  if (next < steps.size()) {
+    steps[next++]();
+    a::WhenIdle(Script);
+  }
+}
+
+HWND MakeField(int x, int y) {
+  char cls[40];
+  JFEDGETDRAWITEMCLASS(JFED_KIND_FIELD, 0, 1, cls);
+  JFEDCREATEPARAMS cp{JFED_KIND_FIELD, 0, nullptr};
+  return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(JFED_KIND_FIELD, 0, 1) | WS_VISIBLE, x, y, 100, 20, gForm, nullptr,
+                      nullptr, &cp);
+}
+
+int RunHost(bool scripted) {
+  WinChooseInteractiveBackend();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = FrameProc;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  wc.lpszClassName = "FedDesktopFrame";
+  if (!RegisterClass(&wc)) return 1;
+  gFrame = CreateWindow("FedDesktopFrame", "Form design", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 520, 420,
+                        nullptr, nullptr, nullptr, nullptr);
+  if (!gFrame) return 1;
+  char cls[40];
+  JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
+  JFEDCREATEPARAMS cp{JFED_KIND_FORM, 0, nullptr};
+  gForm = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 360, gFrame, nullptr, nullptr, &cp);
+  if (!gForm) return 1;
+  gKids = {MakeField(20, 20), MakeField(20, 60), MakeField(200, 100)};
+  JFEDSETHOOK(JFEDHOOK_CLOSEEXTDESIGNEDIT, win::AsFarProc(&CloseEdit));
+  JFEDSETHOOK(JFEDHOOK_MARK, win::AsFarProc(&MarkHook));
+  JFEDSETHOOK(JFEDHOOK_UNMARKALL, win::AsFarProc(&UnmarkAllHook));
+  JFEDSETHOOK(JFEDHOOK_CANSHIFTMARKCHILD, win::AsFarProc(&CanShift));
+  JFEDSETHOOK(JFEDHOOK_NOTIFY, win::AsFarProc(&Notify));
+  JFEDSETHOOK(JFEDHOOK_SAVEFORMCHILDPOSITION, win::AsFarProc(&Save));
+  JFEDSETHOOK(JFEDHOOK_CANEDITWINDOW, win::AsFarProc(&CanEdit));
+  ShowWindow(gFrame, SW_SHOW);
+  UpdateWindow(gFrame);
+  // a sits at 20,20 (100 x 20); after the drag at 40,30, its bottom-right handle just
+  // outside its corner.
+  gAt.a = OnScreen(gKids[0], 10, 10);
+  gAt.b = OnScreen(gKids[1], 10, 10);
+  gAt.aNudge = Pt(gAt.a.x + 8, gAt.a.y + 4);
+  gAt.aTo = Pt(gAt.a.x + kMoveX, gAt.a.y + kMoveY);
+  gAt.handle = OnScreen(gForm, 20 + kMoveX + 100 + 1, 20 + kMoveY + 20 + 1);
+  gAt.handleMid = Pt(gAt.handle.x + kSizeX / 2, gAt.handle.y + kSizeY / 2);
+  gAt.handleTo = Pt(gAt.handle.x + kSizeX, gAt.handle.y + kSizeY);
+  gAt.empty = OnScreen(gForm, 400, 300);
+  {
+    std::ofstream points("points.sh");
+    auto put = [&](const char* name, POINT p) { points << name << "_X=" << p.x << "\n" << name << "_Y=" << p.y << "\n"; };
+    put("A", gAt.a);
+    put("B", gAt.b);
+    put("A_NUDGE", gAt.aNudge);
+    put("A_TO", gAt.aTo);
+    put("HANDLE", gAt.handle);
+    put("HANDLE_MID", gAt.handleMid);
+    put("HANDLE_TO", gAt.handleTo);
+    put("EMPTY", gAt.empty);
+  }
+  if (scripted) a::WhenIdle(Script);
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0)) {
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+  }
+  return static_cast<int>(m.wParam);
+}
+
+bool Have(const char* tool) {
+  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(FormEditorDesktop, MouseSessionUnderXMatchesTheScriptedOne) {
+  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "design_session";
+  fs::remove_all(work);
+  fs::create_directories(work / "config");
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string play =
+      (fs::path(std::getenv("ORVEK_SOURCE_DIR")) / "platform/appkrn/formed/tests/play_design_session.sh").string();
+  std::string env = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() + "' ";
+  std::string scripted =
+      env + "ORVEK_BACKEND=headless ORVEK_FED_HOST=scripted ORVEK_FED_STATE=scripted.txt timeout 60 '" + self + "'";
+  ASSERT_EQ(std::system(scripted.c_str()), 0);
+  fs::remove(work / "points.sh");
+  std::string desktop = env + "ORVEK_FED_STATE=desktop.txt timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" +
+                        play + "' '" + self + "'";
+  ASSERT_EQ(std::system(desktop.c_str()), 0);
+
+  // Click marks a; shift-click adds b; dragging a moves both; a's handle sizes a alone;
+  // a click on the empty form unmarks all.
+  std::string want =
+      "unmarkall form\nmark a\n"
+      "canshift b\nmark b\n"
+      "canedit a 1\nnotify a 12 1\nsave a\nsave b\nnotify a 13 1\n"
+      "canedit a 2\nnotify a 12 2\nsave a\nnotify a 13 2\n"
+      "unmarkall form\n"
+      "a 40,30,170,60\nb 40,70,140,90\nc 200,100,300,120\n";
+  EXPECT_EQ(Read(work / "scripted.txt"), want);
+  EXPECT_EQ(Read(work / "desktop.txt"), want);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* mode = std::getenv("ORVEK_FED_HOST")) return RunHost(std::string(mode) == "scripted");
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
