@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/win/win.h"
+#include "report/engine/rpteng.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -25,10 +28,12 @@ class DialogsProgramTest : public ::testing::Test {
     fs::create_directories(work_ / "out");
   }
 
-  // rptview --script on the sample report; the exit status, its output in *log.
+  // rptview --script on a copy of the sample report; the exit status, its output in *log.
   int RunScript(const std::string& script, std::string* log) {
     std::ofstream(work_ / "run.script") << script;
-    fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
+    fs::path sample = work_ / "EMPLOYEES.JRP";
+    if (!fs::exists(sample))
+      fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", sample);
     std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
                           "' ORVEK_OUTPUT_DIR='" + (work_ / "out").string() + "' timeout 120 '" +
                           Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script run.script '" + sample.string() +
@@ -77,6 +82,50 @@ TEST_F(DialogsProgramTest, PreferencesChosenInTheDialogAreKeptInWinIni) {
             0)
       << log;
   EXPECT_EQ(Section(), "[Pageloom]\nPageOutline=1\nBlockGaps=0\nUnits=1");
+}
+
+// The weights of the report's fields that are not background texts, as a saved report
+// file holds them.
+std::vector<LONG> FieldWeights(const fs::path& file) {
+  std::vector<LONG> weights;
+  HINSTANCE engineLibrary = LoadLibrary("RPTENG");
+  HWND engine = CreateWindow(RPX_CLASSNAME, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  OFSTRUCT of{};
+  HFILE f = OpenFile(file.string().c_str(), &of, OF_READ);
+  if (engine && f != HFILE_ERROR && SendMessage(engine, RPXM_LOADREPORT, static_cast<WPARAM>(f), reinterpret_cast<LPARAM>(&of))) {
+    static std::vector<WORD> ids;
+    ids.clear();
+    RpxEnumParams params{RPXK_FIELD, [](HWND, WORD id, WORD, WORD) -> BOOL { ids.push_back(id); return TRUE; }, 0};
+    SendMessage(engine, RPXM_ENUMOBJECTS, 0, reinterpret_cast<LPARAM>(&params));
+    for (WORD id : ids) {
+      RpxFieldInfo info{};
+      SendMessage(engine, RPXM_GETFIELDINFO, id, reinterpret_cast<LPARAM>(&info));
+      if (!(info.flags & 1)) weights.push_back(info.font.lfWeight);
+    }
+  }
+  if (engine) DestroyWindow(engine);
+  if (reinterpret_cast<uintptr_t>(engineLibrary) >= 32) FreeLibrary(engineLibrary);
+  return weights;
+}
+
+TEST_F(DialogsProgramTest, FieldsFormattedInTheDialogAreSavedBold) {
+  std::vector<LONG> before = FieldWeights(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP");
+  ASSERT_FALSE(before.empty());
+  ASSERT_NE(std::count(before.begin(), before.end(), 700), static_cast<long>(before.size()));
+  std::string log;
+  // Select all, the fields dialog with Bold on, Save.
+  ASSERT_EQ(RunScript("menu 33\n"
+                      "answer dialog \"Felder formatieren\"\n"
+                      "  check 500 1\n"
+                      "  press ok\n"
+                      "end\n"
+                      "menu 14\n"
+                      "menu 31\n",
+                      &log),
+            0)
+      << log;
+  std::vector<LONG> after = FieldWeights(work_ / "EMPLOYEES.JRP");
+  EXPECT_EQ(after, std::vector<LONG>(before.size(), 700));
 }
 
 }  // namespace
