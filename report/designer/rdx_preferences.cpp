@@ -260,10 +260,7 @@ void RdxReadPreferences(DesignerInstance* di, RdxPreferencesRecord* out) {
   if (units != di->units) {
     di->units = static_cast<WORD>(units);
     if (di->engineWindow) SendMessage(di->engineWindow, RPXM_SETMETRIC, units, 0);
-    if (di->ruler) {
-      SendMessage(di->ruler, RULM_SETUNIT, units, 0);
-      RdxLayoutRuler(di);
-    }
+    if (di->ruler) SendMessage(di->ruler, RULM_SETUNIT, units, 0);
     RdxLayoutRuler(di);
     if (di->designWindow) SendMessage(di->designWindow, RDXM_REFRESHRIBBON, 0, 0);
   }

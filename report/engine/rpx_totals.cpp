@@ -269,11 +269,7 @@ LRESULT CrosstabMessage(ReportInstance* inst, UINT message, RpxCrosstabPrefix* x
     case RPXM_GETXTABSUMMARY:
       return x->summary;
     case RPXM_SETXTABCELLEXPR:
-      if (x->cellExpr == index) return 1;
-      x->cellExpr = index;
-      RpxInvalidateUsedMarks(inst);
-      RpxNotifyClients(inst, id, RPXN_CHANGED, RPXK_CROSSTAB, 0, 0);
-      return 1;
+      return Store(inst, id, RPXK_CROSSTAB, &x->cellExpr, index, true);
     case RPXM_GETXTABCELLEXPR:
       return x->cellExpr;
     case RPXM_SETXTABSTATNAMES:

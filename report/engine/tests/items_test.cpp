@@ -339,10 +339,10 @@ TEST_F(ItemsTest, CrosstabsAndTheirSettings) {
   EXPECT_EQ(Send(RPXM_SETXTABCOLHEAD, x, MAKELONG(8, 55)), 0);
   for (auto [name, code] : {std::pair<const char*, LRESULT>{"RowSum%", 9}, {"Wert", 0}, {"TotalSum%", 12}, {"Sum%", -1}})
     EXPECT_EQ(Send(RPXM_XTABFUNCCODE, 0, name), code) << name;
-  // A cell expression change is not a modification of the report.
+  // A cell expression change is a change of the report, to be saved like any other.
   Send(RPXM_SETMODIFIED, 0);
   Send(RPXM_SETXTABCELLEXPR, x, c);
-  EXPECT_EQ(Send(RPXM_GETMODIFIED), 0);
+  EXPECT_EQ(Send(RPXM_GETMODIFIED), 1);
   EXPECT_EQ(Send(RPXM_GETXTABCELLEXPR, x), c);
   EXPECT_EQ(Send(RPXM_ISEXPRUSED, c), 1);
   EXPECT_EQ(Send(RPXM_ISEXPRUSED, c, x), 0);
