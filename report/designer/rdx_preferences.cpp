@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/about_line.h"
 #include "common/dialog_record.h"
@@ -13,7 +14,6 @@
 #include "report/designer/rdx_dialogs_resource.h"
 #include "report/designer/rdx_instance.h"
 #include "report/designer/rdx_library.h"
-#include "report/designer/rdx_ruler.h"
 #include "report/designer/rdx_ruler.h"
 #include "report/designer/rptdsgn.h"
 #include "report/engine/rpteng.h"

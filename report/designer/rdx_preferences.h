@@ -14,7 +14,6 @@
 
 struct DesignerInstance;
 
-
 // Reads the preferences into the view: view flags and unit; when the unit changed, the
 // engine, the ruler and the ribbon follow it. Fills `out` when given.
 void RdxReadPreferences(DesignerInstance* di, RdxPreferencesRecord* out = nullptr);

@@ -432,6 +432,23 @@ TEST_F(RibbonTest, TheFontListMarksTrueTypeFaces) {
   DeleteDC(dc);
 }
 
+// Moving or sizing the design window closes an open ribbon list.
+TEST_F(RibbonTest, MovingTheWindowClosesAnOpenRibbonList) {
+  ShowRibbon();
+  for (WORD id : {IDC_RIBBON_FONT, IDC_RIBBON_SIZE}) {
+    for (UINT message : {WM_MOVE, WM_SIZE, WM_NCLBUTTONDOWN}) {
+      HWND combo = Ctl(id);
+      SetFocus(id == IDC_RIBBON_FONT ? combo : GetDlgItem(combo, IDC_COMBO_EDIT));
+      SendMessage(combo, CB_SHOWDROPDOWN, 1, 0);
+      ASSERT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0)) << id;
+      RECT rc;
+      GetClientRect(design_, &rc);
+      Send(message, 0, message == WM_SIZE ? MAKELONG(rc.right, rc.bottom) : 0);
+      EXPECT_FALSE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0)) << id << " " << message;
+    }
+  }
+}
+
 TEST_F(RibbonTest, TabCyclesTheRibbonSkippingWhatIsDisabled) {
   WORD a = AddField(0, 1000, Parse("Amount"));
   ShowRibbon();
