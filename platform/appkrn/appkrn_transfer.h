@@ -200,6 +200,15 @@ BOOL DFFISLONGANOBJECT(LPVOID value);
 BOOL SVASDODLGSAVEAS(HWND owner, FileDialogInfo* info);
 BOOL OPENDODLGOPEN(HWND owner, FileDialogInfo* info);
 BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info);
+// Save Picture As for `window`: the file name comes proposed in fileName (its extension
+// gives way to the chosen format's). On OK the window gets KDM_SETPICTUREFORMAT with the
+// chosen format, then KDM_SAVEPICTURE with the path (also left in fileName); answers
+// that window's answer to KDM_SAVEPICTURE, FALSE when the user cancels.
+#define SVPC_FORMAT_METAFILE 0
+#define SVPC_FORMAT_BITMAP 1
+#define SVPC_FORMAT_PNG 2
+#define SVPC_FORMAT_PLACEABLE 3  // a metafile with the placeable header
+BOOL SVPCDODLGSAVEPICAS(HWND window, FileDialogInfo* info);
 
 // ---- Transfer blocks ----
 // A new block describing the columns of `columns` served by `window`, with a column map

@@ -31,6 +31,7 @@ struct FileDialogState {
   bool save = false;
   std::string folder;
   std::vector<FilterChoice> filters;
+  int* chosenPicture = nullptr;  // Save Picture As: the chosen format goes here
 };
 
 FileDialogState* g_state = nullptr;
@@ -123,6 +124,10 @@ bool Accept(HWND dialog) {
     return false;
   }
   strcpy(s.info->fileName, full.c_str());
+  if (s.chosenPicture) {
+    *s.chosenPicture = filter ? filter->type : SVPC_FORMAT_METAFILE;
+    return true;
+  }
   if (filter && filter->type >= 0 &&
       (s.info->typeIndex == 0xFFFF || s.info->mode == FDI_MODE_EXPORT || s.info->mode == FDI_MODE_IMPORT))
     s.info->typeIndex = static_cast<WORD>(filter->type);
@@ -140,7 +145,7 @@ BOOL CALLBACK FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.text.c_str()));
       SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_SETCURSEL, 0, 0);
       SendDlgItemMessage(dialog, IDC_FILE_NAME, EM_LIMITTEXT, 128, 0);
-      bool description = (s.info->flags & FDI_DESCRIPTION) != 0;
+      bool description = (s.info->flags & FDI_DESCRIPTION) != 0 && !s.chosenPicture;
       ShowWindow(GetDlgItem(dialog, IDC_FILE_DESCRIPTION), description ? SW_SHOW : SW_HIDE);
       ShowWindow(GetDlgItem(dialog, IDC_FILE_DESCLABEL), description ? SW_SHOW : SW_HIDE);
       SetDlgItemText(dialog, IDC_FILE_DESCRIPTION, s.info->description);
@@ -190,14 +195,20 @@ void AddTypeFilter(std::vector<FilterChoice>& out, int type, bool templates) {
   out.push_back({label, pattern, type});
 }
 
-BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save) {
+BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save, int* chosenPicture = nullptr) {
   if (!info) return FALSE;
   FileDialogState state;
   state.info = info;
   state.save = save;
   state.folder = CurrentFolder();
+  state.chosenPicture = chosenPicture;
   bool templates = (info->flags & FDI_TEMPLATE) != 0;
-  if (info->mode == FDI_MODE_EXPORT || info->mode == FDI_MODE_IMPORT) {
+  if (chosenPicture) {
+    state.filters = {{KrnText(IDS_FD_PICMETAFILE), "*.WMF", SVPC_FORMAT_METAFILE},
+                     {KrnText(IDS_FD_PICBITMAP), "*.BMP", SVPC_FORMAT_BITMAP},
+                     {KrnText(IDS_FD_PICPNG), "*.PNG", SVPC_FORMAT_PNG},
+                     {KrnText(IDS_FD_PICPLACEABLE), "*.WMF", SVPC_FORMAT_PLACEABLE}};
+  } else if (info->mode == FDI_MODE_EXPORT || info->mode == FDI_MODE_IMPORT) {
     // Export and import of table data: the filters' file types; the chosen one comes
     // back in typeIndex as the export type.
     auto choices = FilterChoices();
@@ -214,7 +225,7 @@ BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save) {
   } else {
     AddTypeFilter(state.filters, info->typeIndex, templates);
   }
-  if (info->mode != FDI_MODE_EXPORT && info->mode != FDI_MODE_IMPORT) state.filters.push_back({KrnText(IDS_FD_ALLFILES), "*", -1});
+  if (!chosenPicture && info->mode != FDI_MODE_EXPORT && info->mode != FDI_MODE_IMPORT) state.filters.push_back({KrnText(IDS_FD_ALLFILES), "*", -1});
   FileDialogState* outer = g_state;
   g_state = &state;
   int r = DialogBox(KernelInstance(), "FILEDIALOG", owner ? owner : K().frame, FileDialogProc);
@@ -248,6 +259,21 @@ BOOL OPENDODLGOPENTEMPLATE(FileDialogInfo* info) {
   if (!info) return FALSE;
   info->flags |= FDI_TEMPLATE;
   return RunFileDialog(K().frame, info, false);
+}
+
+BOOL SVPCDODLGSAVEPICAS(HWND window, FileDialogInfo* info) {
+  if (!window || !info) return FALSE;
+  info->fileName[sizeof info->fileName - 1] = '\0';
+  // The document's own extension gives way to the picture format's.
+  char* base = info->fileName;
+  for (char* p = info->fileName; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  if (char* dot = strrchr(base, '.')) *dot = '\0';
+  if (!info->caption[0]) lstrcpyn(info->caption, KrnText(IDS_FD_PICCAPTION), sizeof info->caption);
+  int format = SVPC_FORMAT_METAFILE;
+  if (!RunFileDialog(window, info, true, &format)) return FALSE;
+  SendMessage(window, KDM_SETPICTUREFORMAT, 0, format);
+  return SendMessage(window, KDM_SAVEPICTURE, 0, reinterpret_cast<LPARAM>(info->fileName)) != 0;
 }
 
 }  // extern "C"

@@ -5,12 +5,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_ole.h"
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "resources/appkrn/appkrn_ids.h"
 #include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
 #include "tests/kernel/tests/kernel_fixture.h"
 
 namespace {
@@ -98,6 +102,69 @@ TEST_F(DocumentHelpers, PopUpListIsAListOfTheAskedLinesAndReportsItsClose) {
   EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLongPtr(owner, 0)), list);
   EXPECT_FALSE(IsWindow(list));
   DestroyWindow(owner);
+}
+
+std::vector<std::string> pictureCalls;
+LRESULT CALLBACK PictureDocProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == KDM_SETPICTUREFORMAT) {
+    pictureCalls.push_back("format " + std::to_string(lParam));
+    return 1;
+  }
+  if (msg == KDM_SAVEPICTURE) {
+    pictureCalls.push_back(std::string("save ") + reinterpret_cast<const char*>(lParam));
+    return 1;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(DocumentHelpers, SavePictureAsHandsTheChoiceToTheWindow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PictureDocProc;
+  wc.hInstance = appkrn::KernelInstance();
+  wc.lpszClassName = "DocHelpersPicture";
+  RegisterClass(&wc);
+  HWND doc = CreateWindow("DocHelpersPicture", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                          appkrn::KernelInstance(), nullptr);
+  std::string folder = getenv("ORVEK_TEST_TMP");
+  // The graph's block: mode 1, its type, flags 0x1028, no caption, its file's name.
+  auto block = [&] {
+    FileDialogInfo fdi{};
+    fdi.mode = 1;
+    fdi.typeIndex = 0;
+    fdi.flags = 0x1028;
+    strcpy(fdi.fileName, (folder + "/SALES.JGT").c_str());
+    return fdi;
+  };
+  std::string proposed;
+  std::vector<std::string> formats;
+  au::AnswerDialog("FILEDIALOG", [&](HWND dialog) {
+    char text[130] = {};
+    GetDlgItemText(dialog, IDC_FILE_NAME, text, sizeof text);
+    proposed = text;
+    for (int i = 0; i < SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_GETCOUNT, 0, 0); ++i) {
+      SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+      formats.push_back(text);
+    }
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, IDC_FILE_DESCRIPTION)));  // flag 8 of the block
+    SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_SETCURSEL, SVPC_FORMAT_PNG, 0);
+    au::SetFieldText(dialog, IDC_FILE_NAME, "chart");
+    au::PressButton(dialog, IDOK);
+  });
+  FileDialogInfo fdi = block();
+  EXPECT_TRUE(SVPCDODLGSAVEPICAS(doc, &fdi));
+  EXPECT_EQ(proposed, "SALES");  // the document's extension is not the picture's
+  EXPECT_EQ(formats, (std::vector<std::string>{"Windows-Metadatei (*.WMF)", "Windows-Bitmap (*.BMP)",
+                                               "PNG-Bild (*.PNG)", "Platzierbare Metadatei (*.WMF)"}));
+  EXPECT_EQ(pictureCalls, (std::vector<std::string>{"format 2", "save " + folder + "/chart.PNG"}));
+  EXPECT_EQ(std::string(fdi.fileName), folder + "/chart.PNG");
+
+  pictureCalls.clear();
+  au::AnswerDialog("FILEDIALOG", [&](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+  fdi = block();
+  EXPECT_FALSE(SVPCDODLGSAVEPICAS(doc, &fdi));
+  EXPECT_TRUE(pictureCalls.empty());
+  EXPECT_FALSE(SVPCDODLGSAVEPICAS(nullptr, &fdi));
+  DestroyWindow(doc);
 }
 
 TEST_F(DocumentHelpers, FontsAndAverageWidths) {
