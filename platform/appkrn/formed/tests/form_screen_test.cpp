@@ -12,7 +12,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/win_cp1252.h"
 #include "platform/win/exports.h"
-#include "tests/support/reference_image.h"
+#include "tests/support/screen_reference.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ TEST_F(FormEditorScreen, DesignMode) {
   ASSERT_TRUE(JFEDISWINDOWMARKED(name));
   ASSERT_TRUE(JFEDISWINDOWMARKED(picture));
   UpdateWindow(frame);
-  refimg::Compare(frame, "platform/appkrn/formed/tests/screen_ref", "design");
+  orvek_test::ExpectMatchesReference(orvek_test::ClientImage(frame), "platform/appkrn/formed/tests/screen_ref", "design");
 }
 
 TEST_F(FormEditorScreen, RunMode) {
@@ -189,7 +189,7 @@ TEST_F(FormEditorScreen, RunMode) {
   GetWindowText(name, text, sizeof text);
   ASSERT_STREQ(text, "Meier");
   UpdateWindow(frame);
-  refimg::Compare(frame, "platform/appkrn/formed/tests/screen_ref", "run");
+  orvek_test::ExpectMatchesReference(orvek_test::ClientImage(frame), "platform/appkrn/formed/tests/screen_ref", "run");
 }
 
 }  // namespace
