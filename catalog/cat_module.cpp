@@ -222,7 +222,7 @@ HWND CatCreateServiceInstance(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
 
 HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create) {
   if ((mode != KRNCREATEDOC_OPEN && mode != KRNCREATEDOC_SERVICE) || !open || !create) return nullptr;
-  if (!catModule.mdiClient) catModule.mdiClient = mdiClient;
+  if (!catModule.mdiClient || !IsWindow(catModule.mdiClient)) catModule.mdiClient = mdiClient;
   if (mode == KRNCREATEDOC_SERVICE) return CatCreateServiceInstance(mdiClient, open, create);
   CatalogInstanceInfo* info = LocalRecord<CatalogInstanceInfo>();
   CatalogBrowseRecord* b = info ? LocalRecord<CatalogBrowseRecord>() : nullptr;

@@ -375,7 +375,7 @@ HGLOBAL TdocRenderFormat(HWND server, UINT format) {
 }
 
 HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create, OleOpenInfo* ole) {
-  if (!tdocModule.mdiClient) tdocModule.mdiClient = mdiClient;
+  if (!tdocModule.mdiClient || !IsWindow(tdocModule.mdiClient)) tdocModule.mdiClient = mdiClient;
   if (!open || !create || !ole) return nullptr;
   HWND window = nullptr;
   if (ole->isNew) {

@@ -568,7 +568,7 @@ void TdocFreeRecord(HWND owner, TableWindowRecord* r) {
 }
 
 extern "C" HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create) {
-  if (!tdocModule.mdiClient) tdocModule.mdiClient = mdiClient;
+  if (!tdocModule.mdiClient || !IsWindow(tdocModule.mdiClient)) tdocModule.mdiClient = mdiClient;
   if (!open || !create || (mode != KRNCREATEDOC_NEW && mode != KRNCREATEDOC_OPEN)) return nullptr;
   TableWindowRecord* r = TdocCreateRecord(mdiClient, mode, open, nullptr);
   if (!r) return nullptr;
