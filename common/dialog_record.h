@@ -39,6 +39,19 @@ Data* DialogRecord(HWND dialog, const char* property) {
   return static_cast<Data*>(GetProp(dialog, property));
 }
 
+// At WM_INITDIALOG: the record of the parameter, kept under the dialog's property; a null
+// parameter ends the dialog with 0 and answers null.
+template <class Data>
+Data* AdoptDialogRecord(HWND dialog, const char* property, LPARAM parameter) {
+  auto* data = reinterpret_cast<Data*>(parameter);
+  if (!data) {
+    EndDialog(dialog, 0);
+    return nullptr;
+  }
+  SetProp(dialog, property, data);
+  return data;
+}
+
 // The help message of the hosts (0x83FF, lParam a help procedure of (command, 0,
 // context)): calls the procedure with (1, 0, context).
 BOOL DialogHelp(LPARAM helpProc, WORD context);

@@ -853,12 +853,8 @@ BOOL CALLBACK RDXEDITXTABDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARA
   auto* rec = DialogRecord<XtabDefinitionRecord>(dialog, kDefinitionProperty);
   switch (message) {
     case WM_INITDIALOG:
-      rec = reinterpret_cast<XtabDefinitionRecord*>(lParam);
-      if (!rec) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      SetProp(dialog, kDefinitionProperty, rec);
+      rec = AdoptDialogRecord<XtabDefinitionRecord>(dialog, kDefinitionProperty, lParam);
+      if (!rec) return TRUE;
       rec->dialog = dialog;
       XtabTakeControls(rec);
       XtabFill(rec, true);

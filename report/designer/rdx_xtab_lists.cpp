@@ -330,12 +330,8 @@ BOOL CALLBACK RDXEDITXTABTYPESDLGPROC(HWND dialog, UINT message, WPARAM wParam, 
   auto* rec = DialogRecord<XtabStatisticsRecord>(dialog, kStatisticsProperty);
   switch (message) {
     case WM_INITDIALOG:
-      rec = reinterpret_cast<XtabStatisticsRecord*>(lParam);
-      if (!rec) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      SetProp(dialog, kStatisticsProperty, rec);
+      rec = AdoptDialogRecord<XtabStatisticsRecord>(dialog, kStatisticsProperty, lParam);
+      if (!rec) return TRUE;
       rec->dialog = dialog;
       XtabStatsTakeControls(rec);
       XtabStatsInit(rec);
@@ -394,12 +390,8 @@ BOOL CALLBACK RDXEDITXTABSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPAR
   auto* rec = DialogRecord<XtabListRecord>(dialog, kListProperty);
   switch (message) {
     case WM_INITDIALOG:
-      rec = reinterpret_cast<XtabListRecord*>(lParam);
-      if (!rec) {
-        EndDialog(dialog, 0);
-        return TRUE;
-      }
-      SetProp(dialog, kListProperty, rec);
+      rec = AdoptDialogRecord<XtabListRecord>(dialog, kListProperty, lParam);
+      if (!rec) return TRUE;
       rec->list = GetDlgItem(dialog, IDC_XLIST_LIST);
       rec->create = GetDlgItem(dialog, IDC_XLIST_CREATE);
       rec->change = GetDlgItem(dialog, IDC_XLIST_CHANGE);
