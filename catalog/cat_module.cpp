@@ -5,6 +5,8 @@
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
 #include "common/activity_settings.h"
+#include "common/document_module.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -45,21 +47,15 @@ const char* const kBrowseTables[] = {"SYSTABLES", "SYSVIEWS", "SYSINDEXES", "SYS
 }  // namespace
 
 LPSTR CatLoadString(UINT id, LPSTR buffer, int size) {
-  if (size <= 0) return buffer;
-  buffer[0] = '\0';
   static const char anchor = 0;
-  LoadString(catModule.instance ? catModule.instance : win::ModuleFromAddress(&anchor), id, buffer, size);
-  return buffer;
+  return DocLoadString(catModule.instance ? catModule.instance : win::ModuleFromAddress(&anchor), id, buffer, size);
 }
 
 int CatMessage(HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR insert) {
-  return STRGWRITETEXT(owner, catModule.instance, STRG_MESSAGEBOX, insert, static_cast<WORD>(captionId),
-                       static_cast<WORD>(textId), style);
+  return DocMessage(catModule.instance, owner, textId, captionId, style, insert);
 }
 
-void CatStatus(HWND window, UINT textId) {
-  STRGWRITETEXT(window, catModule.instance, STRG_STATUS, nullptr, 0, static_cast<WORD>(textId), 0);
-}
+void CatStatus(HWND window, UINT textId) { DocStatus(catModule.instance, window, textId); }
 
 void CatFreeBrowseRecord(HWND window, CatalogBrowseRecord* b) {
   if (!b) return;
@@ -90,16 +86,9 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
   LoadString(instance, IDS_CAT_DESC, catModule.desc, sizeof catModule.desc);
   LoadString(instance, IDS_CAT_SYSADM, catModule.sysadm, sizeof catModule.sysadm);
   LoadString(instance, IDS_CAT_SYSSQL, catModule.syssql, sizeof catModule.syssql);
-  WNDCLASS wc = {};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = CATALOGDOCWNDPROC;
-  wc.cbWndExtra = 4;
-  wc.hInstance = instance;
-  wc.hIcon = catModule.icon;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-  wc.lpszClassName = catModule.className;
-  if (!catModule.className[0] || !RegisterClass(&wc)) return FALSE;
+  if (!DocRegisterWindowClass(instance, catModule.className, CATALOGDOCWNDPROC, 4, catModule.icon,
+                              LoadCursor(nullptr, IDC_ARROW), COLOR_WINDOW))
+    return FALSE;
   catModule.instance = instance;
   FLTLGETHELPPATHNAME(catModule.helpPath, sizeof catModule.helpPath);
   DLLGETVORNOINIPATH(catModule.iniPath);
@@ -107,10 +96,7 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
 }
 
 int WEP(int exitCode) {
-  for (FARPROC& proc : catModule.procs) {
-    if (proc) FreeProcInstance(proc);
-    proc = nullptr;
-  }
+  DocFreeProcs(catModule.procs);
   for (HBITMAP* b : {&catModule.bitmap, &catModule.notAvail, &catModule.notAvailMask}) {
     if (*b) DeleteObject(*b);
     *b = nullptr;
@@ -131,17 +117,11 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   CatLoadString(IDS_CAT_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
   lstrcpyn(info->className, catModule.className, sizeof info->className);
   char version[128];
-  CatLoadString(IDS_CAT_VERSION, version, sizeof version);
-  size_t prefix = std::strlen(version);
-  ToolsGetVersionText(catModule.instance, version + prefix, static_cast<int>(sizeof version - prefix));
-  lstrcpyn(info->versionLine, version, sizeof info->versionLine);
+  DocVersionLine(catModule.instance, CatLoadString(IDS_CAT_VERSION, version, sizeof version), info->versionLine,
+                 sizeof info->versionLine);
   CatLoadString(IDS_CAT_ACTIVITY, info->openPrompt, sizeof info->openPrompt);
   CatLoadString(IDS_CAT_SHORTNAME, info->shortName, sizeof info->shortName);
-  for (int i = 0; i < CATPROC_COUNT; ++i) {
-    if (catModule.procs[i]) FreeProcInstance(catModule.procs[i]);
-    FARPROC proc = kProcNames[i] ? win::FindExport(catModule.instance, kProcNames[i]) : win::AsFarProc(&DBSISYIELDING);
-    catModule.procs[i] = proc ? MakeProcInstance(proc, catModule.instance) : nullptr;
-  }
+  DocBindProcs(catModule.instance, kProcNames, catModule.procs);
   catModule.kernelInstance = kernel;
   catModule.typeIndex = typeIndex;
   return TRUE;
@@ -209,13 +189,10 @@ HWND CatCreateServiceInstance(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
     FreeInfo(info);
     return nullptr;
   }
-  create->szClass = catModule.className;
-  create->hOwner = catModule.instance;
-  create->szTitle = "";
   create->style |= WS_MINIMIZE;
-  catModule.creating = nullptr;
   catModule.current = info;
-  HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
+  HWND window = DocCreateMdiChild(mdiClient, create, catModule.className, catModule.instance, "", catModule.creating,
+                                  static_cast<CatalogBrowseRecord*>(nullptr));
   if (!window) FreeInfo(info);
   return window;
 }
@@ -348,15 +325,10 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
     return fail();
   }
   CatStatus(mdiClient, IDS_CAT_SETTINGUP);
-  create->szClass = catModule.className;
-  create->hOwner = catModule.instance;
   char title[100];
   CatLoadString(IDS_CAT_TITLEPREFIX, title, sizeof title);
-  create->szTitle = title;
-  catModule.creating = b;
   catModule.current = info;
-  HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
-  catModule.creating = nullptr;
+  HWND window = DocCreateMdiChild(mdiClient, create, catModule.className, catModule.instance, title, catModule.creating, b);
   SetCursor(old);
   if (!window || !CatTableOf(window)) {
     if (window) DestroyWindow(window);

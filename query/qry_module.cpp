@@ -3,6 +3,7 @@
 // the stored-query service for other documents and a query file's description.
 #include <cstring>
 
+#include "common/document_module.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/exports.h"
 #include "query/qry_kernel.h"
@@ -21,11 +22,6 @@ const char* const kProcNames[QRYPROC_COUNT] = {
 
 void CopyString(UINT id, LPSTR field, int size) { QryLoadString(id, field, size); }
 
-const char* SkipBlanks(const char* p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
 }  // namespace
 
 extern "C" {
@@ -37,21 +33,13 @@ HINSTANCE QryResources() {
   return qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&anchor);
 }
 
-LPSTR QryLoadString(UINT id, LPSTR buffer, int size) {
-  if (size <= 0) return buffer;
-  buffer[0] = '\0';
-  LoadString(QryResources(), id, buffer, size);
-  return buffer;
-}
+LPSTR QryLoadString(UINT id, LPSTR buffer, int size) { return DocLoadString(QryResources(), id, buffer, size); }
 
 int QryMessage(HWND window, int textId, int captionId, UINT style, LPCSTR insert) {
-  return STRGWRITETEXT(window, QryResources(), 1, insert, static_cast<WORD>(captionId),
-                       static_cast<WORD>(textId), style);
+  return DocMessage(QryResources(), window, static_cast<UINT>(textId), static_cast<UINT>(captionId), style, insert);
 }
 
-void QryStatus(HWND window, int textId) {
-  STRGWRITETEXT(window, QryResources(), 2, nullptr, 0, static_cast<WORD>(textId), 0);
-}
+void QryStatus(HWND window, int textId) { DocStatus(QryResources(), window, static_cast<UINT>(textId)); }
 
 int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine) {
   if (!qryModule.instance) {
@@ -60,18 +48,9 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
     qryModule.bitmap = LoadBitmap(instance, "QueryBitmap");
     qryModule.className[0] = '\0';
     LoadString(instance, IDS_QRY_CLASSNAME, qryModule.className, sizeof qryModule.className);
-    WNDCLASS wc = {};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = QUERYDOCWNDPROC;
-    wc.cbClsExtra = 0;
-    wc.cbWndExtra = QRY_WNDEXTRA;
-    wc.hInstance = instance;
-    wc.hIcon = qryModule.icon;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-    wc.lpszMenuName = nullptr;
-    wc.lpszClassName = qryModule.className;
-    if (qryModule.className[0] && RegisterClass(&wc)) qryModule.instance = instance;
+    if (DocRegisterWindowClass(instance, qryModule.className, QUERYDOCWNDPROC, QRY_WNDEXTRA, qryModule.icon,
+                               LoadCursor(nullptr, IDC_ARROW), COLOR_WINDOW))
+      qryModule.instance = instance;
     // The data segment needs no unlocking here: the module's local heap never moves.
   }
 
@@ -91,10 +70,7 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
 }
 
 int WEP(int exitCode) {
-  for (FARPROC& proc : qryModule.procs) {
-    if (proc) FreeProcInstance(proc);
-    proc = nullptr;
-  }
+  DocFreeProcs(qryModule.procs);
   if (qryModule.bitmap) DeleteObject(qryModule.bitmap);
   qryModule.bitmap = nullptr;
   // Windows of the class cannot outlive the code of their window procedure.
@@ -115,22 +91,6 @@ void QryHelpDirectory(LPCSTR path, LPSTR directory) {
   directory[n] = '\0';
 }
 
-HGLOBAL QryBuildVerbList() {
-  const int kSize = 1000;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kSize);
-  if (!block) return nullptr;
-  char* p = static_cast<char*>(GlobalLock(block));
-  int used = 0;
-  for (UINT id = IDS_QRY_VERBFIRST; id <= IDS_QRY_VERBLAST; ++id) {
-    int room = kSize - used - 1;  // the closing empty string stays
-    if (room <= 1) break;
-    int n = LoadString(qryModule.instance, id, p + used, room);
-    used += n + 1;
-  }
-  GlobalUnlock(block);
-  return block;
-}
-
 BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   std::memset(info, 0, sizeof *info);
   info->icon = qryModule.icon;
@@ -147,10 +107,8 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   info->reserved308 = 0;
   info->reserved310 = 1;
   char version[128];
-  QryLoadString(IDS_QRY_VERSION, version, sizeof version);
-  size_t prefix = std::strlen(version);
-  ToolsGetVersionText(qryModule.instance, version + prefix, static_cast<int>(sizeof version - prefix));
-  lstrcpyn(info->versionLine, version, sizeof info->versionLine);
+  DocVersionLine(qryModule.instance, QryLoadString(IDS_QRY_VERSION, version, sizeof version), info->versionLine,
+                 sizeof info->versionLine);
   CopyString(IDS_QRY_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
   CopyString(IDS_QRY_NEWPROMPT, info->newPrompt, sizeof info->newPrompt);
   CopyString(IDS_QRY_OPENPROMPT, info->openPrompt, sizeof info->openPrompt);
@@ -158,12 +116,7 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   CopyString(IDS_QRY_TEMPLATEFILTER, info->templateFilter, sizeof info->templateFilter);
   CopyString(IDS_QRY_TEMPLATETYPE, info->templateTypeText, sizeof info->templateTypeText);
 
-  for (int i = 0; i < QRYPROC_COUNT; ++i) {
-    if (qryModule.procs[i]) FreeProcInstance(qryModule.procs[i]);
-    FARPROC proc = kProcNames[i] ? win::FindExport(qryModule.instance, kProcNames[i])
-                                 : win::AsFarProc(&DBSISYIELDING);
-    qryModule.procs[i] = proc ? MakeProcInstance(proc, qryModule.instance) : nullptr;
-  }
+  DocBindProcs(qryModule.instance, kProcNames, qryModule.procs);
   qryModule.typeIndex = typeIndex;
   qryModule.kernelInstance = kernel;
 
@@ -172,44 +125,18 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   QryLoadString(IDS_QRY_SERVERDESC, description, sizeof description);
   QryLoadString(IDS_QRY_EXTENSION, extension, sizeof extension);
   QryLoadString(IDS_QRY_OPENCOMMAND, openCommand, sizeof openCommand);
-  HGLOBAL verbs = QryBuildVerbList();
   ActivityRegInfo reg = {};
   reg.serverName = server;
   reg.description = description;
-  reg.oleServer = 1;
-  reg.verbs = verbs ? static_cast<const char*>(GlobalLock(verbs)) : nullptr;
   reg.extension = extension;
   reg.openCommand = openCommand;
   reg.printCommand = nullptr;
-  BOOL registered = REGACTIVITY(&reg);
-  if (verbs) {
-    GlobalUnlock(verbs);
-    GlobalFree(verbs);
-  }
-  if (!registered) return FALSE;
-  JOLEREGISTERSERVERACTIVITY(server, typeIndex);
-  return TRUE;
+  return DocRegisterServerActivity(reg, qryModule.instance, IDS_QRY_VERBFIRST, IDS_QRY_VERBLAST, typeIndex);
 }
 
 BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
   char file[129] = "", name[65] = "", rest[260] = "";
-  const char* p = SkipBlanks(tail ? tail : "");
-  int n = 0;
-  while (*p && *p != ' ' && *p != '\t') {
-    if (n < static_cast<int>(sizeof file) - 1) file[n++] = *p;
-    ++p;
-  }
-  file[n] = '\0';
-  p = SkipBlanks(p);
-  n = 0;
-  while (*p && *p != '/') {
-    if (n < static_cast<int>(sizeof name) - 1) name[n++] = *p;
-    ++p;
-  }
-  while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t')) --n;  // "ALIAS /..."
-  name[n] = '\0';
-  while (*p == '/') ++p;
-  lstrcpyn(rest, p, sizeof rest);
+  DocSplitCommandLine(tail, file, sizeof file, name, sizeof name, rest, sizeof rest);
 
   OFSTRUCT of;
   if (!file[0] || OpenFile(file, &of, OF_EXIST) == HFILE_ERROR) {

@@ -195,7 +195,6 @@ void QryRegisterObjectClient(HWND window, QueryDocument* doc);
 void QryDescriptionDialog(HWND window, QueryDocument* doc);
 
 // ---- Module ----
-HGLOBAL QryBuildVerbList();
 void QryHelpDirectory(LPCSTR path, LPSTR directory);
 void QryReadPreferences();
 void QryWritePreferences();

@@ -3,6 +3,7 @@
 // the (absent) service for other documents and an SQL file's description.
 #include <cstring>
 
+#include "common/document_module.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -40,41 +41,19 @@ HINSTANCE Resources() {
   return sqlModule.instance ? sqlModule.instance : win::ModuleFromAddress(&anchor);
 }
 
-const char* SkipBlanks(const char* p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
 BOOL RegisterWindowClass(HINSTANCE instance, LPCSTR name, WNDPROC proc, int extra, int background) {
-  WNDCLASS wc = {};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = extra;
-  wc.hInstance = instance;
-  wc.hIcon = sqlModule.icon;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(background + 1));
-  wc.lpszClassName = name;
-  return name[0] && RegisterClass(&wc);
+  return DocRegisterWindowClass(instance, name, proc, extra, sqlModule.icon, LoadCursor(nullptr, IDC_ARROW), background);
 }
 
 }  // namespace
 
-LPSTR SqlLoadString(UINT id, LPSTR buffer, int size) {
-  if (size <= 0) return buffer;
-  buffer[0] = '\0';
-  LoadString(Resources(), id, buffer, size);
-  return buffer;
-}
+LPSTR SqlLoadString(UINT id, LPSTR buffer, int size) { return DocLoadString(Resources(), id, buffer, size); }
 
 int SqlMessage(HWND window, UINT textId, UINT captionId, UINT style, LPCSTR insert) {
-  return STRGWRITETEXT(window, Resources(), STRG_MESSAGEBOX, insert, static_cast<WORD>(captionId),
-                       static_cast<WORD>(textId), style);
+  return DocMessage(Resources(), window, textId, captionId, style, insert);
 }
 
-void SqlStatus(HWND window, UINT textId, LPCSTR text) {
-  STRGWRITETEXT(window, Resources(), STRG_STATUS, text, 0, static_cast<WORD>(textId), 0);
-}
+void SqlStatus(HWND window, UINT textId, LPCSTR text) { DocStatus(Resources(), window, textId, text); }
 
 void SqlReport(HWND window, const SqlDocument* doc, UINT textId) {
   if (doc && doc->skipErrors)
@@ -110,10 +89,7 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
 }
 
 int WEP(int exitCode) {
-  for (FARPROC& proc : sqlModule.procs) {
-    if (proc) FreeProcInstance(proc);
-    proc = nullptr;
-  }
+  DocFreeProcs(sqlModule.procs);
   if (sqlModule.editSubclass) FreeProcInstance(sqlModule.editSubclass);
   sqlModule.editSubclass = nullptr;
   if (sqlModule.bitmap) DeleteObject(sqlModule.bitmap);
@@ -138,20 +114,14 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   SqlLoadString(IDS_SQL_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
   lstrcpyn(info->className, sqlModule.className, sizeof info->className);
   char version[128];
-  SqlLoadString(IDS_SQL_VERSION, version, sizeof version);
-  size_t prefix = std::strlen(version);
-  ToolsGetVersionText(sqlModule.instance, version + prefix, static_cast<int>(sizeof version - prefix));
-  lstrcpyn(info->versionLine, version, sizeof info->versionLine);
+  DocVersionLine(sqlModule.instance, SqlLoadString(IDS_SQL_VERSION, version, sizeof version), info->versionLine,
+                 sizeof info->versionLine);
   SqlLoadString(IDS_SQL_ACTIVITY, info->openPrompt, sizeof info->openPrompt);
   SqlLoadString(IDS_SQL_SHORTNAME, info->shortName, sizeof info->shortName);
   SqlLoadString(IDS_SQL_FILETYPE, info->fileTypeText, sizeof info->fileTypeText);
   SqlLoadString(IDS_SQL_NEWPROMPT, info->newPrompt, sizeof info->newPrompt);
 
-  for (int i = 0; i < SQLPROC_COUNT; ++i) {
-    if (sqlModule.procs[i]) FreeProcInstance(sqlModule.procs[i]);
-    FARPROC proc = kProcNames[i] ? win::FindExport(sqlModule.instance, kProcNames[i]) : win::AsFarProc(&DBSISYIELDING);
-    sqlModule.procs[i] = proc ? MakeProcInstance(proc, sqlModule.instance) : nullptr;
-  }
+  DocBindProcs(sqlModule.instance, kProcNames, sqlModule.procs);
   sqlModule.kernelInstance = kernel;
   sqlModule.typeIndex = typeIndex;
 
@@ -188,19 +158,7 @@ int KRNGETDOCFILEDESC(HWND window, LPCSTR fileName, LPSTR buffer, int size) {
 
 BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
   char file[256] = "", alias[80] = "", rest[80] = "";
-  const char* p = SkipBlanks(tail ? tail : "");
-  int n = 0;
-  for (; *p && *p != ' ' && *p != '\t'; ++p)
-    if (n < static_cast<int>(sizeof file) - 1) file[n++] = *p;
-  file[n] = '\0';
-  p = SkipBlanks(p);
-  n = 0;
-  for (; *p && *p != '/'; ++p)
-    if (n < static_cast<int>(sizeof alias) - 1) alias[n++] = *p;
-  while (n > 0 && (alias[n - 1] == ' ' || alias[n - 1] == '\t')) --n;  // "ALIAS /..."
-  alias[n] = '\0';
-  while (*p == '/') ++p;
-  lstrcpyn(rest, p, sizeof rest);
+  DocSplitCommandLine(tail, file, sizeof file, alias, sizeof alias, rest, sizeof rest);
 
   OFSTRUCT of;
   if (!file[0] || OpenFile(file, &of, OF_EXIST) == HFILE_ERROR) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/document_module.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -35,21 +36,15 @@ int Refuse(HWND owner, UINT text) { return TdocMessage(owner, text, IDS_TDOC_ERR
 }  // namespace
 
 LPSTR TdocLoadString(UINT id, LPSTR buffer, int size) {
-  if (size <= 0) return buffer;
-  buffer[0] = '\0';
   static const char anchor = 0;
-  LoadString(tdocModule.instance ? tdocModule.instance : win::ModuleFromAddress(&anchor), id, buffer, size);
-  return buffer;
+  return DocLoadString(tdocModule.instance ? tdocModule.instance : win::ModuleFromAddress(&anchor), id, buffer, size);
 }
 
 int TdocMessage(HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR insert) {
-  return STRGWRITETEXT(owner, tdocModule.instance, STRG_MESSAGEBOX, insert, static_cast<WORD>(captionId),
-                       static_cast<WORD>(textId), style);
+  return DocMessage(tdocModule.instance, owner, textId, captionId, style, insert);
 }
 
-void TdocStatus(HWND window, UINT textId) {
-  STRGWRITETEXT(window, tdocModule.instance, STRG_STATUS, nullptr, 0, static_cast<WORD>(textId), 0);
-}
+void TdocStatus(HWND window, UINT textId) { DocStatus(tdocModule.instance, window, textId); }
 
 extern "C" {
 
@@ -63,16 +58,9 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
     LoadString(instance, IDS_TDOC_CLASSNAME, tdocModule.className, sizeof tdocModule.className);
     tdocModule.waitCursor = LoadCursor(nullptr, IDC_WAIT);
     if (!tdocModule.waitCursor) return 0;
-    WNDCLASS wc = {};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = DATADOCWNDPROC;
-    wc.cbWndExtra = 4;
-    wc.hInstance = instance;
-    wc.hIcon = tdocModule.icon;
-    wc.hCursor = tdocModule.waitCursor;
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-    wc.lpszClassName = tdocModule.className;
-    if (tdocModule.className[0] && RegisterClass(&wc)) tdocModule.instance = instance;
+    if (DocRegisterWindowClass(instance, tdocModule.className, DATADOCWNDPROC, 4, tdocModule.icon,
+                               tdocModule.waitCursor, COLOR_WINDOW))
+      tdocModule.instance = instance;
     FLTLGETHELPPATHNAME(tdocModule.helpPath, sizeof tdocModule.helpPath);
     DLLGETVORNOINIPATH(tdocModule.iniPath);
     TdocReadPreferences();
@@ -86,10 +74,7 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
 }
 
 int WEP(int exitCode) {
-  for (FARPROC& proc : tdocModule.procs) {
-    if (proc) FreeProcInstance(proc);
-    proc = nullptr;
-  }
+  DocFreeProcs(tdocModule.procs);
   tdocModule.icon = nullptr;  // resource icons are the module's own
   for (HBITMAP& b : tdocModule.rowBitmaps) {
     if (b) DeleteObject(b);
@@ -115,10 +100,8 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   TdocLoadString(IDS_TDOC_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
   lstrcpyn(info->className, tdocModule.className, sizeof info->className);
   char version[128];
-  TdocLoadString(IDS_TDOC_VERSION, version, sizeof version);
-  size_t prefix = std::strlen(version);
-  ToolsGetVersionText(tdocModule.instance, version + prefix, static_cast<int>(sizeof version - prefix));
-  lstrcpyn(info->versionLine, version, sizeof info->versionLine);
+  DocVersionLine(tdocModule.instance, TdocLoadString(IDS_TDOC_VERSION, version, sizeof version), info->versionLine,
+                 sizeof info->versionLine);
   TdocLoadString(IDS_TDOC_ACTIVITY, info->openPrompt, sizeof info->openPrompt);
   TdocLoadString(IDS_TDOC_SHORTNAME, info->shortName, sizeof info->shortName);
   info->reserved306 = 0;
@@ -126,37 +109,17 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
   info->reserved310 = 1;
   TdocLoadString(IDS_TDOC_NEWPROMPT, info->newPrompt, sizeof info->newPrompt);
 
-  for (int i = 0; i < TDOCPROC_COUNT; ++i) {
-    if (tdocModule.procs[i]) FreeProcInstance(tdocModule.procs[i]);
-    FARPROC proc = kProcNames[i] ? win::FindExport(tdocModule.instance, kProcNames[i]) : win::AsFarProc(&DBSISYIELDING);
-    tdocModule.procs[i] = proc ? MakeProcInstance(proc, tdocModule.instance) : nullptr;
-  }
+  DocBindProcs(tdocModule.instance, kProcNames, tdocModule.procs);
   tdocModule.kernelInstance = kernel;
   tdocModule.typeIndex = typeIndex;
 
   char server[64], description[64];
   TdocLoadString(IDS_TDOC_SERVERNAME, server, sizeof server);
   TdocLoadString(IDS_TDOC_SERVERDESC, description, sizeof description);
-  HGLOBAL verbs = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1000);
-  if (char* p = verbs ? static_cast<char*>(GlobalLock(verbs)) : nullptr) {
-    int used = 0;
-    for (UINT id = IDS_TDOC_VERBFIRST; id <= IDS_TDOC_VERBLAST && used < 990; ++id)
-      used += LoadString(tdocModule.instance, id, p + used, 1000 - used - 1) + 1;
-    GlobalUnlock(verbs);
-  }
   ActivityRegInfo reg = {};
   reg.serverName = server;
   reg.description = description;
-  reg.oleServer = 1;
-  reg.verbs = verbs ? static_cast<const char*>(GlobalLock(verbs)) : nullptr;
-  BOOL registered = REGACTIVITY(&reg);
-  if (verbs) {
-    GlobalUnlock(verbs);
-    GlobalFree(verbs);
-  }
-  if (!registered) return FALSE;
-  JOLEREGISTERSERVERACTIVITY(server, typeIndex);
-  return TRUE;
+  return DocRegisterServerActivity(reg, tdocModule.instance, IDS_TDOC_VERBFIRST, IDS_TDOC_VERBLAST, typeIndex);
 }
 
 BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {

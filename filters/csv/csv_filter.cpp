@@ -62,7 +62,7 @@ std::vector<WORD> Kinds(HGLOBAL block, WORD (*kind)(BYTE)) {
   return kinds;
 }
 
-HGLOBAL CsvOpenSource(HWND window, LPCSTR fileName) {
+HGLOBAL CsvOpenSource(HWND window, LPCSTR fileName, int) {
   Locked in(window);
   if (!in || !fileName) return nullptr;
   HFILE f = OpenFile(fileName, &in->open, OF_READ);
@@ -138,7 +138,7 @@ LRESULT CsvFetchRow(HWND window, HGLOBAL block, HGLOBAL row) {
   return 1;
 }
 
-BOOL CsvFetchLong(HWND window, HGLOBAL block, WORD column, HGLOBAL request) {
+LRESULT CsvFetchLong(HWND window, HGLOBAL block, WORD column, HGLOBAL request) {
   Locked in(window);
   if (!in || !in->reader || !request) return FALSE;
   auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
@@ -158,7 +158,7 @@ BOOL CsvFetchLong(HWND window, HGLOBAL block, WORD column, HGLOBAL request) {
   return ok;
 }
 
-BOOL CsvOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
+LRESULT CsvOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   Locked in(window);
   if (!in || !target) return FALSE;
   DffTempPath(target, "CSVTMPZZ.ZZT", in->common.tempPath, DFF_PATH_MAX);
@@ -191,7 +191,7 @@ bool CsvWriteLine(HFILE file, const std::string& line) {
   return _lwrite(file, out.data(), static_cast<UINT>(out.size())) == out.size();
 }
 
-BOOL CsvWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
+LRESULT CsvWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
   Locked in(window);
   if (!in || !in->reader || !in->fileOpen) return FALSE;
   in->common.committed = 0;
@@ -233,7 +233,7 @@ BOOL CsvWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
   return ok;
 }
 
-BOOL CsvWriteFirstRow(HWND window, HGLOBAL block, HGLOBAL row) {
+LRESULT CsvWriteFirstRow(HWND window, HGLOBAL block, HGLOBAL row) {
   {
     Locked in(window);
     if (!in || !in->fileOpen) return FALSE;
@@ -257,42 +257,26 @@ void CsvDestroy(HWND window) {
   DffFreeRecord(window);
 }
 
-HGLOBAL RowBuffer(LPARAM lParam) { return WordToHandle<HGLOBAL>(HIWORD(lParam)); }
-HGLOBAL Block(WPARAM wParam) { return reinterpret_cast<HGLOBAL>(wParam); }
+const DffTransferProcs kCsvProcs = {
+    .openSource = CsvOpenSource,
+    .fetchFirstRow = CsvFetchFirstRow,
+    .fetchNextRow = CsvFetchRow,
+    .fetchLong = CsvFetchLong,
+    .openExport = CsvOpenExport,
+    .writeFirstRow = CsvWriteFirstRow,
+    .writeNextRow = CsvWriteRow,
+    .destroy = CsvDestroy,
+};
 
 }  // namespace
 
 extern "C" {
 
 LRESULT CALLBACK DFFCSVWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case DFFM_OPENSOURCE:
-      return reinterpret_cast<LRESULT>(CsvOpenSource(window, reinterpret_cast<LPCSTR>(lParam)));
-    case DFFM_FETCHFIRSTROW:
-      return CsvFetchFirstRow(DffServerOf(Block(wParam)), Block(wParam), RowBuffer(lParam));
-    case DFFM_FETCHNEXTROW:
-      return CsvFetchRow(DffServerOf(Block(wParam)), Block(wParam), RowBuffer(lParam));
-    case DFFM_FETCHLONG:
-      return CsvFetchLong(DffServerOf(Block(wParam)), Block(wParam), LOWORD(lParam), RowBuffer(lParam));
-    case DFFM_OPENEXPORT:
-      return CsvOpenExport(window, Block(wParam), reinterpret_cast<LPCSTR>(lParam));
-    case DFFM_WRITEFIRSTROW:
-      return CsvWriteFirstRow(window, Block(wParam), RowBuffer(lParam));
-    case DFFM_WRITENEXTROW:
-      return CsvWriteRow(window, Block(wParam), RowBuffer(lParam));
-    case WM_DESTROY:
-      CsvDestroy(window);
-      return TRUE;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
+  return DffTransferProc(kCsvProcs, window, message, wParam, lParam);
 }
 
-int LIBMAIN(HINSTANCE instance, WORD, WORD, LPSTR) {
-  if (g_module) return TRUE;
-  if (!DffRegisterClass(instance, DFFCSVWNDPROC)) return FALSE;
-  g_module = instance;
-  return TRUE;
-}
+int LIBMAIN(HINSTANCE instance, WORD, WORD, LPSTR) { return DffStartLibrary(instance, DFFCSVWNDPROC, &g_module); }
 
 int WEP(int) { return 1; }
 

@@ -321,7 +321,7 @@ LRESULT DbfFetchNextRow(HWND window, HGLOBAL block, HGLOBAL row) {
   return DbfFetchRow(*in, block, row);
 }
 
-BOOL DbfFetchLong(HWND window, WORD column, HGLOBAL request) {
+LRESULT DbfFetchLong(HWND window, HGLOBAL, WORD column, HGLOBAL request) {
   Locked in(window);
   if (!in || !request) return FALSE;
   auto* v = static_cast<ZttLongValue*>(GlobalLock(request));
@@ -419,7 +419,7 @@ bool DbfCreateMemo(DbfInstance& in) {
   return ok;
 }
 
-BOOL DbfOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
+LRESULT DbfOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   Locked in(window);
   if (!in || !target) return FALSE;
   auto* h = static_cast<ZttBlock*>(GlobalLock(block));
@@ -534,7 +534,7 @@ bool DbfWriteMemo(HWND window, DbfInstance& in, const char* value, DWORD length)
   return ok;
 }
 
-BOOL DbfWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
+LRESULT DbfWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
   Locked in(window);
   if (!in || !in->tableOpen) return FALSE;
   in->common.committed = 0;
@@ -663,41 +663,26 @@ void DbfDestroy(HWND window) {
   DffFreeRecord(window);
 }
 
-HGLOBAL Block(WPARAM wParam) { return reinterpret_cast<HGLOBAL>(wParam); }
-HGLOBAL High(LPARAM lParam) { return WordToHandle<HGLOBAL>(HIWORD(lParam)); }
+const DffTransferProcs kDbfProcs = {
+    .openSource = DbfOpenSource,
+    .fetchFirstRow = DbfFetchFirstRow,
+    .fetchNextRow = DbfFetchNextRow,
+    .fetchLong = DbfFetchLong,
+    .openExport = DbfOpenExport,
+    .writeFirstRow = DbfWriteRow,
+    .writeNextRow = DbfWriteRow,
+    .destroy = DbfDestroy,
+};
 
 }  // namespace
 
 extern "C" {
 
 LRESULT CALLBACK DFFDBFWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case DFFM_OPENSOURCE:
-      return reinterpret_cast<LRESULT>(DbfOpenSource(window, reinterpret_cast<LPCSTR>(lParam), static_cast<int>(wParam)));
-    case DFFM_FETCHFIRSTROW:
-      return DbfFetchFirstRow(DffServerOf(Block(wParam)), Block(wParam), High(lParam));
-    case DFFM_FETCHNEXTROW:
-      return DbfFetchNextRow(DffServerOf(Block(wParam)), Block(wParam), High(lParam));
-    case DFFM_FETCHLONG:
-      return DbfFetchLong(DffServerOf(Block(wParam)), LOWORD(lParam), High(lParam));
-    case DFFM_OPENEXPORT:
-      return DbfOpenExport(window, Block(wParam), reinterpret_cast<LPCSTR>(lParam));
-    case DFFM_WRITEFIRSTROW:
-    case DFFM_WRITENEXTROW:
-      return DbfWriteRow(window, Block(wParam), High(lParam));
-    case WM_DESTROY:
-      DbfDestroy(window);
-      return TRUE;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
+  return DffTransferProc(kDbfProcs, window, message, wParam, lParam);
 }
 
-int LIBMAIN(HINSTANCE instance, WORD, WORD, LPSTR) {
-  if (g_module) return TRUE;
-  if (!DffRegisterClass(instance, DFFDBFWNDPROC)) return FALSE;
-  g_module = instance;
-  return TRUE;
-}
+int LIBMAIN(HINSTANCE instance, WORD, WORD, LPSTR) { return DffStartLibrary(instance, DFFDBFWNDPROC, &g_module); }
 
 int WEP(int) { return 1; }
 

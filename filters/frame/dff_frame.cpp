@@ -23,6 +23,46 @@ BOOL DffRegisterClass(HINSTANCE module, WNDPROC proc) {
   return RegisterClass(&wc) != 0;
 }
 
+BOOL DffStartLibrary(HINSTANCE instance, WNDPROC proc, HINSTANCE* module) {
+  if (*module) return TRUE;
+  if (!DffRegisterClass(instance, proc)) return FALSE;
+  *module = instance;
+  return TRUE;
+}
+
+LRESULT DffTransferProc(const DffTransferProcs& procs, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto block = reinterpret_cast<HGLOBAL>(wParam);
+  HGLOBAL row = WordToHandle<HGLOBAL>(HIWORD(lParam));
+  switch (message) {
+    case DFFM_OPENSOURCE:
+      if (procs.openSource)
+        return reinterpret_cast<LRESULT>(procs.openSource(window, reinterpret_cast<LPCSTR>(lParam), static_cast<int>(wParam)));
+      break;
+    case DFFM_FETCHFIRSTROW:
+      if (procs.fetchFirstRow) return procs.fetchFirstRow(DffServerOf(block), block, row);
+      break;
+    case DFFM_FETCHNEXTROW:
+      if (procs.fetchNextRow) return procs.fetchNextRow(DffServerOf(block), block, row);
+      break;
+    case DFFM_FETCHLONG:
+      if (procs.fetchLong) return procs.fetchLong(DffServerOf(block), block, LOWORD(lParam), row);
+      break;
+    case DFFM_OPENEXPORT:
+      if (procs.openExport) return procs.openExport(window, block, reinterpret_cast<LPCSTR>(lParam));
+      break;
+    case DFFM_WRITEFIRSTROW:
+      if (procs.writeFirstRow) return procs.writeFirstRow(window, block, row);
+      break;
+    case DFFM_WRITENEXTROW:
+      if (procs.writeNextRow) return procs.writeNextRow(window, block, row);
+      break;
+    case WM_DESTROY:
+      if (procs.destroy) procs.destroy(window);
+      break;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
 HWND DffCreateWindow(HINSTANCE module, HINSTANCE owner, UINT recordSize, bool* recordFailed) {
   if (recordFailed) *recordFailed = false;
   char name[20];

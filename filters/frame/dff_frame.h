@@ -30,6 +30,27 @@ struct DffCommon {
 // Library start: registers the filter's class (its name is string 1 of the module's
 // string table) once; FALSE when it cannot be registered.
 BOOL DffRegisterClass(HINSTANCE module, WNDPROC proc);
+// A filter's LIBMAIN: the first start registers the class and keeps the instance in
+// *module; later starts find it kept and answer TRUE.
+BOOL DffStartLibrary(HINSTANCE instance, WNDPROC proc, HINSTANCE* module);
+
+// The transfer messages a filter serves, with their parameters taken apart once here:
+// wParam is the block, the high word of lParam the row buffer (a long value's request for
+// DFFM_FETCHLONG, whose low word is the column), and a fetch goes to the window the block
+// names as its server. A null entry leaves its message to DefWindowProc.
+struct DffTransferProcs {
+  HGLOBAL (*openSource)(HWND window, LPCSTR file, int serverType);
+  LRESULT (*fetchFirstRow)(HWND server, HGLOBAL block, HGLOBAL row);
+  LRESULT (*fetchNextRow)(HWND server, HGLOBAL block, HGLOBAL row);
+  LRESULT (*fetchLong)(HWND server, HGLOBAL block, WORD column, HGLOBAL request);
+  LRESULT (*openExport)(HWND window, HGLOBAL block, LPCSTR target);
+  LRESULT (*writeFirstRow)(HWND window, HGLOBAL block, HGLOBAL row);
+  LRESULT (*writeNextRow)(HWND window, HGLOBAL block, HGLOBAL row);
+  void (*destroy)(HWND window);  // WM_DESTROY: close, commit, free the record
+};
+// The filter window procedure's body: one transfer message to its entry, anything else
+// (and WM_DESTROY after the entry) to DefWindowProc.
+LRESULT DffTransferProc(const DffTransferProcs& procs, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The filter window of one transfer, with a zero-filled instance record of recordSize
 // bytes in window word 0; null when either cannot be made (the window is destroyed then).
 HWND DffCreateWindow(HINSTANCE module, HINSTANCE owner, UINT recordSize, bool* recordFailed = nullptr);

@@ -394,7 +394,7 @@ void PdxUniqueNames(ZttBlock* h) {
   }
 }
 
-BOOL PdxOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
+LRESULT PdxOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   Locked in(window);
   if (!in || !target || !*target) return FALSE;
   auto* h = static_cast<ZttBlock*>(GlobalLock(block));
@@ -469,7 +469,7 @@ BOOL PdxParseDate(const std::string& text, BYTE type, const std::string& picture
   return TRUE;
 }
 
-BOOL PdxWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
+LRESULT PdxWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
   Locked in(window);
   if (!in || !in->table) return FALSE;
   in->common.committed = 0;
@@ -546,8 +546,15 @@ void PdxDestroy(HWND window) {
   if (engine) PXExit();
 }
 
-HGLOBAL Block(WPARAM wParam) { return reinterpret_cast<HGLOBAL>(wParam); }
-HGLOBAL High(LPARAM lParam) { return WordToHandle<HGLOBAL>(HIWORD(lParam)); }
+const DffTransferProcs kPdxProcs = {
+    .openSource = PdxOpenSource,
+    .fetchFirstRow = PdxFetchFirstRow,
+    .fetchNextRow = PdxFetchNextRow,
+    .openExport = PdxOpenExport,
+    .writeFirstRow = PdxWriteRow,
+    .writeNextRow = PdxWriteRow,
+    .destroy = PdxDestroy,
+};
 
 }  // namespace
 
@@ -590,30 +597,11 @@ LRESULT CALLBACK DFFPDXWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM 
       if (in) in->owner = reinterpret_cast<HWND>(wParam);
       break;
     }
-    case DFFM_OPENSOURCE:
-      return reinterpret_cast<LRESULT>(PdxOpenSource(window, reinterpret_cast<LPCSTR>(lParam), static_cast<int>(wParam)));
-    case DFFM_FETCHFIRSTROW:
-      return PdxFetchFirstRow(DffServerOf(Block(wParam)), Block(wParam), High(lParam));
-    case DFFM_FETCHNEXTROW:
-      return PdxFetchNextRow(DffServerOf(Block(wParam)), Block(wParam), High(lParam));
-    case DFFM_OPENEXPORT:
-      return PdxOpenExport(window, Block(wParam), reinterpret_cast<LPCSTR>(lParam));
-    case DFFM_WRITEFIRSTROW:
-    case DFFM_WRITENEXTROW:
-      return PdxWriteRow(window, Block(wParam), High(lParam));
-    case WM_DESTROY:
-      PdxDestroy(window);
-      break;
   }
-  return DefWindowProc(window, message, wParam, lParam);
+  return DffTransferProc(kPdxProcs, window, message, wParam, lParam);
 }
 
-int LIBMAIN(HINSTANCE instance, WORD, WORD, LPSTR) {
-  if (g_module) return TRUE;
-  if (!DffRegisterClass(instance, DFFPDXWNDPROC)) return FALSE;
-  g_module = instance;
-  return TRUE;
-}
+int LIBMAIN(HINSTANCE instance, WORD, WORD, LPSTR) { return DffStartLibrary(instance, DFFPDXWNDPROC, &g_module); }
 
 int WEP(int) { return 1; }
 

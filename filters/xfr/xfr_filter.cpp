@@ -122,7 +122,7 @@ BOOL XfrDescribeColumns(XfrInstance& in, HGLOBAL block) {
   return ok;
 }
 
-HGLOBAL XfrOpenSource(HWND window, LPCSTR fileName) {
+HGLOBAL XfrOpenSource(HWND window, LPCSTR fileName, int) {
   Locked in(window);
   if (!in || !fileName || !*fileName) return nullptr;
   lstrcpyn(in->common.file, fileName, DFF_PATH_MAX);
@@ -255,7 +255,7 @@ LRESULT XfrFetchNextRow(HWND window, HGLOBAL block, HGLOBAL row) {
 
 // ---- export ----
 
-BOOL XfrOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
+LRESULT XfrOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   Locked in(window);
   if (!in || !target || !*target) return FALSE;
   auto* h = static_cast<ZttBlock*>(GlobalLock(block));
@@ -432,40 +432,25 @@ void XfrDestroy(HWND window) {
   if (library) DSYSEXIT(0, 0);
 }
 
-HGLOBAL Block(WPARAM wParam) { return reinterpret_cast<HGLOBAL>(wParam); }
-HGLOBAL High(LPARAM lParam) { return WordToHandle<HGLOBAL>(HIWORD(lParam)); }
+const DffTransferProcs kXfrProcs = {
+    .openSource = XfrOpenSource,
+    .fetchFirstRow = XfrFetchFirstRow,
+    .fetchNextRow = XfrFetchNextRow,
+    .openExport = XfrOpenExport,
+    .writeFirstRow = XfrWriteFirstRow,
+    .writeNextRow = XfrWriteRow,
+    .destroy = XfrDestroy,
+};
 
 }  // namespace
 
 extern "C" {
 
 LRESULT CALLBACK DFFXFRWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case DFFM_OPENSOURCE:
-      return reinterpret_cast<LRESULT>(XfrOpenSource(window, reinterpret_cast<LPCSTR>(lParam)));
-    case DFFM_FETCHFIRSTROW:
-      return XfrFetchFirstRow(DffServerOf(Block(wParam)), Block(wParam), High(lParam));
-    case DFFM_FETCHNEXTROW:
-      return XfrFetchNextRow(DffServerOf(Block(wParam)), Block(wParam), High(lParam));
-    case DFFM_OPENEXPORT:
-      return XfrOpenExport(window, Block(wParam), reinterpret_cast<LPCSTR>(lParam));
-    case DFFM_WRITEFIRSTROW:
-      return XfrWriteFirstRow(window, Block(wParam), High(lParam));
-    case DFFM_WRITENEXTROW:
-      return XfrWriteRow(window, Block(wParam), High(lParam));
-    case WM_DESTROY:
-      XfrDestroy(window);
-      break;
-  }
-  return DefWindowProc(window, message, wParam, lParam);
+  return DffTransferProc(kXfrProcs, window, message, wParam, lParam);
 }
 
-int LIBMAIN(HINSTANCE instance, WORD, WORD, LPSTR) {
-  if (g_module) return TRUE;
-  if (!DffRegisterClass(instance, DFFXFRWNDPROC)) return FALSE;
-  g_module = instance;
-  return TRUE;
-}
+int LIBMAIN(HINSTANCE instance, WORD, WORD, LPSTR) { return DffStartLibrary(instance, DFFXFRWNDPROC, &g_module); }
 
 int WEP(int) { return 1; }
 

@@ -23,12 +23,7 @@
 
 namespace {
 
-std::string Tmp() {
-  const char* t = std::getenv("ORVEK_TEST_TMP");
-  std::string dir = t && *t ? t : "/tmp/csv_filter_test";
-  (void)std::system(("mkdir -p '" + dir + "'").c_str());
-  return dir;
-}
+std::string Tmp() { return filtertest::TestFolder("/tmp/csv_filter_test"); }
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
@@ -39,33 +34,8 @@ std::string Shell(const std::string& cmd) { return orvek_test::ShellOutput(cmd);
 using filtertest::GetRow;
 using filtertest::SetRow;
 using filtertest::Status;
-
-struct Column {
-  const char* name;
-  BYTE type;
-  WORD width;
-};
-
-// A block as the kernel builds it for a document's rows, served by `server`.
-HGLOBAL MakeBlock(const std::vector<Column>& cols, HWND server) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(static_cast<WORD>(cols.size())));
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  h->columnCount = static_cast<WORD>(cols.size());
-  WORD offset = 0;
-  for (size_t i = 0; i < cols.size(); ++i) {
-    ZttColumn& z = h->columns[i];
-    std::strcpy(z.name, cols[i].name);
-    z.type = cols[i].type;
-    z.textOffset = offset;
-    z.textWidth = cols[i].width;
-    z.displayWidth = 1;
-    offset = static_cast<WORD>(offset + cols[i].width);
-  }
-  h->rowWidth = offset;
-  h->server = server;
-  GlobalUnlock(block);
-  return block;
-}
+using filtertest::Column;
+using filtertest::MakeBlock;
 
 class CsvFilter : public ::testing::Test {
  protected:
@@ -94,12 +64,7 @@ class CsvFilter : public ::testing::Test {
     HWND f = Filter();
     HGLOBAL block = MakeBlock(cols, nullptr);
     HGLOBAL row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 512);
-    bool ok = SendMessage(f, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block), reinterpret_cast<LPARAM>(target.c_str())) != 0;
-    for (size_t i = 0; ok && i < rows.size(); ++i) {
-      SetRow(block, row, rows[i]);
-      ok = SendMessage(f, i ? DFFM_WRITENEXTROW : DFFM_WRITEFIRSTROW, reinterpret_cast<WPARAM>(block),
-                       MAKELONG(0, HandleToWord(row))) != 0;
-    }
+    bool ok = filtertest::Export(f, block, row, rows, target).ok();
     if (status) *status = Status(block);
     DestroyWindow(f);
     GlobalFree(row);

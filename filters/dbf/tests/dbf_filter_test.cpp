@@ -25,12 +25,7 @@ namespace au = win::automation;
 
 namespace {
 
-std::string Tmp() {
-  const char* t = std::getenv("ORVEK_TEST_TMP");
-  std::string dir = t && *t ? t : "/tmp/dbf_filter_test";
-  (void)std::system(("mkdir -p '" + dir + "'").c_str());
-  return dir;
-}
+std::string Tmp() { return filtertest::TestFolder("/tmp/dbf_filter_test"); }
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
@@ -184,13 +179,7 @@ class DbfFilter : public DbfLibrary {
 };
 HINSTANCE DbfFilter::module_ = nullptr;
 
-struct Col {
-  const char* name;
-  BYTE type;
-  WORD textWidth;
-  BYTE sourceWidth;
-  WORD precision, scale;
-};
+using Col = filtertest::Column;
 
 // Long values of the rows, served to the filter's DFFM_FETCHLONG.
 std::vector<std::string> g_longs;
@@ -213,27 +202,7 @@ LRESULT CALLBACK LongServer(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-HGLOBAL Block(const std::vector<Col>& cols, HWND server) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(static_cast<WORD>(cols.size())));
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  h->columnCount = static_cast<WORD>(cols.size());
-  WORD offset = 0;
-  for (size_t i = 0; i < cols.size(); ++i) {
-    ZttColumn& z = h->columns[i];
-    std::strcpy(z.name, cols[i].name);
-    z.type = cols[i].type;
-    z.textOffset = offset;
-    z.textWidth = cols[i].textWidth;
-    z.sourceWidth = cols[i].sourceWidth;
-    z.precision = cols[i].precision;
-    z.scale = cols[i].scale;
-    offset = static_cast<WORD>(offset + z.textWidth);
-  }
-  h->rowWidth = offset;
-  h->server = server;
-  GlobalUnlock(block);
-  return block;
-}
+HGLOBAL Block(const std::vector<Col>& cols, HWND server) { return filtertest::MakeBlock(cols, server); }
 
 TEST_F(DbfFilter, ExportedTablesReadBackInDbfread) {
   ASSERT_GE(reinterpret_cast<uintptr_t>(module_), 32u);

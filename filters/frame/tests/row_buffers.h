@@ -1,15 +1,62 @@
-// The filter tests' side of a transfer: a row buffer filled and read by the columns of its
-// transfer block, and the block's status word.
+// The filter tests' side of a transfer, as the kernel plays it: the folder of a test's
+// files, a block built from column descriptions, a row buffer filled and read by the
+// block's columns, the block's status word, and an export's rows sent one by one.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/win/win.h"
 
 namespace filtertest {
+
+// $ORVEK_TEST_TMP, else `fallback`; made when missing.
+inline std::string TestFolder(const char* fallback) {
+  const char* t = std::getenv("ORVEK_TEST_TMP");
+  std::string dir = t && *t ? t : fallback;
+  (void)std::system(("mkdir -p '" + dir + "'").c_str());
+  return dir;
+}
+
+// One column of a test block; a sourceWidth of 0 stands for width - 1 (the text's NUL).
+struct Column {
+  std::string name;
+  BYTE type;
+  WORD width;  // the text's bytes in the row buffer, with the NUL
+  BYTE sourceWidth = 0;
+  WORD precision = 0;
+  WORD scale = 0;
+};
+
+// A block as the kernel builds it for a document's rows: the columns' texts side by side
+// in the row buffer, served by `server`.
+inline HGLOBAL MakeBlock(const std::vector<Column>& cols, HWND server = nullptr, LONG rowCount = 0) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(static_cast<WORD>(cols.size())));
+  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
+  h->columnCount = static_cast<WORD>(cols.size());
+  h->rowCount = rowCount;
+  WORD offset = 0;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    ZttColumn& z = h->columns[i];
+    lstrcpyn(z.name, cols[i].name.c_str(), sizeof z.name);
+    z.type = cols[i].type;
+    z.textOffset = offset;
+    z.textWidth = cols[i].width;
+    z.sourceWidth = cols[i].sourceWidth ? cols[i].sourceWidth : static_cast<BYTE>(cols[i].width - 1);
+    z.precision = cols[i].precision;
+    z.scale = cols[i].scale;
+    z.displayWidth = 1;
+    offset = static_cast<WORD>(offset + cols[i].width);
+  }
+  h->rowWidth = offset;
+  h->server = server;
+  GlobalUnlock(block);
+  return block;
+}
 
 // Each column's text at its offset, cut to its width; the rest of the buffer zero.
 inline void SetRow(HGLOBAL block, HGLOBAL row, const std::vector<std::string>& texts) {
@@ -37,6 +84,31 @@ inline WORD Status(HGLOBAL block) {
   WORD s = h->status;
   GlobalUnlock(block);
   return s;
+}
+
+// What an export answered: whether the target opened, then each write's answer up to the
+// first that failed.
+struct Exported {
+  bool opened = false;
+  std::vector<LRESULT> answers;
+  // Opened and no write failed.
+  bool ok() const { return opened && (answers.empty() || answers.back() != 0); }
+};
+
+// DFFM_OPENEXPORT on `target`, then each row through `row` with DFFM_WRITEFIRSTROW and
+// DFFM_WRITENEXTROW, stopping at the first failed write.
+inline Exported Export(HWND filter, HGLOBAL block, HGLOBAL row, const std::vector<std::vector<std::string>>& rows,
+                       const std::string& target) {
+  Exported out;
+  out.opened =
+      SendMessage(filter, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block), reinterpret_cast<LPARAM>(target.c_str())) != 0;
+  for (size_t i = 0; out.opened && i < rows.size(); ++i) {
+    SetRow(block, row, rows[i]);
+    out.answers.push_back(SendMessage(filter, i ? DFFM_WRITENEXTROW : DFFM_WRITEFIRSTROW, reinterpret_cast<WPARAM>(block),
+                                      MAKELONG(0, HandleToWord(row))));
+    if (!out.answers.back()) break;
+  }
+  return out;
 }
 
 }  // namespace filtertest

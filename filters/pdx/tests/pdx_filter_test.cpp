@@ -29,45 +29,15 @@ namespace au = win::automation;
 
 namespace {
 
-std::string Tmp() {
-  const char* t = std::getenv("ORVEK_TEST_TMP");
-  std::string dir = t && *t ? t : "/tmp/pdx_filter_test";
-  (void)std::system(("mkdir -p '" + dir + "'").c_str());
-  return dir;
-}
+std::string Tmp() { return filtertest::TestFolder("/tmp/pdx_filter_test"); }
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 using filtertest::GetRow;
 using filtertest::SetRow;
 using filtertest::Status;
-
-struct Column {
-  std::string name;
-  BYTE type;
-  WORD width;
-  BYTE sourceWidth = 0;
-};
-
-HGLOBAL MakeBlock(const std::vector<Column>& cols) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(static_cast<WORD>(cols.size())));
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  h->columnCount = static_cast<WORD>(cols.size());
-  WORD offset = 0;
-  for (size_t i = 0; i < cols.size(); ++i) {
-    ZttColumn& z = h->columns[i];
-    lstrcpyn(z.name, cols[i].name.c_str(), sizeof z.name);
-    z.type = cols[i].type;
-    z.textOffset = offset;
-    z.textWidth = cols[i].width;
-    z.sourceWidth = cols[i].sourceWidth ? cols[i].sourceWidth : static_cast<BYTE>(cols[i].width - 1);
-    z.displayWidth = 1;
-    offset = static_cast<WORD>(offset + cols[i].width);
-  }
-  h->rowWidth = offset;
-  GlobalUnlock(block);
-  return block;
-}
+using filtertest::Column;
+using filtertest::MakeBlock;
 
 // A table written by pxlib: NAME A12, QTY S, PRICE $, DAY D, AMOUNT N; a full record and
 // a blank one.
@@ -124,12 +94,7 @@ class PdxFilter : public ::testing::Test {
     HWND f = Filter();
     HGLOBAL block = MakeBlock(cols);
     HGLOBAL row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 8192);
-    bool ok = SendMessage(f, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block), reinterpret_cast<LPARAM>(target.c_str())) != 0;
-    for (size_t i = 0; ok && i < rows.size(); ++i) {
-      SetRow(block, row, rows[i]);
-      ok = SendMessage(f, i ? DFFM_WRITENEXTROW : DFFM_WRITEFIRSTROW, reinterpret_cast<WPARAM>(block),
-                       MAKELONG(0, HandleToWord(row))) != 0;
-    }
+    bool ok = filtertest::Export(f, block, row, rows, target).ok();
     if (status) *status = Status(block);
     DestroyWindow(f);
     GlobalFree(row);

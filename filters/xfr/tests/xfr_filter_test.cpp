@@ -25,45 +25,15 @@ namespace au = win::automation;
 
 namespace {
 
-std::string Tmp() {
-  const char* t = std::getenv("ORVEK_TEST_TMP");
-  std::string dir = t && *t ? t : "/tmp/xfr_filter_test";
-  (void)std::system(("mkdir -p '" + dir + "'").c_str());
-  return dir;
-}
+std::string Tmp() { return filtertest::TestFolder("/tmp/xfr_filter_test"); }
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 using filtertest::GetRow;
 using filtertest::SetRow;
 using filtertest::Status;
-
-struct Column {
-  const char* name;
-  BYTE type;
-  WORD width;
-};
-
-HGLOBAL MakeBlock(const std::vector<Column>& cols, LONG rowCount = 0) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ZttBlockSize(static_cast<WORD>(cols.size())));
-  auto* h = static_cast<ZttBlock*>(GlobalLock(block));
-  h->columnCount = static_cast<WORD>(cols.size());
-  h->rowCount = rowCount;
-  WORD offset = 0;
-  for (size_t i = 0; i < cols.size(); ++i) {
-    ZttColumn& z = h->columns[i];
-    std::strcpy(z.name, cols[i].name);
-    z.type = cols[i].type;
-    z.textOffset = offset;
-    z.textWidth = cols[i].width;
-    z.sourceWidth = static_cast<BYTE>(cols[i].width - 1);
-    z.displayWidth = 1;
-    offset = static_cast<WORD>(offset + cols[i].width);
-  }
-  h->rowWidth = offset;
-  GlobalUnlock(block);
-  return block;
-}
+using filtertest::Column;
+using filtertest::MakeBlock;
 
 std::string Ssconvert(const std::string& path, const char* importer) {
   std::string csv = path + ".csv";
@@ -108,21 +78,14 @@ class XfrFilter : public ::testing::Test {
   // Exports the rows in a format; the answer of each write.
   std::vector<LRESULT> Export(const char* format, HGLOBAL block, const std::vector<std::vector<std::string>>& rows,
                               const std::string& target, bool* opened = nullptr) {
-    std::vector<LRESULT> answers;
     HWND f = init_(nullptr, format);
     EXPECT_NE(f, nullptr) << format;
     HGLOBAL row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1024);
-    bool ok = SendMessage(f, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block), reinterpret_cast<LPARAM>(target.c_str())) != 0;
-    if (opened) *opened = ok;
-    for (size_t i = 0; ok && i < rows.size(); ++i) {
-      SetRow(block, row, rows[i]);
-      answers.push_back(SendMessage(f, i ? DFFM_WRITENEXTROW : DFFM_WRITEFIRSTROW, reinterpret_cast<WPARAM>(block),
-                                    MAKELONG(0, HandleToWord(row))));
-      if (!answers.back()) break;
-    }
+    filtertest::Exported exported = filtertest::Export(f, block, row, rows, target);
+    if (opened) *opened = exported.opened;
     DestroyWindow(f);
     GlobalFree(row);
-    return answers;
+    return exported.answers;
   }
   // Imports a sheet: every row's texts; null block when it is refused.
   HGLOBAL Import(const char* format, const std::string& path, std::vector<std::vector<std::string>>* rows) {
@@ -261,7 +224,7 @@ TEST_F(XfrFilter, ProtectedSheetsAreRefused) {
 TEST_F(XfrFilter, AnExportStopsAt32000Rows) {
   std::string target = Tmp() + "/many.xls";
   std::remove(target.c_str());
-  HGLOBAL block = MakeBlock({{"N", DBTYPE_INTEGER, 12}}, 40000);
+  HGLOBAL block = MakeBlock({{"N", DBTYPE_INTEGER, 12}}, nullptr, 40000);
   std::vector<std::vector<std::string>> rows(32001, std::vector<std::string>{"5"});
   au::AnswerMessageBox("mehr Zeilen als Excel", IDNO);
   bool opened = true;

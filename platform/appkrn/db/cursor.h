@@ -104,8 +104,11 @@ void WipeSecret(std::string& secret);
 class SpillStore {
  public:
   ~SpillStore();
-  uint64_t Append(const std::string& bytes);
+  uint64_t Append(std::string_view bytes);
   bool Read(uint64_t offset, size_t len, std::string& out);
+  // The bytes in place where they are still in memory (valid until the next Append),
+  // else read into scratch.
+  bool View(uint64_t offset, size_t len, std::string& scratch, std::string_view& out);
   size_t MemoryBytes() const { return mem_.capacity(); }
 
  private:
@@ -162,6 +165,21 @@ struct ChangeCounterFile {
   bool tried = false;
 };
 
+// The values of one row as read, kept with the cursor so that a fetch allocates nothing.
+struct RowValues {
+  std::vector<ValueKind> kinds;
+  std::vector<int64_t> ints;
+  std::vector<double> reals;
+  std::vector<std::string_view> texts;
+  void Resize(int n) {
+    if (kinds.size() == static_cast<size_t>(n)) return;
+    kinds.resize(n);
+    ints.resize(n);
+    reals.resize(n);
+    texts.resize(n);
+  }
+};
+
 struct ResultSet {
   std::unique_ptr<Statement> stmt;
   int visible = 0;              // columns the caller sees; the key columns follow
@@ -183,6 +201,12 @@ struct ResultSet {
   // Scratch of a fetch, kept so that a fetch allocates nothing.
   std::string bytes, fresh;
   std::vector<DecodedValue> vals, fresh_vals;
+  // The row last read from the query (live_row, stored at live_offset) keeps its values
+  // in `row` as the engine gave them until the query steps again: fetching it needs no
+  // read back from the store. Other rows are decoded into `row` from the store.
+  RowValues row;
+  size_t live_row = SIZE_MAX;
+  uint64_t live_offset = 0;
   SpillStore store;
   RowIndex rows;
   bool at_end = false;
@@ -202,21 +226,6 @@ struct EngineStmt {
   // SQLite: the query prepared on the group's reader, used while no changes are pending.
   std::unique_ptr<Statement> reader_stmt;
   bool on_reader = false;
-};
-
-// The values of one row as read, kept with the cursor so that a fetch allocates nothing.
-struct RowValues {
-  std::vector<ValueKind> kinds;
-  std::vector<int64_t> ints;
-  std::vector<double> reals;
-  std::vector<std::string_view> texts;
-  void Resize(int n) {
-    if (kinds.size() == static_cast<size_t>(n)) return;
-    kinds.resize(n);
-    ints.resize(n);
-    reals.resize(n);
-    texts.resize(n);
-  }
 };
 
 struct Cursor {
@@ -329,7 +338,12 @@ bool BindFromCaller(int type, const void* value, int length, BindValue& out, std
 
 // Row serialisation for result sets.
 void EncodeRow(Statement& st, int ncols, std::string& out);
+void EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
+                  const std::string_view* texts, std::string& out);
 bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
+// The first n values of an encoded row into out (sized for them); false where the bytes
+// are not such a row.
+bool DecodeValues(std::string_view bytes, int n, RowValues& out);
 
 // Catalog support (catalog.cpp).
 // SQLite: a second connection of the group's file, with the catalog views.

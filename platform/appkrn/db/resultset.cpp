@@ -39,7 +39,7 @@ SpillStore::~SpillStore() {
   if (fd_ >= 0) close(fd_);
 }
 
-uint64_t SpillStore::Append(const std::string& bytes) {
+uint64_t SpillStore::Append(std::string_view bytes) {
   if (!spilling_ && mem_.size() + bytes.size() <= kMemoryBytes) {
     uint64_t at = mem_.size();
     mem_ += bytes;
@@ -61,6 +61,23 @@ uint64_t SpillStore::Append(const std::string& bytes) {
     if (pwrite(fd_, wbuf_.data(), wbuf_.size(), end) == static_cast<ssize_t>(wbuf_.size())) wbuf_.clear();
   }
   return at;
+}
+
+bool SpillStore::View(uint64_t offset, size_t len, std::string& scratch, std::string_view& out) {
+  ORVEK_INVARIANT(offset + len <= (spilling_ ? file_base_ : mem_.size()),
+                  "a spill store reads back only bytes appended to it");
+  if (offset + len <= mem_.size()) {
+    out = std::string_view(mem_).substr(offset, len);
+    return true;
+  }
+  uint64_t buffered_from = file_base_ - wbuf_.size();
+  if (offset >= buffered_from) {
+    out = std::string_view(wbuf_).substr(offset - buffered_from, len);
+    return true;
+  }
+  if (!Read(offset, len, scratch)) return false;
+  out = scratch;
+  return true;
 }
 
 bool SpillStore::Read(uint64_t offset, size_t len, std::string& out) {
@@ -206,13 +223,17 @@ bool MakeKeyed(Cursor* c, ResultSet& rs, const std::string& sql, Connection& qc)
   return true;
 }
 
-// Reads rows from the engine until the set holds n rows or the result ends.
+// Reads rows from the engine until the set holds n rows or the result ends. The last row
+// read stays live in rs.row (see ResultSet) until the next step.
 bool EnsureRows(HWND window, Cursor* c, size_t n) {
   ResultSet& rs = *c->rs;
-  std::string bytes;
+  if (rs.rows.size() >= n || rs.at_end) return true;
   DbError err;
   int ncols = rs.stmt->ColumnCount();
+  RowValues& v = rs.row;
+  v.Resize(ncols);
   while (rs.rows.size() < n && !rs.at_end) {
+    rs.live_row = SIZE_MAX;  // a step ends the values of the row before
     int rc = rs.stmt->Step(err);
     if (rc == 0) {
       rs.at_end = true;
@@ -223,9 +244,12 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
       ReportEngineError(window, c, err, nullptr);
       return false;
     }
-    EncodeRow(*rs.stmt, ncols, bytes);
-    rs.rows.Push({rs.store.Append(bytes), static_cast<uint32_t>(bytes.size()), c->group->write_gen, rs.read_stamp,
-                  DBFETCH_OK});
+    rs.stmt->ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
+    EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), rs.bytes);
+    uint64_t at = rs.store.Append(rs.bytes);
+    rs.live_row = rs.rows.size();
+    rs.live_offset = at;
+    rs.rows.Push({at, static_cast<uint32_t>(rs.bytes.size()), c->group->write_gen, rs.read_stamp, DBFETCH_OK});
   }
   return true;
 }
@@ -576,19 +600,17 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
       rs->rows.Set(row, told);
     }
   }
-  if (!rs->store.Read(ref.offset, ref.length, rs->bytes) || !DecodeRow(rs->bytes, rs->vals)) {
-    ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
-    return false;
-  }
-  const std::vector<DecodedValue>& vals = rs->vals;
   int n = rs->visible;
-  RowValues& v = c->values;
-  v.Resize(n);
-  for (int i = 0; i < n; ++i) {
-    v.kinds[i] = vals[i].kind;
-    v.ints[i] = vals[i].i;
-    v.reals[i] = vals[i].d;
-    v.texts[i] = vals[i].text;
+  RowValues& v = rs->row;
+  // The row the query read last still holds its values unless a re-read stored others.
+  if (row != rs->live_row || ref.offset != rs->live_offset) {
+    std::string_view bytes;
+    rs->live_row = SIZE_MAX;  // its values go now
+    v.Resize(rs->stmt->ColumnCount());
+    if (!rs->store.View(ref.offset, ref.length, rs->bytes, bytes) || !DecodeValues(bytes, n, v)) {
+      ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
+      return false;
+    }
   }
   StoreOutputs(c, n, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
   return true;

@@ -413,20 +413,8 @@ bool BindFromCaller(int type, const void* value, int length, BindValue& out, std
   }
 }
 
-void EncodeRow(Statement& st, int ncols, std::string& out) {
-  // The row's values at once (one engine call a row where the engine can), kept between
-  // calls so that encoding allocates nothing once the buffers have grown.
-  static std::vector<ValueKind> kinds;
-  static std::vector<int64_t> ints;
-  static std::vector<double> reals;
-  static std::vector<std::string_view> texts;
-  if (kinds.size() < static_cast<size_t>(ncols)) {
-    kinds.resize(ncols);
-    ints.resize(ncols);
-    reals.resize(ncols);
-    texts.resize(ncols);
-  }
-  st.ReadRow(ncols, kinds.data(), ints.data(), reals.data(), texts.data());
+void EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
+                  const std::string_view* texts, std::string& out) {
   size_t size = 0;
   for (int c = 0; c < ncols; ++c)
     size += kinds[c] == ValueKind::Text ? 5 + texts[c].size() : kinds[c] == ValueKind::Null ? 1 : 9;
@@ -456,6 +444,51 @@ void EncodeRow(Statement& st, int ncols, std::string& out) {
       }
     }
   }
+}
+
+void EncodeRow(Statement& st, int ncols, std::string& out) {
+  // The row's values at once (one engine call a row where the engine can), kept between
+  // calls so that encoding allocates nothing once the buffers have grown.
+  static RowValues v;
+  if (v.kinds.size() < static_cast<size_t>(ncols)) v.Resize(ncols);
+  st.ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
+  EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), out);
+}
+
+bool DecodeValues(std::string_view b, int n, RowValues& out) {
+  const char* p = b.data();
+  const char* end = p + b.size();
+  for (int c = 0; c < n; ++c) {
+    if (p == end) return false;
+    switch (*p++) {
+      case 0: out.kinds[c] = ValueKind::Null; break;
+      case 1:
+        if (end - p < 8) return false;
+        out.kinds[c] = ValueKind::Integer;
+        memcpy(&out.ints[c], p, 8);
+        p += 8;
+        break;
+      case 2:
+        if (end - p < 8) return false;
+        out.kinds[c] = ValueKind::Real;
+        memcpy(&out.reals[c], p, 8);
+        p += 8;
+        break;
+      case 3: {
+        uint32_t len;
+        if (end - p < 4) return false;
+        memcpy(&len, p, 4);
+        p += 4;
+        if (static_cast<size_t>(end - p) < len) return false;
+        out.kinds[c] = ValueKind::Text;
+        out.texts[c] = std::string_view(p, len);
+        p += len;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
 }
 
 bool DecodeRow(std::string_view b, std::vector<DecodedValue>& out) {

@@ -197,6 +197,36 @@ TEST_P(Api, TellsRowsChangedOrDeletedByAnotherUser) {
   DBTLDUMPCOLUMNARRAY(cols);
 }
 
+// The row a result set read last is fetched from the engine's values as they came; a
+// change by another user since is still told, with the new values, inside a fetch pass
+// and outside one.
+TEST_P(Api, TheRowReadLastIsToldChangedWithItsNewValues) {
+  UseWal();
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME, SALARY FROM EMP ORDER BY EMPNO", 1);
+  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+  auto fetch = [&](long row) {
+    int status = -1;
+    if (!DBSSETSCROLLPOS(nullptr, a_, row) || !DBSSCROLLFETCH(nullptr, a_, &status)) return std::string("failed");
+    return Value(TBLCOLARRAYDREF(cols, 1)) + "/" + Value(TBLCOLARRAYDREF(cols, 2)) + "/" + std::to_string(status);
+  };
+  EXPECT_EQ(fetch(2), "Cleo/0/0");
+  ASSERT_TRUE(OtherExec("UPDATE EMP SET SALARY = 7 WHERE EMPNO = 3"));
+  EXPECT_EQ(fetch(2), "Cleo/7/2");
+  EXPECT_EQ(fetch(2), "Cleo/7/0");
+  {
+    appkrn::db::FetchPass pass;
+    EXPECT_EQ(fetch(3), "Dora/NULL/0");
+  }
+  ASSERT_TRUE(OtherExec("UPDATE EMP SET NAME = 'Doris' WHERE EMPNO = 4"));
+  {
+    appkrn::db::FetchPass pass;
+    EXPECT_EQ(fetch(3), "Doris/NULL/2");
+    EXPECT_EQ(fetch(2), "Cleo/7/0");
+  }
+  DBTLDUMPCOLUMNARRAY(cols);
+}
+
 // Rows re-read only when something may have changed them: within a fetch pass once (a
 // page of keys at a time; a key of two columns on PostgreSQL), outside one at every
 // fetch; with and without WAL on SQLite.

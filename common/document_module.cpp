@@ -1,0 +1,124 @@
+#include "common/document_module.h"
+
+#include <cstring>
+
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/exports.h"
+
+LPSTR DocLoadString(HINSTANCE resources, UINT id, LPSTR buffer, int size) {
+  if (size <= 0) return buffer;
+  buffer[0] = '\0';
+  LoadString(resources, id, buffer, size);
+  return buffer;
+}
+
+int DocMessage(HINSTANCE resources, HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR insert) {
+  return STRGWRITETEXT(owner, resources, STRG_MESSAGEBOX, insert, static_cast<WORD>(captionId),
+                       static_cast<WORD>(textId), style);
+}
+
+void DocStatus(HINSTANCE resources, HWND window, UINT textId, LPCSTR text) {
+  STRGWRITETEXT(window, resources, STRG_STATUS, text, 0, static_cast<WORD>(textId), 0);
+}
+
+BOOL DocRegisterWindowClass(HINSTANCE instance, LPCSTR name, WNDPROC proc, int extra, HICON icon, HCURSOR cursor,
+                            int background) {
+  if (!name || !name[0]) return FALSE;
+  WNDCLASS wc = {};
+  wc.style = CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
+  wc.hInstance = instance;
+  wc.hIcon = icon;
+  wc.hCursor = cursor;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(background + 1));
+  wc.lpszClassName = name;
+  return RegisterClass(&wc) != 0;
+}
+
+void DocBindProcs(HINSTANCE module, const char* const* names, FARPROC* procs, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (procs[i]) FreeProcInstance(procs[i]);
+    FARPROC proc = names[i] ? win::FindExport(module, names[i]) : win::AsFarProc(&DBSISYIELDING);
+    procs[i] = proc ? MakeProcInstance(proc, module) : nullptr;
+  }
+}
+
+void DocFreeProcs(FARPROC* procs, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (procs[i]) FreeProcInstance(procs[i]);
+    procs[i] = nullptr;
+  }
+}
+
+void DocVersionLine(HINSTANCE module, LPCSTR prefix, LPSTR line, int size) {
+  char version[128];
+  lstrcpyn(version, prefix ? prefix : "", sizeof version);
+  std::size_t used = std::strlen(version);
+  ToolsGetVersionText(module, version + used, static_cast<int>(sizeof version - used));
+  lstrcpyn(line, version, size);
+}
+
+HGLOBAL DocBuildVerbList(HINSTANCE module, UINT firstVerb, UINT lastVerb) {
+  const int kSize = 1000;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kSize);
+  if (!block) return nullptr;
+  char* p = static_cast<char*>(GlobalLock(block));
+  if (!p) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  int used = 0;
+  for (UINT id = firstVerb; id <= lastVerb; ++id) {
+    int room = kSize - used - 1;  // the closing empty string stays
+    if (room <= 1) break;
+    used += LoadString(module, id, p + used, room) + 1;
+  }
+  GlobalUnlock(block);
+  return block;
+}
+
+BOOL DocRegisterServerActivity(ActivityRegInfo& reg, HINSTANCE module, UINT firstVerb, UINT lastVerb,
+                               WORD typeIndex) {
+  HGLOBAL verbs = DocBuildVerbList(module, firstVerb, lastVerb);
+  reg.oleServer = 1;
+  reg.verbs = verbs ? static_cast<const char*>(GlobalLock(verbs)) : nullptr;
+  BOOL registered = REGACTIVITY(&reg);
+  reg.verbs = nullptr;
+  if (verbs) {
+    GlobalUnlock(verbs);
+    GlobalFree(verbs);
+  }
+  if (!registered) return FALSE;
+  JOLEREGISTERSERVERACTIVITY(reg.serverName, typeIndex);
+  return TRUE;
+}
+
+namespace {
+
+const char* SkipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+}  // namespace
+
+void DocSplitCommandLine(LPCSTR tail, LPSTR file, int fileSize, LPSTR alias, int aliasSize, LPSTR rest,
+                         int restSize) {
+  const char* p = SkipBlanks(tail ? tail : "");
+  int n = 0;
+  for (; *p && *p != ' ' && *p != '\t'; ++p)
+    if (n < fileSize - 1) file[n++] = *p;
+  file[n] = '\0';
+  p = SkipBlanks(p);
+  n = 0;
+  for (; *p && *p != '/'; ++p)
+    if (n < aliasSize - 1) alias[n++] = *p;
+  while (n > 0 && (alias[n - 1] == ' ' || alias[n - 1] == '\t')) --n;  // "ALIAS /..."
+  alias[n] = '\0';
+  while (*p == '/') ++p;
+  lstrcpyn(rest, p, restSize);
+}

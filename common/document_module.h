@@ -1,0 +1,55 @@
+// What the document modules do alike outside their windows: texts and messages from the
+// module's resources, the registration of a window class, the kernel-facing callbacks
+// made procedure instances at registration and freed at the library's end, the version
+// line, an activity registered as an OLE server with its verbs, and the command line's
+// "FILE [ALIAS/REST]" split.
+//
+// Invariant: a module's callback slot holds either null or a procedure instance this
+// module made; DocBindProcs frees what a slot held before it fills it again, DocFreeProcs
+// leaves every slot null.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/appkrn/appkrn_protocol.h"
+#include "platform/win/win.h"
+
+// String `id` of `resources` into buffer ("" when there is none); answers buffer.
+LPSTR DocLoadString(HINSTANCE resources, UINT id, LPSTR buffer, int size);
+// The kernel's message box of text `textId` (with `insert`) under caption `captionId`.
+int DocMessage(HINSTANCE resources, HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR insert);
+// Text `textId` (or `text` when given) on the status line.
+void DocStatus(HINSTANCE resources, HWND window, UINT textId, LPCSTR text = nullptr);
+
+// A global class of the module: no class bytes, `extra` window bytes, the background of
+// system colour `background`. False for an empty name or when the class is refused.
+BOOL DocRegisterWindowClass(HINSTANCE instance, LPCSTR name, WNDPROC proc, int extra, HICON icon, HCURSOR cursor,
+                            int background);
+
+// Each slot becomes a procedure instance of the module's export of that name (a null name:
+// the kernel's own DBSISYIELDING; a missing export: null).
+void DocBindProcs(HINSTANCE module, const char* const* names, FARPROC* procs, std::size_t count);
+void DocFreeProcs(FARPROC* procs, std::size_t count);
+
+template <std::size_t N>
+void DocBindProcs(HINSTANCE module, const char* const (&names)[N], FARPROC (&procs)[N]) {
+  DocBindProcs(module, names, procs, N);
+}
+template <std::size_t N>
+void DocFreeProcs(FARPROC (&procs)[N]) {
+  DocFreeProcs(procs, N);
+}
+
+// The kernel's version line: `prefix` followed by the module's version text.
+void DocVersionLine(HINSTANCE module, LPCSTR prefix, LPSTR line, int size);
+
+// The module's verb texts first..last as one block of strings ended by an empty one
+// (1000 bytes at most); null when no block can be had.
+HGLOBAL DocBuildVerbList(HINSTANCE module, UINT firstVerb, UINT lastVerb);
+// Registers the activity of `reg` as an OLE server with the verbs first..last and, once
+// registered, the server under its name for the document type.
+BOOL DocRegisterServerActivity(ActivityRegInfo& reg, HINSTANCE module, UINT firstVerb, UINT lastVerb, WORD typeIndex);
+
+// "FILE [ALIAS[ ]/REST]": the file up to the first blank, the alias up to the first
+// slash without trailing blanks, and what follows the slashes; each cut to its buffer.
+void DocSplitCommandLine(LPCSTR tail, LPSTR file, int fileSize, LPSTR alias, int aliasSize, LPSTR rest, int restSize);
