@@ -15,6 +15,7 @@
 
 #include "platform/appkrn/db/engine.h"
 #include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -65,13 +66,7 @@ class SqlInKernel : public ::testing::TestWithParam<Engine> {
 
   // Runs a script; the exit code, with the program's output in `log`.
   int Run(const std::string& name, const std::string& script, std::string* log) {
-    std::string file = tmp_ + "/" + name;
-    std::ofstream(file) << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 timeout 120 '" + build_ +
-                          "/bin/orvek' --script '" + file + "' >'" + file + ".log' 2>&1";
-    int rc = std::system(command.c_str());
-    *log = Read(name + ".log");
-    return rc;
+    return orvek_test::RunKernelScript(tmp_, name, script, log, "", 120);
   }
 
   std::string Read(const std::string& name) {

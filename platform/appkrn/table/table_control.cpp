@@ -394,7 +394,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         Row& r = RowSlot(t, row);
         EnsureCells(t, r);
         std::string_view text = reinterpret_cast<const char*>(lParam);
-        r.cells[index].assign(text.substr(0, 254));
+        r.cells.Set(index, text);
         return 1;
       }
       SetCellText(t, row, index, reinterpret_cast<const char*>(lParam));
