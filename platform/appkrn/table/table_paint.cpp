@@ -178,7 +178,7 @@ char RowMark(WORD flags) {
 }
 
 // One clipped text output per cell: no clip regions, no text layout beyond the extent.
-void DrawCell(Table& t, HDC dc, const Column& c, const RECT& cell, const std::string& text, bool longCell,
+void DrawCell(Table& t, HDC dc, const Column& c, const RECT& cell, std::string_view text, bool longCell,
               const LongCell* lc) {
   const char* s = text.data();
   int n = static_cast<int>(text.size());
@@ -224,7 +224,7 @@ void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
               y + (c.form.cy > 0 ? c.form.cy : cy));
     HBRUSH frame = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     FrameRect(dc, &cell, frame);
-    std::string text = r && static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : std::string();
+    std::string_view text = r && static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : std::string_view();
     DrawCell(t, dc, c, cell, text, c.isLong, r && static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
     if (p == t.curPos && GetFocus() == t.hwnd) {
       RECT f = cell;
@@ -342,8 +342,7 @@ void Paint(Table& t, HDC dc, const RECT& update) {
         const Column& c = t.columns[index];
         RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
         if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
-        static const std::string none;
-        const std::string& text = static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : none;
+        std::string_view text = static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : std::string_view();
         DrawCell(t, dc, c, cell, text, c.isLong, static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
         if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
         if (row == t.curRow && p == t.curPos && GetFocus() == t.hwnd) {
