@@ -6,6 +6,7 @@
 #include "catalog/catdoc.h"
 #include "common/activity_settings.h"
 #include "common/document_module.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -188,13 +189,10 @@ HWND CatCreateServiceInstance(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
     FreeInfo(info);
     return nullptr;
   }
-  create->szClass = catModule.className;
-  create->hOwner = catModule.instance;
-  create->szTitle = "";
   create->style |= WS_MINIMIZE;
-  catModule.creating = nullptr;
   catModule.current = info;
-  HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
+  HWND window = DocCreateMdiChild(mdiClient, create, catModule.className, catModule.instance, "", catModule.creating,
+                                  static_cast<CatalogBrowseRecord*>(nullptr));
   if (!window) FreeInfo(info);
   return window;
 }
@@ -327,15 +325,10 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
     return fail();
   }
   CatStatus(mdiClient, IDS_CAT_SETTINGUP);
-  create->szClass = catModule.className;
-  create->hOwner = catModule.instance;
   char title[100];
   CatLoadString(IDS_CAT_TITLEPREFIX, title, sizeof title);
-  create->szTitle = title;
-  catModule.creating = b;
   catModule.current = info;
-  HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
-  catModule.creating = nullptr;
+  HWND window = DocCreateMdiChild(mdiClient, create, catModule.className, catModule.instance, title, catModule.creating, b);
   SetCursor(old);
   if (!window || !CatTableOf(window)) {
     if (window) DestroyWindow(window);

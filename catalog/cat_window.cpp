@@ -611,29 +611,23 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
       CatSetTitle(window);
       return 0;
     case WM_SIZE:
-      if (wParam != SIZE_MINIMIZED)
-        if (HWND table = CatTableOf(window)) MoveWindow(table, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      DocFitTable(CatTableOf(window), wParam, lParam);
       break;
     case WM_SETFOCUS:
       if (HWND table = CatTableOf(window)) SetFocus(table);
       return 0;
     case WM_CLOSE:
-      if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
+      DocCloseIfAllowed(window);
       return 0;
     case WM_MENUSELECT:
       if (!(LOWORD(lParam) & 0x6000)) CatStatus(window, static_cast<UINT>(wParam));
       return 0;
     case WM_MDIACTIVATE:
-      if (wParam) {
-        HMENU menu = LoadMenu(catModule.instance, "CatalogMenu");
-        MENUSETMENU(TRUE, catModule.typeIndex, MAKELONG(HandleToWord(menu), 5));
-        if (b && b->refreshPending) {
-          b->refreshPending = 0;
-          CatRebuild(window);
-          NotifyDdeServer(CatBrowseOf(window));
-        }
-      } else {
-        MENUSETMENU(FALSE, catModule.typeIndex, lParam);
+      DocSwitchMenu(catModule.instance, "CatalogMenu", catModule.typeIndex, 5, wParam != 0, lParam);
+      if (wParam && b && b->refreshPending) {
+        b->refreshPending = 0;
+        CatRebuild(window);
+        NotifyDdeServer(CatBrowseOf(window));
       }
       return 0;
     case WM_DDE_INITIATE:
@@ -668,10 +662,8 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
       return 0;
     case KDM_GETTYPE:
       return DOCTYPE_CATALOG;
-    case KDM_QUERYCLOSE: {
-      HWND table = CatTableOf(window);
-      return table ? SendMessage(table, WM_QUERYENDSESSION, 0, 0) : 1;
-    }
+    case KDM_QUERYCLOSE:
+      return DocTableAllowsClose(CatTableOf(window));
     case KDM_CLOSE:
       return Close(window, info, lParam);
     case KDM_GETFILENAME: {
@@ -708,10 +700,10 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
     case KDM_GETLINKSTATE:
       return b ? b->instanceNumber : 0;
     case KDM_SETINIPATH:
-      if (lParam) lstrcpyn(catModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof catModule.iniPath);
+      DocTakeIniPath(catModule.iniPath, lParam);
       return 0;
     case KDM_GETTABLESTYLE:
-      if (b && lParam) std::memcpy(reinterpret_cast<void*>(lParam), &b->tableStyle, sizeof(TableStyle));
+      if (b) DocCopyTableStyle(b->tableStyle, lParam);
       return 0;
     case KDM_SETTABLESTYLE: {
       HWND table = CatTableOf(window);
@@ -722,7 +714,7 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
       return 0;
     }
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));
+      DocCallHelp(wParam, lParam);
       return 0;
     default:
       break;

@@ -18,3 +18,21 @@ void DocCopyText(HGLOBAL text, LPSTR buffer, int size) {
     GlobalUnlock(text);
   }
 }
+
+void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text) {
+  ModifyMenu(menu, id, MF_BYCOMMAND | MF_STRING, id, text);
+}
+
+void DocCloseIfAllowed(HWND window) {
+  if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
+}
+
+LRESULT DocTableAllowsClose(HWND table) { return table ? SendMessage(table, WM_QUERYENDSESSION, 0, 0) : 1; }
+
+void DocFitTable(HWND table, WPARAM sizeType, LPARAM size) {
+  if (table && sizeType != SIZE_MINIMIZED) MoveWindow(table, 0, 0, LOWORD(size), HIWORD(size), TRUE);
+}
+
+void DocCallHelp(WPARAM context, LPARAM helpProc) {
+  if (helpProc) reinterpret_cast<KRNHELPPROC>(helpProc)(1, 0, static_cast<DWORD>(context));
+}

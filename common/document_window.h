@@ -1,8 +1,14 @@
 // What the document modules answer the kernel alike on their windows: the caption made of
-// the module's prefix and the document's name, a stored description copied out, and a new
-// table style taken over with the brush and font made from it.
+// the module's prefix and the document's name, a stored description copied out, a new
+// table style taken over with the brush and font made from it, the menu handed to the
+// frame and taken back as the window is activated and deactivated, the window made in the
+// MDI client with the document's record at hand for its creation, closing on request,
+// the result table fitted to the window and the kernel's help called.
 #pragma once
 
+#include <cstring>
+
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/win/win.h"
 
@@ -23,4 +29,62 @@ void DocApplyTableStyle(HWND table, TableStyle& style, const TableStyle& in, Bru
   font = CreateFontIndirect(&style.font);
   if (table) SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(font)), TRUE);
   if (oldFont) DeleteObject(oldFont);
+}
+
+// WM_MDIACTIVATE's menu. Activated: the module's menu `menuName`, changed by `adjust` (an
+// HMENU, loaded) first, handed to the frame with its window pop-up at `windowPopup`.
+// Deactivated: the frame gets back the menu the message names (lParam).
+template <class Adjust>
+void DocSwitchMenu(HINSTANCE module, LPCSTR menuName, WORD typeIndex, int windowPopup, bool activated, LPARAM lParam,
+                   Adjust adjust) {
+  if (!activated) {
+    MENUSETMENU(FALSE, typeIndex, lParam);
+    return;
+  }
+  HMENU menu = LoadMenu(module, menuName);
+  if (menu) adjust(menu);
+  MENUSETMENU(TRUE, typeIndex, MAKELONG(HandleToWord(menu), windowPopup));
+}
+inline void DocSwitchMenu(HINSTANCE module, LPCSTR menuName, WORD typeIndex, int windowPopup, bool activated,
+                          LPARAM lParam) {
+  DocSwitchMenu(module, menuName, typeIndex, windowPopup, activated, lParam, [](HMENU) {});
+}
+// Item `id` of the menu shows `text` instead (an embedded object's "Update" for "Save").
+void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text);
+
+// WM_CLOSE: the window closes when it agrees to (KDM_QUERYCLOSE, then KDM_CLOSE).
+void DocCloseIfAllowed(HWND window);
+// KDM_QUERYCLOSE of a window whose only say is its result table's (none: it may close).
+LRESULT DocTableAllowsClose(HWND table);
+// WM_SIZE of a window the result table fills: the table takes the new client size
+// (not while minimized).
+void DocFitTable(HWND table, WPARAM sizeType, LPARAM size);
+// KDM_HELP: the kernel's help procedure (lParam, may be null) shows topic `context`.
+void DocCallHelp(WPARAM context, LPARAM helpProc);
+// KDM_SETINIPATH: the kernel's INI file for the module's settings (lParam, may be null).
+template <std::size_t N>
+void DocTakeIniPath(char (&iniPath)[N], LPARAM path) {
+  if (path) lstrcpyn(iniPath, reinterpret_cast<LPCSTR>(path), static_cast<int>(N));
+}
+// KDM_GETTABLESTYLE: the document's style copied to the caller's record (lParam, may be null).
+inline void DocCopyTableStyle(const TableStyle& style, LPARAM out) {
+  if (out) std::memcpy(reinterpret_cast<void*>(out), &style, sizeof(TableStyle));
+}
+
+// The document's MDI child of the module's class, made in `mdiClient`. While it is made,
+// `creating` names `record` to the window's creation messages; it is null again after,
+// whether or not the window was made. A null title keeps the kernel's (or none).
+template <class Record>
+HWND DocCreateMdiChild(HWND mdiClient, MDICREATESTRUCT* create, LPCSTR className, HINSTANCE module, LPCSTR title,
+                       Record*& creating, Record* record) {
+  create->szClass = className;
+  create->hOwner = module;
+  if (title)
+    create->szTitle = title;
+  else if (!create->szTitle)
+    create->szTitle = "";
+  creating = record;
+  HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
+  creating = nullptr;
+  return window;
 }

@@ -3,6 +3,7 @@
 // they share, and the release of everything a record holds.
 #include <cstring>
 
+#include "common/document_window.h"
 #include "common/global_array.h"
 #include "platform/objlib/objlib.h"
 #include "platform/toolslib/toolslib.h"
@@ -168,12 +169,8 @@ HWND QryCreateWindow(HWND mdiClient, QueryDocument* doc, MDICREATESTRUCT* create
   HWND window = nullptr;
   if (ok) {
     QryStatus(mdiClient, IDS_QRY_BUILDING);
-    create->szClass = qryModule.className;
-    if (!create->szTitle) create->szTitle = "";
-    create->hOwner = qryModule.instance;
-    qryModule.creating = doc;
-    window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
-    qryModule.creating = nullptr;
+    window = DocCreateMdiChild(mdiClient, create, qryModule.className, qryModule.instance, nullptr, qryModule.creating,
+                               doc);
     if (window) {
       QryStatus(mdiClient, IDS_QRY_READY);
       doc->window = window;

@@ -124,20 +124,13 @@ HGLOBAL NativeData(HWND window) {
 
 void Activate(HWND window, QueryDocument* doc, WPARAM activated, LPARAM lParam) {
   doc->active = activated ? 1 : 0;
-  if (activated) {
-    HMENU menu = LoadMenu(qryModule.instance, "QUERYMENU");
-    if (menu && doc->simpleQueries) DeleteMenu(menu, IDM_QRY_GROUPING, MF_BYCOMMAND);
-    if (menu && doc->embedded) {
-      char text[80];
-      QryLoadString(IDS_QRY_UPDATE, text, sizeof text);
-      ModifyMenu(menu, IDM_QRY_SAVE, MF_BYCOMMAND | MF_STRING, IDM_QRY_SAVE, text);
-      QryLoadString(IDS_QRY_SAVECOPYAS, text, sizeof text);
-      ModifyMenu(menu, IDM_QRY_SAVEAS, MF_BYCOMMAND | MF_STRING, IDM_QRY_SAVEAS, text);
-    }
-    MENUSETMENU(TRUE, qryModule.typeIndex, MAKELONG(HandleToWord(menu), 5));
-  } else {
-    MENUSETMENU(FALSE, qryModule.typeIndex, lParam);
-  }
+  DocSwitchMenu(qryModule.instance, "QUERYMENU", qryModule.typeIndex, 5, activated != 0, lParam, [doc](HMENU menu) {
+    if (doc->simpleQueries) DeleteMenu(menu, IDM_QRY_GROUPING, MF_BYCOMMAND);
+    if (!doc->embedded) return;
+    char text[80];
+    DocRenameMenuItem(menu, IDM_QRY_SAVE, QryLoadString(IDS_QRY_UPDATE, text, sizeof text));
+    DocRenameMenuItem(menu, IDM_QRY_SAVEAS, QryLoadString(IDS_QRY_SAVECOPYAS, text, sizeof text));
+  });
   if (doc->rowStatus) {
     if (!activated) {
       QryHideIndicators(window, STATIND_ALL);
@@ -192,7 +185,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (HWND table = QryTableOf(window)) SetFocus(table);
       return 0;
     case WM_CLOSE:
-      if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
+      DocCloseIfAllowed(window);
       return 0;
     case WM_SYSCOMMAND:
       if (doc && ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_MAXIMIZE))
@@ -243,10 +236,8 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       return 0;
     case KDM_GETTYPE:
       return DOCTYPE_QUERY;
-    case KDM_QUERYCLOSE: {
-      HWND table = QryTableOf(window);
-      return table ? SendMessage(table, WM_QUERYENDSESSION, 0, 0) : 1;
-    }
+    case KDM_QUERYCLOSE:
+      return DocTableAllowsClose(QryTableOf(window));
     case KDM_CLOSE:
       return doc ? CloseDocument(window, doc, lParam) : 0;
     case KDM_GETFILENAME:
@@ -266,7 +257,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_GETLINKSTATE:
       return doc ? doc->instanceNumber : 0;
     case KDM_SETINIPATH:
-      if (lParam) lstrcpyn(qryModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof qryModule.iniPath);
+      DocTakeIniPath(qryModule.iniPath, lParam);
       return 0;
     case KDM_GETCURSOR:
       return doc ? doc->selectCursor : 0;
@@ -304,7 +295,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_RENDERFORMAT:
       return doc ? static_cast<LRESULT>(HandleToWord(QryRenderFormat(window, doc, static_cast<UINT>(wParam)))) : 0;
     case KDM_GETTABLESTYLE:
-      if (doc && QryTableOf(window) && lParam) std::memcpy(reinterpret_cast<void*>(lParam), &doc->tableStyle, sizeof(TableStyle));
+      if (doc && QryTableOf(window)) DocCopyTableStyle(doc->tableStyle, lParam);
       return 0;
     case KDM_SETTABLESTYLE: {
       HWND table = QryTableOf(window);
@@ -348,10 +339,9 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_SETROWSTATUS:
       if (doc && QryTableOf(window) && qryModule.prefs.backgroundFetch) doc->rowStatus = static_cast<WORD>(wParam);
       return 0;
-    case KDM_HELP: {
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));
+    case KDM_HELP:
+      DocCallHelp(wParam, lParam);
       return 0;
-    }
     default:
       break;
   }

@@ -3,6 +3,7 @@
 // record holds.
 #include <cstring>
 
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -147,12 +148,8 @@ HWND SqlCreateWindow(HWND mdiClient, SqlDocument* doc, MDICREATESTRUCT* create) 
   doc->lastFetchedRow = -1;
   HWND window = nullptr;
   if (!doc->filePath[0] || SqlReadFileRecords(mdiClient, doc, doc->filePath)) {
-    create->szClass = sqlModule.className;
-    if (!create->szTitle) create->szTitle = "";
-    create->hOwner = sqlModule.instance;
-    sqlModule.creating = doc;
-    window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
-    sqlModule.creating = nullptr;
+    window = DocCreateMdiChild(mdiClient, create, sqlModule.className, sqlModule.instance, nullptr, sqlModule.creating,
+                               doc);
   }
   if (window) {
     SqlStatus(mdiClient, IDS_SQL_READY);

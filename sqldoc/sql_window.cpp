@@ -132,19 +132,14 @@ void Activate(HWND window, SqlDocument* doc, WPARAM activated, LPARAM lParam) {
       ShowWindow(aid, SW_HIDE);
     }
   }
-  if (!activated) {
-    MENUSETMENU(FALSE, sqlModule.typeIndex, lParam);
-    return;
-  }
-  HMENU menu = LoadMenu(sqlModule.instance, "SqlMenu");
-  if (menu && doc->embedded) {
+  // The Fenster pop-up is the fifth of the menu.
+  DocSwitchMenu(sqlModule.instance, "SqlMenu", sqlModule.typeIndex, 4, activated != 0, lParam, [doc](HMENU menu) {
+    if (!doc->embedded) return;
     char text[64];
     SqlLoadString(IDS_SQL_UPDATE, text, sizeof text);
     ChangeMenu(menu, IDM_SQL_SAVE, text, IDM_SQL_SAVE, MF_CHANGE | MF_BYCOMMAND);
     ChangeMenu(menu, IDM_SQL_SAVEAS, nullptr, 0, MF_DELETE | MF_BYCOMMAND);
-  }
-  // The Fenster pop-up is the fifth of the menu.
-  MENUSETMENU(TRUE, sqlModule.typeIndex, MAKELONG(HandleToWord(menu), 4));
+  });
 }
 
 bool SelectionEmpty(HWND control) {
@@ -503,7 +498,7 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       Paint(window);
       return 0;
     case WM_CLOSE:
-      if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
+      DocCloseIfAllowed(window);
       return 0;
     case WM_GETMINMAXINFO: {
       LRESULT r = DefMDIChildProc(window, message, wParam, lParam);
@@ -617,7 +612,7 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
     case KDM_GETLINKSTATE:
       return doc ? doc->sameFileNumber : 0;
     case KDM_SETINIPATH:
-      if (lParam) lstrcpyn(sqlModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof sqlModule.iniPath);
+      DocTakeIniPath(sqlModule.iniPath, lParam);
       return 0;
     case KDM_GETCURSOR:
       return doc ? doc->resultCursor : 0;
@@ -641,8 +636,7 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       if (doc) SqlSetDescription(doc, reinterpret_cast<LPCSTR>(lParam));
       return 0;
     case KDM_GETTABLESTYLE:
-      if (doc && SqlTableOf(window) && lParam)
-        std::memcpy(reinterpret_cast<void*>(lParam), &doc->tableStyle, sizeof(TableStyle));
+      if (doc && SqlTableOf(window)) DocCopyTableStyle(doc->tableStyle, lParam);
       return 0;
     case KDM_SETTABLESTYLE:
       if (doc && SqlTableOf(window) && lParam)
@@ -652,7 +646,7 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       if (doc) doc->modified = 1;
       return 0;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));
+      DocCallHelp(wParam, lParam);
       return 0;
     default:
       break;

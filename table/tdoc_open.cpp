@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
@@ -413,15 +414,12 @@ HWND TdocOpenWindow(HWND owner, TableWindowRecord* r, MDICREATESTRUCT* create, D
     create->cx = create->cy = static_cast<WORD>(-50);
   }
   TdocStatus(owner, IDS_TDOC_SETTINGUP);
-  create->szClass = tdocModule.className;
-  create->hOwner = tdocModule.instance;
   char title[200];
   TdocLoadString(IDS_TDOC_TITLEPREFIX, title, sizeof title);
-  create->szTitle = title;
   create->style = 0;
   create->lParam = 0;
-  HWND window = reinterpret_cast<HWND>(SendMessage(tdocModule.mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
-  tdocModule.creating = nullptr;
+  HWND window =
+      DocCreateMdiChild(tdocModule.mdiClient, create, tdocModule.className, tdocModule.instance, title, tdocModule.creating, r);
   if (!window || !TdocTableOf(window)) {
     if (window) DestroyWindow(window);
     return fail();

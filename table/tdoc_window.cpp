@@ -61,14 +61,12 @@ void SelectRows(HWND table, TableWindowRecord* r, HGLOBAL item, bool select) {
 
 void Activate(HWND window, TableWindowRecord* r, WPARAM active, LPARAM lParam) {
   r->windowActive = active ? 1 : 0;
+  DocSwitchMenu(tdocModule.instance, "DataMenu", tdocModule.typeIndex, 5, active != 0, lParam, [r](HMENU menu) {
+    if (!r->embedded) return;
+    char text[80];
+    DocRenameMenuItem(menu, IDM_TDOC_SAVE, TdocLoadString(IDS_TDOC_UPDATE, text, sizeof text));
+  });
   if (active) {
-    HMENU menu = LoadMenu(tdocModule.instance, "DataMenu");
-    if (menu && r->embedded) {
-      char text[80];
-      TdocLoadString(IDS_TDOC_UPDATE, text, sizeof text);
-      ModifyMenu(menu, IDM_TDOC_SAVE, MF_BYCOMMAND | MF_STRING, IDM_TDOC_SAVE, text);
-    }
-    MENUSETMENU(TRUE, tdocModule.typeIndex, MAKELONG(HandleToWord(menu), 5));
     if (r->refreshPending) {
       r->refreshPending = 0;
       SendMessage(window, WM_COMMAND, IDM_TDOC_REFRESH, 0);
@@ -77,7 +75,6 @@ void Activate(HWND window, TableWindowRecord* r, WPARAM active, LPARAM lParam) {
     STATHANDLECONTROLS(window, STAT_ROWMODE, STATIND_ROWS, 0, 2);
     STATHANDLECONTROLS(window, STAT_VALUES, STATIND_POSITION, static_cast<LONG>(r->rowsKnown), 0);
   } else {
-    MENUSETMENU(FALSE, tdocModule.typeIndex, lParam);
     STATHANDLECONTROLS(window, STAT_HIDE, STATIND_ALL & ~STATIND_OUTOFDATE, 0, 0);
   }
 }
@@ -631,14 +628,13 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       TdocRegisterObjectClient(window, r);
       return 0;
     case WM_SIZE:
-      if (wParam != SIZE_MINIMIZED)
-        if (HWND table = TdocTableOf(window)) MoveWindow(table, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      DocFitTable(TdocTableOf(window), wParam, lParam);
       break;
     case WM_SETFOCUS:
       if (HWND table = TdocTableOf(window)) SetFocus(table);
       return 0;
     case WM_CLOSE:
-      if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
+      DocCloseIfAllowed(window);
       return 0;
     case WM_COMMAND:
       if (LOWORD(lParam)) {
@@ -710,10 +706,8 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       return 0;
     case KDM_GETTYPE:
       return DOCTYPE_TABLE;
-    case KDM_QUERYCLOSE: {
-      HWND table = TdocTableOf(window);
-      return table ? SendMessage(table, WM_QUERYENDSESSION, 0, 0) : 1;
-    }
+    case KDM_QUERYCLOSE:
+      return DocTableAllowsClose(TdocTableOf(window));
     case KDM_CLOSE:
       return Close(window, r, lParam);
     case KDM_GETFILENAME: {
@@ -755,7 +749,7 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case KDM_GETLINKSTATE:
       return r ? r->instanceNumber : 0;
     case KDM_SETINIPATH:
-      if (lParam) lstrcpyn(tdocModule.iniPath, reinterpret_cast<LPCSTR>(lParam), sizeof tdocModule.iniPath);
+      DocTakeIniPath(tdocModule.iniPath, lParam);
       return 0;
     case KDM_GETCURSOR:
       return r ? r->fetchCursor : 0;
@@ -778,7 +772,7 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       return 0;
     }
     case KDM_GETTABLESTYLE:
-      if (r && lParam) std::memcpy(reinterpret_cast<void*>(lParam), &r->tableStyle, sizeof(TableStyle));
+      if (r) DocCopyTableStyle(r->tableStyle, lParam);
       return 0;
     case KDM_SETTABLESTYLE: {
       HWND table = TdocTableOf(window);
@@ -820,7 +814,7 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       if (r) StopBackgroundFetch(window, r, wParam != 0);
       return 0;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, static_cast<DWORD>(wParam));
+      DocCallHelp(wParam, lParam);
       return 0;
     default:
       break;

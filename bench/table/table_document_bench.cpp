@@ -2,7 +2,8 @@
 // the time from the command line to the first painted screen of a table window, and
 // applying 1,000 changed rows in one apply (each row re-read, its UPDATE with bound
 // values, one commit, the rows read anew) against a raw loop of one prepared UPDATE
-// bound and stepped 1,000 times in one transaction.
+// bound and stepped 1,000 times in one transaction. Each apply case runs on a file with a
+// rollback journal (/0) and on one in WAL mode (/1).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -24,8 +25,11 @@ namespace au = win::automation;
 constexpr int kRows = 32753;
 constexpr int kChanged = 1000;
 
+// The database of each case: the file keeps its journal mode, as the kernel leaves it.
+const char* const kDatabases[] = {"EDITBENCH", "EDITWAL"};
+
 struct Setup {
-  std::string path;
+  std::string path[2];
   int type = -1;
 };
 
@@ -40,8 +44,12 @@ const Setup& Environment() {
       "WITH RECURSIVE N(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(kRows - 1) +
           ") INSERT INTO EDITS SELECT I, 'Name ' || I, 'City ' || (I % 97), I % 1000, (I * 37 % 100000) / 100.0, "
           "date('2000-01-01', '+' || (I % 9000) || ' days'), 'Note number ' || I, I * 3 FROM N"};
-  if (!tabletest::MakeSqliteDatabase(dir, "EDITBENCH", sql)) return s;
-  s.path = dir + "/EDITBENCH.sqlite";
+  for (int wal = 0; wal < 2; ++wal) {
+    std::vector<std::string> statements = sql;
+    if (wal) statements.insert(statements.begin(), "PRAGMA journal_mode=WAL");
+    if (!tabletest::MakeSqliteDatabase(dir, kDatabases[wal], statements)) return s;
+    s.path[wal] = dir + "/" + kDatabases[wal] + ".sqlite";
+  }
   std::filesystem::create_directories(dir + "/work");
   std::ofstream(dir + "/orvek.ini") << "[Options]\nWorkingPath=" << dir << "/work\n";
   appkrn::SetIniPath(dir + "/orvek.ini");
@@ -54,9 +62,10 @@ const Setup& Environment() {
   return s;
 }
 
-HWND OpenWindow() {
+HWND OpenWindow(int wal = 0) {
   const Setup& s = Environment();
-  if (s.type < 0 || !appkrn::ParseTypeCommandLine(s.type, "EDITBENCH/EDITS")) return nullptr;
+  std::string line = std::string(kDatabases[wal]) + "/EDITS";
+  if (s.type < 0 || !appkrn::ParseTypeCommandLine(s.type, line.c_str())) return nullptr;
   HWND window = appkrn::Documents().empty() ? nullptr : appkrn::Documents().back();
   if (window) UpdateWindow(window);
   return window;
@@ -93,7 +102,7 @@ void BM_ApplyThousandRows(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    HWND window = OpenWindow();
+    HWND window = OpenWindow(static_cast<int>(state.range(0)));
     HWND table = window ? TableOf(window) : nullptr;
     if (!table) {
       state.SkipWithError("no table window");
@@ -113,7 +122,8 @@ void BM_ApplyThousandRows(benchmark::State& state) {
 void BM_ApplyThousandRowsRaw(benchmark::State& state) {
   const Setup& s = Environment();
   sqlite3* db = nullptr;
-  if (s.path.empty() || sqlite3_open(s.path.c_str(), &db) != SQLITE_OK) {
+  const std::string& path = s.path[state.range(0)];
+  if (path.empty() || sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
     state.SkipWithError("no database");
     return;
   }
@@ -141,7 +151,7 @@ void BM_ApplyThousandRowsRaw(benchmark::State& state) {
 void BM_ApplyThousandRowsKernel(benchmark::State& state) {
   Environment();
   DBCURSOR cursor = 0;
-  if (!DBCNCONNECT(nullptr, &cursor, "EDITBENCH", "SYSADM", "")) {
+  if (!DBCNCONNECT(nullptr, &cursor, kDatabases[state.range(0)], "SYSADM", "")) {
     state.SkipWithError("no connection");
     return;
   }
@@ -165,8 +175,8 @@ void BM_ApplyThousandRowsKernel(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ApplyThousandRowsKernel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyThousandRowsRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1);
+BENCHMARK(BM_ApplyThousandRowsKernel)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
+BENCHMARK(BM_ApplyThousandRowsRaw)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/pg_server.h"
+#include "tests/support/scratch_database.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -32,73 +32,46 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
     build_ = Dir("ORVEK_BUILD_DIR");
     if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
     tmp_ = Dir("ORVEK_TEST_TMP") + (pg() ? "/pg" : "/sqlite");
-    std::filesystem::remove_all(tmp_);
-    std::filesystem::create_directories(tmp_ + "/config");
-    std::filesystem::create_directories(tmp_ + "/work");
     const char* setup = "CREATE TABLE OLDTAB (A INTEGER PRIMARY KEY, B VARCHAR(10)); INSERT INTO OLDTAB VALUES (1, 'x');"
                         "CREATE TABLE KEEP (A INTEGER PRIMARY KEY);"
                         "CREATE TABLE T1 (A INTEGER PRIMARY KEY, B VARCHAR(10), C SMALLINT, D VARCHAR(5));"
                         "CREATE UNIQUE INDEX T1_B ON T1 (B);"
                         "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 700) "
                         "INSERT INTO T1 SELECT I, 'b' || I, I % 100, NULL FROM N;";
-    std::string definition;
-    if (pg()) {
-      auto& server = orvek_test::PgServer::Shared();
-      ASSERT_TRUE(server.ok()) << server.error();
-      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
-                              "DROP VIEW IF EXISTS V1; DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;" +
-                              std::string(setup)));
-      definition = "postgres:" + server.ConnInfo();
-      socket_ = server.socket_dir();
-      user_ = "postgres";
-      login_ = " postgres/x";
-    } else {
-      std::string file = tmp_ + "/scratch.db";
-      ASSERT_EQ(std::system(("sqlite3 '" + file + "' \"" + setup + "\"").c_str()), 0);
-      definition = "sqlite:" + file;
-      user_ = "SYSADM";
-    }
+    ASSERT_TRUE(db_.Make(tmp_, pg(),
+                         "DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
+                         "DROP VIEW IF EXISTS V1; DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;",
+                         setup))
+        << db_.error();
+    std::string definition = db_.definition();
+    user_ = db_.user();
+    login_ = db_.login();
     std::ofstream(tmp_ + "/config/ORVEK.INI") << "[Databases]\nSCRATCH=" << definition << "\n";
     std::ofstream(tmp_ + "/orvek.ini") << "[Options]\nWorkingPath=" << tmp_ << "/work\n[Vorno]\nKatalogInitialMode=2\n";
   }
 
   int Run(const std::string& name, const std::string& script, std::string* log) {
-    std::string file = tmp_ + "/" + name;
-    std::ofstream(file) << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 '" + build_ +
-                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
-                          ".log' 2>&1";
-    int rc = std::system(command.c_str());
-    *log = Read(file + ".log");
-    return rc;
+    return orvek_test::RunKernelScript(tmp_, name, script, log, tmp_ + "/orvek.ini");
   }
 
   // What the server's own client says.
   std::string Server(const std::string& sqliteCommand, const std::string& psqlCommand) {
-    std::string out = tmp_ + "/server.txt";
-    std::string command = pg() ? "psql -X -h '" + socket_ + "' -U postgres -d postgres -c '" + psqlCommand + "'"
-                               : "sqlite3 '" + tmp_ + "/scratch.db' '" + sqliteCommand + "'";
-    EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
-    return Read(out);
+    std::string out;
+    EXPECT_EQ(db_.Client(sqliteCommand, psqlCommand, false, &out), 0) << out;
+    return out;
   }
 
   // Rows only, fields separated by "|", as both clients can write them.
   std::string Rows(const std::string& sqliteQuery, const std::string& pgQuery) {
-    std::string out = tmp_ + "/rows.txt";
-    std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + pgQuery + "'"
-                               : "sqlite3 '" + tmp_ + "/scratch.db' '" + sqliteQuery + "'";
-    EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
-    return Read(out);
+    std::string out;
+    EXPECT_EQ(db_.Client(sqliteQuery, pgQuery, true, &out), 0) << out;
+    return out;
   }
 
-  std::string Name(const std::string& upper) const {
-    std::string s = upper;
-    if (pg())
-      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  }
+  std::string Name(const std::string& upper) const { return db_.Name(upper); }
 
-  std::string build_, tmp_, socket_, user_, login_;
+  orvek_test::ScratchDatabase db_;
+  std::string build_, tmp_, user_, login_;
 };
 
 const char kCreate[] =

@@ -114,14 +114,7 @@ class QueryDialogsInKernel : public ::testing::TestWithParam<bool> {
   }
 
   int Run(const std::string& name, const std::string& script, std::string* log) {
-    std::string file = tmp_ + "/" + name;
-    std::ofstream(file) << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 '" + build_ +
-                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
-                          ".log' 2>&1";
-    int rc = std::system(command.c_str());
-    *log = Read(file + ".log");
-    return rc;
+    return orvek_test::RunKernelScript(tmp_, name, script, log, tmp_ + "/orvek.ini");
   }
 
   std::string HandWrittenRows() {

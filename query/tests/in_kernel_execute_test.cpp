@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/shell.h"
+
 namespace {
 
 std::string Dir(const char* variable) {
@@ -44,17 +46,7 @@ class QueryInKernel : public ::testing::Test {
     // Tables without joins: the join key dialog is left, the cross join kept.
     if (tables.find(',') != std::string::npos)
       answer += "answer dialog JoinKey\n  press cancel\nend\nanswer messagebox \"Nicht alle\" ok\n";
-    std::ofstream(file) << answer << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ +
-                          "/config' ORVEK_NO_KEYRING=1 '" + build_ +
-                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
-                          ".log' 2>&1";
-    int rc = std::system(command.c_str());
-    std::ifstream in(file + ".log");
-    std::stringstream text;
-    text << in.rdbuf();
-    *log = text.str();
-    return rc;
+    return orvek_test::RunKernelScript(tmp_, name, answer + script, log, tmp_ + "/orvek.ini");
   }
 
   std::string Read(const std::string& name) {

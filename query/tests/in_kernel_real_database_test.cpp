@@ -74,14 +74,7 @@ class RealDatabase : public ::testing::TestWithParam<int> {
   }
 
   int Run(const std::string& name, const std::string& script, std::string* log) {
-    std::string file = tmp_ + "/" + name;
-    std::ofstream(file) << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 '" + build_ +
-                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
-                          ".log' 2>&1";
-    int rc = std::system(command.c_str());
-    *log = ReadFile(file + ".log");
-    return WEXITSTATUS(rc);
+    return orvek_test::RunKernelScript(tmp_, name, script, log, tmp_ + "/orvek.ini");
   }
 
   // The rows of a result file without its heading line, in the engines' form (the

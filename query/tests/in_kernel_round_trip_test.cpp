@@ -75,11 +75,8 @@ TEST(QueryRoundTripInKernel, ANewJoinedQueryComesBackFromItsFileWithTheSameSelec
       "# unchanged since it was opened: closing asks nothing\n"
       "menu 4385\n"
       "assert-documents 0\n";
-  std::string file = tmp + "/round_trip.txt";
-  std::ofstream(file) << script;
-  std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + build +
-                        "/bin/orvek' --script '" + file + "' >'" + file + ".log' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << Read(file + ".log");
+  std::string log;
+  ASSERT_EQ(orvek_test::RunKernelScript(tmp, "round_trip.txt", script, &log), 0) << log;
 
   std::string before = Read(tmp + "/before.tsv"), after = Read(tmp + "/after.tsv");
   EXPECT_EQ(before.rfind("DEPARTMENTS.DEPTNO\tNAME\tLOCATION\tEMPNO\tLASTNAME", 0), 0u) << before;

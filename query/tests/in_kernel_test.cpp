@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/shell.h"
+
 namespace {
 
 std::string Dir(const char* variable) {
@@ -18,11 +20,7 @@ std::string Dir(const char* variable) {
 int RunScript(const std::string& name, const std::string& script) {
   std::string tmp = Dir("ORVEK_TEST_TMP");
   std::filesystem::create_directories(tmp);
-  std::string file = tmp + "/" + name;
-  std::ofstream(file) << script;
-  std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + Dir("ORVEK_BUILD_DIR") +
-                        "/bin/orvek' --script '" + file + "' >'" + file + ".log' 2>&1";
-  return std::system(command.c_str());
+  return orvek_test::RunKernelScript(tmp, name, script, nullptr);
 }
 
 TEST(QueryModuleInKernel, NewDialogListsTheQueryTypeAndANewQueryWithoutTablesMakesNoDocument) {

@@ -15,6 +15,7 @@
 
 #include "platform/appkrn/db/engine.h"
 #include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ std::string Env(const char* variable) {
 }
 
 enum class Engine { Sqlite, Postgres };
+
+// Closes the window without saving its text; `commit` answers whether the open work is
+// committed first.
+std::string CloseWithoutSaving(bool commit) {
+  return std::string("answer messagebox \"Möglicher Datenverlust\" ") + (commit ? "yes" : "no") +
+         "\nanswer messagebox gespeichert no\nmenu 4385\nassert-documents 0\n";
+}
 
 const char* const kTable[] = {
     "CREATE TABLE CUSTOMERS (CUSTNO INTEGER NOT NULL PRIMARY KEY, COMPANY VARCHAR(40), CITY VARCHAR(30), "
@@ -65,13 +73,7 @@ class SqlInKernel : public ::testing::TestWithParam<Engine> {
 
   // Runs a script; the exit code, with the program's output in `log`.
   int Run(const std::string& name, const std::string& script, std::string* log) {
-    std::string file = tmp_ + "/" + name;
-    std::ofstream(file) << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 timeout 120 '" + build_ +
-                          "/bin/orvek' --script '" + file + "' >'" + file + ".log' 2>&1";
-    int rc = std::system(command.c_str());
-    *log = Read(name + ".log");
-    return rc;
+    return orvek_test::RunKernelScript(tmp_, name, script, log, "", 120);
   }
 
   std::string Read(const std::string& name) {
@@ -188,11 +190,8 @@ TEST_P(SqlInKernel, ExecuteAllStopsAtAFailingStatementAndSaysWhich) {
                 "# with errors skipped the run goes on to the end\n"
                 "menu \"SQL/Fehler übergehen\"\n"
                 "key Ctrl+A\n"
-                "write-rows skipped.rows\n"
-                "answer messagebox \"Möglicher Datenverlust\" no\n"
-                "answer messagebox gespeichert no\n"
-                "menu 4385\n"
-                "assert-documents 0\n",
+                "write-rows skipped.rows\n" +
+                CloseWithoutSaving(false),
                 &log),
             0)
       << log;
@@ -219,11 +218,8 @@ TEST_P(SqlInKernel, ADataSectionInsertsItsRowsThroughBindVariables) {
                 "key Enter\n"
                 "type \"SELECT CUSTNO, COMPANY, CITY, CREDIT, SINCE FROM CUSTOMERS WHERE CUSTNO >= 10 ORDER BY CUSTNO;\"\n"
                 "key Ctrl+A\n"
-                "write-rows data.rows\n"
-                "answer messagebox \"Möglicher Datenverlust\" yes\n"
-                "answer messagebox gespeichert no\n"
-                "menu 4385\n"
-                "assert-documents 0\n",
+                "write-rows data.rows\n" +
+                CloseWithoutSaving(true),
                 &log),
             0)
       << log;
@@ -272,11 +268,8 @@ TEST_P(SqlInKernel, DataSectionsBindTimesStampsLongValuesAndShortOrLongRows) {
                 "menu 7686\n"
                 "type \"SELECT ID, AT, STAMP, BODY FROM EVENTS ORDER BY ID;\"\n"
                 "key Ctrl+S\n"
-                "write-rows events.rows\n"
-                "answer messagebox \"Möglicher Datenverlust\" yes\n"
-                "answer messagebox gespeichert no\n"
-                "menu 4385\n"
-                "assert-documents 0\n",
+                "write-rows events.rows\n" +
+                CloseWithoutSaving(true),
                 &log),
             0)
       << log;

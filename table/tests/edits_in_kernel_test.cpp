@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/support/pg_server.h"
+#include "tests/support/scratch_database.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -35,27 +35,13 @@ class TableEdits : public ::testing::TestWithParam<bool> {
     build_ = Dir("ORVEK_BUILD_DIR");
     if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
     tmp_ = Dir("ORVEK_TEST_TMP") + (pg() ? "/pg" : "/sqlite");
-    std::filesystem::remove_all(tmp_);
-    std::filesystem::create_directories(tmp_ + "/config");
-    std::filesystem::create_directories(tmp_ + "/work");
     const char* setup =
         "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20) NOT NULL, AMOUNT DECIMAL(9,2));"
         "INSERT INTO T VALUES (1, 'a', 1.5); INSERT INTO T VALUES (2, 'b', 2); INSERT INTO T VALUES (3, 'c', 3);";
-    std::string definition;
-    if (pg()) {
-      auto& server = orvek_test::PgServer::Shared();
-      ASSERT_TRUE(server.ok()) << server.error();
-      ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS T; DROP TABLE IF EXISTS IMPORTED;" + std::string(setup)));
-      definition = "postgres:" + server.ConnInfo();
-      socket_ = server.socket_dir();
-      login_ = " postgres/x";
-      user_ = "postgres";
-    } else {
-      std::string file = tmp_ + "/scratch.db";
-      ASSERT_EQ(std::system(("sqlite3 '" + file + "' \"" + setup + "\"").c_str()), 0);
-      definition = "sqlite:" + file;
-      user_ = "SYSADM";
-    }
+    ASSERT_TRUE(db_.Make(tmp_, pg(), "DROP TABLE IF EXISTS T; DROP TABLE IF EXISTS IMPORTED;", setup)) << db_.error();
+    std::string definition = db_.definition();
+    login_ = db_.login();
+    user_ = db_.user();
     // A second name of the same database: its documents have connections of their own,
     // as another user's would be.
     std::ofstream(tmp_ + "/config/ORVEK.INI") << "[Databases]\nSCRATCH=" << definition << "\nOTHER=" << definition
@@ -64,32 +50,18 @@ class TableEdits : public ::testing::TestWithParam<bool> {
   }
 
   int Run(const std::string& script, std::string* log) {
-    std::string file = tmp_ + "/script" + std::to_string(++runs_) + ".txt";
-    std::ofstream(file) << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 '" + build_ +
-                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
-                          ".log' 2>&1";
-    int rc = std::system(command.c_str());
-    *log = Read(file + ".log");
-    return rc;
+    return orvek_test::RunKernelScript(tmp_, "script" + std::to_string(++runs_) + ".txt", script, log,
+                                       tmp_ + "/orvek.ini");
   }
 
   // The table's rows as the server's client lists them: "ID|NAME|AMOUNT" lines.
   std::string Rows() {
-    std::string out = tmp_ + "/rows.txt";
-    std::string query = "SELECT ID, NAME, AMOUNT FROM T ORDER BY ID;";
-    std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + query + "'"
-                               : "sqlite3 '" + tmp_ + "/scratch.db' '" + query + "'";
-    EXPECT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
-    return Read(out);
+    std::string query = "SELECT ID, NAME, AMOUNT FROM T ORDER BY ID;", out;
+    EXPECT_EQ(db_.Client(query, query, true, &out), 0) << out;
+    return out;
   }
 
-  std::string Name(const std::string& upper) const {
-    std::string s = upper;
-    if (pg())
-      for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  }
+  std::string Name(const std::string& upper) const { return db_.Name(upper); }
 
   std::string Open() const { return "command Tabelle SCRATCH/T" + login_ + "\n"; }
   // Another connection runs statements (and commits when asked).
@@ -98,7 +70,8 @@ class TableEdits : public ::testing::TestWithParam<bool> {
            "\"\nmenu \"SQL/Alle SQL-Anweisungen ausführen\"\n";
   }
 
-  std::string build_, tmp_, socket_, login_, user_;
+  orvek_test::ScratchDatabase db_;
+  std::string build_, tmp_, login_, user_;
   int runs_ = 0;
 };
 
@@ -143,6 +116,50 @@ TEST_P(TableEdits, ARowAnotherConnectionChangedIsReportedAndTheTypedValueStays) 
       << log;
   EXPECT_EQ(Rows().substr(0, 9), "1|theirs|") << "the other connection's value stands";
   EXPECT_NE(Read(tmp_ + "/kept.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/kept.txt");
+}
+
+// Past the pass's first row the rows are re-read a page at a time: another user's change
+// or delete is reported at the first and last row of a page, in its middle and at the
+// pass's last row, each edit stays, and nothing is half applied.
+TEST_P(TableEdits, OtherUsersChangesAreReportedWhereverTheyLieInThePass) {
+  std::string fill = pg() ? "INSERT INTO T SELECT i, 'n' || i, i FROM generate_series(4, 50) i;"
+                          : "WITH RECURSIVE s(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM s WHERE i < 50) "
+                            "INSERT INTO T SELECT i, 'n' || i, i FROM s;";
+  if (pg()) {
+    ASSERT_TRUE(orvek_test::PgServer::Shared().Psql(fill));
+  } else {
+    ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + fill + "\"").c_str()), 0);
+  }
+  std::string before = Rows();
+  // Rows 1 to 45 get new names; the first is written alone, then pages of 32 and 12.
+  std::string edits = "key Ctrl+Home\nkey Right\n";
+  for (int id = 1; id <= 45; ++id) edits += "type e" + std::to_string(id) + "\nkey Enter\n";
+  edits += "key Ctrl+End\n";  // every row read: the query's read ends, the other user may write
+  std::string log;
+  ASSERT_EQ(Run(Open() + edits +
+                    OtherChanges("UPDATE T SET NAME = 'theirs' WHERE ID IN (2, 33, 40, 45); DELETE FROM T WHERE ID = 34;") +
+                    "key Ctrl+F6\n"
+                    "answer messagebox \"durch anderen Benutzer aktualisiert\" yes 4\n"
+                    "answer messagebox \"von anderem Benutzer gelöscht\" yes\n"
+                    "answer messagebox \"nicht angewendet\" ok\n"
+                    "menu 6424\n"
+                    "assert-messagebox \"Daten in Zeile 2 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "assert-messagebox \"Daten in Zeile 33 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "assert-messagebox \"Daten in Zeile 34 wurden von anderem Benutzer gelöscht\"\n"
+                    "assert-messagebox \"Daten in Zeile 40 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "assert-messagebox \"Daten in Zeile 45 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "write-rows kept.txt\n",
+                &log),
+            0)
+      << log;
+  // The other user's changes alone: none of the 40 rows without a conflict was kept.
+  std::string rows = Rows();
+  EXPECT_EQ(rows.find("|e"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("40|theirs|"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("\n34|"), std::string::npos) << rows;
+  std::string kept = Read(tmp_ + "/kept.txt");
+  for (const char* mine : {"2\te2\t", "3\te3\t", "39\te39\t", "40\te40\t", "45\te45\t"})
+    EXPECT_NE(kept.find(mine), std::string::npos) << mine << "\n" << kept;
 }
 
 TEST_P(TableEdits, ARefusedRowTakesBackTheWholeApplyAndEveryEditStaysPending) {
@@ -247,12 +264,9 @@ TEST_P(TableExchange, ACsvFilesRowsGoIntoTheTableTheCatalogMadeForANewTableWindo
                 &log),
             0)
       << log;
-  std::string query = "SELECT ID, NAME FROM IMPORTED ORDER BY ID;";
-  std::string out = tmp_ + "/imported.rows";
-  std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + query + "'"
-                             : "sqlite3 '" + tmp_ + "/scratch.db' '" + query + "'";
-  ASSERT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0) << Read(out);
-  EXPECT_EQ(Read(out), "11|Keller\n12|Moreau, Anne\n13|\xc3\x96hman\n");
+  std::string query = "SELECT ID, NAME FROM IMPORTED ORDER BY ID;", rows;
+  ASSERT_EQ(db_.Client(query, query, true, &rows), 0) << rows;
+  EXPECT_EQ(rows, "11|Keller\n12|Moreau, Anne\n13|\xc3\x96hman\n");
   EXPECT_NE(Read(tmp_ + "/imported.txt").find("12\tMoreau, Anne"), std::string::npos) << Read(tmp_ + "/imported.txt");
 }
 
@@ -347,12 +361,9 @@ TEST_P(TableChecks, UniqueColumnsTheUserNamesLetAKeylessTableBeEdited) {
                 &log),
             0)
       << log;
-  std::string out = tmp_ + "/keyless.rows";
-  ASSERT_EQ(std::system(("psql -X -A -t -h '" + socket_ +
-                         "' -U postgres -d postgres -c 'SELECT CODE, TITLE FROM KEYLESS ORDER BY CODE;' >'" + out + "' 2>&1")
-                            .c_str()),
-            0);
-  EXPECT_EQ(Read(out), "1|changed\n2|second\n");
+  std::string rows;
+  ASSERT_EQ(db_.Client("", "SELECT CODE, TITLE FROM KEYLESS ORDER BY CODE;", true, &rows), 0) << rows;
+  EXPECT_EQ(rows, "1|changed\n2|second\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableChecks, ::testing::Values(false, true),
@@ -397,10 +408,7 @@ TEST_P(TableExchange, LongValuesAreReadFromTheDatabaseForAFileAndKeptByAnEditOfT
   std::string setup = "CREATE TABLE MEMOS (ID INTEGER PRIMARY KEY, TITLE VARCHAR(20), BODY " +
                       std::string(pg() ? "TEXT" : "LONG VARCHAR") +
                       "); INSERT INTO MEMOS VALUES (1, 'eins', 'Ein langer Text, der in keine Zelle passt.');";
-  if (pg())
-    ASSERT_TRUE(orvek_test::PgServer::Shared().Psql("DROP TABLE IF EXISTS MEMOS;" + setup));
-  else
-    ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + setup + "\"").c_str()), 0);
+  ASSERT_TRUE(db_.Exec("DROP TABLE IF EXISTS MEMOS;", setup));
   std::string file = tmp_ + "/memos.dbf";
   std::string log;
   ASSERT_EQ(Run("command Tabelle SCRATCH/MEMOS" + login_ + "\n"
@@ -412,12 +420,9 @@ TEST_P(TableExchange, LongValuesAreReadFromTheDatabaseForAFileAndKeptByAnEditOfT
             0)
       << log;
   EXPECT_EQ(DbfRecords(file), "1|zwei|Ein langer Text, der in keine Zelle passt.\n");
-  std::string out = tmp_ + "/memo.rows";
-  std::string query = "SELECT TITLE, BODY FROM MEMOS;";
-  std::string command = pg() ? "psql -X -A -t -h '" + socket_ + "' -U postgres -d postgres -c '" + query + "'"
-                             : "sqlite3 '" + tmp_ + "/scratch.db' '" + query + "'";
-  ASSERT_EQ(std::system((command + " >'" + out + "' 2>&1").c_str()), 0);
-  EXPECT_EQ(Read(out), "zwei|Ein langer Text, der in keine Zelle passt.\n");
+  std::string query = "SELECT TITLE, BODY FROM MEMOS;", rows;
+  ASSERT_EQ(db_.Client(query, query, true, &rows), 0) << rows;
+  EXPECT_EQ(rows, "zwei|Ein langer Text, der in keine Zelle passt.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableExchange, ::testing::Values(false, true),

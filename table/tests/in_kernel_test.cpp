@@ -54,14 +54,7 @@ class CatalogAndTableInKernel : public ::testing::TestWithParam<bool> {
   }
 
   int Run(const std::string& name, const std::string& script, std::string* log) {
-    std::string file = tmp_ + "/" + name;
-    std::ofstream(file) << script;
-    std::string command = "ORVEK_CONFIG_HOME='" + tmp_ + "/config' ORVEK_NO_KEYRING=1 '" + build_ +
-                          "/bin/orvek' --ini '" + tmp_ + "/orvek.ini' --script '" + file + "' >'" + file +
-                          ".log' 2>&1";
-    int rc = std::system(command.c_str());
-    *log = Read(file + ".log");
-    return rc;
+    return orvek_test::RunKernelScript(tmp_, name, script, log, tmp_ + "/orvek.ini");
   }
 
   // PostgreSQL lists the names as it folds them.
@@ -183,15 +176,17 @@ TEST(TableInKernelPostgres, AKeylessTableOpensBrowseOnlyWhenTheUserNamesNoUnique
   std::filesystem::create_directories(tmp + "/config");
   std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" + server.ConnInfo() + "\n";
   std::ofstream(tmp + "/orvek.ini") << "[Options]\n";
-  std::ofstream(tmp + "/s.txt") << "answer dialog PrimaryKey\n  press cancel\nend\n"
-                                   "answer messagebox \"nur zum Blättern\" yes\n"
-                                   "command Tabelle PGDEMO/KEYLESS postgres/x\n"
-                                   "assert-messagebox \"nur zum Blättern\"\n"
-                                   "assert-text active \"Tabelle - (Nur Blättern) - PGDEMO:keyless\"\n"
-                                   "write-rows rows.txt\n";
-  std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + build + "/bin/orvek' --ini '" +
-                        tmp + "/orvek.ini' --script '" + tmp + "/s.txt' >'" + tmp + "/log' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << Read(tmp + "/log");
+  std::string log;
+  ASSERT_EQ(orvek_test::RunKernelScript(tmp, "s.txt",
+                                        "answer dialog PrimaryKey\n  press cancel\nend\n"
+                                        "answer messagebox \"nur zum Blättern\" yes\n"
+                                        "command Tabelle PGDEMO/KEYLESS postgres/x\n"
+                                        "assert-messagebox \"nur zum Blättern\"\n"
+                                        "assert-text active \"Tabelle - (Nur Blättern) - PGDEMO:keyless\"\n"
+                                        "write-rows rows.txt\n",
+                                        &log, tmp + "/orvek.ini"),
+            0)
+      << log;
   EXPECT_NE(Read(tmp + "/rows.txt").find("first"), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 // Files and programs as the tests see them: a file read whole, a shell command's standard
 // output, an environment variable, and the program run on a script as a user's session
-// (the test's own configuration folder, no keyring, a time limit).
+// (the test's own configuration folder, no keyring, a time limit) from the script's
+// folder or, with a kernel INI file of the test's, from the tests' own.
 #pragma once
 
 #include <cstdio>
@@ -49,6 +50,23 @@ inline int RunProgramScript(const std::filesystem::path& folder, const std::stri
                         "/bin/orvek' --script '" + name + "' >'" + name + ".log' 2>&1";
   int rc = std::system(command.c_str());
   if (log) *log = ReadFile(folder / (name + ".log"));
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// Runs build/bin/orvek on `script`, written to folder/name, as a user's session in the
+// test's own folders: the configuration folder folder/config, no keyring, the kernel INI
+// file `ini` when one is named (--ini), at most `seconds` when a limit is given. The exit
+// status (-1 when the program did not exit), with its output (folder/name.log) in *log.
+inline int RunKernelScript(const std::filesystem::path& folder, const std::string& name, const std::string& script,
+                           std::string* log, const std::string& ini = "", int seconds = 0) {
+  std::filesystem::path file = folder / name;
+  std::ofstream(file) << script;
+  std::string command = "ORVEK_CONFIG_HOME='" + (folder / "config").string() + "' ORVEK_NO_KEYRING=1 " +
+                        (seconds > 0 ? "timeout " + std::to_string(seconds) + " " : std::string()) + "'" +
+                        Env("ORVEK_BUILD_DIR") + "/bin/orvek'" + (ini.empty() ? "" : " --ini '" + ini + "'") +
+                        " --script '" + file.string() + "' >'" + file.string() + ".log' 2>&1";
+  int rc = std::system(command.c_str());
+  if (log) *log = ReadFile(file.string() + ".log");
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 

@@ -74,6 +74,8 @@ struct Group {
   std::vector<Cursor*> dirty;   // cursors with changes in the open transaction, in order
   std::vector<Cursor*> cursors;
   uint64_t write_gen = 0;       // counts the group's own changing statements
+  bool wrote = false;           // the open transaction holds a change (SQLite: the write lock)
+  uint64_t txn_serial = 0;      // moves on whenever the group's transaction ends or rolls back
   bool dba = false;
   bool strip_sysadm = false;  // PostgreSQL: the catalog views are temporary ones of each session
   int session_views = 0;      // counts the times those views were made again (labels)
@@ -185,6 +187,11 @@ struct ResultSet {
   std::unique_ptr<Statement> reread;   // by key
   std::unique_ptr<Statement> batch;    // by kRereadBatch keys at once, made when first needed
   std::unique_ptr<Statement> version;  // SQLite with WAL: PRAGMA data_version on the group's connection
+  std::unique_ptr<Statement> hold;     // the batch re-read of HoldRowsForChange (PostgreSQL: FOR UPDATE)
+  // Rows HoldRowsForChange read for a change, each served once as read (see there),
+  // while the transaction of held_txn lasts.
+  std::vector<size_t> held;
+  uint64_t held_txn = 0;
   ChangeCounterFile counter;           // SQLite without WAL
   bool on_reader = false;               // SQLite: the query runs on the group's reader
   std::string reread_sql, lock_sql, batch_sql;

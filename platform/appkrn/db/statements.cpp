@@ -208,6 +208,7 @@ bool Execute(HWND window, Cursor* c) {
     }
     changes += run->Changes();
     if (run->IsQuery()) c->executing_query = true;
+    else if (IsChange(c->command)) g->wrote = true;
   }
   if (g->strip_sysadm && FirstWord(c->text) == "LABEL") {
     // The first label made the labels table: the session's catalog views show it from

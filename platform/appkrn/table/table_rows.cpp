@@ -8,6 +8,66 @@
 
 namespace appkrn::table {
 
+void CellTexts::resize(size_t n) {
+  if (n == count_) return;
+  std::string old = std::move(data_);
+  size_t oldCount = count_, oldHeader = Header();
+  uint32_t total = 0;
+  if (n < oldCount && n > 0) {
+    std::memcpy(&total, old.data() + (n - 1) * sizeof total, sizeof total);
+  } else if (oldCount > 0 && n > oldCount) {
+    std::memcpy(&total, old.data() + (oldCount - 1) * sizeof total, sizeof total);
+  }
+  data_.assign(n * sizeof(uint32_t) + total, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t e = total;
+    if (i < oldCount) std::memcpy(&e, old.data() + i * sizeof e, sizeof e);
+    std::memcpy(data_.data() + i * sizeof e, &e, sizeof e);
+  }
+  if (total) std::memcpy(data_.data() + n * sizeof(uint32_t), old.data() + oldHeader, total);
+  count_ = n;
+}
+
+void CellTexts::Set(size_t i, std::string_view text) {
+  ORVEK_INVARIANT(i < count_, "a cell of the row");
+  if (text.size() > kCellTextMax) text = text.substr(0, kCellTextMax);
+  uint32_t from = i ? End(i - 1) : 0, to = End(i);
+  data_.replace(Header() + from, to - from, text);
+  int64_t delta = static_cast<int64_t>(text.size()) - (to - from);
+  for (size_t j = i; j < count_; ++j) {
+    uint32_t e = static_cast<uint32_t>(End(j) + delta);
+    std::memcpy(data_.data() + j * sizeof e, &e, sizeof e);
+  }
+}
+
+CellTexts::Builder::Builder(size_t count) : count_(count), header_(count * sizeof(uint32_t)), used_(header_) {
+  thread_local std::string buffer;
+  buffer_ = &buffer;
+  size_t room = header_ + count * (kCellTextMax + 1);
+  if (buffer.size() < room) buffer.resize(room);
+}
+
+void CellTexts::Builder::Commit(size_t length) {
+  ORVEK_INVARIANT(next_ < count_, "no more texts than cells");
+  if (length > kCellTextMax) length = kCellTextMax;
+  used_ += length;
+  uint32_t e = static_cast<uint32_t>(used_ - header_);
+  std::memcpy(buffer_->data() + next_ * sizeof e, &e, sizeof e);
+  ++next_;
+}
+
+void CellTexts::Builder::Add(std::string_view text) {
+  if (text.size() > kCellTextMax) text = text.substr(0, kCellTextMax);
+  std::memcpy(Room(), text.data(), text.size());
+  Commit(text.size());
+}
+
+void CellTexts::Builder::Store(CellTexts& cells) const {
+  ORVEK_INVARIANT(next_ == count_, "every cell of the row has its text");
+  cells.data_.assign(buffer_->data(), used_);
+  cells.count_ = count_;
+}
+
 bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }
 
 LONG NormalRow(LONG row) {
@@ -131,15 +191,14 @@ int PositionOfIndex(const Table& t, int index) {
 std::string CellText(Table& t, LONG row, int index) {
   Row* r = FindRow(t, row);
   if (!r || index < 0 || static_cast<size_t>(index) >= r->cells.size()) return {};
-  return r->cells[index];
+  return std::string(r->cells[index]);
 }
 
 void SetCellText(Table& t, LONG row, int index, std::string_view text) {
   Row* r = FindRow(t, row);
   if (!r || index < 0 || static_cast<size_t>(index) >= t.columns.size()) return;
   EnsureCells(t, *r);
-  if (text.size() > 254) text = text.substr(0, 254);  // 255-byte cells
-  r->cells[index].assign(text);
+  r->cells.Set(index, text);
   InvalidateRow(t, row);
 }
 

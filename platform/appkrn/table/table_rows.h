@@ -15,6 +15,10 @@
 //   fixed       (lastRow >= 0): the document named its last row.
 // Unless the document fixed it, the count lies in 0..rowLimit.
 //
+// A row's cell texts (CellTexts) lie in one block: the end offset of every text, then the
+// texts back to back, each at most 254 bytes; a fetched row stores all of them at once
+// (one allocation a row, none once the row's block is large enough).
+//
 // Current cell: `curRow` is TBL_NOROW or a held row; `curPos` a display position of a
 // column (0 when there are none).
 //
@@ -22,6 +26,8 @@
 // position. No reference into `rows` or `inserts` survives a slot call: slots re-enter.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +37,49 @@ namespace appkrn::table {
 
 struct Table;
 struct Row;
+
+inline constexpr size_t kCellTextMax = 254;  // 255-byte cells
+
+class CellTexts {
+ public:
+  size_t size() const { return count_; }
+  std::string_view operator[](size_t i) const {
+    uint32_t from = i ? End(i - 1) : 0;
+    return std::string_view(data_.data() + Header() + from, End(i) - from);
+  }
+  void clear() {
+    data_.clear();
+    count_ = 0;
+  }
+  void resize(size_t n);  // cells added are empty
+  void Set(size_t i, std::string_view text);
+
+  // The texts of a whole row, written in place one after the other, then stored in the
+  // row at once (Store). One builder at a time per thread.
+  class Builder {
+   public:
+    explicit Builder(size_t count);
+    // Room for the next text: kCellTextMax + 1 bytes.
+    char* Room() { return buffer_->data() + used_; }
+    void Commit(size_t length);  // cut to kCellTextMax
+    void Add(std::string_view text);
+    void Store(CellTexts& cells) const;
+
+   private:
+    std::string* buffer_;
+    size_t count_, header_, used_, next_ = 0;
+  };
+
+ private:
+  size_t Header() const { return count_ * sizeof(uint32_t); }
+  uint32_t End(size_t i) const {
+    uint32_t e;
+    std::memcpy(&e, data_.data() + i * sizeof e, sizeof e);
+    return e;
+  }
+  std::string data_;
+  size_t count_ = 0;
+};
 
 bool IsInsertRow(LONG row);
 LONG NormalRow(LONG row);  // message argument -> row number (insert rows 0x8000 and up)

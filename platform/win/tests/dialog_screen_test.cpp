@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/win/tests/dialog_test_support.h"
+#include "tests/support/screen_reference.h"
 
 namespace {
 
@@ -121,6 +122,59 @@ TEST_F(DialogTest, EveryControlKindInTheWindows3Look) {
   SendMessage(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDC_LIST)), 1);
   automation::RunUntilIdle();
   Compare("all_controls_states", dlg);
+}
+
+// Pixels that differ between two images inside `area` (client coordinates of both).
+int Differing(const orvek_test::ScreenImage& a, const orvek_test::ScreenImage& b, RECT area) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int n = 0;
+  for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, a.height); ++y)
+    for (int x = std::max<int>(area.left, 0); x < std::min<int>(area.right, a.width); ++x)
+      n += a.pixels[static_cast<size_t>(y) * a.width + x] != b.pixels[static_cast<size_t>(y) * a.width + x];
+  return n;
+}
+
+// A window's rectangle in its parent's client coordinates.
+RECT InParent(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// A group box paints after the controls it frames when it comes later in the parent's
+// children or is repainted alone (a new caption, an invalidation): it must leave their
+// rectangles as they were, and a shorter caption must leave nothing of the longer one.
+TEST_F(ControlTest, GroupBoxLeavesTheFramedControlsInsideIt) {
+  HWND edit = CreateWindow("EDIT", "Framed text", WS_CHILD | WS_VISIBLE | WS_BORDER, 30, 40, 150, 24, parent, nullptr,
+                           nullptr, nullptr);
+  HWND check = CreateWindow("BUTTON", "Over the caption", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 24, 10, 140, 16,
+                            parent, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(edit && check);
+  automation::RunUntilIdle();
+  orvek_test::ScreenImage controls = orvek_test::ClientImage(parent);
+  HWND group = CreateWindow("BUTTON", "Range", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 20, 10, 200, 80, parent, nullptr,
+                            nullptr, nullptr);
+  ASSERT_TRUE(group);
+  automation::RunUntilIdle();
+  for (const char* step : {"shown", "invalidated"}) {
+    orvek_test::ScreenImage now = orvek_test::ClientImage(parent);
+    EXPECT_EQ(Differing(now, controls, InParent(edit)), 0) << step << ": the group box painted over the edit";
+    EXPECT_EQ(Differing(now, controls, InParent(check)), 0) << step << ": the group box painted over the check box";
+    InvalidateRect(group, nullptr, TRUE);
+    automation::RunUntilIdle();
+  }
+
+  ShowWindow(check, SW_HIDE);
+  SetWindowText(group, "A caption much longer than the next");
+  automation::RunUntilIdle();
+  SetWindowText(group, "Short");
+  automation::RunUntilIdle();
+  orvek_test::ScreenImage alone = orvek_test::ClientImage(parent);
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  automation::RunUntilIdle();
+  RECT all{0, 0, static_cast<SHORT>(alone.width), static_cast<SHORT>(alone.height)};
+  EXPECT_EQ(Differing(alone, orvek_test::ClientImage(parent), all), 0) << "the new caption shows a rest of the old one";
 }
 
 TEST_F(DialogTest, MessageBoxLook) {

@@ -5,6 +5,8 @@
 // mouse or the space bar) and whether it has the focus; BM_GETSTATE answers them as
 // 0..2 | 4 | 8. A click is a press released over the button (or space up after space
 // down): the auto styles change their check state, then the parent gets BN_CLICKED.
+// A group box draws only its frame and caption, never inside a visible sibling's
+// rectangle, since it may paint after the controls it frames.
 #include <algorithm>
 
 #include "platform/win/src/dialogs/dialog_internal.h"
@@ -65,6 +67,24 @@ void OwnerDraw(HWND h, HDC hdc, UINT action) {
   SendMessage(GetParent(h), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
+// Takes the visible siblings that overlap the window out of the DC's clip, in the window's
+// client coordinates. A sibling that encloses the whole window is what it sits on (a
+// frame around a dialog's part), not a control it may cover, and stays.
+void ExcludeSiblings(HWND h, HDC hdc) {
+  RECT own;
+  GetWindowRect(h, &own);
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  for (HWND s = GetWindow(h, GW_HWNDFIRST); s; s = GetWindow(s, GW_HWNDNEXT)) {
+    if (s == h || !IsWindowVisible(s)) continue;
+    RECT r, overlap;
+    GetWindowRect(s, &r);
+    if (!IntersectRect(&overlap, &r, &own)) continue;
+    if (r.left <= own.left && r.top <= own.top && r.right >= own.right && r.bottom >= own.bottom) continue;
+    ExcludeClipRect(hdc, r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y);
+  }
+}
+
 void Paint(HWND h, HDC hdc) {
   Button* b = Get(h);
   if (!b || !hdc) return;
@@ -102,11 +122,18 @@ void Paint(HWND h, HDC hdc) {
     SelectObject(hdc, oldFont);
     return;
   }
-  FillRect(hdc, &rc, bg);
   TEXTMETRIC tm{};
   GetTextMetrics(hdc, &tm);
   if (kind == BS_GROUPBOX) {
+    // A group box is only its frame and caption: the controls it frames are its siblings
+    // and paint themselves, so it leaves their rectangles and its inside alone (the parent
+    // erases that). The caption's band is erased whole, so a shorter caption leaves no
+    // rest of a longer one.
+    int saved = SaveDC(hdc);
+    ExcludeSiblings(h, hdc);
     int half = tm.tmHeight / 2;
+    RECT band = R(rc.left, rc.top, rc.right, std::min<int>(rc.bottom, rc.top + tm.tmHeight));
+    FillRect(hdc, &band, bg);
     DrawFrameRect(hdc, R(rc.left, rc.top + half, rc.right, rc.bottom), GetSysColor(COLOR_WINDOWFRAME));
     if (!text.empty()) {
       RECT tr = R(rc.left + 8, rc.top, rc.right - 8, rc.top + tm.tmHeight);
@@ -117,9 +144,11 @@ void Paint(HWND h, HDC hdc) {
       SetTextColor(hdc, textColor);
       DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_SINGLELINE);
     }
+    RestoreDC(hdc, saved);
     SelectObject(hdc, oldFont);
     return;
   }
+  FillRect(hdc, &rc, bg);
   // Check boxes and radio buttons: the mark beside the text.
   const int box = 13;
   bool left = (style & BS_LEFTTEXT) != 0;
