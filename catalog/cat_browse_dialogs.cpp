@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/cat_order_list.h"
+#include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
 
@@ -70,7 +71,7 @@ BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       }
       break;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16416);
+      DocCallHelp(16416, lParam);
       return TRUE;
     default:
       break;
@@ -109,7 +110,7 @@ BOOL CALLBACK DLGSELBROWSEITEM(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       break;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16414);
+      DocCallHelp(16414, lParam);
       return TRUE;
     default:
       break;
@@ -263,7 +264,7 @@ extern "C" BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, 
       break;
     }
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16390);
+      DocCallHelp(16390, lParam);
       return TRUE;
     default:
       break;

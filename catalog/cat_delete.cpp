@@ -8,6 +8,7 @@
 
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -198,7 +199,7 @@ extern "C" BOOL CALLBACK DLGDELETE(HWND dialog, UINT message, WPARAM wParam, LPA
       }
       break;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, g_views ? 16410 : 16408);
+      DocCallHelp(g_views ? 16410 : 16408, lParam);
       return TRUE;
     default:
       break;

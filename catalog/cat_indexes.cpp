@@ -9,6 +9,7 @@
 #include "catalog/cat_order_list.h"
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -290,7 +291,7 @@ BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM
       break;
     }
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16402);
+      DocCallHelp(16402, lParam);
       return TRUE;
     default:
       break;
@@ -390,7 +391,7 @@ BOOL CALLBACK DLGDELETEINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       break;
     }
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16394);
+      DocCallHelp(16394, lParam);
       return TRUE;
     default:
       break;

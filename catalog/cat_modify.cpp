@@ -11,6 +11,7 @@
 #include "catalog/cat_resource.h"
 #include "catalog/cat_table_editor.h"
 #include "catalog/catdoc.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -317,7 +318,7 @@ BOOL CALLBACK DLGRENAMETABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       }
       break;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16388);
+      DocCallHelp(16388, lParam);
       return TRUE;
     default:
       break;
@@ -364,7 +365,7 @@ BOOL CALLBACK DLGMODIFYTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       }
       return ColumnEditorMessage(dialog, message, wParam, lParam, ApplyChanges);
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16400);
+      DocCallHelp(16400, lParam);
       return TRUE;
     default:
       break;
@@ -439,7 +440,7 @@ BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       break;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16406);
+      DocCallHelp(16406, lParam);
       return TRUE;
     default:
       break;

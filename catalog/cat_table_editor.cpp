@@ -20,6 +20,7 @@
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
 #include "catalog/cat_table_editor.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -657,7 +658,7 @@ BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM
       DGTLCENTERDIALOG(dialog);
       return FALSE;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16386);
+      DocCallHelp(16386, lParam);
       return TRUE;
     default:
       return ColumnEditorMessage(dialog, message, wParam, lParam, [](HWND d) -> BOOL { return CreateAll(d); });
@@ -746,7 +747,7 @@ BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16412);
+      DocCallHelp(16412, lParam);
       return TRUE;
     default:
       break;

@@ -8,6 +8,7 @@
 
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
@@ -284,7 +285,7 @@ extern "C" BOOL CALLBACK DLGCREATENEWVIEW(HWND dialog, UINT message, WPARAM wPar
       break;
     }
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, 16404);
+      DocCallHelp(16404, lParam);
       return TRUE;
     default:
       break;

@@ -1,5 +1,6 @@
 // The column and grouping dialogs (see the header). One of them runs at a time; its
 // state lives from WM_INITDIALOG to the end of the dialog.
+#include "common/document_window.h"
 #include "query/column_dialogs.h"
 
 #include <algorithm>
@@ -339,7 +340,7 @@ BOOL ListDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, boo
       gList = nullptr;
       return FALSE;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, grouping ? kGroupingHelp : kColumnsHelp);
+      DocCallHelp(grouping ? kGroupingHelp : kColumnsHelp, lParam);
       return TRUE;
   }
   return FALSE;

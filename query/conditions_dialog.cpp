@@ -1,6 +1,7 @@
 // The conditions dialog (see the header). The dialog's own state lives for one run,
 // beside the condition list's editing state (QryCondDialog()), which keeps the working
 // copies, the current condition and the edited flag.
+#include "common/document_window.h"
 #include "query/conditions_dialog.h"
 
 #include <algorithm>
@@ -939,7 +940,7 @@ BOOL CALLBACK DLGWHERECLAUSE(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       OnDestroy(dialog);
       return FALSE;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, kHelpContext);
+      DocCallHelp(kHelpContext, lParam);
       return TRUE;
   }
   return FALSE;

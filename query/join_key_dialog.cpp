@@ -1,6 +1,7 @@
 // The join key dialog (see the header). Pictures and connectors of the picture list
 // alternate: picture of join 0, connector 0, picture of join 1, ...; the connector after
 // join i is item 2i + 1 and shows join i's connector.
+#include "common/document_window.h"
 #include "query/join_key_dialog.h"
 
 #include <algorithm>
@@ -759,7 +760,7 @@ BOOL CALLBACK DLGJOINKEY(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       QryKeepLinkLines(dialog);
       return TRUE;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, kHelpContext);
+      DocCallHelp(kHelpContext, lParam);
       return TRUE;
     case WM_DESTROY:
       for (HBITMAP b : s->bitmaps) DeleteObject(b);

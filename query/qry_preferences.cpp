@@ -3,6 +3,7 @@
 // which writes all of them back on OK. Keys come from the string table.
 #include <cstdlib>
 
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
 
@@ -227,7 +228,7 @@ extern "C" BOOL CALLBACK DLGPREFERPROC(HWND dialog, UINT message, WPARAM wParam,
       gCaller = nullptr;
       return FALSE;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, kPreferencesHelp);
+      DocCallHelp(kPreferencesHelp, lParam);
       return TRUE;
   }
   return FALSE;

@@ -1,4 +1,5 @@
 // The SQL text dialog and the read-only edit procedure (see the header).
+#include "common/document_window.h"
 #include "query/show_query_dialog.h"
 
 #include <map>
@@ -88,7 +89,7 @@ BOOL CALLBACK DLGSHOWQUERY(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       }
       return TRUE;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, kHelpContext);
+      DocCallHelp(kHelpContext, lParam);
       return TRUE;
   }
   return FALSE;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/toolslib/toolslib.h"
 #include "query/column_catalog.h"
@@ -278,7 +279,7 @@ BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       gSort = nullptr;
       return FALSE;
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, kHelpContext);
+      DocCallHelp(kHelpContext, lParam);
       return TRUE;
   }
   return FALSE;

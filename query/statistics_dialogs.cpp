@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/dbapi/dbapi.h"
@@ -280,7 +281,7 @@ int RunDialog(HWND window, LPCSTR name, DLGPROC proc, QueryDocument* doc) {
 }
 
 void Help(LPARAM lParam, DWORD context) {
-  if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, context);
+  DocCallHelp(context, lParam);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
@@ -55,7 +56,7 @@ int Selected(HWND list) { return static_cast<int>(SendMessage(list, LB_GETCURSEL
 int Count(HWND list) { return static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0)); }
 
 void Help(LPARAM lParam, DWORD context) {
-  if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, context);
+  DocCallHelp(context, lParam);
 }
 
 int Launch(HWND owner, LPCSTR name, DLGPROC proc, TableWindowRecord* r) {

@@ -174,6 +174,33 @@ bool NextRow(HWND table, SHORT* row, WORD set, WORD clear) {
   return true;
 }
 
+// The rows of a pass, in order, found once. Once the pass's first change holds the
+// database's write lock, the rows still to come are re-read a page per statement
+// (HoldRowsForChange) instead of one statement a row; every conflict shows as before.
+class PassRows {
+ public:
+  PassRows(HWND table, WORD set, WORD clear) {
+    for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); NextRow(table, &row, set, clear);) rows_.push_back(row);
+  }
+  size_t size() const { return rows_.size(); }
+  SHORT operator[](size_t i) const { return rows_[i]; }
+  // Before row i is re-read: its page, when the rows before it are done with.
+  void HoldFrom(const TableWindowRecord* r, size_t i) {
+    if (i < heldEnd_ || rows_.size() - i < 2) return;
+    LONG page[kPage];
+    int k = 0;
+    size_t j = i;
+    for (; j < rows_.size() && k < kPage; ++j)
+      if (rows_[j] >= 0) page[k++] = rows_[j];  // rows being inserted are not in the database
+    if (appkrn::db::HoldRowsForChange(r->fetchCursor, page, k)) heldEnd_ = j;
+  }
+
+ private:
+  static constexpr int kPage = 32;
+  std::vector<SHORT> rows_;
+  size_t heldEnd_ = 0;  // rows before it were offered to a hold
+};
+
 // Re-reads a row; a lock asks whether to try again. False when it could not be read.
 bool Reread(HWND table, TableWindowRecord* r, LONG row, int* status) {
   for (;;) {
@@ -363,11 +390,14 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   std::string statement = LoadText(r->deleteText);
   int counted = 0;
   BOOL goOn = TRUE;
-  for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); goOn && NextRow(table, &row, ROW_DELETED, ROW_APPLIED);) {
+  PassRows rows(table, ROW_DELETED, ROW_APPLIED);
+  for (size_t at = 0; goOn && at < rows.size(); ++at) {
+    SHORT row = rows[at];
     if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_INSERTED, row)) {
       ++counted;  // a new row never reached the database
       continue;
     }
+    rows.HoldFrom(r, at);
     int status = 0;
     if (!Reread(table, r, row, &status)) {
       MarkFailed(table, row, run);
@@ -414,6 +444,38 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   return goOn;
 }
 
+// What the UPDATEs of a pass share, made once: the table's and columns' quoted names and
+// the key condition for each first bind number.
+struct UpdateText {
+  explicit UpdateText(const TableWindowRecord* r) : r(r), table(TableName(r)), names(TBLCOLARRAYSIZE(r->columns)) {}
+  const std::string& Name(int i) {
+    if (names[i].empty()) names[i] = ColumnName(r, TBLCOLARRAYDREF(r->columns, i));
+    return names[i];
+  }
+  const std::string& Where(size_t first) {
+    if (wheres.size() <= first) wheres.resize(first + 1);
+    if (wheres[first].empty()) wheres[first] = KeyCondition(r, static_cast<int>(first));
+    return wheres[first];
+  }
+  // "UPDATE t SET a = :1, b = :2 WHERE key = :3" for the changed columns.
+  const std::string& Of(const std::vector<int>& changed) {
+    text = "UPDATE " + table + " SET";
+    for (size_t k = 0; k < changed.size(); ++k) {
+      text += k ? ", " : " ";
+      text += Name(changed[k]);
+      text += " = :";
+      text += std::to_string(k + 1);
+    }
+    const std::string& where = Where(changed.size() + 1);
+    if (where.empty()) text.clear();
+    else text += where;
+    return text;
+  }
+  const TableWindowRecord* r;
+  std::string table, text;
+  std::vector<std::string> names, wheres;
+};
+
 BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   HWND window = r->window;
   TdocStatus(window, IDS_TDOC_UPDATING);
@@ -421,7 +483,12 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   int counted = 0;
   BOOL goOn = TRUE;
   const WORD skip = ROW_APPLIED | ROW_DELETED | ROW_INSERTED;
-  for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); goOn && NextRow(table, &row, ROW_UPDATED, skip);) {
+  PassRows rows(table, ROW_UPDATED, skip);
+  UpdateText update(r);
+  std::vector<std::string> typed(static_cast<size_t>(n)), stored(static_cast<size_t>(n));
+  std::vector<int> changed, longs;
+  for (size_t at = 0; goOn && at < rows.size(); ++at) {
+    SHORT row = rows[at];
     auto fail = [&](UINT question) {
       MarkFailed(table, row, run);
       goOn = TdocMessage(window, question, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
@@ -431,11 +498,10 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       continue;
     }
     // What the user sees now, before the database's values are laid over it.
-    std::vector<std::string> typed(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) typed[i] = CellText(table, row, i);
+    rows.HoldFrom(r, at);
     int status = 0;
     bool read = Reread(table, r, row, &status);
-    std::vector<std::string> stored(static_cast<size_t>(n));
     if (read) {
       // The database's values as the control shows them, then the typed texts back.
       TBLSETFETCHEDROWTEXT(table, r->columns, r->fetchCursor);
@@ -454,9 +520,9 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
                  IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION, RowNumber(row)) == IDYES;
       continue;
     }
-    std::vector<int> changed;
+    changed.clear();
+    longs.clear();
     bool longChanged = SendMessage(table, TBLM_TESTROWFLAGS, ROW_LONGCHANGED, row) != 0;
-    std::vector<int> longs;
     for (int i = 0; i < n; ++i) {
       const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
       if (!Updatable(r, c, i)) continue;
@@ -473,14 +539,10 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       if (!LOWORD(DATAUPDATELONG(table, row, i + 1, FALSE))) ok = false;
     }
     if (ok && !changed.empty()) {
-      std::string text = "UPDATE " + TableName(r) + " SET";
-      for (size_t k = 0; k < changed.size(); ++k)
-        text += (k ? ", " : " ") + ColumnName(r, TBLCOLARRAYDREF(r->columns, changed[k])) + " = :" +
-                std::to_string(k + 1);
-      std::string where = KeyCondition(r, static_cast<int>(changed.size()) + 1);
       int code = 0;
       bool reported = false;
-      ok = !where.empty() && Compile(window, r->statementCursor, text + where);
+      const std::string& text = update.Of(changed);
+      ok = !text.empty() && Compile(window, r->statementCursor, text);
       for (size_t k = 0; ok && k < changed.size(); ++k)
         ok = BindOrSay(window, r, static_cast<int>(k + 1), TBLCOLARRAYDREF(r->columns, changed[k]), typed[changed[k]],
                        &reported);

@@ -273,4 +273,16 @@ class FetchPass {
   FetchPass(const FetchPass&) = delete;
   FetchPass& operator=(const FetchPass&) = delete;
 };
+
+// Rows of a cursor's result set about to be changed (at most a page of 32; fewer than two
+// hold nothing): read again by their keys with one statement, once the cursor's database
+// lets no other user change them before the caller commits (SQLite: the caller's group
+// wrote in its open transaction and so holds the file's write lock; PostgreSQL: the rows
+// are locked FOR UPDATE in that transaction). The next DBSSCROLLFETCH of each such row
+// gives what this read found without reading it again, whatever the caller wrote in
+// between: status 3 for a row gone, status 2 for one whose values differ from those the
+// cursor last read (the caller's writes since changed other rows, so the difference is
+// another user's); the caller changes a held row only after fetching it. Holds end with the transaction. False when nothing was held (no such lock
+// yet, no keyed result set, the page could not be read): each fetch then reads its row.
+bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count);
 }

@@ -72,8 +72,81 @@ bool Encode(int year, int month, int day, int hour, int minute, int second, int 
   return numlib::Pack(v, out);
 }
 
-bool Decode(const DbNumber& n, int* year, int* month, int* day, int* hour, int* minute,
-            int* second, int* micro) {
+void SplitMicros(int64_t us, int* hour, int* minute, int* second, int* micro) {
+  *micro = static_cast<int>(us % 1000000);
+  int64_t secs = us / 1000000;
+  *second = static_cast<int>(secs % 60);
+  *minute = static_cast<int>(secs / 60 % 60);
+  *hour = static_cast<int>(secs / 3600);
+}
+
+// Straight from the bytes, for every value a date column holds: a day number of at most
+// four base-100 digits and a fraction of at most eleven, whose product with the
+// microseconds of a day is exact in 128 bits. false: not taken here (damaged bytes,
+// far days, finer fractions), DecodeDateBySteps decides.
+bool DecodeFromBytes(const DbNumber& n, int* year, int* month, int* day, int* hour,
+                    int* minute, int* second, int* micro) {
+  int len = n.len;
+  if (len == 0 || len > 12) return false;
+  BYTE b0 = n.data[0];
+  int64_t dayNumber = 0;
+  int64_t us = 0;
+  if (b0 != 0x80) {
+    bool neg = b0 < 0x80;
+    int exp100 = neg ? 0x3F - b0 : b0 - 0xC0;
+    int end = len;
+    if (neg && len > 1 && n.data[len - 1] == 102) --end;
+    int count = end - 1;
+    if (count <= 0 || exp100 > 4) return false;
+    int digits[11];
+    for (int i = 0; i < count; ++i) {
+      int b = n.data[i + 1];
+      int d = neg ? 101 - b : b - 1;
+      if (d < 0 || d > 99) return false;
+      digits[i] = d;
+    }
+    if (digits[0] == 0) return false;
+    // value = ±(whole + fraction / 100^places)
+    int64_t whole = 0;
+    for (int i = 0; i < exp100; ++i) whole = whole * 100 + (i < count ? digits[i] : 0);
+    int first = exp100 > 0 ? exp100 : 0;
+    int places = count - exp100;
+    unsigned __int128 fraction = 0;
+    if (places > 0) {
+      if (places > 11) return false;
+      for (int i = first; i < count; ++i) fraction = fraction * 100 + digits[i];
+    }
+    dayNumber = neg ? -whole : whole;
+    if (fraction != 0) {
+      unsigned __int128 unit = 1;
+      for (int i = 0; i < places; ++i) unit *= 100;
+      // Before day 0 the fraction counts forward from the earlier midnight.
+      if (neg) {
+        fraction = unit - fraction;
+        --dayNumber;
+      }
+      unsigned __int128 scaled = fraction * static_cast<unsigned __int128>(kMicrosPerDay);
+      us = static_cast<int64_t>((2 * scaled + unit) / (2 * unit));  // half away from zero
+      if (us >= kMicrosPerDay) {
+        us -= kMicrosPerDay;
+        ++dayNumber;
+      }
+    }
+  } else if (len != 1) {
+    return false;
+  }
+  if (dayNumber < kFirstDay || dayNumber > kLastDay) return false;
+  CivilFromDays(dayNumber + kEpoch, year, month, day);
+  SplitMicros(us, hour, minute, second, micro);
+  return true;
+}
+
+}  // namespace
+
+namespace numlib {
+
+bool DecodeDateBySteps(const DbNumber& n, int* year, int* month, int* day, int* hour,
+                       int* minute, int* second, int* micro) {
   Decimal v;
   if (numlib::Unpack(n, &v) != numlib::Status::kOk) return false;
   int64_t whole64;
@@ -110,12 +183,18 @@ bool Decode(const DbNumber& n, int* year, int* month, int* day, int* hour, int* 
   }
   if (dayNumber < kFirstDay || dayNumber > kLastDay) return false;
   CivilFromDays(dayNumber + kEpoch, year, month, day);
-  *micro = static_cast<int>(us % 1000000);
-  int64_t secs = us / 1000000;
-  *second = static_cast<int>(secs % 60);
-  *minute = static_cast<int>(secs / 60 % 60);
-  *hour = static_cast<int>(secs / 3600);
+  SplitMicros(us, hour, minute, second, micro);
   return true;
+}
+
+}  // namespace numlib
+
+namespace {
+
+bool Decode(const DbNumber& n, int* year, int* month, int* day, int* hour, int* minute,
+            int* second, int* micro) {
+  if (DecodeFromBytes(n, year, month, day, hour, minute, second, micro)) return true;
+  return numlib::DecodeDateBySteps(n, year, month, day, hour, minute, second, micro);
 }
 
 }  // namespace

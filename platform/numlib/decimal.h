@@ -62,4 +62,10 @@ void FromInt64(int64_t v, Decimal* out);
 // false when the value has a fraction or does not fit.
 bool ToInt64(const Decimal& v, int64_t* out);
 
+// A date number taken apart in the working form, step by step: what NumDecodeDate's
+// decoding straight from the bytes must give wherever it takes a value. false for NULL,
+// damaged bytes and days outside the years 1..9999.
+bool DecodeDateBySteps(const DbNumber& n, int* year, int* month, int* day, int* hour,
+                       int* minute, int* second, int* micro);
+
 }  // namespace numlib

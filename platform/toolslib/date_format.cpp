@@ -163,19 +163,6 @@ int WeekdayOf(int y, int m, int d) {
   return static_cast<int>(((days % 7) + 7 + 6) % 7);
 }
 
-void Pad(std::string* out, long v, int width) {
-  char t[24];
-  int n = 0;
-  unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-  do {
-    t[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u);
-  if (v < 0) out->push_back('-');
-  for (int k = n; k < width; ++k) out->push_back('0');
-  while (n) out->push_back(t[--n]);
-}
-
 // Case-insensitive comparison of a text prefix with a name (Windows-1252).
 bool NameMatches(std::string_view word, const char* name, size_t minLen) {
   size_t n = std::strlen(name);
@@ -268,59 +255,147 @@ bool ValidDatePicture(std::string_view picture) {
   return p == "S" || p == "L" || p == "T" || p == "E";
 }
 
-bool FormatDatePicture(const NumDateParts& pt, std::string_view picture, const ConvSettings& s,
-                       std::string* out) {
-  const ParsedDatePicture& pp = ParsedDate(picture, s);
-  if (!pp.valid) return false;
-  const std::vector<DateToken>& toks = pp.tokens;
-  out->clear();
-  bool english = s.english;
+namespace {
+
+// Where formatted date text goes: a growing string, or a buffer of fixed room that
+// remembers running out of it.
+struct StringSink {
+  std::string* out;
+  void Put(char c) { out->push_back(c); }
+  void Put(std::string_view t) { out->append(t); }
+};
+struct BufferSink {
+  char* p;
+  char* end;
+  bool full = false;
+  void Put(char c) {
+    if (p == end) full = true;
+    else *p++ = c;
+  }
+  void Put(std::string_view t) {
+    if (static_cast<size_t>(end - p) < t.size()) {
+      full = true;
+      return;
+    }
+    std::memcpy(p, t.data(), t.size());
+    p += t.size();
+  }
+};
+
+// v zero-padded to width digits (a minus sign before them), put at once.
+template <class Sink>
+void PutNumber(Sink& out, long v, int width) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char t[48];
+  char* end = t + sizeof t;
+  char* p = end;
+  unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+  while (u >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * u, 2);
+  } else {
+    *--p = static_cast<char>('0' + u);
+  }
+  if (width > 24) width = 24;
+  while (end - p < width) *--p = '0';
+  if (v < 0) *--p = '-';
+  out.Put(std::string_view(p, end - p));
+}
+
+template <class Sink>
+void WriteDate(Sink& out, const NumDateParts& pt, const std::vector<DateToken>& toks, bool english,
+               std::string_view am, std::string_view pm) {
   for (const auto& t : toks) {
     switch (t.kind) {
-      case DT::kLiteral: *out += t.text; break;
-      case DT::kDay: Pad(out, pt.day, t.count >= 2 ? 2 : 1); break;
+      case DT::kLiteral: out.Put(t.text); break;
+      case DT::kDay: PutNumber(out, pt.day, t.count >= 2 ? 2 : 1); break;
       case DT::kWeekday: {
         int wd = WeekdayOf(pt.year, pt.month, pt.day);
         if (wd >= 0)
-          *out += t.count == 3 ? (english ? kDaysEnShort : kDaysDeShort)[wd]
-                               : (english ? kDaysEn : kDaysDe)[wd];
+          out.Put(t.count == 3 ? (english ? kDaysEnShort : kDaysDeShort)[wd]
+                               : (english ? kDaysEn : kDaysDe)[wd]);
         break;
       }
       case DT::kMonth:
         if (t.count <= 2) {
-          Pad(out, pt.month, t.count);
+          PutNumber(out, pt.month, t.count);
         } else if (pt.month >= 1 && pt.month <= 12) {
-          *out += t.count == 3 ? (english ? kMonthsEnShort : kMonthsDeShort)[pt.month - 1]
-                               : (english ? kMonthsEn : kMonthsDe)[pt.month - 1];
+          out.Put(t.count == 3 ? (english ? kMonthsEnShort : kMonthsDeShort)[pt.month - 1]
+                               : (english ? kMonthsEn : kMonthsDe)[pt.month - 1]);
         }
         break;
       case DT::kYear:
-        if (t.count <= 2) Pad(out, pt.year % 100, 2);
-        else Pad(out, pt.year, 4);
+        if (t.count <= 2) PutNumber(out, pt.year % 100, 2);
+        else PutNumber(out, pt.year, 4);
         break;
       case DT::kHour12: {
         int h = pt.hour % 12;
-        Pad(out, h == 0 ? 12 : h, t.count >= 2 ? 2 : 1);
+        PutNumber(out, h == 0 ? 12 : h, t.count >= 2 ? 2 : 1);
         break;
       }
-      case DT::kHour24: Pad(out, pt.hour, t.count >= 2 ? 2 : 1); break;
-      case DT::kMinute: Pad(out, pt.minute, t.count >= 2 ? 2 : 1); break;
-      case DT::kSecond: Pad(out, pt.second, t.count >= 2 ? 2 : 1); break;
+      case DT::kHour24: PutNumber(out, pt.hour, t.count >= 2 ? 2 : 1); break;
+      case DT::kMinute: PutNumber(out, pt.minute, t.count >= 2 ? 2 : 1); break;
+      case DT::kSecond: PutNumber(out, pt.second, t.count >= 2 ? 2 : 1); break;
       case DT::kFraction: {
-        std::string us;
-        Pad(&us, pt.microsecond % 1000000, 6);
-        *out += us.substr(0, t.count);
+        char us[8];
+        BufferSink digits{us, us + sizeof us};
+        PutNumber(digits, pt.microsecond % 1000000, 6);
+        out.Put(std::string_view(us, std::min<size_t>(digits.p - us, t.count)));
         break;
       }
       case DT::kAmPm: {
-        bool pm = pt.hour >= 12;
-        std::string_view text = pm ? s.pm : s.am;
-        *out += text.empty() ? (pm ? "PM" : "AM") : text;
+        bool isPm = pt.hour >= 12;
+        std::string_view text = isPm ? pm : am;
+        out.Put(text.empty() ? (isPm ? "PM" : "AM") : text);
         break;
       }
     }
   }
+}
+
+}  // namespace
+
+bool FormatDatePicture(const NumDateParts& pt, std::string_view picture, const ConvSettings& s,
+                       std::string* out) {
+  const ParsedDatePicture& pp = ParsedDate(picture, s);
+  if (!pp.valid) return false;
+  out->clear();
+  StringSink sink{out};
+  WriteDate(sink, pt, pp.tokens, s.english, s.am, s.pm);
   return true;
+}
+
+struct DateForm::Tokens {
+  std::vector<DateToken> list;
+};
+
+DateForm::DateForm() = default;
+DateForm::~DateForm() = default;
+
+bool DateForm::Make(std::string_view picture, const ConvSettings& s) {
+  const ParsedDatePicture& pp = ParsedDate(picture, s);
+  valid_ = pp.valid;
+  if (!tokens_) tokens_ = std::make_unique<Tokens>();
+  tokens_->list = pp.tokens;
+  english_ = s.english;
+  am_.assign(s.am);
+  pm_.assign(s.pm);
+  return valid_;
+}
+
+int DateForm::Format(const NumDateParts& parts, char* out, size_t room) const {
+  if (!valid_) return -1;
+  BufferSink sink{out, out + room};
+  WriteDate(sink, parts, tokens_->list, english_, am_, pm_);
+  return sink.full ? -1 : static_cast<int>(sink.p - out);
 }
 
 bool ParseDatePicture(std::string_view text, std::string_view picture, const ConvSettings& s,

@@ -41,6 +41,7 @@ void FillTimePicture(ToolsIntlInfo* info) {
 
 ToolsIntlInfo g_intl;
 std::atomic<bool> g_intlRead{false};
+std::atomic<unsigned> g_intlGeneration{0};
 std::mutex g_intlLock;
 
 void ReadIntl(ToolsIntlInfo* info) {
@@ -117,6 +118,8 @@ const ToolsIntlInfo& Intl() {
   return g_intl;
 }
 
+unsigned IntlGeneration() { return g_intlGeneration.load(std::memory_order_acquire); }
+
 ConvSettings SettingsOfIntl() {
   const ToolsIntlInfo& in = Intl();
   ConvSettings s;
@@ -183,6 +186,7 @@ void ToolsGetIntlInfo(ToolsIntlInfo* info) {
   std::lock_guard<std::mutex> lock(tools::g_intlLock);
   tools::g_intl = *info;
   tools::g_intlRead.store(true, std::memory_order_release);
+  tools::g_intlGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 int ToolsGetDatePicture(LPSTR out, int cb) {

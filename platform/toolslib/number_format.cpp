@@ -525,6 +525,75 @@ size_t FormatPlainTo(const Decimal& value, char decimal, char thousand, bool lea
   return static_cast<size_t>(p - out);
 }
 
+size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool leadZero,
+                        int minDecimals, char* out, size_t room) {
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  // Without a decimal point the value is rounded, and a grouping character equal to the
+  // point is dropped: both stay with FormatPlainTo.
+  if (!decimal || thousand == decimal || n.len == 0 || n.len > 12) return 0;
+  BYTE b0 = n.data[0];
+  bool neg = b0 < 0x80;
+  char buffer[24];
+  const char* digits = buffer;
+  int count = 0, exp = 0;
+  if (b0 == 0x80) {
+    if (n.len != 1) return 0;
+  } else {
+    int exp100 = neg ? 0x3F - b0 : b0 - 0xC0;
+    if (exp100 < numlib::kMinExp100) return 0;
+    int end = n.len;
+    if (neg && end > 1 && n.data[end - 1] == 102) --end;
+    if (end < 2) return 0;
+    for (int i = 1; i < end; ++i) {
+      int d = neg ? 101 - n.data[i] : n.data[i] - 1;
+      if (d < 0 || d > 99) return 0;
+      buffer[count] = kPairs[2 * d];
+      buffer[count + 1] = kPairs[2 * d + 1];
+      count += 2;
+    }
+    if (buffer[0] == '0' && buffer[1] == '0') return 0;  // no number of the form
+    exp = 2 * exp100;
+    while (buffer[count - 1] == '0') --count;
+    if (buffer[0] == '0') {
+      ++digits;
+      --count;
+      --exp;
+    }
+  }
+  size_t bound = 4 + 2 * (static_cast<size_t>(std::abs(exp)) + count) +
+                 static_cast<size_t>(minDecimals > 0 ? minDecimals : 0);
+  if (bound > room) return 0;
+  // From here on the layout of FormatPlainTo, over the digit characters.
+  char* p = out;
+  if (neg && count) *p++ = '-';
+  int intDigits = count == 0 || exp <= 0 ? 0 : exp;
+  int fracDigits = count == 0 ? 0 : (exp < 0 ? -exp : 0) + (count > std::max(exp, 0) ? count - std::max(exp, 0) : 0);
+  if (intDigits == 0) {
+    if (leadZero || (fracDigits == 0 && minDecimals <= 0)) *p++ = '0';
+  } else if (!thousand || intDigits <= 3) {
+    int stored = std::min(intDigits, count);
+    for (int i = 0; i < stored; ++i) *p++ = digits[i];
+    for (int i = stored; i < intDigits; ++i) *p++ = '0';
+  } else {
+    for (int i = 0; i < intDigits; ++i) {
+      if (i > 0 && (intDigits - i) % 3 == 0) *p++ = thousand;
+      *p++ = i < count ? digits[i] : '0';
+    }
+  }
+  int shown = std::max(fracDigits, minDecimals);
+  if (shown > 0) {
+    *p++ = decimal;
+    int i = 0;
+    for (int z = exp; z < 0 && i < fracDigits; ++z, ++i) *p++ = '0';
+    for (int k = exp > 0 ? exp : 0; k < count; ++k, ++i) *p++ = digits[k];
+    for (; i < shown; ++i) *p++ = '0';
+  }
+  return static_cast<size_t>(p - out);
+}
+
 std::string FormatPlain(const Decimal& value, char decimal, char thousand, bool leadZero,
                         int minDecimals) {
   std::string out(PlainTextBound(value, minDecimals), '\0');

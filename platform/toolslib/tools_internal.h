@@ -2,6 +2,7 @@
 // block and the international settings, and the picture machinery of numbers and dates.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace tools {
 
 // The library's copy of the international settings (read on first use).
 const ToolsIntlInfo& Intl();
+// Counts the times the settings were read again (ToolsGetIntlInfo): what was made from
+// them is made again when it changes.
+unsigned IntlGeneration();
 // The German defaults every unset key takes.
 void IntlDefaults(ToolsIntlInfo* info);
 
@@ -55,6 +59,12 @@ std::string FormatPlain(const numlib::Decimal& v, char decimal, char thousand, b
 size_t FormatPlainTo(const numlib::Decimal& v, char decimal, char thousand, bool leadZero,
                      int minDecimals, char* out);
 size_t PlainTextBound(const numlib::Decimal& v, int minDecimals);
+// The plain form straight from the bytes, for value after value: the text FormatPlainTo
+// gives for the unpacked value, into `out` (room bytes, no terminator), and its length;
+// 0 when it leaves the value to FormatPlainTo (no decimal point, damaged bytes, a text
+// that may not fit in room).
+size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool leadZero,
+                        int minDecimals, char* out, size_t room);
 
 // Measurements: value = inches times 10^scaleDecimals; unit 0 inches, 1 centimetres.
 std::string FormatMeasure(int64_t value, int unit, int scaleDecimals, int showDecimals);
@@ -65,6 +75,24 @@ std::string ExpandSymbolicPicture(std::string_view picture, const ConvSettings& 
 std::string TimePicture(const ConvSettings& s);
 bool FormatDatePicture(const NumDateParts& p, std::string_view picture, const ConvSettings& s,
                        std::string* out);
+// A date picture taken apart once, with the names and AM/PM texts of the settings it was
+// made in, for formatting value after value: the text FormatDatePicture gives.
+class DateForm {
+ public:
+  DateForm();
+  ~DateForm();
+  bool Make(std::string_view picture, const ConvSettings& s);  // false: not a valid picture
+  // The text's length in out (no terminator), or -1 when it does not fit in room or the
+  // picture was not valid.
+  int Format(const NumDateParts& parts, char* out, size_t room) const;
+
+ private:
+  struct Tokens;
+  std::unique_ptr<Tokens> tokens_;
+  bool valid_ = false;
+  bool english_ = false;
+  std::string am_, pm_;
+};
 bool ParseDatePicture(std::string_view text, std::string_view picture, const ConvSettings& s,
                       NumDateParts* out);
 // kind TCK_DATE, TCK_TIME or TCK_DATETIME; orderPicture may be empty.

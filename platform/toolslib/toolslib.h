@@ -165,7 +165,8 @@ static_assert(sizeof(ToolsFontEntry) == 83 && offsetof(ToolsFontEntry, bFontType
 extern "C" {
 
 // ---- International settings ----
-// Reads WIN.INI [intl] (every call reads it afresh; callers keep their copy).
+// Reads WIN.INI [intl] afresh; from then on the library's conversions use what it read
+// (the kernel calls it when WM_WININICHANGE names "intl").
 void ToolsGetIntlInfo(ToolsIntlInfo* info);
 // The default date picture: the short date of the settings. Returns its length.
 int ToolsGetDatePicture(LPSTR out, int cb);

@@ -26,6 +26,13 @@ std::string Env(const char* variable) {
 
 enum class Engine { Sqlite, Postgres };
 
+// Closes the window without saving its text; `commit` answers whether the open work is
+// committed first.
+std::string CloseWithoutSaving(bool commit) {
+  return std::string("answer messagebox \"Möglicher Datenverlust\" ") + (commit ? "yes" : "no") +
+         "\nanswer messagebox gespeichert no\nmenu 4385\nassert-documents 0\n";
+}
+
 const char* const kTable[] = {
     "CREATE TABLE CUSTOMERS (CUSTNO INTEGER NOT NULL PRIMARY KEY, COMPANY VARCHAR(40), CITY VARCHAR(30), "
     "CREDIT DECIMAL(9,2), SINCE DATE)",
@@ -183,11 +190,8 @@ TEST_P(SqlInKernel, ExecuteAllStopsAtAFailingStatementAndSaysWhich) {
                 "# with errors skipped the run goes on to the end\n"
                 "menu \"SQL/Fehler übergehen\"\n"
                 "key Ctrl+A\n"
-                "write-rows skipped.rows\n"
-                "answer messagebox \"Möglicher Datenverlust\" no\n"
-                "answer messagebox gespeichert no\n"
-                "menu 4385\n"
-                "assert-documents 0\n",
+                "write-rows skipped.rows\n" +
+                CloseWithoutSaving(false),
                 &log),
             0)
       << log;
@@ -214,11 +218,8 @@ TEST_P(SqlInKernel, ADataSectionInsertsItsRowsThroughBindVariables) {
                 "key Enter\n"
                 "type \"SELECT CUSTNO, COMPANY, CITY, CREDIT, SINCE FROM CUSTOMERS WHERE CUSTNO >= 10 ORDER BY CUSTNO;\"\n"
                 "key Ctrl+A\n"
-                "write-rows data.rows\n"
-                "answer messagebox \"Möglicher Datenverlust\" yes\n"
-                "answer messagebox gespeichert no\n"
-                "menu 4385\n"
-                "assert-documents 0\n",
+                "write-rows data.rows\n" +
+                CloseWithoutSaving(true),
                 &log),
             0)
       << log;
@@ -267,11 +268,8 @@ TEST_P(SqlInKernel, DataSectionsBindTimesStampsLongValuesAndShortOrLongRows) {
                 "menu 7686\n"
                 "type \"SELECT ID, AT, STAMP, BODY FROM EVENTS ORDER BY ID;\"\n"
                 "key Ctrl+S\n"
-                "write-rows events.rows\n"
-                "answer messagebox \"Möglicher Datenverlust\" yes\n"
-                "answer messagebox gespeichert no\n"
-                "menu 4385\n"
-                "assert-documents 0\n",
+                "write-rows events.rows\n" +
+                CloseWithoutSaving(true),
                 &log),
             0)
       << log;

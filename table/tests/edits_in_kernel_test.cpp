@@ -118,6 +118,50 @@ TEST_P(TableEdits, ARowAnotherConnectionChangedIsReportedAndTheTypedValueStays) 
   EXPECT_NE(Read(tmp_ + "/kept.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/kept.txt");
 }
 
+// Past the pass's first row the rows are re-read a page at a time: another user's change
+// or delete is reported at the first and last row of a page, in its middle and at the
+// pass's last row, each edit stays, and nothing is half applied.
+TEST_P(TableEdits, OtherUsersChangesAreReportedWhereverTheyLieInThePass) {
+  std::string fill = pg() ? "INSERT INTO T SELECT i, 'n' || i, i FROM generate_series(4, 50) i;"
+                          : "WITH RECURSIVE s(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM s WHERE i < 50) "
+                            "INSERT INTO T SELECT i, 'n' || i, i FROM s;";
+  if (pg()) {
+    ASSERT_TRUE(orvek_test::PgServer::Shared().Psql(fill));
+  } else {
+    ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + fill + "\"").c_str()), 0);
+  }
+  std::string before = Rows();
+  // Rows 1 to 45 get new names; the first is written alone, then pages of 32 and 12.
+  std::string edits = "key Ctrl+Home\nkey Right\n";
+  for (int id = 1; id <= 45; ++id) edits += "type e" + std::to_string(id) + "\nkey Enter\n";
+  edits += "key Ctrl+End\n";  // every row read: the query's read ends, the other user may write
+  std::string log;
+  ASSERT_EQ(Run(Open() + edits +
+                    OtherChanges("UPDATE T SET NAME = 'theirs' WHERE ID IN (2, 33, 40, 45); DELETE FROM T WHERE ID = 34;") +
+                    "key Ctrl+F6\n"
+                    "answer messagebox \"durch anderen Benutzer aktualisiert\" yes 4\n"
+                    "answer messagebox \"von anderem Benutzer gelöscht\" yes\n"
+                    "answer messagebox \"nicht angewendet\" ok\n"
+                    "menu 6424\n"
+                    "assert-messagebox \"Daten in Zeile 2 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "assert-messagebox \"Daten in Zeile 33 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "assert-messagebox \"Daten in Zeile 34 wurden von anderem Benutzer gelöscht\"\n"
+                    "assert-messagebox \"Daten in Zeile 40 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "assert-messagebox \"Daten in Zeile 45 wurden durch anderen Benutzer aktualisiert\"\n"
+                    "write-rows kept.txt\n",
+                &log),
+            0)
+      << log;
+  // The other user's changes alone: none of the 40 rows without a conflict was kept.
+  std::string rows = Rows();
+  EXPECT_EQ(rows.find("|e"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("40|theirs|"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("\n34|"), std::string::npos) << rows;
+  std::string kept = Read(tmp_ + "/kept.txt");
+  for (const char* mine : {"2\te2\t", "3\te3\t", "39\te39\t", "40\te40\t", "45\te45\t"})
+    EXPECT_NE(kept.find(mine), std::string::npos) << mine << "\n" << kept;
+}
+
 TEST_P(TableEdits, ARefusedRowTakesBackTheWholeApplyAndEveryEditStaysPending) {
   std::string log;
   ASSERT_EQ(Run(Open() + kEditFirstName +

@@ -74,6 +74,8 @@ struct Group {
   std::vector<Cursor*> dirty;   // cursors with changes in the open transaction, in order
   std::vector<Cursor*> cursors;
   uint64_t write_gen = 0;       // counts the group's own changing statements
+  bool wrote = false;           // the open transaction holds a change (SQLite: the write lock)
+  uint64_t txn_serial = 0;      // moves on whenever the group's transaction ends or rolls back
   bool dba = false;
   bool strip_sysadm = false;  // PostgreSQL: the catalog views are temporary ones of each session
   int session_views = 0;      // counts the times those views were made again (labels)
@@ -185,6 +187,11 @@ struct ResultSet {
   std::unique_ptr<Statement> reread;   // by key
   std::unique_ptr<Statement> batch;    // by kRereadBatch keys at once, made when first needed
   std::unique_ptr<Statement> version;  // SQLite with WAL: PRAGMA data_version on the group's connection
+  std::unique_ptr<Statement> hold;     // the batch re-read of HoldRowsForChange (PostgreSQL: FOR UPDATE)
+  // Rows HoldRowsForChange read for a change, each served once as read (see there),
+  // while the transaction of held_txn lasts.
+  std::vector<size_t> held;
+  uint64_t held_txn = 0;
   ChangeCounterFile counter;           // SQLite without WAL
   bool on_reader = false;               // SQLite: the query runs on the group's reader
   std::string reread_sql, lock_sql, batch_sql;
@@ -309,30 +316,21 @@ struct ColArray {
 ColArray* FindColArray(HTBLCOLARRAY h);
 HTBLCOLARRAY NewColArray(const Statement& st, int visible);
 
-// Writes the current row's value of engine column col into a column record's buffer
-// (inline: it runs for every value fetched).
-void FillNumberBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
-void FillTextBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+// Writes the current row's values of the first n engine columns into the column
+// records' buffers; true when one of them is a long value's (whose text the caller keeps).
+bool FillColumns(TblColumn* cols, int n, const ValueKind* kinds, const int64_t* ints, const double* reals,
+                 const std::string_view* texts);
 inline void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
-  if (!c.buffer || !c.bufSize) return;
-  switch (c.type) {
-    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
-    case kColDatetime:
-      return FillNumberBuffer(c, kind, i, d, text);
-    case kColLong:
-      c.buffer[0] = 0;
-      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
-      return;
-    default:
-      return FillTextBuffer(c, kind, i, d, text);
-  }
+  FillColumns(&c, 1, &kind, &i, &d, &text);
 }
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why);
 
 // Row serialisation for result sets.
 void EncodeRow(Statement& st, int ncols, std::string& out);
-void EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
-                  const std::string_view* texts, std::string& out);
+// Encodes a row's values into the first bytes of buf (grown where needed, never shrunk)
+// and returns how many it took.
+size_t EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
+                    const std::string_view* texts, std::string& buf);
 bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
 // The first n values of an encoded row into out (sized for them); false where the bytes
 // are not such a row.

@@ -245,11 +245,11 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
       return false;
     }
     rs.stmt->ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
-    EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), rs.bytes);
-    uint64_t at = rs.store.Append(rs.bytes);
+    size_t len = EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), rs.bytes);
+    uint64_t at = rs.store.Append(std::string_view(rs.bytes.data(), len));
     rs.live_row = rs.rows.size();
     rs.live_offset = at;
-    rs.rows.Push({at, static_cast<uint32_t>(rs.bytes.size()), c->group->write_gen, rs.read_stamp, DBFETCH_OK});
+    rs.rows.Push({at, static_cast<uint32_t>(len), c->group->write_gen, rs.read_stamp, DBFETCH_OK});
   }
   return true;
 }
@@ -324,21 +324,17 @@ void BindKeys(Statement& st, const ResultSet& rs, const std::vector<DecodedValue
   }
 }
 
-// Re-reads rows [row, row + n) of the set by their keys with one statement, keeping
-// what it finds, the status it means and the stamp. A pending status 2 stays until it
-// is delivered; a row not found is status 3 until a re-read finds it again.
-bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
+// Re-reads the n rows of the set listed in `rows` (n <= kRereadBatch) by their keys with
+// one statement (`st`: the batch statement when n > 1), keeping what it finds, the status
+// it means and the stamp. A pending status 2 stays until it is delivered; a row not found
+// is status 3 until a re-read finds it again. Values other than those last read are the
+// group's own change where it wrote since, unless `others` says that any are another
+// user's. False with err when the rows could not be read.
+bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Statement& st, bool others,
+                DbError& err) {
   ResultSet& rs = *c->rs;
   Group* g = c->group;
-  DbError err;
-  if (n > 1) {
-    if (!EnsureRows(window, c, row + n)) return false;
-    n = std::min(n, rs.rows.size() - row);
-  }
-  if (n > 1 && !rs.batch) {
-    rs.batch = g->conn->Prepare(rs.batch_sql, err);
-    if (!rs.batch) n = 1;  // the single re-read still works
-  }
+  ORVEK_INVARIANT(n >= 1 && n <= kRereadBatch, "a re-read takes one to a batch of keys");
   struct Item {
     RowRef ref;
     std::string bytes;
@@ -348,20 +344,17 @@ bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
   std::vector<Item> items(n);
   for (size_t i = 0; i < n; ++i) {
     Item& it = items[i];
-    it.ref = rs.rows.Get(row + i);
+    it.ref = rs.rows.Get(rows[i]);
     if (!rs.store.Read(it.ref.offset, it.ref.length, it.bytes) || !DecodeRow(it.bytes, it.vals)) {
-      ReportError(window, c, kErrEngine, "a row of the result set could not be read back", -1);
+      err.code = kErrEngine;
+      err.message = "a row of the result set could not be read back";
       return false;
     }
   }
-  Statement& st = n > 1 ? *rs.batch : *rs.reread;
   int nkeys = rs.stmt->ColumnCount() - rs.visible;
   size_t slots = n > 1 ? kRereadBatch : 1;
   for (size_t s = 0; s < slots; ++s) BindKeys(st, rs, items[std::min(s, n - 1)].vals, static_cast<int>(s) * nkeys + 1);
-  if (!st.Execute(err)) {
-    ReportEngineError(window, c, err, nullptr);
-    return false;
-  }
+  if (!st.Execute(err)) return false;
   int rc;
   while ((rc = st.Step(err)) == 1) {
     EncodeRow(st, st.ColumnCount(), rs.fresh);
@@ -374,7 +367,7 @@ bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
       it.found = true;
       uint8_t pending = it.ref.status == DBFETCH_CHANGED ? DBFETCH_CHANGED : DBFETCH_OK;
       if (rs.fresh != it.bytes) {
-        if (it.ref.gen >= g->write_gen) pending = DBFETCH_CHANGED;
+        if (others || it.ref.gen >= g->write_gen) pending = DBFETCH_CHANGED;
         it.ref.offset = rs.store.Append(rs.fresh);
         it.ref.length = static_cast<uint32_t>(rs.fresh.size());
       }
@@ -384,17 +377,49 @@ bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
     }
   }
   st.Reset();
-  if (rc < 0) {
-    ReportEngineError(window, c, err, nullptr);
-    return false;
-  }
+  if (rc < 0) return false;
   for (size_t i = 0; i < n; ++i) {
     Item& it = items[i];
     if (!it.found) it.ref.status = DBFETCH_DELETED;
     it.ref.stamp = stamp;
-    rs.rows.Set(row + i, it.ref);
+    rs.rows.Set(rows[i], it.ref);
+  }
+  return true;
+}
+
+// Re-reads rows [row, row + n) of the set (see RereadRows).
+bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
+  ResultSet& rs = *c->rs;
+  DbError err;
+  if (n > 1) {
+    if (!EnsureRows(window, c, row + n)) return false;
+    n = std::min(n, rs.rows.size() - row);
+  }
+  if (n > 1 && !rs.batch) {
+    rs.batch = c->group->conn->Prepare(rs.batch_sql, err);
+    if (!rs.batch) n = 1;  // the single re-read still works
+  }
+  size_t rows[kRereadBatch];
+  for (size_t i = 0; i < n; ++i) rows[i] = row + i;
+  if (!RereadRows(c, rows, n, stamp, n > 1 ? *rs.batch : *rs.reread, false, err)) {
+    ReportEngineError(window, c, err, nullptr);
+    return false;
   }
   rs.next_row = row + n;
+  return true;
+}
+
+// Takes `row` out of the rows held for a change: true when it was held (then its stored
+// state is served as the hold's re-read found it). Holds end with the transaction.
+bool TakeHeld(ResultSet& rs, Group* g, size_t row) {
+  if (rs.held.empty()) return false;
+  if (rs.held_txn != g->txn_serial) {
+    rs.held.clear();
+    return false;
+  }
+  auto it = std::find(rs.held.begin(), rs.held.end(), row);
+  if (it == rs.held.end()) return false;
+  rs.held.erase(it);
   return true;
 }
 
@@ -557,7 +582,7 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
         return false;
       }
       if (!Reread(window, c, row, 1, kNoStamp)) return false;
-    } else {
+    } else if (!TakeHeld(*rs, g, row)) {
       uint64_t stamp = CurrentStamp(c, *rs);
       if (stamp == kNoStamp || ref.stamp != stamp || ref.gen != g->write_gen) {
         // Read ahead only where the rows' stamps can stay current.
@@ -588,6 +613,36 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
     }
   }
   StoreOutputs(c, n, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
+  return true;
+}
+
+bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count) {
+  Cursor* c = FindCursor(cursor);
+  if (!c || !c->rs || !c->rs->keyed || !rows || count < 2) return false;
+  ResultSet& rs = *c->rs;
+  Group* g = c->group;
+  // Only while no other user can change the rows until the caller's commit: on SQLite
+  // once the group holds the file's write lock, on PostgreSQL with the rows locked.
+  if (!g->wrote || !g->conn->InTransaction() || !g->conn->Alive()) return false;
+  size_t list[kRereadBatch];
+  size_t n = 0;
+  for (int i = 0; i < count && n < kRereadBatch; ++i)
+    if (rows[i] >= 0 && static_cast<size_t>(rows[i]) < rs.rows.size()) list[n++] = static_cast<size_t>(rows[i]);
+  if (n < 2) return false;
+  DbError err;
+  // (A failed statement on PostgreSQL is rolled back to its own savepoint by the engine:
+  // the transaction goes on.)
+  if (!rs.hold) rs.hold = g->conn->Prepare(rs.batch_sql + (g->server_type == kServerPostgres ? " FOR UPDATE" : ""), err);
+  // The caller's own writes since it was given the rows changed other rows: any
+  // difference is another user's.
+  bool ok = rs.hold && RereadRows(c, list, n, kNoStamp, *rs.hold, true, err);
+  if (!ok) {
+    rs.hold.reset();  // prepared again next time, on whatever connection there is then
+    rs.held.clear();
+    return false;
+  }
+  rs.held.assign(list, list + n);
+  rs.held_txn = g->txn_serial;
   return true;
 }
 

@@ -122,6 +122,8 @@ bool Reconnect(Group* g, DbError& err, bool* changes_lost) {
   }
   *changes_lost = !g->dirty.empty();
   g->dirty.clear();
+  g->wrote = false;
+  ++g->txn_serial;
   g->conn = std::move(conn);
   g->strip_sysadm = false;
   ++g->session_views;
@@ -224,6 +226,8 @@ bool CommitCursor(Cursor* c, DbError& err) {
   bool ok = g->conn->Exec("COMMIT", err);
   ++WritesOfAllGroups();  // other groups' files change now
   g->dirty.clear();
+  g->wrote = false;
+  ++g->txn_serial;
   ORVEK_INVARIANT(GroupHolds(g), "a group's cursors point back at it");
   return ok;
 }
@@ -236,9 +240,13 @@ bool RollbackCursor(Cursor* c, DbError& err) {
   if (at == g->dirty.size()) return true;
   g->dirty.resize(at);
   ++g->write_gen;
+  ++g->txn_serial;
   ++WritesOfAllGroups();
   ORVEK_INVARIANT(GroupHolds(g), "a group's dirty cursors are its own, each once");
-  if (g->dirty.empty()) return g->conn->Exec("ROLLBACK", err);
+  if (g->dirty.empty()) {
+    g->wrote = false;
+    return g->conn->Exec("ROLLBACK", err);
+  }
   std::string sp = "orvek_c" + std::to_string(c->handle);
   return g->conn->Exec("ROLLBACK TO SAVEPOINT " + sp, err) && g->conn->Exec("RELEASE SAVEPOINT " + sp, err);
 }

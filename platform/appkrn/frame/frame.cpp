@@ -17,6 +17,7 @@
 #include "platform/appkrn/docs/kernel_internal.h"
 #include "platform/appkrn/frame/frame_internal.h"
 #include "platform/appkrn/host/kernel_texts.h"
+#include "platform/toolslib/toolslib.h"
 #include "platform/win/win_cp1252.h"
 
 namespace appkrn {
@@ -210,6 +211,16 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_QUERYENDSESSION:
       return CloseAllDocuments(true) ? TRUE : FALSE;
+    case WM_WININICHANGE: {
+      // The international settings changed: numbers and dates formatted from now on
+      // follow them.
+      LPCSTR section = reinterpret_cast<LPCSTR>(lParam);
+      if (!section || !*section || lstrcmpi(section, "intl") == 0) {
+        ToolsIntlInfo info;
+        ToolsGetIntlInfo(&info);
+      }
+      break;
+    }
     case WM_CLOSE:
       if (!CloseAllDocuments(true)) return 0;
       if (k.keepPlacement) KeepPlacement(hwnd);

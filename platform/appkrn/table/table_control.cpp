@@ -159,23 +159,28 @@ void ClearRows(Table& t) {
 }
 
 // The row sequence of flag searches: held rows in number order, then the insert rows.
+// Walked in place: a pass over the flagged rows asks once a row.
 bool FindFlagged(Table& t, RowFlagSearch* s, bool forward) {
-  std::vector<LONG> seq;
-  for (LONG i = 0; i < static_cast<LONG>(t.rows.size()); ++i)
-    if (t.rows[i].flags & ROW_FILLED) seq.push_back(i);
-  for (LONG k = 0; k < static_cast<LONG>(t.inserts.size()); ++k) seq.push_back(TBL_FIRSTNEWROW + k);
+  const LONG held = static_cast<LONG>(t.rows.size());
+  const LONG total = held + static_cast<LONG>(t.inserts.size());
+  auto rowAt = [&](LONG p) { return p < held ? p : TBL_FIRSTNEWROW + (p - held); };
+  // Where the start lies in the sequence (-1: not in it, so the search begins at an end).
   LONG start = NormalRow(s->row);
-  auto it = std::find(seq.begin(), seq.end(), start);
-  auto match = [&](LONG row) {
-    Row* r = FindRow(t, row);
+  LONG pos = -1;
+  if (start >= 0 && start < held && (t.rows[start].flags & ROW_FILLED))
+    pos = start;
+  else if (start >= TBL_FIRSTNEWROW && start - TBL_FIRSTNEWROW < total - held)
+    pos = held + (start - TBL_FIRSTNEWROW);
+  auto match = [&](LONG p) {
+    Row* r = FindRow(t, rowAt(p));
     return r && (r->flags & s->setMask) && !(r->flags & s->clearMask);
   };
   if (forward) {
-    for (auto i = it == seq.end() ? seq.begin() : it + 1; i != seq.end(); ++i)
-      if (match(*i)) return s->row = static_cast<SHORT>(*i), true;
+    for (LONG p = pos + 1; p < total; ++p)
+      if (match(p)) return s->row = static_cast<SHORT>(rowAt(p)), true;
   } else {
-    for (auto i = it == seq.end() ? seq.rbegin() : std::make_reverse_iterator(it); i != seq.rend(); ++i)
-      if (match(*i)) return s->row = static_cast<SHORT>(*i), true;
+    for (LONG p = pos < 0 ? total - 1 : pos - 1; p >= 0; --p)
+      if (match(p)) return s->row = static_cast<SHORT>(rowAt(p)), true;
   }
   return false;
 }
@@ -389,7 +394,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         Row& r = RowSlot(t, row);
         EnsureCells(t, r);
         std::string_view text = reinterpret_cast<const char*>(lParam);
-        r.cells[index].assign(text.substr(0, 254));
+        r.cells.Set(index, text);
         return 1;
       }
       SetCellText(t, row, index, reinterpret_cast<const char*>(lParam));

@@ -39,7 +39,7 @@ struct Column {
 struct Row {
   WORD flags = 0;
   bool selected = false;
-  std::vector<std::string> cells;
+  CellTexts cells;
   std::vector<LongCell> longs;
 };
 

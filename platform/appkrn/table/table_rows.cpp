@@ -8,6 +8,69 @@
 
 namespace appkrn::table {
 
+void CellTexts::Reserve(size_t size, size_t keep) {
+  if (size <= capacity_) return;
+  size_t capacity = std::max(size, capacity_ + capacity_ / 2);
+  std::unique_ptr<char[]> fresh(new char[capacity]);
+  if (keep) std::memcpy(fresh.get(), data_.get(), keep);
+  data_ = std::move(fresh);
+  capacity_ = capacity;
+}
+
+void CellTexts::resize(size_t n) {
+  if (n == count_) return;
+  size_t oldHeader = Header();
+  size_t kept = std::min(n, count_);
+  uint32_t total = kept ? End(kept - 1) : 0;
+  std::unique_ptr<char[]> fresh(new char[n * sizeof(uint32_t) + total + 1]);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t e = i < count_ ? End(i) : total;
+    std::memcpy(fresh.get() + i * sizeof e, &e, sizeof e);
+  }
+  if (total) std::memcpy(fresh.get() + n * sizeof(uint32_t), data_.get() + oldHeader, total);
+  data_ = std::move(fresh);
+  capacity_ = n * sizeof(uint32_t) + total + 1;
+  size_ = n * sizeof(uint32_t) + total;
+  count_ = n;
+}
+
+void CellTexts::Set(size_t i, std::string_view text) {
+  ORVEK_INVARIANT(i < count_, "a cell of the row");
+  if (text.size() > kCellTextMax) text = text.substr(0, kCellTextMax);
+  uint32_t from = i ? End(i - 1) : 0, to = End(i);
+  size_t at = Header() + from, tail = size_ - (Header() + to);
+  size_t size = size_ - (to - from) + text.size();
+  Reserve(size, size_);
+  std::memmove(data_.get() + at + text.size(), data_.get() + Header() + to, tail);
+  std::memcpy(data_.get() + at, text.data(), text.size());
+  size_ = size;
+  int64_t delta = static_cast<int64_t>(text.size()) - (to - from);
+  for (size_t j = i; j < count_; ++j) SetEnd(j, static_cast<uint32_t>(End(j) + delta));
+}
+
+CellTexts::Builder::Builder(size_t count) : count_(count), header_(count * sizeof(uint32_t)), used_(header_) {
+  thread_local std::string buffer;
+  buffer_ = &buffer;
+  size_t room = header_ + count * (kCellTextMax + 1);
+  if (buffer.size() < room) buffer.resize(room);
+}
+
+void CellTexts::Builder::Add(std::string_view text) {
+  ORVEK_INVARIANT(next_ < count_, "no more texts than cells");
+  if (text.size() > kCellTextMax) text = text.substr(0, kCellTextMax);
+  std::memcpy(Room(), text.data(), text.size());
+  Commit(text.size());
+}
+
+void CellTexts::Builder::Store(CellTexts& cells) const {
+  ORVEK_INVARIANT(next_ == count_, "every cell of the row has its text");
+  cells.count_ = 0;
+  cells.Reserve(used_, 0);
+  std::memcpy(cells.data_.get(), buffer_->data(), used_);
+  cells.size_ = used_;
+  cells.count_ = count_;
+}
+
 bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }
 
 LONG NormalRow(LONG row) {
@@ -131,15 +194,14 @@ int PositionOfIndex(const Table& t, int index) {
 std::string CellText(Table& t, LONG row, int index) {
   Row* r = FindRow(t, row);
   if (!r || index < 0 || static_cast<size_t>(index) >= r->cells.size()) return {};
-  return r->cells[index];
+  return std::string(r->cells[index]);
 }
 
 void SetCellText(Table& t, LONG row, int index, std::string_view text) {
   Row* r = FindRow(t, row);
   if (!r || index < 0 || static_cast<size_t>(index) >= t.columns.size()) return;
   EnsureCells(t, *r);
-  if (text.size() > 254) text = text.substr(0, 254);  // 255-byte cells
-  r->cells[index].assign(text);
+  r->cells.Set(index, text);
   InvalidateRow(t, row);
 }
 

@@ -15,6 +15,10 @@
 //   fixed       (lastRow >= 0): the document named its last row.
 // Unless the document fixed it, the count lies in 0..rowLimit.
 //
+// A row's cell texts (CellTexts) lie in one block: the end offset of every text, then the
+// texts back to back, each at most 254 bytes; a fetched row stores all of them at once
+// (one allocation a row, none once the row's block is large enough).
+//
 // Current cell: `curRow` is TBL_NOROW or a held row; `curPos` a display position of a
 // column (0 when there are none).
 //
@@ -22,6 +26,9 @@
 // position. No reference into `rows` or `inserts` survives a slot call: slots re-enter.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +38,59 @@ namespace appkrn::table {
 
 struct Table;
 struct Row;
+
+inline constexpr size_t kCellTextMax = 254;  // 255-byte cells
+
+class CellTexts {
+ public:
+  size_t size() const { return count_; }
+  std::string_view operator[](size_t i) const {
+    uint32_t from = i ? End(i - 1) : 0;
+    return std::string_view(data_.get() + Header() + from, End(i) - from);
+  }
+  void clear() {
+    size_ = 0;
+    count_ = 0;
+  }
+  void resize(size_t n);  // cells added are empty
+  void Set(size_t i, std::string_view text);
+
+  // The texts of a whole row, written in place one after the other, then stored in the
+  // row at once (Store). One builder at a time per thread.
+  class Builder {
+   public:
+    explicit Builder(size_t count);
+    // Room for the next text: kCellTextMax + 1 bytes.
+    char* Room() { return buffer_->data() + used_; }
+    void Commit(size_t length) {  // cut to kCellTextMax
+      if (length > kCellTextMax) length = kCellTextMax;
+      used_ += length;
+      uint32_t e = static_cast<uint32_t>(used_ - header_);
+      std::memcpy(buffer_->data() + next_ * sizeof e, &e, sizeof e);
+      ++next_;
+    }
+    void Add(std::string_view text);
+    void Store(CellTexts& cells) const;
+
+   private:
+    std::string* buffer_;
+    size_t count_, header_, used_, next_ = 0;
+  };
+
+ private:
+  size_t Header() const { return count_ * sizeof(uint32_t); }
+  uint32_t End(size_t i) const {
+    uint32_t e;
+    std::memcpy(&e, data_.get() + i * sizeof e, sizeof e);
+    return e;
+  }
+  void SetEnd(size_t i, uint32_t e) { std::memcpy(data_.get() + i * sizeof e, &e, sizeof e); }
+  // Room for at least `size` bytes; keeps the first `keep` bytes.
+  void Reserve(size_t size, size_t keep);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
+  size_t count_ = 0;
+};
 
 bool IsInsertRow(LONG row);
 LONG NormalRow(LONG row);  // message argument -> row number (insert rows 0x8000 and up)

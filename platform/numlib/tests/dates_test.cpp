@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "platform/numlib/decimal.h"
 #include "platform/numlib/numlib.h"
 #include "platform/numlib/tests/num_test_support.h"
 
@@ -147,3 +148,44 @@ TEST(Dates, EncodedPartsAndByteOrder) {
 }
 
 }  // namespace
+
+// Decoding straight from the bytes must give what the step-by-step decoding in the
+// working form gives, for every date number: whole days, fractions of every length,
+// days before day 0, the last microsecond before midnight, damaged bytes.
+TEST(Dates, DecodingFromTheBytesAgreesWithTheWorkingForm) {
+  auto check = [](const DbNumber& n, const std::string& what) {
+    int s[7] = {};
+    bool bySteps = numlib::DecodeDateBySteps(n, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5], &s[6]);
+    NumDateParts p;
+    bool decoded = NumDecodeDate(&n, &p) != FALSE;
+    ASSERT_EQ(decoded, bySteps) << what;
+    if (!decoded) return;
+    int d[7] = {p.year, p.month, p.day, p.hour, p.minute, p.second, static_cast<int>(p.microsecond)};
+    for (int i = 0; i < 7; ++i) ASSERT_EQ(d[i], s[i]) << what << " part " << i;
+  };
+  for (const char* t : {"0", "1", "-1", "2", "60", "61", "36585", "46377.5", "-0.75", "-0.25", "0.5",
+                        "2958465", "2958466", "-693593", "-693594", "0.99999999999421", "0.999999999994213",
+                        "-0.000000000005787", "45000.000000000005787037037", "1e-30", "-1e-30",
+                        "123456789", "0.1234567890123456789012", "-45000.1234567890123456789"})
+    check(numtest::FromText(t), t);
+  std::mt19937_64 rng(23);
+  for (int i = 0; i < 200000; ++i) {
+    // Random day numbers and fractions of 1 to 22 digits, either sign.
+    int64_t day = static_cast<int64_t>(rng() % 3700000) - 700000;
+    int digits = 1 + static_cast<int>(rng() % 22);
+    std::string text = std::to_string(day < 0 ? -day : day);
+    if (rng() % 4) {
+      text += '.';
+      for (int k = 0; k < digits; ++k) text += static_cast<char>('0' + rng() % 10);
+    }
+    if (day < 0 || rng() % 8 == 0) text = "-" + text;
+    check(numtest::FromText(text.c_str()), text);
+  }
+  for (int i = 0; i < 200000; ++i) {
+    DbNumber n;
+    n.len = static_cast<BYTE>(rng() % 14);
+    for (BYTE& b : n.data) b = static_cast<BYTE>(rng());
+    if (i % 2) n.data[0] = static_cast<BYTE>(0xC0 + rng() % 5);  // plausible day numbers
+    check(n, "bytes " + std::to_string(i));
+  }
+}

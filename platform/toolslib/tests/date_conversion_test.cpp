@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "platform/toolslib/cell_format.h"
 #include "platform/toolslib/tests/test_settings.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/win/win_kernel.h"
 
 namespace {
 
@@ -219,6 +223,79 @@ TEST(DateConversion, PictureChecks) {
   char pic[32];
   EXPECT_EQ(10, ToolsGetDatePicture(pic, sizeof pic));
   EXPECT_STREQ("dd.MM.yyyy", pic);
+}
+
+// The cells of a result table: what NumDecodeDate and the block give for the same date
+// number without a picture, in every date style and time form of WIN.INI [intl] (read
+// again after each change): month and year ends, leap days, the first and last days,
+// days before day 0, midnight, noon, the last microsecond of a day.
+TEST(DateConversion, CellTextsAreTheBlocksTextsInTheSettingsInForce) {
+  std::vector<DbNumber> values;
+  const NumDateParts instants[] = {
+      P(1899, 12, 30),           P(1899, 12, 31, 23, 59, 59), P(1900, 1, 1),    P(1900, 2, 28),
+      P(1900, 3, 1, 12),         P(2000, 2, 29, 0, 0, 1),     P(2000, 12, 31),  P(2001, 1, 1, 0, 0, 0, 1),
+      P(2024, 3, 5, 13, 7, 9),   P(1999, 12, 31, 23, 59, 59, 999999), P(1, 1, 1), P(9999, 12, 31, 23, 59, 59),
+      P(1066, 10, 14, 9, 30),    P(1899, 12, 29, 6),          P(2026, 12, 27, 11, 59, 59, 500000)};
+  for (const NumDateParts& p : instants) {
+    DbNumber n;
+    n.len = static_cast<BYTE>(NumEncodeDate(n.data, &p));
+    ASSERT_NE(n.len, 0) << Show(p);
+    values.push_back(n);
+  }
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    DbNumber n;
+    NumFromDouble(static_cast<double>(rng() % 3000000) - 690000 + (i % 2 ? static_cast<double>(rng() % 86400) / 86400 : 0), &n);
+    values.push_back(n);
+  }
+  for (const char* t : {"0", "0.5", "-0.75", "2958465.99999999999", "2958466", "-693594"}) {
+    DbNumber n;
+    ASSERT_TRUE(NumFromText(t, &n));
+    values.push_back(n);
+  }
+  struct Settings {
+    const char *style, *shortDate, *longDate, *time, *leadZero, *am, *pm, *language;
+  };
+  const Settings settings[] = {
+      {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},  // the German defaults
+      {"0", "M/d/yy", nullptr, "0", "0", "AM", "PM", "enu"},
+      {"1", nullptr, "dddd, d. MMMM yyyy", "1", "1", nullptr, nullptr, nullptr},
+      {"3", "yyyy-MM-dd", "ddd d MMM yyyy", "0", "1", "", "", "enu"},
+      {"2", "'day' d", nullptr, "1", "0", nullptr, nullptr, nullptr},
+  };
+  for (const Settings& set : settings) {
+    WriteProfileString("intl", "iDateStyle", set.style);
+    WriteProfileString("intl", "sShortDate", set.shortDate);
+    WriteProfileString("intl", "sLongDate", set.longDate);
+    WriteProfileString("intl", "iTime", set.time);
+    WriteProfileString("intl", "iTLZero", set.leadZero);
+    WriteProfileString("intl", "s1159", set.am);
+    WriteProfileString("intl", "s2359", set.pm);
+    WriteProfileString("intl", "sLanguage", set.language);
+    ToolsIntlInfo info;
+    ToolsGetIntlInfo(&info);
+    const tools::CellForms& forms = tools::CellFormsInForce();
+    for (const DbNumber& n : values)
+      for (WORD kind : {TCK_DATE, TCK_TIME, TCK_DATETIME}) {
+        ValueConvDesc d;
+        ToolsConvInit(&d);
+        char expected[256], out[tools::kCellTextRoom];
+        d.wKind = kind;
+        d.lpszDest = expected;
+        bool decoded = NumDecodeDate(&n, &d.parts);
+        int len = tools::FormatDateCell(forms, n, kind, out);
+        if (!decoded) {
+          EXPECT_LT(len, 0) << "a number that is no date goes the general way";
+          continue;
+        }
+        ASSERT_TRUE(ToolsFormatDateTime(&d));
+        ASSERT_GE(len, 0) << Show(d.parts);
+        ASSERT_EQ(std::string(out, len), expected) << Show(d.parts) << " kind " << kind << " style " << info.iDateStyle;
+      }
+  }
+  WriteProfileString("intl", nullptr, nullptr);
+  ToolsIntlInfo info;
+  ToolsGetIntlInfo(&info);
 }
 
 }  // namespace

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "platform/numlib/decimal.h"
+#include "platform/toolslib/cell_format.h"
 #include "platform/toolslib/tests/test_settings.h"
+#include "platform/toolslib/tools_internal.h"
+#include "platform/win/win_kernel.h"
 #include "platform/toolslib/toolslib.h"
 
 namespace {
@@ -184,6 +190,110 @@ TEST(NumberConversion, PlainForms) {
   d.wDestSize = 0;
   ASSERT_TRUE(ToolsFormatNumber(&d));  // shorter: fits
   EXPECT_STREQ("1234567", typed);
+}
+
+// Edge values of the plain form: signs, zero, 64-bit edges, every scale, rounding edges of
+// doubles as the kernel stores them, far exponents, and a fill of random values.
+std::vector<DbNumber> PlainEdgeValues() {
+  std::vector<DbNumber> values;
+  for (const char* t : {"0", "1", "-1", "7", "-7", "10", "100", "1000", "-1000", "999", "1001",
+                        "12345", "123456", "1234567", "-1234567", "9223372036854775807",
+                        "-9223372036854775808", "18446744073709551616", "0.5", "-0.5", "0.05",
+                        "0.001", "-0.001", "25", "25.5", "25.05", "1234.5", "99.99", "0.1",
+                        "0.30000000000000004", "142.85714285714286", "-142.85714285714286",
+                        "9.999999999999999999999e125", "1e-128", "2.2250738585072014e-100",
+                        "1e20", "1e21", "1e22", "1e-7", "1234567890123456789012", "1e125",
+                        "-1e125", "1e-125", "32767", "-32768", "4679.571428571428"})
+    values.push_back(N(t));
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 3000; ++i) {
+    DbNumber n;
+    switch (i % 3) {
+      case 0: NumFromInt64(static_cast<int64_t>(rng()) >> (rng() % 64), &n); break;
+      case 1: NumFromDouble(static_cast<double>(static_cast<int64_t>(rng() % 2000001) - 1000000) / 7.0, &n); break;
+      default: {
+        std::string t = std::to_string(static_cast<int64_t>(rng() % 100000000) - 50000000);
+        t.insert(t.size() - std::min<size_t>(t.size() - 1, rng() % 6), ".");
+        n = N(t.c_str());
+      }
+    }
+    values.push_back(n);
+  }
+  return values;
+}
+
+// The plain form straight from the bytes gives the text of the working form, for every
+// point, grouping, leading zero and minimum of decimals.
+TEST(NumberConversion, PlainFormFromTheBytesIsThePlainForm) {
+  std::vector<DbNumber> values = PlainEdgeValues();
+  for (const DbNumber& n : values) {
+    numlib::Decimal v;
+    ASSERT_EQ(numlib::Unpack(n, &v), numlib::Status::kOk) << Text(n);
+    for (char decimal : {',', '.'})
+      for (char thousand : {'\0', '.', ',', ' ', '\''})
+        for (bool leadZero : {true, false})
+          for (int decimals = 0; decimals <= 4; ++decimals) {
+            char out[tools::kCellTextRoom];
+            size_t len = tools::FormatPlainBytes(n, decimal, thousand, leadZero, decimals, out, sizeof out);
+            std::string plain = tools::FormatPlain(v, decimal, thousand, leadZero, decimals);
+            if (thousand == decimal) {
+              EXPECT_EQ(len, 0u) << "a group sign equal to the point is the general form's to drop";
+              continue;
+            }
+            if (len == 0) {
+              EXPECT_GT(plain.size(), 100u) << Text(n) << " only long texts go the general way";
+              continue;
+            }
+            ASSERT_EQ(std::string(out, len), plain)
+                << Text(n) << " point " << decimal << " group " << +thousand << " lead " << leadZero
+                << " decimals " << decimals;
+          }
+  }
+  // Bytes that are no number are left to the general form, which refuses them.
+  char out[tools::kCellTextRoom];
+  for (DbNumber bad : {DbNumber{2, {0xC1, 0x00}}, DbNumber{2, {0xC1, 0x01}}, DbNumber{2, {0x80, 0x02}},
+                       DbNumber{13, {0xC1, 0x02}}, DbNumber{1, {0x3E}}, DbNumber{2, {0x3E, 0x66}},
+                       DbNumber{2, {0xC1, 0x65}}})
+    EXPECT_EQ(tools::FormatPlainBytes(bad, ',', 0, true, 0, out, sizeof out), 0u);
+}
+
+// The cells of a result table: what the conversion block gives for the same value, in
+// the settings of WIN.INI [intl] as they are read again after a change.
+TEST(NumberConversion, CellTextsAreTheBlocksTextsInTheSettingsInForce) {
+  std::vector<DbNumber> values = PlainEdgeValues();
+  struct Settings {
+    const char *decimal, *leadZero;
+  };
+  for (Settings set : {Settings{nullptr, nullptr}, Settings{".", "0"}, Settings{"'", "1"}}) {
+    WriteProfileString("intl", "sDecimal", set.decimal);
+    WriteProfileString("intl", "iLzero", set.leadZero);
+    ToolsIntlInfo info;
+    ToolsGetIntlInfo(&info);
+    const tools::CellForms& forms = tools::CellFormsInForce();
+    for (const DbNumber& n : values)
+      for (int scale = 0; scale <= 3; ++scale) {
+        ValueConvDesc d;
+        ToolsConvInit(&d);
+        char expected[256], out[tools::kCellTextRoom];
+        d.number = n;
+        d.lpszDest = expected;
+        if (scale > 0) d.wUseDefaults = 0, d.chThousand = 0, d.wDecimals = static_cast<WORD>(scale);
+        bool formatted = ToolsFormatNumber(&d);
+        int len = tools::FormatNumberCell(forms, n, scale, out);
+        if (len < 0) {
+          EXPECT_GT(std::strlen(expected), 100u) << Text(n) << " only long texts go the general way";
+          continue;
+        }
+        ASSERT_TRUE(formatted) << Text(n);
+        ASSERT_EQ(std::string(out, len), expected) << Text(n) << " scale " << scale << " point " << info.sDecimal;
+      }
+  }
+  WriteProfileString("intl", nullptr, nullptr);
+  ToolsIntlInfo info;
+  ToolsGetIntlInfo(&info);
+  DbNumber null{};
+  char out[tools::kCellTextRoom];
+  EXPECT_EQ(tools::FormatNumberCell(tools::CellFormsInForce(), null, 2, out), 0);
 }
 
 TEST(NumberConversion, Pictures) {

@@ -1,13 +1,16 @@
 // The frame of a user's run starts where the user left it: maximised the first time,
 // at the kept rectangle after that (moved onto the screen when the screen got smaller),
 // and maximised again when the kept text is damaged or too small to use; closing it
-// keeps its place for the next start.
+// keeps its place for the next start. A change of the international settings announced
+// to the frame reaches the conversions.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 #include "platform/appkrn/appkrn_frame.h"
+#include "platform/toolslib/cell_format.h"
+#include "platform/toolslib/toolslib.h"
 #include "platform/win/win.h"
 #include "tests/kernel/tests/kernel_fixture.h"
 
@@ -89,6 +92,29 @@ TEST_F(FramePlacement, ClosingKeepsThePlaceForTheNextStart) {
   ASSERT_NE(frame, nullptr);
   SendMessage(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(Kept(), "");
+}
+
+TEST_F(FramePlacement, AChangedDecimalPointShowsOnceTheFrameHearsOfIt) {
+  HWND frame = appkrn::CreateFrameAsLeft();
+  ASSERT_NE(frame, nullptr);
+  DbNumber n;
+  ASSERT_TRUE(NumFromText("1.5", &n));
+  auto cell = [&] {
+    char out[tools::kCellTextRoom];
+    int len = tools::FormatNumberCell(tools::CellFormsInForce(), n, 2, out);
+    return std::string(out, len > 0 ? len : 0);
+  };
+  EXPECT_EQ(cell(), "1,50");
+  WriteProfileString("intl", "sDecimal", ".");
+  EXPECT_EQ(cell(), "1,50") << "read once, not per value";
+  SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("windows"));
+  EXPECT_EQ(cell(), "1,50") << "another section";
+  SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>("Intl"));
+  EXPECT_EQ(cell(), "1.50");
+  WriteProfileString("intl", "sDecimal", nullptr);
+  SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0, 0);
+  EXPECT_EQ(cell(), "1,50");
+  DestroyWindow(frame);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // libFuzzer target: arbitrary 13-byte DbNumbers through every entry point, and the rest
-// of the input as decimal text. A value that is accepted must read back from its text.
+// of the input as decimal text. A value that is accepted must read back from its text;
+// a date decoded from the bytes must be the date decoded in the working form.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/numlib/decimal.h"
 #include "platform/numlib/numlib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -24,7 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NumToInt64(&n, &i);
   NumToDouble(&n);
   NumDateParts parts;
-  NumDecodeDate(&n, &parts);
+  bool decoded = NumDecodeDate(&n, &parts);
+  int y, mo, d, h, mi, s, us;
+  if (decoded != numlib::DecodeDateBySteps(n, &y, &mo, &d, &h, &mi, &s, &us) ||
+      (decoded && (parts.year != y || parts.month != mo || parts.day != d || parts.hour != h ||
+                   parts.minute != mi || parts.second != s || static_cast<int>(parts.microsecond) != us)))
+    std::abort();
   if (NumIsValid(&n) && n.len) {
     DbNumber back;
     if (len <= 0 || !NumFromText(buf, &back) || NumCompare(&back, &n) != 0) std::abort();

@@ -1,9 +1,12 @@
 // libFuzzer target: typed texts and pictures through the number and date conversions.
-// The input is "text\0picture"; nothing may crash or write past the destination.
+// The input is "text\0picture"; nothing may crash or write past the destination, and its
+// first bytes as a number give the same cell text by the fast paths as by the block.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/toolslib/cell_format.h"
 #include "platform/toolslib/toolslib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,6 +35,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ToolsParseDateTimePicture(&d) || ToolsParseDateTime(&d)) {
     d.lpszOutPicture = picture.c_str();
     ToolsFormatDateTime(&d);
+  }
+  // The first 13 bytes as a fetched value: a result table's cell text is the block's.
+  DbNumber n{};
+  std::memcpy(&n, data, size < sizeof n ? size : sizeof n);
+  const tools::CellForms& forms = tools::CellFormsInForce();
+  char cell[tools::kCellTextRoom], block[256];
+  for (int scale = 0; scale <= 2; ++scale) {
+    int len = tools::FormatNumberCell(forms, n, scale, cell);
+    if (len < 0) continue;
+    ToolsConvInit(&d);
+    d.number = n;
+    d.lpszDest = block;
+    if (scale) d.wUseDefaults = 0, d.chThousand = 0, d.wDecimals = static_cast<WORD>(scale);
+    if (!ToolsFormatNumber(&d) || std::string(cell, len) != block) std::abort();
+  }
+  int len = tools::FormatDateCell(forms, n, TCK_DATETIME, cell);
+  if (len >= 0) {
+    ToolsConvInit(&d);
+    d.wKind = TCK_DATETIME;
+    d.lpszDest = block;
+    if (!NumDecodeDate(&n, &d.parts) || !ToolsFormatDateTime(&d) || std::string(cell, len) != block) std::abort();
   }
   std::string pic = picture;
   pic.resize(pic.size() + 1);
