@@ -245,11 +245,11 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
       return false;
     }
     rs.stmt->ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
-    EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), rs.bytes);
-    uint64_t at = rs.store.Append(rs.bytes);
+    size_t len = EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), rs.bytes);
+    uint64_t at = rs.store.Append(std::string_view(rs.bytes.data(), len));
     rs.live_row = rs.rows.size();
     rs.live_offset = at;
-    rs.rows.Push({at, static_cast<uint32_t>(rs.bytes.size()), c->group->write_gen, rs.read_stamp, DBFETCH_OK});
+    rs.rows.Push({at, static_cast<uint32_t>(len), c->group->write_gen, rs.read_stamp, DBFETCH_OK});
   }
   return true;
 }

@@ -259,16 +259,27 @@ void Paint(Table& t, HDC dc, const RECT& update) {
   HPEN grid = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
   HGDIOBJ oldPen = SelectObject(dc, grid);
 
+  // The columns in view, left to right, laid out once for the heading and every line.
+  struct Placed {
+    int pos, x;
+  };
+  static std::vector<Placed> placed;  // painting does not nest
+  placed.clear();
+  for (int p = t.leftPos, x = t.rowHeaderWidth; p < static_cast<int>(t.order.size()); ++p) {
+    if (!IsShown(t, p)) continue;
+    if (x > client.right) break;
+    placed.push_back({p, x});
+    x += t.columns[t.order[p]].width;
+  }
+
   // Heading line.
   if (update.top < t.headerHeight) {
     RECT h = MakeRect(client.left, 0, client.right, t.headerHeight);
     FillRect(dc, &h, face);
     char title[256];
-    for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
-      int x = ColumnX(t, p);
-      if (x < 0) continue;
-      if (x > client.right) break;
-      const Column& c = t.columns[t.order[p]];
+    for (const Placed& pc : placed) {
+      const int x = pc.x;
+      const Column& c = t.columns[t.order[pc.pos]];
       RECT cell = MakeRect(x, 0, x + c.width, t.headerHeight);
       GetWindowText(c.heading, title, sizeof title);
       RECT tr = cell;
@@ -295,13 +306,6 @@ void Paint(Table& t, HDC dc, const RECT& update) {
                        : MakeRect(l, std::max<int>(top, update.top), r, std::min<int>(b, update.bottom));
     if (rc.top < rc.bottom && rc.left < rc.right) FillRect(dc, &rc, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : back);
   };
-  std::vector<int> ruleX;  // where the column rules go
-  for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
-    int x = ColumnX(t, p);
-    if (x < 0) continue;
-    if (x > client.right) break;
-    ruleX.push_back(x + t.columns[t.order[p]].width - 1);
-  }
   int bottom = bodyTop;
   for (int line = first; line < rows; ++line) {
     int y = t.headerHeight + line * t.lineHeight;
@@ -334,10 +338,8 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     bottom = y + t.lineHeight;
     if (r) {
       SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
-      for (int p = t.leftPos; p < static_cast<int>(t.order.size()); ++p) {
-        int x = ColumnX(t, p);
-        if (x < 0) continue;
-        if (x > client.right) break;
+      for (const Placed& pc : placed) {
+        const int p = pc.pos, x = pc.x;
         int index = t.order[p];
         const Column& c = t.columns[index];
         RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
@@ -356,7 +358,8 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     RECT rule = MakeRect(t.rowHeaderWidth, bottom - 1, client.right, bottom);
     FillRect(dc, &rule, gridBrush);
     // The column rules too, while the line is still in the cache.
-    for (int x : ruleX) {
+    for (const Placed& pc : placed) {
+      const int x = pc.x + t.columns[t.order[pc.pos]].width - 1;
       RECT r = MakeRect(x, y, x + 1, bottom - 1);
       FillRect(dc, &r, gridBrush);
     }

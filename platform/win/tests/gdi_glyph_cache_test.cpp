@@ -59,7 +59,10 @@ struct Style {
 struct Drawing {
   const char* text;
   COLORREF color;
-  int clip;  // 0 none, 1 ETO_CLIPPED rectangle through the glyphs, 2 a region of two boxes
+  // 0 none, 1 ETO_CLIPPED rectangle through the glyphs, 2 a region of two boxes, 3 four
+  // runs in narrow cells as a table draws them, their right edges through and just past
+  // a glyph's ink
+  int clip;
   int x = 0;  // where the run starts, 0: near the left edge
 };
 
@@ -79,6 +82,16 @@ void Draw(Canvas& c, const Style& s, const Drawing& d, uint32_t seed) {
   }
   RECT r{7, 9, 301, 23};
   int x = d.x ? d.x : 3 + static_cast<int>(seed % 5);
+  if (d.clip == 3) {
+    for (int k = 0; k < 4; ++k) {
+      RECT cell;
+      SetRect(&cell, x - 3, k * 15, x + 11 + 7 * k + static_cast<int>(seed % 4), k * 15 + 14);
+      ExtTextOut(c.dc, x, k * 15, ETO_CLIPPED, &cell, d.text, static_cast<UINT>(std::string(d.text).size()), nullptr);
+    }
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+    return;
+  }
   ExtTextOut(c.dc, x, 4, d.clip == 1 ? ETO_CLIPPED : 0, d.clip == 1 ? &r : nullptr, d.text,
              static_cast<UINT>(std::string(d.text).size()), nullptr);
   if (region) {
@@ -104,6 +117,7 @@ TEST(GdiGlyphCache, CachedTextIsWhatCairoDraws) {
       {"W  W   iiiiii jjjj ____ ----", RGB(1, 2, 3), 1},
       {"Clipped by a region of two boxes, Wy", RGB(0, 0, 255), 2},
       {"g", RGB(255, 0, 0), 0},
+      {"4711.25 -0.5 Wyj", RGB(0, 0, 0), 3},
       // From far outside the surface, where cairo leaves glyphs out before it decides
       // how to composite the rest: the overlapping rules must not count.
       {"______________________________                                                            "

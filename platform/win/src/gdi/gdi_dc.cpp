@@ -72,40 +72,8 @@ int64_t RoundDiv(int64_t num, int64_t den) {
   if (den < 0) num = -num, den = -den;
   return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
 }
-int XToDev(const Dc& dc, int x) {
-  const Transform& t = dc.s.xf;
-  return static_cast<int>(RoundDiv(int64_t(x - t.wox) * t.vex, t.wex) + t.vox);
-}
-int YToDev(const Dc& dc, int y) {
-  const Transform& t = dc.s.xf;
-  return static_cast<int>(RoundDiv(int64_t(y - t.woy) * t.vey, t.wey) + t.voy);
-}
-int XToLog(const Dc& dc, int x) {
-  const Transform& t = dc.s.xf;
-  return static_cast<int>(RoundDiv(int64_t(x - t.vox) * t.wex, t.vex) + t.wox);
-}
-int YToLog(const Dc& dc, int y) {
-  const Transform& t = dc.s.xf;
-  return static_cast<int>(RoundDiv(int64_t(y - t.voy) * t.wey, t.vey) + t.woy);
-}
-int WToDev(const Dc& dc, int w) {
-  return static_cast<int>(std::abs(RoundDiv(int64_t(w) * dc.s.xf.vex, dc.s.xf.wex)));
-}
-int HToDev(const Dc& dc, int h) {
-  return static_cast<int>(std::abs(RoundDiv(int64_t(h) * dc.s.xf.vey, dc.s.xf.wey)));
-}
-int WToLog(const Dc& dc, int w) {
-  return static_cast<int>(std::abs(RoundDiv(int64_t(w) * dc.s.xf.wex, dc.s.xf.vex)));
-}
-int HToLog(const Dc& dc, int h) {
-  return static_cast<int>(std::abs(RoundDiv(int64_t(h) * dc.s.xf.wey, dc.s.xf.vey)));
-}
 double XScale(const Dc& dc) { return std::abs(double(dc.s.xf.vex) / dc.s.xf.wex); }
 double YScale(const Dc& dc) { return std::abs(double(dc.s.xf.vey) / dc.s.xf.wey); }
-Box LogRectToDev(const Dc& dc, int l, int t, int r, int b) {
-  int x0 = XToDev(dc, l), x1 = XToDev(dc, r), y0 = YToDev(dc, t), y1 = YToDev(dc, b);
-  return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-}
 
 Region EffectiveClip(const Dc& dc) {
   Box bounds{0, 0, 0, 0};
@@ -131,21 +99,16 @@ void ClipBoxes(const Dc& dc, const Box& within, std::vector<Box>& out) {
   Box b = Meet(within, bounds);
   if (b.Empty()) return;
   bool simple = true;
+  Box c;
   if (dc.hasVis) {
-    int n = dc.vis.Count();
-    if (n == 0) return;
-    if (n == 1) b = Meet(b, dc.vis.Rect(0));
+    if (dc.vis.Single(&c)) b = Meet(b, c);
+    else if (dc.vis.Empty()) return;
     else simple = false;
   }
   if (simple && dc.s.hasClip) {
-    int n = dc.s.clip.Count();
-    if (n == 0) return;
-    if (n == 1) {
-      Box c = dc.s.clip.Rect(0);
-      b = Meet(b, Box{c.left + dc.originX, c.top + dc.originY, c.right + dc.originX, c.bottom + dc.originY});
-    } else {
-      simple = false;
-    }
+    if (dc.s.clip.Single(&c)) b = Meet(b, Box{c.left + dc.originX, c.top + dc.originY, c.right + dc.originX, c.bottom + dc.originY});
+    else if (dc.s.clip.Empty()) return;
+    else simple = false;
   }
   if (simple) {
     if (!b.Empty()) out.push_back(b);

@@ -396,10 +396,8 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
     rbox = LogRectToDev(dc, rect->left, rect->top, rect->right, rect->bottom);
     rbox.left += dc.originX, rbox.right += dc.originX, rbox.top += dc.originY, rbox.bottom += dc.originY;
   }
-  uint32_t bk = ColorToPixel(dc, dc.s.bk), fg = ColorToPixel(dc, dc.s.text);
-  BrushSource bks;
-  bks.null = false, bks.color = bk;
-  if (rect && (options & ETO_OPAQUE)) FillBoxRop(dc, rbox, bks, 0xF0);
+  const uint32_t fg = ColorToPixel(dc, dc.s.text);
+  if (rect && (options & ETO_OPAQUE)) FillBoxSolid(dc, rbox, ColorToPixel(dc, dc.s.bk));
   bool clipped = rect && (options & ETO_CLIPPED);
   // On raster surfaces the clip rectangle is met box by box; the DC's clip region is
   // narrowed only for what cairo itself draws.
@@ -419,7 +417,7 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   };
   if (clipped && !boxClip) narrowClip();
   if (dc.s.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
-    FillBoxRop(dc, inside({start, baseline - rf.ascent, start + width, baseline + rf.descent}), bks, 0xF0);
+    FillBoxSolid(dc, inside({start, baseline - rf.ascent, start + width, baseline + rf.descent}), ColorToPixel(dc, dc.s.bk));
   if (!text.empty()) {
     if (!boxClip) {
       DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);
@@ -428,18 +426,16 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
       DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);
     }
   }
-  BrushSource line;
-  line.null = false, line.color = fg;
   if (rf.underline)
-    FillBoxRop(dc,
-               inside({start, baseline + rf.underlinePos, start + width,
-                       baseline + rf.underlinePos + rf.underlineThickness}),
-               line, 0xF0);
+    FillBoxSolid(dc,
+                 inside({start, baseline + rf.underlinePos, start + width,
+                         baseline + rf.underlinePos + rf.underlineThickness}),
+                 fg);
   if (rf.strike)
-    FillBoxRop(dc,
-               inside({start, baseline - rf.strikePos, start + width,
-                       baseline - rf.strikePos + rf.underlineThickness}),
-               line, 0xF0);
+    FillBoxSolid(dc,
+                 inside({start, baseline - rf.strikePos, start + width,
+                         baseline - rf.strikePos + rf.underlineThickness}),
+                 fg);
   if (savedClip) {
     dc.s.clip = *savedClip;
     dc.s.hasClip = savedHas;

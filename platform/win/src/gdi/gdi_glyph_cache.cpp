@@ -33,6 +33,7 @@ namespace {
 
 struct GlyphImage {
   int left = 0, top = 0, width = 0, height = 0;  // coverage box from the glyph origin
+  int inked = 0;  // columns of the box with coverage; the rest, up to `width`, is padding
   int32_t inkX1 = 0, inkY1 = 0, inkX2 = 0, inkY2 = 0;  // ink box, 1/256 pixel, from the origin
   std::vector<uint8_t> coverage;                  // width x height
   bool uncached = false;  // too large to keep: runs with it are drawn by cairo
@@ -136,6 +137,7 @@ std::unique_ptr<GlyphImage> RenderGlyph(const RealizedFont& rf, unsigned index) 
     // Rows padded with coverage 0 to whole groups of four pixels, which leaves the
     // destination as it is and spares the compositing a tail per row.
     g->left = left + x1, g->top = top + y1, g->width = (x2 - x1 + 3) & ~3, g->height = y2 - y1;
+    g->inked = x2 - x1;
     g->coverage.assign(static_cast<size_t>(g->width) * g->height, 0);
     for (int y = 0; y < g->height; ++y)
       std::memcpy(&g->coverage[static_cast<size_t>(y) * g->width], data + (y1 + y) * stride + x1,
@@ -261,6 +263,49 @@ inline void TintRow(uint32_t* __restrict row, const uint8_t* __restrict m, const
   }
 }
 
+// A whole glyph box over the destination from its pixels over the background, where no
+// clip cuts it: rows are whole groups of four pixels (the coverage is padded so), and
+// each group of the background is copied, others composited. Glyphs of text sizes are
+// one to four groups wide; a width known at compile time keeps the row loop to its
+// loads, compares and stores.
+#if defined(__SSE2__)
+template <int kGroups>
+inline void TintBoxOf(uint8_t* __restrict dst, ptrdiff_t stride, const uint8_t* __restrict m,
+                      const uint32_t* __restrict tint, int w, int h, __m128i background, uint32_t src) {
+  const int groups = kGroups ? kGroups : w / 4;
+  for (int y = 0; y < h; ++y, dst += stride, m += w, tint += w) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(dst);
+    for (int g = 0; g < groups; ++g) {
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * g));
+      if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi32(d, background)) == 0xFFFF, 1))
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 4 * g),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(tint + 4 * g)));
+      else
+        CompositeFour(row + 4 * g, m + 4 * g, 4, src);
+    }
+  }
+}
+#endif
+
+// `visible` pixels of each of `h` rows of a box `w` wide (the rest cut off by the clip).
+inline void TintBox(uint8_t* dst, ptrdiff_t stride, const uint8_t* m, const uint32_t* tint, int w, int visible, int h,
+                    uint32_t bg, const uint32_t* in, uint32_t src) {
+#if defined(__SSE2__)
+  const __m128i background = _mm_set1_epi32(static_cast<int>(bg));
+  if (visible == w) {
+    switch (w) {
+      case 4: return TintBoxOf<1>(dst, stride, m, tint, w, h, background, src);
+      case 8: return TintBoxOf<2>(dst, stride, m, tint, w, h, background, src);
+      case 12: return TintBoxOf<3>(dst, stride, m, tint, w, h, background, src);
+      case 16: return TintBoxOf<4>(dst, stride, m, tint, w, h, background, src);
+      default: return TintBoxOf<0>(dst, stride, m, tint, w, h, background, src);
+    }
+  }
+#endif
+  for (int y = 0; y < h; ++y, dst += stride, m += w, tint += w)
+    TintRow(reinterpret_cast<uint32_t*>(dst), m, tint, visible, bg, in, src);
+}
+
 // The source over one background colour through each coverage value: text on a plain
 // fill (nearly every pixel under a run) is a look-up. A few colour pairs are kept, for
 // tables whose columns and selected rows alternate them.
@@ -331,6 +376,17 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   // cairo leaves out, before anything else, glyphs whose origin lies more than ten times
   // the font's scale outside the surface.
   const double margin = 10 * std::max(rf.ppem * rf.xScale, static_cast<double>(rf.ppem));
+  // The same bounds for whole pixels: p < -margin is p < ceil(-margin) = -floor(margin).
+  const int wholeMargin = static_cast<int>(margin);
+  const int penLow = -wholeMargin, penHigh = surfaceW + wholeMargin;
+  static std::vector<Box> boxes;
+  const Box surface{0, 0, surfaceW, surfaceH};
+  ClipBoxes(dc, clipBox ? Meet(*clipBox, surface) : surface, boxes);
+  if (boxes.empty()) return true;
+  // Glyphs wholly left or right of the clip (the tail of a long text in a narrow cell)
+  // take part in the overlap test only.
+  int clipLeft = INT_MAX, clipRight = INT_MIN;
+  for (const Box& b : boxes) clipLeft = std::min(clipLeft, b.left), clipRight = std::max(clipRight, b.right);
   static std::vector<const GlyphImage*> images;
   static std::vector<int> pens;
   images.clear();
@@ -343,32 +399,26 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   bool overlap = false;
   int pen = x;
   const bool rowKept = baseline >= -margin && baseline <= surfaceH + margin;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!rowKept || pen < -margin || pen > surfaceW + margin) {
-      pen += adv[i];
-      continue;
-    }
+  for (size_t i = 0; rowKept && i < text.size(); pen += adv[i], ++i) {
+    if (pen < penLow || pen > penHigh) continue;
     unsigned char ch = static_cast<unsigned char>(text[i]);
-    if (byChar[ch]) {
-      ++c.stats.hits;
-    } else {
-      byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
-    }
-    const GlyphImage& g = *byChar[ch];
+    const GlyphImage* gp = byChar[ch];
+    if (!gp) gp = byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
+    else ++c.stats.hits;
+    const GlyphImage& g = *gp;
     if (g.uncached) return false;
-    images.push_back(&g);
-    pens.push_back(pen);
+    if (pen + g.left < clipRight && pen + g.left + g.width > clipLeft) {
+      images.push_back(&g);
+      pens.push_back(pen);
+    }
+    if (overlap) continue;  // settled: the box of all before no longer matters
     int32_t ox = pen * 256, oy = baseline * 256;
     int32_t x1 = ox + g.inkX1, y1 = oy + g.inkY1, x2 = ox + g.inkX2, y2 = oy + g.inkY2;
-    if (!overlap && x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
+    if (x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
     bx1 = std::min(bx1, x1), by1 = std::min(by1, y1), bx2 = std::max(bx2, x2), by2 = std::max(by2, y2);
-    pen += adv[i];
   }
   const size_t n = images.size();
-  static std::vector<Box> boxes;
-  const Box surface{0, 0, surfaceW, surfaceH};
-  ClipBoxes(dc, clipBox ? Meet(*clipBox, surface) : surface, boxes);
-  if (boxes.empty()) return true;
+  if (!n) return true;
   static SourceTable table;
   // The source over the destination through the coverage, as pixman's solid-over-A8
   // path does it.
@@ -393,10 +443,25 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   const uint32_t* over = overTables.For(src, bg, in);
   // Composites a coverage box (mx, my the surface position of its first byte).
   // `tint`, when given, is the box over the background.
-  auto composite = [&](const uint8_t* cov, const uint32_t* tint, int mx, int my, int mw, int mh) {
+  const Box& only = boxes[0];
+  auto composite = [&](const uint8_t* cov, const uint32_t* tint, int mx, int my, int mw, int mh, int inked) {
+    if (tint && boxes.size() == 1) {
+      int l = std::max(only.left, mx), t = std::max(only.top, my), r = std::min(only.right, mx + mw),
+          b = std::min(only.bottom, my + mh);
+      // Coverage 0 gives every destination pixel back as it is: a box whose cut part is
+      // only padding is composited whole (it stays on the surface), which keeps the last
+      // glyph before a cell's clip on the fast path.
+      if (r < mx + mw && mx + inked <= only.right && mx + mw <= surfaceW) r = mx + mw;
+      if (l < r && t < b) {
+        const size_t at = static_cast<size_t>(t - my) * mw + (l - mx);
+        TintBox(reinterpret_cast<uint8_t*>(&pixel(l, t)), stride, cov + at, tint + at, mw, r - l, b - t, bg, in, src);
+      }
+      return;
+    }
     for (const Box& c : boxes) {
       int l = std::max(c.left, mx), t = std::max(c.top, my), r = std::min(c.right, mx + mw),
           b = std::min(c.bottom, my + mh);
+      if (l >= r) continue;
       for (int y = t; y < b; ++y) {
         uint32_t* const row = &pixel(l, y);
         const size_t at = static_cast<size_t>(y - my) * mw + (l - mx);
@@ -410,7 +475,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       const GlyphImage& g = *images[i];
       if (g.coverage.empty()) continue;
       composite(g.coverage.data(), Tinted(c, g, src, bg, over), pens[i] + g.left, baseline + g.top, g.width,
-                g.height);
+                g.height, g.inked);
     }
   } else {
     // Overlapping ink: the coverage added up (saturating) into one mask first.
@@ -435,7 +500,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
         for (int k = 0; k < g.width; ++k) dst[k] = static_cast<uint8_t>(std::min(255, dst[k] + s[k]));
       }
     }
-    composite(mask.data(), nullptr, e.left, e.top, mw, mh);
+    composite(mask.data(), nullptr, e.left, e.top, mw, mh, mw);
   }
   dc.target->MarkDirty();
   return true;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ class Region {
   Region& operator=(const Region& o);
   ~Region();
   cairo_region_t* raw() const { return r_; }
+  // True with the box when the region is one rectangle; kept until the region changes,
+  // since every fill and text run of a window DC asks.
+  bool Single(Box* box) const {
+    if (shape_ == Shape::Unknown) Classify();
+    *box = box_;
+    return shape_ == Shape::Single;
+  }
   void SetBox(const Box& b);
   void SetEmpty();
   bool Empty() const;
@@ -56,7 +64,12 @@ class Region {
   bool Equals(const Region& o) const;
 
  private:
+  enum class Shape : uint8_t { Unknown, Empty, Single, Many };
+  void Classify() const;
+  void Changed() { shape_ = Shape::Unknown; }
   cairo_region_t* r_;
+  mutable Shape shape_ = Shape::Unknown;
+  mutable Box box_{0, 0, 0, 0};
 };
 
 // ---- Bitmap pixels ----
@@ -235,18 +248,37 @@ void InitDcState(Dc& dc);  // defaults plus stock objects selected
 bool IsRaster(const Dc& dc);
 
 // Coordinate transform.
+// Inline, with the unscaled axis (window and viewport extents equal: MM_TEXT and every
+// screen) taken without a division: RoundDiv(n * e, e) is n exactly.
 int64_t RoundDiv(int64_t num, int64_t den);  // half away from zero
-int XToDev(const Dc& dc, int x);
-int YToDev(const Dc& dc, int y);
-int XToLog(const Dc& dc, int x);
-int YToLog(const Dc& dc, int y);
-int WToDev(const Dc& dc, int w);  // lengths, unsigned
-int HToDev(const Dc& dc, int h);
-int WToLog(const Dc& dc, int w);
-int HToLog(const Dc& dc, int h);
+inline int64_t Scaled(int64_t n, int mul, int div) { return mul == div && div != 0 ? n : RoundDiv(n * mul, div); }
+inline int XToDev(const Dc& dc, int x) {
+  const Transform& t = dc.s.xf;
+  return static_cast<int>(Scaled(int64_t(x - t.wox), t.vex, t.wex) + t.vox);
+}
+inline int YToDev(const Dc& dc, int y) {
+  const Transform& t = dc.s.xf;
+  return static_cast<int>(Scaled(int64_t(y - t.woy), t.vey, t.wey) + t.voy);
+}
+inline int XToLog(const Dc& dc, int x) {
+  const Transform& t = dc.s.xf;
+  return static_cast<int>(Scaled(int64_t(x - t.vox), t.wex, t.vex) + t.wox);
+}
+inline int YToLog(const Dc& dc, int y) {
+  const Transform& t = dc.s.xf;
+  return static_cast<int>(Scaled(int64_t(y - t.voy), t.wey, t.vey) + t.woy);
+}
+// Lengths, unsigned.
+inline int WToDev(const Dc& dc, int w) { return static_cast<int>(std::abs(Scaled(w, dc.s.xf.vex, dc.s.xf.wex))); }
+inline int HToDev(const Dc& dc, int h) { return static_cast<int>(std::abs(Scaled(h, dc.s.xf.vey, dc.s.xf.wey))); }
+inline int WToLog(const Dc& dc, int w) { return static_cast<int>(std::abs(Scaled(w, dc.s.xf.wex, dc.s.xf.vex))); }
+inline int HToLog(const Dc& dc, int h) { return static_cast<int>(std::abs(Scaled(h, dc.s.xf.wey, dc.s.xf.vey))); }
 double XScale(const Dc& dc);  // device units per logical unit
 double YScale(const Dc& dc);
-Box LogRectToDev(const Dc& dc, int l, int t, int r, int b);  // normalised
+inline Box LogRectToDev(const Dc& dc, int l, int t, int r, int b) {  // normalised
+  int x0 = XToDev(dc, l), x1 = XToDev(dc, r), y0 = YToDev(dc, t), y1 = YToDev(dc, b);
+  return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
 
 // The effective clip of a DC in surface units (vis ∩ clip ∩ surface bounds).
 Region EffectiveClip(const Dc& dc);
@@ -287,6 +319,9 @@ BrushSource MakeBrushSource(const Dc& dc, HBRUSH brush);
 // Raster painting in surface units through the effective clip.
 void FillBoxRop(Dc& dc, const Box& surfaceBox, const BrushSource& src, uint8_t rop3);
 void FillRegionRop(Dc& dc, const Region& surfaceRgn, const BrushSource& src, uint8_t rop3);
+// A solid colour copied onto a box (rop PATCOPY), the same pixels as FillBoxRop with a
+// solid brush without building one: every cell's fill and rule is one.
+void FillBoxSolid(Dc& dc, const Box& surfaceBox, uint32_t pixel);
 // A pixel through ROP2 with the pen colour (used by cosmetic lines).
 struct Plotter {
   Dc& dc;

@@ -122,6 +122,27 @@ void SetVectorBrush(Dc& dc, const BrushSource& src, uint8_t rop) {
   cairo_surface_destroy(img);
 }
 
+// One value onto boxes already inside the effective clip.
+static void FillBoxesConstant(uint8_t* base, ptrdiff_t stride, const Box* boxes, size_t count, uint32_t value) {
+  // wchar_t is 32 bits here: the C library's wide fill is the widest store loop at hand;
+  // rules and narrow spans are not worth the call.
+  static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+  for (size_t i = 0; i < count; ++i) {
+    const Box& b = boxes[i];
+    uint8_t* line = base + b.top * stride;
+    const int w = b.right - b.left;
+    if (w == 1) {
+      for (int y = b.top; y < b.bottom; ++y, line += stride) reinterpret_cast<uint32_t*>(line)[b.left] = value;
+    } else if (w <= 8) {
+      for (int y = b.top; y < b.bottom; ++y, line += stride)
+        for (int x = b.left; x < b.right; ++x) reinterpret_cast<uint32_t*>(line)[x] = value;
+    } else {
+      for (int y = b.top; y < b.bottom; ++y, line += stride)
+        wmemset(reinterpret_cast<wchar_t*>(line) + b.left, static_cast<wchar_t>(value), static_cast<size_t>(w));
+    }
+  }
+}
+
 // The raster part of a fill: boxes already inside the effective clip.
 static void FillBoxesRaster(Dc& dc, const Box* boxes, size_t count, const BrushSource& src, uint8_t rop) {
   cairo_surface_flush(dc.target->surface);
@@ -131,23 +152,15 @@ static void FillBoxesRaster(Dc& dc, const Box* boxes, size_t count, const BrushS
   // value for the whole area (solid fills, BLACKNESS, WHITENESS, NOTPATCOPY...).
   bool usesDest = ((rop >> 1) & 0x55) != (rop & 0x55);
   bool constant = !usesDest && (src.solid || !RopUsesPattern(rop));
-  uint32_t value = constant ? ApplyRop3(rop, src.solid ? src.color : 0, 0, 0) : 0;
+  if (constant) {
+    FillBoxesConstant(base, stride, boxes, count, ApplyRop3(rop, src.solid ? src.color : 0, 0, 0));
+    dc.target->MarkDirty();
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
     const Box& b = boxes[i];
     for (int y = b.top; y < b.bottom; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(base + y * stride);
-      if (constant) {
-        // wchar_t is 32 bits here: the C library's wide fill is the widest store loop at
-        // hand; rules and narrow spans are not worth the call.
-        static_assert(sizeof(wchar_t) == sizeof(uint32_t));
-        if (b.right - b.left <= 8) {
-          for (int x = b.left; x < b.right; ++x) row[x] = value;
-        } else {
-          wmemset(reinterpret_cast<wchar_t*>(row + b.left), static_cast<wchar_t>(value),
-                  static_cast<size_t>(b.right - b.left));
-        }
-        continue;
-      }
       for (int x = b.left; x < b.right; ++x) {
         uint32_t p = 0;
         if (!src.null && !src.At(x, y, &p)) continue;
@@ -184,6 +197,23 @@ void FillRegionRop(Dc& dc, const Region& area, const BrushSource& src, uint8_t r
 
 // Boxes are the common case (every FillRect, cell and rule): on raster targets they
 // are clipped without region objects.
+void FillBoxSolid(Dc& dc, const Box& b, uint32_t pixel) {
+  if (b.Empty() || dc.infoOnly) return;
+  if (dc.vector || !dc.target) {
+    BrushSource src;
+    src.null = false, src.color = pixel;
+    FillRegionRop(dc, Region(b), src, 0xF0);
+    return;
+  }
+  static std::vector<Box> boxes;
+  ClipBoxes(dc, b, boxes);
+  if (boxes.empty()) return;
+  cairo_surface_flush(dc.target->surface);
+  FillBoxesConstant(cairo_image_surface_get_data(dc.target->surface), cairo_image_surface_get_stride(dc.target->surface),
+                    boxes.data(), boxes.size(), pixel);
+  dc.target->MarkDirty();
+}
+
 void FillBoxRop(Dc& dc, const Box& b, const BrushSource& src, uint8_t rop) {
   if (b.Empty()) return;
   if (dc.vector || !dc.target) {
@@ -440,8 +470,11 @@ int FillRect(HDC hdc, const RECT* r, HBRUSH brush) {
   Dc* dc = GetDc(hdc);
   if (!dc || !r) return 0;
   if (dc->recorder) return MfFillRect(*dc, *r, brush) ? 1 : 0;
-  if (!GetBrush(brush)) return 0;
-  FillBoxRop(*dc, SurfaceBox(*dc, r->left, r->top, r->right, r->bottom), MakeBrushSource(*dc, brush), 0xF0);
+  BrushObject* b = GetBrush(brush);
+  if (!b) return 0;
+  Box box = SurfaceBox(*dc, r->left, r->top, r->right, r->bottom);
+  if (b->lb.lbStyle == BS_SOLID) FillBoxSolid(*dc, box, ColorToPixel(*dc, b->lb.lbColor));
+  else FillBoxRop(*dc, box, MakeBrushSource(*dc, brush), 0xF0);
   return 1;
 }
 

@@ -21,14 +21,20 @@ Region::Region(const Box& b) {
     r_ = cairo_region_create_rectangle(&c);
   }
 }
-Region::Region(const Region& o) : r_(cairo_region_copy(o.r_)) {}
+Region::Region(const Region& o) : r_(cairo_region_copy(o.r_)), shape_(o.shape_), box_(o.box_) {}
 Region& Region::operator=(const Region& o) {
   if (this != &o) {
     cairo_region_t* n = cairo_region_copy(o.r_);
     cairo_region_destroy(r_);
     r_ = n;
+    shape_ = o.shape_, box_ = o.box_;
   }
   return *this;
+}
+void Region::Classify() const {
+  int n = cairo_region_num_rectangles(r_);
+  shape_ = n == 0 ? Shape::Empty : n == 1 ? Shape::Single : Shape::Many;
+  box_ = n == 1 ? Rect(0) : Box{0, 0, 0, 0};
 }
 Region::~Region() { cairo_region_destroy(r_); }
 void Region::SetBox(const Box& b) { *this = Region(b); }
@@ -55,11 +61,21 @@ bool Region::Overlaps(const Box& b) const {
   cairo_rectangle_int_t c = ToCairo(b);
   return cairo_region_contains_rectangle(r_, &c) != CAIRO_REGION_OVERLAP_OUT;
 }
-void Region::Translate(int dx, int dy) { cairo_region_translate(r_, dx, dy); }
-void Region::Intersect(const Region& o) { cairo_region_intersect(r_, o.r_); }
-void Region::Union(const Region& o) { cairo_region_union(r_, o.r_); }
-void Region::Subtract(const Region& o) { cairo_region_subtract(r_, o.r_); }
-void Region::Xor(const Region& o) { cairo_region_xor(r_, o.r_); }
+void Region::Translate(int dx, int dy) { cairo_region_translate(r_, dx, dy);
+  Changed();
+}
+void Region::Intersect(const Region& o) { cairo_region_intersect(r_, o.r_);
+  Changed();
+}
+void Region::Union(const Region& o) { cairo_region_union(r_, o.r_);
+  Changed();
+}
+void Region::Subtract(const Region& o) { cairo_region_subtract(r_, o.r_);
+  Changed();
+}
+void Region::Xor(const Region& o) { cairo_region_xor(r_, o.r_);
+  Changed();
+}
 bool Region::Equals(const Region& o) const { return cairo_region_equal(r_, o.r_); }
 
 // An ellipse inside the box as scan-line rectangles: a row is covered from the
