@@ -81,9 +81,12 @@ BOOL ERRORPROC(HWND window, DBCURSOR cursor, int code) {
   return code == DBERR_PASTEND || code == DBERR_ROWCHANGED;
 }
 
-BOOL QryFetchRow(HWND table, LONG row, LPINT status) {
-  QueryDocument* doc = QryDocumentOfTable(table);
-  if (!doc) return FALSE;
+}  // extern "C"
+
+namespace {
+
+// QryFetchRow for a document already found: the fetch-row slot runs once a row.
+BOOL FetchDocumentRow(QueryDocument* doc, HWND table, LONG row, LPINT status) {
   LONG limit = QryFetchLimit();
   if (limit != -1 && row >= limit) {
     doc->endReached = 1;
@@ -112,12 +115,22 @@ BOOL QryFetchRow(HWND table, LONG row, LPINT status) {
   return fetched;
 }
 
+}  // namespace
+
+extern "C" {
+
+BOOL QryFetchRow(HWND table, LONG row, LPINT status) {
+  QueryDocument* doc = QryDocumentOfTable(table);
+  if (!doc) return FALSE;
+  return FetchDocumentRow(doc, table, row, status);
+}
+
 BOOL QUERYFETCHROWPROC(WORD unused, HWND table, LONG row) {
   QueryDocument* doc = QryDocumentOfTable(table);
   // A statement that did not run has no rows to fetch.
   if (!doc || doc->locksReleased || !(doc->stateBits & QRY_STATE_EXECUTED)) return FALSE;
   int status = 0;
-  if (QryFetchRow(table, row, &status)) {
+  if (FetchDocumentRow(doc, table, row, &status)) {
     BOOL result = TBLSETFETCHEDROWTEXT(table, doc->resultColumns, doc->selectCursor);
     if (qryModule.prefs.backgroundFetch && doc->longColumnShown && SRVCAPQUERYSERVERBOOL(doc->serverType, 47))
       QryFetchRowLongCells(table, row);
@@ -183,6 +196,7 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
   appkrn::db::FetchPass pass;  // the tick's rows are checked for others' changes once
   LONG limit = QryFetchLimit();
   int fetched = 0;
+  LONG last = -1;
   bool stopped = false, atLimit = false;
   for (int n = 0; n < kRowsPerTick; ++n) {
     LONG next = doc->rowCount;
@@ -198,10 +212,12 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
       break;
     }
     ++fetched;
+    last = next;
     doc->fetchRunning = 1;
-    if (doc->active) QryRowDisplay(window, 1, next, next);
     ++doc->rowCount;
   }
+  // The status line shows the last row the tick fetched, once a tick.
+  if (last >= 0 && doc->active && IsWindow(window)) QryRowDisplay(window, 1, last, last);
   if (!stopped && (atLimit || doc->rowCount > QRY_LASTROW || (limit != -1 && doc->rowCount >= limit)))
     PostMessage(window, KDM_CURSOREVENT, KDM_CURSOREVENT_STOPFETCH, 0);
   if (fetched == 0 || !IsWindow(table)) {

@@ -1,6 +1,7 @@
 // Fetching 100,000 rows of 8 columns through the kernel's calls (describe, execute,
 // fetch into the column buffers) against each engine's own loop over the same query in
-// the same run: sqlite3_step, and libpq in single-row mode. Then the peak memory of a
+// the same run: sqlite3_step, and libpq in single-row mode, each loop alone and both in
+// turns (the paired cases, whose median ratio is the figure). Then the peak memory of a
 // 1,000,000-row result opened in result-set mode and positioned at random rows.
 //
 // Run: build/bench/db_bench (PostgreSQL cases start a private cluster; as root it runs
@@ -16,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "bench/paired_runs.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "tests/support/pg_server.h"
 
@@ -61,12 +63,7 @@ bool SetUpData() {
   if (sqlite3_open(g_sqlite.c_str(), &db) != SQLITE_OK) return false;
   bool ok = sqlite3_exec(db, Fill(kSqliteData, kRows).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_close(db);
-  std::string big = g_dir + "/big.sqlite";
-  sqlite3_open(big.c_str(), &db);
-  ok = ok && sqlite3_exec(db, Fill(kSqliteData, kBigRows).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  ok = ok && DBSADDDATABASE(nullptr, "BENCH", "BENCH", ("sqlite:" + g_sqlite).c_str()) &&
-       DBSADDDATABASE(nullptr, "BIG", "BIG", ("sqlite:" + big).c_str());
+  ok = ok && DBSADDDATABASE(nullptr, "BENCH", "BENCH", ("sqlite:" + g_sqlite).c_str());
   g_pg = orvek_test::PgServer::StartPrivate();
   if (g_pg->ok() && g_pg->Psql("CREATE DATABASE bench;")) {
     g_pg_conninfo = g_pg->ConnInfo("bench");
@@ -78,7 +75,67 @@ bool SetUpData() {
   return ok;
 }
 
+// One pass of each loop, in functions of their own so that callgrind can count each
+// (--toggle-collect='*Pass*', see README.md). Each returns the rows it read.
+
 // The kernel's path: describe, prepare the column buffers, execute, fetch every row.
+[[gnu::noinline]] long KernelPass(DBCURSOR c) {
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, c, kQuery, 1);
+  if (!cols || !DBTLPREPARE(nullptr, c, cols, 0) || !DBSEXECUTE(nullptr, c)) return -1;
+  long rows = 0;
+  while (DBSFETCH(nullptr, c) == 0) ++rows;
+  DBTLDUMPCOLUMNARRAY(cols);
+  return rows;
+}
+
+// The engine's own loop, reading every value into buffers of the same sizes.
+[[gnu::noinline]] long RawSqlitePass(sqlite3* db) {
+  char text[3][41];
+  sqlite3_stmt* st;
+  if (sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr) != SQLITE_OK) return -1;
+  long rows = 0;
+  int64_t ints = 0;
+  double reals = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    ints += sqlite3_column_int64(st, 0) + sqlite3_column_int(st, 3);
+    reals += sqlite3_column_double(st, 4) + sqlite3_column_double(st, 7);
+    for (int k = 0; k < 3; ++k) {
+      int col = k == 0 ? 1 : k == 1 ? 2 : 6;
+      const unsigned char* t = sqlite3_column_text(st, col);
+      int n = std::min(sqlite3_column_bytes(st, col), 40);
+      memcpy(text[k], t, n);
+      text[k][n] = 0;
+    }
+    benchmark::DoNotOptimize(text);
+    benchmark::DoNotOptimize(sqlite3_column_text(st, 5));
+    ++rows;
+  }
+  benchmark::DoNotOptimize(ints);
+  benchmark::DoNotOptimize(reals);
+  sqlite3_finalize(st);
+  return rows;
+}
+
+// libpq in single-row mode, copying every value.
+[[gnu::noinline]] long RawPostgresPass(PGconn* c) {
+  char buf[8][41];
+  if (!PQsendQuery(c, kQuery) || !PQsetSingleRowMode(c)) return -1;
+  long rows = 0;
+  while (PGresult* r = PQgetResult(c)) {
+    if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+      for (int k = 0; k < 8; ++k) {
+        int n = std::min(PQgetlength(r, 0, k), 40);
+        memcpy(buf[k], PQgetvalue(r, 0, k), n);
+        buf[k][n] = 0;
+      }
+      benchmark::DoNotOptimize(buf);
+      ++rows;
+    }
+    PQclear(r);
+  }
+  return rows;
+}
+
 void KernelFetch(benchmark::State& state, const char* database, const char* user) {
   DBCURSOR c;
   if (!DBCNCONNECT(nullptr, &c, database, user, "")) {
@@ -86,14 +143,7 @@ void KernelFetch(benchmark::State& state, const char* database, const char* user
     return;
   }
   long rows = 0;
-  for (auto _ : state) {
-    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, c, kQuery, 1);
-    DBTLPREPARE(nullptr, c, cols, 0);
-    DBSEXECUTE(nullptr, c);
-    rows = 0;
-    while (DBSFETCH(nullptr, c) == 0) ++rows;
-    DBTLDUMPCOLUMNARRAY(cols);
-  }
+  for (auto _ : state) rows = KernelPass(c);
   state.counters["rows"] = static_cast<double>(rows);
   state.SetItemsProcessed(state.iterations() * rows);
   DBSDISCONNECT(c);
@@ -101,35 +151,11 @@ void KernelFetch(benchmark::State& state, const char* database, const char* user
 
 void BM_KernelSqlite(benchmark::State& state) { KernelFetch(state, "BENCH", "SYSADM"); }
 
-// The engine's own loop, reading every value into buffers of the same sizes.
 void BM_RawSqlite(benchmark::State& state) {
   sqlite3* db;
   sqlite3_open(g_sqlite.c_str(), &db);
-  char text[3][41];
   long rows = 0;
-  for (auto _ : state) {
-    sqlite3_stmt* st;
-    sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
-    rows = 0;
-    int64_t ints = 0;
-    double reals = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      ints += sqlite3_column_int64(st, 0) + sqlite3_column_int(st, 3);
-      reals += sqlite3_column_double(st, 4) + sqlite3_column_double(st, 7);
-      for (int k = 0; k < 3; ++k) {
-        int col = k == 0 ? 1 : k == 1 ? 2 : 6;
-        const unsigned char* t = sqlite3_column_text(st, col);
-        int n = std::min(sqlite3_column_bytes(st, col), 40);
-        memcpy(text[k], t, n);
-        text[k][n] = 0;
-      }
-      benchmark::DoNotOptimize(sqlite3_column_text(st, 5));
-      ++rows;
-    }
-    benchmark::DoNotOptimize(ints);
-    benchmark::DoNotOptimize(reals);
-    sqlite3_finalize(st);
-  }
+  for (auto _ : state) rows = RawSqlitePass(db);
   state.counters["rows"] = static_cast<double>(rows);
   state.SetItemsProcessed(state.iterations() * rows);
   sqlite3_close(db);
@@ -149,28 +175,35 @@ void BM_RawPostgresSingleRow(benchmark::State& state) {
     return;
   }
   PGconn* c = PQconnectdb(g_pg_conninfo.c_str());
-  char buf[8][41];
   long rows = 0;
-  for (auto _ : state) {
-    PQsendQuery(c, kQuery);
-    PQsetSingleRowMode(c);
-    rows = 0;
-    while (PGresult* r = PQgetResult(c)) {
-      if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
-        for (int k = 0; k < 8; ++k) {
-          int n = std::min(PQgetlength(r, 0, k), 40);
-          memcpy(buf[k], PQgetvalue(r, 0, k), n);
-          buf[k][n] = 0;
-        }
-        ++rows;
-      }
-      PQclear(r);
-    }
-    benchmark::DoNotOptimize(buf);
-  }
+  for (auto _ : state) rows = RawPostgresPass(c);
   state.counters["rows"] = static_cast<double>(rows);
   state.SetItemsProcessed(state.iterations() * rows);
   PQfinish(c);
+}
+
+// The kernel's pass and the raw loop in turns (bench/paired_runs.h): SQLite by the
+// thread's CPU time, PostgreSQL by wall time (the server's work is the client's wait).
+void BM_PairedSqlite(benchmark::State& state) {
+  DBCURSOR c;
+  sqlite3* db = nullptr;
+  if (!DBCNCONNECT(nullptr, &c, "BENCH", "SYSADM", "")) return state.SkipWithError("cannot connect");
+  sqlite3_open(g_sqlite.c_str(), &db);
+  bench::PairedRuns(state, bench::Clock::kThreadCpu, static_cast<int>(state.range(0)), [c] { return KernelPass(c); },
+                    [db] { return RawSqlitePass(db); });
+  sqlite3_close(db);
+  DBSDISCONNECT(c);
+}
+
+void BM_PairedPostgres(benchmark::State& state) {
+  if (g_pg_conninfo.empty()) return state.SkipWithError("no PostgreSQL server");
+  DBCURSOR c;
+  if (!DBCNCONNECT(nullptr, &c, "PGBENCH", "postgres", "")) return state.SkipWithError("cannot connect");
+  PGconn* pg = PQconnectdb(g_pg_conninfo.c_str());
+  bench::PairedRuns(state, bench::Clock::kWall, static_cast<int>(state.range(0)), [c] { return KernelPass(c); },
+                    [pg] { return RawPostgresPass(pg); });
+  PQfinish(pg);
+  DBSDISCONNECT(c);
 }
 
 long PeakRssKb() {
@@ -179,10 +212,20 @@ long PeakRssKb() {
   return u.ru_maxrss;
 }
 
+// The 1,000,000-row copy, made when first needed (it takes a while under callgrind).
+bool MakeBigDatabase() {
+  std::string big = g_dir + "/big.sqlite";
+  sqlite3* db;
+  if (sqlite3_open(big.c_str(), &db) != SQLITE_OK) return false;
+  bool ok = sqlite3_exec(db, Fill(kSqliteData, kBigRows).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok && DBSADDDATABASE(nullptr, "BIG", "BIG", ("sqlite:" + big).c_str());
+}
+
 // A 1,000,000-row result in result-set mode, fetched at random rows after its count.
 void BM_ResultSetMemory(benchmark::State& state) {
   DBCURSOR c;
-  if (!DBCNCONNECT(nullptr, &c, "BIG", "SYSADM", "")) {
+  if (!MakeBigDatabase() || !DBCNCONNECT(nullptr, &c, "BIG", "SYSADM", "")) {
     state.SkipWithError("cannot connect");
     return;
   }
@@ -212,6 +255,8 @@ BENCHMARK(BM_KernelSqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_KernelPostgres)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_RawPostgresSingleRow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PairedSqlite)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedPostgres)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultSetMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

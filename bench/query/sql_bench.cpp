@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_runs.h"
 #include "bench/raw_sqlite.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -109,21 +110,29 @@ void BM_RawSqliteStepToCap(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The kernel's result-set fetch alone: the same SELECT on a cursor of its own, its rows
-// fetched by position as the document's fetch callback does, without the table.
+// The kernel's result-set fetch alone: the same SELECT on a cursor of its own (opened
+// beforehand), its rows fetched by position as the document's fetch callback does,
+// without the table. A function of its own for callgrind (--toggle-collect='*Pass*').
+[[gnu::noinline]] long KernelScrollPass() {
+  long rows = 0;
+  for (int status = 0; rows < kCap; ++rows) {
+    if (!DBSSETSCROLLPOS(nullptr, tabletest::Result().cursor, rows) ||
+        !DBSSCROLLFETCH(nullptr, tabletest::Result().cursor, &status))
+      break;
+    benchmark::DoNotOptimize(TBLCOLARRAYDREF(tabletest::Result().columns, 0)->buffer[0]);
+  }
+  return rows;
+}
+
+[[gnu::noinline]] long RawStepPass() { return bench::RawSqliteStep(DatabasePath(), "SELECT * FROM SALESLINES", kCap); }
+
 void BM_KernelScrollFetchToCap(benchmark::State& state) {
   if (Database().empty()) return state.SkipWithError("no database");
   for (auto _ : state) {
     state.PauseTiming();
     tabletest::OpenSqliteResult(Database(), "SELECT * FROM SALESLINES");
     state.ResumeTiming();
-    int status = 0;
-    for (LONG r = 0; r < kCap; ++r) {
-      if (!DBSSETSCROLLPOS(nullptr, tabletest::Result().cursor, r) ||
-          !DBSSCROLLFETCH(nullptr, tabletest::Result().cursor, &status))
-        break;
-      benchmark::DoNotOptimize(TBLCOLARRAYDREF(tabletest::Result().columns, 0)->buffer[0]);
-    }
+    KernelScrollPass();
     state.PauseTiming();
     tabletest::CloseSqliteResult();
     state.ResumeTiming();
@@ -131,9 +140,19 @@ void BM_KernelScrollFetchToCap(benchmark::State& state) {
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kCap), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The two in turns (bench/paired_runs.h), by the thread's CPU time; the kernel's cursor is
+// opened and closed outside the measured pass, as above.
+void BM_KernelScrollFetchPaired(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  bench::PairedRuns(
+      state, bench::Clock::kThreadCpu, static_cast<int>(state.range(0)), KernelScrollPass, RawStepPass,
+      [] { tabletest::OpenSqliteResult(Database(), "SELECT * FROM SALESLINES"); }, tabletest::CloseSqliteResult);
+}
+
 }  // namespace
 
 BENCHMARK(BM_KernelScrollFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KernelScrollFetchPaired)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqlExecuteToFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteStepToCap)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SqlBackgroundFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -282,18 +282,32 @@ struct BufferSink {
   }
 };
 
+// v zero-padded to width digits (a minus sign before them), put at once.
 template <class Sink>
 void PutNumber(Sink& out, long v, int width) {
-  char t[24];
-  int n = 0;
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char t[48];
+  char* end = t + sizeof t;
+  char* p = end;
   unsigned long u = v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-  do {
-    t[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u);
-  if (v < 0) out.Put('-');
-  for (int k = n; k < width; ++k) out.Put('0');
-  while (n) out.Put(t[--n]);
+  while (u >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * u, 2);
+  } else {
+    *--p = static_cast<char>('0' + u);
+  }
+  if (width > 24) width = 24;
+  while (end - p < width) *--p = '0';
+  if (v < 0) *--p = '-';
+  out.Put(std::string_view(p, end - p));
 }
 
 template <class Sink>

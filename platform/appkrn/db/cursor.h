@@ -62,6 +62,9 @@ namespace appkrn::db {
 struct Cursor;
 
 constexpr uint64_t kNoStamp = UINT64_MAX;  // a row stamp that is never current
+// A RowRef status: only the row's keys are stored (the set was read to its end before a
+// change); its values, and no status, come with its first re-read.
+constexpr uint8_t kKeysOnly = 0xFF;
 
 struct Group {
   ~Group();  // wipes the password it kept
@@ -316,30 +319,21 @@ struct ColArray {
 ColArray* FindColArray(HTBLCOLARRAY h);
 HTBLCOLARRAY NewColArray(const Statement& st, int visible);
 
-// Writes the current row's value of engine column col into a column record's buffer
-// (inline: it runs for every value fetched).
-void FillNumberBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
-void FillTextBuffer(TblColumn& col, ValueKind kind, int64_t i, double d, std::string_view text);
+// Writes the current row's values of the first n engine columns into the column
+// records' buffers; true when one of them is a long value's (whose text the caller keeps).
+bool FillColumns(TblColumn* cols, int n, const ValueKind* kinds, const int64_t* ints, const double* reals,
+                 const std::string_view* texts);
 inline void FillColumnBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
-  if (!c.buffer || !c.bufSize) return;
-  switch (c.type) {
-    case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
-    case kColDatetime:
-      return FillNumberBuffer(c, kind, i, d, text);
-    case kColLong:
-      c.buffer[0] = 0;
-      c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
-      return;
-    default:
-      return FillTextBuffer(c, kind, i, d, text);
-  }
+  FillColumns(&c, 1, &kind, &i, &d, &text);
 }
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why);
 
 // Row serialisation for result sets.
 void EncodeRow(Statement& st, int ncols, std::string& out);
-void EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
-                  const std::string_view* texts, std::string& out);
+// Encodes a row's values into the first bytes of buf (grown where needed, never shrunk)
+// and returns how many it took.
+size_t EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
+                    const std::string_view* texts, std::string& buf);
 bool DecodeRow(std::string_view bytes, std::vector<DecodedValue>& out);
 // The first n values of an encoded row into out (sized for them); false where the bytes
 // are not such a row.

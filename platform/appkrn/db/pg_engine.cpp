@@ -320,6 +320,54 @@ class PgConnection : public Connection {
     if (sp) Simple("RELEASE SAVEPOINT orvek_stmt", err);
     return r;
   }
+  // Runs the prepared statement `name`; in a transaction under a savepoint as Run does,
+  // the savepoint, the statement and its release sent together in one round trip.
+  PGresult* RunPrepared(const std::string& name, const std::string& sql, const std::vector<const char*>& params,
+                        DbError& err) {
+    FinishStream();
+    int n = static_cast<int>(params.size());
+    if (!InTransaction()) {
+      PGresult* r = PQexecPrepared(conn_, name.c_str(), n, params.data(), nullptr, nullptr, 0);
+      if (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK) return r;
+      FillError(conn_, r, sql, 0, err);
+      PQclear(r);
+      return nullptr;
+    }
+    if (PQenterPipelineMode(conn_) != 1) return Run(sql, params, 0, sql, err);
+    bool sent = PQsendQueryParams(conn_, "SAVEPOINT orvek_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
+                PQsendQueryPrepared(conn_, name.c_str(), n, params.data(), nullptr, nullptr, 0) == 1 &&
+                PQsendQueryParams(conn_, "RELEASE SAVEPOINT orvek_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) ==
+                    1 &&
+                PQpipelineSync(conn_) == 1;
+    // Each command's result, then the null that ends it; the sync's result last.
+    PGresult* results[3] = {};
+    for (int i = 0; sent && i < 3; ++i) {
+      results[i] = PQgetResult(conn_);
+      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+    }
+    if (sent) PQclear(PQgetResult(conn_));  // PGRES_PIPELINE_SYNC
+    PQexitPipelineMode(conn_);
+    auto ok = [](const PGresult* r) {
+      ExecStatusType t = PQresultStatus(r);
+      return r && (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK);
+    };
+    bool done = sent && ok(results[0]) && ok(results[1]) && ok(results[2]);
+    if (!done) {
+      // The first failure names it: the savepoint's, the statement's or the release's.
+      const PGresult* failed = nullptr;
+      for (const PGresult* r : results)
+        if (!failed && !ok(r)) failed = r;
+      FillError(conn_, failed, sql, 0, err);
+      if (sent && ok(results[0])) RollbackSavepoint();
+    }
+    PQclear(results[0]);
+    PQclear(results[2]);
+    if (!done) {
+      PQclear(results[1]);
+      return nullptr;
+    }
+    return results[1];
+  }
   bool Simple(const char* sql, DbError& err) {
     PGresult* r = PQexec(conn_, sql);
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -438,7 +486,7 @@ bool PgStatement::Execute(DbError& err) {
   Reset();
   std::vector<const char*> p = ParamPointers();
   if (!IsQuery()) {
-    PGresult* r = conn_->Run(sql_, p, 0, sql_, err);
+    PGresult* r = conn_->RunPrepared(name_, sql_, p, err);
     if (!r) return false;
     changes_ = atoll(PQcmdTuples(r));
     PQclear(r);

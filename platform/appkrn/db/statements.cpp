@@ -240,13 +240,12 @@ void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, c
   ColArray* a = c->columns ? FindColArray(c->columns) : nullptr;
   if (c->row_text.size() != static_cast<size_t>(ncols)) c->row_text.resize(ncols);
   int in_array = a ? std::min(ncols, static_cast<int>(a->cols.size())) : 0;
-  for (int i = 0; i < in_array; ++i) {
-    TblColumn& col = a->cols[i];
-    if (col.type == kColLong) {
+  if (in_array && FillColumns(a->cols.data(), in_array, kinds, ints, reals, texts)) {
+    for (int i = 0; i < in_array; ++i) {
+      if (a->cols[i].type != kColLong) continue;
       if (kinds[i] == ValueKind::Text) c->row_text[i].assign(texts[i]);
       else c->row_text[i].clear();
     }
-    FillColumnBuffer(col, kinds[i], ints[i], reals[i], texts[i]);
   }
   int bound = std::min(ncols, static_cast<int>(c->outs.size()));
   for (int i = 0; i < bound; ++i) {

@@ -32,13 +32,15 @@ int Digits(std::string_view s, size_t& i, int n) {
   return v;
 }
 
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yoe = y - era * 400;
-  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+// Years from 1 (the dates read here): unsigned, so that the divisions by constants
+// need no sign corrections.
+inline int64_t DaysFromCivil(int64_t year, int m, int d) {
+  uint32_t y = static_cast<uint32_t>(year) - (m <= 2);
+  uint32_t era = y / 400;
+  uint32_t yoe = y - era * 400;
+  uint32_t doy = (153 * static_cast<uint32_t>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<uint32_t>(d) - 1;
+  uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return static_cast<int64_t>(era) * 146097 + doe - 719468;
 }
 
 // Dates with a time of day come by the hundred thousand in a result; encoding each one
@@ -47,6 +49,10 @@ int64_t DaysFromCivil(int64_t y, int m, int d) {
 // joined to the day; the first use checks that this gives the library's own encoding.
 class DateEncoder {
  public:
+  // The shapes the engines write ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.ffffff]", n bytes at
+  // p) with a valid date and time; false leaves the text to the general reading, which
+  // then gives the same result as before.
+  bool EncodeIso(const char* p, size_t n, DbNumber& out);
   bool Encode(int y, int mo, int d, int h, int mi, int s, int us, DbNumber& out) {
     if (!ok_ || y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
         mi > 59 || s < 0 || s > 59 || us < 0 || us > 999999 || (d > 28 && !ValidDay(y, mo, d)))
@@ -92,9 +98,19 @@ class DateEncoder {
     int key = -1;
     int64_t days = 0;
   };
+  // The last date texts seen, by their ten bytes: their day and its date number.
+  struct TextDay {
+    uint64_t head = 0;  // "YYYY-MM-"
+    uint16_t tail = 0;  // "DD"
+    bool used = false;
+    int y = 0, mo = 0, d = 0;
+    int64_t days = 0;
+    DbNumber day_form{};
+  };
   bool ok_ = true;
   int64_t epoch_ = 0;
   DayMemo days_[16];
+  TextDay text_days_[16];
   DayTimeEncoder times_;
 };
 
@@ -124,10 +140,58 @@ inline bool EightDigits(const char* p, uint64_t skip) {
   }
 }
 
+bool DateEncoder::EncodeIso(const char* p, size_t n, DbNumber& out) {
+  auto digit = [p](size_t k) { return static_cast<unsigned>(p[k] - '0') < 10; };
+  auto two = [p](size_t k) { return (p[k] - '0') * 10 + (p[k + 1] - '0'); };
+  if (!ok_) return false;
+  uint64_t head;
+  uint16_t tail;
+  memcpy(&head, p, 8);
+  memcpy(&tail, p + 8, 2);
+  // Rows often share their days (the timestamps of a day, the dates of an order).
+  TextDay& day = text_days_[((head ^ (head >> 29)) * 0x9E3779B97F4A7C15ULL + tail) >> 60];
+  if (!day.used || day.head != head || day.tail != tail) {
+    if (p[4] != '-' || p[7] != '-' || !EightDigits(p, 0xFF0000FF00000000ULL) || !digit(8) || !digit(9)) return false;
+    int y = two(0) * 100 + two(2), mo = two(5), d = two(8);
+    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || (d > 28 && !ValidDay(y, mo, d))) return false;
+    day.used = true;
+    day.head = head;
+    day.tail = tail;
+    day.y = y;
+    day.mo = mo;
+    day.d = d;
+    day.days = DaysFromCivil(y, mo, d) - epoch_;
+    FastFromInt64(day.days, day.day_form);
+  }
+  if (n == 10) {
+    out = day.day_form;
+    return true;
+  }
+  if ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':' || !EightDigits(p + 11, 0x0000FF0000FF0000ULL) ||
+      (n > 19 && p[19] != '.'))
+    return false;
+  int h = two(11), mi = two(14), se = two(17), us = 0;
+  if (h > 23 || mi > 59 || se > 59) return false;
+  for (size_t k = 20, scale = 100000; k < n; ++k, scale /= 10) {
+    if (!digit(k)) return false;
+    us += (p[k] - '0') * static_cast<int>(scale);
+  }
+  int64_t micros = ((h * 60LL + mi) * 60LL + se) * 1000000LL + us;
+  if (micros == 0) {
+    out = day.day_form;
+    return true;
+  }
+  if (times_.Encode(day.days, micros, out)) return true;
+  return NumFromDateTime(day.y, day.mo, day.d, h, mi, se, us, &out);
+}
+
 // ISO dates, times and timestamps as both engines write them.
 bool ParseDateTime(std::string_view s, DbNumber& out) {
   // The shapes they write most, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]", read
   // without the general scan.
+  if ((s.size() == 10 || (s.size() >= 19 && s.size() <= 26 && s.size() != 20)) &&
+      Dates().EncodeIso(s.data(), s.size(), out))
+    return true;
   if (s.size() == 10 || (s.size() >= 19 && s.size() <= 26 && s.size() != 20)) {
     const char* p = s.data();
     auto digit = [p](int k) { return static_cast<unsigned>(p[k] - '0') < 10; };
@@ -289,6 +353,9 @@ HTBLCOLARRAY NewColArray(const Statement& st, int visible) {
 
 // The converters FillColumnBuffer chooses by the column's type: small functions of their
 // own, so that the common values take no more than their own work.
+namespace {
+
+// The rarer conversions of FillColumns, out of its loop.
 void FillNumberBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
   // Straight into the buffer when it holds a whole number (it always does in arrays made
   // here).
@@ -345,6 +412,52 @@ void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::stri
   c.valueLen = static_cast<WORD>(n);
 }
 
+}  // namespace
+
+bool FillColumns(TblColumn* cols, int n, const ValueKind* kinds, const int64_t* ints, const double* reals,
+                 const std::string_view* texts) {
+  // One loop over the row with the common cases inline: a value's own work is a few
+  // dozen instructions, so two calls and a dispatch a value would be a third of it.
+  bool has_long = false;
+  for (int k = 0; k < n; ++k) {
+    TblColumn& c = cols[k];
+    has_long |= c.type == kColLong;
+    if (!c.buffer || !c.bufSize) continue;
+    ValueKind kind = kinds[k];
+    switch (c.type) {
+      case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
+      case kColDatetime: {
+        if (c.bufSize < sizeof(DbNumber)) break;
+        auto& num = *reinterpret_cast<DbNumber*>(c.buffer);
+        if (kind == ValueKind::Integer) {
+          FastFromInt64(ints[k], num);
+        } else if (kind == ValueKind::Real) {
+          double d = reals[k];
+          if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+            FastFromInt64(static_cast<int64_t>(d), num);
+          else if (!NumberAsSqlitePrints(d, num))
+            num = DbNumber{};
+        } else if (kind == ValueKind::Text && IsDate(c.type)) {
+          if (!ParseDateTime(texts[k], num)) num = DbNumber{};
+        } else {
+          break;
+        }
+        c.valueLen = num.len ? num.len : 0xFFFF;
+        continue;
+      }
+      case kColLong:
+        c.buffer[0] = 0;
+        c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+        continue;
+      default:
+        if (kind == ValueKind::Text && CopyAscii(texts[k], c)) continue;
+        FillTextBuffer(c, kind, ints[k], reals[k], texts[k]);
+        continue;
+    }
+    FillNumberBuffer(c, kind, ints[k], reals[k], texts[k]);
+  }
+  return has_long;
+}
 
 bool BindFromCaller(int type, const void* value, int length, BindValue& out, std::string& why) {
   const auto* p = static_cast<const BYTE*>(value);
@@ -413,37 +526,46 @@ bool BindFromCaller(int type, const void* value, int length, BindValue& out, std
   }
 }
 
-void EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
-                  const std::string_view* texts, std::string& out) {
-  size_t size = 0;
-  for (int c = 0; c < ncols; ++c)
-    size += kinds[c] == ValueKind::Text ? 5 + texts[c].size() : kinds[c] == ValueKind::Null ? 1 : 9;
-  out.resize(size);
-  char* p = out.data();
+size_t EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
+                    const std::string_view* texts, std::string& buf) {
+  // One pass; before column c the buffer holds room for (ncols - c) values of 9 bytes
+  // past `used`, and a text makes room for itself first.
+  size_t room = static_cast<size_t>(ncols) * 9;
+  if (buf.size() < room) buf.resize(2 * room);
+  size_t used = 0;
   for (int c = 0; c < ncols; ++c) {
+    char* p = buf.data() + used;
     switch (kinds[c]) {
-      case ValueKind::Null: *p++ = '\0'; break;
+      case ValueKind::Null:
+        *p = '\0';
+        used += 1;
+        break;
       case ValueKind::Integer:
-        *p++ = '\1';
-        memcpy(p, &ints[c], 8);
-        p += 8;
+        *p = '\1';
+        memcpy(p + 1, &ints[c], 8);
+        used += 9;
         break;
       case ValueKind::Real:
-        *p++ = '\2';
-        memcpy(p, &reals[c], 8);
-        p += 8;
+        *p = '\2';
+        memcpy(p + 1, &reals[c], 8);
+        used += 9;
         break;
       case ValueKind::Text: {
-        *p++ = '\3';
         uint32_t n = static_cast<uint32_t>(texts[c].size());
-        memcpy(p, &n, 4);
-        p += 4;
-        if (n) memcpy(p, texts[c].data(), n);
-        p += n;
+        size_t need = used + 5 + n + static_cast<size_t>(ncols - c - 1) * 9;
+        if (need > buf.size()) {
+          buf.resize(2 * need);
+          p = buf.data() + used;
+        }
+        *p = '\3';
+        memcpy(p + 1, &n, 4);
+        if (n) memcpy(p + 5, texts[c].data(), n);
+        used += 5 + n;
         break;
       }
     }
   }
+  return used;
 }
 
 void EncodeRow(Statement& st, int ncols, std::string& out) {
@@ -452,7 +574,7 @@ void EncodeRow(Statement& st, int ncols, std::string& out) {
   static RowValues v;
   if (v.kinds.size() < static_cast<size_t>(ncols)) v.Resize(ncols);
   st.ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
-  EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), out);
+  out.resize(EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), out));
 }
 
 bool DecodeValues(std::string_view b, int n, RowValues& out) {

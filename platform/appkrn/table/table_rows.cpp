@@ -8,23 +8,29 @@
 
 namespace appkrn::table {
 
+void CellTexts::Reserve(size_t size, size_t keep) {
+  if (size <= capacity_) return;
+  size_t capacity = std::max(size, capacity_ + capacity_ / 2);
+  std::unique_ptr<char[]> fresh(new char[capacity]);
+  if (keep) std::memcpy(fresh.get(), data_.get(), keep);
+  data_ = std::move(fresh);
+  capacity_ = capacity;
+}
+
 void CellTexts::resize(size_t n) {
   if (n == count_) return;
-  std::string old = std::move(data_);
-  size_t oldCount = count_, oldHeader = Header();
-  uint32_t total = 0;
-  if (n < oldCount && n > 0) {
-    std::memcpy(&total, old.data() + (n - 1) * sizeof total, sizeof total);
-  } else if (oldCount > 0 && n > oldCount) {
-    std::memcpy(&total, old.data() + (oldCount - 1) * sizeof total, sizeof total);
-  }
-  data_.assign(n * sizeof(uint32_t) + total, '\0');
+  size_t oldHeader = Header();
+  size_t kept = std::min(n, count_);
+  uint32_t total = kept ? End(kept - 1) : 0;
+  std::unique_ptr<char[]> fresh(new char[n * sizeof(uint32_t) + total + 1]);
   for (size_t i = 0; i < n; ++i) {
-    uint32_t e = total;
-    if (i < oldCount) std::memcpy(&e, old.data() + i * sizeof e, sizeof e);
-    std::memcpy(data_.data() + i * sizeof e, &e, sizeof e);
+    uint32_t e = i < count_ ? End(i) : total;
+    std::memcpy(fresh.get() + i * sizeof e, &e, sizeof e);
   }
-  if (total) std::memcpy(data_.data() + n * sizeof(uint32_t), old.data() + oldHeader, total);
+  if (total) std::memcpy(fresh.get() + n * sizeof(uint32_t), data_.get() + oldHeader, total);
+  data_ = std::move(fresh);
+  capacity_ = n * sizeof(uint32_t) + total + 1;
+  size_ = n * sizeof(uint32_t) + total;
   count_ = n;
 }
 
@@ -32,12 +38,14 @@ void CellTexts::Set(size_t i, std::string_view text) {
   ORVEK_INVARIANT(i < count_, "a cell of the row");
   if (text.size() > kCellTextMax) text = text.substr(0, kCellTextMax);
   uint32_t from = i ? End(i - 1) : 0, to = End(i);
-  data_.replace(Header() + from, to - from, text);
+  size_t at = Header() + from, tail = size_ - (Header() + to);
+  size_t size = size_ - (to - from) + text.size();
+  Reserve(size, size_);
+  std::memmove(data_.get() + at + text.size(), data_.get() + Header() + to, tail);
+  std::memcpy(data_.get() + at, text.data(), text.size());
+  size_ = size;
   int64_t delta = static_cast<int64_t>(text.size()) - (to - from);
-  for (size_t j = i; j < count_; ++j) {
-    uint32_t e = static_cast<uint32_t>(End(j) + delta);
-    std::memcpy(data_.data() + j * sizeof e, &e, sizeof e);
-  }
+  for (size_t j = i; j < count_; ++j) SetEnd(j, static_cast<uint32_t>(End(j) + delta));
 }
 
 CellTexts::Builder::Builder(size_t count) : count_(count), header_(count * sizeof(uint32_t)), used_(header_) {
@@ -47,16 +55,8 @@ CellTexts::Builder::Builder(size_t count) : count_(count), header_(count * sizeo
   if (buffer.size() < room) buffer.resize(room);
 }
 
-void CellTexts::Builder::Commit(size_t length) {
-  ORVEK_INVARIANT(next_ < count_, "no more texts than cells");
-  if (length > kCellTextMax) length = kCellTextMax;
-  used_ += length;
-  uint32_t e = static_cast<uint32_t>(used_ - header_);
-  std::memcpy(buffer_->data() + next_ * sizeof e, &e, sizeof e);
-  ++next_;
-}
-
 void CellTexts::Builder::Add(std::string_view text) {
+  ORVEK_INVARIANT(next_ < count_, "no more texts than cells");
   if (text.size() > kCellTextMax) text = text.substr(0, kCellTextMax);
   std::memcpy(Room(), text.data(), text.size());
   Commit(text.size());
@@ -64,7 +64,10 @@ void CellTexts::Builder::Add(std::string_view text) {
 
 void CellTexts::Builder::Store(CellTexts& cells) const {
   ORVEK_INVARIANT(next_ == count_, "every cell of the row has its text");
-  cells.data_.assign(buffer_->data(), used_);
+  cells.count_ = 0;
+  cells.Reserve(used_, 0);
+  std::memcpy(cells.data_.get(), buffer_->data(), used_);
+  cells.size_ = used_;
   cells.count_ = count_;
 }
 

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,10 +46,10 @@ class CellTexts {
   size_t size() const { return count_; }
   std::string_view operator[](size_t i) const {
     uint32_t from = i ? End(i - 1) : 0;
-    return std::string_view(data_.data() + Header() + from, End(i) - from);
+    return std::string_view(data_.get() + Header() + from, End(i) - from);
   }
   void clear() {
-    data_.clear();
+    size_ = 0;
     count_ = 0;
   }
   void resize(size_t n);  // cells added are empty
@@ -61,7 +62,13 @@ class CellTexts {
     explicit Builder(size_t count);
     // Room for the next text: kCellTextMax + 1 bytes.
     char* Room() { return buffer_->data() + used_; }
-    void Commit(size_t length);  // cut to kCellTextMax
+    void Commit(size_t length) {  // cut to kCellTextMax
+      if (length > kCellTextMax) length = kCellTextMax;
+      used_ += length;
+      uint32_t e = static_cast<uint32_t>(used_ - header_);
+      std::memcpy(buffer_->data() + next_ * sizeof e, &e, sizeof e);
+      ++next_;
+    }
     void Add(std::string_view text);
     void Store(CellTexts& cells) const;
 
@@ -74,10 +81,14 @@ class CellTexts {
   size_t Header() const { return count_ * sizeof(uint32_t); }
   uint32_t End(size_t i) const {
     uint32_t e;
-    std::memcpy(&e, data_.data() + i * sizeof e, sizeof e);
+    std::memcpy(&e, data_.get() + i * sizeof e, sizeof e);
     return e;
   }
-  std::string data_;
+  void SetEnd(size_t i, uint32_t e) { std::memcpy(data_.get() + i * sizeof e, &e, sizeof e); }
+  // Room for at least `size` bytes; keeps the first `keep` bytes.
+  void Reserve(size_t size, size_t keep);
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, capacity_ = 0;
   size_t count_ = 0;
 };
 

@@ -113,8 +113,11 @@ BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR cursor) {
   if (static_cast<size_t>(n) < count) EnsureCells(*t, *r);
   const tools::CellForms& forms = tools::CellFormsInForce();
   CellTexts::Builder texts(count);
+  // The array's records lie side by side: looked up once, not once a column.
+  const TblColumn* first = n > 0 ? TBLCOLARRAYDREF(columns, 0) : nullptr;
+  bool adjacent = first && TBLCOLARRAYDREF(columns, n - 1) == first + (n - 1);
   for (int i = 0; i < n; ++i) {
-    const TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    const TblColumn* c = adjacent ? first + i : TBLCOLARRAYDREF(columns, i);
     if (!c) return FALSE;
     // A long value shows its start, as far as the cell goes; NULL shows nothing.
     if (c->type == DBTYPE_LONGVARCHAR && c->valueLen != 0xFFFF)

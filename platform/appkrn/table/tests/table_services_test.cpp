@@ -1,7 +1,12 @@
 // The TBL* services over a real result: fetched rows formatted into the control (pictures,
 // the kernel's date format, NULLs), data widths, and the column-settings block written
-// to and read from a file.
+// to and read from a file; a row's cell texts kept in one block.
+#include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/table/table_rows.h"
 
 #include "platform/appkrn/table/tests/table_fixture.h"
 #include "tests/support/sqlite_result.h"
@@ -137,6 +142,54 @@ TEST_F(TableServicesTest, WholeAndFractionalNumbersShowTheFormattersText) {
     for (size_t c = 0; c < rows[row].size(); ++c)
       EXPECT_EQ(Cell(row, static_cast<WORD>(c + 1)), rows[row][c]) << "row " << row << " column " << c;
   }
+}
+
+// A row's texts in one block: a fetched row stored at once, then edited cell by cell
+// (longer, shorter, empty, past the cell's 254 bytes), the row widened and narrowed.
+TEST(CellTexts, EditsAndResizesKeepEveryOtherCell) {
+  using appkrn::table::CellTexts;
+  CellTexts cells;
+  std::string wide(300, 'w');
+  {
+    CellTexts::Builder b(4);
+    b.Add("one");
+    b.Add("");
+    std::memcpy(b.Room(), "three", 5);
+    b.Commit(5);
+    b.Add(wide);
+    b.Store(cells);
+  }
+  auto all = [&] {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < cells.size(); ++i) out.emplace_back(cells[i]);
+    return out;
+  };
+  std::string cut(254, 'w');
+  EXPECT_EQ(all(), (std::vector<std::string>{"one", "", "three", cut}));
+  const struct {
+    size_t cell;
+    std::string text;
+    std::vector<std::string> after;
+  } edits[] = {
+      {1, "a longer second", {"one", "a longer second", "three", cut}},
+      {0, "", {"", "a longer second", "three", cut}},
+      {2, "3", {"", "a longer second", "3", cut}},
+      {3, "four", {"", "a longer second", "3", "four"}},
+      {0, wide, {cut, "a longer second", "3", "four"}},
+  };
+  for (const auto& e : edits) {
+    cells.Set(e.cell, e.text);
+    EXPECT_EQ(all(), e.after) << "cell " << e.cell;
+  }
+  cells.resize(6);
+  EXPECT_EQ(all(), (std::vector<std::string>{cut, "a longer second", "3", "four", "", ""}));
+  cells.Set(5, "six");
+  cells.resize(2);
+  EXPECT_EQ(all(), (std::vector<std::string>{cut, "a longer second"}));
+  cells.clear();
+  EXPECT_EQ(cells.size(), 0u);
+  cells.resize(1);
+  EXPECT_EQ(all(), (std::vector<std::string>{""}));
 }
 
 TEST_F(TableServicesTest, DataWidthsFollowTypeAndPicture) {
