@@ -7,6 +7,7 @@
 
 #include "catalog/cat_order_list.h"
 #include "common/document_window.h"
+#include "common/list_text.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
 
@@ -141,23 +142,23 @@ CatalogBrowseRecord* g_sorting = nullptr;
 std::string Listed(HWND columns, const std::string& name) {
   int n = static_cast<int>(SendMessage(columns, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i)
-    if (CatListText(columns, i) == name) return name;
+    if (ListItemText(columns, i) == name) return name;
   for (int i = 0; i < n; ++i)
-    if (lstrcmpi(CatListText(columns, i).c_str(), name.c_str()) == 0) return CatListText(columns, i);
+    if (lstrcmpi(ListItemText(columns, i).c_str(), name.c_str()) == 0) return ListItemText(columns, i);
   return name;
 }
 
 void AddSortColumn(HWND dialog) {
   LRESULT at = SendDlgItemMessage(dialog, 70, LB_GETCURSEL, 0, 0);
   if (at >= 0)
-    CatOrderListAdd(GetDlgItem(dialog, 71), CatListText(GetDlgItem(dialog, 70), static_cast<int>(at)),
+    CatOrderListAdd(GetDlgItem(dialog, 71), ListItemText(GetDlgItem(dialog, 70), static_cast<int>(at)),
                     IsDlgButtonChecked(dialog, 31) != 0, 0, nullptr);
 }
 
 void FlipSortEntry(HWND dialog) {
   HWND list = GetDlgItem(dialog, 71);
   LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
-  if (at >= 0) CatOrderListSetDirection(list, !CatOrderEntryDescending(CatListText(list, static_cast<int>(at))));
+  if (at >= 0) CatOrderListSetDirection(list, !CatOrderEntryDescending(ListItemText(list, static_cast<int>(at))));
 }
 
 }  // namespace
@@ -201,7 +202,7 @@ extern "C" BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, 
       }
       if (id == 71 && code == LBN_SELCHANGE) {
         LRESULT at = SendMessage(sorted, LB_GETCURSEL, 0, 0);
-        if (at >= 0) CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(CatListText(sorted, static_cast<int>(at))) ? 31 : 30);
+        if (at >= 0) CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(ListItemText(sorted, static_cast<int>(at))) ? 31 : 30);
         return TRUE;
       }
       if ((id == 30 || id == 31) && code == BN_CLICKED) {
@@ -238,7 +239,7 @@ extern "C" BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, 
           HGLOBAL block = QryStrBlockCreate();
           int n = static_cast<int>(SendMessage(sorted, LB_GETCOUNT, 0, 0));
           for (int i = 0; i < n && block; ++i) {
-            std::string e = CatListText(sorted, i);
+            std::string e = ListItemText(sorted, i);
             std::string column = CatOrderEntryColumn(e);
             if (column == "LABEL") column = "\"LABEL\"";
             block = QryStrBlockAppend(block, column.c_str());

@@ -9,6 +9,7 @@
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
 #include "common/document_window.h"
+#include "common/list_text.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -19,15 +20,6 @@ namespace {
 
 bool g_views = false;  // the variant of the open delete dialog
 int g_itemHeight = 0;
-
-std::string ItemText(HWND list, int i) {
-  LRESULT n = SendMessage(list, LB_GETTEXTLEN, i, 0);
-  if (n <= 0) return "";
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
 
 // The user's own tables or views, listed from the catalogue.
 bool ListOwnObjects(HWND dialog, HWND list, CatalogInstanceInfo* info, bool views) {
@@ -56,7 +48,7 @@ bool ListOwnObjects(HWND dialog, HWND list, CatalogInstanceInfo* info, bool view
 void MarkInUse(HWND window, HWND list, const CatalogInstanceInfo* info) {
   int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
-    std::string text = ItemText(list, i);
+    std::string text = ListItemText(list, i);
     SetProp(list, text.c_str(),
             reinterpret_cast<HANDLE>(static_cast<uintptr_t>(DOCISTABLEUSED(window, info->database, text.c_str()) ? 1 : 0)));
   }
@@ -66,7 +58,7 @@ bool InUse(HWND list, const std::string& text) { return GetProp(list, text.c_str
 
 void ClearMarks(HWND list) {
   int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) RemoveProp(list, ItemText(list, i).c_str());
+  for (int i = 0; i < n; ++i) RemoveProp(list, ListItemText(list, i).c_str());
   LISTFREEDLGPROPS(list, 0);
 }
 
@@ -77,7 +69,7 @@ void UpdateOk(HWND dialog) {
   for (int i = 0; i < n; ++i)
     if (SendMessage(list, LB_GETSEL, i, 0) > 0) {
       any = true;
-      blocked = blocked || InUse(list, ItemText(list, i));
+      blocked = blocked || InUse(list, ListItemText(list, i));
     }
   EnableWindow(GetDlgItem(dialog, IDOK), any && !blocked);
 }
@@ -87,7 +79,7 @@ bool DropChosen(HWND dialog, HWND window, CatalogInstanceInfo* info) {
   std::vector<std::string> chosen;
   int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i)
-    if (SendMessage(list, LB_GETSEL, i, 0) > 0) chosen.push_back(ItemText(list, i));
+    if (SendMessage(list, LB_GETSEL, i, 0) > 0) chosen.push_back(ListItemText(list, i));
   DOCNOTIFYFRAME(window, KFN_BEGINDBCHANGE);
   for (const std::string& name : chosen) {
     STRGWRITETEXT(dialog, catModule.instance, STRG_STATUS, name.c_str(), 0,
@@ -133,7 +125,7 @@ LRESULT CatMeasureListItem(HWND dialog, LPARAM lParam) {
 LRESULT CatDrawListItem(LPARAM lParam) {
   auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
   if (static_cast<int>(dis->itemID) < 0) return TRUE;
-  std::string text = ItemText(dis->hwndItem, static_cast<int>(dis->itemID));
+  std::string text = ListItemText(dis->hwndItem, static_cast<int>(dis->itemID));
   bool used = InUse(dis->hwndItem, text);
   BITMAP bm = {};
   if (catModule.notAvail) GetObject(catModule.notAvail, sizeof bm, &bm);

@@ -10,6 +10,7 @@
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
 #include "common/document_window.h"
+#include "common/list_text.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -30,18 +31,9 @@ IndexDialog* g_index = nullptr;
 int ServerType() { return g_index->info->serverType; }
 bool Cap(int n) { return SRVCAPQUERYSERVERBOOL(ServerType(), n) != FALSE; }
 
-std::string ItemText(HWND control, int i, bool combo) {
-  LRESULT n = SendMessage(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
-  if (n <= 0) return "";
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessage(control, combo ? CB_GETLBTEXT : LB_GETTEXT, i, reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
-
 std::string ChosenTable(HWND dialog) {
   LRESULT at = SendDlgItemMessage(dialog, 110, CB_GETCURSEL, 0, 0);
-  return at < 0 ? "" : ItemText(GetDlgItem(dialog, 110), static_cast<int>(at), true);
+  return at < 0 ? "" : ListItemText(GetDlgItem(dialog, 110), static_cast<int>(at), true);
 }
 
 void SplitTable(const std::string& table, std::string* creator, std::string* name) {
@@ -118,7 +110,7 @@ void AddColumn(HWND dialog) {
   LRESULT at = SendDlgItemMessage(dialog, 70, LB_GETCURSEL, 0, 0);
   if (at < 0) return;
   bool full = false;
-  CatOrderListAdd(GetDlgItem(dialog, 71), CatListText(GetDlgItem(dialog, 70), static_cast<int>(at)),
+  CatOrderListAdd(GetDlgItem(dialog, 71), ListItemText(GetDlgItem(dialog, 70), static_cast<int>(at)),
                   IsDlgButtonChecked(dialog, 31) != 0, kMaxIndexColumns, &full);
   if (full) CatMessage(dialog, IDS_CAT_TOOMANYINDEXCOLUMNS, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
 }
@@ -158,7 +150,7 @@ bool CreateIndex(HWND dialog) {
   HWND list = GetDlgItem(dialog, 71);
   int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
-    std::string e = CatListText(list, i);
+    std::string e = ListItemText(list, i);
     text += std::string(i ? ", " : "") + SrvQuotedName(ServerType(), CatOrderEntryColumn(e)) + " ";
     if (Cap(21)) text += CatOrderEntryDescending(e) ? catModule.desc : catModule.asc;
   }
@@ -234,7 +226,7 @@ BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM
       if (id == 71 && code == LBN_SELCHANGE) {
         LRESULT at = SendDlgItemMessage(dialog, 71, LB_GETCURSEL, 0, 0);
         if (at >= 0) {
-          CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(CatListText(GetDlgItem(dialog, 71), static_cast<int>(at))) ? 31 : 30);
+          CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(ListItemText(GetDlgItem(dialog, 71), static_cast<int>(at))) ? 31 : 30);
         }
         return TRUE;
       }
@@ -304,7 +296,7 @@ BOOL CALLBACK DLGDELETEINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
   auto update = [&] { EnableWindow(GetDlgItem(dialog, IDOK), SendMessage(chosen, LB_GETCOUNT, 0, 0) > 0); };
   auto add = [&](int i) {
     std::string table = ChosenTable(dialog);
-    std::string entry = table + "." + ItemText(GetDlgItem(dialog, 70), i, false);
+    std::string entry = table + "." + ListItemText(GetDlgItem(dialog, 70), i, false);
     if (SendMessage(chosen, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(entry.c_str())) < 0)
       SendMessage(chosen, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
   };
@@ -358,7 +350,7 @@ BOOL CALLBACK DLGDELETEINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         bool ok = true;
         for (int i = 0; i < n && ok; ++i) {
           // creator.table.index, or table.index
-          std::string e = ItemText(chosen, i, false);
+          std::string e = ListItemText(chosen, i, false);
           size_t last = e.rfind('.');
           std::string index = e.substr(last + 1), table = e.substr(0, last);
           std::string creator, bare;

@@ -12,6 +12,7 @@
 #include "catalog/cat_table_editor.h"
 #include "catalog/catdoc.h"
 #include "common/document_window.h"
+#include "common/list_text.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -20,15 +21,6 @@
 using namespace cattbl;
 
 namespace {
-
-std::string ListText(HWND list, int i) {
-  LRESULT n = SendMessage(list, LB_GETTEXTLEN, i, 0);
-  if (n <= 0) return "";
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
 
 void Split(const char* table, std::string* creator, std::string* name) {
   char c[81] = "", t[81] = "";
@@ -387,7 +379,7 @@ BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
       for (int i = 0; i < n; ++i) {
-        std::string t = ListText(list, i);
+        std::string t = ListItemText(list, i);
         SetProp(list, t.c_str(), DOCISTABLEUSED(g_create->window, info->database, t.c_str()) ? reinterpret_cast<HANDLE>(1) : nullptr);
       }
       SendDlgItemMessage(dialog, 10, EM_LIMITTEXT, 30, 0);
@@ -403,7 +395,7 @@ BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_COMMAND:
       if (LOWORD(wParam) == 70 && (HIWORD(lParam) == LBN_SELCHANGE || HIWORD(lParam) == LBN_DBLCLK)) {
         LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
-        std::string t = at >= 0 ? ListText(list, static_cast<int>(at)) : "";
+        std::string t = at >= 0 ? ListItemText(list, static_cast<int>(at)) : "";
         bool free = at >= 0 && !GetProp(list, t.c_str());
         EnableWindow(GetDlgItem(dialog, IDOK), free);
         EnableWindow(GetDlgItem(dialog, 10), free && Cap(3));
@@ -414,7 +406,7 @@ BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       if (wParam == IDOK) {
         LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
         if (at < 0) return TRUE;
-        std::string t = ListText(list, static_cast<int>(at));
+        std::string t = ListItemText(list, static_cast<int>(at));
         if (GetProp(list, t.c_str())) return TRUE;
         lstrcpyn(g_create->table, t.c_str(), sizeof g_create->table);
         std::string label = FieldText(dialog, 10), comment = FieldText(dialog, 11);
@@ -428,13 +420,13 @@ BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM 
         g_create->indexPrivilege = true;
         CatStatus(dialog, IDS_CAT_READY);
         int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) RemoveProp(list, ListText(list, i).c_str());
+        for (int i = 0; i < n; ++i) RemoveProp(list, ListItemText(list, i).c_str());
         EndDialog(dialog, TRUE);
         return TRUE;
       }
       if (wParam == IDCANCEL) {
         int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-        for (int i = 0; i < n; ++i) RemoveProp(list, ListText(list, i).c_str());
+        for (int i = 0; i < n; ++i) RemoveProp(list, ListItemText(list, i).c_str());
         EndDialog(dialog, FALSE);
         return TRUE;
       }

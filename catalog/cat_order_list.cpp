@@ -2,15 +2,7 @@
 #include "catalog/cat_order_list.h"
 
 #include "catalog/catdoc.h"
-
-std::string CatListText(HWND list, int i) {
-  LRESULT n = SendMessage(list, LB_GETTEXTLEN, i, 0);
-  if (n <= 0) return "";
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(s.data()));
-  s.resize(static_cast<size_t>(n));
-  return s;
-}
+#include "common/list_text.h"
 
 std::string CatOrderEntryColumn(const std::string& entry) { return entry.substr(entry.find('\t') + 1); }
 
@@ -24,7 +16,7 @@ bool CatOrderListAdd(HWND list, const std::string& column, bool descending, int 
   if (full) *full = false;
   int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i)
-    if (CatOrderEntryColumn(CatListText(list, i)) == column) return false;
+    if (CatOrderEntryColumn(ListItemText(list, i)) == column) return false;
   if (maximum && n >= maximum) {
     if (full) *full = true;
     return false;
@@ -37,7 +29,7 @@ void CatOrderListMove(HWND list, int by) {
   int at = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
   int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
   if (at < 0 || at + by < 0 || at + by >= n) return;
-  std::string e = CatListText(list, at);
+  std::string e = ListItemText(list, at);
   SendMessage(list, LB_DELETESTRING, at, 0);
   SendMessage(list, LB_INSERTSTRING, at + by, reinterpret_cast<LPARAM>(e.c_str()));
   SendMessage(list, LB_SETCURSEL, at + by, 0);
@@ -46,7 +38,7 @@ void CatOrderListMove(HWND list, int by) {
 void CatOrderListSetDirection(HWND list, bool descending) {
   int at = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
   if (at < 0) return;
-  std::string column = CatOrderEntryColumn(CatListText(list, at));
+  std::string column = CatOrderEntryColumn(ListItemText(list, at));
   SendMessage(list, LB_DELETESTRING, at, 0);
   SendMessage(list, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(Entry(descending, column).c_str()));
   SendMessage(list, LB_SETCURSEL, at, 0);

@@ -6,7 +6,6 @@
 
 #include "platform/win/win.h"
 
-std::string CatListText(HWND list, int i);
 // Adds `column` with its direction; false when it is there already or the list holds
 // `maximum` entries (0: no limit).
 bool CatOrderListAdd(HWND list, const std::string& column, bool descending, int maximum, bool* full);

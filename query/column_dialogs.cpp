@@ -1,6 +1,5 @@
 // The column and grouping dialogs (see the header). One of them runs at a time; its
 // state lives from WM_INITDIALOG to the end of the dialog.
-#include "common/document_window.h"
 #include "query/column_dialogs.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/srvcaps/srvcaps.h"

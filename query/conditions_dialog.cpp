@@ -1,7 +1,6 @@
 // The conditions dialog (see the header). The dialog's own state lives for one run,
 // beside the condition list's editing state (QryCondDialog()), which keeps the working
 // copies, the current condition and the edited flag.
-#include "common/document_window.h"
 #include "query/conditions_dialog.h"
 
 #include <algorithm>
@@ -10,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "common/global_array.h"
+#include "common/list_text.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/srvcaps/srvcaps.h"
@@ -51,18 +52,10 @@ int Ask(HWND dialog, int textId, int captionId, UINT style) {
   return STRGWRITETEXT(dialog, QryResources(), STRG_MESSAGEBOX, nullptr, WORD(captionId), WORD(textId), style);
 }
 
-std::string RowText(HWND list, int index, bool combo) {
-  if (index < 0) return {};
-  LRESULT n = SendMessage(list, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, index, 0);
-  if (n < 0) return {};
-  std::vector<char> buffer(n + 1, '\0');
-  SendMessage(list, combo ? CB_GETLBTEXT : LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
-  return buffer.data();
-}
 int Selection(HWND dialog, int id) { return int(Send(dialog, id, LB_GETCURSEL)); }
-std::string SelectedText(HWND dialog, int id) { return RowText(Item(dialog, id), Selection(dialog, id), false); }
+std::string SelectedText(HWND dialog, int id) { return ListItemText(Item(dialog, id), Selection(dialog, id), false); }
 std::string PickedTable(HWND dialog, int id) {
-  return RowText(Item(dialog, id), int(Send(dialog, id, CB_GETCURSEL)), true);
+  return ListItemText(Item(dialog, id), int(Send(dialog, id, CB_GETCURSEL)), true);
 }
 std::string EditText(HWND dialog) {
   char text[256] = {};

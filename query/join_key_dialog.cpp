@@ -1,7 +1,6 @@
 // The join key dialog (see the header). Pictures and connectors of the picture list
 // alternate: picture of join 0, connector 0, picture of join 1, ...; the connector after
 // join i is item 2i + 1 and shows join i's connector.
-#include "common/document_window.h"
 #include "query/join_key_dialog.h"
 
 #include <algorithm>
@@ -9,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "common/global_array.h"
+#include "common/list_text.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/srvcaps/srvcaps.h"
@@ -80,18 +81,9 @@ void CopyField(char (&to)[N], const std::string& from) {
   strncpy(to, from.c_str(), N - 1);
 }
 
-std::string ListText(HWND list, int index, bool isCombo) {
-  if (index < 0) return {};
-  LRESULT n = SendMessage(list, isCombo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, index, 0);
-  if (n < 0) return {};
-  std::vector<char> buffer(n + 1, '\0');
-  SendMessage(list, isCombo ? CB_GETLBTEXT : LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
-  return buffer.data();
-}
-
 std::string PickedTable(HWND dialog, int pickerId) {
   HWND picker = Item(dialog, pickerId);
-  return ListText(picker, int(SendMessage(picker, CB_GETCURSEL, 0, 0)), true);
+  return ListItemText(picker, int(SendMessage(picker, CB_GETCURSEL, 0, 0)), true);
 }
 
 int Selection(HWND dialog, int listId) { return int(Send(dialog, listId, LB_GETCURSEL)); }
@@ -206,7 +198,7 @@ void StoreControls(HWND dialog, JoinKeyState& s, int i) {
     int selected = Selection(dialog, listId);
     if (selected < 0) continue;
     CopyField(listId == IDC_JK_LEFTCOLUMNS ? r.leftColumn : r.rightColumn,
-              ListText(Item(dialog, listId), selected, false));
+              ListItemText(Item(dialog, listId), selected, false));
   }
   int op = int(Send(dialog, IDC_JK_LINK, LKM_GETCURSEL));
   char opText[64] = "";
@@ -347,7 +339,7 @@ int ListedRow(HWND dialog, int listId, HTBLCOLARRAY columns, int position) {
   HWND list = Item(dialog, listId);
   int n = int(SendMessage(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i)
-    if (lstrcmpi(ListText(list, i, false).c_str(), column.c_str()) == 0) return i;
+    if (lstrcmpi(ListItemText(list, i, false).c_str(), column.c_str()) == 0) return i;
   return -1;
 }
 
@@ -780,11 +772,11 @@ void QryMatchColumns(HWND dialog, int targetId, int sourceId) {
   bool all = selected < 0;
   int first = all ? 0 : selected, last = all ? sourceCount - 1 : selected;
   std::vector<std::string> targets;
-  for (int i = 0; i < targetCount; ++i) targets.push_back(ListText(target, i, false));
+  for (int i = 0; i < targetCount; ++i) targets.push_back(ListItemText(target, i, false));
   int targetRow = -1, sourceRow = -1;
   for (int pass = 1; pass <= 3 && targetRow < 0; ++pass) {
     for (int i = first; i <= last && targetRow < 0; ++i) {
-      std::string text = ListText(source, i, false);
+      std::string text = ListItemText(source, i, false);
       if (text.empty()) continue;
       if (pass == 3) {
         int found = int(SendMessage(target, LB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())));
@@ -813,7 +805,7 @@ void QryFillSideColumns(HWND dialog, HWND picker, QueryDocument* doc, int picker
   if (!picker) picker = GetDlgItem(dialog, pickerId);
   int listId = pickerId == IDC_JK_LEFTTABLE ? IDC_JK_LEFTCOLUMNS : IDC_JK_RIGHTCOLUMNS;
   HWND list = GetDlgItem(dialog, listId);
-  std::string table = ListText(picker, int(SendMessage(picker, CB_GETCURSEL, 0, 0)), true);
+  std::string table = ListItemText(picker, int(SendMessage(picker, CB_GETCURSEL, 0, 0)), true);
   {
     QryDocumentFields fields(doc);
     if (QryListTableColumns(list, dialog, fields.fields(), table.c_str(), false, QRY_LIST_NOLONG | QRY_LIST_NOSYSTEM) <

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/list_text.h"
 #include "platform/toolslib/toolslib.h"
 #include "query/column_catalog.h"
 #include "query/column_titles.h"
@@ -16,14 +17,6 @@ namespace {
 std::string Key(const std::string& text) {
   size_t tab = text.find('\t');
   return tab == std::string::npos ? text : text.substr(tab + 1);
-}
-
-std::string ItemText(HWND control, int index, bool isCombo) {
-  LRESULT n = SendMessage(control, isCombo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, index, 0);
-  if (n < 0) return {};
-  std::vector<char> buffer(n + 1, '\0');
-  SendMessage(control, isCombo ? CB_GETLBTEXT : LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
-  return buffer.data();
 }
 
 // Appends the entry to list 71 unless it is there; answers the entry's index.
@@ -50,7 +43,7 @@ int QryFindListItem(HWND dialog, int controlId, LPCSTR text, BOOL isCombo, BOOL 
   std::string wanted = Key(text);
   int n = int(SendMessage(control, isCombo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
-    std::string entry = ItemText(control, i, isCombo);
+    std::string entry = ListItemText(control, i, isCombo);
     if (entry.empty() || Key(entry) != wanted) continue;
     if (select) SendMessage(control, isCombo ? CB_SETCURSEL : LB_SETCURSEL, i, 0);
     return i;
@@ -65,13 +58,13 @@ void QryAddColumnEntries(HWND dialog, QryQueryFields& q, int index) {
   std::string table;
   if (picker && SendMessage(picker, CB_GETCOUNT, 0, 0) > 1) {
     int sel = int(SendMessage(picker, CB_GETCURSEL, 0, 0));
-    if (sel >= 0) table = ItemText(picker, sel, true);
+    if (sel >= 0) table = ListItemText(picker, sel, true);
   }
   int first = index == -2 ? 0 : index;
   int last = index == -2 ? int(SendMessage(offer, LB_GETCOUNT, 0, 0)) - 1 : index;
   int selected = -1;
   for (int i = first; i <= last; ++i) {
-    std::string column = ItemText(offer, i, false);
+    std::string column = ListItemText(offer, i, false);
     if (column.empty()) continue;
     std::string entry =
         table.empty() || QryColumnIsUnique(dialog, q, column.c_str(), nullptr) ? column : table + "." + column;
@@ -91,7 +84,7 @@ void QryCopyListEntries(HWND dialog, int index, HWND source) {
   int last = index == -2 ? int(SendMessage(source, LB_GETCOUNT, 0, 0)) - 1 : index;
   int selected = -1;
   for (int i = first; i <= last; ++i) {
-    std::string entry = ItemText(source, i, false);
+    std::string entry = ListItemText(source, i, false);
     if (!entry.empty()) selected = AddOnce(dialog, entry);
   }
   SelectAndAnnounce(dialog, selected);
@@ -127,7 +120,7 @@ static void SelectFirstOffer(HWND dialog) {
 
 void QryOfferTableColumns(HWND dialog, QueryDocument* doc, int flags) {
   HWND offer = GetDlgItem(dialog, QRY_IDC_OFFER), picker = GetDlgItem(dialog, QRY_IDC_TABLEPICKER);
-  std::string table = ItemText(picker, int(SendMessage(picker, CB_GETCURSEL, 0, 0)), true);
+  std::string table = ListItemText(picker, int(SendMessage(picker, CB_GETCURSEL, 0, 0)), true);
   {
     QryDocumentFields fields(doc);
     if (QryListTableColumns(offer, dialog, fields.fields(), table.c_str(), false, flags) < 0)
@@ -162,6 +155,6 @@ int QryOfferFormulaButton(HWND dialog, QueryDocument* doc, int mode, bool aggreg
 
 std::vector<std::string> QryListEntries(HWND list) {
   std::vector<std::string> out;
-  for (int i = 0, n = int(SendMessage(list, LB_GETCOUNT, 0, 0)); i < n; ++i) out.push_back(ItemText(list, i, false));
+  for (int i = 0, n = int(SendMessage(list, LB_GETCOUNT, 0, 0)); i < n; ++i) out.push_back(ListItemText(list, i, false));
   return out;
 }

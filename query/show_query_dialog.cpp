@@ -1,10 +1,10 @@
 // The SQL text dialog and the read-only edit procedure (see the header).
-#include "common/document_window.h"
 #include "query/show_query_dialog.h"
 
 #include <map>
 #include <string>
 
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/win/exports.h"
 #include "query/qry_kernel.h"

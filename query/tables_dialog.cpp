@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/list_text.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
@@ -31,13 +32,6 @@ struct TablesDialogState {
 };
 TablesDialogState state;
 
-std::string ItemText(HWND list, int index) {
-  LRESULT n = SendMessage(list, LB_GETTEXTLEN, index, 0);
-  if (n < 0) return {};
-  std::vector<char> buffer(static_cast<size_t>(n) + 1, '\0');
-  SendMessage(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
-  return buffer.data();
-}
 int Count(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCOUNT, 0, 0)); }
 int Selection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessage(dialog, id, LB_GETCURSEL, 0, 0)); }
 
@@ -49,7 +43,7 @@ void EnableChosenButtons(HWND dialog) {
 
 // Adds row i of the offer to the chosen list once; answers its index there.
 int AddTable(HWND dialog, int row) {
-  std::string table = ItemText(GetDlgItem(dialog, QRY_IDC_TABLES_OFFER), row);
+  std::string table = ListItemText(GetDlgItem(dialog, QRY_IDC_TABLES_OFFER), row);
   if (table.empty()) return -1;
   int found = QryFindListItem(dialog, QRY_IDC_TABLES_CHOSEN, table.c_str(), FALSE, FALSE);
   if (found >= 0) return found;
@@ -84,7 +78,7 @@ std::string InfoCaption(const std::string& table) {
 void FillInfo(HWND dialog) {
   int row = Selection(dialog, QRY_IDC_TABLES_OFFER);
   if (!state.info || row < 0) return;
-  std::string table = ItemText(GetDlgItem(dialog, QRY_IDC_TABLES_OFFER), row);
+  std::string table = ListItemText(GetDlgItem(dialog, QRY_IDC_TABLES_OFFER), row);
   SetWindowText(state.info, InfoCaption(table).c_str());
   // The columns of any listed table: described through a list of that one table.
   HGLOBAL one = QryStrBlockAppend(QryStrBlockCreate(), table.c_str());
@@ -115,7 +109,7 @@ HGLOBAL BuildTableList(HWND dialog) {
   int n = Count(dialog, QRY_IDC_TABLES_CHOSEN);
   if (n <= 0) return nullptr;
   std::vector<std::string> tables;
-  for (int i = 0; i < n; ++i) tables.push_back(ItemText(chosen, i));
+  for (int i = 0; i < n; ++i) tables.push_back(ListItemText(chosen, i));
   for (size_t i = 0; i < tables.size(); ++i)
     for (size_t j = 0; j < tables.size(); ++j) {
       std::string ci, ti, cj, tj;
@@ -222,7 +216,7 @@ void Command(HWND dialog, int id, int code) {
         CloseInfo();
         EnableWindow(GetDlgItem(dialog, QRY_IDC_TABLES_COLUMNS), TRUE);
       } else if (int row = Selection(dialog, QRY_IDC_TABLES_OFFER); row >= 0) {
-        std::string caption = InfoCaption(ItemText(GetDlgItem(dialog, QRY_IDC_TABLES_OFFER), row));
+        std::string caption = InfoCaption(ListItemText(GetDlgItem(dialog, QRY_IDC_TABLES_OFFER), row));
         state.info = CREATEINFOWINDOW(dialog, caption.c_str(), qryModule.instance, 8, 30);
         // The button stays enabled: pressed again, it closes the window.
         if (state.info) {

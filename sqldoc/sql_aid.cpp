@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/list_text.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/ctrllib/ctrllib.h"
@@ -27,14 +28,7 @@ SqlDocument* DocumentOfAid(HWND dialog) {
 }
 
 std::string SelectedText(HWND list) {
-  LRESULT index = SendMessage(list, LB_GETCURSEL, 0, 0);
-  if (index == LB_ERR) return std::string();
-  LRESULT length = SendMessage(list, LB_GETTEXTLEN, index, 0);
-  if (length == LB_ERR) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  SendMessage(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::strlen(text.c_str()));
-  return text;
+  return ListItemText(list, static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0)));
 }
 
 void Place(HWND dialog, SqlDocument* doc) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/document_window.h"
+#include "common/list_text.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
@@ -41,15 +42,6 @@ void KeepRecord(HWND dialog, LPARAM lParam) {
 void Finish(HWND dialog, int result) {
   RemoveProp(dialog, kRecordProp);
   EndDialog(dialog, result);
-}
-
-std::string ListText(HWND list, int i) {
-  LRESULT n = SendMessage(list, LB_GETTEXTLEN, i, 0);
-  if (n < 0) return std::string();
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(s.data()));
-  s.resize(std::strlen(s.c_str()));
-  return s;
 }
 
 int Selected(HWND list) { return static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0)); }
@@ -88,7 +80,7 @@ void SortButtons(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, 103), at > 0);
   EnableWindow(GetDlgItem(dialog, 104), at >= 0 && at < n - 1);
   if (at >= 0) {
-    bool ascending = EntryAscending(ListText(list, at));
+    bool ascending = EntryAscending(ListItemText(list, at));
     CheckRadioButton(dialog, 30, 31, ascending ? 30 : 31);
   }
 }
@@ -97,9 +89,9 @@ void AddSortColumn(HWND dialog) {
   HWND columns = GetDlgItem(dialog, 70), list = GetDlgItem(dialog, 71);
   int at = Selected(columns);
   if (at < 0) return;
-  std::string column = ListText(columns, at);
+  std::string column = ListItemText(columns, at);
   for (int i = 0, n = Count(list); i < n; ++i)
-    if (EntryColumn(ListText(list, i)) == column) {
+    if (EntryColumn(ListItemText(list, i)) == column) {
       SendMessage(list, LB_SETCURSEL, i, 0);  // listed once: only selected
       SortButtons(dialog);
       return;
@@ -114,7 +106,7 @@ void MoveSortEntry(HWND dialog, int by) {
   HWND list = GetDlgItem(dialog, 71);
   int at = Selected(list), to = at + by;
   if (at < 0 || to < 0 || to >= Count(list)) return;
-  std::string text = ListText(list, at);
+  std::string text = ListItemText(list, at);
   SendMessage(list, LB_DELETESTRING, at, 0);
   SendMessage(list, LB_INSERTSTRING, to, reinterpret_cast<LPARAM>(text.c_str()));
   SendMessage(list, LB_SETCURSEL, to, 0);
@@ -188,7 +180,7 @@ BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           if (code == LBN_DBLCLK) {
             int at = Selected(list);
             if (at >= 0) {
-              std::string e = ListText(list, at);
+              std::string e = ListItemText(list, at);
               Replace(list, at, Entry(EntryColumn(e), !EntryAscending(e)));
             }
           }
@@ -197,7 +189,7 @@ BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         case 30:
         case 31: {
           int at = Selected(list);
-          if (at >= 0) Replace(list, at, Entry(EntryColumn(ListText(list, at)), id == 30));
+          if (at >= 0) Replace(list, at, Entry(EntryColumn(ListItemText(list, at)), id == 30));
           SortButtons(dialog);
           return TRUE;
         }
@@ -222,9 +214,9 @@ BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
           // Enter on a column not yet sorted by adds it; otherwise OK takes the list.
           HWND focus = GetFocus(), columns = GetDlgItem(dialog, 70);
           if (focus == columns && Selected(columns) >= 0) {
-            std::string column = ListText(columns, Selected(columns));
+            std::string column = ListItemText(columns, Selected(columns));
             bool listed = false;
-            for (int i = 0, n = Count(list); i < n && !listed; ++i) listed = EntryColumn(ListText(list, i)) == column;
+            for (int i = 0, n = Count(list); i < n && !listed; ++i) listed = EntryColumn(ListItemText(list, i)) == column;
             if (!listed) {
               AddSortColumn(dialog);
               return TRUE;
@@ -276,16 +268,16 @@ BOOL CALLBACK DLGPRIMARYKEYS(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       HWND columns = GetDlgItem(dialog, 70), list = GetDlgItem(dialog, 71);
       switch (id) {
         case 70:
-          if (code == LBN_DBLCLK && Selected(columns) >= 0) AddUnique(dialog, ListText(columns, Selected(columns)));
+          if (code == LBN_DBLCLK && Selected(columns) >= 0) AddUnique(dialog, ListItemText(columns, Selected(columns)));
           break;
         case 100:
-          if (Selected(columns) >= 0) AddUnique(dialog, ListText(columns, Selected(columns)));
+          if (Selected(columns) >= 0) AddUnique(dialog, ListItemText(columns, Selected(columns)));
           break;
         case 101:
           if (Selected(list) >= 0) SendMessage(list, LB_DELETESTRING, Selected(list), 0);
           break;
         case 102:
-          for (int i = 0, n = Count(columns); i < n; ++i) AddUnique(dialog, ListText(columns, i));
+          for (int i = 0, n = Count(columns); i < n; ++i) AddUnique(dialog, ListItemText(columns, i));
           break;
         case 103:
           SendMessage(list, LB_RESETCONTENT, 0, 0);
@@ -294,7 +286,7 @@ BOOL CALLBACK DLGPRIMARYKEYS(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
           if (!r || !IsWindowEnabled(GetDlgItem(dialog, IDOK))) return TRUE;
           HCURSOR old = SetCursor(tdocModule.waitCursor);
           HGLOBAL block = QryStrBlockCreate();
-          for (int i = 0, n = Count(list); i < n && block; ++i) block = QryStrBlockAppend(block, ListText(list, i).c_str());
+          for (int i = 0, n = Count(list); i < n && block; ++i) block = QryStrBlockAppend(block, ListItemText(list, i).c_str());
           SetCursor(old);
           int result = 1;
           if (!Count(list)) {
@@ -354,7 +346,7 @@ BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         TableWindowRecord* r = RecordOfDialog(dialog);
         int at = Selected(list);
         if (!r || at < 0) return TRUE;
-        std::string table = ListText(list, at);
+        std::string table = ListItemText(list, at);
         if (table.size() >= sizeof r->table) return TRUE;
         lstrcpyn(r->table, table.c_str(), sizeof r->table);
         r->editable = SendMessage(list, LB_GETITEMDATA, at, 0) == 1 ? 1 : 0;

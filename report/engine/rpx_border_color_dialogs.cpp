@@ -54,9 +54,8 @@ void LoadBorders(HWND dialog, BorderDialogData* d) {
 
 extern "C" BOOL CALLBACK RPXEDITBORDERDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    auto* d = reinterpret_cast<BorderDialogData*>(lParam);
-    SetProp(dialog, kBorderProperty, reinterpret_cast<HANDLE>(lParam));
+    auto* d = AdoptDialogRecord<BorderDialogData>(dialog, kBorderProperty, lParam);
+    if (!d) return FALSE;
     for (int id : {kOuter, kInner, kTop, kLeft, kBottom, kRight}) {
       SendDlgItemMessage(dialog, id, CB_RESETCONTENT, 0, 0);
       for (UINT text : {IDS_RPX_STYLENONE, IDS_RPX_STYLESINGLE, IDS_RPX_STYLEDOUBLE}) {
@@ -75,6 +74,7 @@ extern "C" BOOL CALLBACK RPXEDITBORDERDLGPROC(HWND dialog, UINT message, WPARAM 
   }
   auto* d = RpxDialogData<BorderDialogData>(dialog, kBorderProperty);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kBorderProperty, 832)) return *answer;
   switch (message) {
     case WM_COMMAND:
       switch (wParam) {
@@ -106,11 +106,6 @@ extern "C" BOOL CALLBACK RPXEDITBORDERDLGPROC(HWND dialog, UINT message, WPARAM 
           LoadBorders(dialog, d);
           return TRUE;
       }
-      return FALSE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, 832);
-    case WM_DESTROY:
-      RemoveProp(dialog, kBorderProperty);
       return FALSE;
   }
   return FALSE;

@@ -133,10 +133,11 @@ void Ok(HWND dialog) {
 }  // namespace
 
 extern "C" BOOL CALLBACK RPXEDITBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) DestroyPreview(dialog);
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
   switch (message) {
     case WM_INITDIALOG:
-      if (!lParam) return FALSE;
-      SetProp(dialog, kProperty, reinterpret_cast<HANDLE>(lParam));
+      if (!AdoptDialogRecord<BoxDialogData>(dialog, kProperty, lParam)) return FALSE;
       RpxFillBorderList(GetDlgItem(dialog, kBorders));
       Load(dialog);
       ToolsPlaceDialog(dialog);
@@ -157,12 +158,6 @@ extern "C" BOOL CALLBACK RPXEDITBOXDLGPROC(HWND dialog, UINT message, WPARAM wPa
           Update(dialog);
           return TRUE;
       }
-      return FALSE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, kHelpContext);
-    case WM_DESTROY:
-      DestroyPreview(dialog);
-      RemoveProp(dialog, kProperty);
       return FALSE;
   }
   return FALSE;

@@ -9,6 +9,8 @@
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
 
+static_assert(RDXM_HELP == kDialogHelpMessage, "the engine's dialogs take the hosts' help message");
+
 // The dialog families with measurement fields; each has one engine-wide unit flag
 // (0 inches, 1 centimetres) set by its launcher from the report's metric setting.
 enum RpxUnitFamily { kRpxUnitBox, kRpxUnitPicture, kRpxUnitLine, kRpxUnitTabs, kRpxUnitPage, kRpxUnitFamilies };

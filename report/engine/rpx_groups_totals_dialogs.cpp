@@ -140,10 +140,9 @@ extern "C" BOOL CALLBACK RPXBGENUMGROUPS(HWND engine, WORD id, WORD, WORD) {
 
 extern "C" BOOL CALLBACK RPXEDITGROUPSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    auto* d = reinterpret_cast<GroupsDialogData*>(lParam);
+    auto* d = AdoptDialogRecord<GroupsDialogData>(dialog, kGroupsProperty, lParam);
+    if (!d) return FALSE;
     ShowWindow(GetDlgItem(dialog, kLinesButton), SW_HIDE);
-    SetProp(dialog, kGroupsProperty, reinterpret_cast<HANDLE>(lParam));
     d->inputs = GetDlgItem(dialog, kInputs);
     d->groups = GetDlgItem(dialog, kGroups);
     LoadGroups(dialog, d);
@@ -153,6 +152,7 @@ extern "C" BOOL CALLBACK RPXEDITGROUPSDLGPROC(HWND dialog, UINT message, WPARAM 
   }
   auto* d = RpxDialogData<GroupsDialogData>(dialog, kGroupsProperty);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kGroupsProperty, 816)) return *answer;
   switch (message) {
     case WM_COMMAND: {
       WORD code = HIWORD(lParam);
@@ -203,11 +203,6 @@ extern "C" BOOL CALLBACK RPXEDITGROUPSDLGPROC(HWND dialog, UINT message, WPARAM 
       Enable(dialog, d);
       return TRUE;
     }
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, 816);
-    case WM_DESTROY:
-      RemoveProp(dialog, kGroupsProperty);
-      return FALSE;
   }
   return FALSE;
 }
@@ -349,9 +344,8 @@ bool ApplyTotal(HWND dialog, TotalDialogData* d) {
 
 extern "C" BOOL CALLBACK RPXEDITTOTALSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    auto* d = reinterpret_cast<TotalsDialogData*>(lParam);
-    SetProp(dialog, kTotalsProperty, reinterpret_cast<HANDLE>(lParam));
+    auto* d = AdoptDialogRecord<TotalsDialogData>(dialog, kTotalsProperty, lParam);
+    if (!d) return FALSE;
     d->list = GetDlgItem(dialog, kTotalList);
     ToolsPlaceDialog(dialog);
     Refill(d, 0);
@@ -360,6 +354,7 @@ extern "C" BOOL CALLBACK RPXEDITTOTALSDLGPROC(HWND dialog, UINT message, WPARAM 
   }
   auto* d = RpxDialogData<TotalsDialogData>(dialog, kTotalsProperty);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kTotalsProperty, 806)) return *answer;
   switch (message) {
     case WM_COMMAND: {
       WORD code = HIWORD(lParam);
@@ -408,20 +403,14 @@ extern "C" BOOL CALLBACK RPXEDITTOTALSDLGPROC(HWND dialog, UINT message, WPARAM 
     case WM_CLOSE:
       EndDialog(dialog, 0);
       return TRUE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, 806);
-    case WM_DESTROY:
-      RemoveProp(dialog, kTotalsProperty);
-      return FALSE;
   }
   return FALSE;
 }
 
 extern "C" BOOL CALLBACK RPXEDITTOTALDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    auto* d = reinterpret_cast<TotalDialogData*>(lParam);
-    SetProp(dialog, kTotalProperty, reinterpret_cast<HANDLE>(lParam));
+    auto* d = AdoptDialogRecord<TotalDialogData>(dialog, kTotalProperty, lParam);
+    if (!d) return FALSE;
     SendDlgItemMessage(dialog, kName, EM_LIMITTEXT, 64, 0);
     SendMessage(d->engine, RPXM_FILLTOTALFUNCS, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kFunction)), 0);
     SendMessage(d->engine, RPXM_FILLTOTALRESETS, reinterpret_cast<WPARAM>(GetDlgItem(dialog, kReset)), 0);
@@ -442,6 +431,7 @@ extern "C" BOOL CALLBACK RPXEDITTOTALDLGPROC(HWND dialog, UINT message, WPARAM w
   }
   auto* d = RpxDialogData<TotalDialogData>(dialog, kTotalProperty);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kTotalProperty, 808)) return *answer;
   switch (message) {
     case WM_COMMAND:
       switch (wParam) {
@@ -461,11 +451,6 @@ extern "C" BOOL CALLBACK RPXEDITTOTALDLGPROC(HWND dialog, UINT message, WPARAM w
           ShowTotal(dialog, d);
           return TRUE;
       }
-      return FALSE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, 808);
-    case WM_DESTROY:
-      RemoveProp(dialog, kTotalProperty);
       return FALSE;
   }
   return FALSE;

@@ -275,12 +275,8 @@ void Write(ItemsDialogData* d) {
 
 BOOL ItemsProc(const ItemsConfig* config, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!lParam) {
-      DestroyWindow(dialog);
-      return FALSE;
-    }
-    auto* d = reinterpret_cast<ItemsDialogData*>(lParam);
-    SetProp(dialog, config->property, reinterpret_cast<HANDLE>(lParam));
+    auto* d = AdoptDialogRecord<ItemsDialogData>(dialog, config->property, lParam);
+    if (!d) return FALSE;
     d->dialog = dialog;
     d->list = GetDlgItem(dialog, config->list);
     d->nameField = GetDlgItem(dialog, config->name);
@@ -292,6 +288,7 @@ BOOL ItemsProc(const ItemsConfig* config, HWND dialog, UINT message, WPARAM wPar
   }
   auto* d = RpxDialogData<ItemsDialogData>(dialog, config->property);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, config->property, config->help)) return *answer;
   switch (message) {
     case WM_COMMAND: {
       int id = static_cast<int>(wParam);
@@ -356,11 +353,6 @@ BOOL ItemsProc(const ItemsConfig* config, HWND dialog, UINT message, WPARAM wPar
       Enable(d);
       return TRUE;
     }
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, config->help);
-    case WM_DESTROY:
-      RemoveProp(dialog, config->property);
-      return FALSE;
   }
   return FALSE;
 }

@@ -100,13 +100,14 @@ void Ok(HWND dialog, LineDialogData* d) {
 
 extern "C" BOOL CALLBACK RPXEDITLINEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    SetProp(dialog, kProperty, reinterpret_cast<HANDLE>(lParam));
-    Start(dialog, reinterpret_cast<LineDialogData*>(lParam));
+    auto* started = AdoptDialogRecord<LineDialogData>(dialog, kProperty, lParam);
+    if (!started) return FALSE;
+    Start(dialog, started);
     return FALSE;
   }
   LineDialogData* d = Data(dialog);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, 826)) return *answer;
   switch (message) {
     case WM_COMMAND:
       switch (wParam) {
@@ -144,11 +145,6 @@ extern "C" BOOL CALLBACK RPXEDITLINEDLGPROC(HWND dialog, UINT message, WPARAM wP
           Load(dialog, d);
           return TRUE;
       }
-      return FALSE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, 826);
-    case WM_DESTROY:
-      RemoveProp(dialog, kProperty);
       return FALSE;
   }
   return FALSE;

@@ -262,13 +262,14 @@ void Ok(PageSetupData* d) {
 
 extern "C" BOOL CALLBACK RPXPAGESETUPDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    SetProp(dialog, kProperty, reinterpret_cast<HANDLE>(lParam));
-    Start(dialog, reinterpret_cast<PageSetupData*>(lParam));
+    auto* started = AdoptDialogRecord<PageSetupData>(dialog, kProperty, lParam);
+    if (!started) return FALSE;
+    Start(dialog, started);
     return FALSE;
   }
   PageSetupData* d = Data(dialog);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, 800)) return *answer;
   switch (message) {
     case WM_COMMAND: {
       int id = static_cast<int>(wParam);
@@ -320,11 +321,6 @@ extern "C" BOOL CALLBACK RPXPAGESETUPDLGPROC(HWND dialog, UINT message, WPARAM w
       }
       return FALSE;
     }
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, 800);
-    case WM_DESTROY:
-      RemoveProp(dialog, kProperty);
-      return FALSE;
   }
   return FALSE;
 }

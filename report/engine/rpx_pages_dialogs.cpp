@@ -67,16 +67,49 @@ bool ReadPageRange(HWND dialog, int firstId, int lastId, Record* d) {
   return true;
 }
 
-// The range fields: typing into one (while it has the focus) chooses "from".
-void RangeTyped(HWND dialog, WPARAM id, LPARAM lParam, int fromButton, int allButton, int otherButton) {
-  if (HIWORD(lParam) != EN_CHANGE || GetFocus() != GetDlgItem(dialog, static_cast<int>(id))) return;
-  CheckDlgButton(dialog, fromButton, 1);
-  CheckDlgButton(dialog, allButton, 0);
-  if (otherButton) CheckDlgButton(dialog, otherButton, 0);
+// The page choice both dialogs have: the buttons "all", "current" (copying only; 0 where
+// there is none) and "from", with the first and last page fields of "from".
+struct PageChoice {
+  int all, current, from;
+  int first, last;
+};
+
+void Choose(HWND dialog, const PageChoice& c, int chosen) {
+  for (int b : {c.all, c.current, c.from})
+    if (b) CheckDlgButton(dialog, b, b == chosen);
 }
 
-void Choose(HWND dialog, int chosen, std::initializer_list<int> buttons) {
-  for (int b : buttons) CheckDlgButton(dialog, b, b == chosen);
+// A command of the page choice's controls; false for any other control. Typing into a
+// page field (while it has the focus) chooses "from"; "from" puts the focus in the first
+// field; another button empties the fields.
+bool PageChoiceCommand(HWND dialog, const PageChoice& c, WPARAM wParam, LPARAM lParam) {
+  int id = static_cast<int>(wParam);
+  if (id == c.first || id == c.last) {
+    if (HIWORD(lParam) == EN_CHANGE && GetFocus() == GetDlgItem(dialog, id)) Choose(dialog, c, c.from);
+  } else if (id == c.from) {
+    if (HIWORD(lParam) == BN_CLICKED) {
+      Choose(dialog, c, c.from);
+      SetFocus(GetDlgItem(dialog, c.first));
+    }
+  } else if (id == c.all || (c.current && id == c.current)) {
+    if (HIWORD(lParam) == BN_CLICKED) {
+      Choose(dialog, c, id);
+      SetDlgItemText(dialog, c.first, "");
+      SetDlgItemText(dialog, c.last, "");
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "All" (page mode 1) or the range of the fields into the record at OK; false, with the
+// focus on the field at fault, when a field does not hold a page number in order.
+template <class Record>
+bool ReadPageChoice(HWND dialog, const PageChoice& c, Record* d) {
+  if (!IsDlgButtonChecked(dialog, c.all)) return ReadPageRange(dialog, c.first, c.last, d);
+  d->pageMode = 1;
+  return true;
 }
 
 }  // namespace
@@ -84,11 +117,11 @@ void Choose(HWND dialog, int chosen, std::initializer_list<int> buttons) {
 extern "C" BOOL CALLBACK RPXPRINTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   constexpr int kCopies = 102, kFirst = 103, kLast = 104, kAll = 105, kFrom = 106, kPrinter = 107, kDraft = 101,
                 kToFile = 108;
+  constexpr PageChoice kChoice{kAll, 0, kFrom, kFirst, kLast};
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    auto* d = reinterpret_cast<PrintDialogData*>(lParam);
-    SetProp(dialog, kPrintProperty, reinterpret_cast<HANDLE>(lParam));
-    Choose(dialog, kAll, {kAll, kFrom});
+    auto* d = AdoptDialogRecord<PrintDialogData>(dialog, kPrintProperty, lParam);
+    if (!d) return FALSE;
+    Choose(dialog, kChoice, kAll);
     SetDlgItemText(dialog, kFirst, "");
     SetDlgItemText(dialog, kLast, "");
     SetDlgItemInt(dialog, kCopies, d->copies, FALSE);
@@ -104,37 +137,18 @@ extern "C" BOOL CALLBACK RPXPRINTDLGPROC(HWND dialog, UINT message, WPARAM wPara
   }
   auto* d = RpxDialogData<PrintDialogData>(dialog, kPrintProperty);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kPrintProperty, 508)) return *answer;
   switch (message) {
     case WM_COMMAND:
+      if (PageChoiceCommand(dialog, kChoice, wParam, lParam)) return TRUE;
       switch (wParam) {
-        case kFirst:
-        case kLast:
-          RangeTyped(dialog, wParam, lParam, kFrom, kAll, 0);
-          return TRUE;
-        case kFrom:
-          if (HIWORD(lParam) == BN_CLICKED) {
-            Choose(dialog, kFrom, {kAll, kFrom});
-            SetFocus(GetDlgItem(dialog, kFirst));
-          }
-          return TRUE;
-        case kAll:
-          if (HIWORD(lParam) == BN_CLICKED) {
-            Choose(dialog, kAll, {kAll, kFrom});
-            SetDlgItemText(dialog, kFirst, "");
-            SetDlgItemText(dialog, kLast, "");
-          }
-          return TRUE;
         case IDOK: {
           WORD copies = 0;
           if (!ReadPage(dialog, kCopies, &copies, 1)) return TRUE;
           d->copies = copies;
           d->draft = IsDlgButtonChecked(dialog, kDraft) ? 1 : 0;
           d->toFile = IsDlgButtonChecked(dialog, kToFile) ? 1 : 0;
-          if (IsDlgButtonChecked(dialog, kAll)) {
-            d->pageMode = 1;
-          } else if (!ReadPageRange(dialog, kFirst, kLast, d)) {
-            return TRUE;
-          }
+          if (!ReadPageChoice(dialog, kChoice, d)) return TRUE;
           EndDialog(dialog, 1);
           return TRUE;
         }
@@ -143,30 +157,25 @@ extern "C" BOOL CALLBACK RPXPRINTDLGPROC(HWND dialog, UINT message, WPARAM wPara
           return TRUE;
       }
       return FALSE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, 508);
-    case WM_DESTROY:
-      RemoveProp(dialog, kPrintProperty);
-      return FALSE;
   }
   return FALSE;
 }
 
 extern "C" BOOL CALLBACK RPXCOPYPAGESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   constexpr int kCurrentPage = 101, kFirst = 102, kLast = 103, kAll = 104, kCurrent = 105, kFrom = 106;
+  constexpr PageChoice kChoice{kAll, kCurrent, kFrom, kFirst, kLast};
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    auto* d = reinterpret_cast<CopyPagesDialogData*>(lParam);
-    SetProp(dialog, kCopyProperty, reinterpret_cast<HANDLE>(lParam));
+    auto* d = AdoptDialogRecord<CopyPagesDialogData>(dialog, kCopyProperty, lParam);
+    if (!d) return FALSE;
     SetDlgItemText(dialog, kFirst, "");
     SetDlgItemText(dialog, kLast, "");
     if (d->runActive) {
       SetDlgItemInt(dialog, kCurrentPage, d->currentPage, FALSE);
-      Choose(dialog, kCurrent, {kAll, kCurrent, kFrom});
+      Choose(dialog, kChoice, kCurrent);
       SetFocus(GetDlgItem(dialog, kCurrent));
     } else {
       EnableWindow(GetDlgItem(dialog, kCurrent), FALSE);
-      Choose(dialog, kAll, {kAll, kCurrent, kFrom});
+      Choose(dialog, kChoice, kAll);
       SetFocus(GetDlgItem(dialog, kAll));
     }
     ToolsPlaceDialog(dialog);
@@ -174,34 +183,16 @@ extern "C" BOOL CALLBACK RPXCOPYPAGESDLGPROC(HWND dialog, UINT message, WPARAM w
   }
   auto* d = RpxDialogData<CopyPagesDialogData>(dialog, kCopyProperty);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kCopyProperty, 600)) return *answer;
   switch (message) {
     case WM_COMMAND:
+      if (PageChoiceCommand(dialog, kChoice, wParam, lParam)) return TRUE;
       switch (wParam) {
-        case kFirst:
-        case kLast:
-          RangeTyped(dialog, wParam, lParam, kFrom, kAll, kCurrent);
-          return TRUE;
-        case kFrom:
-          if (HIWORD(lParam) == BN_CLICKED) {
-            Choose(dialog, kFrom, {kAll, kCurrent, kFrom});
-            SetFocus(GetDlgItem(dialog, kFirst));
-          }
-          return TRUE;
-        case kAll:
-        case kCurrent:
-          if (HIWORD(lParam) == BN_CLICKED) {
-            Choose(dialog, static_cast<int>(wParam), {kAll, kCurrent, kFrom});
-            SetDlgItemText(dialog, kFirst, "");
-            SetDlgItemText(dialog, kLast, "");
-          }
-          return TRUE;
         case IDOK:
           if (IsDlgButtonChecked(dialog, kCurrent)) {
             d->pageMode = 0;
             d->first = d->last = d->currentPage;
-          } else if (IsDlgButtonChecked(dialog, kAll)) {
-            d->pageMode = 1;
-          } else if (!ReadPageRange(dialog, kFirst, kLast, d)) {
+          } else if (!ReadPageChoice(dialog, kChoice, d)) {
             return TRUE;
           }
           EndDialog(dialog, 1);
@@ -210,11 +201,6 @@ extern "C" BOOL CALLBACK RPXCOPYPAGESDLGPROC(HWND dialog, UINT message, WPARAM w
           EndDialog(dialog, 0);
           return TRUE;
       }
-      return FALSE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, 600);
-    case WM_DESTROY:
-      RemoveProp(dialog, kCopyProperty);
       return FALSE;
   }
   return FALSE;
@@ -265,6 +251,7 @@ namespace {
 
 constexpr int kSaveCurrent = 105, kSaveAll = 106, kSaveFrom = 107, kSaveFirst = 103, kSaveLast = 104,
               kSaveCurrentPage = 108;
+constexpr PageChoice kSaveChoice{kSaveAll, kSaveCurrent, kSaveFrom, kSaveFirst, kSaveLast};
 
 struct SavePagesDialogData {
   HWND owner;
@@ -301,7 +288,7 @@ extern "C" UINT CALLBACK RPXSAVEPAGESASDLGHOOK(HWND dialog, UINT message, WPARAM
   if (!d) return FALSE;
   switch (message) {
     case WM_INITDIALOG:
-      Choose(dialog, kSaveAll, {kSaveAll, kSaveCurrent, kSaveFrom});
+      Choose(dialog, kSaveChoice, kSaveAll);
       SetDlgItemText(dialog, kSaveFirst, "");
       SetDlgItemText(dialog, kSaveLast, "");
       if (d->currentPage) {
@@ -314,6 +301,9 @@ extern "C" UINT CALLBACK RPXSAVEPAGESASDLGHOOK(HWND dialog, UINT message, WPARAM
       SetFocus(GetDlgItem(dialog, kSaveAll));
       return TRUE;
     case WM_COMMAND:
+      // A page field's own change goes on to the system dialog.
+      if (PageChoiceCommand(dialog, kSaveChoice, wParam, lParam))
+        return wParam != static_cast<WPARAM>(kSaveFirst) && wParam != static_cast<WPARAM>(kSaveLast);
       switch (wParam) {
         case cmb1:
           if (HIWORD(lParam) == CBN_SELCHANGE) {
@@ -324,24 +314,6 @@ extern "C" UINT CALLBACK RPXSAVEPAGESASDLGHOOK(HWND dialog, UINT message, WPARAM
             return TRUE;  // the name keeps its own text, with the format's extension
           }
           return FALSE;
-        case kSaveFirst:
-        case kSaveLast:
-          RangeTyped(dialog, wParam, lParam, kSaveFrom, kSaveAll, kSaveCurrent);
-          return FALSE;
-        case kSaveAll:
-        case kSaveCurrent:
-          if (HIWORD(lParam) == BN_CLICKED) {
-            Choose(dialog, static_cast<int>(wParam), {kSaveAll, kSaveCurrent, kSaveFrom});
-            SetDlgItemText(dialog, kSaveFirst, "");
-            SetDlgItemText(dialog, kSaveLast, "");
-          }
-          return TRUE;
-        case kSaveFrom:
-          if (HIWORD(lParam) == BN_CLICKED) {
-            Choose(dialog, kSaveFrom, {kSaveAll, kSaveCurrent, kSaveFrom});
-            SetFocus(GetDlgItem(dialog, kSaveFirst));
-          }
-          return TRUE;
         case IDOK: {
           char name[144] = {};
           GetDlgItemText(dialog, edt1, name, sizeof name);

@@ -222,10 +222,10 @@ void Ok(HWND dialog) {
 }  // namespace
 
 extern "C" BOOL CALLBACK RPXEDITPICTUREDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
   switch (message) {
     case WM_INITDIALOG:
-      if (!lParam) return FALSE;
-      SetProp(dialog, kProperty, reinterpret_cast<HANDLE>(lParam));
+      if (!AdoptDialogRecord<PictureDialogData>(dialog, kProperty, lParam)) return FALSE;
       if (Start(dialog)) ToolsPlaceDialog(dialog);
       return FALSE;
     case WM_COMMAND:
@@ -254,11 +254,6 @@ extern "C" BOOL CALLBACK RPXEDITPICTUREDLGPROC(HWND dialog, UINT message, WPARAM
           if (HIWORD(lParam) == BN_CLICKED) ChooseScaling(dialog, static_cast<int>(wParam));
           return TRUE;
       }
-      return FALSE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, kHelpContext);
-    case WM_DESTROY:
-      RemoveProp(dialog, kProperty);
       return FALSE;
   }
   return FALSE;

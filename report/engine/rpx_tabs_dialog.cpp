@@ -263,13 +263,14 @@ void Start(HWND dialog, TabsDialogData* d) {
 
 extern "C" BOOL CALLBACK RPXEDITTABSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    if (!lParam) return FALSE;
-    SetProp(dialog, kProperty, reinterpret_cast<HANDLE>(lParam));
-    Start(dialog, reinterpret_cast<TabsDialogData*>(lParam));
+    auto* started = AdoptDialogRecord<TabsDialogData>(dialog, kProperty, lParam);
+    if (!started) return FALSE;
+    Start(dialog, started);
     return FALSE;
   }
   TabsDialogData* d = Data(dialog);
   if (!d) return FALSE;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
   switch (message) {
     case WM_COMMAND:
       switch (wParam) {
@@ -304,11 +305,6 @@ extern "C" BOOL CALLBACK RPXEDITTABSDLGPROC(HWND dialog, UINT message, WPARAM wP
           if (HIWORD(lParam) == BN_CLICKED) d->repeatChanged = 1;
           return TRUE;
       }
-      return FALSE;
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, kHelpContext);
-    case WM_DESTROY:
-      RemoveProp(dialog, kProperty);
       return FALSE;
   }
   return FALSE;

@@ -62,6 +62,9 @@ namespace appkrn::db {
 struct Cursor;
 
 constexpr uint64_t kNoStamp = UINT64_MAX;  // a row stamp that is never current
+// A RowRef status: only the row's keys are stored (the set was read to its end before a
+// change); its values, and no status, come with its first re-read.
+constexpr uint8_t kKeysOnly = 0xFF;
 
 struct Group {
   ~Group();  // wipes the password it kept

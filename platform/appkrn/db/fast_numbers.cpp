@@ -200,6 +200,27 @@ bool ShortDecimal(double d, DbNumber& out) {
   // "r with k places" is the shortest text that reads back as d (the rounding interval
   // of d is narrower than 10^-(k+1) there), so it is what the general path would find.
   static const double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  // Below 10^8 all seven tries stay under 10^14, and the first that gives d back is the
+  // one of six places with its trailing zeros dropped: r6 = round(d x 10^6) is within
+  // 0.02 of r x 10^(6-k) for any r / 10^k that reads back as d, so one rounding and one
+  // division decide, and the places are counted on the integer.
+  if (d > -1e8 && d < 1e8) {
+    double r = RoundToInteger(d * 1e6);
+    if (r / 1e6 != d) return false;
+    auto v = static_cast<int64_t>(r);
+    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    int k = 6;
+    if (u == 0) {
+      k = 0;
+    } else {
+      if (u % 10000 == 0) u /= 10000, k -= 4;
+      if (k >= 2 && u % 100 == 0) u /= 100, k -= 2;
+      if (k >= 1 && u % 10 == 0) u /= 10, k -= 1;
+    }
+    if (k % 2) u *= 10;  // whole base-100 places
+    PackWhole(u, (k + 1) / 2, v < 0 || (std::signbit(d) && u), out);
+    return true;
+  }
   if (d > -1e14 && d < 1e14) {
     for (int k = 0; k <= 6; ++k) {
       double m = d * kPow10[k];
@@ -266,12 +287,33 @@ struct DayTimeEncoder::Entry {
 };
 
 namespace {
-constexpr int kSlotBits = 15;
-constexpr size_t kSlots = size_t{1} << kSlotBits;
+// The table starts small, so that a few thousand times of day stay in the nearer caches,
+// and doubles up to the largest size; then it starts over.
+constexpr int kFirstSlotBits = 12;
+constexpr int kMaxSlotBits = 15;
+
+size_t SlotOf(int64_t micros, int bits) {
+  return static_cast<size_t>((static_cast<uint64_t>(micros) * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
+}
 }  // namespace
 
 DayTimeEncoder::DayTimeEncoder() = default;
 DayTimeEncoder::~DayTimeEncoder() = default;
+
+void DayTimeEncoder::Resize(int bits) {
+  std::unique_ptr<Entry[]> old = std::move(entries_);
+  size_t old_slots = old ? size_t{1} << bits_ : 0;
+  bits_ = bits;
+  size_t slots = size_t{1} << bits;
+  entries_.reset(new Entry[slots]);
+  for (size_t i = 0; i < slots; ++i) entries_[i].micros = -1;
+  for (size_t i = 0; i < old_slots; ++i) {
+    if (old[i].micros == -1) continue;
+    size_t slot = SlotOf(old[i].micros, bits);
+    while (entries_[slot].micros != -1) slot = (slot + 1) & (slots - 1);
+    entries_[slot] = old[i];
+  }
+}
 
 bool DayTimeEncoder::Fill(Entry& e, int64_t micros, int k) {
   e.micros = micros;
@@ -310,18 +352,22 @@ bool DayTimeEncoder::Fill(Entry& e, int64_t micros, int k) {
 bool DayTimeEncoder::Encode(int64_t day, int64_t micros, DbNumber& out) {
   if (day < 1 || day > 99999999 || micros <= 0 || micros >= 86400LL * 1000000LL) return false;
   int k = Base100Digits(static_cast<uint64_t>(day));
-  if (!entries_) {
-    entries_.reset(new Entry[kSlots]);
-    for (size_t i = 0; i < kSlots; ++i) entries_[i].micros = -1;
-  }
-  size_t slot = static_cast<size_t>((static_cast<uint64_t>(micros) * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
-  while (entries_[slot].micros != micros && entries_[slot].micros != -1) slot = (slot + 1) & (kSlots - 1);
+  if (!entries_) Resize(kFirstSlotBits);
+  size_t mask = (size_t{1} << bits_) - 1;
+  size_t slot = SlotOf(micros, bits_);
+  while (entries_[slot].micros != micros && entries_[slot].micros != -1) slot = (slot + 1) & mask;
   Entry* e = &entries_[slot];
   if (e->micros == -1) {
-    if (used_ >= kSlots / 2) {  // many times of day: start over
-      for (size_t i = 0; i < kSlots; ++i) entries_[i].micros = -1;
-      used_ = 0;
-      slot = static_cast<size_t>((static_cast<uint64_t>(micros) * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
+    if (used_ >= (mask + 1) / 2) {
+      if (bits_ < kMaxSlotBits) {
+        Resize(bits_ + 1);
+      } else {  // many times of day: start over
+        for (size_t i = 0; i <= mask; ++i) entries_[i].micros = -1;
+        used_ = 0;
+      }
+      mask = (size_t{1} << bits_) - 1;
+      slot = SlotOf(micros, bits_);
+      while (entries_[slot].micros != -1) slot = (slot + 1) & mask;
       e = &entries_[slot];
     }
     ++used_;

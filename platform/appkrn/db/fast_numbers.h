@@ -38,7 +38,9 @@ class DayTimeEncoder {
  private:
   struct Entry;
   bool Fill(Entry& e, int64_t micros, int day_digits);
+  void Resize(int bits);  // to 2^bits slots, keeping the entries
   std::unique_ptr<Entry[]> entries_;
+  int bits_ = 0;
   size_t used_ = 0;
 };
 

@@ -367,7 +367,8 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
       it.found = true;
       uint8_t pending = it.ref.status == DBFETCH_CHANGED ? DBFETCH_CHANGED : DBFETCH_OK;
       if (rs.fresh != it.bytes) {
-        if (others || it.ref.gen >= g->write_gen) pending = DBFETCH_CHANGED;
+        // Values never read before are no change to tell.
+        if (it.ref.status != kKeysOnly && (others || it.ref.gen >= g->write_gen)) pending = DBFETCH_CHANGED;
         it.ref.offset = rs.store.Append(rs.fresh);
         it.ref.length = static_cast<uint32_t>(rs.fresh.size());
       }
@@ -512,11 +513,48 @@ void BufferPlainRead(Cursor* c) {
   }
 }
 
+namespace {
+
+// Reads a keyed set to its end keeping only each row's keys: the group is about to write,
+// so every row will be read again by its key before it is given (see kKeysOnly).
+bool DrainKeys(Cursor* c, DbError& err) {
+  ResultSet& rs = *c->rs;
+  Statement& st = *rs.stmt;
+  int ncols = st.ColumnCount();
+  RowValues& v = rs.row;
+  v.Resize(ncols);
+  for (int i = 0; i < rs.visible; ++i) v.kinds[i] = ValueKind::Null;
+  rs.live_row = SIZE_MAX;  // the values of the row read last go with the next step
+  for (;;) {
+    int rc = st.Step(err);
+    if (rc <= 0) {
+      rs.at_end = true;
+      return rc == 0;
+    }
+    for (int i = rs.visible; i < ncols; ++i) {
+      v.kinds[i] = st.Kind(i);
+      if (v.kinds[i] == ValueKind::Integer) v.ints[i] = st.Int(i);
+      else if (v.kinds[i] == ValueKind::Real) v.reals[i] = st.Real(i);
+      else if (v.kinds[i] == ValueKind::Text) v.texts[i] = st.Text(i);
+    }
+    size_t len = EncodeValues(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data(), rs.bytes);
+    rs.rows.Push({rs.store.Append(std::string_view(rs.bytes.data(), len)), static_cast<uint32_t>(len),
+                  c->group->write_gen, kNoStamp, kKeysOnly});
+  }
+}
+
+}  // namespace
+
 bool FinishGroupReads(Group* g, DbError& err) {
   for (Cursor* c : g->cursors) {
     // A reader's statement blocks the commit too where the file has no WAL.
     if (!c->rs && c->executing_query && g->conn->ReadersBlockWriters()) BufferPlainRead(c);
     if (!c->rs || (c->rs->on_reader && !g->conn->ReadersBlockWriters()) || c->rs->at_end) continue;
+    if (c->rs->keyed) {
+      if (!DrainKeys(c, err)) return false;
+      c->rs->stmt->Reset();
+      continue;
+    }
     if (!EnsureRows(nullptr, c, SIZE_MAX)) {
       err.code = c->error;
       err.message = c->error_msg;

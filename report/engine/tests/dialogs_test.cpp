@@ -95,6 +95,41 @@ TEST_F(DialogsTest, PrintAndCopyPages) {
   EXPECT_EQ(Send(RPXM_COPYPAGESDLG, 0, 0), 0);
 }
 
+// The page choice the print, copy and save dialogs share: typing a page into a range field
+// chooses "from", choosing "all" again empties the fields.
+TEST_F(DialogsTest, TypingAPageChoosesTheRangeAndAllEmptiesIt) {
+  struct Case {
+    const char* dialog;
+    UINT message;
+    int all, from, first, last;
+  };
+  RpxPrintRecord print{};
+  RpxCopyPagesRecord copy{};
+  RpxSavePagesRecord save{};
+  const Case cases[] = {{"RPXDLGPR", RPXM_PRINTDLG, 105, 106, 103, 104},
+                        {"RPXDLGCP", RPXM_COPYPAGESDLG, 104, 106, 102, 103},
+                        {"Seite speichern unter", RPXM_SAVEPAGESDLG, 106, 107, 103, 104}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    au::AnswerDialog(c.dialog, [&](HWND d) {
+      SetFocus(GetDlgItem(d, c.last));
+      au::TypeText("7");
+      au::RunUntilIdle();
+      EXPECT_EQ(IsDlgButtonChecked(d, c.from), 1u);
+      EXPECT_EQ(IsDlgButtonChecked(d, c.all), 0u);
+      SetFocus(GetDlgItem(d, c.all));  // as a click on it does
+      au::SetCheck(d, c.all, 1);
+      EXPECT_EQ(IsDlgButtonChecked(d, c.from), 0u);
+      EXPECT_EQ(au::FieldText(d, c.last), "");
+      au::PressButton(d, IDCANCEL);
+    });
+    void* record = c.message == RPXM_PRINTDLG ? static_cast<void*>(&print)
+                   : c.message == RPXM_COPYPAGESDLG ? static_cast<void*>(&copy)
+                                                    : static_cast<void*>(&save);
+    EXPECT_EQ(Send(c.message, 0, record), 0);
+  }
+}
+
 TEST_F(DialogsTest, Borders) {
   struct Case {
     const char* what;
