@@ -8,6 +8,18 @@ BOOL DialogHelp(LPARAM helpProc, WORD context) {
   return TRUE;
 }
 
+std::optional<BOOL> DialogFrameMessage(HWND dialog, UINT message, LPARAM lParam, const char* property,
+                                       WORD helpContext) {
+  switch (message) {
+    case kDialogHelpMessage:
+      return DialogHelp(lParam, helpContext);
+    case WM_DESTROY:
+      RemoveProp(dialog, property);
+      return FALSE;
+  }
+  return std::nullopt;
+}
+
 void RefuseField(HWND dialog, int id) {
   MessageBeep(0);
   SetFocus(GetDlgItem(dialog, id));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <new>
+#include <optional>
 
 #include "platform/win/win.h"
 
@@ -54,6 +55,13 @@ Data* AdoptDialogRecord(HWND dialog, const char* property, LPARAM parameter) {
 
 // The help message of the hosts (0x83FF, lParam a help procedure of (command, 0,
 // context)): calls the procedure with (1, 0, context).
+constexpr UINT kDialogHelpMessage = 0x83FF;
 BOOL DialogHelp(LPARAM helpProc, WORD context);
+// The two messages every dialog with a record answers alike: the help message calls the
+// host's help with the dialog's context, WM_DESTROY removes the record's property (a
+// dialog with more to undo does that first). The dialog procedure's answer for those;
+// nothing for any other message.
+std::optional<BOOL> DialogFrameMessage(HWND dialog, UINT message, LPARAM lParam, const char* property,
+                                       WORD helpContext);
 // Beeps and puts the focus on a control.
 void RefuseField(HWND dialog, int id);

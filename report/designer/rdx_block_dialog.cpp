@@ -118,6 +118,7 @@ void Confirm(HWND dialog, BlockDialogData* d) {
 }  // namespace
 
 extern "C" BOOL CALLBACK RDXEDITBLOCKDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
   switch (message) {
     case WM_INITDIALOG: {
       auto* d = reinterpret_cast<BlockDialogData*>(lParam);
@@ -176,11 +177,6 @@ extern "C" BOOL CALLBACK RDXEDITBLOCKDLGPROC(HWND dialog, UINT message, WPARAM w
       }
       return FALSE;
     }
-    case RDXM_HELP:
-      return DialogHelp(lParam, kHelpContext);
-    case WM_DESTROY:
-      RemoveProp(dialog, kProperty);
-      return FALSE;
   }
   return FALSE;
 }

@@ -282,6 +282,7 @@ LRESULT RdxReadPreferencesMessage(DesignerInstance* di, LPARAM record) {
 // ---- Preferences dialog ----
 
 extern "C" BOOL CALLBACK RDXREPORTPREFERENCESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kPreferencesProperty, kPreferencesHelp)) return *answer;
   switch (message) {
     case WM_INITDIALOG: {
       auto* d = reinterpret_cast<PreferencesDialogData*>(lParam);
@@ -329,11 +330,6 @@ extern "C" BOOL CALLBACK RDXREPORTPREFERENCESDLGPROC(HWND dialog, UINT message, 
       }
       return FALSE;
     }
-    case RDXM_HELP:
-      return DialogHelp(lParam, kPreferencesHelp);
-    case WM_DESTROY:
-      RemoveProp(dialog, kPreferencesProperty);
-      return FALSE;
   }
   return FALSE;
 }
@@ -363,6 +359,7 @@ LRESULT RdxPreferencesDialog(DesignerInstance* di, bool withNewReport) {
 // ---- View-groups dialog ----
 
 extern "C" BOOL CALLBACK RDXDISPLAYSETTINGSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kViewGroupsProperty, kViewGroupsHelp)) return *answer;
   switch (message) {
     case WM_INITDIALOG: {
       auto* d = reinterpret_cast<ViewGroupsDialogData*>(lParam);
@@ -416,11 +413,6 @@ extern "C" BOOL CALLBACK RDXDISPLAYSETTINGSDLGPROC(HWND dialog, UINT message, WP
     }
     case WM_DRAWITEM:
       return CtrlOwnerDraw(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-    case RDXM_HELP:
-      return DialogHelp(lParam, kViewGroupsHelp);
-    case WM_DESTROY:
-      RemoveProp(dialog, kViewGroupsProperty);
-      return FALSE;
   }
   return FALSE;
 }
@@ -449,6 +441,7 @@ LRESULT RdxViewGroupsDialog(DesignerInstance* di) {
 // ---- About box ----
 
 extern "C" BOOL CALLBACK RDXABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kAboutProperty, kAboutHelp)) return *answer;
   switch (message) {
     case WM_INITDIALOG: {
       auto* d = reinterpret_cast<AboutDialogData*>(lParam);
@@ -471,11 +464,6 @@ extern "C" BOOL CALLBACK RDXABOUTDLGPROC(HWND dialog, UINT message, WPARAM wPara
         EndDialog(dialog, 1);
         return TRUE;
       }
-      return FALSE;
-    case RDXM_HELP:
-      return DialogHelp(lParam, kAboutHelp);
-    case WM_DESTROY:
-      RemoveProp(dialog, kAboutProperty);
       return FALSE;
   }
   return FALSE;

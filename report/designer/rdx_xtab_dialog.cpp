@@ -851,6 +851,7 @@ bool XtabSaveDefinition(XtabDefinitionRecord* rec, bool* changed) {
 
 BOOL CALLBACK RDXEDITXTABDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* rec = DialogRecord<XtabDefinitionRecord>(dialog, kDefinitionProperty);
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kDefinitionProperty, RDX_HELP_XTAB_DEFINITION)) return *answer;
   switch (message) {
     case WM_INITDIALOG:
       rec = AdoptDialogRecord<XtabDefinitionRecord>(dialog, kDefinitionProperty, lParam);
@@ -868,11 +869,6 @@ BOOL CALLBACK RDXEDITXTABDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARA
       EndPaint(dialog, &ps);
       return TRUE;
     }
-    case WM_DESTROY:
-      RemoveProp(dialog, kDefinitionProperty);
-      return FALSE;
-    case RDXM_HELP:
-      return DialogHelp(lParam, RDX_HELP_XTAB_DEFINITION);
     case WM_COMMAND: {
       if (!rec) return FALSE;
       int id = static_cast<int>(wParam);

@@ -328,6 +328,7 @@ bool XtabStatsCommand(XtabStatisticsRecord* rec, int id, int code) {
 
 BOOL CALLBACK RDXEDITXTABTYPESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* rec = DialogRecord<XtabStatisticsRecord>(dialog, kStatisticsProperty);
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kStatisticsProperty, RDX_HELP_XTAB_STATISTICS)) return *answer;
   switch (message) {
     case WM_INITDIALOG:
       rec = AdoptDialogRecord<XtabStatisticsRecord>(dialog, kStatisticsProperty, lParam);
@@ -338,11 +339,6 @@ BOOL CALLBACK RDXEDITXTABTYPESDLGPROC(HWND dialog, UINT message, WPARAM wParam, 
       ToolsPlaceDialog(dialog);
       XtabStatsFill(rec);
       return TRUE;
-    case WM_DESTROY:
-      RemoveProp(dialog, kStatisticsProperty);
-      return FALSE;
-    case RDXM_HELP:
-      return DialogHelp(lParam, RDX_HELP_XTAB_STATISTICS);
     case WM_COMMAND: {
       if (!rec) return FALSE;
       int id = static_cast<int>(wParam);
@@ -388,6 +384,7 @@ LRESULT RdxRunXtabStatistics(HWND owner, HWND engine, WORD reportId, HWND design
 
 BOOL CALLBACK RDXEDITXTABSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* rec = DialogRecord<XtabListRecord>(dialog, kListProperty);
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kListProperty, RDX_HELP_XTAB_LIST)) return *answer;
   switch (message) {
     case WM_INITDIALOG:
       rec = AdoptDialogRecord<XtabListRecord>(dialog, kListProperty, lParam);
@@ -413,11 +410,6 @@ BOOL CALLBACK RDXEDITXTABSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_CLOSE:
       EndDialog(dialog, 0);
       return TRUE;
-    case WM_DESTROY:
-      RemoveProp(dialog, kListProperty);
-      return FALSE;
-    case RDXM_HELP:
-      return DialogHelp(lParam, RDX_HELP_XTAB_LIST);
     case WM_COMMAND: {
       if (!rec) return FALSE;
       int id = static_cast<int>(wParam);

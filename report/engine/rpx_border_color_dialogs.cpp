@@ -74,7 +74,7 @@ extern "C" BOOL CALLBACK RPXEDITBORDERDLGPROC(HWND dialog, UINT message, WPARAM 
   }
   auto* d = RpxDialogData<BorderDialogData>(dialog, kBorderProperty);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kBorderProperty, 832)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kBorderProperty, 832)) return *answer;
   switch (message) {
     case WM_COMMAND:
       switch (wParam) {

@@ -134,7 +134,7 @@ void Ok(HWND dialog) {
 
 extern "C" BOOL CALLBACK RPXEDITBOXDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) DestroyPreview(dialog);
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
   switch (message) {
     case WM_INITDIALOG:
       if (!AdoptDialogRecord<BoxDialogData>(dialog, kProperty, lParam)) return FALSE;

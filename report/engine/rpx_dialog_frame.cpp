@@ -40,18 +40,6 @@ WORD RpxBorderOfList(HWND list) {
 
 BOOL RpxDialogHelp(LPARAM helpProc, WORD context) { return DialogHelp(helpProc, context); }
 
-std::optional<BOOL> RpxDialogFrameMessage(HWND dialog, UINT message, LPARAM lParam, const char* property,
-                                          WORD helpContext) {
-  switch (message) {
-    case RDXM_HELP:
-      return RpxDialogHelp(lParam, helpContext);
-    case WM_DESTROY:
-      RemoveProp(dialog, property);
-      return FALSE;
-  }
-  return std::nullopt;
-}
-
 int RpxDialogMessageBox(HWND dialog, UINT textId, UINT style) {
   char text[161] = {}, caption[41] = {};
   LoadString(RpxEngineModule(), textId, text, sizeof text);

@@ -5,11 +5,11 @@
 // The data record's life is that of the shared frame (common/dialog_record.h).
 #pragma once
 
-#include <optional>
-
 #include "common/dialog_record.h"
 #include "platform/win/win.h"
 #include "report/engine/rpx_internal.h"
+
+static_assert(RDXM_HELP == kDialogHelpMessage, "the engine's dialogs take the hosts' help message");
 
 // The dialog families with measurement fields; each has one engine-wide unit flag
 // (0 inches, 1 centimetres) set by its launcher from the report's metric setting.
@@ -38,12 +38,6 @@ void RpxFillBorderList(HWND list);
 WORD RpxBorderOfList(HWND list);
 // Calls the help procedure of RDXM_HELP with (1, 0, context).
 BOOL RpxDialogHelp(LPARAM helpProc, WORD context);
-// The messages every engine dialog answers alike: RDXM_HELP calls the host's help
-// procedure with the dialog's help context, WM_DESTROY removes the record's property (a
-// dialog with more to undo does that first). The dialog procedure's answer for those two;
-// nothing for any other message.
-std::optional<BOOL> RpxDialogFrameMessage(HWND dialog, UINT message, LPARAM lParam, const char* property,
-                                          WORD helpContext);
 // A message of the string table with caption 263 "Bericht", owned by the dialog.
 int RpxDialogMessageBox(HWND dialog, UINT textId, UINT style);
 // Beeps and puts the focus on a control.

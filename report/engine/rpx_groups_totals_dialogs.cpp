@@ -152,7 +152,7 @@ extern "C" BOOL CALLBACK RPXEDITGROUPSDLGPROC(HWND dialog, UINT message, WPARAM 
   }
   auto* d = RpxDialogData<GroupsDialogData>(dialog, kGroupsProperty);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kGroupsProperty, 816)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kGroupsProperty, 816)) return *answer;
   switch (message) {
     case WM_COMMAND: {
       WORD code = HIWORD(lParam);
@@ -354,7 +354,7 @@ extern "C" BOOL CALLBACK RPXEDITTOTALSDLGPROC(HWND dialog, UINT message, WPARAM 
   }
   auto* d = RpxDialogData<TotalsDialogData>(dialog, kTotalsProperty);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kTotalsProperty, 806)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kTotalsProperty, 806)) return *answer;
   switch (message) {
     case WM_COMMAND: {
       WORD code = HIWORD(lParam);
@@ -431,7 +431,7 @@ extern "C" BOOL CALLBACK RPXEDITTOTALDLGPROC(HWND dialog, UINT message, WPARAM w
   }
   auto* d = RpxDialogData<TotalDialogData>(dialog, kTotalProperty);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kTotalProperty, 808)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kTotalProperty, 808)) return *answer;
   switch (message) {
     case WM_COMMAND:
       switch (wParam) {

@@ -288,7 +288,7 @@ BOOL ItemsProc(const ItemsConfig* config, HWND dialog, UINT message, WPARAM wPar
   }
   auto* d = RpxDialogData<ItemsDialogData>(dialog, config->property);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, config->property, config->help)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, config->property, config->help)) return *answer;
   switch (message) {
     case WM_COMMAND: {
       int id = static_cast<int>(wParam);

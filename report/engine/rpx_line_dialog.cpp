@@ -107,7 +107,7 @@ extern "C" BOOL CALLBACK RPXEDITLINEDLGPROC(HWND dialog, UINT message, WPARAM wP
   }
   LineDialogData* d = Data(dialog);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kProperty, 826)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, 826)) return *answer;
   switch (message) {
     case WM_COMMAND:
       switch (wParam) {

@@ -269,7 +269,7 @@ extern "C" BOOL CALLBACK RPXPAGESETUPDLGPROC(HWND dialog, UINT message, WPARAM w
   }
   PageSetupData* d = Data(dialog);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kProperty, 800)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, 800)) return *answer;
   switch (message) {
     case WM_COMMAND: {
       int id = static_cast<int>(wParam);

@@ -137,7 +137,7 @@ extern "C" BOOL CALLBACK RPXPRINTDLGPROC(HWND dialog, UINT message, WPARAM wPara
   }
   auto* d = RpxDialogData<PrintDialogData>(dialog, kPrintProperty);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kPrintProperty, 508)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kPrintProperty, 508)) return *answer;
   switch (message) {
     case WM_COMMAND:
       if (PageChoiceCommand(dialog, kChoice, wParam, lParam)) return TRUE;
@@ -183,7 +183,7 @@ extern "C" BOOL CALLBACK RPXCOPYPAGESDLGPROC(HWND dialog, UINT message, WPARAM w
   }
   auto* d = RpxDialogData<CopyPagesDialogData>(dialog, kCopyProperty);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kCopyProperty, 600)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kCopyProperty, 600)) return *answer;
   switch (message) {
     case WM_COMMAND:
       if (PageChoiceCommand(dialog, kChoice, wParam, lParam)) return TRUE;

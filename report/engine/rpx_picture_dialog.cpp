@@ -222,7 +222,7 @@ void Ok(HWND dialog) {
 }  // namespace
 
 extern "C" BOOL CALLBACK RPXEDITPICTUREDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
   switch (message) {
     case WM_INITDIALOG:
       if (!AdoptDialogRecord<PictureDialogData>(dialog, kProperty, lParam)) return FALSE;

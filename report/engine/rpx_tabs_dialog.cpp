@@ -270,7 +270,7 @@ extern "C" BOOL CALLBACK RPXEDITTABSDLGPROC(HWND dialog, UINT message, WPARAM wP
   }
   TabsDialogData* d = Data(dialog);
   if (!d) return FALSE;
-  if (auto answer = RpxDialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
+  if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, kHelpContext)) return *answer;
   switch (message) {
     case WM_COMMAND:
       switch (wParam) {
