@@ -19,6 +19,57 @@ void DocCopyText(HGLOBAL text, LPSTR buffer, int size) {
   }
 }
 
+HGLOBAL DocStoreText(HGLOBAL block, LPCSTR text) {
+  size_t length = text ? std::strlen(text) : 0;
+  if (!block || GlobalSize(block) < length + 1) {
+    HGLOBAL grown = block ? GlobalReAlloc(block, length + 1, GMEM_MOVEABLE) : GlobalAlloc(GHND, length + 1);
+    if (!grown) return nullptr;
+    block = grown;
+  }
+  if (char* p = static_cast<char*>(GlobalLock(block))) {
+    if (length) std::memcpy(p, text, length);
+    p[length] = '\0';
+    GlobalUnlock(block);
+  }
+  return block;
+}
+
+bool DocEditDescription(HWND window, HGLOBAL description, LPCSTR caption, LPCSTR label, LPCSTR database, LPCSTR user,
+                        LPCSTR filePath, WORD helpContext, char (&text)[255]) {
+  DocCopyText(description, text, sizeof text);
+  char login[140];
+  wsprintf(login, "%s/%s", database, user);
+  FileDescriptionBlock block = {};
+  block.owner = window;
+  block.text = text;
+  block.size = sizeof text - 1;
+  block.caption = caption;
+  block.filePath = filePath && filePath[0] ? filePath : nullptr;
+  block.label = label;
+  block.nameFormat = login;
+  block.helpContext = helpContext;
+  if (!DLLDOFILEDESCRIPTIONDLG(&block)) return false;
+  text[sizeof text - 1] = '\0';
+  return true;
+}
+
+WORD DocShowState(HWND window) { return IsZoomed(window) ? 2 : IsIconic(window) ? 1 : 0; }
+
+void DocShowStored(HWND window, int showState) {
+  if (showState == 1) {
+    ShowWindow(window, SW_SHOWMINIMIZED);
+  } else if (showState == 2) {
+    SendMessage(GetParent(window), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+  } else {
+    ShowWindow(window, SW_SHOWNORMAL);
+  }
+}
+
+void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal) {
+  if ((command & 0xFFF0) == SC_MINIMIZE || (command & 0xFFF0) == SC_MAXIMIZE) GetWindowRect(window, normal);
+}
+
 void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text) {
   ModifyMenu(menu, id, MF_BYCOMMAND | MF_STRING, id, text);
 }

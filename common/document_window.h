@@ -16,6 +16,15 @@
 void DocSetTitle(HWND window, const char* prefix, LPCSTR name);
 // `text` (a global block holding a NUL-ended text, or 0) copied into buffer; "" for none.
 void DocCopyText(HGLOBAL text, LPSTR buffer, int size);
+// `text` (null: "") stored in `block` (0: a new one), grown as needed: answers the block
+// that holds it, or 0 when it cannot be had (`block` then keeps its old text).
+HGLOBAL DocStoreText(HGLOBAL block, LPCSTR text);
+
+// The kernel's file description dialog on `description` (a text block or 0), its label
+// naming database/user and the file when there is one: false when cancelled, else `text`
+// holds the description the user left (at most 254 characters).
+bool DocEditDescription(HWND window, HGLOBAL description, LPCSTR caption, LPCSTR label, LPCSTR database, LPCSTR user,
+                        LPCSTR filePath, WORD helpContext, char (&text)[255]);
 
 // Stores `in` as the document's style, makes its brush and font anew and hands the font to
 // the table (when there is one) before the old font is deleted, so the table never draws
@@ -51,6 +60,14 @@ inline void DocSwitchMenu(HINSTANCE module, LPCSTR menuName, WORD typeIndex, int
 }
 // Item `id` of the menu shows `text` instead (an embedded object's "Update" for "Save").
 void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text);
+
+// The show state a document stores with its placement: 0 normal, 1 minimized, 2 maximized.
+WORD DocShowState(HWND window);
+// The window shown in the stored show state (maximized through its MDI client).
+void DocShowStored(HWND window, int showState);
+// WM_SYSCOMMAND: the window's rectangle kept in *normal before it is minimized or
+// maximized, for the placement stored later.
+void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal);
 
 // WM_CLOSE: the window closes when it agrees to (KDM_QUERYCLOSE, then KDM_CLOSE).
 void DocCloseIfAllowed(HWND window);

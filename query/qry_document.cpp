@@ -414,43 +414,18 @@ HWND KRNCREATEOLEDOC(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT* create,
 }
 
 void QryDescriptionDialog(HWND window, QueryDocument* doc) {
-  char text[255] = "";
-  if (HGLOBAL d = doc->description) {
-    if (const char* p = static_cast<const char*>(GlobalLock(d))) {
-      lstrcpyn(text, p, sizeof text);
-      GlobalUnlock(d);
-    }
-  }
-  char caption[64], label[64], labelText[140];
+  char text[255], caption[64], label[64];
   QryLoadString(IDS_QRY_INFOCAPTION, caption, sizeof caption);
   QryLoadString(IDS_QRY_INFOLABEL, label, sizeof label);
-  wsprintf(labelText, "%s/%s", doc->database, doc->user);
-  FileDescriptionBlock block = {};
-  block.owner = window;
-  block.text = text;
-  block.size = 254;
-  block.caption = caption;
-  block.filePath = doc->fileName[0] ? doc->fileName : nullptr;
-  block.label = label;
-  block.nameFormat = labelText;
-  block.helpContext = 12305;
-  if (!DLLDOFILEDESCRIPTIONDLG(&block)) return;
-  text[sizeof text - 1] = '\0';
-  size_t length = std::strlen(text);
-  if (length == 0) {
+  if (!DocEditDescription(window, doc->description, caption, label, doc->database, doc->user, doc->fileName, 12305,
+                          text))
+    return;
+  if (!text[0]) {
     FreeGlobal(doc->description);
+  } else if (HGLOBAL d = DocStoreText(doc->description, text)) {
+    doc->description = d;
   } else {
-    HGLOBAL d = doc->description;
-    if (!d || GlobalSize(d) < length + 1) {
-      HGLOBAL grown = d ? GlobalReAlloc(d, length + 1, GMEM_MOVEABLE) : GlobalAlloc(GHND, length + 1);
-      if (!grown) return;  // the old description stays as it was
-      d = grown;
-      doc->description = d;
-    }
-    if (char* p = static_cast<char*>(GlobalLock(d))) {
-      std::memcpy(p, text, length + 1);
-      GlobalUnlock(d);
-    }
+    return;  // the old description stays as it was
   }
   doc->modified = 1;
 }

@@ -61,19 +61,7 @@ LRESULT CloseDocument(HWND window, QueryDocument* doc, LPARAM lParam) {
 }
 
 void SetDescription(QueryDocument* doc, LPCSTR text) {
-  size_t length = text ? std::strlen(text) : 0;
-  HGLOBAL d = doc->description;
-  if (!d || GlobalSize(d) < length + 1) {
-    HGLOBAL grown = d ? GlobalReAlloc(d, length + 1, GMEM_MOVEABLE) : GlobalAlloc(GHND, length + 1);
-    if (!grown) return;
-    d = grown;
-    doc->description = d;
-  }
-  if (char* p = static_cast<char*>(GlobalLock(d))) {
-    if (length) std::memcpy(p, text, length);
-    p[length] = '\0';
-    GlobalUnlock(d);
-  }
+  if (HGLOBAL d = DocStoreText(doc->description, text)) doc->description = d;
 }
 
 // KDM_GETNATIVEDATA: the query file's bytes behind the window's handle, in one block.
@@ -188,8 +176,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       DocCloseIfAllowed(window);
       return 0;
     case WM_SYSCOMMAND:
-      if (doc && ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_MAXIMIZE))
-        GetWindowRect(window, &doc->savedRect);
+      if (doc) DocKeepNormalRect(window, wParam, &doc->savedRect);
       break;
     case WM_MENUSELECT:
       // Win16 packing: wParam the item, LOWORD(lParam) its flags.

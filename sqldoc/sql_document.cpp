@@ -168,19 +168,8 @@ HWND SqlCreateWindow(HWND mdiClient, SqlDocument* doc, MDICREATESTRUCT* create) 
 }
 
 void SqlSetDescription(SqlDocument* doc, LPCSTR text) {
-  size_t length = text ? std::strlen(text) : 0;
-  HGLOBAL d = doc->description;
-  if (!d || GlobalSize(d) < length + 1) {
-    HGLOBAL grown = d ? GlobalReAlloc(d, length + 1, GMEM_MOVEABLE) : GlobalAlloc(GHND, length + 1);
-    if (!grown) return;  // the old description stays
-    d = grown;
-    doc->description = d;
-  }
-  if (char* p = static_cast<char*>(GlobalLock(d))) {
-    if (length) std::memcpy(p, text, length);
-    p[length] = '\0';
-    GlobalUnlock(d);
-  }
+  // A block that cannot grow keeps the old description.
+  if (HGLOBAL d = DocStoreText(doc->description, text)) doc->description = d;
 }
 
 int SqlDocumentName(const SqlDocument* doc, LPSTR out, int size) {

@@ -191,27 +191,12 @@ void InitMenu(HWND window, SqlDocument* doc, HMENU menu) {
 }
 
 void Information(HWND window, SqlDocument* doc) {
-  char text[255] = "";
-  if (doc->description)
-    if (const char* p = static_cast<const char*>(GlobalLock(doc->description))) {
-      lstrcpyn(text, p, sizeof text);
-      GlobalUnlock(doc->description);
-    }
-  char caption[64], label[64], login[140];
+  char text[255], caption[64], label[64];
   SqlLoadString(IDS_SQL_INFOCAPTION, caption, sizeof caption);
   SqlLoadString(IDS_SQL_INFOLABEL, label, sizeof label);
-  wsprintf(login, "%s/%s", doc->database, doc->user);
-  FileDescriptionBlock block = {};
-  block.owner = window;
-  block.text = text;
-  block.size = 254;
-  block.caption = caption;
-  block.filePath = doc->filePath[0] ? doc->filePath : nullptr;
-  block.label = label;
-  block.nameFormat = login;
-  block.helpContext = 0x5001;
-  if (!DLLDOFILEDESCRIPTIONDLG(&block)) return;
-  text[sizeof text - 1] = '\0';
+  if (!DocEditDescription(window, doc->description, caption, label, doc->database, doc->user, doc->filePath, 0x5001,
+                          text))
+    return;
   if (!text[0] && !doc->description) return;
   if (text[0]) {
     SqlSetDescription(doc, text);
@@ -526,8 +511,7 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       return result;
     }
     case WM_SYSCOMMAND:
-      if (doc && ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_MAXIMIZE))
-        GetWindowRect(window, &doc->normalRect);
+      if (doc) DocKeepNormalRect(window, wParam, &doc->normalRect);
       break;
     case WM_TIMER:
       if (doc) {

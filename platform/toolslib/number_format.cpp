@@ -536,6 +536,35 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
   if (!decimal || thousand == decimal || n.len == 0 || n.len > 12) return 0;
   BYTE b0 = n.data[0];
   bool neg = b0 < 0x80;
+  if (!thousand && b0 != 0x80 && static_cast<size_t>(minDecimals) + 24 <= room) {
+    // A whole number of at most 20 digits, as most numbers in a result are: its pairs of
+    // digits go straight out, the zeros of its exponent behind them.
+    int exp100 = neg ? 0x3F - b0 : b0 - 0xC0;
+    int end = n.len;
+    if (neg && end > 1 && n.data[end - 1] == 102) --end;
+    int count = end - 1;
+    if (count >= 1 && exp100 >= count && exp100 <= 10) {
+      char* p = out;
+      if (neg) *p++ = '-';
+      for (int i = 1; i < end; ++i) {
+        int d = neg ? 101 - n.data[i] : n.data[i] - 1;
+        if (d < 0 || d > 99 || (i == 1 && d == 0)) return 0;
+        if (i == 1 && d < 10) {
+          *p++ = static_cast<char>('0' + d);
+        } else {
+          std::memcpy(p, kPairs + 2 * d, 2);
+          p += 2;
+        }
+      }
+      for (int i = count; i < exp100; ++i, p += 2) std::memcpy(p, "00", 2);
+      if (minDecimals > 0) {
+        *p++ = decimal;
+        std::memset(p, '0', minDecimals);
+        p += minDecimals;
+      }
+      return static_cast<size_t>(p - out);
+    }
+  }
   char buffer[24];
   const char* digits = buffer;
   int count = 0, exp = 0;

@@ -162,6 +162,36 @@ TEST_P(TableEdits, OtherUsersChangesAreReportedWhereverTheyLieInThePass) {
     EXPECT_NE(kept.find(mine), std::string::npos) << mine << "\n" << kept;
 }
 
+// Deleting rows past the pass's first: a row another user changed keeps its place and
+// its value wherever it lies in a re-read page; the others go.
+TEST_P(TableEdits, ARowAnotherUserChangedIsNotDeletedWhereverItLiesInThePass) {
+  std::string fill = pg() ? "INSERT INTO T SELECT i, 'n' || i, i FROM generate_series(4, 50) i;"
+                          : "WITH RECURSIVE s(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM s WHERE i < 50) "
+                            "INSERT INTO T SELECT i, 'n' || i, i FROM s;";
+  if (pg()) {
+    ASSERT_TRUE(orvek_test::PgServer::Shared().Psql(fill));
+  } else {
+    ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + fill + "\"").c_str()), 0);
+  }
+  std::string marks = "key Ctrl+Home\n";
+  for (int id = 1; id <= 40; ++id) marks += "menu 4673\nkey Down\n";
+  marks += "key Ctrl+End\n";
+  std::string log;
+  ASSERT_EQ(Run(Open() + marks + OtherChanges("UPDATE T SET NAME = 'theirs' WHERE ID IN (2, 20, 40);") +
+                    "key Ctrl+F6\n"
+                    "answer messagebox \"nicht gelöscht werden\" yes 3\n"
+                    "menu 6424\n"
+                    "assert-messagebox \"Daten in Zeile 20 wurden durch anderem Benutzer aktualisiert\"\n",
+                &log),
+            0)
+      << log;
+  std::string rows = Rows();
+  std::string ids;
+  for (size_t at = 0; at < rows.size(); at = rows.find('\n', at) + 1) ids += rows.substr(at, rows.find('|', at) - at) + " ";
+  EXPECT_EQ(ids.substr(0, 12), "2 20 40 41 4") << rows;
+  EXPECT_NE(rows.find("20|theirs|"), std::string::npos) << rows;
+}
+
 TEST_P(TableEdits, ARefusedRowTakesBackTheWholeApplyAndEveryEditStaysPending) {
   std::string log;
   ASSERT_EQ(Run(Open() + kEditFirstName +

@@ -269,6 +269,13 @@ static void FillTextMetric(Dc& dc, const RealizedFont& rf, TEXTMETRIC* tm) {
 
 // Device advances of a string with character extra and justification applied.
 // Into a buffer the caller keeps: text output and extents run per cell of every screen.
+// The width of a run without character extra or justification, as DeviceAdvances sums.
+static int PlainWidth(const RealizedFont& rf, std::string_view text) {
+  int w = 0;
+  for (unsigned char c : text) w += rf.advance[c];
+  return w;
+}
+
 void DeviceAdvances(Dc& dc, const RealizedFont& rf, std::string_view text, std::vector<int>& adv) {
   adv.resize(text.size());
   int extra = dc.s.charExtra ? static_cast<int>(RoundDiv(int64_t(dc.s.charExtra) * dc.s.xf.vex, dc.s.xf.wex)) : 0;
@@ -290,6 +297,7 @@ void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::stri
   if (!rf.cairoFace || text.empty() || (!dc.vector && !dc.target)) return;
   if (DrawCachedGlyphRun(dc, rf, x, baseline, text, adv, color)) return;
   if (dc.vector) MarkDrawn(dc);
+  if (!dc.vector) SettleRasterWrites();
   cairo_t* cr = dc.vector ? dc.vector : cairo_create(dc.target->surface);
   // A page with no clip of its own needs no clip path (cairo keeps to the page).
   bool clipped = !dc.vector || dc.s.hasClip || dc.hasVis;
@@ -512,9 +520,16 @@ BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
   Dc* dc = GetDc(hdc);
   if (!dc || !size || count < 0 || (!text && count)) return FALSE;
   const RealizedFont& rf = Realize(*dc);
-  static std::vector<int> adv;
-  DeviceAdvances(*dc, rf, std::string_view(text ? text : "", static_cast<size_t>(count)), adv);
-  size->cx = static_cast<SHORT>(WToLog(*dc, Sum(adv)));
+  std::string_view run(text ? text : "", static_cast<size_t>(count));
+  int width;
+  if (!dc->s.charExtra && dc->s.breakCount <= 0) {
+    width = PlainWidth(rf, run);
+  } else {
+    static std::vector<int> adv;
+    DeviceAdvances(*dc, rf, run, adv);
+    width = Sum(adv);
+  }
+  size->cx = static_cast<SHORT>(WToLog(*dc, width));
   size->cy = static_cast<SHORT>(HToLog(*dc, rf.ascent + rf.descent));
   return TRUE;
 }

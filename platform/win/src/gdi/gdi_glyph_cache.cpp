@@ -387,45 +387,59 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   // take part in the overlap test only.
   int clipLeft = INT_MAX, clipRight = INT_MIN;
   for (const Box& b : boxes) clipLeft = std::min(clipLeft, b.left), clipRight = std::max(clipRight, b.right);
+  // The glyphs to composite (with coverage, meeting the clip) and their pens.
   static std::vector<const GlyphImage*> images;
   static std::vector<int> pens;
-  images.clear();
-  pens.clear();
+  if (images.size() < text.size()) images.resize(text.size()), pens.resize(text.size());
+  size_t n = 0;
   auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
   if (fresh) fontIt->second.fill(nullptr);
   std::array<const GlyphImage*, 256>& byChar = fontIt->second;
-  // cairo's overlap test: a glyph whose ink box meets the box of all before it.
-  int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
-  bool overlap = false;
+  // cairo's overlap test (a glyph whose ink box meets the box of all before it) needs no
+  // boxes where every glyph's ink lies within its advance and no advance is negative:
+  // then each glyph starts at or right of where all before it end. Only runs with a
+  // glyph reaching out of its advance (italics, an "f" or "j") take the test itself.
+  bool inAdvances = true;
   int pen = x;
   const bool rowKept = baseline >= -margin && baseline <= surfaceH + margin;
   for (size_t i = 0; rowKept && i < text.size(); pen += adv[i], ++i) {
-    if (pen < penLow || pen > penHigh) continue;
+    if (pen < penLow || pen > penHigh) {
+      inAdvances &= adv[i] >= 0;
+      continue;
+    }
     unsigned char ch = static_cast<unsigned char>(text[i]);
     const GlyphImage* gp = byChar[ch];
     if (!gp) gp = byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
     else ++c.stats.hits;
     const GlyphImage& g = *gp;
     if (g.uncached) return false;
-    if (pen + g.left < clipRight && pen + g.left + g.width > clipLeft) {
-      images.push_back(&g);
-      pens.push_back(pen);
+    if (!g.coverage.empty() && pen + g.left < clipRight && pen + g.left + g.width > clipLeft) {
+      images[n] = &g;
+      pens[n] = pen;
+      ++n;
     }
-    if (overlap) continue;  // settled: the box of all before no longer matters
-    int32_t ox = pen * 256, oy = baseline * 256;
-    int32_t x1 = ox + g.inkX1, y1 = oy + g.inkY1, x2 = ox + g.inkX2, y2 = oy + g.inkY2;
-    if (x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
-    bx1 = std::min(bx1, x1), by1 = std::min(by1, y1), bx2 = std::max(bx2, x2), by2 = std::max(by2, y2);
+    inAdvances &= g.inkX1 >= 0 && g.inkX2 <= adv[i] * 256;
   }
-  const size_t n = images.size();
+  bool overlap = false;
+  if (!inAdvances) {
+    int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
+    pen = x;
+    for (size_t i = 0; i < text.size() && !overlap; pen += adv[i], ++i) {
+      if (pen < penLow || pen > penHigh) continue;
+      const GlyphImage& g = *byChar[static_cast<unsigned char>(text[i])];
+      int32_t ox = pen * 256, oy = baseline * 256;
+      int32_t x1 = ox + g.inkX1, y1 = oy + g.inkY1, x2 = ox + g.inkX2, y2 = oy + g.inkY2;
+      if (x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
+      bx1 = std::min(bx1, x1), by1 = std::min(by1, y1), bx2 = std::max(bx2, x2), by2 = std::max(by2, y2);
+    }
+  }
   if (!n) return true;
   static SourceTable table;
   // The source over the destination through the coverage, as pixman's solid-over-A8
   // path does it.
   const uint32_t src = 0xFF000000u | (color & 0xFFFFFF);
   const uint32_t* in = table.For(src);
-  cairo_surface_flush(dc.target->surface);
-  uint8_t* base = cairo_image_surface_get_data(dc.target->surface);
+  uint8_t* base = BeginRasterWrite(*dc.target);
   const int stride = cairo_image_surface_get_stride(dc.target->surface);
   auto pixel = [&](int px, int py) -> uint32_t& {
     return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * stride)[px];
@@ -486,10 +500,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       e.left = std::min(e.left, pens[i] + g.left), e.top = std::min(e.top, baseline + g.top);
       e.right = std::max(e.right, pens[i] + g.left + g.width), e.bottom = std::max(e.bottom, baseline + g.top + g.height);
     }
-    if (e.Empty()) {
-      dc.target->MarkDirty();
-      return true;
-    }
+    if (e.Empty()) return true;
     int mw = e.right - e.left, mh = e.bottom - e.top;
     std::vector<uint8_t> mask(static_cast<size_t>(mw) * mh, 0);
     for (size_t i = 0; i < n; ++i) {
@@ -502,7 +513,6 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
     composite(mask.data(), nullptr, e.left, e.top, mw, mh, mw);
   }
-  dc.target->MarkDirty();
   return true;
 }
 

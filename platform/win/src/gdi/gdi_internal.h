@@ -83,6 +83,17 @@ struct Pixels {
   void MarkDirty() const;
 };
 
+// Fills and text runs (many small writes a paint, one surface after another) tell cairo
+// of their writes lazily: the surface they write is flushed once, and it is marked dirty
+// when another surface is written, before cairo is handed any surface to draw on or read
+// from (SettleRasterWrites), or not at all when it is destroyed first
+// (ForgetRasterWrites). Between those points nothing of cairo's touches it, so the
+// flush of the first write still holds. Writes that flush and mark for themselves may
+// come in between.
+uint8_t* BeginRasterWrite(const Pixels& px);  // its pixels, ready to write
+void SettleRasterWrites();
+void ForgetRasterWrites(cairo_surface_t* surface);
+
 // ---- GDI objects ----
 enum class Kind : uint8_t { Pen = OBJ_PEN, Brush = OBJ_BRUSH, Font = OBJ_FONT, Bitmap = OBJ_BITMAP,
                             Region = OBJ_REGION, Palette = OBJ_PAL };

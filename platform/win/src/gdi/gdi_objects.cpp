@@ -32,8 +32,33 @@ uint32_t* Pixels::Row(int y) const {
 int Pixels::Stride() const { return cairo_image_surface_get_stride(surface); }
 void Pixels::MarkDirty() const { cairo_surface_mark_dirty(surface); }
 
+namespace {
+cairo_surface_t* openForWrites = nullptr;  // flushed, its writes not yet marked
+}  // namespace
+
+uint8_t* BeginRasterWrite(const Pixels& px) {
+  if (openForWrites != px.surface) {
+    SettleRasterWrites();
+    cairo_surface_flush(px.surface);
+    openForWrites = px.surface;
+  }
+  return cairo_image_surface_get_data(px.surface);
+}
+
+void SettleRasterWrites() {
+  if (!openForWrites) return;
+  cairo_surface_mark_dirty(openForWrites);
+  openForWrites = nullptr;
+}
+
+void ForgetRasterWrites(cairo_surface_t* surface) {
+  if (openForWrites == surface) openForWrites = nullptr;
+}
+
 BitmapObject::~BitmapObject() {
-  if (px.surface) cairo_surface_destroy(px.surface);
+  if (!px.surface) return;
+  ForgetRasterWrites(px.surface);
+  cairo_surface_destroy(px.surface);
 }
 
 int SupportedBitmapDepth(int bits) {

@@ -208,10 +208,8 @@ void FillBoxSolid(Dc& dc, const Box& b, uint32_t pixel) {
   static std::vector<Box> boxes;
   ClipBoxes(dc, b, boxes);
   if (boxes.empty()) return;
-  cairo_surface_flush(dc.target->surface);
-  FillBoxesConstant(cairo_image_surface_get_data(dc.target->surface), cairo_image_surface_get_stride(dc.target->surface),
-                    boxes.data(), boxes.size(), pixel);
-  dc.target->MarkDirty();
+  FillBoxesConstant(BeginRasterWrite(*dc.target), cairo_image_surface_get_stride(dc.target->surface), boxes.data(),
+                    boxes.size(), pixel);
 }
 
 void FillBoxRop(Dc& dc, const Box& b, const BrushSource& src, uint8_t rop) {
@@ -360,7 +358,7 @@ bool Blit(Dc& dst, const Box& db, bool flipX, bool flipY, Dc* src, const Box& sb
   return true;
 }
 
-Box SurfaceBox(const Dc& dc, int l, int t, int r, int b) {
+inline Box SurfaceBox(const Dc& dc, int l, int t, int r, int b) {
   Box d = LogRectToDev(dc, l, t, r, b);
   d.left += dc.originX, d.right += dc.originX, d.top += dc.originY, d.bottom += dc.originY;
   return d;

@@ -32,6 +32,7 @@ Pixels& Screen() {
   static Pixels screen;
   int w = std::max(1, GetSystemMetrics(SM_CXSCREEN)), h = std::max(1, GetSystemMetrics(SM_CYSCREEN));
   if (!screen.surface || screen.width != w || screen.height != h) {
+    SettleRasterWrites();
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(s);
     COLORREF bg = GetSysColor(COLOR_BACKGROUND);
@@ -40,6 +41,7 @@ Pixels& Screen() {
     if (screen.surface) {
       cairo_set_source_surface(cr, screen.surface, 0, 0);
       cairo_paint(cr);
+      ForgetRasterWrites(screen.surface);
       cairo_surface_destroy(screen.surface);
     }
     cairo_destroy(cr);
@@ -342,6 +344,7 @@ BOOL WinWriteScreenPng(HWND hwnd, LPCSTR path) {
     b = {std::max(w.left, 0), std::max(w.top, 0), std::min(w.right, scr.width), std::min(w.bottom, scr.height)};
     if (b.Empty()) return FALSE;
   }
+  SettleRasterWrites();
   cairo_surface_flush(scr.surface);
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, b.right - b.left, b.bottom - b.top);
   cairo_t* cr = cairo_create(out);
