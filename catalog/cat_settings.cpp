@@ -7,6 +7,7 @@
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
 #include "common/activity_settings.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 
@@ -60,19 +61,11 @@ BOOL CatRestoreWindowSettings(HWND window, HWND table, CatalogBrowseRecord* b, D
     }
   }
   if (ok) {
-    HWND client = GetParent(window);
     RECT rc;
     SetRect(&rc, STRGPIXELOFCOORD(header.left, STRG_AXIS_X), STRGPIXELOFCOORD(header.top, STRG_AXIS_Y),
             STRGPIXELOFCOORD(header.right, STRG_AXIS_X), STRGPIXELOFCOORD(header.bottom, STRG_AXIS_Y));
     MoveWindow(window, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
-    if (header.showState == 1) {
-      ShowWindow(window, SW_SHOWMINIMIZED);
-    } else if (header.showState == 2) {
-      SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
-      ShowWindow(window, SW_SHOWMAXIMIZED);
-    } else {
-      ShowWindow(window, SW_SHOWNORMAL);
-    }
+    DocShowStored(window, header.showState);
   }
   files.CloseRecord(window, file, ok);
   return ok;
@@ -83,7 +76,7 @@ BOOL CatSaveWindowSettings(HWND window, HWND table, CatalogBrowseRecord* b) {
   if (!info || !b->identifier[0]) return FALSE;
   CatalogSettingsHeader header = {};
   header.flags = b->columnsReadOnly ? 1 : 0;
-  header.showState = IsZoomed(window) ? 2 : IsIconic(window) ? 1 : 0;
+  header.showState = DocShowState(window);
   RECT rc;
   GetWindowRect(window, &rc);
   POINT a = {rc.left, rc.top}, c = {rc.right, rc.bottom};

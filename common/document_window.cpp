@@ -53,6 +53,23 @@ bool DocEditDescription(HWND window, HGLOBAL description, LPCSTR caption, LPCSTR
   return true;
 }
 
+WORD DocShowState(HWND window) { return IsZoomed(window) ? 2 : IsIconic(window) ? 1 : 0; }
+
+void DocShowStored(HWND window, int showState) {
+  if (showState == 1) {
+    ShowWindow(window, SW_SHOWMINIMIZED);
+  } else if (showState == 2) {
+    SendMessage(GetParent(window), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
+    ShowWindow(window, SW_SHOWMAXIMIZED);
+  } else {
+    ShowWindow(window, SW_SHOWNORMAL);
+  }
+}
+
+void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal) {
+  if ((command & 0xFFF0) == SC_MINIMIZE || (command & 0xFFF0) == SC_MAXIMIZE) GetWindowRect(window, normal);
+}
+
 void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text) {
   ModifyMenu(menu, id, MF_BYCOMMAND | MF_STRING, id, text);
 }

@@ -61,6 +61,14 @@ inline void DocSwitchMenu(HINSTANCE module, LPCSTR menuName, WORD typeIndex, int
 // Item `id` of the menu shows `text` instead (an embedded object's "Update" for "Save").
 void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text);
 
+// The show state a document stores with its placement: 0 normal, 1 minimized, 2 maximized.
+WORD DocShowState(HWND window);
+// The window shown in the stored show state (maximized through its MDI client).
+void DocShowStored(HWND window, int showState);
+// WM_SYSCOMMAND: the window's rectangle kept in *normal before it is minimized or
+// maximized, for the placement stored later.
+void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal);
+
 // WM_CLOSE: the window closes when it agrees to (KDM_QUERYCLOSE, then KDM_CLOSE).
 void DocCloseIfAllowed(HWND window);
 // KDM_QUERYCLOSE of a window whose only say is its result table's (none: it may close).

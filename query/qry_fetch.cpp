@@ -196,7 +196,6 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
   appkrn::db::FetchPass pass;  // the tick's rows are checked for others' changes once
   LONG limit = QryFetchLimit();
   int fetched = 0;
-  LONG last = -1;
   bool stopped = false, atLimit = false;
   for (int n = 0; n < kRowsPerTick; ++n) {
     LONG next = doc->rowCount;
@@ -212,12 +211,10 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
       break;
     }
     ++fetched;
-    last = next;
     doc->fetchRunning = 1;
+    if (doc->active) QryRowDisplay(window, 1, next, next);
     ++doc->rowCount;
   }
-  // The status line shows the last row the tick fetched, once a tick.
-  if (last >= 0 && doc->active && IsWindow(window)) QryRowDisplay(window, 1, last, last);
   if (!stopped && (atLimit || doc->rowCount > QRY_LASTROW || (limit != -1 && doc->rowCount >= limit)))
     PostMessage(window, KDM_CURSOREVENT, KDM_CURSOREVENT_STOPFETCH, 0);
   if (fetched == 0 || !IsWindow(table)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -508,7 +509,7 @@ bool QryImageFromDocument(HWND window, QueryDocument* doc, QryFileImage* out) {
   HWND queryWindow = doc->window;
   RECT r = doc->savedRect;
   if (queryWindow && IsWindow(queryWindow)) {
-    h.showState = IsZoomed(queryWindow) ? 2 : IsIconic(queryWindow) ? 1 : 0;
+    h.showState = DocShowState(queryWindow);
     if (!h.showState) {
       GetWindowRect(queryWindow, &r);
       MapWindowPoints(nullptr, GetParent(queryWindow), reinterpret_cast<POINT*>(&r), 2);
@@ -626,14 +627,7 @@ BOOL QryRestoreWindowPlacement(HWND window, LPCSTR fileName) {
       return FALSE;
     RECT r = PixelRect(header);
     MoveWindow(window, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-    if (header.showState == 1) {
-      ShowWindow(window, SW_SHOWMINIMIZED);
-    } else if (header.showState == 2) {
-      SendMessage(GetParent(window), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
-      ShowWindow(window, SW_SHOWMAXIMIZED);
-    } else {
-      ShowWindow(window, SW_SHOWNORMAL);
-    }
+    DocShowStored(window, header.showState);
     doc->modified = 0;
   } else if (IsIconic(window)) {
     ShowWindow(window, SW_RESTORE);

@@ -176,8 +176,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       DocCloseIfAllowed(window);
       return 0;
     case WM_SYSCOMMAND:
-      if (doc && ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_MAXIMIZE))
-        GetWindowRect(window, &doc->savedRect);
+      if (doc) DocKeepNormalRect(window, wParam, &doc->savedRect);
       break;
     case WM_MENUSELECT:
       // Win16 packing: wParam the item, LOWORD(lParam) its flags.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/document_window.h"
 #include "common/file_bytes.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/toolslib/toolslib.h"
@@ -20,13 +21,11 @@ void FillHeader(HWND window, SqlDocument* doc, SqlFileHeader* header) {
   lstrcpyn(header->user, doc->user, sizeof header->user);
   header->skipErrors = doc->skipErrors ? 1 : 0;
   RECT rc;
-  if (IsZoomed(window) || IsIconic(window)) {
-    header->showState = IsZoomed(window) ? 2 : 1;
+  header->showState = DocShowState(window);
+  if (header->showState)
     rc = doc->normalRect;
-  } else {
-    header->showState = 0;
+  else
     GetWindowRect(window, &rc);
-  }
   POINT a = {rc.left, rc.top}, b = {rc.right, rc.bottom};
   if (HWND client = GetParent(window)) {
     ScreenToClient(client, &a);
@@ -145,14 +144,7 @@ void SqlRestorePlacement(HWND window, LPCSTR fileName) {
   int left = STRGPIXELOFCOORD(header.left, STRG_AXIS_X), right = STRGPIXELOFCOORD(header.right, STRG_AXIS_X);
   int top = STRGPIXELOFCOORD(header.top, STRG_AXIS_Y), bottom = STRGPIXELOFCOORD(header.bottom, STRG_AXIS_Y);
   if (right > left && bottom > top) MoveWindow(window, left, top, right - left, bottom - top, TRUE);
-  if (header.showState == 1) {
-    ShowWindow(window, SW_SHOWMINIMIZED);
-  } else if (header.showState == 2) {
-    SendMessage(GetParent(window), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
-    ShowWindow(window, SW_SHOWMAXIMIZED);
-  } else {
-    ShowWindow(window, SW_SHOWNORMAL);
-  }
+  DocShowStored(window, header.showState);
   if (HWND editor = SqlEditorOf(window)) {
     SendMessage(editor, EM_SETSEL, 0, static_cast<LPARAM>(header.selection));
     SendMessage(editor, EM_SETMODIFY, 0, 0);

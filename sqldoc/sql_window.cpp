@@ -511,8 +511,7 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       return result;
     }
     case WM_SYSCOMMAND:
-      if (doc && ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_MAXIMIZE))
-        GetWindowRect(window, &doc->normalRect);
+      if (doc) DocKeepNormalRect(window, wParam, &doc->normalRect);
       break;
     case WM_TIMER:
       if (doc) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/activity_settings.h"
+#include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -121,14 +122,7 @@ BOOL TdocRestoreWindowSettings(HWND window, HWND table, TableWindowRecord* r, DW
     ClientToScreen(client, &b);
     SetRect(&r->normalRect, a.x, a.y, b.x, b.y);
     MoveWindow(window, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, FALSE);
-    if (header.showState == 1) {
-      ShowWindow(window, SW_SHOWMINIMIZED);
-    } else if (header.showState == 2) {
-      SendMessage(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window), 0);
-      ShowWindow(window, SW_SHOWMAXIMIZED);
-    } else {
-      ShowWindow(window, SW_SHOWNORMAL);
-    }
+    DocShowStored(window, header.showState);
     r->settingsChanged = 0;
   }
   files.CloseRecord(window, file, ok);
@@ -139,10 +133,9 @@ BOOL TdocSaveWindowSettings(HWND window, HWND table, TableWindowRecord* r) {
   if (!r->identifier[0]) return FALSE;
   TableSettingsHeader header = {};
   header.flags = static_cast<WORD>((r->browseMode ? TSET_BROWSE : 0) | (r->formView ? TSET_FORMVIEW : 0));
-  bool zoomed = IsZoomed(window), iconic = IsIconic(window);
-  header.showState = zoomed ? 2 : iconic ? 1 : 0;
+  header.showState = DocShowState(window);
   RECT rc = r->normalRect;
-  if (!(zoomed || iconic) || IsRectEmpty(&rc)) GetWindowRect(window, &rc);
+  if (!header.showState || IsRectEmpty(&rc)) GetWindowRect(window, &rc);
   LONG units[4];
   ToUnits(GetParent(window), rc, units);
   header.left = units[0];

@@ -654,8 +654,7 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       }
       break;
     case WM_SYSCOMMAND:
-      if (r && ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_MAXIMIZE))
-        GetWindowRect(window, &r->normalRect);
+      if (r) DocKeepNormalRect(window, wParam, &r->normalRect);
       break;
     case WM_TIMER:
       if (r && wParam == 1) {

@@ -262,6 +262,7 @@ namespace {
 struct StringSink {
   std::string* out;
   void Put(char c) { out->push_back(c); }
+  void Put2(const char* two) { out->append(two, 2); }
   void Put(std::string_view t) { out->append(t); }
 };
 struct BufferSink {
@@ -271,6 +272,15 @@ struct BufferSink {
   void Put(char c) {
     if (p == end) full = true;
     else *p++ = c;
+  }
+  void Put2(const char* two) {
+    if (end - p < 2) {
+      full = true;
+      return;
+    }
+    p[0] = two[0];
+    p[1] = two[1];
+    p += 2;
   }
   void Put(std::string_view t) {
     if (static_cast<size_t>(end - p) < t.size()) {
@@ -289,6 +299,17 @@ void PutNumber(Sink& out, long v, int width) {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
+  // Days, months, hours, minutes, seconds and four-digit years, as nearly every date has.
+  if (v >= 0 && v < 100 && width <= 2) {
+    if (v < 10 && width < 2) out.Put(static_cast<char>('0' + v));
+    else out.Put2(kPairs + 2 * v);
+    return;
+  }
+  if (v >= 1000 && v < 10000 && width <= 4) {
+    out.Put2(kPairs + 2 * (v / 100));
+    out.Put2(kPairs + 2 * (v % 100));
+    return;
+  }
   char t[48];
   char* end = t + sizeof t;
   char* p = end;

@@ -536,7 +536,37 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
   if (!decimal || thousand == decimal || n.len == 0 || n.len > 12) return 0;
   BYTE b0 = n.data[0];
   bool neg = b0 < 0x80;
-  char buffer[24];
+  if (!thousand && b0 != 0x80 && static_cast<size_t>(minDecimals) + 24 <= room) {
+    // A whole number of at most 20 digits, as most numbers in a result are: its pairs of
+    // digits go straight out, the zeros of its exponent behind them.
+    int exp100 = neg ? 0x3F - b0 : b0 - 0xC0;
+    int end = n.len;
+    if (neg && end > 1 && n.data[end - 1] == 102) --end;
+    int count = end - 1;
+    if (count >= 1 && exp100 >= count && exp100 <= 10) {
+      char* p = out;
+      if (neg) *p++ = '-';
+      for (int i = 1; i < end; ++i) {
+        int d = neg ? 101 - n.data[i] : n.data[i] - 1;
+        if (d < 0 || d > 99 || (i == 1 && d == 0)) return 0;
+        if (i == 1 && d < 10) {
+          *p++ = static_cast<char>('0' + d);
+        } else {
+          std::memcpy(p, kPairs + 2 * d, 2);
+          p += 2;
+        }
+      }
+      for (int i = count; i < exp100; ++i, p += 2) std::memcpy(p, "00", 2);
+      if (minDecimals > 0) {
+        *p++ = decimal;
+        std::memset(p, '0', minDecimals);
+        p += minDecimals;
+      }
+      return static_cast<size_t>(p - out);
+    }
+  }
+  // Room behind the digits, so that they may be copied in blocks of 24 bytes.
+  char buffer[48];
   const char* digits = buffer;
   int count = 0, exp = 0;
   if (b0 == 0x80) {
@@ -547,12 +577,18 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
     int end = n.len;
     if (neg && end > 1 && n.data[end - 1] == 102) --end;
     if (end < 2) return 0;
-    for (int i = 1; i < end; ++i) {
-      int d = neg ? 101 - n.data[i] : n.data[i] - 1;
-      if (d < 0 || d > 99) return 0;
-      buffer[count] = kPairs[2 * d];
-      buffer[count + 1] = kPairs[2 * d + 1];
-      count += 2;
+    if (neg) {
+      for (int i = 1; i < end; ++i, count += 2) {
+        unsigned d = 101u - n.data[i];
+        if (d > 99) return 0;
+        std::memcpy(buffer + count, kPairs + 2 * d, 2);
+      }
+    } else {
+      for (int i = 1; i < end; ++i, count += 2) {
+        unsigned d = n.data[i] - 1u;
+        if (d > 99) return 0;
+        std::memcpy(buffer + count, kPairs + 2 * d, 2);
+      }
     }
     if (buffer[0] == '0' && buffer[1] == '0') return 0;  // no number of the form
     exp = 2 * exp100;
@@ -566,6 +602,8 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
   size_t bound = 4 + 2 * (static_cast<size_t>(std::abs(exp)) + count) +
                  static_cast<size_t>(minDecimals > 0 ? minDecimals : 0);
   if (bound > room) return 0;
+  // Digits go out 24 bytes at a time where the room behind the text allows.
+  bool blocks = room >= bound + 48;
   // From here on the layout of FormatPlainTo, over the digit characters.
   char* p = out;
   if (neg && count) *p++ = '-';
@@ -575,7 +613,9 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
     if (leadZero || (fracDigits == 0 && minDecimals <= 0)) *p++ = '0';
   } else if (!thousand || intDigits <= 3) {
     int stored = std::min(intDigits, count);
-    for (int i = 0; i < stored; ++i) *p++ = digits[i];
+    if (blocks) std::memcpy(p, digits, 24);
+    else std::memcpy(p, digits, stored);
+    p += stored;
     for (int i = stored; i < intDigits; ++i) *p++ = '0';
   } else {
     for (int i = 0; i < intDigits; ++i) {
@@ -588,7 +628,13 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
     *p++ = decimal;
     int i = 0;
     for (int z = exp; z < 0 && i < fracDigits; ++z, ++i) *p++ = '0';
-    for (int k = exp > 0 ? exp : 0; k < count; ++k, ++i) *p++ = digits[k];
+    int from = exp > 0 ? exp : 0;
+    if (count > from) {
+      if (blocks) std::memcpy(p, digits + from, 24);
+      else std::memcpy(p, digits + from, count - from);
+      p += count - from;
+      i += count - from;
+    }
     for (; i < shown; ++i) *p++ = '0';
   }
   return static_cast<size_t>(p - out);
