@@ -37,6 +37,55 @@ struct Canvas {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = 0;
 
+// Straight lines go as boxes: the same pixels as the general line walk of a two-point
+// polyline, in every direction, through a clip of two boxes, on colour and mono bitmaps,
+// with one-pixel and wider pens and a scaled mapping that widens a one-unit pen.
+TEST(GdiRaster, StraightLinesArePlottedAsTheLineWalkPlotsThem) {
+  struct Line {
+    int x0, y0, x1, y1;
+  };
+  const Line lines[] = {{2, 5, 30, 5}, {30, 7, 2, 7}, {4, 1, 4, 26}, {6, 26, 6, 1}, {9, 9, 9, 9},
+                        {9, 11, 10, 11}, {12, 12, 12, 11}, {-5, 20, 40, 20}, {25, -3, 25, 40}};
+  struct Pen {
+    int width, mapMode;
+  };
+  for (bool mono : {false, true})
+    for (Pen pen : {Pen{0, MM_TEXT}, Pen{1, MM_TEXT}, Pen{3, MM_TEXT}, Pen{1, MM_ANISOTROPIC}}) {
+      Canvas straight(32, 28, mono), walked(32, 28, mono);
+      for (Canvas* c : {&straight, &walked}) {
+        HRGN clip = CreateRectRgn(0, 0, 20, 14);
+        HRGN more = CreateRectRgn(3, 18, 28, 24);
+        CombineRgn(clip, clip, more, RGN_OR);
+        SelectClipRgn(c->dc, clip);
+        DeleteObject(more);
+        DeleteObject(clip);
+        if (pen.mapMode == MM_ANISOTROPIC) {
+          SetMapMode(c->dc, MM_ANISOTROPIC);
+          SetWindowExt(c->dc, 1, 1);
+          SetViewportExt(c->dc, 2, 2);
+        }
+        HPEN p = CreatePen(PS_SOLID, pen.width, RGB(90, 20, 200));
+        HGDIOBJ old = SelectObject(c->dc, p);
+        for (const Line& l : lines) {
+          if (c == &straight) {
+            MoveTo(c->dc, l.x0, l.y0);
+            LineTo(c->dc, l.x1, l.y1);
+          } else {
+            POINT pts[2] = {{static_cast<SHORT>(l.x0), static_cast<SHORT>(l.y0)},
+                            {static_cast<SHORT>(l.x1), static_cast<SHORT>(l.y1)}};
+            Polyline(c->dc, pts, 2);
+          }
+        }
+        SelectObject(c->dc, old);
+        DeleteObject(p);
+        SetMapMode(c->dc, MM_TEXT);
+        SelectClipRgn(c->dc, nullptr);
+      }
+      EXPECT_EQ(straight.Snapshot(32, 28), walked.Snapshot(32, 28))
+          << (mono ? "mono" : "colour") << ", pen " << pen.width << ", map mode " << pen.mapMode;
+    }
+}
+
 TEST(GdiRaster, LineToLeavesOutItsEndPoint) {
   Canvas c(20, 20);
   MoveTo(c.dc, 0, 0);

@@ -312,11 +312,26 @@ DWORD MoveTo(HDC hdc, int x, int y) {
   return old;
 }
 
+// A solid one-pixel line across or down a raster surface, copied with the pen's colour,
+// is a box: the pixels Bresenham's walk plots, without its last point. Frames, rules
+// and button faces are drawn so.
+static bool StraightCopyLine(Dc& dc, SurfPt a, SurfPt b) {
+  if (dc.vector || !dc.target || dc.infoOnly || dc.s.rop2 != R2_COPYPEN || (a.x != b.x && a.y != b.y)) return false;
+  PenObject* po = GetPen(dc.s.pen);
+  if (!po || po->lp.lopnStyle != PS_SOLID) return false;
+  if (po->lp.lopnWidth.x > 0 && WToDev(dc, po->lp.lopnWidth.x) > 1) return false;  // as GetPenInfo widens
+  Box box = a.y == b.y ? Box{std::min(a.x, b.x + 1), a.y, std::max(a.x + 1, b.x), a.y + 1}
+                       : Box{a.x, std::min(a.y, b.y + 1), a.x + 1, std::max(a.y + 1, b.y)};
+  if (a.x != b.x || a.y != b.y) FillBoxSolid(dc, box, ColorToPixel(dc, po->lp.lopnColor));
+  return true;
+}
+
 BOOL LineTo(HDC hdc, int x, int y) {
   Dc* dc = GetDc(hdc);
   if (!dc) return FALSE;
   if (!MfRecord(*dc, META_LINETO, {y, x})) {
-    StrokePolyline(*dc, {ToSurf(*dc, dc->s.curX, dc->s.curY), ToSurf(*dc, x, y)}, false);
+    SurfPt from = ToSurf(*dc, dc->s.curX, dc->s.curY), to = ToSurf(*dc, x, y);
+    if (!StraightCopyLine(*dc, from, to)) StrokePolyline(*dc, {from, to}, false);
   }
   dc->s.curX = x, dc->s.curY = y;
   return TRUE;
