@@ -73,6 +73,10 @@ bool Encode(int year, int month, int day, int hour, int minute, int second, int 
 }
 
 void SplitMicros(int64_t us, int* hour, int* minute, int* second, int* micro) {
+  if (us == 0) {  // a date without a time of day, as most are
+    *hour = *minute = *second = *micro = 0;
+    return;
+  }
   *micro = static_cast<int>(us % 1000000);
   int64_t secs = us / 1000000;
   *second = static_cast<int>(secs % 60);

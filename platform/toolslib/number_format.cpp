@@ -565,7 +565,8 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
       return static_cast<size_t>(p - out);
     }
   }
-  char buffer[24];
+  // Room behind the digits, so that they may be copied in blocks of 24 bytes.
+  char buffer[48];
   const char* digits = buffer;
   int count = 0, exp = 0;
   if (b0 == 0x80) {
@@ -576,12 +577,18 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
     int end = n.len;
     if (neg && end > 1 && n.data[end - 1] == 102) --end;
     if (end < 2) return 0;
-    for (int i = 1; i < end; ++i) {
-      int d = neg ? 101 - n.data[i] : n.data[i] - 1;
-      if (d < 0 || d > 99) return 0;
-      buffer[count] = kPairs[2 * d];
-      buffer[count + 1] = kPairs[2 * d + 1];
-      count += 2;
+    if (neg) {
+      for (int i = 1; i < end; ++i, count += 2) {
+        unsigned d = 101u - n.data[i];
+        if (d > 99) return 0;
+        std::memcpy(buffer + count, kPairs + 2 * d, 2);
+      }
+    } else {
+      for (int i = 1; i < end; ++i, count += 2) {
+        unsigned d = n.data[i] - 1u;
+        if (d > 99) return 0;
+        std::memcpy(buffer + count, kPairs + 2 * d, 2);
+      }
     }
     if (buffer[0] == '0' && buffer[1] == '0') return 0;  // no number of the form
     exp = 2 * exp100;
@@ -595,6 +602,8 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
   size_t bound = 4 + 2 * (static_cast<size_t>(std::abs(exp)) + count) +
                  static_cast<size_t>(minDecimals > 0 ? minDecimals : 0);
   if (bound > room) return 0;
+  // Digits go out 24 bytes at a time where the room behind the text allows.
+  bool blocks = room >= bound + 48;
   // From here on the layout of FormatPlainTo, over the digit characters.
   char* p = out;
   if (neg && count) *p++ = '-';
@@ -604,7 +613,9 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
     if (leadZero || (fracDigits == 0 && minDecimals <= 0)) *p++ = '0';
   } else if (!thousand || intDigits <= 3) {
     int stored = std::min(intDigits, count);
-    for (int i = 0; i < stored; ++i) *p++ = digits[i];
+    if (blocks) std::memcpy(p, digits, 24);
+    else std::memcpy(p, digits, stored);
+    p += stored;
     for (int i = stored; i < intDigits; ++i) *p++ = '0';
   } else {
     for (int i = 0; i < intDigits; ++i) {
@@ -617,7 +628,13 @@ size_t FormatPlainBytes(const DbNumber& n, char decimal, char thousand, bool lea
     *p++ = decimal;
     int i = 0;
     for (int z = exp; z < 0 && i < fracDigits; ++z, ++i) *p++ = '0';
-    for (int k = exp > 0 ? exp : 0; k < count; ++k, ++i) *p++ = digits[k];
+    int from = exp > 0 ? exp : 0;
+    if (count > from) {
+      if (blocks) std::memcpy(p, digits + from, 24);
+      else std::memcpy(p, digits + from, count - from);
+      p += count - from;
+      i += count - from;
+    }
     for (; i < shown; ++i) *p++ = '0';
   }
   return static_cast<size_t>(p - out);

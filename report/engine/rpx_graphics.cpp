@@ -109,19 +109,7 @@ LRESULT RpxDeleteGraphic(ReportInstance* inst, WORD id) {
   if (!g) return id;
   WORD blockId = g->placed.owner;
   if (auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK)) {
-    if (b->firstGraphic == id) {
-      b->firstGraphic = g->placed.next;
-    } else {
-      for (WORD at = b->firstGraphic; at;) {
-        GraphicItem* p = Graphic(inst, at);
-        if (!p) break;
-        if (p->placed.next == id) {
-          p->placed.next = g->placed.next;
-          break;
-        }
-        at = p->placed.next;
-      }
-    }
+    RpxUnchain(inst, &b->firstGraphic, id, g->placed.next, RPXK_GRAPHIC);
     if (b->graphicCount) --b->graphicCount;
   }
   if (inst->graphicCount) --inst->graphicCount;

@@ -9,6 +9,7 @@
 // instance itself is a fixed block of the instance heap, whose segment never moves.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "common/rect_util.h"
@@ -460,6 +461,9 @@ BOOL RpxForEachLine(ReportInstance* inst, ReportBlock* block, RpxWalkProc proc, 
 BOOL RpxForEachLineField(ReportInstance* inst, BlockLine* line, RpxWalkProc proc, LPARAM user);
 BOOL RpxForEachGraphic(ReportInstance* inst, ReportBlock* block, RpxWalkProc proc, LPARAM user);
 BOOL RpxForEachPicture(ReportInstance* inst, ReportBlock* block, RpxWalkProc proc, LPARAM user);
+// Takes record `id` (followed by `next`) out of the chain of `kind` records that begins
+// at *first (a block's graphics or pictures); a chain without it stays as it is.
+void RpxUnchain(ReportInstance* inst, WORD* first, WORD id, WORD next, WORD kind);
 BOOL RpxForEachField(ReportInstance* inst, RpxWalkProc proc, LPARAM user);
 BOOL RpxForEachLevel(ReportInstance* inst, WORD reportId, RpxWalkProc proc, LPARAM user);
 FieldBodyHeader* RpxFieldBody(ReportInstance* inst, WORD fieldId);
@@ -727,6 +731,8 @@ struct RpxPlacedItem {
   SHORT width;
   SHORT height;
 };
+// A block's graphics and pictures are chains like every other (RpxUnchain).
+static_assert(offsetof(RpxPlacedItem, next) == offsetof(RpxChainHeader, next));
 // A graphic item: a box, or a picture loaded from a file, placed freely in a block.
 struct GraphicItem {
   RpxPlacedItem placed;

@@ -179,6 +179,22 @@ BOOL RpxForEachPicture(ReportInstance* inst, ReportBlock* block, RpxWalkProc pro
   return WalkChain(inst, block->firstPicture, RPXK_PICTURE, ChainNext, proc, user);
 }
 
+void RpxUnchain(ReportInstance* inst, WORD* first, WORD id, WORD next, WORD kind) {
+  if (*first == id) {
+    *first = next;
+    return;
+  }
+  for (WORD at = *first; at;) {
+    auto* p = RpxRecord<RpxChainHeader>(inst, at, kind);
+    if (!p) break;
+    if (p->next == id) {
+      p->next = next;
+      break;
+    }
+    at = p->next;
+  }
+}
+
 namespace {
 
 struct FieldWalk {

@@ -122,19 +122,7 @@ LRESULT RpxDeletePicture(ReportInstance* inst, WORD id) {
   if (!p) return id;
   WORD blockId = p->placed.owner;
   if (auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK)) {
-    if (b->firstPicture == id) {
-      b->firstPicture = p->placed.next;
-    } else {
-      for (WORD at = b->firstPicture; at;) {
-        PictureItem* q = Picture(inst, at);
-        if (!q) break;
-        if (q->placed.next == id) {
-          q->placed.next = p->placed.next;
-          break;
-        }
-        at = q->placed.next;
-      }
-    }
+    RpxUnchain(inst, &b->firstPicture, id, p->placed.next, RPXK_PICTURE);
     if (b->pictureCount) --b->pictureCount;
   }
   if (inst->pictureCount) --inst->pictureCount;

@@ -192,6 +192,31 @@ TEST_F(GeometryTest, GraphicItems) {
   EXPECT_EQ(BlockInfo(block_).firstGraphic, c);
 }
 
+// A deleted graphic leaves its block's chain whole wherever it stood in it.
+TEST_F(GeometryTest, DeletingAGraphicKeepsTheRestOfTheBlocksChain) {
+  RpxGraphicRecord r = Box(block_, 100, 50);
+  WORD ids[4] = {};
+  for (WORD& id : ids) id = static_cast<WORD>(Send(RPXM_CREATEGRAPHIC, 0, &r));  // chained newest first
+  auto chain = [&] {
+    std::vector<WORD> out;
+    for (WORD at = BlockInfo(block_).firstGraphic; at && out.size() < 8;) {
+      out.push_back(at);
+      RpxGraphicInfo info{};
+      if (Send(RPXM_GETGRAPHIC, at, &info) != 1) break;
+      at = info.next;
+    }
+    return out;
+  };
+  ASSERT_EQ(chain(), (std::vector<WORD>{ids[3], ids[2], ids[1], ids[0]}));
+  ASSERT_EQ(Send(RPXM_DELETEOBJECT, ids[2]), 0);  // inside
+  EXPECT_EQ(chain(), (std::vector<WORD>{ids[3], ids[1], ids[0]}));
+  ASSERT_EQ(Send(RPXM_DELETEOBJECT, ids[3]), 0);  // the first
+  EXPECT_EQ(chain(), (std::vector<WORD>{ids[1], ids[0]}));
+  ASSERT_EQ(Send(RPXM_DELETEOBJECT, ids[0]), 0);  // the last
+  EXPECT_EQ(chain(), (std::vector<WORD>{ids[1]}));
+  EXPECT_EQ(Inst()->graphicCount, 1);
+}
+
 TEST_F(GeometryTest, FittingGraphicItemsToTheLines) {
   WORD header = Inst()->bands[RPXLEVEL_REPORT].header;
   RpxGraphicRecord r = Box(header, 0, 0);
