@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/document_links.h"
 #include "common/document_window.h"
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
@@ -538,24 +539,14 @@ void CatRenumberWindows(LPCSTR database, LPCSTR user, LPCSTR browseTable, WORD c
 }
 
 void CatCreateDdeServer(HWND window, CatalogBrowseRecord* b) {
-  DdeServerCreateInfo create = {};
-  if (!Describe(window, create.topic, 0)) return;
-  if (LPCSTR item = LINKGETDDETEXT(LINKTEXT_ITEM)) lstrcpyn(create.item, item, sizeof create.item);
-  if (LPCSTR service = LINKGETDDETEXT(LINKTEXT_SERVICE)) lstrcpyn(create.service, service, sizeof create.service);
-  create.serverBlockResult = LINKGETDDESERVERBLOCK(create.serverBlock);
-  HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, window, nullptr, catModule.kernelInstance,
-                             &create);
-  b->ddeServer = server;
-  if (!server) return;
-  SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_CANRENDER, reinterpret_cast<LPARAM>(catModule.procs[CATPROC_CANRENDER]));
-  SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_RENDER, reinterpret_cast<LPARAM>(catModule.procs[CATPROC_RENDER]));
-  static const struct {
-    const char* item;
-    WORD command;
-  } kItems[] = {{"[CopyAll]", IDM_CAT_COPYALL},    {"[SelectRows(%d,%d)]", IDM_CAT_SELECTROWS},
-                {"[Copy]", IDM_CAT_COPY},          {"[CloseDoc]", IDM_CAT_CLOSE},
-                {"[DeSelectRows(%d,%d)]", IDM_CAT_DESELECTROWS}, {"[CopyHeaders]", IDM_CAT_COPYHEADERS}};
-  for (const auto& i : kItems) DDEADDEXECITEM(server, i.item, i.command);
+  char topic[129] = "";
+  if (!Describe(window, topic, 0)) return;
+  static const DocDdeItem kItems[] = {{"[CopyAll]", IDM_CAT_COPYALL},    {"[SelectRows(%d,%d)]", IDM_CAT_SELECTROWS},
+                                      {"[Copy]", IDM_CAT_COPY},          {"[CloseDoc]", IDM_CAT_CLOSE},
+                                      {"[DeSelectRows(%d,%d)]", IDM_CAT_DESELECTROWS},
+                                      {"[CopyHeaders]", IDM_CAT_COPYHEADERS}};
+  b->ddeServer = DocCreateDdeServer(window, catModule.kernelInstance, topic, catModule.procs[CATPROC_CANRENDER],
+                                    catModule.procs[CATPROC_RENDER], kItems);
 }
 
 extern "C" {

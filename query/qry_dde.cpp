@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_links.h"
 #include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/win/exports.h"
@@ -29,11 +30,7 @@ namespace {
 constexpr int kTitledPairBytes = 134;
 constexpr int kRenderFailed = 26;
 
-struct ExecuteItem {
-  const char* pattern;
-  WORD command;
-};
-const ExecuteItem kExecuteItems[] = {
+const DocDdeItem kExecuteItems[] = {
     {"[Execute]", IDM_QRY_EXECUTE},         {"[CopyAll]", IDM_QRY_COPYALL},
     {"[SelectRows(%d,%d)]", IDM_QRY_SELECTROWS}, {"[Copy]", IDM_QRY_COPY},
     {"[CloseDoc]", IDM_QRY_CLOSE},          {"[ChangeCondition(%s,%s)]", IDM_QRY_CHANGECONDITION},
@@ -188,8 +185,9 @@ void MarkRows(HWND window, QueryDocument* doc, bool select, const std::string& t
 
 extern "C" {
 
-void QryAddDdeItems(HWND server) {
-  for (const ExecuteItem& item : kExecuteItems) DDEADDEXECITEM(server, item.pattern, item.command);
+HWND QryCreateDdeServerOn(HWND window, LPCSTR topic) {
+  return DocCreateDdeServer(window, qryModule.kernelInstance, topic, qryModule.procs[QRYPROC_CANRENDERFORMAT],
+                            qryModule.procs[QRYPROC_RENDERFORMAT], kExecuteItems);
 }
 
 void QryNotifyDataChanged(HWND window) {

@@ -4,6 +4,7 @@
 // rest so that the numbers stay dense.
 #include <cstring>
 
+#include "common/document_links.h"
 #include "query/qry_kernel.h"
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
@@ -170,38 +171,17 @@ void QryRenumberInstances(LPCSTR database, LPCSTR user, LPCSTR fileName, WORD fi
 }
 
 void QryCreateDdeServer(HWND window, QueryDocument* doc) {
-  DdeServerCreateInfo info = {};
   char name[144];
   DocumentName(window, name);
-  lstrcpyn(info.topic, name, sizeof info.topic);
-  if (LPCSTR item = LINKGETDDETEXT(2)) lstrcpyn(info.item, item, sizeof info.item);
-  if (LPCSTR service = LINKGETDDETEXT(1)) lstrcpyn(info.service, service, sizeof info.service);
-  info.serverBlockResult = LINKGETDDESERVERBLOCK(info.serverBlock);
-  HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, window, nullptr,
-                             qryModule.kernelInstance, &info);
-  doc->ddeServer = server;
-  if (!server) return;
-  SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_CANRENDER,
-              reinterpret_cast<LPARAM>(qryModule.procs[QRYPROC_CANRENDERFORMAT]));
-  SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_RENDER,
-              reinterpret_cast<LPARAM>(qryModule.procs[QRYPROC_RENDERFORMAT]));
-  QryAddDdeItems(server);
+  doc->ddeServer = QryCreateDdeServerOn(window, name);
 }
 
 void QryRegisterObjectClient(HWND window, QueryDocument* doc) {
-  OBXMCLIENTRECORD record = {};
-  char name[144];
+  char name[144], prefix[40], caption[40];
   DocumentName(window, name);
-  lstrcpyn(record.title, name, sizeof record.title);
-  if (LPCSTR dde = LINKGETDDETEXT(1)) lstrcpyn(record.appName, dde, sizeof record.appName);
-  QryLoadString(IDS_QRY_OBJECTPREFIX, record.classPrefix, sizeof record.classPrefix);
-  QryLoadString(IDS_QRY_ERRORCAPTION, record.errorCaption, sizeof record.errorCaption);
-  record.window = HandleToWord(window);
-  record.firstVerbCommand = IDM_QRY_OBJECT;
-  record.editMenuPosition = 17;
-  record.verbCount = 10;
-  record.word306 = 1;
-  doc->objectClient = OBXMREGISTERCLIENT(&record);
+  QryLoadString(IDS_QRY_OBJECTPREFIX, prefix, sizeof prefix);
+  QryLoadString(IDS_QRY_ERRORCAPTION, caption, sizeof caption);
+  doc->objectClient = DocRegisterObjectClient(window, name, prefix, caption, IDM_QRY_OBJECT, 17, 1);
 }
 
 }  // extern "C"

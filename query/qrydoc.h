@@ -224,8 +224,9 @@ BOOL QryChangeTables(HWND window, QueryDocument* doc);
 // Builds (and with `fetch` runs) the query's SELECT; source 1 the user or a change of
 // the query, 2 the kernel, a verb or another document. 0 when the user chose to leave.
 BOOL QryExecute(HWND window, QueryDocument* doc, BOOL fetch, WORD source, WORD lowWord);
-// Registers the DDE execute items of a new DDE server child.
-void QryAddDdeItems(HWND server);
+// The window's DDE server child on `topic`, answering the query's execute items; null when
+// it cannot be made.
+HWND QryCreateDdeServerOn(HWND window, LPCSTR topic);
 // Marks the result out of date after a change of the query.
 void QryQueryChanged(HWND window, QueryDocument* doc);
 // Shows a statement the database refused (MAKELONG(statement text block, cursor)) with

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_links.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -118,43 +119,23 @@ void SqlRenumberWindows(LPCSTR database, LPCSTR user, LPCSTR filePath, WORD next
 }
 
 void SqlCreateDdeServer(HWND window, SqlDocument* doc) {
-  DdeServerCreateInfo info = {};
-  std::string topic = FileNameOf(window);
-  lstrcpyn(info.topic, topic.c_str(), sizeof info.topic);
-  lstrcpyn(info.item, LINKGETDDETEXT(LINKTEXT_ITEM), sizeof info.item);
-  lstrcpyn(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE), sizeof info.service);
-  info.serverBlockResult = LINKGETDDESERVERBLOCK(info.serverBlock);
-  HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, window, nullptr, sqlModule.kernelInstance,
-                             &info);
-  if (!server) return;
-  doc->ddeServer = server;
-  SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_CANRENDER,
-              reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_CANRENDERFORMAT]));
-  SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_RENDER,
-              reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_RENDERFORMAT]));
-  static const struct {
-    const char* item;
-    WORD id;
-  } kItems[] = {{"[Execute]", IDM_SQL_EXECUTE},        {"[CopyAll]", IDM_SQL_COPYALL},
-                {"[SelectRows(%d,%d)]", IDM_SQL_SELECTROWS}, {"[Copy]", IDM_SQL_COPY},
-                {"[CloseDoc]", IDM_SQL_CLOSE},         {"[DeSelectRows(%d,%d)]", IDM_SQL_DESELECTROWS},
-                {"[Paste]", IDM_SQL_PASTE},            {"[ClearSQL]", IDM_SQL_CLEAR},
-                {"[CopyHeaders]", IDM_SQL_COPYHEADERS}};
-  for (const auto& item : kItems) DDEADDEXECITEM(server, item.item, item.id);
+  static const DocDdeItem kItems[] = {{"[Execute]", IDM_SQL_EXECUTE},        {"[CopyAll]", IDM_SQL_COPYALL},
+                                      {"[SelectRows(%d,%d)]", IDM_SQL_SELECTROWS}, {"[Copy]", IDM_SQL_COPY},
+                                      {"[CloseDoc]", IDM_SQL_CLOSE},
+                                      {"[DeSelectRows(%d,%d)]", IDM_SQL_DESELECTROWS},
+                                      {"[Paste]", IDM_SQL_PASTE},            {"[ClearSQL]", IDM_SQL_CLEAR},
+                                      {"[CopyHeaders]", IDM_SQL_COPYHEADERS}};
+  if (HWND server = DocCreateDdeServer(window, sqlModule.kernelInstance, FileNameOf(window).c_str(),
+                                       sqlModule.procs[SQLPROC_CANRENDERFORMAT], sqlModule.procs[SQLPROC_RENDERFORMAT],
+                                       kItems))
+    doc->ddeServer = server;
 }
 
 void SqlRegisterObjectClient(HWND window, SqlDocument* doc) {
-  OBXMCLIENTRECORD record = {};
-  lstrcpyn(record.title, FileNameOf(window).c_str(), sizeof record.title);
-  lstrcpyn(record.appName, LINKGETDDETEXT(LINKTEXT_SERVICE), sizeof record.appName);
-  SqlLoadString(IDS_SQL_OBJECTPREFIX, record.classPrefix, sizeof record.classPrefix);
-  SqlLoadString(IDS_SQL_ERRORCAPTION, record.errorCaption, sizeof record.errorCaption);
-  record.window = HandleToWord(window);
-  record.firstVerbCommand = IDM_SQL_OBJECT;
-  record.editMenuPosition = 18;
-  record.verbCount = 10;
-  record.word306 = 1;
-  doc->objectClient = OBXMREGISTERCLIENT(&record);
+  char prefix[40], caption[40];
+  SqlLoadString(IDS_SQL_OBJECTPREFIX, prefix, sizeof prefix);
+  SqlLoadString(IDS_SQL_ERRORCAPTION, caption, sizeof caption);
+  doc->objectClient = DocRegisterObjectClient(window, FileNameOf(window).c_str(), prefix, caption, IDM_SQL_OBJECT, 18, 1);
 }
 
 void SqlSelectRowsByDde(HWND window, SqlDocument* doc, WORD id, LPARAM lParam) {

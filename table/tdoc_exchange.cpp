@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_links.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -245,17 +246,12 @@ HGLOBAL TdocRenderDefinition(HWND window, TableWindowRecord* r, UINT format) {
 // The window's client of the object manager: the first window on its table (number 1)
 // registers with 0, every further window with 1; the long-cell editor is tied to it.
 void TdocRegisterObjectClient(HWND window, TableWindowRecord* r) {
-  OBXMCLIENTRECORD record = {};
-  SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(record.title));
-  lstrcpyn(record.appName, LINKGETDDETEXT(LINKTEXT_SERVICE), sizeof record.appName);
-  TdocLoadString(IDS_TDOC_UNIQUEPREFIX, record.classPrefix, sizeof record.classPrefix);
-  TdocLoadString(IDS_TDOC_ERRORCAPTION, record.errorCaption, sizeof record.errorCaption);
-  record.window = HandleToWord(window);
-  record.firstVerbCommand = IDM_TDOC_OBJECT + 1;
-  record.editMenuPosition = 19;
-  record.verbCount = 10;
-  record.word306 = r->instanceNumber == 1 ? 0 : 1;
-  r->oleClient = OBXMREGISTERCLIENT(&record);
+  char title[300] = "", prefix[40], caption[40];
+  SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(title));
+  TdocLoadString(IDS_TDOC_UNIQUEPREFIX, prefix, sizeof prefix);
+  TdocLoadString(IDS_TDOC_ERRORCAPTION, caption, sizeof caption);
+  r->oleClient = DocRegisterObjectClient(window, title, prefix, caption, IDM_TDOC_OBJECT + 1, 19,
+                                         r->instanceNumber == 1 ? 0 : 1);
   if (r->longCells) TBLLONGCLIENT(r->longCells, static_cast<LPARAM>(r->oleClient));
 }
 
@@ -264,28 +260,15 @@ void TdocCreateDdeServers(HWND window, TableWindowRecord* r) {
   SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(topics[0]));
   wsprintf(topics[1], "%s|%s|%s", tdocModule.className, r->database, r->table);
   topics[1][127] = '\0';
-  static const struct {
-    const char* item;
-    WORD command;
-  } kItems[] = {{"[Refresh]", IDM_TDOC_REFRESH},          {"[CopyAll]", IDM_TDOC_COPYALL},
-                {"[SelectRows(%d,%d)]", IDM_TDOC_SELECTROWS}, {"[Copy]", IDM_TDOC_COPY},
-                {"[CloseDoc]", IDM_TDOC_CLOSE},            {"[DeSelectRows(%d,%d)]", IDM_TDOC_DESELECTROWS},
-                {"[CopyHeaders]", IDM_TDOC_COPYHEADERS}};
+  static const DocDdeItem kItems[] = {{"[Refresh]", IDM_TDOC_REFRESH},          {"[CopyAll]", IDM_TDOC_COPYALL},
+                                      {"[SelectRows(%d,%d)]", IDM_TDOC_SELECTROWS}, {"[Copy]", IDM_TDOC_COPY},
+                                      {"[CloseDoc]", IDM_TDOC_CLOSE},
+                                      {"[DeSelectRows(%d,%d)]", IDM_TDOC_DESELECTROWS},
+                                      {"[CopyHeaders]", IDM_TDOC_COPYHEADERS}};
   for (int i = 0; i < 2; ++i) {
-    DdeServerCreateInfo create = {};
-    lstrcpyn(create.topic, topics[i], sizeof create.topic);
-    if (LPCSTR item = LINKGETDDETEXT(LINKTEXT_ITEM)) lstrcpyn(create.item, item, sizeof create.item);
-    if (LPCSTR service = LINKGETDDETEXT(LINKTEXT_SERVICE)) lstrcpyn(create.service, service, sizeof create.service);
-    create.serverBlockResult = LINKGETDDESERVERBLOCK(create.serverBlock);
-    HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, window, nullptr, tdocModule.kernelInstance,
-                               &create);
-    r->ddeServers[i] = server;
-    if (!server) return;  // the window works without it
-    SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_CANRENDER,
-                reinterpret_cast<LPARAM>(tdocModule.procs[TDOCPROC_CANRENDER]));
-    SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_RENDER,
-                reinterpret_cast<LPARAM>(tdocModule.procs[TDOCPROC_RENDER]));
-    for (const auto& e : kItems) DDEADDEXECITEM(server, e.item, e.command);
+    r->ddeServers[i] = DocCreateDdeServer(window, tdocModule.kernelInstance, topics[i],
+                                          tdocModule.procs[TDOCPROC_CANRENDER], tdocModule.procs[TDOCPROC_RENDER], kItems);
+    if (!r->ddeServers[i]) return;  // the window works without it
   }
 }
 

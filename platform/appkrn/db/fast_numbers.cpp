@@ -247,9 +247,48 @@ bool FastFromDouble(double d, DbNumber& out) {
   return FastFromDecimalText(std::string_view(buf, r.ptr - buf), out);
 }
 
+namespace {
+
+// What "%.15g" prints of d, without printing, where the rounding to fifteen digits is
+// certain: d x 10^k (k = 14 - the decimal exponent, 10^k exact) is the double p plus the
+// error that an FMA gives exactly, and that sum rounds to the integer R nearest p unless
+// it lies within a hair of a half. Fixed-point texts only (1e-4 <= |d| < 1e15), whose
+// value is R x 10^-k.
+bool FifteenDigits(double d, DbNumber& out) {
+  static const double kScale[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  // 10^e for e = -5 .. 15 (the negative ones the nearest doubles: a wrong guess of the
+  // exponent shows in R's digits below).
+  static const double kPowers[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1,    1e1,  1e2,  1e3,  1e4,  1e5,
+                                   1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  double a = std::fabs(d);
+  if (!(a >= 1e-4 && a < 1e15)) return false;
+  uint64_t bits;
+  memcpy(&bits, &a, sizeof bits);
+  int binary = static_cast<int>((bits >> 52) & 0x7FF) - 1023;  // a = 1.f x 2^binary
+  int e = (binary * 1233) >> 12;                                 // the decimal exponent or one less
+  if (e < 14 && a >= kPowers[e + 1 + 5]) ++e;
+  int k = 14 - e;
+  if (k < 0 || k > 18) return false;
+  double p = a * kScale[k];
+  double error = std::fma(a, kScale[k], -p);
+  double r = RoundToInteger(p);
+  double off = (p - r) + error;
+  if (!(off > -0.4999 && off < 0.4999)) return false;
+  auto u = static_cast<uint64_t>(r);
+  // Fifteen digits, or 10^15 where the rounding carried into a sixteenth.
+  if (u < 100000000000000ULL || u > 1000000000000000ULL) return false;
+  if (k % 2) u *= 10;  // whole base-100 places
+  PackWhole(u, (k + 1) / 2, d < 0, out);
+  return true;
+}
+
+}  // namespace
+
 bool NumberAsSqlitePrints(double d, DbNumber& out) {
   // Fourteen digits at most on the short path: the same as fifteen significant ones.
   if (ShortDecimal(d, out)) return true;
+  if (FifteenDigits(d, out)) return true;
   // What "%.15g" prints, without printf's cost (to_chars is specified to print the same).
   char buf[40];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::general, 15);
