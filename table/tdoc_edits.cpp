@@ -5,7 +5,8 @@
 // else the window's key columns; their values are the ones just re-read from the
 // database (the column buffers of the fetch cursor), never the texts the user typed.
 // Re-reading each row before deleting or updating it shows another user's change or
-// delete (fetch status 2 or 3).
+// delete (fetch status 2 or 3); once a pass's first change holds the database's write
+// lock, the rows still to come are re-read a page per statement (PassRows).
 //
 // All or nothing: when any row cannot be written (a conflict the user does not pass
 // over, a refused value, a lost connection) the transaction is rolled back, every edit

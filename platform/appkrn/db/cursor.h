@@ -40,7 +40,10 @@
 // last read (SQLite: the group connection's data version, sampled before the read; in a
 // FetchPass on PostgreSQL: the pass), and a row whose stamp and group write generation
 // are still current is served as stored, with the status its last re-read found. A
-// re-read takes a page of keys at once when fetches run on in order.
+// re-read takes a page of keys at once when fetches run on in order. Rows about to be
+// changed are re-read a page at a time under the group's write lock and then served once
+// as read (HoldRowsForChange, held rows); a set read to its end before a change on a file
+// without WAL keeps only the keys of the rows still to come (kKeysOnly).
 //
 // Invariants (ORVEK_INVARIANT): every cursor of a group points back at it; the group's
 // dirty cursors are its own, each listed once, and a group that just took a change is

@@ -1,14 +1,9 @@
 // The look of the controls: a dialog with every control kind, filled in and painted
-// on the headless screen, compared with a reference image in dialog_ref/. The client
-// area is compared (the frame belongs to the window frames). A case passes when no
-// more than 0.3% of its pixels differ by more than 40 in a channel, which absorbs
-// antialiased glyph edges. ORVEK_UPDATE_REFS=1 rewrites the reference; a failing case
-// leaves its image and a difference image in ORVEK_TEST_TMP.
-#include <cairo.h>
-
+// on the headless screen, compared with a reference image in dialog_ref/ through the
+// one reference-image helper (tolerance, ORVEK_UPDATE_REFS and the difference images
+// are its own). The client area is compared (the frame belongs to the window frames).
+// A group box repainted on its own is compared with the controls it frames.
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/win/tests/dialog_test_support.h"
 #include "tests/support/screen_reference.h"
@@ -17,79 +12,8 @@ namespace {
 
 using namespace dlgtest;
 
-std::string Env(const char* name, const char* def) {
-  const char* v = std::getenv(name);
-  return v && *v ? v : def;
-}
-
-// The client area of `hwnd` from a screenshot of its window, as 0x00RRGGBB pixels.
-std::vector<uint32_t> ClientPixels(HWND hwnd, int* w, int* h) {
-  std::string tmp = Env("ORVEK_TEST_TMP", "/tmp");
-  std::string mk = "mkdir -p '" + tmp + "'";
-  EXPECT_EQ(std::system(mk.c_str()), 0);
-  std::string path = tmp + "/dialog-shot.png";
-  EXPECT_TRUE(WinWriteScreenPng(hwnd, path.c_str()));
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-  RECT wr, cr;
-  GetWindowRect(hwnd, &wr);
-  GetClientRect(hwnd, &cr);
-  POINT o{0, 0};
-  ClientToScreen(hwnd, &o);
-  int ox = o.x - std::max<int>(wr.left, 0), oy = o.y - std::max<int>(wr.top, 0);
-  *w = cr.right;
-  *h = cr.bottom;
-  std::vector<uint32_t> px(static_cast<size_t>(*w * *h));
-  auto* d = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < *h; ++y)
-    for (int x = 0; x < *w; ++x)
-      px[static_cast<size_t>(y * *w + x)] = reinterpret_cast<uint32_t*>(d + (y + oy) * stride)[x + ox] & 0xFFFFFF;
-  cairo_surface_destroy(s);
-  return px;
-}
-
-void WritePng(const std::vector<uint32_t>& px, int w, int h, const std::string& path) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-  cairo_surface_flush(s);
-  auto* d = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < h; ++y) std::memcpy(d + y * stride, &px[static_cast<size_t>(y * w)], static_cast<size_t>(w) * 4);
-  cairo_surface_mark_dirty(s);
-  cairo_surface_write_to_png(s, path.c_str());
-  cairo_surface_destroy(s);
-}
-
 void Compare(const char* name, HWND hwnd) {
-  int w = 0, h = 0;
-  std::vector<uint32_t> got = ClientPixels(hwnd, &w, &h);
-  std::string ref = Env("ORVEK_SOURCE_DIR", ".") + "/platform/win/tests/dialog_ref/" + name + ".png";
-  if (Env("ORVEK_UPDATE_REFS", "0") == "1") {
-    WritePng(got, w, h, ref);
-    return;
-  }
-  cairo_surface_t* s = cairo_image_surface_create_from_png(ref.c_str());
-  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS) << "no reference " << ref << " (ORVEK_UPDATE_REFS=1 makes it)";
-  ASSERT_EQ(cairo_image_surface_get_width(s), w);
-  ASSERT_EQ(cairo_image_surface_get_height(s), h);
-  auto* d = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  int bad = 0;
-  std::vector<uint32_t> diff(got.size(), 0xFFFFFF);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint32_t a = reinterpret_cast<uint32_t*>(d + y * stride)[x] & 0xFFFFFF, b = got[static_cast<size_t>(y * w + x)];
-      int worst = 0;
-      for (int sh : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)));
-      if (worst > 40) ++bad, diff[static_cast<size_t>(y * w + x)] = 0xFF0000;
-    }
-  cairo_surface_destroy(s);
-  int allowed = w * h * 3 / 1000;
-  if (bad > allowed) {
-    std::string tmp = Env("ORVEK_TEST_TMP", "/tmp");
-    WritePng(got, w, h, tmp + "/" + name + ".png");
-    WritePng(diff, w, h, tmp + "/" + name + "-diff.png");
-  }
-  EXPECT_LE(bad, allowed) << name << ": " << bad << " pixels differ";
+  orvek_test::ExpectMatchesReference(orvek_test::ClientImage(hwnd), "platform/win/tests/dialog_ref", name);
 }
 
 TEST_F(DialogTest, EveryControlKindInTheWindows3Look) {

@@ -1,6 +1,7 @@
 // The table's drawing pixel for pixel: screens of typical states (plain rows with a
 // right-aligned column, a selection with the focused cell and a coloured column, a
-// short result scrolled sideways, a band repainted after a change) against digests of
+// short result scrolled sideways, a band repainted after a change, texts cut by their
+// cells with empty cells and numbers too wide, a bold italic face) against digests of
 // their pixels. Faster drawing must leave every one unchanged; each case writes its
 // screen as a PPM into the test's temporary folder, to look at when one fails. Scrolling
 // moves the pixels of rows still in view: what it leaves on the screen must be what a
@@ -24,6 +25,17 @@ class TablePaintTest : public TableInputTest {
   using TableInputTest::Open;
   using TableInputTest::T;
   using TableInputTest::table;
+
+  // A table over generated rows that `edit` changes before any is fetched.
+  void OpenEdited(int rows, int columns, void (*edit)(std::vector<std::vector<std::string>>&)) {
+    Fill(rows, columns);
+    edit(Src().rows);
+    Src().count = rows;
+    std::vector<std::string> titles;
+    for (int c = 0; c < columns; ++c) titles.push_back("T" + std::to_string(c));
+    ASSERT_TRUE(Create(titles));
+    Paint();
+  }
 
  protected:
   // The client area's pixels as colours, read back through a memory bitmap.
@@ -117,6 +129,40 @@ TEST_F(TablePaintTest, ScreensArePaintedAsBefore) {
          InvalidateRect(f.table, &band, FALSE);
        },
        "b032de797ce3b03b"},
+      // Texts cut by their cell, empty (NULL) cells, numbers right-aligned and one too
+      // wide for its cell, which starts at the left and is cut.
+      {"cut_empty_and_wide",
+       [](TablePaintTest& f) {
+         f.OpenEdited(30, 6, [](std::vector<std::vector<std::string>>& rows) {
+           for (size_t r = 0; r < rows.size(); ++r) {
+             rows[r][1] = "A text that runs well past its cell, row " + std::to_string(r);
+             rows[r][2] = r % 3 == 0 ? "" : r % 7 == 0 ? "123456789012345.25" : std::to_string(r * 7919 % 100000) + ".5";
+             if (r % 4 == 1) rows[r][4] = "";
+             rows[r][5] = std::to_string(static_cast<long>(r) * -37);
+           }
+         });
+         f.T().columns[2].numeric = true;
+         f.T().columns[5].numeric = true;
+         InvalidateRect(f.table, nullptr, FALSE);
+       },
+       "6ab92c32cad4a2ce"},
+      // Another face, bold and italic (glyphs reaching out of their advances), with a
+      // selected row and the focused cell.
+      {"bold_italic_font_selected",
+       [](TablePaintTest& f) {
+         static HFONT font = CreateFont(-15, 0, 0, 0, FW_BOLD, TRUE, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS, 0, 0, 0,
+                                        "Times New Roman");
+         f.OpenEdited(30, 5, [](std::vector<std::vector<std::string>>& rows) {
+           for (size_t r = 0; r < rows.size(); ++r) rows[r][1] = r % 2 ? "fjord Jiffy" : "Wavy fif";
+         });
+         SendMessage(f.table, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+         automation::ClickWindow(f.table, 5, f.CellPoint(3, 0).y);
+         automation::RunUntilIdle();
+         POINT p = f.CellPoint(5, 1);
+         automation::ClickWindow(f.table, p.x, p.y);
+         automation::RunUntilIdle();
+       },
+       "3ac58fe3f060ecea"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

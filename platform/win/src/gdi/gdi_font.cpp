@@ -368,6 +368,7 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   bool updateCp = dc.s.textAlign & TA_UPDATECP;
   if (updateCp) x = dc.s.curX, y = dc.s.curY;
   static std::vector<int> adv;  // text output does not nest
+  int width = -1;  // summed below unless known
   if (dx) {
     // Cumulative conversion keeps the run's end where the logical widths put it.
     adv.resize(text.size());
@@ -379,10 +380,15 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
       adv[i] = dev - prev;
       prev = dev;
     }
+  } else if (!dc.s.charExtra && dc.s.breakCount <= 0) {
+    adv.resize(text.size());  // the font's own advances, summed on the way
+    int w = 0;
+    for (size_t i = 0; i < text.size(); ++i) w += adv[i] = rf.advance[static_cast<unsigned char>(text[i])];
+    width = w;
   } else {
     DeviceAdvances(dc, rf, text, adv);
   }
-  int width = Sum(adv);
+  if (width < 0) width = Sum(adv);
   int sx = XToDev(dc, x) + dc.originX, sy = YToDev(dc, y) + dc.originY;
   UINT h = dc.s.textAlign & (TA_CENTER | TA_RIGHT | TA_LEFT);
   int start = h == TA_CENTER ? sx - width / 2 : h == TA_RIGHT ? sx - width : sx;
