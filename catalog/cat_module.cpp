@@ -107,20 +107,17 @@ int WEP(int exitCode) {
 }
 
 BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
-  std::memset(info, 0, sizeof *info);
-  info->icon = catModule.icon;
-  info->bitmap = catModule.bitmap;
-  info->docType = DOCTYPE_CATALOG;
-  info->capabilities = CAT_CAPABILITIES;
-  info->accelerators = LoadAccelerators(catModule.instance, "CatalogAccel");
-  info->instance = catModule.instance;
-  CatLoadString(IDS_CAT_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
-  lstrcpyn(info->className, catModule.className, sizeof info->className);
-  char version[128];
-  DocVersionLine(catModule.instance, CatLoadString(IDS_CAT_VERSION, version, sizeof version), info->versionLine,
-                 sizeof info->versionLine);
-  CatLoadString(IDS_CAT_ACTIVITY, info->openPrompt, sizeof info->openPrompt);
-  CatLoadString(IDS_CAT_SHORTNAME, info->shortName, sizeof info->shortName);
+  DocFillTypeInfo(info, catModule.instance, CatLoadString,
+                  {.icon = catModule.icon,
+                   .bitmap = catModule.bitmap,
+                   .docType = DOCTYPE_CATALOG,
+                   .accelerators = "CatalogAccel",
+                   .capabilities = CAT_CAPABILITIES,
+                   .className = catModule.className,
+                   .version = IDS_CAT_VERSION,
+                   .fileFilter = IDS_CAT_FILEFILTER,
+                   .openPrompt = IDS_CAT_ACTIVITY,
+                   .shortName = IDS_CAT_SHORTNAME});
   DocBindProcs(catModule.instance, kProcNames, catModule.procs);
   catModule.kernelInstance = kernel;
   catModule.typeIndex = typeIndex;

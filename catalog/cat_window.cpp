@@ -206,8 +206,7 @@ LRESULT Close(HWND window, CatalogInstanceInfo* info, LPARAM lParam) {
   if (!info) return DefMDIChildProc(window, WM_CLOSE, 0, 0);
   CatalogBrowseRecord* b = CatBrowseOf(window);
   if (info->service) {
-    DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
-    if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+    DocNotifyFrameClosing(window, lParam);
     if (info->connection) DBSDISCONNECT(info->connection);
     explicit_bzero(info->password, sizeof info->password);
     RemoveProp(window, CAT_PROP);
@@ -222,9 +221,8 @@ LRESULT Close(HWND window, CatalogInstanceInfo* info, LPARAM lParam) {
   lstrcpyn(browseTable, b->browseTable, sizeof browseTable);
   WORD number = b->instanceNumber;
   b->closeParameter = static_cast<DWORD>(lParam);
-  if (b->ddeServer && IsWindow(b->ddeServer) && SendMessage(b->ddeServer, DDSM_CLOSE, 0, 0)) return 0;
-  DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
-  if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+  if (DocDdeHoldsClose(b->ddeServer)) return 0;
+  DocNotifyFrameClosing(window, lParam);
   ShowWindow(window, SW_HIDE);
   HWND table = CatTableOf(window);
   if (table) {

@@ -54,12 +54,34 @@ void DocFreeProcs(FARPROC* procs, std::size_t count) {
   }
 }
 
-void DocVersionLine(HINSTANCE module, LPCSTR prefix, LPSTR line, int size) {
+void DocFillTypeInfo(DocTypeInfo* info, HINSTANCE module, LPSTR (*load)(UINT, LPSTR, int),
+                     const DocTypeDescription& type) {
+  std::memset(info, 0, sizeof *info);
+  info->icon = type.icon;
+  info->bitmap = type.bitmap;
+  info->docType = type.docType;
+  info->accelerators = LoadAccelerators(module, type.accelerators);
+  info->instance = module;
+  info->capabilities = type.capabilities;
+  lstrcpyn(info->className, type.className, sizeof info->className);
   char version[128];
-  lstrcpyn(version, prefix ? prefix : "", sizeof version);
+  load(type.version, version, sizeof version);
   std::size_t used = std::strlen(version);
   ToolsGetVersionText(module, version + used, static_cast<int>(sizeof version - used));
-  lstrcpyn(line, version, size);
+  lstrcpyn(info->versionLine, version, sizeof info->versionLine);
+  const struct {
+    UINT id;
+    LPSTR field;
+    int size;
+  } texts[] = {{type.fileFilter, info->fileFilter, sizeof info->fileFilter},
+               {type.openPrompt, info->openPrompt, sizeof info->openPrompt},
+               {type.shortName, info->shortName, sizeof info->shortName},
+               {type.newPrompt, info->newPrompt, sizeof info->newPrompt},
+               {type.fileType, info->fileTypeText, sizeof info->fileTypeText},
+               {type.templateFilter, info->templateFilter, sizeof info->templateFilter},
+               {type.templateType, info->templateTypeText, sizeof info->templateTypeText}};
+  for (const auto& text : texts)
+    if (text.id) load(text.id, text.field, text.size);
 }
 
 HGLOBAL DocBuildVerbList(HINSTANCE module, UINT firstVerb, UINT lastVerb) {

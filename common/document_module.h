@@ -1,8 +1,8 @@
 // What the document modules do alike outside their windows: texts and messages from the
-// module's resources, the registration of a window class, the kernel-facing callbacks
-// made procedure instances at registration and freed at the library's end, the version
-// line, an activity registered as an OLE server with its verbs, and the command line's
-// "FILE [ALIAS/REST]" split.
+// module's resources, the registration of a window class, the kernel's record of the
+// document type, the kernel-facing callbacks made procedure instances at registration and
+// freed at the library's end, an activity registered as an OLE server with its verbs, and
+// the command line's "FILE [ALIAS/REST]" split.
 //
 // Invariant: a module's callback slot holds either null or a procedure instance this
 // module made; DocBindProcs frees what a slot held before it fills it again, DocFreeProcs
@@ -40,8 +40,21 @@ void DocFreeProcs(FARPROC (&procs)[N]) {
   DocFreeProcs(procs, N);
 }
 
-// The kernel's version line: `prefix` followed by the module's version text.
-void DocVersionLine(HINSTANCE module, LPCSTR prefix, LPSTR line, int size);
+// What a module tells the kernel of its document type; the texts are ids of the module's
+// strings (0: none), the version line is `version`'s text and the module's version.
+struct DocTypeDescription {
+  HICON icon;
+  HBITMAP bitmap;
+  WORD docType;
+  LPCSTR accelerators;
+  DWORD capabilities;
+  LPCSTR className;
+  UINT version, fileFilter, openPrompt, shortName, newPrompt, fileType, templateFilter, templateType;
+};
+// The kernel's record of the type, cleared and filled from `type`, the strings through
+// the module's own `load`.
+void DocFillTypeInfo(DocTypeInfo* info, HINSTANCE module, LPSTR (*load)(UINT, LPSTR, int),
+                     const DocTypeDescription& type);
 
 // The module's verb texts first..last as one block of strings ended by an empty one
 // (1000 bytes at most); null when no block can be had.

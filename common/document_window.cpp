@@ -74,6 +74,13 @@ void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text) {
   ModifyMenu(menu, id, MF_BYCOMMAND | MF_STRING, id, text);
 }
 
+bool DocDdeHoldsClose(HWND server) { return server && IsWindow(server) && SendMessage(server, DDSM_CLOSE, 0, 0); }
+
+void DocNotifyFrameClosing(HWND window, LPARAM closeParameter) {
+  DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
+  if (closeParameter == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+}
+
 void DocCloseIfAllowed(HWND window) {
   if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
 }

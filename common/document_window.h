@@ -69,6 +69,13 @@ void DocShowStored(HWND window, int showState);
 // maximized, for the placement stored later.
 void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal);
 
+// KDM_CLOSE: true when the window's DDE server holds the close up for its clients; the
+// server asks for the close again (DDSN_CLOSEDOCUMENT) once they let go.
+bool DocDdeHoldsClose(HWND server);
+// KDM_CLOSE: the frame learns that the document is closing and, for a plain close
+// (parameter 0), that it is closed.
+void DocNotifyFrameClosing(HWND window, LPARAM closeParameter);
+
 // WM_CLOSE: the window closes when it agrees to (KDM_QUERYCLOSE, then KDM_CLOSE).
 void DocCloseIfAllowed(HWND window);
 // KDM_QUERYCLOSE of a window whose only say is its result table's (none: it may close).

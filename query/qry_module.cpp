@@ -20,8 +20,6 @@ const char* const kProcNames[QRYPROC_COUNT] = {
     "RENDERFORMATPROC",  nullptr /* the kernel's DBSISYIELDING */, "QUERYCTLCOLORPROC",
     "QUERYVALIDATEPROC"};
 
-void CopyString(UINT id, LPSTR field, int size) { QryLoadString(id, field, size); }
-
 }  // namespace
 
 extern "C" {
@@ -92,29 +90,22 @@ void QryHelpDirectory(LPCSTR path, LPSTR directory) {
 }
 
 BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
-  std::memset(info, 0, sizeof *info);
-  info->icon = qryModule.icon;
-  info->bitmap = qryModule.bitmap;
-  info->reserved4 = 0;
-  info->reserved6 = 0;
-  info->docType = DOCTYPE_QUERY;
-  info->accelerators = LoadAccelerators(qryModule.instance, "QueryAccel");
-  info->instance = qryModule.instance;
-  info->capabilities = qryModule.capabilities;
-  CopyString(IDS_QRY_SHORTNAME, info->shortName, sizeof info->shortName);
-  lstrcpyn(info->className, qryModule.className, sizeof info->className);
-  info->reserved306 = 0;
-  info->reserved308 = 0;
+  DocFillTypeInfo(info, qryModule.instance, QryLoadString,
+                  {.icon = qryModule.icon,
+                   .bitmap = qryModule.bitmap,
+                   .docType = DOCTYPE_QUERY,
+                   .accelerators = "QueryAccel",
+                   .capabilities = qryModule.capabilities,
+                   .className = qryModule.className,
+                   .version = IDS_QRY_VERSION,
+                   .fileFilter = IDS_QRY_FILEFILTER,
+                   .openPrompt = IDS_QRY_OPENPROMPT,
+                   .shortName = IDS_QRY_SHORTNAME,
+                   .newPrompt = IDS_QRY_NEWPROMPT,
+                   .fileType = IDS_QRY_FILETYPE,
+                   .templateFilter = IDS_QRY_TEMPLATEFILTER,
+                   .templateType = IDS_QRY_TEMPLATETYPE});
   info->reserved310 = 1;
-  char version[128];
-  DocVersionLine(qryModule.instance, QryLoadString(IDS_QRY_VERSION, version, sizeof version), info->versionLine,
-                 sizeof info->versionLine);
-  CopyString(IDS_QRY_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
-  CopyString(IDS_QRY_NEWPROMPT, info->newPrompt, sizeof info->newPrompt);
-  CopyString(IDS_QRY_OPENPROMPT, info->openPrompt, sizeof info->openPrompt);
-  CopyString(IDS_QRY_FILETYPE, info->fileTypeText, sizeof info->fileTypeText);
-  CopyString(IDS_QRY_TEMPLATEFILTER, info->templateFilter, sizeof info->templateFilter);
-  CopyString(IDS_QRY_TEMPLATETYPE, info->templateTypeText, sizeof info->templateTypeText);
 
   DocBindProcs(qryModule.instance, kProcNames, qryModule.procs);
   qryModule.typeIndex = typeIndex;

@@ -35,10 +35,8 @@ LRESULT CloseDocument(HWND window, QueryDocument* doc, LPARAM lParam) {
   lstrcpyn(user, doc->user, sizeof user);
   lstrcpyn(fileName, doc->fileName, sizeof fileName);
   doc->deferredClose = static_cast<DWORD>(lParam);
-  if (HWND server = doc->ddeServer; server && IsWindow(server) && SendMessage(server, DDSM_CLOSE, 0, 0))
-    return 0;
-  DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
-  if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+  if (DocDdeHoldsClose(doc->ddeServer)) return 0;
+  DocNotifyFrameClosing(window, lParam);
   QryHideIndicators(window, STATIND_ALL);
   HWND table = QryTableOf(window);
   if (doc->timerProc) {

@@ -104,22 +104,19 @@ int WEP(int exitCode) {
 }
 
 BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
-  std::memset(info, 0, sizeof *info);
-  info->icon = sqlModule.icon;
-  info->bitmap = sqlModule.bitmap;
-  info->docType = DOCTYPE_SQL;
-  info->accelerators = LoadAccelerators(sqlModule.instance, "SqlAccel");
-  info->instance = sqlModule.instance;
-  info->capabilities = SQL_CAPABILITIES;
-  SqlLoadString(IDS_SQL_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
-  lstrcpyn(info->className, sqlModule.className, sizeof info->className);
-  char version[128];
-  DocVersionLine(sqlModule.instance, SqlLoadString(IDS_SQL_VERSION, version, sizeof version), info->versionLine,
-                 sizeof info->versionLine);
-  SqlLoadString(IDS_SQL_ACTIVITY, info->openPrompt, sizeof info->openPrompt);
-  SqlLoadString(IDS_SQL_SHORTNAME, info->shortName, sizeof info->shortName);
-  SqlLoadString(IDS_SQL_FILETYPE, info->fileTypeText, sizeof info->fileTypeText);
-  SqlLoadString(IDS_SQL_NEWPROMPT, info->newPrompt, sizeof info->newPrompt);
+  DocFillTypeInfo(info, sqlModule.instance, SqlLoadString,
+                  {.icon = sqlModule.icon,
+                   .bitmap = sqlModule.bitmap,
+                   .docType = DOCTYPE_SQL,
+                   .accelerators = "SqlAccel",
+                   .capabilities = SQL_CAPABILITIES,
+                   .className = sqlModule.className,
+                   .version = IDS_SQL_VERSION,
+                   .fileFilter = IDS_SQL_FILEFILTER,
+                   .openPrompt = IDS_SQL_ACTIVITY,
+                   .shortName = IDS_SQL_SHORTNAME,
+                   .newPrompt = IDS_SQL_NEWPROMPT,
+                   .fileType = IDS_SQL_FILETYPE});
 
   DocBindProcs(sqlModule.instance, kProcNames, sqlModule.procs);
   sqlModule.kernelInstance = kernel;

@@ -106,8 +106,7 @@ LRESULT CloseDocument(HWND window, SqlDocument* doc, LPARAM lParam) {
   lstrcpyn(user, doc->user, sizeof user);
   lstrcpyn(path, doc->filePath, sizeof path);
   if (doc->ddeServer && IsWindow(doc->ddeServer)) SendMessage(doc->ddeServer, DDSM_CLOSE, 0, 0);
-  DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
-  if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+  DocNotifyFrameClosing(window, lParam);
   if (HWND table = SqlTableOf(window)) {
     SqlStopFetch(window, doc);
     SendMessage(table, WM_CLOSE, 0, 0);

@@ -90,24 +90,19 @@ int WEP(int exitCode) {
 }
 
 BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
-  std::memset(info, 0, sizeof *info);
-  info->icon = tdocModule.icon;
-  info->bitmap = tdocModule.bitmap;
-  info->docType = DOCTYPE_TABLE;
-  info->accelerators = LoadAccelerators(tdocModule.instance, "Data");
-  info->instance = tdocModule.instance;
-  info->capabilities = TDOC_CAPABILITIES;
-  TdocLoadString(IDS_TDOC_FILEFILTER, info->fileFilter, sizeof info->fileFilter);
-  lstrcpyn(info->className, tdocModule.className, sizeof info->className);
-  char version[128];
-  DocVersionLine(tdocModule.instance, TdocLoadString(IDS_TDOC_VERSION, version, sizeof version), info->versionLine,
-                 sizeof info->versionLine);
-  TdocLoadString(IDS_TDOC_ACTIVITY, info->openPrompt, sizeof info->openPrompt);
-  TdocLoadString(IDS_TDOC_SHORTNAME, info->shortName, sizeof info->shortName);
-  info->reserved306 = 0;
-  info->reserved308 = 0;
+  DocFillTypeInfo(info, tdocModule.instance, TdocLoadString,
+                  {.icon = tdocModule.icon,
+                   .bitmap = tdocModule.bitmap,
+                   .docType = DOCTYPE_TABLE,
+                   .accelerators = "Data",
+                   .capabilities = TDOC_CAPABILITIES,
+                   .className = tdocModule.className,
+                   .version = IDS_TDOC_VERSION,
+                   .fileFilter = IDS_TDOC_FILEFILTER,
+                   .openPrompt = IDS_TDOC_ACTIVITY,
+                   .shortName = IDS_TDOC_SHORTNAME,
+                   .newPrompt = IDS_TDOC_NEWPROMPT});
   info->reserved310 = 1;
-  TdocLoadString(IDS_TDOC_NEWPROMPT, info->newPrompt, sizeof info->newPrompt);
 
   DocBindProcs(tdocModule.instance, kProcNames, tdocModule.procs);
   tdocModule.kernelInstance = kernel;

@@ -91,7 +91,7 @@ LRESULT Close(HWND window, TableWindowRecord* r, LPARAM lParam) {
     number = r->instanceNumber;
     r->closeParameter = static_cast<DWORD>(lParam);
     for (HWND server : r->ddeServers)
-      if (server && IsWindow(server) && SendMessage(server, DDSM_CLOSE, 0, 0)) return 0;
+      if (DocDdeHoldsClose(server)) return 0;
   }
   if (table) {
     UNDOCLEARUNDO(table);
@@ -100,8 +100,7 @@ LRESULT Close(HWND window, TableWindowRecord* r, LPARAM lParam) {
       r->undoBlock = nullptr;
     }
   }
-  DOCNOTIFYFRAME(window, KFN_DOCCLOSING);
-  if (lParam == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
+  DocNotifyFrameClosing(window, lParam);
   STATHANDLECONTROLS(window, STAT_HIDE, STATIND_ALL & ~STATIND_OUTOFDATE, 0, 0);
   ShowWindow(window, SW_HIDE);
   if (table && IsWindow(table)) {

@@ -50,14 +50,7 @@ class CsvFilter : public ::testing::Test {
     init_ = win::ProcAs<DFFINITIALIZEPROC>(GetProcAddress(module_, "DFFINITIALIZE"));
     ASSERT_NE(init_, nullptr);
   }
-  HWND Filter() {
-    HWND w = init_(nullptr, "");
-    EXPECT_NE(w, nullptr);
-    char cls[32];
-    GetClassName(w, cls, sizeof cls);
-    EXPECT_STREQ(cls, "Orvek:DFFCSV");
-    return w;
-  }
+  HWND Filter() { return filtertest::NewFilter(init_, "", "Orvek:DFFCSV"); }
   // Exports the rows; answers whether every write succeeded.
   bool Export(const std::vector<Column>& cols, const std::vector<std::vector<std::string>>& rows,
               const std::string& target, WORD* status = nullptr) {

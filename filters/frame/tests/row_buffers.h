@@ -1,7 +1,10 @@
 // The filter tests' side of a transfer, as the kernel plays it: the folder of a test's
-// files, a block built from column descriptions, a row buffer filled and read by the
-// block's columns, the block's status word, and an export's rows sent one by one.
+// files, a filter window of the expected class, a block built from column descriptions,
+// a row buffer filled and read by the block's columns, the block's status word, and an
+// export's rows sent one by one.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,16 @@ inline std::string TestFolder(const char* fallback) {
   std::string dir = t && *t ? t : fallback;
   (void)std::system(("mkdir -p '" + dir + "'").c_str());
   return dir;
+}
+
+// A filter window of `init` for `format`, expected of the filter's class.
+inline HWND NewFilter(DFFINITIALIZEPROC init, const char* format, const char* className) {
+  HWND w = init(nullptr, format);
+  EXPECT_NE(w, nullptr);
+  char cls[32] = {};
+  GetClassName(w, cls, sizeof cls);
+  EXPECT_STREQ(cls, className);
+  return w;
 }
 
 // One column of a test block; a sourceWidth of 0 stands for width - 1 (the text's NUL).

@@ -81,14 +81,7 @@ class PdxFilter : public ::testing::Test {
     au::ClearDialogs();
   }
   void TearDown() override { au::ClearAnswers(); }
-  HWND Filter() {
-    HWND w = init_(nullptr, "");
-    EXPECT_NE(w, nullptr);
-    char cls[32];
-    GetClassName(w, cls, sizeof cls);
-    EXPECT_STREQ(cls, "Orvek:DFFPDX");
-    return w;
-  }
+  HWND Filter() { return filtertest::NewFilter(init_, "", "Orvek:DFFPDX"); }
   bool Export(const std::vector<Column>& cols, const std::vector<std::vector<std::string>>& rows,
               const std::string& target, WORD* status = nullptr) {
     HWND f = Filter();
