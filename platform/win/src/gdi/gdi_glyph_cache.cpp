@@ -70,6 +70,13 @@ struct Cache {
   // Per realised font (they live for the process), its glyphs by character byte, so a
   // run looks the font up once rather than every glyph.
   std::unordered_map<const RealizedFont*, std::array<const GlyphImage*, 256>> byChar;
+  // The entry of the font last drawn with (entries stay where they are until cleared).
+  const RealizedFont* lastFont = nullptr;
+  std::array<const GlyphImage*, 256>* lastByChar = nullptr;
+  void ClearByChar() {
+    byChar.clear();
+    lastFont = nullptr, lastByChar = nullptr;
+  }
   size_t bytes = 0;
   bool enabled = true;
   GlyphCacheStats stats;
@@ -349,7 +356,7 @@ void UseGlyphCache(bool on) {
   Cache& c = TheCache();
   c.enabled = on;
   c.glyphs.clear();
-  c.byChar.clear();
+  c.ClearByChar();
   c.bytes = 0;
 }
 
@@ -367,7 +374,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   if (!c.enabled || dc.vector || !dc.target || dc.target->mono || !rf.cairoFace) return false;
   if (c.bytes > kGlyphCacheBytes) {
     c.glyphs.clear();
-    c.byChar.clear();
+    c.ClearByChar();
     c.bytes = 0;
     ++c.stats.flushes;
   }
@@ -392,9 +399,12 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   static std::vector<int> pens;
   if (images.size() < text.size()) images.resize(text.size()), pens.resize(text.size());
   size_t n = 0;
-  auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
-  if (fresh) fontIt->second.fill(nullptr);
-  std::array<const GlyphImage*, 256>& byChar = fontIt->second;
+  if (c.lastFont != &rf) {
+    auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
+    if (fresh) fontIt->second.fill(nullptr);
+    c.lastFont = &rf, c.lastByChar = &fontIt->second;
+  }
+  std::array<const GlyphImage*, 256>& byChar = *c.lastByChar;
   // cairo's overlap test (a glyph whose ink box meets the box of all before it) needs no
   // boxes where every glyph's ink lies within its advance and no advance is negative:
   // then each glyph starts at or right of where all before it end. Only runs with a

@@ -359,6 +359,10 @@ bool Blit(Dc& dst, const Box& db, bool flipX, bool flipY, Dc* src, const Box& sb
 }
 
 inline Box SurfaceBox(const Dc& dc, int l, int t, int r, int b) {
+  const Transform& x = dc.s.xf;
+  if (x.wex == x.vex && x.wey == x.vey && x.wex > 0 && x.wey > 0 && !x.wox && !x.woy && !x.vox && !x.voy)
+    return {std::min(l, r) + dc.originX, std::min(t, b) + dc.originY, std::max(l, r) + dc.originX,
+            std::max(t, b) + dc.originY};  // unscaled and unmoved: the rectangle itself, normalised
   Box d = LogRectToDev(dc, l, t, r, b);
   d.left += dc.originX, d.right += dc.originX, d.top += dc.originY, d.bottom += dc.originY;
   return d;
