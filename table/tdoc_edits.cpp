@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/str_block.h"
@@ -155,8 +156,7 @@ void SetRowFlags(HWND table, LONG row, WORD flags, bool on) {
 }
 
 void MarkApplied(HWND table, LONG row, ApplyRun& run) {
-  SetRowFlags(table, row, ROW_APPLIED, true);
-  SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(static_cast<WORD>(row), static_cast<WORD>(row)));
+  SetRowFlags(table, row, ROW_APPLIED, true);  // redraws the row, its header with it
   run.applied.push_back(static_cast<SHORT>(row));
 }
 
@@ -460,6 +460,9 @@ struct UpdateText {
   }
   // "UPDATE t SET a = :1, b = :2 WHERE key = :3" for the changed columns.
   const std::string& Of(const std::vector<int>& changed) {
+    if (made && changed == columns) return text;  // most rows of a pass change the same columns
+    made = true;
+    columns = changed;
     text = "UPDATE " + table + " SET";
     for (size_t k = 0; k < changed.size(); ++k) {
       text += k ? ", " : " ";
@@ -475,6 +478,37 @@ struct UpdateText {
   const TableWindowRecord* r;
   std::string table, text;
   std::vector<std::string> names, wheres;
+  std::vector<int> columns;  // of `text`
+  bool made = false;
+};
+
+// A row's cell texts and flags as the control holds them, read in one message into
+// memory kept for the whole pass.
+class RowTexts {
+ public:
+  explicit RowTexts(int n) : ends_(static_cast<size_t>(n)), buffer_(static_cast<size_t>(n) * (kCellMax + 1)) {}
+  // False (no texts, no flags) when the row is not held.
+  bool Read(HWND table, LONG row) {
+    TblRowTexts a{static_cast<SHORT>(row), 0, static_cast<WORD>(ends_.size()), 0, ends_.data(), buffer_.data(),
+                  static_cast<DWORD>(buffer_.size())};
+    bool ok = SendMessage(table, TBLM_GETROWTEXTS, 0, reinterpret_cast<LPARAM>(&a)) != 0;
+    count_ = ok ? a.count : 0;
+    flags_ = ok ? a.flags : 0;
+    return ok;
+  }
+  std::string_view operator[](int i) const {
+    if (i < 0 || i >= count_) return std::string_view();
+    DWORD from = i ? ends_[i - 1] : 0;
+    return std::string_view(buffer_.data() + from, ends_[i] - from);
+  }
+  WORD flags() const { return flags_; }
+
+ private:
+  static constexpr size_t kCellMax = 255;  // the control's cells hold less
+  std::vector<DWORD> ends_;
+  std::vector<char> buffer_;
+  int count_ = 0;
+  WORD flags_ = 0;
 };
 
 BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
@@ -486,8 +520,10 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   const WORD skip = ROW_APPLIED | ROW_DELETED | ROW_INSERTED;
   PassRows rows(table, ROW_UPDATED, skip);
   UpdateText update(r);
-  std::vector<std::string> typed(static_cast<size_t>(n)), stored(static_cast<size_t>(n));
+  RowTexts typed(n), stored(n);
   std::vector<int> changed, longs;
+  std::vector<char> updatable(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) updatable[i] = Updatable(r, TBLCOLARRAYDREF(r->columns, i), i);
   for (size_t at = 0; goOn && at < rows.size(); ++at) {
     SHORT row = rows[at];
     auto fail = [&](UINT question) {
@@ -499,17 +535,18 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       continue;
     }
     // What the user sees now, before the database's values are laid over it.
-    for (int i = 0; i < n; ++i) typed[i] = CellText(table, row, i);
+    typed.Read(table, row);
     rows.HoldFrom(r, at);
     int status = 0;
     bool read = Reread(table, r, row, &status);
     if (read) {
       // The database's values as the control shows them, then the typed texts back.
       TBLSETFETCHEDROWTEXT(table, r->columns, r->fetchCursor);
-      for (int i = 0; i < n; ++i) stored[i] = CellText(table, row, i);
+      stored.Read(table, row);
       for (int i = 0; i < n; ++i)
-        if (stored[i] != typed[i]) SendMessage(table, TBLM_SETCELLTEXT, static_cast<WPARAM>(i + 1),
-                                               reinterpret_cast<LPARAM>(typed[i].c_str()));
+        if (stored[i] != typed[i])
+          SendMessage(table, TBLM_SETCELLTEXT, static_cast<WPARAM>(i + 1),
+                      reinterpret_cast<LPARAM>(std::string(typed[i]).c_str()));
     }
     if (!read) {
       fail(IDS_TDOC_UPDATEFAILED);
@@ -523,11 +560,10 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     }
     changed.clear();
     longs.clear();
-    bool longChanged = SendMessage(table, TBLM_TESTROWFLAGS, ROW_LONGCHANGED, row) != 0;
+    bool longChanged = (stored.flags() & ROW_LONGCHANGED) != 0;
     for (int i = 0; i < n; ++i) {
-      const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
-      if (!Updatable(r, c, i)) continue;
-      if (c->type == DBTYPE_LONGVARCHAR) {
+      if (!updatable[i]) continue;
+      if (TBLCOLARRAYDREF(r->columns, i)->type == DBTYPE_LONGVARCHAR) {
         if (longChanged) longs.push_back(i);
       } else if (typed[i] != stored[i]) {
         changed.push_back(i);
@@ -545,8 +581,8 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       const std::string& text = update.Of(changed);
       ok = !text.empty() && Compile(window, r->statementCursor, text);
       for (size_t k = 0; ok && k < changed.size(); ++k)
-        ok = BindOrSay(window, r, static_cast<int>(k + 1), TBLCOLARRAYDREF(r->columns, changed[k]), typed[changed[k]],
-                       &reported);
+        ok = BindOrSay(window, r, static_cast<int>(k + 1), TBLCOLARRAYDREF(r->columns, changed[k]),
+                       std::string(typed[changed[k]]), &reported);
       ok = ok && TdocBindKeyValues(window, r, static_cast<int>(changed.size()) + 1, r->statementCursor) &&
            Execute(window, r->statementCursor, &code);
       if (!ok && !reported) DBSERRORMSG(window, r->statementCursor);

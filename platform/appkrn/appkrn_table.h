@@ -130,6 +130,7 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_GETFORMSTATE 1130        // (column id, far TblFormColumnState)
 #define TBLM_SETFORMSTATE 1131        // (column id, far TblFormColumnState)
 #define TBLM_GETROWLONGVALUE 1137     // (column id, row) far LongCell or 0
+#define TBLM_GETROWTEXTS 1138         // (0, far TblRowTexts) every cell text and the flags of a row
 
 // Owner messages offered to the yield slot. The long-cell messages carry a
 // TblLongRequest; an owner that does not take them has the table's long cells serve them.
@@ -213,6 +214,19 @@ struct TblRowState {
 static_assert(sizeof(TblRowState) == 12);
 struct TblFormColumnState {
   SHORT x, y, cx, cy;
+};
+// A row's cell texts at once (TBLM_GETROWTEXTS), in creation order, as TBLM_GETROWCELLTEXT
+// gives each: text i lies in buffer[ends[i - 1] .. ends[i]) (from 0 for the first), with
+// no terminators; a text that does not fit in `size` is cut. The answer: 0 when the row
+// is not held, else nonzero with `count` and `flags` set.
+struct TblRowTexts {
+  SHORT row;      // in
+  WORD flags;     // out: ROW_* (ROW_SELECTED as TBLM_TESTROWFLAGS tells it)
+  WORD room;      // in: entries of `ends`
+  WORD count;     // out: cells given (the table's columns, at most `room`)
+  DWORD* ends;    // out
+  char* buffer;   // out
+  DWORD size;     // in: bytes of `buffer`
 };
 // The record of the long-cell messages, laid out as the documents read it.
 #pragma pack(push, 1)

@@ -22,25 +22,6 @@ void FreePicture(GraphicItem* g) {
   std::memset(g->slot, 0, sizeof g->slot);
 }
 
-void CopyLook(GraphicItem* g, const RpxGraphicRecord* r) {
-  g->placed.x = r->x;
-  g->placed.y = r->y;
-  g->placed.width = r->width;
-  g->placed.height = r->height;
-  g->borderStyle = r->borderStyle;
-  g->frameWord = r->frameWord;
-  std::memcpy(g->options, r->options, sizeof g->options);
-}
-
-void CopyPicture(GraphicItem* g, const RpxGraphicRecord* r) {
-  std::memcpy(g->fileName, r->fileName, sizeof g->fileName);
-  g->fileName[sizeof g->fileName - 1] = 0;
-  g->type = r->type;
-  g->placement = r->placement;
-  g->hScale = r->hScale;
-  g->vScale = r->vScale;
-}
-
 LRESULT GetGraphic(ReportInstance* inst, WORD id, RpxGraphicInfo* out) {
   GraphicItem* g = id && out ? Graphic(inst, id) : nullptr;
   if (!g) return 0;
@@ -57,9 +38,9 @@ LRESULT GetGraphic(ReportInstance* inst, WORD id, RpxGraphicInfo* out) {
 LRESULT SetGraphic(ReportInstance* inst, WORD id, const RpxGraphicRecord* r) {
   GraphicItem* g = Graphic(inst, id);
   if (!g || !r || !RpxRecord<ReportBlock>(inst, r->block, RPXK_BLOCK)) return 0;
-  CopyLook(g, r);  // the item stays in its own block
+  RpxCopyPlacedLook(g, r);  // the item stays in its own block
   FreePicture(g);
-  CopyPicture(g, r);
+  RpxCopyPictureFile(g, r);
   LoadPicture(g, nullptr);
   RpxNotifyClients(inst, id, RPXN_CHANGED, RPXK_GRAPHIC, g->placed.owner, 0);
   return 1;
@@ -92,8 +73,8 @@ WORD RpxCreateGraphic(ReportInstance* inst, const RpxGraphicRecord* r, BOOL noti
   if (!id) return 0;
   GraphicItem* g = Graphic(inst, id);
   g->placed.owner = r->block;
-  CopyLook(g, r);
-  CopyPicture(g, r);
+  RpxCopyPlacedLook(g, r);
+  RpxCopyPictureFile(g, r);
   LoadPicture(g, nullptr);
   auto* b = RpxRecord<ReportBlock>(inst, r->block, RPXK_BLOCK);
   g->placed.next = b->firstGraphic;

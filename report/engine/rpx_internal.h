@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "common/rect_util.h"
@@ -772,6 +773,28 @@ struct PictureItem {
   WORD busy;  // the object is still open in its server
 };
 #pragma pack(pop)
+
+// A graphic record's rectangle and look, and its picture file, into a graphic item or a
+// picture (both hold them under the same names); the item's block is not touched.
+template <class Item>
+void RpxCopyPlacedLook(Item* item, const RpxGraphicRecord* r) {
+  item->placed.x = r->x;
+  item->placed.y = r->y;
+  item->placed.width = r->width;
+  item->placed.height = r->height;
+  item->borderStyle = r->borderStyle;
+  item->frameWord = r->frameWord;
+  std::memcpy(item->options, r->options, sizeof item->options);
+}
+template <class Item>
+void RpxCopyPictureFile(Item* item, const RpxGraphicRecord* r) {
+  std::memcpy(item->fileName, r->fileName, sizeof item->fileName);
+  item->fileName[sizeof item->fileName - 1] = 0;
+  item->type = r->type;
+  item->placement = r->placement;
+  item->hScale = r->hScale;
+  item->vScale = r->vScale;
+}
 
 // ---- Output device and fonts (services of formatting and output) ----
 BOOL RpxInitDeviceTables();

@@ -20,25 +20,6 @@ void Changed(ReportInstance* inst, PictureItem* p) {
   RpxNotifyClients(inst, p->placed.id, RPXN_CHANGED, RPXK_PICTURE, p->placed.owner, 0);
 }
 
-void CopyLook(PictureItem* p, const RpxGraphicRecord* r) {
-  p->placed.x = r->x;
-  p->placed.y = r->y;
-  p->placed.width = r->width;
-  p->placed.height = r->height;
-  p->borderStyle = r->borderStyle;
-  p->frameWord = r->frameWord;
-  std::memcpy(p->options, r->options, sizeof p->options);
-}
-
-void CopyFile(PictureItem* p, const RpxGraphicRecord* r) {
-  std::memcpy(p->fileName, r->fileName, sizeof p->fileName);
-  p->fileName[sizeof p->fileName - 1] = 0;
-  p->type = r->type;
-  p->placement = r->placement;
-  p->hScale = r->hScale;
-  p->vScale = r->vScale;
-}
-
 void LoadFile(PictureItem* p) {
   std::memset(p->slot, 0, sizeof p->slot);
   if (p->fileName[0] && p->type == RPXGRAPHIC_PICTURE) RpxLoadPictureSlot(p->slot, p->fileName, nullptr);
@@ -75,9 +56,9 @@ LRESULT GetPicture(ReportInstance* inst, WORD id, RpxPictureInfo* out) {
 LRESULT SetPicture(ReportInstance* inst, WORD id, const RpxPictureRecord* r) {
   PictureItem* p = Picture(inst, id);
   if (!p || !r || !RpxRecord<ReportBlock>(inst, r->graphic.block, RPXK_BLOCK)) return 0;
-  CopyLook(p, &r->graphic);  // the picture stays in its own block
+  RpxCopyPlacedLook(p, &r->graphic);  // the picture stays in its own block
   FreeFile(p);
-  CopyFile(p, &r->graphic);
+  RpxCopyPictureFile(p, &r->graphic);
   LoadFile(p);
   Changed(inst, p);
   return 1;
@@ -105,8 +86,8 @@ WORD RpxCreatePicture(ReportInstance* inst, const RpxPictureRecord* r, BOOL noti
   b = RpxRecord<ReportBlock>(inst, r->graphic.block, RPXK_BLOCK);
   PictureItem* p = Picture(inst, id);
   p->placed.owner = r->graphic.block;
-  CopyLook(p, &r->graphic);
-  CopyFile(p, &r->graphic);
+  RpxCopyPlacedLook(p, &r->graphic);
+  RpxCopyPictureFile(p, &r->graphic);
   LoadFile(p);
   p->busy = r->busy;
   p->placed.next = b->firstPicture;

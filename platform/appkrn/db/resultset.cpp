@@ -311,11 +311,11 @@ bool SameValue(const DecodedValue& a, const DecodedValue& b) {
   }
 }
 
-void BindKeys(Statement& st, const ResultSet& rs, const std::vector<DecodedValue>& vals, int first) {
-  int nkeys = rs.stmt->ColumnCount() - rs.visible;
-  for (int k = 0; k < nkeys; ++k) {
-    const DecodedValue& v = vals[rs.visible + k];
-    BindValue b;
+// Binds values [from, from + count) of `vals` as parameters first.. of `st`.
+void BindKeys(Statement& st, const std::vector<DecodedValue>& vals, int from, int count, int first) {
+  static thread_local BindValue b;  // its text's memory stays
+  for (int k = 0; k < count; ++k) {
+    const DecodedValue& v = vals[from + k];
     b.kind = v.kind;
     b.i = v.i;
     b.d = v.d;
@@ -324,12 +324,55 @@ void BindKeys(Statement& st, const ResultSet& rs, const std::vector<DecodedValue
   }
 }
 
+void BindKeys(Statement& st, const ResultSet& rs, const std::vector<DecodedValue>& vals, int first) {
+  BindKeys(st, vals, rs.visible, rs.stmt->ColumnCount() - rs.visible, first);
+}
+
 // Re-reads the n rows of the set listed in `rows` (n <= kRereadBatch) by their keys with
 // one statement (`st`: the batch statement when n > 1), keeping what it finds, the status
 // it means and the stamp. A pending status 2 stays until it is delivered; a row not found
 // is status 3 until a re-read finds it again. Values other than those last read are the
 // group's own change where it wrote since, unless `others` says that any are another
 // user's. False with err when the rows could not be read.
+// The key values of an encoded row (the values from `first` on) into `out`; false where
+// the bytes are not such a row. The values before them are only stepped over.
+bool DecodeKeys(std::string_view b, int first, std::vector<DecodedValue>& out) {
+  out.clear();
+  size_t i = 0;
+  for (int at = 0; i < b.size(); ++at) {
+    char tag = b[i++];
+    size_t len = 0;
+    if (tag == 1 || tag == 2) {
+      len = 8;
+    } else if (tag == 3) {
+      uint32_t n;
+      if (i + 4 > b.size()) return false;
+      memcpy(&n, b.data() + i, 4);
+      i += 4;
+      len = n;
+    } else if (tag != 0) {
+      return false;
+    }
+    if (i + len > b.size()) return false;
+    if (at >= first) {
+      DecodedValue v{ValueKind::Null, 0, 0, {}};
+      if (tag == 1) {
+        v.kind = ValueKind::Integer;
+        memcpy(&v.i, b.data() + i, 8);
+      } else if (tag == 2) {
+        v.kind = ValueKind::Real;
+        memcpy(&v.d, b.data() + i, 8);
+      } else if (tag == 3) {
+        v.kind = ValueKind::Text;
+        v.text = b.substr(i, len);
+      }
+      out.push_back(v);
+    }
+    i += len;
+  }
+  return true;
+}
+
 bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Statement& st, bool others,
                 DbError& err) {
   ResultSet& rs = *c->rs;
@@ -338,31 +381,36 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
   struct Item {
     RowRef ref;
     std::string bytes;
-    std::vector<DecodedValue> vals;
+    std::vector<DecodedValue> keys;
     bool found = false;
   };
-  std::vector<Item> items(n);
+  // Kept from re-read to re-read: a warm re-read allocates nothing of its own.
+  static thread_local std::vector<Item> items;
+  if (items.size() < n) items.resize(n);
+  int nkeys = rs.stmt->ColumnCount() - rs.visible;
   for (size_t i = 0; i < n; ++i) {
     Item& it = items[i];
+    it.found = false;
     it.ref = rs.rows.Get(rows[i]);
-    if (!rs.store.Read(it.ref.offset, it.ref.length, it.bytes) || !DecodeRow(it.bytes, it.vals)) {
+    if (!rs.store.Read(it.ref.offset, it.ref.length, it.bytes) || !DecodeKeys(it.bytes, rs.visible, it.keys) ||
+        it.keys.size() != static_cast<size_t>(nkeys)) {
       err.code = kErrEngine;
       err.message = "a row of the result set could not be read back";
       return false;
     }
   }
-  int nkeys = rs.stmt->ColumnCount() - rs.visible;
   size_t slots = n > 1 ? kRereadBatch : 1;
-  for (size_t s = 0; s < slots; ++s) BindKeys(st, rs, items[std::min(s, n - 1)].vals, static_cast<int>(s) * nkeys + 1);
+  for (size_t s = 0; s < slots; ++s) BindKeys(st, items[std::min(s, n - 1)].keys, 0, nkeys, static_cast<int>(s) * nkeys + 1);
   if (!st.Execute(err)) return false;
   int rc;
   while ((rc = st.Step(err)) == 1) {
     EncodeRow(st, st.ColumnCount(), rs.fresh);
-    DecodeRow(rs.fresh, rs.fresh_vals);
-    for (Item& it : items) {
+    if (!DecodeKeys(rs.fresh, rs.visible, rs.fresh_vals) || rs.fresh_vals.size() != static_cast<size_t>(nkeys)) continue;
+    for (size_t i = 0; i < n; ++i) {
+      Item& it = items[i];
       if (it.found) continue;
       bool same = true;
-      for (int k = 0; k < nkeys && same; ++k) same = SameValue(it.vals[rs.visible + k], rs.fresh_vals[rs.visible + k]);
+      for (int k = 0; k < nkeys && same; ++k) same = SameValue(it.keys[k], rs.fresh_vals[k]);
       if (!same) continue;
       it.found = true;
       uint8_t pending = it.ref.status == DBFETCH_CHANGED ? DBFETCH_CHANGED : DBFETCH_OK;

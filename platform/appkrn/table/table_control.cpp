@@ -428,6 +428,31 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       CopyOut(s, a->buffer, a->size);
       return static_cast<LRESULT>(std::min<size_t>(s.size(), a->size ? a->size - 1u : 0));
     }
+    case TBLM_GETROWTEXTS: {
+      // What TBLM_GETROWCELLTEXT and TBLM_TESTROWFLAGS give a cell and a row, in one
+      // message: a document comparing whole rows asks once, not once a cell.
+      auto* a = reinterpret_cast<TblRowTexts*>(lParam);
+      if (!a) return 0;
+      LONG row = NormalRow(a->row);
+      Row* r = FindRow(t, row);
+      if (!r) return 0;
+      bool editing = t.editor && row == t.editRow && t.editPos >= 0;
+      char edited[256] = "";
+      if (editing) GetWindowText(t.editor, edited, sizeof edited);
+      size_t n = std::min<size_t>(t.columns.size(), a->ends ? a->room : 0);
+      size_t used = 0;
+      for (size_t i = 0; i < n; ++i) {
+        std::string_view text = i < r->cells.size() ? r->cells[i] : std::string_view();
+        if (editing && t.order[t.editPos] == static_cast<int>(i)) text = edited;
+        size_t k = a->buffer ? std::min<size_t>(text.size(), a->size - used) : 0;
+        if (k) memcpy(a->buffer + used, text.data(), k);
+        used += k;
+        a->ends[i] = static_cast<DWORD>(used);
+      }
+      a->count = static_cast<WORD>(n);
+      a->flags = static_cast<WORD>((r->flags & ~ROW_SELECTED) | (IsSelected(t, row) ? ROW_SELECTED : 0));
+      return 1;
+    }
     case TBLM_GETCOLUMNKIND: {
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
       return index >= 0 && t.columns[index].isLong ? 1 : 0;
