@@ -16,6 +16,7 @@ table_bench) and, for --instructions, valgrind.
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -45,9 +46,16 @@ COUNTED = [
 ]
 
 
+made = []
+
+
 def environment(program):
+    # A folder of this run's own: another run at the same time would write its database
+    # over this one's.
     env = dict(os.environ)
-    env.setdefault("ORVEK_BENCH_TMP", "/tmp/orvek-" + program)
+    if "ORVEK_BENCH_TMP" not in env:
+        env["ORVEK_BENCH_TMP"] = f"/tmp/orvek-{program}-{os.getpid()}"
+        made.append(env["ORVEK_BENCH_TMP"])
     return env
 
 
@@ -73,7 +81,10 @@ def count_instructions(program, case, passes):
     env = environment(program)
     env["ORVEK_BENCH_PAIRS"] = "1"
     out = subprocess.run(command, env=env, capture_output=True, text=True, check=True).stdout
-    rows = json.loads(out[out.index("{"):])["benchmarks"][0]["rows"]
+    case_result = json.loads(out[out.index("{"):])["benchmarks"][0]
+    if "rows" not in case_result:
+        print(f"  {program} {case}: not measured ({case_result.get('error_message', 'no rows')})")
+        return None
     listing = subprocess.run(["callgrind_annotate", "--inclusive=yes", out_file], capture_output=True, text=True,
                              check=True).stdout
     counted = {}
@@ -82,7 +93,7 @@ def count_instructions(program, case, passes):
         if m and m.group(2) not in counted:
             counted[m.group(2)] = int(m.group(1).replace(",", ""))
     # Two passes of each: the unmeasured one and one measured pair.
-    return {function: counted.get(function, 0) / (2 * rows) for _, function in passes}
+    return {function: counted.get(function, 0) / (2 * case_result["rows"]) for _, function in passes}
 
 
 for n in range(runs):
@@ -108,7 +119,12 @@ if instructions:
     print("instructions a row (callgrind, both passes of each loop)")
     for program, case, passes in COUNTED:
         per_row = count_instructions(program, case, passes)
+        if per_row is None:
+            continue
         (subject_label, subject), (base_label, base) = passes
         s, b = per_row[subject], per_row[base]
         ratio = b / s if s else 0
         print(f"  {subject_label}: {s:,.0f}; {base_label}: {b:,.0f}; ratio {ratio:.2f}")
+
+for folder in set(made):
+    shutil.rmtree(folder, ignore_errors=True)

@@ -10,6 +10,22 @@ void DocSetTitle(HWND window, const char* prefix, LPCSTR name) {
   SetWindowText(window, title);
 }
 
+int DocFileDocumentName(bool embedded, LPCSTR file, LPCSTR untitled, int number, LPSTR buffer, int size) {
+  if (embedded) {
+    lstrcpyn(buffer, "EMBEDDED", size);
+    return 0;
+  }
+  if (file && file[0]) {
+    lstrcpyn(buffer, file, size);
+    return 0;
+  }
+  char head[40], name[64];
+  lstrcpyn(head, untitled ? untitled : "", sizeof head);
+  wsprintf(name, "%s%d", head, number);
+  lstrcpyn(buffer, name, size);
+  return 1;
+}
+
 void DocCopyText(HGLOBAL text, LPSTR buffer, int size) {
   if (!buffer || size <= 0) return;
   buffer[0] = '\0';

@@ -14,6 +14,9 @@
 
 // The window's text becomes prefix + name (name may be null), cut to 299 characters.
 void DocSetTitle(HWND window, const char* prefix, LPCSTR name);
+// The name a file document goes by: "EMBEDDED" for an embedded object, else its file,
+// else `untitled` followed by the document's number. Answers 1 for an untitled document.
+int DocFileDocumentName(bool embedded, LPCSTR file, LPCSTR untitled, int number, LPSTR buffer, int size);
 // `text` (a global block holding a NUL-ended text, or 0) copied into buffer; "" for none.
 void DocCopyText(HGLOBAL text, LPSTR buffer, int size);
 // `text` (null: "") stored in `block` (0: a new one), grown as needed: answers the block

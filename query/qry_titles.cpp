@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/document_links.h"
+#include "common/document_window.h"
 #include "query/qry_kernel.h"
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
@@ -44,19 +45,9 @@ void GiveDdeServerIfMissing(HWND window, QueryDocument* doc) {
 extern "C" {
 
 int QryGetDocumentName(QueryDocument* doc, LPSTR buffer, int size) {
-  if (doc->embedded) {
-    lstrcpyn(buffer, "EMBEDDED", size);
-    return 0;
-  }
-  if (doc->fileName[0]) {
-    lstrcpyn(buffer, doc->fileName, size);
-    return 0;
-  }
-  char prefix[32], text[48];
-  QryLoadString(IDS_QRY_UNTITLED, prefix, sizeof prefix);
-  wsprintf(text, "%s%d", prefix, doc->untitledNumber);
-  lstrcpyn(buffer, text, size);
-  return 1;
+  char untitled[32];
+  QryLoadString(IDS_QRY_UNTITLED, untitled, sizeof untitled);
+  return DocFileDocumentName(doc->embedded, doc->fileName, untitled, doc->untitledNumber, buffer, size);
 }
 
 HWND QryFindSameDocument(HWND window) {

@@ -173,19 +173,9 @@ void SqlSetDescription(SqlDocument* doc, LPCSTR text) {
 }
 
 int SqlDocumentName(const SqlDocument* doc, LPSTR out, int size) {
-  if (doc->embedded) {
-    lstrcpyn(out, "EMBEDDED", size);
-    return 0;
-  }
-  if (doc->filePath[0]) {
-    lstrcpyn(out, doc->filePath, size);
-    return 0;
-  }
-  char untitled[32], name[64];
+  char untitled[32];
   SqlLoadString(IDS_SQL_UNTITLED, untitled, sizeof untitled);
-  wsprintf(name, "%s%d", untitled, doc->windowNumber);
-  lstrcpyn(out, name, size);
-  return 1;
+  return DocFileDocumentName(doc->embedded, doc->filePath, untitled, doc->windowNumber, out, size);
 }
 
 extern "C" {

@@ -107,21 +107,14 @@ void IntlDefaults(ToolsIntlInfo* info) {
   FillTimePicture(info);
 }
 
-const ToolsIntlInfo& Intl() {
-  if (!g_intlRead.load(std::memory_order_acquire)) {
-    std::lock_guard<std::mutex> lock(g_intlLock);
-    if (!g_intlRead.load(std::memory_order_relaxed)) {
-      ReadIntl(&g_intl);
-      g_intlRead.store(true, std::memory_order_release);
-    }
-  }
-  return g_intl;
-}
+namespace {
 
-unsigned IntlGeneration() { return g_intlGeneration.load(std::memory_order_acquire); }
+// The settings as a conversion takes them, made once each time they are read: their texts
+// are views into g_intl.
+ConvSettings g_settings;
 
-ConvSettings SettingsOfIntl() {
-  const ToolsIntlInfo& in = Intl();
+void MakeSettings() {
+  const ToolsIntlInfo& in = g_intl;
   ConvSettings s;
   s.decimal = in.sDecimal[0];
   s.thousand = in.sThousand[0];
@@ -138,7 +131,28 @@ ConvSettings SettingsOfIntl() {
   s.dateStyle = in.iDateStyle;
   s.english = (in.sLanguage[0] == 'e' || in.sLanguage[0] == 'E') &&
               (in.sLanguage[1] == 'n' || in.sLanguage[1] == 'N');
-  return s;
+  g_settings = s;
+}
+
+}  // namespace
+
+const ToolsIntlInfo& Intl() {
+  if (!g_intlRead.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(g_intlLock);
+    if (!g_intlRead.load(std::memory_order_relaxed)) {
+      ReadIntl(&g_intl);
+      MakeSettings();
+      g_intlRead.store(true, std::memory_order_release);
+    }
+  }
+  return g_intl;
+}
+
+unsigned IntlGeneration() { return g_intlGeneration.load(std::memory_order_acquire); }
+
+ConvSettings SettingsOfIntl() {
+  Intl();
+  return g_settings;
 }
 
 ConvSettings SettingsOf(const ValueConvDesc& d) {
@@ -185,6 +199,7 @@ void ToolsGetIntlInfo(ToolsIntlInfo* info) {
   tools::ReadIntl(info);
   std::lock_guard<std::mutex> lock(tools::g_intlLock);
   tools::g_intl = *info;
+  tools::MakeSettings();
   tools::g_intlRead.store(true, std::memory_order_release);
   tools::g_intlGeneration.fetch_add(1, std::memory_order_acq_rel);
 }

@@ -242,9 +242,26 @@ WORD Design(DesignerInstance* inst, WORD, LPARAM) {
   return 1;
 }
 
+// While the design view is taken down, the ribbon strip and the strip the canvas's
+// vertical scroll bar leaves at the right show the window colour, not the controls and
+// bands being destroyed.
+void FillPreviewStrips(DesignerInstance* inst) {
+  RECT client;
+  GetClientRect(inst->designWindow, &client);
+  HDC dc = GetDC(inst->designWindow);
+  if (!dc) return;
+  HBRUSH brush = GetSysColorBrush(COLOR_WINDOW);
+  RECT right{static_cast<SHORT>(client.right - GetSystemMetrics(SM_CXVSCROLL)), 0, client.right, client.bottom};
+  FillRect(dc, &right, brush);
+  RECT ribbon{0, 0, client.right, static_cast<SHORT>(RdxRibbonHeight(inst))};
+  if (ribbon.bottom > 0) FillRect(dc, &ribbon, brush);
+  ReleaseDC(inst->designWindow, dc);
+}
+
 WORD Preview(DesignerInstance* inst, WORD, LPARAM) {
   if (inst->previewMode || !inst->reportId) return 1;
   if (!RdxStartRun(inst)) return 0;
+  FillPreviewStrips(inst);
   {
     WaitCursor wait;
     RdxSaveScrollPosition(inst);

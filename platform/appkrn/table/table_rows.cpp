@@ -48,12 +48,20 @@ void CellTexts::Set(size_t i, std::string_view text) {
   for (size_t j = i; j < count_; ++j) SetEnd(j, static_cast<uint32_t>(End(j) + delta));
 }
 
+namespace {
+thread_local bool g_building = false;
+}  // namespace
+
 CellTexts::Builder::Builder(size_t count) : count_(count), header_(count * sizeof(uint32_t)), used_(header_) {
+  ORVEK_INVARIANT(!g_building, "one row of texts is built at a time");
+  g_building = true;
   thread_local std::string buffer;
   buffer_ = &buffer;
   size_t room = header_ + count * (kCellTextMax + 1);
   if (buffer.size() < room) buffer.resize(room);
 }
+
+CellTexts::Builder::~Builder() { g_building = false; }
 
 void CellTexts::Builder::Add(std::string_view text) {
   ORVEK_INVARIANT(next_ < count_, "no more texts than cells");

@@ -60,6 +60,9 @@ class CellTexts {
   class Builder {
    public:
     explicit Builder(size_t count);
+    ~Builder();
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
     // Room for the next text: kCellTextMax + 1 bytes.
     char* Room() { return buffer_->data() + used_; }
     void Commit(size_t length) {  // cut to kCellTextMax

@@ -248,6 +248,7 @@ TEST(DateConversion, CellTextsAreTheBlocksTextsInTheSettingsInForce) {
     NumFromDouble(static_cast<double>(rng() % 3000000) - 690000 + (i % 2 ? static_cast<double>(rng() % 86400) / 86400 : 0), &n);
     values.push_back(n);
   }
+  values.push_back(DbNumber{});  // NULL: no date, the general way
   for (const char* t : {"0", "0.5", "-0.75", "2958465.99999999999", "2958466", "-693594"}) {
     DbNumber n;
     ASSERT_TRUE(NumFromText(t, &n));
