@@ -173,6 +173,49 @@ TEST_F(GdiScreen, ScrollWindowMovesOnlyThePendingUpdateInsideItsRectangle) {
   DestroyWindow(top);
 }
 
+// Pixels moved in every direction, within a clip of one box (moved in place) and of two
+// (through a copy), against a model: each pixel of the moved area inside the clip comes
+// from (x - dx, y - dy), every other pixel stays.
+TEST_F(GdiScreen, ScrollDcMovesEveryPixelFromWhereItWas) {
+  constexpr int kW = 40, kH = 30;
+  auto colour = [](int x, int y) { return RGB(x * 6, y * 8, (x * 7 + y * 13) & 0xFF); };
+  struct Move {
+    int dx, dy;
+  };
+  const Move moves[] = {{0, -7}, {0, 7}, {-5, 0}, {5, 0}, {3, -4}, {-6, 5}, {0, 0}};
+  const RECT scroll{2, 3, 36, 27};
+  for (bool twoBoxes : {false, true})
+    for (Move m : moves) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP bm = CreateBitmap(kW, kH, 1, 24, nullptr);
+      HGDIOBJ old = SelectObject(dc, bm);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) SetPixel(dc, x, y, colour(x, y));
+      HRGN clip = CreateRectRgn(0, 0, kW, 16);
+      if (twoBoxes) {
+        HRGN more = CreateRectRgn(10, 16, 30, kH);
+        CombineRgn(clip, clip, more, RGN_OR);
+        DeleteObject(more);
+      }
+      SelectClipRgn(dc, clip);
+      ScrollDC(dc, m.dx, m.dy, &scroll, nullptr, nullptr, nullptr);
+      SelectClipRgn(dc, nullptr);
+      int wrong = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          POINT from{static_cast<SHORT>(x - m.dx), static_cast<SHORT>(y - m.dy)};
+          bool moved = PtInRegion(clip, x, y) && PtInRect(&scroll, from);
+          COLORREF want = moved ? colour(from.x, from.y) : colour(x, y);
+          wrong += GetPixel(dc, x, y) != want;
+        }
+      EXPECT_EQ(wrong, 0) << "move " << m.dx << "," << m.dy << (twoBoxes ? " in two boxes" : "");
+      DeleteObject(clip);
+      SelectObject(dc, old);
+      DeleteObject(bm);
+      DeleteDC(dc);
+    }
+}
+
 TEST_F(GdiScreen, ScreenshotsOfTheScreenAndOfAWindow) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, 40, 400, 64, 32, nullptr, kGreen);
   UpdateWindow(top);

@@ -194,10 +194,24 @@ static void ScrollPixels(Dc& dc, const Box& src, int dx, int dy, const Region& l
   s.right = std::min(s.right, px.width), s.bottom = std::min(s.bottom, px.height);
   if (s.Empty()) return;
   int w = s.right - s.left, h = s.bottom - s.top;
-  std::vector<uint32_t> copy(size_t(w) * h);
-  for (int y = 0; y < h; ++y) std::memcpy(&copy[size_t(y) * w], px.Row(s.top + y) + s.left, size_t(w) * 4);
   Region dst(Box{s.left + dx, s.top + dy, s.right + dx, s.bottom + dy});
   dst.Intersect(limit);
+  Box only;
+  if (dst.Single(&only)) {
+    // One box moves in place, row by row in the order that reads every source row before
+    // it is written over (rows moving up from the top, down from the bottom); within a
+    // row memmove takes care of the overlap.
+    const int rows = only.bottom - only.top;
+    const size_t bytes = size_t(only.right - only.left) * 4;
+    for (int i = 0; i < rows; ++i) {
+      int y = dy > 0 ? only.bottom - 1 - i : only.top + i;
+      std::memmove(px.Row(y) + only.left, px.Row(y - dy) + (only.left - dx), bytes);
+    }
+    px.MarkDirty();
+    return;
+  }
+  std::vector<uint32_t> copy(size_t(w) * h);
+  for (int y = 0; y < h; ++y) std::memcpy(&copy[size_t(y) * w], px.Row(s.top + y) + s.left, size_t(w) * 4);
   for (int i = 0; i < dst.Count(); ++i) {
     Box b = dst.Rect(i);
     for (int y = b.top; y < b.bottom; ++y)
