@@ -181,7 +181,9 @@ TEST(PostgresEngine, LostConnectionMidFetchIsAClearError) {
   ASSERT_TRUE(st && st->Execute(err));
   ASSERT_EQ(st->Step(err), 1);
   auto killer = OpenTarget(t);
-  auto k = killer->Prepare("SELECT pg_terminate_backend(" + backend + ")", err);
+  // Waits until the backend is gone: a signal taken late on a loaded machine would let the
+  // rest of the rows arrive first.
+  auto k = killer->Prepare("SELECT pg_terminate_backend(" + backend + ", 10000)", err);
   ASSERT_TRUE(k && k->Execute(err));
   int rc = 1;
   for (int i = 0; i < 5000 && rc == 1; ++i) rc = st->Step(err);
