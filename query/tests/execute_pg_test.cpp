@@ -17,10 +17,10 @@ namespace {
 using namespace qrytest;
 namespace au = win::automation;
 
-class PostgresExecuteTest : public QueryModule {
+class PostgresExecuteTest : public ShownQueryModule {
  protected:
   void SetUp() override {
-    QueryModule::SetUp();
+    ShownQueryModule::SetUp();
     auto& server = orvek_test::PgServer::Shared();
     ASSERT_TRUE(server.ok()) << server.error();
     ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS NOTES;"
@@ -28,14 +28,6 @@ class PostgresExecuteTest : public QueryModule {
                             "INSERT INTO NOTES SELECT I, 'Note ' || I, repeat('line of text ', I) "
                             "FROM generate_series(1, 40) AS S(I);"));
     ASSERT_TRUE(DBSADDDATABASE(nullptr, "PGQUERY", "PGQUERY", ("postgres:" + server.ConnInfo()).c_str()));
-    saved_ = qryModule.prefs;
-    au::UseVirtualClock();
-    ShowWindow(frame_ ? frame_ : client_, SW_SHOW);
-  }
-  void TearDown() override {
-    qryModule.prefs = saved_;
-    QueryModule::TearDown();
-    au::UseRealClock();
   }
 
   HWND Query() {
@@ -60,7 +52,6 @@ class PostgresExecuteTest : public QueryModule {
     return window;
   }
 
-  QryPreferences saved_;
 };
 
 TEST_F(PostgresExecuteTest, BackgroundFetchReadsTheLongValuesWithTheRows) {

@@ -43,26 +43,12 @@ namespace {
 using namespace qrytest;
 namespace au = win::automation;
 
-HGLOBAL Block(const std::vector<std::string>& strings) {
-  HGLOBAL b = GlobalAlloc(GHND, 1);
-  for (const std::string& s : strings) b = QryStrBlockAppend(b, s.c_str());
-  return b;
-}
-
-class ExecuteTest : public QueryModule {
+class ExecuteTest : public ShownQueryModule {
  protected:
   void SetUp() override {
-    QueryModule::SetUp();
-    saved_ = qryModule.prefs;
+    ShownQueryModule::SetUp();
     qryModule.prefs.backgroundFetch = 0;
     qryModule.prefs.fetchLimit = -1;
-    au::UseVirtualClock();
-    ShowWindow(frame_ ? frame_ : client_, SW_SHOW);
-  }
-  void TearDown() override {
-    qryModule.prefs = saved_;
-    QueryModule::TearDown();
-    au::UseRealClock();
   }
 
   // A complete query of the tables, executed as the user's command does.
@@ -75,7 +61,7 @@ class ExecuteTest : public QueryModule {
     WORD serverType = 0;
     DBSGETINFO(window, doc->connectionCursor, DBINFO_SERVERTYPE, &serverType, 0, 0);
     doc->serverType = serverType;
-    doc->tables = Block(tables);
+    doc->tables = StrBlock(tables);
     doc->complete = 1;
     if (execute) SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
     return window;
@@ -112,7 +98,6 @@ class ExecuteTest : public QueryModule {
     return ticks;
   }
 
-  QryPreferences saved_;
 };
 
 TEST_F(ExecuteTest, ExecuteShowsTheColumnsAndFetchesOnlyTheRowsThatArePainted) {
@@ -365,7 +350,7 @@ TEST_F(ExecuteTest, AQueryThatCannotBeDescribedAsksWhetherToBuildItAgain) {
   // A column that is gone: message 220, whose OK keeps the window without a table.
   HWND window = Query({"EMPLOYEES"}, false);
   QueryDocument* doc = Doc(window);
-  doc->selectedColumns = Block({"EMPLOYEES.NOSUCHCOLUMN"});
+  doc->selectedColumns = StrBlock({"EMPLOYEES.NOSUCHCOLUMN"});
   Kernel().messages.clear();
   // The refused statement goes to the user with the database's message.
   std::vector<std::string> statements, messages;
@@ -534,7 +519,7 @@ TEST_F(ExecuteTest, AGroupFunctionInAConditionNeedsGroupColumnsToExecute) {
   HMENU menu = LoadMenu(qryModule.instance, "QUERYMENU");
   SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
   EXPECT_TRUE(GetMenuState(menu, IDM_QRY_EXECUTE, MF_BYCOMMAND) & MF_GRAYED);
-  doc->groupColumns = Block({"EMPLOYEES.DEPTNO"});
+  doc->groupColumns = StrBlock({"EMPLOYEES.DEPTNO"});
   QryQueryChanged(window, doc);
   EXPECT_EQ(doc->complete, 1);
   SendMessage(window, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
@@ -689,8 +674,8 @@ TEST_F(ExecuteTest, CopiesTakeTheChosenColumnsOnly) {
   HWND window = Query({"DEPARTMENTS"}, false);
   ASSERT_NE(window, nullptr);
   QueryDocument* doc = Doc(window);
-  doc->selectedColumns = Block({"NAME", "DEPTNO"});
-  doc->sortList = Block({"LOCATION", "DESC", "DEPTNO", "ASC"});
+  doc->selectedColumns = StrBlock({"NAME", "DEPTNO"});
+  doc->sortList = StrBlock({"LOCATION", "DESC", "DEPTNO", "ASC"});
   SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 1));
   HWND table = Table(window);
   ASSERT_NE(table, nullptr);

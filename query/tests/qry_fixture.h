@@ -14,6 +14,8 @@
 #include "platform/numlib/numlib.h"
 #include "platform/win/exports.h"
 #include "common/global_array.h"
+#include "common/str_block.h"
+#include "platform/win/automation.h"
 #include "query/join_keys.h"
 #include "query/qry_kernel.h"
 #include "query/qrydoc.h"
@@ -181,6 +183,32 @@ class QueryModule : public ::testing::Test {
   HWND client_ = nullptr;
   HWND frame_ = nullptr;
 };
+
+// The module with its frame shown and the window layer on the virtual clock; the
+// preferences a test changes are the module's own again after it.
+class ShownQueryModule : public QueryModule {
+ protected:
+  void SetUp() override {
+    QueryModule::SetUp();
+    saved_ = qryModule.prefs;
+    win::automation::UseVirtualClock();
+    ShowWindow(frame_ ? frame_ : client_, SW_SHOW);
+  }
+  void TearDown() override {
+    qryModule.prefs = saved_;
+    QueryModule::TearDown();
+    win::automation::UseRealClock();
+  }
+
+  QryPreferences saved_ = {};
+};
+
+// A string block of the strings, in their order.
+inline HGLOBAL StrBlock(const std::vector<std::string>& strings) {
+  HGLOBAL block = GlobalAlloc(GHND, 1);
+  for (const std::string& s : strings) block = QryStrBlockAppend(block, s.c_str());
+  return block;
+}
 
 }  // namespace qrytest
 

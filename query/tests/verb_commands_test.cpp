@@ -22,12 +22,6 @@ namespace {
 using namespace qrytest;
 namespace au = win::automation;
 
-HGLOBAL Block(const std::vector<std::string>& strings) {
-  HGLOBAL b = GlobalAlloc(GHND, 1);
-  for (const std::string& s : strings) b = QryStrBlockAppend(b, s.c_str());
-  return b;
-}
-
 HGLOBAL Text(const std::string& text) {
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, text.size() + 1);
   std::memcpy(GlobalLock(h), text.c_str(), text.size() + 1);
@@ -47,20 +41,12 @@ QueryCondition ValueCondition(const char* column, const char* value, BYTE valueT
   return c;
 }
 
-class VerbCommands : public QueryModule {
+class VerbCommands : public ShownQueryModule {
  protected:
   void SetUp() override {
-    QueryModule::SetUp();
-    saved_ = qryModule.prefs;
+    ShownQueryModule::SetUp();
     qryModule.prefs.backgroundFetch = 0;
     au::ClearAnswers();
-    au::UseVirtualClock();
-    ShowWindow(frame_ ? frame_ : client_, SW_SHOW);
-  }
-  void TearDown() override {
-    qryModule.prefs = saved_;
-    QueryModule::TearDown();
-    au::UseRealClock();
   }
 
   HWND Query() {
@@ -71,7 +57,7 @@ class VerbCommands : public QueryModule {
     WORD serverType = 0;
     DBSGETINFO(window, doc->connectionCursor, DBINFO_SERVERTYPE, &serverType, 0, 0);
     doc->serverType = serverType;
-    doc->tables = Block({"EMPLOYEES"});
+    doc->tables = StrBlock({"EMPLOYEES"});
     doc->complete = 1;
     SendMessage(window, WM_COMMAND, IDM_QRY_EXECUTE, MAKELPARAM(0, 2));
     return window;
@@ -92,7 +78,6 @@ class VerbCommands : public QueryModule {
     GlobalFree(text);
   }
 
-  QryPreferences saved_;
 };
 
 TEST_F(VerbCommands, SelectRowsMarksTheRowsFromTheFirstToTheLastCountedFromOne) {
