@@ -102,6 +102,7 @@ QueryDocument* QryDocumentOf(HWND window) {
 void QryFreeDocument(HWND window, QueryDocument* doc) {
   if (!doc) return;
   if (qryModule.creating == doc) qryModule.creating = nullptr;
+  QryForgetFetchingDocument(doc);
   if ((doc->stateBits & QRY_STATE_SCROLLMODE) && doc->selectCursor)
     DBSSETSCROLLOFF(window, doc->selectCursor, nullptr);
   FreeGlobal(doc->selectText);

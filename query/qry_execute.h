@@ -11,6 +11,8 @@
 HWND QryTableOf(HWND window);
 // The record of the query window that owns a result table.
 QueryDocument* QryDocumentOfTable(HWND table);
+// A record being freed: the background fetch's tick stops holding it.
+void QryForgetFetchingDocument(QueryDocument* doc);
 
 // Status-bar indicators of the query window (bits STATIND_*).
 void QryShowIndicators(HWND window, WORD mask);

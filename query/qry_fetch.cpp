@@ -14,6 +14,10 @@
 //              stops the fetch and releases the read locks (QUERYCOMMIT);
 //   suspended  while row status is off (KDM_SETROWSTATUS 0) a tick does nothing.
 // Counting the rows (QUERYCOUNTROWSPROC) stops it first: the count reads every row.
+// A tick holds its document for its rows (FetchingTick): the fetch-row slot runs once a
+// row and takes the record from the tick instead of finding it through the windows. A
+// tick's record is forgotten when the record is freed (a window closed from a message
+// box inside the tick), and the tick then ends without touching it.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -73,7 +77,38 @@ std::string Squeezed(const char* text, size_t limit) {
   return out;
 }
 
+// The ticks running, innermost first: a message box inside a tick runs other windows'
+// timers.
+struct FetchingTick {
+  HWND table;
+  QueryDocument* doc;  // null once the record was freed
+  FetchingTick* outer;
+};
+FetchingTick* g_ticks = nullptr;
+
+class TickScope {
+ public:
+  TickScope(HWND table, QueryDocument* doc) : tick_{table, doc, g_ticks} { g_ticks = &tick_; }
+  ~TickScope() { g_ticks = tick_.outer; }
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
+  bool DocumentFreed() const { return !tick_.doc; }
+
+ private:
+  FetchingTick tick_;
+};
+
+QueryDocument* DocumentOfFetchingTable(HWND table) {
+  if (g_ticks && g_ticks->doc && g_ticks->table == table) return g_ticks->doc;
+  return QryDocumentOfTable(table);
+}
+
 }  // namespace
+
+void QryForgetFetchingDocument(QueryDocument* doc) {
+  for (FetchingTick* t = g_ticks; t; t = t->outer)
+    if (t->doc == doc) t->doc = nullptr;
+}
 
 extern "C" {
 
@@ -120,13 +155,13 @@ BOOL FetchDocumentRow(QueryDocument* doc, HWND table, LONG row, LPINT status) {
 extern "C" {
 
 BOOL QryFetchRow(HWND table, LONG row, LPINT status) {
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   if (!doc) return FALSE;
   return FetchDocumentRow(doc, table, row, status);
 }
 
 BOOL QUERYFETCHROWPROC(WORD unused, HWND table, LONG row) {
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   // A statement that did not run has no rows to fetch.
   if (!doc || doc->locksReleased || !(doc->stateBits & QRY_STATE_EXECUTED)) return FALSE;
   int status = 0;
@@ -142,7 +177,7 @@ BOOL QUERYFETCHROWPROC(WORD unused, HWND table, LONG row) {
 }
 
 LONG QUERYCOUNTROWSPROC(HWND table) {
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   if (!doc) return 0;
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   if (qryModule.prefs.backgroundFetch) SendMessage(doc->window, QRYM_STOPFETCH, 0, 0);
@@ -163,7 +198,7 @@ LONG QUERYCOUNTROWSPROC(HWND table) {
 }
 
 HBRUSH QUERYCTLCOLORPROC(HWND table, HDC dc) {
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   if (!doc) return nullptr;
   if (doc->formView) {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -176,7 +211,7 @@ HBRUSH QUERYCTLCOLORPROC(HWND table, HDC dc) {
 }
 
 BOOL QUERYVALIDATEPROC(HWND table, WORD low, WORD high, LONG row) {
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   if (!doc || doc->fetchRunning || !doc->rowStatus) return 1;
   if (LOWORD(row) & 0x8000) {
     QryRowDisplay(doc->window, 2, -1, -1);
@@ -188,12 +223,13 @@ BOOL QUERYVALIDATEPROC(HWND table, WORD low, WORD high, LONG row) {
 }
 
 void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   if (!doc || !doc->rowStatus) return;
   HWND window = doc->window;
   KillTimer(table, 0);
   doc->timerRunning = 0;
   appkrn::db::FetchPass pass;  // the tick's rows are checked for others' changes once
+  TickScope tick(table, doc);
   LONG limit = QryFetchLimit();
   int fetched = 0;
   bool stopped = false, atLimit = false;
@@ -204,7 +240,9 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
       atLimit = true;
       break;
     }
-    if (!SendMessage(table, TBLM_FETCHTOROW, 0, next) || !IsWindow(table)) {
+    BOOL ok = SendMessage(table, TBLM_FETCHTOROW, 0, next) != 0;
+    if (tick.DocumentFreed()) return;
+    if (!ok || !IsWindow(table)) {
       doc->fetchRunning = 0;
       PostMessage(window, QRYM_STOPFETCH, 0, 0);
       stopped = true;
@@ -226,7 +264,7 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
 }
 
 BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   if (!doc) return FALSE;
   HWND window = doc->window;
   switch (message) {
@@ -282,7 +320,7 @@ BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LP
 
 LONG QryReadLongCell(HWND table, void* record, LONG* size, BOOL errorBoxes, BOOL whole) {
   auto* cell = static_cast<TblLongRequest*>(record);
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   *size = 0;
   if (!cell || !doc) return 0;
   cell->status = 1;
@@ -330,7 +368,7 @@ LONG QryReadLongCell(HWND table, void* record, LONG* size, BOOL errorBoxes, BOOL
 }
 
 BOOL QryLongCellSize(HWND table, LONG row, int column, LONG* size) {
-  QueryDocument* doc = QryDocumentOfTable(table);
+  QueryDocument* doc = DocumentOfFetchingTable(table);
   int status = 0;
   if (!doc || !QryFetchRow(table, row, &status)) return FALSE;
   BOOL ok = DBSGETLONGSIZE(table, doc->selectCursor, column + 1, size);

@@ -120,6 +120,7 @@ HWND SqlTableOf(HWND window) {
 void SqlFreeDocument(SqlDocument* doc) {
   if (!doc) return;
   if (sqlModule.creating == doc) sqlModule.creating = nullptr;
+  SqlForgetFetchingDocument(doc);
   if (doc->resultCursor) DBSDISCONNECT(doc->resultCursor);
   if (doc->statementCursor) DBSDISCONNECT(doc->statementCursor);
   if (doc->longCells) TBLLONGFINISH(doc->longCells);

@@ -13,6 +13,10 @@
 //   running  the timer is set; each tick fetches the next rows (fetchAhead on);
 //   off      a row that cannot be fetched, the last row under the cap, a new result or
 //            the table's end stop it (SqlStopFetch kills the timer).
+// A tick holds its document for its rows (FetchingTick): the fetch-row slot runs once a
+// row and takes the record from the tick instead of finding it through the windows. A
+// tick's record is forgotten when the record is freed (a window closed from a message
+// box inside the tick), and the tick then ends without touching it.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -43,7 +47,31 @@ constexpr int kMaxAverageChars = 23;
 int CaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
 int FrameHeight() { return GetSystemMetrics(SM_CYFRAME); }
 
-SqlDocument* DocumentOfTable(HWND table) { return table ? SqlDocumentOf(GetParent(table)) : nullptr; }
+// The ticks running, innermost first: a message box inside a tick runs other windows'
+// timers.
+struct FetchingTick {
+  HWND table;
+  SqlDocument* doc;  // null once the record was freed
+  FetchingTick* outer;
+};
+FetchingTick* g_ticks = nullptr;
+
+class TickScope {
+ public:
+  TickScope(HWND table, SqlDocument* doc) : tick_{table, doc, g_ticks} { g_ticks = &tick_; }
+  ~TickScope() { g_ticks = tick_.outer; }
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
+  bool DocumentFreed() const { return !tick_.doc; }
+
+ private:
+  FetchingTick tick_;
+};
+
+SqlDocument* DocumentOfTable(HWND table) {
+  if (g_ticks && g_ticks->doc && g_ticks->table == table) return g_ticks->doc;
+  return table ? SqlDocumentOf(GetParent(table)) : nullptr;
+}
 
 bool IsNumberType(BYTE type) {
   return type == DBTYPE_INTEGER || type == DBTYPE_SMALLINT || type == DBTYPE_FLOAT || type == DBTYPE_DECIMAL;
@@ -193,6 +221,11 @@ void SetView(HWND window, SqlDocument* doc, HWND table, WORD view) {
 
 }  // namespace
 
+void SqlForgetFetchingDocument(SqlDocument* doc) {
+  for (FetchingTick* t = g_ticks; t; t = t->outer)
+    if (t->doc == doc) t->doc = nullptr;
+}
+
 extern "C" {
 
 BOOL ERRORPROC(HWND window, DBCURSOR cursor, int code) {
@@ -232,9 +265,12 @@ void CALLBACK SQLTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
     return;
   }
   appkrn::db::FetchPass pass;  // the tick's rows are checked for others' changes once
+  TickScope tick(table, doc);
   for (int n = 0; n < kRowsPerTick; ++n) {
     LONG next = doc->fetchAhead;
-    if (next > SQL_LASTROW || !SendMessage(table, TBLM_FETCHTOROW, 0, next) || !IsWindow(table)) {
+    bool ok = next <= SQL_LASTROW && SendMessage(table, TBLM_FETCHTOROW, 0, next);
+    if (tick.DocumentFreed()) return;
+    if (!ok || !IsWindow(table)) {
       if (IsWindow(table)) KillTimer(table, 0);
       doc->fetchRunning = 0;
       return;

@@ -150,6 +150,8 @@ SqlDocument* SqlAllocDocument();
 SqlDocument* SqlDocumentOf(HWND window);
 HWND SqlTableOf(HWND window);
 void SqlFreeDocument(SqlDocument* doc);
+// A record being freed: the background fetch's tick stops holding it.
+void SqlForgetFetchingDocument(SqlDocument* doc);
 // Describes the database (server type) and creates the window; frees doc on failure.
 HWND SqlCreateWindow(HWND mdiClient, SqlDocument* doc, MDICREATESTRUCT* create);
 void SqlSetDescription(SqlDocument* doc, LPCSTR text);
