@@ -318,13 +318,17 @@ BOOL TdocParseDate(const TblColumn* c, LPCSTR text, ValueConvDesc* d) {
   return ToolsParseDateTime(d);
 }
 
-BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* r, int first, DBCURSOR cursor) {
-  std::vector<int> keys;
-  if (IsRowIdTable(r))
-    keys.push_back(0);
-  else
-    keys = KeyColumns(r);
-  if (keys.empty()) return FALSE;
+namespace {
+
+// The columns that name a row: the row id's, else the window's key columns.
+std::vector<int> IdentityColumns(const TableWindowRecord* r) {
+  if (IsRowIdTable(r)) return {0};
+  return KeyColumns(r);
+}
+
+// Binds the re-read values of `keys` from bind number `first` on.
+bool BindIdentity(HWND owner, const TableWindowRecord* r, const std::vector<int>& keys, int first, DBCURSOR cursor) {
+  if (keys.empty()) return false;
   int number = first;
   for (int index : keys) {
     const TblColumn* c = TBLCOLARRAYDREF(r->columns, index);
@@ -339,10 +343,16 @@ BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* r, int first, DBCURSOR cur
     } else {
       ok = DBSBINDBYNUMBER(owner, cursor, number, c->buffer, c->valueLen, DBBIND_TEXT);
     }
-    if (!ok) return FALSE;
+    if (!ok) return false;
     ++number;
   }
-  return TRUE;
+  return true;
+}
+
+}  // namespace
+
+BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* r, int first, DBCURSOR cursor) {
+  return BindIdentity(owner, r, IdentityColumns(r), first, cursor) ? TRUE : FALSE;
 }
 
 void TdocBuildStatements(TableWindowRecord* r) {
@@ -521,6 +531,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   PassRows rows(table, ROW_UPDATED, skip);
   UpdateText update(r);
   RowTexts typed(n), stored(n);
+  const std::vector<int> identity = IdentityColumns(r);
   std::vector<int> changed, longs;
   std::vector<char> updatable(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) updatable[i] = Updatable(r, TBLCOLARRAYDREF(r->columns, i), i);
@@ -583,7 +594,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       for (size_t k = 0; ok && k < changed.size(); ++k)
         ok = BindOrSay(window, r, static_cast<int>(k + 1), TBLCOLARRAYDREF(r->columns, changed[k]),
                        std::string(typed[changed[k]]), &reported);
-      ok = ok && TdocBindKeyValues(window, r, static_cast<int>(changed.size()) + 1, r->statementCursor) &&
+      ok = ok && BindIdentity(window, r, identity, static_cast<int>(changed.size()) + 1, r->statementCursor) &&
            Execute(window, r->statementCursor, &code);
       if (!ok && !reported) DBSERRORMSG(window, r->statementCursor);
     }

@@ -437,11 +437,24 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       Row* r = FindRow(t, row);
       if (!r) return 0;
       bool editing = t.editor && row == t.editRow && t.editPos >= 0;
-      char edited[256] = "";
+      char edited[256];
+      edited[0] = 0;
       if (editing) GetWindowText(t.editor, edited, sizeof edited);
       size_t n = std::min<size_t>(t.columns.size(), a->ends ? a->room : 0);
       size_t used = 0;
-      for (size_t i = 0; i < n; ++i) {
+      bool copied = false;
+      if (!editing && a->buffer && n > 0 && n <= r->cells.size()) {
+        // The row's texts lie back to back: one copy when they all fit.
+        const char* from = r->cells[0].data();
+        std::string_view last = r->cells[n - 1];
+        size_t all = static_cast<size_t>(last.data() + last.size() - from);
+        if (all <= a->size) {
+          memcpy(a->buffer, from, all);
+          for (size_t i = 0; i < n; ++i) a->ends[i] = static_cast<DWORD>(r->cells[i].data() + r->cells[i].size() - from);
+          copied = true;
+        }
+      }
+      for (size_t i = 0; !copied && i < n; ++i) {
         std::string_view text = i < r->cells.size() ? r->cells[i] : std::string_view();
         if (editing && t.order[t.editPos] == static_cast<int>(i)) text = edited;
         size_t k = a->buffer ? std::min<size_t>(text.size(), a->size - used) : 0;

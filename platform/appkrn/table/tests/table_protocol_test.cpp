@@ -232,6 +232,38 @@ TEST_F(TableTest, InsertRowsAreNumberedFromTheirBaseAndBoundedByTheLimit) {
   EXPECT_FALSE(SendMessage(table, TBLM_REMOVEROW, 1, 7));
 }
 
+// A row's texts and flags in one message, as the cell and flag messages give them one by
+// one: the open editor's text stands for its cell, texts past the buffer are cut.
+TEST_F(TableTest, RowTextsComeInOneMessage) {
+  Fill(3, 3);
+  Src().count = 3;
+  ASSERT_TRUE(Create({"A", "B", "C"}));
+  Paint();
+  SendMessage(table, TBLM_SETROWFLAGS, ROW_UPDATED | ROW_SELECTED, MAKELONG(1, 1));
+  DWORD ends[4];
+  char buffer[64];
+  auto read = [&](SHORT row, WORD room, DWORD size) {
+    TblRowTexts a{row, 0, room, 0, ends, buffer, size};
+    LRESULT held = SendMessage(table, TBLM_GETROWTEXTS, 0, reinterpret_cast<LPARAM>(&a));
+    std::vector<std::string> texts;
+    for (WORD i = 0; held && i < a.count; ++i)
+      texts.emplace_back(buffer + (i ? ends[i - 1] : 0), buffer + ends[i]);
+    return std::make_pair(held ? a.flags : -1, texts);
+  };
+  using Texts = std::vector<std::string>;
+  auto [flags, texts] = read(1, 4, sizeof buffer);
+  EXPECT_EQ(flags & (ROW_UPDATED | ROW_SELECTED | ROW_FILLED), ROW_UPDATED | ROW_SELECTED | ROW_FILLED);
+  EXPECT_EQ(texts, (Texts{"r1c0", "r1c1", "r1c2"}));
+  EXPECT_EQ(read(1, 2, sizeof buffer).second, (Texts{"r1c0", "r1c1"})) << "as many cells as there is room for";
+  EXPECT_EQ(read(1, 4, 6).second, (Texts{"r1c0", "r1", ""})) << "cut to the buffer";
+  EXPECT_EQ(read(7, 4, sizeof buffer).first, -1) << "a row not held";
+
+  ASSERT_TRUE(appkrn::table::SetCurrent(T(), 1, 1, false));
+  ASSERT_TRUE(appkrn::table::BeginEdit(T(), "typed"));
+  ASSERT_TRUE(T().editor);
+  EXPECT_EQ(read(1, 4, sizeof buffer).second, (Texts{"r1c0", "typed", "r1c2"}));
+}
+
 TEST_F(TableTest, CellTextsAndLongCells) {
   Fill(3, 2);
   Src().count = 3;
