@@ -130,6 +130,33 @@ inline double RoundToInteger(double m) {
 }  // namespace
 
 void FastFromInt64(int64_t v, DbNumber& out) {
+  // Keys, counts, quantities and day numbers are mostly positive and below 10^6: their
+  // one to three base-100 digits written at once, the trailing zero digits left out as
+  // PackWhole leaves them.
+  if (v > 0 && v < 1000000) {
+    memset(&out, 0, sizeof out);
+    auto u = static_cast<uint32_t>(v);
+    if (u < 100) {
+      out.data[0] = 0xC1;
+      out.data[1] = static_cast<BYTE>(u + 1);
+      out.len = 2;
+    } else if (u < 10000) {
+      out.data[0] = 0xC2;
+      out.data[1] = kPairs.pair[u][0];
+      out.data[2] = kPairs.pair[u][1] == 1 ? 0 : kPairs.pair[u][1];
+      out.len = out.data[2] ? 3 : 2;
+    } else {
+      uint32_t high = u / 10000, low = u - high * 10000;
+      out.data[0] = 0xC3;
+      out.data[1] = static_cast<BYTE>(high + 1);
+      int len = 4;
+      out.data[2] = kPairs.pair[low][0];
+      out.data[3] = kPairs.pair[low][1];
+      while (out.data[len - 1] == 1) out.data[--len] = 0;
+      out.len = static_cast<BYTE>(len);
+    }
+    return;
+  }
   // An int64 has at most 10 base-100 digits, so it never rounds.
   bool neg = v < 0;
   PackWhole(neg ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), 0, neg, out);

@@ -203,9 +203,12 @@ static void ScrollPixels(Dc& dc, const Box& src, int dx, int dy, const Region& l
     // row memmove takes care of the overlap.
     const int rows = only.bottom - only.top;
     const size_t bytes = size_t(only.right - only.left) * 4;
+    uint8_t* const base = cairo_image_surface_get_data(px.surface);
+    const ptrdiff_t stride = px.Stride();
+    auto at = [&](int x, int y) { return base + y * stride + ptrdiff_t(x) * 4; };
     for (int i = 0; i < rows; ++i) {
       int y = dy > 0 ? only.bottom - 1 - i : only.top + i;
-      std::memmove(px.Row(y) + only.left, px.Row(y - dy) + (only.left - dx), bytes);
+      std::memmove(at(only.left, y), at(only.left - dx, y - dy), bytes);
     }
     px.MarkDirty();
     return;
