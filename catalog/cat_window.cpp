@@ -29,13 +29,7 @@ namespace {
 
 bool CatChangeBuilt(UINT id);
 
-std::vector<HWND> CatalogWindows() {
-  std::vector<HWND> out;
-  if (!catModule.mdiClient) return out;
-  for (HWND w = GetWindow(catModule.mdiClient, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (!GetWindow(w, GW_OWNER) && SendMessage(w, KDM_GETTYPE, 0, 0) == DOCTYPE_CATALOG) out.push_back(w);
-  return out;
-}
+std::vector<HWND> CatalogWindows() { return DocWindowsOfType(catModule.mdiClient, DOCTYPE_CATALOG); }
 
 bool Describe(HWND window, char* out, WPARAM withIdentity) {
   return SendMessage(window, KDM_GETFILENAME, withIdentity, reinterpret_cast<LPARAM>(out)) != 0;

@@ -118,6 +118,10 @@ HWND DocCreateMdiChild(HWND mdiClient, MDICREATESTRUCT* create, LPCSTR className
   return window;
 }
 
+// The document windows of type `docType` in the MDI client (none without one), front to
+// back; windows owned by another (a dialog's) are left out.
+std::vector<HWND> DocWindowsOfType(HWND mdiClient, WORD docType);
+
 // After the window numbered `closedNumber` of a document closed, the windows `same` left
 // on it: a single one becomes the first (`becomeFirst`); else each numbered above the
 // closed one moves down by one, the one that reaches 1 becoming the first, the others

@@ -15,13 +15,8 @@ namespace {
 // Calls f(window) for each query window among the MDI children (not the icon titles).
 template <class F>
 void ForEachQueryWindow(F f) {
-  HWND client = qryModule.mdiClient;
-  if (!client || !IsWindow(client)) return;
-  for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    if (GetWindow(h, GW_OWNER)) continue;
-    if (SendMessage(h, KDM_GETTYPE, 0, 0) != DOCTYPE_QUERY) continue;
+  for (HWND h : DocWindowsOfType(qryModule.mdiClient, DOCTYPE_QUERY))
     if (!f(h)) return;
-  }
 }
 
 void DocumentName(HWND window, char (&name)[144]) {

@@ -6,6 +6,7 @@
 // Invariant between calls: among the SQL windows whose database, user and file path
 // are equal, the same-file numbers are 1..n without gaps, and exactly the window with
 // number 1 has a DDE server child (unless creating it failed).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,14 +25,10 @@ namespace {
 
 // The SQL windows of the module's MDI client: its children without an owner that
 // answer KDM_GETTYPE with 58, from the last child to the first.
+// Back to front: the window made first comes first.
 std::vector<HWND> SqlWindows() {
-  std::vector<HWND> windows;
-  HWND client = sqlModule.mdiClient;
-  if (!client || !IsWindow(client)) return windows;
-  HWND child = GetWindow(client, GW_CHILD);
-  if (!child) return windows;
-  for (HWND h = GetWindow(child, GW_HWNDLAST); h; h = GetWindow(h, GW_HWNDPREV))
-    if (!GetWindow(h, GW_OWNER) && SendMessage(h, KDM_GETTYPE, 0, 0) == DOCTYPE_SQL) windows.push_back(h);
+  std::vector<HWND> windows = DocWindowsOfType(sqlModule.mdiClient, DOCTYPE_SQL);
+  std::reverse(windows.begin(), windows.end());
   return windows;
 }
 

@@ -182,13 +182,7 @@ bool SameTable(HWND other, const TableWindowRecord* r) {
          lstrcmp(o->table, r->table) == 0;
 }
 
-std::vector<HWND> TableWindows() {
-  std::vector<HWND> out;
-  if (!tdocModule.mdiClient) return out;
-  for (HWND w = GetWindow(tdocModule.mdiClient, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (!GetWindow(w, GW_OWNER) && SendMessage(w, KDM_GETTYPE, 0, 0) == DOCTYPE_TABLE) out.push_back(w);
-  return out;
-}
+std::vector<HWND> TableWindows() { return DocWindowsOfType(tdocModule.mdiClient, DOCTYPE_TABLE); }
 
 }  // namespace
 
