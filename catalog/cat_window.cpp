@@ -512,28 +512,17 @@ void CatRenumberWindows(LPCSTR database, LPCSTR user, LPCSTR browseTable, WORD c
         lstrcmp(o->browseTable, browseTable) == 0)
       rest.push_back(w);
   }
-  auto becomeFirst = [](HWND w, CatalogBrowseRecord* o) {
-    o->instanceNumber = 1;
-    o->browseOnly = 0;
-    lstrcpy(o->identifier, "0");
-    if (!o->ddeServer) CatCreateDdeServer(w, o);
-    CatSetTitle(w);
-  };
-  if (rest.size() == 1) {
-    becomeFirst(rest[0], CatBrowseOf(rest[0]));
-    return;
-  }
-  for (WORD number = closedNumber;; ++number) {
-    HWND next = nullptr;
-    for (HWND w : rest)
-      if (CatBrowseOf(w)->instanceNumber == number) next = w;
-    if (!next) break;
-    CatalogBrowseRecord* o = CatBrowseOf(next);
-    if (--o->instanceNumber == 1)
-      becomeFirst(next, o);
-    else
-      CatSetTitle(next);
-  }
+  DocRenumberWindows(
+      rest, closedNumber, [](HWND w) -> WORD& { return CatBrowseOf(w)->instanceNumber; },
+      [](HWND w) {
+        CatalogBrowseRecord* o = CatBrowseOf(w);
+        o->instanceNumber = 1;
+        o->browseOnly = 0;
+        lstrcpy(o->identifier, "0");
+        if (!o->ddeServer) CatCreateDdeServer(w, o);
+        CatSetTitle(w);
+      },
+      CatSetTitle);
 }
 
 void CatCreateDdeServer(HWND window, CatalogBrowseRecord* b) {

@@ -127,38 +127,20 @@ void QryRenumberInstances(LPCSTR database, LPCSTR user, LPCSTR fileName, WORD fi
     return lstrcmpi(d->database, database) == 0 && std::strcmp(d->user, user) == 0 &&
            std::strcmp(d->fileName, fileName) == 0;
   };
-  int left = 0;
-  HWND only = nullptr;
+  std::vector<HWND> same;
   ForEachQueryWindow([&](HWND h) {
-    if (QryDocumentOf(h) && sameDocument(QryDocumentOf(h))) {
-      ++left;
-      only = h;
-    }
+    if (QryDocumentOf(h) && sameDocument(QryDocumentOf(h))) same.push_back(h);
     return true;
   });
-  if (left == 1) {
-    QueryDocument* doc = QryDocumentOf(only);
-    doc->instanceNumber = 1;
-    GiveDdeServerIfMissing(only, doc);
-    QryUpdateTitle(only);
-    return;
-  }
-  for (WORD number = firstNumber; left > 1; ++number) {
-    HWND next = nullptr;
-    ForEachQueryWindow([&](HWND h) {
-      QueryDocument* d = QryDocumentOf(h);
-      if (d && sameDocument(d) && d->instanceNumber == number) {
-        next = h;
-        return false;
-      }
-      return true;
-    });
-    if (!next) return;
-    QueryDocument* doc = QryDocumentOf(next);
-    --doc->instanceNumber;
-    if (doc->instanceNumber == 1) GiveDdeServerIfMissing(next, doc);
-    QryUpdateTitle(next);
-  }
+  DocRenumberWindows(
+      same, firstNumber, [](HWND w) -> WORD& { return QryDocumentOf(w)->instanceNumber; },
+      [](HWND w) {
+        QueryDocument* doc = QryDocumentOf(w);
+        doc->instanceNumber = 1;
+        GiveDdeServerIfMissing(w, doc);
+        QryUpdateTitle(w);
+      },
+      QryUpdateTitle);
 }
 
 void QryCreateDdeServer(HWND window, QueryDocument* doc) {

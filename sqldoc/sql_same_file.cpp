@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/document_links.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -95,27 +96,18 @@ void SqlAssignSameFileNumber(HWND window) {
 }
 
 void SqlRenumberWindows(LPCSTR database, LPCSTR user, LPCSTR filePath, WORD next) {
-  for (;;) {
-    std::vector<HWND> same;
-    for (HWND h : SqlWindows())
-      if (SqlDocument* d = SqlDocumentOf(h); d && SameDocument(d, database, user, filePath)) same.push_back(h);
-    if (same.empty()) return;
-    if (same.size() == 1) {
-      SqlDocument* d = SqlDocumentOf(same[0]);
-      d->sameFileNumber = 1;
-      if (!d->ddeServer) SqlCreateDdeServer(same[0], d);
-      SqlUpdateCaption(same[0]);
-      return;
-    }
-    HWND found = nullptr;
-    for (HWND h : same)
-      if (SqlDocumentOf(h)->sameFileNumber == next) found = h;
-    if (!found) return;
-    SqlDocument* d = SqlDocumentOf(found);
-    if (--d->sameFileNumber == 1 && !d->ddeServer) SqlCreateDdeServer(found, d);
-    SqlUpdateCaption(found);
-    ++next;
-  }
+  std::vector<HWND> same;
+  for (HWND h : SqlWindows())
+    if (SqlDocument* d = SqlDocumentOf(h); d && SameDocument(d, database, user, filePath)) same.push_back(h);
+  DocRenumberWindows(
+      same, next, [](HWND w) -> WORD& { return SqlDocumentOf(w)->sameFileNumber; },
+      [](HWND w) {
+        SqlDocument* d = SqlDocumentOf(w);
+        d->sameFileNumber = 1;
+        if (!d->ddeServer) SqlCreateDdeServer(w, d);
+        SqlUpdateCaption(w);
+      },
+      SqlUpdateCaption);
 }
 
 void SqlCreateDdeServer(HWND window, SqlDocument* doc) {
