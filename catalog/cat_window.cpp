@@ -201,12 +201,8 @@ LRESULT Close(HWND window, CatalogInstanceInfo* info, LPARAM lParam) {
   CatalogBrowseRecord* b = CatBrowseOf(window);
   if (info->service) {
     DocNotifyFrameClosing(window, lParam);
-    if (info->connection) DBSDISCONNECT(info->connection);
-    explicit_bzero(info->password, sizeof info->password);
+    CatFreeInstanceInfo(info);  // the connection closes while the window still names it
     RemoveProp(window, CAT_PROP);
-    HLOCAL h = LocalHandle(info);
-    LocalUnlock(h);
-    LocalFree(h);
     return DefMDIChildProc(window, WM_CLOSE, 0, 0);
   }
   char database[65], user[65], browseTable[65];
@@ -228,12 +224,8 @@ LRESULT Close(HWND window, CatalogInstanceInfo* info, LPARAM lParam) {
   SetWindowWord(window, CAT_WW_TABLE, 0);
   RemoveProp(window, CAT_BROWSE_PROP);
   CatFreeBrowseRecord(window, b);
-  if (info->connection) DBSDISCONNECT(info->connection);
-  explicit_bzero(info->password, sizeof info->password);
+  CatFreeInstanceInfo(info);  // the connection closes while the window still names it
   RemoveProp(window, CAT_PROP);
-  HLOCAL h = LocalHandle(info);
-  LocalUnlock(h);
-  LocalFree(h);
   DefMDIChildProc(window, WM_CLOSE, 0, 0);
   CatRenumberWindows(database, user, browseTable, static_cast<WORD>(number + 1));
   return 0;
