@@ -35,13 +35,6 @@ void FreeLocal(void* p) {
   LocalFree(h);
 }
 
-void FreeInfo(CatalogInstanceInfo* info) {
-  if (!info) return;
-  if (info->connection) DBSDISCONNECT(info->connection);
-  explicit_bzero(info->password, sizeof info->password);
-  FreeLocal(info);
-}
-
 const char* const kBrowseTables[] = {"SYSTABLES", "SYSVIEWS", "SYSINDEXES", "SYSCOLUMNS"};
 
 }  // namespace
@@ -56,6 +49,13 @@ int CatMessage(HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR inser
 }
 
 void CatStatus(HWND window, UINT textId) { DocStatus(catModule.instance, window, textId); }
+
+void CatFreeInstanceInfo(CatalogInstanceInfo* info) {
+  if (!info) return;
+  if (info->connection) DBSDISCONNECT(info->connection);
+  explicit_bzero(info->password, sizeof info->password);
+  FreeLocal(info);
+}
 
 void CatFreeBrowseRecord(HWND window, CatalogBrowseRecord* b) {
   if (!b) return;
@@ -173,7 +173,7 @@ HWND CatCreateServiceInstance(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
   lstrcpyn(info->password, open->password, sizeof info->password);
   if ((!info->user[0] && !DBCNGETLOGIN(mdiClient, info->database, info->user, info->password)) ||
       !DBCNCONNECT(mdiClient, &info->connection, info->database, info->user, info->password)) {
-    FreeInfo(info);
+    CatFreeInstanceInfo(info);
     return nullptr;
   }
   info->serverType = static_cast<WORD>(DBCNSERVERTYPEFROMCURSOR(info->connection));
@@ -183,14 +183,14 @@ HWND CatCreateServiceInstance(HWND mdiClient, DocOpenInfo* open, MDICREATESTRUCT
   info->dba = static_cast<WORD>(DBCNHASDBAAUTHORITY(info->connection));
   if ((open->flags & DOCOPEN_BROWSEONLY) && !DBCNISLOCALDATABASE(info->database)) {
     CatMessage(mdiClient, IDS_CAT_REMOTE, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
-    FreeInfo(info);
+    CatFreeInstanceInfo(info);
     return nullptr;
   }
   create->style |= WS_MINIMIZE;
   catModule.current = info;
   HWND window = DocCreateMdiChild(mdiClient, create, catModule.className, catModule.instance, "", catModule.creating,
                                   static_cast<CatalogBrowseRecord*>(nullptr));
-  if (!window) FreeInfo(info);
+  if (!window) CatFreeInstanceInfo(info);
   return window;
 }
 
@@ -209,7 +209,7 @@ HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT*
   CatReadPreferences();
   auto fail = [&]() -> HWND {
     CatFreeBrowseRecord(mdiClient, b);
-    FreeInfo(info);
+    CatFreeInstanceInfo(info);
     return nullptr;
   };
   bool saved = false, fromCommandLine = false;

@@ -29,13 +29,7 @@ namespace {
 
 bool CatChangeBuilt(UINT id);
 
-std::vector<HWND> CatalogWindows() {
-  std::vector<HWND> out;
-  if (!catModule.mdiClient) return out;
-  for (HWND w = GetWindow(catModule.mdiClient, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (!GetWindow(w, GW_OWNER) && SendMessage(w, KDM_GETTYPE, 0, 0) == DOCTYPE_CATALOG) out.push_back(w);
-  return out;
-}
+std::vector<HWND> CatalogWindows() { return DocWindowsOfType(catModule.mdiClient, DOCTYPE_CATALOG); }
 
 bool Describe(HWND window, char* out, WPARAM withIdentity) {
   return SendMessage(window, KDM_GETFILENAME, withIdentity, reinterpret_cast<LPARAM>(out)) != 0;
@@ -207,12 +201,8 @@ LRESULT Close(HWND window, CatalogInstanceInfo* info, LPARAM lParam) {
   CatalogBrowseRecord* b = CatBrowseOf(window);
   if (info->service) {
     DocNotifyFrameClosing(window, lParam);
-    if (info->connection) DBSDISCONNECT(info->connection);
-    explicit_bzero(info->password, sizeof info->password);
+    CatFreeInstanceInfo(info);  // the connection closes while the window still names it
     RemoveProp(window, CAT_PROP);
-    HLOCAL h = LocalHandle(info);
-    LocalUnlock(h);
-    LocalFree(h);
     return DefMDIChildProc(window, WM_CLOSE, 0, 0);
   }
   char database[65], user[65], browseTable[65];
@@ -234,12 +224,8 @@ LRESULT Close(HWND window, CatalogInstanceInfo* info, LPARAM lParam) {
   SetWindowWord(window, CAT_WW_TABLE, 0);
   RemoveProp(window, CAT_BROWSE_PROP);
   CatFreeBrowseRecord(window, b);
-  if (info->connection) DBSDISCONNECT(info->connection);
-  explicit_bzero(info->password, sizeof info->password);
+  CatFreeInstanceInfo(info);  // the connection closes while the window still names it
   RemoveProp(window, CAT_PROP);
-  HLOCAL h = LocalHandle(info);
-  LocalUnlock(h);
-  LocalFree(h);
   DefMDIChildProc(window, WM_CLOSE, 0, 0);
   CatRenumberWindows(database, user, browseTable, static_cast<WORD>(number + 1));
   return 0;
@@ -512,28 +498,17 @@ void CatRenumberWindows(LPCSTR database, LPCSTR user, LPCSTR browseTable, WORD c
         lstrcmp(o->browseTable, browseTable) == 0)
       rest.push_back(w);
   }
-  auto becomeFirst = [](HWND w, CatalogBrowseRecord* o) {
-    o->instanceNumber = 1;
-    o->browseOnly = 0;
-    lstrcpy(o->identifier, "0");
-    if (!o->ddeServer) CatCreateDdeServer(w, o);
-    CatSetTitle(w);
-  };
-  if (rest.size() == 1) {
-    becomeFirst(rest[0], CatBrowseOf(rest[0]));
-    return;
-  }
-  for (WORD number = closedNumber;; ++number) {
-    HWND next = nullptr;
-    for (HWND w : rest)
-      if (CatBrowseOf(w)->instanceNumber == number) next = w;
-    if (!next) break;
-    CatalogBrowseRecord* o = CatBrowseOf(next);
-    if (--o->instanceNumber == 1)
-      becomeFirst(next, o);
-    else
-      CatSetTitle(next);
-  }
+  DocRenumberWindows(
+      rest, closedNumber, [](HWND w) -> WORD& { return CatBrowseOf(w)->instanceNumber; },
+      [](HWND w) {
+        CatalogBrowseRecord* o = CatBrowseOf(w);
+        o->instanceNumber = 1;
+        o->browseOnly = 0;
+        lstrcpy(o->identifier, "0");
+        if (!o->ddeServer) CatCreateDdeServer(w, o);
+        CatSetTitle(w);
+      },
+      CatSetTitle);
 }
 
 void CatCreateDdeServer(HWND window, CatalogBrowseRecord* b) {

@@ -113,6 +113,8 @@ CatalogInstanceInfo* CatInfoOf(HWND window);
 CatalogBrowseRecord* CatBrowseOfTable(HWND table);
 HWND CatTableOf(HWND window);
 CatalogBrowseRecord* CatBrowseOf(HWND window);
+// The instance's connection closed, its password cleared and the record freed.
+void CatFreeInstanceInfo(CatalogInstanceInfo* info);
 void CatFreeBrowseRecord(HWND window, CatalogBrowseRecord* b);
 
 // Browse table (cat_browse.cpp).

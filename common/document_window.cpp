@@ -86,6 +86,14 @@ void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal) {
   if ((command & 0xFFF0) == SC_MINIMIZE || (command & 0xFFF0) == SC_MAXIMIZE) GetWindowRect(window, normal);
 }
 
+std::vector<HWND> DocWindowsOfType(HWND mdiClient, WORD docType) {
+  std::vector<HWND> windows;
+  if (!mdiClient || !IsWindow(mdiClient)) return windows;
+  for (HWND w = GetWindow(mdiClient, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+    if (!GetWindow(w, GW_OWNER) && SendMessage(w, KDM_GETTYPE, 0, 0) == docType) windows.push_back(w);
+  return windows;
+}
+
 void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text) {
   ModifyMenu(menu, id, MF_BYCOMMAND | MF_STRING, id, text);
 }

@@ -1,12 +1,14 @@
 // What the document modules answer the kernel alike on their windows: the caption made of
 // the module's prefix and the document's name, a stored description copied out, a new
 // table style taken over with the brush and font made from it, the menu handed to the
-// frame and taken back as the window is activated and deactivated, the window made in the
+// frame and taken back as the window is activated and deactivated, the windows of one
+// document numbered anew when one closes, the window made in the
 // MDI client with the document's record at hand for its creation, closing on request,
 // the result table fitted to the window and the kernel's help called.
 #pragma once
 
 #include <cstring>
+#include <vector>
 
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_protocol.h"
@@ -114,4 +116,31 @@ HWND DocCreateMdiChild(HWND mdiClient, MDICREATESTRUCT* create, LPCSTR className
   HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
   creating = nullptr;
   return window;
+}
+
+// The document windows of type `docType` in the MDI client (none without one), front to
+// back; windows owned by another (a dialog's) are left out.
+std::vector<HWND> DocWindowsOfType(HWND mdiClient, WORD docType);
+
+// After the window numbered `closedNumber` of a document closed, the windows `same` left
+// on it: a single one becomes the first (`becomeFirst`); else each numbered above the
+// closed one moves down by one, the one that reaches 1 becoming the first, the others
+// retitled (`retitle`). `numberOf` answers a window's number (a reference to it).
+template <class NumberOf, class BecomeFirst, class Retitle>
+void DocRenumberWindows(const std::vector<HWND>& same, WORD closedNumber, NumberOf numberOf, BecomeFirst becomeFirst,
+                        Retitle retitle) {
+  if (same.size() == 1) {
+    becomeFirst(same[0]);
+    return;
+  }
+  for (WORD number = closedNumber;; ++number) {
+    HWND next = nullptr;
+    for (HWND w : same)
+      if (numberOf(w) == number) next = w;
+    if (!next) return;
+    if (--numberOf(next) == 1)
+      becomeFirst(next);
+    else
+      retitle(next);
+  }
 }

@@ -15,13 +15,8 @@ namespace {
 // Calls f(window) for each query window among the MDI children (not the icon titles).
 template <class F>
 void ForEachQueryWindow(F f) {
-  HWND client = qryModule.mdiClient;
-  if (!client || !IsWindow(client)) return;
-  for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-    if (GetWindow(h, GW_OWNER)) continue;
-    if (SendMessage(h, KDM_GETTYPE, 0, 0) != DOCTYPE_QUERY) continue;
+  for (HWND h : DocWindowsOfType(qryModule.mdiClient, DOCTYPE_QUERY))
     if (!f(h)) return;
-  }
 }
 
 void DocumentName(HWND window, char (&name)[144]) {
@@ -127,38 +122,20 @@ void QryRenumberInstances(LPCSTR database, LPCSTR user, LPCSTR fileName, WORD fi
     return lstrcmpi(d->database, database) == 0 && std::strcmp(d->user, user) == 0 &&
            std::strcmp(d->fileName, fileName) == 0;
   };
-  int left = 0;
-  HWND only = nullptr;
+  std::vector<HWND> same;
   ForEachQueryWindow([&](HWND h) {
-    if (QryDocumentOf(h) && sameDocument(QryDocumentOf(h))) {
-      ++left;
-      only = h;
-    }
+    if (QryDocumentOf(h) && sameDocument(QryDocumentOf(h))) same.push_back(h);
     return true;
   });
-  if (left == 1) {
-    QueryDocument* doc = QryDocumentOf(only);
-    doc->instanceNumber = 1;
-    GiveDdeServerIfMissing(only, doc);
-    QryUpdateTitle(only);
-    return;
-  }
-  for (WORD number = firstNumber; left > 1; ++number) {
-    HWND next = nullptr;
-    ForEachQueryWindow([&](HWND h) {
-      QueryDocument* d = QryDocumentOf(h);
-      if (d && sameDocument(d) && d->instanceNumber == number) {
-        next = h;
-        return false;
-      }
-      return true;
-    });
-    if (!next) return;
-    QueryDocument* doc = QryDocumentOf(next);
-    --doc->instanceNumber;
-    if (doc->instanceNumber == 1) GiveDdeServerIfMissing(next, doc);
-    QryUpdateTitle(next);
-  }
+  DocRenumberWindows(
+      same, firstNumber, [](HWND w) -> WORD& { return QryDocumentOf(w)->instanceNumber; },
+      [](HWND w) {
+        QueryDocument* doc = QryDocumentOf(w);
+        doc->instanceNumber = 1;
+        GiveDdeServerIfMissing(w, doc);
+        QryUpdateTitle(w);
+      },
+      QryUpdateTitle);
 }
 
 void QryCreateDdeServer(HWND window, QueryDocument* doc) {

@@ -6,11 +6,13 @@
 // Invariant between calls: among the SQL windows whose database, user and file path
 // are equal, the same-file numbers are 1..n without gaps, and exactly the window with
 // number 1 has a DDE server child (unless creating it failed).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/document_links.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -23,14 +25,10 @@ namespace {
 
 // The SQL windows of the module's MDI client: its children without an owner that
 // answer KDM_GETTYPE with 58, from the last child to the first.
+// Back to front: the window made first comes first.
 std::vector<HWND> SqlWindows() {
-  std::vector<HWND> windows;
-  HWND client = sqlModule.mdiClient;
-  if (!client || !IsWindow(client)) return windows;
-  HWND child = GetWindow(client, GW_CHILD);
-  if (!child) return windows;
-  for (HWND h = GetWindow(child, GW_HWNDLAST); h; h = GetWindow(h, GW_HWNDPREV))
-    if (!GetWindow(h, GW_OWNER) && SendMessage(h, KDM_GETTYPE, 0, 0) == DOCTYPE_SQL) windows.push_back(h);
+  std::vector<HWND> windows = DocWindowsOfType(sqlModule.mdiClient, DOCTYPE_SQL);
+  std::reverse(windows.begin(), windows.end());
   return windows;
 }
 
@@ -95,27 +93,18 @@ void SqlAssignSameFileNumber(HWND window) {
 }
 
 void SqlRenumberWindows(LPCSTR database, LPCSTR user, LPCSTR filePath, WORD next) {
-  for (;;) {
-    std::vector<HWND> same;
-    for (HWND h : SqlWindows())
-      if (SqlDocument* d = SqlDocumentOf(h); d && SameDocument(d, database, user, filePath)) same.push_back(h);
-    if (same.empty()) return;
-    if (same.size() == 1) {
-      SqlDocument* d = SqlDocumentOf(same[0]);
-      d->sameFileNumber = 1;
-      if (!d->ddeServer) SqlCreateDdeServer(same[0], d);
-      SqlUpdateCaption(same[0]);
-      return;
-    }
-    HWND found = nullptr;
-    for (HWND h : same)
-      if (SqlDocumentOf(h)->sameFileNumber == next) found = h;
-    if (!found) return;
-    SqlDocument* d = SqlDocumentOf(found);
-    if (--d->sameFileNumber == 1 && !d->ddeServer) SqlCreateDdeServer(found, d);
-    SqlUpdateCaption(found);
-    ++next;
-  }
+  std::vector<HWND> same;
+  for (HWND h : SqlWindows())
+    if (SqlDocument* d = SqlDocumentOf(h); d && SameDocument(d, database, user, filePath)) same.push_back(h);
+  DocRenumberWindows(
+      same, next, [](HWND w) -> WORD& { return SqlDocumentOf(w)->sameFileNumber; },
+      [](HWND w) {
+        SqlDocument* d = SqlDocumentOf(w);
+        d->sameFileNumber = 1;
+        if (!d->ddeServer) SqlCreateDdeServer(w, d);
+        SqlUpdateCaption(w);
+      },
+      SqlUpdateCaption);
 }
 
 void SqlCreateDdeServer(HWND window, SqlDocument* doc) {

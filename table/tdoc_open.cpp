@@ -182,13 +182,7 @@ bool SameTable(HWND other, const TableWindowRecord* r) {
          lstrcmp(o->table, r->table) == 0;
 }
 
-std::vector<HWND> TableWindows() {
-  std::vector<HWND> out;
-  if (!tdocModule.mdiClient) return out;
-  for (HWND w = GetWindow(tdocModule.mdiClient, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-    if (!GetWindow(w, GW_OWNER) && SendMessage(w, KDM_GETTYPE, 0, 0) == DOCTYPE_TABLE) out.push_back(w);
-  return out;
-}
+std::vector<HWND> TableWindows() { return DocWindowsOfType(tdocModule.mdiClient, DOCTYPE_TABLE); }
 
 }  // namespace
 
@@ -217,28 +211,17 @@ void TdocRenumberWindows(LPCSTR database, LPCSTR user, LPCSTR table, WORD closed
     if (o && lstrcmpi(o->database, database) == 0 && lstrcmp(o->user, user) == 0 && lstrcmp(o->table, table) == 0)
       rest.push_back(w);
   }
-  auto becomeFirst = [](HWND w, TableWindowRecord* o) {
-    o->instanceNumber = 1;
-    lstrcpy(o->identifier, "0");
-    o->sharedBrowse = 0;
-    TdocSetCaption(w);
-    if (HWND t = TdocTableOf(w)) TdocSetMode(t, o->browseMode, TRUE);
-  };
-  if (rest.size() == 1) {
-    becomeFirst(rest[0], TdocRecordOf(rest[0]));
-    return;
-  }
-  for (WORD number = closedNumber;; ++number) {
-    HWND next = nullptr;
-    for (HWND w : rest)
-      if (TdocRecordOf(w)->instanceNumber == number) next = w;
-    if (!next) break;
-    TableWindowRecord* o = TdocRecordOf(next);
-    if (--o->instanceNumber == 1)
-      becomeFirst(next, o);
-    else
-      TdocSetCaption(next);
-  }
+  DocRenumberWindows(
+      rest, closedNumber, [](HWND w) -> WORD& { return TdocRecordOf(w)->instanceNumber; },
+      [](HWND w) {
+        TableWindowRecord* o = TdocRecordOf(w);
+        o->instanceNumber = 1;
+        lstrcpy(o->identifier, "0");
+        o->sharedBrowse = 0;
+        TdocSetCaption(w);
+        if (HWND t = TdocTableOf(w)) TdocSetMode(t, o->browseMode, TRUE);
+      },
+      TdocSetCaption);
 }
 
 TableWindowRecord* TdocCreateRecord(HWND owner, WORD mode, DocOpenInfo* open, LPCSTR tableName) {

@@ -17,10 +17,7 @@
 
 namespace {
 
-std::string Dir(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? v : "";
-}
+using orvek_test::Env;
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
@@ -29,9 +26,9 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
   bool pg() const { return GetParam(); }
 
   void SetUp() override {
-    build_ = Dir("ORVEK_BUILD_DIR");
+    build_ = Env("ORVEK_BUILD_DIR");
     if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp_ = Dir("ORVEK_TEST_TMP") + (pg() ? "/pg" : "/sqlite");
+    tmp_ = Env("ORVEK_TEST_TMP") + (pg() ? "/pg" : "/sqlite");
     const char* setup = "CREATE TABLE OLDTAB (A INTEGER PRIMARY KEY, B VARCHAR(10)); INSERT INTO OLDTAB VALUES (1, 'x');"
                         "CREATE TABLE KEEP (A INTEGER PRIMARY KEY);"
                         "CREATE TABLE T1 (A INTEGER PRIMARY KEY, B VARCHAR(10), C SMALLINT, D VARCHAR(5));"

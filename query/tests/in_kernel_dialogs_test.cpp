@@ -20,10 +20,7 @@
 
 namespace {
 
-std::string Dir(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? v : "";
-}
+using orvek_test::Env;
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
@@ -86,9 +83,9 @@ constexpr char kHandWritten[] =
 class QueryDialogsInKernel : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    build_ = Dir("ORVEK_BUILD_DIR");
+    build_ = Env("ORVEK_BUILD_DIR");
     if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp_ = Dir("ORVEK_TEST_TMP") + (GetParam() ? "/dialogs_pg" : "/dialogs_sqlite");
+    tmp_ = Env("ORVEK_TEST_TMP") + (GetParam() ? "/dialogs_pg" : "/dialogs_sqlite");
     std::filesystem::remove_all(tmp_);
     std::filesystem::create_directories(tmp_ + "/config");
     std::string databases;

@@ -16,17 +16,14 @@
 
 namespace {
 
-std::string Dir(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? v : "";
-}
+using orvek_test::Env;
 
 class QueryInKernel : public ::testing::Test {
  protected:
   void SetUp() override {
-    build_ = Dir("ORVEK_BUILD_DIR");
+    build_ = Env("ORVEK_BUILD_DIR");
     if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp_ = Dir("ORVEK_TEST_TMP");
+    tmp_ = Env("ORVEK_TEST_TMP");
     std::filesystem::create_directories(tmp_);
     // Background fetch is on in these runs.
     std::ofstream(tmp_ + "/orvek.ini") << "[Vorno]\nQueryBkgdFetching=1\nQueryAutoEstimate=0\n";

@@ -14,10 +14,7 @@
 
 namespace {
 
-std::string Dir(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? v : "";
-}
+using orvek_test::Env;
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
@@ -31,9 +28,9 @@ std::string ShowQueryAnswer() {
 }
 
 TEST(QueryRoundTripInKernel, ANewJoinedQueryComesBackFromItsFileWithTheSameSelectAndRows) {
-  std::string build = Dir("ORVEK_BUILD_DIR");
+  std::string build = Env("ORVEK_BUILD_DIR");
   if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-  std::string tmp = Dir("ORVEK_TEST_TMP") + "/round_trip";
+  std::string tmp = Env("ORVEK_TEST_TMP") + "/round_trip";
   std::filesystem::remove_all(tmp);
   std::filesystem::create_directories(tmp);
   std::string script =

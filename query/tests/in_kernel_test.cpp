@@ -12,19 +12,16 @@
 
 namespace {
 
-std::string Dir(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? v : "";
-}
+using orvek_test::Env;
 
 int RunScript(const std::string& name, const std::string& script) {
-  std::string tmp = Dir("ORVEK_TEST_TMP");
+  std::string tmp = Env("ORVEK_TEST_TMP");
   std::filesystem::create_directories(tmp);
   return orvek_test::RunKernelScript(tmp, name, script, nullptr);
 }
 
 TEST(QueryModuleInKernel, NewDialogListsTheQueryTypeAndANewQueryWithoutTablesMakesNoDocument) {
-  if (!std::filesystem::exists(Dir("ORVEK_BUILD_DIR") + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+  if (!std::filesystem::exists(Env("ORVEK_BUILD_DIR") + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
   EXPECT_EQ(RunScript("new_dialog.txt",
                       "answer dialog NEWDOCUMENT\n"
                       "  pick 100 Abfrage\n"

@@ -20,10 +20,7 @@
 
 namespace {
 
-std::string Dir(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? v : "";
-}
+using orvek_test::Env;
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
@@ -32,9 +29,9 @@ class TableEdits : public ::testing::TestWithParam<bool> {
   bool pg() const { return GetParam(); }
 
   void SetUp() override {
-    build_ = Dir("ORVEK_BUILD_DIR");
+    build_ = Env("ORVEK_BUILD_DIR");
     if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp_ = Dir("ORVEK_TEST_TMP") + (pg() ? "/pg" : "/sqlite");
+    tmp_ = Env("ORVEK_TEST_TMP") + (pg() ? "/pg" : "/sqlite");
     const char* setup =
         "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME VARCHAR(20) NOT NULL, AMOUNT DECIMAL(9,2));"
         "INSERT INTO T VALUES (1, 'a', 1.5); INSERT INTO T VALUES (2, 'b', 2); INSERT INTO T VALUES (3, 'c', 3);";
@@ -400,9 +397,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, TableChecks, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 TEST(TableRowCap, ATableOfMoreRowsThanAWindowHoldsSaysSoAndShowsTheFirst32753) {
-  std::string build = Dir("ORVEK_BUILD_DIR");
+  std::string build = Env("ORVEK_BUILD_DIR");
   if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-  std::string tmp = Dir("ORVEK_TEST_TMP") + "/cap";
+  std::string tmp = Env("ORVEK_TEST_TMP") + "/cap";
   std::filesystem::remove_all(tmp);
   std::filesystem::create_directories(tmp + "/config");
   ASSERT_EQ(std::system(("sqlite3 '" + tmp + "/big.db' \"CREATE TABLE BIG (ID INTEGER PRIMARY KEY);"

@@ -17,19 +17,16 @@
 
 namespace {
 
-std::string Dir(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v ? v : "";
-}
+using orvek_test::Env;
 
 std::string Read(const std::string& path) { return orvek_test::ReadFile(path); }
 
 class CatalogAndTableInKernel : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    build_ = Dir("ORVEK_BUILD_DIR");
+    build_ = Env("ORVEK_BUILD_DIR");
     if (!std::filesystem::exists(build_ + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp_ = Dir("ORVEK_TEST_TMP") + (GetParam() ? "/pg" : "/sqlite");
+    tmp_ = Env("ORVEK_TEST_TMP") + (GetParam() ? "/pg" : "/sqlite");
     std::filesystem::remove_all(tmp_);
     std::filesystem::create_directories(tmp_);
     std::string ini = "[Options]\nWorkingPath=" + tmp_ + "/work\n[Vorno]\nKatalogInitialMode=2\n";
@@ -165,13 +162,13 @@ INSTANTIATE_TEST_SUITE_P(Engines, CatalogAndTableInKernel, ::testing::Values(fal
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
 TEST(TableInKernelPostgres, AKeylessTableOpensBrowseOnlyWhenTheUserNamesNoUniqueColumns) {
-  std::string build = Dir("ORVEK_BUILD_DIR");
+  std::string build = Env("ORVEK_BUILD_DIR");
   if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
   auto& server = orvek_test::PgServer::Shared();
   ASSERT_TRUE(server.ok()) << server.error();
   ASSERT_TRUE(server.Psql("DROP TABLE IF EXISTS KEYLESS; CREATE TABLE KEYLESS (TITLE VARCHAR(30));"
                           "INSERT INTO KEYLESS VALUES ('first');"));
-  std::string tmp = Dir("ORVEK_TEST_TMP") + "/keyless";
+  std::string tmp = Env("ORVEK_TEST_TMP") + "/keyless";
   std::filesystem::create_directories(tmp);
   std::filesystem::create_directories(tmp + "/config");
   std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" + server.ConnInfo() + "\n";

@@ -328,12 +328,6 @@ void BindKeys(Statement& st, const ResultSet& rs, const std::vector<DecodedValue
   BindKeys(st, vals, rs.visible, rs.stmt->ColumnCount() - rs.visible, first);
 }
 
-// Re-reads the n rows of the set listed in `rows` (n <= kRereadBatch) by their keys with
-// one statement (`st`: the batch statement when n > 1), keeping what it finds, the status
-// it means and the stamp. A pending status 2 stays until it is delivered; a row not found
-// is status 3 until a re-read finds it again. Values other than those last read are the
-// group's own change where it wrote since, unless `others` says that any are another
-// user's. False with err when the rows could not be read.
 // The key values of an encoded row (the values from `first` on) into `out`; false where
 // the bytes are not such a row. The values before them are only stepped over.
 bool DecodeKeys(std::string_view b, int first, std::vector<DecodedValue>& out) {
@@ -373,6 +367,12 @@ bool DecodeKeys(std::string_view b, int first, std::vector<DecodedValue>& out) {
   return true;
 }
 
+// Re-reads the n rows of the set listed in `rows` (n <= kRereadBatch) by their keys with
+// one statement (`st`: the batch statement when n > 1), keeping what it finds, the status
+// it means and the stamp. A pending status 2 stays until it is delivered; a row not found
+// is status 3 until a re-read finds it again. Values other than those last read are the
+// group's own change where it wrote since, unless `others` says that any are another
+// user's. False with err when the rows could not be read.
 bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Statement& st, bool others,
                 DbError& err) {
   ResultSet& rs = *c->rs;
@@ -400,12 +400,14 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
     }
   }
   size_t slots = n > 1 ? kRereadBatch : 1;
-  for (size_t s = 0; s < slots; ++s) BindKeys(st, items[std::min(s, n - 1)].keys, 0, nkeys, static_cast<int>(s) * nkeys + 1);
+  for (size_t s = 0; s < slots; ++s)
+    BindKeys(st, items[std::min(s, n - 1)].keys, 0, nkeys, static_cast<int>(s) * nkeys + 1);
   if (!st.Execute(err)) return false;
   int rc;
   while ((rc = st.Step(err)) == 1) {
     EncodeRow(st, st.ColumnCount(), rs.fresh);
-    if (!DecodeKeys(rs.fresh, rs.visible, rs.fresh_vals) || rs.fresh_vals.size() != static_cast<size_t>(nkeys)) continue;
+    if (!DecodeKeys(rs.fresh, rs.visible, rs.fresh_vals) || rs.fresh_vals.size() != static_cast<size_t>(nkeys))
+      continue;
     for (size_t i = 0; i < n; ++i) {
       Item& it = items[i];
       if (it.found) continue;

@@ -450,7 +450,8 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
         size_t all = static_cast<size_t>(last.data() + last.size() - from);
         if (all <= a->size) {
           memcpy(a->buffer, from, all);
-          for (size_t i = 0; i < n; ++i) a->ends[i] = static_cast<DWORD>(r->cells[i].data() + r->cells[i].size() - from);
+          for (size_t i = 0; i < n; ++i)
+            a->ends[i] = static_cast<DWORD>(r->cells[i].data() + r->cells[i].size() - from);
           copied = true;
         }
       }
