@@ -15,6 +15,12 @@ std::unordered_map<HWND, Table*>& Tables() {
   return map;
 }
 
+// The table found last: runs of calls are for one table (its messages, and its fetch-row
+// slot calling back into it once a row). Holds only a table in the map; dropped with its
+// entry.
+HWND g_lastHwnd = nullptr;
+Table* g_lastTable = nullptr;
+
 // Column windows carry their table column's id in word 0 and their table in word 2.
 Table* TableOfColumnWindow(HWND w) { return TableFromWindow(GetParent(w)); }
 int IndexOfColumnWindow(HWND w) {
@@ -663,6 +669,7 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_NCDESTROY:
       Tables().erase(hwnd);
+      if (g_lastHwnd == hwnd) g_lastHwnd = nullptr, g_lastTable = nullptr;
       if (t->ownFont && t->font) DeleteObject(t->font);
       delete t;
       return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -793,9 +800,13 @@ LONG AddInsertRow(Table& t) {
 }
 
 Table* TableFromWindow(HWND hwnd) {
+  if (hwnd && hwnd == g_lastHwnd) return g_lastTable;
   auto& m = Tables();
   auto it = m.find(hwnd);
-  return it == m.end() ? nullptr : it->second;
+  if (it == m.end()) return nullptr;
+  g_lastHwnd = hwnd;
+  g_lastTable = it->second;
+  return it->second;
 }
 
 void RegisterTableClasses() {

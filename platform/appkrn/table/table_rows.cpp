@@ -49,19 +49,24 @@ void CellTexts::Set(size_t i, std::string_view text) {
 }
 
 namespace {
-thread_local bool g_building = false;
+struct BuilderState {
+  bool building = false;
+  std::string buffer;
+};
+thread_local BuilderState g_builder;  // reached once a row: the builder keeps its address
 }  // namespace
 
 CellTexts::Builder::Builder(size_t count) : count_(count), header_(count * sizeof(uint32_t)), used_(header_) {
-  ORVEK_INVARIANT(!g_building, "one row of texts is built at a time");
-  g_building = true;
-  thread_local std::string buffer;
-  buffer_ = &buffer;
+  BuilderState& state = g_builder;
+  ORVEK_INVARIANT(!state.building, "one row of texts is built at a time");
+  state.building = true;
+  building_ = &state.building;
+  buffer_ = &state.buffer;
   size_t room = header_ + count * (kCellTextMax + 1);
-  if (buffer.size() < room) buffer.resize(room);
+  if (buffer_->size() < room) buffer_->resize(room);
 }
 
-CellTexts::Builder::~Builder() { g_building = false; }
+CellTexts::Builder::~Builder() { *building_ = false; }
 
 void CellTexts::Builder::Add(std::string_view text) {
   ORVEK_INVARIANT(next_ < count_, "no more texts than cells");

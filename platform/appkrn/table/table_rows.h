@@ -76,6 +76,7 @@ class CellTexts {
     void Store(CellTexts& cells) const;
 
    private:
+    bool* building_;
     std::string* buffer_;
     size_t count_, header_, used_, next_ = 0;
   };
