@@ -60,6 +60,19 @@ class TableEdits : public ::testing::TestWithParam<bool> {
 
   std::string Name(const std::string& upper) const { return db_.Name(upper); }
 
+  // Rows 4 to `last` (name "n4", amount 4, ...) after the three of the set-up.
+  void AddRowsUpTo(int last) {
+    std::string n = std::to_string(last);
+    std::string fill = pg() ? "INSERT INTO T SELECT i, 'n' || i, i FROM generate_series(4, " + n + ") i;"
+                            : "WITH RECURSIVE s(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM s WHERE i < " + n +
+                                  ") INSERT INTO T SELECT i, 'n' || i, i FROM s;";
+    if (pg()) {
+      ASSERT_TRUE(orvek_test::PgServer::Shared().Psql(fill));
+    } else {
+      ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + fill + "\"").c_str()), 0);
+    }
+  }
+
   std::string Open() const { return "command Tabelle SCRATCH/T" + login_ + "\n"; }
   // Another connection runs statements (and commits when asked).
   std::string OtherChanges(const std::string& sql, bool commit = true) const {
@@ -119,14 +132,7 @@ TEST_P(TableEdits, ARowAnotherConnectionChangedIsReportedAndTheTypedValueStays) 
 // or delete is reported at the first and last row of a page, in its middle and at the
 // pass's last row, each edit stays, and nothing is half applied.
 TEST_P(TableEdits, OtherUsersChangesAreReportedWhereverTheyLieInThePass) {
-  std::string fill = pg() ? "INSERT INTO T SELECT i, 'n' || i, i FROM generate_series(4, 50) i;"
-                          : "WITH RECURSIVE s(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM s WHERE i < 50) "
-                            "INSERT INTO T SELECT i, 'n' || i, i FROM s;";
-  if (pg()) {
-    ASSERT_TRUE(orvek_test::PgServer::Shared().Psql(fill));
-  } else {
-    ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + fill + "\"").c_str()), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddRowsUpTo(50));
   std::string before = Rows();
   // Rows 1 to 45 get new names; the first is written alone, then pages of 32 and 12.
   std::string edits = "key Ctrl+Home\nkey Right\n";
@@ -162,14 +168,7 @@ TEST_P(TableEdits, OtherUsersChangesAreReportedWhereverTheyLieInThePass) {
 // Deleting rows past the pass's first: a row another user changed keeps its place and
 // its value wherever it lies in a re-read page; the others go.
 TEST_P(TableEdits, ARowAnotherUserChangedIsNotDeletedWhereverItLiesInThePass) {
-  std::string fill = pg() ? "INSERT INTO T SELECT i, 'n' || i, i FROM generate_series(4, 50) i;"
-                          : "WITH RECURSIVE s(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM s WHERE i < 50) "
-                            "INSERT INTO T SELECT i, 'n' || i, i FROM s;";
-  if (pg()) {
-    ASSERT_TRUE(orvek_test::PgServer::Shared().Psql(fill));
-  } else {
-    ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + fill + "\"").c_str()), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(AddRowsUpTo(50));
   std::string marks = "key Ctrl+Home\n";
   for (int id = 1; id <= 40; ++id) marks += "menu 4673\nkey Down\n";
   marks += "key Ctrl+End\n";
