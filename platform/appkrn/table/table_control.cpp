@@ -157,6 +157,7 @@ void ClearRows(Table& t) {
   if (longs) Notify(t, TBLN_FREELONGS);  // the document owns the blocks
   t.rows.clear();
   t.inserts.clear();
+  t.textArena.Clear();  // no row is left to hold a block of it
   t.curRow = TBL_NOROW;
   t.topRow = 0;
   t.knownEnd = -1;

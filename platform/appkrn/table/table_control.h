@@ -55,6 +55,7 @@ struct Table {
   std::vector<int> order;       // display position -> column index
   std::vector<Row> rows;
   std::vector<Row> inserts;
+  TextArena textArena;  // the fetched rows' first blocks of texts
   LONG lastRow = -1;     // fixed by 1057; -1 unknown
   LONG counted = -2;     // count-rows slot's answer; -2 not asked
   LONG knownEnd = -1;    // first row number a fetch refused; -1 none

@@ -8,13 +8,45 @@
 
 namespace appkrn::table {
 
+namespace {
+constexpr size_t kArenaChunk = 64 * 1024;
+}  // namespace
+
+char* TextArena::Take(size_t size) {
+  // A block larger than a quarter chunk gets a chunk of its own, so that little is left
+  // unused at a chunk's end.
+  if (size > kArenaChunk / 4) {
+    chunks_.insert(chunks_.begin(), std::unique_ptr<char[]>(new char[size]));
+    return chunks_.front().get();
+  }
+  if (chunks_.empty() || room_ - used_ < size) {
+    chunks_.emplace_back(new char[kArenaChunk]);
+    used_ = 0;
+    room_ = kArenaChunk;
+  }
+  char* block = chunks_.back().get() + used_;
+  used_ += size;
+  return block;
+}
+
+void TextArena::Clear() {
+  chunks_.clear();
+  used_ = room_ = 0;
+}
+
+void CellTexts::Adopt(char* block, bool owned, size_t capacity) {
+  Release();
+  data_ = block;
+  owned_ = owned;
+  capacity_ = capacity;
+}
+
 void CellTexts::Reserve(size_t size, size_t keep) {
   if (size <= capacity_) return;
   size_t capacity = std::max(size, capacity_ + capacity_ / 2);
-  std::unique_ptr<char[]> fresh(new char[capacity]);
-  if (keep) std::memcpy(fresh.get(), data_.get(), keep);
-  data_ = std::move(fresh);
-  capacity_ = capacity;
+  char* fresh = new char[capacity];
+  if (keep) std::memcpy(fresh, data_, keep);
+  Adopt(fresh, true, capacity);
 }
 
 void CellTexts::resize(size_t n) {
@@ -22,14 +54,13 @@ void CellTexts::resize(size_t n) {
   size_t oldHeader = Header();
   size_t kept = std::min(n, count_);
   uint32_t total = kept ? End(kept - 1) : 0;
-  std::unique_ptr<char[]> fresh(new char[n * sizeof(uint32_t) + total + 1]);
+  char* fresh = new char[n * sizeof(uint32_t) + total + 1];
   for (size_t i = 0; i < n; ++i) {
     uint32_t e = i < count_ ? End(i) : total;
-    std::memcpy(fresh.get() + i * sizeof e, &e, sizeof e);
+    std::memcpy(fresh + i * sizeof e, &e, sizeof e);
   }
-  if (total) std::memcpy(fresh.get() + n * sizeof(uint32_t), data_.get() + oldHeader, total);
-  data_ = std::move(fresh);
-  capacity_ = n * sizeof(uint32_t) + total + 1;
+  if (total) std::memcpy(fresh + n * sizeof(uint32_t), data_ + oldHeader, total);
+  Adopt(fresh, true, n * sizeof(uint32_t) + total + 1);
   size_ = n * sizeof(uint32_t) + total;
   count_ = n;
 }
@@ -41,8 +72,8 @@ void CellTexts::Set(size_t i, std::string_view text) {
   size_t at = Header() + from, tail = size_ - (Header() + to);
   size_t size = size_ - (to - from) + text.size();
   Reserve(size, size_);
-  std::memmove(data_.get() + at + text.size(), data_.get() + Header() + to, tail);
-  std::memcpy(data_.get() + at, text.data(), text.size());
+  std::memmove(data_ + at + text.size(), data_ + Header() + to, tail);
+  std::memcpy(data_ + at, text.data(), text.size());
   size_ = size;
   int64_t delta = static_cast<int64_t>(text.size()) - (to - from);
   for (size_t j = i; j < count_; ++j) SetEnd(j, static_cast<uint32_t>(End(j) + delta));
@@ -79,9 +110,14 @@ void CellTexts::Builder::Store(CellTexts& cells) const {
   ORVEK_INVARIANT(next_ == count_, "every cell of the row has its text");
   cells.count_ = 0;
   cells.Reserve(used_, 0);
-  std::memcpy(cells.data_.get(), buffer_->data(), used_);
+  std::memcpy(cells.data_, buffer_->data(), used_);
   cells.size_ = used_;
   cells.count_ = count_;
+}
+
+void CellTexts::Builder::Store(CellTexts& cells, TextArena& arena) const {
+  if (used_ > cells.capacity_) cells.Adopt(arena.Take(used_), false, used_);
+  Store(cells);
 }
 
 bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }

@@ -16,8 +16,11 @@
 // Unless the document fixed it, the count lies in 0..rowLimit.
 //
 // A row's cell texts (CellTexts) lie in one block: the end offset of every text, then the
-// texts back to back, each at most 254 bytes; a fetched row stores all of them at once
-// (one allocation a row, none once the row's block is large enough).
+// texts back to back, each at most 254 bytes; a fetched row stores all of them at once.
+// A fetched row's first block is cut from the table's TextArena (many rows a chunk, no
+// allocation a row); a block that must grow later is the row's own. Arena blocks are not
+// freed by their rows: the arena is emptied only when the table holds no rows (ClearRows)
+// and goes with the table.
 //
 // Current cell: `curRow` is TBL_NOROW or a held row; `curPos` a display position of a
 // column (0 when there are none).
@@ -31,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/appkrn/appkrn_table.h"
 
@@ -41,12 +45,34 @@ struct Row;
 
 inline constexpr size_t kCellTextMax = 254;  // 255-byte cells
 
+// Blocks for many rows' texts, cut from chunks and never freed one by one.
+class TextArena {
+ public:
+  char* Take(size_t size);
+  void Clear();  // only while no row holds a block from it
+
+ private:
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  size_t used_ = 0, room_ = 0;  // of the last chunk
+};
+
 class CellTexts {
  public:
+  CellTexts() = default;
+  CellTexts(CellTexts&& o) noexcept { *this = std::move(o); }
+  CellTexts& operator=(CellTexts&& o) noexcept {
+    if (this != &o) {
+      Release();
+      data_ = o.data_, owned_ = o.owned_, size_ = o.size_, capacity_ = o.capacity_, count_ = o.count_;
+      o.data_ = nullptr, o.owned_ = false, o.size_ = o.capacity_ = o.count_ = 0;
+    }
+    return *this;
+  }
+  ~CellTexts() { Release(); }
   size_t size() const { return count_; }
   std::string_view operator[](size_t i) const {
     uint32_t from = i ? End(i - 1) : 0;
-    return std::string_view(data_.get() + Header() + from, End(i) - from);
+    return std::string_view(data_ + Header() + from, End(i) - from);
   }
   void clear() {
     size_ = 0;
@@ -74,6 +100,8 @@ class CellTexts {
     }
     void Add(std::string_view text);
     void Store(CellTexts& cells) const;
+    // The same, a block too small replaced by one cut from the arena.
+    void Store(CellTexts& cells, TextArena& arena) const;
 
    private:
     bool* building_;
@@ -85,13 +113,20 @@ class CellTexts {
   size_t Header() const { return count_ * sizeof(uint32_t); }
   uint32_t End(size_t i) const {
     uint32_t e;
-    std::memcpy(&e, data_.get() + i * sizeof e, sizeof e);
+    std::memcpy(&e, data_ + i * sizeof e, sizeof e);
     return e;
   }
-  void SetEnd(size_t i, uint32_t e) { std::memcpy(data_.get() + i * sizeof e, &e, sizeof e); }
+  void SetEnd(size_t i, uint32_t e) { std::memcpy(data_ + i * sizeof e, &e, sizeof e); }
   // Room for at least `size` bytes; keeps the first `keep` bytes.
   void Reserve(size_t size, size_t keep);
-  std::unique_ptr<char[]> data_;
+  void Adopt(char* block, bool owned, size_t capacity);  // the old block freed if owned
+  void Release() {
+    if (owned_) delete[] data_;
+    data_ = nullptr;
+    owned_ = false;
+  }
+  char* data_ = nullptr;
+  bool owned_ = false;  // else cut from a TextArena
   size_t size_ = 0, capacity_ = 0;
   size_t count_ = 0;
 };

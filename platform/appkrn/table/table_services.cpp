@@ -127,7 +127,7 @@ BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR cursor) {
   }
   // Columns the array does not describe keep their texts.
   for (size_t i = n; i < count; ++i) texts.Add(r->cells[i]);
-  texts.Store(r->cells);
+  texts.Store(r->cells, t->textArena);
   EnsureCells(*t, *r);
   r->flags |= ROW_FILLED;
   if (!t->inFetch) InvalidateRow(*t, row);

@@ -192,6 +192,41 @@ TEST(CellTexts, EditsAndResizesKeepEveryOtherCell) {
   EXPECT_EQ(all(), (std::vector<std::string>{""}));
 }
 
+// Rows stored from the table's arena: many rows share its chunks, a row with more cells
+// than a chunk's quarter gets a block of its own, a row edited past its block moves to a
+// block of its own, and rows moved by the row vector's growth keep their texts.
+TEST(CellTexts, ArenaRowsKeepTheirTextsThroughEditsAndMoves) {
+  using appkrn::table::CellTexts;
+  appkrn::table::TextArena arena;
+  std::vector<CellTexts> rows;
+  auto text = [](size_t row, size_t cell) { return std::to_string(row) + "/" + std::to_string(cell); };
+  auto cellsOf = [](size_t row) { return row % 100 == 7 ? size_t{90} : size_t{3}; };  // 90 x 254 > a quarter
+  for (size_t row = 0; row < 2000; ++row) {
+    rows.emplace_back();  // the vector grows: earlier rows move
+    size_t n = cellsOf(row);
+    CellTexts::Builder b(n);
+    for (size_t c = 0; c < n; ++c) b.Add(n > 3 ? std::string(254, 'a' + c % 26) : text(row, c));
+    b.Store(rows.back(), arena);
+  }
+  rows[5].Set(1, std::string(200, 'x'));  // past the arena block: its own block now
+  for (size_t row = 0; row < rows.size(); ++row) {
+    ASSERT_EQ(rows[row].size(), cellsOf(row)) << "row " << row;
+    for (size_t c = 0; c < rows[row].size(); ++c) {
+      std::string want = cellsOf(row) > 3 ? std::string(254, 'a' + c % 26) : text(row, c);
+      if (row == 5 && c == 1) want = std::string(200, 'x');
+      ASSERT_EQ(std::string(rows[row][c]), want) << "row " << row << " cell " << c;
+    }
+  }
+  // A row stored again into a block large enough keeps that block.
+  CellTexts::Builder b(3);
+  b.Add("a");
+  b.Add("b");
+  b.Add("c");
+  b.Store(rows[9], arena);
+  EXPECT_EQ(std::string(rows[9][2]), "c");
+  EXPECT_EQ(std::string(rows[10][0]), text(10, 0));
+}
+
 TEST_F(TableServicesTest, DataWidthsFollowTypeAndPicture) {
   struct Case {
     int column;
