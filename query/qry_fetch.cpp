@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fetch_tick.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -77,37 +78,18 @@ std::string Squeezed(const char* text, size_t limit) {
   return out;
 }
 
-// The ticks running, innermost first: a message box inside a tick runs other windows'
-// timers.
-struct FetchingTick {
-  HWND table;
-  QueryDocument* doc;  // null once the record was freed
-  FetchingTick* outer;
-};
-FetchingTick* g_ticks = nullptr;
-
-class TickScope {
- public:
-  TickScope(HWND table, QueryDocument* doc) : tick_{table, doc, g_ticks} { g_ticks = &tick_; }
-  ~TickScope() { g_ticks = tick_.outer; }
-  TickScope(const TickScope&) = delete;
-  TickScope& operator=(const TickScope&) = delete;
-  bool DocumentFreed() const { return !tick_.doc; }
-
- private:
-  FetchingTick tick_;
-};
+using TickScope = FetchTickScope<QueryDocument>;
+TickScope* g_ticks = nullptr;
 
 QueryDocument* DocumentOfFetchingTable(HWND table) {
-  if (g_ticks && g_ticks->doc && g_ticks->table == table) return g_ticks->doc;
+  if (QueryDocument* held = TickScope::DocumentOf(g_ticks, table)) return held;
   return QryDocumentOfTable(table);
 }
 
 }  // namespace
 
 void QryForgetFetchingDocument(QueryDocument* doc) {
-  for (FetchingTick* t = g_ticks; t; t = t->outer)
-    if (t->doc == doc) t->doc = nullptr;
+  TickScope::Forget(g_ticks, doc);
 }
 
 extern "C" {
@@ -229,7 +211,7 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
   KillTimer(table, 0);
   doc->timerRunning = 0;
   appkrn::db::FetchPass pass;  // the tick's rows are checked for others' changes once
-  TickScope tick(table, doc);
+  TickScope tick(g_ticks, table, doc);
   LONG limit = QryFetchLimit();
   int fetched = 0;
   bool stopped = false, atLimit = false;

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "common/document_window.h"
+#include "common/fetch_tick.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -47,29 +48,11 @@ constexpr int kMaxAverageChars = 23;
 int CaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
 int FrameHeight() { return GetSystemMetrics(SM_CYFRAME); }
 
-// The ticks running, innermost first: a message box inside a tick runs other windows'
-// timers.
-struct FetchingTick {
-  HWND table;
-  SqlDocument* doc;  // null once the record was freed
-  FetchingTick* outer;
-};
-FetchingTick* g_ticks = nullptr;
-
-class TickScope {
- public:
-  TickScope(HWND table, SqlDocument* doc) : tick_{table, doc, g_ticks} { g_ticks = &tick_; }
-  ~TickScope() { g_ticks = tick_.outer; }
-  TickScope(const TickScope&) = delete;
-  TickScope& operator=(const TickScope&) = delete;
-  bool DocumentFreed() const { return !tick_.doc; }
-
- private:
-  FetchingTick tick_;
-};
+using TickScope = FetchTickScope<SqlDocument>;
+TickScope* g_ticks = nullptr;
 
 SqlDocument* DocumentOfTable(HWND table) {
-  if (g_ticks && g_ticks->doc && g_ticks->table == table) return g_ticks->doc;
+  if (SqlDocument* held = TickScope::DocumentOf(g_ticks, table)) return held;
   return table ? SqlDocumentOf(GetParent(table)) : nullptr;
 }
 
@@ -222,8 +205,7 @@ void SetView(HWND window, SqlDocument* doc, HWND table, WORD view) {
 }  // namespace
 
 void SqlForgetFetchingDocument(SqlDocument* doc) {
-  for (FetchingTick* t = g_ticks; t; t = t->outer)
-    if (t->doc == doc) t->doc = nullptr;
+  TickScope::Forget(g_ticks, doc);
 }
 
 extern "C" {
@@ -265,7 +247,7 @@ void CALLBACK SQLTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
     return;
   }
   appkrn::db::FetchPass pass;  // the tick's rows are checked for others' changes once
-  TickScope tick(table, doc);
+  TickScope tick(g_ticks, table, doc);
   for (int n = 0; n < kRowsPerTick; ++n) {
     LONG next = doc->fetchAhead;
     bool ok = next <= SQL_LASTROW && SendMessage(table, TBLM_FETCHTOROW, 0, next);
