@@ -37,6 +37,7 @@ PAIRED = [
     ("db_bench", "kernel fetch vs raw sqlite3_step (CPU)", "BM_PairedSqlite", 0.8),
     ("db_bench", "kernel fetch vs raw libpq single-row (wall)", "BM_PairedPostgres", 0.7),
     ("sql_bench", "kernel result-set fetch by position vs raw sqlite3_step (CPU)", "BM_KernelScrollFetchPaired", None),
+    ("table_bench", "fetch into the table, no drawing, vs raw sqlite3_step (CPU)", "BM_FetchIntoTablePaired", 0.7),
 ]
 # (program, filter, [(label, pass function)]): instructions a row by callgrind.
 COUNTED = [

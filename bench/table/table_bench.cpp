@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/paired_runs.h"
 #include "bench/raw_sqlite.h"
 #include "tests/support/sqlite_result.h"
 
@@ -149,10 +150,10 @@ void BM_PageThroughRaw(benchmark::State& state) {
 
 void BM_PageThroughTable(benchmark::State& state) {
   if (Database().empty()) return state.SkipWithError("no database");
-  OpenSqliteResult(Database(), kSelect);
   long before = PeakRssKb();
   for (auto _ : state) {
     state.PauseTiming();
+    OpenSqliteResult(Database(), kSelect);  // anew each pass, as the fetch case
     HWND t = OpenTable();
     Result().fetches = 0;
     state.ResumeTiming();
@@ -167,9 +168,9 @@ void BM_PageThroughTable(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(Result().fetches);
     state.counters["peak_rss_growth_MB"] = (PeakRssKb() - before) / 1024.0;
     DestroyWindow(t);
+    CloseSqliteResult();
     state.ResumeTiming();
   }
-  CloseSqliteResult();
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -200,10 +201,11 @@ void BM_LineScrollTable(benchmark::State& state) {
 // into the control's cells (TBLM_FETCHTOROW), without drawing.
 void BM_FetchIntoTable(benchmark::State& state) {
   if (Database().empty()) return state.SkipWithError("no database");
-  OpenSqliteResult(Database(), kSelect);
   long before = PeakRssKb();
   for (auto _ : state) {
+    // A result opened anew each pass: one read before gives its rows from its store.
     state.PauseTiming();
+    OpenSqliteResult(Database(), kSelect);
     HWND t = OpenTable();
     ValidateRect(t, nullptr);
     state.ResumeTiming();
@@ -211,10 +213,37 @@ void BM_FetchIntoTable(benchmark::State& state) {
     state.PauseTiming();
     state.counters["peak_rss_growth_MB"] = (PeakRssKb() - before) / 1024.0;
     DestroyWindow(t);
+    CloseSqliteResult();
     state.ResumeTiming();
   }
-  CloseSqliteResult();
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same fetch and the raw loop measured in turns (bench/paired_runs.h): each pass of
+// the table on a result opened anew and a new control (neither timed), since a result
+// read once gives its rows from its store, without the engine.
+HWND g_pairedTable = nullptr;
+long TableFetchPass() {
+  long rows = 0;
+  for (LONG r = 0; r < kRows; ++r) rows += SendMessage(g_pairedTable, TBLM_FETCHTOROW, 0, r) != 0;
+  return rows;
+}
+long RawTablePass() {
+  const char* t = getenv("ORVEK_BENCH_TMP");
+  return bench::RawSqliteStep(std::string(t ? t : "/tmp/orvek-table-bench") + "/TBLBENCH.sqlite", kSelect, kRows);
+}
+void BM_FetchIntoTablePaired(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  auto open = [] {
+    OpenSqliteResult(Database(), kSelect);
+    g_pairedTable = OpenTable();
+    ValidateRect(g_pairedTable, nullptr);
+  };
+  auto close = [] {
+    DestroyWindow(g_pairedTable);
+    CloseSqliteResult();
+  };
+  bench::PairedRuns(state, bench::Clock::kThreadCpu, 15, TableFetchPass, RawTablePass, open, close);
 }
 
 // Datei > Drucken of every row on the PDF printer: the pass that fetches and measures
@@ -244,6 +273,7 @@ void BM_PrintTable(benchmark::State& state) {
 
 BENCHMARK(BM_PrintTable)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FetchIntoTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FetchIntoTablePaired)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FirstScreenTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreenRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteStep)->Unit(benchmark::kMillisecond)->Iterations(5);
