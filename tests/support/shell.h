@@ -28,6 +28,11 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Whether the named program is on the PATH (tools some tests need, from scripts/setup).
+inline bool HaveProgram(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // What the command writes to its standard output (its standard error stays the test's).
 inline std::string ShellOutput(const std::string& command) {
   std::string out;

@@ -10,21 +10,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/shell.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Have(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Pixels that differ between two PNGs of the same size; -1 when they cannot be compared.
 long DifferentPixels(const fs::path& a, const fs::path& b) {
@@ -50,7 +40,7 @@ long DifferentPixels(const fs::path& a, const fs::path& b) {
 }
 
 TEST(SdlMdiHost, DesktopSessionMatchesTheScriptedOne) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "sdl_mdihost";
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -66,12 +56,12 @@ TEST(SdlMdiHost, DesktopSessionMatchesTheScriptedOne) {
                               "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + host + "'";
   ASSERT_EQ(std::system(desktop.c_str()), 0);
 
-  std::string want = Read(work / "scripted.txt");
+  std::string want = orvek_test::ReadFile(work / "scripted.txt");
   EXPECT_NE(want.find("sample.txt (active)"), std::string::npos) << want;
   EXPECT_NE(want.find("text \"hello from sample\""), std::string::npos);
   EXPECT_NE(want.find("Drawing 1 at"), std::string::npos);
   EXPECT_NE(want.find(" point "), std::string::npos);
-  EXPECT_EQ(Read(work / "desktop.txt"), want);
+  EXPECT_EQ(orvek_test::ReadFile(work / "desktop.txt"), want);
   EXPECT_EQ(DifferentPixels(work / "scripted.png", work / "desktop.png"), 0);
 }
 

@@ -18,15 +18,13 @@ using orvek_test::Env;
 using orvek_test::ReadFile;
 using orvek_test::ShellOutput;
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 // Headless, and on a display: the program's SDL window under Xvfb.
 class PreviewScript : public ::testing::TestWithParam<bool> {};
 
 TEST_P(PreviewScript, ALinkedReportIsPreviewedPagedAndPrintedFromThePreview) {
   bool display = GetParam();
-  if (!Have("pdftotext") || !Have("sqlite3")) GTEST_SKIP() << "pdftotext and sqlite3 are needed (scripts/setup)";
-  if (display && !Have("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("pdftotext") || !orvek_test::HaveProgram("sqlite3")) GTEST_SKIP() << "pdftotext and sqlite3 are needed (scripts/setup)";
+  if (display && !orvek_test::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed (scripts/setup)";
   fs::path work = fs::path(Env("ORVEK_TEST_TMP")) / (display ? "preview_script_x" : "preview_script");
   fs::remove_all(work);
   fs::create_directories(work / "config");

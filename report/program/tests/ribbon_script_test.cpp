@@ -19,8 +19,6 @@ using orvek_test::Env;
 using orvek_test::ReadFile;
 using orvek_test::ShellOutput;
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 // Prints the sample report from its preview after the script's ribbon lines; the PDF
 // written, or empty.
 fs::path PrintAfter(const fs::path& work, const std::string& lines) {
@@ -56,7 +54,7 @@ double TallestWord(const fs::path& pdf) {
 }
 
 TEST(RibbonScript, ASizeTypedAndBoldPressedReachEveryFieldOfThePrintout) {
-  if (!Have("pdftotext") || !Have("pdffonts")) GTEST_SKIP() << "poppler-utils is needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("pdftotext") || !orvek_test::HaveProgram("pdffonts")) GTEST_SKIP() << "poppler-utils is needed (scripts/setup)";
   fs::path base = fs::path(Env("ORVEK_TEST_TMP")) / "ribbon_script";
   fs::path plain = PrintAfter(base / "plain", "");
   ASSERT_FALSE(plain.empty()) << "nothing was printed";

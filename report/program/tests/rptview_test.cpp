@@ -22,8 +22,6 @@ using orvek_test::Env;
 using orvek_test::ReadFile;
 using orvek_test::ShellOutput;
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
 class RptviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,7 +69,7 @@ std::string Shown(std::string number) {
 }
 
 TEST_F(RptviewTest, TheSampleReportPrintsEveryDepartmentWithItsTotal) {
-  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
   std::string err;
   fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
   ASSERT_EQ(Run("/p '" + sample.string() + "'", &err), 0) << err;
@@ -112,7 +110,7 @@ TEST_F(RptviewTest, TheSampleReportPrintsEveryDepartmentWithItsTotal) {
 }
 
 TEST_F(RptviewTest, AReportSavedByAProgramPrints) {
-  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
   // The report is built and saved through the engine, as any client of it does.
   setenv("ORVEK_CONFIG_HOME", (work_ / "config").c_str(), 1);
   HINSTANCE engineLib = LoadLibrary("RPTENG");
@@ -195,7 +193,7 @@ TEST_F(RptviewTest, AScriptMeetsTheReportInTheDesignWindowAndTheAboutBox) {
 }
 
 TEST_F(RptviewTest, OnAnXDisplayTheWindowShowsTheReportAndAltF4EndsTheProgram) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
   fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
   std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_rptview.sh";
   std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +

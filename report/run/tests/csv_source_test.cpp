@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/run/tests/run_fixture.h"
+#include "tests/support/shell.h"
 
 namespace fs = std::filesystem;
 
@@ -175,12 +176,10 @@ TEST_F(CsvSourceTest, AMissingOrEmptyFileLeavesTheReportWithoutRows) {
 
 namespace {
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
-
 // The whole road on a CSV file: groups with totals, a box and a crosstab, printed to
 // the PDF printer and read back.
 TEST_F(CsvSourceTest, AGroupedReportWithACrosstabPrintsFromACsvFile) {
-  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
   std::string csv = Path("orders.csv");
   std::string db = std::string(std::getenv("ORVEK_BUILD_DIR")) + "/samples/demo.sqlite";
   ASSERT_EQ(std::system(("sqlite3 -csv '" + db +

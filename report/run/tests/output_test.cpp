@@ -10,19 +10,13 @@
 
 #include "platform/objlib/objlib.h"
 #include "report/run/tests/run_fixture.h"
+#include "tests/support/shell.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using orvek_test::ReadFile;
 
 std::vector<std::string> Split(const std::string& s, char c) {
   std::vector<std::string> out;
@@ -110,7 +104,7 @@ class OutputTest : public RunTest {
 };
 
 TEST_F(OutputTest, APrintedReportIsAPdfWhosePagesHoldTheRowsInOrder) {
-  if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
   BuildReport();
   ASSERT_EQ(Send(RPXM_STARTRUN), 1);
   int pages = [&] {
@@ -160,7 +154,7 @@ void WriteBmp(const std::string& path) {
 }
 
 TEST_F(OutputTest, APictureInAGroupHeaderIsOnEveryPrintedGroup) {
-  if (!Have("pdfimages")) GTEST_SKIP() << "pdfimages is needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("pdfimages")) GTEST_SKIP() << "pdfimages is needed (scripts/setup)";
   BuildReport();
   std::string bmp = (OutputDir() / "logo.bmp").string();
   WriteBmp(bmp);
@@ -182,7 +176,7 @@ TEST_F(OutputTest, APictureInAGroupHeaderIsOnEveryPrintedGroup) {
 }
 
 TEST_F(OutputTest, AnEmbeddedPictureIsPrintedWithItsBlock) {
-  if (!Have("pdfimages")) GTEST_SKIP() << "pdfimages is needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("pdfimages")) GTEST_SKIP() << "pdfimages is needed (scripts/setup)";
   BuildReport();
   std::string bmp = (OutputDir() / "embedded.bmp").string();
   WriteBmp(bmp);
@@ -294,7 +288,7 @@ TEST_F(OutputTest, SavedPagesAreTextWithFormFeedsAndRtfThatUnrtfReads) {
   std::string raw = ReadFile(rtfPath);
   EXPECT_EQ(raw.rfind("{\\rtf1\\ansi", 0), 0u);
   EXPECT_NE(raw.find("\\fs20"), std::string::npos);  // the 10-point default font
-  if (Have("unrtf")) {
+  if (orvek_test::HaveProgram("unrtf")) {
     fs::path out = OutputDir() / "unrtf.txt";
     ASSERT_EQ(std::system(("unrtf --text '" + rtfPath + "' > '" + out.string() + "' 2>/dev/null").c_str()), 0);
     ExpectNamesInOrder(ReadFile(out), true);
@@ -395,7 +389,7 @@ TEST_F(OutputTest, RtfHoldsTheFramesAndPicturesOfThePage) {
   size_t pict = rtf.find("\\pichgoal");
   ASSERT_NE(pict, std::string::npos);
   EXPECT_EQ(rtf.substr(rtf.find(' ', pict) + 1, 12), "010009000003");
-  if (Have("unrtf")) {
+  if (orvek_test::HaveProgram("unrtf")) {
     // The reader still reads the texts in order and takes the pictures out as files.
     fs::path dir = OutputDir() / "unrtf";
     fs::create_directories(dir);

@@ -13,14 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/shell.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Have(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 std::string Read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -72,7 +69,7 @@ bool RunScript(const fs::path& work, const std::string& name, const std::string&
 }
 
 TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
   if (!fs::exists(fs::path(std::getenv("ORVEK_BUILD_DIR")) / "bin" / "x_probe"))
     GTEST_SKIP() << "x_probe needs the X11 headers (scripts/setup)";
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "desktop";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ std::vector<std::string> Split(const std::string& text, char by) {
   while (std::getline(in, part, by)) out.push_back(part);
   return out;
 }
-
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // Where the cells of a row stand on a printed line: each cell found after the one before
 // it, with blank space on both sides (so two cells run together are not found); the end
@@ -128,7 +127,7 @@ std::vector<std::string> EndingUnder(const Printout& p, size_t first, size_t cou
 class PrintedTable : public ::testing::TestWithParam<bool> {  // on PostgreSQL
  protected:
   void SetUp() override {
-    if (!Have("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
+    if (!orvek_test::HaveProgram("pdftotext")) GTEST_SKIP() << "pdftotext is needed (scripts/setup)";
     build_ = Env("ORVEK_BUILD_DIR");
     work_ = fs::path(Env("ORVEK_TEST_TMP")) / (GetParam() ? "postgres" : "sqlite");
     fs::remove_all(work_);

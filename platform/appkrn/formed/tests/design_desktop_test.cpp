@@ -16,6 +16,7 @@
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/win/automation.h"
 #include "platform/win/exports.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -193,20 +194,8 @@ int RunHost(bool scripted) {
   return static_cast<int>(m.wParam);
 }
 
-bool Have(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(FormEditorDesktop, MouseSessionUnderXMatchesTheScriptedOne) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "design_session";
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -231,8 +220,8 @@ TEST(FormEditorDesktop, MouseSessionUnderXMatchesTheScriptedOne) {
       "canedit a 2\nnotify a 12 2\nsave a\nnotify a 13 2\n"
       "unmarkall form\n"
       "a 40,30,170,60\nb 40,70,140,90\nc 200,100,300,120\n";
-  EXPECT_EQ(Read(work / "scripted.txt"), want);
-  EXPECT_EQ(Read(work / "desktop.txt"), want);
+  EXPECT_EQ(orvek_test::ReadFile(work / "scripted.txt"), want);
+  EXPECT_EQ(orvek_test::ReadFile(work / "desktop.txt"), want);
 }
 
 }  // namespace

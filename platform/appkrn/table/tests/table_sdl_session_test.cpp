@@ -18,6 +18,7 @@
 #include "platform/appkrn/table/table_control.h"
 #include "platform/win/automation.h"
 #include "platform/win/exports.h"
+#include "tests/support/shell.h"
 
 namespace {
 
@@ -196,20 +197,8 @@ int RunHost(bool scripted) {
   return static_cast<int>(m.wParam);
 }
 
-bool Have(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(TableSdlSession, DesktopSessionMatchesTheScriptedOne) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "table_session";
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -225,7 +214,7 @@ TEST(TableSdlSession, DesktopSessionMatchesTheScriptedOne) {
                               "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + self + "'";
   ASSERT_EQ(std::system(desktop.c_str()), 0);
 
-  std::string want = Read(work / "scripted.txt");
+  std::string want = orvek_test::ReadFile(work / "scripted.txt");
   // Three wheel notches scroll nine rows; the click makes row 11 current; "hello" is
   // stored and Enter moves down; Ctrl+Z takes it back (row 11 current again) and puts it
   // again; "bad" is refused (a beep), Escape drops it; Shift+Down selects rows 11 and 12;
@@ -235,10 +224,10 @@ TEST(TableSdlSession, DesktopSessionMatchesTheScriptedOne) {
   EXPECT_NE(want.find("editing 0"), std::string::npos) << want;
   EXPECT_NE(want.find("beeps 1\n"), std::string::npos) << want;
   EXPECT_NE(want.find("note 37=note 37 ok\n"), std::string::npos) << want;
-  EXPECT_EQ(Read(work / "desktop.txt"), want);
-  std::string screen = Read(work / "scripted.png");
+  EXPECT_EQ(orvek_test::ReadFile(work / "desktop.txt"), want);
+  std::string screen = orvek_test::ReadFile(work / "scripted.png");
   EXPECT_FALSE(screen.empty());
-  EXPECT_TRUE(Read(work / "desktop.png") == screen) << "the screens differ: compare scripted.png and desktop.png in "
+  EXPECT_TRUE(orvek_test::ReadFile(work / "desktop.png") == screen) << "the screens differ: compare scripted.png and desktop.png in "
                                                     << work;
 }
 
