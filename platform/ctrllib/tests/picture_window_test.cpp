@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ctrllib/tests/ctrl_test_support.h"
+#include "tests/support/bmp_file.h"
 
 namespace {
 
@@ -25,14 +26,8 @@ std::string WriteBmp() {
   const char* tmp = std::getenv("ORVEK_TEST_TMP");
   std::filesystem::path dir = tmp ? tmp : "/tmp/ctrllib_picture_window_test";
   std::filesystem::create_directories(dir);
-  std::vector<unsigned char> v(54 + 16, 0);
-  v[0] = 'B', v[1] = 'M', v[2] = static_cast<unsigned char>(v.size()), v[10] = 54, v[14] = 40, v[18] = 2, v[22] = 2,
-  v[26] = 1, v[28] = 24;
-  for (int row = 0; row < 2; ++row) {
-    unsigned char* p = v.data() + 54 + 8 * row;
-    p[2] = 255;  // red
-    p[3] = 255;  // blue
-  }
+  std::vector<unsigned char> v =
+      orvek_test::Bmp24(2, 2, [](int x, int) { return x == 0 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
   std::string path = (dir / "two.bmp").string();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(v.size()));
   return path;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ctrllib/tests/ctrl_test_support.h"
+#include "tests/support/bmp_file.h"
 
 namespace {
 
@@ -256,10 +257,8 @@ using namespace ctrltest;
 // A 2 x 2 picture, red on the left and blue on the right, placed in a 40 x 20 frame with
 // a single border by each placement.
 TEST_F(CtrlTest, FramedPicturesArePlacedByTheirFlags) {
-  std::vector<unsigned char> v(54 + 16, 0);
-  v[0] = 'B', v[1] = 'M', v[2] = static_cast<unsigned char>(v.size()), v[10] = 54, v[14] = 40, v[18] = 2,
-  v[22] = 2, v[26] = 1, v[28] = 24;
-  for (int row = 0; row < 2; ++row) v[54 + 8 * row + 2] = 255, v[54 + 8 * row + 3] = 255;
+  std::vector<unsigned char> v =
+      orvek_test::Bmp24(2, 2, [](int x, int) { return x == 0 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
   std::string path = TempPath("two.bmp");
   WriteFile(path, v);
   CtrlPicture slot{};

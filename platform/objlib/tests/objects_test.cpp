@@ -15,8 +15,11 @@
 #include "platform/win/automation_dialog.h"
 #include "platform/win/win_commdlg.h"
 #include "platform/win/win_menu.h"
+#include "tests/support/bmp_file.h"
 
 namespace {
+
+using orvek_test::Bmp24;
 
 std::filesystem::path Tmp() {
   const char* t = std::getenv("ORVEK_TEST_TMP");
@@ -33,26 +36,6 @@ void Write(const std::filesystem::path& p, const std::vector<unsigned char>& b) 
 std::string ReadText(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// A 24-bit w x h BMP filled with one colour.
-std::vector<unsigned char> Bmp(int w, int h, COLORREF c) {
-  int stride = (w * 3 + 3) & ~3;
-  std::vector<unsigned char> v(54 + static_cast<size_t>(stride) * h, 0);
-  auto put32 = [&](size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); };
-  v[0] = 'B', v[1] = 'M';
-  put32(2, static_cast<uint32_t>(v.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  v[26] = 1, v[28] = 24;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      size_t at = 54 + static_cast<size_t>(y) * stride + 3 * x;
-      v[at] = GetBValue(c), v[at + 1] = GetGValue(c), v[at + 2] = GetRValue(c);
-    }
-  return v;
 }
 
 std::vector<unsigned char> Metafile() {
@@ -111,7 +94,7 @@ TEST_F(ObjectTest, BytesOutAndBackForEveryKind) {
     const char* description;
     LONG width, height;  // 0.01 mm; 0 = not checked
   } cases[] = {
-      {"bmp", Bmp(96, 48, RGB(255, 0, 0)), FALSE, "Bitmap-Bild", 2540, 1270},
+      {"bmp", Bmp24(96, 48, RGB(255, 0, 0)), FALSE, "Bitmap-Bild", 2540, 1270},
       {"metafile", Metafile(), FALSE, "Metadatei", 0, 0},
       {"text", {'h', 'a', 'l', 'l', 'o'}, TRUE, "Eingebettete Datei: Daten", 2540, 2540},
   };
@@ -144,7 +127,7 @@ TEST_F(ObjectTest, BytesOutAndBackForEveryKind) {
 }
 
 TEST_F(ObjectTest, DamagedBlocksAreRefused) {
-  std::vector<unsigned char> bmp = Bmp(4, 4, RGB(0, 0, 255));
+  std::vector<unsigned char> bmp = Bmp24(4, 4, RGB(0, 0, 255));
   DWORD a = OBXMCREATEOBJECT(client_, bmp.data(), static_cast<DWORD>(bmp.size()), 1);
   std::vector<unsigned char> good = Bytes(a);
   OBXMDELETEOBJECT(a);
@@ -178,7 +161,7 @@ TEST_F(ObjectTest, DamagedBlocksAreRefused) {
 }
 
 TEST_F(ObjectTest, PastedFilesAndTheClipboard) {
-  Write(Tmp() / "red.bmp", Bmp(8, 8, RGB(255, 0, 0)));
+  Write(Tmp() / "red.bmp", Bmp24(8, 8, RGB(255, 0, 0)));
   Write(Tmp() / "notes.txt", {'n', 'o', 't', 'e'});
   DWORD pic = OBXMPASTEFROM(nullptr, client_, (Tmp() / "red.bmp").c_str());
   DWORD file = OBXMPASTEFROM(nullptr, client_, (Tmp() / "notes.txt").c_str());

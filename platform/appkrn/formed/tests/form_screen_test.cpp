@@ -13,28 +13,13 @@
 #include "platform/win/win_cp1252.h"
 #include "platform/win/exports.h"
 #include "tests/support/screen_reference.h"
+#include "tests/support/bmp_file.h"
 
 namespace {
 
 // A 24-bit BMP of two colour bands.
 std::vector<unsigned char> Bmp(int w, int h) {
-  int stride = (w * 3 + 3) & ~3;
-  std::vector<unsigned char> v(54 + static_cast<size_t>(stride) * h, 0);
-  auto put32 = [&](size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); };
-  v[0] = 'B', v[1] = 'M';
-  put32(2, static_cast<uint32_t>(v.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  v[26] = 1, v[28] = 24;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      COLORREF c = y < h / 2 ? RGB(0, 128, 0) : RGB(0, 0, 192);
-      size_t at = 54 + static_cast<size_t>(y) * stride + 3 * x;
-      v[at] = GetBValue(c), v[at + 1] = GetGValue(c), v[at + 2] = GetRValue(c);
-    }
-  return v;
+  return orvek_test::Bmp24(w, h, [h](int, int y) { return y < h / 2 ? RGB(0, 128, 0) : RGB(0, 0, 192); });
 }
 
 std::vector<HWND> background;  // the form's background children, in object order

@@ -7,27 +7,11 @@
 
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/objlib/objlib.h"
+#include "tests/support/bmp_file.h"
 
 namespace {
 
-// A 24-bit w x h BMP of one colour (96 dpi).
-std::vector<unsigned char> Bmp(int w, int h, COLORREF c) {
-  int stride = (w * 3 + 3) & ~3;
-  std::vector<unsigned char> v(54 + static_cast<size_t>(stride) * h, 0);
-  auto put32 = [&](size_t at, uint32_t x) { std::memcpy(v.data() + at, &x, 4); };
-  v[0] = 'B', v[1] = 'M';
-  put32(2, static_cast<uint32_t>(v.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
-  v[26] = 1, v[28] = 24;
-  for (int i = 0; i < w * h; ++i) {
-    size_t at = 54 + static_cast<size_t>(i / w) * stride + 3 * (i % w);
-    v[at] = GetBValue(c), v[at + 1] = GetGValue(c), v[at + 2] = GetRValue(c);
-  }
-  return v;
-}
+using orvek_test::Bmp24;
 
 const COLORREF kRed = RGB(255, 0, 0);
 
@@ -38,7 +22,7 @@ class FormEditorPictures : public ::testing::Test {
     std::strcpy(r.title, "Form");
     client = OBXMREGISTERCLIENT(&r);
     ASSERT_NE(client, 0u);
-    std::vector<unsigned char> bmp = Bmp(40, 20, kRed);
+    std::vector<unsigned char> bmp = Bmp24(40, 20, kRed);
     object = OBXMCREATEOBJECT(client, bmp.data(), static_cast<DWORD>(bmp.size()), 1);
     ASSERT_NE(object, 0u);
     char cls[40];
