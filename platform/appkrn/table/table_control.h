@@ -36,13 +36,6 @@ struct Column {
   HWND heading = nullptr;
 };
 
-struct Row {
-  WORD flags = 0;
-  bool selected = false;
-  CellTexts cells;
-  std::vector<LongCell> longs;
-};
-
 struct Table {
   HWND hwnd = nullptr;
   HWND parent = nullptr;
@@ -56,6 +49,7 @@ struct Table {
   std::vector<Row> rows;
   std::vector<Row> inserts;
   TextArena textArena;  // the fetched rows' first blocks of texts
+  FetchFormRef fetchForm;  // of the last fetch (table_fetched.h), for the next to share
   LONG lastRow = -1;     // fixed by 1057; -1 unknown
   LONG counted = -2;     // count-rows slot's answer; -2 not asked
   LONG knownEnd = -1;    // first row number a fetch refused; -1 none

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/formed/fed_hooks.h"
-#include "platform/win/exports.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 
 namespace {
 
@@ -45,11 +44,11 @@ LRESULT UserEvent(HWND window, WORD event, WPARAM wParam, LPARAM lParam) {
 }
 void Truncate(LPSTR text, int length) { Calls().push_back(std::string("truncate ") + text + " " + std::to_string(length)); }
 
-class FormEditorHooks : public ::testing::Test {
+class FormEditorHooks : public FormEditorTest {
  protected:
   void TearDown() override {
-    for (WORD h = 0; h < JFEDHOOK_COUNT; ++h) JFEDSETHOOK(h, nullptr);
     Calls().clear();
+    FormEditorTest::TearDown();
   }
   HWND window = reinterpret_cast<HWND>(uintptr_t(0x123));
 };
