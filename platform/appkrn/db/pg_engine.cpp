@@ -9,22 +9,33 @@
 //
 // A connection that one cursor alone reads on (its reader, see cursor.h) reads its
 // queries through cursors of one read transaction instead, which ends with the last of
-// them; the next batch is asked for while one is read. Before any other command goes
-// out, that batch is taken in and kept for its statement (one batch at most), so that a
-// second statement never takes another's rows. A locking read there streams in libpq's
+// them. Once a batch came full, the next kFetchesAhead FETCHes go out in libpq's
+// pipeline mode, each with its sync, and one more goes out as each batch is taken up,
+// so that the server makes the next batches while the client hands out rows (and the
+// client drains the socket meanwhile, so that the server never waits on a full one).
+// Invariant: FETCHes are on their way (asked_) only while their statement is the
+// connection's stream and the connection is in pipeline mode. Before any other command
+// goes out, every batch on its way is taken in and kept for its statement (ahead_, at
+// most kFetchesAhead), and pipeline mode ends, so that a second statement never takes
+// another's rows. A locking read there streams in libpq's
 // single-row mode; that stream cannot wait, so another command ends it and its
 // statement fails loudly instead of ending early as if all its rows were read.
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "platform/appkrn/db/engine.h"
+#include "platform/win/invariant.h"
 
 namespace appkrn::db {
 namespace {
 
 constexpr int kFetchBatch = 1000;
+constexpr size_t kFetchesAhead = 2;
+// Rows handed out between two takes of what has arrived on the socket.
+constexpr int kDrainEvery = 128;
 
 // Type OIDs of the built-in types that are mapped.
 enum : Oid {
@@ -162,6 +173,12 @@ class PgStatement : public Statement {
  private:
   friend class PgConnection;
   bool FetchBatch(DbError& err);
+  void SendFetches();
+  PGresult* TakeInFetch();
+  void ClearAhead() {
+    for (Batch& b : ahead_) PQclear(b.rows);
+    ahead_.clear();
+  }
   void CloseCursor();
   void EndRead(const char* how);
   void DropStream();
@@ -178,12 +195,16 @@ class PgStatement : public Statement {
   std::vector<std::string> params_;
   std::vector<bool> isnull_;
   PGresult* batch_ = nullptr;
-  PGresult* ahead_ = nullptr;  // the next batch, taken in before another command went out
+  struct Batch {
+    PGresult* rows;
+    int asked;  // the FETCH's count: fewer rows than this end the cursor
+  };
+  std::deque<Batch> ahead_;  // batches taken in before another command went out, oldest first
+  std::deque<int> asked_;    // the counts of the FETCHes on their way, oldest first
   int row_ = -1, rows_ = 0;
   bool more_ = false;
   bool streaming_ = false;  // rows come one PGresult each from the connection
   bool in_read_ = false;    // cursor_ lives in the reader's read transaction
-  bool fetch_sent_ = false;  // the next batch is on its way
   bool cut_ = false;         // another command ended the single-row stream
   uint64_t read_txn_ = 0;    // the read transaction cursor_ lives in
   int64_t changes_ = 0;
@@ -388,16 +409,13 @@ class PgConnection : public Connection {
 };
 
 void PgStatement::Settle() {
-  if (conn_->stream == this) conn_->stream = nullptr;
-  if (fetch_sent_) {
-    fetch_sent_ = false;
-    PGresult* r = nullptr;
-    while (PGresult* x = PQgetResult(conn_->raw())) {
-      if (r) PQclear(r);
-      r = x;
-    }
-    if (ahead_) PQclear(ahead_);
-    ahead_ = r;
+  while (!asked_.empty()) {
+    int asked = asked_.front();
+    ahead_.push_back({TakeInFetch(), asked});
+  }
+  if (conn_->stream == this) {
+    if (PQpipelineStatus(conn_->raw()) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_->raw());
+    conn_->stream = nullptr;
   }
   if (streaming_) {
     DropStream();
@@ -431,8 +449,7 @@ void PgStatement::EndRead(const char* how) {
   if (!in_read_) return;
   in_read_ = false;
   conn_->FinishStream();
-  if (ahead_) PQclear(ahead_);
-  ahead_ = nullptr;
+  ClearAhead();
   if (read_txn_ != conn_->read_txn) {  // its transaction already ended
     cursor_.clear();
     return;
@@ -473,8 +490,7 @@ void PgStatement::Reset() {
   if (conn_->stream == this) Settle();  // this statement's own rows go
   if (batch_) PQclear(batch_);
   batch_ = nullptr;
-  if (ahead_) PQclear(ahead_);
-  ahead_ = nullptr;
+  ClearAhead();
   row_ = -1;
   rows_ = 0;
   more_ = false;
@@ -572,7 +588,7 @@ bool PgStatement::FetchBatch(DbError& err) {
   rows_ = 0;
   // The rest of the rows is gone: the stream was ended, or a failure of another read
   // ended the transaction of this one's cursor.
-  bool stale = in_read_ && !ahead_ && !fetch_sent_ && read_txn_ != conn_->read_txn;
+  bool stale = in_read_ && ahead_.empty() && asked_.empty() && read_txn_ != conn_->read_txn;
   if (cut_ || stale) {
     cut_ = false;
     more_ = false;
@@ -601,18 +617,22 @@ bool PgStatement::FetchBatch(DbError& err) {
     if (!ok) err.position = -1;
     return ok;
   }
-  std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
   PGresult* r = nullptr;
-  if (fetch_sent_) Settle();  // asked for while the last batch was read
-  if (ahead_) {
-    r = ahead_;
-    ahead_ = nullptr;
+  int asked = kFetchBatch;
+  if (!ahead_.empty()) {
+    r = ahead_.front().rows;
+    asked = ahead_.front().asked;
+    ahead_.pop_front();
+  } else if (!asked_.empty()) {
+    asked = asked_.front();
+    r = TakeInFetch();
   } else {
     conn_->FinishStream();
+    std::string f = "FETCH FORWARD " + std::to_string(asked) + " FROM " + cursor_;
     r = PQexec(conn_->raw(), f.c_str());
   }
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-    FillError(conn_->raw(), r, f, 0, err);
+    FillError(conn_->raw(), r, "FETCH", 0, err);
     err.position = -1;
     PQclear(r);
     more_ = false;
@@ -622,21 +642,64 @@ bool PgStatement::FetchBatch(DbError& err) {
   }
   batch_ = r;
   rows_ = PQntuples(r);
-  if (rows_ < kFetchBatch) {
+  if (rows_ < asked) {
     more_ = false;
     CloseCursor();
   } else if (in_read_) {
-    // The server makes the next batch while this one is read; anything else sent on
-    // the connection takes it in first (Settle).
-    fetch_sent_ = PQsendQuery(conn_->raw(), f.c_str()) == 1;
-    if (fetch_sent_) conn_->stream = this;
+    SendFetches();
   }
   return true;
 }
 
+// Keeps kFetchesAhead batches asked for beyond the one being read, unless the end is
+// already known or another statement's results are on their way (the reads then go on
+// one FETCH at a time until that statement is done).
+void PgStatement::SendFetches() {
+  PGconn* c = conn_->raw();
+  if (!ahead_.empty() && PQntuples(ahead_.back().rows) < ahead_.back().asked) return;
+  if (conn_->stream && conn_->stream != this) return;
+  while (ahead_.size() + asked_.size() < kFetchesAhead) {
+    if (conn_->stream != this) {
+      if (PQenterPipelineMode(c) != 1) return;
+      conn_->stream = this;
+    }
+    std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
+    if (PQsendQueryParams(c, f.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) break;
+    // Counted as soon as the FETCH is queued: a sync that fails to go out (a lost
+    // connection) shows as the FETCH's error when it is taken in.
+    asked_.push_back(kFetchBatch);
+    if (PQpipelineSync(c) != 1) break;
+  }
+  if (asked_.empty() && conn_->stream == this) Settle();
+}
+
+// The result of the oldest FETCH on its way (its rows or its error; null when the
+// connection is gone), after which the NULL that ends it and the sync behind it are read.
+PGresult* PgStatement::TakeInFetch() {
+  PGconn* c = conn_->raw();
+  ORVEK_INVARIANT(!asked_.empty() && conn_->stream == this && PQpipelineStatus(c) != PQ_PIPELINE_OFF,
+                  "FETCHes are on their way only in their statement's pipeline");
+  asked_.pop_front();
+  PGresult* r = PQgetResult(c);
+  if (r) {
+    while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+    if (PQstatus(c) == CONNECTION_OK) {
+      PGresult* sync = PQgetResult(c);
+      if (PQresultStatus(sync) != PGRES_PIPELINE_SYNC) asked_.clear();  // out of step: nothing more comes
+      PQclear(sync);
+    }
+  }
+  // A connection lost answers no more of what was asked.
+  if (PQstatus(c) != CONNECTION_OK) asked_.clear();
+  return r;
+}
+
 int PgStatement::Step(DbError& err) {
   if (!batch_) return 0;
-  if (++row_ < rows_) return 1;
+  if (++row_ < rows_) {
+    if (row_ % kDrainEvery == 0 && !asked_.empty()) PQconsumeInput(conn_->raw());
+    return 1;
+  }
   if (!more_) return 0;
   if (!FetchBatch(err)) return -1;
   return ++row_ < rows_ ? 1 : 0;

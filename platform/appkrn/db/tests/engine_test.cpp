@@ -168,29 +168,44 @@ TEST_P(Engine, PlansAStatement) {
 
 INSTANTIATE_TEST_SUITE_P(Both, Engine, ::testing::Values(kServerSqlite, kServerPostgres), EngineName);
 
+// Held cursors read a batch at a time; a reader has further FETCHes on their way while
+// it hands out rows. Either way the loss ends the read with a clear error, never as if
+// the rows had all been read, and the dead connection cleans up without a hang.
 TEST(PostgresEngine, LostConnectionMidFetchIsAClearError) {
   EngineTarget t = MakeFixture(kServerPostgres, "lost");
-  auto conn = OpenTarget(t);
-  ASSERT_TRUE(conn);
-  DbError err;
-  auto pid = conn->Prepare("SELECT pg_backend_pid()", err);
-  ASSERT_TRUE(pid && pid->Execute(err) && pid->Step(err) == 1);
-  std::string backend(pid->Text(0));
-  pid.reset();
-  auto st = conn->Prepare("SELECT g FROM generate_series(1, 5000) g", err);
-  ASSERT_TRUE(st && st->Execute(err));
-  ASSERT_EQ(st->Step(err), 1);
-  auto killer = OpenTarget(t);
-  // Waits until the backend is gone: a signal taken late on a loaded machine would let the
-  // rest of the rows arrive first.
-  auto k = killer->Prepare("SELECT pg_terminate_backend(" + backend + ", 10000)", err);
-  ASSERT_TRUE(k && k->Execute(err));
-  int rc = 1;
-  for (int i = 0; i < 5000 && rc == 1; ++i) rc = st->Step(err);
-  EXPECT_EQ(rc, -1);
-  EXPECT_EQ(err.code, kErrConnectionLost) << err.native << " " << err.message;
-  EXPECT_FALSE(conn->Alive());
-  st.reset();  // no crash cleaning up on a dead connection
+  for (bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "reader, FETCHes on their way" : "held cursor");
+    auto conn = OpenTarget(t);
+    ASSERT_TRUE(conn);
+    conn->SetStreaming(reader);
+    DbError err;
+    auto pid = conn->Prepare("SELECT pg_backend_pid()", err);
+    ASSERT_TRUE(pid && pid->Execute(err) && pid->Step(err) == 1);
+    std::string backend(pid->Text(0));
+    pid.reset();
+    const int total = 50000;
+    auto st = conn->Prepare("SELECT g FROM generate_series(1, " + std::to_string(total) + ") g", err);
+    ASSERT_TRUE(st && st->Execute(err));
+    // Past the first batch, so that a reader has its next ones asked for.
+    int rc = 1, rows = 0;
+    while (rows < 1100 && (rc = st->Step(err)) == 1) ++rows;
+    ASSERT_EQ(rc, 1) << err.message;
+    auto killer = OpenTarget(t);
+    // Waits until the backend is gone: a signal taken late on a loaded machine would let the
+    // rest of the rows arrive first.
+    auto k = killer->Prepare("SELECT pg_terminate_backend(" + backend + ", 10000)", err);
+    ASSERT_TRUE(k && k->Execute(err));
+    while (rows < total && (rc = st->Step(err)) == 1) ++rows;
+    EXPECT_EQ(rc, -1);
+    EXPECT_LT(rows, total);
+    EXPECT_EQ(err.code, kErrConnectionLost) << err.native << " " << err.message;
+    EXPECT_FALSE(conn->Alive());
+    // Later statements on the dead connection fail as lost too.
+    err.Clear();
+    EXPECT_FALSE(conn->Prepare("SELECT 1", err));
+    EXPECT_EQ(err.code, kErrConnectionLost) << err.message;
+    st.reset();  // no crash cleaning up on a dead connection
+  }
 }
 
 
@@ -204,6 +219,7 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
     ASSERT_TRUE(setup);
     DbError err;
     ASSERT_TRUE(setup->Exec("CREATE TABLE BIG AS SELECT g FROM generate_series(1, 5000) g", err)) << err.message;
+    ASSERT_TRUE(setup->Exec("CREATE TABLE SIDE (N INTEGER)", err)) << err.message;
   }
   auto conn = OpenTarget(t);
   ASSERT_TRUE(conn);
@@ -219,6 +235,8 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
       {"prepare", "SELECT g FROM BIG ORDER BY g", false},
       {"query", "SELECT g FROM BIG ORDER BY g", false},
       {"lock", "SELECT g FROM BIG ORDER BY g", false},
+      {"exec", "SELECT g FROM BIG ORDER BY g", false},
+      {"change", "SELECT g FROM BIG ORDER BY g", false},
       {"plan", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
       {"destroy", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
       {"prepare", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
@@ -252,6 +270,13 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
       auto take = rival->Prepare("SELECT g FROM BIG WHERE g = 7 FOR UPDATE NOWAIT", err);
       ASSERT_TRUE(take);
       EXPECT_TRUE(take->Execute(err)) << err.message;
+    } else if (what == "exec") {
+      ASSERT_TRUE(conn->Exec("SET LOCAL statement_timeout = 0", err)) << err.message;
+    } else if (what == "change") {
+      // A change runs its savepoint, itself and its release as one pipeline of its own.
+      auto ins = conn->Prepare("INSERT INTO SIDE VALUES (1)", err);
+      ASSERT_TRUE(ins && ins->Execute(err)) << err.message;
+      EXPECT_EQ(ins->Changes(), 1);
     } else if (what == "prepare") {
       auto more = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
       ASSERT_TRUE(more) << err.message;
