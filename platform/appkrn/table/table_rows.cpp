@@ -109,7 +109,7 @@ void CellTexts::Builder::Add(std::string_view text) {
 
 void CellTexts::Builder::AddValues(std::string_view bytes) {
   ORVEK_INVARIANT(next_ == count_ && bytes.size() <= valueRoom_, "values follow every text, within their room");
-  std::memcpy(buffer_->data() + used_, bytes.data(), bytes.size());
+  std::memmove(buffer_->data() + used_, bytes.data(), bytes.size());  // may come from ValueScratch
   used_ += bytes.size();
   valueRoom_ -= bytes.size();
 }
@@ -153,8 +153,7 @@ Row& RowSlot(Table& t, LONG row) {
 // Long cells take room only in tables that have long columns (or once one is stored).
 void EnsureCells(Table& t, Row& r) {
   if (r.CellCount() < t.columns.size()) r.EnsureCellCount(t.textArena, t.columns.size());
-  bool anyLong = std::any_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.isLong; });
-  if (anyLong) EnsureLongs(t, r);
+  if (t.longColumns) EnsureLongs(t, r);
 }
 
 void EnsureLongs(Table& t, Row& r) {

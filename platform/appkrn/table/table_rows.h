@@ -117,6 +117,8 @@ class CellTexts {
     void Add(std::string_view text);
     // Bytes behind the texts, once every text is in (at most valueRoom in all).
     void AddValues(std::string_view bytes);
+    // valueRoom bytes where no text reaches, to gather the values in before AddValues.
+    char* ValueScratch() { return buffer_->data() + header_ + count_ * (kCellTextMax + 1); }
     void Store(CellTexts& cells) const;
     // The same, a block too small replaced by one cut from the arena.
     void Store(CellTexts& cells, TextArena& arena) const;
