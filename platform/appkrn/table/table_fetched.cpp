@@ -3,6 +3,7 @@
 #include "platform/appkrn/table/table_fetched.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/appkrn/db/cursor.h"
@@ -29,12 +30,29 @@ size_t PictureLength(const TblColumn& c, const char* pic) {
   return strnlen(pic, TBLCOL_NAMESIZE - static_cast<size_t>(pic - c.name));
 }
 
+// Whether `bytes` starts with `as`: short names and pictures without a call.
+bool SameBytes(const char* bytes, const std::string& as) {
+  size_t n = as.size();
+  const char* b = as.data();
+  auto same = [&](auto word) {
+    decltype(word) x, y, u, w;
+    std::memcpy(&x, bytes, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    std::memcpy(&u, bytes + n - sizeof u, sizeof u);  // the last bytes, overlapping
+    std::memcpy(&w, b + n - sizeof w, sizeof w);
+    return x == y && u == w;
+  };
+  if (n >= 8 && n <= 16) return same(uint64_t{});
+  if (n >= 4 && n < 8) return same(uint32_t{});
+  return std::memcmp(bytes, b, n) == 0;
+}
+
 // Whether values of `c` become texts as `v` says. Once a fetch for every column of every
 // row: the name and picture compared as the bytes they were, without measuring them.
 bool SameDescription(const ValueForm& v, const TblColumn& c) {
   if (v.type != c.type) return false;
   if (v.kind != ValueKind::Packed) return true;
-  return v.scale == c.scale && std::memcmp(c.name, v.described.data(), v.described.size()) == 0;
+  return v.scale == c.scale && SameBytes(c.name, v.described);
 }
 
 ValueForm FormOf(const TblColumn& c) {
@@ -267,7 +285,9 @@ bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor) {
   for (bool remade = false;; remade = true) {
     const FetchForm& form = *t.fetchForm;
     size_t valueRoom = count + form.packedColumns * kPackedMax;
-    CellTexts::Builder texts(count, valueRoom);
+    // A row fetched for the first time is written where it stays.
+    bool placed = !r.HasBlock() && CellTexts::Builder::RoomFor(count, valueRoom) <= TextArena::kChunk / 4;
+    CellTexts::Builder texts(count, valueRoom, placed ? &t.textArena : nullptr);
     char* state = texts.ValueScratch();
     char* packed = state + count;
     int i = 0;
