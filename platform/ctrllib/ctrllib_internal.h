@@ -12,6 +12,8 @@ inline RECT Rect(int l, int t, int r, int b) {
 }
 
 HINSTANCE LibraryInstance();
+// Registers a global class of the library with the arrow cursor.
+bool RegisterOwn(const char* name, WNDPROC proc, int extra, UINT style, HBRUSH brush = nullptr);
 bool IsClassName(LPCSTR given, const char* name);
 bool RegisterClasses();
 void UnregisterClasses();

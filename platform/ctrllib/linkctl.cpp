@@ -360,14 +360,7 @@ LRESULT CALLBACK LinkCtlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 bool RegisterLinkCtl() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = LinkCtlProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "LinkCtl21";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("LinkCtl21", LinkCtlProc, sizeof(void*), CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl

@@ -370,14 +370,7 @@ LRESULT CALLBACK PicListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 bool RegisterPicList() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = PicListProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "PicList21";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("PicList21", PicListProc, sizeof(void*), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl

@@ -311,14 +311,7 @@ LRESULT CALLBACK RulerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 bool RegisterRuler() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = RulerProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "Orvek:Ruler21";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("Orvek:Ruler21", RulerProc, sizeof(void*), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl

@@ -133,14 +133,7 @@ LRESULT CALLBACK ToolboxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 bool RegisterToolbox() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ToolboxProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "QZToolbox";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("QZToolbox", ToolboxProc, sizeof(void*), CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl
