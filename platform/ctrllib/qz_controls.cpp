@@ -466,6 +466,13 @@ HINSTANCE LibraryInstance() {
   return inst;
 }
 
+LRESULT ControlFontMessage(HWND hwnd, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETFONT) return reinterpret_cast<LRESULT>(font);
+  font = reinterpret_cast<HFONT>(wParam);
+  if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
 bool RegisterOwn(const char* name, WNDPROC proc, int extra, UINT style, HBRUSH brush) {
   WNDCLASS wc{};
   wc.style = style | CS_GLOBALCLASS;

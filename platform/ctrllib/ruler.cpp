@@ -242,10 +242,8 @@ LRESULT CALLBACK RulerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case RULM_GETTABCOUNT:
       return static_cast<LRESULT>(r.tabs.size());
     case WM_SETFONT:
-      r.font = reinterpret_cast<HFONT>(wParam);
-      return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(r.font);
+      return ControlFontMessage(hwnd, r.font, msg, wParam, lParam);
     case WM_PAINT:
       Paint(hwnd, r);
       return 0;

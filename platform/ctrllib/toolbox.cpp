@@ -99,11 +99,8 @@ LRESULT CALLBACK ToolboxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case TBXM_GETSEL:
       return t.selected;
     case WM_SETFONT:
-      t.font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(t.font);
+      return ControlFontMessage(hwnd, t.font, msg, wParam, lParam);
     case WM_PAINT:
       Paint(hwnd, t);
       return 0;
