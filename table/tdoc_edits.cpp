@@ -37,6 +37,7 @@ namespace {
 struct ApplyRun {
   std::vector<SHORT> applied;
   bool failed = false;
+  uint64_t mark = 0;  // the connection's change mark before the apply's first change
 };
 
 // Inside an apply the kernel's error boxes stay off until its end.
@@ -177,10 +178,12 @@ bool NextRow(HWND table, SHORT* row, WORD set, WORD clear) {
 
 // The rows of a pass, in order, found once. Once the pass's first change holds the
 // database's write lock, the rows still to come are re-read a page per statement
-// (HoldRowsForChange) instead of one statement a row; every conflict shows as before.
+// (HoldRowsForChange) instead of one statement a row, and on SQLite rows nothing else can
+// have changed since they were read are not read again; every conflict shows as before.
+// `mark` is the connection's change mark taken before the apply's first change.
 class PassRows {
  public:
-  PassRows(HWND table, WORD set, WORD clear) {
+  PassRows(HWND table, WORD set, WORD clear, uint64_t mark) : mark_(mark) {
     for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); NextRow(table, &row, set, clear);) rows_.push_back(row);
   }
   size_t size() const { return rows_.size(); }
@@ -193,11 +196,12 @@ class PassRows {
     size_t j = i;
     for (; j < rows_.size() && k < kPage; ++j)
       if (rows_[j] >= 0) page[k++] = rows_[j];  // rows being inserted are not in the database
-    if (appkrn::db::HoldRowsForChange(r->fetchCursor, page, k)) heldEnd_ = j;
+    if (appkrn::db::HoldRowsForChange(r->fetchCursor, page, k, mark_)) heldEnd_ = j;
   }
 
  private:
   static constexpr int kPage = 32;
+  uint64_t mark_;
   std::vector<SHORT> rows_;
   size_t heldEnd_ = 0;  // rows before it were offered to a hold
 };
@@ -401,7 +405,7 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   std::string statement = LoadText(r->deleteText);
   int counted = 0;
   BOOL goOn = TRUE;
-  PassRows rows(table, ROW_DELETED, ROW_APPLIED);
+  PassRows rows(table, ROW_DELETED, ROW_APPLIED, run.mark);
   for (size_t at = 0; goOn && at < rows.size(); ++at) {
     SHORT row = rows[at];
     if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_INSERTED, row)) {
@@ -528,7 +532,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   int counted = 0;
   BOOL goOn = TRUE;
   const WORD skip = ROW_APPLIED | ROW_DELETED | ROW_INSERTED;
-  PassRows rows(table, ROW_UPDATED, skip);
+  PassRows rows(table, ROW_UPDATED, skip, run.mark);
   UpdateText update(r);
   RowTexts typed(n), stored(n);
   const std::vector<int> identity = IdentityColumns(r);
@@ -747,6 +751,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
   if (!r->deleteText && !r->insertText) TdocBuildStatements(r);
   HCURSOR old = SetCursor(tdocModule.waitCursor);
   ApplyRun run;
+  run.mark = appkrn::db::ChangeMark(r->fetchCursor);
   bool ran = false;
   // Each row starts without the failure mark of an earlier try.
   for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); NextRow(table, &row, ROW_ERROR, 0);)
