@@ -4,9 +4,10 @@ same run, one block per run:
 
     bench/fetch_ratios.py [build-dir] [runs] [--instructions]
 
-The kernel's fetch against sqlite3_step and libpq comes from db_bench's paired cases,
-which measure the two loops in turns within one process and give the median of the
-pairs' ratios (and their range); the documents' figures are CPU times of separate cases.
+The paired cases (the kernel's fetch against sqlite3_step and libpq, the fetch into the
+table, the documents' background fetch) measure the two loops in turns within one
+process and give the median of the pairs' ratios (and their range); the other figures
+are CPU times of separate cases.
 --instructions also counts, by callgrind, the instructions a row of each loop of the
 paired cases (one measured pair after the unmeasured one; takes a few minutes).
 
@@ -38,12 +39,22 @@ PAIRED = [
     ("db_bench", "kernel fetch vs raw libpq single-row (wall)", "BM_PairedPostgres", 0.7),
     ("sql_bench", "kernel result-set fetch by position vs raw sqlite3_step (CPU)", "BM_KernelScrollFetchPaired", None),
     ("table_bench", "fetch into the table, no drawing, vs raw sqlite3_step (CPU)", "BM_FetchIntoTablePaired", 0.7),
+    ("query_bench", "query document, background fetch to the cap, vs raw sqlite3_step (CPU)", "BM_BackgroundFetchPaired",
+     0.5),
+    ("sql_bench", "SQL document, background fetch to the cap, vs raw sqlite3_step (CPU)", "BM_SqlBackgroundFetchPaired",
+     0.5),
 ]
 # (program, filter, [(label, pass function)]): instructions a row by callgrind.
 COUNTED = [
     ("db_bench", "BM_PairedSqlite", [("kernel fetch, SQLite", "KernelPass"), ("raw sqlite3_step", "RawSqlitePass")]),
     ("sql_bench", "BM_KernelScrollFetchPaired",
      [("kernel fetch by position", "KernelScrollPass"), ("raw sqlite3_step", "RawStepPass")]),
+    ("query_bench", "BM_BackgroundFetchPaired",
+     [("query document, background fetch (timer ticks and message loop)", "BackgroundFetchPass"),
+      ("raw sqlite3_step", "RawStepPass")]),
+    ("sql_bench", "BM_SqlBackgroundFetchPaired",
+     [("SQL document, background fetch (timer ticks and message loop)", "BackgroundFetchPass"),
+      ("raw sqlite3_step", "RawStepPass")]),
 ]
 
 

@@ -1,7 +1,8 @@
 // Help and refusal of the dialogs that keep their data record (see the header).
 #include "common/dialog_record.h"
 
-typedef void(CALLBACK* DialogHelpProc)(WORD command, WORD zero, WORD context);
+// The hosts' help procedures take the context as a double word.
+typedef void(CALLBACK* DialogHelpProc)(WORD command, WORD zero, DWORD context);
 
 BOOL DialogHelp(LPARAM helpProc, WORD context) {
   if (auto proc = reinterpret_cast<DialogHelpProc>(helpProc)) proc(1, 0, context);

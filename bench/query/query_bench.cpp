@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_runs.h"
 #include "bench/raw_sqlite.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -104,6 +105,30 @@ void BM_ExecuteToFirstScreen(benchmark::State& state) {
   state.counters["rows_on_screen"] = static_cast<double>(rows);
 }
 
+// The table's timer ticks until the background fetch stops, as a user's program runs
+// them; the rows the document fetched. A function of its own for callgrind
+// (--toggle-collect='*Pass*').
+[[gnu::noinline]] long BackgroundFetchPass() {
+  while (Doc()->timerRunning) {
+    au::AdvanceClock(750);
+    au::RunUntilIdle();
+  }
+  return Doc()->rowCount;
+}
+
+// The SELECT the document executes (executed once to build it when it has none yet).
+const std::string& SelectText() {
+  static const std::string select = [] {
+    if (!Doc()->selectText) Execute();
+    std::string text = static_cast<const char*>(GlobalLock(Doc()->selectText));
+    GlobalUnlock(Doc()->selectText);
+    return text;
+  }();
+  return select;
+}
+
+[[gnu::noinline]] long RawStepPass() { return bench::RawSqliteStep(DatabasePath(), SelectText(), QRY_ROWLIMIT); }
+
 // Rows fetched ahead by the timer until the fetch stops at the cap.
 void BM_BackgroundFetchToCap(benchmark::State& state) {
   if (!QueryWindow()) return state.SkipWithError("no query window");
@@ -130,22 +155,33 @@ void BM_BackgroundFetchToCap(benchmark::State& state) {
 // The baseline: the same SELECT stepped by SQLite alone to the cap, every column read.
 void BM_RawSqliteStepToCap(benchmark::State& state) {
   if (!QueryWindow()) return state.SkipWithError("no query window");
-  if (!Doc()->selectText) Execute();
-  std::string select = static_cast<const char*>(GlobalLock(Doc()->selectText));
-  GlobalUnlock(Doc()->selectText);
   long rows = 0;
-  for (auto _ : state) rows = bench::RawSqliteStep(DatabasePath(), select, QRY_ROWLIMIT);
+  for (auto _ : state) rows = bench::RawSqliteStep(DatabasePath(), SelectText(), QRY_ROWLIMIT);
   if (rows != QRY_ROWLIMIT) return state.SkipWithError("the raw loop did not read to the cap");
   state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The background fetch and the raw loop in turns (bench/paired_runs.h), by the thread's
+// CPU time; each fetch on a result executed anew outside the measured pass.
+void BM_BackgroundFetchPaired(benchmark::State& state) {
+  if (!QueryWindow()) return state.SkipWithError("no query window");
+  qryModule.prefs.backgroundFetch = 1;
+  qryModule.prefs.fetchLimit = -1;
+  SelectText();
+  au::UseVirtualClock();
+  bench::PairedRuns(state, bench::Clock::kThreadCpu, static_cast<int>(state.range(0)), BackgroundFetchPass,
+                    RawStepPass, [] {
+                      Execute();
+                      ValidateRect(QryTableOf(QueryWindow()), nullptr);
+                    });
+  au::UseRealClock();
 }
 
 // The kernel's path alone: the same SELECT, opened as the document opens it, its rows
 // fetched by position.
 void BM_RawFetchToCap(benchmark::State& state) {
   if (!QueryWindow()) return state.SkipWithError("no query window");
-  if (!Doc()->selectText) Execute();
-  std::string select = static_cast<const char*>(GlobalLock(Doc()->selectText));
-  GlobalUnlock(Doc()->selectText);
+  const std::string& select = SelectText();
   for (auto _ : state) {
     state.PauseTiming();
     tabletest::OpenSqliteResult(Database(), select);
@@ -171,5 +207,6 @@ BENCHMARK(BM_ExecuteToFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteStepToCap)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackgroundFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BackgroundFetchPaired)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
 #include "sqldoc/sql_resource.h"
+#include "sqldoc/sqlpad.h"
 #include "tests/support/sqlite_result.h"
 
 namespace {
@@ -75,6 +76,23 @@ void BM_SqlExecuteToFirstScreen(benchmark::State& state) {
   state.counters["rows_on_screen"] = static_cast<double>(rows);
 }
 
+// The table's timer ticks until the background fetch stops, as a user's program runs
+// them (the document's own state tells when: counting the rows the table holds would
+// cost a pass over them that no program makes); the rows fetched ahead. A function of
+// its own for callgrind (--toggle-collect='*Pass*').
+[[gnu::noinline]] long BackgroundFetchPass() {
+  while (SqlDocumentOf(SqlWindow())->fetchRunning) {
+    au::AdvanceClock(750);
+    au::RunUntilIdle();
+  }
+  return SqlDocumentOf(SqlWindow())->fetchAhead;
+}
+
+void ExecuteUnpainted() {
+  Execute();
+  ValidateRect(Table(), nullptr);
+}
+
 // Rows fetched ahead by the table's timer until the fetch stops at the cap.
 void BM_SqlBackgroundFetchToCap(benchmark::State& state) {
   if (!SqlWindow()) return state.SkipWithError("no SQL window");
@@ -82,18 +100,12 @@ void BM_SqlBackgroundFetchToCap(benchmark::State& state) {
   LONG rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Execute();
-    ValidateRect(Table(), nullptr);
+    ExecuteUnpainted();
     state.ResumeTiming();
-    // Counting the rows held costs a pass over them: look every 200 ticks.
-    for (LONG before = -1; RowsHeld() != before;) {
-      before = RowsHeld();
-      for (int tick = 0; tick < 200; ++tick) {
-        au::AdvanceClock(750);
-        au::RunUntilIdle();
-      }
-    }
+    BackgroundFetchPass();
+    state.PauseTiming();
     rows = RowsHeld();
+    state.ResumeTiming();
   }
   au::UseRealClock();
   state.counters["rows"] = static_cast<double>(rows);
@@ -149,6 +161,16 @@ void BM_KernelScrollFetchPaired(benchmark::State& state) {
       [] { tabletest::OpenSqliteResult(Database(), "SELECT * FROM SALESLINES"); }, tabletest::CloseSqliteResult);
 }
 
+// The background fetch and the raw loop in turns, by the thread's CPU time; each fetch
+// on a result executed anew outside the measured pass.
+void BM_SqlBackgroundFetchPaired(benchmark::State& state) {
+  if (!SqlWindow()) return state.SkipWithError("no SQL window");
+  au::UseVirtualClock();
+  bench::PairedRuns(state, bench::Clock::kThreadCpu, static_cast<int>(state.range(0)), BackgroundFetchPass,
+                    RawStepPass, ExecuteUnpainted);
+  au::UseRealClock();
+}
+
 }  // namespace
 
 BENCHMARK(BM_KernelScrollFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -156,5 +178,6 @@ BENCHMARK(BM_KernelScrollFetchPaired)->Arg(15)->Iterations(1)->Unit(benchmark::k
 BENCHMARK(BM_SqlExecuteToFirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteStepToCap)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SqlBackgroundFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqlBackgroundFetchPaired)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -253,6 +253,18 @@ extern "C" {
 // Formats the column array's fetched buffers into the row being fetched (or the current
 // row outside a fetch); numbers and dates by the column's picture, else the kernel's.
 BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR cursor);
+// Whether cell `column` (the table column's id: its index in the fetch's array + 1) of a
+// held row still holds the value its fetch handed over (not set or edited since) and
+// whether `value`'s buffer holds that value now, byte for byte and NULL alike (as
+// TBLSETFETCHEDROWTEXT would take it): for comparing a row read again with the row held,
+// without forming either's texts. UNKNOWN: the row is not held, the cell changed since
+// its fetch, it is a long cell, or `value` is described otherwise than at the fetch (type,
+// scale, picture). SAME gives the cell's text unless the international settings changed
+// since the cell was formed.
+#define TBLFETCHED_DIFFERENT 0
+#define TBLFETCHED_SAME 1
+#define TBLFETCHED_UNKNOWN (-1)
+int TBLCOMPAREFETCHEDVALUE(HWND table, LONG row, WORD column, const TblColumn* value);
 // Display width in characters of a described column.
 int TBLCALCCOLUMNDATAWIDTH(int serverType, const TblColumn* column);
 

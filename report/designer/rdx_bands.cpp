@@ -555,12 +555,6 @@ LRESULT CaptionCreate(HWND hwnd, const CREATESTRUCT* cs) {
   return 0;
 }
 
-std::string LoadText(UINT id) {
-  char buffer[64] = {};
-  LoadString(RdxLibrary().module, id, buffer, sizeof buffer);
-  return buffer;
-}
-
 int TextWidth(HDC dc, const char* text, int length) { return LOWORD(GetTextExtent(dc, text, length)); }
 
 void PaintCaption(HWND hwnd, CaptionRecord* c, HDC dc) {
@@ -612,7 +606,7 @@ void PaintCaption(HWND hwnd, CaptionRecord* c, HDC dc) {
   SetTextColor(dc, selected ? GetSysColor(COLOR_CAPTIONTEXT) : RGB(0, 0, 0));
   SetBkMode(dc, TRANSPARENT);
 
-  std::string count = LoadText(RDXS_COUNTWIDTH);
+  std::string count = RdxLoadText(RDXS_COUNTWIDTH);
   int countWidth = TextWidth(dc, count.c_str(), static_cast<int>(count.size()));
   int room = frame.right - textX - (shortView ? countWidth : 0);
   std::string shown = RdxShortenCaption(c->text, room, [dc](const char* s, int n) { return TextWidth(dc, s, n); });
@@ -620,9 +614,9 @@ void PaintCaption(HWND hwnd, CaptionRecord* c, HDC dc) {
   if (shortView) {
     char lines[32];
     if (c->lines == 1)
-      std::snprintf(lines, sizeof lines, "%s", LoadText(RDXS_ONELINE).c_str());
+      std::snprintf(lines, sizeof lines, "%s", RdxLoadText(RDXS_ONELINE).c_str());
     else
-      std::snprintf(lines, sizeof lines, LoadText(RDXS_LINES).c_str(), c->lines);
+      std::snprintf(lines, sizeof lines, RdxLoadText(RDXS_LINES).c_str(), c->lines);
     RECT box = Rect(frame.right - countWidth, 0, frame.right - 2, h);
     DrawText(dc, lines, -1, &box, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
   }
@@ -810,16 +804,7 @@ extern "C" LRESULT CALLBACK BLKWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
 
 extern "C" LRESULT CALLBACK CAPWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) return CaptionCreate(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
-  HLOCAL h = WordToHandle<HLOCAL>(GetWindowWord(hwnd, 0));
-  CaptionRecord* c = h ? static_cast<CaptionRecord*>(LocalLock(h)) : nullptr;
-  if (!c) return DefWindowProc(hwnd, message, wParam, lParam);
-  LRESULT r = CaptionMessage(hwnd, c, message, wParam, lParam);
-  LocalUnlock(h);
-  if (message == WM_DESTROY) {
-    SetWindowWord(hwnd, 0, 0);
-    LocalFree(h);
-  }
-  return r;
+  return RdxLocalRecordMessage<CaptionRecord>(hwnd, message, wParam, lParam, CaptionMessage);
 }
 
 extern "C" BOOL CALLBACK BLKENUMCHILDPROC(HWND child, LPARAM data) {

@@ -78,3 +78,22 @@ void RdxFitPage(DesignerInstance* inst);
 
 // The band window of a block of the view, or 0.
 HWND RdxBandOfBlock(const DesignerInstance* inst, WORD block);
+
+// The window procedure's frame for a child whose record is a local block in its window
+// word 0 (captions, items): the record stays locked while `handle` answers a message,
+// and after WM_DESTROY the word is cleared and the block freed. Without a record the
+// message goes to DefWindowProc.
+template <class Record>
+LRESULT RdxLocalRecordMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT (*handle)(HWND, Record*, UINT, WPARAM, LPARAM)) {
+  HLOCAL h = WordToHandle<HLOCAL>(GetWindowWord(hwnd, 0));
+  auto* record = h ? static_cast<Record*>(LocalLock(h)) : nullptr;
+  if (!record) return DefWindowProc(hwnd, message, wParam, lParam);
+  LRESULT r = handle(hwnd, record, message, wParam, lParam);
+  LocalUnlock(h);
+  if (message == WM_DESTROY) {
+    SetWindowWord(hwnd, 0, 0);
+    LocalFree(h);
+  }
+  return r;
+}

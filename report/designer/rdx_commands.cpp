@@ -43,21 +43,6 @@ LRESULT Engine(DesignerInstance* inst, UINT message, WPARAM w, T* record) {
 }
 WPARAM Owner(DesignerInstance* inst) { return HandleToWord(inst->designWindow); }
 
-std::string LoadText(UINT id) {
-  char text[256] = "";
-  LoadString(RdxLibrary().module, id, text, sizeof text);
-  return text;
-}
-
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(RdxLibrary().waitCursor ? RdxLibrary().waitCursor : LoadCursor(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-
- private:
-  HCURSOR previous_;
-};
-
 void Repaint(HWND hwnd) {
   if (hwnd) InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -98,7 +83,7 @@ WORD LinkFields(DesignerInstance* inst, WORD command, LPARAM) {
   return 1;
 }
 WORD SelectAll(DesignerInstance* inst, WORD, LPARAM) {
-  WaitCursor wait;
+  RdxWaitCursor wait;
   RdxSelectAll(inst);
   return 1;
 }
@@ -125,13 +110,13 @@ BOOL CALLBACK CountItems(HWND, WORD, WORD, WORD) {
 }
 
 WORD QuickReport(DesignerInstance* inst, WORD command, LPARAM) {
-  WaitCursor wait;
+  RdxWaitCursor wait;
   if (command == RDXC_QUICKREPORT) {
     g_itemsFound = 0;
     RpxEnumParams params{RPXK_GRAPHIC | RPXK_FIELD | RPXK_PICTURE, &CountItems, 0};
     Engine(inst, RPXM_ENUMOBJECTS, 0, &params);
     if (g_itemsFound) {
-      std::string text = LoadText(IDS_RDX_QUICKREPORTASK), caption = LoadText(IDS_RDX_PRODUCT);
+      std::string text = RdxLoadText(IDS_RDX_QUICKREPORTASK), caption = RdxLoadText(IDS_RDX_PRODUCT);
       if (MessageBox(inst->designWindow, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION | MB_OKCANCEL) != IDOK)
         return 1;
     }
@@ -214,7 +199,7 @@ WORD Design(DesignerInstance* inst, WORD, LPARAM) {
   if (!inst->reportId) return 1;
   // Back to actual size; a preview is told by the zoom itself.
   if (inst->zoomMode == RDXC_FITINWINDOW) ActualSize(inst, RDXC_ACTUALSIZE, 0);
-  WaitCursor wait;
+  RdxWaitCursor wait;
   if (inst->previewMode) {
     Engine(inst, RPXM_ENDRUN);
     if (inst->linkDisplay) RdxCloseLinkSource(inst);
@@ -263,7 +248,7 @@ WORD Preview(DesignerInstance* inst, WORD, LPARAM) {
   if (!RdxStartRun(inst)) return 0;
   FillPreviewStrips(inst);
   {
-    WaitCursor wait;
+    RdxWaitCursor wait;
     RdxSaveScrollPosition(inst);
     for (auto& row : inst->blocks)
       for (auto& slot : row) {
@@ -305,7 +290,7 @@ WORD ActualSize(DesignerInstance* inst, WORD, LPARAM) {
   RdxSetScrollRange(inst, SB_VERT, inst->previewMode ? TRUE : FALSE);
   if (inst->previewMode) {
     auto page = static_cast<SHORT>(Engine(inst, RPXM_GETPAGENUMBER));
-    WaitCursor wait;
+    RdxWaitCursor wait;
     inst->suppressPageRepaint = 1;
     Engine(inst, RPXM_FIRSTPAGE);
     for (int n = 1; n < page; ++n) Engine(inst, RPXM_NEXTPAGE);
@@ -342,7 +327,7 @@ WORD Palette(DesignerInstance* inst, WORD, LPARAM) {
 WORD PageCommand(DesignerInstance* inst, WORD command, LPARAM) {
   switch (command) {
     case RDXC_FIRSTPAGE: {
-      WaitCursor wait;
+      RdxWaitCursor wait;
       return RdxPreviewFirstPage(inst);
     }
     case RDXC_LASTPAGE: return RdxPageRunner(inst, RDX_RUN_LAST);
@@ -356,13 +341,13 @@ WORD PageCommand(DesignerInstance* inst, WORD command, LPARAM) {
 WORD NextPage(DesignerInstance* inst, WORD, LPARAM) {
   LRESULT next;
   {
-    WaitCursor wait;
+    RdxWaitCursor wait;
     next = Engine(inst, RPXM_NEXTPAGE);
   }
   if (next) return 1;
   HWND top = inst->designWindow;
   while (GetParent(top)) top = GetParent(top);
-  std::string text = LoadText(IDS_RDX_REPORTEND), caption = LoadText(IDS_RDX_NEXTPAGECAPTION);
+  std::string text = RdxLoadText(IDS_RDX_REPORTEND), caption = RdxLoadText(IDS_RDX_NEXTPAGECAPTION);
   MessageBox(top, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
   return 0;
 }
@@ -892,7 +877,7 @@ BOOL RdxStartRun(DesignerInstance* inst) {
   if (inst->linkDisplay) RdxCloseLinkSource(inst);
   char text[41] = "";
   std::memcpy(text, error + 4, sizeof text - 1);
-  std::string caption = LoadText(IDS_RDX_RUNFAILED);
+  std::string caption = RdxLoadText(IDS_RDX_RUNFAILED);
   MessageBox(inst->designWindow, text, caption.c_str(), MB_ICONEXCLAMATION);
   return FALSE;
 }

@@ -62,21 +62,6 @@ LRESULT Engine(DesignerInstance* inst, UINT message, WPARAM w, T* record) {
   return RdxSendEngine(inst, message, w, reinterpret_cast<LPARAM>(record));
 }
 
-std::string LoadText(UINT id) {
-  char text[256] = "";
-  LoadString(RdxLibrary().module, id, text, sizeof text);
-  return text;
-}
-
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(RdxLibrary().waitCursor ? RdxLibrary().waitCursor : LoadCursor(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-
- private:
-  HCURSOR previous_;
-};
-
 void SetNames(DesignerInstance* inst, const char* name, const char* path) { RdxSetReportNames(inst, name, path); }
 
 // The report's id as the engine holds it (0 for none).
@@ -176,9 +161,9 @@ WORD RdxClosePrompt(DesignerInstance* inst, BOOL askOnly) {
     if (stored == 1 && !inst->previewMode) textId = IDS_RDX_SAVEDINDESIGN, changed = true;
   }
   if (!changed) return 1;
-  std::string text = LoadText(textId).substr(0, 120);
-  text += inst->reportName[0] ? inst->reportName : LoadText(IDS_RDX_UNTITLED);
-  std::string caption = LoadText(IDS_RDX_SAVECAPTION);
+  std::string text = RdxLoadText(textId).substr(0, 120);
+  text += inst->reportName[0] ? inst->reportName : RdxLoadText(IDS_RDX_UNTITLED);
+  std::string caption = RdxLoadText(IDS_RDX_SAVECAPTION);
   switch (MessageBox(inst->designWindow, text.c_str(), caption.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
       if (askOnly) return 2;
@@ -215,7 +200,7 @@ void RdxCloseReport(DesignerInstance* inst) {
 
 WORD RdxCommandNew(DesignerInstance* inst, WORD, LPARAM) {
   if (!RdxClosePrompt(inst, FALSE)) return 0;
-  WaitCursor wait;
+  RdxWaitCursor wait;
   SwitchToDesign(inst);
   for (auto& row : inst->blocks)
     for (auto& slot : row) slot.collapsed = 0;
@@ -259,12 +244,12 @@ WORD RdxCommandOpen(DesignerInstance* inst, WORD, LPARAM) {
   OFSTRUCT of{};
   HFILE file = HFILE_ERROR;
   char name[144] = "";
-  std::string filter = LoadText(IDS_RDX_REPORTFILTER);
+  std::string filter = RdxLoadText(IDS_RDX_REPORTFILTER);
   if (!ToolsOpenFileDlg(inst->designWindow, &of, &file, kReportType, name, filter.c_str(), 0, 0, "",
                         inst->helpFile, 0, kOpenHelpContext))
     return 0;
   SwitchToDesign(inst);
-  WaitCursor wait;
+  RdxWaitCursor wait;
   RdxCloseReport(inst);
   RdxRebuildDesignView(inst, TRUE, TRUE);
   LRESULT loaded = Engine(inst, RPXM_LOADREPORT, static_cast<WPARAM>(file), &of);
@@ -295,7 +280,7 @@ WORD RdxCommandSave(DesignerInstance* inst, WORD, LPARAM) {
   RdxNotifyHost(inst, RDXN_BEFORESAVE);
   if (inst->beforeSaveProc) inst->beforeSaveProc(inst->designWindow, inst->engineWindow, inst->reportId);
   if (!inst->reportName[0]) return RdxCommandSaveAs(inst, RDXC_SAVEAS, 0);
-  WaitCursor wait;
+  RdxWaitCursor wait;
   return Engine(inst, RPXM_SAVEREPORT, 0, reinterpret_cast<LPARAM>(inst->reportName)) ? 1 : 0;
 }
 
@@ -306,11 +291,11 @@ WORD RdxCommandSaveAs(DesignerInstance* inst, WORD, LPARAM) {
     if (probe != HFILE_ERROR) _lclose(probe);
   }
   char name[144] = "";
-  std::string filter = LoadText(IDS_RDX_REPORTFILTER);
+  std::string filter = RdxLoadText(IDS_RDX_REPORTFILTER);
   if (!ToolsSaveFileDlg(inst->designWindow, &of, name, filter.c_str(), kReportType, inst->helpFile, 0,
                         kSaveHelpContext))
     return 0;
-  WaitCursor wait;
+  RdxWaitCursor wait;
   RdxNotifyHost(inst, RDXN_BEFORESAVE);
   if (inst->beforeSaveProc) inst->beforeSaveProc(inst->designWindow, inst->engineWindow, inst->reportId);
   SetNames(inst, name, of.szPathName);
@@ -347,7 +332,7 @@ WORD RdxCommandClear(DesignerInstance* inst, WORD, LPARAM) {
     return 1;
   }
   if (!inst->selection) return 1;
-  WaitCursor wait;
+  RdxWaitCursor wait;
   std::vector<WORD> ids = SelectedIds(inst);
   std::vector<std::pair<WORD, WORD>> lines;  // (block, line)
   Busy(inst, true);

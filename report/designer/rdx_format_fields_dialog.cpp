@@ -1012,6 +1012,12 @@ extern "C" LRESULT CALLBACK RDXEICOMBOEDITWNDPROC(HWND edit, UINT message, WPARA
 }
 
 extern "C" BOOL CALLBACK RDXEDITITEMSDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kDialogHelpMessage || message == WM_DESTROY) {
+    // Background texts and fields share the dialog but not the help topic.
+    auto* r = DialogRecord<FormatFieldsRecord>(dialog, kProperty);
+    WORD context = r && r->textMode == 1 ? kHelpTexts : kHelpFields;
+    if (auto answer = DialogFrameMessage(dialog, message, lParam, kProperty, context)) return *answer;
+  }
   switch (message) {
     case WM_INITDIALOG: {
       auto* r = reinterpret_cast<FormatFieldsRecord*>(lParam);
@@ -1046,13 +1052,6 @@ extern "C" BOOL CALLBACK RDXEDITITEMSDLGPROC(HWND dialog, UINT message, WPARAM w
     case WM_MEASUREITEM:
       reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = FontItemHeight(dialog);
       return TRUE;
-    case WM_DESTROY:
-      RemoveProp(dialog, kProperty);
-      return FALSE;
-    case RDXM_HELP: {
-      auto* r = DialogRecord<FormatFieldsRecord>(dialog, kProperty);
-      return DialogHelp(lParam, r && r->textMode == 1 ? kHelpTexts : kHelpFields);
-    }
     case RDXM_SETFOCUS:
       SetFocus(reinterpret_cast<HWND>(wParam));
       return TRUE;

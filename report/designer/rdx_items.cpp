@@ -693,16 +693,7 @@ extern "C" LRESULT CALLBACK BLKITEMWNDPROC(HWND hwnd, UINT message, WPARAM wPara
     SetWindowWord(hwnd, 0, HandleToWord(static_cast<HLOCAL>(cs->lpCreateParams)));
     return 0;
   }
-  HLOCAL h = WordToHandle<HLOCAL>(GetWindowWord(hwnd, 0));
-  auto* it = h ? static_cast<ItemRecord*>(LocalLock(h)) : nullptr;
-  if (!it) return DefWindowProc(hwnd, message, wParam, lParam);
-  LRESULT r = ItemMessage(hwnd, it, message, wParam, lParam);
-  LocalUnlock(h);
-  if (message == WM_DESTROY) {
-    SetWindowWord(hwnd, 0, 0);
-    LocalFree(h);
-  }
-  return r;
+  return RdxLocalRecordMessage<ItemRecord>(hwnd, message, wParam, lParam, ItemMessage);
 }
 
 extern "C" LRESULT CALLBACK BLKEDITITEMWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -213,3 +213,13 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(WEP)
   ORVEK_EXPORT(RDXWNDPROC)
   ORVEK_EXPORT(REPORTNOTIFYPROC))
+
+std::string RdxLoadText(UINT id) {
+  char text[256] = "";
+  LoadString(RdxLibrary().module, id, text, sizeof text);
+  return text;
+}
+
+RdxWaitCursor::RdxWaitCursor()
+    : previous_(SetCursor(RdxLibrary().waitCursor ? RdxLibrary().waitCursor : LoadCursor(nullptr, IDC_WAIT))) {}
+RdxWaitCursor::~RdxWaitCursor() { SetCursor(previous_); }

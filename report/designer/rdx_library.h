@@ -8,6 +8,8 @@
 // they paint.
 #pragma once
 
+#include <string>
+
 #include "platform/win/win.h"
 
 #define RDX_CANVASCLASS "Orvek:Report:Designer21"
@@ -67,6 +69,21 @@ struct RdxShared {
 };
 
 RdxShared& RdxLibrary();
+
+// A string of the library's string table ("" for an id it has not).
+std::string RdxLoadText(UINT id);
+
+// Shows the library's wait cursor for as long as it lives, then the cursor before it.
+class RdxWaitCursor {
+ public:
+  RdxWaitCursor();
+  ~RdxWaitCursor();
+  RdxWaitCursor(const RdxWaitCursor&) = delete;
+  RdxWaitCursor& operator=(const RdxWaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
 
 // Deletes and makes again the brushes of system colours (library start and
 // WM_SYSCOLORCHANGE).

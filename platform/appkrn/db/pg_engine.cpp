@@ -9,22 +9,33 @@
 //
 // A connection that one cursor alone reads on (its reader, see cursor.h) reads its
 // queries through cursors of one read transaction instead, which ends with the last of
-// them; the next batch is asked for while one is read. Before any other command goes
-// out, that batch is taken in and kept for its statement (one batch at most), so that a
-// second statement never takes another's rows. A locking read there streams in libpq's
+// them. Once a batch came full, the next kFetchesAhead FETCHes go out in libpq's
+// pipeline mode, each with its sync, and one more goes out as each batch is taken up,
+// so that the server makes the next batches while the client hands out rows (and the
+// client drains the socket meanwhile, so that the server never waits on a full one).
+// Invariant: FETCHes are on their way (asked_) only while their statement is the
+// connection's stream and the connection is in pipeline mode. Before any other command
+// goes out, every batch on its way is taken in and kept for its statement (ahead_, at
+// most kFetchesAhead), and pipeline mode ends, so that a second statement never takes
+// another's rows. A locking read there streams in libpq's
 // single-row mode; that stream cannot wait, so another command ends it and its
 // statement fails loudly instead of ending early as if all its rows were read.
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <deque>
 #include <map>
 
 #include "platform/appkrn/db/engine.h"
+#include "platform/win/invariant.h"
 
 namespace appkrn::db {
 namespace {
 
 constexpr int kFetchBatch = 1000;
+constexpr size_t kFetchesAhead = 2;
+// Rows handed out between two takes of what has arrived on the socket.
+constexpr int kDrainEvery = 128;
 
 // Type OIDs of the built-in types that are mapped.
 enum : Oid {
@@ -80,6 +91,10 @@ int64_t ParseInteger(const char* v, int len) {
     u = u * 10 + d;
   }
   return i ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
+}
+
+std::string FetchCommand(const std::string& cursor, int rows) {
+  return "FETCH FORWARD " + std::to_string(rows) + " FROM " + cursor;
 }
 
 class PgConnection;
@@ -162,6 +177,12 @@ class PgStatement : public Statement {
  private:
   friend class PgConnection;
   bool FetchBatch(DbError& err);
+  void SendFetches();
+  PGresult* TakeInFetch();
+  void ClearAhead() {
+    for (Batch& b : ahead_) PQclear(b.rows);
+    ahead_.clear();
+  }
   void CloseCursor();
   void EndRead(const char* how);
   void DropStream();
@@ -178,12 +199,16 @@ class PgStatement : public Statement {
   std::vector<std::string> params_;
   std::vector<bool> isnull_;
   PGresult* batch_ = nullptr;
-  PGresult* ahead_ = nullptr;  // the next batch, taken in before another command went out
+  struct Batch {
+    PGresult* rows;
+    int asked;  // the FETCH's count: fewer rows than this end the cursor
+  };
+  std::deque<Batch> ahead_;  // batches taken in before another command went out, oldest first
+  std::deque<int> asked_;    // the counts of the FETCHes on their way, oldest first
   int row_ = -1, rows_ = 0;
   bool more_ = false;
   bool streaming_ = false;  // rows come one PGresult each from the connection
   bool in_read_ = false;    // cursor_ lives in the reader's read transaction
-  bool fetch_sent_ = false;  // the next batch is on its way
   bool cut_ = false;         // another command ended the single-row stream
   uint64_t read_txn_ = 0;    // the read transaction cursor_ lives in
   int64_t changes_ = 0;
@@ -333,32 +358,21 @@ class PgConnection : public Connection {
       PQclear(r);
       return nullptr;
     }
-    if (PQenterPipelineMode(conn_) != 1) return Run(sql, params, 0, sql, err);
-    bool sent = PQsendQueryParams(conn_, "SAVEPOINT orvek_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                PQsendQueryPrepared(conn_, name.c_str(), n, params.data(), nullptr, nullptr, 0) == 1 &&
-                PQsendQueryParams(conn_, "RELEASE SAVEPOINT orvek_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) ==
-                    1 &&
-                PQpipelineSync(conn_) == 1;
-    // Each command's result, then the null that ends it; the sync's result last.
-    PGresult* results[3] = {};
-    for (int i = 0; sent && i < 3; ++i) {
-      results[i] = PQgetResult(conn_);
-      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
-    }
-    if (sent) PQclear(PQgetResult(conn_));  // PGRES_PIPELINE_SYNC
-    PQexitPipelineMode(conn_);
+    PipedCommand cmds[3] = {{"SAVEPOINT orvek_stmt"}, {nullptr, name.c_str(), &params}, {"RELEASE SAVEPOINT orvek_stmt"}};
+    PGresult* results[3];
+    Pipeline(cmds, 3, results);
     auto ok = [](const PGresult* r) {
       ExecStatusType t = PQresultStatus(r);
       return r && (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK);
     };
-    bool done = sent && ok(results[0]) && ok(results[1]) && ok(results[2]);
+    bool done = ok(results[0]) && ok(results[1]) && ok(results[2]);
     if (!done) {
       // The first failure names it: the savepoint's, the statement's or the release's.
       const PGresult* failed = nullptr;
       for (const PGresult* r : results)
         if (!failed && !ok(r)) failed = r;
       FillError(conn_, failed, sql, 0, err);
-      if (sent && ok(results[0])) RollbackSavepoint();
+      if (ok(results[0])) RollbackSavepoint();
     }
     PQclear(results[0]);
     PQclear(results[2]);
@@ -367,6 +381,38 @@ class PgConnection : public Connection {
       return nullptr;
     }
     return results[1];
+  }
+  struct PipedCommand {
+    const char* sql;                // a command, or null to run `prepared`
+    const char* prepared = nullptr;
+    const std::vector<const char*>* params = nullptr;
+  };
+  // Sends the commands in one round trip (pipeline mode, one sync) and takes in each
+  // one's result. A command that could not be sent, or whose result never came (the
+  // connection is gone), has a null result, which reads as PGRES_FATAL_ERROR; after a
+  // failure the rest come as PGRES_PIPELINE_ABORTED.
+  void Pipeline(const PipedCommand* cmds, int n, PGresult** results) {
+    FinishStream();
+    for (int i = 0; i < n; ++i) results[i] = nullptr;
+    if (PQenterPipelineMode(conn_) != 1) return;
+    int sent = 0;
+    for (; sent < n; ++sent) {
+      const PipedCommand& c = cmds[sent];
+      int np = c.params ? static_cast<int>(c.params->size()) : 0;
+      const char* const* values = c.params ? c.params->data() : nullptr;
+      int queued = c.prepared ? PQsendQueryPrepared(conn_, c.prepared, np, values, nullptr, nullptr, 0)
+                              : PQsendQueryParams(conn_, c.sql, np, nullptr, values, nullptr, nullptr, 0);
+      if (queued != 1) break;
+    }
+    bool synced = PQpipelineSync(conn_) == 1;
+    // Each command's result, then the null that ends it; the sync's result last.
+    for (int i = 0; synced && i < sent; ++i) {
+      results[i] = PQgetResult(conn_);
+      if (!results[i]) break;
+      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+    }
+    if (synced && PQstatus(conn_) == CONNECTION_OK) PQclear(PQgetResult(conn_));  // PGRES_PIPELINE_SYNC
+    PQexitPipelineMode(conn_);
   }
   bool Simple(const char* sql, DbError& err) {
     PGresult* r = PQexec(conn_, sql);
@@ -388,16 +434,13 @@ class PgConnection : public Connection {
 };
 
 void PgStatement::Settle() {
-  if (conn_->stream == this) conn_->stream = nullptr;
-  if (fetch_sent_) {
-    fetch_sent_ = false;
-    PGresult* r = nullptr;
-    while (PGresult* x = PQgetResult(conn_->raw())) {
-      if (r) PQclear(r);
-      r = x;
-    }
-    if (ahead_) PQclear(ahead_);
-    ahead_ = r;
+  while (!asked_.empty()) {
+    int asked = asked_.front();
+    ahead_.push_back({TakeInFetch(), asked});
+  }
+  if (conn_->stream == this) {
+    if (PQpipelineStatus(conn_->raw()) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_->raw());
+    conn_->stream = nullptr;
   }
   if (streaming_) {
     DropStream();
@@ -431,8 +474,7 @@ void PgStatement::EndRead(const char* how) {
   if (!in_read_) return;
   in_read_ = false;
   conn_->FinishStream();
-  if (ahead_) PQclear(ahead_);
-  ahead_ = nullptr;
+  ClearAhead();
   if (read_txn_ != conn_->read_txn) {  // its transaction already ended
     cursor_.clear();
     return;
@@ -473,8 +515,7 @@ void PgStatement::Reset() {
   if (conn_->stream == this) Settle();  // this statement's own rows go
   if (batch_) PQclear(batch_);
   batch_ = nullptr;
-  if (ahead_) PQclear(ahead_);
-  ahead_ = nullptr;
+  ClearAhead();
   row_ = -1;
   rows_ = 0;
   more_ = false;
@@ -502,30 +543,39 @@ bool PgStatement::Execute(DbError& err) {
     // a result per row in single-row mode, which costs more than the row's own values.
     // A query that joins the reads already open declares under a savepoint, so that its
     // failure leaves their transaction sound.
+    // The transaction (or savepoint), the cursor and its first batch go in one round trip.
     PGconn* raw = conn_->raw();
-    PGresult* b = PQexec(raw, joins ? "SAVEPOINT orvek_read" : "BEGIN");
-    bool begun = PQresultStatus(b) == PGRES_COMMAND_OK;
-    if (!begun) FillError(raw, b, "BEGIN", 0, err);
-    PQclear(b);
-    if (!begun) return false;
     std::string name = conn_->NextCursorName();
     std::string prefix = "DECLARE " + name + " NO SCROLL CURSOR FOR ";
     std::string text = prefix + sql_;
-    PGresult* r = PQexecParams(raw, text.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-      FillError(raw, r, text, static_cast<int>(prefix.size()), err);
-      PQclear(r);
-      PQclear(PQexec(raw, joins ? "ROLLBACK TO SAVEPOINT orvek_read; RELEASE SAVEPOINT orvek_read" : "ROLLBACK"));
+    std::string fetch = FetchCommand(name, kFetchBatch);
+    using Piped = PgConnection::PipedCommand;
+    Piped begin{joins ? "SAVEPOINT orvek_read" : "BEGIN"}, declare{text.c_str(), nullptr, &p};
+    Piped release{"RELEASE SAVEPOINT orvek_read"}, first{fetch.c_str()};
+    Piped cmds[4] = {begin, declare, joins ? release : first, first};
+    int n = joins ? 4 : 3;
+    PGresult* results[4] = {};
+    conn_->Pipeline(cmds, n, results);
+    bool begun = PQresultStatus(results[0]) == PGRES_COMMAND_OK;
+    bool declared = PQresultStatus(results[1]) == PGRES_COMMAND_OK;
+    if (!begun) FillError(raw, results[0], "BEGIN", 0, err);
+    else if (!declared) FillError(raw, results[1], text, static_cast<int>(prefix.size()), err);
+    PGresult* batch = results[n - 1];
+    for (int i = 0; i < n - 1; ++i) PQclear(results[i]);
+    if (!begun || !declared) {
+      PQclear(batch);
+      if (begun)
+        PQclear(PQexec(raw, joins ? "ROLLBACK TO SAVEPOINT orvek_read; RELEASE SAVEPOINT orvek_read" : "ROLLBACK"));
       return false;
     }
-    PQclear(r);
-    if (joins) PQclear(PQexec(raw, "RELEASE SAVEPOINT orvek_read"));
     cursor_ = name;
     in_read_ = true;
     read_txn_ = conn_->read_txn;
     ++conn_->open_reads;
     more_ = true;
     changes_ = 0;
+    // The first batch, or the failure of its FETCH, is taken up as any other.
+    ahead_.push_back({batch, kFetchBatch});
     return FetchBatch(err);
   }
   if (conn_->streaming() && !conn_->InTransaction()) {
@@ -572,7 +622,7 @@ bool PgStatement::FetchBatch(DbError& err) {
   rows_ = 0;
   // The rest of the rows is gone: the stream was ended, or a failure of another read
   // ended the transaction of this one's cursor.
-  bool stale = in_read_ && !ahead_ && !fetch_sent_ && read_txn_ != conn_->read_txn;
+  bool stale = in_read_ && ahead_.empty() && asked_.empty() && read_txn_ != conn_->read_txn;
   if (cut_ || stale) {
     cut_ = false;
     more_ = false;
@@ -601,18 +651,21 @@ bool PgStatement::FetchBatch(DbError& err) {
     if (!ok) err.position = -1;
     return ok;
   }
-  std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
   PGresult* r = nullptr;
-  if (fetch_sent_) Settle();  // asked for while the last batch was read
-  if (ahead_) {
-    r = ahead_;
-    ahead_ = nullptr;
+  int asked = kFetchBatch;
+  if (!ahead_.empty()) {
+    r = ahead_.front().rows;
+    asked = ahead_.front().asked;
+    ahead_.pop_front();
+  } else if (!asked_.empty()) {
+    asked = asked_.front();
+    r = TakeInFetch();
   } else {
     conn_->FinishStream();
-    r = PQexec(conn_->raw(), f.c_str());
+    r = PQexec(conn_->raw(), FetchCommand(cursor_, asked).c_str());
   }
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-    FillError(conn_->raw(), r, f, 0, err);
+    FillError(conn_->raw(), r, "FETCH", 0, err);
     err.position = -1;
     PQclear(r);
     more_ = false;
@@ -622,21 +675,64 @@ bool PgStatement::FetchBatch(DbError& err) {
   }
   batch_ = r;
   rows_ = PQntuples(r);
-  if (rows_ < kFetchBatch) {
+  if (rows_ < asked) {
     more_ = false;
     CloseCursor();
   } else if (in_read_) {
-    // The server makes the next batch while this one is read; anything else sent on
-    // the connection takes it in first (Settle).
-    fetch_sent_ = PQsendQuery(conn_->raw(), f.c_str()) == 1;
-    if (fetch_sent_) conn_->stream = this;
+    SendFetches();
   }
   return true;
 }
 
+// Keeps kFetchesAhead batches asked for beyond the one being read, unless the end is
+// already known or another statement's results are on their way (the reads then go on
+// one FETCH at a time until that statement is done).
+void PgStatement::SendFetches() {
+  PGconn* c = conn_->raw();
+  if (!ahead_.empty() && PQntuples(ahead_.back().rows) < ahead_.back().asked) return;
+  if (conn_->stream && conn_->stream != this) return;
+  while (ahead_.size() + asked_.size() < kFetchesAhead) {
+    if (conn_->stream != this) {
+      if (PQenterPipelineMode(c) != 1) return;
+      conn_->stream = this;
+    }
+    std::string f = FetchCommand(cursor_, kFetchBatch);
+    if (PQsendQueryParams(c, f.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) break;
+    // Counted as soon as the FETCH is queued: a sync that fails to go out (a lost
+    // connection) shows as the FETCH's error when it is taken in.
+    asked_.push_back(kFetchBatch);
+    if (PQpipelineSync(c) != 1) break;
+  }
+  if (asked_.empty() && conn_->stream == this) Settle();
+}
+
+// The result of the oldest FETCH on its way (its rows or its error; null when the
+// connection is gone), after which the NULL that ends it and the sync behind it are read.
+PGresult* PgStatement::TakeInFetch() {
+  PGconn* c = conn_->raw();
+  ORVEK_INVARIANT(!asked_.empty() && conn_->stream == this && PQpipelineStatus(c) != PQ_PIPELINE_OFF,
+                  "FETCHes are on their way only in their statement's pipeline");
+  asked_.pop_front();
+  PGresult* r = PQgetResult(c);
+  if (r) {
+    while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+    if (PQstatus(c) == CONNECTION_OK) {
+      PGresult* sync = PQgetResult(c);
+      if (PQresultStatus(sync) != PGRES_PIPELINE_SYNC) asked_.clear();  // out of step: nothing more comes
+      PQclear(sync);
+    }
+  }
+  // A connection lost answers no more of what was asked.
+  if (PQstatus(c) != CONNECTION_OK) asked_.clear();
+  return r;
+}
+
 int PgStatement::Step(DbError& err) {
   if (!batch_) return 0;
-  if (++row_ < rows_) return 1;
+  if (++row_ < rows_) {
+    if (row_ % kDrainEvery == 0 && !asked_.empty()) PQconsumeInput(conn_->raw());
+    return 1;
+  }
   if (!more_) return 0;
   if (!FetchBatch(err)) return -1;
   return ++row_ < rows_ ? 1 : 0;

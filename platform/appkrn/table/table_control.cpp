@@ -99,6 +99,7 @@ void DestroyColumns(Table& t) {
   }
   t.columns.clear();
   t.order.clear();
+  t.longColumns = false;
 }
 
 bool BuildColumns(Table& t, const TableCreateBlock* block) {
@@ -135,11 +136,12 @@ bool BuildColumns(Table& t, const TableCreateBlock* block) {
       return false;
     }
     SetWindowWord(c.window, 0, c.id);
+    t.longColumns |= c.isLong;
     t.columns.push_back(c);
     t.order.push_back(i);
   }
-  for (Row& r : t.rows) r.cells.clear(), r.longs.clear(), r.flags &= ~ROW_FILLED;
-  for (Row& r : t.inserts) r.cells.clear(), r.longs.clear();
+  for (Row& r : t.rows) r.ClearCells(), r.longs.clear(), r.flags &= ~ROW_FILLED;
+  for (Row& r : t.inserts) r.ClearCells(), r.longs.clear();
   t.curPos = std::min<int>(t.curPos, std::max<int>(0, static_cast<int>(t.order.size()) - 1));
   t.leftPos = 0;
   return true;
@@ -400,8 +402,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (t.inFetch && !IsInsertRow(row)) {
         Row& r = RowSlot(t, row);
         EnsureCells(t, r);
-        std::string_view text = reinterpret_cast<const char*>(lParam);
-        r.cells.Set(index, text);
+        r.SetText(index, reinterpret_cast<const char*>(lParam));
         return 1;
       }
       SetCellText(t, row, index, reinterpret_cast<const char*>(lParam));
@@ -450,20 +451,20 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       size_t n = std::min<size_t>(t.columns.size(), a->ends ? a->room : 0);
       size_t used = 0;
       bool copied = false;
-      if (!editing && a->buffer && n > 0 && n <= r->cells.size()) {
+      const CellTexts& cells = CellsOf(t, *r);
+      if (!editing && a->buffer && n > 0 && n <= cells.size()) {
         // The row's texts lie back to back: one copy when they all fit.
-        const char* from = r->cells[0].data();
-        std::string_view last = r->cells[n - 1];
+        const char* from = cells[0].data();
+        std::string_view last = cells[n - 1];
         size_t all = static_cast<size_t>(last.data() + last.size() - from);
         if (all <= a->size) {
           memcpy(a->buffer, from, all);
-          for (size_t i = 0; i < n; ++i)
-            a->ends[i] = static_cast<DWORD>(r->cells[i].data() + r->cells[i].size() - from);
+          for (size_t i = 0; i < n; ++i) a->ends[i] = static_cast<DWORD>(cells[i].data() + cells[i].size() - from);
           copied = true;
         }
       }
       for (size_t i = 0; !copied && i < n; ++i) {
-        std::string_view text = i < r->cells.size() ? r->cells[i] : std::string_view();
+        std::string_view text = i < cells.size() ? cells[i] : std::string_view();
         if (editing && t.order[t.editPos] == static_cast<int>(i)) text = edited;
         size_t k = a->buffer ? std::min<size_t>(text.size(), a->size - used) : 0;
         if (k) memcpy(a->buffer + used, text.data(), k);
@@ -579,7 +580,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       CancelEdit(t);
       CloseLongEditor(t, false);
       UndoForget(t);
-      for (Row& r : t.rows) r.flags &= ~ROW_FILLED, r.cells.clear();
+      for (Row& r : t.rows) r.flags &= ~ROW_FILLED, r.ClearCells();
       t.knownEnd = -1;
       InvalidateRect(hwnd, nullptr, TRUE);
       return 1;

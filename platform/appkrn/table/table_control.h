@@ -36,13 +36,6 @@ struct Column {
   HWND heading = nullptr;
 };
 
-struct Row {
-  WORD flags = 0;
-  bool selected = false;
-  CellTexts cells;
-  std::vector<LongCell> longs;
-};
-
 struct Table {
   HWND hwnd = nullptr;
   HWND parent = nullptr;
@@ -52,10 +45,12 @@ struct Table {
   HFONT font = nullptr;
   bool ownFont = false;
   std::vector<Column> columns;  // creation order
+  bool longColumns = false;     // one of them is long
   std::vector<int> order;       // display position -> column index
   std::vector<Row> rows;
   std::vector<Row> inserts;
   TextArena textArena;  // the fetched rows' first blocks of texts
+  FetchFormRef fetchForm;  // of the last fetch (table_fetched.h), for the next to share
   LONG lastRow = -1;     // fixed by 1057; -1 unknown
   LONG counted = -2;     // count-rows slot's answer; -2 not asked
   LONG knownEnd = -1;    // first row number a fetch refused; -1 none

@@ -224,7 +224,7 @@ void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
               y + (c.form.cy > 0 ? c.form.cy : cy));
     HBRUSH frame = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     FrameRect(dc, &cell, frame);
-    std::string_view text = r && static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : std::string_view();
+    std::string_view text = r && static_cast<size_t>(index) < r->CellCount() ? CellsOf(t, *r)[index] : std::string_view();
     DrawCell(t, dc, c, cell, text, c.isLong, r && static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
     if (p == t.curPos && GetFocus() == t.hwnd) {
       RECT f = cell;
@@ -337,6 +337,7 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     }
     bottom = y + t.lineHeight;
     if (r) {
+      const CellTexts& cells = CellsOf(t, *r);
       SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
       for (const Placed& pc : placed) {
         const int p = pc.pos, x = pc.x;
@@ -344,7 +345,7 @@ void Paint(Table& t, HDC dc, const RECT& update) {
         const Column& c = t.columns[index];
         RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
         if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
-        std::string_view text = static_cast<size_t>(index) < r->cells.size() ? r->cells[index] : std::string_view();
+        std::string_view text = static_cast<size_t>(index) < cells.size() ? cells[index] : std::string_view();
         DrawCell(t, dc, c, cell, text, c.isLong, static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
         if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
         if (row == t.curRow && p == t.curPos && GetFocus() == t.hwnd) {

@@ -9,7 +9,7 @@
 namespace appkrn::table {
 
 namespace {
-constexpr size_t kArenaChunk = 64 * 1024;
+constexpr size_t kArenaChunk = TextArena::kChunk;
 }  // namespace
 
 char* TextArena::Take(size_t size) {
@@ -29,6 +29,11 @@ char* TextArena::Take(size_t size) {
   return block;
 }
 
+void TextArena::Return(char* block, size_t size, size_t used) {
+  ORVEK_INVARIANT(used <= size, "a block keeps at most its size");
+  if (!chunks_.empty() && block + size == chunks_.back().get() + used_) used_ -= size - used;
+}
+
 void TextArena::Clear() {
   chunks_.clear();
   used_ = room_ = 0;
@@ -38,12 +43,12 @@ void CellTexts::Adopt(char* block, bool owned, size_t capacity) {
   Release();
   data_ = block;
   owned_ = owned;
-  capacity_ = capacity;
+  capacity_ = static_cast<uint32_t>(capacity);
 }
 
 void CellTexts::Reserve(size_t size, size_t keep) {
   if (size <= capacity_) return;
-  size_t capacity = std::max(size, capacity_ + capacity_ / 2);
+  size_t capacity = std::max<size_t>(size, capacity_ + capacity_ / 2);
   char* fresh = new char[capacity];
   if (keep) std::memcpy(fresh, data_, keep);
   Adopt(fresh, true, capacity);
@@ -52,7 +57,7 @@ void CellTexts::Reserve(size_t size, size_t keep) {
 void CellTexts::resize(size_t n) {
   if (n == count_) return;
   size_t oldHeader = Header();
-  size_t kept = std::min(n, count_);
+  size_t kept = std::min<size_t>(n, count_);
   uint32_t total = kept ? End(kept - 1) : 0;
   char* fresh = new char[n * sizeof(uint32_t) + total + 1];
   for (size_t i = 0; i < n; ++i) {
@@ -61,8 +66,8 @@ void CellTexts::resize(size_t n) {
   }
   if (total) std::memcpy(fresh + n * sizeof(uint32_t), data_ + oldHeader, total);
   Adopt(fresh, true, n * sizeof(uint32_t) + total + 1);
-  size_ = n * sizeof(uint32_t) + total;
-  count_ = n;
+  size_ = static_cast<uint32_t>(n * sizeof(uint32_t) + total);
+  count_ = static_cast<uint32_t>(n);
 }
 
 void CellTexts::Set(size_t i, std::string_view text) {
@@ -74,7 +79,7 @@ void CellTexts::Set(size_t i, std::string_view text) {
   Reserve(size, size_);
   std::memmove(data_ + at + text.size(), data_ + Header() + to, tail);
   std::memcpy(data_ + at, text.data(), text.size());
-  size_ = size;
+  size_ = static_cast<uint32_t>(size);
   int64_t delta = static_cast<int64_t>(text.size()) - (to - from);
   for (size_t j = i; j < count_; ++j) SetEnd(j, static_cast<uint32_t>(End(j) + delta));
 }
@@ -87,17 +92,28 @@ struct BuilderState {
 thread_local BuilderState g_builder;  // reached once a row: the builder keeps its address
 }  // namespace
 
-CellTexts::Builder::Builder(size_t count) : count_(count), header_(count * sizeof(uint32_t)), used_(header_) {
+CellTexts::Builder::Builder(size_t count, size_t valueRoom) : Builder(count, valueRoom, nullptr) {}
+
+CellTexts::Builder::Builder(size_t count, size_t valueRoom, TextArena* arena)
+    : arena_(arena), count_(count), header_(count * sizeof(uint32_t)), used_(header_), valueRoom_(valueRoom),
+      room_(RoomFor(count, valueRoom)) {
+  if (arena) {
+    ORVEK_INVARIANT(room_ <= TextArena::kChunk / 4, "a row built in the arena fits in its chunk's quarter");
+    data_ = arena->Take(room_);
+    return;
+  }
   BuilderState& state = g_builder;
   ORVEK_INVARIANT(!state.building, "one row of texts is built at a time");
   state.building = true;
   building_ = &state.building;
-  buffer_ = &state.buffer;
-  size_t room = header_ + count * (kCellTextMax + 1);
-  if (buffer_->size() < room) buffer_->resize(room);
+  if (state.buffer.size() < room_) state.buffer.resize(room_);
+  data_ = state.buffer.data();
 }
 
-CellTexts::Builder::~Builder() { *building_ = false; }
+CellTexts::Builder::~Builder() {
+  if (building_) *building_ = false;
+  if (arena_ && !stored_) arena_->Return(data_, room_, 0);
+}
 
 void CellTexts::Builder::Add(std::string_view text) {
   ORVEK_INVARIANT(next_ < count_, "no more texts than cells");
@@ -106,16 +122,32 @@ void CellTexts::Builder::Add(std::string_view text) {
   Commit(text.size());
 }
 
+void CellTexts::Builder::AddValues(std::string_view bytes) {
+  ORVEK_INVARIANT(next_ == count_ && bytes.size() <= valueRoom_, "values follow every text, within their room");
+  std::memmove(data_ + used_, bytes.data(), bytes.size());  // may come from ValueScratch
+  used_ += bytes.size();
+  valueRoom_ -= bytes.size();
+}
+
 void CellTexts::Builder::Store(CellTexts& cells) const {
-  ORVEK_INVARIANT(next_ == count_, "every cell of the row has its text");
+  ORVEK_INVARIANT(next_ == count_ && !arena_, "every cell of the row has its text, in the thread's buffer");
   cells.count_ = 0;
   cells.Reserve(used_, 0);
-  std::memcpy(cells.data_, buffer_->data(), used_);
-  cells.size_ = used_;
-  cells.count_ = count_;
+  std::memcpy(cells.data_, data_, used_);
+  cells.size_ = static_cast<uint32_t>(used_);
+  cells.count_ = static_cast<uint32_t>(count_);
 }
 
 void CellTexts::Builder::Store(CellTexts& cells, TextArena& arena) const {
+  if (arena_) {
+    ORVEK_INVARIANT(next_ == count_ && arena_ == &arena && !stored_, "a row built in the arena is stored once, there");
+    arena.Return(data_, room_, used_);
+    cells.Adopt(data_, false, used_);
+    cells.size_ = static_cast<uint32_t>(used_);
+    cells.count_ = static_cast<uint32_t>(count_);
+    stored_ = true;
+    return;
+  }
   if (used_ > cells.capacity_) cells.Adopt(arena.Take(used_), false, used_);
   Store(cells);
 }
@@ -138,15 +170,16 @@ Row* FindRow(Table& t, LONG row) {
 }
 
 Row& RowSlot(Table& t, LONG row) {
-  if (row >= static_cast<LONG>(t.rows.size())) t.rows.resize(row + 1);
+  LONG held = static_cast<LONG>(t.rows.size());
+  if (row == held) t.rows.emplace_back();  // a fetch going on row by row
+  else if (row > held) t.rows.resize(row + 1);
   return t.rows[row];
 }
 
 // Long cells take room only in tables that have long columns (or once one is stored).
 void EnsureCells(Table& t, Row& r) {
-  if (r.cells.size() < t.columns.size()) r.cells.resize(t.columns.size());
-  bool anyLong = std::any_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.isLong; });
-  if (anyLong) EnsureLongs(t, r);
+  if (r.CellCount() < t.columns.size()) r.EnsureCellCount(t.textArena, t.columns.size());
+  if (t.longColumns) EnsureLongs(t, r);
 }
 
 void EnsureLongs(Table& t, Row& r) {
@@ -218,7 +251,7 @@ bool FetchRow(Table& t, LONG row) {
     Row& r = RowSlot(t, row);
     r.flags |= ROW_FILLED;
     EnsureCells(t, r);
-    ORVEK_INVARIANT(FindRow(t, row) == &r && r.cells.size() >= t.columns.size(),
+    ORVEK_INVARIANT(FindRow(t, row) == &r && r.CellCount() >= t.columns.size(),
                     "a held row has a cell for every column");
     if (grows) DeferVerticalScrollBar(t);
     return true;
@@ -240,17 +273,23 @@ int PositionOfIndex(const Table& t, int index) {
   return it == t.order.end() ? -1 : static_cast<int>(it - t.order.begin());
 }
 
+const CellTexts& CellsOf(Table& t, Row& r) {
+  const CellTexts& cells = r.Cells(t.textArena);
+  ORVEK_INVARIANT(!r.Unformed(), "no reader sees an unformed row");
+  return cells;
+}
+
 std::string CellText(Table& t, LONG row, int index) {
   Row* r = FindRow(t, row);
-  if (!r || index < 0 || static_cast<size_t>(index) >= r->cells.size()) return {};
-  return std::string(r->cells[index]);
+  if (!r || index < 0 || static_cast<size_t>(index) >= r->CellCount()) return {};
+  return std::string(CellsOf(t, *r)[index]);
 }
 
 void SetCellText(Table& t, LONG row, int index, std::string_view text) {
   Row* r = FindRow(t, row);
   if (!r || index < 0 || static_cast<size_t>(index) >= t.columns.size()) return;
   EnsureCells(t, *r);
-  r->cells.Set(index, text);
+  r->SetText(index, text);
   InvalidateRow(t, row);
 }
 

@@ -16,11 +16,18 @@
 // Unless the document fixed it, the count lies in 0..rowLimit.
 //
 // A row's cell texts (CellTexts) lie in one block: the end offset of every text, then the
-// texts back to back, each at most 254 bytes; a fetched row stores all of them at once.
-// A fetched row's first block is cut from the table's TextArena (many rows a chunk, no
-// allocation a row); a block that must grow later is the row's own. Arena blocks are not
-// freed by their rows: the arena is emptied only when the table holds no rows (ClearRows)
-// and goes with the table.
+// texts back to back, each at most 254 bytes, then (rows from a fetch) the values the
+// fetch handed over. A fetched row stores all of them at once. A fetched row's first
+// block is cut from the table's TextArena (many rows a chunk, no allocation a row); a
+// block that must grow later is the row's own. Arena blocks are not freed by their rows:
+// the arena is emptied only when the table holds no rows (ClearRows) and goes with the
+// table.
+//
+// Fetched values (table_fetched.h): a fetch keeps numbers and dates in their packed form
+// and forms their texts only when something first reads the row's cells; until then the
+// row is unformed and its number and date cells hold no text. Row keeps its cells
+// private: every reader goes through CellsOf (or Row::Cells), which forms the row first,
+// so no reader sees an unformed row.
 //
 // Current cell: `curRow` is TBL_NOROW or a held row; `curPos` a display position of a
 // column (0 when there are none).
@@ -34,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/appkrn/appkrn_table.h"
@@ -41,14 +49,17 @@
 namespace appkrn::table {
 
 struct Table;
-struct Row;
+struct FetchForm;
 
 inline constexpr size_t kCellTextMax = 254;  // 255-byte cells
 
 // Blocks for many rows' texts, cut from chunks and never freed one by one.
 class TextArena {
  public:
+  static constexpr size_t kChunk = 64 * 1024;
   char* Take(size_t size);
+  // The block last taken, of `size` bytes, keeps only its first `used`.
+  void Return(char* block, size_t size, size_t used);
   void Clear();  // only while no row holds a block from it
 
  private:
@@ -70,6 +81,7 @@ class CellTexts {
   }
   ~CellTexts() { Release(); }
   size_t size() const { return count_; }
+  size_t capacity() const { return capacity_; }  // 0: no block
   std::string_view operator[](size_t i) const {
     uint32_t from = i ? End(i - 1) : 0;
     return std::string_view(data_ + Header() + from, End(i) - from);
@@ -78,39 +90,62 @@ class CellTexts {
     size_ = 0;
     count_ = 0;
   }
-  void resize(size_t n);  // cells added are empty
-  void Set(size_t i, std::string_view text);
+  void resize(size_t n);  // cells added are empty; a change of count drops the values
+  void Set(size_t i, std::string_view text);  // the values stay behind the texts
+  // The bytes behind the texts (a fetch's values; table_fetched.h), empty when none.
+  std::string_view Values() const {
+    size_t at = TextsEnd();
+    return std::string_view(data_ + at, size_ - at);
+  }
+  char* MutableValues() { return data_ + TextsEnd(); }
+  void DropValues() { size_ = static_cast<uint32_t>(TextsEnd()); }
 
   // The texts of a whole row, written in place one after the other, then stored in the
-  // row at once (Store). One builder at a time per thread.
+  // row at once (Store). One builder at a time per thread, but for those in an arena.
   class Builder {
    public:
-    explicit Builder(size_t count);
+    // valueRoom: bytes AddValues may add behind the texts.
+    explicit Builder(size_t count, size_t valueRoom = 0);
+    // With an arena: written straight into a block of it, for a row that has no block
+    // yet; Store with that arena keeps the block and gives back what the row does not
+    // use. Only for rows whose room (RoomFor) is at most a quarter of the arena's chunk.
+    // Without: as above.
+    Builder(size_t count, size_t valueRoom, TextArena* arena);
+    static size_t RoomFor(size_t count, size_t valueRoom) {
+      return count * (sizeof(uint32_t) + kCellTextMax + 1) + valueRoom;
+    }
     ~Builder();
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
     // Room for the next text: kCellTextMax + 1 bytes.
-    char* Room() { return buffer_->data() + used_; }
+    char* Room() { return data_ + used_; }
     void Commit(size_t length) {  // cut to kCellTextMax
       if (length > kCellTextMax) length = kCellTextMax;
       used_ += length;
       uint32_t e = static_cast<uint32_t>(used_ - header_);
-      std::memcpy(buffer_->data() + next_ * sizeof e, &e, sizeof e);
+      std::memcpy(data_ + next_ * sizeof e, &e, sizeof e);
       ++next_;
     }
     void Add(std::string_view text);
+    // Bytes behind the texts, once every text is in (at most valueRoom in all).
+    void AddValues(std::string_view bytes);
+    // valueRoom bytes where no text reaches, to gather the values in before AddValues.
+    char* ValueScratch() { return data_ + header_ + count_ * (kCellTextMax + 1); }
     void Store(CellTexts& cells) const;
     // The same, a block too small replaced by one cut from the arena.
     void Store(CellTexts& cells, TextArena& arena) const;
 
    private:
-    bool* building_;
-    std::string* buffer_;
-    size_t count_, header_, used_, next_ = 0;
+    char* data_;
+    bool* building_ = nullptr;    // the thread's buffer in use
+    TextArena* arena_ = nullptr;  // else written in a block of it
+    mutable bool stored_ = false;
+    size_t count_, header_, used_, next_ = 0, valueRoom_, room_;
   };
 
  private:
   size_t Header() const { return count_ * sizeof(uint32_t); }
+  size_t TextsEnd() const { return count_ ? Header() + End(count_ - 1) : 0; }
   uint32_t End(size_t i) const {
     uint32_t e;
     std::memcpy(&e, data_ + i * sizeof e, sizeof e);
@@ -127,8 +162,65 @@ class CellTexts {
   }
   char* data_ = nullptr;
   bool owned_ = false;  // else cut from a TextArena
-  size_t size_ = 0, capacity_ = 0;
-  size_t count_ = 0;
+  uint32_t size_ = 0, capacity_ = 0;
+  uint32_t count_ = 0;
+};
+
+// A holder of a FetchForm (table_fetched.h): the record lives while a row or the table
+// points to it. Counted without atomics: a table and its rows belong to one thread.
+class FetchFormRef {
+ public:
+  FetchFormRef() = default;
+  explicit FetchFormRef(FetchForm* form);
+  FetchFormRef(const FetchFormRef& o) : FetchFormRef(o.form_) {}
+  FetchFormRef(FetchFormRef&& o) noexcept : form_(o.form_) { o.form_ = nullptr; }
+  FetchFormRef& operator=(FetchFormRef o) noexcept {
+    std::swap(form_, o.form_);
+    return *this;
+  }
+  ~FetchFormRef() { reset(); }
+  void reset();
+  FetchForm* get() const { return form_; }
+  const FetchForm* operator->() const { return form_; }
+  const FetchForm& operator*() const { return *form_; }
+  explicit operator bool() const { return form_ != nullptr; }
+
+ private:
+  FetchForm* form_ = nullptr;
+};
+
+// One row of the cache. Its cells are read through Cells (CellsOf), which forms the
+// texts of an unformed row first; Unformed rows exist only between a fetch and the first
+// read of their cells.
+class Row {
+ public:
+  WORD flags = 0;
+  bool selected = false;
+  std::vector<LongCell> longs;
+
+  size_t CellCount() const { return cells_.size(); }
+  bool HasBlock() const { return cells_.capacity() != 0; }
+  bool Unformed() const { return unformed_; }
+  const CellTexts& Cells(TextArena& arena) {
+    if (unformed_) Form(arena);
+    return cells_;
+  }
+  // A cell's new text: no longer the value its fetch gave.
+  void SetText(size_t i, std::string_view text);
+  // At least n cells (formed first); the fetched values are dropped.
+  void EnsureCellCount(TextArena& arena, size_t n);
+  void ClearCells();
+  // A fetch's texts and values (table_fetched.h), unformed when the form has numbers or dates.
+  void StoreFetched(const CellTexts::Builder& texts, const FetchFormRef& form, TextArena& arena);
+  // The value cell i was fetched with, if it still holds it (not set or edited since):
+  // its bytes as table_fetched.h packs them, and the form of its fetch.
+  bool FetchedValue(size_t i, bool* null, std::string_view* bytes, const FetchForm** form) const;
+
+ private:
+  void Form(TextArena& arena);  // table_fetched.cpp
+  CellTexts cells_;
+  FetchFormRef form_;  // of the fetch whose values the block holds; null none
+  bool unformed_ = false;
 };
 
 bool IsInsertRow(LONG row);
@@ -146,6 +238,8 @@ LONG RowAtDisplay(Table& t, LONG index);
 LONG DisplayIndexOf(Table& t, LONG row);
 bool FetchRow(Table& t, LONG row);  // through the fetch-row slot when not held
 void EnsureCells(Table& t, Row& r);
+// The row's cell texts, formed first if the row is unformed: what every reader reads.
+const CellTexts& CellsOf(Table& t, Row& r);
 void EnsureLongs(Table& t, Row& r);
 int ColumnIndexOfId(const Table& t, WORD id);
 int PositionOfIndex(const Table& t, int index);

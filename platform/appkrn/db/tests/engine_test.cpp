@@ -168,29 +168,44 @@ TEST_P(Engine, PlansAStatement) {
 
 INSTANTIATE_TEST_SUITE_P(Both, Engine, ::testing::Values(kServerSqlite, kServerPostgres), EngineName);
 
+// Held cursors read a batch at a time; a reader has further FETCHes on their way while
+// it hands out rows. Either way the loss ends the read with a clear error, never as if
+// the rows had all been read, and the dead connection cleans up without a hang.
 TEST(PostgresEngine, LostConnectionMidFetchIsAClearError) {
   EngineTarget t = MakeFixture(kServerPostgres, "lost");
-  auto conn = OpenTarget(t);
-  ASSERT_TRUE(conn);
-  DbError err;
-  auto pid = conn->Prepare("SELECT pg_backend_pid()", err);
-  ASSERT_TRUE(pid && pid->Execute(err) && pid->Step(err) == 1);
-  std::string backend(pid->Text(0));
-  pid.reset();
-  auto st = conn->Prepare("SELECT g FROM generate_series(1, 5000) g", err);
-  ASSERT_TRUE(st && st->Execute(err));
-  ASSERT_EQ(st->Step(err), 1);
-  auto killer = OpenTarget(t);
-  // Waits until the backend is gone: a signal taken late on a loaded machine would let the
-  // rest of the rows arrive first.
-  auto k = killer->Prepare("SELECT pg_terminate_backend(" + backend + ", 10000)", err);
-  ASSERT_TRUE(k && k->Execute(err));
-  int rc = 1;
-  for (int i = 0; i < 5000 && rc == 1; ++i) rc = st->Step(err);
-  EXPECT_EQ(rc, -1);
-  EXPECT_EQ(err.code, kErrConnectionLost) << err.native << " " << err.message;
-  EXPECT_FALSE(conn->Alive());
-  st.reset();  // no crash cleaning up on a dead connection
+  for (bool reader : {false, true}) {
+    SCOPED_TRACE(reader ? "reader, FETCHes on their way" : "held cursor");
+    auto conn = OpenTarget(t);
+    ASSERT_TRUE(conn);
+    conn->SetStreaming(reader);
+    DbError err;
+    auto pid = conn->Prepare("SELECT pg_backend_pid()", err);
+    ASSERT_TRUE(pid && pid->Execute(err) && pid->Step(err) == 1);
+    std::string backend(pid->Text(0));
+    pid.reset();
+    const int total = 50000;
+    auto st = conn->Prepare("SELECT g FROM generate_series(1, " + std::to_string(total) + ") g", err);
+    ASSERT_TRUE(st && st->Execute(err));
+    // Past the first batch, so that a reader has its next ones asked for.
+    int rc = 1, rows = 0;
+    while (rows < 1100 && (rc = st->Step(err)) == 1) ++rows;
+    ASSERT_EQ(rc, 1) << err.message;
+    auto killer = OpenTarget(t);
+    // Waits until the backend is gone: a signal taken late on a loaded machine would let the
+    // rest of the rows arrive first.
+    auto k = killer->Prepare("SELECT pg_terminate_backend(" + backend + ", 10000)", err);
+    ASSERT_TRUE(k && k->Execute(err));
+    while (rows < total && (rc = st->Step(err)) == 1) ++rows;
+    EXPECT_EQ(rc, -1);
+    EXPECT_LT(rows, total);
+    EXPECT_EQ(err.code, kErrConnectionLost) << err.native << " " << err.message;
+    EXPECT_FALSE(conn->Alive());
+    // Later statements on the dead connection fail as lost too.
+    err.Clear();
+    EXPECT_FALSE(conn->Prepare("SELECT 1", err));
+    EXPECT_EQ(err.code, kErrConnectionLost) << err.message;
+    st.reset();  // no crash cleaning up on a dead connection
+  }
 }
 
 
@@ -204,6 +219,7 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
     ASSERT_TRUE(setup);
     DbError err;
     ASSERT_TRUE(setup->Exec("CREATE TABLE BIG AS SELECT g FROM generate_series(1, 5000) g", err)) << err.message;
+    ASSERT_TRUE(setup->Exec("CREATE TABLE SIDE (N INTEGER)", err)) << err.message;
   }
   auto conn = OpenTarget(t);
   ASSERT_TRUE(conn);
@@ -219,6 +235,8 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
       {"prepare", "SELECT g FROM BIG ORDER BY g", false},
       {"query", "SELECT g FROM BIG ORDER BY g", false},
       {"lock", "SELECT g FROM BIG ORDER BY g", false},
+      {"exec", "SELECT g FROM BIG ORDER BY g", false},
+      {"change", "SELECT g FROM BIG ORDER BY g", false},
       {"plan", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
       {"destroy", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
       {"prepare", "SELECT g FROM BIG ORDER BY g FOR UPDATE", true},
@@ -252,6 +270,13 @@ TEST(PostgresEngine, OtherStatementsNeverCutAnOpenReadShort) {
       auto take = rival->Prepare("SELECT g FROM BIG WHERE g = 7 FOR UPDATE NOWAIT", err);
       ASSERT_TRUE(take);
       EXPECT_TRUE(take->Execute(err)) << err.message;
+    } else if (what == "exec") {
+      ASSERT_TRUE(conn->Exec("SET LOCAL statement_timeout = 0", err)) << err.message;
+    } else if (what == "change") {
+      // A change runs its savepoint, itself and its release as one pipeline of its own.
+      auto ins = conn->Prepare("INSERT INTO SIDE VALUES (1)", err);
+      ASSERT_TRUE(ins && ins->Execute(err)) << err.message;
+      EXPECT_EQ(ins->Changes(), 1);
     } else if (what == "prepare") {
       auto more = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
       ASSERT_TRUE(more) << err.message;
@@ -316,6 +341,65 @@ TEST(PostgresEngine, AFailedReadFailsTheOthersLoudly) {
   auto check = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
   ASSERT_TRUE(check && check->Execute(err) && check->Step(err) == 1) << err.message;
   EXPECT_EQ(check->Int(0), 5000);
+}
+
+// A read's transaction, cursor and first batch go out together: a failure at its cursor
+// or at its first rows is its own error, alone or amid another open read, and leaves the
+// connection reading afresh. Failing at its cursor (the savepoint of a read that joins)
+// keeps the other read whole; failing at its rows ends their shared transaction, so the
+// other read either has its rows already or fails loudly.
+TEST(PostgresEngine, AReadFailingAtItsStartIsAClearError) {
+  EngineTarget t = MakeFixture(kServerPostgres, "failstart");
+  auto conn = OpenTarget(t);
+  ASSERT_TRUE(conn);
+  DbError err;
+  ASSERT_TRUE(conn->Exec("CREATE TABLE BIG AS SELECT g FROM generate_series(1, 5000) g", err)) << err.message;
+  conn->SetStreaming(true);
+  struct Case {
+    const char* what;
+    const char* query;
+    bool amid_other;
+  } cases[] = {
+      {"at its cursor", "SELECT 1 / 0 FROM BIG", false},
+      {"at its cursor, amid another read", "SELECT 1 / 0 FROM BIG", true},
+      {"at its first rows", "SELECT 1 / (g - g) FROM BIG", false},
+      {"at its first rows, amid another read", "SELECT 1 / (g - g) FROM BIG", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    err.Clear();
+    auto other = conn->Prepare("SELECT g FROM BIG ORDER BY g", err);
+    auto failing = conn->Prepare(c.query, err);
+    ASSERT_TRUE(other && failing) << err.message;
+    int64_t rows = 0;
+    int rc = 1;
+    if (c.amid_other) {
+      ASSERT_TRUE(other->Execute(err)) << err.message;
+      for (; rows < 1500 && (rc = other->Step(err)) == 1; ++rows) {
+      }
+      ASSERT_EQ(rc, 1) << err.message;
+    }
+    bool ran = failing->Execute(err);
+    if (ran) rc = failing->Step(err);
+    EXPECT_TRUE(!ran || rc == -1);
+    EXPECT_EQ(err.code, kErrBadValue) << err.message;
+    if (c.amid_other) {
+      err.Clear();
+      while ((rc = other->Step(err)) == 1) ++rows;
+      bool at_cursor = std::string(c.what).find("cursor") != std::string::npos;
+      if (at_cursor || rc == 0) {
+        EXPECT_EQ(rc, 0) << err.message;
+        EXPECT_EQ(rows, 5000);
+      } else {
+        EXPECT_EQ(rc, -1);
+        EXPECT_TRUE(err.Failed());
+      }
+    }
+    err.Clear();
+    auto check = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
+    ASSERT_TRUE(check && check->Execute(err) && check->Step(err) == 1) << err.message;
+    EXPECT_EQ(check->Int(0), 5000);
+  }
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_table.h"
-#include "platform/win/exports.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 
 namespace {
 
@@ -37,41 +36,21 @@ BOOL RecordingFilter(LRESULT* result, HWND window, UINT msg, WPARAM, LPARAM lPar
   return FALSE;
 }
 
-class FormEditorWindows : public ::testing::Test {
+class FormEditorWindows : public FormEditorTest {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "FedWindowsHost";
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    JFEDSETHOOK(JFEDHOOK_MSGFILTERTOP, win::AsFarProc(&RecordingFilter));
+    Hook(JFEDHOOK_MSGFILTERTOP, &RecordingFilter);
     Filtered().clear();
-  }
-  void TearDown() override {
-    JFEDSETHOOK(JFEDHOOK_MSGFILTERTOP, nullptr);
-    if (host.frame) DestroyWindow(host.frame);
   }
 
   HWND Child(WORD kind, int index, DWORD extraStyle, RECT r, bool run) {
-    char cls[40];
-    EXPECT_TRUE(JFEDGETDRAWITEMCLASS(kind, 0, 1, cls));
-    JFEDCREATEPARAMS cp{kind, static_cast<WORD>(run ? JFED_CP_RUNMODE : 0), &objects[index]};
-    return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(kind, 0, 1) | WS_VISIBLE | extraStyle, r.left, r.top,
-                        r.right - r.left, r.bottom - r.top, host.form, reinterpret_cast<HMENU>(uintptr_t(index + 1)),
-                        nullptr, &cp);
+    return MakeItem(host.form, kind, run ? JFED_CP_RUNMODE : 0, "", extraStyle, r, index + 1, &objects[index]);
   }
 
   // A form of one child of every kind the editor draws itself.
   void Build(bool run) {
-    host.frame = CreateWindow("FedWindowsHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                              nullptr, nullptr, nullptr);
-    char cls[40];
-    ASSERT_TRUE(JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls));
-    JFEDCREATEPARAMS cp{JFED_KIND_FORM, static_cast<WORD>(run ? JFED_CP_RUNMODE : 0), &objects[0]};
-    host.form = CreateWindow(cls, "", 0x40300000 | WS_VISIBLE, 0, 0, 600, 400, host.frame, nullptr, nullptr, &cp);
+    host.frame = MakeHost(640, 480);
+    host.form = MakeForm(host.frame, run ? JFED_CP_RUNMODE : 0, 0x40300000 | WS_VISIBLE, {0, 0, 600, 400}, &objects[0]);
     ASSERT_NE(host.form, nullptr);
     struct Spec {
       WORD kind;
@@ -201,22 +180,7 @@ TEST_F(FormEditorWindows, ChildColoursAnswerTheControlsColourMessage) {
 
 TEST_F(FormEditorWindows, TableWindowsJoinTheForm) {
   Build(true);
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(3));
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-  b->columnCount = 2;
-  b->rowLimit = 100;
-  b->initialView = TCB_VIEW_TABLE;
-  const char* titles[] = {"A", "B"};
-  for (int i = 0; i < 2; ++i) {
-    b->columns[i].pixelWidth = 60;
-    b->columns[i].dataWidth = 10;
-    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-    b->columns[i].ordinary = 1;
-    b->columns[i].title = titles[i];
-  }
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 10, 220, 250, 120, host.form, nullptr, nullptr, b);
-  GlobalUnlock(h);
-  GlobalFree(h);
+  HWND table = MakeTable(host.form, {"A", "B"}, 60, 10, WS_CHILD | WS_VISIBLE, Rect(10, 220, 250, 120));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(JFEDWINDOWTYPE(table), 0);
   ASSERT_TRUE(JFEDINITTABLE(table, JFED_CP_RUNMODE, FALSE, 3));

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 #include "platform/win/automation.h"
-#include "platform/win/exports.h"
 
 namespace {
 
@@ -79,52 +78,35 @@ LRESULT MoveToHook(WORD code, int x, int y, int offsetX, HWND target, int offset
 
 using Calls = std::vector<std::string>;
 
-class FormEditorDesign : public ::testing::Test {
+class FormEditorDesign : public FormEditorTest {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "FedDesignHost";
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    frame = CreateWindow("FedDesignHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
-                         nullptr, nullptr);
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_FORM, 0, nullptr};
-    theForm = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 360, frame, nullptr, nullptr, &cp);
+    frame = MakeHost(500, 400);
+    theForm = MakeForm(frame, 0, WS_CHILD | WS_VISIBLE, {0, 0, 480, 360});
     kids = {Make(20, 20), Make(20, 60), Make(200, 100)};
     Log().clear();
     shiftAnswer = TRUE;
   }
   void TearDown() override {
-    for (WORD h : {3, 5, 6, 7, 9, 12, 14, 15, 24, 26}) JFEDSETHOOK(h, nullptr);
+    RemoveHooks();
     JFEDCLOSEDESIGNEDIT();
     JFEDSELECTDRAWITEM(0, 1);
-    DestroyWindow(frame);
     kids.clear();
+    FormEditorTest::TearDown();
   }
   void InstallHooks() {
-    JFEDSETHOOK(JFEDHOOK_CREATEFORMCHILD, win::AsFarProc(&Create));
-    JFEDSETHOOK(JFEDHOOK_CLOSEEXTDESIGNEDIT, win::AsFarProc(&CloseEdit));
-    JFEDSETHOOK(JFEDHOOK_MARK, win::AsFarProc(&MarkHook));
-    JFEDSETHOOK(JFEDHOOK_UNMARKALL, win::AsFarProc(&UnmarkAllHook));
-    JFEDSETHOOK(JFEDHOOK_CANSHIFTMARKCHILD, win::AsFarProc(&CanShift));
-    JFEDSETHOOK(JFEDHOOK_NOTIFY, win::AsFarProc(&Notify));
-    JFEDSETHOOK(JFEDHOOK_SAVEFORMCHILDPOSITION, win::AsFarProc(&Save));
-    JFEDSETHOOK(JFEDHOOK_CANEDITWINDOW, win::AsFarProc(&CanEdit));
-    JFEDSETHOOK(JFEDHOOK_DUPLICATEMARKEDCHILDREN, win::AsFarProc(&Duplicate));
-    JFEDSETHOOK(JFEDHOOK_CHANGEDESIGNTEXT, win::AsFarProc(&ChangeText));
+    Hook(JFEDHOOK_CREATEFORMCHILD, &Create);
+    Hook(JFEDHOOK_CLOSEEXTDESIGNEDIT, &CloseEdit);
+    Hook(JFEDHOOK_MARK, &MarkHook);
+    Hook(JFEDHOOK_UNMARKALL, &UnmarkAllHook);
+    Hook(JFEDHOOK_CANSHIFTMARKCHILD, &CanShift);
+    Hook(JFEDHOOK_NOTIFY, &Notify);
+    Hook(JFEDHOOK_SAVEFORMCHILDPOSITION, &Save);
+    Hook(JFEDHOOK_CANEDITWINDOW, &CanEdit);
+    Hook(JFEDHOOK_DUPLICATEMARKEDCHILDREN, &Duplicate);
+    Hook(JFEDHOOK_CHANGEDESIGNTEXT, &ChangeText);
   }
-  HWND Make(int x, int y) {
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FIELD, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_FIELD, 0, nullptr};
-    return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(JFED_KIND_FIELD, 0, 1) | WS_VISIBLE, x, y, 100, 20, theForm,
-                        nullptr, nullptr, &cp);
-  }
+  static HWND Make(int x, int y) { return MakeItem(theForm, JFED_KIND_FIELD, 0, "", 0, Rect(x, y, 100, 20)); }
   // A click on a child at a point of its client area, then moves and the release on the
   // form (which holds the capture), in form coordinates.
   static void Down(HWND w, int x, int y, WPARAM keys = 0) {
@@ -317,11 +299,7 @@ TEST_F(FormEditorDesign, DraggingWithTheMouseThroughTheQueue) {
 
 TEST_F(FormEditorDesign, InPlaceTextEditCommitsOrGivesUp) {
   InstallHooks();
-  char cls[40];
-  JFEDGETDRAWITEMCLASS(JFED_KIND_STATIC, 0, 1, cls);
-  JFEDCREATEPARAMS cp{JFED_KIND_STATIC, 0, nullptr};
-  HWND label = CreateWindow(cls, "Name:", JFEDGETDRAWITEMDWORD(JFED_KIND_STATIC, 0, 1) | WS_VISIBLE, 300, 20, 80,
-                            20, theForm, nullptr, nullptr, &cp);
+  HWND label = MakeItem(theForm, JFED_KIND_STATIC, 0, "Name:", 0, Rect(300, 20, 80, 20));
   kids.push_back(label);  // "d"
   auto openEdit = [&] {
     Down(label, 5, 5);
@@ -372,11 +350,7 @@ namespace {
 
 TEST_F(FormEditorDesign, PressesTheEditorLeavesGoToTheForm) {
   InstallHooks();
-  char cls[40];
-  JFEDGETDRAWITEMCLASS(JFED_KIND_STATIC, 0, 1, cls);
-  JFEDCREATEPARAMS cp{JFED_KIND_STATIC, 0, nullptr};
-  HWND label = CreateWindow(cls, "Name:", JFEDGETDRAWITEMDWORD(JFED_KIND_STATIC, 0, 1) | WS_VISIBLE, 300, 20, 80,
-                            20, theForm, nullptr, nullptr, &cp);
+  HWND label = MakeItem(theForm, JFED_KIND_STATIC, 0, "Name:", 0, Rect(300, 20, 80, 20));
   kids.push_back(label);  // "d"
   const std::string right = std::to_string(WM_RBUTTONDOWN), dbl = std::to_string(WM_LBUTTONDBLCLK);
   struct Case {
@@ -407,13 +381,10 @@ namespace {
 
 TEST_F(FormEditorDesign, DraggingOutOfTheFormHandsTheChildrenToTheTarget) {
   InstallHooks();
-  JFEDSETHOOK(JFEDHOOK_MOVETO, win::AsFarProc(&MoveToHook));
-  HWND other = CreateWindow("FedDesignHost", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 560, 0, 300, 300, nullptr,
+  Hook(JFEDHOOK_MOVETO, &MoveToHook);
+  HWND other = CreateWindow(kHostClass, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 560, 0, 300, 300, nullptr,
                             nullptr, nullptr, nullptr);
-  char cls[40];
-  JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
-  JFEDCREATEPARAMS cp{JFED_KIND_FORM, 0, nullptr};
-  otherForm = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 280, 260, other, nullptr, nullptr, &cp);
+  otherForm = MakeForm(other, 0, WS_CHILD | WS_VISIBLE, {0, 0, 280, 260});
   win::automation::UseVirtualClock();
   HWND a = kids[0];
   POINT drop{50, 50};

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/automation.h"
 #include "platform/win/win_cp1252.h"
-#include "platform/win/exports.h"
 #include "tests/support/screen_reference.h"
 #include "tests/support/bmp_file.h"
 
@@ -45,7 +44,7 @@ void Layout(HWND, int* pages, int* width, int* height) {
   *height = 3800;
 }
 
-class FormEditorScreen : public ::testing::Test {
+class FormEditorScreen : public FormEditorTest {
  protected:
   void SetUp() override {
     static bool registered = [] {
@@ -59,40 +58,22 @@ class FormEditorScreen : public ::testing::Test {
     OBXMCLIENTRECORD r{};
     std::strcpy(r.title, "Form");
     client = OBXMREGISTERCLIENT(&r);
-    JFEDSETHOOK(JFEDHOOK_GETFORMPAGELAYOUT, win::AsFarProc(&Layout));
+    Hook(JFEDHOOK_GETFORMPAGELAYOUT, &Layout);
   }
   void TearDown() override {
-    JFEDSETHOOK(JFEDHOOK_GETFORMPAGELAYOUT, nullptr);
+    RemoveHooks();
     if (frame) DestroyWindow(frame);
     OBXMUNREGISTERCLIENT(client);
+    FormEditorTest::TearDown();
   }
   HWND Child(WORD kind, const char* text, DWORD extraStyle, RECT r, bool run) {
-    char cls[40];
-    EXPECT_TRUE(JFEDGETDRAWITEMCLASS(kind, 0, 1, cls));
-    JFEDCREATEPARAMS cp{kind, static_cast<WORD>(run ? JFED_CP_RUNMODE : 0), nullptr};
-    HWND w = CreateWindow(cls, text, JFEDGETDRAWITEMDWORD(kind, 0, 1) | WS_VISIBLE | extraStyle, r.left, r.top,
-                          r.right - r.left, r.bottom - r.top, form, WordToHandle<HMENU>(++nextId), nullptr, &cp);
+    HWND w = MakeItem(form, kind, run ? JFED_CP_RUNMODE : 0, text, extraStyle, r, ++nextId);
     EXPECT_NE(w, nullptr) << kind;
     return w;
   }
   HWND Table(bool run) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(2));
-    auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-    b->columnCount = 2;
-    b->rowLimit = 100;
-    b->initialView = TCB_VIEW_TABLE;
-    const char* titles[] = {"Artikel", "Menge"};
-    for (int i = 0; i < 2; ++i) {
-      b->columns[i].pixelWidth = 90;
-      b->columns[i].dataWidth = 20;
-      b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-      b->columns[i].ordinary = 1;
-      b->columns[i].title = titles[i];
-    }
-    HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 250, 220, 230, 110, form,
-                              WordToHandle<HMENU>(++nextId), nullptr, b);
-    GlobalUnlock(h);
-    GlobalFree(h);
+    HWND table = MakeTable(form, {"Artikel", "Menge"}, 90, 20, WS_CHILD | WS_VISIBLE | WS_BORDER,
+                           Rect(250, 220, 230, 110), ++nextId);
     EXPECT_TRUE(JFEDINITTABLE(table, run ? JFED_CP_RUNMODE : 0, FALSE, 3));
     // As a form's statement does: the rows come from the fetch slot.
     JFEDSETTABLEHOOK(table, TBLPROC_FETCHROW, win::AsFarProc(&FetchRow));
@@ -104,12 +85,9 @@ class FormEditorScreen : public ::testing::Test {
   void Build(bool run) {
     frame = CreateWindow("FedScreenHost", "Formular", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 420, nullptr,
                          nullptr, nullptr, nullptr);
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_FORM, static_cast<WORD>(run ? JFED_CP_RUNMODE : 0), nullptr};
     RECT fr;
     GetClientRect(frame, &fr);
-    form = CreateWindow(cls, "", 0x40300000 | WS_VISIBLE, 0, 0, fr.right, fr.bottom, frame, nullptr, nullptr, &cp);
+    form = MakeForm(frame, run ? JFED_CP_RUNMODE : 0, 0x40300000 | WS_VISIBLE, fr);
     if (!run) JFEDSETFORMFLAGS(form, JFED_FF_SHOWGRID, TRUE);
     label = Child(JFED_KIND_STATIC, "Name:", 0, {10, 12, 60, 28}, run);
     name = Child(JFED_KIND_FIELD, "", 0, {64, 10, 200, 30}, run);

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
-#include "platform/win/exports.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 
 namespace {
 
@@ -24,33 +23,18 @@ int Px(int coord, WORD axis) {
   return JFEDPIXELOFCOORD(coord, axis, &box);
 }
 
-class FormEditorScroll : public ::testing::Test {
+class FormEditorScroll : public FormEditorTest {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "FedScrollHost";
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    JFEDSETHOOK(JFEDHOOK_GETFORMPAGELAYOUT, win::AsFarProc(&Layout));
+    Hook(JFEDHOOK_GETFORMPAGELAYOUT, &Layout);
     layoutPages = 2;
     layoutWidth = 6000;  // 6 inches
     layoutHeight = 3000;
-    frame = CreateWindow("FedScrollHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
-                         nullptr, nullptr);
-  }
-  void TearDown() override {
-    JFEDSETHOOK(JFEDHOOK_GETFORMPAGELAYOUT, nullptr);
-    DestroyWindow(frame);
+    frame = MakeHost(500, 400);
   }
   void MakeForm(WORD flags) {
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_FORM, flags, nullptr};
-    form = CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(JFED_KIND_FORM, 0, 1) | WS_VISIBLE, 0, 0, 400, 300, frame,
-                        nullptr, nullptr, &cp);
+    form = FormEditorTest::MakeForm(frame, flags, JFEDGETDRAWITEMDWORD(JFED_KIND_FORM, 0, 1) | WS_VISIBLE,
+                                    {0, 0, 400, 300});
     // As the form does once its children exist.
     SendMessage(form, WM_SIZE, 0, MAKELPARAM(400, 300));
     RECT r;
@@ -58,13 +42,7 @@ class FormEditorScroll : public ::testing::Test {
     clientX = r.right;
     clientY = r.bottom;
   }
-  HWND Child(int x, int y, WORD flags) {
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FIELD, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_FIELD, flags, nullptr};
-    return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(JFED_KIND_FIELD, 0, 1) | WS_VISIBLE, x, y, 100, 20, form,
-                        nullptr, nullptr, &cp);
-  }
+  HWND Child(int x, int y, WORD flags) { return MakeItem(form, JFED_KIND_FIELD, flags, "", 0, Rect(x, y, 100, 20)); }
   static RECT At(HWND w) {
     RECT r;
     JFEDGETWINDOWRECTINPARENT(w, &r);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 #include "platform/objlib/objlib.h"
 #include "tests/support/bmp_file.h"
 
@@ -15,7 +15,7 @@ using orvek_test::Bmp24;
 
 const COLORREF kRed = RGB(255, 0, 0);
 
-class FormEditorPictures : public ::testing::Test {
+class FormEditorPictures : public FormEditorTest {
  protected:
   void SetUp() override {
     OBXMCLIENTRECORD r{};
@@ -25,18 +25,14 @@ class FormEditorPictures : public ::testing::Test {
     std::vector<unsigned char> bmp = Bmp24(40, 20, kRed);
     object = OBXMCREATEOBJECT(client, bmp.data(), static_cast<DWORD>(bmp.size()), 1);
     ASSERT_NE(object, 0u);
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
-    JFEDCREATEPARAMS fp{JFED_KIND_FORM, JFED_CP_RUNMODE, nullptr};
-    form = CreateWindow(cls, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, &fp);
-    JFEDGETDRAWITEMCLASS(JFED_KIND_PICTURE, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_PICTURE, JFED_CP_RUNMODE, nullptr};
+    form = MakeForm(nullptr, JFED_CP_RUNMODE, WS_POPUP | WS_VISIBLE, {0, 0, 300, 200});
     // No border: the client area is the whole 100 x 60 window.
-    picture = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 60, form, nullptr, nullptr, &cp);
+    picture = MakeWindow(form, JFED_KIND_PICTURE, JFED_CP_RUNMODE, "", WS_CHILD | WS_VISIBLE, Rect(10, 10, 100, 60));
   }
   void TearDown() override {
     DestroyWindow(form);
     OBXMUNREGISTERCLIENT(client);
+    FormEditorTest::TearDown();
   }
   COLORREF At(int x, int y) {
     InvalidateRect(picture, nullptr, TRUE);

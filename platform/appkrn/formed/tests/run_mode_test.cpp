@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
-#include "platform/win/exports.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 
 namespace {
 
@@ -31,24 +30,13 @@ LRESULT Event(HWND window, WORD event, WPARAM, LPARAM) {
   return 0;
 }
 
-class FormEditorRunMode : public ::testing::Test {
+class FormEditorRunMode : public FormEditorTest {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "FedRunHost";
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    JFEDSETHOOK(JFEDHOOK_VALIDATEUSEREDIT, win::AsFarProc(&Validate));
-    JFEDSETHOOK(JFEDHOOK_USEREVENT, win::AsFarProc(&Event));
-    frame = CreateWindow("FedRunHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
-                         nullptr, nullptr);
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_FORM, JFED_CP_RUNMODE, nullptr};
-    form = CreateWindow(cls, "", 0x40300000 | WS_VISIBLE, 0, 0, 380, 280, frame, nullptr, nullptr, &cp);
+    Hook(JFEDHOOK_VALIDATEUSEREDIT, &Validate);
+    Hook(JFEDHOOK_USEREVENT, &Event);
+    frame = MakeHost(400, 300);
+    form = MakeForm(frame, JFED_CP_RUNMODE, 0x40300000 | WS_VISIBLE, {0, 0, 380, 280});
     SetFocus(form);
     label = Make(JFED_KIND_STATIC, 0, 5);
     fields = {Make(JFED_KIND_FIELD, 0, 10), Make(JFED_KIND_FIELD, 0, 40), Make(JFED_KIND_CHECKBOX, 0, 70)};
@@ -56,18 +44,10 @@ class FormEditorRunMode : public ::testing::Test {
     acceptAnswer = TRUE;
   }
   void TearDown() override {
-    JFEDSETHOOK(JFEDHOOK_VALIDATEUSEREDIT, nullptr);
-    JFEDSETHOOK(JFEDHOOK_USEREVENT, nullptr);
-    DestroyWindow(frame);
     fields.clear();
+    FormEditorTest::TearDown();
   }
-  HWND Make(WORD kind, DWORD style, int y) {
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(kind, 0, 1, cls);
-    JFEDCREATEPARAMS cp{kind, JFED_CP_RUNMODE, nullptr};
-    return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(kind, 0, 1) | WS_VISIBLE | style, 10, y, 150, 22, form,
-                        nullptr, nullptr, &cp);
-  }
+  HWND Make(WORD kind, DWORD style, int y) { return MakeItem(form, kind, JFED_CP_RUNMODE, "", style, Rect(10, y, 150, 22)); }
   void Type(HWND w, const char* text) {
     for (const char* p = text; *p; ++p) SendMessage(w, WM_CHAR, static_cast<BYTE>(*p), 1);
   }

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 #include "platform/win/automation.h"
-#include "platform/win/exports.h"
 #include "resources/appkrn/formed_ids.h"
 
 namespace {
@@ -46,41 +45,25 @@ LRESULT TabOrder(HWND dialog, WORD kind, HWND window, void* array, WORD, WORD co
 }
 void DialogList(HWND, BOOL open) { Log().push_back(open ? "modeless on" : "modeless off"); }
 
-class FormEditorTabOrder : public ::testing::Test {
+class FormEditorTabOrder : public FormEditorTest {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "FedTabHost";
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
-    frame = CreateWindow("FedTabHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
-                         nullptr, nullptr);
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_FORM, 0, nullptr};
-    theForm = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 360, frame, nullptr, nullptr, &cp);
+    frame = MakeHost(500, 400);
+    theForm = MakeForm(frame, 0, WS_CHILD | WS_VISIBLE, {0, 0, 480, 360});
     kids = {Make(JFED_KIND_FIELD, "", 20, 20), Make(JFED_KIND_CHECKBOX, "Bezahlt", 20, 60),
             Make(JFED_KIND_FIELD, "", 20, 100), Make(JFED_KIND_STATIC, "Name:", 200, 20)};
-    JFEDSETHOOK(JFEDHOOK_TABORDER, win::AsFarProc(&TabOrder));
-    JFEDSETHOOK(JFEDHOOK_MODIFYDIALOGLIST, win::AsFarProc(&DialogList));
+    Hook(JFEDHOOK_TABORDER, &TabOrder);
+    Hook(JFEDHOOK_MODIFYDIALOGLIST, &DialogList);
     Log().clear();
   }
   void TearDown() override {
-    JFEDSETHOOK(JFEDHOOK_TABORDER, nullptr);
-    JFEDSETHOOK(JFEDHOOK_MODIFYDIALOGLIST, nullptr);
+    RemoveHooks();
     JFEDSETGLOBALFLAGS(JFED_GF_TABORDER, FALSE);
-    DestroyWindow(frame);
     kids.clear();
+    FormEditorTest::TearDown();
   }
-  HWND Make(WORD kind, const char* text, int x, int y) {
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(kind, 0, 1, cls);
-    JFEDCREATEPARAMS cp{kind, 0, nullptr};
-    return CreateWindow(cls, text, JFEDGETDRAWITEMDWORD(kind, 0, 1) | WS_VISIBLE, x, y, 100, 20, theForm, nullptr,
-                        nullptr, &cp);
+  static HWND Make(WORD kind, const char* text, int x, int y) {
+    return MakeItem(theForm, kind, 0, text, 0, Rect(x, y, 100, 20));
   }
   static Calls Items(HWND dialog) {
     Calls out;

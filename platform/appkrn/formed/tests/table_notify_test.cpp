@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/formed/tests/form_editor_fixture.h"
 #include "platform/win/automation.h"
-#include "platform/win/exports.h"
 
 namespace {
 
@@ -53,54 +52,26 @@ BOOL ValidateRow(HWND table, LONG row) {
   return FALSE;
 }
 
-class FormEditorTableCells : public ::testing::Test {
+class FormEditorTableCells : public FormEditorTest {
  protected:
   void SetUp() override {
-    static bool registered = [] {
-      WNDCLASS wc{};
-      wc.lpfnWndProc = DefWindowProc;
-      wc.lpszClassName = "FedCellHost";
-      return RegisterClass(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
     validateAnswer = TRUE;
-    frame = CreateWindow("FedCellHost", "doc", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, nullptr, nullptr,
-                         nullptr, nullptr);
+    frame = MakeHost(500, 400);
   }
   void TearDown() override {
-    for (WORD h : {JFEDHOOK_USEREVENT, JFEDHOOK_VALIDATEUSEREDIT, JFEDHOOK_VALIDATETABLEROW}) JFEDSETHOOK(h, nullptr);
-    DestroyWindow(frame);
     columns.clear();
+    FormEditorTest::TearDown();
   }
   void Build(bool run) {
-    char cls[40];
-    JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
-    JFEDCREATEPARAMS cp{JFED_KIND_FORM, static_cast<WORD>(run ? JFED_CP_RUNMODE : 0), nullptr};
-    form = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 360, frame, nullptr, nullptr, &cp);
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(2));
-    auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-    b->columnCount = 2;
-    b->rowLimit = 100;
-    b->initialView = TCB_VIEW_TABLE;
-    const char* titles[] = {"A", "B"};
-    for (int i = 0; i < 2; ++i) {
-      b->columns[i].pixelWidth = 60;
-      b->columns[i].dataWidth = 10;
-      b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-      b->columns[i].ordinary = 1;
-      b->columns[i].title = titles[i];
-    }
-    theTable = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 150, form,
-                            WordToHandle<HMENU>(7), nullptr, b);
-    GlobalUnlock(h);
-    GlobalFree(h);
+    form = MakeForm(frame, run ? JFED_CP_RUNMODE : 0, WS_CHILD | WS_VISIBLE, {0, 0, 480, 360});
+    theTable = MakeTable(form, {"A", "B"}, 60, 10, WS_CHILD | WS_VISIBLE, Rect(10, 10, 300, 150), 7);
     ASSERT_TRUE(JFEDINITTABLE(theTable, run ? JFED_CP_RUNMODE : 0, FALSE, 3));
     for (int k = 0; k < 2; ++k)
       columns.push_back(reinterpret_cast<HWND>(SendMessage(theTable, TBLM_GETCOLUMNWINDOW, k, 0)));
     ASSERT_TRUE(JFEDSETTABLEHOOK(theTable, TBLPROC_NOTIFY, win::AsFarProc(&TableNotify)));
-    JFEDSETHOOK(JFEDHOOK_USEREVENT, win::AsFarProc(&UserEvent));
-    JFEDSETHOOK(JFEDHOOK_VALIDATEUSEREDIT, win::AsFarProc(&Validate));
-    JFEDSETHOOK(JFEDHOOK_VALIDATETABLEROW, win::AsFarProc(&ValidateRow));
+    Hook(JFEDHOOK_USEREVENT, &UserEvent);
+    Hook(JFEDHOOK_VALIDATEUSEREDIT, &Validate);
+    Hook(JFEDHOOK_VALIDATETABLEROW, &ValidateRow);
     ASSERT_EQ(SendMessage(theTable, TBLM_ADDROW, 0, TBL_APPENDROW), TBL_FIRSTNEWROW);
     SendMessage(theTable, TBLM_SETCURROW, 0, TBL_FIRSTNEWROW);
     SetFocus(theTable);

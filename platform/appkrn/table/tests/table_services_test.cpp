@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/appkrn/table/table_rows.h"
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/automation_dialog.h"
 
 #include "platform/appkrn/table/tests/table_fixture.h"
 #include "tests/support/sqlite_result.h"
@@ -142,6 +144,167 @@ TEST_F(TableServicesTest, WholeAndFractionalNumbersShowTheFormattersText) {
     for (size_t c = 0; c < rows[row].size(); ++c)
       EXPECT_EQ(Cell(row, static_cast<WORD>(c + 1)), rows[row][c]) << "row " << row << " column " << c;
   }
+}
+
+// The text the conversion block gives a number or date column's value as it lies in the
+// column buffer now: what formatting every row at its fetch showed.
+std::string BlockText(const TblColumn& c) {
+  if (c.valueLen == 0xFFFF) return "";
+  DbNumber n{};
+  std::memcpy(&n, c.buffer, sizeof n);
+  if (!n.len) return "";
+  size_t name = strlen(c.name);
+  const char* pic = c.name[name + 1] ? c.name + name + 1 : nullptr;
+  char out[256] = "";
+  ValueConvDesc d;
+  ToolsConvInit(&d);
+  d.lpszDest = out;
+  d.wDestSize = sizeof out;
+  d.number = n;
+  BOOL ok;
+  if (c.type == DBTYPE_DATE || c.type == DBTYPE_TIME || c.type == DBTYPE_DATETIME) {
+    EXPECT_TRUE(NumDecodeDate(&n, &d.parts));
+    d.wKind = c.type == DBTYPE_DATE ? TCK_DATE : c.type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
+    d.lpszOutPicture = pic;
+    ok = ToolsFormatDateTime(&d);
+  } else {
+    if (pic) {
+      d.wKind = TCK_PICTURE;
+      d.lpszPicture = pic;
+    } else if (c.type == DBTYPE_DECIMAL && c.scale != 255 && c.scale > 0) {
+      d.wUseDefaults = 0;
+      d.chThousand = 0;
+      d.wDecimals = c.scale;
+    }
+    ok = ToolsFormatNumber(&d);
+  }
+  EXPECT_TRUE(ok) << c.name;
+  return out;
+}
+
+// Rows fetched and held unformed, read only once every row is in (the column buffers
+// then hold the last row): each text is the one formatting at the fetch gave, over every
+// kind of column, NULLs, texts at the cell's 254 bytes and long values.
+TEST_F(TableServicesTest, TextsFormedWhenFirstReadAreThoseOfTheValuesAtTheFetch) {
+  CloseSqliteResult();
+  std::string wide(300, 'w'), full(254, 'f');
+  ASSERT_TRUE(MakeSqliteDatabase(
+      Tmp(), "TBLLATE",
+      {"CREATE TABLE K (I INTEGER, S SMALLINT, D DECIMAL(11,2), Z DECIMAL(9,0), F FLOAT, DT DATE, TM TIME, "
+       "TS TIMESTAMP, P DECIMAL(9,2), PD DATE, T VARCHAR(300), L LONG VARCHAR)",
+       "INSERT INTO K VALUES (42, -7, 1234.5, 12, 2.5, '2024-03-05', '08:30:00', '2020-01-02 08:30:00', 1234.5, "
+       "'1999-12-31', '" + full + "', 'first line\nsecond')",
+       "INSERT INTO K VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+       "INSERT INTO K VALUES (-9223372036854775808, 32767, -0.01, -99999, 1e20, '0001-01-01', '23:59:59', "
+       "'1999-12-31 23:59:59', -7, '2000-02-29', '" + wide + "', '')",
+       "INSERT INTO K VALUES (0, 0, 0, 0, -0.125, '9999-12-31', '00:00:00', '1900-01-01 00:00:00', 0.5, "
+       "'1900-03-01', '', 'x')"}));
+  ASSERT_TRUE(OpenSqliteResult("TBLLATE", "SELECT I, S, D, Z, F, DT, TM, TS, P, PD, T, L FROM K"));
+  SetPicture(8, "#,##0.00 \"EUR\"");
+  SetPicture(9, "dddd, d. MMMM yyyy");
+  ASSERT_TRUE(Open());
+  const int columns = TBLCOLARRAYSIZE(Result().columns);
+  std::vector<std::vector<std::string>> atFetch;
+  for (LONG row = 0; row < 4; ++row) {
+    ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, row));
+    EXPECT_TRUE(T().rows[row].Unformed()) << "nothing formats a row nobody reads";
+    std::vector<std::string> texts;
+    for (int c = 0; c < 10; ++c) texts.push_back(BlockText(*TBLCOLARRAYDREF(Result().columns, c)));
+    atFetch.push_back(texts);
+  }
+  const std::vector<std::vector<std::string>> tails = {
+      {full, "first line"}, {"", ""}, {std::string(254, 'w'), ""}, {"", "x"}};
+  for (LONG row = 0; row < 4; ++row) {
+    std::vector<std::string> want = atFetch[row];
+    want.insert(want.end(), tails[row].begin(), tails[row].end());
+    for (int c = 0; c < columns; ++c)
+      EXPECT_EQ(Cell(row, static_cast<WORD>(c + 1)), want[c]) << "row " << row << " column " << c;
+  }
+  EXPECT_EQ(atFetch[0][8], "1.234,50 EUR");
+  EXPECT_EQ(atFetch[0][9], "Freitag, 31. Dezember 1999");
+}
+
+// What formats a held row's values is its fetch's: re-describing the document's column
+// array after the fetch, or freeing it, changes no held row; the next fetch follows the
+// new description.
+TEST_F(TableServicesTest, HeldRowsKeepTheFormOfTheirFetch) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, 0));
+  SetPicture(2, "0.000");
+  SetPicture(3, "yyyy-MM-dd");
+  EXPECT_EQ(Cell(0, 3), "1234,50");
+  ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, 1));
+  SetPicture(2, "");
+  SetPicture(3, "");
+  CloseSqliteResult();  // the array and the cursor freed before row 1 is first read
+  EXPECT_EQ(Cell(1, 3), "-7,000");
+  EXPECT_EQ(Cell(1, 4), "1999-12-31");
+  EXPECT_EQ(Cell(1, 2), "Desk");
+  EXPECT_EQ(Cell(0, 4), "05.03.2024");
+}
+
+// Rows fetched and never shown: set, copied, searched and compared with values read again.
+TEST_F(TableServicesTest, RowsNeverShownAreEditedCopiedSearchedAndCompared) {
+  ASSERT_TRUE(Open());
+  Slot(TBLPROC_YIELD, win::AsFarProc(&YieldProc));
+  for (LONG row = 0; row < 3; ++row) ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, row));
+  ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, 1));
+  ASSERT_TRUE(T().rows[1].Unformed());
+  SendMessage(table, TBLM_SETCELLTEXT, 3, reinterpret_cast<LPARAM>("9,99"));
+  EXPECT_EQ(Cell(1, 3), "9,99");
+  EXPECT_EQ(Cell(1, 4), "31.12.1999") << "the row's other values formed around the set text";
+
+  // The buffers hold row 1 again: its cells against them.
+  int status = 0;
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, Result().cursor, 1));
+  ASSERT_TRUE(DBSSCROLLFETCH(nullptr, Result().cursor, &status));
+  auto compare = [&](LONG row, WORD column) {
+    return TBLCOMPAREFETCHEDVALUE(table, row, column, TBLCOLARRAYDREF(Result().columns, column - 1));
+  };
+  const struct {
+    LONG row;
+    WORD column;
+    int answer;
+  } compared[] = {
+      {1, 1, TBLFETCHED_SAME},     {1, 2, TBLFETCHED_SAME},      {1, 4, TBLFETCHED_SAME},
+      {1, 5, TBLFETCHED_SAME},     {1, 3, TBLFETCHED_UNKNOWN},   // set since its fetch
+      {0, 1, TBLFETCHED_DIFFERENT}, {0, 4, TBLFETCHED_DIFFERENT}, {0, 5, TBLFETCHED_DIFFERENT},  // NULL, 'x'
+      {2, 3, TBLFETCHED_DIFFERENT},  // NULL, -7
+      {5, 1, TBLFETCHED_UNKNOWN},    // not held
+  };
+  for (const auto& c : compared) EXPECT_EQ(compare(c.row, c.column), c.answer) << c.row << "/" << c.column;
+  EXPECT_TRUE(T().rows[2].Unformed()) << "comparing forms nothing";
+  SetPicture(3, "yyyy");
+  EXPECT_EQ(compare(1, 4), TBLFETCHED_UNKNOWN) << "described otherwise than at the fetch";
+  SetPicture(3, "");
+
+  Src().cache = TBLDOCOPYALL(table, nullptr, nullptr);
+  ASSERT_TRUE(Src().cache);
+  ASSERT_TRUE(OpenClipboard(parent));
+  auto text = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+  ASSERT_TRUE(text);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(text)),
+               "1\tLamp\t1234,50\t05.03.2024\t\r\n2\tDesk\t9,99\t31.12.1999\tx\r\n3\tChair\t\t\ty\r\n");
+  GlobalUnlock(text);
+  CloseClipboard();
+  GlobalFree(Src().cache);
+  Src().cache = nullptr;
+
+  // Found in a row no one has read yet.
+  for (LONG row = 0; row < 3; ++row) SendMessage(table, TBLM_FETCHTOROW, 0, row);
+  SendMessage(table, TBLM_RESETFETCH, 0, 0);
+  for (LONG row = 0; row < 3; ++row) ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, row));
+  ASSERT_TRUE(T().rows[2].Unformed());
+  HGLOBAL search = TBLSEARCHINIT();
+  win::automation::AnswerDialog("Suchen", [](HWND dlg) {
+    win::automation::SetFieldText(dlg, 101, "-7,00");
+    win::automation::PressButton(dlg, IDOK);
+  });
+  ASSERT_TRUE(TBLDODLGSEARCH(table, search));
+  ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, 0));
+  EXPECT_TRUE(TBLSEARCHEXECUTE(table, search, nullptr));
+  EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 1);
+  TBLSEARCHFINISH(search);
 }
 
 // A row's texts in one block: a fetched row stored at once, then edited cell by cell

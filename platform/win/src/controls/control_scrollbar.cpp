@@ -10,7 +10,8 @@
 // down repeats (after 400 ms, then every 50 ms) while the mouse stays on its part. Messages go to the parent of
 // a control (lParam MAKELONG(pos, control)) or to the window that owns the bar
 // (lParam MAKELONG(pos, 0)). A window bar whose range is empty (min == max) is taken
-// off the window, as in Windows 3.x.
+// off the window, as in Windows 3.x. A new position redraws only where the thumb was and
+// is; the arrows are drawn only where the DC's clip box meets them.
 #include <algorithm>
 
 #include "platform/win/src/dialogs/dialog_internal.h"
@@ -110,10 +111,16 @@ void DrawBar(HDC hdc, const RECT& r, bool vertical, const Bar& b, Part pressed, 
   FillRect(hdc, &all, track ? track : GetSysColorBrush(COLOR_SCROLLBAR));
   DrawFrameRect(hdc, all, GetSysColor(COLOR_WINDOWFRAME));
   RECT up = span(g.start, g.start + g.arrow), down = span(g.start + g.length - g.arrow, g.start + g.length);
-  DrawButtonFace(hdc, up, pressed == kArrowUp, false);
-  DrawButtonFace(hdc, down, pressed == kArrowDown, false);
-  DrawArrow(hdc, up, vertical ? 0 : 2, !(b.disabled & ESB_DISABLE_LTUP) && b.max > b.min);
-  DrawArrow(hdc, down, vertical ? 1 : 3, !(b.disabled & ESB_DISABLE_RTDN) && b.max > b.min);
+  RECT box, meet;
+  bool whole = GetClipBox(hdc, &box) == ERROR;
+  if (whole || IntersectRect(&meet, &up, &box)) {
+    DrawButtonFace(hdc, up, pressed == kArrowUp, false);
+    DrawArrow(hdc, up, vertical ? 0 : 2, !(b.disabled & ESB_DISABLE_LTUP) && b.max > b.min);
+  }
+  if (whole || IntersectRect(&meet, &down, &box)) {
+    DrawButtonFace(hdc, down, pressed == kArrowDown, false);
+    DrawArrow(hdc, down, vertical ? 1 : 3, !(b.disabled & ESB_DISABLE_RTDN) && b.max > b.min);
+  }
   if (g.hasThumb) DrawButtonFace(hdc, span(g.thumbPos, g.thumbPos + g.thumb), false, false);
 }
 
@@ -179,9 +186,10 @@ bool IsVertical(HWND hwnd, int bar) {
   return bar == SB_VERT;
 }
 
-void RedrawBar(HWND hwnd, int bar, Part pressed = kNone) {
+// Redraws the bar, or only the part `area` of it (in the bar's drawing coordinates).
+void RedrawBar(HWND hwnd, int bar, Part pressed = kNone, const RECT* area = nullptr) {
   if (bar == SB_CTL) {
-    InvalidateRect(hwnd, nullptr, FALSE);
+    InvalidateRect(hwnd, area, FALSE);
     (void)pressed;
     return;
   }
@@ -190,9 +198,26 @@ void RedrawBar(HWND hwnd, int bar, Part pressed = kNone) {
   if (!BarRect(hwnd, bar, &r, false)) return;
   HDC dc = GetWindowDC(hwnd);
   if (!dc) return;
+  int saved = SaveDC(dc);
+  if (area) IntersectClipRect(dc, area->left, area->top, area->right, area->bottom);
   HBRUSH track = GetSysColorBrush(COLOR_SCROLLBAR);
   DrawBar(dc, r, bar == SB_VERT, GetBar(hwnd, bar), pressed, track);
+  RestoreDC(dc, saved);
   ReleaseDC(hwnd, dc);
+}
+
+// Redraws what a move of the thumb from `oldPos` changed: the thumb's old and new places.
+void RedrawThumbMove(HWND hwnd, int bar, int oldPos) {
+  RECT r;
+  if (!BarRect(hwnd, bar, &r, false)) return;
+  bool vertical = IsVertical(hwnd, bar);
+  Bar before = GetBar(hwnd, bar);
+  before.pos = oldPos;
+  Geometry was = Measure(r, vertical, before), now = Measure(r, vertical, GetBar(hwnd, bar));
+  if (!now.hasThumb || was.thumbPos == now.thumbPos) return;
+  int from = std::min(was.thumbPos, now.thumbPos), to = std::max(was.thumbPos, now.thumbPos) + now.thumb;
+  RECT area = vertical ? R(r.left, from, r.right, to) : R(from, r.top, to, r.bottom);
+  RedrawBar(hwnd, bar, kNone, &area);
 }
 
 // An arrow or page press held down repeats: first after a pause, then quickly, while
@@ -276,7 +301,7 @@ int SetPos(HWND hwnd, int bar, int pos, bool redraw) {
   Bar& b = GetBar(hwnd, bar);
   int old = b.pos;
   b.pos = b.max > b.min ? std::clamp(pos, b.min, b.max) : b.min;
-  if (redraw && b.pos != old) RedrawBar(hwnd, bar);
+  if (redraw && b.pos != old) RedrawThumbMove(hwnd, bar, old);
   return old;
 }
 

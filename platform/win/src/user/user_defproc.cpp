@@ -280,6 +280,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // back and leaves repainting to the caller.
       if (wParam) {
         w->style |= WS_VISIBLE;
+        NotePaintMayBePending();
       } else {
         RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
         if ((w = GetWindowPtr(hwnd))) w->style &= ~WS_VISIBLE;

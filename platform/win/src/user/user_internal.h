@@ -222,6 +222,11 @@ struct UserState {
 
   MSG lastMessage = {};
   int sendDepth = 0;
+  // False only while no window can have a WM_PAINT coming: an empty queue then answers
+  // without walking every window. Everything that can make a paint due sets it (an
+  // update area or internal paint asked for, a window made visible or linked into the
+  // tree); a search of the whole tree that finds none clears it.
+  bool paintMayBePending = true;
   int cascade = 0;
 
   // input state
@@ -294,6 +299,8 @@ void AddUpdate(Window* w, const Rect& client, bool erase);
 void InvalidateSubtree(HWND hwnd, bool erase);
 void InvalidateScreenArea(const Rect& screen, HWND except);
 HWND FindPaintWindow(HWND filter);
+// A window may have become due for painting (see UserState::paintMayBePending).
+void NotePaintMayBePending();
 
 // Messages
 LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -20,6 +20,7 @@ void AddUpdate(Window* w, const Rect& client, bool erase) {
   if (r.Empty()) return;
   w->update = w->updatePending ? Union(w->update, r) : r;
   w->updatePending = true;
+  NotePaintMayBePending();
   if (erase) w->erase = true;
 }
 
@@ -62,7 +63,16 @@ static HWND FindPaintIn(HWND hwnd, HWND filter) {
   return nullptr;
 }
 
-HWND FindPaintWindow(HWND filter) { return FindPaintIn(State().desktop, filter); }
+void NotePaintMayBePending() { State().paintMayBePending = true; }
+
+HWND FindPaintWindow(HWND filter) {
+  UserState& s = State();
+  if (!s.paintMayBePending) return nullptr;
+  HWND found = FindPaintIn(s.desktop, filter);
+  // A window of the filter's alone says nothing of the others.
+  if (!found && !filter) s.paintMayBePending = false;
+  return found;
+}
 
 bool TakeUpdateRegion(HWND hwnd, RECT* update, bool* erase) {
   Window* w = GetWindowPtr(hwnd);
@@ -238,7 +248,10 @@ static void RedrawImpl(HWND hwnd, const Rect* area, UINT flags) {
                                   ((flags & RDW_ALLCHILDREN) ? RDW_ALLCHILDREN : 0));
       }
   }
-  if (flags & RDW_INTERNALPAINT) w->internalPaint = true;
+  if (flags & RDW_INTERNALPAINT) {
+    w->internalPaint = true;
+    NotePaintMayBePending();
+  }
   if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
   if (flags & RDW_VALIDATE) {
     if (flags & RDW_NOFRAME) w->framePending = false;

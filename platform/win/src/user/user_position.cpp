@@ -301,7 +301,10 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
       }
     }
   }
-  if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
+  if (flags & SWP_SHOWWINDOW) {
+    w->style |= WS_VISIBLE;
+    NotePaintMayBePending();
+  }
   if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
 
   if (!(flags & SWP_NOREDRAW)) {

@@ -152,6 +152,7 @@ void LinkWindow(Window* w, HWND parent, HWND insertAfter) {
   w->parent = parent;
   size_t i = InsertIndex(p, w, insertAfter);
   p->children.insert(p->children.begin() + static_cast<long>(i), w->hwnd);
+  NotePaintMayBePending();
 }
 
 void UnlinkWindow(Window* w) {
@@ -690,6 +691,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     case GWL_STYLE: {
       LONG old = static_cast<LONG>(w->style);
       w->style = static_cast<DWORD>(value);
+      NotePaintMayBePending();
       return old;
     }
     case GWL_EXSTYLE: {
