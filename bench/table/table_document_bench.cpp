@@ -151,10 +151,14 @@ void BM_FirstScreen(benchmark::State& state) {
   }
 }
 
-// The NAME column of rows 0.. changed as typing would leave them.
+// The NAME column of rows 0.. changed as typing would leave them; each row's texts are
+// read first, as painting the row the user types into does.
 void ChangeRows(HWND table, int round, bool pg) {
   for (int row = 0; row < kChanged; ++row) {
     SendMessage(table, TBLM_SETCURROW, 0, row);
+    char shown[256];
+    CellAccess cell{static_cast<SHORT>(row), 1, shown, sizeof shown};
+    SendMessage(table, TBLM_GETROWCELLTEXT, 0, reinterpret_cast<LPARAM>(&cell));
     std::string text = "Changed " + std::to_string(round) + "/" + std::to_string(row);
     // On SQLite column 1 is the hidden row id: NAME is the window's third column (else its second).
     WPARAM name = pg ? 2 : 3;
