@@ -200,30 +200,8 @@ extern "C" BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, 
         FlipSortEntry(dialog);
         return TRUE;
       }
-      if (id == 71 && code == LBN_SELCHANGE) {
-        LRESULT at = SendMessage(sorted, LB_GETCURSEL, 0, 0);
-        if (at >= 0) CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(ListItemText(sorted, static_cast<int>(at))) ? 31 : 30);
-        return TRUE;
-      }
-      if ((id == 30 || id == 31) && code == BN_CLICKED) {
-        CatOrderListSetDirection(sorted, id == 31);
-        return TRUE;
-      }
+      if (CatOrderListCommand(dialog, id, code)) return TRUE;
       switch (id) {
-        case 101: {
-          LRESULT at = SendMessage(sorted, LB_GETCURSEL, 0, 0);
-          if (at >= 0) SendMessage(sorted, LB_DELETESTRING, at, 0);
-          return TRUE;
-        }
-        case 102:
-          SendMessage(sorted, LB_RESETCONTENT, 0, 0);
-          return TRUE;
-        case 103:
-          CatOrderListMove(sorted, -1);
-          return TRUE;
-        case 104:
-          CatOrderListMove(sorted, 1);
-          return TRUE;
         case IDOK: {
           // Enter in one of the lists acts as its double-click; a click on OK is OK.
           HWND focus = (GetKeyState(VK_RETURN) & 0x8000) ? GetFocus() : nullptr;

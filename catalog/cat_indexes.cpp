@@ -115,7 +115,6 @@ void AddColumn(HWND dialog) {
   if (full) CatMessage(dialog, IDS_CAT_TOOMANYINDEXCOLUMNS, IDS_CAT_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
 }
 
-void MoveEntry(HWND dialog, int by) { CatOrderListMove(GetDlgItem(dialog, 71), by); }
 void SetDirection(HWND dialog, bool descending) { CatOrderListSetDirection(GetDlgItem(dialog, 71), descending); }
 
 // Index and table names qualified as the server wants them.
@@ -223,39 +222,16 @@ BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM
         UpdateCreateEnables(dialog);
         return TRUE;
       }
-      if (id == 71 && code == LBN_SELCHANGE) {
-        LRESULT at = SendDlgItemMessage(dialog, 71, LB_GETCURSEL, 0, 0);
-        if (at >= 0) {
-          CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(ListItemText(GetDlgItem(dialog, 71), static_cast<int>(at))) ? 31 : 30);
-        }
-        return TRUE;
-      }
       if (id == 71 && code == LBN_DBLCLK && Cap(21)) {
         SetDirection(dialog, !IsDlgButtonChecked(dialog, 31));
         CheckRadioButton(dialog, 30, 31, IsDlgButtonChecked(dialog, 31) ? 30 : 31);
         return TRUE;
       }
-      if ((id == 30 || id == 31) && code == BN_CLICKED) {
-        SetDirection(dialog, id == 31);
+      if (CatOrderListCommand(dialog, id, code)) {
+        UpdateCreateEnables(dialog);
         return TRUE;
       }
       switch (id) {
-        case 101: {
-          LRESULT at = SendDlgItemMessage(dialog, 71, LB_GETCURSEL, 0, 0);
-          if (at >= 0) SendDlgItemMessage(dialog, 71, LB_DELETESTRING, at, 0);
-          UpdateCreateEnables(dialog);
-          return TRUE;
-        }
-        case 102:
-          SendDlgItemMessage(dialog, 71, LB_RESETCONTENT, 0, 0);
-          UpdateCreateEnables(dialog);
-          return TRUE;
-        case 103:
-          MoveEntry(dialog, -1);
-          return TRUE;
-        case 104:
-          MoveEntry(dialog, 1);
-          return TRUE;
         case IDOK: {
           char name[129] = "";
           GetDlgItemText(dialog, 10, name, sizeof name);

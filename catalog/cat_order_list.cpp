@@ -43,3 +43,34 @@ void CatOrderListSetDirection(HWND list, bool descending) {
   SendMessage(list, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(Entry(descending, column).c_str()));
   SendMessage(list, LB_SETCURSEL, at, 0);
 }
+
+bool CatOrderListCommand(HWND dialog, int id, int code) {
+  HWND list = GetDlgItem(dialog, 71);
+  switch (id) {
+    case 71: {
+      if (code != LBN_SELCHANGE) return false;
+      LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+      if (at >= 0)
+        CheckRadioButton(dialog, 30, 31, CatOrderEntryDescending(ListItemText(list, static_cast<int>(at))) ? 31 : 30);
+      return true;
+    }
+    case 30:
+    case 31:
+      if (code != BN_CLICKED) return false;
+      CatOrderListSetDirection(list, id == 31);
+      return true;
+    case 101: {
+      LRESULT at = SendMessage(list, LB_GETCURSEL, 0, 0);
+      if (at >= 0) SendMessage(list, LB_DELETESTRING, at, 0);
+      return true;
+    }
+    case 102:
+      SendMessage(list, LB_RESETCONTENT, 0, 0);
+      return true;
+    case 103:
+    case 104:
+      CatOrderListMove(list, id == 103 ? -1 : 1);
+      return true;
+  }
+  return false;
+}

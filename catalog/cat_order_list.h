@@ -12,4 +12,9 @@ bool CatOrderListAdd(HWND list, const std::string& column, bool descending, int 
 void CatOrderListMove(HWND list, int by);
 void CatOrderListSetDirection(HWND list, bool descending);
 bool CatOrderEntryDescending(const std::string& entry);
+// Carries out a command of the order list's own controls in its dialog: a selection in
+// the list (71) shows its direction on the buttons 30 (ascending) and 31 (descending),
+// which set it; 101 removes the selected entry, 102 empties the list, 103 and 104 move
+// the selection up and down. False for any other command.
+bool CatOrderListCommand(HWND dialog, int id, int code);
 std::string CatOrderEntryColumn(const std::string& entry);

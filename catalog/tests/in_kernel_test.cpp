@@ -274,6 +274,8 @@ TEST_P(CatalogChanges, AnIndexIsCreatedWithItsColumnsInOrderAndDirectionsAndDrop
                 "menu 7428\n"
                 "answer dialog CreateNewIndex\n"
                 "  set 10 t1_cb\n  pick 110 " + table + "\n"
+                // A column taken and the list emptied again leaves no trace in the index.
+                "  pick 70 " + Name("B") + "\n  press 100\n  press 102\n"
                 "  pick 70 " + Name("C") + "\n  check 31 1\n  press 100\n"
                 "  pick 70 " + Name("A") + "\n  check 30 1\n  press 100\n"
                 "  check 50 1\n  press ok\n"

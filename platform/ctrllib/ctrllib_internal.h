@@ -12,6 +12,11 @@ inline RECT Rect(int l, int t, int r, int b) {
 }
 
 HINSTANCE LibraryInstance();
+// Registers a global class of the library with the arrow cursor.
+bool RegisterOwn(const char* name, WNDPROC proc, int extra, UINT style, HBRUSH brush = nullptr);
+// WM_SETFONT or WM_GETFONT of a control that draws with `font`: WM_SETFONT keeps the font
+// and redraws the control when its lParam asks; WM_GETFONT answers the font.
+LRESULT ControlFontMessage(HWND hwnd, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam);
 bool IsClassName(LPCSTR given, const char* name);
 bool RegisterClasses();
 void UnregisterClasses();

@@ -273,11 +273,8 @@ LRESULT CALLBACK LinkCtlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_SETFONT:
-      c.font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(c.font);
+      return ControlFontMessage(hwnd, c.font, msg, wParam, lParam);
     case WM_PAINT:
       Paint(hwnd, c);
       return 0;
@@ -360,14 +357,7 @@ LRESULT CALLBACK LinkCtlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 bool RegisterLinkCtl() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = LinkCtlProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "LinkCtl21";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("LinkCtl21", LinkCtlProc, sizeof(void*), CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl

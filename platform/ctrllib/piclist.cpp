@@ -272,11 +272,8 @@ LRESULT CALLBACK PicListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case PLM_GETDRAG:
       return static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(static_cast<WORD>(p.lastFrom), static_cast<WORD>(p.lastTo))));
     case WM_SETFONT:
-      p.font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(p.font);
+      return ControlFontMessage(hwnd, p.font, msg, wParam, lParam);
     case WM_PAINT:
       Paint(hwnd, p);
       return 0;
@@ -370,14 +367,7 @@ LRESULT CALLBACK PicListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 bool RegisterPicList() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = PicListProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "PicList21";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("PicList21", PicListProc, sizeof(void*), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl

@@ -131,14 +131,7 @@ LRESULT CALLBACK PictureKindProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 bool RegisterPictureWindow() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = PictureWindowProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "Orvek:Picture21";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("Orvek:Picture21", PictureWindowProc, sizeof(void*), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl

@@ -448,18 +448,6 @@ bool Superclass(const char* base, const char* name, WNDPROC proc, BaseClass* kee
   return RegisterClass(&wc) != 0;
 }
 
-bool RegisterOwn(const char* name, WNDPROC proc, int extra, UINT style, HBRUSH brush) {
-  WNDCLASS wc{};
-  wc.style = style | CS_GLOBALCLASS;
-  wc.lpfnWndProc = proc;
-  wc.cbWndExtra = extra;
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = brush;
-  wc.lpszClassName = name;
-  return RegisterClass(&wc) != 0;
-}
-
 const char* const kClassNames[] = {
     "QZCommandButton21", "QZOptionButton21", "QZRadioButton21", "QZCheckBox21", "QZGroupBox21",
     "QZEdit21", "QZStatic21", "QZListBox21", "QZComboBox21", "QZSpin", "QZCanvas21",
@@ -476,6 +464,25 @@ bool IsClassName(LPCSTR given, const char* name) {
 HINSTANCE LibraryInstance() {
   static HINSTANCE inst = win::ModuleFromAddress(reinterpret_cast<const void*>(&LibraryInstance));
   return inst;
+}
+
+LRESULT ControlFontMessage(HWND hwnd, HFONT& font, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETFONT) return reinterpret_cast<LRESULT>(font);
+  font = reinterpret_cast<HFONT>(wParam);
+  if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+bool RegisterOwn(const char* name, WNDPROC proc, int extra, UINT style, HBRUSH brush) {
+  WNDCLASS wc{};
+  wc.style = style | CS_GLOBALCLASS;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
+  wc.hInstance = LibraryInstance();
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = brush;
+  wc.lpszClassName = name;
+  return RegisterClass(&wc) != 0;
 }
 
 bool RegisterClasses() {

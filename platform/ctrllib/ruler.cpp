@@ -242,10 +242,8 @@ LRESULT CALLBACK RulerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case RULM_GETTABCOUNT:
       return static_cast<LRESULT>(r.tabs.size());
     case WM_SETFONT:
-      r.font = reinterpret_cast<HFONT>(wParam);
-      return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(r.font);
+      return ControlFontMessage(hwnd, r.font, msg, wParam, lParam);
     case WM_PAINT:
       Paint(hwnd, r);
       return 0;
@@ -311,14 +309,7 @@ LRESULT CALLBACK RulerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 bool RegisterRuler() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = RulerProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "Orvek:Ruler21";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("Orvek:Ruler21", RulerProc, sizeof(void*), CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl

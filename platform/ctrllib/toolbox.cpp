@@ -99,11 +99,8 @@ LRESULT CALLBACK ToolboxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case TBXM_GETSEL:
       return t.selected;
     case WM_SETFONT:
-      t.font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(t.font);
+      return ControlFontMessage(hwnd, t.font, msg, wParam, lParam);
     case WM_PAINT:
       Paint(hwnd, t);
       return 0;
@@ -133,14 +130,7 @@ LRESULT CALLBACK ToolboxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 bool RegisterToolbox() {
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ToolboxProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hInstance = LibraryInstance();
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.lpszClassName = "QZToolbox";
-  return RegisterClass(&wc) != 0;
+  return RegisterOwn("QZToolbox", ToolboxProc, sizeof(void*), CS_HREDRAW | CS_VREDRAW);
 }
 
 }  // namespace ctrl

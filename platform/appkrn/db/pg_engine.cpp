@@ -93,6 +93,10 @@ int64_t ParseInteger(const char* v, int len) {
   return i ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
 }
 
+std::string FetchCommand(const std::string& cursor, int rows) {
+  return "FETCH FORWARD " + std::to_string(rows) + " FROM " + cursor;
+}
+
 class PgConnection;
 
 class PgStatement : public Statement {
@@ -354,32 +358,21 @@ class PgConnection : public Connection {
       PQclear(r);
       return nullptr;
     }
-    if (PQenterPipelineMode(conn_) != 1) return Run(sql, params, 0, sql, err);
-    bool sent = PQsendQueryParams(conn_, "SAVEPOINT orvek_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1 &&
-                PQsendQueryPrepared(conn_, name.c_str(), n, params.data(), nullptr, nullptr, 0) == 1 &&
-                PQsendQueryParams(conn_, "RELEASE SAVEPOINT orvek_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0) ==
-                    1 &&
-                PQpipelineSync(conn_) == 1;
-    // Each command's result, then the null that ends it; the sync's result last.
-    PGresult* results[3] = {};
-    for (int i = 0; sent && i < 3; ++i) {
-      results[i] = PQgetResult(conn_);
-      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
-    }
-    if (sent) PQclear(PQgetResult(conn_));  // PGRES_PIPELINE_SYNC
-    PQexitPipelineMode(conn_);
+    PipedCommand cmds[3] = {{"SAVEPOINT orvek_stmt"}, {nullptr, name.c_str(), &params}, {"RELEASE SAVEPOINT orvek_stmt"}};
+    PGresult* results[3];
+    Pipeline(cmds, 3, results);
     auto ok = [](const PGresult* r) {
       ExecStatusType t = PQresultStatus(r);
       return r && (t == PGRES_COMMAND_OK || t == PGRES_TUPLES_OK);
     };
-    bool done = sent && ok(results[0]) && ok(results[1]) && ok(results[2]);
+    bool done = ok(results[0]) && ok(results[1]) && ok(results[2]);
     if (!done) {
       // The first failure names it: the savepoint's, the statement's or the release's.
       const PGresult* failed = nullptr;
       for (const PGresult* r : results)
         if (!failed && !ok(r)) failed = r;
       FillError(conn_, failed, sql, 0, err);
-      if (sent && ok(results[0])) RollbackSavepoint();
+      if (ok(results[0])) RollbackSavepoint();
     }
     PQclear(results[0]);
     PQclear(results[2]);
@@ -388,6 +381,38 @@ class PgConnection : public Connection {
       return nullptr;
     }
     return results[1];
+  }
+  struct PipedCommand {
+    const char* sql;                // a command, or null to run `prepared`
+    const char* prepared = nullptr;
+    const std::vector<const char*>* params = nullptr;
+  };
+  // Sends the commands in one round trip (pipeline mode, one sync) and takes in each
+  // one's result. A command that could not be sent, or whose result never came (the
+  // connection is gone), has a null result, which reads as PGRES_FATAL_ERROR; after a
+  // failure the rest come as PGRES_PIPELINE_ABORTED.
+  void Pipeline(const PipedCommand* cmds, int n, PGresult** results) {
+    FinishStream();
+    for (int i = 0; i < n; ++i) results[i] = nullptr;
+    if (PQenterPipelineMode(conn_) != 1) return;
+    int sent = 0;
+    for (; sent < n; ++sent) {
+      const PipedCommand& c = cmds[sent];
+      int np = c.params ? static_cast<int>(c.params->size()) : 0;
+      const char* const* values = c.params ? c.params->data() : nullptr;
+      int queued = c.prepared ? PQsendQueryPrepared(conn_, c.prepared, np, values, nullptr, nullptr, 0)
+                              : PQsendQueryParams(conn_, c.sql, np, nullptr, values, nullptr, nullptr, 0);
+      if (queued != 1) break;
+    }
+    bool synced = PQpipelineSync(conn_) == 1;
+    // Each command's result, then the null that ends it; the sync's result last.
+    for (int i = 0; synced && i < sent; ++i) {
+      results[i] = PQgetResult(conn_);
+      if (!results[i]) break;
+      while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+    }
+    if (synced && PQstatus(conn_) == CONNECTION_OK) PQclear(PQgetResult(conn_));  // PGRES_PIPELINE_SYNC
+    PQexitPipelineMode(conn_);
   }
   bool Simple(const char* sql, DbError& err) {
     PGresult* r = PQexec(conn_, sql);
@@ -518,30 +543,39 @@ bool PgStatement::Execute(DbError& err) {
     // a result per row in single-row mode, which costs more than the row's own values.
     // A query that joins the reads already open declares under a savepoint, so that its
     // failure leaves their transaction sound.
+    // The transaction (or savepoint), the cursor and its first batch go in one round trip.
     PGconn* raw = conn_->raw();
-    PGresult* b = PQexec(raw, joins ? "SAVEPOINT orvek_read" : "BEGIN");
-    bool begun = PQresultStatus(b) == PGRES_COMMAND_OK;
-    if (!begun) FillError(raw, b, "BEGIN", 0, err);
-    PQclear(b);
-    if (!begun) return false;
     std::string name = conn_->NextCursorName();
     std::string prefix = "DECLARE " + name + " NO SCROLL CURSOR FOR ";
     std::string text = prefix + sql_;
-    PGresult* r = PQexecParams(raw, text.c_str(), static_cast<int>(p.size()), nullptr, p.data(), nullptr, nullptr, 0);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-      FillError(raw, r, text, static_cast<int>(prefix.size()), err);
-      PQclear(r);
-      PQclear(PQexec(raw, joins ? "ROLLBACK TO SAVEPOINT orvek_read; RELEASE SAVEPOINT orvek_read" : "ROLLBACK"));
+    std::string fetch = FetchCommand(name, kFetchBatch);
+    using Piped = PgConnection::PipedCommand;
+    Piped begin{joins ? "SAVEPOINT orvek_read" : "BEGIN"}, declare{text.c_str(), nullptr, &p};
+    Piped release{"RELEASE SAVEPOINT orvek_read"}, first{fetch.c_str()};
+    Piped cmds[4] = {begin, declare, joins ? release : first, first};
+    int n = joins ? 4 : 3;
+    PGresult* results[4] = {};
+    conn_->Pipeline(cmds, n, results);
+    bool begun = PQresultStatus(results[0]) == PGRES_COMMAND_OK;
+    bool declared = PQresultStatus(results[1]) == PGRES_COMMAND_OK;
+    if (!begun) FillError(raw, results[0], "BEGIN", 0, err);
+    else if (!declared) FillError(raw, results[1], text, static_cast<int>(prefix.size()), err);
+    PGresult* batch = results[n - 1];
+    for (int i = 0; i < n - 1; ++i) PQclear(results[i]);
+    if (!begun || !declared) {
+      PQclear(batch);
+      if (begun)
+        PQclear(PQexec(raw, joins ? "ROLLBACK TO SAVEPOINT orvek_read; RELEASE SAVEPOINT orvek_read" : "ROLLBACK"));
       return false;
     }
-    PQclear(r);
-    if (joins) PQclear(PQexec(raw, "RELEASE SAVEPOINT orvek_read"));
     cursor_ = name;
     in_read_ = true;
     read_txn_ = conn_->read_txn;
     ++conn_->open_reads;
     more_ = true;
     changes_ = 0;
+    // The first batch, or the failure of its FETCH, is taken up as any other.
+    ahead_.push_back({batch, kFetchBatch});
     return FetchBatch(err);
   }
   if (conn_->streaming() && !conn_->InTransaction()) {
@@ -628,8 +662,7 @@ bool PgStatement::FetchBatch(DbError& err) {
     r = TakeInFetch();
   } else {
     conn_->FinishStream();
-    std::string f = "FETCH FORWARD " + std::to_string(asked) + " FROM " + cursor_;
-    r = PQexec(conn_->raw(), f.c_str());
+    r = PQexec(conn_->raw(), FetchCommand(cursor_, asked).c_str());
   }
   if (PQresultStatus(r) != PGRES_TUPLES_OK) {
     FillError(conn_->raw(), r, "FETCH", 0, err);
@@ -663,7 +696,7 @@ void PgStatement::SendFetches() {
       if (PQenterPipelineMode(c) != 1) return;
       conn_->stream = this;
     }
-    std::string f = "FETCH FORWARD " + std::to_string(kFetchBatch) + " FROM " + cursor_;
+    std::string f = FetchCommand(cursor_, kFetchBatch);
     if (PQsendQueryParams(c, f.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) break;
     // Counted as soon as the FETCH is queued: a sync that fails to go out (a lost
     // connection) shows as the FETCH's error when it is taken in.

@@ -99,6 +99,7 @@ void DestroyColumns(Table& t) {
   }
   t.columns.clear();
   t.order.clear();
+  t.longColumns = false;
 }
 
 bool BuildColumns(Table& t, const TableCreateBlock* block) {
@@ -135,6 +136,7 @@ bool BuildColumns(Table& t, const TableCreateBlock* block) {
       return false;
     }
     SetWindowWord(c.window, 0, c.id);
+    t.longColumns |= c.isLong;
     t.columns.push_back(c);
     t.order.push_back(i);
   }

@@ -45,6 +45,7 @@ struct Table {
   HFONT font = nullptr;
   bool ownFont = false;
   std::vector<Column> columns;  // creation order
+  bool longColumns = false;     // one of them is long
   std::vector<int> order;       // display position -> column index
   std::vector<Row> rows;
   std::vector<Row> inserts;

@@ -3,6 +3,7 @@
 #include "platform/appkrn/table/table_fetched.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/appkrn/db/cursor.h"
@@ -29,15 +30,29 @@ size_t PictureLength(const TblColumn& c, const char* pic) {
   return strnlen(pic, TBLCOL_NAMESIZE - static_cast<size_t>(pic - c.name));
 }
 
-// Whether values of `c` become texts as `v` says.
+// Whether `bytes` starts with `as`: short names and pictures without a call.
+bool SameBytes(const char* bytes, const std::string& as) {
+  size_t n = as.size();
+  const char* b = as.data();
+  auto same = [&](auto word) {
+    decltype(word) x, y, u, w;
+    std::memcpy(&x, bytes, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    std::memcpy(&u, bytes + n - sizeof u, sizeof u);  // the last bytes, overlapping
+    std::memcpy(&w, b + n - sizeof w, sizeof w);
+    return x == y && u == w;
+  };
+  if (n >= 8 && n <= 16) return same(uint64_t{});
+  if (n >= 4 && n < 8) return same(uint32_t{});
+  return std::memcmp(bytes, b, n) == 0;
+}
+
+// Whether values of `c` become texts as `v` says. Once a fetch for every column of every
+// row: the name and picture compared as the bytes they were, without measuring them.
 bool SameDescription(const ValueForm& v, const TblColumn& c) {
   if (v.type != c.type) return false;
   if (v.kind != ValueKind::Packed) return true;
-  if (v.scale != c.scale) return false;
-  const char* pic = PictureOf(c);
-  if (!pic) return v.picture.empty();
-  size_t n = PictureLength(c, pic);
-  return v.picture.size() == n && std::memcmp(v.picture.data(), pic, n) == 0;
+  return v.scale == c.scale && SameBytes(c.name, v.described);
 }
 
 ValueForm FormOf(const TblColumn& c) {
@@ -45,7 +60,12 @@ ValueForm FormOf(const TblColumn& c) {
   v.type = c.type;
   v.scale = c.scale;
   v.kind = KindOf(c.type);
-  if (const char* pic = PictureOf(c); pic && v.kind == ValueKind::Packed) v.picture.assign(pic, PictureLength(c, pic));
+  if (v.kind != ValueKind::Packed) return v;
+  const char* pic = PictureOf(c);
+  if (pic) v.picture.assign(pic, PictureLength(c, pic));
+  // Through the picture's terminator (the name's when there is none), within the record.
+  size_t end = pic ? static_cast<size_t>(pic - c.name) + v.picture.size() + 1 : strnlen(c.name, TBLCOL_NAMESIZE) + 2;
+  v.described.assign(c.name, std::min<size_t>(end, TBLCOL_NAMESIZE));
   return v;
 }
 
@@ -60,8 +80,15 @@ size_t CopyText(const TblColumn& c, char* out) {
   return len;
 }
 
+size_t PackedSize(const char* packed) { return 1 + std::min<size_t>(static_cast<BYTE>(packed[0]), 12); }
+
 // A number or date column's value packed into out (kPackedMax bytes); its size.
 size_t PackValue(const TblColumn& c, char* out) {
+  static_assert(sizeof(DbNumber) == kPackedMax);
+  if (c.bufSize >= kPackedMax) {
+    std::memcpy(out, c.buffer, kPackedMax);  // the length byte, then the data bytes
+    return PackedSize(out);
+  }
   DbNumber n{};
   std::memcpy(&n, c.buffer, std::min<size_t>(c.bufSize, sizeof n));
   size_t data = std::min<size_t>(n.len, sizeof n.data);
@@ -69,8 +96,6 @@ size_t PackValue(const TblColumn& c, char* out) {
   std::memcpy(out + 1, n.data, data);
   return 1 + data;
 }
-
-size_t PackedSize(const char* packed) { return 1 + std::min<size_t>(static_cast<BYTE>(packed[0]), 12); }
 
 // A number or date by the conversion block: by the column's picture, or whatever the
 // fast paths leave. Returns the text's length in out (256 bytes).
@@ -127,22 +152,14 @@ size_t FormatPacked(const tools::CellForms& forms, const ValueForm& v, const DbN
   return length;
 }
 
-// The table's form for a fetch of `n` described columns, reused while the array
-// describes them alike; false when a record is missing.
-bool UseFormOf(Table& t, HTBLCOLARRAY columns, int n, const TblColumn* first, bool adjacent) {
-  const FetchForm* last = t.fetchForm.get();
-  bool same = last && last->columns.size() == static_cast<size_t>(n);
-  for (int i = 0; same && i < n; ++i) {
-    const TblColumn* c = adjacent ? first + i : TBLCOLARRAYDREF(columns, i);
-    if (!c) return false;
-    same = SameDescription(last->columns[i], *c);
-  }
-  if (same) return true;
+// A new form for the array's first `n` columns, the table's from now on; false when a
+// record is missing.
+bool MakeFormOf(Table& t, HTBLCOLARRAY columns, int n) {
   auto* form = new FetchForm;
   FetchFormRef held(form);
   form->columns.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
-    const TblColumn* c = adjacent ? first + i : TBLCOLARRAYDREF(columns, i);
+    const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (!c) return false;
     form->columns.push_back(FormOf(*c));
     form->packedColumns += form->columns.back().kind == ValueKind::Packed;
@@ -150,8 +167,6 @@ bool UseFormOf(Table& t, HTBLCOLARRAY columns, int n, const TblColumn* first, bo
   t.fetchForm = std::move(held);
   return true;
 }
-
-thread_local std::string g_values;  // a fetch's values, before they go behind its texts
 
 }  // namespace
 
@@ -256,48 +271,64 @@ bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor) {
   const TblColumn* first = n > 0 ? TBLCOLARRAYDREF(columns, 0) : nullptr;
   bool adjacent = first && TBLCOLARRAYDREF(columns, n - 1) == first + (n - 1);
   if (n > 0 && !first) return false;
-  if (!UseFormOf(t, columns, n, first, adjacent)) return false;
-  const FetchForm& form = *t.fetchForm;
+  if (!t.fetchForm || t.fetchForm->columns.size() != static_cast<size_t>(n))
+    if (!MakeFormOf(t, columns, n)) return false;
   // Columns the array does not describe keep their texts.
   const CellTexts* kept = nullptr;
   if (static_cast<size_t>(n) < count) {
     EnsureCells(t, r);
     kept = &CellsOf(t, r);
   }
-  size_t valueRoom = count + form.packedColumns * kPackedMax;
-  if (g_values.size() < valueRoom) g_values.resize(valueRoom);
-  char* state = g_values.data();
-  char* packed = state + count;
-  CellTexts::Builder texts(count, valueRoom);
-  for (int i = 0; i < n; ++i) {
-    const TblColumn& c = adjacent ? first[i] : *TBLCOLARRAYDREF(columns, i);
-    bool null = IsNull(c);
-    switch (form.columns[i].kind) {
-      case ValueKind::Long:
-        // A long value shows its start, as far as the cell goes; NULL shows nothing.
-        state[i] = 0;
-        if (c.valueLen != 0xFFFF) texts.Add(appkrn::db::LongValueStart(cursor, i + 1, kCellTextMax));
-        else texts.Commit(0);
-        break;
-      case ValueKind::Text:
-        state[i] = static_cast<char>(kFetched | (null ? kNull : 0));
-        texts.Commit(null ? 0 : CopyText(c, texts.Room()));
-        break;
-      case ValueKind::Packed:
-        state[i] = static_cast<char>(kFetched | (null ? kNull : 0));
-        if (null) *packed++ = 0;
-        else packed += PackValue(c, packed);
-        texts.Commit(0);  // formed when first read
-        break;
+  // The row by the table's form, checked column by column as it goes (the document may
+  // have described its array anew in place); a column described otherwise starts the row
+  // again by a new form.
+  for (bool remade = false;; remade = true) {
+    const FetchForm& form = *t.fetchForm;
+    size_t valueRoom = count + form.packedColumns * kPackedMax;
+    // A row fetched for the first time is written where it stays.
+    bool placed = !r.HasBlock() && CellTexts::Builder::RoomFor(count, valueRoom) <= TextArena::kChunk / 4;
+    CellTexts::Builder texts(count, valueRoom, placed ? &t.textArena : nullptr);
+    char* state = texts.ValueScratch();
+    char* packed = state + count;
+    int i = 0;
+    for (; i < n; ++i) {
+      const TblColumn* c = adjacent ? first + i : TBLCOLARRAYDREF(columns, i);
+      if (!c) return false;
+      const ValueForm& v = form.columns[i];
+      if (!SameDescription(v, *c)) break;
+      bool null = IsNull(*c);
+      switch (v.kind) {
+        case ValueKind::Long:
+          // A long value shows its start, as far as the cell goes; NULL shows nothing.
+          state[i] = 0;
+          if (c->valueLen != 0xFFFF) texts.Add(appkrn::db::LongValueStart(cursor, i + 1, kCellTextMax));
+          else texts.Commit(0);
+          break;
+        case ValueKind::Text:
+          state[i] = static_cast<char>(kFetched | (null ? kNull : 0));
+          texts.Commit(null ? 0 : CopyText(*c, texts.Room()));
+          break;
+        case ValueKind::Packed:
+          state[i] = static_cast<char>(kFetched | (null ? kNull : 0));
+          if (null) *packed++ = 0;
+          else packed += PackValue(*c, packed);
+          texts.Commit(0);  // formed when first read
+          break;
+      }
     }
+    if (i < n) {
+      ORVEK_INVARIANT(!remade, "a form made from the array describes it");
+      if (remade || !MakeFormOf(t, columns, n)) return false;
+      continue;
+    }
+    for (size_t k = n; k < count; ++k) {
+      state[k] = 0;
+      texts.Add((*kept)[k]);
+    }
+    texts.AddValues(std::string_view(state, static_cast<size_t>(packed - state)));
+    r.StoreFetched(texts, t.fetchForm, t.textArena);
+    return true;
   }
-  for (size_t i = n; i < count; ++i) {
-    state[i] = 0;
-    texts.Add((*kept)[i]);
-  }
-  texts.AddValues(std::string_view(state, static_cast<size_t>(packed - state)));
-  r.StoreFetched(texts, t.fetchForm, t.textArena);
-  return true;
 }
 
 int CompareFetchedValue(Row& r, size_t index, const TblColumn& value) {

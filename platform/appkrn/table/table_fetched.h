@@ -47,6 +47,9 @@ struct ValueForm {
   BYTE scale = 255;
   ValueKind kind = ValueKind::Text;
   std::string picture;  // numbers and dates; empty none
+  // Numbers and dates: the record's name, NUL, picture and NUL as they lay at the fetch,
+  // compared with the next fetch's record as bytes.
+  std::string described;
 };
 
 struct FetchForm {

@@ -9,7 +9,7 @@
 namespace appkrn::table {
 
 namespace {
-constexpr size_t kArenaChunk = 64 * 1024;
+constexpr size_t kArenaChunk = TextArena::kChunk;
 }  // namespace
 
 char* TextArena::Take(size_t size) {
@@ -27,6 +27,11 @@ char* TextArena::Take(size_t size) {
   char* block = chunks_.back().get() + used_;
   used_ += size;
   return block;
+}
+
+void TextArena::Return(char* block, size_t size, size_t used) {
+  ORVEK_INVARIANT(used <= size, "a block keeps at most its size");
+  if (!chunks_.empty() && block + size == chunks_.back().get() + used_) used_ -= size - used;
 }
 
 void TextArena::Clear() {
@@ -87,18 +92,28 @@ struct BuilderState {
 thread_local BuilderState g_builder;  // reached once a row: the builder keeps its address
 }  // namespace
 
-CellTexts::Builder::Builder(size_t count, size_t valueRoom)
-    : count_(count), header_(count * sizeof(uint32_t)), used_(header_), valueRoom_(valueRoom) {
+CellTexts::Builder::Builder(size_t count, size_t valueRoom) : Builder(count, valueRoom, nullptr) {}
+
+CellTexts::Builder::Builder(size_t count, size_t valueRoom, TextArena* arena)
+    : arena_(arena), count_(count), header_(count * sizeof(uint32_t)), used_(header_), valueRoom_(valueRoom),
+      room_(RoomFor(count, valueRoom)) {
+  if (arena) {
+    ORVEK_INVARIANT(room_ <= TextArena::kChunk / 4, "a row built in the arena fits in its chunk's quarter");
+    data_ = arena->Take(room_);
+    return;
+  }
   BuilderState& state = g_builder;
   ORVEK_INVARIANT(!state.building, "one row of texts is built at a time");
   state.building = true;
   building_ = &state.building;
-  buffer_ = &state.buffer;
-  size_t room = header_ + count * (kCellTextMax + 1) + valueRoom;
-  if (buffer_->size() < room) buffer_->resize(room);
+  if (state.buffer.size() < room_) state.buffer.resize(room_);
+  data_ = state.buffer.data();
 }
 
-CellTexts::Builder::~Builder() { *building_ = false; }
+CellTexts::Builder::~Builder() {
+  if (building_) *building_ = false;
+  if (arena_ && !stored_) arena_->Return(data_, room_, 0);
+}
 
 void CellTexts::Builder::Add(std::string_view text) {
   ORVEK_INVARIANT(next_ < count_, "no more texts than cells");
@@ -109,21 +124,30 @@ void CellTexts::Builder::Add(std::string_view text) {
 
 void CellTexts::Builder::AddValues(std::string_view bytes) {
   ORVEK_INVARIANT(next_ == count_ && bytes.size() <= valueRoom_, "values follow every text, within their room");
-  std::memcpy(buffer_->data() + used_, bytes.data(), bytes.size());
+  std::memmove(data_ + used_, bytes.data(), bytes.size());  // may come from ValueScratch
   used_ += bytes.size();
   valueRoom_ -= bytes.size();
 }
 
 void CellTexts::Builder::Store(CellTexts& cells) const {
-  ORVEK_INVARIANT(next_ == count_, "every cell of the row has its text");
+  ORVEK_INVARIANT(next_ == count_ && !arena_, "every cell of the row has its text, in the thread's buffer");
   cells.count_ = 0;
   cells.Reserve(used_, 0);
-  std::memcpy(cells.data_, buffer_->data(), used_);
+  std::memcpy(cells.data_, data_, used_);
   cells.size_ = static_cast<uint32_t>(used_);
   cells.count_ = static_cast<uint32_t>(count_);
 }
 
 void CellTexts::Builder::Store(CellTexts& cells, TextArena& arena) const {
+  if (arena_) {
+    ORVEK_INVARIANT(next_ == count_ && arena_ == &arena && !stored_, "a row built in the arena is stored once, there");
+    arena.Return(data_, room_, used_);
+    cells.Adopt(data_, false, used_);
+    cells.size_ = static_cast<uint32_t>(used_);
+    cells.count_ = static_cast<uint32_t>(count_);
+    stored_ = true;
+    return;
+  }
   if (used_ > cells.capacity_) cells.Adopt(arena.Take(used_), false, used_);
   Store(cells);
 }
@@ -146,15 +170,16 @@ Row* FindRow(Table& t, LONG row) {
 }
 
 Row& RowSlot(Table& t, LONG row) {
-  if (row >= static_cast<LONG>(t.rows.size())) t.rows.resize(row + 1);
+  LONG held = static_cast<LONG>(t.rows.size());
+  if (row == held) t.rows.emplace_back();  // a fetch going on row by row
+  else if (row > held) t.rows.resize(row + 1);
   return t.rows[row];
 }
 
 // Long cells take room only in tables that have long columns (or once one is stored).
 void EnsureCells(Table& t, Row& r) {
   if (r.CellCount() < t.columns.size()) r.EnsureCellCount(t.textArena, t.columns.size());
-  bool anyLong = std::any_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.isLong; });
-  if (anyLong) EnsureLongs(t, r);
+  if (t.longColumns) EnsureLongs(t, r);
 }
 
 void EnsureLongs(Table& t, Row& r) {

@@ -56,7 +56,10 @@ inline constexpr size_t kCellTextMax = 254;  // 255-byte cells
 // Blocks for many rows' texts, cut from chunks and never freed one by one.
 class TextArena {
  public:
+  static constexpr size_t kChunk = 64 * 1024;
   char* Take(size_t size);
+  // The block last taken, of `size` bytes, keeps only its first `used`.
+  void Return(char* block, size_t size, size_t used);
   void Clear();  // only while no row holds a block from it
 
  private:
@@ -78,6 +81,7 @@ class CellTexts {
   }
   ~CellTexts() { Release(); }
   size_t size() const { return count_; }
+  size_t capacity() const { return capacity_; }  // 0: no block
   std::string_view operator[](size_t i) const {
     uint32_t from = i ? End(i - 1) : 0;
     return std::string_view(data_ + Header() + from, End(i) - from);
@@ -97,34 +101,46 @@ class CellTexts {
   void DropValues() { size_ = static_cast<uint32_t>(TextsEnd()); }
 
   // The texts of a whole row, written in place one after the other, then stored in the
-  // row at once (Store). One builder at a time per thread.
+  // row at once (Store). One builder at a time per thread, but for those in an arena.
   class Builder {
    public:
     // valueRoom: bytes AddValues may add behind the texts.
     explicit Builder(size_t count, size_t valueRoom = 0);
+    // With an arena: written straight into a block of it, for a row that has no block
+    // yet; Store with that arena keeps the block and gives back what the row does not
+    // use. Only for rows whose room (RoomFor) is at most a quarter of the arena's chunk.
+    // Without: as above.
+    Builder(size_t count, size_t valueRoom, TextArena* arena);
+    static size_t RoomFor(size_t count, size_t valueRoom) {
+      return count * (sizeof(uint32_t) + kCellTextMax + 1) + valueRoom;
+    }
     ~Builder();
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
     // Room for the next text: kCellTextMax + 1 bytes.
-    char* Room() { return buffer_->data() + used_; }
+    char* Room() { return data_ + used_; }
     void Commit(size_t length) {  // cut to kCellTextMax
       if (length > kCellTextMax) length = kCellTextMax;
       used_ += length;
       uint32_t e = static_cast<uint32_t>(used_ - header_);
-      std::memcpy(buffer_->data() + next_ * sizeof e, &e, sizeof e);
+      std::memcpy(data_ + next_ * sizeof e, &e, sizeof e);
       ++next_;
     }
     void Add(std::string_view text);
     // Bytes behind the texts, once every text is in (at most valueRoom in all).
     void AddValues(std::string_view bytes);
+    // valueRoom bytes where no text reaches, to gather the values in before AddValues.
+    char* ValueScratch() { return data_ + header_ + count_ * (kCellTextMax + 1); }
     void Store(CellTexts& cells) const;
     // The same, a block too small replaced by one cut from the arena.
     void Store(CellTexts& cells, TextArena& arena) const;
 
    private:
-    bool* building_;
-    std::string* buffer_;
-    size_t count_, header_, used_, next_ = 0, valueRoom_;
+    char* data_;
+    bool* building_ = nullptr;    // the thread's buffer in use
+    TextArena* arena_ = nullptr;  // else written in a block of it
+    mutable bool stored_ = false;
+    size_t count_, header_, used_, next_ = 0, valueRoom_, room_;
   };
 
  private:
@@ -183,6 +199,7 @@ class Row {
   std::vector<LongCell> longs;
 
   size_t CellCount() const { return cells_.size(); }
+  bool HasBlock() const { return cells_.capacity() != 0; }
   bool Unformed() const { return unformed_; }
   const CellTexts& Cells(TextArena& arena) {
     if (unformed_) Form(arena);

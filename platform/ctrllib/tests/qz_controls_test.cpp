@@ -152,6 +152,24 @@ TEST_F(CtrlTest, ToolboxSelectsAndNotifies) {
   EXPECT_EQ(Codes(300), std::vector<int>{TBXN_PICKED});
 }
 
+TEST_F(CtrlTest, OwnControlsKeepTheirFontAndRedrawOnlyWhenAsked) {
+  HFONT font = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+  int id = 400;
+  for (const char* cls : {"PicList21", "LinkCtl21", "QZToolbox", "Orvek:Ruler21"}) {
+    HWND w = Make(cls, 0, id++, "", 10, 10, 100, 40);
+    ASSERT_TRUE(w) << cls;
+    UpdateWindow(w);
+    RECT r;
+    SendMessage(w, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    EXPECT_FALSE(GetUpdateRect(w, &r, FALSE)) << cls;
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessage(w, WM_GETFONT, 0, 0)), font) << cls;
+    SendMessage(w, WM_SETFONT, 0, TRUE);
+    EXPECT_TRUE(GetUpdateRect(w, &r, FALSE)) << cls;
+    EXPECT_EQ(SendMessage(w, WM_GETFONT, 0, 0), 0) << cls;
+    DestroyWindow(w);
+  }
+}
+
 // A dialog of the library's class whose procedure knows only the library's owner-draw message.
 std::vector<int>& OwnerDrawn() {
   static std::vector<int> v;

@@ -116,7 +116,9 @@ Expression* ExpressionFrom(Context* context, HEXPR handle) {
   return e && e->context == context ? e : nullptr;
 }
 
-Expression* NewExpression(Context* context) {
+// A new expression of the context with its handle, in no slot yet; null when the handle
+// table is full.
+static Expression* AllocateExpression(Context* context) {
   auto* e = new Expression;
   e->handle = Expressions().Add(e);
   if (!e->handle) {
@@ -124,13 +126,16 @@ Expression* NewExpression(Context* context) {
     return nullptr;
   }
   e->context = context;
+  return e;
+}
+
+Expression* NewExpression(Context* context) {
   auto free = std::find(context->slots.begin(), context->slots.end(), nullptr);
+  // Ordinals are words: a context holds at most 0xFFFF expressions.
+  if (free == context->slots.end() && context->slots.size() >= 0xFFFF) return nullptr;
+  auto* e = AllocateExpression(context);
+  if (!e) return nullptr;
   if (free == context->slots.end()) {
-    if (context->slots.size() >= 0xFFFF) {
-      Expressions().Remove(e->handle);
-      delete e;
-      return nullptr;
-    }
     context->slots.push_back(e);
     e->ordinal = static_cast<WORD>(context->slots.size() - 1);
   } else {
@@ -143,13 +148,8 @@ Expression* NewExpression(Context* context) {
 
 Expression* NewExpressionAt(Context* context, WORD ordinal) {
   if (ordinal >= context->slots.size() || context->slots[ordinal]) return nullptr;
-  auto* e = new Expression;
-  e->handle = Expressions().Add(e);
-  if (!e->handle) {
-    delete e;
-    return nullptr;
-  }
-  e->context = context;
+  auto* e = AllocateExpression(context);
+  if (!e) return nullptr;
   e->ordinal = ordinal;
   context->slots[ordinal] = e;
   context->Touch();

@@ -602,6 +602,34 @@ TEST_F(FormatFieldsTest, ABackgroundTextKeepsItsApostrophes) {
   Send(RDXM_FORMATTEXT);
 }
 
+std::vector<DWORD> g_helpContexts;
+void CALLBACK RecordHelp(WORD command, WORD, DWORD context) {
+  if (command == 1) g_helpContexts.push_back(context);
+}
+
+TEST_F(FormatFieldsTest, HelpOpensTheTopicOfFieldsOrOfBackgroundTexts) {
+  WORD field = AddField("1 + 1", line_, 0), text = AddField("'Total'", line_, 2000, true);
+  ASSERT_TRUE(field && text);
+  struct Case {
+    WORD item;
+    UINT command;
+    const char* dialog;
+    DWORD topic;
+  } cases[] = {{field, RDXM_FORMATFIELDS, "RDXDLGEI", 820}, {text, RDXM_FORMATTEXT, "RDXDLGEK", 818}};
+  for (const Case& c : cases) {
+    Select({c.item});
+    au::ClearDialogs();
+    g_helpContexts.clear();
+    au::AnswerDialog(c.dialog, [](HWND d) {
+      SendMessage(d, 0x83FF, 0, reinterpret_cast<LPARAM>(&RecordHelp));
+      au::PressButton(d, IDCANCEL);
+    });
+    Send(c.command);
+    ASSERT_EQ(au::DialogsShown().size(), 1u) << c.dialog;
+    EXPECT_EQ(g_helpContexts, std::vector<DWORD>{c.topic}) << c.dialog;
+  }
+}
+
 // ---- Tool palette ----
 
 class PaletteTest : public DialogsTest {

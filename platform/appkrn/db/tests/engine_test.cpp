@@ -343,4 +343,63 @@ TEST(PostgresEngine, AFailedReadFailsTheOthersLoudly) {
   EXPECT_EQ(check->Int(0), 5000);
 }
 
+// A read's transaction, cursor and first batch go out together: a failure at its cursor
+// or at its first rows is its own error, alone or amid another open read, and leaves the
+// connection reading afresh. Failing at its cursor (the savepoint of a read that joins)
+// keeps the other read whole; failing at its rows ends their shared transaction, so the
+// other read either has its rows already or fails loudly.
+TEST(PostgresEngine, AReadFailingAtItsStartIsAClearError) {
+  EngineTarget t = MakeFixture(kServerPostgres, "failstart");
+  auto conn = OpenTarget(t);
+  ASSERT_TRUE(conn);
+  DbError err;
+  ASSERT_TRUE(conn->Exec("CREATE TABLE BIG AS SELECT g FROM generate_series(1, 5000) g", err)) << err.message;
+  conn->SetStreaming(true);
+  struct Case {
+    const char* what;
+    const char* query;
+    bool amid_other;
+  } cases[] = {
+      {"at its cursor", "SELECT 1 / 0 FROM BIG", false},
+      {"at its cursor, amid another read", "SELECT 1 / 0 FROM BIG", true},
+      {"at its first rows", "SELECT 1 / (g - g) FROM BIG", false},
+      {"at its first rows, amid another read", "SELECT 1 / (g - g) FROM BIG", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    err.Clear();
+    auto other = conn->Prepare("SELECT g FROM BIG ORDER BY g", err);
+    auto failing = conn->Prepare(c.query, err);
+    ASSERT_TRUE(other && failing) << err.message;
+    int64_t rows = 0;
+    int rc = 1;
+    if (c.amid_other) {
+      ASSERT_TRUE(other->Execute(err)) << err.message;
+      for (; rows < 1500 && (rc = other->Step(err)) == 1; ++rows) {
+      }
+      ASSERT_EQ(rc, 1) << err.message;
+    }
+    bool ran = failing->Execute(err);
+    if (ran) rc = failing->Step(err);
+    EXPECT_TRUE(!ran || rc == -1);
+    EXPECT_EQ(err.code, kErrBadValue) << err.message;
+    if (c.amid_other) {
+      err.Clear();
+      while ((rc = other->Step(err)) == 1) ++rows;
+      bool at_cursor = std::string(c.what).find("cursor") != std::string::npos;
+      if (at_cursor || rc == 0) {
+        EXPECT_EQ(rc, 0) << err.message;
+        EXPECT_EQ(rows, 5000);
+      } else {
+        EXPECT_EQ(rc, -1);
+        EXPECT_TRUE(err.Failed());
+      }
+    }
+    err.Clear();
+    auto check = conn->Prepare("SELECT COUNT(*) FROM BIG", err);
+    ASSERT_TRUE(check && check->Execute(err) && check->Step(err) == 1) << err.message;
+    EXPECT_EQ(check->Int(0), 5000);
+  }
+}
+
 }  // namespace

@@ -180,22 +180,7 @@ TEST_F(FormEditorWindows, ChildColoursAnswerTheControlsColourMessage) {
 
 TEST_F(FormEditorWindows, TableWindowsJoinTheForm) {
   Build(true);
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(3));
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-  b->columnCount = 2;
-  b->rowLimit = 100;
-  b->initialView = TCB_VIEW_TABLE;
-  const char* titles[] = {"A", "B"};
-  for (int i = 0; i < 2; ++i) {
-    b->columns[i].pixelWidth = 60;
-    b->columns[i].dataWidth = 10;
-    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-    b->columns[i].ordinary = 1;
-    b->columns[i].title = titles[i];
-  }
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 10, 220, 250, 120, host.form, nullptr, nullptr, b);
-  GlobalUnlock(h);
-  GlobalFree(h);
+  HWND table = MakeTable(host.form, {"A", "B"}, 60, 10, WS_CHILD | WS_VISIBLE, Rect(10, 220, 250, 120));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(JFEDWINDOWTYPE(table), 0);
   ASSERT_TRUE(JFEDINITTABLE(table, JFED_CP_RUNMODE, FALSE, 3));

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
 
@@ -70,6 +73,30 @@ class FormEditorTest : public ::testing::Test {
                        void* object = nullptr) {
     return MakeWindow(form, kind, flags, text, JFEDGETDRAWITEMDWORD(kind, 0, 1) | WS_VISIBLE | extraStyle, r, id,
                       object);
+  }
+
+  // A result table on `parent` as a form's table is made: ordinary columns of the titles,
+  // `pixelWidth` wide with `dataWidth` characters each, 100 rows at most, the table view.
+  static HWND MakeTable(HWND parent, const std::vector<const char*>& titles, int pixelWidth, int dataWidth,
+                        DWORD style, RECT r, int id = 0) {
+    WORD count = static_cast<WORD>(titles.size());
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(count));
+    auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
+    b->columnCount = count;
+    b->rowLimit = 100;
+    b->initialView = TCB_VIEW_TABLE;
+    for (WORD i = 0; i < count; ++i) {
+      b->columns[i].pixelWidth = static_cast<WORD>(pixelWidth);
+      b->columns[i].dataWidth = static_cast<WORD>(dataWidth);
+      b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
+      b->columns[i].ordinary = 1;
+      b->columns[i].title = titles[i];
+    }
+    HWND table = CreateWindow(TBL_CLASSNAME, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                              reinterpret_cast<HMENU>(static_cast<uintptr_t>(id)), nullptr, b);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    return table;
   }
 
  private:

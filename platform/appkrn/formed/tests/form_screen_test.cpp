@@ -72,23 +72,8 @@ class FormEditorScreen : public FormEditorTest {
     return w;
   }
   HWND Table(bool run) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(2));
-    auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-    b->columnCount = 2;
-    b->rowLimit = 100;
-    b->initialView = TCB_VIEW_TABLE;
-    const char* titles[] = {"Artikel", "Menge"};
-    for (int i = 0; i < 2; ++i) {
-      b->columns[i].pixelWidth = 90;
-      b->columns[i].dataWidth = 20;
-      b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-      b->columns[i].ordinary = 1;
-      b->columns[i].title = titles[i];
-    }
-    HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 250, 220, 230, 110, form,
-                              WordToHandle<HMENU>(++nextId), nullptr, b);
-    GlobalUnlock(h);
-    GlobalFree(h);
+    HWND table = MakeTable(form, {"Artikel", "Menge"}, 90, 20, WS_CHILD | WS_VISIBLE | WS_BORDER,
+                           Rect(250, 220, 230, 110), ++nextId);
     EXPECT_TRUE(JFEDINITTABLE(table, run ? JFED_CP_RUNMODE : 0, FALSE, 3));
     // As a form's statement does: the rows come from the fetch slot.
     JFEDSETTABLEHOOK(table, TBLPROC_FETCHROW, win::AsFarProc(&FetchRow));

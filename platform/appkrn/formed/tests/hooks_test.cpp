@@ -175,19 +175,7 @@ TEST_F(FormEditorHooks, TableSlotsGoToTheTableControl) {
   RegisterClass(&wc);
   HWND parent = CreateWindow("FedHookTableParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
                              nullptr, nullptr);
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(2));
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-  b->columnCount = 1;
-  b->rowLimit = 100;
-  b->initialView = TCB_VIEW_TABLE;
-  b->columns[0].pixelWidth = 60;
-  b->columns[0].dataWidth = 10;
-  b->columns[0].flags = TCB_COLFLAGS_ORDINARY;
-  b->columns[0].ordinary = 1;
-  b->columns[0].title = "A";
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD, 0, 0, 200, 100, parent, nullptr, nullptr, b);
-  GlobalUnlock(h);
-  GlobalFree(h);
+  HWND table = MakeTable(parent, {"A"}, 60, 10, WS_CHILD, Rect(0, 0, 200, 100));
   ASSERT_NE(table, nullptr);
   EXPECT_TRUE(JFEDSETTABLEHOOK(table, TBLPROC_NOTIFY, win::AsFarProc(&TableNotify)));
   EXPECT_FALSE(JFEDSETTABLEHOOK(table, 99, win::AsFarProc(&TableNotify)));

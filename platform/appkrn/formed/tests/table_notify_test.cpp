@@ -64,23 +64,7 @@ class FormEditorTableCells : public FormEditorTest {
   }
   void Build(bool run) {
     form = MakeForm(frame, run ? JFED_CP_RUNMODE : 0, WS_CHILD | WS_VISIBLE, {0, 0, 480, 360});
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(2));
-    auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-    b->columnCount = 2;
-    b->rowLimit = 100;
-    b->initialView = TCB_VIEW_TABLE;
-    const char* titles[] = {"A", "B"};
-    for (int i = 0; i < 2; ++i) {
-      b->columns[i].pixelWidth = 60;
-      b->columns[i].dataWidth = 10;
-      b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-      b->columns[i].ordinary = 1;
-      b->columns[i].title = titles[i];
-    }
-    theTable = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 150, form,
-                            WordToHandle<HMENU>(7), nullptr, b);
-    GlobalUnlock(h);
-    GlobalFree(h);
+    theTable = MakeTable(form, {"A", "B"}, 60, 10, WS_CHILD | WS_VISIBLE, Rect(10, 10, 300, 150), 7);
     ASSERT_TRUE(JFEDINITTABLE(theTable, run ? JFED_CP_RUNMODE : 0, FALSE, 3));
     for (int k = 0; k < 2; ++k)
       columns.push_back(reinterpret_cast<HWND>(SendMessage(theTable, TBLM_GETCOLUMNWINDOW, k, 0)));
