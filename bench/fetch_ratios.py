@@ -51,6 +51,8 @@ COUNTED = [
     ("db_bench", "BM_PairedSqlite", [("kernel fetch, SQLite", "KernelPass"), ("raw sqlite3_step", "RawSqlitePass")]),
     ("sql_bench", "BM_KernelScrollFetchPaired",
      [("kernel fetch by position", "KernelScrollPass"), ("raw sqlite3_step", "RawStepPass")]),
+    ("table_bench", "BM_FetchIntoTablePaired",
+     [("fetch into the table, no drawing", "TableFetchPass"), ("raw sqlite3_step", "RawTablePass")]),
     ("query_bench", "BM_BackgroundFetchPaired",
      [("query document, background fetch (timer ticks and message loop)", "BackgroundFetchPass"),
       ("raw sqlite3_step", "RawStepPass")]),
