@@ -12,8 +12,11 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -195,13 +198,92 @@ void BM_PairedSqlite(benchmark::State& state) {
   DBSDISCONNECT(c);
 }
 
+// Time on a CPU and time waiting for one (ns), of a thread or process, from the scheduler.
+struct CpuTimes {
+  double on_cpu = 0, waiting = 0;
+};
+CpuTimes SchedTimes(const std::string& task) {
+  CpuTimes t;
+  if (FILE* f = fopen(("/proc/" + task + "/schedstat").c_str(), "r")) {
+    if (fscanf(f, "%lf %lf", &t.on_cpu, &t.waiting) != 2) t = {};
+    fclose(f);
+  }
+  return t;
+}
+
+// Where a loop's wall time goes: per pass, the client's and its server processes' time on
+// a CPU and waiting for one (the rest of the wall time is waiting for each other).
+struct PassShares {
+  std::vector<std::string> servers;  // /proc entries of the loop's server processes
+  CpuTimes client, server;
+  int passes = 0;
+  long Measure(const std::function<long()>& pass) {
+    std::string self = "self/task/" + std::to_string(gettid());
+    CpuTimes c0 = SchedTimes(self), s0;
+    for (const std::string& p : servers) {
+      CpuTimes t = SchedTimes(p);
+      s0.on_cpu += t.on_cpu;
+      s0.waiting += t.waiting;
+    }
+    long rows = pass();
+    CpuTimes c1 = SchedTimes(self);
+    client.on_cpu += c1.on_cpu - c0.on_cpu;
+    client.waiting += c1.waiting - c0.waiting;
+    for (const std::string& p : servers) {
+      CpuTimes t = SchedTimes(p);
+      server.on_cpu += t.on_cpu;
+      server.waiting += t.waiting;
+    }
+    server.on_cpu -= s0.on_cpu;
+    server.waiting -= s0.waiting;
+    ++passes;
+    return rows;
+  }
+  void Report(benchmark::State& state, const std::string& who) const {
+    double n = passes ? passes * 1e6 : 1;
+    state.counters[who + "_cpu_ms"] = client.on_cpu / n;
+    state.counters[who + "_runq_ms"] = client.waiting / n;
+    state.counters[who + "_server_cpu_ms"] = server.on_cpu / n;
+    state.counters[who + "_server_runq_ms"] = server.waiting / n;
+  }
+};
+
+// The server processes of the connections to the bench database other than `own`'s.
+std::vector<std::string> OtherBackends(PGconn* own) {
+  std::vector<std::string> pids;
+  PGresult* r = PQexec(own, "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                            "AND pid <> pg_backend_pid() AND backend_type = 'client backend'");
+  for (int i = 0; PQresultStatus(r) == PGRES_TUPLES_OK && i < PQntuples(r); ++i) pids.push_back(PQgetvalue(r, i, 0));
+  PQclear(r);
+  return pids;
+}
+
 void BM_PairedPostgres(benchmark::State& state) {
   if (g_pg_conninfo.empty()) return state.SkipWithError("no PostgreSQL server");
   DBCURSOR c;
   if (!DBCNCONNECT(nullptr, &c, "PGBENCH", "postgres", "")) return state.SkipWithError("cannot connect");
   PGconn* pg = PQconnectdb(g_pg_conninfo.c_str());
-  bench::PairedRuns(state, bench::Clock::kWall, static_cast<int>(state.range(0)), [c] { return KernelPass(c); },
-                    [pg] { return RawPostgresPass(pg); });
+  // Shares of the measured passes only: the kernel's connections (its cursor's and its
+  // reader's) exist after its first, unmeasured pass.
+  PassShares kernel, raw;
+  raw.servers = {std::to_string(PQbackendPID(pg))};
+  bool kernel_first = true, raw_first = true;
+  bench::PairedRuns(
+      state, bench::Clock::kWall, static_cast<int>(state.range(0)),
+      [&] {
+        if (!kernel_first) return kernel.Measure([c] { return KernelPass(c); });
+        kernel_first = false;
+        long rows = KernelPass(c);
+        kernel.servers = OtherBackends(pg);
+        return rows;
+      },
+      [&] {
+        if (!raw_first) return raw.Measure([pg] { return RawPostgresPass(pg); });
+        raw_first = false;
+        return RawPostgresPass(pg);
+      });
+  kernel.Report(state, "kernel");
+  raw.Report(state, "raw");
   PQfinish(pg);
   DBSDISCONNECT(c);
 }

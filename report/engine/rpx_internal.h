@@ -466,6 +466,9 @@ BOOL RpxForEachPicture(ReportInstance* inst, ReportBlock* block, RpxWalkProc pro
 // at *first (a block's graphics or pictures); a chain without it stays as it is.
 void RpxUnchain(ReportInstance* inst, WORD* first, WORD id, WORD next, WORD kind);
 BOOL RpxForEachField(ReportInstance* inst, RpxWalkProc proc, LPARAM user);
+// The pictures of every block of the report in band order; `proc` gets each picture's
+// record (its RpxPicturePrefix) and ends the walk by answering FALSE.
+BOOL RpxForEachReportPicture(ReportInstance* inst, RpxWalkProc proc, LPARAM user);
 BOOL RpxForEachLevel(ReportInstance* inst, WORD reportId, RpxWalkProc proc, LPARAM user);
 FieldBodyHeader* RpxFieldBody(ReportInstance* inst, WORD fieldId);
 LRESULT RpxDeleteObject(ReportInstance* inst, WORD id);

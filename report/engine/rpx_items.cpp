@@ -62,21 +62,17 @@ void RpxMarkGroupInputs(ReportInstance* inst) {
 }
 
 void RpxUnbindPicturesOf(ReportInstance* inst, WORD item) {
-  for (int slot = 0; slot < RPX_LEVELSLOTS; ++slot) {
-    RpxBandSlot band = inst->bands[slot];
-    for (WORD blockId : {band.header, band.detail, band.footer}) {
-      auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK);
-      for (WORD at = b ? b->firstPicture : 0; at;) {
-        auto* p = RpxRecord<RpxPicturePrefix>(inst, at, RPXK_PICTURE);
-        if (!p) break;
-        if (p->boundItem == item && p->boundKind) {
+  RpxForEachReportPicture(
+      inst,
+      [](ReportInstance*, void* record, LPARAM unbound) -> BOOL {
+        auto* p = static_cast<RpxPicturePrefix*>(record);
+        if (p->boundItem == static_cast<WORD>(unbound) && p->boundKind) {
           p->boundItem = 0;
           p->boundKind = 0;
         }
-        at = p->placed.next;
-      }
-    }
-  }
+        return TRUE;
+      },
+      item);
 }
 
 // ---- Values of the named items, asked by the evaluator ----

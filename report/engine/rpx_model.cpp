@@ -222,6 +222,13 @@ BOOL RpxForEachField(ReportInstance* inst, RpxWalkProc proc, LPARAM user) {
   return TRUE;
 }
 
+BOOL RpxForEachReportPicture(ReportInstance* inst, RpxWalkProc proc, LPARAM user) {
+  for (const RpxBandSlot& band : inst->bands)
+    for (WORD id : {band.header, band.detail, band.footer})
+      if (BOOL r = RpxForEachPicture(inst, RpxRecord<ReportBlock>(inst, id, RPXK_BLOCK), proc, user); !r) return r;
+  return TRUE;
+}
+
 BOOL RpxForEachLevel(ReportInstance* inst, WORD reportId, RpxWalkProc proc, LPARAM user) {
   if (!inst || reportId != inst->reportId) return TRUE;
   static const int order[] = {9, 10, 1, 2, 3, 4, 5, 6, 7, 8, 0};

@@ -184,23 +184,23 @@ LRESULT RpxLinkPictureInput(ReportInstance* inst, WORD id, WORD item) {
 
 WORD RpxFindPictureOfObject(ReportInstance* inst, DWORD object, WORD* outBlock) {
   if (!object) return 0;
-  for (int slot = 0; slot < RPX_LEVELSLOTS; ++slot) {
-    const RpxBandSlot& band = inst->bands[slot];
-    const WORD blocks[] = {band.header, band.detail, band.footer};
-    for (WORD blockId : blocks) {
-      auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK);
-      for (WORD at = b ? b->firstPicture : 0; at;) {
-        PictureItem* p = Picture(inst, at);
-        if (!p) break;
-        if (p->object == object) {
-          if (outBlock) *outBlock = p->placed.owner;
-          return at;
-        }
-        at = p->placed.next;
-      }
-    }
-  }
-  return 0;
+  struct Search {
+    DWORD object;
+    const PictureItem* found;
+  } search{object, nullptr};
+  RpxForEachReportPicture(
+      inst,
+      [](ReportInstance*, void* record, LPARAM user) -> BOOL {
+        auto* p = static_cast<const PictureItem*>(record);
+        auto* s = reinterpret_cast<Search*>(user);
+        if (p->object != s->object) return TRUE;
+        s->found = p;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return 0;
+  if (outBlock) *outBlock = search.found->placed.owner;
+  return search.found->placed.id;
 }
 
 extern "C" LONG CALLBACK RPXOBXMNOTIFY(DWORD, DWORD object, WORD code, LPVOID instance) {

@@ -291,19 +291,20 @@ BOOL RpxFitsInColumn(ReportInstance*, LONG needed, LONG top, LONG bottom) { retu
 
 WORD* RpxGetPicturesOfInput(ReportInstance* inst, WORD inputId) {
   if (!inst->pictureCount) return nullptr;
-  std::vector<WORD> ids;
-  for (int slot = 0; slot < RPX_LEVELSLOTS; ++slot) {
-    RpxBandSlot band = inst->bands[slot];
-    for (WORD blockId : {band.header, band.detail, band.footer}) {
-      auto* b = RpxRecord<ReportBlock>(inst, blockId, RPXK_BLOCK);
-      for (WORD at = b ? b->firstPicture : 0; at;) {
-        auto* p = RpxRecord<RpxPicturePrefix>(inst, at, RPXK_PICTURE);
-        if (!p) break;
-        if (p->boundKind == RPXK_INPUT && p->boundItem == inputId) ids.push_back(at);
-        at = p->placed.next;
-      }
-    }
-  }
+  struct Search {
+    WORD input;
+    std::vector<WORD> ids;
+  } search{inputId, {}};
+  RpxForEachReportPicture(
+      inst,
+      [](ReportInstance*, void* record, LPARAM user) -> BOOL {
+        auto* p = static_cast<RpxPicturePrefix*>(record);
+        auto* s = reinterpret_cast<Search*>(user);
+        if (p->boundKind == RPXK_INPUT && p->boundItem == s->input) s->ids.push_back(p->placed.id);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  std::vector<WORD>& ids = search.ids;
   ids.push_back(0);
   HLOCAL h = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, static_cast<UINT>(ids.size() * sizeof(WORD)));
   auto* out = h ? static_cast<WORD*>(LocalLock(h)) : nullptr;

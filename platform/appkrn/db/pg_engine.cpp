@@ -9,17 +9,18 @@
 //
 // A connection that one cursor alone reads on (its reader, see cursor.h) reads its
 // queries through cursors of one read transaction instead, which ends with the last of
-// them. Once a batch came full, the next kFetchesAhead FETCHes go out in libpq's
-// pipeline mode, each with its sync, and one more goes out as each batch is taken up,
-// so that the server makes the next batches while the client hands out rows (and the
-// client drains the socket meanwhile, so that the server never waits on a full one).
+// them. A read's transaction (or savepoint), cursor and first FETCH go out in one round
+// trip; once a batch came full, kFetchesAhead more FETCHes go out in libpq's pipeline
+// mode, each with its sync, and one more as each batch is taken up, so that the server
+// makes the next batches while the client hands out rows (and the client drains the
+// socket meanwhile, so that the server never waits on a full one).
 // Invariant: FETCHes are on their way (asked_) only while their statement is the
 // connection's stream and the connection is in pipeline mode. Before any other command
 // goes out, every batch on its way is taken in and kept for its statement (ahead_, at
 // most kFetchesAhead), and pipeline mode ends, so that a second statement never takes
-// another's rows. A locking read there streams in libpq's
-// single-row mode; that stream cannot wait, so another command ends it and its
-// statement fails loudly instead of ending early as if all its rows were read.
+// another's rows. A locking read there streams in libpq's single-row mode; that stream
+// cannot wait, so another command ends it and its statement fails loudly instead of
+// ending early as if all its rows were read.
 #include <libpq-fe.h>
 
 #include <cstring>
@@ -33,7 +34,10 @@ namespace appkrn::db {
 namespace {
 
 constexpr int kFetchBatch = 1000;
-constexpr size_t kFetchesAhead = 2;
+// A reader's batches are smaller, with more of them on their way: the server puts each
+// FETCH's rows into a store before it sends them, which costs it less in small batches.
+constexpr int kReadBatch = 500;
+constexpr size_t kFetchesAhead = 4;
 // Rows handed out between two takes of what has arrived on the socket.
 constexpr int kDrainEvery = 128;
 
@@ -548,7 +552,7 @@ bool PgStatement::Execute(DbError& err) {
     std::string name = conn_->NextCursorName();
     std::string prefix = "DECLARE " + name + " NO SCROLL CURSOR FOR ";
     std::string text = prefix + sql_;
-    std::string fetch = FetchCommand(name, kFetchBatch);
+    std::string fetch = FetchCommand(name, kReadBatch);
     using Piped = PgConnection::PipedCommand;
     Piped begin{joins ? "SAVEPOINT orvek_read" : "BEGIN"}, declare{text.c_str(), nullptr, &p};
     Piped release{"RELEASE SAVEPOINT orvek_read"}, first{fetch.c_str()};
@@ -575,7 +579,7 @@ bool PgStatement::Execute(DbError& err) {
     more_ = true;
     changes_ = 0;
     // The first batch, or the failure of its FETCH, is taken up as any other.
-    ahead_.push_back({batch, kFetchBatch});
+    ahead_.push_back({batch, kReadBatch});
     return FetchBatch(err);
   }
   if (conn_->streaming() && !conn_->InTransaction()) {
@@ -696,11 +700,11 @@ void PgStatement::SendFetches() {
       if (PQenterPipelineMode(c) != 1) return;
       conn_->stream = this;
     }
-    std::string f = FetchCommand(cursor_, kFetchBatch);
+    std::string f = FetchCommand(cursor_, kReadBatch);
     if (PQsendQueryParams(c, f.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1) break;
     // Counted as soon as the FETCH is queued: a sync that fails to go out (a lost
     // connection) shows as the FETCH's error when it is taken in.
-    asked_.push_back(kFetchBatch);
+    asked_.push_back(kReadBatch);
     if (PQpipelineSync(c) != 1) break;
   }
   if (asked_.empty() && conn_->stream == this) Settle();

@@ -47,21 +47,18 @@ BOOL CallCloseExtDesignEdit() {
   return f ? f() : TRUE;
 }
 
-bool CallMark(HWND window, LRESULT* result) {
-  auto f = Hook<JFEDWINDOWPROC>(JFEDHOOK_MARK);
+// A hook that takes one window and whose answer the caller may keep; false when the
+// hook is not installed.
+static bool CallWindowHook(WORD which, HWND window, LRESULT* result) {
+  auto f = Hook<JFEDWINDOWPROC>(which);
   if (!f) return false;
   LRESULT r = f(window);
   if (result) *result = r;
   return true;
 }
 
-bool CallUnmarkAll(HWND window, LRESULT* result) {
-  auto f = Hook<JFEDWINDOWPROC>(JFEDHOOK_UNMARKALL);
-  if (!f) return false;
-  LRESULT r = f(window);
-  if (result) *result = r;
-  return true;
-}
+bool CallMark(HWND window, LRESULT* result) { return CallWindowHook(JFEDHOOK_MARK, window, result); }
+bool CallUnmarkAll(HWND window, LRESULT* result) { return CallWindowHook(JFEDHOOK_UNMARKALL, window, result); }
 
 BOOL CallCanShiftMarkChild(HWND window) {
   auto f = Hook<JFEDWINDOWTESTPROC>(JFEDHOOK_CANSHIFTMARKCHILD);

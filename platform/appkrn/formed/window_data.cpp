@@ -87,6 +87,26 @@ BYTE* OurBytes(HWND window, int offset, int size, bool create) {
   return d ? d->our + offset : nullptr;
 }
 
+// A value of our bytes at `offset` (0 outside them or before the window has any).
+template <class T>
+T ReadOur(HWND window, int offset) {
+  BYTE* p = OurBytes(window, offset, sizeof(T), false);
+  T v = 0;
+  if (p) memcpy(&v, p, sizeof(T));
+  return v;
+}
+
+// Stores a value in our bytes at `offset`; answers the value before (0 outside them).
+template <class T>
+T WriteOur(HWND window, int offset, T value) {
+  BYTE* p = OurBytes(window, offset, sizeof(T), true);
+  T old = 0;
+  if (!p) return 0;
+  memcpy(&old, p, sizeof(T));
+  memcpy(p, &value, sizeof(T));
+  return old;
+}
+
 HFONT MakeFont(LPCSTR face, int pointSize, BYTE style) {
   HDC dc = GetDC(nullptr);
   int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
@@ -102,37 +122,10 @@ HFONT MakeFont(LPCSTR face, int pointSize, BYTE style) {
 
 extern "C" {
 
-LONG JFEDGETOURWINDOWLONG(HWND window, int offset) {
-  BYTE* p = fed::OurBytes(window, offset, 4, false);
-  LONG v = 0;
-  if (p) memcpy(&v, p, 4);
-  return v;
-}
-
-LONG JFEDSETOURWINDOWLONG(HWND window, int offset, LONG value) {
-  BYTE* p = fed::OurBytes(window, offset, 4, true);
-  LONG old = 0;
-  if (!p) return 0;
-  memcpy(&old, p, 4);
-  memcpy(p, &value, 4);
-  return old;
-}
-
-WORD JFEDGETOURWINDOWWORD(HWND window, int offset) {
-  BYTE* p = fed::OurBytes(window, offset, 2, false);
-  WORD v = 0;
-  if (p) memcpy(&v, p, 2);
-  return v;
-}
-
-WORD JFEDSETOURWINDOWWORD(HWND window, int offset, WORD value) {
-  BYTE* p = fed::OurBytes(window, offset, 2, true);
-  WORD old = 0;
-  if (!p) return 0;
-  memcpy(&old, p, 2);
-  memcpy(p, &value, 2);
-  return old;
-}
+LONG JFEDGETOURWINDOWLONG(HWND window, int offset) { return fed::ReadOur<LONG>(window, offset); }
+LONG JFEDSETOURWINDOWLONG(HWND window, int offset, LONG value) { return fed::WriteOur(window, offset, value); }
+WORD JFEDGETOURWINDOWWORD(HWND window, int offset) { return fed::ReadOur<WORD>(window, offset); }
+WORD JFEDSETOURWINDOWWORD(HWND window, int offset, WORD value) { return fed::WriteOur(window, offset, value); }
 
 BOOL JFEDSETFORMFLAGS(HWND form, WORD flags, BOOL on) {
   fed::WindowData* d = fed::Data(form, true);

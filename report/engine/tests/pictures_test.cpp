@@ -149,6 +149,43 @@ TEST_F(PicturesTest, ObjectsAndBindingsReplaceEachOther) {
   EXPECT_EQ(LOWORD(Send(RPXM_GETPICTUREINPUT, p)), 0);
 }
 
+TEST_F(PicturesTest, PicturesOfEveryBlockAreFoundByTheirInputAndTheirObject) {
+  WORD detail = block_, header = Inst()->bands[RPXLEVEL_PAGE].header;
+  ASSERT_TRUE(header);
+  WORD inDetail = Picture();
+  block_ = header;
+  WORD inHeader = Picture(), withObject = Picture(200, 50);
+  block_ = detail;
+  WORD photo = Input("Foto", RPXTYPE_OBJECT), logo = Input("Logo", RPXTYPE_OBJECT);
+  ASSERT_EQ(Send(RPXM_LINKPICTUREINPUT, inDetail, photo), 1);
+  ASSERT_EQ(Send(RPXM_LINKPICTUREINPUT, inHeader, photo), 1);
+  DWORD object = Object();
+  ASSERT_EQ(Send(RPXM_SETPICTUREOBJECT, withObject, static_cast<LPARAM>(object)), 1);
+
+  WORD* ids = RpxGetPicturesOfInput(Inst(), photo);
+  ASSERT_NE(ids, nullptr);
+  std::vector<WORD> found;
+  for (WORD* at = ids; *at; ++at) found.push_back(*at);
+  LocalFree(LocalHandle(ids));
+  std::sort(found.begin(), found.end());
+  std::vector<WORD> bound{inDetail, inHeader};
+  std::sort(bound.begin(), bound.end());
+  EXPECT_EQ(found, bound);
+
+  WORD block = 0;
+  EXPECT_EQ(RpxFindPictureOfObject(Inst(), object, &block), withObject);
+  EXPECT_EQ(block, header);
+  EXPECT_EQ(RpxFindPictureOfObject(Inst(), 0x7777, &block), 0);
+
+  // An input that stops being an object loses its pictures in every block; a picture
+  // bound to another input keeps its binding.
+  ASSERT_EQ(Send(RPXM_LINKPICTUREINPUT, withObject, logo), 1);
+  ASSERT_EQ(Send(RPXM_SETINPUTTYPE, photo, RPXTYPE_NUMBER), 1);
+  EXPECT_EQ(LOWORD(Send(RPXM_GETPICTUREINPUT, inDetail)), 0);
+  EXPECT_EQ(LOWORD(Send(RPXM_GETPICTUREINPUT, inHeader)), 0);
+  EXPECT_EQ(static_cast<DWORD>(Send(RPXM_GETPICTUREINPUT, withObject)), MAKELONG(logo, RPXK_INPUT));
+}
+
 TEST_F(PicturesTest, ObjectManagerReportsClearTheBusyFlagAndReleaseObjects) {
   WORD p = Picture(0, 0, 1);
   DWORD first = Object(), second = Object();
