@@ -41,6 +41,8 @@ PAIRED = [
     ("table_bench", "fetch into the table, no drawing, vs raw sqlite3_step (CPU)", "BM_FetchIntoTablePaired", 0.7),
     ("query_bench", "query document, background fetch to the cap, vs raw sqlite3_step (CPU)", "BM_BackgroundFetchPaired",
      0.5),
+    ("query_bench", "query document, active window (row in the status line), background fetch, vs raw (CPU)",
+     "BM_BackgroundFetchActivePaired", 0.5),
     ("sql_bench", "SQL document, background fetch to the cap, vs raw sqlite3_step (CPU)", "BM_SqlBackgroundFetchPaired",
      0.5),
 ]

@@ -10,6 +10,7 @@
 #include "bench/paired_runs.h"
 #include "bench/raw_sqlite.h"
 #include "common/str_block.h"
+#include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
 #include "query/qry_execute.h"
@@ -67,6 +68,8 @@ HWND QueryWindow() {
   // Outside the kernel's program the activity is not registered; the module is ready all
   // the same (its callbacks are made first).
   KRNREGISTERDOC(&info, GetModuleHandle(nullptr), 0);
+  // The kernel's frame for its status line, which an active query window writes to.
+  if (!appkrn::CreateFrame(SW_SHOWNORMAL)) return nullptr;
   WNDCLASS wc = {};
   wc.lpfnWndProc = ClientProc;
   wc.lpszClassName = "QueryBenchClient";
@@ -177,6 +180,25 @@ void BM_BackgroundFetchPaired(benchmark::State& state) {
   au::UseRealClock();
 }
 
+// The same with the query window active, as the user who started the query sees it: each
+// fetched row is shown in the kernel's status line, which repaints once a tick.
+void BM_BackgroundFetchActivePaired(benchmark::State& state) {
+  if (!QueryWindow()) return state.SkipWithError("no query window");
+  qryModule.prefs.backgroundFetch = 1;
+  qryModule.prefs.fetchLimit = -1;
+  SelectText();
+  SendMessage(QueryWindow(), WM_MDIACTIVATE, TRUE, 0);
+  if (!Doc()->active) return state.SkipWithError("the query window is not active");
+  au::UseVirtualClock();
+  bench::PairedRuns(state, bench::Clock::kThreadCpu, static_cast<int>(state.range(0)), BackgroundFetchPass,
+                    RawStepPass, [] {
+                      Execute();
+                      ValidateRect(QryTableOf(QueryWindow()), nullptr);
+                    });
+  au::UseRealClock();
+  SendMessage(QueryWindow(), WM_MDIACTIVATE, FALSE, 0);
+}
+
 // The kernel's path alone: the same SELECT, opened as the document opens it, its rows
 // fetched by position.
 void BM_RawFetchToCap(benchmark::State& state) {
@@ -208,5 +230,6 @@ BENCHMARK(BM_RawSqliteStepToCap)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackgroundFetchToCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackgroundFetchPaired)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BackgroundFetchActivePaired)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

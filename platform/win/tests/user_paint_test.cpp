@@ -208,6 +208,53 @@ TEST_F(PaintTest, DefaultPaintErasesWithTheClassBrush) {
 
 namespace {
 
+// The queue answers "nothing to paint" without looking once a search found nothing; a
+// paint held out of sight must still come when its window is brought back into sight.
+TEST_F(PaintTest, APaintHeldOutOfSightComesWhenTheWindowIsBackInSight) {
+  struct Case {
+    const char* name;
+    bool reparent;  // into a visible parent, else the hidden parent's style shown again
+  } cases[] = {{"style made visible", false}, {"moved to a visible parent", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND shown = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 200, 200);
+    HWND parent = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 200, 200);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, parent, 0, 0, 50, 50);
+    automation::RunUntilIdle();
+    InvalidateRect(child, nullptr, TRUE);
+    SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) & ~WS_VISIBLE);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
+    gPaints.clear();
+    automation::RunUntilIdle();
+    ASSERT_TRUE(gPaints.empty());
+    if (c.reparent)
+      SetParent(child, shown);
+    else
+      SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_VISIBLE);
+    automation::RunUntilIdle();
+    bool childPainted = false;
+    for (auto& p : gPaints) childPainted |= p.first == child;
+    EXPECT_TRUE(childPainted);
+    DestroyWindow(parent);
+    DestroyWindow(shown);
+  }
+}
+
+TEST_F(PaintTest, AskingAgainForAWholeWindowKeepsTheEraseAskedFor) {
+  HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 100);
+  automation::RunUntilIdle();
+  InvalidateRect(h, nullptr, FALSE);
+  InvalidateRect(h, nullptr, TRUE);
+  InvalidateRect(h, nullptr, FALSE);
+  RECT u;
+  bool erase = false;
+  ASSERT_TRUE(TakeUpdateRegion(h, &u, &erase));
+  EXPECT_TRUE(erase);
+  EXPECT_EQ(u.right, 100);
+  EXPECT_EQ(u.bottom, 100);
+}
+
 TEST_F(PaintTest, InternalPaintComesOnce) {
   HWND h = CreateWindow(kLogClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr,
                         nullptr, nullptr);

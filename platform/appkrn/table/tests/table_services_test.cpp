@@ -1,6 +1,7 @@
 // The TBL* services over a real result: fetched rows formatted into the control (pictures,
-// the kernel's date format, NULLs), data widths, and the column-settings block written
-// to and read from a file; a row's cell texts kept in one block.
+// the kernel's date format, NULLs) when first read, held values compared with values read
+// again, data widths, and the column-settings block written to and read from a file; a
+// row's cell texts kept in one block.
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -294,7 +295,6 @@ TEST_F(TableServicesTest, RowsNeverShownAreEditedCopiedSearchedAndCompared) {
   for (LONG row = 0; row < 3; ++row) SendMessage(table, TBLM_FETCHTOROW, 0, row);
   SendMessage(table, TBLM_RESETFETCH, 0, 0);
   for (LONG row = 0; row < 3; ++row) ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, row));
-  ASSERT_TRUE(T().rows[2].Unformed());
   HGLOBAL search = TBLSEARCHINIT();
   win::automation::AnswerDialog("Suchen", [](HWND dlg) {
     win::automation::SetFieldText(dlg, 101, "-7,00");
@@ -302,6 +302,7 @@ TEST_F(TableServicesTest, RowsNeverShownAreEditedCopiedSearchedAndCompared) {
   });
   ASSERT_TRUE(TBLDODLGSEARCH(table, search));
   ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, 0));
+  ASSERT_TRUE(T().rows[1].Unformed());
   EXPECT_TRUE(TBLSEARCHEXECUTE(table, search, nullptr));
   EXPECT_EQ(SendMessage(table, TBLM_GETCURROW, 0, 0), 1);
   TBLSEARCHFINISH(search);

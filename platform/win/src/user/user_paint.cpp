@@ -164,6 +164,14 @@ using namespace win::detail;
 
 void InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
   UINT flags = RDW_INVALIDATE | (erase ? RDW_ERASE : 0);
+  // Asking again for all of a window that has all of it pending (a status line told of
+  // every row fetched) changes nothing, when it has no children to pass it on to.
+  if (Window* w = hwnd && !rc ? GetWindowPtr(hwnd) : nullptr;
+      w && w->updatePending && (w->erase || !erase) && w->children.empty()) {
+    Rect whole = ClientArea(w);
+    const Rect& u = w->update;
+    if (u.left == whole.left && u.top == whole.top && u.right == whole.right && u.bottom == whole.bottom) return;
+  }
   if (!hwnd) {
     // Every window on the screen.
     for (HWND h : GetWindowPtr(State().desktop)->children)
