@@ -14,7 +14,8 @@
 // ROW_ERROR, and the user is told. Rows written in a pass get ROW_APPLIED, which a
 // rollback takes back; after a commit the select runs again and the flags go with the
 // rows. Deleted rows stay in the control until that refresh, so that row numbers of the
-// control and of the fetch cursor agree during all three passes.
+// control and of the fetch cursor agree during all three passes. The table's redraw is
+// held while the passes run (let go while a box is up): it is drawn once at the end.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/win/invariant.h"
 #include "table/tabdoc.h"
 #include "table/tdoc_resource.h"
 
@@ -37,10 +39,62 @@ namespace {
 struct ApplyRun {
   std::vector<SHORT> applied;
   bool failed = false;
+  uint64_t mark = 0;  // the connection's change mark before the apply's first change
 };
 
 // Inside an apply the kernel's error boxes stay off until its end.
 bool gApplying = false;
+
+// While the passes run the table's redraw is held (rows are not invalidated one by one,
+// the table is drawn once at the end); a question or error box lets it go for as long
+// as it is up, so that the table shows the rows' marks as they stand.
+HWND gRedrawHeld = nullptr;
+
+class BoxUp {
+ public:
+  BoxUp() : table_(gRedrawHeld) {
+    if (table_) SendMessage(table_, WM_SETREDRAW, TRUE, 0);
+  }
+  ~BoxUp() {
+    if (table_) SendMessage(table_, WM_SETREDRAW, FALSE, 0);
+  }
+  BoxUp(const BoxUp&) = delete;
+  BoxUp& operator=(const BoxUp&) = delete;
+
+ private:
+  HWND table_;
+};
+
+int PassMessage(HWND owner, UINT textId, UINT captionId, UINT style, LPCSTR insert = nullptr) {
+  BoxUp up;
+  return TdocMessage(owner, textId, captionId, style, insert);
+}
+
+void PassErrorBox(HWND window, DBCURSOR cursor) {
+  BoxUp up;
+  DBSERRORMSG(window, cursor);
+}
+
+// Holds the table's redraw from construction to Release (or destruction).
+class RedrawHold {
+ public:
+  explicit RedrawHold(HWND table) : table_(table) {
+    ORVEK_INVARIANT(!gRedrawHeld, "one apply holds a table's redraw at a time");
+    SendMessage(table_, WM_SETREDRAW, FALSE, 0);
+    gRedrawHeld = table_;
+  }
+  ~RedrawHold() { Release(); }
+  void Release() {
+    if (gRedrawHeld != table_) return;
+    gRedrawHeld = nullptr;
+    SendMessage(table_, WM_SETREDRAW, TRUE, 0);
+  }
+  RedrawHold(const RedrawHold&) = delete;
+  RedrawHold& operator=(const RedrawHold&) = delete;
+
+ private:
+  HWND table_;
+};
 
 // A text with its "%%" places filled in order.
 std::string Merged(UINT id, std::initializer_list<std::string> inserts) {
@@ -52,7 +106,7 @@ std::string Merged(UINT id, std::initializer_list<std::string> inserts) {
 
 int Ask(HWND owner, UINT id, UINT caption, UINT style, const std::string& insert = std::string()) {
   std::string text = Merged(id, {insert});
-  return TdocMessage(owner, 0, caption, style, text.c_str());
+  return PassMessage(owner, 0, caption, style, text.c_str());
 }
 
 bool LockCode(int code) { return code == DBERR_LOCKED || code == DBERR_LOCKTIMEOUT || code == DBERR_DEADLOCK; }
@@ -177,10 +231,12 @@ bool NextRow(HWND table, SHORT* row, WORD set, WORD clear) {
 
 // The rows of a pass, in order, found once. Once the pass's first change holds the
 // database's write lock, the rows still to come are re-read a page per statement
-// (HoldRowsForChange) instead of one statement a row; every conflict shows as before.
+// (HoldRowsForChange) instead of one statement a row, and on SQLite rows nothing else can
+// have changed since they were read are not read again; every conflict shows as before.
+// `mark` is the connection's change mark taken before the apply's first change.
 class PassRows {
  public:
-  PassRows(HWND table, WORD set, WORD clear) {
+  PassRows(HWND table, WORD set, WORD clear, uint64_t mark) : mark_(mark) {
     for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); NextRow(table, &row, set, clear);) rows_.push_back(row);
   }
   size_t size() const { return rows_.size(); }
@@ -193,11 +249,12 @@ class PassRows {
     size_t j = i;
     for (; j < rows_.size() && k < kPage; ++j)
       if (rows_[j] >= 0) page[k++] = rows_[j];  // rows being inserted are not in the database
-    if (appkrn::db::HoldRowsForChange(r->fetchCursor, page, k)) heldEnd_ = j;
+    if (appkrn::db::HoldRowsForChange(r->fetchCursor, page, k, mark_)) heldEnd_ = j;
   }
 
  private:
   static constexpr int kPage = 32;
+  uint64_t mark_;
   std::vector<SHORT> rows_;
   size_t heldEnd_ = 0;  // rows before it were offered to a hold
 };
@@ -210,10 +267,10 @@ bool Reread(HWND table, TableWindowRecord* r, LONG row, int* status) {
     int code = 0;
     DBSERROR(r->window, r->fetchCursor, &code);
     if (!LockCode(code)) {
-      DBSERRORMSG(r->window, r->fetchCursor);
+      PassErrorBox(r->window, r->fetchCursor);
       return false;
     }
-    if (TdocMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
+    if (PassMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
         IDRETRY)
       return false;
   }
@@ -385,10 +442,10 @@ bool BindOrSay(HWND window, TableWindowRecord* r, int number, const TblColumn* c
   int code = 0;
   DBSERROR(window, r->statementCursor, &code);
   if (code) {
-    DBSERRORMSG(window, r->statementCursor);
+    PassErrorBox(window, r->statementCursor);
   } else {
     std::string what = std::string(c->name) + ": " + text;
-    TdocMessage(window, 0, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND,
+    PassMessage(window, 0, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND,
                 Merged(IsDateType(c->type) ? IDS_TDOC_BADDATE : IDS_TDOC_BADNUMBER, {what}).c_str());
   }
   *reported = true;
@@ -401,7 +458,7 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   std::string statement = LoadText(r->deleteText);
   int counted = 0;
   BOOL goOn = TRUE;
-  PassRows rows(table, ROW_DELETED, ROW_APPLIED);
+  PassRows rows(table, ROW_DELETED, ROW_APPLIED, run.mark);
   for (size_t at = 0; goOn && at < rows.size(); ++at) {
     SHORT row = rows[at];
     if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_INSERTED, row)) {
@@ -412,7 +469,7 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     int status = 0;
     if (!Reread(table, r, row, &status)) {
       MarkFailed(table, row, run);
-      goOn = TdocMessage(window, IDS_TDOC_DELETEFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+      goOn = PassMessage(window, IDS_TDOC_DELETEFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
       continue;
     }
     if (status == DBFETCH_CHANGED) {
@@ -444,9 +501,9 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     if (code == DBERR_ROWCHANGED)
       Ask(window, IDS_TDOC_DELETECONFLICT, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND, RowNumber(row));
     else
-      DBSERRORMSG(window, r->statementCursor);
+      PassErrorBox(window, r->statementCursor);
     MarkFailed(table, row, run);
-    goOn = TdocMessage(window, IDS_TDOC_DELETEFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    goOn = PassMessage(window, IDS_TDOC_DELETEFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
   }
   if (counted)
     STRGWRITESTATUSANDCLEAR(window, Merged(IDS_TDOC_DELETED, {std::to_string(counted), r->table}).c_str(), 10000);
@@ -512,6 +569,39 @@ class RowTexts {
     return std::string_view(buffer_.data() + from, ends_[i] - from);
   }
   WORD flags() const { return flags_; }
+  // The texts the control would show for the values the fetch cursor's buffers hold now,
+  // where that needs no formatting: a text is its value; a number or date the row still
+  // holds as fetched and equal to the one read now shows the text the user sees (`typed`).
+  // False (the row is to be formed from its values) for any other column.
+  bool FromValues(HWND table, LONG row, const TableWindowRecord* r, const RowTexts& typed) {
+    int n = std::min<int>(typed.count_, TBLCOLARRAYSIZE(r->columns));
+    if (n == 0 || n != typed.count_) return false;
+    DWORD used = 0;
+    for (int i = 0; i < n; ++i) {
+      const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
+      std::string_view text;
+      if (c->type == DBTYPE_VARCHAR || c->type == DBTYPE_CHAR) {
+        // As the control takes a fetched text: up to its NUL, at most a cell's length.
+        if (c->valueLen != 0xFFFF && c->buffer && c->bufSize) {
+          size_t len = std::min<size_t>(c->valueLen, c->bufSize - 1u);
+          const char* value = reinterpret_cast<const char*>(c->buffer);
+          text = std::string_view(value, std::min(strnlen(value, len), kCellMax));
+        }
+      } else if (c->type != DBTYPE_LONGVARCHAR &&
+                 TBLCOMPAREFETCHEDVALUE(table, row, static_cast<WORD>(i + 1), c) == TBLFETCHED_SAME) {
+        text = typed[i];
+      } else {
+        return false;
+      }
+      if (used + text.size() > buffer_.size()) return false;
+      std::memcpy(buffer_.data() + used, text.data(), text.size());
+      used += static_cast<DWORD>(text.size());
+      ends_[i] = used;
+    }
+    count_ = n;
+    flags_ = typed.flags_;
+    return true;
+  }
 
  private:
   static constexpr size_t kCellMax = 255;  // the control's cells hold less
@@ -528,7 +618,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   int counted = 0;
   BOOL goOn = TRUE;
   const WORD skip = ROW_APPLIED | ROW_DELETED | ROW_INSERTED;
-  PassRows rows(table, ROW_UPDATED, skip);
+  PassRows rows(table, ROW_UPDATED, skip, run.mark);
   UpdateText update(r);
   RowTexts typed(n), stored(n);
   const std::vector<int> identity = IdentityColumns(r);
@@ -539,7 +629,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     SHORT row = rows[at];
     auto fail = [&](UINT question) {
       MarkFailed(table, row, run);
-      goOn = TdocMessage(window, question, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+      goOn = PassMessage(window, question, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
     };
     if (!SendMessage(table, TBLM_SETCURROW, 0, row)) {
       fail(IDS_TDOC_UPDATEFAILED);
@@ -550,7 +640,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     rows.HoldFrom(r, at);
     int status = 0;
     bool read = Reread(table, r, row, &status);
-    if (read) {
+    if (read && !stored.FromValues(table, row, r, typed)) {
       // The database's values as the control shows them, then the typed texts back.
       TBLSETFETCHEDROWTEXT(table, r->columns, r->fetchCursor);
       stored.Read(table, row);
@@ -596,7 +686,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
                        std::string(typed[changed[k]]), &reported);
       ok = ok && BindIdentity(window, r, identity, static_cast<int>(changed.size()) + 1, r->statementCursor) &&
            Execute(window, r->statementCursor, &code);
-      if (!ok && !reported) DBSERRORMSG(window, r->statementCursor);
+      if (!ok && !reported) PassErrorBox(window, r->statementCursor);
     }
     if (ok) {
       MarkApplied(table, row, run);
@@ -618,7 +708,7 @@ BOOL InsertPass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   TdocStatus(window, IDS_TDOC_INSERTING);
   std::string statement = LoadText(r->insertText);
   if (statement.empty()) {
-    TdocMessage(window, IDS_TDOC_NOMEMORY, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    PassMessage(window, IDS_TDOC_NOMEMORY, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
     run.failed = true;
     return FALSE;
   }
@@ -677,15 +767,15 @@ BOOL InsertPass(HWND table, TableWindowRecord* r, ApplyRun& run) {
         if (code == DBERR_DUPLICATE) {
           Ask(window, IDS_TDOC_INSERTDUPLICATE, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND, RowNumber(row));
         } else if (code == DBERR_LOCKED) {
-          retry = TdocMessage(window, IDS_TDOC_INSERTLOCKED, IDS_TDOC_ERRORCAPTION, MB_RETRYCANCEL | MB_ICONEXCLAMATION) ==
+          retry = PassMessage(window, IDS_TDOC_INSERTLOCKED, IDS_TDOC_ERRORCAPTION, MB_RETRYCANCEL | MB_ICONEXCLAMATION) ==
                   IDRETRY;
           if (retry) continue;
         } else {
-          DBSERRORMSG(window, r->statementCursor);
+          PassErrorBox(window, r->statementCursor);
         }
       }
       MarkFailed(table, row, run);
-      goOn = TdocMessage(window, IDS_TDOC_INSERTFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+      goOn = PassMessage(window, IDS_TDOC_INSERTFAILED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
     }
   }
   if (counted)
@@ -730,9 +820,9 @@ extern "C" LONG DATAUPDATELONG(HWND table, LONG row, int column, BOOL convert) {
   (void)convert;
   if (!ok) {
     if (LockCode(code))
-      TdocMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_OK | MB_ICONEXCLAMATION);
+      PassMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_OK | MB_ICONEXCLAMATION);
     else
-      DBSERRORMSG(r->window, cursor);
+      PassErrorBox(r->window, cursor);
   }
   return ok ? TRUE : FALSE;
 }
@@ -747,6 +837,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
   if (!r->deleteText && !r->insertText) TdocBuildStatements(r);
   HCURSOR old = SetCursor(tdocModule.waitCursor);
   ApplyRun run;
+  run.mark = appkrn::db::ChangeMark(r->fetchCursor);
   bool ran = false;
   // Each row starts without the failure mark of an earlier try.
   for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); NextRow(table, &row, ROW_ERROR, 0);)
@@ -756,6 +847,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
   ForgetCompiled();
   DBSERRORTOGGLE(0);  // each pass names its failures itself
   gApplying = true;
+  RedrawHold held(table);
   if (TBLFLAGSEXIST(table, ROW_DELETED, ROW_APPLIED)) {
     UNDOCLEARUNDO(table);
     ran = true;
@@ -771,6 +863,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
     ran = true;
     goOn = InsertPass(table, r, run);
   }
+  held.Release();
   gApplying = false;
   ForgetCompiled();
   DBSERRORTOGGLE(1);
@@ -779,7 +872,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
   if (run.failed || !goOn) {
     RollBack(table, r, run);
     r->longValuesWritten = 0;
-    TdocMessage(window, IDS_TDOC_NOTHINGAPPLIED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    PassMessage(window, IDS_TDOC_NOTHINGAPPLIED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
     return FALSE;
   }
   BOOL committed = TRUE;
@@ -791,7 +884,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
       DOCNOTIFYFRAME(window, KFN_ENDDBCHANGE);
     } else {
       RollBack(table, r, run);
-      TdocMessage(window, IDS_TDOC_NOTHINGAPPLIED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+      PassMessage(window, IDS_TDOC_NOTHINGAPPLIED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
     }
   }
   r->longValuesWritten = 0;
@@ -800,7 +893,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
       TdocNotifyDdeServers(r);
       TdocStatus(window, IDS_TDOC_READY);
     } else {
-      TdocMessage(window, IDS_TDOC_REFRESHFAILED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+      PassMessage(window, IDS_TDOC_REFRESHFAILED, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
       PostMessage(window, KDM_CLOSE, 0, 0);
     }
   }
@@ -812,7 +905,7 @@ void TdocInsertRow(HWND table, TableWindowRecord* r) {
   if (!SendMessage(table, TBLM_GETROWCOUNT, 0, 0)) SendMessage(table, TBLM_SETEMPTY, 1, 4);
   LONG row = static_cast<LONG>(SendMessage(table, TBLM_ADDROW, 0, MAKELONG(TBL_APPENDROW, 0xFFFF)));
   if (row == TBL_NOROW || row == 0) {
-    TdocMessage(r->window, IDS_TDOC_NOMOREROWS, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+    PassMessage(r->window, IDS_TDOC_NOMOREROWS, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
     return;
   }
   UNDOCLEARUNDO(table);

@@ -4,7 +4,11 @@
 // values, one commit, the rows read anew) against a raw loop of one prepared UPDATE
 // bound and stepped 1,000 times in one transaction. Each apply case runs on a file with a
 // rollback journal (/0), on one in WAL mode (/1) and on a private PostgreSQL server on
-// loopback (/2; the raw loop there is libpq's prepared UPDATE).
+// loopback (/2; the raw loop there is libpq's prepared UPDATE), each after the window's
+// background fetch has read as far as it goes (the preference on, its ticks run on the
+// virtual clock before the rows are changed: a user who changed 1,000 rows has left the
+// window idle far longer); /3 is the rollback-journal file with the result half read, as
+// without the background fetch or right after the changes.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -17,6 +21,7 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
+#include "bench/paired_runs.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/automation.h"
 #include "tests/support/pg_server.h"
@@ -29,8 +34,9 @@ constexpr int kRows = 32753;
 constexpr int kChanged = 1000;
 
 // The database of each case: the file keeps its journal mode, as the kernel leaves it.
-const char* const kDatabases[] = {"EDITBENCH", "EDITWAL", "EDITPG"};
-const char* const kLogins[] = {"", "", " postgres/x"};
+const char* const kDatabases[] = {"EDITBENCH", "EDITWAL", "EDITPG", "EDITBENCH"};
+const char* const kLogins[] = {"", "", " postgres/x", ""};
+constexpr int kHalfRead = 3;  // the case whose background fetch has not run
 
 struct Setup {
   std::string path[2];
@@ -68,7 +74,8 @@ const Setup& Environment() {
   else
     fprintf(stderr, "PostgreSQL cases skipped: %s\n", server->error().c_str());
   std::filesystem::create_directories(dir + "/work");
-  std::ofstream(dir + "/orvek.ini") << "[Options]\nWorkingPath=" << dir << "/work\n";
+  std::ofstream(dir + "/orvek.ini") << "[Options]\nWorkingPath=" << dir << "/work\n[Vorno]\nDataBkgdFetching=1\n";
+  au::UseVirtualClock();  // the background fetch's ticks run when a case lets them
   appkrn::SetIniPath(dir + "/orvek.ini");
   if (!appkrn::LoadDocumentModule("TABDOC") || !appkrn::CreateFrame(SW_SHOWNORMAL)) return s;
   for (int i = 0;; ++i) {
@@ -90,6 +97,46 @@ HWND OpenWindow(int wal = 0) {
 
 HWND TableOf(HWND window) { return WordToHandle<HWND>(GetWindowWord(window, 0)); }
 
+// Lets the background fetch's ticks run (750 ms each, 5 rows a tick) until it stops.
+// It reads up to the window's last row (32,753 rows, row 32,752 from 0): the file's result
+// then holds every row but is not known to end until one more step.
+void RunBackgroundFetch(HWND table) {
+  TblRowState before{}, after{};
+  for (;;) {
+    SendMessage(table, TBLM_GETROWSTATE, 0, reinterpret_cast<LPARAM>(&before));
+    au::AdvanceClock(750 * 200);
+    au::RunUntilIdle();
+    SendMessage(table, TBLM_GETROWSTATE, 0, reinterpret_cast<LPARAM>(&after));
+    if (after.highestRow == before.highestRow) return;
+  }
+}
+
+void ChangeRows(HWND table, int round, bool pg);
+
+// A window of case `db` with 1,000 rows changed (round `round`), ready for the apply.
+HWND PrepareApply(benchmark::State& state, int db, int round) {
+  if (db == 2 && Environment().pg.empty()) {
+    state.SkipWithError("no PostgreSQL server");
+    return nullptr;
+  }
+  HWND window = OpenWindow(db);
+  HWND table = window ? TableOf(window) : nullptr;
+  if (!table) {
+    state.SkipWithError("no table window");
+    return nullptr;
+  }
+  if (db != kHalfRead) RunBackgroundFetch(table);
+  ChangeRows(table, round, db == 2);
+  return window;
+}
+
+bool Applied(HWND window) {
+  bool ok = !TBLFLAGSEXIST(TableOf(window), ROW_UPDATED, 0);
+  appkrn::DiscardAllDocuments();
+  au::RunUntilIdle();
+  return ok;
+}
+
 void BM_FirstScreen(benchmark::State& state) {
   for (auto _ : state) {
     HWND window = OpenWindow();
@@ -104,10 +151,14 @@ void BM_FirstScreen(benchmark::State& state) {
   }
 }
 
-// The NAME column of rows 0.. changed as typing would leave them.
+// The NAME column of rows 0.. changed as typing would leave them; each row's texts are
+// read first, as painting the row the user types into does.
 void ChangeRows(HWND table, int round, bool pg) {
   for (int row = 0; row < kChanged; ++row) {
     SendMessage(table, TBLM_SETCURROW, 0, row);
+    char shown[256];
+    CellAccess cell{static_cast<SHORT>(row), 1, shown, sizeof shown};
+    SendMessage(table, TBLM_GETROWCELLTEXT, 0, reinterpret_cast<LPARAM>(&cell));
     std::string text = "Changed " + std::to_string(round) + "/" + std::to_string(row);
     // On SQLite column 1 is the hidden row id: NAME is the window's third column (else its second).
     WPARAM name = pg ? 2 : 3;
@@ -120,84 +171,117 @@ void BM_ApplyThousandRows(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    int db = static_cast<int>(state.range(0));
-    if (db == 2 && Environment().pg.empty()) {
-      state.SkipWithError("no PostgreSQL server");
-      return;
-    }
-    HWND window = OpenWindow(db);
-    HWND table = window ? TableOf(window) : nullptr;
-    if (!table) {
-      state.SkipWithError("no table window");
-      return;
-    }
-    ChangeRows(table, ++round, db == 2);
+    HWND window = PrepareApply(state, static_cast<int>(state.range(0)), ++round);
+    if (!window) return;
     state.ResumeTiming();
     SendMessage(window, WM_COMMAND, 6424, 0);
     state.PauseTiming();
-    if (TBLFLAGSEXIST(table, ROW_UPDATED, 0)) state.SkipWithError("rows left pending");
-    appkrn::DiscardAllDocuments();
-    au::RunUntilIdle();
+    if (!Applied(window)) state.SkipWithError("rows left pending");
     state.ResumeTiming();
   }
 }
 
-// libpq: one prepared UPDATE executed 1,000 times in one transaction.
-void RawPostgres(benchmark::State& state, const std::string& conninfo) {
-  PGconn* c = PQconnectdb(conninfo.c_str());
-  PGresult* p = PQprepare(c, "upd", "UPDATE EDITS SET NAME = $1 WHERE ID = $2", 2, nullptr);
-  bool ok = PQstatus(c) == CONNECTION_OK && PQresultStatus(p) == PGRES_COMMAND_OK;
-  PQclear(p);
-  if (!ok) {
-    state.SkipWithError("no connection");
-    PQfinish(c);
-    return;
-  }
-  int round = 0;
-  for (auto _ : state) {
-    ++round;
-    PQclear(PQexec(c, "BEGIN"));
-    for (int row = 0; row < kChanged; ++row) {
-      std::string text = "Raw " + std::to_string(round) + "/" + std::to_string(row);
-      std::string key = std::to_string(row);
-      const char* values[] = {text.c_str(), key.c_str()};
-      PQclear(PQexecPrepared(c, "upd", 2, values, nullptr, nullptr, 0));
+// The raw loop of case `db` on a connection of its own: one prepared UPDATE bound and
+// run 1,000 times in one transaction (libpq's PQexecPrepared on PostgreSQL).
+class RawLoop {
+ public:
+  explicit RawLoop(int db) : pg_(db == 2) {
+    const Setup& s = Environment();
+    if (pg_) {
+      if (s.pg.empty()) return;
+      conn_ = PQconnectdb(s.pg.c_str());
+      PGresult* p = PQprepare(conn_, "upd", "UPDATE EDITS SET NAME = $1 WHERE ID = $2", 2, nullptr);
+      ok_ = PQstatus(conn_) == CONNECTION_OK && PQresultStatus(p) == PGRES_COMMAND_OK;
+      PQclear(p);
+      return;
     }
-    PQclear(PQexec(c, "COMMIT"));
+    const std::string& path = s.path[db == kHalfRead ? 0 : db];
+    ok_ = !path.empty() && sqlite3_open(path.c_str(), &db_) == SQLITE_OK;
   }
-  PQfinish(c);
-}
+  ~RawLoop() {
+    if (conn_) PQfinish(conn_);
+    if (db_) sqlite3_close(db_);
+  }
+  bool ok() const { return ok_; }
+  // Rows written, < 0 on a failure.
+  long Pass() {
+    ++round_;
+    long written = 0;
+    if (pg_) {
+      PQclear(PQexec(conn_, "BEGIN"));
+      for (int row = 0; row < kChanged; ++row) {
+        std::string text = "Raw " + std::to_string(round_) + "/" + std::to_string(row);
+        std::string key = std::to_string(row);
+        const char* values[] = {text.c_str(), key.c_str()};
+        PGresult* r = PQexecPrepared(conn_, "upd", 2, values, nullptr, nullptr, 0);
+        written += PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+      }
+      PGresult* r = PQexec(conn_, "COMMIT");
+      bool committed = PQresultStatus(r) == PGRES_COMMAND_OK;
+      PQclear(r);
+      return committed ? written : -1;
+    }
+    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db_, "UPDATE EDITS SET NAME = ?1 WHERE ROWID = ?2", -1, &st, nullptr);
+    for (int row = 0; row < kChanged; ++row) {
+      std::string text = "Raw " + std::to_string(round_) + "/" + std::to_string(row);
+      sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_int(st, 2, row + 1);
+      written += sqlite3_step(st) == SQLITE_DONE;
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? written : -1;
+  }
+
+ private:
+  bool pg_;
+  bool ok_ = false;
+  PGconn* conn_ = nullptr;
+  sqlite3* db_ = nullptr;
+  int round_ = 0;
+};
 
 void BM_ApplyThousandRowsRaw(benchmark::State& state) {
-  const Setup& s = Environment();
-  if (state.range(0) == 2) {
-    if (s.pg.empty()) state.SkipWithError("no PostgreSQL server");
-    else RawPostgres(state, s.pg);
+  RawLoop raw(static_cast<int>(state.range(0)));
+  if (!raw.ok()) {
+    state.SkipWithError("no database");
     return;
   }
-  sqlite3* db = nullptr;
-  const std::string& path = s.path[state.range(0)];
-  if (path.empty() || sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+  for (auto _ : state)
+    if (raw.Pass() != kChanged) return state.SkipWithError("the raw loop failed");
+}
+
+// The apply and the raw loop in turns (bench/paired_runs.h), wall time: the window's
+// opening, background fetch and changes before each apply and its discarding after it
+// are not measured.
+void BM_ApplyThousandRowsPaired(benchmark::State& state) {
+  int db = static_cast<int>(state.range(0));
+  RawLoop raw(db);
+  if (!raw.ok()) {
     state.SkipWithError("no database");
     return;
   }
   int round = 0;
-  for (auto _ : state) {
-    ++round;
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE EDITS SET NAME = ?1 WHERE ROWID = ?2", -1, &st, nullptr);
-    for (int row = 0; row < kChanged; ++row) {
-      std::string text = "Raw " + std::to_string(round) + "/" + std::to_string(row);
-      sqlite3_bind_text(st, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_int(st, 2, row + 1);
-      sqlite3_step(st);
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close(db);
+  HWND window = nullptr;
+  bool failed = false;
+  auto prepare = [&] {
+    window = PrepareApply(state, db, ++round);
+    failed = !window;
+  };
+  auto apply = [&]() -> long {
+    if (failed) return -1;
+    SendMessage(window, WM_COMMAND, 6424, 0);
+    return kChanged;
+  };
+  auto finish = [&] {
+    if (window && !Applied(window)) failed = true;
+    window = nullptr;
+  };
+  bench::PairedRuns(state, bench::Clock::kWall, 9, apply, [&] { return raw.Pass(); }, prepare, finish);
+  if (failed) state.SkipWithError("rows left pending");
 }
 
 // The same UPDATEs through the kernel's statements: one compile, bind and execute per
@@ -229,8 +313,9 @@ void BM_ApplyThousandRowsKernel(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ApplyThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_ApplyThousandRowsKernel)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
 BENCHMARK(BM_ApplyThousandRowsRaw)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ApplyThousandRowsPaired)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 BENCHMARK_MAIN();

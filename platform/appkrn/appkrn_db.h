@@ -284,5 +284,11 @@ class FetchPass {
 // cursor last read (the caller's writes since changed other rows, so the difference is
 // another user's); the caller changes a held row only after fetching it. Holds end with the transaction. False when nothing was held (no such lock
 // yet, no keyed result set, the page could not be read): each fetch then reads its row.
-bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count);
+// `mark` is ChangeMark of the cursor taken before the caller's first change of the pass:
+// on SQLite a row read since the database's last change by another connection and since
+// the group's last write before `mark` cannot have changed (the write lock keeps other
+// connections out from the caller's first change on) and is held as read, unread.
+bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count, uint64_t mark);
+// The count of changes the cursor's connection made so far (see HoldRowsForChange).
+uint64_t ChangeMark(DBCURSOR cursor);
 }

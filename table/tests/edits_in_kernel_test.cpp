@@ -46,9 +46,9 @@ class TableEdits : public ::testing::TestWithParam<bool> {
     std::ofstream(tmp_ + "/orvek.ini") << "[Options]\nWorkingPath=" << tmp_ << "/work\n";
   }
 
-  int Run(const std::string& script, std::string* log) {
+  int Run(const std::string& script, std::string* log, int seconds = 0) {
     return orvek_test::RunKernelScript(tmp_, "script" + std::to_string(++runs_) + ".txt", script, log,
-                                       tmp_ + "/orvek.ini");
+                                       tmp_ + "/orvek.ini", seconds);
   }
 
   // The table's rows as the server's client lists them: "ID|NAME|AMOUNT" lines.
@@ -128,41 +128,52 @@ TEST_P(TableEdits, ARowAnotherConnectionChangedIsReportedAndTheTypedValueStays) 
   EXPECT_NE(Read(tmp_ + "/kept.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/kept.txt");
 }
 
-// Past the pass's first row the rows are re-read a page at a time: another user's change
-// or delete is reported at the first and last row of a page, in its middle and at the
-// pass's last row, each edit stays, and nothing is half applied.
+// Past the pass's first row the rows are re-read a page at a time (on SQLite only those
+// something else may have changed since they were read): another user's change or delete
+// is reported at the first and last row of a page, in its middle and at the pass's last
+// row, each edit stays, and nothing is half applied; on SQLite with and without WAL.
 TEST_P(TableEdits, OtherUsersChangesAreReportedWhereverTheyLieInThePass) {
   ASSERT_NO_FATAL_FAILURE(AddRowsUpTo(50));
   std::string before = Rows();
-  // Rows 1 to 45 get new names; the first is written alone, then pages of 32 and 12.
-  std::string edits = "key Ctrl+Home\nkey Right\n";
-  for (int id = 1; id <= 45; ++id) edits += "type e" + std::to_string(id) + "\nkey Enter\n";
-  edits += "key Ctrl+End\n";  // every row read: the query's read ends, the other user may write
-  std::string log;
-  ASSERT_EQ(Run(Open() + edits +
-                    OtherChanges("UPDATE T SET NAME = 'theirs' WHERE ID IN (2, 33, 40, 45); DELETE FROM T WHERE ID = 34;") +
-                    "key Ctrl+F6\n"
-                    "answer messagebox \"durch anderen Benutzer aktualisiert\" yes 4\n"
-                    "answer messagebox \"von anderem Benutzer gelöscht\" yes\n"
-                    "answer messagebox \"nicht angewendet\" ok\n"
-                    "menu 6424\n"
-                    "assert-messagebox \"Daten in Zeile 2 wurden durch anderen Benutzer aktualisiert\"\n"
-                    "assert-messagebox \"Daten in Zeile 33 wurden durch anderen Benutzer aktualisiert\"\n"
-                    "assert-messagebox \"Daten in Zeile 34 wurden von anderem Benutzer gelöscht\"\n"
-                    "assert-messagebox \"Daten in Zeile 40 wurden durch anderen Benutzer aktualisiert\"\n"
-                    "assert-messagebox \"Daten in Zeile 45 wurden durch anderen Benutzer aktualisiert\"\n"
-                    "write-rows kept.txt\n",
-                &log),
-            0)
-      << log;
-  // The other user's changes alone: none of the 40 rows without a conflict was kept.
-  std::string rows = Rows();
-  EXPECT_EQ(rows.find("|e"), std::string::npos) << rows;
-  EXPECT_NE(rows.find("40|theirs|"), std::string::npos) << rows;
-  EXPECT_EQ(rows.find("\n34|"), std::string::npos) << rows;
-  std::string kept = Read(tmp_ + "/kept.txt");
-  for (const char* mine : {"2\te2\t", "3\te3\t", "39\te39\t", "40\te40\t", "45\te45\t"})
-    EXPECT_NE(kept.find(mine), std::string::npos) << mine << "\n" << kept;
+  for (const char* journal : {"DELETE", "WAL"}) {
+    if (pg() && std::string(journal) == "WAL") break;
+    SCOPED_TRACE(journal);
+    if (!pg()) {
+      std::string reset = "PRAGMA journal_mode=" + std::string(journal) + "; DELETE FROM T; INSERT INTO T VALUES "
+                          "(1, 'a', 1.5), (2, 'b', 2), (3, 'c', 3);";
+      ASSERT_EQ(std::system(("sqlite3 '" + tmp_ + "/scratch.db' \"" + reset + "\" >/dev/null").c_str()), 0);
+      ASSERT_NO_FATAL_FAILURE(AddRowsUpTo(50));
+    }
+    // Rows 1 to 45 get new names; the first is written alone, then pages of 32 and 12.
+    std::string edits = "key Ctrl+Home\nkey Right\n";
+    for (int id = 1; id <= 45; ++id) edits += "type e" + std::to_string(id) + "\nkey Enter\n";
+    edits += "key Ctrl+End\n";  // every row read: the query's read ends, the other user may write
+    std::string log;
+    ASSERT_EQ(Run(Open() + edits +
+                      OtherChanges("UPDATE T SET NAME = 'theirs' WHERE ID IN (2, 33, 40, 45); DELETE FROM T WHERE ID = 34;") +
+                      "key Ctrl+F6\n"
+                      "answer messagebox \"durch anderen Benutzer aktualisiert\" yes 4\n"
+                      "answer messagebox \"von anderem Benutzer gelöscht\" yes\n"
+                      "answer messagebox \"nicht angewendet\" ok\n"
+                      "menu 6424\n"
+                      "assert-messagebox \"Daten in Zeile 2 wurden durch anderen Benutzer aktualisiert\"\n"
+                      "assert-messagebox \"Daten in Zeile 33 wurden durch anderen Benutzer aktualisiert\"\n"
+                      "assert-messagebox \"Daten in Zeile 34 wurden von anderem Benutzer gelöscht\"\n"
+                      "assert-messagebox \"Daten in Zeile 40 wurden durch anderen Benutzer aktualisiert\"\n"
+                      "assert-messagebox \"Daten in Zeile 45 wurden durch anderen Benutzer aktualisiert\"\n"
+                      "write-rows kept.txt\n",
+                  &log, 60),
+              0)
+        << log;
+    // The other user's changes alone: none of the 40 rows without a conflict was kept.
+    std::string rows = Rows();
+    EXPECT_EQ(rows.find("|e"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("40|theirs|"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("\n34|"), std::string::npos) << rows;
+    std::string kept = Read(tmp_ + "/kept.txt");
+    for (const char* mine : {"2\te2\t", "3\te3\t", "39\te39\t", "40\te40\t", "45\te45\t"})
+      EXPECT_NE(kept.find(mine), std::string::npos) << mine << "\n" << kept;
+  }
 }
 
 // Deleting rows past the pass's first: a row another user changed keeps its place and

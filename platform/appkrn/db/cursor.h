@@ -42,8 +42,10 @@
 // are still current is served as stored, with the status its last re-read found. A
 // re-read takes a page of keys at once when fetches run on in order. Rows about to be
 // changed are re-read a page at a time under the group's write lock and then served once
-// as read (HoldRowsForChange, held rows); a set read to its end before a change on a file
-// without WAL keeps only the keys of the rows still to come (kKeysOnly).
+// as read (HoldRowsForChange, held rows); on SQLite a row whose stamp is the one under
+// that lock, read by a query begun after the group's last write before the pass, is held
+// without reading it again. A set read to its end before a change on a file without WAL
+// keeps only the keys of the rows still to come (kKeysOnly).
 //
 // Invariants (ORVEK_INVARIANT): every cursor of a group points back at it; the group's
 // dirty cursors are its own, each listed once, and a group that just took a change is
@@ -202,6 +204,7 @@ struct ResultSet {
   bool on_reader = false;               // SQLite: the query runs on the group's reader
   std::string reread_sql, lock_sql, batch_sql;
   uint64_t read_stamp = kNoStamp;       // the stamp of rows read from the query
+  uint64_t read_gen = 0;                // the group's write generation when the query began
   size_t next_row = 0;                  // the row after the last re-read batch
   size_t batch_size = 1;                // grows while fetches run on in order
   // Scratch of a fetch, kept so that a fetch allocates nothing.

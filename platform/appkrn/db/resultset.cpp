@@ -399,7 +399,8 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
       return false;
     }
   }
-  size_t slots = n > 1 ? kRereadBatch : 1;
+  // Every slot of the statement is bound: slots past n repeat the last key.
+  size_t slots = nkeys > 0 ? std::max<size_t>(1, static_cast<size_t>(st.ParamCount() / nkeys)) : 1;
   for (size_t s = 0; s < slots; ++s)
     BindKeys(st, items[std::min(s, n - 1)].keys, 0, nkeys, static_cast<int>(s) * nkeys + 1);
   if (!st.Execute(err)) return false;
@@ -511,6 +512,7 @@ bool OpenResultSet(HWND window, Cursor* c) {
   rs->on_reader = qc != g->conn.get();
   // Sampled before the query reads anything: a change after it shows as a newer version.
   if (rs->keyed && g->server_type == kServerSqlite) rs->read_stamp = CurrentStamp(c, *rs);
+  rs->read_gen = g->write_gen;
   Statement& st = *rs->stmt;
   for (int n = 1; n <= c->bind_count && n <= st.ParamCount(); ++n) st.Bind(n, c->binds[n]);
   if (!st.Execute(err)) {
@@ -704,7 +706,12 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
   return true;
 }
 
-bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count) {
+uint64_t ChangeMark(DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  return c ? c->group->write_gen : 0;
+}
+
+bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count, uint64_t mark) {
   Cursor* c = FindCursor(cursor);
   if (!c || !c->rs || !c->rs->keyed || !rows || count < 2) return false;
   ResultSet& rs = *c->rs;
@@ -712,18 +719,32 @@ bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count) {
   // Only while no other user can change the rows until the caller's commit: on SQLite
   // once the group holds the file's write lock, on PostgreSQL with the rows locked.
   if (!g->wrote || !g->conn->InTransaction() || !g->conn->Alive()) return false;
-  size_t list[kRereadBatch];
-  size_t n = 0;
+  size_t list[kRereadBatch], unread[kRereadBatch];
+  size_t n = 0, k = 0;
   for (int i = 0; i < count && n < kRereadBatch; ++i)
     if (rows[i] >= 0 && static_cast<size_t>(rows[i]) < rs.rows.size()) list[n++] = static_cast<size_t>(rows[i]);
   if (n < 2) return false;
+  // SQLite: the write lock is held, so no other connection has committed since the
+  // caller's first change, and the stamp now is the one of that moment. A row read under
+  // it, by a query begun after the group's last write before the caller's changes (a
+  // query's snapshot, and a statement on the group's own connection, may miss later ones),
+  // is as the database holds it but for the caller's own changes, which are to other rows.
+  uint64_t now = kNoStamp;
+  if (g->server_type == kServerSqlite && rs.read_gen == mark)
+    now = CurrentStamp(c, rs);
+  for (size_t i = 0; i < n; ++i) {
+    RowRef ref = rs.rows.Get(list[i]);
+    bool current = now != kNoStamp && ref.stamp == now && ref.gen == mark && ref.status != kKeysOnly;
+    if (!current) unread[k++] = list[i];
+  }
   DbError err;
   // (A failed statement on PostgreSQL is rolled back to its own savepoint by the engine:
   // the transaction goes on.)
-  if (!rs.hold) rs.hold = g->conn->Prepare(rs.batch_sql + (g->server_type == kServerPostgres ? " FOR UPDATE" : ""), err);
+  if (k && !rs.hold)
+    rs.hold = g->conn->Prepare(rs.batch_sql + (g->server_type == kServerPostgres ? " FOR UPDATE" : ""), err);
   // The caller's own writes since it was given the rows changed other rows: any
   // difference is another user's.
-  bool ok = rs.hold && RereadRows(c, list, n, kNoStamp, *rs.hold, true, err);
+  bool ok = !k || (rs.hold && RereadRows(c, unread, k, kNoStamp, *rs.hold, true, err));
   if (!ok) {
     rs.hold.reset();  // prepared again next time, on whatever connection there is then
     rs.held.clear();

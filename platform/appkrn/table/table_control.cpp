@@ -180,9 +180,10 @@ bool FindFlagged(Table& t, RowFlagSearch* s, bool forward) {
     pos = start;
   else if (start >= TBL_FIRSTNEWROW && start - TBL_FIRSTNEWROW < total - held)
     pos = held + (start - TBL_FIRSTNEWROW);
+  // The rows' flags read in place (as FindRow would find them: a held row when filled).
   auto match = [&](LONG p) {
-    Row* r = FindRow(t, rowAt(p));
-    return r && (r->flags & s->setMask) && !(r->flags & s->clearMask);
+    WORD flags = p < held ? (t.rows[p].flags & ROW_FILLED ? t.rows[p].flags : 0) : t.inserts[p - held].flags;
+    return (flags & s->setMask) && !(flags & s->clearMask);
   };
   if (forward) {
     for (LONG p = pos + 1; p < total; ++p)
@@ -688,6 +689,12 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(t->font);
+    case WM_SETREDRAW:
+      // A document changing many rows at once holds the redraw; the whole table is drawn
+      // once when it lets go.
+      t->redrawHeld = !wParam;
+      if (wParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_SIZE:
       UpdateScrollBars(*t);
       LayoutLongEditor(*t);

@@ -63,6 +63,7 @@ struct Table {
   bool allSelected = false;
   bool empty = false;
   int inFetch = 0;
+  bool redrawHeld = false;  // WM_SETREDRAW FALSE: rows are not invalidated one by one
   LONG transferIndex = -1;  // display index of the row last served to a transfer
   LONG skippedFirst = -1, skippedLast = -1;  // display indices drawn without fetching
   bool skippedTimer = false;

@@ -90,7 +90,7 @@ void UpdateScrollBars(Table& t) {
 }
 
 void InvalidateRow(Table& t, LONG row) {
-  if (!t.hwnd || row == TBL_NOROW) return;
+  if (!t.hwnd || row == TBL_NOROW || t.redrawHeld) return;
   if (t.view == TBLVIEW_FORM) {
     if (row == t.curRow) InvalidateRect(t.hwnd, nullptr, FALSE);
     return;

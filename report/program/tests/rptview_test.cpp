@@ -2,7 +2,8 @@
 // PDF printer) and ends with status 0 only when the job was written, the text of the PDF
 // read back by pdftotext; a missing or damaged report file ends with a message and a
 // non-zero status, and leaves no printout. A report named on the command line opens in
-// the design window, headless under a script and on an X display (Xvfb).
+// the design window, headless under a script and on an X display (Xvfb), where F1 in an
+// open menu opens help for the highlighted item.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -203,6 +204,22 @@ TEST_F(RptviewTest, OnAnXDisplayTheWindowShowsTheReportAndAltF4EndsTheProgram) {
   EXPECT_EQ(ReadFile(work_ / "title.txt"), "Folioframe - EMPLOYEES.JRP\n");
   EXPECT_FALSE(fs::exists(work_ / "alive.txt"));
   EXPECT_EQ(ReadFile(work_ / "exit.txt"), "0\n");
+}
+
+TEST_F(RptviewTest, F1InAnOpenMenuClosesItAndOpensHelpForTheHighlightedItem) {
+  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
+  // File opens with New highlighted; Down moves to Open... (22), whose help is asked for.
+  win::ReplaceFileContents((work_ / "s.txt").string(),
+                           "key Alt+F\n"
+                           "assert-text class:Orvek:Help \"Hilfe - Hilfe\"\n"
+                           "assert-text class:EDIT \"Es gibt kein Hilfethema 22.\"\n");
+  std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_menu_help.sh";
+  std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
+                        "' timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
+                        "/bin/rptview' s.txt EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' >x.log 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");
+  EXPECT_EQ(ReadFile(work_ / "exit.txt"), "0\n") << ReadFile(work_ / "err.txt");
 }
 
 }  // namespace

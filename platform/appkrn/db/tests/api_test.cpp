@@ -278,6 +278,66 @@ TEST_P(Api, ChangesBetweenFetchesAreToldInAndOutOfFetchPasses) {
   }
 }
 
+// Rows held for a change show every change made since they were read: by another user
+// (with and without WAL) and by another cursor of the same connection, committed or still
+// pending (whose commit leaves the file's data version as it was), at the first and last
+// held row and in between; rows nothing changed are served as read, without a status.
+TEST_P(Api, RowsHeldForAChangeShowWhatChangedSinceTheyWereRead) {
+  enum Change { kNone, kOtherUser, kOwnCommitted, kOwnPending };
+  for (bool wal : {false, true}) {
+    if (wal && pg()) break;
+    if (wal) UseWal();
+    for (Change change : {kNone, kOtherUser, kOwnCommitted, kOwnPending}) {
+      SCOPED_TRACE(std::string(wal ? "WAL, " : "") + "change " + std::to_string(change));
+      ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS HELD"));
+      ASSERT_TRUE(OtherExec("CREATE TABLE HELD (K INTEGER PRIMARY KEY, V INTEGER)"));
+      std::string fill = "INSERT INTO HELD VALUES (0, 0)";
+      for (int k = 1; k < 40; ++k) fill += ", (" + std::to_string(k) + ", " + std::to_string(k * 10) + ")";
+      ASSERT_TRUE(OtherExec(fill));
+      DBCURSOR other = 0;
+      ASSERT_TRUE(Connect(&other));  // the same user's other document: the same connection
+      ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+      HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT K, V FROM HELD ORDER BY K", 1);
+      ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+      LONG count = 0;
+      ASSERT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &count));
+      ASSERT_EQ(count, 40);
+      const char* changed = "UPDATE HELD SET V = -1 WHERE K IN (1, 16, 32)";
+      if (change == kOtherUser) {
+        ASSERT_TRUE(OtherExec(changed));
+      }
+      if (change == kOwnCommitted || change == kOwnPending) {
+        ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, other, changed));
+      }
+      if (change == kOwnCommitted) {
+        ASSERT_TRUE(DBSCOMMIT(nullptr, other));
+      }
+      // The apply: the mark, its first change, then rows 1 to 32 held.
+      uint64_t mark = appkrn::db::ChangeMark(a_);
+      ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE HELD SET V = 1 WHERE K = 0"));
+      LONG rows[32];
+      for (int i = 0; i < 32; ++i) rows[i] = i + 1;
+      ASSERT_TRUE(appkrn::db::HoldRowsForChange(a_, rows, 32, mark));
+      std::string got, want;
+      for (LONG row : rows) {
+        int status = -1;
+        ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, row) && DBSSCROLLFETCH(nullptr, a_, &status));
+        got += Value(TBLCOLARRAYDREF(cols, 1)) + "/" + std::to_string(status) + " ";
+        bool hit = change != kNone && (row == 1 || row == 16 || row == 32);
+        want += hit ? "-1/2 " : std::to_string(row * 10) + "/0 ";
+      }
+      EXPECT_EQ(got, want);
+      ASSERT_TRUE(DBSROLLBACK(nullptr, b_));
+      if (change == kOwnPending) {
+        ASSERT_TRUE(DBSROLLBACK(nullptr, other));
+      }
+      DBSDISCONNECT(other);
+      DBTLDUMPCOLUMNARRAY(cols);
+      ASSERT_TRUE(DBSSETSCROLLOFF(nullptr, a_, ""));
+    }
+  }
+}
+
 TEST_P(Api, FetchWithLockBlocksAnotherWriter) {
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
   HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME FROM EMP ORDER BY EMPNO", 1);
