@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -269,44 +270,126 @@ std::string RowDisplayText() {
   return text;
 }
 
+// The status line's boxes as last laid out: what the screen shows once pending paints
+// are done. A change of the kernel's status state only marks the layout stale and posts
+// one refresh; the refresh lays the boxes out again and invalidates just the boxes whose
+// text or place changed (old place and new), so a row counter ticking repaints its own
+// box and nothing else. Paint always draws from a fresh layout, so a partial repaint
+// gives the same pixels as a full one: outside the boxes only the background and the
+// status text are drawn, and neither changes without a whole-line invalidation.
+struct StatusBox {
+  WORD bit = 0;
+  std::string text;
+  RECT box{};
+  bool operator==(const StatusBox& o) const {
+    return bit == o.bit && text == o.text && EqualRect(&box, &o.box);
+  }
+};
+
+constexpr UINT WM_STATUS_REFRESH = WM_USER + 1;
+std::vector<StatusBox> g_statusBoxes;
+bool g_statusRefreshPosted = false;
+HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text widths
+
+constexpr WORD kStatusBoxOrder[] = {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS};
+
+// Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
+// text when the text is the one already laid out, so a repeated text is not measured.
+std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
+  Kernel& k = K();
+  RECT rc;
+  GetClientRect(status, &rc);
+  std::vector<StatusBox> boxes;
+  int x = rc.right - 4;
+  for (WORD bit : kStatusBoxOrder) {
+    if (!(k.indicators & bit)) continue;
+    StatusBox b;
+    b.bit = bit;
+    b.text = StatusIndicatorText(bit);
+    int width = -1;
+    for (const StatusBox& old : g_statusBoxes)
+      if (old.bit == bit && old.text == b.text) width = old.box.right - old.box.left;
+    if (width < 0) {
+      if (!g_statusMeasure) {
+        g_statusMeasure = CreateCompatibleDC(nullptr);
+        SelectObject(g_statusMeasure, GetStockObject(ANSI_VAR_FONT));
+      }
+      SIZE size{};
+      GetTextExtentPoint(g_statusMeasure, b.text.c_str(), static_cast<int>(b.text.size()), &size);
+      width = size.cx + 8;
+    }
+    SetRect(&b.box, x - width, rc.top + 1, x, rc.bottom - 1);
+    x = b.box.left - 4;
+    boxes.push_back(std::move(b));
+  }
+  return boxes;
+}
+
+// Lays the boxes out anew and invalidates those that changed, where they were and where
+// they are now.
+void RefreshStatusBoxes(HWND status) {
+  g_statusRefreshPosted = false;
+  std::vector<StatusBox> boxes = LayOutStatusBoxes(status);
+  auto shown = [](const std::vector<StatusBox>& in, const StatusBox& b) {
+    return std::find(in.begin(), in.end(), b) != in.end();
+  };
+  for (const StatusBox& old : g_statusBoxes)
+    if (!shown(boxes, old)) InvalidateRect(status, &old.box, TRUE);
+  for (const StatusBox& now : boxes)
+    if (!shown(g_statusBoxes, now)) InvalidateRect(status, &now.box, TRUE);
+  g_statusBoxes = std::move(boxes);
+}
+
+void PaintStatusLine(HWND hwnd) {
+  Kernel& k = K();
+  // Whatever changed since the last refresh joins this paint's area first.
+  RefreshStatusBoxes(hwnd);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  if (!k.statusText.empty()) {
+    RECT left = rc;
+    left.left += 4;
+    DrawText(dc, k.statusText.c_str(), -1, &left, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  }
+  for (const StatusBox& b : g_statusBoxes) {
+    RECT overlap;
+    if (!IntersectRect(&overlap, &b.box, &ps.rcPaint)) continue;
+    HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, b.box.left, b.box.top, b.box.right, b.box.bottom);
+    SelectObject(dc, brush);
+    SelectObject(dc, pen);
+    RECT box = b.box;
+    DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  EndPaint(hwnd, &ps);
+}
+
 LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Kernel& k = K();
   switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      SetBkMode(dc, TRANSPARENT);
-      SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-      RECT left = rc;
-      left.left += 4;
-      DrawText(dc, k.statusText.c_str(), -1, &left, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-      int x = rc.right - 4;
-      for (WORD bit : {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS}) {
-        if (!(k.indicators & bit)) continue;
-        std::string t = StatusIndicatorText(bit);
-        SIZE size{};
-        GetTextExtentPoint(dc, t.c_str(), static_cast<int>(t.size()), &size);
-        RECT box;
-        SetRect(&box, x - size.cx - 8, rc.top + 1, x, rc.bottom - 1);
-        HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
-        HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        Rectangle(dc, box.left, box.top, box.right, box.bottom);
-        SelectObject(dc, brush);
-        SelectObject(dc, pen);
-        DrawText(dc, t.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        x = box.left - 4;
-      }
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      PaintStatusLine(hwnd);
       return 0;
-    }
+    case WM_STATUS_REFRESH:
+      if (g_statusRefreshPosted) RefreshStatusBoxes(hwnd);
+      return 0;
     case WM_TIMER:
       if (wParam == kStatusClearTimer) {
         KillTimer(hwnd, kStatusClearTimer);
         k.statusText.clear();
         InvalidateRect(hwnd, nullptr, TRUE);
       }
+      return 0;
+    case WM_DESTROY:
+      g_statusBoxes.clear();
+      g_statusRefreshPosted = false;
+      if (g_statusMeasure) DeleteDC(g_statusMeasure);
+      g_statusMeasure = nullptr;
       return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -403,7 +486,10 @@ std::string StatusIndicatorText(WORD bit) {
 }
 
 void RepaintStatusLine() {
-  if (K().status) InvalidateRect(K().status, nullptr, TRUE);
+  HWND status = K().status;
+  if (!status || g_statusRefreshPosted) return;
+  g_statusRefreshPosted = PostMessage(status, WM_STATUS_REFRESH, 0, 0) != 0;
+  if (!g_statusRefreshPosted) InvalidateRect(status, nullptr, TRUE);  // a full queue: repaint it all
 }
 
 void SetStatusText(const std::string& text, UINT clearAfterMs) {
