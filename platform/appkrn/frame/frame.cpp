@@ -271,12 +271,15 @@ std::string RowDisplayText() {
 }
 
 // The status line's boxes as last laid out: what the screen shows once pending paints
-// are done. A change of the kernel's status state only marks the layout stale and posts
-// one refresh; the refresh lays the boxes out again and invalidates just the boxes whose
-// text or place changed (old place and new), so a row counter ticking repaints its own
-// box and nothing else. Paint always draws from a fresh layout, so a partial repaint
-// gives the same pixels as a full one: outside the boxes only the background and the
-// status text are drawn, and neither changes without a whole-line invalidation.
+// are done. A change of the kernel's status state (or of the line's size) only marks the
+// layout stale and posts one refresh; the refresh lays the boxes out again and
+// invalidates just the boxes whose text or place changed: a box whose text changed in
+// place only inside its border, any other its old place and its new. So a row counter
+// ticking repaints the inside of its own box and nothing else, and the same texts again
+// repaint nothing. Paint lays out first when the layout is stale or the whole line is
+// painted, so it always draws the current boxes; a partial repaint gives the same pixels
+// as a full one, since outside the boxes only the background and the status text are
+// drawn and neither changes without a whole-line invalidation.
 struct StatusBox {
   WORD bit = 0;
   std::string text;
@@ -288,7 +291,8 @@ struct StatusBox {
 
 constexpr UINT WM_STATUS_REFRESH = WM_USER + 1;
 std::vector<StatusBox> g_statusBoxes;
-bool g_statusRefreshPosted = false;
+bool g_statusRefreshPosted = false;  // a WM_STATUS_REFRESH is in the queue
+bool g_statusStale = false;          // the state changed since the boxes were laid out
 HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text widths
 
 constexpr WORD kStatusBoxOrder[] = {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS};
@@ -328,26 +332,33 @@ std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
 // Lays the boxes out anew and invalidates those that changed, where they were and where
 // they are now.
 void RefreshStatusBoxes(HWND status) {
-  g_statusRefreshPosted = false;
+  g_statusStale = false;
   std::vector<StatusBox> boxes = LayOutStatusBoxes(status);
-  auto shown = [](const std::vector<StatusBox>& in, const StatusBox& b) {
-    return std::find(in.begin(), in.end(), b) != in.end();
+  auto find = [](const std::vector<StatusBox>& in, const StatusBox& b) {
+    return std::find_if(in.begin(), in.end(), [&](const StatusBox& o) { return o.bit == b.bit; });
   };
-  for (const StatusBox& old : g_statusBoxes)
-    if (!shown(boxes, old)) InvalidateRect(status, &old.box, TRUE);
-  for (const StatusBox& now : boxes)
-    if (!shown(g_statusBoxes, now)) InvalidateRect(status, &now.box, TRUE);
+  for (const StatusBox& old : g_statusBoxes) {
+    auto now = find(boxes, old);
+    if (now != boxes.end() && *now == old) continue;
+    RECT area = old.box;
+    if (now != boxes.end() && EqualRect(&now->box, &old.box)) InflateRect(&area, -1, -1);  // the border stays
+    InvalidateRect(status, &area, TRUE);
+  }
+  for (const StatusBox& now : boxes) {
+    auto old = find(g_statusBoxes, now);
+    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now.box)) InvalidateRect(status, &now.box, TRUE);
+  }
   g_statusBoxes = std::move(boxes);
 }
 
 void PaintStatusLine(HWND hwnd) {
   Kernel& k = K();
   // Whatever changed since the last refresh joins this paint's area first.
-  RefreshStatusBoxes(hwnd);
+  RECT rc, update;
+  GetClientRect(hwnd, &rc);
+  if (g_statusStale || !GetUpdateRect(hwnd, &update, FALSE) || EqualRect(&update, &rc)) RefreshStatusBoxes(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
-  RECT rc;
-  GetClientRect(hwnd, &rc);
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
   if (!k.statusText.empty()) {
@@ -358,11 +369,17 @@ void PaintStatusLine(HWND hwnd) {
   for (const StatusBox& b : g_statusBoxes) {
     RECT overlap;
     if (!IntersectRect(&overlap, &b.box, &ps.rcPaint)) continue;
-    HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    Rectangle(dc, b.box.left, b.box.top, b.box.right, b.box.bottom);
-    SelectObject(dc, brush);
-    SelectObject(dc, pen);
+    // Inside the border only (the text changed in place), the border would be clipped away.
+    RECT inner = b.box;
+    InflateRect(&inner, -1, -1);
+    if (!(ps.rcPaint.left >= inner.left && ps.rcPaint.top >= inner.top && ps.rcPaint.right <= inner.right &&
+          ps.rcPaint.bottom <= inner.bottom)) {
+      HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+      HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+      Rectangle(dc, b.box.left, b.box.top, b.box.right, b.box.bottom);
+      SelectObject(dc, brush);
+      SelectObject(dc, pen);
+    }
     RECT box = b.box;
     DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
@@ -376,7 +393,11 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PaintStatusLine(hwnd);
       return 0;
     case WM_STATUS_REFRESH:
-      if (g_statusRefreshPosted) RefreshStatusBoxes(hwnd);
+      g_statusRefreshPosted = false;
+      if (g_statusStale) RefreshStatusBoxes(hwnd);
+      return 0;
+    case WM_SIZE:
+      g_statusStale = true;  // the boxes stand from the line's end
       return 0;
     case WM_TIMER:
       if (wParam == kStatusClearTimer) {
@@ -387,7 +408,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       g_statusBoxes.clear();
-      g_statusRefreshPosted = false;
+      g_statusRefreshPosted = g_statusStale = false;
       if (g_statusMeasure) DeleteDC(g_statusMeasure);
       g_statusMeasure = nullptr;
       return 0;
@@ -487,7 +508,9 @@ std::string StatusIndicatorText(WORD bit) {
 
 void RepaintStatusLine() {
   HWND status = K().status;
-  if (!status || g_statusRefreshPosted) return;
+  if (!status) return;
+  g_statusStale = true;
+  if (g_statusRefreshPosted) return;
   g_statusRefreshPosted = PostMessage(status, WM_STATUS_REFRESH, 0, 0) != 0;
   if (!g_statusRefreshPosted) InvalidateRect(status, nullptr, TRUE);  // a full queue: repaint it all
 }

@@ -113,6 +113,7 @@ TEST_F(StatusLine, ShowsAfterEveryChangeWhatARepaintOfTheWholeLineShows) {
       {"fetching hidden: the rows box moves right", STAT_HIDE, STATIND_BACKFETCH, 0, 0},
       {"row of rows", STAT_ROWMODE, 3, 0, 0},
       {"position", STAT_VALUES, 0, 4, 12},
+      {"another position, the box as wide", STAT_VALUES, 0, 9, 12},
       {"count shrinks", STAT_VALUES, 0, 4, 5},
       {"all hidden", STAT_HIDE, STATIND_ALL, 0, 0},
   };
