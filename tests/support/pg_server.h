@@ -6,6 +6,8 @@
 // message that says why; tests report that message instead of skipping.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,7 +77,21 @@ class PgServer {
     return getuid() == 0 ? "runuser -u postgres -- " + cmd : cmd;
   }
 
+  // The server outlives a test program that crashes: it must not keep the descriptors
+  // the program inherited (a lock its caller holds would stay taken).
+  static void KeepInheritedDescriptorsFromServer() {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return;
+    int own = dirfd(d);
+    while (dirent* e = readdir(d)) {
+      int fd = atoi(e->d_name);
+      if (fd > 2 && fd != own) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    closedir(d);
+  }
+
   void Start() {
+    KeepInheritedDescriptorsFromServer();
     for (const char* v : {"17", "16", "15", "14", "13"}) {
       std::string b = std::string("/usr/lib/postgresql/") + v + "/bin";
       if (std::filesystem::exists(b + "/initdb")) {

@@ -248,20 +248,25 @@ class PgConnection : public Connection {
     FinishStream();
     std::string name = "orvek_s" + std::to_string(++serial_);
     bool sp = InTransaction();
-    if (sp && !Simple("SAVEPOINT orvek_stmt", err)) return nullptr;
-    PGresult* r = PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr);
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-      FillError(conn_, r, sql, 0, err);
-      PQclear(r);
-      if (sp) RollbackSavepoint();
-      return nullptr;
-    }
-    PQclear(r);
-    PGresult* d = PQdescribePrepared(conn_, name.c_str());
-    if (PQresultStatus(d) != PGRES_COMMAND_OK) {
-      FillError(conn_, d, sql, 0, err);
+    // The savepoint, the statement's preparing and its description in one round trip.
+    PipedCommand savepoint{"SAVEPOINT orvek_stmt"};
+    PipedCommand prepare{sql.c_str(), name.c_str(), nullptr, PipedCommand::kPrepare};
+    PipedCommand describe{nullptr, name.c_str(), nullptr, PipedCommand::kDescribe};
+    PipedCommand cmds[3] = {savepoint, prepare, describe};
+    PGresult* results[3];
+    int first = sp ? 0 : 1;
+    Pipeline(cmds + first, 3 - first, results + first);
+    if (!sp) results[0] = nullptr;
+    int failed = -1;
+    for (int i = first; i < 3 && failed < 0; ++i)
+      if (PQresultStatus(results[i]) != PGRES_COMMAND_OK) failed = i;
+    PGresult* d = results[2];
+    PQclear(results[0]);
+    PQclear(results[1]);
+    if (failed >= 0) {
+      FillError(conn_, results[failed], sql, 0, err);
       PQclear(d);
-      if (sp) RollbackSavepoint();
+      if (sp && failed > 0) RollbackSavepoint();
       return nullptr;
     }
     int nf = PQnfields(d), np = PQnparams(d);
@@ -296,13 +301,21 @@ class PgConnection : public Connection {
       }
       if (table) notnull[table];
     }
-    for (auto& [table, m] : notnull) {
-      std::string t = std::to_string(table);
-      const char* vals[1] = {t.c_str()};
-      PGresult* a = PQexecParams(conn_, "SELECT attnum, attnotnull FROM pg_attribute WHERE attrelid = $1 AND attnum > 0",
+    if (!notnull.empty()) {
+      // Every table's columns in one query.
+      std::string tables = "{";
+      for (auto& entry : notnull) tables += (tables.size() > 1 ? "," : "") + std::to_string(entry.first);
+      tables += '}';
+      const char* vals[1] = {tables.c_str()};
+      PGresult* a = PQexecParams(conn_,
+                                 "SELECT attrelid, attnum, attnotnull FROM pg_attribute "
+                                 "WHERE attrelid = ANY ($1::oid[]) AND attnum > 0",
                                  1, nullptr, vals, nullptr, nullptr, 0);
       if (PQresultStatus(a) == PGRES_TUPLES_OK)
-        for (int r = 0; r < PQntuples(a); ++r) m[atoi(PQgetvalue(a, r, 0))] = *PQgetvalue(a, r, 1) == 't';
+        for (int r = 0; r < PQntuples(a); ++r) {
+          Oid table = static_cast<Oid>(strtoul(PQgetvalue(a, r, 0), nullptr, 10));
+          notnull[table][atoi(PQgetvalue(a, r, 1))] = *PQgetvalue(a, r, 2) == 't';
+        }
       PQclear(a);
     }
     for (int i = 0; i < nf; ++i) {
@@ -390,6 +403,7 @@ class PgConnection : public Connection {
     const char* sql;                // a command, or null to run `prepared`
     const char* prepared = nullptr;
     const std::vector<const char*>* params = nullptr;
+    enum Step { kRun, kPrepare, kDescribe } step = kRun;  // prepare `sql` as, or describe, `prepared`
   };
   // Sends the commands in one round trip (pipeline mode, one sync) and takes in each
   // one's result. A command that could not be sent, or whose result never came (the
@@ -404,8 +418,10 @@ class PgConnection : public Connection {
       const PipedCommand& c = cmds[sent];
       int np = c.params ? static_cast<int>(c.params->size()) : 0;
       const char* const* values = c.params ? c.params->data() : nullptr;
-      int queued = c.prepared ? PQsendQueryPrepared(conn_, c.prepared, np, values, nullptr, nullptr, 0)
-                              : PQsendQueryParams(conn_, c.sql, np, nullptr, values, nullptr, nullptr, 0);
+      int queued = c.step == PipedCommand::kPrepare    ? PQsendPrepare(conn_, c.prepared, c.sql, 0, nullptr)
+                   : c.step == PipedCommand::kDescribe ? PQsendDescribePrepared(conn_, c.prepared)
+                   : c.prepared ? PQsendQueryPrepared(conn_, c.prepared, np, values, nullptr, nullptr, 0)
+                                : PQsendQueryParams(conn_, c.sql, np, nullptr, values, nullptr, nullptr, 0);
       if (queued != 1) break;
     }
     bool synced = PQpipelineSync(conn_) == 1;

@@ -402,4 +402,35 @@ TEST(PostgresEngine, AReadFailingAtItsStartIsAClearError) {
   }
 }
 
+// Inside a transaction a statement is prepared and described under a savepoint: a
+// failure names its own fault and position and leaves the transaction's work in place.
+// Nullability comes from each table of a join.
+TEST(PostgresEngine, PreparingInATransactionKeepsItsWork) {
+  EngineTarget t = MakeFixture(kServerPostgres, "preptxn");
+  auto conn = OpenTarget(t);
+  ASSERT_TRUE(conn);
+  DbError err;
+  ASSERT_TRUE(conn->Exec("BEGIN", err)) << err.message;
+  ASSERT_TRUE(conn->Exec("INSERT INTO LOG VALUES ('kept', NULL)", err)) << err.message;
+  const char* bad[] = {"SELECT NOSUCH FROM EMP", "SELECT * FROM NOSUCH"};
+  for (const char* sql : bad) {
+    SCOPED_TRACE(sql);
+    err.Clear();
+    EXPECT_FALSE(conn->Prepare(sql, err));
+    EXPECT_TRUE(err.code == kErrSyntax || err.code == kErrObjectNotFound) << err.message;
+    EXPECT_EQ(err.position, static_cast<int>(std::string(sql).find("NOSUCH")));
+    EXPECT_TRUE(conn->InTransaction());
+  }
+  err.Clear();
+  auto st = conn->Prepare("SELECT E.NAME, E.DEPTNO, D.NAME, D.BUDGET, L.MSG FROM EMP E, DEPT D, LOG L "
+                          "WHERE E.DEPTNO = D.DEPTNO AND L.MSG = 'kept'", err);
+  ASSERT_TRUE(st) << err.message;
+  const bool nullable[] = {false, true, false, true, true};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(st->Column(i).nullable, nullable[i]) << i;
+  ASSERT_TRUE(st->Execute(err) && st->Step(err) == 1) << err.message;
+  EXPECT_EQ(st->Text(4), "kept");
+  st.reset();
+  ASSERT_TRUE(conn->Exec("COMMIT", err)) << err.message;
+}
+
 }  // namespace
