@@ -1,5 +1,6 @@
 // A private PostgreSQL cluster for tests: initdb in a fresh folder under /tmp, a unix
-// socket in that folder, no TCP, stopped and removed when the test program ends.
+// socket in that folder, no TCP, stopped and removed when the test program ends (or, when it
+// dies without stopping it, by a watcher soon after).
 //
 // The server refuses to run as root, so when the tests run as root the cluster is
 // made and started as the "postgres" user through runuser. Start() fails with a
@@ -130,6 +131,11 @@ class PgServer {
       return;
     }
     started_ = true;
+    // A program that dies without Stop() (a crash, a timeout, a benchmark that never
+    // stops it) leaves no server behind: a watcher stops it once the program is gone.
+    std::string stop = AsOwner(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop");
+    Run("(while kill -0 " + std::to_string(getpid()) + " 2>/dev/null; do sleep 2; done; " + stop + "; rm -rf " +
+        dir_ + ") </dev/null >/dev/null 2>&1 &");
   }
 
   std::string bin_, dir_, error_;

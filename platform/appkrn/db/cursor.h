@@ -109,19 +109,33 @@ inline uint64_t& WritesOfAllGroups() {
 void WipeSecret(std::string& secret);
 
 // A spill store: bytes appended, read back by offset.
+// Memory part: fixed-size chunks that are never moved or grown, so that growing copies
+// nothing; an append never straddles two chunks (the tail of a chunk too short for it is
+// skipped, and an append longer than a chunk gets a block of its own covering as many
+// chunk slots). An offset thus maps to its memory by offset / kChunk. Once the memory part
+// would pass the cap, every later append goes to the file; offsets stay one sequence.
 class SpillStore {
  public:
+  static constexpr size_t kChunk = 64u << 10;
   ~SpillStore();
   uint64_t Append(std::string_view bytes);
   bool Read(uint64_t offset, size_t len, std::string& out);
   // The bytes in place where they are still in memory (valid until the next Append),
   // else read into scratch.
   bool View(uint64_t offset, size_t len, std::string& scratch, std::string_view& out);
-  size_t MemoryBytes() const { return mem_.capacity(); }
+  // Bytes of the offset range held in memory (chunk tails skipped included).
+  uint64_t MemoryBytes() const { return mem_end_; }
+  bool Spilling() const { return spilling_; }
 
  private:
-  std::string mem_;       // the first bytes stay in memory
-  int fd_ = -1;           // the rest goes to an unlinked temporary file
+  struct Slot {
+    char* block;
+    uint64_t base;  // the offset of block[0]
+  };
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<Slot> slots_;  // one a kChunk of the memory part's offsets
+  uint64_t mem_end_ = 0;     // the memory part's offsets are [0, mem_end_)
+  int fd_ = -1;              // the rest goes to an unlinked temporary file
   uint64_t file_base_ = 0;
   bool spilling_ = false;
   std::string wbuf_;
@@ -157,8 +171,11 @@ class RowIndex {
   void Set(size_t i, const RowRef& r);
 
  private:
+  // The first kIndexInMemory entries, in chunks of kIndexChunk that never move.
+  static constexpr size_t kIndexChunk = 2048;
   void Flush();
-  std::vector<RowRef> mem_;
+  std::vector<std::unique_ptr<RowRef[]>> mem_;
+  size_t in_memory_ = 0;
   int fd_ = -1;
   size_t count_ = 0;
   std::vector<RowRef> wbuf_;  // entries from wbuf_first_ on, not yet written

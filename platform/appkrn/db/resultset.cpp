@@ -40,34 +40,53 @@ SpillStore::~SpillStore() {
 }
 
 uint64_t SpillStore::Append(std::string_view bytes) {
-  if (!spilling_ && mem_.size() + bytes.size() <= kMemoryBytes) {
-    uint64_t at = mem_.size();
-    mem_ += bytes;
-    return at;
-  }
   if (!spilling_) {
+    if (bytes.empty()) return mem_end_;
+    uint64_t used = mem_end_ % kChunk;
+    uint64_t at = mem_end_;
+    // A chunk in use with room for the bytes takes them; otherwise they start a new one.
+    if (used == 0 || used + bytes.size() > kChunk) at = mem_end_ + (used ? kChunk - used : 0);
+    uint64_t end = at + bytes.size();
+    if (end <= kMemoryBytes) {
+      size_t slot = at / kChunk;
+      if (slot == slots_.size()) {
+        size_t nslots = std::max<size_t>(1, (bytes.size() + kChunk - 1) / kChunk);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(nslots * kChunk));
+        for (size_t i = 0; i < nslots; ++i) slots_.push_back({blocks_.back().get(), at});
+      }
+      ORVEK_INVARIANT((end - 1) / kChunk < slots_.size() && slots_[(end - 1) / kChunk].block == slots_[slot].block,
+                      "an append lies within one block of the memory part");
+      memcpy(slots_[slot].block + (at - slots_[slot].base), bytes.data(), bytes.size());
+      mem_end_ = end;
+      return at;
+    }
     spilling_ = true;
     std::string pattern = TempFolder() + "/orvek-rows-XXXXXX";
     fd_ = mkstemp(pattern.data());
     if (fd_ >= 0) unlink(pattern.c_str());
-    file_base_ = mem_.size();
+    file_base_ = mem_end_;
   }
   uint64_t at = file_base_;
   // file_base_ counts every byte of the file, written or buffered.
   wbuf_ += bytes;
   file_base_ += bytes.size();
   if (wbuf_.size() >= kWriteBuffer && fd_ >= 0) {
-    off_t end = static_cast<off_t>(file_base_ - wbuf_.size() - mem_.size());
+    off_t end = static_cast<off_t>(file_base_ - wbuf_.size() - mem_end_);
     if (pwrite(fd_, wbuf_.data(), wbuf_.size(), end) == static_cast<ssize_t>(wbuf_.size())) wbuf_.clear();
   }
   return at;
 }
 
 bool SpillStore::View(uint64_t offset, size_t len, std::string& scratch, std::string_view& out) {
-  ORVEK_INVARIANT(offset + len <= (spilling_ ? file_base_ : mem_.size()),
+  ORVEK_INVARIANT(offset + len <= (spilling_ ? file_base_ : mem_end_),
                   "a spill store reads back only bytes appended to it");
-  if (offset + len <= mem_.size()) {
-    out = std::string_view(mem_).substr(offset, len);
+  if (offset + len <= mem_end_) {
+    if (len == 0) {
+      out = std::string_view();
+      return true;
+    }
+    const Slot& s = slots_[offset / kChunk];
+    out = std::string_view(s.block + (offset - s.base), len);
     return true;
   }
   uint64_t buffered_from = file_base_ - wbuf_.size();
@@ -81,10 +100,15 @@ bool SpillStore::View(uint64_t offset, size_t len, std::string& scratch, std::st
 }
 
 bool SpillStore::Read(uint64_t offset, size_t len, std::string& out) {
-  ORVEK_INVARIANT(offset + len <= (spilling_ ? file_base_ : mem_.size()),
+  ORVEK_INVARIANT(offset + len <= (spilling_ ? file_base_ : mem_end_),
                   "a spill store reads back only bytes appended to it");
-  if (offset + len <= mem_.size()) {
-    out.assign(mem_, offset, len);
+  if (offset + len <= mem_end_) {
+    if (len == 0) {
+      out.clear();
+      return true;
+    }
+    const Slot& s = slots_[offset / kChunk];
+    out.assign(s.block + (offset - s.base), len);
     return true;
   }
   uint64_t buffered_from = file_base_ - wbuf_.size();
@@ -94,7 +118,7 @@ bool SpillStore::Read(uint64_t offset, size_t len, std::string& out) {
   }
   if (fd_ < 0) return false;
   out.resize(len);
-  return pread(fd_, out.data(), len, static_cast<off_t>(offset - mem_.size())) == static_cast<ssize_t>(len);
+  return pread(fd_, out.data(), len, static_cast<off_t>(offset - mem_end_)) == static_cast<ssize_t>(len);
 }
 
 constexpr size_t kIndexInMemory = 65536;
@@ -106,7 +130,9 @@ RowIndex::~RowIndex() {
 
 void RowIndex::Push(const RowRef& r) {
   if (count_ < kIndexInMemory) {
-    mem_.push_back(r);
+    if (in_memory_ % kIndexChunk == 0) mem_.push_back(std::make_unique_for_overwrite<RowRef[]>(kIndexChunk));
+    mem_.back()[in_memory_ % kIndexChunk] = r;
+    ++in_memory_;
   } else {
     if (wbuf_.empty()) wbuf_first_ = count_;
     wbuf_.push_back(r);
@@ -129,7 +155,7 @@ void RowIndex::Flush() {
 }
 
 RowRef RowIndex::Get(size_t i) {
-  if (i < mem_.size()) return mem_[i];
+  if (i < in_memory_) return mem_[i / kIndexChunk][i % kIndexChunk];
   if (!wbuf_.empty() && i >= wbuf_first_) return wbuf_[i - wbuf_first_];
   RowRef r{};
   if (fd_ >= 0) pread(fd_, &r, sizeof r, static_cast<off_t>((i - kIndexInMemory) * sizeof(RowRef)));
@@ -137,8 +163,8 @@ RowRef RowIndex::Get(size_t i) {
 }
 
 void RowIndex::Set(size_t i, const RowRef& r) {
-  if (i < mem_.size()) {
-    mem_[i] = r;
+  if (i < in_memory_) {
+    mem_[i / kIndexChunk][i % kIndexChunk] = r;
   } else if (!wbuf_.empty() && i >= wbuf_first_) {
     wbuf_[i - wbuf_first_] = r;
   } else if (fd_ >= 0) {

@@ -777,7 +777,7 @@ bool RemoveRow(Table& t, LONG row) {
     t.inserts.erase(t.inserts.begin() + static_cast<long>(k));
   } else {
     if (row < 0 || row >= RowsKnown(t)) return false;
-    if (row < static_cast<LONG>(t.rows.size())) t.rows.erase(t.rows.begin() + row);
+    if (row < static_cast<LONG>(t.rows.size())) t.rows.erase(static_cast<size_t>(row));
     if (t.lastRow >= 0) --t.lastRow;
     if (t.counted > 0) --t.counted;
     if (t.knownEnd > 0) --t.knownEnd;

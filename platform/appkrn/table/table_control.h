@@ -47,7 +47,7 @@ struct Table {
   std::vector<Column> columns;  // creation order
   bool longColumns = false;     // one of them is long
   std::vector<int> order;       // display position -> column index
-  std::vector<Row> rows;
+  RowSequence rows;
   std::vector<Row> inserts;
   TextArena textArena;  // the fetched rows' first blocks of texts
   FetchFormRef fetchForm;  // of the last fetch (table_fetched.h), for the next to share

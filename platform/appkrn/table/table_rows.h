@@ -38,7 +38,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -221,6 +224,91 @@ class Row {
   CellTexts cells_;
   FetchFormRef form_;  // of the fetch whose values the block holds; null none
   bool unformed_ = false;
+};
+
+// The normal rows by number, in chunks of kChunk records that are never moved: a fetch
+// adds rows one by one up to tens of thousands, and growing copies none of them. Rows
+// 0..size()-1 are constructed; a chunk holds rows [k * kChunk, (k + 1) * kChunk) and
+// only the last chunk may be partly used.
+class RowSequence {
+ public:
+  static constexpr size_t kChunk = 1024;  // 64 KB of row records: below glibc's mmap threshold
+
+  template <bool kConst>
+  class Iter {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Row;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<kConst, const Row*, Row*>;
+    using reference = std::conditional_t<kConst, const Row&, Row&>;
+    using Owner = std::conditional_t<kConst, const RowSequence, RowSequence>;
+    Iter() = default;
+    Iter(Owner* s, size_t i) : s_(s), i_(i) {}
+    reference operator*() const { return (*s_)[i_]; }
+    pointer operator->() const { return &(*s_)[i_]; }
+    Iter& operator++() {
+      ++i_;
+      return *this;
+    }
+    Iter operator++(int) {
+      Iter r = *this;
+      ++i_;
+      return r;
+    }
+    bool operator==(const Iter& o) const { return i_ == o.i_; }
+
+   private:
+    Owner* s_ = nullptr;
+    size_t i_ = 0;
+  };
+
+  RowSequence() = default;
+  RowSequence(const RowSequence&) = delete;
+  RowSequence& operator=(const RowSequence&) = delete;
+  ~RowSequence() { clear(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Row& operator[](size_t i) { return *At(i); }
+  const Row& operator[](size_t i) const { return *At(i); }
+  Iter<false> begin() { return {this, 0}; }
+  Iter<false> end() { return {this, size_}; }
+  Iter<true> begin() const { return {this, 0}; }
+  Iter<true> end() const { return {this, size_}; }
+
+  Row& emplace_back() {
+    if (size_ == chunks_.size() * kChunk) chunks_.emplace_back(new Chunk);
+    Row* r = new (Slot(size_)) Row();
+    ++size_;
+    return *r;
+  }
+  void pop_back() {
+    At(--size_)->~Row();
+    if (size_ + kChunk <= chunks_.size() * kChunk) chunks_.pop_back();
+  }
+  void resize(size_t n) {
+    while (size_ > n) pop_back();
+    while (size_ < n) emplace_back();
+  }
+  // The rows after i move up by one.
+  void erase(size_t i) {
+    for (size_t j = i; j + 1 < size_; ++j) (*this)[j] = std::move((*this)[j + 1]);
+    pop_back();
+  }
+  void clear() {
+    while (size_ > 0) At(--size_)->~Row();
+    chunks_.clear();
+  }
+
+ private:
+  struct Chunk {
+    alignas(Row) unsigned char bytes[kChunk * sizeof(Row)];
+  };
+  void* Slot(size_t i) const { return chunks_[i / kChunk]->bytes + (i % kChunk) * sizeof(Row); }
+  Row* At(size_t i) const { return std::launder(static_cast<Row*>(Slot(i))); }
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  size_t size_ = 0;
 };
 
 bool IsInsertRow(LONG row);

@@ -1,7 +1,9 @@
 // BUTTON (check states at the Windows 3.x numbers, auto styles, clicks by mouse and
 // space bar, BM_SETSTYLE, owner drawing), STATIC, SCROLLBAR and window scroll bars
-// (ranges, positions, thumb tracking), the caret, WM_CTLCOLOR.
+// (ranges, positions, thumb tracking, what a moved thumb and a held arrow redraw), the
+// caret, WM_CTLCOLOR.
 #include <algorithm>
+#include <functional>
 
 #include "platform/win/tests/dialog_test_support.h"
 
@@ -273,6 +275,198 @@ TEST_F(ControlTest, WindowScrollBarsComeAndGoWithTheirRangeAndTrackTheThumb) {
   EXPECT_EQ(gWindowScrolls.back().first, SB_ENDSCROLL);
   EXPECT_TRUE(EnableScrollBar(w, SB_VERT, ESB_DISABLE_BOTH));
   EXPECT_FALSE(EnableScrollBar(w, SB_VERT, ESB_DISABLE_BOTH));  // no change
+}
+
+// A bar's pixels on the screen: one row across it for each pixel along it. A window's
+// bar is its vertical one, right of the client area (the window has no border).
+class BarPixels {
+ public:
+  using Shot = std::vector<std::vector<COLORREF>>;
+  BarPixels(HWND h, int bar) : hwnd_(h), bar_(bar) {
+    GetClientRect(h, &rect_);
+    vertical_ = bar == SB_VERT || (GetWindowLong(h, GWL_STYLE) & SBS_VERT);
+    if (bar != SB_CTL) SetRect(&rect_, rect_.right, 0, rect_.right + GetSystemMetrics(SM_CXVSCROLL), rect_.bottom);
+  }
+  Shot Take() const {
+    HDC dc = Dc();
+    int along = vertical_ ? rect_.bottom - rect_.top : rect_.right - rect_.left;
+    int across = vertical_ ? rect_.right - rect_.left : rect_.bottom - rect_.top;
+    Shot s(static_cast<size_t>(along), std::vector<COLORREF>(static_cast<size_t>(across)));
+    for (int a = 0; a < along; ++a)
+      for (int c = 0; c < across; ++c)
+        s[a][c] = vertical_ ? GetPixel(dc, rect_.left + c, rect_.top + a) : GetPixel(dc, rect_.left + a, rect_.top + c);
+    ReleaseDC(hwnd_, dc);
+    return s;
+  }
+  // The whole bar painted anew, as after an uncovering.
+  Shot Fresh() const {
+    if (bar_ == SB_CTL) InvalidateRect(hwnd_, nullptr, FALSE);
+    else RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    automation::RunUntilIdle();
+    return Take();
+  }
+  void Fill(COLORREF colour) const {
+    HDC dc = Dc();
+    HBRUSH b = CreateSolidBrush(colour);
+    FillRect(dc, &rect_, b);
+    DeleteObject(b);
+    ReleaseDC(hwnd_, dc);
+  }
+  // The inside of the down (right) arrow, at the far end of the bar.
+  static Shot DownArrow(const Shot& s) {
+    size_t inside = static_cast<size_t>(GetSystemMetrics(SM_CYVSCROLL) - 2);
+    return Shot(s.end() - static_cast<std::ptrdiff_t>(inside), s.end());
+  }
+  // A point of the down arrow on the screen.
+  POINT OnDownArrow() const {
+    POINT p = vertical_ ? POINT{static_cast<SHORT>((rect_.left + rect_.right) / 2), static_cast<SHORT>(rect_.bottom - 4)}
+                        : POINT{static_cast<SHORT>(rect_.right - 4), static_cast<SHORT>((rect_.top + rect_.bottom) / 2)};
+    if (bar_ == SB_CTL) {
+      ClientToScreen(hwnd_, &p);
+    } else {
+      RECT wr;
+      GetWindowRect(hwnd_, &wr);
+      p.x += wr.left;
+      p.y += wr.top;
+    }
+    return p;
+  }
+
+ private:
+  HDC Dc() const { return bar_ == SB_CTL ? GetDC(hwnd_) : GetWindowDC(hwnd_); }
+  HWND hwnd_;
+  int bar_;
+  RECT rect_;
+  bool vertical_ = true;
+};
+
+// What the owner of a bar does on SB_LINEDOWN: moves the thumb by `step`, with what a
+// reaction adds, then runs `after`.
+enum class Reaction { kPosition, kRangeThenPosition, kFrameRedrawn };
+struct Scrolled {
+  HWND hwnd = nullptr;
+  int bar = SB_CTL;
+  int step = 1;
+  Reaction reaction = Reaction::kPosition;
+  std::function<void()> after;
+};
+static Scrolled gScrolled;
+static LRESULT CALLBACK ScrollingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  const Scrolled& s = gScrolled;
+  if ((m == WM_VSCROLL || m == WM_HSCROLL) && w == SB_LINEDOWN && s.hwnd) {
+    if (s.reaction == Reaction::kRangeThenPosition) SetScrollRange(s.hwnd, s.bar, 0, 100, TRUE);
+    SetScrollPos(s.hwnd, s.bar, GetScrollPos(s.hwnd, s.bar) + s.step, TRUE);
+    if (s.reaction == Reaction::kFrameRedrawn) RedrawWindow(s.hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    if (s.after) s.after();
+  }
+  return ParentProc(h, m, w, l);
+}
+
+// A scroll bar control (style SBS_VERT or SBS_HORZ, 200 long) or, with `style` -1, a
+// window with a vertical bar; the parent and the window scroll through ScrollingProc.
+static std::pair<HWND, int> MakeBar(HWND parent, int style) {
+  SetWindowLongPtr(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScrollingProc));
+  HWND h;
+  if (style >= 0) {
+    bool vertical = style == SBS_VERT;
+    h = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | static_cast<DWORD>(style), 20, 20, vertical ? 17 : 200,
+                     vertical ? 200 : 17, parent, reinterpret_cast<HMENU>(50), nullptr, nullptr);
+  } else {
+    EXPECT_TRUE(RegisterTestClass({.lpfnWndProc = ScrollingProc, .lpszClassName = "OrvekScrolling"}));
+    h = CreateWindow("OrvekScrolling", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 20, 20, 150, 200, parent, nullptr,
+                     nullptr, nullptr);
+  }
+  int bar = style >= 0 ? SB_CTL : SB_VERT;
+  SetScrollRange(h, bar, 0, 100, FALSE);
+  SetScrollPos(h, bar, 10, FALSE);
+  automation::RunUntilIdle();
+  gScrolled = Scrolled{h, bar};
+  return {h, bar};
+}
+
+TEST_F(ControlTest, AMovedThumbRedrawsOnlyWhereItWasAndIs) {
+  struct Case {
+    const char* what;
+    int style;  // -1: a window's bar
+    bool byKey;  // moved by the Down key's SB_LINEDOWN rather than SetScrollPos
+  } cases[] = {{"window bar", -1, false}, {"vertical control, Down key", SBS_VERT, true},
+               {"horizontal control", SBS_HORZ, false}};
+  constexpr COLORREF kMark = RGB(255, 0, 0);
+  for (const Case& c : cases) {
+    Cleanup();
+    SetUp();
+    auto [h, bar] = MakeBar(parent, c.style);
+    BarPixels view(h, bar);
+    SetScrollPos(h, bar, 40, FALSE);
+    BarPixels::Shot at40 = view.Fresh();
+    SetScrollPos(h, bar, 10, FALSE);
+    BarPixels::Shot at10 = view.Fresh();
+    // The thumb's old and new places: the rows along the bar where the two pictures differ.
+    size_t first = at10.size(), last = 0;
+    for (size_t a = 0; a < at10.size(); ++a)
+      if (at10[a] != at40[a]) first = std::min(first, a), last = a;
+    ASSERT_LT(first, last) << c.what;
+    view.Fill(kMark);
+    if (c.byKey) {
+      gScrolled.step = 30;
+      SetFocus(h);
+      automation::PressKey(VK_DOWN);
+    } else {
+      SetScrollPos(h, bar, 40, TRUE);
+    }
+    automation::RunUntilIdle();
+    EXPECT_EQ(GetScrollPos(h, bar), 40) << c.what;
+    BarPixels::Shot moved = view.Take();
+    int stale = 0, redrawn = 0;  // wrong pixels between the places, rewritten ones outside
+    for (size_t a = 0; a < moved.size(); ++a)
+      for (size_t x = 0; x < moved[a].size(); ++x) {
+        if (a >= first && a <= last) stale += moved[a][x] != at40[a][x];
+        else redrawn += moved[a][x] != kMark;
+      }
+    EXPECT_EQ(stale, 0) << c.what;
+    EXPECT_EQ(redrawn, 0) << c.what;  // the arrows and the rest of the track are left alone
+  }
+}
+
+TEST_F(ControlTest, AnArrowHeldDownStaysPressedThroughItsRepeats) {
+  struct Case {
+    const char* what;
+    int style;  // -1: a window's bar
+    Reaction reaction;
+  } cases[] = {{"window bar", -1, Reaction::kPosition},
+               {"window bar, range set again", -1, Reaction::kRangeThenPosition},
+               {"window bar, frame redrawn", -1, Reaction::kFrameRedrawn},
+               {"control", SBS_VERT, Reaction::kPosition}};
+  for (const Case& c : cases) {
+    Cleanup();
+    SetUp();
+    auto [h, bar] = MakeBar(parent, c.style);
+    BarPixels view(h, bar);
+    BarPixels::Shot up = BarPixels::DownArrow(view.Fresh());
+    POINT p = view.OnDownArrow();
+    // The arrow as each SB_LINEDOWN leaves it; the fourth lets the button go.
+    std::vector<BarPixels::Shot> looks;
+    gScrolled.reaction = c.reaction;
+    gScrolled.after = [&] {
+      if (bar == SB_CTL) UpdateWindow(h);
+      looks.push_back(BarPixels::DownArrow(view.Take()));
+      if (looks.size() == 4) automation::MouseUp(p.x, p.y);
+    };
+    automation::AdvanceClock(1000);
+    automation::MouseDown(p.x, p.y);
+    automation::RunUntilIdle();  // a window's bar tracks in a modal loop until the release
+    if (bar == SB_CTL) automation::AdvanceClock(400 + 50 * 3);
+    automation::RunUntilIdle();
+    gScrolled.after = nullptr;
+    ASSERT_EQ(looks.size(), 4u) << c.what;
+    EXPECT_EQ(GetScrollPos(h, bar), 14) << c.what;
+    // The first is sent before the press is drawn; the repeats come while it shows.
+    for (size_t i = 1; i < looks.size(); ++i) {
+      EXPECT_TRUE(looks[i] != up) << c.what << ", repeat " << i;  // drawn pressed
+      EXPECT_TRUE(looks[i] == looks[1]) << c.what << ", repeat " << i;
+    }
+    EXPECT_TRUE(BarPixels::DownArrow(view.Take()) == up) << c.what;  // up again after the release
+  }
 }
 
 TEST_F(ControlTest, CaretFollowsItsCalls) {

@@ -11,7 +11,8 @@
 // a control (lParam MAKELONG(pos, control)) or to the window that owns the bar
 // (lParam MAKELONG(pos, 0)). A window bar whose range is empty (min == max) is taken
 // off the window, as in Windows 3.x. A new position redraws only where the thumb was and
-// is; the arrows are drawn only where the DC's clip box meets them.
+// is; the arrows are drawn only where the DC's clip box meets them. Whatever paints a bar
+// while one of its arrows is held down draws that arrow pressed.
 #include <algorithm>
 
 #include "platform/win/src/dialogs/dialog_internal.h"
@@ -138,6 +139,13 @@ Tracking& Track() {
   return t;
 }
 
+// The part of this bar held down now (not the thumb, which tracks instead): every
+// painting of the bar while the press lasts draws it pressed.
+Part PressedPart(HWND hwnd, int bar) {
+  const Tracking& t = Track();
+  return t.active && t.hwnd == hwnd && t.bar == bar && t.part != kThumb ? t.part : kNone;
+}
+
 void Send(HWND hwnd, int bar, int code, int pos) {
   if (bar == SB_CTL) {
     HWND parent = GetParent(hwnd);
@@ -187,10 +195,9 @@ bool IsVertical(HWND hwnd, int bar) {
 }
 
 // Redraws the bar, or only the part `area` of it (in the bar's drawing coordinates).
-void RedrawBar(HWND hwnd, int bar, Part pressed = kNone, const RECT* area = nullptr) {
+void RedrawBar(HWND hwnd, int bar, const RECT* area = nullptr) {
   if (bar == SB_CTL) {
     InvalidateRect(hwnd, area, FALSE);
-    (void)pressed;
     return;
   }
   if (!IsWindowVisible(hwnd)) return;
@@ -201,7 +208,7 @@ void RedrawBar(HWND hwnd, int bar, Part pressed = kNone, const RECT* area = null
   int saved = SaveDC(dc);
   if (area) IntersectClipRect(dc, area->left, area->top, area->right, area->bottom);
   HBRUSH track = GetSysColorBrush(COLOR_SCROLLBAR);
-  DrawBar(dc, r, bar == SB_VERT, GetBar(hwnd, bar), pressed, track);
+  DrawBar(dc, r, bar == SB_VERT, GetBar(hwnd, bar), PressedPart(hwnd, bar), track);
   RestoreDC(dc, saved);
   ReleaseDC(hwnd, dc);
 }
@@ -217,7 +224,7 @@ void RedrawThumbMove(HWND hwnd, int bar, int oldPos) {
   if (!now.hasThumb || was.thumbPos == now.thumbPos) return;
   int from = std::min(was.thumbPos, now.thumbPos), to = std::max(was.thumbPos, now.thumbPos) + now.thumb;
   RECT area = vertical ? R(r.left, from, r.right, to) : R(from, r.top, to, r.bottom);
-  RedrawBar(hwnd, bar, kNone, &area);
+  RedrawBar(hwnd, bar, &area);
 }
 
 // An arrow or page press held down repeats: first after a pause, then quickly, while
@@ -270,7 +277,7 @@ void Press(HWND hwnd, int bar, POINT screen) {
   SendPart(hwnd, bar, part);
   if (part != kThumb && part != kNone && IsWindow(hwnd) && Track().active)
     SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
-  if (IsWindow(hwnd)) RedrawBar(hwnd, bar, part == kThumb ? kNone : part);
+  if (IsWindow(hwnd)) RedrawBar(hwnd, bar);
 }
 
 void Move(POINT screen) {
@@ -319,7 +326,8 @@ void ShowBar(HWND hwnd, int bar, bool show) {
 void DrawWindowScrollBars(HWND hwnd, HDC windowDc) {
   for (int bar : {SB_VERT, SB_HORZ}) {
     RECT r;
-    if (BarRect(hwnd, bar, &r, false)) DrawBar(windowDc, r, bar == SB_VERT, GetBar(hwnd, bar), kNone, nullptr);
+    if (BarRect(hwnd, bar, &r, false))
+      DrawBar(windowDc, r, bar == SB_VERT, GetBar(hwnd, bar), PressedPart(hwnd, bar), nullptr);
   }
 }
 
@@ -432,8 +440,7 @@ LRESULT CALLBACK ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         RECT rc;
         GetClientRect(h, &rc);
         HBRUSH track = ControlColor(h, ps.get(), CTLCOLOR_SCROLLBAR);
-        Part pressed = Track().active && Track().hwnd == h && Track().part != kThumb ? Track().part : kNone;
-        DrawBar(ps.get(), rc, IsVertical(h, SB_CTL), GetBar(h, SB_CTL), pressed, track);
+        DrawBar(ps.get(), rc, IsVertical(h, SB_CTL), GetBar(h, SB_CTL), PressedPart(h, SB_CTL), track);
       }
       return 0;
     }

@@ -1,0 +1,82 @@
+// The result set's stores give back every row as appended, across chunk ends, rows larger
+// than a chunk, and the switch to the file at the memory cap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/db/cursor.h"
+
+using namespace appkrn::db;
+
+namespace {
+
+constexpr size_t kChunk = SpillStore::kChunk;
+
+std::string Bytes(size_t n, int seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((seed * 131 + i * 7) & 0xFF);
+  return s;
+}
+
+TEST(SpillStore, RowsComeBackAcrossChunksLargeRowsAndTheFile) {
+  // Lengths that fill the first chunk exactly, leave a tail too short for the next row,
+  // exceed a chunk, then run on past the memory cap into the file's write buffer and file.
+  std::vector<size_t> lengths = {kChunk / 2, kChunk / 2, kChunk - 10, 11, 0, 3 * kChunk + 5, 100, kChunk - 200};
+  for (int i = 0; i < 6000; ++i) lengths.push_back(700 + i % 500);
+  lengths.push_back(5 * kChunk);  // larger than a chunk once the file is in use
+  for (int i = 0; i < 100; ++i) lengths.push_back(300);
+
+  SpillStore store;
+  std::vector<uint64_t> at;
+  std::vector<std::string> rows;
+  bool spilled_seen = false;
+  uint64_t last_end = 0;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    rows.push_back(Bytes(lengths[i], static_cast<int>(i)));
+    at.push_back(store.Append(rows.back()));
+    ASSERT_GE(at.back(), last_end) << i;
+    last_end = at.back() + lengths[i];
+    if (!store.Spilling()) {
+      // A row in memory never straddles a chunk end unless it has a block of its own.
+      if (lengths[i] <= kChunk && lengths[i] > 0) {
+        EXPECT_EQ(at.back() / kChunk, (last_end - 1) / kChunk) << i;
+      }
+    } else {
+      spilled_seen = true;
+    }
+  }
+  ASSERT_TRUE(spilled_seen);
+  EXPECT_EQ(at[1], kChunk / 2);
+  EXPECT_EQ(at[2], kChunk);       // after a chunk filled exactly
+  EXPECT_EQ(at[3], 2 * kChunk);   // the tail of 10 was too short
+  EXPECT_EQ(at[5], 3 * kChunk);   // a large row starts a block of its own
+  EXPECT_EQ(at[6], 6 * kChunk + 5);  // and the next row uses that block's tail
+  EXPECT_LE(store.MemoryBytes(), 4u << 20);
+
+  std::string scratch, copy;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::string_view v;
+    ASSERT_TRUE(store.View(at[i], lengths[i], scratch, v)) << i;
+    EXPECT_EQ(v, rows[i]) << i;
+    ASSERT_TRUE(store.Read(at[i], lengths[i], copy)) << i;
+    EXPECT_EQ(copy, rows[i]) << i;
+  }
+}
+
+TEST(RowIndex, EntriesComeBackFromMemoryAndFile) {
+  RowIndex index;
+  const size_t n = 65536 + 20000;
+  for (size_t i = 0; i < n; ++i) index.Push({i * 10, static_cast<uint32_t>(i), i, i + 1, 0});
+  for (size_t i : {size_t{5}, size_t{2047}, size_t{2048}, size_t{65535}, size_t{65536}, size_t{70000}, n - 1})
+    index.Set(i, {i, 1, 2, 3, 4});
+  ASSERT_EQ(index.size(), n);
+  for (size_t i = 0; i < n; ++i) {
+    RowRef r = index.Get(i);
+    bool set = i == 5 || i == 2047 || i == 2048 || i == 65535 || i == 65536 || i == 70000 || i == n - 1;
+    ASSERT_EQ(r.offset, set ? i : i * 10) << i;
+    ASSERT_EQ(r.status, set ? 4 : 0) << i;
+  }
+}
+
+}  // namespace
