@@ -297,6 +297,16 @@ HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text
 
 constexpr WORD kStatusBoxOrder[] = {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS};
 
+int StatusTextWidth(const std::string& text) {
+  if (!g_statusMeasure) {
+    g_statusMeasure = CreateCompatibleDC(nullptr);
+    SelectObject(g_statusMeasure, GetStockObject(ANSI_VAR_FONT));
+  }
+  SIZE size{};
+  GetTextExtentPoint(g_statusMeasure, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
 // Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
 // text when the text is the one already laid out, so a repeated text is not measured.
 std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
@@ -313,15 +323,7 @@ std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
     int width = -1;
     for (const StatusBox& old : g_statusBoxes)
       if (old.bit == bit && old.text == b.text) width = old.box.right - old.box.left;
-    if (width < 0) {
-      if (!g_statusMeasure) {
-        g_statusMeasure = CreateCompatibleDC(nullptr);
-        SelectObject(g_statusMeasure, GetStockObject(ANSI_VAR_FONT));
-      }
-      SIZE size{};
-      GetTextExtentPoint(g_statusMeasure, b.text.c_str(), static_cast<int>(b.text.size()), &size);
-      width = size.cx + 8;
-    }
+    if (width < 0) width = StatusTextWidth(b.text) + 8;
     SetRect(&b.box, x - width, rc.top + 1, x, rc.bottom - 1);
     x = b.box.left - 4;
     boxes.push_back(std::move(b));
@@ -361,9 +363,18 @@ void PaintStatusLine(HWND hwnd) {
   HDC dc = BeginPaint(hwnd, &ps);
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-  if (!k.statusText.empty()) {
+  // The status text where this paint meets it (a box repainted alone may lie beyond its
+  // end); the margin holds a last glyph's overhang.
+  static std::string measuredText;
+  static int measuredWidth = 0;
+  if (k.statusText != measuredText) {
+    measuredText = k.statusText;
+    measuredWidth = measuredText.empty() ? 0 : StatusTextWidth(measuredText);
+  }
+  constexpr int kTextLeft = 4, kOverhang = 8;
+  if (!k.statusText.empty() && ps.rcPaint.left < kTextLeft + measuredWidth + kOverhang) {
     RECT left = rc;
-    left.left += 4;
+    left.left += kTextLeft;
     DrawText(dc, k.statusText.c_str(), -1, &left, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   }
   for (const StatusBox& b : g_statusBoxes) {
