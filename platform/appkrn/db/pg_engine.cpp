@@ -261,10 +261,10 @@ class PgConnection : public Connection {
     for (int i = first; i < 3 && failed < 0; ++i)
       if (PQresultStatus(results[i]) != PGRES_COMMAND_OK) failed = i;
     PGresult* d = results[2];
+    if (failed >= 0) FillError(conn_, results[failed], sql, 0, err);  // before its result goes
     PQclear(results[0]);
     PQclear(results[1]);
     if (failed >= 0) {
-      FillError(conn_, results[failed], sql, 0, err);
       PQclear(d);
       if (sp && failed > 0) RollbackSavepoint();
       return nullptr;

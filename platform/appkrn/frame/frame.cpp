@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -269,44 +270,158 @@ std::string RowDisplayText() {
   return text;
 }
 
+// The status line's boxes as last laid out: what the screen shows once pending paints
+// are done. A change of the kernel's status state (or of the line's size) only marks the
+// layout stale and posts one refresh; the refresh lays the boxes out again and
+// invalidates just the boxes whose text or place changed: a box whose text changed in
+// place only inside its border, any other its old place and its new. So a row counter
+// ticking repaints the inside of its own box and nothing else, and the same texts again
+// repaint nothing. Paint lays out first when the layout is stale or the whole line is
+// painted, so it always draws the current boxes; a partial repaint gives the same pixels
+// as a full one, since outside the boxes only the background and the status text are
+// drawn and neither changes without a whole-line invalidation.
+struct StatusBox {
+  WORD bit = 0;
+  std::string text;
+  RECT box{};
+  bool operator==(const StatusBox& o) const {
+    return bit == o.bit && text == o.text && EqualRect(&box, &o.box);
+  }
+};
+
+constexpr UINT WM_STATUS_REFRESH = WM_USER + 1;
+std::vector<StatusBox> g_statusBoxes;
+bool g_statusRefreshPosted = false;  // a WM_STATUS_REFRESH is in the queue
+bool g_statusStale = false;          // the state changed since the boxes were laid out
+HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text widths
+
+constexpr WORD kStatusBoxOrder[] = {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS};
+
+int StatusTextWidth(const std::string& text) {
+  if (!g_statusMeasure) {
+    g_statusMeasure = CreateCompatibleDC(nullptr);
+    SelectObject(g_statusMeasure, GetStockObject(ANSI_VAR_FONT));
+  }
+  SIZE size{};
+  GetTextExtentPoint(g_statusMeasure, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+// Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
+// text when the text is the one already laid out, so a repeated text is not measured.
+std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
+  Kernel& k = K();
+  RECT rc;
+  GetClientRect(status, &rc);
+  std::vector<StatusBox> boxes;
+  int x = rc.right - 4;
+  for (WORD bit : kStatusBoxOrder) {
+    if (!(k.indicators & bit)) continue;
+    StatusBox b;
+    b.bit = bit;
+    b.text = StatusIndicatorText(bit);
+    int width = -1;
+    for (const StatusBox& old : g_statusBoxes)
+      if (old.bit == bit && old.text == b.text) width = old.box.right - old.box.left;
+    if (width < 0) width = StatusTextWidth(b.text) + 8;
+    SetRect(&b.box, x - width, rc.top + 1, x, rc.bottom - 1);
+    x = b.box.left - 4;
+    boxes.push_back(std::move(b));
+  }
+  return boxes;
+}
+
+// Lays the boxes out anew and invalidates those that changed, where they were and where
+// they are now.
+void RefreshStatusBoxes(HWND status) {
+  g_statusStale = false;
+  std::vector<StatusBox> boxes = LayOutStatusBoxes(status);
+  auto find = [](const std::vector<StatusBox>& in, const StatusBox& b) {
+    return std::find_if(in.begin(), in.end(), [&](const StatusBox& o) { return o.bit == b.bit; });
+  };
+  for (const StatusBox& old : g_statusBoxes) {
+    auto now = find(boxes, old);
+    if (now != boxes.end() && *now == old) continue;
+    RECT area = old.box;
+    if (now != boxes.end() && EqualRect(&now->box, &old.box)) InflateRect(&area, -1, -1);  // the border stays
+    InvalidateRect(status, &area, TRUE);
+  }
+  for (const StatusBox& now : boxes) {
+    auto old = find(g_statusBoxes, now);
+    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now.box)) InvalidateRect(status, &now.box, TRUE);
+  }
+  g_statusBoxes = std::move(boxes);
+}
+
+void PaintStatusLine(HWND hwnd) {
+  Kernel& k = K();
+  // Whatever changed since the last refresh joins this paint's area first.
+  RECT rc, update;
+  GetClientRect(hwnd, &rc);
+  if (g_statusStale || !GetUpdateRect(hwnd, &update, FALSE) || EqualRect(&update, &rc)) RefreshStatusBoxes(hwnd);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  // The status text where this paint meets it (a box repainted alone may lie beyond its
+  // end); the margin holds a last glyph's overhang.
+  static std::string measuredText;
+  static int measuredWidth = 0;
+  if (k.statusText != measuredText) {
+    measuredText = k.statusText;
+    measuredWidth = measuredText.empty() ? 0 : StatusTextWidth(measuredText);
+  }
+  constexpr int kTextLeft = 4, kOverhang = 8;
+  if (!k.statusText.empty() && ps.rcPaint.left < kTextLeft + measuredWidth + kOverhang) {
+    RECT left = rc;
+    left.left += kTextLeft;
+    DrawText(dc, k.statusText.c_str(), -1, &left, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  }
+  for (const StatusBox& b : g_statusBoxes) {
+    RECT overlap;
+    if (!IntersectRect(&overlap, &b.box, &ps.rcPaint)) continue;
+    // Inside the border only (the text changed in place), the border would be clipped away.
+    RECT inner = b.box;
+    InflateRect(&inner, -1, -1);
+    if (!(ps.rcPaint.left >= inner.left && ps.rcPaint.top >= inner.top && ps.rcPaint.right <= inner.right &&
+          ps.rcPaint.bottom <= inner.bottom)) {
+      HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+      HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+      Rectangle(dc, b.box.left, b.box.top, b.box.right, b.box.bottom);
+      SelectObject(dc, brush);
+      SelectObject(dc, pen);
+    }
+    RECT box = b.box;
+    DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  EndPaint(hwnd, &ps);
+}
+
 LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Kernel& k = K();
   switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      SetBkMode(dc, TRANSPARENT);
-      SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
-      RECT left = rc;
-      left.left += 4;
-      DrawText(dc, k.statusText.c_str(), -1, &left, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-      int x = rc.right - 4;
-      for (WORD bit : {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS}) {
-        if (!(k.indicators & bit)) continue;
-        std::string t = StatusIndicatorText(bit);
-        SIZE size{};
-        GetTextExtentPoint(dc, t.c_str(), static_cast<int>(t.size()), &size);
-        RECT box;
-        SetRect(&box, x - size.cx - 8, rc.top + 1, x, rc.bottom - 1);
-        HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
-        HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        Rectangle(dc, box.left, box.top, box.right, box.bottom);
-        SelectObject(dc, brush);
-        SelectObject(dc, pen);
-        DrawText(dc, t.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        x = box.left - 4;
-      }
-      EndPaint(hwnd, &ps);
+    case WM_PAINT:
+      PaintStatusLine(hwnd);
       return 0;
-    }
+    case WM_STATUS_REFRESH:
+      g_statusRefreshPosted = false;
+      if (g_statusStale) RefreshStatusBoxes(hwnd);
+      return 0;
+    case WM_SIZE:
+      g_statusStale = true;  // the boxes stand from the line's end
+      return 0;
     case WM_TIMER:
       if (wParam == kStatusClearTimer) {
         KillTimer(hwnd, kStatusClearTimer);
         k.statusText.clear();
         InvalidateRect(hwnd, nullptr, TRUE);
       }
+      return 0;
+    case WM_DESTROY:
+      g_statusBoxes.clear();
+      g_statusRefreshPosted = g_statusStale = false;
+      if (g_statusMeasure) DeleteDC(g_statusMeasure);
+      g_statusMeasure = nullptr;
       return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -403,7 +518,12 @@ std::string StatusIndicatorText(WORD bit) {
 }
 
 void RepaintStatusLine() {
-  if (K().status) InvalidateRect(K().status, nullptr, TRUE);
+  HWND status = K().status;
+  if (!status) return;
+  g_statusStale = true;
+  if (g_statusRefreshPosted) return;
+  g_statusRefreshPosted = PostMessage(status, WM_STATUS_REFRESH, 0, 0) != 0;
+  if (!g_statusRefreshPosted) InvalidateRect(status, nullptr, TRUE);  // a full queue: repaint it all
 }
 
 void SetStatusText(const std::string& text, UINT clearAfterMs) {
