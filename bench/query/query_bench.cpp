@@ -166,11 +166,13 @@ void BM_RawSqliteStepToCap(benchmark::State& state) {
 
 // The background fetch and the raw loop in turns (bench/paired_runs.h), by the thread's
 // CPU time; each fetch on a result executed anew outside the measured pass.
-void BM_BackgroundFetchPaired(benchmark::State& state) {
-  if (!QueryWindow()) return state.SkipWithError("no query window");
+void PrepareBackgroundFetch() {
   qryModule.prefs.backgroundFetch = 1;
   qryModule.prefs.fetchLimit = -1;
   SelectText();
+}
+
+void PairedBackgroundFetch(benchmark::State& state) {
   au::UseVirtualClock();
   bench::PairedRuns(state, bench::Clock::kThreadCpu, static_cast<int>(state.range(0)), BackgroundFetchPass,
                     RawStepPass, [] {
@@ -180,22 +182,20 @@ void BM_BackgroundFetchPaired(benchmark::State& state) {
   au::UseRealClock();
 }
 
+void BM_BackgroundFetchPaired(benchmark::State& state) {
+  if (!QueryWindow()) return state.SkipWithError("no query window");
+  PrepareBackgroundFetch();
+  PairedBackgroundFetch(state);
+}
+
 // The same with the query window active, as the user who started the query sees it: each
 // fetched row is shown in the kernel's status line, which repaints once a tick.
 void BM_BackgroundFetchActivePaired(benchmark::State& state) {
   if (!QueryWindow()) return state.SkipWithError("no query window");
-  qryModule.prefs.backgroundFetch = 1;
-  qryModule.prefs.fetchLimit = -1;
-  SelectText();
+  PrepareBackgroundFetch();
   SendMessage(QueryWindow(), WM_MDIACTIVATE, TRUE, 0);
   if (!Doc()->active) return state.SkipWithError("the query window is not active");
-  au::UseVirtualClock();
-  bench::PairedRuns(state, bench::Clock::kThreadCpu, static_cast<int>(state.range(0)), BackgroundFetchPass,
-                    RawStepPass, [] {
-                      Execute();
-                      ValidateRect(QryTableOf(QueryWindow()), nullptr);
-                    });
-  au::UseRealClock();
+  PairedBackgroundFetch(state);
   SendMessage(QueryWindow(), WM_MDIACTIVATE, FALSE, 0);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
 #include "tests/kernel/tests/kernel_fixture.h"
+#include "tests/support/screen_reference.h"
 
 namespace {
 
@@ -21,23 +22,7 @@ namespace au = win::automation;
 
 constexpr uint32_t kMarker = 0x00FF00;  // a colour the status line never paints
 
-std::vector<uint32_t> Pixels(HWND hwnd) {
-  int w = 0, h = 0, stride = 0;
-  auto* screen = static_cast<const uint8_t*>(WinScreenPixels(&w, &h, &stride));
-  RECT client;
-  GetClientRect(hwnd, &client);
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  std::vector<uint32_t> pixels;
-  for (int y = 0; y < client.bottom; ++y)
-    for (int x = 0; x < client.right; ++x) {
-      int sx = origin.x + x, sy = origin.y + y;
-      bool on = screen && sx >= 0 && sy >= 0 && sx < w && sy < h;
-      pixels.push_back(on ? reinterpret_cast<const uint32_t*>(screen + static_cast<size_t>(sy) * stride)[sx] & 0xFFFFFF
-                          : 0);
-    }
-  return pixels;
-}
+std::vector<uint32_t> Pixels(HWND hwnd) { return orvek_test::ClientImage(hwnd).pixels; }
 
 class StatusLine : public ::testing::Test {
  protected:
