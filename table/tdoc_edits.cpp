@@ -585,7 +585,7 @@ class RowTexts {
         if (c->valueLen != 0xFFFF && c->buffer && c->bufSize) {
           size_t len = std::min<size_t>(c->valueLen, c->bufSize - 1u);
           const char* value = reinterpret_cast<const char*>(c->buffer);
-          text = std::string_view(value, std::min(strnlen(value, len), kCellMax));
+          text = std::string_view(value, std::min<size_t>(strnlen(value, len), TBL_CELLTEXTMAX));
         }
       } else if (c->type != DBTYPE_LONGVARCHAR &&
                  TBLCOMPAREFETCHEDVALUE(table, row, static_cast<WORD>(i + 1), c) == TBLFETCHED_SAME) {

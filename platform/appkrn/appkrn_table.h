@@ -215,6 +215,8 @@ static_assert(sizeof(TblRowState) == 12);
 struct TblFormColumnState {
   SHORT x, y, cx, cy;
 };
+// Bytes a cell's text holds at most: fetched and typed texts are cut to it.
+#define TBL_CELLTEXTMAX 254
 // A row's cell texts at once (TBLM_GETROWTEXTS), in creation order, as TBLM_GETROWCELLTEXT
 // gives each: text i lies in buffer[ends[i - 1] .. ends[i]) (from 0 for the first), with
 // no terminators; a text that does not fit in `size` is cut. The answer: 0 when the row

@@ -54,7 +54,7 @@ namespace appkrn::table {
 struct Table;
 struct FetchForm;
 
-inline constexpr size_t kCellTextMax = 254;  // 255-byte cells
+inline constexpr size_t kCellTextMax = TBL_CELLTEXTMAX;  // 255-byte cells
 
 // Blocks for many rows' texts, cut from chunks and never freed one by one.
 class TextArena {
