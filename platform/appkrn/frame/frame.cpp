@@ -294,6 +294,8 @@ std::vector<StatusBox> g_statusBoxes;
 bool g_statusRefreshPosted = false;  // a WM_STATUS_REFRESH is in the queue
 bool g_statusStale = false;          // the state changed since the boxes were laid out
 HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text widths
+std::string g_statusTextMeasured;  // the status text whose width was taken last
+int g_statusTextWidth = 0;
 
 constexpr WORD kStatusBoxOrder[] = {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS};
 
@@ -365,14 +367,12 @@ void PaintStatusLine(HWND hwnd) {
   SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
   // The status text where this paint meets it (a box repainted alone may lie beyond its
   // end); the margin holds a last glyph's overhang.
-  static std::string measuredText;
-  static int measuredWidth = 0;
-  if (k.statusText != measuredText) {
-    measuredText = k.statusText;
-    measuredWidth = measuredText.empty() ? 0 : StatusTextWidth(measuredText);
+  if (k.statusText != g_statusTextMeasured) {
+    g_statusTextMeasured = k.statusText;
+    g_statusTextWidth = k.statusText.empty() ? 0 : StatusTextWidth(k.statusText);
   }
   constexpr int kTextLeft = 4, kOverhang = 8;
-  if (!k.statusText.empty() && ps.rcPaint.left < kTextLeft + measuredWidth + kOverhang) {
+  if (!k.statusText.empty() && ps.rcPaint.left < kTextLeft + g_statusTextWidth + kOverhang) {
     RECT left = rc;
     left.left += kTextLeft;
     DrawText(dc, k.statusText.c_str(), -1, &left, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -422,6 +422,8 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       g_statusRefreshPosted = g_statusStale = false;
       if (g_statusMeasure) DeleteDC(g_statusMeasure);
       g_statusMeasure = nullptr;
+      g_statusTextMeasured.clear();
+      g_statusTextWidth = 0;
       return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
