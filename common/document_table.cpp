@@ -7,6 +7,7 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/appkrn_transfer.h"
 
 int DocTableMeasure::TextWidth(const char* text) const {
   return LOWORD(GetTextExtent(dc, text, static_cast<int>(std::strlen(text))));
@@ -54,6 +55,18 @@ HWND DocCreateTableControl(HWND window, HINSTANCE kernel, HGLOBAL block, WORD co
   GlobalFree(block);
   if (!table) DLLFATALERRORMESSAGE();
   return table;
+}
+
+HGLOBAL DocKeepRenderCache(HGLOBAL held, HGLOBAL cache) {
+  if (!cache) return held;
+  if (held && held != cache) CBSFREERENDERCACHE(HandleToWord(held));
+  return cache;
+}
+
+void DocRedrawCurrentRowHeader(HWND table) {
+  TblCellPosition pos = {};
+  SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&pos));
+  SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(pos.row, pos.row));
 }
 
 void DocSetTableProcs(HWND table, std::initializer_list<DocTableProc> procs) {

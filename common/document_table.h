@@ -1,7 +1,9 @@
 // How the documents make their result table (the kernel's table control): the creation
 // block's head, each column's entry filled by the document with the table's font measured
 // for it, the window made from the block, and the document's callbacks handed to the
-// control. What each column shows and which callbacks a document has stay its own.
+// control; what they do alike with it after: the render cache of a copy kept, the current
+// row's header drawn again. What each column shows and which callbacks a document has
+// stay its own.
 //
 // Invariant: the creation block is the routine's from the call on; it is locked only while
 // the columns are filled and the window is made, and it is unlocked and freed before the
@@ -66,3 +68,11 @@ struct DocTableProc {
 // Each slot with a procedure gets it, in the order given; a slot whose procedure the
 // module could not make keeps the control's own.
 void DocSetTableProcs(HWND table, std::initializer_list<DocTableProc> procs);
+
+// The render cache of a copy (TBLDOCOPY, TBLDOCOPYALL, ...) kept by the document in place
+// of `held`, which is freed unless it is the same: answers what the document now holds.
+// A null `cache` (the copy failed) keeps `held`.
+HGLOBAL DocKeepRenderCache(HGLOBAL held, HGLOBAL cache);
+
+// TBLN_REPAINTPOS: the header of the table's current row is drawn again.
+void DocRedrawCurrentRowHeader(HWND table);

@@ -472,6 +472,16 @@ void SqlShowResult(HWND window, SqlDocument* doc) {
   SetCursor(cursor);
 }
 
+namespace {
+
+// A copy that failed keeps the cache the clipboard may still render from.
+void KeepCopy(HWND window, SqlDocument* doc, HGLOBAL cache) {
+  if (!cache) SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+  doc->renderCache = DocKeepRenderCache(doc->renderCache, cache);
+}
+
+}  // namespace
+
 BOOL SqlTableCommand(HWND window, SqlDocument* doc, WORD id, LPARAM lParam) {
   HWND table = SqlTableOf(window);
   bool longActive = doc->longCells && TBLCANEDITLONG(doc->longCells);
@@ -487,15 +497,13 @@ BOOL SqlTableCommand(HWND window, SqlDocument* doc, WORD id, LPARAM lParam) {
       if (longActive) {
         TBLPROCESSLONGEDITCMD(doc->longCells, id, lParam);
       } else if (table && GetFocus() != SqlEditorOf(window) && TBLCANDOCOPY(table)) {
-        if (!(doc->renderCache = TBLDOCOPY(table, doc->columns, nullptr)))
-          SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+        KeepCopy(window, doc, TBLDOCOPY(table, doc->columns, nullptr));
       } else if (HWND editor = SqlEditorOf(window)) {
         SendMessage(editor, WM_COPY, 0, 0);
       }
       return TRUE;
     case IDM_SQL_COPYALL:
-      if (table && !(doc->renderCache = TBLDOCOPYALL(table, doc->columns, nullptr)))
-        SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+      if (table) KeepCopy(window, doc, TBLDOCOPYALL(table, doc->columns, nullptr));
       return TRUE;
     case IDM_SQL_SELECTALL:
       if (table) TBLDOSELECTALL(table);
@@ -606,7 +614,7 @@ HGLOBAL SqlMetafile(HWND window) {
 }
 
 void SqlSetTableStyle(HWND window, SqlDocument* doc, const TableStyle* style) {
-  DocApplyTableStyle(SqlTableOf(window), doc->tableStyle, TableStyle(*style), doc->brush, doc->font);
+  DocApplyTableStyle(SqlTableOf(window), doc->tableStyle, *style, doc->brush, doc->font);
   doc->tableStyleSet = 1;
 }
 
