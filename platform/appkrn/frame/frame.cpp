@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
@@ -309,6 +310,7 @@ bool g_statusFrameTimer = false;     // the frame timer runs, due at g_statusFra
 DWORD g_statusFrameDue = 0;
 HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text widths
 int g_statusFontHeight = 0;     // its tmHeight, where a box's text stands
+int g_statusAdvance[256] = {};  // its advance widths: a text's width is their sum
 std::string g_statusTextMeasured;  // the status text whose width was taken last
 int g_statusTextWidth = 0;
 
@@ -352,14 +354,17 @@ HDC StatusMeasureDc() {
     TEXTMETRIC tm{};
     GetTextMetrics(g_statusMeasure, &tm);
     g_statusFontHeight = tm.tmHeight;
+    GetCharWidth(g_statusMeasure, 0, 255, g_statusAdvance);
   }
   return g_statusMeasure;
 }
 
-int StatusTextWidth(const std::string& text) {
-  SIZE size{};
-  GetTextExtentPoint(StatusMeasureDc(), text.c_str(), static_cast<int>(text.size()), &size);
-  return size.cx;
+// As GetTextExtentPoint measures it in the status font, and drawing advances.
+int StatusTextWidth(std::string_view text) {
+  StatusMeasureDc();
+  int width = 0;
+  for (unsigned char c : text) width += g_statusAdvance[c];
+  return width;
 }
 
 // Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
@@ -389,6 +394,38 @@ std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
 
 std::vector<StatusBox>::const_iterator FindStatusBox(const std::vector<StatusBox>& in, WORD bit) {
   return std::find_if(in.begin(), in.end(), [&](const StatusBox& o) { return o.bit == bit; });
+}
+
+// Where a box's text changed in place, as far as its pixels can differ: from the first
+// character that differs to the last, each end widened by what a glyph's ink may reach
+// beyond its advance; where the rest of the text moves (the changed parts differ in
+// width), to the box's end. A row counter then repaints its last digits, not its words.
+// Inside the border in any case; all of the inside for a text DrawText lays out.
+constexpr int kInkReach = 3;
+
+RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
+  RECT inner = now.box;
+  InflateRect(&inner, -1, -1);
+  if (old.text.find('&') != std::string::npos || now.text.find('&') != std::string::npos) return inner;
+  size_t prefix = 0;
+  while (prefix < old.text.size() && prefix < now.text.size() && old.text[prefix] == now.text[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < old.text.size() - prefix && suffix < now.text.size() - prefix &&
+         old.text[old.text.size() - 1 - suffix] == now.text[now.text.size() - 1 - suffix])
+    ++suffix;
+  int textLeft = now.box.left + 4;
+  std::string_view oldText = old.text, nowText = now.text;
+  int left = textLeft + StatusTextWidth(nowText.substr(0, prefix)) - kInkReach;
+  int right = inner.right;
+  if (suffix) {
+    int oldEnd = StatusTextWidth(oldText.substr(0, oldText.size() - suffix));
+    int nowEnd = StatusTextWidth(nowText.substr(0, nowText.size() - suffix));
+    if (oldEnd == nowEnd) right = textLeft + nowEnd + kInkReach;  // the rest stays where it is
+  }
+  RECT area = inner;
+  area.left = static_cast<SHORT>(std::max<int>(inner.left, left));
+  area.right = static_cast<SHORT>(std::min<int>(inner.right, right));
+  return area.left < area.right ? area : inner;
 }
 
 // Lays the boxes out anew and invalidates those that changed, where they were and where
@@ -427,9 +464,8 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
         ArmStatusFrameTimer(status, left);
         continue;
       }
-      RECT inner = now_.box;
-      InflateRect(&inner, -1, -1);  // the border stays
-      InvalidateRect(status, &inner, TRUE);
+      RECT changed = ChangedTextArea(old, now_);
+      InvalidateRect(status, &changed, FALSE);  // the paint fills what it repaints
     }
     g_statusBoxes = std::move(boxes);
     return;
@@ -439,11 +475,11 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
     if (now_ != boxes.end() && *now_ == old) continue;
     RECT area = old.box;
     if (now_ != boxes.end() && EqualRect(&now_->box, &old.box)) InflateRect(&area, -1, -1);  // the border stays
-    InvalidateRect(status, &area, TRUE);
+    InvalidateRect(status, &area, FALSE);
   }
   for (const StatusBox& now_ : boxes) {
     auto old = FindStatusBox(g_statusBoxes, now_.bit);
-    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now_.box)) InvalidateRect(status, &now_.box, TRUE);
+    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now_.box)) InvalidateRect(status, &now_.box, FALSE);
   }
   g_statusBoxes = std::move(boxes);
 }
@@ -458,6 +494,9 @@ void PaintStatusLine(HWND hwnd) {
   else if (g_statusStale) RefreshStatusBoxes(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
+  // The line's own changes are invalidated without an erase: the background is filled
+  // here, as the class brush would, once.
+  if (!ps.fErase) FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
   // The status text where this paint meets it (a box repainted alone may lie beyond its
@@ -491,13 +530,22 @@ void PaintStatusLine(HWND hwnd) {
     }
     // Where DT_CENTER | DT_VCENTER | DT_SINGLELINE puts it: the box is the text's width
     // and four pixels either side, so the text starts four in; the box was measured with
-    // this font, so neither needs measuring again.
+    // this font, so neither needs measuring again. Of a text repainted in part, only the
+    // characters whose ink may reach the paint are drawn, each where the whole text puts
+    // it.
     RECT box = b.box;
     int y = box.top + (box.bottom - box.top - g_statusFontHeight) / 2;
-    if (b.text.find('&') == std::string::npos)
-      ExtTextOut(dc, box.left + 4, y, ETO_CLIPPED, &box, b.text.data(), static_cast<UINT>(b.text.size()), nullptr);
-    else
+    if (b.text.find('&') != std::string::npos) {
       DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      continue;
+    }
+    auto advance = [&](size_t i) { return g_statusAdvance[static_cast<unsigned char>(b.text[i])]; };
+    int x = box.left + 4;
+    size_t first = 0;
+    while (first < b.text.size() && x + advance(first) + kInkReach <= ps.rcPaint.left) x += advance(first++);
+    size_t end = first;
+    for (int pen = x; end < b.text.size() && pen - kInkReach < ps.rcPaint.right; ++end) pen += advance(end);
+    ExtTextOut(dc, x, y, ETO_CLIPPED, &box, b.text.data() + first, static_cast<UINT>(end - first), nullptr);
   }
   EndPaint(hwnd, &ps);
 }
