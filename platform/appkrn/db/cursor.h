@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/db/chunk_pool.h"
 #include "platform/appkrn/db/engine.h"
 #include "platform/appkrn/db/sql_text.h"
 
@@ -115,9 +116,10 @@ void WipeSecret(std::string& secret);
 // skipped, and an append longer than a chunk gets a block of its own covering as many
 // chunk slots). An offset thus maps to its memory by offset / kChunk. Once the memory part
 // would pass the cap, every later append goes to the file; offsets stay one sequence.
+// Chunks come from the ChunkPool and go back to it with the store.
 class SpillStore {
  public:
-  static constexpr size_t kChunk = 64u << 10;
+  static constexpr size_t kChunk = ChunkPool::kChunk;
   ~SpillStore();
   uint64_t Append(std::string_view bytes);
   bool Read(uint64_t offset, size_t len, std::string& out);
@@ -133,7 +135,8 @@ class SpillStore {
     char* block;
     uint64_t base;  // the offset of block[0]
   };
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<PooledChunk> chunks_;
+  std::vector<std::unique_ptr<char[]>> large_;  // appends longer than a chunk
   std::vector<Slot> slots_;  // one a kChunk of the memory part's offsets
   uint64_t mem_end_ = 0;     // the memory part's offsets are [0, mem_end_)
   int fd_ = -1;              // the rest goes to an unlinked temporary file
@@ -172,10 +175,11 @@ class RowIndex {
   void Set(size_t i, const RowRef& r);
 
  private:
-  // The first kIndexInMemory entries, in chunks of kIndexChunk that never move.
-  static constexpr size_t kIndexChunk = 2048;
+  // The first kIndexInMemory entries, in pool chunks of kIndexChunk that never move.
+  static constexpr size_t kIndexChunk = ChunkPool::kChunk / sizeof(RowRef);
   void Flush();
-  std::vector<std::unique_ptr<RowRef[]>> mem_;
+  RowRef* Entry(size_t i) const { return reinterpret_cast<RowRef*>(mem_[i / kIndexChunk].get()) + i % kIndexChunk; }
+  std::vector<PooledChunk> mem_;
   size_t in_memory_ = 0;
   int fd_ = -1;
   size_t count_ = 0;

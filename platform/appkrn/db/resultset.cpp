@@ -51,8 +51,15 @@ uint64_t SpillStore::Append(std::string_view bytes) {
       size_t slot = at / kChunk;
       if (slot == slots_.size()) {
         size_t nslots = std::max<size_t>(1, (bytes.size() + kChunk - 1) / kChunk);
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(nslots * kChunk));
-        for (size_t i = 0; i < nslots; ++i) slots_.push_back({blocks_.back().get(), at});
+        char* block;
+        if (nslots == 1) {
+          chunks_.push_back(TakeChunk());
+          block = chunks_.back().get();
+        } else {
+          large_.push_back(std::make_unique_for_overwrite<char[]>(nslots * kChunk));
+          block = large_.back().get();
+        }
+        for (size_t i = 0; i < nslots; ++i) slots_.push_back({block, at});
       }
       ORVEK_INVARIANT((end - 1) / kChunk < slots_.size() && slots_[(end - 1) / kChunk].block == slots_[slot].block,
                       "an append lies within one block of the memory part");
@@ -130,8 +137,8 @@ RowIndex::~RowIndex() {
 
 void RowIndex::Push(const RowRef& r) {
   if (count_ < kIndexInMemory) {
-    if (in_memory_ % kIndexChunk == 0) mem_.push_back(std::make_unique_for_overwrite<RowRef[]>(kIndexChunk));
-    mem_.back()[in_memory_ % kIndexChunk] = r;
+    if (in_memory_ % kIndexChunk == 0) mem_.push_back(TakeChunk());
+    *Entry(in_memory_) = r;
     ++in_memory_;
   } else {
     if (wbuf_.empty()) wbuf_first_ = count_;
@@ -155,7 +162,7 @@ void RowIndex::Flush() {
 }
 
 RowRef RowIndex::Get(size_t i) {
-  if (i < in_memory_) return mem_[i / kIndexChunk][i % kIndexChunk];
+  if (i < in_memory_) return *Entry(i);
   if (!wbuf_.empty() && i >= wbuf_first_) return wbuf_[i - wbuf_first_];
   RowRef r{};
   if (fd_ >= 0) pread(fd_, &r, sizeof r, static_cast<off_t>((i - kIndexInMemory) * sizeof(RowRef)));
@@ -164,7 +171,7 @@ RowRef RowIndex::Get(size_t i) {
 
 void RowIndex::Set(size_t i, const RowRef& r) {
   if (i < in_memory_) {
-    mem_[i / kIndexChunk][i % kIndexChunk] = r;
+    *Entry(i) = r;
   } else if (!wbuf_.empty() && i >= wbuf_first_) {
     wbuf_[i - wbuf_first_] = r;
   } else if (fd_ >= 0) {

@@ -16,11 +16,11 @@ char* TextArena::Take(size_t size) {
   // A block larger than a quarter chunk gets a chunk of its own, so that little is left
   // unused at a chunk's end.
   if (size > kArenaChunk / 4) {
-    chunks_.insert(chunks_.begin(), std::unique_ptr<char[]>(new char[size]));
-    return chunks_.front().get();
+    large_.emplace_back(new char[size]);
+    return large_.back().get();
   }
   if (chunks_.empty() || room_ - used_ < size) {
-    chunks_.emplace_back(new char[kArenaChunk]);
+    chunks_.push_back(TakeChunk());
     used_ = 0;
     room_ = kArenaChunk;
   }
@@ -36,6 +36,7 @@ void TextArena::Return(char* block, size_t size, size_t used) {
 
 void TextArena::Clear() {
   chunks_.clear();
+  large_.clear();
   used_ = room_ = 0;
 }
 

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "platform/appkrn/appkrn_table.h"
+#include "platform/appkrn/db/chunk_pool.h"
 
 namespace appkrn::table {
 
@@ -56,17 +57,18 @@ struct FetchForm;
 
 inline constexpr size_t kCellTextMax = TBL_CELLTEXTMAX;  // 255-byte cells
 
-// Blocks for many rows' texts, cut from chunks and never freed one by one.
+// Blocks for many rows' texts, cut from pool chunks and never freed one by one.
 class TextArena {
  public:
-  static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kChunk = ChunkPool::kChunk;
   char* Take(size_t size);
   // The block last taken, of `size` bytes, keeps only its first `used`.
   void Return(char* block, size_t size, size_t used);
   void Clear();  // only while no row holds a block from it
 
  private:
-  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<PooledChunk> chunks_;
+  std::vector<std::unique_ptr<char[]>> large_;  // blocks of more than a quarter chunk
   size_t used_ = 0, room_ = 0;  // of the last chunk
 };
 
@@ -229,10 +231,10 @@ class Row {
 // The normal rows by number, in chunks of kChunk records that are never moved: a fetch
 // adds rows one by one up to tens of thousands, and growing copies none of them. Rows
 // 0..size()-1 are constructed; a chunk holds rows [k * kChunk, (k + 1) * kChunk) and
-// only the last chunk may be partly used.
+// only the last chunk may be partly used. The chunks are the ChunkPool's.
 class RowSequence {
  public:
-  static constexpr size_t kChunk = 1024;  // 64 KB of row records: below glibc's mmap threshold
+  static constexpr size_t kChunk = ChunkPool::kChunk / sizeof(Row);
 
   template <bool kConst>
   class Iter {
@@ -278,7 +280,7 @@ class RowSequence {
   Iter<true> end() const { return {this, size_}; }
 
   Row& emplace_back() {
-    if (size_ == chunks_.size() * kChunk) chunks_.emplace_back(new Chunk);
+    if (size_ == chunks_.size() * kChunk) chunks_.push_back(TakeChunk());
     Row* r = new (Slot(size_)) Row();
     ++size_;
     return *r;
@@ -302,12 +304,10 @@ class RowSequence {
   }
 
  private:
-  struct Chunk {
-    alignas(Row) unsigned char bytes[kChunk * sizeof(Row)];
-  };
-  void* Slot(size_t i) const { return chunks_[i / kChunk]->bytes + (i % kChunk) * sizeof(Row); }
+  static_assert(alignof(Row) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "a pool chunk is aligned for rows");
+  void* Slot(size_t i) const { return chunks_[i / kChunk].get() + (i % kChunk) * sizeof(Row); }
   Row* At(size_t i) const { return std::launder(static_cast<Row*>(Slot(i))); }
-  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<PooledChunk> chunks_;
   size_t size_ = 0;
 };
 

@@ -1,10 +1,13 @@
 // The result set's stores give back every row as appended, across chunk ends, rows larger
-// than a chunk, and the switch to the file at the memory cap.
+// than a chunk, and the switch to the file at the memory cap; stores on chunks another
+// store gave back read only their own rows; the chunk pool keeps at most its cap.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/appkrn/db/chunk_pool.h"
 #include "platform/appkrn/db/cursor.h"
 
 using namespace appkrn::db;
@@ -77,6 +80,56 @@ TEST(RowIndex, EntriesComeBackFromMemoryAndFile) {
     ASSERT_EQ(r.offset, set ? i : i * 10) << i;
     ASSERT_EQ(r.status, set ? 4 : 0) << i;
   }
+}
+
+TEST(SpillStore, StoresOnReusedChunksHoldOnlyTheirOwnRows) {
+  // A first result of long rows and many index entries, freed: its chunks are kept.
+  {
+    SpillStore store;
+    RowIndex index;
+    for (int i = 0; i < 200; ++i) {
+      uint64_t at = store.Append(Bytes(1000, 7));
+      index.Push({at, 1000, 9, 9, 2});
+    }
+  }
+  ASSERT_GT(appkrn::ChunkPool::Kept(), 0u);
+  // The next one, on those chunks, sees only what it appended: shorter rows, other bytes,
+  // fresh index entries, and nothing past its own end.
+  SpillStore store;
+  RowIndex index;
+  std::vector<uint64_t> at;
+  for (int i = 0; i < 50; ++i) {
+    at.push_back(store.Append(Bytes(10 + i, i)));
+    index.Push({at.back(), static_cast<uint32_t>(10 + i), 0, 0, 0});
+  }
+  ASSERT_EQ(index.size(), 50u);
+  EXPECT_EQ(store.MemoryBytes(), at.back() + 59);
+  std::string copy;
+  for (int i = 0; i < 50; ++i) {
+    RowRef r = index.Get(static_cast<size_t>(i));
+    EXPECT_EQ(r.offset, at[i]);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(store.Read(r.offset, r.length, copy));
+    EXPECT_EQ(copy, Bytes(10 + i, i)) << i;
+  }
+}
+
+TEST(ChunkPool, KeepsGivenChunksUpToItsCapAndHandsThemOutAgain) {
+  using appkrn::ChunkPool;
+  // Empty it first: other tests in this process may have left chunks.
+  std::vector<void*> taken;
+  while (ChunkPool::Kept()) taken.push_back(ChunkPool::Take());
+  for (size_t i = taken.size(); i < ChunkPool::kKeptChunks + 5; ++i) taken.push_back(ChunkPool::Take());
+  for (void* c : taken) std::memset(c, 0xAB, ChunkPool::kChunk);  // each a whole chunk
+  for (void* c : taken) ChunkPool::Give(c);
+  EXPECT_EQ(ChunkPool::Kept(), ChunkPool::kKeptChunks);  // the five over the cap were freed
+  ChunkPool::Give(nullptr);
+  EXPECT_EQ(ChunkPool::Kept(), ChunkPool::kKeptChunks);
+  // The chunk taken next is the one given last and kept (the newest, warm in the cache).
+  void* again = ChunkPool::Take();
+  EXPECT_EQ(again, taken[ChunkPool::kKeptChunks - 1]);
+  EXPECT_EQ(ChunkPool::Kept(), ChunkPool::kKeptChunks - 1);
+  ChunkPool::Give(again);
 }
 
 }  // namespace
