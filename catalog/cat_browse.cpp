@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/document_table.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -119,45 +120,25 @@ HWND CatCreateTableChild(HWND window, CatalogInstanceInfo* info, CatalogBrowseRe
   if (b->backBrush) DeleteObject(b->backBrush);
   b->font = CreateFontIndirect(&b->tableStyle.font);
   b->backBrush = CreateBrushIndirect(&b->tableStyle.brush);
-  HDC dc = GetDC(window);
-  HGDIOBJ oldFont = SelectObject(dc, b->font);
-  TEXTMETRIC tm = {};
-  GetTextMetrics(dc, &tm);
-  int average = std::max<int>(1, tm.tmAveCharWidth);
-  auto* head = static_cast<TableCreateBlock*>(GlobalLock(block));
-  head->columnCount = count;
-  head->rowLimit = 50;
-  head->initialView = b->formView ? TCB_VIEW_FORM : TCB_VIEW_TABLE;
-  static const BYTE kStyle[4] = {0x1E, 0xD1, 0x18, 0x00};
-  std::memcpy(head->style, kStyle, 4);
-  head->font = b->font;
-  head->word12 = 9;
-  head->thumbWidth = static_cast<WORD>(GetSystemMetrics(SM_CXHTHUMB));
-  for (WORD i = 0; i < count; ++i) {
-    TblColumn* c = TBLCOLARRAYLOCK(b->columns, i);
-    TableCreateColumn& e = head->columns[i];
-    e.dataWidth = static_cast<WORD>(TBLCALCCOLUMNDATAWIDTH(info->serverType, c));
-    bool numeric = c->type == DBTYPE_INTEGER || c->type == DBTYPE_SMALLINT || c->type == DBTYPE_FLOAT ||
-                   c->type == DBTYPE_DECIMAL;
-    e.flags = numeric ? 0x0283 : 0x0203;
-    e.ordinary = 0;
-    e.isLong = c->type == DBTYPE_LONGVARCHAR ? 1 : 0;
-    e.title = c->name;
-    int titleWidth = LOWORD(GetTextExtent(dc, c->name, static_cast<int>(std::strlen(c->name)))) + 10;
-    int width = e.dataWidth < 250 ? std::max(std::min(e.dataWidth * average, 23 * average), titleWidth) : 30 * average;
-    e.pixelWidth = static_cast<WORD>(width);
-    TBLCOLARRAYUNLOCK(b->columns);
-  }
-  SelectObject(dc, oldFont);
-  ReleaseDC(window, dc);
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
-                            catModule.kernelInstance, head);
-  GlobalUnlock(block);
-  GlobalFree(block);
-  if (!table) {
-    DLLFATALERRORMESSAGE();
-    return nullptr;
-  }
+  DocTableHead head = {50, static_cast<WORD>(b->formView ? TCB_VIEW_FORM : TCB_VIEW_TABLE), {0x1E, 0xD1, 0x18, 0x00},
+                       b->font};
+  HWND table = DocCreateTableControl(
+      window, catModule.kernelInstance, block, count, head,
+      [info, b](WORD i, TableCreateColumn& e, const DocTableMeasure& measure) {
+        TblColumn* c = TBLCOLARRAYLOCK(b->columns, i);
+        e.dataWidth = static_cast<WORD>(TBLCALCCOLUMNDATAWIDTH(info->serverType, c));
+        e.flags = DocIsNumberType(c->type) ? 0x0283 : 0x0203;
+        e.ordinary = 0;
+        e.isLong = c->type == DBTYPE_LONGVARCHAR ? 1 : 0;
+        e.title = c->name;
+        // The catalog's own widths: a column of 250 characters or more gets 30 average ones.
+        int average = measure.average, titleWidth = measure.TextWidth(c->name) + 10;
+        int width =
+            e.dataWidth < 250 ? std::max(std::min(e.dataWidth * average, 23 * average), titleWidth) : 30 * average;
+        e.pixelWidth = static_cast<WORD>(width);
+        TBLCOLARRAYUNLOCK(b->columns);
+      });
+  if (!table) return nullptr;
   SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
   if (!b->longCells) b->longCells = TBLLONGINIT(table);
   if (!b->search) b->search = TBLSEARCHINIT();
@@ -166,13 +147,12 @@ HWND CatCreateTableChild(HWND window, CatalogInstanceInfo* info, CatalogBrowseRe
     return nullptr;
   }
   SetWindowWord(table, CAT_TW_RECORD, HandleToWord(LocalHandle(b)));
-  static const int kSlots[][2] = {{TBLPROC_YIELD, CATPROC_YIELD},
-                                  {TBLPROC_FETCHROW, CATPROC_FETCHROW},
-                                  {TBLPROC_COUNTROWS, CATPROC_COUNTROWS},
-                                  {TBLPROC_CTLCOLOR, CATPROC_CTLCOLOR},
-                                  {TBLPROC_ISYIELDING, CATPROC_ISYIELDING}};
-  for (const auto& s : kSlots)
-    if (FARPROC p = catModule.procs[s[1]]) SendMessage(table, TBLM_SETPROC, s[0], reinterpret_cast<LPARAM>(p));
+  const FARPROC* procs = catModule.procs;
+  DocSetTableProcs(table, {{TBLPROC_YIELD, procs[CATPROC_YIELD]},
+                           {TBLPROC_FETCHROW, procs[CATPROC_FETCHROW]},
+                           {TBLPROC_COUNTROWS, procs[CATPROC_COUNTROWS]},
+                           {TBLPROC_CTLCOLOR, procs[CATPROC_CTLCOLOR]},
+                           {TBLPROC_ISYIELDING, procs[CATPROC_ISYIELDING]}});
   for (int i = 0;; ++i) {
     HWND column = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, i, 0));
     if (!column) break;

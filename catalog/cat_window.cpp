@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/document_links.h"
+#include "common/document_table.h"
 #include "common/document_window.h"
 #include "catalog/cat_resource.h"
 #include "catalog/catdoc.h"
@@ -45,12 +46,8 @@ void NotifyDdeServer(CatalogBrowseRecord* b) {
 }
 
 void StoreRenderCache(HWND window, CatalogBrowseRecord* b, HGLOBAL cache) {
-  if (!cache) {
-    CatMessage(window, IDS_CAT_CANNOTTRANSFER, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
-    return;
-  }
-  if (b->renderCache && b->renderCache != cache) CBSFREERENDERCACHE(HandleToWord(b->renderCache));
-  b->renderCache = cache;
+  if (!cache) CatMessage(window, IDS_CAT_CANNOTTRANSFER, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
+  b->renderCache = DocKeepRenderCache(b->renderCache, cache);
 }
 
 void SelectRows(HWND table, CatalogBrowseRecord* b, LPARAM lParam, bool select) {
@@ -244,13 +241,9 @@ BOOL Command(HWND window, CatalogInstanceInfo* info, CatalogBrowseRecord* b, WOR
         PRNTPRINTTABLE(table, caption);
       }
       return TRUE;
-    case IDM_CAT_PRINTSETUP: {
-      char device[40] = "", driver[40] = "", port[40] = "";
-      WORD result = 0;
-      ToolsGetDefaultPrinter(device, driver, port);
-      ToolsPrinterSetupDlg(window, &result, device, driver, port, catModule.helpPath);
+    case IDM_CAT_PRINTSETUP:
+      DocPrinterSetup(window, catModule.helpPath);
       return TRUE;
-    }
     default:
       break;
   }
@@ -368,12 +361,9 @@ void TableNotify(HWND window, CatalogBrowseRecord* b, HWND table, WORD id, WORD 
     case TBLN_COLUMNMOVED:
       NotifyDdeServer(b);
       break;
-    case TBLN_REPAINTPOS: {
-      TblCellPosition pos = {};
-      SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&pos));
-      SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(pos.row, pos.row));
+    case TBLN_REPAINTPOS:
+      DocRedrawCurrentRowHeader(table);
       break;
-    }
     case TBLN_SETTINGSREQUEST:
       PostMessage(window, WM_COMMAND, IDM_CAT_COLUMNSETTINGS, 0);
       break;
@@ -672,9 +662,7 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
     case KDM_SETTABLESTYLE: {
       HWND table = CatTableOf(window);
       if (!b || !table || !lParam) return 0;
-      // Copied first: the style may come from this very record.
-      TableStyle style = *reinterpret_cast<const TableStyle*>(lParam);
-      DocApplyTableStyle(table, b->tableStyle, style, b->backBrush, b->font);
+      DocApplyTableStyle(table, b->tableStyle, *reinterpret_cast<const TableStyle*>(lParam), b->backBrush, b->font);
       return 0;
     }
     case KDM_HELP:

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
-void DocSetTitle(HWND window, const char* prefix, LPCSTR name) {
+#include "platform/toolslib/toolslib.h"
+
+void DocSetTitle(HWND window, LPSTR (*load)(UINT, LPSTR, int), UINT prefixId, LPCSTR name) {
   char title[300];
-  lstrcpyn(title, prefix ? prefix : "", sizeof title);
+  load(prefixId, title, sizeof title);
   size_t n = std::strlen(title);
   lstrcpyn(title + n, name ? name : "", static_cast<int>(sizeof title - n));
   SetWindowText(window, title);
@@ -86,12 +88,51 @@ void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal) {
   if ((command & 0xFFF0) == SC_MINIMIZE || (command & 0xFFF0) == SC_MAXIMIZE) GetWindowRect(window, normal);
 }
 
+HGLOBAL DocNativeData(bool (*write)(void* context, LPCSTR path), void* context, const void* head, UINT headSize,
+                      LONG tooLarge) {
+  char temp[144];
+  if (!GetTempFileName(0, "JUT", 0, temp)) return nullptr;
+  HGLOBAL block = nullptr;
+  if (write(context, temp)) {
+    OFSTRUCT of;
+    HFILE file = OpenFile(temp, &of, OF_READ);
+    if (file != HFILE_ERROR) {
+      LONG size = _llseek(file, 0, 2);
+      _llseek(file, 0, 0);
+      if (size >= 0 && size < tooLarge) {
+        block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, headSize + static_cast<DWORD>(size));
+        if (auto* p = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr) {
+          if (headSize) std::memcpy(p, head, headSize);
+          bool complete = _lread(file, p + headSize, static_cast<UINT>(size)) == static_cast<UINT>(size);
+          GlobalUnlock(block);
+          if (!complete) {
+            GlobalFree(block);
+            block = nullptr;
+          }
+        }
+      }
+      _lclose(file);
+    }
+  }
+  OFSTRUCT of;
+  OpenFile(temp, &of, OF_DELETE);
+  return block;
+}
+
 std::vector<HWND> DocWindowsOfType(HWND mdiClient, WORD docType) {
   std::vector<HWND> windows;
   if (!mdiClient || !IsWindow(mdiClient)) return windows;
   for (HWND w = GetWindow(mdiClient, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
     if (!GetWindow(w, GW_OWNER) && SendMessage(w, KDM_GETTYPE, 0, 0) == docType) windows.push_back(w);
   return windows;
+}
+
+void DocPrinterSetup(HWND window, LPCSTR helpFile) {
+  char device[40] = "", driver[40] = "", port[40] = "";
+  ToolsGetDefaultPrinter(device, driver, port);
+  WORD result = 0;
+  ToolsPrinterSetupDlg(window, &result, device, driver, port, helpFile);
+  if (result) GlobalFree(WordToHandle<HGLOBAL>(result));
 }
 
 void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text) {

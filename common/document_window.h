@@ -4,18 +4,21 @@
 // frame and taken back as the window is activated and deactivated, the windows of one
 // document numbered anew when one closes, the window made in the
 // MDI client with the document's record at hand for its creation, closing on request,
-// the result table fitted to the window and the kernel's help called.
+// the result table fitted to the window, the document's file handed over as native data
+// and the kernel's help called.
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/win/win.h"
 
-// The window's text becomes prefix + name (name may be null), cut to 299 characters.
-void DocSetTitle(HWND window, const char* prefix, LPCSTR name);
+// KDM_SETTITLE: the window's text becomes the module's string `prefixId` (through its own
+// `load`) followed by name (may be null), cut to 299 characters.
+void DocSetTitle(HWND window, LPSTR (*load)(UINT, LPSTR, int), UINT prefixId, LPCSTR name);
 // The name a file document goes by: "EMBEDDED" for an embedded object, else its file,
 // else `untitled` followed by the document's number. Answers 1 for an untitled document.
 int DocFileDocumentName(bool embedded, LPCSTR file, LPCSTR untitled, int number, LPSTR buffer, int size);
@@ -33,9 +36,9 @@ bool DocEditDescription(HWND window, HGLOBAL description, LPCSTR caption, LPCSTR
 
 // Stores `in` as the document's style, makes its brush and font anew and hands the font to
 // the table (when there is one) before the old font is deleted, so the table never draws
-// with a deleted font.
+// with a deleted font. `in` is a copy: the style handed over may be the document's own.
 template <class Brush, class Font>
-void DocApplyTableStyle(HWND table, TableStyle& style, const TableStyle& in, Brush& brush, Font& font) {
+void DocApplyTableStyle(HWND table, TableStyle& style, TableStyle in, Brush& brush, Font& font) {
   style = in;
   if (HBRUSH old = brush) DeleteObject(old);
   brush = CreateBrushIndirect(&style.brush);
@@ -63,6 +66,9 @@ inline void DocSwitchMenu(HINSTANCE module, LPCSTR menuName, WORD typeIndex, int
                           LPARAM lParam) {
   DocSwitchMenu(module, menuName, typeIndex, windowPopup, activated, lParam, [](HMENU) {});
 }
+// File menu's Printer Setup: the kernel's printer dialog on the default printer; the
+// chosen printer's settings block it hands back is freed (the printer is the default now).
+void DocPrinterSetup(HWND window, LPCSTR helpFile);
 // Item `id` of the menu shows `text` instead (an embedded object's "Update" for "Save").
 void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text);
 
@@ -116,6 +122,19 @@ HWND DocCreateMdiChild(HWND mdiClient, MDICREATESTRUCT* create, LPCSTR className
   HWND window = reinterpret_cast<HWND>(SendMessage(mdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(create)));
   creating = nullptr;
   return window;
+}
+
+// KDM_GETNATIVEDATA of a file document: the file `write(path)` writes to a temporary file
+// ("JUT"), read back into one shareable block after the `headSize` bytes of `head`; the
+// file is deleted. Null when it cannot be written or read whole, or when it has `tooLarge`
+// bytes or more.
+HGLOBAL DocNativeData(bool (*write)(void* context, LPCSTR path), void* context, const void* head, UINT headSize,
+                      LONG tooLarge);
+template <class Write>
+HGLOBAL DocNativeData(Write&& write, const void* head, UINT headSize, LONG tooLarge) {
+  return DocNativeData(
+      [](void* context, LPCSTR path) -> bool { return (*static_cast<std::remove_reference_t<Write>*>(context))(path); },
+      &write, head, headSize, tooLarge);
 }
 
 // The document windows of type `docType` in the MDI client (none without one), front to

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/document_table.h"
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_ole.h"
@@ -25,12 +27,6 @@ void Execute(HWND window, WORD source) { SendMessage(window, WM_COMMAND, IDM_QRY
 
 void StopFetch(HWND window) { SendMessage(window, QRYM_STOPFETCH, 0, 0); }
 
-void KeepRenderCache(QueryDocument* doc, HGLOBAL cache) {
-  if (doc->renderCache && static_cast<HGLOBAL>(doc->renderCache) != cache)
-    CBSFREERENDERCACHE(HandleToWord(static_cast<HGLOBAL>(doc->renderCache)));
-  doc->renderCache = cache;
-}
-
 // Copy and Copy All: the marks keep the columns the user did not choose out of it.
 void Copy(HWND window, QueryDocument* doc, HWND table, bool all) {
   QryMarkCopyColumns(doc, TRUE);
@@ -40,7 +36,7 @@ void Copy(HWND window, QueryDocument* doc, HWND table, bool all) {
   if (!cache)
     QryMessage(window, IDS_QRY_CANNOTTRANSFER, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
   else
-    KeepRenderCache(doc, cache);
+    doc->renderCache = DocKeepRenderCache(doc->renderCache, cache);
 }
 
 bool LongEditorActive(QueryDocument* doc) {
@@ -250,14 +246,9 @@ bool QryWindowCommand(HWND window, QueryDocument* doc, WORD id, LPARAM lParam, L
       if (table) PRNTPRINTTABLE(table, title);
       return true;
     }
-    case IDM_QRY_PRINTSETUP: {
-      char device[40] = {}, driver[40] = {}, port[40] = {}, output[40] = {};
-      ToolsGetDefaultPrinter(device, driver, port);
-      WORD result = 0;
-      ToolsPrinterSetupDlg(window, &result, device, driver, port, output);
-      if (result) GlobalFree(WordToHandle<HGLOBAL>(result));
+    case IDM_QRY_PRINTSETUP:
+      DocPrinterSetup(window, "");
       return true;
-    }
     case IDM_QRY_COPY:
       if (LongEditorActive(doc)) return *result = LongEditCommand(doc, id, lParam), true;
       if (table && TBLCANDOCOPY(table)) Copy(window, doc, table, false);

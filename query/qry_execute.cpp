@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_table.h"
 #include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -373,7 +374,6 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
 
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(static_cast<WORD>(count + 1)));
   if (!block) return nullptr;
-  HDC dc = GetDC(window);
   if (!doc->styleSet) DLLGETDEFAULTTABLESETTINGS(window, &doc->tableStyle);
   DeleteGdi(doc->font);
   DeleteGdi(doc->backBrush);
@@ -382,11 +382,6 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
   doc->backBrush = CreateBrushIndirect(&doc->tableStyle.brush);
   doc->formBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
   if (!doc->alertBitmap) doc->alertBitmap = LoadBitmap(qryModule.instance, "alert");
-  HGDIOBJ oldFont = SelectObject(dc, doc->font);
-  TEXTMETRIC tm = {};
-  GetTextMetrics(dc, &tm);
-  int zeroWidth = LOWORD(GetTextExtent(dc, "0", 1));
-  int average = std::max<int>(1, tm.tmAveCharWidth);
 
   // Titles first: the entries point into the finished title block.
   QryDocumentFields fields(doc);
@@ -419,62 +414,42 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
     if (titleBlock) titleBlock = QryStrBlockAppend(titleBlock, t.c_str());
   const char* titleText = titleBlock ? static_cast<const char*>(GlobalLock(titleBlock)) : nullptr;
 
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(block));
-  b->columnCount = count;
-  static const BYTE kStyle[4] = {0x1E, 0xD1, 0x58, 0x00};
-  std::memcpy(b->style, kStyle, 4);
-  b->word12 = 9;
-  b->thumbWidth = static_cast<WORD>(GetSystemMetrics(SM_CXHTHUMB));
-  b->initialView = doc->formView ? TCB_VIEW_FORM : TCB_VIEW_TABLE;
-  b->font = doc->font;
-  for (WORD i = 0; i < count; ++i) {
-    TblColumn* c = TBLCOLARRAYLOCK(columns, i);
-    std::string name = i < names.size() ? names[i] : RecordName(c);
-    TableCreateColumn& e = b->columns[i];
-    e.dataWidth = static_cast<WORD>(TBLCALCCOLUMNDATAWIDTH(doc->serverType, c));
-    int conversion = 0;
-    std::string t, bare;
-    QrySplitTableColumn(name, t, bare);
-    if (DBTLISIDENTCOLUMN(window, doc->serverType, bare.c_str(), &conversion, 0)) {
-      c->flags |= TCF_MARK;
-      e.flags = TCB_COLFLAGS_SYSTEM;
-      e.ordinary = 0;
-    } else {
-      e.flags = TCB_COLFLAGS_ORDINARY;
-      e.ordinary = 1;
-    }
-    if (c->type == DBTYPE_INTEGER || c->type == DBTYPE_SMALLINT || c->type == DBTYPE_FLOAT ||
-        c->type == DBTYPE_DECIMAL)
-      e.flags |= TCB_COLFLAG_NUMERIC;
-    if (!selected.empty() && std::find(selected.begin(), selected.end(), name) == selected.end())
-      e.flags &= ~TCB_COLFLAG_SELECTED;
-    e.isLong = c->type == DBTYPE_LONGVARCHAR ? 1 : 0;
-    // The first equal title of the block.
-    const char* p = titleText;
-    while (p && *p && titles[i] != p) p += std::strlen(p) + 1;
-    e.title = p && *p ? p : "";
-    SetRecordName(c, titles[i], RecordPicture(c));
-    int titleWidth = LOWORD(GetTextExtent(dc, titles[i].c_str(), static_cast<int>(titles[i].size())));
-    int charWidth = c->type == DBTYPE_DATE || c->type == DBTYPE_TIME || c->type == DBTYPE_DATETIME ? zeroWidth : average;
-    int width = std::min<int>(e.dataWidth * charWidth, 23 * average);
-    e.pixelWidth = static_cast<WORD>(std::max(width, titleWidth + 10));
-    TBLCOLARRAYUNLOCK(columns);
-  }
-  SelectObject(dc, oldFont);
-  ReleaseDC(window, dc);
-  b->rowLimit = QRY_ROWLIMIT;
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
-                            qryModule.kernelInstance, b);
-  GlobalUnlock(block);
-  GlobalFree(block);
+  DocTableHead head = {QRY_ROWLIMIT, static_cast<WORD>(doc->formView ? TCB_VIEW_FORM : TCB_VIEW_TABLE),
+                       {0x1E, 0xD1, 0x58, 0x00}, doc->font};
+  HWND table = DocCreateTableControl(
+      window, qryModule.kernelInstance, block, count, head,
+      [&](WORD i, TableCreateColumn& e, const DocTableMeasure& measure) {
+        TblColumn* c = TBLCOLARRAYLOCK(columns, i);
+        std::string name = i < names.size() ? names[i] : RecordName(c);
+        e.dataWidth = static_cast<WORD>(TBLCALCCOLUMNDATAWIDTH(doc->serverType, c));
+        int conversion = 0;
+        std::string t, bare;
+        QrySplitTableColumn(name, t, bare);
+        if (DBTLISIDENTCOLUMN(window, doc->serverType, bare.c_str(), &conversion, 0)) {
+          c->flags |= TCF_MARK;
+          e.flags = TCB_COLFLAGS_SYSTEM;
+          e.ordinary = 0;
+        } else {
+          e.flags = TCB_COLFLAGS_ORDINARY;
+          e.ordinary = 1;
+        }
+        if (DocIsNumberType(c->type)) e.flags |= TCB_COLFLAG_NUMERIC;
+        if (!selected.empty() && std::find(selected.begin(), selected.end(), name) == selected.end())
+          e.flags &= ~TCB_COLFLAG_SELECTED;
+        e.isLong = c->type == DBTYPE_LONGVARCHAR ? 1 : 0;
+        // The first equal title of the block.
+        const char* p = titleText;
+        while (p && *p && titles[i] != p) p += std::strlen(p) + 1;
+        e.title = p && *p ? p : "";
+        SetRecordName(c, titles[i], RecordPicture(c));
+        e.pixelWidth = measure.ColumnWidth(e.dataWidth, c->type, titles[i].c_str());
+        TBLCOLARRAYUNLOCK(columns);
+      });
   if (titleBlock) {
     GlobalUnlock(titleBlock);
     GlobalFree(titleBlock);
   }
-  if (!table) {
-    DLLFATALERRORMESSAGE();
-    return nullptr;
-  }
+  if (!table) return nullptr;
   SetWindowWord(window, QRY_WW_TABLE, HandleToWord(table));
   QryRebuildTitles(table, doc);
 
@@ -488,16 +463,14 @@ HWND QryCreateResultTable(HWND window, BOOL attach) {
   TBLLONGMODE(longCells, TRUE);
   doc->longCells = HandleToWord(longCells);
 
-  auto slot = [table](int number, FARPROC proc) {
-    if (proc) SendMessage(table, TBLM_SETPROC, number, reinterpret_cast<LPARAM>(proc));
-  };
-  slot(TBLPROC_YIELD, qryModule.procs[QRYPROC_YIELD]);
+  const FARPROC* procs = qryModule.procs;
+  DocSetTableProcs(table, {{TBLPROC_YIELD, procs[QRYPROC_YIELD]}});
   if (attach) {
-    slot(TBLPROC_FETCHROW, qryModule.procs[QRYPROC_FETCHROW]);
-    slot(TBLPROC_COUNTROWS, qryModule.procs[QRYPROC_COUNTROWS]);
-    slot(TBLPROC_CTLCOLOR, qryModule.procs[QRYPROC_CTLCOLOR]);
-    slot(TBLPROC_ISYIELDING, qryModule.procs[QRYPROC_ISYIELDING]);
-    slot(TBLPROC_VALIDATE, qryModule.procs[QRYPROC_VALIDATE]);
+    DocSetTableProcs(table, {{TBLPROC_FETCHROW, procs[QRYPROC_FETCHROW]},
+                             {TBLPROC_COUNTROWS, procs[QRYPROC_COUNTROWS]},
+                             {TBLPROC_CTLCOLOR, procs[QRYPROC_CTLCOLOR]},
+                             {TBLPROC_ISYIELDING, procs[QRYPROC_ISYIELDING]},
+                             {TBLPROC_VALIDATE, procs[QRYPROC_VALIDATE]}});
     doc->rowsAttached = 1;
   } else {
     doc->rowsAttached = 0;

@@ -64,48 +64,26 @@ void SetDescription(QueryDocument* doc, LPCSTR text) {
 
 // KDM_GETNATIVEDATA: the query file's bytes behind the window's handle, in one block.
 HGLOBAL NativeData(HWND window) {
-  char temp[144];
-  if (!GetTempFileName(0, "JUT", 0, temp)) return nullptr;
-  HGLOBAL block = nullptr;
-  // Writing a file names the document after it and clears its modified mark; native data
-  // is a copy, so the document keeps its own name and state.
-  QueryDocument* doc = QryDocumentOf(window);
-  char fileName[sizeof doc->fileName] = {};
-  WORD modified = 0;
-  if (doc) {
-    lstrcpyn(fileName, doc->fileName, sizeof fileName);
-    modified = doc->modified;
-  }
-  BOOL written = QryWriteQueryFile(window, temp);
-  if (doc) {
-    lstrcpyn(doc->fileName, fileName, sizeof doc->fileName);
-    doc->modified = modified;
-  }
-  if (written) {
-    OFSTRUCT of;
-    HFILE file = OpenFile(temp, &of, OF_READ);
-    if (file != HFILE_ERROR) {
-      LONG size = _llseek(file, 0, 2);
-      _llseek(file, 0, 0);
-      if (size >= 0 && size < 65534) {
-        block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, static_cast<DWORD>(size) + 2);
-        if (auto* p = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr) {
-          WORD w = HandleToWord(window);
-          std::memcpy(p, &w, 2);
-          bool complete = _lread(file, p + 2, static_cast<UINT>(size)) == static_cast<UINT>(size);
-          GlobalUnlock(block);
-          if (!complete) {
-            GlobalFree(block);
-            block = nullptr;
-          }
+  WORD handle = HandleToWord(window);
+  return DocNativeData(
+      [window](LPCSTR temp) {
+        // Writing a file names the document after it and clears its modified mark; native
+        // data is a copy, so the document keeps its own name and state.
+        QueryDocument* doc = QryDocumentOf(window);
+        char fileName[sizeof doc->fileName] = {};
+        WORD modified = 0;
+        if (doc) {
+          lstrcpyn(fileName, doc->fileName, sizeof fileName);
+          modified = doc->modified;
         }
-      }
-      _lclose(file);
-    }
-  }
-  OFSTRUCT of;
-  OpenFile(temp, &of, OF_DELETE);
-  return block;
+        BOOL written = QryWriteQueryFile(window, temp);
+        if (doc) {
+          lstrcpyn(doc->fileName, fileName, sizeof doc->fileName);
+          doc->modified = modified;
+        }
+        return written != FALSE;
+      },
+      &handle, sizeof handle, 65534);
 }
 
 void Activate(HWND window, QueryDocument* doc, WPARAM activated, LPARAM lParam) {
@@ -164,8 +142,7 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       QryRegisterObjectClient(window, doc);
       return 0;
     case WM_SIZE:
-      if (wParam != SIZE_MINIMIZED)
-        if (HWND table = QryTableOf(window)) MoveWindow(table, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      DocFitTable(QryTableOf(window), wParam, lParam);
       break;
     case WM_SETFOCUS:
       if (HWND table = QryTableOf(window)) SetFocus(table);
@@ -263,12 +240,9 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     }
     case 1560:
       return 0;
-    case KDM_SETTITLE: {
-      char prefix[300];
-      QryLoadString(IDS_QRY_TITLEPREFIX, prefix, sizeof prefix);
-      DocSetTitle(window, prefix, reinterpret_cast<LPCSTR>(lParam));
+    case KDM_SETTITLE:
+      DocSetTitle(window, QryLoadString, IDS_QRY_TITLEPREFIX, reinterpret_cast<LPCSTR>(lParam));
       return 0;
-    }
     case KDM_GETDESCRIPTION: {
       DocCopyText(doc ? static_cast<HGLOBAL>(doc->description) : nullptr, reinterpret_cast<LPSTR>(lParam),
                   static_cast<int>(wParam));

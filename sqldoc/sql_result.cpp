@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/document_table.h"
 #include "common/document_window.h"
 #include "common/fetch_tick.h"
 #include "platform/appkrn/appkrn_db.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int kRowsPerTick = 5;
 constexpr UINT kTickMs = 750;
-constexpr int kMaxAverageChars = 23;
 
 int CaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
 int FrameHeight() { return GetSystemMetrics(SM_CYFRAME); }
@@ -56,10 +56,6 @@ SqlDocument* DocumentOfTable(HWND table) {
   return table ? SqlDocumentOf(GetParent(table)) : nullptr;
 }
 
-bool IsNumberType(BYTE type) {
-  return type == DBTYPE_INTEGER || type == DBTYPE_SMALLINT || type == DBTYPE_FLOAT || type == DBTYPE_DECIMAL;
-}
-bool IsDateType(BYTE type) { return type == DBTYPE_DATE || type == DBTYPE_TIME || type == DBTYPE_DATETIME; }
 
 // A name that is an expression rather than a column gets a "Formel" title.
 bool IsExpressionName(const char* name) { return !name[0] || std::strpbrk(name, "(|+-*/% ") != nullptr; }
@@ -361,49 +357,25 @@ HWND SqlCreateResultTable(HWND window) {
   doc->brush = CreateBrushIndirect(&doc->tableStyle.brush);
   MakeTitles(doc, doc->columns);
 
-  auto* block = static_cast<TableCreateBlock*>(GlobalLock(blockHandle));
-  block->columnCount = static_cast<WORD>(count);
-  // The row cap; the control takes this word as the rows it holds at most.
-  block->rowLimit = SQL_ROWLIMIT;
-  block->initialView = doc->view == SQL_VIEW_FORM ? TBLVIEW_FORM : TBLVIEW_TABLE;
-  // 0x40 in the third byte: rows are counted only when asked for (the end of the table),
-  // so that a large result shows its first screen at once and streams.
-  const BYTE style[4] = {0x1E, 0xD1, 0x58, 0x00};
-  std::memcpy(block->style, style, sizeof style);
-  block->font = doc->font;
-  block->word12 = 9;
-  block->thumbWidth = static_cast<WORD>(GetSystemMetrics(SM_CXHTHUMB));
-  HDC dc = GetDC(window);
-  HGDIOBJ oldFont = SelectObject(dc, doc->font);
-  TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
-  SIZE zero;
-  GetTextExtentPoint(dc, "0", 1, &zero);
-  for (int i = 0; i < count; ++i) {
-    const TblColumn* column = TBLCOLARRAYDREF(doc->columns, i);
-    TableCreateColumn& entry = block->columns[i];
-    SIZE title;
-    GetTextExtentPoint(dc, column->name, static_cast<int>(std::strlen(column->name)), &title);
-    int dataWidth = TBLCALCCOLUMNDATAWIDTH(doc->serverType, column);
-    int charWidth = IsDateType(column->type) ? zero.cx : tm.tmAveCharWidth;
-    int data = std::min(dataWidth * charWidth, kMaxAverageChars * tm.tmAveCharWidth);
-    entry.pixelWidth = static_cast<WORD>(std::max<int>(title.cx + 10, data));
-    entry.dataWidth = static_cast<WORD>(dataWidth);
-    entry.flags = IsNumberType(column->type) ? TCB_COLFLAGS_ORDINARY | TCB_COLFLAG_NUMERIC : TCB_COLFLAGS_ORDINARY;
-    entry.ordinary = 0;
-    entry.isLong = column->type == DBTYPE_LONGVARCHAR ? 1 : 0;
-    entry.title = column->name;
-  }
-  SelectObject(dc, oldFont);
-  ReleaseDC(window, dc);
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
-                            sqlModule.kernelInstance, block);
-  GlobalUnlock(blockHandle);
-  GlobalFree(blockHandle);
-  if (!table) {
-    DLLFATALERRORMESSAGE();
-    return nullptr;
-  }
+  // 0x40 in the third style byte: rows are counted only when asked for (the end of the
+  // table), so that a large result shows its first screen at once and streams. The row
+  // cap: the control takes it as the rows it holds at most.
+  DocTableHead head = {SQL_ROWLIMIT, static_cast<WORD>(doc->view == SQL_VIEW_FORM ? TCB_VIEW_FORM : TCB_VIEW_TABLE),
+                       {0x1E, 0xD1, 0x58, 0x00}, doc->font};
+  HWND table = DocCreateTableControl(
+      window, sqlModule.kernelInstance, blockHandle, static_cast<WORD>(count), head,
+      [doc](WORD i, TableCreateColumn& entry, const DocTableMeasure& measure) {
+        const TblColumn* column = TBLCOLARRAYDREF(doc->columns, i);
+        int dataWidth = TBLCALCCOLUMNDATAWIDTH(doc->serverType, column);
+        entry.pixelWidth = measure.ColumnWidth(dataWidth, column->type, column->name);
+        entry.dataWidth = static_cast<WORD>(dataWidth);
+        entry.flags =
+            DocIsNumberType(column->type) ? TCB_COLFLAGS_ORDINARY | TCB_COLFLAG_NUMERIC : TCB_COLFLAGS_ORDINARY;
+        entry.ordinary = 0;
+        entry.isLong = column->type == DBTYPE_LONGVARCHAR ? 1 : 0;
+        entry.title = column->name;
+      });
+  if (!table) return nullptr;
   doc->longCells = TBLLONGINIT(table);
   if (!doc->longCells) {
     DestroyWindow(table);
@@ -411,10 +383,11 @@ HWND SqlCreateResultTable(HWND window) {
   }
   TBLLONGMODE(doc->longCells, TRUE);
   TBLLONGCLIENT(doc->longCells, static_cast<LPARAM>(doc->objectClient));
-  SendMessage(table, TBLM_SETPROC, TBLPROC_YIELD, reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_YIELD]));
-  SendMessage(table, TBLM_SETPROC, TBLPROC_FETCHROW, reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_FETCHROW]));
-  SendMessage(table, TBLM_SETPROC, TBLPROC_COUNTROWS, reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_COUNTROWS]));
-  SendMessage(table, TBLM_SETPROC, TBLPROC_ISYIELDING, reinterpret_cast<LPARAM>(sqlModule.procs[SQLPROC_ISYIELDING]));
+  const FARPROC* procs = sqlModule.procs;
+  DocSetTableProcs(table, {{TBLPROC_YIELD, procs[SQLPROC_YIELD]},
+                           {TBLPROC_FETCHROW, procs[SQLPROC_FETCHROW]},
+                           {TBLPROC_COUNTROWS, procs[SQLPROC_COUNTROWS]},
+                           {TBLPROC_ISYIELDING, procs[SQLPROC_ISYIELDING]}});
   doc->resultHasRows = 1;
   return table;
 }
@@ -499,6 +472,16 @@ void SqlShowResult(HWND window, SqlDocument* doc) {
   SetCursor(cursor);
 }
 
+namespace {
+
+// A copy that failed keeps the cache the clipboard may still render from.
+void KeepCopy(HWND window, SqlDocument* doc, HGLOBAL cache) {
+  if (!cache) SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+  doc->renderCache = DocKeepRenderCache(doc->renderCache, cache);
+}
+
+}  // namespace
+
 BOOL SqlTableCommand(HWND window, SqlDocument* doc, WORD id, LPARAM lParam) {
   HWND table = SqlTableOf(window);
   bool longActive = doc->longCells && TBLCANEDITLONG(doc->longCells);
@@ -514,15 +497,13 @@ BOOL SqlTableCommand(HWND window, SqlDocument* doc, WORD id, LPARAM lParam) {
       if (longActive) {
         TBLPROCESSLONGEDITCMD(doc->longCells, id, lParam);
       } else if (table && GetFocus() != SqlEditorOf(window) && TBLCANDOCOPY(table)) {
-        if (!(doc->renderCache = TBLDOCOPY(table, doc->columns, nullptr)))
-          SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+        KeepCopy(window, doc, TBLDOCOPY(table, doc->columns, nullptr));
       } else if (HWND editor = SqlEditorOf(window)) {
         SendMessage(editor, WM_COPY, 0, 0);
       }
       return TRUE;
     case IDM_SQL_COPYALL:
-      if (table && !(doc->renderCache = TBLDOCOPYALL(table, doc->columns, nullptr)))
-        SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
+      if (table) KeepCopy(window, doc, TBLDOCOPYALL(table, doc->columns, nullptr));
       return TRUE;
     case IDM_SQL_SELECTALL:
       if (table) TBLDOSELECTALL(table);
@@ -633,7 +614,7 @@ HGLOBAL SqlMetafile(HWND window) {
 }
 
 void SqlSetTableStyle(HWND window, SqlDocument* doc, const TableStyle* style) {
-  DocApplyTableStyle(SqlTableOf(window), doc->tableStyle, TableStyle(*style), doc->brush, doc->font);
+  DocApplyTableStyle(SqlTableOf(window), doc->tableStyle, *style, doc->brush, doc->font);
   doc->tableStyleSet = 1;
 }
 

@@ -27,33 +27,8 @@ namespace {
 int CaptionHeight() { return GetSystemMetrics(SM_CYCAPTION); }
 int FrameHeight() { return GetSystemMetrics(SM_CYFRAME); }
 
-HGLOBAL NativeData(HWND window, SqlDocument* doc) {
-  char temp[144];
-  if (!GetTempFileName(0, "JUT", 0, temp)) return nullptr;
-  HGLOBAL block = nullptr;
-  if (SqlWriteFile(window, temp)) {
-    OFSTRUCT of;
-    HFILE file = OpenFile(temp, &of, OF_READ);
-    if (file != HFILE_ERROR) {
-      LONG size = _llseek(file, 0, 2);
-      _llseek(file, 0, 0);
-      if (size > 0 && size < 65535) {
-        block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(size));
-        if (auto* p = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr) {
-          bool complete = _lread(file, p, static_cast<UINT>(size)) == static_cast<UINT>(size);
-          GlobalUnlock(block);
-          if (!complete) {
-            GlobalFree(block);
-            block = nullptr;
-          }
-        }
-      }
-      _lclose(file);
-    }
-  }
-  OFSTRUCT of;
-  OpenFile(temp, &of, OF_DELETE);
-  return block;
+HGLOBAL NativeData(HWND window) {
+  return DocNativeData([window](LPCSTR temp) { return SqlWriteFile(window, temp) != FALSE; }, nullptr, 0, 65535);
 }
 
 BOOL SaveFile(HWND window, SqlDocument* doc, LPCSTR fileName) {
@@ -89,11 +64,7 @@ BOOL SaveAs(HWND window, SqlDocument* doc) {
   info.flags = 0;
   SqlLoadString(IDS_SQL_SAVEASCAPTION, info.caption, sizeof info.caption);
   SqlDocumentName(doc, info.fileName, sizeof info.fileName);
-  if (doc->description)
-    if (const char* p = static_cast<const char*>(GlobalLock(doc->description))) {
-      lstrcpyn(info.description, p, sizeof info.description);
-      GlobalUnlock(doc->description);
-    }
+  DocCopyText(doc->description, info.description, sizeof info.description);
   if (!SVASDODLGSAVEAS(window, &info)) return FALSE;
   SqlSetDescription(doc, info.description);
   return SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(info.fileName)) != 0;
@@ -206,14 +177,6 @@ void Information(HWND window, SqlDocument* doc) {
   doc->modified = 1;
 }
 
-void PrinterSetup(HWND window) {
-  char device[40] = "", driver[40] = "", port[40] = "";
-  ToolsGetDefaultPrinter(device, driver, port);
-  WORD result = 0;
-  ToolsPrinterSetupDlg(window, &result, device, driver, port, nullptr);
-  if (result) GlobalFree(WordToHandle<HGLOBAL>(result));
-}
-
 BOOL Command(HWND window, SqlDocument* doc, WORD id, LPARAM lParam, LRESULT* result) {
   *result = 0;
   if (SqlTableCommand(window, doc, id, lParam)) return TRUE;
@@ -223,7 +186,7 @@ BOOL Command(HWND window, SqlDocument* doc, WORD id, LPARAM lParam, LRESULT* res
       SendMessage(window, WM_CLOSE, 0, 0);
       return TRUE;
     case IDM_SQL_PRINTSETUP:
-      PrinterSetup(window);
+      DocPrinterSetup(window, nullptr);
       return TRUE;
     case IDM_SQL_CUT:
       *result = SendMessage(editor, WM_CUT, 0, 0);
@@ -600,16 +563,13 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
     case KDM_GETCURSOR:
       return doc ? doc->resultCursor : 0;
     case KDM_GETNATIVEDATA:
-      return doc ? static_cast<LRESULT>(HandleToWord(NativeData(window, doc))) : 0;
+      return doc ? static_cast<LRESULT>(HandleToWord(NativeData(window))) : 0;
     case KDM_DOVERB:
     case 1560:
       return 0;
-    case KDM_SETTITLE: {
-      char prefix[300];
-      SqlLoadString(IDS_SQL_TITLEPREFIX, prefix, sizeof prefix);
-      DocSetTitle(window, prefix, reinterpret_cast<LPCSTR>(lParam));
+    case KDM_SETTITLE:
+      DocSetTitle(window, SqlLoadString, IDS_SQL_TITLEPREFIX, reinterpret_cast<LPCSTR>(lParam));
       return 0;
-    }
     case KDM_GETDESCRIPTION: {
       DocCopyText(doc ? static_cast<HGLOBAL>(doc->description) : nullptr, reinterpret_cast<LPSTR>(lParam),
                   static_cast<int>(wParam));

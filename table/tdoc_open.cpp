@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_table.h"
 #include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_db.h"
@@ -447,61 +448,34 @@ HWND TdocCreateTableControl(HWND window, TableWindowRecord* r) {
   r->font = CreateFontIndirect(&r->tableStyle.font);
   r->backBrush = CreateBrushIndirect(&r->tableStyle.brush);
   r->formBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-  HDC dc = GetDC(window);
-  HGDIOBJ oldFont = SelectObject(dc, r->font);
-  TEXTMETRIC tm = {};
-  GetTextMetrics(dc, &tm);
-  int zeroWidth = LOWORD(GetTextExtent(dc, "0", 1));
-  int average = std::max<int>(1, tm.tmAveCharWidth);
-
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(block));
-  b->columnCount = count;
-  b->rowLimit = TDOC_ROWLIMIT;
-  b->initialView = r->formView ? TCB_VIEW_FORM : TCB_VIEW_TABLE;
-  static const BYTE kStyle[4] = {0x1E, 0xFD, 0x58, 0x00};
-  std::memcpy(b->style, kStyle, 4);
-  b->font = r->font;
-  b->word12 = 9;
-  b->thumbWidth = static_cast<WORD>(GetSystemMetrics(SM_CXHTHUMB));
-  for (WORD i = 0; i < count; ++i) {
-    TblColumn* c = TBLCOLARRAYLOCK(r->columns, i);
-    TableCreateColumn& e = b->columns[i];
-    e.dataWidth = static_cast<WORD>(TBLCALCCOLUMNDATAWIDTH(r->serverType, c));
-    int conversion = 0;
-    bool rowIdKind = DBTLISIDENTCOLUMN(window, r->serverType, c->name, &conversion, 0) != 0;
-    if (r->editable && rowIdKind) {
-      c->flags |= TCF_MARK;
-      e.flags = TCB_COLFLAGS_SYSTEM;
-    } else if (!(c->flags & TCF_MARK)) {
-      e.flags = 3;
-    } else {
-      e.flags = TCB_COLFLAGS_SYSTEM;
-    }
-    e.ordinary = 2;
-    if ((c->flags & TCF_READONLY) || (!(r->privileges & TPRIV_ALLCOLUMNS) && r->privileges != TPRIV_OWNER &&
-                                      !(c->flags & TCF_UPDATABLE)))
-      e.flags |= 0x4000;
-    if (c->type == DBTYPE_INTEGER || c->type == DBTYPE_SMALLINT || c->type == DBTYPE_FLOAT ||
-        c->type == DBTYPE_DECIMAL)
-      e.flags |= TCB_COLFLAG_NUMERIC;
-    e.isLong = c->type == DBTYPE_LONGVARCHAR ? 1 : 0;
-    e.title = c->name;
-    int titleWidth = LOWORD(GetTextExtent(dc, c->name, static_cast<int>(std::strlen(c->name))));
-    int charWidth = c->type == DBTYPE_DATE || c->type == DBTYPE_TIME || c->type == DBTYPE_DATETIME ? zeroWidth : average;
-    int width = std::min<int>(e.dataWidth * charWidth, 23 * average);
-    e.pixelWidth = static_cast<WORD>(std::max(width, titleWidth + 10));
-    TBLCOLARRAYUNLOCK(r->columns);
-  }
-  SelectObject(dc, oldFont);
-  ReleaseDC(window, dc);
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
-                            tdocModule.kernelInstance, b);
-  GlobalUnlock(block);
-  GlobalFree(block);
-  if (!table) {
-    DLLFATALERRORMESSAGE();
-    return nullptr;
-  }
+  DocTableHead head = {TDOC_ROWLIMIT, static_cast<WORD>(r->formView ? TCB_VIEW_FORM : TCB_VIEW_TABLE),
+                       {0x1E, 0xFD, 0x58, 0x00}, r->font};
+  HWND table = DocCreateTableControl(
+      window, tdocModule.kernelInstance, block, count, head,
+      [window, r](WORD i, TableCreateColumn& e, const DocTableMeasure& measure) {
+        TblColumn* c = TBLCOLARRAYLOCK(r->columns, i);
+        e.dataWidth = static_cast<WORD>(TBLCALCCOLUMNDATAWIDTH(r->serverType, c));
+        int conversion = 0;
+        bool rowIdKind = DBTLISIDENTCOLUMN(window, r->serverType, c->name, &conversion, 0) != 0;
+        if (r->editable && rowIdKind) {
+          c->flags |= TCF_MARK;
+          e.flags = TCB_COLFLAGS_SYSTEM;
+        } else if (!(c->flags & TCF_MARK)) {
+          e.flags = 3;
+        } else {
+          e.flags = TCB_COLFLAGS_SYSTEM;
+        }
+        e.ordinary = 2;
+        if ((c->flags & TCF_READONLY) || (!(r->privileges & TPRIV_ALLCOLUMNS) && r->privileges != TPRIV_OWNER &&
+                                          !(c->flags & TCF_UPDATABLE)))
+          e.flags |= 0x4000;
+        if (DocIsNumberType(c->type)) e.flags |= TCB_COLFLAG_NUMERIC;
+        e.isLong = c->type == DBTYPE_LONGVARCHAR ? 1 : 0;
+        e.title = c->name;
+        e.pixelWidth = measure.ColumnWidth(e.dataWidth, c->type, c->name);
+        TBLCOLARRAYUNLOCK(r->columns);
+      });
+  if (!table) return nullptr;
   if (!tdocModule.memoryDC) tdocModule.memoryDC = CreateCompatibleDC(nullptr);
   r->longCells = TBLLONGINIT(table);
   r->search = TBLSEARCHINIT();
@@ -511,13 +485,15 @@ HWND TdocCreateTableControl(HWND window, TableWindowRecord* r) {
   }
   SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
   SetWindowWord(table, TDOC_TW_RECORD, HandleToWord(LocalHandle(r)));
-  static const int kSlots[][2] = {{TBLPROC_YIELD, TDOCPROC_YIELD},           {TBLPROC_FETCHROW, TDOCPROC_FETCHROW},
-                                  {TBLPROC_COUNTROWS, TDOCPROC_COUNTROWS},   {TBLPROC_ISYIELDING, TDOCPROC_ISYIELDING},
-                                  {TBLPROC_DRAWROWHEADER, TDOCPROC_DRAWROWHEADER},
-                                  {TBLPROC_INSERTROW, TDOCPROC_INSERTROW},   {TBLPROC_VALIDATE, TDOCPROC_VALIDATE},
-                                  {TBLPROC_CTLCOLOR, TDOCPROC_CTLCOLOR}};
-  for (const auto& s : kSlots)
-    if (FARPROC p = tdocModule.procs[s[1]]) SendMessage(table, TBLM_SETPROC, s[0], reinterpret_cast<LPARAM>(p));
+  const FARPROC* procs = tdocModule.procs;
+  DocSetTableProcs(table, {{TBLPROC_YIELD, procs[TDOCPROC_YIELD]},
+                           {TBLPROC_FETCHROW, procs[TDOCPROC_FETCHROW]},
+                           {TBLPROC_COUNTROWS, procs[TDOCPROC_COUNTROWS]},
+                           {TBLPROC_ISYIELDING, procs[TDOCPROC_ISYIELDING]},
+                           {TBLPROC_DRAWROWHEADER, procs[TDOCPROC_DRAWROWHEADER]},
+                           {TBLPROC_INSERTROW, procs[TDOCPROC_INSERTROW]},
+                           {TBLPROC_VALIDATE, procs[TDOCPROC_VALIDATE]},
+                           {TBLPROC_CTLCOLOR, procs[TDOCPROC_CTLCOLOR]}});
   return table;
 }
 

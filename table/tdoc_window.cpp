@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/document_table.h"
 #include "common/document_window.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
@@ -38,12 +39,8 @@ BOOL LOCKERRORPROC(HWND window, DBCURSOR cursor, int code) {
 void StopFetch(HWND window) { SendMessage(window, TDOCM_STOPFETCH, 0, 0); }
 
 void StoreRenderCache(HWND window, TableWindowRecord* r, HGLOBAL cache) {
-  if (!cache) {
-    TdocMessage(window, IDS_TDOC_CANNOTTRANSFER, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
-    return;
-  }
-  if (r->renderCache && r->renderCache != cache) CBSFREERENDERCACHE(HandleToWord(r->renderCache));
-  r->renderCache = cache;
+  if (!cache) TdocMessage(window, IDS_TDOC_CANNOTTRANSFER, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
+  r->renderCache = DocKeepRenderCache(r->renderCache, cache);
 }
 
 void SelectRows(HWND table, TableWindowRecord* r, HGLOBAL item, bool select) {
@@ -207,13 +204,9 @@ BOOL Command(HWND window, TableWindowRecord* r, WORD id, LPARAM lParam) {
       PRNTPRINTTABLE(table, caption);
       return TRUE;
     }
-    case IDM_TDOC_PRINTSETUP: {
-      char device[40] = "", driver[40] = "", port[40] = "";
-      WORD result = 0;
-      ToolsGetDefaultPrinter(device, driver, port);
-      ToolsPrinterSetupDlg(window, &result, device, driver, port, tdocModule.helpPath);
+    case IDM_TDOC_PRINTSETUP:
+      DocPrinterSetup(window, tdocModule.helpPath);
       return TRUE;
-    }
     case IDM_TDOC_COPY:
       if (longEditor)
         TBLPROCESSLONGEDITCMD(r->longCells, id, lParam);
@@ -365,12 +358,9 @@ void Notify(HWND window, TableWindowRecord* r, HWND table, WORD id, WORD code) {
       r->settingsChanged = 1;
       TdocNotifyDdeServers(r);
       break;
-    case TBLN_REPAINTPOS: {
-      TblCellPosition pos = {};
-      SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&pos));
-      SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(pos.row, pos.row));
+    case TBLN_REPAINTPOS:
+      DocRedrawCurrentRowHeader(table);
       break;
-    }
     case TBLN_SETTINGSREQUEST:
       PostMessage(window, WM_COMMAND, IDM_TDOC_COLUMNSETTINGS, 0);
       break;
@@ -763,21 +753,16 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
     }
     case 1560:
       return 0;
-    case KDM_SETTITLE: {
-      char prefix[300];
-      TdocLoadString(IDS_TDOC_TITLEPREFIX, prefix, sizeof prefix);
-      DocSetTitle(window, prefix, reinterpret_cast<LPCSTR>(lParam));
+    case KDM_SETTITLE:
+      DocSetTitle(window, TdocLoadString, IDS_TDOC_TITLEPREFIX, reinterpret_cast<LPCSTR>(lParam));
       return 0;
-    }
     case KDM_GETTABLESTYLE:
       if (r) DocCopyTableStyle(r->tableStyle, lParam);
       return 0;
     case KDM_SETTABLESTYLE: {
       HWND table = TdocTableOf(window);
       if (!r || !table || !lParam) return 0;
-      // Copied first: the style may come from this very record.
-      TableStyle style = *reinterpret_cast<const TableStyle*>(lParam);
-      DocApplyTableStyle(table, r->tableStyle, style, r->backBrush, r->font);
+      DocApplyTableStyle(table, r->tableStyle, *reinterpret_cast<const TableStyle*>(lParam), r->backBrush, r->font);
       return 0;
     }
     case KDM_CURSOREVENT:

@@ -8,6 +8,7 @@
 // is one; every other id goes to the active document as WM_COMMAND, and the Window
 // menu's document list to the MDI frame procedure.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -280,6 +281,15 @@ std::string RowDisplayText() {
 // painted, so it always draws the current boxes; a partial repaint gives the same pixels
 // as a full one, since outside the boxes only the background and the status text are
 // drawn and neither changes without a whole-line invalidation.
+//
+// Pacing: a box is repainted at most once a display frame (kStatusFrameMs on the clock
+// the timers run on). A change to a box painted less than a frame ago stays out of the
+// layout (the box keeps the text the screen shows, the layout stays stale) and the frame
+// timer refreshes again when the frame has passed, so the last change always reaches the
+// screen. What the kernel's status state answers changes at once; only pixels wait. A
+// change of place (a box appears, goes or changes width) waits as a whole for the boxes
+// it moves. The status text is not paced: it is written before work that blocks the
+// message loop and must show during it.
 struct StatusBox {
   WORD bit = 0;
   std::string text;
@@ -290,27 +300,71 @@ struct StatusBox {
 };
 
 constexpr UINT WM_STATUS_REFRESH = WM_USER + 1;
+constexpr UINT kStatusFrameTimer = 2;
+constexpr DWORD kStatusFrameMs = 16;
 std::vector<StatusBox> g_statusBoxes;
 bool g_statusRefreshPosted = false;  // a WM_STATUS_REFRESH is in the queue
 bool g_statusStale = false;          // the state changed since the boxes were laid out
+bool g_statusFrameTimer = false;     // the frame timer runs, due at g_statusFrameDue
+DWORD g_statusFrameDue = 0;
 HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text widths
+int g_statusFontHeight = 0;     // its tmHeight, where a box's text stands
 std::string g_statusTextMeasured;  // the status text whose width was taken last
 int g_statusTextWidth = 0;
 
 constexpr WORD kStatusBoxOrder[] = {STATIND_OUTOFDATE, STATIND_LOCKSFREE, STATIND_BACKFETCH, STATIND_ROWS};
+constexpr size_t kStatusBoxKinds = sizeof kStatusBoxOrder / sizeof kStatusBoxOrder[0];
 
-int StatusTextWidth(const std::string& text) {
+// When each kind of box was last painted.
+struct StatusPainted {
+  bool ever = false;
+  DWORD at = 0;
+};
+StatusPainted g_statusPainted[kStatusBoxKinds];
+
+size_t StatusBoxKind(WORD bit) {
+  for (size_t i = 0; i < kStatusBoxKinds; ++i)
+    if (kStatusBoxOrder[i] == bit) return i;
+  return 0;
+}
+
+// How long a change to the box must still wait; 0 when it may be painted now.
+DWORD StatusFrameLeft(WORD bit, DWORD now) {
+  const StatusPainted& p = g_statusPainted[StatusBoxKind(bit)];
+  DWORD since = now - p.at;
+  return !p.ever || since >= kStatusFrameMs ? 0 : kStatusFrameMs - since;
+}
+
+// One timer for every waiting box, due when the first of them may be painted; the
+// refresh it runs arms it again for any box still waiting.
+void ArmStatusFrameTimer(HWND status, DWORD wait) {
+  DWORD due = GetTickCount() + wait;
+  if (g_statusFrameTimer && static_cast<int32_t>(due - g_statusFrameDue) >= 0) return;
+  g_statusFrameDue = due;
+  g_statusFrameTimer = SetTimer(status, kStatusFrameTimer, wait, nullptr) != 0;
+  if (!g_statusFrameTimer) InvalidateRect(status, nullptr, TRUE);  // no timer: paint it all now
+}
+
+HDC StatusMeasureDc() {
   if (!g_statusMeasure) {
     g_statusMeasure = CreateCompatibleDC(nullptr);
     SelectObject(g_statusMeasure, GetStockObject(ANSI_VAR_FONT));
+    TEXTMETRIC tm{};
+    GetTextMetrics(g_statusMeasure, &tm);
+    g_statusFontHeight = tm.tmHeight;
   }
+  return g_statusMeasure;
+}
+
+int StatusTextWidth(const std::string& text) {
   SIZE size{};
-  GetTextExtentPoint(g_statusMeasure, text.c_str(), static_cast<int>(text.size()), &size);
+  GetTextExtentPoint(StatusMeasureDc(), text.c_str(), static_cast<int>(text.size()), &size);
   return size.cx;
 }
 
 // Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
 // text when the text is the one already laid out, so a repeated text is not measured.
+// Every box is its text's width and four pixels either side.
 std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
   Kernel& k = K();
   RECT rc;
@@ -333,34 +387,75 @@ std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
   return boxes;
 }
 
+std::vector<StatusBox>::const_iterator FindStatusBox(const std::vector<StatusBox>& in, WORD bit) {
+  return std::find_if(in.begin(), in.end(), [&](const StatusBox& o) { return o.bit == bit; });
+}
+
 // Lays the boxes out anew and invalidates those that changed, where they were and where
-// they are now.
-void RefreshStatusBoxes(HWND status) {
+// they are now; a change to a box painted less than a frame ago waits for the frame
+// timer, unless `paceFrames` is false (a paint of the whole line draws every box).
+void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
   g_statusStale = false;
   std::vector<StatusBox> boxes = LayOutStatusBoxes(status);
-  auto find = [](const std::vector<StatusBox>& in, const StatusBox& b) {
-    return std::find_if(in.begin(), in.end(), [&](const StatusBox& o) { return o.bit == b.bit; });
-  };
+  DWORD now = GetTickCount();
+  bool inPlace = boxes.size() == g_statusBoxes.size();
+  DWORD wait = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (inPlace && (boxes[i].bit != g_statusBoxes[i].bit || !EqualRect(&boxes[i].box, &g_statusBoxes[i].box)))
+      inPlace = false;
+    auto old = FindStatusBox(g_statusBoxes, boxes[i].bit);
+    if (paceFrames && (old == g_statusBoxes.end() || !(*old == boxes[i])))
+      wait = std::max(wait, StatusFrameLeft(boxes[i].bit, now));
+  }
+  for (const StatusBox& old : g_statusBoxes)
+    if (paceFrames && FindStatusBox(boxes, old.bit) == boxes.end()) wait = std::max(wait, StatusFrameLeft(old.bit, now));
+  if (wait && !inPlace) {
+    // The boxes move: all of them wait for the latest of their frames.
+    g_statusStale = true;
+    ArmStatusFrameTimer(status, wait);
+    return;
+  }
+  if (inPlace) {
+    // Each box whose text changed: inside its border now, or when its frame has passed.
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      StatusBox& now_ = boxes[i];
+      const StatusBox& old = g_statusBoxes[i];
+      if (now_.text == old.text) continue;
+      if (DWORD left = paceFrames ? StatusFrameLeft(now_.bit, now) : 0) {
+        now_.text = old.text;  // what the screen shows, until the frame timer
+        g_statusStale = true;
+        ArmStatusFrameTimer(status, left);
+        continue;
+      }
+      RECT inner = now_.box;
+      InflateRect(&inner, -1, -1);  // the border stays
+      InvalidateRect(status, &inner, TRUE);
+    }
+    g_statusBoxes = std::move(boxes);
+    return;
+  }
   for (const StatusBox& old : g_statusBoxes) {
-    auto now = find(boxes, old);
-    if (now != boxes.end() && *now == old) continue;
+    auto now_ = FindStatusBox(boxes, old.bit);
+    if (now_ != boxes.end() && *now_ == old) continue;
     RECT area = old.box;
-    if (now != boxes.end() && EqualRect(&now->box, &old.box)) InflateRect(&area, -1, -1);  // the border stays
+    if (now_ != boxes.end() && EqualRect(&now_->box, &old.box)) InflateRect(&area, -1, -1);  // the border stays
     InvalidateRect(status, &area, TRUE);
   }
-  for (const StatusBox& now : boxes) {
-    auto old = find(g_statusBoxes, now);
-    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now.box)) InvalidateRect(status, &now.box, TRUE);
+  for (const StatusBox& now_ : boxes) {
+    auto old = FindStatusBox(g_statusBoxes, now_.bit);
+    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now_.box)) InvalidateRect(status, &now_.box, TRUE);
   }
   g_statusBoxes = std::move(boxes);
 }
 
 void PaintStatusLine(HWND hwnd) {
   Kernel& k = K();
-  // Whatever changed since the last refresh joins this paint's area first.
+  // Whatever changed since the last refresh joins this paint's area first; a paint of
+  // the whole line draws every box as it is now.
   RECT rc, update;
   GetClientRect(hwnd, &rc);
-  if (g_statusStale || !GetUpdateRect(hwnd, &update, FALSE) || EqualRect(&update, &rc)) RefreshStatusBoxes(hwnd);
+  if (!GetUpdateRect(hwnd, &update, FALSE) || EqualRect(&update, &rc)) RefreshStatusBoxes(hwnd, false);
+  else if (g_statusStale) RefreshStatusBoxes(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   SetBkMode(dc, TRANSPARENT);
@@ -377,9 +472,12 @@ void PaintStatusLine(HWND hwnd) {
     left.left += kTextLeft;
     DrawText(dc, k.statusText.c_str(), -1, &left, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   }
+  DWORD now = GetTickCount();
+  StatusMeasureDc();  // the font's height
   for (const StatusBox& b : g_statusBoxes) {
     RECT overlap;
     if (!IntersectRect(&overlap, &b.box, &ps.rcPaint)) continue;
+    g_statusPainted[StatusBoxKind(b.bit)] = {true, now};
     // Inside the border only (the text changed in place), the border would be clipped away.
     RECT inner = b.box;
     InflateRect(&inner, -1, -1);
@@ -391,8 +489,15 @@ void PaintStatusLine(HWND hwnd) {
       SelectObject(dc, brush);
       SelectObject(dc, pen);
     }
+    // Where DT_CENTER | DT_VCENTER | DT_SINGLELINE puts it: the box is the text's width
+    // and four pixels either side, so the text starts four in; the box was measured with
+    // this font, so neither needs measuring again.
     RECT box = b.box;
-    DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    int y = box.top + (box.bottom - box.top - g_statusFontHeight) / 2;
+    if (b.text.find('&') == std::string::npos)
+      ExtTextOut(dc, box.left + 4, y, ETO_CLIPPED, &box, b.text.data(), static_cast<UINT>(b.text.size()), nullptr);
+    else
+      DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   }
   EndPaint(hwnd, &ps);
 }
@@ -415,13 +520,19 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         KillTimer(hwnd, kStatusClearTimer);
         k.statusText.clear();
         InvalidateRect(hwnd, nullptr, TRUE);
+      } else if (wParam == kStatusFrameTimer) {
+        KillTimer(hwnd, kStatusFrameTimer);
+        g_statusFrameTimer = false;
+        if (g_statusStale) RefreshStatusBoxes(hwnd);
       }
       return 0;
     case WM_DESTROY:
       g_statusBoxes.clear();
-      g_statusRefreshPosted = g_statusStale = false;
+      g_statusRefreshPosted = g_statusStale = g_statusFrameTimer = false;
+      for (StatusPainted& p : g_statusPainted) p = {};
       if (g_statusMeasure) DeleteDC(g_statusMeasure);
       g_statusMeasure = nullptr;
+      g_statusFontHeight = 0;
       g_statusTextMeasured.clear();
       g_statusTextWidth = 0;
       return 0;

@@ -1,6 +1,9 @@
 // The status line repaints only the boxes whose text or place changed, and nothing when a
 // change leaves every text as it was; whatever it repainted, the line shows what a
-// repaint of the whole line shows.
+// repaint of the whole line shows. A box is repainted at most once a display frame: a
+// change after a quiet frame shows at once, changes within a frame wait for its end, and
+// the last of them is what the line then shows. The line runs on the virtual clock, so
+// that a frame passes only when a test says so.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@ namespace {
 namespace au = win::automation;
 
 constexpr uint32_t kMarker = 0x00FF00;  // a colour the status line never paints
+constexpr DWORD kFrameMs = 16;           // a box's shortest time between two repaints
 
 std::vector<uint32_t> Pixels(HWND hwnd) { return orvek_test::ClientImage(hwnd).pixels; }
 
@@ -28,16 +32,31 @@ class StatusLine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ktest::UseTestEnvironment(); }
   void SetUp() override {
+    au::UseVirtualClock();
     frame = appkrn::CreateFrame(SW_SHOWNORMAL);
     ASSERT_NE(frame, nullptr);
     MoveWindow(frame, 0, 0, 640, 300, TRUE);
     status = appkrn::StatusLine();
     ASSERT_NE(status, nullptr);
     STATHANDLECONTROLS(frame, STAT_HIDE, STATIND_ALL, 0, 0);
-    au::RunUntilIdle();
+    Settle();
   }
   void TearDown() override {
     if (IsWindow(frame)) SendMessage(frame, WM_CLOSE, 0, 0);
+    au::UseRealClock();
+  }
+  // What is queued runs and a frame passes: every change waiting for it is painted.
+  void Settle() {
+    au::RunUntilIdle();
+    au::AdvanceClock(kFrameMs);
+  }
+  std::vector<uint32_t> ExpectShowsAfresh() {
+    std::vector<uint32_t> shown = Pixels(status), afresh = Afresh();
+    EXPECT_EQ(shown.size(), afresh.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < shown.size() && i < afresh.size(); ++i) differing += shown[i] != afresh[i];
+    EXPECT_EQ(differing, 0u) << "pixels differing from a whole repaint";
+    return afresh;
   }
   // The line as a repaint of all of it shows it.
   std::vector<uint32_t> Afresh() {
@@ -108,33 +127,29 @@ TEST_F(StatusLine, ShowsAfterEveryChangeWhatARepaintOfTheWholeLineShows) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     STATHANDLECONTROLS(frame, s.operation, s.mask, s.a, s.b);
-    au::RunUntilIdle();
-    std::vector<uint32_t> shown = Pixels(status), afresh = Afresh();
-    ASSERT_EQ(shown.size(), afresh.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < shown.size(); ++i) differing += shown[i] != afresh[i];
-    EXPECT_EQ(differing, 0u) << "pixels differing from a whole repaint";
+    Settle();
+    ExpectShowsAfresh();
   }
 }
 
 TEST_F(StatusLine, RepaintsOnlyTheBoxWhoseTextChanged) {
   STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, 1, 9);
   STATHANDLECONTROLS(frame, STAT_SHOW, STATIND_ROWS | STATIND_OUTOFDATE, 0, 0);
-  au::RunUntilIdle();
+  Settle();
   std::string before = appkrn::StatusIndicatorText(STATIND_ROWS);
 
   // The same values again (twice a row, as a fetch reports them): nothing is drawn.
   Mark();
   STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, 1, 9);
   STATHANDLECONTROLS(frame, STAT_VALUES, 0, 0, 9);
-  au::RunUntilIdle();
+  Settle();
   RECT none = Repainted();
   EXPECT_TRUE(IsRectEmpty(&none)) << none.left << ".." << none.right;
 
   // A new count: its box, old width or new, and not the indicator beside it.
   Mark();
   STATHANDLECONTROLS(frame, STAT_VALUES, 0, 0, 1000);
-  au::RunUntilIdle();
+  Settle();
   std::string after = appkrn::StatusIndicatorText(STATIND_ROWS);
   ASSERT_NE(before, after);
   RECT rc;
@@ -145,6 +160,44 @@ TEST_F(StatusLine, RepaintsOnlyTheBoxWhoseTextChanged) {
   EXPECT_FALSE(IsRectEmpty(&area));
   EXPECT_GE(area.left, boxLeft);
   EXPECT_LE(area.right, boxRight);
+}
+
+TEST_F(StatusLine, PaintsAChangeAfterAQuietFrameAtOnceAndTheLastOfAFramesChangesAtItsEnd) {
+  STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, 1, 5);
+  STATHANDLECONTROLS(frame, STAT_SHOW, STATIND_ROWS | STATIND_BACKFETCH, 0, 0);
+  Settle();
+  std::vector<uint32_t> at5 = ExpectShowsAfresh();
+
+  // A frame after the last repaint: the new count shows without the clock moving.
+  au::AdvanceClock(kFrameMs);
+  STATHANDLECONTROLS(frame, STAT_VALUES, 0, 0, 10);
+  au::RunUntilIdle();
+  std::vector<uint32_t> at10 = ExpectShowsAfresh();
+  EXPECT_NE(at10, at5);
+
+  // Counts within the frame of that repaint: the state answers the last at once, the
+  // screen keeps the one painted (just now, by the whole repaint) until the frame has
+  // passed, then shows the last.
+  for (LONG rows : {15, 20, 25, 30}) {
+    STATHANDLECONTROLS(frame, STAT_VALUES, 0, 0, rows);
+    au::RunUntilIdle();
+    EXPECT_EQ(Pixels(status), at10) << rows << " rows painted within the frame";
+  }
+  std::string last = appkrn::StatusIndicatorText(STATIND_ROWS);
+  EXPECT_NE(last.find("30"), std::string::npos) << last;
+  au::AdvanceClock(kFrameMs - 1);
+  EXPECT_EQ(Pixels(status), at10) << "painted before the frame ended";
+  au::AdvanceClock(1);
+  std::vector<uint32_t> at30 = ExpectShowsAfresh();
+  EXPECT_NE(at30, at10);
+
+  // A change that moves the boxes waits for the frame too, then shows as a whole.
+  STATHANDLECONTROLS(frame, STAT_VALUES, 0, 0, 1234567);
+  STATHANDLECONTROLS(frame, STAT_HIDE, STATIND_BACKFETCH, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_EQ(Pixels(status), at30);
+  au::AdvanceClock(kFrameMs);
+  EXPECT_NE(ExpectShowsAfresh(), at30);
 }
 
 }  // namespace

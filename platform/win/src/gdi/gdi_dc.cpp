@@ -39,15 +39,21 @@ static void RefState(const DcState& s, bool add) {
 
 Dc::~Dc() = default;
 
-void RemoveDc(HDC h) {
+Dc* DetachDc(HDC h) {
   Dc* dc = DcTable().Remove(h);
-  if (!dc) return;
+  if (!dc) return nullptr;
   RefState(dc->s, false);
   for (auto& st : dc->saved) RefState(st, false), Unref(st.bitmap);
   if (BitmapObject* bm = GetBitmap(dc->s.bitmap)) {
     --bm->selected;
     bm->selectedInto = nullptr;
   }
+  return dc;
+}
+
+void RemoveDc(HDC h) {
+  Dc* dc = DetachDc(h);
+  if (!dc) return;
   if (dc->job) DestroyPrintJob(*dc);
   if (dc->recorder) DestroyMetafileDc(*dc);
   if (dc->vector) cairo_destroy(dc->vector);

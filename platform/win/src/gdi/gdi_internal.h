@@ -255,6 +255,9 @@ HDC AddDc(Dc* dc);
 void FreeOwnWindowDc(HWND hwnd);
 void FreeClassDc(ATOM atom, HINSTANCE module);
 void RemoveDc(HDC h);
+// The handle forgotten and the objects the DC held let go; the record is the caller's
+// (a released window DC, kept for reuse).
+Dc* DetachDc(HDC h);
 void InitDcState(Dc& dc);  // defaults plus stock objects selected
 bool IsRaster(const Dc& dc);
 

@@ -18,9 +18,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/win/invariant.h"
 #include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_kernel.h"
@@ -70,21 +72,18 @@ static bool IsTop(HWND h) {
   return !(GetWindowLong(h, GWL_STYLE) & WS_CHILD) || !p || p == GetDesktopWindow();
 }
 
-Region VisibleRegion(HWND hwnd, bool client, bool clipChildren = true) {
-  Region r(client ? ClientBox(hwnd) : WindowBox(hwnd));
-  if (!IsWindowVisible(hwnd)) return Region();
-  if (client && clipChildren && (GetWindowLong(hwnd, GWL_STYLE) & WS_CLIPCHILDREN)) {
-    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-      if (IsWindowVisible(c)) r.Subtract(Region(WindowBox(c)));
-  }
-  for (HWND a = hwnd; a && a != GetDesktopWindow(); a = IsTop(a) ? nullptr : GetParent(a)) {
-    bool top = IsTop(a);
-    if (!top) r.Intersect(Region(ClientBox(GetParent(a))));
-    if (top || (GetWindowLong(a, GWL_STYLE) & WS_CLIPSIBLINGS)) {
-      for (HWND s = GetWindow(a, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV))
-        if (IsWindowVisible(s)) r.Subtract(Region(WindowBox(s)));
-    }
-  }
+// The visible region as far as it falls in `limit` (surface units; null: all of it): the
+// area the window manager gives less the windows above that reach into it, so a small
+// update box costs a walk of the windows and no region work for those that miss it.
+Region VisibleRegion(HWND hwnd, bool client, bool clipChildren = true, const Box* limit = nullptr) {
+  static auto& cuts = *new std::vector<RECT>;  // kept between calls: no allocation a paint
+  RECT area, limitRect;
+  if (limit) limitRect = {static_cast<SHORT>(limit->left), static_cast<SHORT>(limit->top),
+                          static_cast<SHORT>(limit->right), static_cast<SHORT>(limit->bottom)};
+  if (!win::detail::VisibleArea(hwnd, client, clipChildren, limit ? &limitRect : nullptr, &area, &cuts))
+    return Region();
+  Region r(ToBox(area));
+  for (const RECT& c : cuts) r.Subtract(Region(ToBox(c)));
   return r;
 }
 
@@ -107,31 +106,39 @@ static bool IsKeptDc(HDC hdc) {
   return false;
 }
 
-// Places a window DC on the window: origin and visible region, from its position now.
-static void AimWindowDc(Dc* dc, HWND hwnd, bool client) {
+// Places a window DC on the window: origin and visible region, from its position now,
+// the region only as far as `limit` (client coordinates) when there is one.
+static void AimWindowDc(Dc* dc, HWND hwnd, bool client, const RECT* clientLimit = nullptr) {
   Pixels& scr = Screen();
   dc->target = &scr;
   dc->hwnd = hwnd;
   dc->originX = dc->originY = 0;
   dc->hasVis = false;
-  dc->vis = Region();
   if (hwnd && hwnd != GetDesktopWindow()) {
     Box b = client ? ClientBox(hwnd) : WindowBox(hwnd);
     dc->originX = b.left, dc->originY = b.top;
     dc->hasVis = true;
+    Box limitBox, *limit = nullptr;
+    if (clientLimit) {
+      limitBox = {b.left + clientLimit->left, b.top + clientLimit->top, b.left + clientLimit->right,
+                  b.top + clientLimit->bottom};
+      limit = &limitBox;
+    }
     // A CS_PARENTDC child draws with its parent's clipping: it may paint over the
     // parent's whole client area.
     bool parentDc = client && !IsTop(hwnd) && (GetClassWord(hwnd, GCW_STYLE) & CS_PARENTDC);
-    dc->vis = parentDc ? VisibleRegion(GetParent(hwnd), true, false) : VisibleRegion(hwnd, client);
+    dc->vis = parentDc ? VisibleRegion(GetParent(hwnd), true, false, limit) : VisibleRegion(hwnd, client, true, limit);
+  } else if (!dc->vis.Empty()) {
+    dc->vis = Region();
   }
   dc->dev.width = scr.width, dc->dev.height = scr.height;
   dc->dev.physWidth = scr.width, dc->dev.physHeight = scr.height;
 }
 
-static HDC NewWindowDc(HWND hwnd, bool client);
+static HDC NewWindowDc(HWND hwnd, bool client, const RECT* clientLimit = nullptr);
 
 // The window's own or class DC, made on first use; null when its class has neither.
-static HDC KeptWindowDc(HWND hwnd) {
+static HDC KeptWindowDc(HWND hwnd, const RECT* clientLimit = nullptr) {
   if (!hwnd || hwnd == GetDesktopWindow()) return nullptr;
   WORD style = GetClassWord(hwnd, GCW_STYLE);
   HDC* slot = nullptr;
@@ -139,10 +146,10 @@ static HDC KeptWindowDc(HWND hwnd) {
   else if (style & CS_CLASSDC) slot = &Kept().shared[{GetClassWord(hwnd, GCW_ATOM), GetClassWord(hwnd, GCW_HMODULE)}];
   if (!slot) return nullptr;
   if (!*slot || !GetDc(*slot)) {
-    *slot = NewWindowDc(hwnd, true);
+    *slot = NewWindowDc(hwnd, true, clientLimit);
     return *slot;
   }
-  AimWindowDc(GetDc(*slot), hwnd, true);
+  AimWindowDc(GetDc(*slot), hwnd, true, clientLimit);
   return *slot;
 }
 
@@ -174,14 +181,39 @@ void FreeClassDc(ATOM atom, HINSTANCE module) {
   }
 }
 
-static HDC NewWindowDc(HWND hwnd, bool client) {
+// Released window DCs, kept for the next GetDC or BeginPaint: each is handed out under
+// a new handle with its state as a new DC's, and keeps only its font realisation (valid
+// while the same font and mapping are selected again, as a window painting itself does).
+constexpr size_t kSpareWindowDcs = 8;
+static std::vector<std::unique_ptr<Dc>>& SpareWindowDcs() {
+  static auto& spare = *new std::vector<std::unique_ptr<Dc>>;  // for the process
+  return spare;
+}
+
+static HDC NewWindowDc(HWND hwnd, bool client, const RECT* clientLimit) {
   if (hwnd && !IsWindow(hwnd)) return nullptr;
-  auto* dc = new Dc;
+  Dc* dc;
+  if (auto& spare = SpareWindowDcs(); !spare.empty()) {
+    dc = spare.back().release();
+    spare.pop_back();
+    dc->dev = Device{};
+  } else {
+    dc = new Dc;
+  }
   dc->kind = DcKind::Display;
   dc->windowDc = true;
-  AimWindowDc(dc, hwnd, client);
+  AimWindowDc(dc, hwnd, client, clientLimit);
   InitDcState(*dc);
   return AddDc(dc);
+}
+
+static void ReleaseWindowDc(HDC hdc) {
+  std::unique_ptr<Dc> dc(DetachDc(hdc));
+  if (!dc) return;
+  ORVEK_INVARIANT(dc->windowDc && !dc->recorder && !dc->job && !dc->vector, "a window DC draws on the screen alone");
+  dc->saved.clear();
+  dc->hwnd = nullptr;
+  if (auto& spare = SpareWindowDcs(); spare.size() < kSpareWindowDcs) spare.push_back(std::move(dc));
 }
 
 // Copies a surface rectangle by (dx, dy) within the area a DC may touch.
@@ -241,7 +273,7 @@ int ReleaseDC(HWND, HDC hdc) {
   Dc* dc = GetDc(hdc);
   if (!dc || !dc->windowDc) return 0;
   if (IsKeptDc(hdc)) return 1;
-  RemoveDc(hdc);
+  ReleaseWindowDc(hdc);
   return 1;
 }
 
@@ -257,13 +289,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   RECT update{};
   bool erase = false;
   bool pending = win::detail::TakeUpdateRegion(hwnd, &update, &erase);
-  HDC hdc = GetDC(hwnd);
-  Dc* dc = GetDc(hdc);
-  if (!dc) return nullptr;
   if (!pending) SetRectEmpty(&update);
-  Box u = ToBox(update);
-  u.left += dc->originX, u.right += dc->originX, u.top += dc->originY, u.bottom += dc->originY;
-  dc->vis.Intersect(Region(u));
+  // Nothing outside the update box is painted: the DC's visible region is made for it
+  // alone, at a cost of the windows that reach into it, not of the window's size.
+  HDC hdc = KeptWindowDc(hwnd, &update);
+  if (!hdc) hdc = NewWindowDc(hwnd, true, &update);
+  if (!GetDc(hdc)) return nullptr;
   ps->hdc = hdc;
   ps->rcPaint = update;
   ps->fErase = TRUE;

@@ -37,6 +37,13 @@ void PaintFrameIfPending(HWND hwnd);
 // Screen rectangle of the window's client area and of the whole window.
 bool ClientRectOnScreen(HWND hwnd, RECT* rc);
 bool WindowRectOnScreen(HWND hwnd, RECT* rc);
+// Where a DC of the window may paint, on the screen, as far as `limit` (screen; null:
+// anywhere): `area` (the client area, or the whole window, inside every ancestor's
+// client area) less the `cuts`, the windows above it that reach into `area` (other
+// top-level windows, siblings where the window or the ancestor concerned has
+// WS_CLIPSIBLINGS, its own children with WS_CLIPCHILDREN and `clipChildren`). False
+// when nothing is left (hidden, or all outside).
+bool VisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, RECT* area, std::vector<RECT>* cuts);
 // Calls f for each window from the bottom of the z-order to the top, children after
 // parents (the order in which the screen must be painted); skips hidden windows.
 void ForEachVisibleWindowBottomUp(const std::function<void(HWND)>& f);
@@ -227,6 +234,13 @@ struct UserState {
   // update area or internal paint asked for, a window made visible or linked into the
   // tree); a search of the whole tree that finds none clears it.
   bool paintMayBePending = true;
+  // While paintMayBePending: the windows given an update area or internal paint since
+  // the last search that found none, when that is all that can have made a paint due
+  // (at most kPaintCandidates); otherwise (a window shown or linked, or more windows)
+  // paintSearchAll, and only a walk of the tree knows.
+  static constexpr size_t kPaintCandidates = 8;
+  std::vector<HWND> paintCandidates;
+  bool paintSearchAll = true;
   int cascade = 0;
 
   // input state
@@ -299,8 +313,10 @@ void AddUpdate(Window* w, const Rect& client, bool erase);
 void InvalidateSubtree(HWND hwnd, bool erase);
 void InvalidateScreenArea(const Rect& screen, HWND except);
 HWND FindPaintWindow(HWND filter);
-// A window may have become due for painting (see UserState::paintMayBePending).
+// A window may have become due for painting (see UserState::paintMayBePending):
+// some window (shown, linked into the tree), or the one given.
 void NotePaintMayBePending();
+void NotePaintMayBePending(HWND hwnd);
 
 // Messages
 LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -20,7 +20,7 @@ void AddUpdate(Window* w, const Rect& client, bool erase) {
   if (r.Empty()) return;
   w->update = w->updatePending ? Union(w->update, r) : r;
   w->updatePending = true;
-  NotePaintMayBePending();
+  NotePaintMayBePending(w->hwnd);
   if (erase) w->erase = true;
 }
 
@@ -63,14 +63,52 @@ static HWND FindPaintIn(HWND hwnd, HWND filter) {
   return nullptr;
 }
 
-void NotePaintMayBePending() { State().paintMayBePending = true; }
+void NotePaintMayBePending() {
+  UserState& s = State();
+  s.paintMayBePending = true;
+  s.paintSearchAll = true;
+}
+
+void NotePaintMayBePending(HWND hwnd) {
+  UserState& s = State();
+  if (!s.paintMayBePending) {
+    s.paintMayBePending = true;
+    s.paintSearchAll = false;
+    s.paintCandidates.clear();
+  }
+  if (s.paintSearchAll) return;
+  auto& c = s.paintCandidates;
+  if (std::find(c.begin(), c.end(), hwnd) != c.end()) return;
+  if (c.size() < UserState::kPaintCandidates) c.push_back(hwnd);
+  else s.paintSearchAll = true;
+}
+
+static bool PaintDue(HWND hwnd) {
+  Window* w = GetWindowPtr(hwnd);
+  return w && !IsDesktop(hwnd) && (w->updatePending || w->internalPaint) && IsReallyVisible(hwnd);
+}
 
 HWND FindPaintWindow(HWND filter) {
   UserState& s = State();
   if (!s.paintMayBePending) return nullptr;
-  HWND found = FindPaintIn(s.desktop, filter);
-  // A window of the filter's alone says nothing of the others.
-  if (!found && !filter) s.paintMayBePending = false;
+  // A window of the filter's alone: its own state says, and nothing of the others.
+  if (filter) return PaintDue(filter) ? filter : nullptr;
+  if (!s.paintSearchAll) {
+    // The candidates still due; one is the answer, several need the tree's order.
+    auto& c = s.paintCandidates;
+    std::erase_if(c, [](HWND h) { return !PaintDue(h); });
+    if (c.empty()) {
+      s.paintMayBePending = false;
+      return nullptr;
+    }
+    if (c.size() == 1) return c.front();
+  }
+  HWND found = FindPaintIn(s.desktop, nullptr);
+  if (!found) {
+    s.paintMayBePending = false;
+    s.paintSearchAll = false;
+    s.paintCandidates.clear();
+  }
   return found;
 }
 
@@ -106,6 +144,45 @@ bool WindowRectOnScreen(HWND hwnd, RECT* rc) {
   Window* w = GetWindowPtr(hwnd);
   if (!w || !rc) return false;
   *rc = WindowOnScreen(w).ToRECT();
+  return true;
+}
+
+static bool Overlap(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool VisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, RECT* area, std::vector<RECT>* cuts) {
+  cuts->clear();
+  Window* w = GetWindowPtr(hwnd);
+  if (!w || IsDesktop(hwnd) || !IsReallyVisible(hwnd)) return false;
+  // Subtracting the windows above and intersecting with the ancestors' client areas
+  // commute, so the area is one box and the cuts are the boxes that reach into it.
+  Rect screen = WindowOnScreen(w);
+  Rect box = client ? w->client.Offset(screen.left, screen.top) : screen;
+  if (limit) box = Intersect(box, Rect::From(*limit));
+  std::vector<Window*> above;  // whose window rectangles are cut away
+  auto cutSiblingsAbove = [&](Window* parent, HWND of) {
+    for (HWND s : parent->children) {
+      if (s == of) break;
+      if (Window* sw = GetWindowPtr(s); sw && (sw->style & WS_VISIBLE)) above.push_back(sw);
+    }
+  };
+  if (client && clipChildren && (w->style & WS_CLIPCHILDREN))
+    for (HWND c : w->children)
+      if (Window* cw = GetWindowPtr(c); cw && (cw->style & WS_VISIBLE)) above.push_back(cw);
+  for (Window* a = w; a && !IsDesktop(a->hwnd);) {
+    Window* parent = GetWindowPtr(a->parent);
+    if (!parent) break;
+    bool top = !(a->style & WS_CHILD) || IsDesktop(parent->hwnd);
+    if (!top) box = Intersect(box, ClientOnScreen(parent));
+    if (top || (a->style & WS_CLIPSIBLINGS)) cutSiblingsAbove(parent, a->hwnd);
+    if (top) break;
+    a = parent;
+  }
+  if (box.Empty()) return false;
+  for (Window* o : above)
+    if (Rect r = WindowOnScreen(o); Overlap(r, box)) cuts->push_back(r.ToRECT());
+  *area = box.ToRECT();
   return true;
 }
 
@@ -258,7 +335,7 @@ static void RedrawImpl(HWND hwnd, const Rect* area, UINT flags) {
   }
   if (flags & RDW_INTERNALPAINT) {
     w->internalPaint = true;
-    NotePaintMayBePending();
+    NotePaintMayBePending(hwnd);
   }
   if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
   if (flags & RDW_VALIDATE) {
