@@ -118,9 +118,7 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
                    .fileFilter = IDS_CAT_FILEFILTER,
                    .openPrompt = IDS_CAT_ACTIVITY,
                    .shortName = IDS_CAT_SHORTNAME});
-  DocBindProcs(catModule.instance, kProcNames, catModule.procs);
-  catModule.kernelInstance = kernel;
-  catModule.typeIndex = typeIndex;
+  DocTakeRegistration(catModule, kProcNames, kernel, typeIndex);
   return TRUE;
 }
 

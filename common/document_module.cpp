@@ -39,6 +39,11 @@ BOOL DocRegisterWindowClass(HINSTANCE instance, LPCSTR name, WNDPROC proc, int e
   return RegisterClass(&wc) != 0;
 }
 
+UINT DocRegisterClipboardFormat(HINSTANCE resources, UINT nameId) {
+  char name[64];
+  return RegisterClipboardFormat(DocLoadString(resources, nameId, name, sizeof name));
+}
+
 void DocBindProcs(HINSTANCE module, const char* const* names, FARPROC* procs, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (procs[i]) FreeProcInstance(procs[i]);
@@ -103,9 +108,18 @@ HGLOBAL DocBuildVerbList(HINSTANCE module, UINT firstVerb, UINT lastVerb) {
   return block;
 }
 
-BOOL DocRegisterServerActivity(ActivityRegInfo& reg, HINSTANCE module, UINT firstVerb, UINT lastVerb,
-                               WORD typeIndex) {
-  HGLOBAL verbs = DocBuildVerbList(module, firstVerb, lastVerb);
+BOOL DocRegisterActivity(HINSTANCE module, LPSTR (*load)(UINT, LPSTR, int), WORD typeIndex,
+                         const DocActivityDescription& activity) {
+  char server[64], description[64], extension[16], openCommand[64];
+  auto text = [load](UINT id, LPSTR buffer, int size) -> LPCSTR { return id ? load(id, buffer, size) : nullptr; };
+  ActivityRegInfo reg = {};
+  reg.serverName = text(activity.serverName, server, sizeof server);
+  reg.description = text(activity.description, description, sizeof description);
+  reg.extension = text(activity.extension, extension, sizeof extension);
+  reg.openCommand = text(activity.openCommand, openCommand, sizeof openCommand);
+  reg.printCommand = nullptr;
+  if (!activity.firstVerb) return REGACTIVITY(&reg);
+  HGLOBAL verbs = DocBuildVerbList(module, activity.firstVerb, activity.lastVerb);
   reg.oleServer = 1;
   reg.verbs = verbs ? static_cast<const char*>(GlobalLock(verbs)) : nullptr;
   BOOL registered = REGACTIVITY(&reg);

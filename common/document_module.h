@@ -1,8 +1,9 @@
 // What the document modules do alike outside their windows: texts and messages from the
-// module's resources, the registration of a window class, the kernel's record of the
-// document type, the kernel-facing callbacks made procedure instances at registration and
-// freed at the library's end, an activity registered as an OLE server with its verbs, and
-// the command line's "FILE [ALIAS/REST]" split.
+// module's resources, the registration of a window class and of a clipboard format, the
+// kernel's record of the document type, the kernel-facing callbacks made procedure
+// instances at registration and freed at the library's end, the module's activity
+// registered (as an OLE server with its verbs where it has them), and the command line's
+// "FILE [ALIAS/REST]" split.
 //
 // Invariant: a module's callback slot holds either null or a procedure instance this
 // module made; DocBindProcs frees what a slot held before it fills it again, DocFreeProcs
@@ -26,6 +27,9 @@ void DocStatus(HINSTANCE resources, HWND window, UINT textId, LPCSTR text = null
 BOOL DocRegisterWindowClass(HINSTANCE instance, LPCSTR name, WNDPROC proc, int extra, HICON icon, HCURSOR cursor,
                             int background);
 
+// The clipboard format named by string `nameId` of `resources`.
+UINT DocRegisterClipboardFormat(HINSTANCE resources, UINT nameId);
+
 // Each slot becomes a procedure instance of the module's export of that name (a null name:
 // the kernel's own DBSISYIELDING; a missing export: null).
 void DocBindProcs(HINSTANCE module, const char* const* names, FARPROC* procs, std::size_t count);
@@ -38,6 +42,15 @@ void DocBindProcs(HINSTANCE module, const char* const (&names)[N], FARPROC (&pro
 template <std::size_t N>
 void DocFreeProcs(FARPROC (&procs)[N]) {
   DocFreeProcs(procs, N);
+}
+
+// KRNREGISTERDOC: the module's callbacks made procedure instances (see DocBindProcs), the
+// kernel's instance and the document type's index kept in the module's data.
+template <class Module, std::size_t N>
+void DocTakeRegistration(Module& module, const char* const (&names)[N], HINSTANCE kernel, WORD typeIndex) {
+  DocBindProcs(module.instance, names, module.procs);
+  module.kernelInstance = kernel;
+  module.typeIndex = typeIndex;
 }
 
 // What a module tells the kernel of its document type; the texts are ids of the module's
@@ -59,9 +72,17 @@ void DocFillTypeInfo(DocTypeInfo* info, HINSTANCE module, LPSTR (*load)(UINT, LP
 // The module's verb texts first..last as one block of strings ended by an empty one
 // (1000 bytes at most); null when no block can be had.
 HGLOBAL DocBuildVerbList(HINSTANCE module, UINT firstVerb, UINT lastVerb);
-// Registers the activity of `reg` as an OLE server with the verbs first..last and, once
-// registered, the server under its name for the document type.
-BOOL DocRegisterServerActivity(ActivityRegInfo& reg, HINSTANCE module, UINT firstVerb, UINT lastVerb, WORD typeIndex);
+// What a module registers as its activity: ids of the module's strings (0: none). A module
+// with verbs (firstVerb..lastVerb; 0: none) is an OLE server of its document type.
+struct DocActivityDescription {
+  UINT serverName, description, extension, openCommand;
+  UINT firstVerb, lastVerb;
+};
+// Registers the module's activity, its texts through the module's own `load`, with no
+// print command; an OLE server is registered, once the activity is, under its name for
+// the document type `typeIndex`.
+BOOL DocRegisterActivity(HINSTANCE module, LPSTR (*load)(UINT, LPSTR, int), WORD typeIndex,
+                         const DocActivityDescription& activity);
 
 // "FILE [ALIAS[ ]/REST]": the file up to the first blank, the alias up to the first
 // slash without trailing blanks, and what follows the slashes; each cut to its buffer.

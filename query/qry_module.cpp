@@ -59,11 +59,8 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
   FLTLGETHELPPATHNAME(qryModule.helpPath, sizeof qryModule.helpPath);
   QryHelpDirectory(qryModule.helpPath, qryModule.helpDirectory);
 
-  char name[64];
-  LoadString(instance, IDS_QRY_QUERYDEFFORMAT, name, sizeof name);
-  qryModule.queryDefFormat = RegisterClipboardFormat(name);
-  LoadString(instance, IDS_QRY_COLSETFORMAT, name, sizeof name);
-  qryModule.columnSettingsFormat = RegisterClipboardFormat(name);
+  qryModule.queryDefFormat = DocRegisterClipboardFormat(instance, IDS_QRY_QUERYDEFFORMAT);
+  qryModule.columnSettingsFormat = DocRegisterClipboardFormat(instance, IDS_QRY_COLSETFORMAT);
   return qryModule.instance != nullptr;
 }
 
@@ -107,22 +104,15 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
                    .templateType = IDS_QRY_TEMPLATETYPE});
   info->reserved310 = 1;
 
-  DocBindProcs(qryModule.instance, kProcNames, qryModule.procs);
-  qryModule.typeIndex = typeIndex;
-  qryModule.kernelInstance = kernel;
+  DocTakeRegistration(qryModule, kProcNames, kernel, typeIndex);
 
-  char server[64], description[64], extension[16], openCommand[64];
-  QryLoadString(IDS_QRY_SERVERNAME, server, sizeof server);
-  QryLoadString(IDS_QRY_SERVERDESC, description, sizeof description);
-  QryLoadString(IDS_QRY_EXTENSION, extension, sizeof extension);
-  QryLoadString(IDS_QRY_OPENCOMMAND, openCommand, sizeof openCommand);
-  ActivityRegInfo reg = {};
-  reg.serverName = server;
-  reg.description = description;
-  reg.extension = extension;
-  reg.openCommand = openCommand;
-  reg.printCommand = nullptr;
-  return DocRegisterServerActivity(reg, qryModule.instance, IDS_QRY_VERBFIRST, IDS_QRY_VERBLAST, typeIndex);
+  return DocRegisterActivity(qryModule.instance, QryLoadString, typeIndex,
+                             {.serverName = IDS_QRY_SERVERNAME,
+                              .description = IDS_QRY_SERVERDESC,
+                              .extension = IDS_QRY_EXTENSION,
+                              .openCommand = IDS_QRY_OPENCOMMAND,
+                              .firstVerb = IDS_QRY_VERBFIRST,
+                              .lastVerb = IDS_QRY_VERBLAST});
 }
 
 BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {

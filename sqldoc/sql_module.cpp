@@ -118,24 +118,13 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
                    .newPrompt = IDS_SQL_NEWPROMPT,
                    .fileType = IDS_SQL_FILETYPE});
 
-  DocBindProcs(sqlModule.instance, kProcNames, sqlModule.procs);
-  sqlModule.kernelInstance = kernel;
-  sqlModule.typeIndex = typeIndex;
+  DocTakeRegistration(sqlModule, kProcNames, kernel, typeIndex);
 
-  char server[64], description[64], extension[16], openCommand[64];
-  SqlLoadString(IDS_SQL_SERVERNAME, server, sizeof server);
-  SqlLoadString(IDS_SQL_SERVERDESC, description, sizeof description);
-  SqlLoadString(IDS_SQL_EXTENSION, extension, sizeof extension);
-  SqlLoadString(IDS_SQL_OPENCOMMAND, openCommand, sizeof openCommand);
-  ActivityRegInfo reg = {};
-  reg.serverName = server;
-  reg.description = description;
-  reg.oleServer = 0;
-  reg.verbs = nullptr;
-  reg.extension = extension;
-  reg.openCommand = openCommand;
-  reg.printCommand = nullptr;
-  return REGACTIVITY(&reg);
+  return DocRegisterActivity(sqlModule.instance, SqlLoadString, typeIndex,
+                             {.serverName = IDS_SQL_SERVERNAME,
+                              .description = IDS_SQL_SERVERDESC,
+                              .extension = IDS_SQL_EXTENSION,
+                              .openCommand = IDS_SQL_OPENCOMMAND});
 }
 
 LRESULT KRNEXECUTE(HWND window, WORD flag, DocOpenInfo* open) { return 0; }
@@ -159,8 +148,7 @@ BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {
 
   OFSTRUCT of;
   if (!file[0] || OpenFile(file, &of, OF_EXIST) == HFILE_ERROR) {
-    STRGWRITETEXT(owner, sqlModule.instance, STRG_MESSAGEBOX, nullptr, IDS_SQL_ERRORCAPTION, IDS_SQL_NOFILE,
-                  MB_ICONHAND);
+    SqlMessage(owner, IDS_SQL_NOFILE, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
     return 0;
   }
   SqlDocument* scratch = SqlAllocDocument();

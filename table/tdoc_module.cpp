@@ -65,11 +65,8 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
     DLLGETVORNOINIPATH(tdocModule.iniPath);
     TdocReadPreferences();
   }
-  char name[64];
-  LoadString(instance, IDS_TDOC_QUERYDEFFORMAT, name, sizeof name);
-  tdocModule.queryDefFormat = RegisterClipboardFormat(name);
-  LoadString(instance, IDS_TDOC_COLSETFORMAT, name, sizeof name);
-  tdocModule.columnSettingsFormat = RegisterClipboardFormat(name);
+  tdocModule.queryDefFormat = DocRegisterClipboardFormat(instance, IDS_TDOC_QUERYDEFFORMAT);
+  tdocModule.columnSettingsFormat = DocRegisterClipboardFormat(instance, IDS_TDOC_COLSETFORMAT);
   return tdocModule.instance != nullptr;
 }
 
@@ -104,17 +101,13 @@ BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex) {
                    .newPrompt = IDS_TDOC_NEWPROMPT});
   info->reserved310 = 1;
 
-  DocBindProcs(tdocModule.instance, kProcNames, tdocModule.procs);
-  tdocModule.kernelInstance = kernel;
-  tdocModule.typeIndex = typeIndex;
+  DocTakeRegistration(tdocModule, kProcNames, kernel, typeIndex);
 
-  char server[64], description[64];
-  TdocLoadString(IDS_TDOC_SERVERNAME, server, sizeof server);
-  TdocLoadString(IDS_TDOC_SERVERDESC, description, sizeof description);
-  ActivityRegInfo reg = {};
-  reg.serverName = server;
-  reg.description = description;
-  return DocRegisterServerActivity(reg, tdocModule.instance, IDS_TDOC_VERBFIRST, IDS_TDOC_VERBLAST, typeIndex);
+  return DocRegisterActivity(tdocModule.instance, TdocLoadString, typeIndex,
+                             {.serverName = IDS_TDOC_SERVERNAME,
+                              .description = IDS_TDOC_SERVERDESC,
+                              .firstVerb = IDS_TDOC_VERBFIRST,
+                              .lastVerb = IDS_TDOC_VERBLAST});
 }
 
 BOOL KRNPARSECMDLINE(HWND owner, HWND activityWindow, LPCSTR tail) {

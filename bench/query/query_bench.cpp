@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <vector>
 
 #include "bench/paired_runs.h"
 #include "bench/raw_sqlite.h"
+#include "bench/sales_lines.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kTableRows = 100000;
 namespace au = win::automation;
 
 std::string& DatabasePath() {
@@ -29,21 +28,7 @@ std::string& DatabasePath() {
 
 const std::string& Database() {
   static std::string name;
-  if (name.empty()) {
-    const char* t = getenv("ORVEK_BENCH_TMP");
-    std::string dir = t ? t : "/tmp/orvek-query-bench";
-    std::vector<std::string> sql = {
-        "CREATE TABLE SALESLINES (ORDERNO INTEGER NOT NULL, LINENO SMALLINT NOT NULL, PRODNO INTEGER NOT NULL, "
-        "DESCRIPTION VARCHAR(40), QUANTITY INTEGER NOT NULL, PRICE DECIMAL(9,2), DISCOUNT DECIMAL(5,2), "
-        "SHIPPED DATE, PRIMARY KEY (ORDERNO, LINENO))",
-        "WITH RECURSIVE N(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(kTableRows - 1) +
-            ") INSERT INTO SALESLINES SELECT 1 + I / 5, 1 + I % 5, 5001 + I % 120, 'Bracket type ' || (I % 120), "
-            "1 + I % 40, (I * 37 % 100000) / 100.0, (I % 4) * 2.5, date('2010-01-01', '+' || (I % 4000) || ' days') "
-            "FROM N"};
-    if (!tabletest::MakeSqliteDatabase(dir, "QRYBENCH", sql)) return name;
-    DatabasePath() = dir + "/QRYBENCH.sqlite";
-    name = "QRYBENCH";
-  }
+  if (name.empty() && bench::MakeSalesLinesDatabase("QRYBENCH", "/tmp/orvek-query-bench", &DatabasePath())) name = "QRYBENCH";
   return name;
 }
 

@@ -6,10 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <vector>
 
 #include "bench/paired_runs.h"
 #include "bench/raw_sqlite.h"
+#include "bench/sales_lines.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kTableRows = 100000;
 constexpr long kCap = 32753;
 constexpr char kSelect[] = "SELECT * FROM SALESLINES;";
 namespace au = win::automation;
@@ -31,21 +30,7 @@ std::string& DatabasePath() {
 
 const std::string& Database() {
   static std::string name;
-  if (name.empty()) {
-    const char* t = getenv("ORVEK_BENCH_TMP");
-    std::string dir = t ? t : "/tmp/orvek-sql-bench";
-    std::vector<std::string> sql = {
-        "CREATE TABLE SALESLINES (ORDERNO INTEGER NOT NULL, LINENO SMALLINT NOT NULL, PRODNO INTEGER NOT NULL, "
-        "DESCRIPTION VARCHAR(40), QUANTITY INTEGER NOT NULL, PRICE DECIMAL(9,2), DISCOUNT DECIMAL(5,2), "
-        "SHIPPED DATE, PRIMARY KEY (ORDERNO, LINENO))",
-        "WITH RECURSIVE N(I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM N WHERE I < " + std::to_string(kTableRows - 1) +
-            ") INSERT INTO SALESLINES SELECT 1 + I / 5, 1 + I % 5, 5001 + I % 120, 'Bracket type ' || (I % 120), "
-            "1 + I % 40, (I * 37 % 100000) / 100.0, (I % 4) * 2.5, date('2010-01-01', '+' || (I % 4000) || ' days') "
-            "FROM N"};
-    if (!tabletest::MakeSqliteDatabase(dir, "SQLBENCH", sql)) return name;
-    DatabasePath() = dir + "/SQLBENCH.sqlite";
-    name = "SQLBENCH";
-  }
+  if (name.empty() && bench::MakeSalesLinesDatabase("SQLBENCH", "/tmp/orvek-sql-bench", &DatabasePath())) name = "SQLBENCH";
   return name;
 }
 

@@ -3,8 +3,9 @@
 // Connection model: every cursor connected to the same database as the same user
 // shares one physical connection (a Group), and each cursor keeps its own statement,
 // binds, outputs and result set. Transactions stay per cursor as far as the engines
-// allow: a cursor's first change opens the group's transaction (if needed) and sets a
-// savepoint named after the cursor; DBSCOMMIT of a cursor with changes commits the
+// allow: a cursor's first change opens the group's transaction (if needed) and, when
+// another cursor's changes are pending, sets a savepoint named after the cursor (the
+// first cursor's rollback is the transaction's); DBSCOMMIT of a cursor with changes commits the
 // transaction, DBSROLLBACK rolls back to the cursor's savepoint (the changes of
 // cursors that wrote after it go too), and a cursor without changes of its own neither
 // commits nor rolls back the others' work. Two cursors of one document therefore never
@@ -53,6 +54,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -120,7 +122,17 @@ class SpillStore {
  public:
   static constexpr size_t kChunk = ChunkPool::kChunk;
   ~SpillStore();
-  uint64_t Append(std::string_view bytes);
+  uint64_t Append(std::string_view bytes) {
+    // Inline while the bytes fit in the chunk in use, as most rows do; that chunk lies
+    // below the cap, which is a multiple of kChunk.
+    uint64_t used = mem_end_ % kChunk;
+    if (spilling_ || !used || used + bytes.size() > kChunk || bytes.empty()) return AppendAnew(bytes);
+    const Slot& s = slots_[mem_end_ / kChunk];
+    memcpy(s.block + (mem_end_ - s.base), bytes.data(), bytes.size());
+    uint64_t at = mem_end_;
+    mem_end_ += bytes.size();
+    return at;
+  }
   bool Read(uint64_t offset, size_t len, std::string& out);
   // The bytes in place where they are still in memory (valid until the next Append),
   // else read into scratch.
@@ -134,6 +146,8 @@ class SpillStore {
     char* block;
     uint64_t base;  // the offset of block[0]
   };
+  // An append that starts a chunk or a block, or goes to the file.
+  uint64_t AppendAnew(std::string_view bytes);
   std::vector<PooledChunk> chunks_;
   std::vector<std::unique_ptr<char[]>> large_;  // appends longer than a chunk
   std::vector<Slot> slots_;  // one a kChunk of the memory part's offsets
@@ -169,13 +183,20 @@ class RowIndex {
   ~RowIndex();
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
-  void Push(const RowRef& r);
-  RowRef Get(size_t i);
+  void Push(const RowRef& r) {  // inline within a chunk in use, as most pushes are
+    if (in_memory_ % kIndexChunk == 0 || count_ >= kIndexInMemory) return PushAnew(r);
+    *Entry(in_memory_++) = r;
+    ++count_;
+  }
+  RowRef Get(size_t i) { return i < in_memory_ ? *Entry(i) : GetFromFile(i); }
   void Set(size_t i, const RowRef& r);
 
  private:
   // The first kIndexInMemory entries, in pool chunks of kIndexChunk that never move.
+  static constexpr size_t kIndexInMemory = 65536;
   static constexpr size_t kIndexChunk = ChunkPool::kChunk / sizeof(RowRef);
+  void PushAnew(const RowRef& r);   // starts a chunk, or goes to the file's buffer
+  RowRef GetFromFile(size_t i);     // an entry past the memory part
   void Flush();
   RowRef* Entry(size_t i) const { return reinterpret_cast<RowRef*>(mem_[i / kIndexChunk].get()) + i % kIndexChunk; }
   std::vector<PooledChunk> mem_;

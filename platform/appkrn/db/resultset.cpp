@@ -39,7 +39,7 @@ SpillStore::~SpillStore() {
   if (fd_ >= 0) close(fd_);
 }
 
-uint64_t SpillStore::Append(std::string_view bytes) {
+uint64_t SpillStore::AppendAnew(std::string_view bytes) {
   if (!spilling_) {
     if (bytes.empty()) return mem_end_;
     uint64_t used = mem_end_ % kChunk;
@@ -128,14 +128,13 @@ bool SpillStore::Read(uint64_t offset, size_t len, std::string& out) {
   return pread(fd_, out.data(), len, static_cast<off_t>(offset - mem_end_)) == static_cast<ssize_t>(len);
 }
 
-constexpr size_t kIndexInMemory = 65536;
 constexpr size_t kIndexBuffer = 8192;
 
 RowIndex::~RowIndex() {
   if (fd_ >= 0) close(fd_);
 }
 
-void RowIndex::Push(const RowRef& r) {
+void RowIndex::PushAnew(const RowRef& r) {
   if (count_ < kIndexInMemory) {
     if (in_memory_ % kIndexChunk == 0) mem_.push_back(TakeChunk());
     *Entry(in_memory_) = r;
@@ -161,8 +160,7 @@ void RowIndex::Flush() {
   if (pwrite(fd_, wbuf_.data(), bytes, at) == static_cast<ssize_t>(bytes)) wbuf_.clear();
 }
 
-RowRef RowIndex::Get(size_t i) {
-  if (i < in_memory_) return *Entry(i);
+RowRef RowIndex::GetFromFile(size_t i) {
   if (!wbuf_.empty() && i >= wbuf_first_) return wbuf_[i - wbuf_first_];
   RowRef r{};
   if (fd_ >= 0) pread(fd_, &r, sizeof r, static_cast<off_t>((i - kIndexInMemory) * sizeof(RowRef)));
@@ -682,7 +680,9 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
   if (rs->keyed) {
     Group* g = c->group;
     DbError err;
+    bool reread = false;  // the entry changed since read above
     if (c->lock_fetch) {
+      reread = true;
       // Locking the row: under the cursor's own transaction, so that its commit ends it;
       // the re-read then runs on the group's own connection.
       bool ok = rs->store.Read(ref.offset, ref.length, rs->bytes) && DecodeRow(rs->bytes, rs->vals);
@@ -713,9 +713,10 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
         if (stamp != kNoStamp && row == rs->next_row) n = std::min(rs->batch_size * 2, kRereadBatch);
         rs->batch_size = n;
         if (!Reread(window, c, row, n, stamp)) return false;
+        reread = true;
       }
     }
-    ref = rs->rows.Get(row);
+    if (reread) ref = rs->rows.Get(row);
     *status = ref.status;
     if (ref.status == DBFETCH_CHANGED) {  // told once
       RowRef told = ref;

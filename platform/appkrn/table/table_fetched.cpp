@@ -71,7 +71,8 @@ ValueForm FormOf(const TblColumn& c) {
 
 bool IsNull(const TblColumn& c) { return c.valueLen == 0xFFFF || !c.buffer; }
 
-// A text column's value as its cell shows it, into out (kCellTextMax bytes).
+// A text column's value as its cell shows it (up to its first NUL), into out
+// (kCellTextMax bytes).
 size_t CopyText(const TblColumn& c, char* out) {
   size_t len = std::min<size_t>(c.valueLen, c.bufSize ? c.bufSize - 1u : 0);
   const char* text = reinterpret_cast<const char*>(c.buffer);
@@ -266,11 +267,10 @@ void Row::Form(TextArena& arena) {
 
 bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor) {
   size_t count = t.columns.size();
-  int n = std::min<int>(TBLCOLARRAYSIZE(columns), static_cast<int>(count));
   // The array's records lie side by side: looked up once, not once a column.
-  const TblColumn* first = n > 0 ? TBLCOLARRAYDREF(columns, 0) : nullptr;
-  bool adjacent = first && TBLCOLARRAYDREF(columns, n - 1) == first + (n - 1);
-  if (n > 0 && !first) return false;
+  const appkrn::db::ColArray* array = appkrn::db::FindColArray(columns);
+  int n = array ? static_cast<int>(std::min(array->cols.size(), count)) : 0;
+  const TblColumn* first = n > 0 ? array->cols.data() : nullptr;
   if (!t.fetchForm || t.fetchForm->columns.size() != static_cast<size_t>(n))
     if (!MakeFormOf(t, columns, n)) return false;
   // Columns the array does not describe keep their texts.
@@ -292,8 +292,7 @@ bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor) {
     char* packed = state + count;
     int i = 0;
     for (; i < n; ++i) {
-      const TblColumn* c = adjacent ? first + i : TBLCOLARRAYDREF(columns, i);
-      if (!c) return false;
+      const TblColumn* c = first + i;
       const ValueForm& v = form.columns[i];
       if (!SameDescription(v, *c)) break;
       bool null = IsNull(*c);

@@ -12,39 +12,23 @@ namespace {
 constexpr size_t kArenaChunk = TextArena::kChunk;
 }  // namespace
 
-char* TextArena::Take(size_t size) {
+char* TextArena::TakeNew(size_t size) {
   // A block larger than a quarter chunk gets a chunk of its own, so that little is left
   // unused at a chunk's end.
   if (size > kArenaChunk / 4) {
     large_.emplace_back(new char[size]);
     return large_.back().get();
   }
-  if (chunks_.empty() || room_ - used_ < size) {
-    chunks_.push_back(TakeChunk());
-    used_ = 0;
-    room_ = kArenaChunk;
-  }
-  char* block = chunks_.back().get() + used_;
-  used_ += size;
-  return block;
-}
-
-void TextArena::Return(char* block, size_t size, size_t used) {
-  ORVEK_INVARIANT(used <= size, "a block keeps at most its size");
-  if (!chunks_.empty() && block + size == chunks_.back().get() + used_) used_ -= size - used;
+  chunks_.push_back(TakeChunk());
+  used_ = size;
+  room_ = kArenaChunk;
+  return chunks_.back().get();
 }
 
 void TextArena::Clear() {
   chunks_.clear();
   large_.clear();
   used_ = room_ = 0;
-}
-
-void CellTexts::Adopt(char* block, bool owned, size_t capacity) {
-  Release();
-  data_ = block;
-  owned_ = owned;
-  capacity_ = static_cast<uint32_t>(capacity);
 }
 
 void CellTexts::Reserve(size_t size, size_t keep) {

@@ -49,6 +49,7 @@
 
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/db/chunk_pool.h"
+#include "platform/win/invariant.h"
 
 namespace appkrn::table {
 
@@ -61,12 +62,21 @@ inline constexpr size_t kCellTextMax = TBL_CELLTEXTMAX;  // 255-byte cells
 class TextArena {
  public:
   static constexpr size_t kChunk = ChunkPool::kChunk;
-  char* Take(size_t size);
+  char* Take(size_t size) {  // inline: once a fetched row
+    if (size > kChunk / 4 || room_ - used_ < size) return TakeNew(size);
+    char* block = chunks_.back().get() + used_;
+    used_ += size;
+    return block;
+  }
   // The block last taken, of `size` bytes, keeps only its first `used`.
-  void Return(char* block, size_t size, size_t used);
+  void Return(char* block, size_t size, size_t used) {
+    ORVEK_INVARIANT(used <= size, "a block keeps at most its size");
+    if (!chunks_.empty() && block + size == chunks_.back().get() + used_) used_ -= size - used;
+  }
   void Clear();  // only while no row holds a block from it
 
  private:
+  char* TakeNew(size_t size);  // a block of its own, or the start of a new chunk
   std::vector<PooledChunk> chunks_;
   std::vector<std::unique_ptr<char[]>> large_;  // blocks of more than a quarter chunk
   size_t used_ = 0, room_ = 0;  // of the last chunk
@@ -159,7 +169,12 @@ class CellTexts {
   void SetEnd(size_t i, uint32_t e) { std::memcpy(data_ + i * sizeof e, &e, sizeof e); }
   // Room for at least `size` bytes; keeps the first `keep` bytes.
   void Reserve(size_t size, size_t keep);
-  void Adopt(char* block, bool owned, size_t capacity);  // the old block freed if owned
+  void Adopt(char* block, bool owned, size_t capacity) {  // the old block freed if owned
+    Release();
+    data_ = block;
+    owned_ = owned;
+    capacity_ = static_cast<uint32_t>(capacity);
+  }
   void Release() {
     if (owned_) delete[] data_;
     data_ = nullptr;

@@ -68,15 +68,16 @@ TEST(SpillStore, RowsComeBackAcrossChunksLargeRowsAndTheFile) {
 }
 
 TEST(RowIndex, EntriesComeBackFromMemoryAndFile) {
+  static_assert(appkrn::ChunkPool::kChunk / sizeof(RowRef) == 2259, "the chunk ends the cases below test");
   RowIndex index;
   const size_t n = 65536 + 20000;
   for (size_t i = 0; i < n; ++i) index.Push({i * 10, static_cast<uint32_t>(i), i, i + 1, 0});
-  for (size_t i : {size_t{5}, size_t{2047}, size_t{2048}, size_t{65535}, size_t{65536}, size_t{70000}, n - 1})
+  for (size_t i : {size_t{5}, size_t{2258}, size_t{2259}, size_t{65535}, size_t{65536}, size_t{70000}, n - 1})
     index.Set(i, {i, 1, 2, 3, 4});
   ASSERT_EQ(index.size(), n);
   for (size_t i = 0; i < n; ++i) {
     RowRef r = index.Get(i);
-    bool set = i == 5 || i == 2047 || i == 2048 || i == 65535 || i == 65536 || i == 70000 || i == n - 1;
+    bool set = i == 5 || i == 2258 || i == 2259 || i == 65535 || i == 65536 || i == 70000 || i == n - 1;
     ASSERT_EQ(r.offset, set ? i : i * 10) << i;
     ASSERT_EQ(r.status, set ? 4 : 0) << i;
   }

@@ -2,6 +2,7 @@
 // the kernel's date format, NULLs) when first read, held values compared with values read
 // again, data widths, and the column-settings block written to and read from a file; a
 // row's cell texts kept in one block.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -223,6 +224,59 @@ TEST_F(TableServicesTest, TextsFormedWhenFirstReadAreThoseOfTheValuesAtTheFetch)
   }
   EXPECT_EQ(atFetch[0][8], "1.234,50 EUR");
   EXPECT_EQ(atFetch[0][9], "Freitag, 31. Dezember 1999");
+}
+
+// A text cell holds its buffer's text up to the first NUL, the value's length or the
+// buffer's end, whichever comes first: texts around the copy's word boundaries, NULs
+// inside, lengths that say more or less than the buffer holds, bytes above 0x7F.
+struct BufferText {
+  std::string bytes;  // what the buffer holds from its start (the rest: 'Z', no NUL)
+  WORD length;        // the value's length as the record says
+  std::string cell;   // what the cell shows
+};
+const std::vector<BufferText>& BufferTexts() {
+  using namespace std::string_literals;
+  static const std::vector<BufferText> cases = {
+      {""s, 0, ""},
+      {"a\0"s, 1, "a"},
+      {"abcdefg\0"s, 7, "abcdefg"},
+      {"abcdefgh\0"s, 8, "abcdefgh"},
+      {"abcdefghi\0"s, 9, "abcdefghi"},
+      {"abcdefghijkl\0"s, 12, "abcdefghijkl"},  // the buffer's whole room
+      {"ab\0cd\0"s, 5, "ab"},
+      {"abcdefgh\0xyz"s, 12, "abcdefgh"},  // a NUL on a word's first byte
+      {"abcdefghijk\0"s, 4, "abcd"},       // the length cuts before the NUL
+      {"abcdef\0"s, 4, "abcd"},            // ... in the same word
+      {"abc\0"s, 200, "abc"},              // a length past the buffer
+      {"abcdefghijkl"s, 200, "abcdefghijkl"},  // neither: the buffer's end
+      {"\xe4\xf6\xfc\xdf \xc4\xd6\xdc\0"s, 8, "\xe4\xf6\xfc\xdf \xc4\xd6\xdc"},
+  };
+  return cases;
+}
+BOOL BufferTextFetchProc(WORD, HWND table, LONG row) {
+  SqliteResult& r = Result();
+  int status = 0;
+  if (row >= static_cast<LONG>(BufferTexts().size()) || !DBSSETSCROLLPOS(table, r.cursor, 0) ||
+      !DBSSCROLLFETCH(table, r.cursor, &status))
+    return FALSE;
+  const BufferText& b = BufferTexts()[row];
+  TblColumn* name = TBLCOLARRAYLOCK(r.columns, 1);  // VARCHAR(12): 13 bytes
+  std::memset(name->buffer, 'Z', name->bufSize);
+  std::memcpy(name->buffer, b.bytes.data(), std::min<size_t>(b.bytes.size(), name->bufSize));
+  name->valueLen = b.length;
+  TBLCOLARRAYUNLOCK(r.columns);
+  return TBLSETFETCHEDROWTEXT(table, r.columns, r.cursor);
+}
+
+TEST_F(TableServicesTest, TextCellsEndAtTheFirstNulTheLengthOrTheBuffer) {
+  ASSERT_TRUE(Open());
+  ASSERT_EQ(TBLCOLARRAYDREF(Result().columns, 1)->bufSize, 13);
+  Slot(TBLPROC_FETCHROW, win::AsFarProc(&BufferTextFetchProc));
+  for (size_t row = 0; row < BufferTexts().size(); ++row) {
+    ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, static_cast<LPARAM>(row))) << row;
+    EXPECT_EQ(Cell(static_cast<LONG>(row), 2), BufferTexts()[row].cell) << "case " << row;
+    EXPECT_EQ(Cell(static_cast<LONG>(row), 1), "1") << "the row's other cells as fetched";
+  }
 }
 
 // What formats a held row's values is its fetch's: re-describing the document's column
