@@ -200,6 +200,18 @@ TEST_F(TableTest, RowFlagsSetTestAndSearch) {
     while (SendMessage(table, s.msg, 0, reinterpret_cast<LPARAM>(&f)) && found.size() < 10)
       found.push_back(static_cast<WORD>(f.row) >= 0x8000 ? static_cast<WORD>(f.row) : f.row);
     EXPECT_EQ(found, s.found) << "search " << s.msg << " from " << s.start;
+    if (s.msg != TBLM_FINDNEXTFLAGGED || s.start != static_cast<SHORT>(TBL_APPENDROW)) continue;
+    // The same rows in one walk, each with its flags; a short room still counts them all.
+    for (DWORD room : {DWORD{8}, DWORD{1}}) {
+      std::vector<TblFlaggedRow> rows(room, TblFlaggedRow{0, 0});
+      TblFlaggedRows all{s.set, s.clear, room, rows.data()};
+      ASSERT_EQ(SendMessage(table, TBLM_GETFLAGGEDROWS, 0, reinterpret_cast<LPARAM>(&all)),
+                static_cast<LRESULT>(s.found.size()));
+      for (size_t k = 0; k < s.found.size() && k < room; ++k) {
+        EXPECT_EQ(static_cast<WORD>(rows[k].row), static_cast<WORD>(s.found[k]));
+        EXPECT_EQ(rows[k].flags, SendMessage(table, TBLM_TESTROWFLAGS, 0xFFFF & ~ROW_SELECTED, rows[k].row));
+      }
+    }
   }
   EXPECT_TRUE(TBLFLAGSEXIST(table, ROW_ERROR | ROW_UPDATED | ROW_INSERTED, ROW_APPLIED));
   EXPECT_FALSE(TBLFLAGSEXIST(table, ROW_DELETED, 0));
@@ -305,6 +317,30 @@ TEST_F(TableTest, CellTextsAndLongCells) {
   EXPECT_TRUE(SendMessage(table, TBLM_GETLONGCELL, 0, reinterpret_cast<LPARAM>(&la)));
   EXPECT_EQ(out.data, value);
   EXPECT_FALSE(SendMessage(table, TBLM_GETLONGCELL, 0, reinterpret_cast<LPARAM>(&la))) << "handed over once";
+}
+
+// Clearing the rows tells the owner to free the long values its rows hold, and only then.
+TEST_F(TableTest, ClearingRowsFreesLongValuesOnlyWhereRowsHoldThem) {
+  Fill(3, 2);
+  Src().count = 3;
+  ASSERT_TRUE(Create({"A", "B"}));
+  Paint();
+  auto clear = [&] {
+    Take();
+    SendMessage(table, TBLM_CLEARROWS, 0, 0);
+    std::vector<std::string> c = Take();
+    return std::count(c.begin(), c.end(), "notify " + std::to_string(TBLN_FREELONGS));
+  };
+  EXPECT_EQ(clear(), 0) << "no row holds a long value";
+  Paint();
+  ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, 2));
+  static char value[] = "a long text";
+  LongCell cell{0, static_cast<LONG>(sizeof value - 1), 0, value};
+  TblLongCellArg arg{&cell, sizeof cell};
+  ASSERT_TRUE(SendMessage(table, TBLM_SETLONGCELL, 2, reinterpret_cast<LPARAM>(&arg)));
+  EXPECT_EQ(clear(), 1) << "row 2 holds one";
+  Paint();
+  EXPECT_EQ(clear(), 0) << "the rows fetched again hold none";
 }
 
 TEST_F(TableTest, ColumnGeometryMessages) {
