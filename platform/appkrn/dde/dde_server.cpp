@@ -206,8 +206,16 @@ LRESULT OnExecute(HWND server, Server* s, HWND client, HGLOBAL commands) {
   const char* text = commands ? static_cast<const char*>(GlobalLock(commands)) : nullptr;
   bool done = false;
   if (text) {
-    std::string command = text;
+    // The client's block: commands that do not end inside it are refused, so that
+    // neither the match nor the document reads past it.
+    DWORD room = GlobalSize(commands);
+    size_t length = strnlen(text, room);
+    std::string command(text, length);
     GlobalUnlock(commands);
+    if (length == room) {
+      PostAck(server, client, 0, HandleToWord(commands));
+      return 0;
+    }
     for (const auto& item : s->items) {
       if (!MatchPattern(item.pattern.c_str(), command.c_str())) continue;
       bool hasArgs = item.pattern.find('%') != std::string::npos;

@@ -141,6 +141,36 @@ TEST(KernelDde, AnExecuteThatClosesTheDocumentIsAnsweredBeforeTheTerminate) {
   }
 }
 
+// A client's commands block that has no NUL inside it is refused, never read past.
+TEST(KernelDde, CommandsThatDoNotEndInsideTheirBlockAreRefused) {
+  ASSERT_TRUE(appkrn::RegisterKernelClasses());
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DocumentProc;
+  wc.lpszClassName = "KtDdeUnendedDocument";
+  RegisterClass(&wc);
+  ddetest::DdeClient client;
+  g_client = &client;
+  HWND doc = CreateWindow("KtDdeUnendedDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  DdeServerCreateInfo info{};
+  strcpy(info.topic, "Q3.JQY");
+  strcpy(info.item, LINKGETDDETEXT(LINKTEXT_ITEM));
+  strcpy(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE));
+  HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, doc, nullptr, appkrn::KernelInstance(), &info);
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(DDEADDEXECITEM(server, "[Open(%s)]", 7002));
+  ASSERT_EQ(client.Initiate(server, "Orvek", "Q3.JQY"), 1);
+  // Sixteen bytes: a block the allocator does not round up, so no NUL follows it.
+  const std::string open = "[Open(Q1.JQY!!)]";
+  HGLOBAL unended = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(open.size()));
+  ASSERT_EQ(GlobalSize(unended), open.size());
+  std::memcpy(GlobalLock(unended), open.data(), open.size());
+  GlobalUnlock(unended);
+  EXPECT_EQ(client.Post(WM_DDE_EXECUTE, 0, HandleToWord(unended)), "ack no commands");
+  EXPECT_EQ(client.Execute(open), "command 7002 text " + open);
+  DestroyWindow(doc);
+  g_client = nullptr;
+}
+
 TEST(KernelDde, AnExecutedRowRangeIsTwoWholeNumbersInOrder) {
   struct Case {
     const char* text;
