@@ -15,6 +15,7 @@
 // open conversation as the item "ZTTTopicName", so that clients store the new name; the
 // poke asks for an answer, and a refused one hands the block back to be freed here.
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -398,7 +399,8 @@ bool DdeRowRange(const char* text, LONG* first, LONG* last) {
   long a = std::strtol(open + 1, &end, 10);
   if (!end || *end != ',') return false;
   long b = std::strtol(end + 1, &end, 10);
-  if (!end || *end != ')' || a < 1 || b < a) return false;
+  // Row numbers are LONGs: a larger one is refused, not wrapped into another range.
+  if (!end || *end != ')' || a < 1 || b < a || b > std::numeric_limits<LONG>::max()) return false;
   *first = a - 1;
   *last = b - 1;
   return true;

@@ -179,7 +179,10 @@ TEST(KernelDde, AnExecutedRowRangeIsTwoWholeNumbersInOrder) {
   } cases[] = {{"[SelectRows(3,5)]", true, 2, 4},  {"[SelectRows(4,4)]", true, 3, 3},
                {"[SelectRows(5,3)]", false, 0, 0}, {"[SelectRows(0,3)]", false, 0, 0},
                {"[SelectRows(2,x)]", false, 0, 0}, {"[SelectRows(2)]", false, 0, 0},
-               {"[Copy]", false, 0, 0},            {nullptr, false, 0, 0}};
+               {"[Copy]", false, 0, 0},            {nullptr, false, 0, 0},
+               {"[SelectRows(2,2147483647)]", true, 1, 2147483646},
+               {"[SelectRows(2,2147483648)]", false, 0, 0},  // past a LONG: not wrapped
+               {"[SelectRows(24,5999999999)]", false, 0, 0}};
   for (const Case& c : cases) {
     LONG first = -7, last = -7;
     EXPECT_EQ(appkrn::DdeRowRange(c.text, &first, &last), c.ok) << (c.text ? c.text : "null");
