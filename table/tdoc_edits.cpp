@@ -35,8 +35,54 @@
 
 namespace {
 
-// One apply: the rows marked written (taken back on a rollback) and whether a row failed.
+// The edit and failure marks of the rows an apply works on, read in one walk of the
+// table when it begins (a walk reads every held row's record: 2 MB for 32,753 rows) and
+// kept in step with the control by Set, through which every mark of the passes goes;
+// nothing else changes these marks while the passes run (their boxes are modal). Rows
+// lie in the order of the control's flag search: held rows by number, then insert rows,
+// which is the order of their numbers taken as WORDs.
+class MarkedRows {
+ public:
+  static constexpr WORD kMarks = ROW_UPDATED | ROW_INSERTED | ROW_DELETED | ROW_ERROR | ROW_APPLIED;
+  explicit MarkedRows(HWND table);
+  // The rows with any of `set` and none of `clear`, in order.
+  std::vector<SHORT> With(WORD set, WORD clear) const {
+    std::vector<SHORT> out;
+    for (const Entry& e : rows_)
+      if (Matches(e, set, clear)) out.push_back(e.row);
+    return out;
+  }
+  bool Any(WORD set, WORD clear) const {
+    return std::any_of(rows_.begin(), rows_.end(), [&](const Entry& e) { return Matches(e, set, clear); });
+  }
+  WORD Of(SHORT row) const {
+    const Entry* e = Find(row);
+    return e ? e->flags : 0;
+  }
+  // Sets or clears `flags` of `row` in the control (which redraws the row) and here.
+  void Set(SHORT row, WORD flags, bool on);
+
+ private:
+  struct Entry {
+    SHORT row;
+    WORD flags;
+  };
+  static bool Matches(const Entry& e, WORD set, WORD clear) { return (e.flags & set) && !(e.flags & clear); }
+  static WORD Order(SHORT row) { return static_cast<WORD>(row); }
+  const Entry* Find(SHORT row) const {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), Order(row),
+                               [](const Entry& e, WORD key) { return Order(e.row) < key; });
+    return it != rows_.end() && it->row == row ? &*it : nullptr;
+  }
+  HWND table_;
+  std::vector<Entry> rows_;
+};
+
+// One apply: its rows' marks, the rows marked written (taken back on a rollback) and
+// whether a row failed.
 struct ApplyRun {
+  explicit ApplyRun(HWND table) : marks(table) {}
+  MarkedRows marks;
   std::vector<SHORT> applied;
   bool failed = false;
   uint64_t mark = 0;  // the connection's change mark before the apply's first change
@@ -210,23 +256,39 @@ void SetRowFlags(HWND table, LONG row, WORD flags, bool on) {
 }
 
 void MarkApplied(HWND table, LONG row, ApplyRun& run) {
-  SetRowFlags(table, row, ROW_APPLIED, true);  // redraws the row, its header with it
+  run.marks.Set(static_cast<SHORT>(row), ROW_APPLIED, true);  // redraws the row, its header with it
   run.applied.push_back(static_cast<SHORT>(row));
 }
 
 void MarkFailed(HWND table, LONG row, ApplyRun& run) {
-  SetRowFlags(table, row, ROW_ERROR, true);
+  run.marks.Set(static_cast<SHORT>(row), ROW_ERROR, true);
   SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(static_cast<WORD>(row), static_cast<WORD>(row)));
   run.failed = true;
 }
 
-// The next row after `row` (TBL_APPENDROW: from the start) with any of `set` and none of
-// `clear`; false when there is none.
-bool NextRow(HWND table, SHORT* row, WORD set, WORD clear) {
-  RowFlagSearch s{*row, set, clear};
-  if (!SendMessage(table, TBLM_FINDNEXTFLAGGED, 0, reinterpret_cast<LPARAM>(&s))) return false;
-  *row = s.row;
-  return true;
+MarkedRows::MarkedRows(HWND table) : table_(table) {
+  std::vector<TblFlaggedRow> found(1024);
+  for (;;) {
+    TblFlaggedRows search{static_cast<WORD>(kMarks & ~ROW_APPLIED), 0, static_cast<DWORD>(found.size()), found.data()};
+    size_t n = static_cast<size_t>(SendMessage(table, TBLM_GETFLAGGEDROWS, 0, reinterpret_cast<LPARAM>(&search)));
+    if (n <= found.size()) {
+      found.resize(n);
+      break;
+    }
+    found.resize(n);
+  }
+  rows_.reserve(found.size());
+  for (const TblFlaggedRow& f : found) {
+    ORVEK_INVARIANT(rows_.empty() || Order(rows_.back().row) < Order(f.row), "the flag search walks rows in order");
+    rows_.push_back({f.row, static_cast<WORD>(f.flags & kMarks)});
+  }
+}
+
+void MarkedRows::Set(SHORT row, WORD flags, bool on) {
+  SetRowFlags(table_, row, flags, on);
+  auto* e = const_cast<Entry*>(Find(row));
+  ORVEK_INVARIANT(e || !(flags & kMarks), "an apply marks only the rows it found");
+  if (e) e->flags = static_cast<WORD>(on ? e->flags | (flags & kMarks) : e->flags & ~(flags & kMarks));
 }
 
 // The rows of a pass, in order, found once. Once the pass's first change holds the
@@ -236,9 +298,7 @@ bool NextRow(HWND table, SHORT* row, WORD set, WORD clear) {
 // `mark` is the connection's change mark taken before the apply's first change.
 class PassRows {
  public:
-  PassRows(HWND table, WORD set, WORD clear, uint64_t mark) : mark_(mark) {
-    for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); NextRow(table, &row, set, clear);) rows_.push_back(row);
-  }
+  PassRows(std::vector<SHORT> rows, uint64_t mark) : mark_(mark), rows_(std::move(rows)) {}
   size_t size() const { return rows_.size(); }
   SHORT operator[](size_t i) const { return rows_[i]; }
   // Before row i is re-read: its page, when the rows before it are done with.
@@ -458,10 +518,10 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   std::string statement = LoadText(r->deleteText);
   int counted = 0;
   BOOL goOn = TRUE;
-  PassRows rows(table, ROW_DELETED, ROW_APPLIED, run.mark);
+  PassRows rows(run.marks.With(ROW_DELETED, ROW_APPLIED), run.mark);
   for (size_t at = 0; goOn && at < rows.size(); ++at) {
     SHORT row = rows[at];
-    if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_INSERTED, row)) {
+    if (run.marks.Of(row) & ROW_INSERTED) {
       ++counted;  // a new row never reached the database
       continue;
     }
@@ -474,7 +534,7 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     }
     if (status == DBFETCH_CHANGED) {
       // Another user's change wins over the delete: the mark goes, the row stays.
-      SetRowFlags(table, row, ROW_DELETED, false);
+      run.marks.Set(row, ROW_DELETED, false);
       SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(static_cast<WORD>(row), static_cast<WORD>(row)));
       goOn = Ask(window, IDS_TDOC_DELETECHANGED, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION, RowNumber(row)) ==
              IDYES;
@@ -618,7 +678,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   int counted = 0;
   BOOL goOn = TRUE;
   const WORD skip = ROW_APPLIED | ROW_DELETED | ROW_INSERTED;
-  PassRows rows(table, ROW_UPDATED, skip, run.mark);
+  PassRows rows(run.marks.With(ROW_UPDATED, skip), run.mark);
   UpdateText update(r);
   RowTexts typed(n), stored(n);
   const std::vector<int> identity = IdentityColumns(r);
@@ -715,8 +775,9 @@ BOOL InsertPass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   int n = TBLCOLARRAYSIZE(r->columns);
   int counted = 0;
   BOOL goOn = TRUE;
-  for (SHORT row = static_cast<SHORT>(TBL_APPENDROW);
-       goOn && NextRow(table, &row, ROW_INSERTED, ROW_APPLIED | ROW_DELETED);) {
+  const std::vector<SHORT> rows = run.marks.With(ROW_INSERTED, ROW_APPLIED | ROW_DELETED);
+  for (size_t at = 0; goOn && at < rows.size(); ++at) {
+    SHORT row = rows[at];
     // A new row the user left empty holds nothing to write; the refresh takes it away.
     bool empty = true;
     for (int i = 0; i < n && empty; ++i) {
@@ -836,29 +897,28 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
   SendMessage(window, TDOCM_STOPFETCH, 0, 0);
   if (!r->deleteText && !r->insertText) TdocBuildStatements(r);
   HCURSOR old = SetCursor(tdocModule.waitCursor);
-  ApplyRun run;
+  ApplyRun run(table);
   run.mark = appkrn::db::ChangeMark(r->fetchCursor);
   bool ran = false;
   // Each row starts without the failure mark of an earlier try.
-  for (SHORT row = static_cast<SHORT>(TBL_APPENDROW); NextRow(table, &row, ROW_ERROR, 0);)
-    if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_UPDATED | ROW_INSERTED | ROW_DELETED, row))
-      SetRowFlags(table, row, ROW_ERROR, false);
+  for (SHORT row : run.marks.With(ROW_ERROR, 0))
+    if (run.marks.Of(row) & (ROW_UPDATED | ROW_INSERTED | ROW_DELETED)) run.marks.Set(row, ROW_ERROR, false);
   BOOL goOn = TRUE;
   ForgetCompiled();
   DBSERRORTOGGLE(0);  // each pass names its failures itself
   gApplying = true;
   RedrawHold held(table);
-  if (TBLFLAGSEXIST(table, ROW_DELETED, ROW_APPLIED)) {
+  if (run.marks.Any(ROW_DELETED, ROW_APPLIED)) {
     UNDOCLEARUNDO(table);
     ran = true;
     goOn = DeletePass(table, r, run);
   }
-  if (goOn && TBLFLAGSEXIST(table, ROW_UPDATED, ROW_APPLIED | ROW_DELETED | ROW_INSERTED)) {
+  if (goOn && run.marks.Any(ROW_UPDATED, ROW_APPLIED | ROW_DELETED | ROW_INSERTED)) {
     UNDOCLEARUNDO(table);
     ran = true;
     goOn = UpdatePass(table, r, run);
   }
-  if (goOn && TBLFLAGSEXIST(table, ROW_INSERTED, ROW_APPLIED | ROW_DELETED)) {
+  if (goOn && run.marks.Any(ROW_INSERTED, ROW_APPLIED | ROW_DELETED)) {
     UNDOCLEARUNDO(table);
     ran = true;
     goOn = InsertPass(table, r, run);

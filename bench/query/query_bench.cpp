@@ -53,13 +53,17 @@ HWND QueryWindow() {
   // Outside the kernel's program the activity is not registered; the module is ready all
   // the same (its callbacks are made first).
   KRNREGISTERDOC(&info, GetModuleHandle(nullptr), 0);
-  // The kernel's frame for its status line, which an active query window writes to.
-  if (!appkrn::CreateFrame(SW_SHOWNORMAL)) return nullptr;
+  // The kernel's frame for its status line, which an active query window writes to: the
+  // whole screen, its status line left in sight below the query's window, as a user sees
+  // it (a line out of sight would be clipped away and draw nothing).
+  HWND frame = appkrn::CreateFrame(SW_SHOWNORMAL);
+  if (!frame) return nullptr;
+  MoveWindow(frame, 0, 0, 1024, 768, TRUE);
   WNDCLASS wc = {};
   wc.lpfnWndProc = ClientProc;
   wc.lpszClassName = "QueryBenchClient";
   RegisterClass(&wc);
-  HWND client = CreateWindow("QueryBenchClient", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768, nullptr,
+  HWND client = CreateWindow("QueryBenchClient", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768 - 64, nullptr,
                              nullptr, nullptr, nullptr);
   qryModule.mdiClient = client;
   QueryDocument* doc = QryAllocDocument();
@@ -180,6 +184,11 @@ void BM_BackgroundFetchActivePaired(benchmark::State& state) {
   PrepareBackgroundFetch();
   SendMessage(QueryWindow(), WM_MDIACTIVATE, TRUE, 0);
   if (!Doc()->active) return state.SkipWithError("the query window is not active");
+  RECT line;
+  GetWindowRect(appkrn::StatusLine(), &line);
+  if (WindowFromPoint({static_cast<SHORT>((line.left + line.right) / 2), static_cast<SHORT>((line.top + line.bottom) / 2)}) !=
+      appkrn::StatusLine())
+    return state.SkipWithError("the status line is out of sight");
   PairedBackgroundFetch(state);
   SendMessage(QueryWindow(), WM_MDIACTIVATE, FALSE, 0);
 }

@@ -131,6 +131,7 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_SETFORMSTATE 1131        // (column id, far TblFormColumnState)
 #define TBLM_GETROWLONGVALUE 1137     // (column id, row) far LongCell or 0
 #define TBLM_GETROWTEXTS 1138         // (0, far TblRowTexts) every cell text and the flags of a row
+#define TBLM_GETFLAGGEDROWS 1139      // (0, far TblFlaggedRows) every row a flag search finds, with its flags
 
 // Owner messages offered to the yield slot. The long-cell messages carry a
 // TblLongRequest; an owner that does not take them has the table's long cells serve them.
@@ -229,6 +230,19 @@ struct TblRowTexts {
   DWORD* ends;    // out
   char* buffer;   // out
   DWORD size;     // in: bytes of `buffer`
+};
+// The rows TBLM_FINDNEXTFLAGGED finds from the start one by one, in that order, in one
+// walk (TBLM_GETFLAGGEDROWS), each with its flags (ROW_SELECTED left out). The answer:
+// how many rows there are; the first `room` of them are written.
+struct TblFlaggedRow {
+  SHORT row;
+  WORD flags;
+};
+struct TblFlaggedRows {
+  WORD setMask;         // in: any of these
+  WORD clearMask;       // in: none of these
+  DWORD room;           // in: entries of `rows`
+  TblFlaggedRow* rows;  // out
 };
 // The record of the long-cell messages, laid out as the documents read it.
 #pragma pack(push, 1)

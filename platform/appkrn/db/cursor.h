@@ -3,8 +3,9 @@
 // Connection model: every cursor connected to the same database as the same user
 // shares one physical connection (a Group), and each cursor keeps its own statement,
 // binds, outputs and result set. Transactions stay per cursor as far as the engines
-// allow: a cursor's first change opens the group's transaction (if needed) and sets a
-// savepoint named after the cursor; DBSCOMMIT of a cursor with changes commits the
+// allow: a cursor's first change opens the group's transaction (if needed) and, when
+// another cursor's changes are pending, sets a savepoint named after the cursor (the
+// first cursor's rollback is the transaction's); DBSCOMMIT of a cursor with changes commits the
 // transaction, DBSROLLBACK rolls back to the cursor's savepoint (the changes of
 // cursors that wrote after it go too), and a cursor without changes of its own neither
 // commits nor rolls back the others' work. Two cursors of one document therefore never

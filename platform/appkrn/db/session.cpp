@@ -211,7 +211,10 @@ bool BeginChange(Cursor* c, DbError& err) {
     if (d == c) return true;
   if (g->server_type == kServerSqlite && !FinishGroupReads(g, err)) return false;
   if (!g->conn->InTransaction() && !g->conn->Exec("BEGIN", err)) return false;
-  if (!g->conn->Exec("SAVEPOINT orvek_c" + std::to_string(c->handle), err)) return false;
+  // The first cursor with changes rolls back the whole transaction (RollbackCursor), so
+  // only a cursor joining others' changes needs a savepoint: on SQLite every page written
+  // under one is copied into a sub-journal, a temporary file once it outgrows memory.
+  if (!g->dirty.empty() && !g->conn->Exec("SAVEPOINT orvek_c" + std::to_string(c->handle), err)) return false;
   g->dirty.push_back(c);
   ORVEK_INVARIANT(g->conn->InTransaction(), "a group with changes pending is in a transaction");
   ORVEK_INVARIANT(GroupHolds(g), "a group's dirty cursors are its own, each once");

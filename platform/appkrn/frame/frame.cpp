@@ -8,9 +8,11 @@
 // is one; every other id goes to the active document as WM_COMMAND, and the Window
 // menu's document list to the MDI frame procedure.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
@@ -248,27 +250,71 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefFrameProc(hwnd, k.client, msg, wParam, lParam);
 }
 
-std::string RowDisplayText() {
+// The kernel's row texts hold %ld conversions only: they are formatted here without
+// printf's machinery (most of what a row counter's refresh cost), as snprintf into the
+// kernel's 80-byte buffer would; a text with any other conversion goes to snprintf.
+void FormatRowText(std::string& out, const char* format, long first, long second) {
+  out.clear();
+  const long values[] = {first, second};
+  size_t used = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      out += *p;
+    } else if (p[1] == '%') {
+      out += '%';
+      ++p;
+    } else if (p[1] == 'l' && p[2] == 'd' && used < 2) {
+      char digits[24];
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, values[used++]).ptr);
+      p += 2;
+    } else {
+      char text[80] = {};
+      snprintf(text, sizeof text, format, first, second);
+      out = text;
+      return;
+    }
+  }
+  if (out.size() > 79) out.resize(79);
+}
+
+void RowDisplayText(std::string& out) {
   Kernel& k = K();
-  char text[80] = {};
+  long a = static_cast<long>(k.rowA), b = static_cast<long>(k.rowB);
   switch (k.rowMode) {
     case 1:
-      snprintf(text, sizeof text, KrnText(IDS_KRN_COUNTING), static_cast<long>(k.rowB));
+      FormatRowText(out, KrnText(IDS_KRN_COUNTING), b, 0);
       break;
     case 2:
-      snprintf(text, sizeof text, KrnText(IDS_KRN_ROWS), static_cast<long>(k.rowB));
+      FormatRowText(out, KrnText(IDS_KRN_ROWS), b, 0);
       break;
     case 3:
-      if (k.rowA < 0)
-        snprintf(text, sizeof text, KrnText(IDS_KRN_ROWNONE), static_cast<long>(k.rowB));
-      else
-        snprintf(text, sizeof text, KrnText(IDS_KRN_ROWOF), static_cast<long>(k.rowA),
-                 static_cast<long>(k.rowB));
+      if (a < 0) FormatRowText(out, KrnText(IDS_KRN_ROWNONE), b, 0);
+      else FormatRowText(out, KrnText(IDS_KRN_ROWOF), a, b);
       break;
     default:
+      out.clear();
       break;
   }
-  return text;
+}
+
+void IndicatorText(WORD bit, std::string& out) {
+  switch (bit) {
+    case STATIND_ROWS:
+    case STATIND_ROWCOUNT:
+    case STATIND_POSITION:
+      RowDisplayText(out);
+      return;
+    case STATIND_BACKFETCH:
+      out = KrnText(IDS_KRN_FETCHING);
+      return;
+    case STATIND_LOCKSFREE:
+      out = KrnText(IDS_KRN_NOLOCKS);
+      return;
+    case STATIND_OUTOFDATE:
+      out = KrnText(IDS_KRN_OUTOFDATE);
+      return;
+  }
+  out.clear();
 }
 
 // The status line's boxes as last laid out: what the screen shows once pending paints
@@ -309,6 +355,7 @@ bool g_statusFrameTimer = false;     // the frame timer runs, due at g_statusFra
 DWORD g_statusFrameDue = 0;
 HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text widths
 int g_statusFontHeight = 0;     // its tmHeight, where a box's text stands
+int g_statusAdvance[256] = {};  // its advance widths: a text's width is their sum
 std::string g_statusTextMeasured;  // the status text whose width was taken last
 int g_statusTextWidth = 0;
 
@@ -352,38 +399,44 @@ HDC StatusMeasureDc() {
     TEXTMETRIC tm{};
     GetTextMetrics(g_statusMeasure, &tm);
     g_statusFontHeight = tm.tmHeight;
+    GetCharWidth(g_statusMeasure, 0, 255, g_statusAdvance);
   }
   return g_statusMeasure;
 }
 
-int StatusTextWidth(const std::string& text) {
-  SIZE size{};
-  GetTextExtentPoint(StatusMeasureDc(), text.c_str(), static_cast<int>(text.size()), &size);
-  return size.cx;
+// As GetTextExtentPoint measures it in the status font, and drawing advances.
+int StatusTextWidth(std::string_view text) {
+  StatusMeasureDc();
+  int width = 0;
+  for (unsigned char c : text) width += g_statusAdvance[c];
+  return width;
 }
 
 // Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
 // text when the text is the one already laid out, so a repeated text is not measured.
-// Every box is its text's width and four pixels either side.
-std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
+// Every box is its text's width and four pixels either side. Made in a vector kept for
+// the next layout (it takes the boxes replaced), so a refresh allocates nothing.
+std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
+  static auto& boxes = *new std::vector<StatusBox>;
   Kernel& k = K();
   RECT rc;
   GetClientRect(status, &rc);
-  std::vector<StatusBox> boxes;
+  size_t n = 0;
   int x = rc.right - 4;
   for (WORD bit : kStatusBoxOrder) {
     if (!(k.indicators & bit)) continue;
-    StatusBox b;
+    if (boxes.size() == n) boxes.emplace_back();
+    StatusBox& b = boxes[n++];
     b.bit = bit;
-    b.text = StatusIndicatorText(bit);
+    IndicatorText(bit, b.text);
     int width = -1;
     for (const StatusBox& old : g_statusBoxes)
       if (old.bit == bit && old.text == b.text) width = old.box.right - old.box.left;
     if (width < 0) width = StatusTextWidth(b.text) + 8;
     SetRect(&b.box, x - width, rc.top + 1, x, rc.bottom - 1);
     x = b.box.left - 4;
-    boxes.push_back(std::move(b));
   }
+  boxes.resize(n);
   return boxes;
 }
 
@@ -391,12 +444,44 @@ std::vector<StatusBox>::const_iterator FindStatusBox(const std::vector<StatusBox
   return std::find_if(in.begin(), in.end(), [&](const StatusBox& o) { return o.bit == bit; });
 }
 
+// Where a box's text changed in place, as far as its pixels can differ: from the first
+// character that differs to the last, each end widened by what a glyph's ink may reach
+// beyond its advance; where the rest of the text moves (the changed parts differ in
+// width), to the box's end. A row counter then repaints its last digits, not its words.
+// Inside the border in any case; all of the inside for a text DrawText lays out.
+constexpr int kInkReach = 3;
+
+RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
+  RECT inner = now.box;
+  InflateRect(&inner, -1, -1);
+  if (old.text.find('&') != std::string::npos || now.text.find('&') != std::string::npos) return inner;
+  size_t prefix = 0;
+  while (prefix < old.text.size() && prefix < now.text.size() && old.text[prefix] == now.text[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix < old.text.size() - prefix && suffix < now.text.size() - prefix &&
+         old.text[old.text.size() - 1 - suffix] == now.text[now.text.size() - 1 - suffix])
+    ++suffix;
+  int textLeft = now.box.left + 4;
+  std::string_view oldText = old.text, nowText = now.text;
+  int left = textLeft + StatusTextWidth(nowText.substr(0, prefix)) - kInkReach;
+  int right = inner.right;
+  if (suffix) {
+    int oldEnd = StatusTextWidth(oldText.substr(0, oldText.size() - suffix));
+    int nowEnd = StatusTextWidth(nowText.substr(0, nowText.size() - suffix));
+    if (oldEnd == nowEnd) right = textLeft + nowEnd + kInkReach;  // the rest stays where it is
+  }
+  RECT area = inner;
+  area.left = static_cast<SHORT>(std::max<int>(inner.left, left));
+  area.right = static_cast<SHORT>(std::min<int>(inner.right, right));
+  return area.left < area.right ? area : inner;
+}
+
 // Lays the boxes out anew and invalidates those that changed, where they were and where
 // they are now; a change to a box painted less than a frame ago waits for the frame
 // timer, unless `paceFrames` is false (a paint of the whole line draws every box).
 void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
   g_statusStale = false;
-  std::vector<StatusBox> boxes = LayOutStatusBoxes(status);
+  std::vector<StatusBox>& boxes = LayOutStatusBoxes(status);
   DWORD now = GetTickCount();
   bool inPlace = boxes.size() == g_statusBoxes.size();
   DWORD wait = 0;
@@ -427,11 +512,10 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
         ArmStatusFrameTimer(status, left);
         continue;
       }
-      RECT inner = now_.box;
-      InflateRect(&inner, -1, -1);  // the border stays
-      InvalidateRect(status, &inner, TRUE);
+      RECT changed = ChangedTextArea(old, now_);
+      InvalidateRect(status, &changed, FALSE);  // the paint fills what it repaints
     }
-    g_statusBoxes = std::move(boxes);
+    g_statusBoxes.swap(boxes);
     return;
   }
   for (const StatusBox& old : g_statusBoxes) {
@@ -439,13 +523,13 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
     if (now_ != boxes.end() && *now_ == old) continue;
     RECT area = old.box;
     if (now_ != boxes.end() && EqualRect(&now_->box, &old.box)) InflateRect(&area, -1, -1);  // the border stays
-    InvalidateRect(status, &area, TRUE);
+    InvalidateRect(status, &area, FALSE);
   }
   for (const StatusBox& now_ : boxes) {
     auto old = FindStatusBox(g_statusBoxes, now_.bit);
-    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now_.box)) InvalidateRect(status, &now_.box, TRUE);
+    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now_.box)) InvalidateRect(status, &now_.box, FALSE);
   }
-  g_statusBoxes = std::move(boxes);
+  g_statusBoxes.swap(boxes);
 }
 
 void PaintStatusLine(HWND hwnd) {
@@ -458,6 +542,9 @@ void PaintStatusLine(HWND hwnd) {
   else if (g_statusStale) RefreshStatusBoxes(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
+  // The line's own changes are invalidated without an erase: the background is filled
+  // here, as the class brush would, once.
+  if (!ps.fErase) FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
   // The status text where this paint meets it (a box repainted alone may lie beyond its
@@ -491,13 +578,22 @@ void PaintStatusLine(HWND hwnd) {
     }
     // Where DT_CENTER | DT_VCENTER | DT_SINGLELINE puts it: the box is the text's width
     // and four pixels either side, so the text starts four in; the box was measured with
-    // this font, so neither needs measuring again.
+    // this font, so neither needs measuring again. Of a text repainted in part, only the
+    // characters whose ink may reach the paint are drawn, each where the whole text puts
+    // it.
     RECT box = b.box;
     int y = box.top + (box.bottom - box.top - g_statusFontHeight) / 2;
-    if (b.text.find('&') == std::string::npos)
-      ExtTextOut(dc, box.left + 4, y, ETO_CLIPPED, &box, b.text.data(), static_cast<UINT>(b.text.size()), nullptr);
-    else
+    if (b.text.find('&') != std::string::npos) {
       DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+      continue;
+    }
+    auto advance = [&](size_t i) { return g_statusAdvance[static_cast<unsigned char>(b.text[i])]; };
+    int x = box.left + 4;
+    size_t first = 0;
+    while (first < b.text.size() && x + advance(first) + kInkReach <= ps.rcPaint.left) x += advance(first++);
+    size_t end = first;
+    for (int pen = x; end < b.text.size() && pen - kInkReach < ps.rcPaint.right; ++end) pen += advance(end);
+    ExtTextOut(dc, x, y, ETO_CLIPPED, &box, b.text.data() + first, static_cast<UINT>(end - first), nullptr);
   }
   EndPaint(hwnd, &ps);
 }
@@ -615,19 +711,9 @@ std::string StatusText() { return K().statusText; }
 WORD StatusIndicators() { return K().indicators; }
 
 std::string StatusIndicatorText(WORD bit) {
-  switch (bit) {
-    case STATIND_ROWS:
-    case STATIND_ROWCOUNT:
-    case STATIND_POSITION:
-      return RowDisplayText();
-    case STATIND_BACKFETCH:
-      return KrnText(IDS_KRN_FETCHING);
-    case STATIND_LOCKSFREE:
-      return KrnText(IDS_KRN_NOLOCKS);
-    case STATIND_OUTOFDATE:
-      return KrnText(IDS_KRN_OUTOFDATE);
-  }
-  return {};
+  std::string text;
+  IndicatorText(bit, text);
+  return text;
 }
 
 void RepaintStatusLine() {

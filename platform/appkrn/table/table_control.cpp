@@ -169,10 +169,38 @@ void ClearRows(Table& t) {
 
 // The row sequence of flag searches: held rows in number order, then the insert rows.
 // Walked in place: a pass over the flagged rows asks once a row.
+LONG FlagSearchRow(const Table& t, LONG p) {
+  const LONG held = static_cast<LONG>(t.rows.size());
+  return p < held ? p : TBL_FIRSTNEWROW + (p - held);
+}
+// A row's flags as the searches see them: a held row's only when it is filled.
+WORD FlagSearchFlags(const Table& t, LONG p) {
+  const LONG held = static_cast<LONG>(t.rows.size());
+  return p < held ? (t.rows[p].flags & ROW_FILLED ? t.rows[p].flags : 0) : t.inserts[p - held].flags;
+}
+
+// Every row a forward search from the start finds, in one walk (as FlagSearchFlags sees them).
+LRESULT CollectFlagged(const Table& t, TblFlaggedRows* s) {
+  DWORD found = 0;
+  auto take = [&](LONG row, WORD flags) {
+    if (!(flags & s->setMask) || (flags & s->clearMask)) return;
+    if (found < s->room && s->rows) s->rows[found] = {static_cast<SHORT>(row), static_cast<WORD>(flags & ~ROW_SELECTED)};
+    ++found;
+  };
+  LONG row = 0;
+  for (const Row& r : t.rows) {
+    if (r.flags & ROW_FILLED) take(row, r.flags);
+    ++row;
+  }
+  row = TBL_FIRSTNEWROW;
+  for (const Row& r : t.inserts) take(row++, r.flags);
+  return static_cast<LRESULT>(found);
+}
+
 bool FindFlagged(Table& t, RowFlagSearch* s, bool forward) {
   const LONG held = static_cast<LONG>(t.rows.size());
   const LONG total = held + static_cast<LONG>(t.inserts.size());
-  auto rowAt = [&](LONG p) { return p < held ? p : TBL_FIRSTNEWROW + (p - held); };
+  auto rowAt = [&](LONG p) { return FlagSearchRow(t, p); };
   // Where the start lies in the sequence (-1: not in it, so the search begins at an end).
   LONG start = NormalRow(s->row);
   LONG pos = -1;
@@ -182,7 +210,7 @@ bool FindFlagged(Table& t, RowFlagSearch* s, bool forward) {
     pos = held + (start - TBL_FIRSTNEWROW);
   // The rows' flags read in place (as FindRow would find them: a held row when filled).
   auto match = [&](LONG p) {
-    WORD flags = p < held ? (t.rows[p].flags & ROW_FILLED ? t.rows[p].flags : 0) : t.inserts[p - held].flags;
+    WORD flags = FlagSearchFlags(t, p);
     return (flags & s->setMask) && !(flags & s->clearMask);
   };
   if (forward) {
@@ -271,6 +299,8 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
     case TBLM_FINDPREVFLAGGED:
       if (!lParam) return 0;
       return FindFlagged(t, reinterpret_cast<RowFlagSearch*>(lParam), msg == TBLM_FINDNEXTFLAGGED);
+    case TBLM_GETFLAGGEDROWS:
+      return lParam ? CollectFlagged(t, reinterpret_cast<TblFlaggedRows*>(lParam)) : 0;
     case TBLM_ADDROW:
       return AddInsertRow(t);
     case TBLM_RESETPOSITION:

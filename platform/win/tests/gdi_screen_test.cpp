@@ -137,6 +137,90 @@ TEST_F(GdiScreen, BeginPaintClipsToTheUpdateAndErases) {
   DestroyWindow(top);
 }
 
+// BeginPaint makes the DC's region for the update box alone: what lies above the window
+// inside the box still clips, and the box ends where an ancestor's client area ends.
+TEST_F(GdiScreen, ASmallUpdateBoxPaintsItselfAndNothingAboveOrBeyondIt) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 600, 300, 200, 150, nullptr, kBlue);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, 40, 40, 20, 20, top, kRed);  // inside the box
+  HWND lower = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 100, 0, 100, 40, top, kBlue);
+  HWND upper = Make(WS_CHILD | WS_VISIBLE, 170, 0, 30, 20, top, kRed);  // over lower's right end
+  HWND spill = Make(WS_CHILD | WS_VISIBLE, 160, 110, 100, 100, top, kBlue);  // beyond top's corner
+  BringWindowToTop(upper);
+  HWND cover = Make(WS_POPUP | WS_VISIBLE, 670, 330, 50, 50, nullptr, kGreen);  // over top's box
+  UpdateWindow(top);
+  UpdateWindow(cover);
+  const COLORREF kBlack = RGB(0, 0, 0), beyond = ScreenPixel(805, 445);
+  for (HWND w : {top, lower, spill}) SetWindowLong(w, 0, static_cast<LONG>(kBlack));
+  RECT topBox{30, 30, 90, 70}, lowerBox{50, 5, 90, 30}, spillBox{20, 20, 80, 80};
+  InvalidateRect(top, &topBox, TRUE);
+  InvalidateRect(lower, &lowerBox, TRUE);
+  InvalidateRect(spill, &spillBox, TRUE);
+  UpdateWindow(top);
+  struct Probe {
+    const char* what;
+    int x, y;  // on the screen
+    COLORREF shown;
+  } probes[] = {
+      {"in the box", 635, 335, kBlack},
+      {"the child inside the box", 645, 345, kRed},
+      {"a window above, over the box", 680, 340, kGreen},
+      {"left of the box", 625, 335, kBlue},
+      {"below the box", 640, 375, kBlue},
+      {"a clipping sibling's box", 760, 310, kBlack},
+      {"the sibling above it", 775, 310, kRed},
+      {"a child's box inside its parent", 785, 435, kBlack},
+      {"the same box beyond the parent's edge", 805, 445, beyond},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(ScreenPixel(p.x, p.y), p.shown);
+  }
+  DestroyWindow(cover);
+  DestroyWindow(top);
+  (void)child;
+}
+
+// A released window DC is handed out again as a new DC: nothing of what its last user
+// selected or set stays.
+TEST_F(GdiScreen, AReleasedWindowDcComesBackAsANewOne) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 10, 400, 120, 80, nullptr, kBlue);
+  UpdateWindow(top);
+  HDC fresh = GetDC(top);
+  TEXTMETRIC before{};
+  GetTextMetrics(fresh, &before);
+  ReleaseDC(top, fresh);
+  HDC dc = GetDC(top);
+  SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+  SetTextColor(dc, kRed);
+  SetBkMode(dc, TRANSPARENT);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetViewportOrg(dc, 5, 5);
+  HRGN clip = CreateRectRgn(0, 0, 1, 1);
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+  SaveDC(dc);
+  ReleaseDC(top, dc);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    dc = GetDC(top);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    EXPECT_EQ(tm.tmHeight, before.tmHeight);
+    EXPECT_EQ(tm.tmAveCharWidth, before.tmAveCharWidth);
+    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    EXPECT_EQ(GetMapMode(dc), MM_TEXT);
+    EXPECT_EQ(GetViewportOrg(dc), 0u);
+    RECT box;
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.right - box.left, 120);
+    EXPECT_EQ(box.bottom - box.top, 80);
+    EXPECT_FALSE(RestoreDC(dc, -1)) << "a saved state came back";
+    ReleaseDC(top, dc);
+  }
+  DestroyWindow(top);
+}
+
 TEST_F(GdiScreen, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
   HWND top = Make(WS_POPUP | WS_VISIBLE, 600, 200, 100, 100, nullptr, kBlue);
   UpdateWindow(top);

@@ -132,6 +132,26 @@ TEST_F(StatusLine, ShowsAfterEveryChangeWhatARepaintOfTheWholeLineShows) {
   }
 }
 
+TEST_F(StatusLine, TheRowDisplaySaysWhatTheRowModeAndValuesAre) {
+  struct Case {
+    LONG mode, a, b;
+    const char* text;  // the kernel's texts are Windows-1252
+  } cases[] = {
+      {1, 0, 12345, "Zeilen werden gez\xE4hlt: 12345"},
+      {2, 0, 7, "7 Zeilen"},
+      {2, 0, 2147483647, "2147483647 Zeilen"},
+      {3, -1, 12, "Zeile - von 12"},
+      {3, 4, 12, "Zeile 4 von 12"},
+      {3, 0, 0, "Zeile 0 von 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, c.mode, 0);
+    STATHANDLECONTROLS(frame, STAT_VALUES, 0, c.a, c.b);
+    EXPECT_EQ(appkrn::StatusIndicatorText(STATIND_ROWS), c.text);
+  }
+}
+
 TEST_F(StatusLine, RepaintsOnlyTheBoxWhoseTextChanged) {
   STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, 1, 9);
   STATHANDLECONTROLS(frame, STAT_SHOW, STATIND_ROWS | STATIND_OUTOFDATE, 0, 0);
@@ -160,6 +180,39 @@ TEST_F(StatusLine, RepaintsOnlyTheBoxWhoseTextChanged) {
   EXPECT_FALSE(IsRectEmpty(&area));
   EXPECT_GE(area.left, boxLeft);
   EXPECT_LE(area.right, boxRight);
+}
+
+// A row counter ticking repaints the digits that changed, not its words: each count as a
+// whole repaint shows it, the area no wider than the changed digits and their margins.
+TEST_F(StatusLine, ACounterRepaintsItsChangedDigitsAsAWholeRepaintShowsThem) {
+  STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, 1, 12340);
+  STATHANDLECONTROLS(frame, STAT_SHOW, STATIND_ROWS | STATIND_BACKFETCH, 0, 0);
+  Settle();
+  struct Step {
+    LONG rows;
+    int digitsChanged;  // 0: the text changes width, the box is laid out again
+  } steps[] = {{12345, 1}, {12350, 2}, {12355, 1}, {12400, 3}, {13000, 4}, {99995, 5}, {100000, 0}, {100005, 1}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.rows);
+    STATHANDLECONTROLS(frame, STAT_VALUES, 0, 0, step.rows);
+    Settle();
+    ExpectShowsAfresh();
+  }
+  // The same counts again, each over a marked line: what was drawn on it.
+  STATHANDLECONTROLS(frame, STAT_VALUES, 0, 0, 12340);
+  Settle();
+  int digit = BoxWidth("0") - BoxWidth("");
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.rows);
+    Mark();
+    STATHANDLECONTROLS(frame, STAT_VALUES, 0, 0, step.rows);
+    Settle();
+    RECT area = Repainted();
+    EXPECT_FALSE(IsRectEmpty(&area));
+    if (step.digitsChanged) {
+      EXPECT_LE(area.right - area.left, step.digitsChanged * digit + 2 * 3);
+    }
+  }
 }
 
 TEST_F(StatusLine, PaintsAChangeAfterAQuietFrameAtOnceAndTheLastOfAFramesChangesAtItsEnd) {

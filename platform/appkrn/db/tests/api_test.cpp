@@ -391,6 +391,22 @@ TEST_P(Api, CursorsOfOneDocumentNeverWaitForEachOther) {
   EXPECT_EQ(count_elsewhere(), 3);
 }
 
+// The first cursor with changes rolls back the whole transaction; one that joined later
+// only its own changes and those made after them.
+TEST_P(Api, RollbackOfACursorTakesItsChangesAndThoseAfterThem) {
+  const V before = Rows("SELECT NAME FROM EMP WHERE EMPNO IN (1, 2) ORDER BY EMPNO", b_);
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "UPDATE EMP SET NAME = 'First' WHERE EMPNO = 1"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET NAME = 'Second' WHERE EMPNO = 2"));
+  ASSERT_TRUE(DBSROLLBACK(nullptr, b_));
+  EXPECT_EQ(Rows("SELECT NAME FROM EMP WHERE EMPNO IN (1, 2) ORDER BY EMPNO", b_), (V{"First", before[1]}));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET NAME = 'Again' WHERE EMPNO = 2"));
+  ASSERT_TRUE(DBSROLLBACK(nullptr, a_));
+  EXPECT_EQ(Rows("SELECT NAME FROM EMP WHERE EMPNO IN (1, 2) ORDER BY EMPNO", b_), before);
+  EXPECT_TRUE(DBSCOMMIT(nullptr, b_)) << "nothing of b's is left to commit";
+  EXPECT_EQ(Rows("SELECT NAME FROM EMP WHERE EMPNO IN (1, 2) ORDER BY EMPNO", b_), before);
+}
+
 TEST_P(Api, MapsErrorsWithPositionsInTheCallersText) {
   struct { const char* sql; int code; const char* at; } cases[] = {
       {"INSERT INTO EMP (EMPNO, NAME) VALUES (1, 'X')", DBERR_DUPLICATE, nullptr},

@@ -200,6 +200,18 @@ TEST_F(TableTest, RowFlagsSetTestAndSearch) {
     while (SendMessage(table, s.msg, 0, reinterpret_cast<LPARAM>(&f)) && found.size() < 10)
       found.push_back(static_cast<WORD>(f.row) >= 0x8000 ? static_cast<WORD>(f.row) : f.row);
     EXPECT_EQ(found, s.found) << "search " << s.msg << " from " << s.start;
+    if (s.msg != TBLM_FINDNEXTFLAGGED || s.start != static_cast<SHORT>(TBL_APPENDROW)) continue;
+    // The same rows in one walk, each with its flags; a short room still counts them all.
+    for (DWORD room : {DWORD{8}, DWORD{1}}) {
+      std::vector<TblFlaggedRow> rows(room, TblFlaggedRow{0, 0});
+      TblFlaggedRows all{s.set, s.clear, room, rows.data()};
+      ASSERT_EQ(SendMessage(table, TBLM_GETFLAGGEDROWS, 0, reinterpret_cast<LPARAM>(&all)),
+                static_cast<LRESULT>(s.found.size()));
+      for (size_t k = 0; k < s.found.size() && k < room; ++k) {
+        EXPECT_EQ(static_cast<WORD>(rows[k].row), static_cast<WORD>(s.found[k]));
+        EXPECT_EQ(rows[k].flags, SendMessage(table, TBLM_TESTROWFLAGS, 0xFFFF & ~ROW_SELECTED, rows[k].row));
+      }
+    }
   }
   EXPECT_TRUE(TBLFLAGSEXIST(table, ROW_ERROR | ROW_UPDATED | ROW_INSERTED, ROW_APPLIED));
   EXPECT_FALSE(TBLFLAGSEXIST(table, ROW_DELETED, 0));
