@@ -168,6 +168,7 @@ void EnsureCells(Table& t, Row& r) {
 }
 
 void EnsureLongs(Table& t, Row& r) {
+  t.rowsHoldLongs = true;
   if (r.longs.size() < t.columns.size()) r.longs.resize(t.columns.size(), LongCell{});
 }
 
