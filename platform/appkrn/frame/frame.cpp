@@ -661,6 +661,8 @@ bool RegisterClasses() {
   wc.lpszClassName = kFrameClass;
   if (!RegisterClass(&wc)) return false;
   wc.lpfnWndProc = StatusProc;
+  // Its own DC: the line repaints a box on every change, and its DC keeps the font.
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   wc.hbrBackground = WordToHandle<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kStatusClass;
   if (!RegisterClass(&wc)) return false;
