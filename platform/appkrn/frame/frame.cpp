@@ -323,10 +323,12 @@ void IndicatorText(WORD bit, std::string& out) {
 // invalidates just the boxes whose text or place changed: a box whose text changed in
 // place only inside its border, any other its old place and its new. So a row counter
 // ticking repaints the inside of its own box and nothing else, and the same texts again
-// repaint nothing. Paint lays out first when the layout is stale or the whole line is
-// painted, so it always draws the current boxes; a partial repaint gives the same pixels
-// as a full one, since outside the boxes only the background and the status text are
-// drawn and neither changes without a whole-line invalidation.
+// repaint nothing. Paint lays out first when the layout is stale (paced, as below) or
+// the whole line is painted (every box as it is now), so it draws the boxes the screen is
+// to show; a partial repaint gives the same pixels as a full one, since outside the boxes
+// only the background and the status text are drawn and neither changes without a
+// whole-line invalidation, and inside a box every character whose ink may reach the
+// repainted part is drawn again over the filled background.
 //
 // Pacing: a box is repainted at most once a display frame (kStatusFrameMs on the clock
 // the timers run on). A change to a box painted less than a frame ago stays out of the
@@ -543,8 +545,8 @@ void PaintStatusLine(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   // The line's own changes are invalidated without an erase: the background is filled
-  // here, as the class brush would, once.
-  if (!ps.fErase) FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+  // here as the class brush fills it (again, where another invalidation had it erased).
+  FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
   // The status text where this paint meets it (a box repainted alone may lie beyond its
@@ -661,6 +663,8 @@ bool RegisterClasses() {
   wc.lpszClassName = kFrameClass;
   if (!RegisterClass(&wc)) return false;
   wc.lpfnWndProc = StatusProc;
+  // Its own DC: the line repaints a box on every change, and its DC keeps the font.
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   wc.hbrBackground = WordToHandle<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kStatusClass;
   if (!RegisterClass(&wc)) return false;

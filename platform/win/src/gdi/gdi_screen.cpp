@@ -126,7 +126,7 @@ static void AimWindowDc(Dc* dc, HWND hwnd, bool client, const RECT* clientLimit 
     }
     // A CS_PARENTDC child draws with its parent's clipping: it may paint over the
     // parent's whole client area.
-    bool parentDc = client && !IsTop(hwnd) && (GetClassWord(hwnd, GCW_STYLE) & CS_PARENTDC);
+    bool parentDc = client && (GetClassWord(hwnd, GCW_STYLE) & CS_PARENTDC) && !IsTop(hwnd);
     dc->vis = parentDc ? VisibleRegion(GetParent(hwnd), true, false, limit) : VisibleRegion(hwnd, client, true, limit);
   } else if (!dc->vis.Empty()) {
     dc->vis = Region();
