@@ -194,6 +194,11 @@ BOOL TdocParseDate(const TblColumn* column, LPCSTR text, struct ValueConvDesc* o
 BOOL TdocBindCellText(HWND owner, const TableWindowRecord* record, DBCURSOR cursor, int number,
                       const TblColumn* column, const std::string& text);
 
+// ---- Row callbacks (tdoc_rows.cpp) ----
+// DATAFETCHROW for a table whose record the caller holds; `marks`: the row's flags where
+// the caller has just read them (-1: asked of the table).
+BOOL TdocFetchRow(HWND table, TableWindowRecord* record, LONG row, LPINT status, BOOL lock, int marks = -1);
+
 // ---- Data exchange (tdoc_exchange.cpp) ----
 LRESULT TdocTransferMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The transfer block of the window's rows, without the hidden row id.

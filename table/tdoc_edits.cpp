@@ -55,6 +55,7 @@ class MarkedRows {
   bool Any(WORD set, WORD clear) const {
     return std::any_of(rows_.begin(), rows_.end(), [&](const Entry& e) { return Matches(e, set, clear); });
   }
+  size_t size() const { return rows_.size(); }
   WORD Of(SHORT row) const {
     const Entry* e = Find(row);
     return e ? e->flags : 0;
@@ -69,19 +70,24 @@ class MarkedRows {
   };
   static bool Matches(const Entry& e, WORD set, WORD clear) { return (e.flags & set) && !(e.flags & clear); }
   static WORD Order(SHORT row) { return static_cast<WORD>(row); }
+  // Passes mark their rows in order: the entry after the one found last comes first.
   const Entry* Find(SHORT row) const {
+    if (next_ < rows_.size() && rows_[next_].row == row) return &rows_[next_++];
     auto it = std::lower_bound(rows_.begin(), rows_.end(), Order(row),
                                [](const Entry& e, WORD key) { return Order(e.row) < key; });
-    return it != rows_.end() && it->row == row ? &*it : nullptr;
+    if (it == rows_.end() || it->row != row) return nullptr;
+    next_ = static_cast<size_t>(it - rows_.begin()) + 1;
+    return &*it;
   }
   HWND table_;
   std::vector<Entry> rows_;
+  mutable size_t next_ = 0;
 };
 
 // One apply: its rows' marks, the rows marked written (taken back on a rollback) and
 // whether a row failed.
 struct ApplyRun {
-  explicit ApplyRun(HWND table) : marks(table) {}
+  explicit ApplyRun(HWND table) : marks(table) { applied.reserve(marks.size()); }
   MarkedRows marks;
   std::vector<SHORT> applied;
   bool failed = false;
@@ -96,9 +102,23 @@ bool gApplying = false;
 // as it is up, so that the table shows the rows' marks as they stand.
 HWND gRedrawHeld = nullptr;
 
+// The row an update pass works on is made current only when it must be shown or its
+// cells set; any box about the row shows it current first.
+struct PassRow {
+  HWND table = nullptr;
+  SHORT row = 0;
+  bool current = false;
+  bool MakeCurrent() {
+    if (!current) current = SendMessage(table, TBLM_SETCURROW, 0, row) != 0;
+    return current;
+  }
+};
+PassRow* gPassRow = nullptr;
+
 class BoxUp {
  public:
   BoxUp() : table_(gRedrawHeld) {
+    if (gPassRow) gPassRow->MakeCurrent();
     if (table_) SendMessage(table_, WM_SETREDRAW, TRUE, 0);
   }
   ~BoxUp() {
@@ -319,11 +339,13 @@ class PassRows {
   size_t heldEnd_ = 0;  // rows before it were offered to a hold
 };
 
-// Re-reads a row; a lock asks whether to try again. False when it could not be read.
-bool Reread(HWND table, TableWindowRecord* r, LONG row, int* status) {
+// Re-reads a row (`marks`: its flags where just read, else -1); a lock asks whether to try
+// again. False when it could not be read.
+bool Reread(HWND table, TableWindowRecord* r, LONG row, int* status, int marks = -1) {
   for (;;) {
     *status = 0;
-    if (DATAFETCHROW(table, row, status, FALSE)) return true;
+    if (TdocFetchRow(table, r, row, status, FALSE, marks)) return true;
+    marks = -1;
     int code = 0;
     DBSERROR(r->window, r->fetchCursor, &code);
     if (!LockCode(code)) {
@@ -633,12 +655,12 @@ class RowTexts {
   // where that needs no formatting: a text is its value; a number or date the row still
   // holds as fetched and equal to the one read now shows the text the user sees (`typed`).
   // False (the row is to be formed from its values) for any other column.
-  bool FromValues(HWND table, LONG row, const TableWindowRecord* r, const RowTexts& typed) {
-    int n = std::min<int>(typed.count_, TBLCOLARRAYSIZE(r->columns));
+  bool FromValues(HWND table, LONG row, const std::vector<const TblColumn*>& columns, const RowTexts& typed) {
+    int n = std::min<int>(typed.count_, static_cast<int>(columns.size()));
     if (n == 0 || n != typed.count_) return false;
     DWORD used = 0;
     for (int i = 0; i < n; ++i) {
-      const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
+      const TblColumn* c = columns[i];
       std::string_view text;
       if (c->type == DBTYPE_VARCHAR || c->type == DBTYPE_CHAR) {
         // As the control takes a fetched text: up to its NUL, at most a cell's length.
@@ -683,24 +705,34 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   RowTexts typed(n), stored(n);
   const std::vector<int> identity = IdentityColumns(r);
   std::vector<int> changed, longs;
+  std::vector<const TblColumn*> columns(static_cast<size_t>(n));
   std::vector<char> updatable(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) updatable[i] = Updatable(r, TBLCOLARRAYDREF(r->columns, i), i);
+  for (int i = 0; i < n; ++i) {
+    columns[i] = TBLCOLARRAYDREF(r->columns, i);
+    updatable[i] = Updatable(r, columns[i], i);
+  }
+  PassRow shown{table};
+  gPassRow = &shown;
   for (size_t at = 0; goOn && at < rows.size(); ++at) {
     SHORT row = rows[at];
+    shown = PassRow{table, row};
     auto fail = [&](UINT question) {
       MarkFailed(table, row, run);
       goOn = PassMessage(window, question, IDS_TDOC_WARNCAPTION, MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
     };
-    if (!SendMessage(table, TBLM_SETCURROW, 0, row)) {
+    // What the user sees now, before the database's values are laid over it.
+    if (!typed.Read(table, row)) {
       fail(IDS_TDOC_UPDATEFAILED);
       continue;
     }
-    // What the user sees now, before the database's values are laid over it.
-    typed.Read(table, row);
     rows.HoldFrom(r, at);
     int status = 0;
-    bool read = Reread(table, r, row, &status);
-    if (read && !stored.FromValues(table, row, r, typed)) {
+    bool read = Reread(table, r, row, &status, typed.flags());
+    if (read && !stored.FromValues(table, row, columns, typed)) {
+      if (!shown.MakeCurrent()) {
+        fail(IDS_TDOC_UPDATEFAILED);
+        continue;
+      }
       // The database's values as the control shows them, then the typed texts back.
       TBLSETFETCHEDROWTEXT(table, r->columns, r->fetchCursor);
       stored.Read(table, row);
@@ -724,7 +756,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     bool longChanged = (stored.flags() & ROW_LONGCHANGED) != 0;
     for (int i = 0; i < n; ++i) {
       if (!updatable[i]) continue;
-      if (TBLCOLARRAYDREF(r->columns, i)->type == DBTYPE_LONGVARCHAR) {
+      if (columns[i]->type == DBTYPE_LONGVARCHAR) {
         if (longChanged) longs.push_back(i);
       } else if (typed[i] != stored[i]) {
         changed.push_back(i);
@@ -742,8 +774,8 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       const std::string& text = update.Of(changed);
       ok = !text.empty() && Compile(window, r->statementCursor, text);
       for (size_t k = 0; ok && k < changed.size(); ++k)
-        ok = BindOrSay(window, r, static_cast<int>(k + 1), TBLCOLARRAYDREF(r->columns, changed[k]),
-                       std::string(typed[changed[k]]), &reported);
+        ok = BindOrSay(window, r, static_cast<int>(k + 1), columns[changed[k]], std::string(typed[changed[k]]),
+                       &reported);
       ok = ok && BindIdentity(window, r, identity, static_cast<int>(changed.size()) + 1, r->statementCursor) &&
            Execute(window, r->statementCursor, &code);
       if (!ok && !reported) PassErrorBox(window, r->statementCursor);
@@ -756,6 +788,9 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
       fail(IDS_TDOC_UPDATEFAILED);
     }
   }
+  // The pass ends with its last row current, as when each row was made current in turn.
+  if (rows.size() > 0) shown.MakeCurrent();
+  gPassRow = nullptr;
   if (counted)
     STRGWRITESTATUSANDCLEAR(window, Merged(IDS_TDOC_UPDATED, {std::to_string(counted), r->table}).c_str(), 10000);
   else if (!run.failed)

@@ -75,7 +75,7 @@ bool ReadLongValue(HWND table, TableWindowRecord* r, TblLongRequest* rq, BOOL er
     return true;
   }
   int status = 0;
-  if (!DATAFETCHROW(table, rq->row, &status, FALSE)) {
+  if (!TdocFetchRow(table, r, rq->row, &status, FALSE)) {
     int code = 0;
     DBSERROR(r->window, r->fetchCursor, &code);
     if (LockCode(code)) TdocMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_OK | MB_ICONEXCLAMATION);
@@ -131,11 +131,8 @@ void TdocFreeLongValues(HWND table, TableWindowRecord* r) {
       }
 }
 
-extern "C" {
-
-BOOL DATAFETCHROW(HWND table, LONG row, LPINT status, BOOL lock) {
-  TableWindowRecord* r = TdocRecordOfTable(table);
-  if (!r || !(r->state & TSTATE_SELECTED)) return FALSE;  // nothing runs before the first select
+BOOL TdocFetchRow(HWND table, TableWindowRecord* r, LONG row, LPINT status, BOOL lock, int marks) {
+  if (!(r->state & TSTATE_SELECTED)) return FALSE;  // nothing runs before the first select
   if (r->backgroundFetch && tdocModule.prefs.fetchLimit != -1 && row >= tdocModule.prefs.fetchLimit) {
     r->fetchEnded = 1;
     return FALSE;
@@ -154,8 +151,9 @@ BOOL DATAFETCHROW(HWND table, LONG row, LPINT status, BOOL lock) {
   if (ok && row <= TDOC_LASTROW) {
     // The marks of another user's change follow the row as read now.
     WORD mark = s == DBFETCH_CHANGED ? ROW_CHANGEDBYOTHER : s == DBFETCH_DELETED ? ROW_DELETEDBYOTHER : 0;
-    if (SendMessage(table, TBLM_TESTROWFLAGS, ROW_CHANGEDBYOTHER | ROW_DELETEDBYOTHER, row))
-      SendMessage(table, TBLM_SETROWFLAGS, ROW_CHANGEDBYOTHER | ROW_DELETEDBYOTHER, MAKELONG(static_cast<WORD>(row), 0));
+    const WORD others = ROW_CHANGEDBYOTHER | ROW_DELETEDBYOTHER;
+    if (marks >= 0 ? (marks & others) != 0 : SendMessage(table, TBLM_TESTROWFLAGS, others, row) != 0)
+      SendMessage(table, TBLM_SETROWFLAGS, others, MAKELONG(static_cast<WORD>(row), 0));
     if (mark) SendMessage(table, TBLM_SETROWFLAGS, mark, MAKELONG(static_cast<WORD>(row), 1));
   }
   if (row <= TDOC_LASTROW) {
@@ -168,11 +166,18 @@ BOOL DATAFETCHROW(HWND table, LONG row, LPINT status, BOOL lock) {
   return ok;
 }
 
+extern "C" {
+
+BOOL DATAFETCHROW(HWND table, LONG row, LPINT status, BOOL lock) {
+  TableWindowRecord* r = TdocRecordOfTable(table);
+  return r ? TdocFetchRow(table, r, row, status, lock) : FALSE;
+}
+
 BOOL FETCHROWPROC(WORD unused, HWND table, LONG row) {
   TableWindowRecord* r = TdocRecordOfTable(table);
   if (!r || r->fetchStoppedByUser) return FALSE;
   int status = 0;
-  if (!DATAFETCHROW(table, row, &status, FALSE)) {
+  if (!TdocFetchRow(table, r, row, &status, FALSE)) {
     int code = 0;
     DBSERROR(r->window, r->fetchCursor, &code);
     if (LockCode(code)) TdocMessage(r->window, IDS_TDOC_ROWLOCKED, IDS_TDOC_WARNCAPTION, MB_OK | MB_ICONEXCLAMATION);
@@ -406,7 +411,7 @@ BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM 
       if (rq->row <= TDOC_LASTROW && SendMessage(table, TBLM_GETROWLONGCELL, 0, reinterpret_cast<LPARAM>(&access)) &&
           held.data)
         size = held.length;
-      else if (rq->row >= 0 && rq->row <= TDOC_LASTROW && DATAFETCHROW(table, rq->row, &status, FALSE))
+      else if (rq->row >= 0 && rq->row <= TDOC_LASTROW && TdocFetchRow(table, r, rq->row, &status, FALSE))
         DBSGETLONGSIZE(table, r->fetchCursor, rq->column + 1, &size);
       rq->size = size;
       rq->status = 0;

@@ -15,6 +15,7 @@
 // open conversation as the item "ZTTTopicName", so that clients store the new name; the
 // poke asks for an answer, and a refused one hands the block back to be freed here.
 #include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -206,8 +207,16 @@ LRESULT OnExecute(HWND server, Server* s, HWND client, HGLOBAL commands) {
   const char* text = commands ? static_cast<const char*>(GlobalLock(commands)) : nullptr;
   bool done = false;
   if (text) {
-    std::string command = text;
+    // The client's block: commands that do not end inside it are refused, so that
+    // neither the match nor the document reads past it.
+    DWORD room = GlobalSize(commands);
+    size_t length = strnlen(text, room);
+    std::string command(text, length);
     GlobalUnlock(commands);
+    if (length == room) {
+      PostAck(server, client, 0, HandleToWord(commands));
+      return 0;
+    }
     for (const auto& item : s->items) {
       if (!MatchPattern(item.pattern.c_str(), command.c_str())) continue;
       bool hasArgs = item.pattern.find('%') != std::string::npos;
@@ -390,7 +399,8 @@ bool DdeRowRange(const char* text, LONG* first, LONG* last) {
   long a = std::strtol(open + 1, &end, 10);
   if (!end || *end != ',') return false;
   long b = std::strtol(end + 1, &end, 10);
-  if (!end || *end != ')' || a < 1 || b < a) return false;
+  // Row numbers are LONGs: a larger one is refused, not wrapped into another range.
+  if (!end || *end != ')' || a < 1 || b < a || b > std::numeric_limits<LONG>::max()) return false;
   *first = a - 1;
   *last = b - 1;
   return true;

@@ -8,6 +8,7 @@
 // is one; every other id goes to the active document as WM_COMMAND, and the Window
 // menu's document list to the MDI frame procedure.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -249,27 +250,73 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefFrameProc(hwnd, k.client, msg, wParam, lParam);
 }
 
-std::string RowDisplayText() {
+// The kernel's row texts hold %ld conversions only: they are formatted here without
+// printf's machinery (most of what a row counter's refresh cost), as snprintf into the
+// kernel's 80-byte buffer would; a text with any other conversion goes to snprintf.
+void FormatRowText(std::string& out, const char* format, long first, long second) {
+  out.clear();
+  const long values[] = {first, second};
+  size_t used = 0;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      const char* end = strchrnul(p, '%');  // the words up to the next value, at once
+      out.append(p, end);
+      p = end - 1;
+    } else if (p[1] == '%') {
+      out += '%';
+      ++p;
+    } else if (p[1] == 'l' && p[2] == 'd' && used < 2) {
+      char digits[24];
+      out.append(digits, std::to_chars(digits, digits + sizeof digits, values[used++]).ptr);
+      p += 2;
+    } else {
+      char text[80] = {};
+      snprintf(text, sizeof text, format, first, second);
+      out = text;
+      return;
+    }
+  }
+  if (out.size() > 79) out.resize(79);
+}
+
+void RowDisplayText(std::string& out) {
   Kernel& k = K();
-  char text[80] = {};
+  long a = static_cast<long>(k.rowA), b = static_cast<long>(k.rowB);
   switch (k.rowMode) {
     case 1:
-      snprintf(text, sizeof text, KrnText(IDS_KRN_COUNTING), static_cast<long>(k.rowB));
+      FormatRowText(out, KrnText(IDS_KRN_COUNTING), b, 0);
       break;
     case 2:
-      snprintf(text, sizeof text, KrnText(IDS_KRN_ROWS), static_cast<long>(k.rowB));
+      FormatRowText(out, KrnText(IDS_KRN_ROWS), b, 0);
       break;
     case 3:
-      if (k.rowA < 0)
-        snprintf(text, sizeof text, KrnText(IDS_KRN_ROWNONE), static_cast<long>(k.rowB));
-      else
-        snprintf(text, sizeof text, KrnText(IDS_KRN_ROWOF), static_cast<long>(k.rowA),
-                 static_cast<long>(k.rowB));
+      if (a < 0) FormatRowText(out, KrnText(IDS_KRN_ROWNONE), b, 0);
+      else FormatRowText(out, KrnText(IDS_KRN_ROWOF), a, b);
       break;
     default:
+      out.clear();
       break;
   }
-  return text;
+}
+
+void IndicatorText(WORD bit, std::string& out) {
+  switch (bit) {
+    case STATIND_ROWS:
+    case STATIND_ROWCOUNT:
+    case STATIND_POSITION:
+      RowDisplayText(out);
+      return;
+    case STATIND_BACKFETCH:
+      out = KrnText(IDS_KRN_FETCHING);
+      return;
+    case STATIND_LOCKSFREE:
+      out = KrnText(IDS_KRN_NOLOCKS);
+      return;
+    case STATIND_OUTOFDATE:
+      out = KrnText(IDS_KRN_OUTOFDATE);
+      return;
+  }
+  out.clear();
 }
 
 // The status line's boxes as last laid out: what the screen shows once pending paints
@@ -278,10 +325,12 @@ std::string RowDisplayText() {
 // invalidates just the boxes whose text or place changed: a box whose text changed in
 // place only inside its border, any other its old place and its new. So a row counter
 // ticking repaints the inside of its own box and nothing else, and the same texts again
-// repaint nothing. Paint lays out first when the layout is stale or the whole line is
-// painted, so it always draws the current boxes; a partial repaint gives the same pixels
-// as a full one, since outside the boxes only the background and the status text are
-// drawn and neither changes without a whole-line invalidation.
+// repaint nothing. Paint lays out first when the layout is stale (paced, as below) or
+// the whole line is painted (every box as it is now), so it draws the boxes the screen is
+// to show; a partial repaint gives the same pixels as a full one, since outside the boxes
+// only the background and the status text are drawn and neither changes without a
+// whole-line invalidation, and inside a box every character whose ink may reach the
+// repainted part is drawn again over the filled background.
 //
 // Pacing: a box is repainted at most once a display frame (kStatusFrameMs on the clock
 // the timers run on). A change to a box painted less than a frame ago stays out of the
@@ -369,26 +418,29 @@ int StatusTextWidth(std::string_view text) {
 
 // Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
 // text when the text is the one already laid out, so a repeated text is not measured.
-// Every box is its text's width and four pixels either side.
-std::vector<StatusBox> LayOutStatusBoxes(HWND status) {
+// Every box is its text's width and four pixels either side. Made in a vector kept for
+// the next layout (it takes the boxes replaced), so a refresh allocates nothing.
+std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
+  static auto& boxes = *new std::vector<StatusBox>;
   Kernel& k = K();
   RECT rc;
   GetClientRect(status, &rc);
-  std::vector<StatusBox> boxes;
+  size_t n = 0;
   int x = rc.right - 4;
   for (WORD bit : kStatusBoxOrder) {
     if (!(k.indicators & bit)) continue;
-    StatusBox b;
+    if (boxes.size() == n) boxes.emplace_back();
+    StatusBox& b = boxes[n++];
     b.bit = bit;
-    b.text = StatusIndicatorText(bit);
+    IndicatorText(bit, b.text);
     int width = -1;
     for (const StatusBox& old : g_statusBoxes)
       if (old.bit == bit && old.text == b.text) width = old.box.right - old.box.left;
     if (width < 0) width = StatusTextWidth(b.text) + 8;
     SetRect(&b.box, x - width, rc.top + 1, x, rc.bottom - 1);
     x = b.box.left - 4;
-    boxes.push_back(std::move(b));
   }
+  boxes.resize(n);
   return boxes;
 }
 
@@ -433,7 +485,7 @@ RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
 // timer, unless `paceFrames` is false (a paint of the whole line draws every box).
 void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
   g_statusStale = false;
-  std::vector<StatusBox> boxes = LayOutStatusBoxes(status);
+  std::vector<StatusBox>& boxes = LayOutStatusBoxes(status);
   DWORD now = GetTickCount();
   bool inPlace = boxes.size() == g_statusBoxes.size();
   DWORD wait = 0;
@@ -467,7 +519,7 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
       RECT changed = ChangedTextArea(old, now_);
       InvalidateRect(status, &changed, FALSE);  // the paint fills what it repaints
     }
-    g_statusBoxes = std::move(boxes);
+    g_statusBoxes.swap(boxes);
     return;
   }
   for (const StatusBox& old : g_statusBoxes) {
@@ -481,7 +533,7 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
     auto old = FindStatusBox(g_statusBoxes, now_.bit);
     if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now_.box)) InvalidateRect(status, &now_.box, FALSE);
   }
-  g_statusBoxes = std::move(boxes);
+  g_statusBoxes.swap(boxes);
 }
 
 void PaintStatusLine(HWND hwnd) {
@@ -495,8 +547,8 @@ void PaintStatusLine(HWND hwnd) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   // The line's own changes are invalidated without an erase: the background is filled
-  // here, as the class brush would, once.
-  if (!ps.fErase) FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+  // here as the class brush fills it (again, where another invalidation had it erased).
+  FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
   // The status text where this paint meets it (a box repainted alone may lie beyond its
@@ -613,6 +665,8 @@ bool RegisterClasses() {
   wc.lpszClassName = kFrameClass;
   if (!RegisterClass(&wc)) return false;
   wc.lpfnWndProc = StatusProc;
+  // Its own DC: the line repaints a box on every change, and its DC keeps the font.
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   wc.hbrBackground = WordToHandle<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kStatusClass;
   if (!RegisterClass(&wc)) return false;
@@ -663,19 +717,9 @@ std::string StatusText() { return K().statusText; }
 WORD StatusIndicators() { return K().indicators; }
 
 std::string StatusIndicatorText(WORD bit) {
-  switch (bit) {
-    case STATIND_ROWS:
-    case STATIND_ROWCOUNT:
-    case STATIND_POSITION:
-      return RowDisplayText();
-    case STATIND_BACKFETCH:
-      return KrnText(IDS_KRN_FETCHING);
-    case STATIND_LOCKSFREE:
-      return KrnText(IDS_KRN_NOLOCKS);
-    case STATIND_OUTOFDATE:
-      return KrnText(IDS_KRN_OUTOFDATE);
-  }
-  return {};
+  std::string text;
+  IndicatorText(bit, text);
+  return text;
 }
 
 void RepaintStatusLine() {

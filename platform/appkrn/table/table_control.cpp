@@ -151,12 +151,15 @@ void ClearRows(Table& t) {
   CancelEdit(t);
   CloseLongEditor(t, false);
   UndoForget(t);
+  // Only rows given long cells can hold blocks: without any, no walk of every row's record.
   bool longs = false;
-  for (const Row& r : t.rows)
-    for (const LongCell& l : r.longs) longs |= l.data != nullptr;
+  if (t.rowsHoldLongs)
+    for (const Row& r : t.rows)
+      for (const LongCell& l : r.longs) longs |= l.data != nullptr;
   for (const Row& r : t.inserts)
     for (const LongCell& l : r.longs) longs |= l.data != nullptr;
   if (longs) Notify(t, TBLN_FREELONGS);  // the document owns the blocks
+  t.rowsHoldLongs = false;
   t.rows.clear();
   t.inserts.clear();
   t.textArena.Clear();  // no row is left to hold a block of it

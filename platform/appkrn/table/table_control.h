@@ -46,6 +46,7 @@ struct Table {
   bool ownFont = false;
   std::vector<Column> columns;  // creation order
   bool longColumns = false;     // one of them is long
+  bool rowsHoldLongs = false;   // a row was given long cells (EnsureLongs) since the rows were last cleared
   std::vector<int> order;       // display position -> column index
   RowSequence rows;
   std::vector<Row> inserts;

@@ -137,13 +137,6 @@ void CellTexts::Builder::Store(CellTexts& cells, TextArena& arena) const {
   Store(cells);
 }
 
-bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }
-
-LONG NormalRow(LONG row) {
-  if (row < 0 || row >= TBL_NOROW) return row & 0xFFFF;
-  return row;
-}
-
 Row* FindRow(Table& t, LONG row) {
   if (IsInsertRow(row)) {
     LONG k = row - TBL_FIRSTNEWROW;
@@ -168,6 +161,7 @@ void EnsureCells(Table& t, Row& r) {
 }
 
 void EnsureLongs(Table& t, Row& r) {
+  t.rowsHoldLongs = true;
   if (r.longs.size() < t.columns.size()) r.longs.resize(t.columns.size(), LongCell{});
 }
 

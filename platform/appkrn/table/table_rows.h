@@ -326,8 +326,9 @@ class RowSequence {
   size_t size_ = 0;
 };
 
-bool IsInsertRow(LONG row);
-LONG NormalRow(LONG row);  // message argument -> row number (insert rows 0x8000 and up)
+inline bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }
+// Message argument -> row number (insert rows 0x8000 and up).
+inline LONG NormalRow(LONG row) { return row < 0 || row >= TBL_NOROW ? row & 0xFFFF : row; }
 Row* FindRow(Table& t, LONG row);  // a held row, or null
 Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
 LONG RowsKnown(Table& t);          // rows 0..n-1 that exist as far as the control knows

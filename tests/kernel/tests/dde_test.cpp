@@ -141,6 +141,36 @@ TEST(KernelDde, AnExecuteThatClosesTheDocumentIsAnsweredBeforeTheTerminate) {
   }
 }
 
+// A client's commands block that has no NUL inside it is refused, never read past.
+TEST(KernelDde, CommandsThatDoNotEndInsideTheirBlockAreRefused) {
+  ASSERT_TRUE(appkrn::RegisterKernelClasses());
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DocumentProc;
+  wc.lpszClassName = "KtDdeUnendedDocument";
+  RegisterClass(&wc);
+  ddetest::DdeClient client;
+  g_client = &client;
+  HWND doc = CreateWindow("KtDdeUnendedDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  DdeServerCreateInfo info{};
+  strcpy(info.topic, "Q3.JQY");
+  strcpy(info.item, LINKGETDDETEXT(LINKTEXT_ITEM));
+  strcpy(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE));
+  HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, doc, nullptr, appkrn::KernelInstance(), &info);
+  ASSERT_NE(server, nullptr);
+  ASSERT_TRUE(DDEADDEXECITEM(server, "[Open(%s)]", 7002));
+  ASSERT_EQ(client.Initiate(server, "Orvek", "Q3.JQY"), 1);
+  // Sixteen bytes: a block the allocator does not round up, so no NUL follows it.
+  const std::string open = "[Open(Q1.JQY!!)]";
+  HGLOBAL unended = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(open.size()));
+  ASSERT_EQ(GlobalSize(unended), open.size());
+  std::memcpy(GlobalLock(unended), open.data(), open.size());
+  GlobalUnlock(unended);
+  EXPECT_EQ(client.Post(WM_DDE_EXECUTE, 0, HandleToWord(unended)), "ack no commands");
+  EXPECT_EQ(client.Execute(open), "command 7002 text " + open);
+  DestroyWindow(doc);
+  g_client = nullptr;
+}
+
 TEST(KernelDde, AnExecutedRowRangeIsTwoWholeNumbersInOrder) {
   struct Case {
     const char* text;
@@ -149,7 +179,10 @@ TEST(KernelDde, AnExecutedRowRangeIsTwoWholeNumbersInOrder) {
   } cases[] = {{"[SelectRows(3,5)]", true, 2, 4},  {"[SelectRows(4,4)]", true, 3, 3},
                {"[SelectRows(5,3)]", false, 0, 0}, {"[SelectRows(0,3)]", false, 0, 0},
                {"[SelectRows(2,x)]", false, 0, 0}, {"[SelectRows(2)]", false, 0, 0},
-               {"[Copy]", false, 0, 0},            {nullptr, false, 0, 0}};
+               {"[Copy]", false, 0, 0},            {nullptr, false, 0, 0},
+               {"[SelectRows(2,2147483647)]", true, 1, 2147483646},
+               {"[SelectRows(2,2147483648)]", false, 0, 0},  // past a LONG: not wrapped
+               {"[SelectRows(24,5999999999)]", false, 0, 0}};
   for (const Case& c : cases) {
     LONG first = -7, last = -7;
     EXPECT_EQ(appkrn::DdeRowRange(c.text, &first, &last), c.ok) << (c.text ? c.text : "null");

@@ -132,6 +132,26 @@ TEST_F(StatusLine, ShowsAfterEveryChangeWhatARepaintOfTheWholeLineShows) {
   }
 }
 
+TEST_F(StatusLine, TheRowDisplaySaysWhatTheRowModeAndValuesAre) {
+  struct Case {
+    LONG mode, a, b;
+    const char* text;  // the kernel's texts are Windows-1252
+  } cases[] = {
+      {1, 0, 12345, "Zeilen werden gez\xE4hlt: 12345"},
+      {2, 0, 7, "7 Zeilen"},
+      {2, 0, 2147483647, "2147483647 Zeilen"},
+      {3, -1, 12, "Zeile - von 12"},
+      {3, 4, 12, "Zeile 4 von 12"},
+      {3, 0, 0, "Zeile 0 von 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, c.mode, 0);
+    STATHANDLECONTROLS(frame, STAT_VALUES, 0, c.a, c.b);
+    EXPECT_EQ(appkrn::StatusIndicatorText(STATIND_ROWS), c.text);
+  }
+}
+
 TEST_F(StatusLine, RepaintsOnlyTheBoxWhoseTextChanged) {
   STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, 1, 9);
   STATHANDLECONTROLS(frame, STAT_SHOW, STATIND_ROWS | STATIND_OUTOFDATE, 0, 0);

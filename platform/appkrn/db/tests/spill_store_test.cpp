@@ -133,4 +133,13 @@ TEST(ChunkPool, KeepsGivenChunksUpToItsCapAndHandsThemOutAgain) {
   ChunkPool::Give(again);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer a chunk given back is as unreadable as a freed block.
+TEST(ChunkPoolDeathTest, AChunkGivenBackCannotBeRead) {
+  void* chunk = appkrn::ChunkPool::Take();
+  appkrn::ChunkPool::Give(chunk);
+  EXPECT_DEATH((void)static_cast<volatile char*>(chunk)[100], "use-after-");
+}
+#endif
+
 }  // namespace

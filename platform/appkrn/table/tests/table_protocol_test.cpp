@@ -319,6 +319,30 @@ TEST_F(TableTest, CellTextsAndLongCells) {
   EXPECT_FALSE(SendMessage(table, TBLM_GETLONGCELL, 0, reinterpret_cast<LPARAM>(&la))) << "handed over once";
 }
 
+// Clearing the rows tells the owner to free the long values its rows hold, and only then.
+TEST_F(TableTest, ClearingRowsFreesLongValuesOnlyWhereRowsHoldThem) {
+  Fill(3, 2);
+  Src().count = 3;
+  ASSERT_TRUE(Create({"A", "B"}));
+  Paint();
+  auto clear = [&] {
+    Take();
+    SendMessage(table, TBLM_CLEARROWS, 0, 0);
+    std::vector<std::string> c = Take();
+    return std::count(c.begin(), c.end(), "notify " + std::to_string(TBLN_FREELONGS));
+  };
+  EXPECT_EQ(clear(), 0) << "no row holds a long value";
+  Paint();
+  ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, 2));
+  static char value[] = "a long text";
+  LongCell cell{0, static_cast<LONG>(sizeof value - 1), 0, value};
+  TblLongCellArg arg{&cell, sizeof cell};
+  ASSERT_TRUE(SendMessage(table, TBLM_SETLONGCELL, 2, reinterpret_cast<LPARAM>(&arg)));
+  EXPECT_EQ(clear(), 1) << "row 2 holds one";
+  Paint();
+  EXPECT_EQ(clear(), 0) << "the rows fetched again hold none";
+}
+
 TEST_F(TableTest, ColumnGeometryMessages) {
   ASSERT_TRUE(Create({"A", "B", "C"}));
   EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNWIDTH, 2, 0), 60);

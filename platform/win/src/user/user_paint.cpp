@@ -160,7 +160,8 @@ bool VisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, R
   Rect screen = WindowOnScreen(w);
   Rect box = client ? w->client.Offset(screen.left, screen.top) : screen;
   if (limit) box = Intersect(box, Rect::From(*limit));
-  std::vector<Window*> above;  // whose window rectangles are cut away
+  static auto& above = *new std::vector<Window*>;  // whose window rectangles are cut away
+  above.clear();
   auto cutSiblingsAbove = [&](Window* parent, HWND of) {
     for (HWND s : parent->children) {
       if (s == of) break;

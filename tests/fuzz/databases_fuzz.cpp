@@ -1,0 +1,74 @@
+// Feeds arbitrary bytes to the registered-databases list as the kernel's INI file and as
+// the private logins file: every database it names resolves or is refused, and a stored
+// login comes out within the callers' buffers.
+#include <sys/stat.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/db/databases.h"
+#include "platform/win/win_kernel.h"
+
+namespace {
+
+std::string gFolder;
+
+void Write(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
+}
+
+// The keys of a section, as the databases dialog lists them.
+std::vector<std::string> Keys(const char* section) {
+  std::vector<char> list(8192);
+  DWORD n = GetPrivateProfileString(section, nullptr, "", list.data(), static_cast<int>(list.size()), "ORVEK.INI");
+  std::vector<std::string> keys;
+  for (DWORD at = 0; at < n && list[at] && keys.size() < 16; at += static_cast<DWORD>(std::strlen(&list[at])) + 1)
+    keys.emplace_back(&list[at]);
+  return keys;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A folder of this process: runs of the target side by side do not share files.
+  gFolder = (std::filesystem::temp_directory_path() / ("databases_fuzz." + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(gFolder);
+  std::atexit([] { std::filesystem::remove_all(gFolder); });
+  setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
+  setenv("ORVEK_NO_KEYRING", "1", 1);
+  setenv("ORVEK_SAMPLES_DIR", gFolder.c_str(), 1);
+  DBSERRORTOGGLE(0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Write(gFolder + "/ORVEK.INI", data, size);
+  Write(gFolder + "/logins", data, size);
+  chmod((gFolder + "/logins").c_str(), 0600);
+  win::FlushProfileCache();
+  appkrn::db::SqliteSettings();
+  std::vector<std::string> names = Keys("Databases");
+  for (const std::string& k : Keys("Logins")) names.push_back(k);
+  names.push_back("DEMO");
+  for (const std::string& name : names) {
+    appkrn::db::DatabaseTarget t = appkrn::db::ResolveDatabase(name);
+    if (t.server_type && t.where.empty()) std::abort();
+    bool installed = DBCNISDATABASEINSTALLED(name.c_str());
+    if (installed != (t.server_type != 0) || (DBCNISLOCALDATABASE(name.c_str()) && !installed)) std::abort();
+    char user[65], password[65];
+    std::memset(user, 'u', sizeof user);
+    std::memset(password, 'p', sizeof password);
+    if (DBCNGETUSERANDPASSWORD(name.c_str(), user, password) &&
+        (strnlen(user, sizeof user) == sizeof user || strnlen(password, sizeof password) == sizeof password))
+      std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Feeds arbitrary bytes to the report engine as a report file to open: every record's
+// loader must build the model or refuse the file whole, whatever its words say. A file
+// that loads is saved again, and what was saved must load once more.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/win/automation.h"
+#include "platform/win/win.h"
+#include "report/engine/rpteng.h"
+
+namespace au = win::automation;
+
+namespace {
+
+std::string gFolder;
+
+DWORD CALLBACK IgnoreEvent(WORD, HWND, WORD, WORD, WORD, DWORD, DWORD) { return 0; }
+
+LRESULT Load(HWND engine, const std::string& path) {
+  OFSTRUCT of{};
+  HFILE file = OpenFile(path.c_str(), &of, OF_READ);
+  if (file == HFILE_ERROR) std::abort();
+  return SendMessage(engine, RPXM_LOADREPORT, static_cast<WPARAM>(file), reinterpret_cast<LPARAM>(&of));
+}
+
+HWND NewEngine() {
+  HWND engine = CreateWindow(RPX_CLASSNAME, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  if (!engine) std::abort();
+  SendMessage(engine, RPXM_REGISTERCLIENT, 0x4242, reinterpret_cast<LPARAM>(&IgnoreEvent));
+  return engine;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A folder of this process: runs of the target side by side do not share files.
+  gFolder = (std::filesystem::temp_directory_path() / ("report_load_fuzz." + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(gFolder);
+  std::atexit([] { std::filesystem::remove_all(gFolder); });
+  setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
+  setenv("ORVEK_OUTPUT_DIR", gFolder.c_str(), 1);
+  if (reinterpret_cast<uintptr_t>(LoadLibrary("RPTENG")) < 32) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every box the loader shows is answered (OK: go on past an unknown record).
+  au::ClearAnswers();
+  for (const char* piece : {" ", "Berichtsdatei", "e", "."}) au::AnswerMessageBox(piece, IDOK, 0);
+  const std::string path = gFolder + "/input.jrp", again = gFolder + "/again.jrp";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
+  HWND engine = NewEngine();
+  if (Load(engine, path) == 1) {
+    std::remove(again.c_str());
+    if (SendMessage(engine, RPXM_SAVEREPORT, 1, reinterpret_cast<LPARAM>(again.c_str())) == 1) {
+      HWND second = NewEngine();
+      if (Load(second, again) != 1) std::abort();
+      DestroyWindow(second);
+    }
+  }
+  DestroyWindow(engine);
+  au::ClearMessageBoxes();
+  au::RunUntilIdle();
+  return 0;
+}

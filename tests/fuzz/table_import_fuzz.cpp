@@ -1,0 +1,72 @@
+// Feeds arbitrary bytes to the kernel's import as a file of one of the filters' formats
+// (the first byte picks it: CSV, dBASE, Paradox, Excel, Lotus 1-2-3 1.0, 2.0, 3.0): the
+// filter opens it and serves its rows, the kernel measures and names the columns, makes
+// the new table and inserts the rows into an SQLite database, or the import fails with
+// a message and leaves no table. Every import is rolled back afterwards.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/win/automation.h"
+#include "platform/win/win.h"
+
+namespace au = win::automation;
+
+namespace {
+
+std::string gFolder;
+DBCURSOR gCursor = 0;
+
+// The filters' types in the order they are loaded, and the extension of each.
+const char* const kExtensions[] = {"csv", "dbf", "db", "xls", "wks", "wk1", "wk3"};
+constexpr int kTypes = sizeof kExtensions / sizeof kExtensions[0];
+
+void Answer() {
+  au::ClearAnswers();
+  // Every box is answered OK (a sheet of too many rows is read on); a password asked
+  // for is not given.
+  for (const char* piece : {" ", "e", ".", "Daten\xFC" "bertragung"}) au::AnswerMessageBox(piece, IDOK, 0);
+  au::AnswerDialog("GetPassword", [](HWND dialog) { EndDialog(dialog, IDCANCEL); }, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // A folder of this process: runs of the target side by side do not share files.
+  gFolder = (std::filesystem::temp_directory_path() / ("table_import_fuzz." + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(gFolder);
+  std::atexit([] { std::filesystem::remove_all(gFolder); });
+  setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
+  setenv("ORVEK_NO_KEYRING", "1", 1);
+  Answer();
+  DBSERRORTOGGLE(0);
+  for (const char* filter : {"CSVFLT", "DBFFLT", "PDXFLT", "XFRFLT"})
+    if (!appkrn::LoadFilterModule(filter)) std::abort();
+  // An empty file is an empty SQLite database.
+  std::string database = gFolder + "/import.sqlite", def = "sqlite:" + database;
+  if (FILE* empty = std::fopen(database.c_str(), "wb")) std::fclose(empty);
+  if (!DBSADDDATABASE(nullptr, "FUZZDB", "FUZZDB", def.c_str()) ||
+      !DBCNCONNECT(nullptr, &gCursor, "FUZZDB", "SYSADM", ""))
+    std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  int type = data[0] % kTypes;
+  std::string path = gFolder + "/input." + kExtensions[type];
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(data + 1, 1, size - 1, f) != size - 1 || std::fclose(f) != 0) std::abort();
+  Answer();
+  DFFDOTBLCREATION(nullptr, path.c_str(), type, gCursor, "IMPORTED", 1, 0);
+  DBSROLLBACK(nullptr, gCursor);
+  au::ClearMessageBoxes();
+  au::RunUntilIdle();
+  return 0;
+}

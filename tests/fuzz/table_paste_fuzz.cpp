@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to a table control as text on the clipboard, as a paste from
+// another program brings it: tab-separated lines become new rows (cut to each column's
+// data width) or the paste is refused whole; the table is painted with them and its
+// rows copied again.
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/win/automation.h"
+#include "platform/win/win.h"
+
+namespace {
+
+HWND gParent = nullptr;
+
+HWND NewTable() {
+  static const char* const kTitles[] = {"NAME", "PRICE", "NOTE"};
+  static const WORD kWidths[] = {20, 5, 60};
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(4));
+  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
+  b->columnCount = 3;
+  b->rowLimit = 500;
+  b->initialView = TCB_VIEW_TABLE;
+  for (WORD i = 0; i < 3; ++i) {
+    b->columns[i].pixelWidth = 60;
+    b->columns[i].dataWidth = kWidths[i];
+    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
+    b->columns[i].ordinary = 1;
+    b->columns[i].title = kTitles[i];
+  }
+  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 120, gParent, nullptr, nullptr, b);
+  GlobalUnlock(h);
+  GlobalFree(h);
+  if (!table) std::abort();
+  SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
+  return table;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "FuzzPasteParent";
+  RegisterClass(&wc);
+  gParent = CreateWindow("FuzzPasteParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320, 140,
+                         nullptr, nullptr, nullptr, nullptr);
+  return gParent ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The clipboard's block as another program leaves it: its exact size, NUL or not.
+  HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(size ? size : 1));
+  if (!text) return 0;
+  std::memcpy(GlobalLock(text), data, size);
+  GlobalUnlock(text);
+  if (!OpenClipboard(gParent)) std::abort();
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, text);
+  CloseClipboard();
+  HWND table = NewTable();
+  WORD changed = 0;
+  if (TBLDOPASTE(table, nullptr, &changed) && changed == 0) std::abort();
+  UpdateWindow(table);
+  // The rows copied again, and the copy's text rendered as another program asks for it.
+  HGLOBAL cache = TBLDOCOPYALL(table, nullptr, nullptr);
+  OpenClipboard(gParent);
+  if (cache) TBLDORENDERFORMAT(table, cache, CF_TEXT);
+  EmptyClipboard();
+  CloseClipboard();
+  if (cache) GlobalFree(cache);
+  DestroyWindow(table);
+  win::automation::RunUntilIdle();
+  return 0;
+}
