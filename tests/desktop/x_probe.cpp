@@ -1,6 +1,7 @@
-// What a window manager and a screen grabber do to a desktop window, for the desktop
-// tests under Xvfb (which has neither): `x_probe close WINDOW` sends the window the
-// close request of the window manager's close button (WM_PROTOCOLS/WM_DELETE_WINDOW);
+// What a window manager and a screen grabber do to a desktop window, and the wait for
+// its program, for the tests under Xvfb (which has neither): `x_probe close WINDOW`
+// sends the window the close request of the window manager's close button
+// (WM_PROTOCOLS/WM_DELETE_WINDOW);
 // `x_probe shot WINDOW FILE.png` writes what the window shows on the X screen;
 // `x_probe sync WINDOW` returns once the program behind the window has handled all the
 // input sent before and waits for more (the window's idle answer, given when the
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -94,7 +94,7 @@ int Sync(Display* d, Window w) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: x_probe close WINDOW | shot WINDOW FILE.png | settle WINDOW | sync WINDOW\n");
+    std::fprintf(stderr, "usage: x_probe close WINDOW | shot WINDOW FILE.png | sync WINDOW\n");
     return 2;
   }
   Display* d = XOpenDisplay(nullptr);
@@ -112,21 +112,6 @@ int main(int argc, char** argv) {
     XSendEvent(d, w, False, NoEventMask, &e);
   } else if (std::strcmp(argv[1], "sync") == 0) {
     code = Sync(d, w);
-  } else if (std::strcmp(argv[1], "settle") == 0) {
-    std::vector<char> last;
-    int same = 0;
-    for (int tick = 0; tick < 150 && same < 3; ++tick) {
-      usleep(100 * 1000);
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(d, w, &a)) return 1;
-      XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-      if (!img) return 1;
-      std::vector<char> now(img->data, img->data + static_cast<size_t>(img->bytes_per_line) * img->height);
-      XDestroyImage(img);
-      same = now == last ? same + 1 : 0;
-      last.swap(now);
-    }
-    code = same >= 3 ? 0 : 1;
   } else if (std::strcmp(argv[1], "shot") == 0 && argc == 4) {
     XWindowAttributes a;
     XGetWindowAttributes(d, w, &a);

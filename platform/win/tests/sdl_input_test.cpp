@@ -77,9 +77,7 @@ int RunHost() {
 }
 
 TEST(SdlInput, InputMadeBeforeTheProgramReadsItArrivesAsItWasMade) {
-  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
-  fs::path probe = fs::path(orvek_test::Env("ORVEK_BUILD_DIR")) / "bin" / "x_probe";
-  if (!fs::exists(probe)) GTEST_SKIP() << "x_probe needs the X11 headers (scripts/setup)";
+  if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::path work = fs::path(orvek_test::Env("ORVEK_TEST_TMP")) / "sdl_input";
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -87,7 +85,7 @@ TEST(SdlInput, InputMadeBeforeTheProgramReadsItArrivesAsItWasMade) {
   std::string play = orvek_test::Env("ORVEK_SOURCE_DIR") + "/platform/win/tests/play_sdl_input.sh";
   std::string command = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
                         "' timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + self + "' '" +
-                        probe.string() + "' >play.log 2>&1";
+                        orvek_test::XProbe() + "' >play.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
   std::string points = orvek_test::ReadFile(work / "points.sh");
   int clickX = 0, clickY = 0, awayX = 0, awayY = 0;
