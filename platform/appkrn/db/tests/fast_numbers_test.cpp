@@ -100,52 +100,42 @@ TEST(FastNumbers, MatchTheLibrary) {
       ASSERT_EQ(Hex(a), Hex(n)) << b;
     }
   }
-  // Date numbers: the day plus the fraction of the time of day.
-  for (int i = 0; i < 20000; ++i) {
-    int y = 1900 + static_cast<int>(rng() % 8000), mo = 1 + static_cast<int>(rng() % 12),
-        d = 1 + static_cast<int>(rng() % 28);
-    int h = static_cast<int>(rng() % 24), mi = static_cast<int>(rng() % 60), s = static_cast<int>(rng() % 60);
-    int us = rng() % 3 ? 0 : static_cast<int>(rng() % 1000000);
-    DbNumber whole{}, day{}, frac{}, sum{};
-    ASSERT_TRUE(NumFromDateTime(y, mo, d, h, mi, s, us, &whole));
-    ASSERT_TRUE(NumFromDateTime(y, mo, d, 0, 0, 0, 0, &day));
-    ASSERT_TRUE(NumFromDateTime(0, 0, 0, h, mi, s, us, &frac));
-    int64_t days;
-    ASSERT_TRUE(NumToInt64(&day, &days));
-    if (!FastAddDayFraction(days, frac, sum)) continue;
-    ASSERT_EQ(Hex(whole), Hex(sum)) << y << "-" << mo << "-" << d << " " << h << ":" << mi << ":" << s << "." << us;
-  }
 }
 
-// Days of one to four base-100 digits, with times of day seen again (kept) and new
-// ones, and the times whose rounding reaches the last digits.
-TEST(FastNumbers, DayTimesMatchTheLibrary) {
+// Date numbers of every day of one to four base-100 digits, day 0 (a time of day alone)
+// and the days before it, with times of day where the fraction's leading zeros and its
+// rounding at the last digit change.
+TEST(FastNumbers, DateNumbersMatchTheLibrary) {
   std::mt19937_64 rng(7);
-  DayTimeEncoder enc;
-  std::vector<int64_t> times = {1, 999999, 1000000, 43200000000LL, 86399999999LL, 28800000000LL, 60000000};
-  for (int i = 0; i < 3000; ++i) times.push_back(1 + static_cast<int64_t>(rng() % 86399999999ULL));
-  for (int i = 0; i < 3000; ++i) times.push_back(static_cast<int64_t>(1 + rng() % 86399) * 1000000);
-  const int64_t days[] = {1, 2, 59, 99, 100, 101, 9999, 10000, 43466, 45000, 99999, 100000, 2958465};  // to 9999-12-31
-  int fast = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int64_t t : times) {
-      int64_t day = days[rng() % (sizeof days / sizeof days[0])];
-      DbNumber expect{}, dayn{}, got{};
-      NumFromInt64(day, &dayn);
-      int y, mo, d;
-      ASSERT_TRUE(NumToDateTime(&dayn, &y, &mo, &d, nullptr, nullptr, nullptr, nullptr));
+  std::vector<int64_t> times = {0, 1, 8, 9, 863, 864, 86399, 86400, 8639999, 8640000, 863999999, 864000000,
+                                999999, 1000000, 43200000000LL, 86399999999LL, 28800000000LL, 57600000000LL, 60000000};
+  for (int i = 0; i < 3000; ++i) times.push_back(static_cast<int64_t>(rng() % 86400000000ULL));
+  for (int i = 0; i < 3000; ++i) times.push_back(static_cast<int64_t>(rng() % 86400) * 1000000);
+  for (int i = 0; i < 1000; ++i) times.push_back(static_cast<int64_t>(rng() % 100000));
+  const int64_t days[] = {-693593, -1, 0, 1, 2, 59, 99, 100, 101, 9999, 10000, 43466, 45000, 99999, 100000, 999999,
+                          1000000, 2958465};  // 0001-01-01 to 9999-12-31
+  for (int64_t t : times) {
+    for (int64_t day : {days[rng() % std::size(days)], days[rng() % std::size(days)],
+                        static_cast<int64_t>(rng() % 2958466)}) {
+      int y = 0, mo = 0, d = 0;
+      if (day) {
+        DbNumber dayn{};
+        NumFromInt64(day, &dayn);
+        ASSERT_TRUE(NumToDateTime(&dayn, &y, &mo, &d, nullptr, nullptr, nullptr, nullptr)) << day;
+      }
+      DbNumber expect{}, got{};
       ASSERT_TRUE(NumFromDateTime(y, mo, d, static_cast<int>(t / 3600000000LL), static_cast<int>(t / 60000000 % 60),
                                   static_cast<int>(t / 1000000 % 60), static_cast<int>(t % 1000000), &expect));
-      if (!enc.Encode(day, t, got)) continue;
-      ++fast;
+      memset(&got, 0xAA, sizeof got);
+      // Only the days before day 0 with a time of day are left to the library.
+      ASSERT_EQ(day >= 0 || t == 0, FastDateNumber(day, t, got)) << day << " + " << t << "us";
+      if (day < 0 && t) continue;
       ASSERT_EQ(0, memcmp(&expect, &got, sizeof got)) << day << " + " << t << "us: " << Hex(expect) << " vs " << Hex(got);
     }
   }
-  EXPECT_GT(fast, 10000);
   DbNumber out;
-  EXPECT_FALSE(enc.Encode(0, 1000000, out));
-  EXPECT_FALSE(enc.Encode(5, 0, out));
-  EXPECT_FALSE(enc.Encode(5, 86400LL * 1000000, out));
+  EXPECT_FALSE(FastDateNumber(5, -1, out));
+  EXPECT_FALSE(FastDateNumber(5, 86400LL * 1000000, out));
 }
 
 // Dates and timestamps as the engines write them read as the library's date numbers;
