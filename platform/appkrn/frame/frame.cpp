@@ -259,7 +259,9 @@ void FormatRowText(std::string& out, const char* format, long first, long second
   size_t used = 0;
   for (const char* p = format; *p; ++p) {
     if (*p != '%') {
-      out += *p;
+      const char* end = strchrnul(p, '%');  // the words up to the next value, at once
+      out.append(p, end);
+      p = end - 1;
     } else if (p[1] == '%') {
       out += '%';
       ++p;
