@@ -467,11 +467,13 @@ RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
     ++suffix;
   int textLeft = now.box.left + 4;
   std::string_view oldText = old.text, nowText = now.text;
-  int left = textLeft + StatusTextWidth(nowText.substr(0, prefix)) - kInkReach;
+  const int prefixWidth = StatusTextWidth(nowText.substr(0, prefix));
+  int left = textLeft + prefixWidth - kInkReach;
   int right = inner.right;
   if (suffix) {
-    int oldEnd = StatusTextWidth(oldText.substr(0, oldText.size() - suffix));
-    int nowEnd = StatusTextWidth(nowText.substr(0, nowText.size() - suffix));
+    // Both ends from the shared prefix on: only the changed characters are measured.
+    int oldEnd = prefixWidth + StatusTextWidth(oldText.substr(prefix, oldText.size() - suffix - prefix));
+    int nowEnd = prefixWidth + StatusTextWidth(nowText.substr(prefix, nowText.size() - suffix - prefix));
     if (oldEnd == nowEnd) right = textLeft + nowEnd + kInkReach;  // the rest stays where it is
   }
   RECT area = inner;
