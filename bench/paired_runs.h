@@ -47,16 +47,19 @@ inline int PairCount(int pairs) {
 // One unmeasured pass of each (caches, one-time set-up), then `pairs` measured pairs,
 // the order turning each pair. Each pass returns the rows it read (< 0: failure); both
 // must read the same rows. `prepare` and `finish`, where given, run before and after
-// each pass of the subject, unmeasured. Counters: the median times and page faults of
+// each pass of the subject, unmeasured, and `prepare_baseline` before each pass of the
+// baseline. Counters: the median times and page faults of
 // each loop, the median ratio baseline / subject (1.0: the subject is as fast as the
 // baseline) and its range.
 inline void PairedRuns(benchmark::State& state, Clock clock, int pairs, const std::function<long()>& subject,
                        const std::function<long()>& baseline, const std::function<void()>& prepare = {},
-                       const std::function<void()>& finish = {}) {
+                       const std::function<void()>& finish = {},
+                       const std::function<void()>& prepare_baseline = {}) {
   pairs = PairCount(pairs);
   std::vector<double> subject_faults, baseline_faults;
   auto once = [&](const std::function<long()>& pass) {
     if (&pass == &subject && prepare) prepare();
+    if (&pass == &baseline && prepare_baseline) prepare_baseline();
     double f0 = ThreadFaults();
     double t0 = Seconds(clock);
     long rows = pass();

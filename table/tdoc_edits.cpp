@@ -55,6 +55,7 @@ class MarkedRows {
   bool Any(WORD set, WORD clear) const {
     return std::any_of(rows_.begin(), rows_.end(), [&](const Entry& e) { return Matches(e, set, clear); });
   }
+  size_t size() const { return rows_.size(); }
   WORD Of(SHORT row) const {
     const Entry* e = Find(row);
     return e ? e->flags : 0;
@@ -69,19 +70,24 @@ class MarkedRows {
   };
   static bool Matches(const Entry& e, WORD set, WORD clear) { return (e.flags & set) && !(e.flags & clear); }
   static WORD Order(SHORT row) { return static_cast<WORD>(row); }
+  // Passes mark their rows in order: the entry after the one found last comes first.
   const Entry* Find(SHORT row) const {
+    if (next_ < rows_.size() && rows_[next_].row == row) return &rows_[next_++];
     auto it = std::lower_bound(rows_.begin(), rows_.end(), Order(row),
                                [](const Entry& e, WORD key) { return Order(e.row) < key; });
-    return it != rows_.end() && it->row == row ? &*it : nullptr;
+    if (it == rows_.end() || it->row != row) return nullptr;
+    next_ = static_cast<size_t>(it - rows_.begin()) + 1;
+    return &*it;
   }
   HWND table_;
   std::vector<Entry> rows_;
+  mutable size_t next_ = 0;
 };
 
 // One apply: its rows' marks, the rows marked written (taken back on a rollback) and
 // whether a row failed.
 struct ApplyRun {
-  explicit ApplyRun(HWND table) : marks(table) {}
+  explicit ApplyRun(HWND table) : marks(table) { applied.reserve(marks.size()); }
   MarkedRows marks;
   std::vector<SHORT> applied;
   bool failed = false;

@@ -8,7 +8,11 @@
 // background fetch has read as far as it goes (the preference on, its ticks run on the
 // virtual clock before the rows are changed: a user who changed 1,000 rows has left the
 // window idle far longer); /3 is the rollback-journal file with the result half read, as
-// without the background fetch or right after the changes.
+// without the background fetch or right after the changes. The half-read apply must read
+// the window's result to its end before its first change (its read lock would keep the
+// commit out); BM_ApplyHalfReadPaired measures it against a raw loop under the same
+// constraint: a second connection holding the same SELECT read as far, stepped to its
+// end, then the UPDATEs.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -182,10 +186,13 @@ void BM_ApplyThousandRows(benchmark::State& state) {
 }
 
 // The raw loop of case `db` on a connection of its own: one prepared UPDATE bound and
-// run 1,000 times in one transaction (libpq's PQexecPrepared on PostgreSQL).
+// run 1,000 times in one transaction (libpq's PQexecPrepared on PostgreSQL). With
+// `halfRead` (SQLite), Arm opens the window's SELECT on a second connection and reads its
+// first rows, unmeasured; the pass then steps it to its end keeping each row's key and
+// resets it, so that its read lock is gone before the UPDATEs.
 class RawLoop {
  public:
-  explicit RawLoop(int db) : pg_(db == 2) {
+  explicit RawLoop(int db, bool halfRead = false) : pg_(db == 2), halfRead_(halfRead && db != 2) {
     const Setup& s = Environment();
     if (pg_) {
       if (s.pg.empty()) return;
@@ -197,16 +204,35 @@ class RawLoop {
     }
     const std::string& path = s.path[db == kHalfRead ? 0 : db];
     ok_ = !path.empty() && sqlite3_open(path.c_str(), &db_) == SQLITE_OK;
+    if (ok_ && halfRead_)
+      ok_ = sqlite3_open(path.c_str(), &reader_) == SQLITE_OK &&
+            sqlite3_prepare_v2(reader_, "SELECT ROWID, ID, NAME, CITY, CODE, PRICE, DAY, NOTE, QTY FROM EDITS", -1, &scan_,
+                               nullptr) == SQLITE_OK;
   }
   ~RawLoop() {
     if (conn_) PQfinish(conn_);
+    sqlite3_finalize(scan_);
+    if (reader_) sqlite3_close(reader_);
     if (db_) sqlite3_close(db_);
   }
   bool ok() const { return ok_; }
+  // The half-read SELECT read again to row `rows` (unmeasured).
+  void Arm(long rows) {
+    if (!scan_) return;
+    sqlite3_reset(scan_);
+    for (long n = 0; n < rows && sqlite3_step(scan_) == SQLITE_ROW; ++n) {
+    }
+  }
   // Rows written, < 0 on a failure.
   long Pass() {
     ++round_;
     long written = 0;
+    if (scan_) {
+      int64_t keys = 0;
+      while (sqlite3_step(scan_) == SQLITE_ROW) keys += sqlite3_column_int64(scan_, 0);
+      benchmark::DoNotOptimize(keys);
+      sqlite3_reset(scan_);
+    }
     if (pg_) {
       PQclear(PQexec(conn_, "BEGIN"));
       for (int row = 0; row < kChanged; ++row) {
@@ -237,29 +263,40 @@ class RawLoop {
   }
 
  private:
-  bool pg_;
+  bool pg_, halfRead_;
   bool ok_ = false;
   PGconn* conn_ = nullptr;
   sqlite3* db_ = nullptr;
+  sqlite3* reader_ = nullptr;
+  sqlite3_stmt* scan_ = nullptr;
   int round_ = 0;
 };
 
+// Rows a half-read window's table holds after the changes (as BM_ApplyHalfReadPaired's
+// window_rows counter shows).
+constexpr long kHalfReadRows = kChanged;
+
 void BM_ApplyThousandRowsRaw(benchmark::State& state) {
-  RawLoop raw(static_cast<int>(state.range(0)));
+  int db = static_cast<int>(state.range(0));
+  RawLoop raw(db, db == kHalfRead);
   if (!raw.ok()) {
     state.SkipWithError("no database");
     return;
   }
-  for (auto _ : state)
+  for (auto _ : state) {
+    state.PauseTiming();
+    raw.Arm(kHalfReadRows);
+    state.ResumeTiming();
     if (raw.Pass() != kChanged) return state.SkipWithError("the raw loop failed");
+  }
 }
 
-// The apply and the raw loop in turns (bench/paired_runs.h), wall time: the window's
-// opening, background fetch and changes before each apply and its discarding after it
-// are not measured.
-void BM_ApplyThousandRowsPaired(benchmark::State& state) {
-  int db = static_cast<int>(state.range(0));
-  RawLoop raw(db);
+// The apply of case `db` and its raw loop in turns (bench/paired_runs.h), by wall time or
+// the thread's CPU time: the window's opening, background fetch and changes before each
+// apply and its discarding after it are not measured, nor the half-read raw loop's
+// first rows.
+void ApplyPaired(benchmark::State& state, int db, bool halfReadRaw) {
+  RawLoop raw(db, halfReadRaw);
   if (!raw.ok()) {
     state.SkipWithError("no database");
     return;
@@ -267,9 +304,15 @@ void BM_ApplyThousandRowsPaired(benchmark::State& state) {
   int round = 0;
   HWND window = nullptr;
   bool failed = false;
+  long windowRows = kHalfReadRows;
   auto prepare = [&] {
     window = PrepareApply(state, db, ++round);
     failed = !window;
+    if (window && halfReadRaw) {
+      TblRowState rows{};
+      SendMessage(TableOf(window), TBLM_GETROWSTATE, 0, reinterpret_cast<LPARAM>(&rows));
+      windowRows = rows.highestRow + 1;
+    }
   };
   auto apply = [&]() -> long {
     if (failed) return -1;
@@ -280,9 +323,20 @@ void BM_ApplyThousandRowsPaired(benchmark::State& state) {
     if (window && !Applied(window)) failed = true;
     window = nullptr;
   };
-  bench::PairedRuns(state, bench::Clock::kWall, 9, apply, [&] { return raw.Pass(); }, prepare, finish);
+  bench::Clock clock = state.range(1) ? bench::Clock::kThreadCpu : bench::Clock::kWall;
+  bench::PairedRuns(state, clock, 9, apply, [&] { return raw.Pass(); }, prepare, finish,
+                    [&] { raw.Arm(windowRows); });
+  if (halfReadRaw) state.counters["window_rows"] = static_cast<double>(windowRows);
   if (failed) state.SkipWithError("rows left pending");
 }
+
+// /db/clock: the apply of case db against the plain raw loop; clock 0 wall time, 1 the
+// thread's CPU time (SQLite only).
+void BM_ApplyThousandRowsPaired(benchmark::State& state) { ApplyPaired(state, static_cast<int>(state.range(0)), false); }
+
+// /3/clock: the half-read apply (/3) against the raw loop that first reads the same
+// SELECT, half read on a second connection, to its end.
+void BM_ApplyHalfReadPaired(benchmark::State& state) { ApplyPaired(state, kHalfRead, true); }
 
 // The same UPDATEs through the kernel's statements: one compile, bind and execute per
 // row, one commit; what the database services alone cost the apply.
@@ -315,7 +369,12 @@ void BM_ApplyThousandRowsKernel(benchmark::State& state) {
 BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyThousandRows)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 BENCHMARK(BM_ApplyThousandRowsKernel)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
-BENCHMARK(BM_ApplyThousandRowsRaw)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_ApplyThousandRowsPaired)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_ApplyThousandRowsRaw)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_ApplyThousandRowsPaired)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->ArgsProduct({{0, 1, 2, 3}, {0}})
+    ->ArgsProduct({{0, 1, 3}, {1}});  // the server's own time is no thread's CPU time
+BENCHMARK(BM_ApplyHalfReadPaired)->Unit(benchmark::kMillisecond)->Iterations(1)->ArgsProduct({{3}, {0, 1}});
 
 BENCHMARK_MAIN();

@@ -454,13 +454,24 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   auto pixel = [&](int px, int py) -> uint32_t& {
     return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * stride)[px];
   };
-  // The background guessed from the pixel at the first glyph's corner, not yet drawn on;
-  // pixels of any other colour take the general path.
+  // The background guessed from a pixel under the first glyph, not yet drawn on, inside
+  // the clip: outside it may lie ink of what was drawn before (a text repainted from a
+  // changed character on). Pixels of any other colour take the general path; the guess
+  // decides only which path is fast.
   uint32_t bg = 0;
   for (size_t i = 0; i < n; ++i) {
     const GlyphImage& g = *images[i];
     if (g.coverage.empty()) continue;
-    bg = pixel(std::clamp(pens[i] + g.left, 0, surfaceW - 1), std::clamp(baseline + g.top, 0, surfaceH - 1));
+    const Box glyphBox{pens[i] + g.left, baseline + g.top, pens[i] + g.left + g.width, baseline + g.top + g.height};
+    Box at{glyphBox.left, glyphBox.top, 0, 0};
+    for (const Box& b : boxes) {
+      Box m = Meet(b, glyphBox);
+      if (!m.Empty()) {
+        at = m;
+        break;
+      }
+    }
+    bg = pixel(std::clamp(at.left, 0, surfaceW - 1), std::clamp(at.top, 0, surfaceH - 1));
     break;
   }
   static OverTables overTables;

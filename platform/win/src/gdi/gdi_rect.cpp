@@ -35,11 +35,11 @@ void OffsetRect(RECT* r, int dx, int dy) {
 BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 BOOL IntersectRect(RECT* d, const RECT* a, const RECT* b) {
   if (!d || !a || !b) return FALSE;
-  RECT r;
-  SetRect(&r, std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-          std::min(a->bottom, b->bottom));
-  if (IsRectEmpty(&r)) {
-    SetRectEmpty(d);
+  // Worked out here rather than through the exported helpers: paints ask it per box.
+  const RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+               std::min(a->bottom, b->bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) {
+    *d = RECT{0, 0, 0, 0};
     return FALSE;
   }
   *d = r;

@@ -22,11 +22,13 @@ Region::Region(const Box& b) {
   }
 }
 Region::Region(const Region& o) : r_(cairo_region_copy(o.r_)), shape_(o.shape_), box_(o.box_) {}
+// Assignments are made in place (emptied, then the union with the other): a region of
+// one rectangle keeps no storage of its own, so a window DC aimed anew each paint
+// allocates nothing.
 Region& Region::operator=(const Region& o) {
   if (this != &o) {
-    cairo_region_t* n = cairo_region_copy(o.r_);
-    cairo_region_destroy(r_);
-    r_ = n;
+    cairo_region_subtract(r_, r_);
+    cairo_region_union(r_, o.r_);
     shape_ = o.shape_, box_ = o.box_;
   }
   return *this;
@@ -37,8 +39,24 @@ void Region::Classify() const {
   box_ = n == 1 ? Rect(0) : Box{0, 0, 0, 0};
 }
 Region::~Region() { cairo_region_destroy(r_); }
-void Region::SetBox(const Box& b) { *this = Region(b); }
-void Region::SetEmpty() { *this = Region(); }
+void Region::SetBox(const Box& b) {
+  // A window DC is mostly aimed at the box it had (a counter repainting its last digit).
+  if (shape_ == Shape::Single && !b.Empty() && b.left == box_.left && b.top == box_.top && b.right == box_.right &&
+      b.bottom == box_.bottom)
+    return;
+  cairo_region_subtract(r_, r_);
+  if (b.Empty()) {
+    shape_ = Shape::Empty, box_ = {0, 0, 0, 0};
+    return;
+  }
+  cairo_rectangle_int_t c = ToCairo(b);
+  cairo_region_union_rectangle(r_, &c);
+  shape_ = Shape::Single, box_ = b;
+}
+void Region::SetEmpty() {
+  cairo_region_subtract(r_, r_);
+  shape_ = Shape::Empty, box_ = {0, 0, 0, 0};
+}
 bool Region::Empty() const { return cairo_region_is_empty(r_); }
 Box Region::Extents() const {
   cairo_rectangle_int_t c;

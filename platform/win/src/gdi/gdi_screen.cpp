@@ -75,16 +75,19 @@ static bool IsTop(HWND h) {
 // The visible region as far as it falls in `limit` (surface units; null: all of it): the
 // area the window manager gives less the windows above that reach into it, so a small
 // update box costs a walk of the windows and no region work for those that miss it.
-Region VisibleRegion(HWND hwnd, bool client, bool clipChildren = true, const Box* limit = nullptr) {
+// Made in `out` in place, which then keeps no storage of its own where the region is one
+// box (a paint's DC is aimed anew for every paint).
+void VisibleRegion(Region& out, HWND hwnd, bool client, bool clipChildren = true, const Box* limit = nullptr) {
   static auto& cuts = *new std::vector<RECT>;  // kept between calls: no allocation a paint
   RECT area, limitRect;
   if (limit) limitRect = {static_cast<SHORT>(limit->left), static_cast<SHORT>(limit->top),
                           static_cast<SHORT>(limit->right), static_cast<SHORT>(limit->bottom)};
-  if (!win::detail::VisibleArea(hwnd, client, clipChildren, limit ? &limitRect : nullptr, &area, &cuts))
-    return Region();
-  Region r(ToBox(area));
-  for (const RECT& c : cuts) r.Subtract(Region(ToBox(c)));
-  return r;
+  if (!win::detail::VisibleArea(hwnd, client, clipChildren, limit ? &limitRect : nullptr, &area, &cuts)) {
+    out.SetEmpty();
+    return;
+  }
+  out.SetBox(ToBox(area));
+  for (const RECT& c : cuts) out.Subtract(Region(ToBox(c)));
 }
 
 using ClassKey = std::pair<ATOM, WORD>;  // class atom and module: one class
@@ -127,9 +130,10 @@ static void AimWindowDc(Dc* dc, HWND hwnd, bool client, const RECT* clientLimit 
     // A CS_PARENTDC child draws with its parent's clipping: it may paint over the
     // parent's whole client area.
     bool parentDc = client && (GetClassWord(hwnd, GCW_STYLE) & CS_PARENTDC) && !IsTop(hwnd);
-    dc->vis = parentDc ? VisibleRegion(GetParent(hwnd), true, false, limit) : VisibleRegion(hwnd, client, true, limit);
-  } else if (!dc->vis.Empty()) {
-    dc->vis = Region();
+    if (parentDc) VisibleRegion(dc->vis, GetParent(hwnd), true, false, limit);
+    else VisibleRegion(dc->vis, hwnd, client, true, limit);
+  } else {
+    dc->vis.SetEmpty();
   }
   dc->dev.width = scr.width, dc->dev.height = scr.height;
   dc->dev.physWidth = scr.width, dc->dev.physHeight = scr.height;

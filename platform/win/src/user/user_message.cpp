@@ -150,7 +150,8 @@ static bool NextPosted(MSG* out, HWND filter, UINT first, UINT last, bool remove
   for (auto it = q.begin(); it != q.end(); ++it) {
     if (!WindowMatches(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
     *out = *it;
-    if (remove) q.erase(it);
+    if (remove && it == q.begin()) q.pop_front();  // nearly always: the queue in order
+    else if (remove) q.erase(it);
     return true;
   }
   // WM_QUIT comes through any filter, so that a filtered loop still ends.
