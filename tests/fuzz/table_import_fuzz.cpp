@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the kernel's import as a file of one of the filters' formats
-// (the first byte picks it: CSV, dBASE, Paradox, Excel, Lotus 1-2-3 1.0, 2.0, 3.0): the
+// (the first byte picks it: CSV, dBASE, Paradox, Excel, Lotus 1-2-3 1.0, 2.0, 3.0, or a
+// dBASE table with its memo file, the table's length in the next two bytes): the
 // filter opens it and serves its rows, the kernel measures and names the columns, makes
 // the new table and inserts the rows into an SQLite database, or the import fails with
 // a message and leaves no table. Every import is rolled back afterwards.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +28,11 @@ DBCURSOR gCursor = 0;
 // The filters' types in the order they are loaded, and the extension of each.
 const char* const kExtensions[] = {"csv", "dbf", "db", "xls", "wks", "wk1", "wk3"};
 constexpr int kTypes = sizeof kExtensions / sizeof kExtensions[0];
+
+void Write(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
+}
 
 void Answer() {
   au::ClearAnswers();
@@ -59,10 +66,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  int type = data[0] % kTypes;
+  int type = data[0] % (kTypes + 1);
+  const uint8_t* file = data + 1;
+  size_t length = size - 1, memo = 0;
+  std::remove((gFolder + "/input.dbt").c_str());
+  if (type == kTypes) {  // a dBASE table and its memo file
+    if (size < 3) return 0;
+    type = 1;
+    file = data + 3;
+    length = std::min<size_t>(data[1] | (data[2] << 8), size - 3);
+    memo = size - 3 - length;
+    Write(gFolder + "/input.dbt", file + length, memo);
+  }
   std::string path = gFolder + "/input." + kExtensions[type];
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(data + 1, 1, size - 1, f) != size - 1 || std::fclose(f) != 0) std::abort();
+  Write(path, file, length);
   Answer();
   DFFDOTBLCREATION(nullptr, path.c_str(), type, gCursor, "IMPORTED", 1, 0);
   DBSROLLBACK(nullptr, gCursor);

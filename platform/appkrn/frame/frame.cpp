@@ -8,6 +8,7 @@
 // is one; every other id goes to the active document as WM_COMMAND, and the Window
 // menu's document list to the MDI frame procedure.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/appkrn/frame/frame_internal.h"
 #include "platform/appkrn/host/kernel_texts.h"
 #include "platform/toolslib/toolslib.h"
+#include "platform/win/invariant.h"
 #include "platform/win/win_cp1252.h"
 
 namespace appkrn {
@@ -416,8 +418,44 @@ int StatusTextWidth(std::string_view text) {
   return width;
 }
 
+// Where two texts differ: the characters they share at the start and, of the rest, at
+// the end. The start is compared eight bytes at a time (a row counter's words).
+struct TextChange {
+  size_t prefix = 0, suffix = 0;
+};
+TextChange CompareTexts(std::string_view old, std::string_view now) {
+  static_assert(std::endian::native == std::endian::little, "the first differing byte is the lowest");
+  TextChange c;
+  const size_t shorter = std::min(old.size(), now.size());
+  size_t& i = c.prefix;
+  for (; i + 8 <= shorter; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, old.data() + i, 8);
+    std::memcpy(&b, now.data() + i, 8);
+    if (a != b) {
+      i += static_cast<size_t>(std::countr_zero(a ^ b)) / 8;
+      break;
+    }
+  }
+  if (i + 8 > shorter)
+    while (i < shorter && old[i] == now[i]) ++i;
+  while (c.suffix < old.size() - i && c.suffix < now.size() - i &&
+         old[old.size() - 1 - c.suffix] == now[now.size() - 1 - c.suffix])
+    ++c.suffix;
+  return c;
+}
+
+// The width of a text that differs from `old` (of width `oldWidth`) by `change`: the
+// widths are sums of advances, so only the changed characters are measured.
+int ChangedTextWidth(std::string_view old, int oldWidth, std::string_view now, const TextChange& change) {
+  return oldWidth - StatusTextWidth(old.substr(change.prefix, old.size() - change.suffix - change.prefix)) +
+         StatusTextWidth(now.substr(change.prefix, now.size() - change.suffix - change.prefix));
+}
+
 // Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
-// text when the text is the one already laid out, so a repeated text is not measured.
+// text when the text is the one already laid out, so a repeated text is not measured,
+// and a text changed in place measures only what changed. Every box is its text's width
+// and four pixels either side (what ChangedTextArea relies on).
 // Every box is its text's width and four pixels either side. Made in a vector kept for
 // the next layout (it takes the boxes replaced), so a refresh allocates nothing.
 std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
@@ -434,9 +472,13 @@ std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
     b.bit = bit;
     IndicatorText(bit, b.text);
     int width = -1;
-    for (const StatusBox& old : g_statusBoxes)
-      if (old.bit == bit && old.text == b.text) width = old.box.right - old.box.left;
+    for (const StatusBox& old : g_statusBoxes) {
+      if (old.bit != bit) continue;
+      const int oldWidth = old.box.right - old.box.left;
+      width = old.text == b.text ? oldWidth : ChangedTextWidth(old.text, oldWidth - 8, b.text, CompareTexts(old.text, b.text)) + 8;
+    }
     if (width < 0) width = StatusTextWidth(b.text) + 8;
+    ORVEK_INVARIANT(width == StatusTextWidth(b.text) + 8, "a box is its text's width and four either side");
     SetRect(&b.box, x - width, rc.top + 1, x, rc.bottom - 1);
     x = b.box.left - 4;
   }
@@ -459,19 +501,21 @@ RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
   RECT inner = now.box;
   InflateRect(&inner, -1, -1);
   if (old.text.find('&') != std::string::npos || now.text.find('&') != std::string::npos) return inner;
-  size_t prefix = 0;
-  while (prefix < old.text.size() && prefix < now.text.size() && old.text[prefix] == now.text[prefix]) ++prefix;
-  size_t suffix = 0;
-  while (suffix < old.text.size() - prefix && suffix < now.text.size() - prefix &&
-         old.text[old.text.size() - 1 - suffix] == now.text[now.text.size() - 1 - suffix])
-    ++suffix;
-  int textLeft = now.box.left + 4;
   std::string_view oldText = old.text, nowText = now.text;
-  int left = textLeft + StatusTextWidth(nowText.substr(0, prefix)) - kInkReach;
+  const TextChange change = CompareTexts(oldText, nowText);
+  const size_t prefix = change.prefix, suffix = change.suffix;
+  // The box is the text's width and four either side: the prefix's width is what is left
+  // of it without the changed characters and the suffix, which are few.
+  const int textLeft = now.box.left + 4;
+  const int nowChanged = StatusTextWidth(nowText.substr(prefix, nowText.size() - suffix - prefix));
+  const int prefixWidth =
+      now.box.right - now.box.left - 8 - nowChanged - StatusTextWidth(nowText.substr(nowText.size() - suffix));
+  ORVEK_INVARIANT(prefixWidth == StatusTextWidth(nowText.substr(0, prefix)), "a box is its text's width and four either side");
+  int left = textLeft + prefixWidth - kInkReach;
   int right = inner.right;
   if (suffix) {
-    int oldEnd = StatusTextWidth(oldText.substr(0, oldText.size() - suffix));
-    int nowEnd = StatusTextWidth(nowText.substr(0, nowText.size() - suffix));
+    int oldEnd = prefixWidth + StatusTextWidth(oldText.substr(prefix, oldText.size() - suffix - prefix));
+    int nowEnd = prefixWidth + nowChanged;
     if (oldEnd == nowEnd) right = textLeft + nowEnd + kInkReach;  // the rest stays where it is
   }
   RECT area = inner;
@@ -591,12 +635,14 @@ void PaintStatusLine(HWND hwnd) {
       DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       continue;
     }
-    auto advance = [&](size_t i) { return g_statusAdvance[static_cast<unsigned char>(b.text[i])]; };
+    const auto* chars = reinterpret_cast<const unsigned char*>(b.text.data());
+    const size_t size = b.text.size();
     int x = box.left + 4;
     size_t first = 0;
-    while (first < b.text.size() && x + advance(first) + kInkReach <= ps.rcPaint.left) x += advance(first++);
+    for (const int before = ps.rcPaint.left - kInkReach; first < size && x + g_statusAdvance[chars[first]] <= before;)
+      x += g_statusAdvance[chars[first++]];
     size_t end = first;
-    for (int pen = x; end < b.text.size() && pen - kInkReach < ps.rcPaint.right; ++end) pen += advance(end);
+    for (int pen = x; end < size && pen - kInkReach < ps.rcPaint.right; ++end) pen += g_statusAdvance[chars[end]];
     ExtTextOut(dc, x, y, ETO_CLIPPED, &box, b.text.data() + first, static_cast<UINT>(end - first), nullptr);
   }
   EndPaint(hwnd, &ps);
@@ -822,11 +868,15 @@ void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) 
     case STAT_HIDE:
       k.indicators &= static_cast<WORD>(~mask);
       break;
+    // A document reports its row display for every row it reads; a report that leaves
+    // the display as it was asks for no refresh.
     case STAT_ROWMODE:
+      if (k.rowMode == static_cast<WORD>(a) && (!b || k.rowB == b)) return;
       k.rowMode = static_cast<WORD>(a);
       if (b) k.rowB = b;
       break;
     case STAT_VALUES:
+      if (k.rowA == a && k.rowB == b) return;
       k.rowA = a;
       k.rowB = b;
       break;

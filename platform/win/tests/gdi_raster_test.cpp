@@ -332,4 +332,27 @@ TEST(GdiRaster, ShapesFillInsideTheirBox) {
   SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
 }
 
+// Solid fills of every width from one pixel past the wide fill's, at odd offsets: each
+// covers its box exactly, whatever store loop a width takes.
+TEST(GdiRaster, SolidFillsCoverExactlyTheirBoxAtEveryWidth) {
+  constexpr int kW = 90, kH = 4;
+  Canvas c(kW, kH);
+  HBRUSH red = CreateSolidBrush(RGB(200, 10, 30));
+  for (int width = 1; width <= 80; ++width) {
+    const int left = width % 7;
+    PatBlt(c.dc, 0, 0, kW, kH, WHITENESS);
+    RECT r{static_cast<SHORT>(left), 1, static_cast<SHORT>(left + width), 3};
+    FillRect(c.dc, &r, red);
+    std::vector<COLORREF> got = c.Snapshot(kW, kH);
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        bool inside = x >= left && x < left + width && y >= 1 && y < 3;
+        wrong += got[y * kW + x] != (inside ? RGB(200, 10, 30) : kWhite);
+      }
+    EXPECT_EQ(wrong, 0) << "width " << width << " from " << left;
+  }
+  DeleteObject(red);
+}
+
 }  // namespace

@@ -14,6 +14,10 @@
 #include <cwchar>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/win/src/gdi/gdi_internal.h"
 
 namespace win::gdi {
@@ -136,6 +140,18 @@ static void FillBoxesConstant(uint8_t* base, ptrdiff_t stride, const Box* boxes,
     } else if (w <= 8) {
       for (int y = b.top; y < b.bottom; ++y, line += stride)
         for (int x = b.left; x < b.right; ++x) reinterpret_cast<uint32_t*>(line)[x] = value;
+#if defined(__SSE2__)
+    } else if (w <= 32) {
+      // Spans of a few glyphs: four pixels a store, the tail by a last store
+      // that overlaps the one before (w > 8 here), at less than the wide fill's call.
+      const __m128i four = _mm_set1_epi32(static_cast<int>(value));
+      for (int y = b.top; y < b.bottom; ++y, line += stride) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(line) + b.left;
+        int x = 0;
+        for (; x + 4 <= w; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), four);
+        if (x < w) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + w - 4), four);
+      }
+#endif
     } else {
       for (int y = b.top; y < b.bottom; ++y, line += stride)
         wmemset(reinterpret_cast<wchar_t*>(line) + b.left, static_cast<wchar_t>(value), static_cast<size_t>(w));

@@ -40,6 +40,10 @@ void Region::Classify() const {
 }
 Region::~Region() { cairo_region_destroy(r_); }
 void Region::SetBox(const Box& b) {
+  // A window DC is mostly aimed at the box it had (a counter repainting its last digit).
+  if (shape_ == Shape::Single && !b.Empty() && b.left == box_.left && b.top == box_.top && b.right == box_.right &&
+      b.bottom == box_.bottom)
+    return;
   cairo_region_subtract(r_, r_);
   if (b.Empty()) {
     shape_ = Shape::Empty, box_ = {0, 0, 0, 0};

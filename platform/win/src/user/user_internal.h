@@ -275,10 +275,18 @@ struct UserState {
   UserState();
 };
 
-UserState& State();
+// The window layer's state, made on first use and never destroyed (windows outlive
+// statics). Read inline, as are window lookups: nearly every call makes several.
+extern UserState* g_userState;
+UserState& MakeUserState();
+inline UserState& State() { return g_userState ? *g_userState : MakeUserState(); }
 
 // Window lookup: null for a handle that is not a live window.
-Window* GetWindowPtr(HWND hwnd);
+inline Window* GetWindowPtr(HWND hwnd) {
+  if (!hwnd || hwnd == HWND_BROADCAST) return nullptr;
+  Window* w = State().windows.Get(hwnd);
+  return w && !w->dead ? w : nullptr;
+}
 // Calls f(hwnd, window) for every live window.
 void ForEachWindow(const std::function<void(HWND, Window*)>& f);
 inline bool IsDesktop(HWND hwnd) { return hwnd && hwnd == State().desktop; }

@@ -78,15 +78,12 @@ UserState::UserState() {
   desktop = w->hwnd;
 }
 
-UserState& State() {
-  static UserState* state = new UserState;  // never destroyed: windows outlive statics
-  return *state;
-}
+UserState* g_userState = nullptr;
 
-Window* GetWindowPtr(HWND hwnd) {
-  if (!hwnd || hwnd == HWND_BROADCAST) return nullptr;
-  Window* w = State().windows.Get(hwnd);
-  return w && !w->dead ? w : nullptr;
+UserState& MakeUserState() {
+  static UserState* state = new UserState;  // never destroyed: windows outlive statics
+  g_userState = state;
+  return *state;
 }
 
 void ForEachWindow(const std::function<void(HWND, Window*)>& f) {
