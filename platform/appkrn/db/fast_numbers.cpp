@@ -60,9 +60,8 @@ bool Pack(bool negative, int exp, uint8_t* digits, int n, DbNumber& out) {
 inline int Base100Digits(uint64_t u) {
   if (u < 10000) return u < 100 ? 1 : 2;
   if (u < 100000000) return u < 1000000 ? 3 : 4;
-  int n = 5;
-  for (uint64_t p = 10000000000ULL; n < 10 && u >= p; p *= 100) ++n;
-  return n;
+  if (u < 10000000000000000ULL) return u < 1000000000000ULL ? (u < 10000000000ULL ? 5 : 6) : (u < 100000000000000ULL ? 7 : 8);
+  return u < 1000000000000000000ULL ? 9 : 10;
 }
 
 // Two base-100 digits of each r < 10000 as a positive number stores them.
@@ -107,12 +106,29 @@ inline void WriteDigits(uint64_t u, int n, BYTE* d) {
   }
   int n = Base100Digits(u);
   int len = 1 + n;
-  if (!negative) {
+  if (u < 10000000000000000ULL) {
+    // Eight digits at once (leading zero digits included) and the n that count moved up
+    // behind the exponent; the bytes after them stay 0.
+    auto high = static_cast<uint32_t>(u / 100000000), low = static_cast<uint32_t>(u - high * 100000000ULL);
+    BYTE digits[16] = {};
+    memcpy(digits, kPairs.pair[high / 10000], 2);
+    memcpy(digits + 2, kPairs.pair[high % 10000], 2);
+    memcpy(digits + 4, kPairs.pair[low / 10000], 2);
+    memcpy(digits + 6, kPairs.pair[low % 10000], 2);
+    memcpy(out.data + 1, digits + 8 - n, 8);
+    if (negative) {
+      // A negative digit d is stored as 101 - d, that is 102 less its positive byte.
+      for (int i = 1; i <= n; ++i) out.data[i] = static_cast<BYTE>(102 - out.data[i]);
+    }
+  } else if (!negative) {
     WriteDigits<false>(u, n, out.data + 1);
+  } else {
+    WriteDigits<true>(u, n, out.data + 1);
+  }
+  if (!negative) {
     while (out.data[len - 1] == 1) out.data[--len] = 0;
     out.data[0] = static_cast<BYTE>(0xC0 + n - places);
   } else {
-    WriteDigits<true>(u, n, out.data + 1);
     while (out.data[len - 1] == 101) out.data[--len] = 0;
     out.data[0] = static_cast<BYTE>(0x3F - (n - places));
     if (len - 1 < kMaxDigits) out.data[len++] = 102;
@@ -230,22 +246,13 @@ bool ShortDecimal(double d, DbNumber& out) {
   // Below 10^8 all seven tries stay under 10^14, and the first that gives d back is the
   // one of six places with its trailing zeros dropped: r6 = round(d x 10^6) is within
   // 0.02 of r x 10^(6-k) for any r / 10^k that reads back as d, so one rounding and one
-  // division decide, and the places are counted on the integer.
+  // division decide. r6 with three base-100 places is the same number, and the form
+  // leaves out its trailing zero digits.
   if (d > -1e8 && d < 1e8) {
     double r = RoundToInteger(d * 1e6);
     if (r / 1e6 != d) return false;
     auto v = static_cast<int64_t>(r);
-    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    int k = 6;
-    if (u == 0) {
-      k = 0;
-    } else {
-      if (u % 10000 == 0) u /= 10000, k -= 4;
-      if (k >= 2 && u % 100 == 0) u /= 100, k -= 2;
-      if (k >= 1 && u % 10 == 0) u /= 10, k -= 1;
-    }
-    if (k % 2) u *= 10;  // whole base-100 places
-    PackWhole(u, (k + 1) / 2, v < 0 || (std::signbit(d) && u), out);
+    PackWhole(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), 3, v < 0, out);
     return true;
   }
   if (d > -1e14 && d < 1e14) {
@@ -312,11 +319,11 @@ bool FifteenDigits(double d, DbNumber& out) {
 
 }  // namespace
 
-bool NumberAsSqlitePrints(double d, DbNumber& out) {
-  // Fourteen digits at most on the short path: the same as fifteen significant ones.
-  if (ShortDecimal(d, out)) return true;
+namespace {
+
+// What "%.15g" prints, without printf's cost (to_chars is specified to print the same).
+[[gnu::noinline]] bool PrintedFifteenDigits(double d, DbNumber& out) {
   if (FifteenDigits(d, out)) return true;
-  // What "%.15g" prints, without printf's cost (to_chars is specified to print the same).
   char buf[40];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::general, 15);
   if (ec != std::errc()) return false;
@@ -325,132 +332,148 @@ bool NumberAsSqlitePrints(double d, DbNumber& out) {
   return FastFromDecimalText(std::string_view(buf, n), out) || NumFromText(buf, &out);
 }
 
-bool FastAddDayFraction(int64_t day, const DbNumber& f, DbNumber& out) {
-  // Only a positive day and a positive fraction below 1 (exponent 0 or less).
-  if (day < 1 || f.len < 2 || f.data[0] < 0xC0 - 63 || f.data[0] > 0xC0) return false;
-  uint8_t digits[32];
-  int n = 0;
-  uint64_t u = static_cast<uint64_t>(day);
-  uint8_t rev[12];
-  int k = 0;
-  while (u) {
-    rev[k++] = static_cast<uint8_t>(u % 100);
-    u /= 100;
-  }
-  for (int i = 0; i < k; ++i) digits[n++] = rev[k - 1 - i];
-  int fexp = f.data[0] - 0xC0;  // <= 0: -fexp zero digits after the point
-  for (int z = 0; z < -fexp; ++z) digits[n++] = 0;
-  for (int i = 1; i < f.len && n < 30; ++i) digits[n++] = static_cast<uint8_t>(f.data[i] - 1);
-  return Pack(false, k, digits, n, out);
-}
-
-struct DayTimeEncoder::Entry {
-  int64_t micros;     // -1: free
-  uint8_t day_digits;  // base-100 digits of the day this tail was rounded for
-  uint8_t tail_len;
-  bool usable;        // false: the rounding carries into the day, the library decides
-  uint8_t tail[kMaxDigits];  // digits as stored (+1)
-};
-
-namespace {
-// The table starts small, so that a few thousand times of day stay in the nearer caches,
-// and doubles up to the largest size; then it starts over.
-constexpr int kFirstSlotBits = 12;
-constexpr int kMaxSlotBits = 15;
-
-size_t SlotOf(int64_t micros, int bits) {
-  return static_cast<size_t>((static_cast<uint64_t>(micros) * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
-}
 }  // namespace
 
-DayTimeEncoder::DayTimeEncoder() = default;
-DayTimeEncoder::~DayTimeEncoder() = default;
-
-void DayTimeEncoder::Resize(int bits) {
-  std::unique_ptr<Entry[]> old = std::move(entries_);
-  size_t old_slots = old ? size_t{1} << bits_ : 0;
-  bits_ = bits;
-  size_t slots = size_t{1} << bits;
-  entries_.reset(new Entry[slots]);
-  for (size_t i = 0; i < slots; ++i) entries_[i].micros = -1;
-  for (size_t i = 0; i < old_slots; ++i) {
-    if (old[i].micros == -1) continue;
-    size_t slot = SlotOf(old[i].micros, bits);
-    while (entries_[slot].micros != -1) slot = (slot + 1) & (slots - 1);
-    entries_[slot] = old[i];
-  }
+bool NumberAsSqlitePrints(double d, DbNumber& out) {
+  // Fourteen digits at most on the short path: the same as fifteen significant ones. The
+  // rest out of line, so that the short path keeps no frame.
+  if (ShortDecimal(d, out)) return true;
+  return PrintedFifteenDigits(d, out);
 }
 
-bool DayTimeEncoder::Fill(Entry& e, int64_t micros, int k) {
-  e.micros = micros;
-  e.day_digits = static_cast<uint8_t>(k);
-  e.usable = false;
-  DbNumber f;
-  if (!NumFromDateTime(0, 0, 0, static_cast<int>(micros / 3600000000LL), static_cast<int>(micros / 60000000LL % 60),
-                       static_cast<int>(micros / 1000000 % 60), static_cast<int>(micros % 1000000), &f))
+namespace {
+
+constexpr uint64_t kMicrosPerDay = 86400ULL * 1000000ULL;
+
+// The library's date number is the day plus the quotient micros / kMicrosPerDay cut at 24
+// significant digits, rounded half up to the form's 22 digits, counted from the sum's
+// first base-100 digit. The rounding digit always lies within the 24 (the quotient is at
+// least 1.2e-11), so the sum is the exact quotient rounded half up at its P'th decimal
+// place, P = 22 - 2 x (the sum's base-100 exponent). With micros = 864a + b (b < 864) and
+// 10^(P-8) = 864q + r, the quotient scaled by 10^P is a x 10^(P-8) + b x q + b x r / 864:
+// products and one small division by a constant, exact.
+struct Scale {
+  unsigned __int128 power;  // 10^(P-8)
+  unsigned __int128 q;      // 10^(P-8) / 864
+  uint32_t r;               // 10^(P-8) % 864
+};
+struct Scales {
+  Scale at[33];  // by P, for P = 8 .. 32
+  Scales() : at() {
+    unsigned __int128 p = 1;
+    for (int places = 8; places <= 32; ++places, p *= 10) at[places] = {p, p / 864, static_cast<uint32_t>(p % 864)};
+  }
+};
+const Scales kScales;  // made when the library loads
+
+// round(micros x 10^places / kMicrosPerDay), half up, for 8 <= places <= 32.
+inline unsigned __int128 ScaledFraction(uint64_t micros, int places) {
+  const Scale& s = kScales.at[places];
+  uint64_t a = micros / 864, b = micros - a * 864;
+  return a * s.power + b * s.q + (b * s.r + 432) / 864;
+}
+
+// The same for places <= 18, where every term fits in 64 bits.
+inline uint64_t ScaledFraction64(uint64_t micros, int places) {
+  const Scale& s = kScales.at[places];
+  uint64_t a = micros / 864, b = micros - a * 864;
+  return a * static_cast<uint64_t>(s.power) + b * static_cast<uint64_t>(s.q) + (b * s.r + 432) / 864;
+}
+
+constexpr uint64_t kTens[] = {1ULL,
+                               10ULL,
+                               100ULL,
+                               1000ULL,
+                               10000ULL,
+                               100000ULL,
+                               1000000ULL,
+                               10000000ULL,
+                               100000000ULL,
+                               1000000000ULL,
+                               10000000000ULL,
+                               100000000000ULL,
+                               1000000000000ULL,
+                               10000000000000ULL,
+                               100000000000000ULL,
+                               1000000000000000ULL,
+                               10000000000000000ULL,
+                               100000000000000000ULL,
+                               1000000000000000000ULL};
+
+}  // namespace
+
+bool FastDateNumber(int64_t day, int64_t micros, DbNumber& out) {
+  auto us = static_cast<uint64_t>(micros);
+  if (day >= 10000 && day < 1000000 && us < kMicrosPerDay) {
+    // The days from 1927 to 4637, three base-100 digits, and the fraction's eight.
+    auto u = static_cast<uint32_t>(day);
+    uint32_t high = u / 10000;
+    memset(&out, 0, sizeof out);
+    out.data[0] = 0xC3;
+    out.data[1] = static_cast<BYTE>(high + 1);
+    memcpy(out.data + 2, kPairs.pair[u - high * 10000], 2);
+    int len = 4;
+    if (us) {
+      uint64_t f = ScaledFraction64(us, 16);
+      if (f >= kTens[16]) return false;  // rounds up to the next day
+      auto f_high = static_cast<uint32_t>(f / 100000000), f_low = static_cast<uint32_t>(f - f_high * 100000000ULL);
+      memcpy(out.data + 4, kPairs.pair[f_high / 10000], 2);
+      memcpy(out.data + 6, kPairs.pair[f_high % 10000], 2);
+      memcpy(out.data + 8, kPairs.pair[f_low / 10000], 2);
+      memcpy(out.data + 10, kPairs.pair[f_low % 10000], 2);
+      len = 12;
+    }
+    while (out.data[len - 1] == 1) out.data[--len] = 0;  // trailing zero digits
+    out.len = static_cast<BYTE>(len);
+    return true;
+  }
+  if (micros <= 0 || us >= kMicrosPerDay) {
+    if (micros != 0) return false;
+    FastFromInt64(day, out);
+    return true;
+  }
+  if (day >= 100 && day < 100000000) {
+    // Two to four base-100 digits of the day, then the fraction's 11 - k.
+    int k = Base100Digits(static_cast<uint64_t>(day));
+    int places = 22 - 2 * k;
+    uint64_t f = ScaledFraction64(us, places);
+    if (f >= kTens[places]) return false;  // rounds up to the next day
+    memset(&out, 0, sizeof out);
+    out.data[0] = static_cast<BYTE>(0xC0 + k);
+    WriteDigits<false>(static_cast<uint64_t>(day), k, out.data + 1);
+    WriteDigits<false>(f, 11 - k, out.data + 1 + k);
+    int len = 12;
+    while (out.data[len - 1] == 1) out.data[--len] = 0;  // trailing zero digits
+    out.len = static_cast<BYTE>(len);
+    return true;
+  }
+  // A time of day alone (day 0) or a day of one base-100 digit: the sum's exponent is the
+  // day's digit count, or for a fraction alone minus its leading zero digits.
+  int exponent;
+  if (day >= 1 && day <= 99) {
+    exponent = 1;
+  } else if (day == 0) {
+    // The fraction is below 100^exponent where micros is below these (8.64 for 10^-10).
+    static const uint64_t kBelow[] = {kMicrosPerDay / 100, kMicrosPerDay / 10000, kMicrosPerDay / 1000000, 864, 9};
+    exponent = 0;
+    for (uint64_t below : kBelow) exponent -= us < below;
+  } else {
     return false;
-  if (f.len < 2 || f.data[0] < 0xC0 - 63 || f.data[0] > 0xC0) return false;
-  // The fraction's digits behind k digits of the day, rounded as the form rounds the sum.
-  uint8_t digits[40];
-  int n = 0;
-  for (int z = 0; z < 0xC0 - f.data[0]; ++z) digits[n++] = 0;
-  for (int i = 1; i < f.len; ++i) digits[n++] = static_cast<uint8_t>(f.data[i] - 1);
-  int keep = kMaxDigits - k;
-  if (keep < 0) return false;
-  if (n > keep) {
-    bool up = digits[keep] >= 50;
-    n = keep;
-    if (up) {
-      int i = n - 1;
-      while (i >= 0 && digits[i] == 99) digits[i--] = 0;
-      if (i < 0) return false;  // carries into the day
-      ++digits[i];
-    }
   }
-  while (n > 0 && digits[n - 1] == 0) --n;
-  e.tail_len = static_cast<uint8_t>(n);
-  memset(e.tail, 0, sizeof e.tail);
-  for (int i = 0; i < n; ++i) e.tail[i] = static_cast<uint8_t>(digits[i] + 1);
-  e.usable = true;
-  return true;
-}
-
-bool DayTimeEncoder::Encode(int64_t day, int64_t micros, DbNumber& out) {
-  if (day < 1 || day > 99999999 || micros <= 0 || micros >= 86400LL * 1000000LL) return false;
-  int k = Base100Digits(static_cast<uint64_t>(day));
-  if (!entries_) Resize(kFirstSlotBits);
-  size_t mask = (size_t{1} << bits_) - 1;
-  size_t slot = SlotOf(micros, bits_);
-  while (entries_[slot].micros != micros && entries_[slot].micros != -1) slot = (slot + 1) & mask;
-  Entry* e = &entries_[slot];
-  if (e->micros == -1) {
-    if (used_ >= (mask + 1) / 2) {
-      if (bits_ < kMaxSlotBits) {
-        Resize(bits_ + 1);
-      } else {  // many times of day: start over
-        for (size_t i = 0; i <= mask; ++i) entries_[i].micros = -1;
-        used_ = 0;
-      }
-      mask = (size_t{1} << bits_) - 1;
-      slot = SlotOf(micros, bits_);
-      while (entries_[slot].micros != -1) slot = (slot + 1) & mask;
-      e = &entries_[slot];
-    }
-    ++used_;
-    Fill(*e, micros, k);
-  } else if (e->day_digits != k) {
-    Fill(*e, micros, k);
-  }
-  if (!e->usable) return false;
+  int places = 22 - 2 * exponent;
+  unsigned __int128 f = ScaledFraction(us, places);
+  // The 11 digits of the sum: the day's one, then the fraction's from its first counted
+  // place; a fraction alone has its own 11.
+  const unsigned __int128 e20 = static_cast<unsigned __int128>(kTens[10]) * kTens[10];
+  if (f >= (day ? e20 : e20 * 100)) return false;  // rounds up into the day or a digit more
+  unsigned __int128 digits = static_cast<unsigned __int128>(day) * e20 + f;
   memset(&out, 0, sizeof out);
-  out.data[0] = static_cast<BYTE>(0xC0 + k);
-  WriteDigits<false>(static_cast<uint64_t>(day), k, out.data + 1);
-  // The tails are padded with zero bytes: a fixed copy for the usual day of 3 digits.
-  if (k == 3) memcpy(out.data + 4, e->tail, 8);
-  else memcpy(out.data + 1 + k, e->tail, e->tail_len);
-  int len = 1 + k + e->tail_len;
-  if (e->tail_len == 0)
-    while (len > 1 && out.data[len - 1] == 1) out.data[--len] = 0;  // trailing zero digits of the day
+  out.data[0] = static_cast<BYTE>(0xC0 + exponent);
+  auto high = static_cast<uint64_t>(digits / kTens[12]), low = static_cast<uint64_t>(digits % kTens[12]);
+  WriteDigits<false>(high, 5, out.data + 1);
+  WriteDigits<false>(low, 6, out.data + 6);
+  int len = 12;
+  while (out.data[len - 1] == 1) out.data[--len] = 0;
   out.len = static_cast<BYTE>(len);
   return true;
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "platform/numlib/numlib.h"
@@ -22,26 +21,9 @@ bool FastFromDouble(double d, DbNumber& out);
 // significant digits, so that a sum of amounts such as 1234.5699999999999 reads
 // 1234.57, never the seventeen digits of the binary value.
 bool NumberAsSqlitePrints(double d, DbNumber& out);
-// A date number from its day (>= 1) and the fraction of its time of day (0 <= f < 1).
-bool FastAddDayFraction(int64_t day, const DbNumber& fraction, DbNumber& out);
-
-// Date numbers of a day and a time of day, for fetches of many timestamps: the part of
-// the form that the time of day gives (its fraction rounded for the day's digits) is
-// kept for the times of day seen, so most values are encoded without a division.
-class DayTimeEncoder {
- public:
-  DayTimeEncoder();
-  ~DayTimeEncoder();
-  // day >= 1, 0 < micros < 86,400,000,000; false leaves the value to the library.
-  bool Encode(int64_t day, int64_t micros, DbNumber& out);
-
- private:
-  struct Entry;
-  bool Fill(Entry& e, int64_t micros, int day_digits);
-  void Resize(int bits);  // to 2^bits slots, keeping the entries
-  std::unique_ptr<Entry[]> entries_;
-  int bits_ = 0;
-  size_t used_ = 0;
-};
+// The date number of a day (from 30 December 1899) and a time of day in microseconds
+// (0 <= micros < 86,400,000,000), as the library forms it: false leaves it to the
+// library (days before day 0 with a time of day, a rounding that carries into the day).
+bool FastDateNumber(int64_t day, int64_t micros, DbNumber& out);
 
 }  // namespace appkrn::db

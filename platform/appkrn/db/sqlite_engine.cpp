@@ -4,13 +4,23 @@
 // works wherever the user could read before. A lock held by another user is waited for
 // as long as the settings say, then ends as a lock error instead of a hang of the only
 // thread.
+//
+// A statement its user lets go is kept by its connection (IdleStatements, a few, by
+// their text) and given to the next Prepare of the same text, reset, its binds cleared,
+// with its description: a table's select and its re-read statements are prepared again
+// after every apply. A statement is kept only under the schema versions of main and temp
+// it was described under (read when it is prepared and when taken; any other version
+// drops every kept one), never after SQLite prepared it again itself, and not on
+// connections with attached databases.
 #include <sqlite3.h>
 
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 
 #include "platform/appkrn/db/engine.h"
 #include "platform/win/win_kernel.h"
@@ -66,17 +76,104 @@ void FillError(sqlite3* db, int rc, DbError& err, const std::string* sql = nullp
   }
 }
 
+// Statements let go, kept for the next Prepare of their text (see the file's head).
+class IdleStatements {
+ public:
+  explicit IdleStatements(sqlite3* db) : db_(db) {}
+  ~IdleStatements() {
+    Clear();
+    for (sqlite3_stmt* v : version_) sqlite3_finalize(v);
+  }
+  IdleStatements(const IdleStatements&) = delete;
+  IdleStatements& operator=(const IdleStatements&) = delete;
+
+  // The kept statement of `sql` with its description; false when none is kept or the
+  // schema changed since (then none is kept any longer).
+  bool Take(const std::string& sql, sqlite3_stmt** st, std::vector<ColumnInfo>* cols, int64_t* versions) {
+    auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) { return e.sql == sql; });
+    if (it == kept_.end()) return false;
+    int64_t now[2];
+    if (!Versions(now) || now[0] != it->versions[0] || now[1] != it->versions[1]) {
+      Clear();
+      return false;
+    }
+    *st = it->st;
+    *cols = std::move(it->cols);
+    versions[0] = now[0];
+    versions[1] = now[1];
+    kept_.erase(it);
+    return true;
+  }
+  // Keeps a statement let go, described under `versions` (else finalizes it).
+  void Keep(std::string sql, sqlite3_stmt* st, std::vector<ColumnInfo> cols, const int64_t* versions) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (sqlite3_db_name(db_, 2) || sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) > 0) {
+      sqlite3_finalize(st);  // attached schemas are not followed; a new schema needs a new description
+      return;
+    }
+    Entry e{std::move(sql), st, std::move(cols), {versions[0], versions[1]}};
+    if (kept_.size() >= kMax) {
+      sqlite3_finalize(kept_.front().st);
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back(std::move(e));
+  }
+  void Clear() {
+    for (Entry& e : kept_) sqlite3_finalize(e.st);
+    kept_.clear();
+  }
+
+ private:
+  friend class SqliteStatement;
+  static constexpr size_t kMax = 8;
+  struct Entry {
+    std::string sql;
+    sqlite3_stmt* st;
+    std::vector<ColumnInfo> cols;
+    int64_t versions[2];  // main's and temp's schema version when kept
+  };
+  // The schema versions of main and temp now.
+  bool Versions(int64_t* out) {
+    static const char* const kPragmas[2] = {"PRAGMA main.schema_version", "PRAGMA temp.schema_version"};
+    for (int i = 0; i < 2; ++i) {
+      if (!version_[i] && sqlite3_prepare_v2(db_, kPragmas[i], -1, &version_[i], nullptr) != SQLITE_OK) return false;
+      bool ok = sqlite3_step(version_[i]) == SQLITE_ROW;
+      out[i] = ok ? sqlite3_column_int64(version_[i], 0) : 0;
+      sqlite3_reset(version_[i]);
+      if (!ok) return false;
+    }
+    return true;
+  }
+  sqlite3* db_;
+  sqlite3_stmt* version_[2] = {};
+  std::vector<Entry> kept_;  // oldest first
+};
+
 class SqliteStatement : public Statement {
  public:
-  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql) : db_(db), st_(st), sql_(std::move(sql)) {
+  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::weak_ptr<IdleStatements> idle)
+      : db_(db), st_(st), sql_(std::move(sql)), idle_(std::move(idle)) {
+    if (auto keeper = idle_.lock(); keeper && !keeper->Versions(versions_)) idle_.reset();
     int n = sqlite3_column_count(st_);
     cols_.resize(n);
     std::vector<int> untyped;
     for (int i = 0; i < n; ++i)
       if (!Describe(i, cols_[i])) untyped.push_back(i);
-    if (!untyped.empty()) TypeFromFirstRow(untyped);
+    // Typed by the first row read now: described anew each time, not kept.
+    if (!untyped.empty()) TypeFromFirstRow(untyped), idle_.reset();
   }
-  ~SqliteStatement() override { sqlite3_finalize(st_); }
+  // A kept statement with the description it had.
+  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::vector<ColumnInfo> cols,
+                  const int64_t* versions, std::weak_ptr<IdleStatements> idle)
+      : db_(db), st_(st), sql_(std::move(sql)), idle_(std::move(idle)), cols_(std::move(cols)) {
+    versions_[0] = versions[0];
+    versions_[1] = versions[1];
+  }
+  ~SqliteStatement() override {
+    if (auto idle = idle_.lock()) idle->Keep(std::move(sql_), st_, std::move(cols_), versions_);
+    else sqlite3_finalize(st_);
+  }
 
   int ColumnCount() const override { return static_cast<int>(cols_.size()); }
   const ColumnInfo& Column(int i) const override { return cols_[i]; }
@@ -289,6 +386,8 @@ class SqliteStatement : public Statement {
   sqlite3* db_;
   sqlite3_stmt* st_;
   std::string sql_;
+  std::weak_ptr<IdleStatements> idle_;  // the connection's keeper, empty: finalized when let go
+  int64_t versions_[2] = {};             // the schema versions it was described under
   std::vector<ColumnInfo> cols_;
   bool pending_ = false, running_ = false, done_ = false;
   bool stepped_ = false;  // stepped since the last reset (invariant: else pending_, running_, done_ are false)
@@ -297,7 +396,7 @@ class SqliteStatement : public Statement {
 
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(sqlite3* db) : db_(db) {
+  explicit SqliteConnection(sqlite3* db) : db_(db), idle_(std::make_shared<IdleStatements>(db)) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
       const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -305,11 +404,18 @@ class SqliteConnection : public Connection {
     }
     sqlite3_finalize(st);
   }
-  ~SqliteConnection() override { sqlite3_close_v2(db_); }
+  ~SqliteConnection() override {
+    idle_.reset();  // statements still held finalize themselves
+    sqlite3_close_v2(db_);
+  }
   int Type() const override { return kServerSqlite; }
 
   std::unique_ptr<Statement> Prepare(const std::string& sql, DbError& err) override {
     sqlite3_stmt* st = nullptr;
+    std::vector<ColumnInfo> cols;
+    int64_t versions[2];
+    if (idle_->Take(sql, &st, &cols, versions))
+      return std::make_unique<SqliteStatement>(db_, st, sql, std::move(cols), versions, idle_);
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
     if (rc != SQLITE_OK) {
@@ -332,7 +438,7 @@ class SqliteConnection : public Connection {
         return nullptr;
       }
     }
-    return std::make_unique<SqliteStatement>(db_, st, sql);
+    return std::make_unique<SqliteStatement>(db_, st, sql, idle_);
   }
 
   bool Exec(const std::string& sql, DbError& err) override {
@@ -359,6 +465,7 @@ class SqliteConnection : public Connection {
     if (c->hook_) c->hook_(c->ctx_, table, rowid);
   }
   sqlite3* db_;
+  std::shared_ptr<IdleStatements> idle_;
   bool wal_ = false;
   ChangeHook hook_ = nullptr;
   void* ctx_ = nullptr;

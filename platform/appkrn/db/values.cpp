@@ -34,7 +34,7 @@ int Digits(std::string_view s, size_t& i, int n) {
 
 // Years from 1 (the dates read here): unsigned, so that the divisions by constants
 // need no sign corrections.
-inline int64_t DaysFromCivil(int64_t year, int m, int d) {
+constexpr int64_t DaysFromCivil(int64_t year, int m, int d) {
   uint32_t y = static_cast<uint32_t>(year) - (m <= 2);
   uint32_t era = y / 400;
   uint32_t yoe = y - era * 400;
@@ -42,172 +42,108 @@ inline int64_t DaysFromCivil(int64_t year, int m, int d) {
   uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return static_cast<int64_t>(era) * 146097 + doe - 719468;
 }
+constexpr int64_t kDayZero = DaysFromCivil(1899, 12, 30);
 
-// Dates with a time of day come by the hundred thousand in a result; encoding each one
-// with a division is the most expensive step of a fetch. A date number is the day plus
-// the time of day's fraction, so the fraction of each time of day is encoded once and
-// joined to the day; the first use checks that this gives the library's own encoding.
-class DateEncoder {
- public:
-  // The shapes the engines write ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.ffffff]", n bytes at
-  // p) with a valid date and time; false leaves the text to the general reading, which
-  // then gives the same result as before.
-  bool EncodeIso(const char* p, size_t n, DbNumber& out);
-  bool Encode(int y, int mo, int d, int h, int mi, int s, int us, DbNumber& out) {
-    if (!ok_ || y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
-        mi > 59 || s < 0 || s > 59 || us < 0 || us > 999999 || (d > 28 && !ValidDay(y, mo, d)))
-      return NumFromDateTime(y, mo, d, h, mi, s, us, &out);
-    // Rows often share their days (the timestamps of a day, the dates of an order): the
-    // last days seen are kept by their date.
-    int key = (y * 13 + mo) * 32 + d;
-    DayMemo& memo = days_[key & 15];
-    if (memo.key != key) {
-      memo.key = key;
-      memo.days = DaysFromCivil(y, mo, d) - epoch_;
-    }
-    int64_t days = memo.days;
+bool ValidDay(int y, int m, int d) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= days[m - 1] + (m == 2 && leap);
+}
+
+// The day number of a valid date of the years 1 to 9999: DaysFromCivil with the days of
+// the months counted from 1 March taken from a table.
+inline int64_t DayNumber(int year, int m, int d) {
+  static constexpr uint16_t kFromMarch[13] = {0, 306, 337, 0, 31, 61, 92, 122, 153, 184, 214, 245, 275};
+  uint32_t y = static_cast<uint32_t>(year) - (m <= 2);
+  uint32_t centuries = y / 100;
+  return static_cast<int64_t>(y * 365 + y / 4 - centuries + centuries / 4 + kFromMarch[m] + static_cast<uint32_t>(d)) -
+         (kDayZero + 719468 + 1);
+}
+
+// A date's and a time's fields (all of the date 0: a time of day alone) as
+// NumFromDateTime encodes them, most of them without its division (the tests compare
+// the two over every kind of day and time).
+inline bool EncodeDateTime(int y, int mo, int d, int h, int mi, int s, int us, DbNumber& out) {
+  bool date = y >= 1 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && (d <= 28 || (d <= 31 && ValidDay(y, mo, d)));
+  if ((date || (y | mo | d) == 0) && static_cast<unsigned>(h) <= 23 && static_cast<unsigned>(mi) <= 59 &&
+      static_cast<unsigned>(s) <= 59 && static_cast<unsigned>(us) <= 999999) {
+    int64_t day = date ? DayNumber(y, mo, d) : 0;
     int64_t micros = ((h * 60LL + mi) * 60LL + s) * 1000000LL + us;
-    if (micros == 0) {
-      FastFromInt64(days, out);
-      return true;
+    if (FastDateNumber(day, micros, out)) return true;
+  }
+  return NumFromDateTime(y, mo, d, h, mi, s, us, &out);
+}
+
+// Two-digit fields of eight bytes at p with separators at the places in `separators`
+// (whole bytes, in memory order): the bytes hold `expected` there and ASCII digits
+// elsewhere, and field(i) is the number of the digits at i and i + 1. False (no fields)
+// where the bytes are other.
+class EightBytes {
+ public:
+  EightBytes(const char* p, uint64_t separators, uint64_t expected) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    if constexpr (std::endian::native != std::endian::little) {
+      for (int k = 0; k < 8; ++k) {
+        auto b = static_cast<unsigned char>(p[k]);
+        bool separator = (separators >> (8 * k)) & 0xFF;
+        if (separator ? b != ((expected >> (8 * k)) & 0xFF) : b - '0' > 9u) return;
+      }
+      for (int k = 0; k < 7; ++k) pairs_[k] = static_cast<uint8_t>((p[k] - '0') * 10 + (p[k + 1] - '0'));
+      ok_ = true;
+    } else {
+      constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+      // A digit is 0x3n with n <= 9: its high half stays 3 when 6 is added.
+      uint64_t digits = (w & ~separators) | (kZeros & separators);
+      ok_ = (w & separators) == expected && (digits & kHigh) == kZeros &&
+            ((digits + 0x0606060606060606ULL) & kHigh) == kZeros;
+      // Each byte's digit, the separators 0; then ten times each and its neighbour's:
+      // no byte passes 99, so none carries into the next.
+      uint64_t v = digits - kZeros;
+      fields_ = v * 10 + (v >> 8);
     }
-    if (times_.Encode(days, micros, out)) return true;
-    return NumFromDateTime(y, mo, d, h, mi, s, us, &out);
+  }
+  bool ok() const { return ok_; }
+  int field(int i) const {
+    if constexpr (std::endian::native != std::endian::little) return pairs_[i];
+    return static_cast<int>((fields_ >> (8 * i)) & 0xFF);
   }
 
  private:
-  static bool ValidDay(int y, int m, int d) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= days[m - 1] + (m == 2 && leap);
-  }
-  void Check() {
-    epoch_ = DaysFromCivil(1899, 12, 30);
-    // The sum must be the library's own value, bit for bit.
-    const int probe[][7] = {{2019, 1, 2, 8, 17, 0, 0}, {1999, 12, 31, 23, 59, 59, 999999}, {1900, 3, 1, 0, 0, 1, 0},
-                            {1850, 6, 15, 12, 0, 0, 500000}, {9999, 12, 31, 13, 14, 15, 16}, {2024, 2, 29, 6, 7, 8, 9}};
-    for (auto& p : probe) {
-      DbNumber a{}, b{};
-      NumFromDateTime(p[0], p[1], p[2], p[3], p[4], p[5], p[6], &a);
-      Encode(p[0], p[1], p[2], p[3], p[4], p[5], p[6], b);
-      if (memcmp(&a, &b, sizeof a) != 0) ok_ = false;
-    }
-  }
-  friend DateEncoder& Dates();
-  struct DayMemo {
-    int key = -1;
-    int64_t days = 0;
-  };
-  // The last date texts seen, by their ten bytes: their day and its date number.
-  struct TextDay {
-    uint64_t head = 0;  // "YYYY-MM-"
-    uint16_t tail = 0;  // "DD"
-    bool used = false;
-    int y = 0, mo = 0, d = 0;
-    int64_t days = 0;
-    DbNumber day_form{};
-  };
-  bool ok_ = true;
-  int64_t epoch_ = 0;
-  DayMemo days_[16];
-  TextDay text_days_[16];
-  DayTimeEncoder times_;
+  bool ok_ = false;
+  uint64_t fields_ = 0;
+  uint8_t pairs_[7] = {};
 };
-
-DateEncoder& Dates() {
-  static DateEncoder* e = [] {
-    auto* d = new DateEncoder;
-    d->Check();
-    return d;
-  }();
-  return *e;
-}
-
-// Whether the eight bytes at p are ASCII digits, but for the bytes in skip (a mask of
-// whole bytes in memory order), which the caller has checked.
-inline bool EightDigits(const char* p, uint64_t skip) {
-  if constexpr (std::endian::native != std::endian::little) {
-    for (int k = 0; k < 8; ++k)
-      if (!((skip >> (8 * k)) & 0xFF) && static_cast<unsigned>(p[k] - '0') > 9) return false;
-    return true;
-  } else {
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
-    uint64_t w;
-    memcpy(&w, p, 8);
-    w = (w & ~skip) | (kZeros & skip);
-    // A digit is 0x3n with n <= 9: its high half stays 3 when 6 is added.
-    return (w & kHigh) == kZeros && ((w + 0x0606060606060606ULL) & kHigh) == kZeros;
-  }
-}
-
-bool DateEncoder::EncodeIso(const char* p, size_t n, DbNumber& out) {
-  auto digit = [p](size_t k) { return static_cast<unsigned>(p[k] - '0') < 10; };
-  auto two = [p](size_t k) { return (p[k] - '0') * 10 + (p[k + 1] - '0'); };
-  if (!ok_) return false;
-  uint64_t head;
-  uint16_t tail;
-  memcpy(&head, p, 8);
-  memcpy(&tail, p + 8, 2);
-  // Rows often share their days (the timestamps of a day, the dates of an order).
-  TextDay& day = text_days_[((head ^ (head >> 29)) * 0x9E3779B97F4A7C15ULL + tail) >> 60];
-  if (!day.used || day.head != head || day.tail != tail) {
-    if (p[4] != '-' || p[7] != '-' || !EightDigits(p, 0xFF0000FF00000000ULL) || !digit(8) || !digit(9)) return false;
-    int y = two(0) * 100 + two(2), mo = two(5), d = two(8);
-    if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > 31 || (d > 28 && !ValidDay(y, mo, d))) return false;
-    day.used = true;
-    day.head = head;
-    day.tail = tail;
-    day.y = y;
-    day.mo = mo;
-    day.d = d;
-    day.days = DaysFromCivil(y, mo, d) - epoch_;
-    FastFromInt64(day.days, day.day_form);
-  }
-  if (n == 10) {
-    out = day.day_form;
-    return true;
-  }
-  if ((p[10] != ' ' && p[10] != 'T') || p[13] != ':' || p[16] != ':' || !EightDigits(p + 11, 0x0000FF0000FF0000ULL) ||
-      (n > 19 && p[19] != '.'))
-    return false;
-  int h = two(11), mi = two(14), se = two(17), us = 0;
-  if (h > 23 || mi > 59 || se > 59) return false;
-  for (size_t k = 20, scale = 100000; k < n; ++k, scale /= 10) {
-    if (!digit(k)) return false;
-    us += (p[k] - '0') * static_cast<int>(scale);
-  }
-  int64_t micros = ((h * 60LL + mi) * 60LL + se) * 1000000LL + us;
-  if (micros == 0) {
-    out = day.day_form;
-    return true;
-  }
-  if (times_.Encode(day.days, micros, out)) return true;
-  return NumFromDateTime(day.y, day.mo, day.d, h, mi, se, us, &out);
-}
 
 // ISO dates, times and timestamps as both engines write them.
 bool ParseDateTime(std::string_view s, DbNumber& out) {
-  // The shapes they write most, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]", read
-  // without the general scan.
-  if ((s.size() == 10 || (s.size() >= 19 && s.size() <= 26 && s.size() != 20)) &&
-      Dates().EncodeIso(s.data(), s.size(), out))
-    return true;
-  if (s.size() == 10 || (s.size() >= 19 && s.size() <= 26 && s.size() != 20)) {
+  // The shapes they write most, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]", read at
+  // their fixed places without the general scan; a valid date and time is encoded here,
+  // anything else (other shapes, fields out of range) goes on to the general reading.
+  size_t n = s.size();
+  if (n == 10 || (n >= 19 && n <= 26 && n != 20)) {
     const char* p = s.data();
-    auto digit = [p](int k) { return static_cast<unsigned>(p[k] - '0') < 10; };
-    auto two = [p](int k) { return (p[k] - '0') * 10 + (p[k + 1] - '0'); };
-    bool shape = p[4] == '-' && p[7] == '-' && EightDigits(p, 0xFF0000FF00000000ULL) && digit(8) && digit(9);
-    int h = 0, mi = 0, se = 0, us = 0;
-    if (shape && s.size() > 10) {
-      shape = (p[10] == ' ' || p[10] == 'T') && p[13] == ':' && p[16] == ':' &&
-              EightDigits(p + 11, 0x0000FF0000FF0000ULL) && (s.size() == 19 || p[19] == '.');
-      for (int k = 20, scale = 100000; shape && k < static_cast<int>(s.size()); ++k, scale /= 10) {
-        shape = digit(k);
-        us += (p[k] - '0') * scale;
+    EightBytes head(p, 0xFF0000FF00000000ULL, 0x2D00002D00000000ULL);  // "YYYY-MM-"
+    unsigned d1 = static_cast<unsigned char>(p[8]) - '0', d2 = static_cast<unsigned char>(p[9]) - '0';
+    int y = head.field(0) * 100 + head.field(2), mo = head.field(5), d = static_cast<int>(d1 * 10 + d2);
+    if (head.ok() && d1 <= 9 && d2 <= 9 && y >= 1 && mo >= 1 && mo <= 12 && d >= 1 &&
+        (d <= 28 || (d <= 31 && ValidDay(y, mo, d)))) {
+      int64_t day = DayNumber(y, mo, d);
+      if (n == 10) return FastDateNumber(day, 0, out);
+      EightBytes time(p + 11, 0x0000FF0000FF0000ULL, 0x00003A00003A0000ULL);  // "HH:MM:SS"
+      int h = time.field(0), mi = time.field(3), se = time.field(6);
+      if (time.ok() && (p[10] == ' ' || p[10] == 'T') && (n == 19 || p[19] == '.') && h <= 23 && mi <= 59 &&
+          se <= 59) {
+        unsigned us = 0, scale = 100000;
+        bool digits = true;
+        for (size_t k = 20; k < n; ++k, scale /= 10) {
+          unsigned digit = static_cast<unsigned char>(p[k]) - '0';
+          digits &= digit <= 9;
+          us += digit * scale;
+        }
+        if (digits && FastDateNumber(day, (h * 3600 + mi * 60 + se) * 1000000LL + us, out)) return true;
       }
-      h = two(11), mi = two(14), se = two(17);
     }
-    if (shape) return Dates().Encode(two(0) * 100 + two(2), two(5), two(8), h, mi, se, us, out);
   }
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, us = 0;
   size_t i = 0;
@@ -241,8 +177,7 @@ bool ParseDateTime(std::string_view s, DbNumber& out) {
   } else if (!has_date) {
     return false;
   }
-  if (!has_date) return NumFromDateTime(y, mo, d, h, mi, se, us, &out);
-  return Dates().Encode(y, mo, d, h, mi, se, us, out);
+  return EncodeDateTime(y, mo, d, h, mi, se, us, out);
 }
 
 std::string DateText(const DbNumber& n, int type) {
@@ -287,11 +222,18 @@ bool CopyAscii(std::string_view text, TblColumn& c) {
     memcpy(&w, p + k, 8);
     high |= w;
   }
-  if (size >= 4 && size < 8) {  // two overlapping halves
+  if (size >= 4 && size < 8) {  // two overlapping halves, copied as they are read
     uint32_t a, b;
     memcpy(&a, p, 4);
     memcpy(&b, p + size - 4, 4);
-    high = a | b;
+    if ((a | b) & 0x80808080U) return false;
+    if (size < c.bufSize) {
+      memcpy(c.buffer, &a, 4);
+      memcpy(c.buffer + size - 4, &b, 4);
+      c.buffer[size] = 0;
+      c.valueLen = static_cast<WORD>(size);
+      return true;
+    }
     k = size;
   }
   for (; k < size; ++k) high |= static_cast<unsigned char>(p[k]);
@@ -355,16 +297,9 @@ HTBLCOLARRAY NewColArray(const Statement& st, int visible) {
 // own, so that the common values take no more than their own work.
 namespace {
 
-// The rarer conversions of FillColumns, out of its loop.
-void FillNumberBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
-  // Straight into the buffer when it holds a whole number (it always does in arrays made
-  // here).
-  if (kind == ValueKind::Integer && c.bufSize >= sizeof(DbNumber)) {
-    auto& n = *reinterpret_cast<DbNumber*>(c.buffer);
-    FastFromInt64(i, n);
-    c.valueLen = n.len;
-    return;
-  }
+// The rarer conversions of FillColumns, out of its loop (so that the loop keeps no
+// frame for their strings).
+[[gnu::noinline]] void FillNumberBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
   DbNumber local;
   DbNumber& n = c.bufSize >= sizeof(DbNumber) ? *reinterpret_cast<DbNumber*>(c.buffer) : local;
   bool ok = true;
@@ -388,8 +323,7 @@ void FillNumberBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::st
   c.valueLen = n.len ? n.len : 0xFFFF;
 }
 
-void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
-  if (kind == ValueKind::Text && CopyAscii(text, c)) return;
+[[gnu::noinline]] void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::string_view text) {
   if (kind == ValueKind::Null) {
     c.buffer[0] = 0;
     c.valueLen = 0xFFFF;
@@ -416,45 +350,52 @@ void FillTextBuffer(TblColumn& c, ValueKind kind, int64_t i, double d, std::stri
 
 bool FillColumns(TblColumn* cols, int n, const ValueKind* kinds, const int64_t* ints, const double* reals,
                  const std::string_view* texts) {
-  // One loop over the row with the common cases inline: a value's own work is a few
-  // dozen instructions, so two calls and a dispatch a value would be a third of it.
+  // One loop over the row with the common cases inline and the rest in calls of their
+  // own: a value's own work is a few dozen instructions, so the loop's share counts.
   bool has_long = false;
   for (int k = 0; k < n; ++k) {
     TblColumn& c = cols[k];
-    has_long |= c.type == kColLong;
-    if (!c.buffer || !c.bufSize) continue;
     ValueKind kind = kinds[k];
     switch (c.type) {
       case kColInteger: case kColSmallint: case kColFloat: case kColDecimal: case kColDate: case kColTime:
       case kColDatetime: {
-        if (c.bufSize < sizeof(DbNumber)) break;
+        if (c.bufSize < sizeof(DbNumber) || !c.buffer) break;
         auto& num = *reinterpret_cast<DbNumber*>(c.buffer);
+        bool ok;
         if (kind == ValueKind::Integer) {
           FastFromInt64(ints[k], num);
+          ok = true;
         } else if (kind == ValueKind::Real) {
           double d = reals[k];
-          if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d)))
+          if (d > -9e15 && d < 9e15 && d == static_cast<double>(static_cast<int64_t>(d))) {
             FastFromInt64(static_cast<int64_t>(d), num);
-          else if (!NumberAsSqlitePrints(d, num))
-            num = DbNumber{};
+            ok = true;
+          } else {
+            ok = NumberAsSqlitePrints(d, num);
+          }
         } else if (kind == ValueKind::Text && IsDate(c.type)) {
-          if (!ParseDateTime(texts[k], num)) num = DbNumber{};
+          ok = ParseDateTime(texts[k], num);
         } else {
           break;
         }
+        if (!ok) num = DbNumber{};  // a value the column's type cannot hold reads as NULL
         c.valueLen = num.len ? num.len : 0xFFFF;
         continue;
       }
       case kColLong:
-        c.buffer[0] = 0;
-        c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+        has_long = true;
+        if (c.buffer && c.bufSize) {
+          c.buffer[0] = 0;
+          c.valueLen = kind == ValueKind::Null ? 0xFFFF : 0;
+        }
         continue;
       default:
-        if (kind == ValueKind::Text && CopyAscii(texts[k], c)) continue;
-        FillTextBuffer(c, kind, ints[k], reals[k], texts[k]);
+        if (!c.buffer || !c.bufSize || (kind == ValueKind::Text && CopyAscii(texts[k], c))) continue;
+        if (kind == ValueKind::Text) FillTextBuffer(c, kind, 0, 0, texts[k]);
+        else FillTextBuffer(c, kind, ints[k], reals[k], {});
         continue;
     }
-    FillNumberBuffer(c, kind, ints[k], reals[k], texts[k]);
+    if (c.buffer && c.bufSize) FillNumberBuffer(c, kind, ints[k], reals[k], texts[k]);
   }
   return has_long;
 }

@@ -868,11 +868,15 @@ void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) 
     case STAT_HIDE:
       k.indicators &= static_cast<WORD>(~mask);
       break;
+    // A document reports its row display for every row it reads; a report that leaves
+    // the display as it was asks for no refresh.
     case STAT_ROWMODE:
+      if (k.rowMode == static_cast<WORD>(a) && (!b || k.rowB == b)) return;
       k.rowMode = static_cast<WORD>(a);
       if (b) k.rowB = b;
       break;
     case STAT_VALUES:
+      if (k.rowA == a && k.rowB == b) return;
       k.rowA = a;
       k.rowB = b;
       break;

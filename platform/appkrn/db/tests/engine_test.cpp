@@ -433,4 +433,58 @@ TEST(PostgresEngine, PreparingInATransactionKeepsItsWork) {
   ASSERT_TRUE(conn->Exec("COMMIT", err)) << err.message;
 }
 
+// A statement let go comes back for the same text with its binds cleared, and is
+// described anew once the schema changed: on its own connection, on another one, or in temp.
+TEST(SqliteEngine, KeptStatementsComeBackClearedAndFollowTheSchema) {
+  EngineTarget target = MakeFixture(kServerSqlite, "kept");
+  auto conn = OpenTarget(target);
+  auto other = OpenTarget(target);
+  ASSERT_TRUE(conn && other);
+  DbError err;
+  auto columns = [&](const std::string& sql) {
+    auto st = conn->Prepare(sql, err);
+    EXPECT_TRUE(st) << err.message;
+    return st ? st->ColumnCount() : -1;
+  };
+  ASSERT_TRUE(conn->Exec("CREATE TABLE KEPT (A INTEGER); INSERT INTO KEPT VALUES (7), (8)", err)) << err.message;
+  const std::string query = "SELECT A FROM KEPT WHERE A = ?1 OR ?1 IS NULL";
+  auto st = conn->Prepare(query, err);
+  ASSERT_TRUE(st) << err.message;
+  BindValue v;
+  v.kind = ValueKind::Integer;
+  v.i = 7;
+  st->Bind(1, v);
+  ASSERT_TRUE(st->Execute(err) && st->Step(err) == 1) << err.message;
+  EXPECT_EQ(st->Int(0), 7);
+  st.reset();  // let go in the middle of its read
+  st = conn->Prepare(query, err);
+  ASSERT_TRUE(st && st->Execute(err)) << err.message;
+  int rows = 0;
+  while (st->Step(err) == 1) ++rows;
+  EXPECT_EQ(rows, 2) << "read from the start, without the bind of its last use";
+  EXPECT_EQ(st->Column(0).type, kColInteger);
+  st.reset();
+
+  struct Change {
+    Connection* on;
+    const char* sql;
+    const char* query;
+    int before, after;
+  };
+  const Change changes[] = {
+      {conn.get(), "ALTER TABLE KEPT ADD COLUMN B INTEGER", "SELECT * FROM KEPT", 1, 2},
+      {other.get(), "ALTER TABLE KEPT ADD COLUMN C INTEGER", "SELECT * FROM KEPT", 2, 3},
+      {conn.get(), "DROP VIEW TV; CREATE TEMP VIEW TV AS SELECT 1 AS X, 2 AS Y", "SELECT * FROM TV", 1, 2},
+  };
+  ASSERT_TRUE(conn->Exec("CREATE TEMP VIEW TV AS SELECT 1 AS X", err)) << err.message;
+  for (const Change& c : changes) {
+    EXPECT_EQ(columns(c.query), c.before) << c.sql;
+    EXPECT_EQ(columns(c.query), c.before) << c.sql << " (kept)";
+    ASSERT_TRUE(c.on->Exec(c.sql, err)) << err.message;
+    // A statement that reads the table brings another connection's schema into this one's.
+    ASSERT_TRUE(conn->Exec("SELECT COUNT(*) FROM KEPT", err)) << err.message;
+    EXPECT_EQ(columns(c.query), c.after) << c.sql;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/appkrn/db/cursor.h"
+#include "platform/appkrn/db/databases.h"
 #include "platform/appkrn/db/fast_numbers.h"
 
 using namespace appkrn::db;
@@ -99,52 +100,42 @@ TEST(FastNumbers, MatchTheLibrary) {
       ASSERT_EQ(Hex(a), Hex(n)) << b;
     }
   }
-  // Date numbers: the day plus the fraction of the time of day.
-  for (int i = 0; i < 20000; ++i) {
-    int y = 1900 + static_cast<int>(rng() % 8000), mo = 1 + static_cast<int>(rng() % 12),
-        d = 1 + static_cast<int>(rng() % 28);
-    int h = static_cast<int>(rng() % 24), mi = static_cast<int>(rng() % 60), s = static_cast<int>(rng() % 60);
-    int us = rng() % 3 ? 0 : static_cast<int>(rng() % 1000000);
-    DbNumber whole{}, day{}, frac{}, sum{};
-    ASSERT_TRUE(NumFromDateTime(y, mo, d, h, mi, s, us, &whole));
-    ASSERT_TRUE(NumFromDateTime(y, mo, d, 0, 0, 0, 0, &day));
-    ASSERT_TRUE(NumFromDateTime(0, 0, 0, h, mi, s, us, &frac));
-    int64_t days;
-    ASSERT_TRUE(NumToInt64(&day, &days));
-    if (!FastAddDayFraction(days, frac, sum)) continue;
-    ASSERT_EQ(Hex(whole), Hex(sum)) << y << "-" << mo << "-" << d << " " << h << ":" << mi << ":" << s << "." << us;
-  }
 }
 
-// Days of one to four base-100 digits, with times of day seen again (kept) and new
-// ones, and the times whose rounding reaches the last digits.
-TEST(FastNumbers, DayTimesMatchTheLibrary) {
+// Date numbers of every day of one to four base-100 digits, day 0 (a time of day alone)
+// and the days before it, with times of day where the fraction's leading zeros and its
+// rounding at the last digit change.
+TEST(FastNumbers, DateNumbersMatchTheLibrary) {
   std::mt19937_64 rng(7);
-  DayTimeEncoder enc;
-  std::vector<int64_t> times = {1, 999999, 1000000, 43200000000LL, 86399999999LL, 28800000000LL, 60000000};
-  for (int i = 0; i < 3000; ++i) times.push_back(1 + static_cast<int64_t>(rng() % 86399999999ULL));
-  for (int i = 0; i < 3000; ++i) times.push_back(static_cast<int64_t>(1 + rng() % 86399) * 1000000);
-  const int64_t days[] = {1, 2, 59, 99, 100, 101, 9999, 10000, 43466, 45000, 99999, 100000, 2958465};  // to 9999-12-31
-  int fast = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int64_t t : times) {
-      int64_t day = days[rng() % (sizeof days / sizeof days[0])];
-      DbNumber expect{}, dayn{}, got{};
-      NumFromInt64(day, &dayn);
-      int y, mo, d;
-      ASSERT_TRUE(NumToDateTime(&dayn, &y, &mo, &d, nullptr, nullptr, nullptr, nullptr));
+  std::vector<int64_t> times = {0, 1, 8, 9, 863, 864, 86399, 86400, 8639999, 8640000, 863999999, 864000000,
+                                999999, 1000000, 43200000000LL, 86399999999LL, 28800000000LL, 57600000000LL, 60000000};
+  for (int i = 0; i < 3000; ++i) times.push_back(static_cast<int64_t>(rng() % 86400000000ULL));
+  for (int i = 0; i < 3000; ++i) times.push_back(static_cast<int64_t>(rng() % 86400) * 1000000);
+  for (int i = 0; i < 1000; ++i) times.push_back(static_cast<int64_t>(rng() % 100000));
+  const int64_t days[] = {-693593, -1, 0, 1, 2, 59, 99, 100, 101, 9999, 10000, 43466, 45000, 99999, 100000, 999999,
+                          1000000, 2958465};  // 0001-01-01 to 9999-12-31
+  for (int64_t t : times) {
+    for (int64_t day : {days[rng() % std::size(days)], days[rng() % std::size(days)],
+                        static_cast<int64_t>(rng() % 2958466)}) {
+      int y = 0, mo = 0, d = 0;
+      if (day) {
+        DbNumber dayn{};
+        NumFromInt64(day, &dayn);
+        ASSERT_TRUE(NumToDateTime(&dayn, &y, &mo, &d, nullptr, nullptr, nullptr, nullptr)) << day;
+      }
+      DbNumber expect{}, got{};
       ASSERT_TRUE(NumFromDateTime(y, mo, d, static_cast<int>(t / 3600000000LL), static_cast<int>(t / 60000000 % 60),
                                   static_cast<int>(t / 1000000 % 60), static_cast<int>(t % 1000000), &expect));
-      if (!enc.Encode(day, t, got)) continue;
-      ++fast;
+      memset(&got, 0xAA, sizeof got);
+      // Only the days before day 0 with a time of day are left to the library.
+      ASSERT_EQ(day >= 0 || t == 0, FastDateNumber(day, t, got)) << day << " + " << t << "us";
+      if (day < 0 && t) continue;
       ASSERT_EQ(0, memcmp(&expect, &got, sizeof got)) << day << " + " << t << "us: " << Hex(expect) << " vs " << Hex(got);
     }
   }
-  EXPECT_GT(fast, 10000);
   DbNumber out;
-  EXPECT_FALSE(enc.Encode(0, 1000000, out));
-  EXPECT_FALSE(enc.Encode(5, 0, out));
-  EXPECT_FALSE(enc.Encode(5, 86400LL * 1000000, out));
+  EXPECT_FALSE(FastDateNumber(5, -1, out));
+  EXPECT_FALSE(FastDateNumber(5, 86400LL * 1000000, out));
 }
 
 // Dates and timestamps as the engines write them read as the library's date numbers;
@@ -228,3 +219,283 @@ TEST(FastNumbers, TextsInColumnBuffers) {
 }
 
 }  // namespace
+
+// Every value a fetch can put into a column buffer, converted by FillColumns row after row
+// and compared with the plain reading of the same value on a fresh buffer: the number
+// library for numbers and dates (from the date's own fields, never from the text), the
+// code page converter for texts. Rows share and nearly share their days and times of day,
+// so that a value kept from an earlier row would show.
+namespace reference {
+
+struct Value {
+  ValueKind kind = ValueKind::Null;
+  int64_t i = 0;
+  double d = 0;
+  std::string text;
+  // A date text's fields as written, or none (the text is no date): what it must read as.
+  bool date = false;
+  int shape = 0;  // date, timestamp, time of day
+  int places = 0;  // of the fraction of a second
+  char separator = ' ';
+  int y = 0, mo = 0, day = 0, h = 0, mi = 0, s = 0, us = 0;
+};
+
+bool IsNumberType(int type) {
+  return type == kColInteger || type == kColSmallint || type == kColFloat || type == kColDecimal ||
+         type == kColDate || type == kColTime || type == kColDatetime;
+}
+
+// The buffer's bytes (a number's whole form; a text up to its NUL) and the value length.
+std::pair<std::string, WORD> Fill(int type, int buffer_size, const Value& v) {
+  if (type == kColLong) return {std::string(1, '\0'), v.kind == ValueKind::Null ? WORD{0xFFFF} : WORD{0}};
+  if (IsNumberType(type)) {
+    DbNumber n{};
+    bool ok = true;
+    switch (v.kind) {
+      case ValueKind::Null: break;
+      case ValueKind::Integer: NumFromInt64(v.i, &n); break;
+      case ValueKind::Real:
+        if (std::fabs(v.d) < 9e15 && std::trunc(v.d) == v.d) {
+          NumFromInt64(static_cast<int64_t>(v.d), &n);
+        } else {
+          char b[40];
+          snprintf(b, sizeof b, "%.15g", v.d);
+          ok = NumFromText(b, &n);
+        }
+        break;
+      case ValueKind::Text:
+        if (type == kColDate || type == kColTime || type == kColDatetime)
+          ok = v.date && NumFromDateTime(v.y, v.mo, v.day, v.h, v.mi, v.s, v.us, &n);
+        else
+          ok = NumFromText(v.text.c_str(), &n);
+        break;
+    }
+    if (!ok) n = DbNumber{};
+    std::string bytes(reinterpret_cast<const char*>(&n), sizeof n);
+    bytes.resize(std::min<size_t>(bytes.size(), buffer_size));
+    return {bytes, n.len ? WORD{n.len} : WORD{0xFFFF}};
+  }
+  std::string s;
+  switch (v.kind) {
+    case ValueKind::Null: return {std::string(1, '\0'), 0xFFFF};
+    case ValueKind::Integer: s = std::to_string(v.i); break;
+    case ValueKind::Real: {
+      char b[40], t[NUM_TEXT_MAX];
+      snprintf(b, sizeof b, "%.15g", v.d);
+      DbNumber n;
+      s = NumFromText(b, &n) && NumToText(&n, t, sizeof t) ? t : std::to_string(v.d);
+      break;
+    }
+    case ValueKind::Text: s = AnsiFromUtf8(v.text); break;
+  }
+  s.resize(std::min<size_t>(s.size(), buffer_size - 1));
+  WORD len = static_cast<WORD>(s.size());
+  s += '\0';
+  return {s, len};
+}
+
+std::string DateText(int y, int mo, int d) {
+  char b[16];
+  snprintf(b, sizeof b, "%04d-%02d-%02d", y, mo, d);
+  return b;
+}
+
+std::string TimeText(int h, int mi, int s, const std::string& fraction) {
+  char b[16];
+  snprintf(b, sizeof b, "%02d:%02d:%02d", h, mi, s);
+  return b + (fraction.empty() ? "" : "." + fraction);
+}
+
+// Microseconds as a fraction of `places` digits (more than six are cut, fewer pad).
+std::string Fraction(int us, int places) {
+  char b[8];
+  snprintf(b, sizeof b, "%06d", us);
+  std::string f = b;
+  if (places <= 6) return f.substr(0, places);
+  return f + std::string(places - 6, '7');
+}
+
+}  // namespace reference
+
+TEST(FastNumbers, ColumnBuffersMatchThePlainReading) {
+  using reference::Value;
+  std::mt19937_64 rng(2026);
+  auto pick = [&rng](auto& list) -> decltype(list[0]) { return list[rng() % std::size(list)]; };
+  auto below = [&rng](uint64_t n) { return static_cast<int>(rng() % n); };
+
+  // Dates: the calendar's ends, leap days and the days around them, the day numbers where
+  // the form's digits change (1899-12-30 is day 0, 1899-12-31 day 1, 1900-04-09 day 100,
+  // 1927-05-18 day 10000, 4637-11-25 day 999999), and fields out of range.
+  const int dates[][3] = {{1, 1, 1},       {9999, 12, 31}, {2000, 2, 29},  {2024, 2, 29},   {1900, 2, 29},
+                          {2100, 2, 29},   {2023, 2, 29},  {2023, 2, 28},  {2024, 3, 1},    {1899, 12, 30},
+                          {1899, 12, 31},  {1900, 1, 1},   {1900, 4, 8},   {1900, 4, 9},    {1927, 5, 17},
+                          {1927, 5, 18},   {4637, 11, 25}, {4637, 11, 26}, {1850, 6, 15},   {2019, 1, 2},
+                          {0, 0, 0},       {0, 1, 1},      {2019, 0, 2},   {2019, 13, 2},   {2019, 1, 0},
+                          {2019, 1, 32},   {2019, 4, 31},  {2019, 6, 30},  {10, 10, 10},    {999, 12, 31}};
+  // Times of day: midnight, the first and last microseconds, the halves and thirds whose
+  // fractions round at the last digit, and fields out of range.
+  const int times[][4] = {{0, 0, 0, 0},   {0, 0, 0, 1},      {23, 59, 59, 999999}, {12, 0, 0, 0},
+                          {8, 0, 0, 0},   {16, 0, 0, 0},     {0, 0, 8, 640000},    {0, 0, 0, 9},
+                          {0, 0, 0, 8},   {0, 1, 26, 400000}, {0, 14, 24, 0},      {0, 14, 23, 999999},
+                          {6, 7, 8, 9},   {24, 0, 0, 0},     {23, 60, 0, 0},       {23, 59, 60, 0}};
+  auto random_date = [&](Value& v) {
+    if (rng() % 4 == 0) {
+      auto& d = pick(dates);
+      v.y = d[0], v.mo = d[1], v.day = d[2];
+    } else {
+      v.y = 1 + below(9999), v.mo = 1 + below(12), v.day = 1 + below(31);
+    }
+  };
+  auto random_time = [&](Value& v) {
+    if (rng() % 4 == 0) {
+      auto& t = pick(times);
+      v.h = t[0], v.mi = t[1], v.s = t[2], v.us = t[3];
+    } else {
+      v.h = below(24), v.mi = below(60), v.s = below(60), v.us = rng() % 2 ? 0 : below(1000000);
+    }
+  };
+  // A date, a timestamp or a time as the engines write them, from its fields; one in
+  // sixteen spoilt (a digit of a field made another character), which reads as NULL.
+  auto write_date = [&](Value& v) {
+    std::string fraction = reference::Fraction(v.us, v.places);
+    if (v.places < 6) v.us = v.places ? std::stoi(fraction) * static_cast<int>(std::pow(10, 6 - v.places)) : 0;
+    std::string time = reference::TimeText(v.h, v.mi, v.s, fraction);
+    if (v.shape == 0) v.text = reference::DateText(v.y, v.mo, v.day);
+    else if (v.shape == 1) v.text = reference::DateText(v.y, v.mo, v.day) + v.separator + time;
+    else v.text = time;
+    v.date = true;
+    if (rng() % 16 == 0) {
+      size_t at = below(v.shape == 0 ? 10 : v.shape == 1 ? 19 : 8);  // in the fields, not the fraction
+      if (v.text[at] >= '0' && v.text[at] <= '9') {
+        v.text[at] = "x/:-"[below(4)];
+        v.date = false;
+      }
+    }
+  };
+  auto date_text = [&](int type, Value& v) {
+    v.kind = ValueKind::Text;
+    v.shape = type == kColTime ? 2 : type == kColDate ? 0 : below(3);
+    if (v.shape != 2) random_date(v);
+    if (v.shape != 0) random_time(v);
+    v.places = v.us ? 1 + below(9) : (rng() % 3 == 0 ? below(7) : 0);
+    v.separator = rng() % 4 ? ' ' : 'T';
+    write_date(v);
+  };
+  const int64_t ints[] = {0, 1, -1, 9, 10, 99, 100, 101, 9999, 10000, 10001, 999999, 1000000, -999999,
+                          4503599627370496, INT64_MAX, INT64_MIN, INT64_MIN + 1, 2958465, -693593};
+  const double reals[] = {0.0, -0.0, 0.25, -0.125, 0.1 + 0.2, 1.0 / 3, 2.675, 1234.5699999999999, 9e15, -9e15,
+                          8999999999999999.0, 4503599627370497.0, 1e15, 1e-4, 9.9e-5, 5e-324, 1e300, -1e300,
+                          1.7976931348623157e308, HUGE_VAL, -HUGE_VAL, NAN, 45000.5, 43466.333333333336};
+  const char* decimals[] = {"0", "-0", "0.00", "12.50", "-12.5", "000123.4500", ".5", "5.", "+5", "1e5", "",
+                            "-", "abc", "1.2.3", " 12", "12 ", "99999999999999999999.99", "-0.000000000001",
+                            "12345678901234567890123", "1234567890123456789012.5", "0.000000000000000000000001"};
+  // Words of plain ASCII and of letters the code page has and has not, around the word size.
+  const char* pieces[] = {"a", "Company", "City 42", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xC4\x80", "\xF0\x9F\x98\x80",
+                          "12345678", "\x7F", "Zz"};
+  auto random_value = [&](int type) {
+    Value v;
+    switch (below(8)) {
+      case 0: break;  // NULL
+      case 1:
+        v.kind = ValueKind::Integer;
+        v.i = rng() % 3 ? pick(ints) + below(3) - 1 : static_cast<int64_t>(rng()) >> below(64);
+        break;
+      case 2: {
+        v.kind = ValueKind::Real;
+        int places = below(9);
+        char b[48];
+        snprintf(b, sizeof b, "%s%llu.%0*llu", rng() % 2 ? "-" : "",
+                 static_cast<unsigned long long>(rng() % (rng() % 2 ? 100000ULL : 100000000000000ULL)), places,
+                 places ? static_cast<unsigned long long>(rng() % static_cast<uint64_t>(std::pow(10, places))) : 0ULL);
+        if (rng() % 4 == 0) {
+          v.d = pick(reals);
+        } else if (rng() % 4 == 0) {
+          uint64_t bits = rng();
+          memcpy(&v.d, &bits, sizeof v.d);
+        } else {
+          v.d = strtod(b, nullptr);
+        }
+        break;
+      }
+      default:
+        if (type == kColDate || type == kColTime || type == kColDatetime) {
+          date_text(type, v);
+        } else if (reference::IsNumberType(type)) {
+          v.kind = ValueKind::Text;
+          if (rng() % 4 == 0) {
+            v.text = pick(decimals);
+          } else {
+            int whole = below(24), places = below(24);
+            for (int k = 0; k < whole; ++k) v.text += static_cast<char>('0' + below(10));
+            if (places || rng() % 2) v.text += '.';
+            for (int k = 0; k < places; ++k) v.text += static_cast<char>('0' + below(10));
+            if (rng() % 2) v.text.insert(0, "-");
+          }
+        } else {
+          v.kind = ValueKind::Text;
+          int words = below(4) ? below(12) : below(120);
+          for (int k = 0; k < words; ++k) v.text += pick(pieces);
+        }
+    }
+    return v;
+  };
+
+  struct Column {
+    int type, buffer;
+  };
+  const Column columns[] = {{kColInteger, 13}, {kColSmallint, 13}, {kColFloat, 13},     {kColDecimal, 13},
+                            {kColDate, 13},    {kColTime, 13},     {kColDatetime, 13},  {kColDatetime, 13},
+                            {kColVarchar, 41}, {kColChar, 9},      {kColVarchar, 255},  {kColVarchar, 8},
+                            {kColChar, 2},     {kColLong, 1},      {kColDecimal, 8},    {kColDatetime, 6}};
+  constexpr int kColumns = static_cast<int>(std::size(columns));
+  std::vector<std::vector<BYTE>> buffers(kColumns);
+  std::vector<TblColumn> cols(kColumns);
+  for (int k = 0; k < kColumns; ++k) {
+    buffers[k].assign(columns[k].buffer, 0xAA);
+    cols[k] = TblColumn{};
+    cols[k].type = static_cast<BYTE>(columns[k].type);
+    cols[k].buffer = buffers[k].data();
+    cols[k].bufSize = static_cast<WORD>(columns[k].buffer);
+  }
+  Value previous[kColumns];
+  for (int row = 0; row < 60000; ++row) {
+    Value values[kColumns];
+    ValueKind kinds[kColumns];
+    int64_t is[kColumns];
+    double ds[kColumns];
+    std::string_view texts[kColumns];
+    for (int k = 0; k < kColumns; ++k) {
+      // A third of the values those of the row before, half of those dates at another
+      // second or microsecond of the same day.
+      if (row && rng() % 3 == 0) {
+        values[k] = previous[k];
+        Value& v = values[k];
+        if (v.kind == ValueKind::Text && v.shape > 0 && rng() % 2) {
+          v.us = v.places ? below(1000000) : 0;
+          v.s = below(60);
+          write_date(v);
+        }
+      } else {
+        values[k] = random_value(columns[k].type);
+      }
+      kinds[k] = values[k].kind;
+      is[k] = values[k].i;
+      ds[k] = values[k].d;
+      texts[k] = values[k].text;
+      previous[k] = values[k];
+    }
+    bool has_long = FillColumns(cols.data(), kColumns, kinds, is, ds, texts);
+    ASSERT_TRUE(has_long);
+    for (int k = 0; k < kColumns; ++k) {
+      auto [want, want_len] = reference::Fill(columns[k].type, columns[k].buffer, values[k]);
+      std::string got(reinterpret_cast<const char*>(buffers[k].data()), want.size());
+      const Value& v = values[k];
+      ASSERT_TRUE(got == want && cols[k].valueLen == want_len)
+          << "row " << row << ", column " << k << " (type " << columns[k].type << ", kind "
+          << static_cast<int>(v.kind) << "): " << (v.kind == ValueKind::Text ? v.text
+                                                    : v.kind == ValueKind::Real ? std::to_string(v.d)
+                                                                               : std::to_string(v.i))
+          << ", length " << cols[k].valueLen << " want " << want_len;
+    }
+  }
+}
