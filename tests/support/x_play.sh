@@ -23,9 +23,17 @@ play_start() {
   shift
   "$@" &
   PID=$!
-  WIN=$(timeout 60 xdotool search --sync --name "$pattern" | head -1)
-  [ -n "$WIN" ] || play_fail "no window named $pattern"
-  settle
+  # The first window SDL shows may be replaced by another as its renderer starts: the
+  # program's window is the one that answers.
+  until=$(($(date +%s) + 60))
+  while [ "$(date +%s)" -lt $until ]; do
+    kill -0 "$PID" 2>/dev/null || play_fail "the program ended before its window was up"
+    for WIN in $(xdotool search --name "$pattern" 2>/dev/null); do
+      "$X_PROBE" sync "$WIN" 2>/dev/null && return 0
+    done
+    sleep 0.1
+  done
+  play_fail "no window named $pattern answered within 60 s"
 }
 
 settle() {
