@@ -60,9 +60,8 @@ bool Pack(bool negative, int exp, uint8_t* digits, int n, DbNumber& out) {
 inline int Base100Digits(uint64_t u) {
   if (u < 10000) return u < 100 ? 1 : 2;
   if (u < 100000000) return u < 1000000 ? 3 : 4;
-  int n = 5;
-  for (uint64_t p = 10000000000ULL; n < 10 && u >= p; p *= 100) ++n;
-  return n;
+  if (u < 10000000000000000ULL) return u < 1000000000000ULL ? (u < 10000000000ULL ? 5 : 6) : (u < 100000000000000ULL ? 7 : 8);
+  return u < 1000000000000000000ULL ? 9 : 10;
 }
 
 // Two base-100 digits of each r < 10000 as a positive number stores them.
@@ -107,12 +106,29 @@ inline void WriteDigits(uint64_t u, int n, BYTE* d) {
   }
   int n = Base100Digits(u);
   int len = 1 + n;
-  if (!negative) {
+  if (u < 10000000000000000ULL) {
+    // Eight digits at once (leading zero digits included) and the n that count moved up
+    // behind the exponent; the bytes after them stay 0.
+    auto high = static_cast<uint32_t>(u / 100000000), low = static_cast<uint32_t>(u - high * 100000000ULL);
+    BYTE digits[16] = {};
+    memcpy(digits, kPairs.pair[high / 10000], 2);
+    memcpy(digits + 2, kPairs.pair[high % 10000], 2);
+    memcpy(digits + 4, kPairs.pair[low / 10000], 2);
+    memcpy(digits + 6, kPairs.pair[low % 10000], 2);
+    memcpy(out.data + 1, digits + 8 - n, 8);
+    if (negative) {
+      // A negative digit d is stored as 101 - d, that is 102 less its positive byte.
+      for (int i = 1; i <= n; ++i) out.data[i] = static_cast<BYTE>(102 - out.data[i]);
+    }
+  } else if (!negative) {
     WriteDigits<false>(u, n, out.data + 1);
+  } else {
+    WriteDigits<true>(u, n, out.data + 1);
+  }
+  if (!negative) {
     while (out.data[len - 1] == 1) out.data[--len] = 0;
     out.data[0] = static_cast<BYTE>(0xC0 + n - places);
   } else {
-    WriteDigits<true>(u, n, out.data + 1);
     while (out.data[len - 1] == 101) out.data[--len] = 0;
     out.data[0] = static_cast<BYTE>(0x3F - (n - places));
     if (len - 1 < kMaxDigits) out.data[len++] = 102;
@@ -230,22 +246,13 @@ bool ShortDecimal(double d, DbNumber& out) {
   // Below 10^8 all seven tries stay under 10^14, and the first that gives d back is the
   // one of six places with its trailing zeros dropped: r6 = round(d x 10^6) is within
   // 0.02 of r x 10^(6-k) for any r / 10^k that reads back as d, so one rounding and one
-  // division decide, and the places are counted on the integer.
+  // division decide. r6 with three base-100 places is the same number, and the form
+  // leaves out its trailing zero digits.
   if (d > -1e8 && d < 1e8) {
     double r = RoundToInteger(d * 1e6);
     if (r / 1e6 != d) return false;
     auto v = static_cast<int64_t>(r);
-    uint64_t u = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-    int k = 6;
-    if (u == 0) {
-      k = 0;
-    } else {
-      if (u % 10000 == 0) u /= 10000, k -= 4;
-      if (k >= 2 && u % 100 == 0) u /= 100, k -= 2;
-      if (k >= 1 && u % 10 == 0) u /= 10, k -= 1;
-    }
-    if (k % 2) u *= 10;  // whole base-100 places
-    PackWhole(u, (k + 1) / 2, v < 0 || (std::signbit(d) && u), out);
+    PackWhole(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v), 3, v < 0, out);
     return true;
   }
   if (d > -1e14 && d < 1e14) {
@@ -312,17 +319,26 @@ bool FifteenDigits(double d, DbNumber& out) {
 
 }  // namespace
 
-bool NumberAsSqlitePrints(double d, DbNumber& out) {
-  // Fourteen digits at most on the short path: the same as fifteen significant ones.
-  if (ShortDecimal(d, out)) return true;
+namespace {
+
+// What "%.15g" prints, without printf's cost (to_chars is specified to print the same).
+[[gnu::noinline]] bool PrintedFifteenDigits(double d, DbNumber& out) {
   if (FifteenDigits(d, out)) return true;
-  // What "%.15g" prints, without printf's cost (to_chars is specified to print the same).
   char buf[40];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::general, 15);
   if (ec != std::errc()) return false;
   *end = '\0';
   size_t n = static_cast<size_t>(end - buf);
   return FastFromDecimalText(std::string_view(buf, n), out) || NumFromText(buf, &out);
+}
+
+}  // namespace
+
+bool NumberAsSqlitePrints(double d, DbNumber& out) {
+  // Fourteen digits at most on the short path: the same as fifteen significant ones. The
+  // rest out of line, so that the short path keeps no frame.
+  if (ShortDecimal(d, out)) return true;
+  return PrintedFifteenDigits(d, out);
 }
 
 namespace {

@@ -222,11 +222,18 @@ bool CopyAscii(std::string_view text, TblColumn& c) {
     memcpy(&w, p + k, 8);
     high |= w;
   }
-  if (size >= 4 && size < 8) {  // two overlapping halves
+  if (size >= 4 && size < 8) {  // two overlapping halves, copied as they are read
     uint32_t a, b;
     memcpy(&a, p, 4);
     memcpy(&b, p + size - 4, 4);
-    high = a | b;
+    if ((a | b) & 0x80808080U) return false;
+    if (size < c.bufSize) {
+      memcpy(c.buffer, &a, 4);
+      memcpy(c.buffer + size - 4, &b, 4);
+      c.buffer[size] = 0;
+      c.valueLen = static_cast<WORD>(size);
+      return true;
+    }
     k = size;
   }
   for (; k < size; ++k) high |= static_cast<unsigned char>(p[k]);

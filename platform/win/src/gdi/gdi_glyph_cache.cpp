@@ -462,16 +462,17 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   for (size_t i = 0; i < n; ++i) {
     const GlyphImage& g = *images[i];
     if (g.coverage.empty()) continue;
-    const Box glyphBox{pens[i] + g.left, baseline + g.top, pens[i] + g.left + g.width, baseline + g.top + g.height};
-    Box at{glyphBox.left, glyphBox.top, 0, 0};
-    for (const Box& b : boxes) {
-      Box m = Meet(b, glyphBox);
-      if (!m.Empty()) {
-        at = m;
-        break;
-      }
+    int gx = pens[i] + g.left, gy = baseline + g.top;
+    const Box& first = boxes[0];
+    if (gx < first.left || gx >= first.right || gy < first.top || gy >= first.bottom) {
+      const Box glyphBox{gx, gy, gx + g.width, gy + g.height};
+      for (const Box& b : boxes)
+        if (Box m = Meet(b, glyphBox); !m.Empty()) {
+          gx = m.left, gy = m.top;
+          break;
+        }
     }
-    bg = pixel(std::clamp(at.left, 0, surfaceW - 1), std::clamp(at.top, 0, surfaceH - 1));
+    bg = pixel(std::clamp(gx, 0, surfaceW - 1), std::clamp(gy, 0, surfaceH - 1));
     break;
   }
   static OverTables overTables;

@@ -141,8 +141,8 @@ static void FillBoxesConstant(uint8_t* base, ptrdiff_t stride, const Box* boxes,
       for (int y = b.top; y < b.bottom; ++y, line += stride)
         for (int x = b.left; x < b.right; ++x) reinterpret_cast<uint32_t*>(line)[x] = value;
 #if defined(__SSE2__)
-    } else if (w <= 64) {
-      // Spans of a few glyphs or a cell: four pixels a store, the tail by a last store
+    } else if (w <= 32) {
+      // Spans of a few glyphs: four pixels a store, the tail by a last store
       // that overlaps the one before (w > 8 here), at less than the wide fill's call.
       const __m128i four = _mm_set1_epi32(static_cast<int>(value));
       for (int y = b.top; y < b.bottom; ++y, line += stride) {
