@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool answered = (win::automation::AnswerMessageBox("DBF Library Error", IDOK, -1), true);
   (void)answered;
   static const std::string path = "/tmp/dbf_library_fuzz." + std::to_string(getpid());
+  // The input file goes with the process, not left behind in /tmp by every run.
+  static const bool removedAtExit = (std::atexit([] { std::remove(path.c_str()); }), true);
+  (void)removedAtExit;
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return 0;
   std::fwrite(data, 1, size, out);

@@ -455,8 +455,7 @@ int ChangedTextWidth(std::string_view old, int oldWidth, std::string_view now, c
 // Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
 // text when the text is the one already laid out, so a repeated text is not measured,
 // and a text changed in place measures only what changed. Every box is its text's width
-// and four pixels either side (what ChangedTextArea relies on).
-// Every box is its text's width and four pixels either side. Made in a vector kept for
+// and four pixels either side (ChangedTextArea relies on it). Made in a vector kept for
 // the next layout (it takes the boxes replaced), so a refresh allocates nothing.
 std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
   static auto& boxes = *new std::vector<StatusBox>;
@@ -475,7 +474,9 @@ std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
     for (const StatusBox& old : g_statusBoxes) {
       if (old.bit != bit) continue;
       const int oldWidth = old.box.right - old.box.left;
-      width = old.text == b.text ? oldWidth : ChangedTextWidth(old.text, oldWidth - 8, b.text, CompareTexts(old.text, b.text)) + 8;
+      width = old.text == b.text
+                  ? oldWidth
+                  : ChangedTextWidth(old.text, oldWidth - 8, b.text, CompareTexts(old.text, b.text)) + 8;
     }
     if (width < 0) width = StatusTextWidth(b.text) + 8;
     ORVEK_INVARIANT(width == StatusTextWidth(b.text) + 8, "a box is its text's width and four either side");
@@ -510,7 +511,8 @@ RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
   const int nowChanged = StatusTextWidth(nowText.substr(prefix, nowText.size() - suffix - prefix));
   const int prefixWidth =
       now.box.right - now.box.left - 8 - nowChanged - StatusTextWidth(nowText.substr(nowText.size() - suffix));
-  ORVEK_INVARIANT(prefixWidth == StatusTextWidth(nowText.substr(0, prefix)), "a box is its text's width and four either side");
+  ORVEK_INVARIANT(prefixWidth == StatusTextWidth(nowText.substr(0, prefix)),
+                  "a box is its text's width and four either side");
   int left = textLeft + prefixWidth - kInkReach;
   int right = inner.right;
   if (suffix) {
