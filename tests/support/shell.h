@@ -33,6 +33,18 @@ inline bool HaveProgram(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The path of x_probe, the X test tool the desktop sessions wait through (built with the
+// window layer when the X11 headers are there).
+inline std::string XProbe() { return Env("ORVEK_BUILD_DIR") + "/bin/x_probe"; }
+
+// What a session driven by real X input under Xvfb needs and this machine lacks, for the
+// test's skip message; "" when everything is there.
+inline std::string MissingDesktopTools() {
+  if (!HaveProgram("xvfb-run") || !HaveProgram("xdotool")) return "xvfb-run and xdotool are needed (scripts/setup)";
+  if (!std::filesystem::exists(XProbe())) return "x_probe needs the X11 headers (scripts/setup)";
+  return "";
+}
+
 // What the command writes to its standard output (its standard error stays the test's).
 inline std::string ShellOutput(const std::string& command) {
   std::string out;

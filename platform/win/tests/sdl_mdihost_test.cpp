@@ -40,7 +40,7 @@ long DifferentPixels(const fs::path& a, const fs::path& b) {
 }
 
 TEST(SdlMdiHost, DesktopSessionMatchesTheScriptedOne) {
-  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "sdl_mdihost";
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -53,8 +53,9 @@ TEST(SdlMdiHost, DesktopSessionMatchesTheScriptedOne) {
                                "ORVEK_MDIHOST_SCREEN=scripted.png timeout 60 '" + host + "'";
   ASSERT_EQ(std::system(scripted.c_str()), 0);
   std::string desktop = env + "ORVEK_MDIHOST_STATE=desktop.txt ORVEK_MDIHOST_SCREEN=desktop.png "
-                              "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + host + "'";
-  ASSERT_EQ(std::system(desktop.c_str()), 0);
+                              "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + host + "' '" + orvek_test::XProbe() +
+                        "' >play.log 2>&1";
+  ASSERT_EQ(std::system(desktop.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
 
   std::string want = orvek_test::ReadFile(work / "scripted.txt");
   EXPECT_NE(want.find("sample.txt (active)"), std::string::npos) << want;

@@ -1,24 +1,15 @@
 #!/bin/sh
 # rptview under an X server running a script that opens a menu from the keyboard; the
 # keys inside the open menu come from the X server as a user's do: Down to the next
-# item, F1, then Escape to leave the menu bar. Run as
-#   xvfb-run -a play_menu_help.sh RPTVIEW SCRIPT REPORT TITLE
+# item, F1, then Escape to leave the menu bar, each once the one before has landed. Run as
+#   xvfb-run -a play_menu_help.sh RPTVIEW SCRIPT REPORT TITLE X_PROBE
 # in the test's folder; leaves exit.txt (rptview's exit status).
-export ORVEK_BACKEND=sdl
-"$1" --script "$2" "$3" 2>err.txt &
-pid=$!
-win=$(timeout 30 xdotool search --sync --name "^Folioframe - " | head -1)
-# The script opens the menu once the report is in, which the title shows; a busy machine
-# may take a while.
-for i in $(seq 60); do
-  [ "$(xdotool getwindowname "$win")" = "$4" ] && break
-  sleep 0.5
-done
-sleep 2
-xdotool key --window "$win" Down
-sleep 1
-xdotool key --window "$win" F1
-sleep 1
-xdotool key --window "$win" Escape
-wait $pid
-echo $? > exit.txt
+X_PROBE=$5
+. "$ORVEK_SOURCE_DIR/tests/support/x_play.sh"
+# The script opens the menu once the report is in; then the program waits for keys.
+play_start "^Folioframe - " sh -c 'exec "$0" --script "$1" "$2" 2>err.txt' "$1" "$2" "$3"
+[ "$(xdotool getwindowname "$WIN")" = "$4" ] || play_fail "the window is not titled $4"
+step key --window "$WIN" Down
+step key --window "$WIN" F1
+xdotool key --window "$WIN" Escape
+play_end exit.txt

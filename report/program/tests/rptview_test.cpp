@@ -194,12 +194,12 @@ TEST_F(RptviewTest, AScriptMeetsTheReportInTheDesignWindowAndTheAboutBox) {
 }
 
 TEST_F(RptviewTest, OnAnXDisplayTheWindowShowsTheReportAndAltF4EndsTheProgram) {
-  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
   std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_rptview.sh";
   std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
                         "' timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
-                        "/bin/rptview' EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' >x.log 2>&1";
+                        "/bin/rptview' EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' '" + orvek_test::XProbe() + "' >x.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");
   EXPECT_EQ(ReadFile(work_ / "title.txt"), "Folioframe - EMPLOYEES.JRP\n");
   EXPECT_FALSE(fs::exists(work_ / "alive.txt"));
@@ -207,7 +207,7 @@ TEST_F(RptviewTest, OnAnXDisplayTheWindowShowsTheReportAndAltF4EndsTheProgram) {
 }
 
 TEST_F(RptviewTest, F1InAnOpenMenuClosesItAndOpensHelpForTheHighlightedItem) {
-  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
   // File opens with New highlighted; Down moves to Open... (22), whose help is asked for.
   win::ReplaceFileContents((work_ / "s.txt").string(),
@@ -217,7 +217,8 @@ TEST_F(RptviewTest, F1InAnOpenMenuClosesItAndOpensHelpForTheHighlightedItem) {
   std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_menu_help.sh";
   std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
                         "' timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
-                        "/bin/rptview' s.txt EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' >x.log 2>&1";
+                        "/bin/rptview' s.txt EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' '" + orvek_test::XProbe() +
+                        "' >x.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");
   EXPECT_EQ(ReadFile(work_ / "exit.txt"), "0\n") << ReadFile(work_ / "err.txt");
 }

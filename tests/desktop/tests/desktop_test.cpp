@@ -69,9 +69,7 @@ bool RunScript(const fs::path& work, const std::string& name, const std::string&
 }
 
 TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
-  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
-  if (!fs::exists(fs::path(std::getenv("ORVEK_BUILD_DIR")) / "bin" / "x_probe"))
-    GTEST_SKIP() << "x_probe needs the X11 headers (scripts/setup)";
+  if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "desktop";
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -102,7 +100,7 @@ TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
   std::string play = (fs::path(std::getenv("ORVEK_SOURCE_DIR")) / "tests/desktop/play_desktop.sh").string();
   std::string cmd = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
                     "' ORVEK_NO_KEYRING=1 timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' sh '" + play + "' '" +
-                    (build / "bin" / "orvek").string() + "' '" + (build / "bin" / "x_probe").string() + "' '" +
+                    (build / "bin" / "orvek").string() + "' '" + orvek_test::XProbe() + "' '" +
                     query.string() + "' >play.log 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << Read(work / "play.log");
 

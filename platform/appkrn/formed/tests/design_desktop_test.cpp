@@ -195,7 +195,7 @@ int RunHost(bool scripted) {
 }
 
 TEST(FormEditorDesktop, MouseSessionUnderXMatchesTheScriptedOne) {
-  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "design_session";
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -208,8 +208,8 @@ TEST(FormEditorDesktop, MouseSessionUnderXMatchesTheScriptedOne) {
   ASSERT_EQ(std::system(scripted.c_str()), 0);
   fs::remove(work / "points.sh");
   std::string desktop = env + "ORVEK_FED_STATE=desktop.txt timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" +
-                        play + "' '" + self + "'";
-  ASSERT_EQ(std::system(desktop.c_str()), 0);
+                        play + "' '" + self + "' '" + orvek_test::XProbe() + "' >play.log 2>&1";
+  ASSERT_EQ(std::system(desktop.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
 
   // Click marks a; shift-click adds b; dragging a moves both; a's handle sizes a alone;
   // a click on the empty form unmarks all.

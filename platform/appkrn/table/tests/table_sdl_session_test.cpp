@@ -198,7 +198,7 @@ int RunHost(bool scripted) {
 }
 
 TEST(TableSdlSession, DesktopSessionMatchesTheScriptedOne) {
-  if (!orvek_test::HaveProgram("xvfb-run") || !orvek_test::HaveProgram("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed (scripts/setup)";
+  if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "table_session";
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -211,8 +211,8 @@ TEST(TableSdlSession, DesktopSessionMatchesTheScriptedOne) {
   ASSERT_EQ(std::system(scripted.c_str()), 0);
   fs::remove(work / "points.sh");
   std::string desktop = env + "ORVEK_TABLE_STATE=desktop.txt ORVEK_TABLE_SCREEN=desktop.png "
-                              "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + self + "'";
-  ASSERT_EQ(std::system(desktop.c_str()), 0);
+                              "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + self + "' '" + orvek_test::XProbe() + "' >play.log 2>&1";
+  ASSERT_EQ(std::system(desktop.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
 
   std::string want = orvek_test::ReadFile(work / "scripted.txt");
   // Three wheel notches scroll nine rows; the click makes row 11 current; "hello" is

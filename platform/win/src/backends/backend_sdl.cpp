@@ -6,7 +6,8 @@
 // text input (so dead keys, compose and AltGr work as the desktop's layout says) and is
 // attached to the key that produced it, or queued as a character alone when no key
 // came with it. AltGr reaches the program as Ctrl+Alt, as on Windows.
-// Mouse: moves, buttons and the wheel; while a button is held the mouse is captured so
+// Mouse: moves, buttons and the wheel (at the point where it turned, not where the mouse
+// is by the time the program reads it); while a button is held the mouse is captured so
 // drags leave the window. Double clicks are the layer's own (time and distance).
 // Screen: the window's client area is the virtual screen at 1:1, or enlarged by an
 // integer scale (ORVEK_SCALE, else WIN.INI [Desktop] Scale; 1 to 4) with every screen
@@ -20,6 +21,8 @@
 // Close: the window manager's close button (or a quit request) sends the main window
 // WM_CLOSE, so the program asks what it asks before it ends; while a modal window holds
 // the main window, that window is closed instead, as its own close box would.
+// Tests that drive the window with X input wait for its idle answer (sdl_idle_probe.h),
+// given as the program is about to wait, after the screen is shown.
 // Clipboard: CF_TEXT goes both ways between the layer and the desktop clipboard, as
 // UTF-8 on the desktop's side; text a copy only promised is rendered before the program
 // waits, so that other programs can paste it.
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/src/backends/sdl_idle_probe.h"
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_cp1252.h"
 #include "platform/win/win_gdi.h"
@@ -148,6 +152,11 @@ class SdlBackend : public Backend {
       return;
     }
     scale_ = ScaleFactor();
+    // The click that activates the window is the user's, and WM_MOUSEACTIVATE decides
+    // what it does. SDL would drop a click that it reads within 10 ms of reading the
+    // focus change, which is any click made while the program was busy as the window
+    // got the focus (at start, or under load).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     int w = 0, h = 0;
     StartingScreen(&w, &h);
     window_ = SDL_CreateWindow("Orvek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale_, h * scale_,
@@ -160,6 +169,7 @@ class SdlBackend : public Backend {
     // The window manager may have given another size than asked for.
     FollowWindowSize();
     SDL_StartTextInput();
+    idle_.Start(window_);
     // Cached screen of a previous backend (or a previous run in this process) is stale.
     lastCursor_ = SDL_NUM_SYSTEM_CURSORS;
     SetDesktopClipboard(&kBridge);
@@ -187,6 +197,7 @@ class SdlBackend : public Backend {
     if (!ok_) return false;
     FinishDesktopExport();
     Present(true);
+    idle_.AnswerIfAsked();
     if (forever) SDL_WaitEvent(nullptr);
     else SDL_WaitEventTimeout(nullptr, static_cast<int>(timeoutMs));
     Pump();
@@ -424,7 +435,11 @@ class SdlBackend : public Backend {
         case SDL_MOUSEWHEEL: {
           FlushKey();
           int x, y;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+          x = ev.wheel.mouseX, y = ev.wheel.mouseY;
+#else
           SDL_GetMouseState(&x, &y);
+#endif
           InputEvent e{};
           e.kind = InputEvent::kWheel;
           e.x = x / scale_;
@@ -433,6 +448,9 @@ class SdlBackend : public Backend {
           QueueInput(e);
           break;
         }
+        case SDL_SYSWMEVENT:
+          idle_.Take(ev.syswm.msg);
+          break;
       }
     }
     FlushKey();
@@ -453,6 +471,7 @@ class SdlBackend : public Backend {
   int buttons_ = 0;
   int scale_ = 1;
   std::string title_;
+  SdlIdleProbe idle_;
 };
 
 [[maybe_unused]] const bool kRegistered = [] {
