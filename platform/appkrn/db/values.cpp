@@ -473,6 +473,32 @@ bool BindFromCaller(int type, const void* value, int length, BindValue& out, std
   }
 }
 
+namespace {
+
+// Most texts of a row are short: copied in two overlapping words of their own size
+// rather than through a call, reading and writing only their own bytes.
+inline void CopyBytes(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    memcpy(&a, from, 4);
+    memcpy(&b, from + n - 4, 4);
+    memcpy(to, &a, 4);
+    memcpy(to + n - 4, &b, 4);
+  } else if (n > 16) {
+    memcpy(to, from, n);
+  } else {
+    for (size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
+}  // namespace
+
 size_t EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
                     const std::string_view* texts, std::string& buf) {
   // One pass; before column c the buffer holds room for (ncols - c) values of 9 bytes
@@ -506,7 +532,7 @@ size_t EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, cons
         }
         *p = '\3';
         memcpy(p + 1, &n, 4);
-        if (n) memcpy(p + 5, texts[c].data(), n);
+        CopyBytes(p + 5, texts[c].data(), n);
         used += 5 + n;
         break;
       }
