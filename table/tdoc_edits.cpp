@@ -62,6 +62,8 @@ class MarkedRows {
   }
   // Sets or clears `flags` of `row` in the control (which redraws the row) and here.
   void Set(SHORT row, WORD flags, bool on);
+  // The same here only, for a mark the control is given later.
+  void Note(SHORT row, WORD flags, bool on);
 
  private:
   struct Entry {
@@ -85,17 +87,24 @@ class MarkedRows {
 };
 
 // One apply: its rows' marks, the rows marked written (taken back on a rollback) and
-// whether a row failed.
+// whether a row failed. Written rows get their mark in the control in one message
+// (ShowApplied) when the passes end and before any box, not one a row.
 struct ApplyRun {
-  explicit ApplyRun(HWND table) : marks(table) { applied.reserve(marks.size()); }
+  explicit ApplyRun(HWND table) : table(table), marks(table) { applied.reserve(marks.size()); }
+  HWND table;
   MarkedRows marks;
   std::vector<SHORT> applied;
+  std::vector<SHORT> unshown;  // written, the control's mark still to come
   bool failed = false;
   uint64_t mark = 0;  // the connection's change mark before the apply's first change
 };
 
 // Inside an apply the kernel's error boxes stay off until its end.
 bool gApplying = false;
+
+// The apply whose passes run: a box shows its written rows' marks first.
+ApplyRun* gApplyRun = nullptr;
+void ShowApplied(ApplyRun& run);
 
 // While the passes run the table's redraw is held (rows are not invalidated one by one,
 // the table is drawn once at the end); a question or error box lets it go for as long
@@ -118,6 +127,7 @@ PassRow* gPassRow = nullptr;
 class BoxUp {
  public:
   BoxUp() : table_(gRedrawHeld) {
+    if (gApplyRun) ShowApplied(*gApplyRun);
     if (gPassRow) gPassRow->MakeCurrent();
     if (table_) SendMessage(table_, WM_SETREDRAW, TRUE, 0);
   }
@@ -276,8 +286,17 @@ void SetRowFlags(HWND table, LONG row, WORD flags, bool on) {
 }
 
 void MarkApplied(HWND table, LONG row, ApplyRun& run) {
-  run.marks.Set(static_cast<SHORT>(row), ROW_APPLIED, true);  // redraws the row, its header with it
+  run.marks.Note(static_cast<SHORT>(row), ROW_APPLIED, true);
   run.applied.push_back(static_cast<SHORT>(row));
+  run.unshown.push_back(static_cast<SHORT>(row));
+}
+
+// The written rows' marks in the control, which redraws each row, its header with it.
+void ShowApplied(ApplyRun& run) {
+  if (run.unshown.empty()) return;
+  TblRowsFlags marks{ROW_APPLIED, 1, static_cast<DWORD>(run.unshown.size()), run.unshown.data()};
+  SendMessage(run.table, TBLM_SETROWSFLAGS, 0, reinterpret_cast<LPARAM>(&marks));
+  run.unshown.clear();
 }
 
 void MarkFailed(HWND table, LONG row, ApplyRun& run) {
@@ -306,6 +325,10 @@ MarkedRows::MarkedRows(HWND table) : table_(table) {
 
 void MarkedRows::Set(SHORT row, WORD flags, bool on) {
   SetRowFlags(table_, row, flags, on);
+  Note(row, flags, on);
+}
+
+void MarkedRows::Note(SHORT row, WORD flags, bool on) {
   auto* e = const_cast<Entry*>(Find(row));
   ORVEK_INVARIANT(e || !(flags & kMarks), "an apply marks only the rows it found");
   if (e) e->flags = static_cast<WORD>(on ? e->flags | (flags & kMarks) : e->flags & ~(flags & kMarks));
@@ -943,6 +966,7 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
   DBSERRORTOGGLE(0);  // each pass names its failures itself
   gApplying = true;
   RedrawHold held(table);
+  gApplyRun = &run;
   if (run.marks.Any(ROW_DELETED, ROW_APPLIED)) {
     UNDOCLEARUNDO(table);
     ran = true;
@@ -958,6 +982,8 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
     ran = true;
     goOn = InsertPass(table, r, run);
   }
+  ShowApplied(run);
+  gApplyRun = nullptr;
   held.Release();
   gApplying = false;
   ForgetCompiled();

@@ -132,6 +132,7 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_GETROWLONGVALUE 1137     // (column id, row) far LongCell or 0
 #define TBLM_GETROWTEXTS 1138         // (0, far TblRowTexts) every cell text and the flags of a row
 #define TBLM_GETFLAGGEDROWS 1139      // (0, far TblFlaggedRows) every row a flag search finds, with its flags
+#define TBLM_SETROWSFLAGS 1140        // (0, far TblRowsFlags) TBLM_SETROWFLAGS on each row of a list; rows held
 
 // Owner messages offered to the yield slot. The long-cell messages carry a
 // TblLongRequest; an owner that does not take them has the table's long cells serve them.
@@ -237,6 +238,14 @@ struct TblRowTexts {
 struct TblFlaggedRow {
   SHORT row;
   WORD flags;
+};
+// TBLM_SETROWSFLAGS: `mask` set (on) or cleared on every row of `rows`, as TBLM_SETROWFLAGS
+// does it row by row.
+struct TblRowsFlags {
+  WORD mask;
+  WORD on;
+  DWORD count;
+  const SHORT* rows;
 };
 struct TblFlaggedRows {
   WORD setMask;         // in: any of these

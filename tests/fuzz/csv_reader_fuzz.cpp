@@ -9,16 +9,11 @@
 
 #include "common/csv_reader.h"
 #include "platform/win/win.h"
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/csv_reader_fuzz." + std::to_string(getpid());
-  // The input file goes with the process, not left behind in /tmp by every run.
-  static const bool removedAtExit = (std::atexit([] { std::remove(path.c_str()); }), true);
-  (void)removedAtExit;
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return 0;
-  std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  static const std::string path = orvek_fuzz::ProcessFolder("csv_reader_fuzz") + "/input";
+  orvek_fuzz::WriteFile(path, data, size);
   HFILE f = _lopen(path.c_str(), OF_READ);
   if (f == HFILE_ERROR) return 0;
   WORD kinds[4] = {CSV_KIND_TEXT, CSV_KIND_NUMBER, CSV_KIND_DATE, CSV_KIND_NONE};

@@ -15,15 +15,11 @@
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/db/databases.h"
 #include "platform/win/win_kernel.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
 std::string gFolder;
-
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
-}
 
 // The keys of a section, as the databases dialog lists them.
 std::vector<std::string> Keys(const char* section) {
@@ -38,10 +34,7 @@ std::vector<std::string> Keys(const char* section) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A folder of this process: runs of the target side by side do not share files.
-  gFolder = (std::filesystem::temp_directory_path() / ("databases_fuzz." + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(gFolder);
-  std::atexit([] { std::filesystem::remove_all(gFolder); });
+  gFolder = orvek_fuzz::ProcessFolder("databases_fuzz");
   setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
   setenv("ORVEK_NO_KEYRING", "1", 1);
   setenv("ORVEK_SAMPLES_DIR", gFolder.c_str(), 1);
@@ -50,8 +43,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Write(gFolder + "/ORVEK.INI", data, size);
-  Write(gFolder + "/logins", data, size);
+  orvek_fuzz::WriteFile(gFolder + "/ORVEK.INI", data, size);
+  orvek_fuzz::WriteFile(gFolder + "/logins", data, size);
   chmod((gFolder + "/logins").c_str(), 0600);
   win::FlushProfileCache();
   appkrn::db::SqliteSettings();

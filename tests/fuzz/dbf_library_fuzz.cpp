@@ -9,19 +9,14 @@
 #include "filters/dbf/dbf_library.h"
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The library reports a damaged file in a message box: answered at once here.
   static const bool answered = (win::automation::AnswerMessageBox("DBF Library Error", IDOK, -1), true);
   (void)answered;
-  static const std::string path = "/tmp/dbf_library_fuzz." + std::to_string(getpid());
-  // The input file goes with the process, not left behind in /tmp by every run.
-  static const bool removedAtExit = (std::atexit([] { std::remove(path.c_str()); }), true);
-  (void)removedAtExit;
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return 0;
-  std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  static const std::string path = orvek_fuzz::ProcessFolder("dbf_library_fuzz") + "/input";
+  orvek_fuzz::WriteFile(path, data, size);
   dbf_file f{};
   if (!DBFOPEN(path.c_str(), nullptr, &f)) return 0;
   DWORD sum = 1;

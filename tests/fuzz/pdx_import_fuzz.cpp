@@ -8,18 +8,13 @@
 #include <string>
 
 #include "platform/pxengine/pxengine.h"
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = (PXWinInit("fuzz", 0), true);
   (void)started;
-  static const std::string path = "/tmp/pdx_import_fuzz." + std::to_string(getpid()) + ".db";
-  // The input file goes with the process, not left behind in /tmp by every run.
-  static const bool removedAtExit = (std::atexit([] { std::remove(path.c_str()); }), true);
-  (void)removedAtExit;
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return 0;
-  std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  static const std::string path = orvek_fuzz::ProcessFolder("pdx_import_fuzz") + "/input.db";
+  orvek_fuzz::WriteFile(path, data, size);
   int isProtected = 0;
   if (PXTblProtected(path.c_str(), &isProtected) != PXSUCCESS) return 0;
   TABLEHANDLE table = 0;

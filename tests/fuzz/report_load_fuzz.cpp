@@ -11,6 +11,7 @@
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
 #include "report/engine/rpteng.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace au = win::automation;
 
@@ -37,10 +38,7 @@ HWND NewEngine() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A folder of this process: runs of the target side by side do not share files.
-  gFolder = (std::filesystem::temp_directory_path() / ("report_load_fuzz." + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(gFolder);
-  std::atexit([] { std::filesystem::remove_all(gFolder); });
+  gFolder = orvek_fuzz::ProcessFolder("report_load_fuzz");
   setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
   setenv("ORVEK_OUTPUT_DIR", gFolder.c_str(), 1);
   if (reinterpret_cast<uintptr_t>(LoadLibrary("RPTENG")) < 32) std::abort();

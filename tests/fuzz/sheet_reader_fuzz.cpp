@@ -7,18 +7,13 @@
 #include <string>
 
 #include "platform/dlwbc31/dlwbc31.h"
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool started = DSYSINIT(0, 0);
   (void)started;
-  static const std::string path = "/tmp/sheet_reader_fuzz." + std::to_string(getpid());
-  // The input file goes with the process, not left behind in /tmp by every run.
-  static const bool removedAtExit = (std::atexit([] { std::remove(path.c_str()); }), true);
-  (void)removedAtExit;
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return 0;
-  std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  static const std::string path = orvek_fuzz::ProcessFolder("sheet_reader_fuzz") + "/input";
+  orvek_fuzz::WriteFile(path, data, size);
   DSYSERRCLEAR();
   DWORD file = DFILEOPENIMPORT(path.c_str(), "", 0);
   if (!file) return 0;

@@ -17,6 +17,7 @@
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace au = win::automation;
 
@@ -29,11 +30,6 @@ DBCURSOR gCursor = 0;
 const char* const kExtensions[] = {"csv", "dbf", "db", "xls", "wks", "wk1", "wk3"};
 constexpr int kTypes = sizeof kExtensions / sizeof kExtensions[0];
 
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
-}
-
 void Answer() {
   au::ClearAnswers();
   // Every box is answered OK (a sheet of too many rows is read on); a password asked
@@ -45,10 +41,7 @@ void Answer() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A folder of this process: runs of the target side by side do not share files.
-  gFolder = (std::filesystem::temp_directory_path() / ("table_import_fuzz." + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(gFolder);
-  std::atexit([] { std::filesystem::remove_all(gFolder); });
+  gFolder = orvek_fuzz::ProcessFolder("table_import_fuzz");
   setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
   setenv("ORVEK_NO_KEYRING", "1", 1);
   Answer();
@@ -76,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file = data + 3;
     length = std::min<size_t>(data[1] | (data[2] << 8), size - 3);
     memo = size - 3 - length;
-    Write(gFolder + "/input.dbt", file + length, memo);
+    orvek_fuzz::WriteFile(gFolder + "/input.dbt", file + length, memo);
   }
   std::string path = gFolder + "/input." + kExtensions[type];
-  Write(path, file, length);
+  orvek_fuzz::WriteFile(path, file, length);
   Answer();
   DFFDOTBLCREATION(nullptr, path.c_str(), type, gCursor, "IMPORTED", 1, 0);
   DBSROLLBACK(nullptr, gCursor);

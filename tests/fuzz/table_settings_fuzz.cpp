@@ -14,6 +14,7 @@
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ HFILE Open(const std::string& path, UINT mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // A folder of this process: runs of the target side by side do not share files.
-  gFolder = (std::filesystem::temp_directory_path() / ("table_settings_fuzz." + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(gFolder);
-  std::atexit([] { std::filesystem::remove_all(gFolder); });
+  gFolder = orvek_fuzz::ProcessFolder("table_settings_fuzz");
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = "FuzzSettingsParent";

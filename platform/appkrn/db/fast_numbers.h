@@ -1,8 +1,8 @@
 // Fast encoders of the DbNumber form for the values a fetch converts most: integers,
-// plain decimal texts and doubles. They write the bytes the number library documents
-// (base-100 digits behind an exponent byte, the conventional form for negatives), and
-// give up (false) on anything outside their simple cases so that the caller uses the
-// library; a test compares them with the library over many values.
+// plain decimal texts, doubles and date numbers. They write the bytes the number library
+// documents (base-100 digits behind an exponent byte, the conventional form for
+// negatives), and give up (false) on anything outside their simple cases so that the
+// caller uses the library; a test compares them with the library over many values.
 #pragma once
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 // with its description: a table's select and its re-read statements are prepared again
 // after every apply. A statement is kept only under the schema versions of main and temp
 // it was described under (read when it is prepared and when taken; any other version
-// drops every kept one), never after SQLite prepared it again itself, and not on
-// connections with attached databases.
+// drops every kept one), never after SQLite prepared it again itself or marked it
+// expired (a schema change rolled back), and not on connections with attached databases.
 #include <sqlite3.h>
 
 #include <strings.h>
@@ -93,7 +93,10 @@ class IdleStatements {
     auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) { return e.sql == sql; });
     if (it == kept_.end()) return false;
     int64_t now[2];
-    if (!Versions(now) || now[0] != it->versions[0] || now[1] != it->versions[1]) {
+    // A schema change rolled back puts the version back, and the next change gives the
+    // same version to another schema: SQLite marks its statements expired on such a
+    // rollback, which the versions alone cannot tell.
+    if (sqlite3_expired(it->st) || !Versions(now) || now[0] != it->versions[0] || now[1] != it->versions[1]) {
       Clear();
       return false;
     }
@@ -108,7 +111,7 @@ class IdleStatements {
   void Keep(std::string sql, sqlite3_stmt* st, std::vector<ColumnInfo> cols, const int64_t* versions) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    if (sqlite3_db_name(db_, 2) || sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) > 0) {
+    if (sqlite3_db_name(db_, 2) || sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) > 0 || sqlite3_expired(st)) {
       sqlite3_finalize(st);  // attached schemas are not followed; a new schema needs a new description
       return;
     }

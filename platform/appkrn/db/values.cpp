@@ -115,36 +115,9 @@ class EightBytes {
   uint8_t pairs_[7] = {};
 };
 
-// ISO dates, times and timestamps as both engines write them.
-bool ParseDateTime(std::string_view s, DbNumber& out) {
-  // The shapes they write most, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]", read at
-  // their fixed places without the general scan; a valid date and time is encoded here,
-  // anything else (other shapes, fields out of range) goes on to the general reading.
-  size_t n = s.size();
-  if (n == 10 || (n >= 19 && n <= 26 && n != 20)) {
-    const char* p = s.data();
-    EightBytes head(p, 0xFF0000FF00000000ULL, 0x2D00002D00000000ULL);  // "YYYY-MM-"
-    unsigned d1 = static_cast<unsigned char>(p[8]) - '0', d2 = static_cast<unsigned char>(p[9]) - '0';
-    int y = head.field(0) * 100 + head.field(2), mo = head.field(5), d = static_cast<int>(d1 * 10 + d2);
-    if (head.ok() && d1 <= 9 && d2 <= 9 && y >= 1 && mo >= 1 && mo <= 12 && d >= 1 &&
-        (d <= 28 || (d <= 31 && ValidDay(y, mo, d)))) {
-      int64_t day = DayNumber(y, mo, d);
-      if (n == 10) return FastDateNumber(day, 0, out);
-      EightBytes time(p + 11, 0x0000FF0000FF0000ULL, 0x00003A00003A0000ULL);  // "HH:MM:SS"
-      int h = time.field(0), mi = time.field(3), se = time.field(6);
-      if (time.ok() && (p[10] == ' ' || p[10] == 'T') && (n == 19 || p[19] == '.') && h <= 23 && mi <= 59 &&
-          se <= 59) {
-        unsigned us = 0, scale = 100000;
-        bool digits = true;
-        for (size_t k = 20; k < n; ++k, scale /= 10) {
-          unsigned digit = static_cast<unsigned char>(p[k]) - '0';
-          digits &= digit <= 9;
-          us += digit * scale;
-        }
-        if (digits && FastDateNumber(day, (h * 3600 + mi * 60 + se) * 1000000LL + us, out)) return true;
-      }
-    }
-  }
+// Any other shape: leading blanks, a date, a time of day or both, a fraction of any
+// length, and whatever follows them.
+[[gnu::noinline]] bool ScanDateTime(std::string_view s, DbNumber& out) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, us = 0;
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
@@ -178,6 +151,39 @@ bool ParseDateTime(std::string_view s, DbNumber& out) {
     return false;
   }
   return EncodeDateTime(y, mo, d, h, mi, se, us, out);
+}
+
+// ISO dates, times and timestamps as both engines write them.
+bool ParseDateTime(std::string_view s, DbNumber& out) {
+  // The shapes they write most, "YYYY-MM-DD" and "YYYY-MM-DD HH:MM:SS[.ffffff]", read at
+  // their fixed places without the general scan; a valid date and time is encoded here,
+  // anything else (other shapes, fields out of range) goes on to the general reading.
+  size_t n = s.size();
+  if (n == 10 || (n >= 19 && n <= 26 && n != 20)) {
+    const char* p = s.data();
+    EightBytes head(p, 0xFF0000FF00000000ULL, 0x2D00002D00000000ULL);  // "YYYY-MM-"
+    unsigned d1 = static_cast<unsigned char>(p[8]) - '0', d2 = static_cast<unsigned char>(p[9]) - '0';
+    int y = head.field(0) * 100 + head.field(2), mo = head.field(5), d = static_cast<int>(d1 * 10 + d2);
+    if (head.ok() && d1 <= 9 && d2 <= 9 && y >= 1 && mo >= 1 && mo <= 12 && d >= 1 &&
+        (d <= 28 || (d <= 31 && ValidDay(y, mo, d)))) {
+      int64_t day = DayNumber(y, mo, d);
+      if (n == 10) return FastDateNumber(day, 0, out);
+      EightBytes time(p + 11, 0x0000FF0000FF0000ULL, 0x00003A00003A0000ULL);  // "HH:MM:SS"
+      int h = time.field(0), mi = time.field(3), se = time.field(6);
+      if (time.ok() && (p[10] == ' ' || p[10] == 'T') && (n == 19 || p[19] == '.') && h <= 23 && mi <= 59 &&
+          se <= 59) {
+        unsigned us = 0, scale = 100000;
+        bool digits = true;
+        for (size_t k = 20; k < n; ++k, scale /= 10) {
+          unsigned digit = static_cast<unsigned char>(p[k]) - '0';
+          digits &= digit <= 9;
+          us += digit * scale;
+        }
+        if (digits && FastDateNumber(day, (h * 3600 + mi * 60 + se) * 1000000LL + us, out)) return true;
+      }
+    }
+  }
+  return ScanDateTime(s, out);
 }
 
 std::string DateText(const DbNumber& n, int type) {
@@ -467,6 +473,32 @@ bool BindFromCaller(int type, const void* value, int length, BindValue& out, std
   }
 }
 
+namespace {
+
+// Most texts of a row are short: copied in two overlapping words of their own size
+// rather than through a call, reading and writing only their own bytes.
+inline void CopyBytes(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    memcpy(&a, from, 4);
+    memcpy(&b, from + n - 4, 4);
+    memcpy(to, &a, 4);
+    memcpy(to + n - 4, &b, 4);
+  } else if (n > 16) {
+    memcpy(to, from, n);
+  } else {
+    for (size_t k = 0; k < n; ++k) to[k] = from[k];
+  }
+}
+
+}  // namespace
+
 size_t EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, const double* reals,
                     const std::string_view* texts, std::string& buf) {
   // One pass; before column c the buffer holds room for (ncols - c) values of 9 bytes
@@ -500,7 +532,7 @@ size_t EncodeValues(int ncols, const ValueKind* kinds, const int64_t* ints, cons
         }
         *p = '\3';
         memcpy(p + 1, &n, 4);
-        if (n) memcpy(p + 5, texts[c].data(), n);
+        CopyBytes(p + 5, texts[c].data(), n);
         used += 5 + n;
         break;
       }

@@ -200,6 +200,20 @@ LRESULT CollectFlagged(const Table& t, TblFlaggedRows* s) {
   return static_cast<LRESULT>(found);
 }
 
+// TBLM_SETROWFLAGS of one row; false when it is not held.
+bool SetRowFlags(Table& t, LONG row, WORD mask, bool on) {
+  Row* r = FindRow(t, row);
+  if (!r) return false;
+  if (mask & ROW_SELECTED) {
+    r->selected = on;
+    if (!r->selected) t.allSelected = false;
+    mask &= static_cast<WORD>(~ROW_SELECTED);
+  }
+  if (on) r->flags |= mask; else r->flags &= ~(mask & ~ROW_FILLED);  // held rows stay held
+  InvalidateRow(t, row);
+  return true;
+}
+
 bool FindFlagged(Table& t, RowFlagSearch* s, bool forward) {
   const LONG held = static_cast<LONG>(t.rows.size());
   const LONG total = held + static_cast<LONG>(t.inserts.size());
@@ -394,19 +408,14 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!FetchRow(t, row)) return 0;
       return MoveFocus(t, row, t.curPos) ? 1 : 0;
     }
-    case TBLM_SETROWFLAGS: {
-      LONG row = NormalRow(static_cast<SHORT>(LOWORD(lParam)));
-      Row* r = FindRow(t, row);
-      if (!r) return 0;
-      WORD mask = static_cast<WORD>(wParam);
-      if (mask & ROW_SELECTED) {
-        r->selected = HIWORD(lParam) != 0;
-        if (!r->selected) t.allSelected = false;
-        mask &= static_cast<WORD>(~ROW_SELECTED);
-      }
-      if (HIWORD(lParam)) r->flags |= mask; else r->flags &= ~(mask & ~ROW_FILLED);  // held rows stay held
-      InvalidateRow(t, row);
-      return 1;
+    case TBLM_SETROWFLAGS:
+      return SetRowFlags(t, NormalRow(static_cast<SHORT>(LOWORD(lParam))), static_cast<WORD>(wParam), HIWORD(lParam) != 0);
+    case TBLM_SETROWSFLAGS: {
+      auto* a = reinterpret_cast<const TblRowsFlags*>(lParam);
+      if (!a || (a->count && !a->rows)) return 0;
+      LRESULT held = 0;
+      for (DWORD i = 0; i < a->count; ++i) held += SetRowFlags(t, NormalRow(a->rows[i]), a->mask, a->on != 0);
+      return held;
     }
     case TBLM_SETLASTROW: {
       LONG last = static_cast<SHORT>(HIWORD(lParam));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/win_gdi.h"
 
 namespace {
@@ -167,6 +168,35 @@ TEST(GdiObjects, ClipCallsNarrowWhatIsVisible) {
   EXPECT_TRUE(PtVisible(dc, 99, 99));
   DeleteDC(dc);
   DeleteObject(bm);
+}
+
+// Regions assigned and set in place (a window DC's visible region, each paint): each
+// step leaves exactly the region asked for, whatever the region held before, the box
+// set again after a cut included.
+TEST(GdiObjects, RegionsSetInPlaceHoldOnlyWhatWasSet) {
+  namespace g = win::gdi;
+  g::Region two(g::Box{0, 0, 10, 10});
+  two.Union(g::Region(g::Box{20, 0, 30, 10}));
+  const g::Box box{1, 1, 4, 4};
+  g::Region r(g::Box{0, 0, 5, 5});
+  r = two;
+  EXPECT_TRUE(r.Equals(two));
+  EXPECT_EQ(r.Count(), 2);
+  r.SetBox(box);
+  EXPECT_TRUE(r.Equals(g::Region(box)));
+  r.Subtract(g::Region(g::Box{1, 1, 2, 4}));
+  r.SetBox(box);  // the same box as before the cut
+  g::Box only{};
+  EXPECT_TRUE(r.Single(&only));
+  EXPECT_TRUE(r.Equals(g::Region(box)));
+  r.SetBox(g::Box{3, 3, 3, 9});
+  EXPECT_TRUE(r.Empty());
+  r = two;
+  r.SetEmpty();
+  EXPECT_TRUE(r.Empty());
+  r = two;
+  r = r;
+  EXPECT_TRUE(r.Equals(two));
 }
 
 }  // namespace

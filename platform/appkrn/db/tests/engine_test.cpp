@@ -487,4 +487,33 @@ TEST(SqliteEngine, KeptStatementsComeBackClearedAndFollowTheSchema) {
   }
 }
 
+// A schema change rolled back puts the schema's version back where it was, so the next
+// change gives the same version to another schema: a statement described under the
+// rolled-back one must not come back.
+TEST(SqliteEngine, KeptStatementsDoNotOutliveARolledBackSchema) {
+  EngineTarget target = MakeFixture(kServerSqlite, "kept_rollback");
+  auto conn = OpenTarget(target);
+  ASSERT_TRUE(conn);
+  DbError err;
+  auto columns = [&](const std::string& sql) {
+    auto st = conn->Prepare(sql, err);
+    EXPECT_TRUE(st) << err.message;
+    return st ? st->ColumnCount() : -1;
+  };
+  struct Case {
+    const char *begin, *undo;
+  };
+  const Case cases[] = {{"BEGIN", "ROLLBACK"}, {"SAVEPOINT S", "ROLLBACK TO S; RELEASE S"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string table = "UNDONE" + std::to_string(++n), query = "SELECT * FROM " + table;
+    ASSERT_TRUE(conn->Exec(c.begin, err)) << err.message;
+    ASSERT_TRUE(conn->Exec("CREATE TABLE " + table + " (A INTEGER)", err)) << err.message;
+    EXPECT_EQ(columns(query), 1) << c.undo;  // let go, kept
+    ASSERT_TRUE(conn->Exec(c.undo, err)) << err.message;
+    ASSERT_TRUE(conn->Exec("CREATE TABLE " + table + " (A INTEGER, B TEXT, C REAL)", err)) << err.message;
+    EXPECT_EQ(columns(query), 3) << c.undo;
+  }
+}
+
 }  // namespace

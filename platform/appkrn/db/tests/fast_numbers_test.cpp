@@ -499,3 +499,41 @@ TEST(FastNumbers, ColumnBuffersMatchThePlainReading) {
     }
   }
 }
+
+// A row's values go into the result's store and come back the same: every kind, texts of
+// every length around the word sizes, rows after longer rows in the same buffer.
+TEST(FastNumbers, EncodedRowsReadBackTheSame) {
+  std::mt19937_64 rng(11);
+  std::string buffer;
+  RowValues back;
+  for (int row = 0; row < 3000; ++row) {
+    int n = 1 + static_cast<int>(rng() % 12);
+    std::vector<ValueKind> kinds(n);
+    std::vector<int64_t> ints(n);
+    std::vector<double> reals(n);
+    std::vector<std::string> held(n);
+    std::vector<std::string_view> texts(n);
+    for (int c = 0; c < n; ++c) {
+      kinds[c] = static_cast<ValueKind>(rng() % 4);
+      ints[c] = static_cast<int64_t>(rng());
+      uint64_t bits = rng();
+      memcpy(&reals[c], &bits, 8);
+      size_t length = rng() % 4 ? rng() % 20 : rng() % 300;
+      for (size_t k = 0; k < length; ++k) held[c] += static_cast<char>(rng());
+      texts[c] = held[c];
+    }
+    size_t used = EncodeValues(n, kinds.data(), ints.data(), reals.data(), texts.data(), buffer);
+    back.Resize(n);
+    ASSERT_TRUE(DecodeValues(std::string_view(buffer.data(), used), n, back)) << row;
+    for (int c = 0; c < n; ++c) {
+      ASSERT_EQ(kinds[c], back.kinds[c]) << row << "/" << c;
+      if (kinds[c] == ValueKind::Integer) {
+        ASSERT_EQ(ints[c], back.ints[c]);
+      } else if (kinds[c] == ValueKind::Real) {
+        ASSERT_EQ(0, memcmp(&reals[c], &back.reals[c], 8));
+      } else if (kinds[c] == ValueKind::Text) {
+        ASSERT_EQ(texts[c], back.texts[c]) << row << "/" << c;
+      }
+    }
+  }
+}

@@ -215,6 +215,17 @@ TEST_F(TableTest, RowFlagsSetTestAndSearch) {
   }
   EXPECT_TRUE(TBLFLAGSEXIST(table, ROW_ERROR | ROW_UPDATED | ROW_INSERTED, ROW_APPLIED));
   EXPECT_FALSE(TBLFLAGSEXIST(table, ROW_DELETED, 0));
+
+  // A list of rows at once, as row by row; a row not held is not counted.
+  const SHORT list[] = {0, 2, static_cast<SHORT>(ins), 105};
+  for (WORD on : {1, 0}) {
+    TblRowsFlags marks{ROW_DELETED, on, 4, list};
+    EXPECT_EQ(SendMessage(table, TBLM_SETROWSFLAGS, 0, reinterpret_cast<LPARAM>(&marks)), 3);
+    for (LONG row : {LONG{0}, LONG{2}, static_cast<LONG>(ins)})
+      EXPECT_EQ(SendMessage(table, TBLM_TESTROWFLAGS, ROW_DELETED, row) != 0, on != 0) << row;
+    EXPECT_FALSE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_DELETED, 1));
+    EXPECT_TRUE(SendMessage(table, TBLM_TESTROWFLAGS, ROW_FILLED, 0)) << "clearing cannot drop a held row";
+  }
 }
 
 TEST_F(TableTest, InsertRowsAreNumberedFromTheirBaseAndBoundedByTheLimit) {

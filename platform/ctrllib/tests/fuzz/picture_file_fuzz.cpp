@@ -6,13 +6,11 @@
 #include <string>
 
 #include "platform/ctrllib/ctrllib.h"
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/ctrllib_picture_fuzz_" + std::to_string(getpid());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  static const std::string path = orvek_fuzz::ProcessFolder("ctrllib_picture_fuzz") + "/input";
+  orvek_fuzz::WriteFile(path, data, size);
   CtrlPicture slot{};
   if (CtrlLoadPicture(&slot, path.c_str())) CtrlFreePicture(slot.hPicture);
   return 0;

@@ -3,20 +3,18 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "platform/win/win.h"
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = [] {
-    char tmpl[] = "/tmp/orvek-ini-fuzz-XXXXXX";
-    std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
+    const std::string& d = orvek_fuzz::ProcessFolder("kernel_profile_fuzz");
     setenv("ORVEK_CONFIG_HOME", d.c_str(), 1);
     return d;
   }();
-  std::ofstream(dir + "/FUZZ.INI", std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                            static_cast<std::streamsize>(size));
+  orvek_fuzz::WriteFile(dir + "/FUZZ.INI", data, size);
   win::FlushProfileCache();
   char sections[4096], keys[4096], value[256];
   GetPrivateProfileString(nullptr, nullptr, "", sections, sizeof sections, "FUZZ.INI");

@@ -12,13 +12,11 @@
 #include "platform/numlib/numlib.h"
 #include "platform/win/win.h"
 #include "common/csv_values.h"
+#include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = "/tmp/csv_source_fuzz." + std::to_string(getpid());
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return 0;
-  std::fwrite(data, 1, size, out);
-  std::fclose(out);
+  static const std::string path = orvek_fuzz::ProcessFolder("csv_source_fuzz") + "/input.csv";
+  orvek_fuzz::WriteFile(path, data, size);
   HFILE f = _lopen(path.c_str(), OF_READ);
   if (f == HFILE_ERROR) return 0;
   WORD kinds[3] = {CSV_KIND_TEXT, CSV_KIND_NUMBER, CSV_KIND_DATETIME};
