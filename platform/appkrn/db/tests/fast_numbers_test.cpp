@@ -398,7 +398,9 @@ TEST(FastNumbers, ColumnBuffersMatchThePlainReading) {
       case 0: break;  // NULL
       case 1:
         v.kind = ValueKind::Integer;
-        v.i = rng() % 3 ? pick(ints) + below(3) - 1 : static_cast<int64_t>(rng()) >> below(64);
+        // Next to each edge value, wrapping at the ends of the range (the wrap is an edge too).
+        v.i = rng() % 3 ? static_cast<int64_t>(static_cast<uint64_t>(pick(ints)) + static_cast<uint64_t>(below(3)) - 1u)
+                        : static_cast<int64_t>(rng()) >> below(64);
         break;
       case 2: {
         v.kind = ValueKind::Real;
