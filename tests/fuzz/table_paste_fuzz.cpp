@@ -8,30 +8,14 @@
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
+#include "tests/fuzz/fuzz_table.h"
 
 namespace {
 
 HWND gParent = nullptr;
 
 HWND NewTable() {
-  static const char* const kTitles[] = {"NAME", "PRICE", "NOTE"};
-  static const WORD kWidths[] = {20, 5, 60};
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(4));
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-  b->columnCount = 3;
-  b->rowLimit = 500;
-  b->initialView = TCB_VIEW_TABLE;
-  for (WORD i = 0; i < 3; ++i) {
-    b->columns[i].pixelWidth = 60;
-    b->columns[i].dataWidth = kWidths[i];
-    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-    b->columns[i].ordinary = 1;
-    b->columns[i].title = kTitles[i];
-  }
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 120, gParent, nullptr, nullptr, b);
-  GlobalUnlock(h);
-  GlobalFree(h);
-  if (!table) std::abort();
+  HWND table = orvek_fuzz::NewTable(gParent, {20, 5, 60}, 500);
   SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
   return table;
 }

@@ -15,32 +15,14 @@
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
 #include "tests/fuzz/fuzz_files.h"
+#include "tests/fuzz/fuzz_table.h"
 
 namespace {
 
 std::string gFolder;
 HWND gParent = nullptr;
 
-HWND NewTable() {
-  static const char* const kTitles[] = {"NAME", "PRICE", "NOTE"};
-  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(4));
-  auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
-  b->columnCount = 3;
-  b->rowLimit = 32753;
-  b->initialView = TCB_VIEW_TABLE;
-  for (WORD i = 0; i < 3; ++i) {
-    b->columns[i].pixelWidth = 60;
-    b->columns[i].dataWidth = 20;
-    b->columns[i].flags = TCB_COLFLAGS_ORDINARY;
-    b->columns[i].ordinary = 1;
-    b->columns[i].title = kTitles[i];
-  }
-  HWND table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 120, gParent, nullptr, nullptr, b);
-  GlobalUnlock(h);
-  GlobalFree(h);
-  if (!table) std::abort();
-  return table;
-}
+HWND NewTable() { return orvek_fuzz::NewTable(gParent, {20, 20, 20}, 32753); }
 
 HFILE Open(const std::string& path, UINT mode) {
   OFSTRUCT of{};
