@@ -83,9 +83,8 @@ TEST(SdlInput, InputMadeBeforeTheProgramReadsItArrivesAsItWasMade) {
   fs::create_directories(work / "config");
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::string play = orvek_test::Env("ORVEK_SOURCE_DIR") + "/platform/win/tests/play_sdl_input.sh";
-  std::string command = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
-                        "' timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + self + "' '" +
-                        orvek_test::XProbe() + "' >play.log 2>&1";
+  std::string command = orvek_test::PlayUnderX(
+      "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() + "' ", play, self);
   ASSERT_EQ(std::system(command.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
   std::string points = orvek_test::ReadFile(work / "points.sh");
   int clickX = 0, clickY = 0, awayX = 0, awayY = 0;

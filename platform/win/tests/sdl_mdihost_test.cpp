@@ -52,9 +52,8 @@ TEST(SdlMdiHost, DesktopSessionMatchesTheScriptedOne) {
   std::string scripted = env + "ORVEK_BACKEND=headless ORVEK_MDIHOST_SCRIPT=1 ORVEK_MDIHOST_STATE=scripted.txt "
                                "ORVEK_MDIHOST_SCREEN=scripted.png timeout 60 '" + host + "'";
   ASSERT_EQ(std::system(scripted.c_str()), 0);
-  std::string desktop = env + "ORVEK_MDIHOST_STATE=desktop.txt ORVEK_MDIHOST_SCREEN=desktop.png "
-                              "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + host + "' '" + orvek_test::XProbe() +
-                        "' >play.log 2>&1";
+  std::string desktop =
+      orvek_test::PlayUnderX(env + "ORVEK_MDIHOST_STATE=desktop.txt ORVEK_MDIHOST_SCREEN=desktop.png ", play, host);
   ASSERT_EQ(std::system(desktop.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
 
   std::string want = orvek_test::ReadFile(work / "scripted.txt");

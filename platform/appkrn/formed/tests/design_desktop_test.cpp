@@ -207,8 +207,7 @@ TEST(FormEditorDesktop, MouseSessionUnderXMatchesTheScriptedOne) {
       env + "ORVEK_BACKEND=headless ORVEK_FED_HOST=scripted ORVEK_FED_STATE=scripted.txt timeout 60 '" + self + "'";
   ASSERT_EQ(std::system(scripted.c_str()), 0);
   fs::remove(work / "points.sh");
-  std::string desktop = env + "ORVEK_FED_STATE=desktop.txt timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" +
-                        play + "' '" + self + "' '" + orvek_test::XProbe() + "' >play.log 2>&1";
+  std::string desktop = orvek_test::PlayUnderX(env + "ORVEK_FED_STATE=desktop.txt ", play, self);
   ASSERT_EQ(std::system(desktop.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
 
   // Click marks a; shift-click adds b; dragging a moves both; a's handle sizes a alone;

@@ -210,8 +210,8 @@ TEST(TableSdlSession, DesktopSessionMatchesTheScriptedOne) {
                                "ORVEK_TABLE_SCREEN=scripted.png timeout 60 '" + self + "'";
   ASSERT_EQ(std::system(scripted.c_str()), 0);
   fs::remove(work / "points.sh");
-  std::string desktop = env + "ORVEK_TABLE_STATE=desktop.txt ORVEK_TABLE_SCREEN=desktop.png "
-                              "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + self + "' '" + orvek_test::XProbe() + "' >play.log 2>&1";
+  std::string desktop =
+      orvek_test::PlayUnderX(env + "ORVEK_TABLE_STATE=desktop.txt ORVEK_TABLE_SCREEN=desktop.png ", play, self);
   ASSERT_EQ(std::system(desktop.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
 
   std::string want = orvek_test::ReadFile(work / "scripted.txt");
