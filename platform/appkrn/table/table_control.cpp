@@ -159,10 +159,13 @@ void ClearRows(Table& t) {
   for (const Row& r : t.inserts)
     for (const LongCell& l : r.longs) longs |= l.data != nullptr;
   if (longs) Notify(t, TBLN_FREELONGS);  // the document owns the blocks
+  // Without long cells a row owns nothing (table_rows.h): its records go unvisited.
+  if (t.rowsHoldLongs) t.rows.clear();
+  else t.rows.ClearOwningNothing();
   t.rowsHoldLongs = false;
-  t.rows.clear();
   t.inserts.clear();
   t.textArena.Clear();  // no row is left to hold a block of it
+  t.fetchForms.KeepOnlyCurrent();  // nor to point to a form
   t.curRow = TBL_NOROW;
   t.topRow = 0;
   t.knownEnd = -1;
@@ -445,7 +448,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (t.inFetch && !IsInsertRow(row)) {
         Row& r = RowSlot(t, row);
         EnsureCells(t, r);
-        r.SetText(index, reinterpret_cast<const char*>(lParam));
+        r.SetText(t.textArena, index, reinterpret_cast<const char*>(lParam));
         return 1;
       }
       SetCellText(t, row, index, reinterpret_cast<const char*>(lParam));

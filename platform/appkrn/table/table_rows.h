@@ -17,11 +17,15 @@
 //
 // A row's cell texts (CellTexts) lie in one block: the end offset of every text, then the
 // texts back to back, each at most 254 bytes, then (rows from a fetch) the values the
-// fetch handed over. A fetched row stores all of them at once. A fetched row's first
-// block is cut from the table's TextArena (many rows a chunk, no allocation a row); a
-// block that must grow later is the row's own. Arena blocks are not freed by their rows:
-// the arena is emptied only when the table holds no rows (ClearRows) and goes with the
-// table.
+// fetch handed over. A fetched row stores all of them at once. Every block of a table
+// row is cut from the table's TextArena (many rows a chunk, no allocation a row), a block
+// that must grow later too: the new one is cut from the arena, the old one lies unused
+// until the arena is emptied. Arena blocks are not freed by their rows: the arena is
+// emptied only when the table holds no rows (ClearRows) and goes with the table.
+//
+// So a table's row owns nothing but its long cells (Row::OwnsNothing): its texts are the
+// arena's and its fetch form the table's (FetchForms). Rows of a table that gave no row
+// long cells are dropped with their chunks, no row visited (RowSequence::ClearOwningNothing).
 //
 // Fetched values (table_fetched.h): a fetch keeps numbers and dates in their packed form
 // and forms their texts only when something first reads the row's cells; until then the
@@ -105,8 +109,10 @@ class CellTexts {
     size_ = 0;
     count_ = 0;
   }
-  void resize(size_t n);  // cells added are empty; a change of count drops the values
-  void Set(size_t i, std::string_view text);  // the values stay behind the texts
+  // A block that must grow is cut from `arena` when one is given, else the texts' own.
+  void resize(size_t n, TextArena* arena = nullptr);  // cells added are empty; a change of count drops the values
+  void Set(size_t i, std::string_view text, TextArena* arena = nullptr);  // the values stay behind the texts
+  bool OwnsBlock() const { return owned_; }
   // The bytes behind the texts (a fetch's values; table_fetched.h), empty when none.
   std::string_view Values() const {
     size_t at = TextsEnd();
@@ -168,7 +174,8 @@ class CellTexts {
   }
   void SetEnd(size_t i, uint32_t e) { std::memcpy(data_ + i * sizeof e, &e, sizeof e); }
   // Room for at least `size` bytes; keeps the first `keep` bytes.
-  void Reserve(size_t size, size_t keep);
+  void Reserve(size_t size, size_t keep, TextArena* arena = nullptr);
+  char* NewBlock(size_t size, TextArena* arena) { return arena ? arena->Take(size) : new char[size]; }
   void Adopt(char* block, bool owned, size_t capacity) {  // the old block freed if owned
     Release();
     data_ = block;
@@ -186,27 +193,25 @@ class CellTexts {
   uint32_t count_ = 0;
 };
 
-// A holder of a FetchForm (table_fetched.h): the record lives while a row or the table
-// points to it. Counted without atomics: a table and its rows belong to one thread.
-class FetchFormRef {
+// The fetch forms (table_fetched.h) a table's rows point to: every form made since the
+// rows were last cleared, the last one the form the next fetch shares. Rows hold plain
+// pointers, so no row releases anything; the forms but the current one go once no row is
+// left (KeepOnlyCurrent). A form describing an array as one kept does is not made again,
+// so a document switching between descriptions keeps one form for each.
+class FetchForms {
  public:
-  FetchFormRef() = default;
-  explicit FetchFormRef(FetchForm* form);
-  FetchFormRef(const FetchFormRef& o) : FetchFormRef(o.form_) {}
-  FetchFormRef(FetchFormRef&& o) noexcept : form_(o.form_) { o.form_ = nullptr; }
-  FetchFormRef& operator=(FetchFormRef o) noexcept {
-    std::swap(form_, o.form_);
-    return *this;
-  }
-  ~FetchFormRef() { reset(); }
-  void reset();
-  FetchForm* get() const { return form_; }
-  const FetchForm* operator->() const { return form_; }
-  const FetchForm& operator*() const { return *form_; }
-  explicit operator bool() const { return form_ != nullptr; }
+  FetchForms();   // these two in table_fetched.cpp, where a form is complete
+  FetchForms(const FetchForms&) = delete;
+  FetchForms& operator=(const FetchForms&) = delete;
+  ~FetchForms();
+  FetchForm* Current() const { return forms_.empty() ? nullptr : forms_.back().get(); }
+  // `form` is the current one from now on: it, or the kept form equal to it.
+  FetchForm* MakeCurrent(std::unique_ptr<FetchForm> form);
+  void KeepOnlyCurrent();  // only while no row points to a form
+  size_t size() const { return forms_.size(); }
 
  private:
-  FetchForm* form_ = nullptr;
+  std::vector<std::unique_ptr<FetchForm>> forms_;
 };
 
 // One row of the cache. Its cells are read through Cells (CellsOf), which forms the
@@ -219,6 +224,8 @@ class Row {
   std::vector<LongCell> longs;
 
   size_t CellCount() const { return cells_.size(); }
+  // Nothing to free when the row goes: no long cells, texts in the table's arena.
+  bool OwnsNothing() const { return longs.capacity() == 0 && !cells_.OwnsBlock(); }
   bool HasBlock() const { return cells_.capacity() != 0; }
   bool Unformed() const { return unformed_; }
   const CellTexts& Cells(TextArena& arena) {
@@ -226,12 +233,12 @@ class Row {
     return cells_;
   }
   // A cell's new text: no longer the value its fetch gave.
-  void SetText(size_t i, std::string_view text);
+  void SetText(TextArena& arena, size_t i, std::string_view text);
   // At least n cells (formed first); the fetched values are dropped.
   void EnsureCellCount(TextArena& arena, size_t n);
   void ClearCells();
   // A fetch's texts and values (table_fetched.h), unformed when the form has numbers or dates.
-  void StoreFetched(const CellTexts::Builder& texts, const FetchFormRef& form, TextArena& arena);
+  void StoreFetched(const CellTexts::Builder& texts, const FetchForm* form, TextArena& arena);
   // The value cell i was fetched with, if it still holds it (not set or edited since):
   // its bytes as table_fetched.h packs them, and the form of its fetch.
   bool FetchedValue(size_t i, bool* null, std::string_view* bytes, const FetchForm** form) const;
@@ -239,7 +246,7 @@ class Row {
  private:
   void Form(TextArena& arena);  // table_fetched.cpp
   CellTexts cells_;
-  FetchFormRef form_;  // of the fetch whose values the block holds; null none
+  const FetchForm* form_ = nullptr;  // of the fetch whose values the block holds (the table's); null none
   bool unformed_ = false;
 };
 
@@ -315,6 +322,14 @@ class RowSequence {
   }
   void clear() {
     while (size_ > 0) At(--size_)->~Row();
+    chunks_.clear();
+  }
+  // clear() for rows that own nothing (Row::OwnsNothing): no row is visited, no
+  // destructor would free anything; the chunks go back to the pool.
+  void ClearOwningNothing() {
+    if (win::InvariantChecks())
+      for (size_t i = 0; i < size_; ++i) ORVEK_INVARIANT(At(i)->OwnsNothing(), "rows cleared unvisited own nothing");
+    size_ = 0;
     chunks_.clear();
   }
 

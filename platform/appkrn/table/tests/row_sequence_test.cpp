@@ -37,4 +37,22 @@ TEST(RowSequence, GrowsInPlaceAndErasesAcrossChunkEnds) {
   EXPECT_EQ(rows.begin(), rows.end());
 }
 
+// Rows that own nothing are cleared without visiting them: every chunk goes back to the
+// pool, and the next rows, on those chunks, start fresh.
+TEST(RowSequence, RowsOwningNothingGoWithTheirChunks) {
+  std::vector<void*> room;  // the pool must have room for this sequence's chunks
+  while (appkrn::ChunkPool::Kept() + 3 > appkrn::ChunkPool::kKeptChunks) room.push_back(appkrn::ChunkPool::Take());
+  {
+    RowSequence rows;
+    for (size_t i = 0; i < 2 * kChunk + 1; ++i) rows.emplace_back().flags = static_cast<WORD>(i + 1);
+    size_t kept = appkrn::ChunkPool::Kept();
+    rows.ClearOwningNothing();
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(appkrn::ChunkPool::Kept(), kept + 3);
+    EXPECT_EQ(rows.emplace_back().flags, 0);
+    EXPECT_EQ(appkrn::ChunkPool::Kept(), kept + 2);
+  }
+  for (void* chunk : room) appkrn::ChunkPool::Give(chunk);
+}
+
 }  // namespace
