@@ -155,6 +155,10 @@ Row& RowSlot(Table& t, LONG row) {
   return t.rows[row];
 }
 
+void MarkRow(Table& t, LONG row, WORD flags) {
+  if (row >= 0 && row < static_cast<LONG>(t.rows.size())) t.rows.Mark(static_cast<size_t>(row), flags);
+}
+
 // Long cells take room only in tables that have long columns (or once one is stored).
 void EnsureCells(Table& t, Row& r) {
   if (r.CellCount() < t.columns.size()) r.EnsureCellCount(t.textArena, t.columns.size());

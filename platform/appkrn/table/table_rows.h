@@ -41,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -254,6 +255,13 @@ class Row {
 // adds rows one by one up to tens of thousands, and growing copies none of them. Rows
 // 0..size()-1 are constructed; a chunk holds rows [k * kChunk, (k + 1) * kChunk) and
 // only the last chunk may be partly used. The chunks are the ChunkPool's.
+//
+// Marks: each chunk keeps every flag but ROW_FILLED that a row of it was given since the
+// chunk came (Mark, through MarkRow at every write of a row's flags; kept across erase's
+// moves). A flag search skips the chunks whose marks hold none of its flags
+// (ForEachMayHold), so a table of tens of thousands of rows with a few edits is not
+// walked row by row for them. Marks only grow: a chunk whose rows lost their flags is
+// still walked.
 class RowSequence {
  public:
   static constexpr size_t kChunk = ChunkPool::kChunk / sizeof(Row);
@@ -302,27 +310,54 @@ class RowSequence {
   Iter<true> end() const { return {this, size_}; }
 
   Row& emplace_back() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(TakeChunk());
+    if (size_ == chunks_.size() * kChunk) {
+      chunks_.push_back(TakeChunk());
+      marks_.push_back(0);
+    }
     Row* r = new (Slot(size_)) Row();
     ++size_;
     return *r;
   }
   void pop_back() {
     At(--size_)->~Row();
-    if (size_ + kChunk <= chunks_.size() * kChunk) chunks_.pop_back();
+    if (size_ + kChunk <= chunks_.size() * kChunk) chunks_.pop_back(), marks_.pop_back();
   }
   void resize(size_t n) {
     while (size_ > n) pop_back();
     while (size_ < n) emplace_back();
   }
-  // The rows after i move up by one.
+  // The rows after i move up by one; a chunk's first row takes its marks to the chunk before.
   void erase(size_t i) {
     for (size_t j = i; j + 1 < size_; ++j) (*this)[j] = std::move((*this)[j + 1]);
+    for (size_t k = i / kChunk; k + 1 < marks_.size(); ++k) marks_[k] |= marks_[k + 1];
     pop_back();
   }
   void clear() {
     while (size_ > 0) At(--size_)->~Row();
     chunks_.clear();
+    marks_.clear();
+  }
+  void Mark(size_t i, WORD flags) {
+    ORVEK_INVARIANT(i < size_, "a row of the sequence is marked");
+    marks_[i / kChunk] |= static_cast<WORD>(flags & ~ROW_FILLED);
+  }
+  // f(i, row) for every row of the chunks that may hold a row with any of `mask`'s flags
+  // (every row when the mask has ROW_FILLED, which is not marked), in number order, while
+  // f returns true.
+  template <class F>
+  void ForEachMayHold(WORD mask, F&& f) const {
+    for (size_t k = 0; k < chunks_.size(); ++k) {
+      size_t from = k * kChunk, to = std::min(size_, from + kChunk);
+      const Row* rows = At(from);
+      if (!(mask & ROW_FILLED) && !(marks_[k] & mask)) {
+        if (win::InvariantChecks())
+          for (size_t i = 0; i < to - from; ++i)
+            ORVEK_INVARIANT(!(rows[i].flags & mask), "a chunk's marks hold its rows' flags");
+        continue;
+      }
+      for (size_t i = 0; i < to - from; ++i)
+        if (!f(from + i, rows[i])) return;
+    }
   }
   // clear() for rows that own nothing (Row::OwnsNothing): no row is visited, no
   // destructor would free anything; the chunks go back to the pool.
@@ -331,6 +366,7 @@ class RowSequence {
       for (size_t i = 0; i < size_; ++i) ORVEK_INVARIANT(At(i)->OwnsNothing(), "rows cleared unvisited own nothing");
     size_ = 0;
     chunks_.clear();
+    marks_.clear();
   }
 
  private:
@@ -338,6 +374,7 @@ class RowSequence {
   void* Slot(size_t i) const { return chunks_[i / kChunk].get() + (i % kChunk) * sizeof(Row); }
   Row* At(size_t i) const { return std::launder(static_cast<Row*>(Slot(i))); }
   std::vector<PooledChunk> chunks_;
+  std::vector<WORD> marks_;  // a chunk's
   size_t size_ = 0;
 };
 
@@ -346,6 +383,9 @@ inline bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }
 inline LONG NormalRow(LONG row) { return row < 0 || row >= TBL_NOROW ? row & 0xFFFF : row; }
 Row* FindRow(Table& t, LONG row);  // a held row, or null
 Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
+// After a held row's flags were set (any but ROW_FILLED): the row's chunk keeps them as
+// marks (RowSequence). Every write of a row's flags goes through it; insert rows need none.
+void MarkRow(Table& t, LONG row, WORD flags);
 LONG RowsKnown(Table& t);          // rows 0..n-1 that exist as far as the control knows
 // Style byte 2 bit 0x40 (documents that fetch in the background): the count-rows slot is
 // asked only when the end of the result is wanted (Ctrl+End, scrolling to the bottom),
