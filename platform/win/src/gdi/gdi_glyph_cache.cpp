@@ -469,7 +469,13 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   const int penLow = -wholeMargin, penHigh = surfaceW + wholeMargin;
   static std::vector<Box> boxes;
   const Box surface{0, 0, surfaceW, surfaceH};
-  ClipBoxes(dc, clipBox ? Meet(*clipBox, surface) : surface, boxes);
+  const Box within = clipBox ? Meet(*clipBox, surface) : surface;
+  if (Box one; SimpleClipBox(dc, within, &one)) {
+    boxes.clear();
+    if (!one.Empty()) boxes.push_back(one);
+  } else {
+    ClipBoxes(dc, within, boxes);
+  }
   if (boxes.empty()) return true;
   // Glyphs wholly left or right of the clip (the tail of a long text in a narrow cell)
   // take part in the overlap test only.
