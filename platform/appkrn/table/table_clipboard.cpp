@@ -169,6 +169,7 @@ WORD DeleteRows(Table& t, std::vector<LONG> rows) {
       changed += RemoveRow(t, row) ? 1 : 0;
     } else if (Row* r = FindRow(t, row)) {
       r->flags |= ROW_DELETED;
+      MarkRow(t, row, ROW_DELETED);
       r->selected = false;
       InvalidateRow(t, row);
       ++changed;

@@ -159,10 +159,13 @@ void ClearRows(Table& t) {
   for (const Row& r : t.inserts)
     for (const LongCell& l : r.longs) longs |= l.data != nullptr;
   if (longs) Notify(t, TBLN_FREELONGS);  // the document owns the blocks
+  // Without long cells a row owns nothing (table_rows.h): its records go unvisited.
+  if (t.rowsHoldLongs) t.rows.clear();
+  else t.rows.ClearOwningNothing();
   t.rowsHoldLongs = false;
-  t.rows.clear();
   t.inserts.clear();
   t.textArena.Clear();  // no row is left to hold a block of it
+  t.fetchForms.KeepOnlyCurrent();  // nor to point to a form
   t.curRow = TBL_NOROW;
   t.topRow = 0;
   t.knownEnd = -1;
@@ -190,12 +193,12 @@ LRESULT CollectFlagged(const Table& t, TblFlaggedRows* s) {
     if (found < s->room && s->rows) s->rows[found] = {static_cast<SHORT>(row), static_cast<WORD>(flags & ~ROW_SELECTED)};
     ++found;
   };
-  LONG row = 0;
-  for (const Row& r : t.rows) {
-    if (r.flags & ROW_FILLED) take(row, r.flags);
-    ++row;
-  }
-  row = TBL_FIRSTNEWROW;
+  // Only the chunks whose marks may hold the flags sought (table_rows.h).
+  t.rows.ForEachMayHold(s->setMask, [&](size_t i, const Row& r) {
+    if (r.flags & ROW_FILLED) take(static_cast<LONG>(i), r.flags);
+    return true;
+  });
+  LONG row = TBL_FIRSTNEWROW;
   for (const Row& r : t.inserts) take(row++, r.flags);
   return static_cast<LRESULT>(found);
 }
@@ -210,6 +213,7 @@ bool SetRowFlags(Table& t, LONG row, WORD mask, bool on) {
     mask &= static_cast<WORD>(~ROW_SELECTED);
   }
   if (on) r->flags |= mask; else r->flags &= ~(mask & ~ROW_FILLED);  // held rows stay held
+  if (on && !IsInsertRow(row)) MarkRow(t, row, mask);
   InvalidateRow(t, row);
   return true;
 }
@@ -300,7 +304,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       t.columns[index].modified = wParam != 0;
       if (wParam)
         if (Row* r = FindRow(t, t.curRow)) {
-          if (!IsInsertRow(t.curRow)) r->flags |= ROW_UPDATED;
+          if (!IsInsertRow(t.curRow)) r->flags |= ROW_UPDATED, MarkRow(t, t.curRow, ROW_UPDATED);
           InvalidateRow(t, t.curRow);
         }
       return 1;
@@ -445,7 +449,7 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (t.inFetch && !IsInsertRow(row)) {
         Row& r = RowSlot(t, row);
         EnsureCells(t, r);
-        r.SetText(index, reinterpret_cast<const char*>(lParam));
+        r.SetText(t.textArena, index, reinterpret_cast<const char*>(lParam));
         return 1;
       }
       SetCellText(t, row, index, reinterpret_cast<const char*>(lParam));

@@ -72,7 +72,7 @@ struct Table {
   RowSequence rows;
   std::vector<Row> inserts;
   TextArena textArena;  // the fetched rows' first blocks of texts
-  FetchFormRef fetchForm;  // of the last fetch (table_fetched.h), for the next to share
+  FetchForms fetchForms;  // the rows' (table_fetched.h); the current one for the next fetch to share
   LONG lastRow = -1;     // fixed by 1057; -1 unknown
   LONG counted = -2;     // count-rows slot's answer; -2 not asked
   LONG knownEnd = -1;    // first row number a fetch refused; -1 none

@@ -156,8 +156,7 @@ size_t FormatPacked(const tools::CellForms& forms, const ValueForm& v, const DbN
 // A new form for the array's first `n` columns, the table's from now on; false when a
 // record is missing.
 bool MakeFormOf(Table& t, HTBLCOLARRAY columns, int n) {
-  auto* form = new FetchForm;
-  FetchFormRef held(form);
+  auto form = std::make_unique<FetchForm>();
   form->columns.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
@@ -165,7 +164,7 @@ bool MakeFormOf(Table& t, HTBLCOLARRAY columns, int n) {
     form->columns.push_back(FormOf(*c));
     form->packedColumns += form->columns.back().kind == ValueKind::Packed;
   }
-  t.fetchForm = std::move(held);
+  t.fetchForms.MakeCurrent(std::move(form));
   return true;
 }
 
@@ -177,17 +176,25 @@ const char* PictureOf(const TblColumn& c) {
   return n + 1 < TBLCOL_NAMESIZE && name[n + 1] ? name + n + 1 : nullptr;
 }
 
-FetchFormRef::FetchFormRef(FetchForm* form) : form_(form) {
-  if (form_) ++form_->holders;
+FetchForms::FetchForms() = default;
+FetchForms::~FetchForms() = default;
+
+FetchForm* FetchForms::MakeCurrent(std::unique_ptr<FetchForm> form) {
+  for (auto it = forms_.begin(); it != forms_.end(); ++it)
+    if ((*it)->columns == form->columns) {
+      std::rotate(it, it + 1, forms_.end());  // the kept one is the current one
+      return forms_.back().get();
+    }
+  forms_.push_back(std::move(form));
+  return forms_.back().get();
 }
 
-void FetchFormRef::reset() {
-  if (form_ && --form_->holders == 0) delete form_;
-  form_ = nullptr;
+void FetchForms::KeepOnlyCurrent() {
+  if (forms_.size() > 1) forms_.erase(forms_.begin(), forms_.end() - 1);
 }
 
-void Row::SetText(size_t i, std::string_view text) {
-  cells_.Set(i, text);
+void Row::SetText(TextArena& arena, size_t i, std::string_view text) {
+  cells_.Set(i, text, &arena);
   if (form_) {
     ORVEK_INVARIANT(cells_.Values().size() >= cells_.size(), "a fetched row has a state byte a cell");
     cells_.MutableValues()[i] = 0;
@@ -197,17 +204,17 @@ void Row::SetText(size_t i, std::string_view text) {
 void Row::EnsureCellCount(TextArena& arena, size_t n) {
   if (cells_.size() >= n) return;
   if (unformed_) Form(arena);
-  cells_.resize(n);
-  form_.reset();
+  cells_.resize(n, &arena);
+  form_ = nullptr;
 }
 
 void Row::ClearCells() {
   cells_.clear();
-  form_.reset();
+  form_ = nullptr;
   unformed_ = false;
 }
 
-void Row::StoreFetched(const CellTexts::Builder& texts, const FetchFormRef& form, TextArena& arena) {
+void Row::StoreFetched(const CellTexts::Builder& texts, const FetchForm* form, TextArena& arena) {
   texts.Store(cells_, arena);
   form_ = form;
   unformed_ = form->packedColumns > 0;
@@ -220,7 +227,7 @@ bool Row::FetchedValue(size_t i, bool* null, std::string_view* bytes, const Fetc
   BYTE state = static_cast<BYTE>(values[i]);
   if (!(state & kFetched)) return false;
   *null = (state & kNull) != 0;
-  *form = form_.get();
+  *form = form_;
   if (form_->columns[i].kind != ValueKind::Packed) {
     *bytes = cells_[i];  // a text cell's value is its text, formed or not
     return true;
@@ -271,7 +278,7 @@ bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor) {
   const appkrn::db::ColArray* array = appkrn::db::FindColArray(columns);
   int n = array ? static_cast<int>(std::min(array->cols.size(), count)) : 0;
   const TblColumn* first = n > 0 ? array->cols.data() : nullptr;
-  if (!t.fetchForm || t.fetchForm->columns.size() != static_cast<size_t>(n))
+  if (!t.fetchForms.Current() || t.fetchForms.Current()->columns.size() != static_cast<size_t>(n))
     if (!MakeFormOf(t, columns, n)) return false;
   // Columns the array does not describe keep their texts.
   const CellTexts* kept = nullptr;
@@ -283,7 +290,7 @@ bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor) {
   // have described its array anew in place); a column described otherwise starts the row
   // again by a new form.
   for (bool remade = false;; remade = true) {
-    const FetchForm& form = *t.fetchForm;
+    const FetchForm& form = *t.fetchForms.Current();
     size_t valueRoom = count + form.packedColumns * kPackedMax;
     // A row fetched for the first time is written where it stays.
     bool placed = !r.HasBlock() && CellTexts::Builder::RoomFor(count, valueRoom) <= TextArena::kChunk / 4;
@@ -325,7 +332,7 @@ bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor) {
       texts.Add((*kept)[k]);
     }
     texts.AddValues(std::string_view(state, static_cast<size_t>(packed - state)));
-    r.StoreFetched(texts, t.fetchForm, t.textArena);
+    r.StoreFetched(texts, t.fetchForms.Current(), t.textArena);
     return true;
   }
 }

@@ -8,8 +8,9 @@
 // the column array into a FetchForm, shared by the rows of every fetch with the same
 // description: the table keeps the form of its last fetch and makes a new one only when
 // a fetch's array describes its columns otherwise. Rows point to the form of their own
-// fetch (FetchFormRef), so a document freeing or re-describing its array after a fetch
-// changes no held row's texts.
+// fetch, which the table keeps while any row may point to it (FetchForms, table_rows.h),
+// so a document freeing or re-describing its array after a fetch changes no held row's
+// texts.
 //
 // The values behind a row's texts (CellTexts::Values), for the row's cells in order:
 //   one state byte a cell: kFetched while the cell holds the value its fetch gave (cleared
@@ -50,10 +51,10 @@ struct ValueForm {
   // Numbers and dates: the record's name, NUL, picture and NUL as they lay at the fetch,
   // compared with the next fetch's record as bytes.
   std::string described;
+  bool operator==(const ValueForm&) const = default;
 };
 
 struct FetchForm {
-  int holders = 0;
   std::vector<ValueForm> columns;  // the fetch's array's, in order
   size_t packedColumns = 0;
 };

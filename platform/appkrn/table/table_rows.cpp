@@ -31,37 +31,38 @@ void TextArena::Clear() {
   used_ = room_ = 0;
 }
 
-void CellTexts::Reserve(size_t size, size_t keep) {
+void CellTexts::Reserve(size_t size, size_t keep, TextArena* arena) {
   if (size <= capacity_) return;
   size_t capacity = std::max<size_t>(size, capacity_ + capacity_ / 2);
-  char* fresh = new char[capacity];
+  char* fresh = NewBlock(capacity, arena);
   if (keep) std::memcpy(fresh, data_, keep);
-  Adopt(fresh, true, capacity);
+  Adopt(fresh, !arena, capacity);
 }
 
-void CellTexts::resize(size_t n) {
+void CellTexts::resize(size_t n, TextArena* arena) {
   if (n == count_) return;
   size_t oldHeader = Header();
   size_t kept = std::min<size_t>(n, count_);
   uint32_t total = kept ? End(kept - 1) : 0;
-  char* fresh = new char[n * sizeof(uint32_t) + total + 1];
+  size_t capacity = n * sizeof(uint32_t) + total + 1;
+  char* fresh = NewBlock(capacity, arena);
   for (size_t i = 0; i < n; ++i) {
     uint32_t e = i < count_ ? End(i) : total;
     std::memcpy(fresh + i * sizeof e, &e, sizeof e);
   }
   if (total) std::memcpy(fresh + n * sizeof(uint32_t), data_ + oldHeader, total);
-  Adopt(fresh, true, n * sizeof(uint32_t) + total + 1);
+  Adopt(fresh, !arena, capacity);
   size_ = static_cast<uint32_t>(n * sizeof(uint32_t) + total);
   count_ = static_cast<uint32_t>(n);
 }
 
-void CellTexts::Set(size_t i, std::string_view text) {
+void CellTexts::Set(size_t i, std::string_view text, TextArena* arena) {
   ORVEK_INVARIANT(i < count_, "a cell of the row");
   if (text.size() > kCellTextMax) text = text.substr(0, kCellTextMax);
   uint32_t from = i ? End(i - 1) : 0, to = End(i);
   size_t at = Header() + from, tail = size_ - (Header() + to);
   size_t size = size_ - (to - from) + text.size();
-  Reserve(size, size_);
+  Reserve(size, size_, arena);
   std::memmove(data_ + at + text.size(), data_ + Header() + to, tail);
   std::memcpy(data_ + at, text.data(), text.size());
   size_ = static_cast<uint32_t>(size);
@@ -152,6 +153,10 @@ Row& RowSlot(Table& t, LONG row) {
   if (row == held) t.rows.emplace_back();  // a fetch going on row by row
   else if (row > held) t.rows.resize(row + 1);
   return t.rows[row];
+}
+
+void MarkRow(Table& t, LONG row, WORD flags) {
+  if (row >= 0 && row < static_cast<LONG>(t.rows.size())) t.rows.Mark(static_cast<size_t>(row), flags);
 }
 
 // Long cells take room only in tables that have long columns (or once one is stored).
@@ -268,7 +273,7 @@ void SetCellText(Table& t, LONG row, int index, std::string_view text) {
   Row* r = FindRow(t, row);
   if (!r || index < 0 || static_cast<size_t>(index) >= t.columns.size()) return;
   EnsureCells(t, *r);
-  r->SetText(index, text);
+  r->SetText(t.textArena, index, text);
   InvalidateRow(t, row);
 }
 

@@ -17,11 +17,15 @@
 //
 // A row's cell texts (CellTexts) lie in one block: the end offset of every text, then the
 // texts back to back, each at most 254 bytes, then (rows from a fetch) the values the
-// fetch handed over. A fetched row stores all of them at once. A fetched row's first
-// block is cut from the table's TextArena (many rows a chunk, no allocation a row); a
-// block that must grow later is the row's own. Arena blocks are not freed by their rows:
-// the arena is emptied only when the table holds no rows (ClearRows) and goes with the
-// table.
+// fetch handed over. A fetched row stores all of them at once. Every block of a table
+// row is cut from the table's TextArena (many rows a chunk, no allocation a row), a block
+// that must grow later too: the new one is cut from the arena, the old one lies unused
+// until the arena is emptied. Arena blocks are not freed by their rows: the arena is
+// emptied only when the table holds no rows (ClearRows) and goes with the table.
+//
+// So a table's row owns nothing but its long cells (Row::OwnsNothing): its texts are the
+// arena's and its fetch form the table's (FetchForms). Rows of a table that gave no row
+// long cells are dropped with their chunks, no row visited (RowSequence::ClearOwningNothing).
 //
 // Fetched values (table_fetched.h): a fetch keeps numbers and dates in their packed form
 // and forms their texts only when something first reads the row's cells; until then the
@@ -37,6 +41,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -105,8 +110,10 @@ class CellTexts {
     size_ = 0;
     count_ = 0;
   }
-  void resize(size_t n);  // cells added are empty; a change of count drops the values
-  void Set(size_t i, std::string_view text);  // the values stay behind the texts
+  // A block that must grow is cut from `arena` when one is given, else the texts' own.
+  void resize(size_t n, TextArena* arena = nullptr);  // cells added are empty; a change of count drops the values
+  void Set(size_t i, std::string_view text, TextArena* arena = nullptr);  // the values stay behind the texts
+  bool OwnsBlock() const { return owned_; }
   // The bytes behind the texts (a fetch's values; table_fetched.h), empty when none.
   std::string_view Values() const {
     size_t at = TextsEnd();
@@ -168,7 +175,8 @@ class CellTexts {
   }
   void SetEnd(size_t i, uint32_t e) { std::memcpy(data_ + i * sizeof e, &e, sizeof e); }
   // Room for at least `size` bytes; keeps the first `keep` bytes.
-  void Reserve(size_t size, size_t keep);
+  void Reserve(size_t size, size_t keep, TextArena* arena = nullptr);
+  char* NewBlock(size_t size, TextArena* arena) { return arena ? arena->Take(size) : new char[size]; }
   void Adopt(char* block, bool owned, size_t capacity) {  // the old block freed if owned
     Release();
     data_ = block;
@@ -186,27 +194,25 @@ class CellTexts {
   uint32_t count_ = 0;
 };
 
-// A holder of a FetchForm (table_fetched.h): the record lives while a row or the table
-// points to it. Counted without atomics: a table and its rows belong to one thread.
-class FetchFormRef {
+// The fetch forms (table_fetched.h) a table's rows point to: every form made since the
+// rows were last cleared, the last one the form the next fetch shares. Rows hold plain
+// pointers, so no row releases anything; the forms but the current one go once no row is
+// left (KeepOnlyCurrent). A form describing an array as one kept does is not made again,
+// so a document switching between descriptions keeps one form for each.
+class FetchForms {
  public:
-  FetchFormRef() = default;
-  explicit FetchFormRef(FetchForm* form);
-  FetchFormRef(const FetchFormRef& o) : FetchFormRef(o.form_) {}
-  FetchFormRef(FetchFormRef&& o) noexcept : form_(o.form_) { o.form_ = nullptr; }
-  FetchFormRef& operator=(FetchFormRef o) noexcept {
-    std::swap(form_, o.form_);
-    return *this;
-  }
-  ~FetchFormRef() { reset(); }
-  void reset();
-  FetchForm* get() const { return form_; }
-  const FetchForm* operator->() const { return form_; }
-  const FetchForm& operator*() const { return *form_; }
-  explicit operator bool() const { return form_ != nullptr; }
+  FetchForms();   // these two in table_fetched.cpp, where a form is complete
+  FetchForms(const FetchForms&) = delete;
+  FetchForms& operator=(const FetchForms&) = delete;
+  ~FetchForms();
+  FetchForm* Current() const { return forms_.empty() ? nullptr : forms_.back().get(); }
+  // `form` is the current one from now on: it, or the kept form equal to it.
+  FetchForm* MakeCurrent(std::unique_ptr<FetchForm> form);
+  void KeepOnlyCurrent();  // only while no row points to a form
+  size_t size() const { return forms_.size(); }
 
  private:
-  FetchForm* form_ = nullptr;
+  std::vector<std::unique_ptr<FetchForm>> forms_;
 };
 
 // One row of the cache. Its cells are read through Cells (CellsOf), which forms the
@@ -219,6 +225,8 @@ class Row {
   std::vector<LongCell> longs;
 
   size_t CellCount() const { return cells_.size(); }
+  // Nothing to free when the row goes: no long cells, texts in the table's arena.
+  bool OwnsNothing() const { return longs.capacity() == 0 && !cells_.OwnsBlock(); }
   bool HasBlock() const { return cells_.capacity() != 0; }
   bool Unformed() const { return unformed_; }
   const CellTexts& Cells(TextArena& arena) {
@@ -226,12 +234,12 @@ class Row {
     return cells_;
   }
   // A cell's new text: no longer the value its fetch gave.
-  void SetText(size_t i, std::string_view text);
+  void SetText(TextArena& arena, size_t i, std::string_view text);
   // At least n cells (formed first); the fetched values are dropped.
   void EnsureCellCount(TextArena& arena, size_t n);
   void ClearCells();
   // A fetch's texts and values (table_fetched.h), unformed when the form has numbers or dates.
-  void StoreFetched(const CellTexts::Builder& texts, const FetchFormRef& form, TextArena& arena);
+  void StoreFetched(const CellTexts::Builder& texts, const FetchForm* form, TextArena& arena);
   // The value cell i was fetched with, if it still holds it (not set or edited since):
   // its bytes as table_fetched.h packs them, and the form of its fetch.
   bool FetchedValue(size_t i, bool* null, std::string_view* bytes, const FetchForm** form) const;
@@ -239,7 +247,7 @@ class Row {
  private:
   void Form(TextArena& arena);  // table_fetched.cpp
   CellTexts cells_;
-  FetchFormRef form_;  // of the fetch whose values the block holds; null none
+  const FetchForm* form_ = nullptr;  // of the fetch whose values the block holds (the table's); null none
   bool unformed_ = false;
 };
 
@@ -247,6 +255,13 @@ class Row {
 // adds rows one by one up to tens of thousands, and growing copies none of them. Rows
 // 0..size()-1 are constructed; a chunk holds rows [k * kChunk, (k + 1) * kChunk) and
 // only the last chunk may be partly used. The chunks are the ChunkPool's.
+//
+// Marks: each chunk keeps every flag but ROW_FILLED that a row of it was given since the
+// chunk came (Mark, through MarkRow at every write of a row's flags; kept across erase's
+// moves). A flag search skips the chunks whose marks hold none of its flags
+// (ForEachMayHold), so a table of tens of thousands of rows with a few edits is not
+// walked row by row for them. Marks only grow: a chunk whose rows lost their flags is
+// still walked.
 class RowSequence {
  public:
   static constexpr size_t kChunk = ChunkPool::kChunk / sizeof(Row);
@@ -295,27 +310,63 @@ class RowSequence {
   Iter<true> end() const { return {this, size_}; }
 
   Row& emplace_back() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(TakeChunk());
+    if (size_ == chunks_.size() * kChunk) {
+      chunks_.push_back(TakeChunk());
+      marks_.push_back(0);
+    }
     Row* r = new (Slot(size_)) Row();
     ++size_;
     return *r;
   }
   void pop_back() {
     At(--size_)->~Row();
-    if (size_ + kChunk <= chunks_.size() * kChunk) chunks_.pop_back();
+    if (size_ + kChunk <= chunks_.size() * kChunk) chunks_.pop_back(), marks_.pop_back();
   }
   void resize(size_t n) {
     while (size_ > n) pop_back();
     while (size_ < n) emplace_back();
   }
-  // The rows after i move up by one.
+  // The rows after i move up by one; a chunk's first row takes its marks to the chunk before.
   void erase(size_t i) {
     for (size_t j = i; j + 1 < size_; ++j) (*this)[j] = std::move((*this)[j + 1]);
+    for (size_t k = i / kChunk; k + 1 < marks_.size(); ++k) marks_[k] |= marks_[k + 1];
     pop_back();
   }
   void clear() {
     while (size_ > 0) At(--size_)->~Row();
     chunks_.clear();
+    marks_.clear();
+  }
+  void Mark(size_t i, WORD flags) {
+    ORVEK_INVARIANT(i < size_, "a row of the sequence is marked");
+    marks_[i / kChunk] |= static_cast<WORD>(flags & ~ROW_FILLED);
+  }
+  // f(i, row) for every row of the chunks that may hold a row with any of `mask`'s flags
+  // (every row when the mask has ROW_FILLED, which is not marked), in number order, while
+  // f returns true.
+  template <class F>
+  void ForEachMayHold(WORD mask, F&& f) const {
+    for (size_t k = 0; k < chunks_.size(); ++k) {
+      size_t from = k * kChunk, to = std::min(size_, from + kChunk);
+      const Row* rows = At(from);
+      if (!(mask & ROW_FILLED) && !(marks_[k] & mask)) {
+        if (win::InvariantChecks())
+          for (size_t i = 0; i < to - from; ++i)
+            ORVEK_INVARIANT(!(rows[i].flags & mask), "a chunk's marks hold its rows' flags");
+        continue;
+      }
+      for (size_t i = 0; i < to - from; ++i)
+        if (!f(from + i, rows[i])) return;
+    }
+  }
+  // clear() for rows that own nothing (Row::OwnsNothing): no row is visited, no
+  // destructor would free anything; the chunks go back to the pool.
+  void ClearOwningNothing() {
+    if (win::InvariantChecks())
+      for (size_t i = 0; i < size_; ++i) ORVEK_INVARIANT(At(i)->OwnsNothing(), "rows cleared unvisited own nothing");
+    size_ = 0;
+    chunks_.clear();
+    marks_.clear();
   }
 
  private:
@@ -323,6 +374,7 @@ class RowSequence {
   void* Slot(size_t i) const { return chunks_[i / kChunk].get() + (i % kChunk) * sizeof(Row); }
   Row* At(size_t i) const { return std::launder(static_cast<Row*>(Slot(i))); }
   std::vector<PooledChunk> chunks_;
+  std::vector<WORD> marks_;  // a chunk's
   size_t size_ = 0;
 };
 
@@ -331,6 +383,9 @@ inline bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }
 inline LONG NormalRow(LONG row) { return row < 0 || row >= TBL_NOROW ? row & 0xFFFF : row; }
 Row* FindRow(Table& t, LONG row);  // a held row, or null
 Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
+// After a held row's flags were set (any but ROW_FILLED): the row's chunk keeps them as
+// marks (RowSequence). Every write of a row's flags goes through it; insert rows need none.
+void MarkRow(Table& t, LONG row, WORD flags);
 LONG RowsKnown(Table& t);          // rows 0..n-1 that exist as far as the control knows
 // Style byte 2 bit 0x40 (documents that fetch in the background): the count-rows slot is
 // asked only when the end of the result is wanted (Ctrl+End, scrolling to the bottom),

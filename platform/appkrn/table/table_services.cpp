@@ -61,7 +61,9 @@ BOOL TBLFLAGSEXIST(HWND table, WORD mask, WORD exclusion) {
   Table* t = TableFromWindow(table);
   if (!t) return FALSE;
   auto hit = [&](const Row& r) { return (r.flags & ROW_FILLED) && (r.flags & mask) && !(r.flags & exclusion); };
-  return std::any_of(t->rows.begin(), t->rows.end(), hit) || std::any_of(t->inserts.begin(), t->inserts.end(), hit);
+  bool held = false;  // only the chunks whose marks may hold the mask (table_rows.h)
+  t->rows.ForEachMayHold(mask, [&](size_t, const Row& r) { return !(held = hit(r)); });
+  return held || std::any_of(t->inserts.begin(), t->inserts.end(), hit);
 }
 
 HGLOBAL TBLGETCOLUMNTITLES(HWND table) {

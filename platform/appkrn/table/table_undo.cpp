@@ -66,6 +66,7 @@ bool Swap(Table& t) {
   WORD editMarks = u.flagsBefore ^ u.flagsAfter;
   WORD marks = back ? u.flagsBefore : u.flagsAfter;
   r->flags = static_cast<WORD>((r->flags & ~editMarks) | (marks & editMarks) | ROW_FILLED);
+  if (!IsInsertRow(u.row)) MarkRow(t, u.row, r->flags);
   SetCellText(t, u.row, index, back ? u.before : u.after);
   t.columns[index].modified = !back;
   u.undone = back;

@@ -298,6 +298,35 @@ TEST_F(TableServicesTest, HeldRowsKeepTheFormOfTheirFetch) {
   EXPECT_EQ(Cell(0, 4), "05.03.2024");
 }
 
+// A table's rows own nothing that their clearing would have to free: cells edited past
+// their block and rows widened take their new blocks from the table's arena, and a
+// document switching between two descriptions of its array keeps two forms, not one a
+// fetch. Clearing the rows keeps only the form the next fetch shares.
+TEST_F(TableServicesTest, RowsOwnNothingAndKeepOneFormADescription) {
+  ASSERT_TRUE(Open());
+  for (int pass = 0; pass < 6; ++pass) {
+    SetPicture(2, pass % 2 ? "0.000" : "");
+    SendMessage(table, TBLM_RESETFETCH, 0, 0);
+    for (LONG row = 0; row < 3; ++row) ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, row));
+    EXPECT_EQ(Cell(1, 3), pass % 2 ? "-7,000" : "-7,00") << "pass " << pass;
+  }
+  EXPECT_EQ(T().fetchForms.size(), 2u);
+  std::string wide(200, 'w');
+  for (LONG row = 0; row < 3; ++row) {
+    ASSERT_TRUE(SendMessage(table, TBLM_SETCURROW, 0, row));
+    for (WORD column = 1; column <= 5; ++column)
+      SendMessage(table, TBLM_SETCELLTEXT, column, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+  EXPECT_EQ(Cell(2, 5), wide);
+  EXPECT_EQ(Cell(0, 1), wide);
+  for (const auto& r : T().rows) EXPECT_TRUE(r.OwnsNothing());
+  SendMessage(table, TBLM_CLEARROWS, 0, 0);
+  EXPECT_TRUE(T().rows.empty());
+  EXPECT_EQ(T().fetchForms.size(), 1u);
+  ASSERT_TRUE(SendMessage(table, TBLM_FETCHTOROW, 0, 1));
+  EXPECT_EQ(Cell(1, 3), "-7,000") << "the form kept is the current one";
+}
+
 // Rows fetched and never shown: set, copied, searched and compared with values read again.
 TEST_F(TableServicesTest, RowsNeverShownAreEditedCopiedSearchedAndCompared) {
   ASSERT_TRUE(Open());
