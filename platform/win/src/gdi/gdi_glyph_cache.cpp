@@ -414,6 +414,21 @@ inline const uint32_t* Tinted(Cache& c, Cache::Tints& set, unsigned char ch, con
 
 }  // namespace
 
+void ForgetFontGlyphs(const RealizedFont* font) {
+  Cache& c = TheCache();
+  c.byChar.erase(font);
+  if (c.lastFont == font) c.lastFont = nullptr, c.lastByChar = nullptr;
+  for (Cache::Tints& t : c.tints) {
+    if (t.font != font) continue;
+    for (std::vector<uint32_t>& v : t.byChar) {
+      c.bytes -= std::min(c.bytes, v.size() * sizeof(uint32_t));
+      std::vector<uint32_t>().swap(v);
+    }
+    t.font = nullptr;
+  }
+  if (c.lastTints && !c.lastTints->font) c.lastTints = nullptr;
+}
+
 void UseGlyphCache(bool on) {
   Cache& c = TheCache();
   c.enabled = on;

@@ -274,9 +274,10 @@ struct Dc {
   // The font last realised for this DC and what it was realised for, and the
   // font last set on the vector context: text runs in a row skip both steps.
   const RealizedFont* realized = nullptr;
+  std::shared_ptr<const RealizedFont> realizedHeld;  // kept while this DC uses it
   uint64_t realizedSerial = 0;
   int realizedWex = 0, realizedVex = 0, realizedWey = 0, realizedVey = 0;
-  const RealizedFont* vectorFont = nullptr;
+  uint64_t vectorFont = 0;  // the `serial` of that font, 0 for none
   ~Dc();
 };
 
@@ -410,8 +411,15 @@ struct RealizedFont {
   int underlinePos = 0, underlineThickness = 1, strikePos = 0;
   cairo_font_face_t* cairoFace = nullptr;
   bool device = false;  // the text printer's one fixed cell font
+  uint64_t serial = 0;  // one for each font realised in the process, never used again
 };
+// The DC's font realised for its device and mapping. Fonts are kept for the process up to
+// kRealizedFontsKept, the least recently realised let go first (a DC holds its own).
+constexpr size_t kRealizedFontsKept = 64;
 const RealizedFont& Realize(Dc& dc);
+size_t RealizedFontsHeld();  // in the font cache
+// What the glyph cache holds of a font, let go as the font goes.
+void ForgetFontGlyphs(const RealizedFont* font);
 // Draws text on a DC at device advances; used by ExtTextOut and the text printer.
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
                   std::string_view text, const std::vector<int>& devAdvances, uint32_t color);
