@@ -35,16 +35,10 @@ struct GlyphImage {
   int left = 0, top = 0, width = 0, height = 0;  // coverage box from the glyph origin
   int inked = 0;  // columns of the box with coverage; the rest, up to `width`, is padding
   int32_t inkX1 = 0, inkY1 = 0, inkX2 = 0, inkY2 = 0;  // ink box, 1/256 pixel, from the origin
+  // The least advance (1/256 pixel) that holds the ink, none when it reaches left of the origin.
+  int32_t advanceNeeded = 0;
   std::vector<uint8_t> coverage;                  // width x height
   bool uncached = false;  // too large to keep: runs with it are drawn by cairo
-  // The glyph over a plain background, pixel for pixel, for the two colour pairs last
-  // drawn (text and selected text, say).
-  struct Tint {
-    uint32_t source = 0, background = 0;
-    std::vector<uint32_t> pixels;
-  };
-  mutable std::array<Tint, 2> tints;
-  mutable uint8_t nextTint = 0;
 };
 
 struct GlyphKey {
@@ -73,9 +67,39 @@ struct Cache {
   // The entry of the font last drawn with (entries stay where they are until cleared).
   const RealizedFont* lastFont = nullptr;
   std::array<const GlyphImage*, 256>* lastByChar = nullptr;
+  // A font's glyphs over a plain background, pixel for pixel, by character byte, for the
+  // colour pairs last drawn (text and selected text, the columns' colours): a glyph over a
+  // known fill is a copy of its pixels from here. Made as glyphs are drawn.
+  struct Tints {
+    const RealizedFont* font = nullptr;
+    uint32_t source = 0, background = 0;
+    std::array<std::vector<uint32_t>, 256> byChar;
+  };
+  std::array<Tints, 8> tints;
+  size_t nextTints = 0;
+  Tints* lastTints = nullptr;
   void ClearByChar() {
     byChar.clear();
     lastFont = nullptr, lastByChar = nullptr;
+    for (Tints& t : tints) {
+      t.font = nullptr;
+      for (std::vector<uint32_t>& v : t.byChar) std::vector<uint32_t>().swap(v);
+    }
+    lastTints = nullptr;
+  }
+  Tints& TintsFor(const RealizedFont* font, uint32_t source, uint32_t background) {
+    if (lastTints && lastTints->font == font && lastTints->source == source && lastTints->background == background)
+      return *lastTints;
+    for (Tints& t : tints)
+      if (t.font == font && t.source == source && t.background == background) return *(lastTints = &t);
+    Tints& t = tints[nextTints];
+    nextTints = (nextTints + 1) % tints.size();
+    for (std::vector<uint32_t>& v : t.byChar) {
+      bytes -= std::min(bytes, v.size() * sizeof(uint32_t));
+      v.clear();
+    }
+    t.font = font, t.source = source, t.background = background;
+    return *(lastTints = &t);
   }
   size_t bytes = 0;
   bool enabled = true;
@@ -116,6 +140,7 @@ std::unique_ptr<GlyphImage> RenderGlyph(const RealizedFont& rf, unsigned index) 
   cairo_surface_destroy(probe);
   g->inkX1 = ToFixed(ext.x_bearing), g->inkY1 = ToFixed(ext.y_bearing);
   g->inkX2 = ToFixed(ext.x_bearing + ext.width), g->inkY2 = ToFixed(ext.y_bearing + ext.height);
+  g->advanceNeeded = g->inkX1 >= 0 ? g->inkX2 : INT32_MAX;
   if (ext.width <= 0 || ext.height <= 0) return g;
   // Rendered with room to spare around the ink, then cut to what is covered.
   int left = static_cast<int>(std::floor(ext.x_bearing)) - 2, top = static_cast<int>(std::floor(ext.y_bearing)) - 2;
@@ -294,6 +319,45 @@ inline void TintBoxOf(uint8_t* __restrict dst, ptrdiff_t stride, const uint8_t* 
 }
 #endif
 
+// `cols` pixels of each of `h` rows of a glyph's pixels over the background (rows `pitch`
+// apart) onto pixels known to hold that background: the result is the glyph's pixels.
+#if defined(__SSE2__)
+template <int kGroups>
+inline void CopyRowsOf(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* __restrict src, int pitch, int h) {
+  for (; h > 0; --h, dst += stride, src += pitch)
+    for (int g = 0; g < kGroups; ++g)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst) + g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src) + g));
+}
+#endif
+inline void CopyBox(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* __restrict src, int pitch, int cols, int h) {
+#if defined(__SSE2__)
+  if (cols == pitch) {
+    switch (cols) {
+      case 4: return CopyRowsOf<1>(dst, stride, src, pitch, h);
+      case 8: return CopyRowsOf<2>(dst, stride, src, pitch, h);
+      case 12: return CopyRowsOf<3>(dst, stride, src, pitch, h);
+      case 16: return CopyRowsOf<4>(dst, stride, src, pitch, h);
+      default: break;
+    }
+  }
+  if (cols >= 4) {
+    // Four pixels a store, the tail by a last store overlapping the one before.
+    for (; h > 0; --h, dst += stride, src += pitch) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(dst);
+      int k = 0;
+      for (; k + 4 <= cols; k += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k)));
+      if (k < cols)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + cols - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + cols - 4)));
+    }
+    return;
+  }
+#endif
+  for (; h > 0; --h, dst += stride, src += pitch)
+    for (int k = 0; k < cols; ++k) reinterpret_cast<uint32_t*>(dst)[k] = src[k];
+}
+
 // `visible` pixels of each of `h` rows of a box `w` wide (the rest cut off by the clip).
 inline void TintBox(uint8_t* dst, ptrdiff_t stride, const uint8_t* m, const uint32_t* tint, int w, int visible, int h,
                     uint32_t bg, const uint32_t* in, uint32_t src) {
@@ -338,19 +402,32 @@ class OverTables {
   size_t next_ = 0;
 };
 
-const uint32_t* Tinted(Cache& c, const GlyphImage& g, uint32_t src, uint32_t bg, const uint32_t* over) {
-  for (const GlyphImage::Tint& t : g.tints)
-    if (!t.pixels.empty() && t.source == src && t.background == bg) return t.pixels.data();
-  GlyphImage::Tint& t = g.tints[g.nextTint];
-  g.nextTint ^= 1;
-  if (t.pixels.empty()) c.bytes += g.coverage.size() * sizeof(uint32_t);
-  t.pixels.resize(g.coverage.size());
-  for (size_t i = 0; i < g.coverage.size(); ++i) t.pixels[i] = over[g.coverage[i]];
-  t.source = src, t.background = bg;
-  return t.pixels.data();
+// The glyph of character `ch` over the set's background.
+inline const uint32_t* Tinted(Cache& c, Cache::Tints& set, unsigned char ch, const GlyphImage& g, const uint32_t* over) {
+  std::vector<uint32_t>& t = set.byChar[ch];
+  if (__builtin_expect(!t.empty(), 1)) return t.data();
+  t.resize(g.coverage.size());
+  for (size_t i = 0; i < g.coverage.size(); ++i) t[i] = over[g.coverage[i]];
+  c.bytes += t.size() * sizeof(uint32_t);
+  return t.data();
 }
 
 }  // namespace
+
+void ForgetFontGlyphs(const RealizedFont* font) {
+  Cache& c = TheCache();
+  c.byChar.erase(font);
+  if (c.lastFont == font) c.lastFont = nullptr, c.lastByChar = nullptr;
+  for (Cache::Tints& t : c.tints) {
+    if (t.font != font) continue;
+    for (std::vector<uint32_t>& v : t.byChar) {
+      c.bytes -= std::min(c.bytes, v.size() * sizeof(uint32_t));
+      std::vector<uint32_t>().swap(v);
+    }
+    t.font = nullptr;
+  }
+  if (c.lastTints && !c.lastTints->font) c.lastTints = nullptr;
+}
 
 void UseGlyphCache(bool on) {
   Cache& c = TheCache();
@@ -397,8 +474,12 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   // The glyphs to composite (with coverage, meeting the clip) and their pens.
   static std::vector<const GlyphImage*> images;
   static std::vector<int> pens;
-  if (images.size() < text.size()) images.resize(text.size()), pens.resize(text.size());
+  static std::vector<unsigned char> chars;
+  if (images.size() < text.size()) images.resize(text.size()), pens.resize(text.size()), chars.resize(text.size());
   size_t n = 0;
+  // What the run may change: its glyphs' inked boxes (their padding gives every pixel back
+  // as it was), then within the clip.
+  int writtenLeft = INT_MAX, writtenTop = INT_MAX, writtenRight = INT_MIN, writtenBottom = INT_MIN;
   if (c.lastFont != &rf) {
     auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
     if (fresh) fontIt->second.fill(nullptr);
@@ -420,16 +501,20 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     unsigned char ch = static_cast<unsigned char>(text[i]);
     const GlyphImage* gp = byChar[ch];
     if (!gp) gp = byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
-    else ++c.stats.hits;
     const GlyphImage& g = *gp;
     if (g.uncached) return false;
     if (!g.coverage.empty() && pen + g.left < clipRight && pen + g.left + g.width > clipLeft) {
       images[n] = &g;
       pens[n] = pen;
+      chars[n] = ch;
       ++n;
+      const int gx = pen + g.left, gy = baseline + g.top;
+      writtenLeft = std::min(writtenLeft, gx), writtenTop = std::min(writtenTop, gy);
+      writtenRight = std::max(writtenRight, gx + g.inked), writtenBottom = std::max(writtenBottom, gy + g.height);
     }
-    inAdvances &= g.inkX1 >= 0 && g.inkX2 <= adv[i] * 256;
+    inAdvances &= g.advanceNeeded <= adv[i] * 256;
   }
+  c.stats.hits += n;  // glyphs placed from the cache
   bool overlap = false;
   if (!inAdvances) {
     int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
@@ -454,12 +539,23 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   auto pixel = [&](int px, int py) -> uint32_t& {
     return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * stride)[px];
   };
-  // The background guessed from a pixel under the first glyph, not yet drawn on, inside
-  // the clip: outside it may lie ink of what was drawn before (a text repainted from a
-  // changed character on). Pixels of any other colour take the general path; the guess
-  // decides only which path is fast.
-  uint32_t bg = 0;
-  for (size_t i = 0; i < n; ++i) {
+  cairo_surface_t* const target = dc.target->surface;
+  Box written{writtenLeft, writtenTop, writtenRight, writtenBottom};
+  Box clipExtents = boxes[0];
+  for (const Box& b : boxes)
+    clipExtents = {std::min(clipExtents.left, b.left), std::min(clipExtents.top, b.top),
+                   std::max(clipExtents.right, b.right), std::max(clipExtents.bottom, b.bottom)};
+  written = Meet(written, clipExtents);
+  // Over a solid fill known to lie under all of it, the glyphs' pixels over the fill's
+  // colour are the result: copied without reading what they go onto.
+  const SolidFill& solid = LastSolidFill();
+  const bool known = boxes.size() == 1 && (!overlap || n == 1) && solid.Knows(target, written);
+  // Otherwise the background guessed from a pixel under the first glyph, not yet drawn on,
+  // inside the clip: outside it may lie ink of what was drawn before (a text repainted
+  // from a changed character on). Pixels of any other colour take the general path; the
+  // guess decides only which path is fast.
+  uint32_t bg = known ? solid.pixel : 0;
+  for (size_t i = 0; !known && i < n; ++i) {
     const GlyphImage& g = *images[i];
     if (g.coverage.empty()) continue;
     int gx = pens[i] + g.left, gy = baseline + g.top;
@@ -477,6 +573,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   }
   static OverTables overTables;
   const uint32_t* over = overTables.For(src, bg, in);
+  Cache::Tints& tints = c.TintsFor(&rf, src, bg);
   // Composites a coverage box (mx, my the surface position of its first byte).
   // `tint`, when given, is the box over the background.
   const Box& only = boxes[0];
@@ -506,11 +603,34 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       }
     }
   };
-  if (!overlap || n == 1) {
+  if (known) {
+    ++c.stats.knownRuns;
+    // Left of `inkedRight` lie pixels this run's glyphs have inked already (neighbours
+    // sharing a column): a glyph reaching there is composited over what it finds.
+    int inkedRight = INT_MIN;
+    for (size_t i = 0; i < n; ++i) {
+      const GlyphImage& g = *images[i];
+      const uint32_t* tint = Tinted(c, tints, chars[i], g, over);
+      const int mx = pens[i] + g.left, my = baseline + g.top;
+      if (mx < inkedRight) {
+        composite(g.coverage.data(), tint, mx, my, g.width, g.height, g.inked);
+      } else {
+        // The padding too where it lies within the known box (a width the copy knows),
+        // else the inked columns alone.
+        const int right = mx + g.width <= written.right ? mx + g.width : mx + g.inked;
+        const int l = std::max(only.left, mx), t = std::max(only.top, my), r = std::min(only.right, right),
+                  b = std::min(only.bottom, my + g.height);
+        if (l < r && t < b)
+          CopyBox(reinterpret_cast<uint8_t*>(&pixel(l, t)), stride, tint + static_cast<size_t>(t - my) * g.width + (l - mx),
+                  g.width, r - l, b - t);
+      }
+      inkedRight = std::max(inkedRight, mx + g.inked);
+    }
+  } else if (!overlap || n == 1) {
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
       if (g.coverage.empty()) continue;
-      composite(g.coverage.data(), Tinted(c, g, src, bg, over), pens[i] + g.left, baseline + g.top, g.width,
+      composite(g.coverage.data(), Tinted(c, tints, chars[i], g, over), pens[i] + g.left, baseline + g.top, g.width,
                 g.height, g.inked);
     }
   } else {
@@ -535,6 +655,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
     composite(mask.data(), nullptr, e.left, e.top, mw, mh, mw);
   }
+  NoteRunWritten(target, written);
   return true;
 }
 

@@ -94,6 +94,37 @@ uint8_t* BeginRasterWrite(const Pixels& px);  // its pixels, ready to write
 void SettleRasterWrites();
 void ForgetRasterWrites(cairo_surface_t* surface);
 
+// The last solid fill of one box on a raster surface, for the text drawn onto it next (a
+// cell's text after its line's fill): where it is known, a glyph run copies its glyphs'
+// pixels over that colour without reading the destination first.
+// Invariant: while `surface` is set, every pixel of `box` outside the `written` boxes
+// holds `pixel`. Only solid fills and cached glyph runs write without ending it; every
+// other write ends it before anything can rely on it (SettleRasterWrites comes before
+// cairo draws on a surface, MarkDirty after pixels written by hand, ForgetRasterWrites
+// and the surface's destruction before its memory is used again); a glyph run adds the
+// box it wrote to `written`, and when those are full the record ends.
+struct SolidFill {
+  cairo_surface_t* surface = nullptr;
+  Box box{0, 0, 0, 0};
+  uint32_t pixel = 0;
+  int writtenCount = 0;
+  std::array<Box, 32> written{};
+  // True when every pixel of `b` on `s` is known to hold `pixel`.
+  bool Knows(const cairo_surface_t* s, const Box& b) const {
+    if (s != surface || b.left < box.left || b.top < box.top || b.right > box.right || b.bottom > box.bottom)
+      return false;
+    for (int i = 0; i < writtenCount; ++i) {
+      const Box& w = written[static_cast<size_t>(i)];
+      if (w.left < b.right && b.left < w.right && w.top < b.bottom && b.top < w.bottom) return false;
+    }
+    return true;
+  }
+};
+const SolidFill& LastSolidFill();
+void NoteSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel);
+void NoteRunWritten(cairo_surface_t* surface, const Box& box);  // a glyph run's pixels
+void EndSolidFill();
+
 // ---- GDI objects ----
 enum class Kind : uint8_t { Pen = OBJ_PEN, Brush = OBJ_BRUSH, Font = OBJ_FONT, Bitmap = OBJ_BITMAP,
                             Region = OBJ_REGION, Palette = OBJ_PAL };
@@ -243,9 +274,10 @@ struct Dc {
   // The font last realised for this DC and what it was realised for, and the
   // font last set on the vector context: text runs in a row skip both steps.
   const RealizedFont* realized = nullptr;
+  std::shared_ptr<const RealizedFont> realizedHeld;  // kept while this DC uses it
   uint64_t realizedSerial = 0;
   int realizedWex = 0, realizedVex = 0, realizedWey = 0, realizedVey = 0;
-  const RealizedFont* vectorFont = nullptr;
+  uint64_t vectorFont = 0;  // the `serial` of that font, 0 for none
   ~Dc();
 };
 
@@ -379,8 +411,15 @@ struct RealizedFont {
   int underlinePos = 0, underlineThickness = 1, strikePos = 0;
   cairo_font_face_t* cairoFace = nullptr;
   bool device = false;  // the text printer's one fixed cell font
+  uint64_t serial = 0;  // one for each font realised in the process, never used again
 };
+// The DC's font realised for its device and mapping. Fonts are kept for the process up to
+// kRealizedFontsKept, the least recently realised let go first (a DC holds its own).
+constexpr size_t kRealizedFontsKept = 64;
 const RealizedFont& Realize(Dc& dc);
+size_t RealizedFontsHeld();  // in the font cache
+// What the glyph cache holds of a font, let go as the font goes.
+void ForgetFontGlyphs(const RealizedFont* font);
 // Draws text on a DC at device advances; used by ExtTextOut and the text printer.
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
                   std::string_view text, const std::vector<int>& devAdvances, uint32_t color);
@@ -393,6 +432,7 @@ constexpr size_t kGlyphCacheBytes = 8u << 20;  // coverage kept before the cache
 struct GlyphCacheStats {
   size_t glyphs = 0, bytes = 0;
   uint64_t hits = 0, misses = 0, flushes = 0;
+  uint64_t knownRuns = 0;  // runs copied over a solid fill known to lie under them
 };
 GlyphCacheStats GlyphCacheNow();
 void UseGlyphCache(bool on);  // off: every run through cairo (comparisons); empties the cache

@@ -30,11 +30,53 @@ uint32_t* Pixels::Row(int y) const {
   return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) + y * Stride());
 }
 int Pixels::Stride() const { return cairo_image_surface_get_stride(surface); }
-void Pixels::MarkDirty() const { cairo_surface_mark_dirty(surface); }
+void Pixels::MarkDirty() const {
+  if (LastSolidFill().surface == surface) EndSolidFill();
+  cairo_surface_mark_dirty(surface);
+}
 
 namespace {
 cairo_surface_t* openForWrites = nullptr;  // flushed, its writes not yet marked
+SolidFill solidFill;
+const cairo_user_data_key_t kSolidFillKey{};
+cairo_surface_t* watchedSurface = nullptr;  // the one surface whose destruction ends the record
+void SurfaceGone(void* surface) {
+  if (watchedSurface == surface) watchedSurface = nullptr;
+  if (solidFill.surface == surface) EndSolidFill();
+}
 }  // namespace
+
+const SolidFill& LastSolidFill() { return solidFill; }
+
+void NoteSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel) {
+  if (watchedSurface != surface) {
+    // Told when the surface goes, so that a new one at its address is not taken for it.
+    // Taking the hook off the surface watched before calls it: that record ends.
+    if (watchedSurface) cairo_surface_set_user_data(watchedSurface, &kSolidFillKey, nullptr, nullptr);
+    watchedSurface = nullptr;
+    EndSolidFill();
+    if (cairo_surface_set_user_data(surface, &kSolidFillKey, surface, SurfaceGone) != CAIRO_STATUS_SUCCESS) return;
+    watchedSurface = surface;
+  }
+  solidFill.surface = surface;
+  solidFill.box = box;
+  solidFill.pixel = pixel;
+  solidFill.writtenCount = 0;
+}
+
+void NoteRunWritten(cairo_surface_t* surface, const Box& b) {
+  SolidFill& f = solidFill;
+  if (f.surface != surface || b.Empty() || b.right <= f.box.left || b.left >= f.box.right ||
+      b.bottom <= f.box.top || b.top >= f.box.bottom)
+    return;
+  if (f.writtenCount == static_cast<int>(f.written.size())) return EndSolidFill();
+  f.written[static_cast<size_t>(f.writtenCount++)] = b;
+}
+
+void EndSolidFill() {
+  solidFill.surface = nullptr;
+  solidFill.writtenCount = 0;
+}
 
 uint8_t* BeginRasterWrite(const Pixels& px) {
   if (openForWrites != px.surface) {
@@ -46,12 +88,14 @@ uint8_t* BeginRasterWrite(const Pixels& px) {
 }
 
 void SettleRasterWrites() {
+  EndSolidFill();  // cairo may draw on any surface next
   if (!openForWrites) return;
   cairo_surface_mark_dirty(openForWrites);
   openForWrites = nullptr;
 }
 
 void ForgetRasterWrites(cairo_surface_t* surface) {
+  if (solidFill.surface == surface) EndSolidFill();
   if (openForWrites == surface) openForWrites = nullptr;
 }
 

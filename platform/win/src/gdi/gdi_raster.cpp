@@ -226,6 +226,12 @@ void FillBoxSolid(Dc& dc, const Box& b, uint32_t pixel) {
   if (boxes.empty()) return;
   FillBoxesConstant(BeginRasterWrite(*dc.target), cairo_image_surface_get_stride(dc.target->surface), boxes.data(),
                     boxes.size(), pixel);
+  // The text drawn next over the fill (its largest box, when the clip cut it into more).
+  const Box* largest = &boxes[0];
+  for (const Box& k : boxes)
+    if (int64_t(k.right - k.left) * (k.bottom - k.top) > int64_t(largest->right - largest->left) * (largest->bottom - largest->top))
+      largest = &k;
+  NoteSolidFill(dc.target->surface, *largest, pixel);
 }
 
 void FillBoxRop(Dc& dc, const Box& b, const BrushSource& src, uint8_t rop) {
