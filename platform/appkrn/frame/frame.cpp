@@ -352,6 +352,12 @@ void RowDisplayText(const Kernel& k, std::string& out) {
   }
 }
 
+// A fixed text is mostly what the box's text holds already (the box laid out two
+// refreshes ago, whose storage the layout reuses).
+void SetText(std::string& out, std::string_view text) {
+  if (out != text) out = text;
+}
+
 void IndicatorText(const Kernel& k, WORD bit, std::string& out) {
   switch (bit) {
     case STATIND_ROWS:
@@ -360,13 +366,13 @@ void IndicatorText(const Kernel& k, WORD bit, std::string& out) {
       RowDisplayText(k, out);
       return;
     case STATIND_BACKFETCH:
-      out = Texts().fetching;
+      SetText(out, Texts().fetching);
       return;
     case STATIND_LOCKSFREE:
-      out = Texts().noLocks;
+      SetText(out, Texts().noLocks);
       return;
     case STATIND_OUTOFDATE:
-      out = Texts().outOfDate;
+      SetText(out, Texts().outOfDate);
       return;
   }
   out.clear();
@@ -661,7 +667,7 @@ void PaintStatusLine(HWND hwnd) {
   // the whole line draws every box as it is now.
   RECT rc, update;
   GetClientRect(hwnd, &rc);
-  if (!GetUpdateRect(hwnd, &update, FALSE) || EqualRect(&update, &rc)) RefreshStatusBoxes(hwnd, false);
+  if (!GetUpdateRect(hwnd, &update, FALSE) || SameRect(update, rc)) RefreshStatusBoxes(hwnd, false);
   else if (g_statusStale) RefreshStatusBoxes(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -684,13 +690,13 @@ void PaintStatusLine(HWND hwnd) {
   }
   DWORD now = GetTickCount();
   StatusMeasureDc();  // the font's height
+  const RECT& paint = ps.rcPaint;
   for (const StatusBox& b : g_statusBoxes) {
-    RECT overlap;
-    if (!IntersectRect(&overlap, &b.box, &ps.rcPaint)) continue;
+    if (!(b.box.left < paint.right && paint.left < b.box.right && b.box.top < paint.bottom && paint.top < b.box.bottom))
+      continue;
     g_statusPainted[StatusBoxKind(b.bit)] = {true, now};
     // Inside the border only (the text changed in place), the border would be clipped away.
-    RECT inner = b.box;
-    InflateRect(&inner, -1, -1);
+    const RECT inner = Inside(b.box);
     if (!(ps.rcPaint.left >= inner.left && ps.rcPaint.top >= inner.top && ps.rcPaint.right <= inner.right &&
           ps.rcPaint.bottom <= inner.bottom)) {
       HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));

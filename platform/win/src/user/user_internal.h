@@ -230,6 +230,9 @@ struct UserState {
 
   std::vector<std::unique_ptr<Hook>> hooks;
   HandleTable<HHOOK, Hook> hookHandles;
+  // Hooks set and not removed, by type (WH_MSGFILTER..WH_DEBUG): every message sent or
+  // retrieved asks whether there are any.
+  int liveHooks[WH_DEBUG - WH_MSGFILTER + 1] = {};
 
   MSG lastMessage = {};
   int sendDepth = 0;
@@ -346,7 +349,9 @@ LONG TokenFromProc(WNDPROC proc);
 void RemoveWindowMessages(HWND hwnd);
 void KillWindowTimers(HWND hwnd);
 LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam);
-bool HasHooks(int type);
+inline bool HasHooks(int type) {
+  return type >= WH_MSGFILTER && type <= WH_DEBUG && State().liveHooks[type - WH_MSGFILTER] > 0;
+}
 
 // Focus and activation
 void ActivateWindow(HWND hwnd, int how);
