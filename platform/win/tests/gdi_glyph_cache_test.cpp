@@ -274,6 +274,8 @@ TEST(GdiGlyphCache, TextOverAKnownFillIsWhatCairoDraws) {
        {{8, 2, kText}}, false, 1},
       {"no fill", {0, 0, 0, 0}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{8, 2, kText}}, false, 0},
       {"ink reaching out of its advance", {0, 0, kW, 30}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{8, 2, "Wyj fi AV"}}, false, -1},
+      {"a cell's ink reaching out of its advance", {0, 0, kW, 20}, 0, TRANSPARENT, ETO_CLIPPED, {5, 0, 300, 19},
+       {{8, 2, "W4 Wyj fi AV"}}, false, -1},
   };
   const COLORREF colours[][2] = {{RGB(255, 255, 255), RGB(0, 0, 0)}, {RGB(0, 0, 128), RGB(255, 255, 0)},
                                  {RGB(244, 240, 232), RGB(200, 16, 99)}};

@@ -380,6 +380,33 @@ inline void TintBox(uint8_t* dst, ptrdiff_t stride, const uint8_t* m, const uint
     TintRow(reinterpret_cast<uint32_t*>(dst), m, tint, visible, bg, in, src);
 }
 
+// One glyph of a run onto a single clip box `only` known to hold the background but for
+// what the run has inked left of `inkedRight`: copied where nothing is inked, composited
+// over what it finds where a neighbour shares its columns. `knownRight`: where the known
+// pixels end (the padding of a glyph within it is copied too, a width the copy knows).
+inline void PutKnownGlyph(uint8_t* base, ptrdiff_t stride, const Box& only, int surfaceW, int knownRight,
+                          const GlyphImage& g, const uint32_t* tint, int mx, int my, int& inkedRight, uint32_t bg,
+                          const uint32_t* in, uint32_t src) {
+  const int t = std::max(only.top, my), b = std::min(only.bottom, my + g.height);
+  const int l = std::max(only.left, mx);
+  int r = std::min(only.right, mx + g.width <= knownRight ? mx + g.width : mx + g.inked);
+  const bool overInk = mx < inkedRight;
+  inkedRight = std::max(inkedRight, mx + g.inked);
+  if (overInk) {
+    // As the general path: a box cut only in its padding is composited whole.
+    r = std::min(only.right, mx + g.width);
+    if (r < mx + g.width && mx + g.inked <= only.right && mx + g.width <= surfaceW) r = mx + g.width;
+    if (l >= r || t >= b) return;
+    const size_t at = static_cast<size_t>(t - my) * g.width + (l - mx);
+    TintBox(base + static_cast<ptrdiff_t>(t) * stride + static_cast<ptrdiff_t>(l) * 4, stride, g.coverage.data() + at,
+            tint + at, g.width, r - l, b - t, bg, in, src);
+    return;
+  }
+  if (l >= r || t >= b) return;
+  CopyBox(base + static_cast<ptrdiff_t>(t) * stride + static_cast<ptrdiff_t>(l) * 4, stride,
+          tint + static_cast<size_t>(t - my) * g.width + (l - mx), g.width, r - l, b - t);
+}
+
 // The source over one background colour through each coverage value: text on a plain
 // fill (nearly every pixel under a run) is a look-up. A few colour pairs are kept, for
 // tables whose columns and selected rows alternate them.
@@ -505,6 +532,68 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   const GlyphImage** const placed = images.data();
   int* const placedPens = pens.data();
   unsigned char* const placedChars = chars.data();
+  // A run whose one clip box lies wholly on a known fill (a cell's text after its line's
+  // fill) goes in one pass, each glyph copied as it is placed. Should a glyph reach out of
+  // its advance (cairo then tests the run for overlapping ink), the box gets the fill's
+  // colour back, which it held before, and the run is drawn by the passes below.
+  static SourceTable table;
+  static OverTables overTables;
+  const SolidFill& solid = LastSolidFill();
+  if (rowKept && boxes.size() == 1 && solid.Knows(dc.target->surface, boxes[0])) {
+    const Box& only = boxes[0];
+    const uint32_t src = 0xFF000000u | (color & 0xFFFFFF), bg = solid.pixel;
+    const uint32_t* in = table.For(src);
+    const uint32_t* over = overTables.For(src, bg, in);
+    Cache::Tints& tints = c.TintsFor(&rf, src, bg);
+    uint8_t* const base = BeginRasterWrite(*dc.target);
+    const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
+    int inkedRight = INT_MIN;
+    size_t drawn = 0;
+    bool fits = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const int p = pen, a = advances[i];
+      pen += a;
+      if (__builtin_expect(p < penLow || p > penHigh, 0)) {
+        if (a < 0) {
+          fits = false;
+          break;
+        }
+        continue;
+      }
+      const unsigned char ch = chs[i];
+      const GlyphImage* gp = byChar[ch];
+      if (__builtin_expect(!gp, 0)) {
+        gp = &Lookup(c, rf, rf.glyph[ch]);
+        if (gp->uncached) {
+          fits = false;
+          break;
+        }
+        byChar[ch] = gp;
+      }
+      const GlyphImage& g = *gp;
+      if (g.advanceNeeded > a * 256) {
+        fits = false;
+        break;
+      }
+      const int gx = p + g.left;
+      if (gx < clipRight && gx + g.width > clipLeft && g.width > 0) {
+        PutKnownGlyph(base, stride, only, surfaceW, only.right, g, Tinted(c, tints, ch, g, over), gx, baseline + g.top,
+                      inkedRight, bg, in, src);
+        ++drawn;
+      }
+    }
+    if (fits) {
+      c.stats.hits += drawn;
+      ++c.stats.knownRuns;
+      if (drawn) NoteRunWritten(dc.target->surface, only);
+      return true;
+    }
+    if (drawn) {
+      for (int y = only.top; y < only.bottom; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(base + y * stride) + only.left, only.right - only.left, bg);
+    }
+    pen = x;
+  }
   for (size_t i = 0, count = rowKept ? text.size() : 0; i < count; ++i) {
     const int p = pen, a = advances[i];
     pen += a;
@@ -545,7 +634,6 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
   }
   if (!n) return true;
-  static SourceTable table;
   // The source over the destination through the coverage, as pixman's solid-over-A8
   // path does it.
   const uint32_t src = 0xFF000000u | (color & 0xFFFFFF);
@@ -577,7 +665,6 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   // Over a solid fill known to lie under all of it (the whole clip, as under a cell's text,
   // or else the glyphs' ink), the glyphs' pixels over the fill's colour are the result:
   // copied without reading what they go onto.
-  const SolidFill& solid = LastSolidFill();
   bool known = false;
   if (boxes.size() == 1 && (!overlap || n == 1) && solid.surface == target) {
     known = solid.Knows(target, written);
@@ -604,7 +691,6 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     bg = pixel(std::clamp(gx, 0, surfaceW - 1), std::clamp(gy, 0, surfaceH - 1));
     break;
   }
-  static OverTables overTables;
   const uint32_t* over = overTables.For(src, bg, in);
   Cache::Tints& tints = c.TintsFor(&rf, src, bg);
   // Composites a coverage box (mx, my the surface position of its first byte).
@@ -643,21 +729,8 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     int inkedRight = INT_MIN;
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
-      const uint32_t* tint = Tinted(c, tints, chars[i], g, over);
-      const int mx = pens[i] + g.left, my = baseline + g.top;
-      if (mx < inkedRight) {
-        composite(g.coverage.data(), tint, mx, my, g.width, g.height, g.inked);
-      } else {
-        // The padding too where it lies within the known box (a width the copy knows),
-        // else the inked columns alone.
-        const int right = mx + g.width <= written.right ? mx + g.width : mx + g.inked;
-        const int l = std::max(only.left, mx), t = std::max(only.top, my), r = std::min(only.right, right),
-                  b = std::min(only.bottom, my + g.height);
-        if (l < r && t < b)
-          CopyBox(reinterpret_cast<uint8_t*>(&pixel(l, t)), stride, tint + static_cast<size_t>(t - my) * g.width + (l - mx),
-                  g.width, r - l, b - t);
-      }
-      inkedRight = std::max(inkedRight, mx + g.inked);
+      PutKnownGlyph(base, stride, only, surfaceW, written.right, g, Tinted(c, tints, chars[i], g, over), pens[i] + g.left,
+                    baseline + g.top, inkedRight, bg, in, src);
     }
   } else if (!overlap || n == 1) {
     for (size_t i = 0; i < n; ++i) {
