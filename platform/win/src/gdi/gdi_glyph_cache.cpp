@@ -332,9 +332,25 @@ inline void CopyRowsOf(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst) + g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src) + g));
 }
 #endif
-inline void CopyBox(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* __restrict src, int pitch, int cols, int h) {
 #if defined(__SSE2__)
-  if (cols == pitch) {
+// The same for widths that are no whole number of groups: the last group overlaps the one
+// before it (`cols` > 4).
+template <int kGroups>
+inline void CopyRowsOverlapping(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* __restrict src, int pitch,
+                                int cols, int h) {
+  const int last = cols - 4;
+  for (; h > 0; --h, dst += stride, src += pitch) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(dst);
+    for (int g = 0; g < kGroups - 1; ++g)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src) + g));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + last)));
+  }
+}
+#endif
+[[gnu::always_inline]] inline void CopyBox(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* __restrict src,
+                                           int pitch, int cols, int h) {
+#if defined(__SSE2__)
+  if (cols % 4 == 0 && cols <= 16) {
     switch (cols) {
       case 4: return CopyRowsOf<1>(dst, stride, src, pitch, h);
       case 8: return CopyRowsOf<2>(dst, stride, src, pitch, h);
@@ -342,6 +358,12 @@ inline void CopyBox(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* _
       case 16: return CopyRowsOf<4>(dst, stride, src, pitch, h);
       default: break;
     }
+  }
+  switch ((cols + 3) / 4) {
+    case 2: return CopyRowsOverlapping<2>(dst, stride, src, pitch, cols, h);
+    case 3: return CopyRowsOverlapping<3>(dst, stride, src, pitch, cols, h);
+    case 4: return CopyRowsOverlapping<4>(dst, stride, src, pitch, cols, h);
+    default: break;
   }
   if (cols >= 4) {
     // Four pixels a store, the tail by a last store overlapping the one before.
@@ -380,19 +402,19 @@ inline void TintBox(uint8_t* dst, ptrdiff_t stride, const uint8_t* m, const uint
     TintRow(reinterpret_cast<uint32_t*>(dst), m, tint, visible, bg, in, src);
 }
 
-// One glyph of a run onto a single clip box `only` known to hold the background but for
-// what the run has inked left of `inkedRight`: copied where nothing is inked, composited
-// over what it finds where a neighbour shares its columns. `knownRight`: where the known
-// pixels end (the padding of a glyph within it is copied too, a width the copy knows).
-inline void PutKnownGlyph(uint8_t* base, ptrdiff_t stride, const Box& only, int surfaceW, int knownRight,
+// One glyph of a run onto a single clip box `only`, where `known` (within it) holds the
+// background but for what the run has inked left of `inkedRight`: copied where it lies in
+// `known` away from that ink, else composited over what it finds. The padding of a glyph
+// within `known` is copied too (a width the copy knows).
+[[gnu::always_inline]] inline void PutKnownGlyph(uint8_t* base, ptrdiff_t stride, const Box& only, int surfaceW, const Box& known,
                           const GlyphImage& g, const uint32_t* tint, int mx, int my, int& inkedRight, uint32_t bg,
                           const uint32_t* in, uint32_t src) {
   const int t = std::max(only.top, my), b = std::min(only.bottom, my + g.height);
   const int l = std::max(only.left, mx);
-  int r = std::min(only.right, mx + g.width <= knownRight ? mx + g.width : mx + g.inked);
-  const bool overInk = mx < inkedRight;
+  int r = std::min(only.right, mx + g.width <= known.right ? mx + g.width : mx + g.inked);
+  const bool copy = mx >= inkedRight && l >= known.left && r <= known.right && t >= known.top && b <= known.bottom;
   inkedRight = std::max(inkedRight, mx + g.inked);
-  if (overInk) {
+  if (!copy) {
     // As the general path: a box cut only in its padding is composited whole.
     r = std::min(only.right, mx + g.width);
     if (r < mx + g.width && mx + g.inked <= only.right && mx + g.width <= surfaceW) r = mx + g.width;
@@ -577,7 +599,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       }
       const int gx = p + g.left;
       if (gx < clipRight && gx + g.width > clipLeft && g.width > 0) {
-        PutKnownGlyph(base, stride, only, surfaceW, only.right, g, Tinted(c, tints, ch, g, over), gx, baseline + g.top,
+        PutKnownGlyph(base, stride, only, surfaceW, only, g, Tinted(c, tints, ch, g, over), gx, baseline + g.top,
                       inkedRight, bg, in, src);
         ++drawn;
       }
@@ -665,10 +687,18 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   // Over a solid fill known to lie under all of it (the whole clip, as under a cell's text,
   // or else the glyphs' ink), the glyphs' pixels over the fill's colour are the result:
   // copied without reading what they go onto.
+  // Or where it lies under part of the clip (the box a text drawn before was erased by):
+  // glyphs wholly inside that part are copied, the others composited.
   bool known = false;
+  Box knownBox{0, 0, 0, 0};
   if (boxes.size() == 1 && (!overlap || n == 1) && solid.surface == target) {
-    known = solid.Knows(target, written);
-    if (!known) closeWritten(), known = solid.Knows(target, written);
+    knownBox = Meet(boxes[0], solid.box);
+    known = !knownBox.Empty() && solid.Knows(target, knownBox);
+    if (!known) {
+      closeWritten();
+      knownBox = Meet(written, solid.box);
+      known = !knownBox.Empty() && solid.Knows(target, knownBox);
+    }
   }
   // Otherwise the background guessed from a pixel under the first glyph, not yet drawn on,
   // inside the clip: outside it may lie ink of what was drawn before (a text repainted
@@ -729,7 +759,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     int inkedRight = INT_MIN;
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
-      PutKnownGlyph(base, stride, only, surfaceW, written.right, g, Tinted(c, tints, chars[i], g, over), pens[i] + g.left,
+      PutKnownGlyph(base, stride, only, surfaceW, knownBox, g, Tinted(c, tints, chars[i], g, over), pens[i] + g.left,
                     baseline + g.top, inkedRight, bg, in, src);
     }
   } else if (!overlap || n == 1) {
@@ -761,7 +791,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
     composite(mask.data(), nullptr, e.left, e.top, mw, mh, mw);
   }
-  if (solid.surface == target && !known && !writtenClose) closeWritten();
+  if (solid.surface == target && !writtenClose) closeWritten();
   NoteRunWritten(target, written);
   return true;
 }
