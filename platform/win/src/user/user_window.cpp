@@ -771,7 +771,7 @@ static std::string PropName(LPCSTR name) {
   return "#" + std::to_string(atom);
 }
 
-static Property* FindProp(Window* w, const std::string& name) {
+static Property* FindProp(Window* w, std::string_view name) {
   for (auto& p : w->props)
     if (EqualNoCase(p.name, name)) return &p;
   return nullptr;
@@ -797,7 +797,7 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
 HANDLE GetProp(HWND hwnd, LPCSTR name) {
   Window* w = GetWindowPtr(hwnd);
   if (!w || !name) return nullptr;
-  Property* p = FindProp(w, PropName(name));
+  Property* p = IS_INTRESOURCE(name) ? FindProp(w, PropName(name)) : FindProp(w, name);
   return p ? p->data : nullptr;
 }
 
