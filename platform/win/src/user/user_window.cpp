@@ -25,28 +25,6 @@
 
 namespace win::detail {
 
-RECT Rect::ToRECT() const {
-  RECT r;
-  r.left = static_cast<SHORT>(left);
-  r.top = static_cast<SHORT>(top);
-  r.right = static_cast<SHORT>(right);
-  r.bottom = static_cast<SHORT>(bottom);
-  return r;
-}
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.Empty()) return {};
-  return r;
-}
-
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
 
 static LRESULT CALLBACK DesktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ERASEBKGND) return 1;
