@@ -252,48 +252,99 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefFrameProc(hwnd, k.client, msg, wParam, lParam);
 }
 
-// The kernel's row texts hold %ld conversions only: they are formatted here without
-// printf's machinery (most of what a row counter's refresh cost), as snprintf into the
-// kernel's 80-byte buffer would; a text with any other conversion goes to snprintf.
-void FormatRowText(std::string& out, const char* format, long first, long second) {
-  out.clear();
-  const long values[] = {first, second};
-  size_t used = 0;
-  for (const char* p = format; *p; ++p) {
+}  // namespace
+
+RowText MakeRowText(const char* text) {
+  RowText t;
+  bool refused = false;
+  for (const char* p = text; *p; ++p) {
     if (*p != '%') {
-      const char* end = strchrnul(p, '%');  // the words up to the next value, at once
-      out.append(p, end);
+      const char* end = strchrnul(p, '%');  // the words up to the next conversion, at once
+      t.words.append(p, static_cast<size_t>(end - p));
       p = end - 1;
-    } else if (p[1] == '%') {
-      out += '%';
-      ++p;
-    } else if (p[1] == 'l' && p[2] == 'd' && used < 2) {
-      char digits[24];
-      out.append(digits, std::to_chars(digits, digits + sizeof digits, values[used++]).ptr);
-      p += 2;
-    } else {
-      char text[80] = {};
-      snprintf(text, sizeof text, format, first, second);
-      out = text;
-      return;
+      continue;
     }
+    if (p[1] == '%') {
+      t.words += '%';
+      ++p;
+      continue;
+    }
+    const size_t length = p[1] == 'l' ? 3 : 2;
+    const char kind = p[length - 1];
+    if ((kind == 'd' || kind == 'i') && t.count < 2) {
+      t.values[t.count] = {t.words.size(), t.count};
+      ++t.count;
+      p += length - 1;
+      continue;
+    }
+    // Not a row value: kept as written, never handed to a formatter.
+    refused = true;
+    t.words += '%';
   }
-  if (out.size() > 79) out.resize(79);
+  if (refused)
+    LogNote(std::string("a row display text holds a conversion other than its two numbers, shown as written: ") + text);
+  return t;
 }
 
-void RowDisplayText(std::string& out) {
-  Kernel& k = K();
+void FormRowText(std::string& out, const RowText& text, long first, long second) {
+  constexpr size_t kMost = 79;
+  char buffer[kMost + 2 * 24];
+  const long values[] = {first, second};
+  const char* words = text.words.data();
+  size_t n = 0, taken = 0;
+  for (int i = 0; i < text.count && n < kMost; ++i) {
+    const RowText::Value& v = text.values[i];
+    const size_t part = std::min(v.at - taken, kMost - n);
+    std::memcpy(buffer + n, words + taken, part);
+    n += part;
+    taken = v.at;
+    if (n < kMost) n = static_cast<size_t>(std::to_chars(buffer + n, buffer + sizeof buffer, values[v.which]).ptr - buffer);
+  }
+  if (n < kMost) {
+    const size_t part = std::min(text.words.size() - taken, kMost - n);
+    std::memcpy(buffer + n, words + taken, part);
+    n += part;
+  }
+  out.assign(buffer, std::min(n, kMost));
+}
+
+namespace {
+
+// The kernel's texts the status line shows, taken from the resources once: a row is
+// shown for every row a document fetches.
+struct StatusTexts {
+  HINSTANCE module = nullptr;
+  RowText counting, rows, rowNone, rowOf;
+  std::string_view fetching, noLocks, outOfDate;
+};
+const StatusTexts& Texts() {
+  static auto& t = *new StatusTexts;
+  if (t.module != KernelInstance() || !t.module) {
+    t.module = KernelInstance();
+    t.counting = MakeRowText(KrnText(IDS_KRN_COUNTING));
+    t.rows = MakeRowText(KrnText(IDS_KRN_ROWS));
+    t.rowNone = MakeRowText(KrnText(IDS_KRN_ROWNONE));
+    t.rowOf = MakeRowText(KrnText(IDS_KRN_ROWOF));
+    t.fetching = KrnText(IDS_KRN_FETCHING);
+    t.noLocks = KrnText(IDS_KRN_NOLOCKS);
+    t.outOfDate = KrnText(IDS_KRN_OUTOFDATE);
+  }
+  return t;
+}
+
+void RowDisplayText(const Kernel& k, std::string& out) {
+  const StatusTexts& t = Texts();
   long a = static_cast<long>(k.rowA), b = static_cast<long>(k.rowB);
   switch (k.rowMode) {
     case 1:
-      FormatRowText(out, KrnText(IDS_KRN_COUNTING), b, 0);
+      FormRowText(out, t.counting, b, 0);
       break;
     case 2:
-      FormatRowText(out, KrnText(IDS_KRN_ROWS), b, 0);
+      FormRowText(out, t.rows, b, 0);
       break;
     case 3:
-      if (a < 0) FormatRowText(out, KrnText(IDS_KRN_ROWNONE), b, 0);
-      else FormatRowText(out, KrnText(IDS_KRN_ROWOF), a, b);
+      if (a < 0) FormRowText(out, t.rowNone, b, 0);
+      else FormRowText(out, t.rowOf, a, b);
       break;
     default:
       out.clear();
@@ -301,21 +352,27 @@ void RowDisplayText(std::string& out) {
   }
 }
 
-void IndicatorText(WORD bit, std::string& out) {
+// A fixed text is mostly what the box's text holds already (the box laid out two
+// refreshes ago, whose storage the layout reuses).
+void SetText(std::string& out, std::string_view text) {
+  if (out != text) out = text;
+}
+
+void IndicatorText(const Kernel& k, WORD bit, std::string& out) {
   switch (bit) {
     case STATIND_ROWS:
     case STATIND_ROWCOUNT:
     case STATIND_POSITION:
-      RowDisplayText(out);
+      RowDisplayText(k, out);
       return;
     case STATIND_BACKFETCH:
-      out = KrnText(IDS_KRN_FETCHING);
+      SetText(out, Texts().fetching);
       return;
     case STATIND_LOCKSFREE:
-      out = KrnText(IDS_KRN_NOLOCKS);
+      SetText(out, Texts().noLocks);
       return;
     case STATIND_OUTOFDATE:
-      out = KrnText(IDS_KRN_OUTOFDATE);
+      SetText(out, Texts().outOfDate);
       return;
   }
   out.clear();
@@ -342,14 +399,33 @@ void IndicatorText(WORD bit, std::string& out) {
 // change of place (a box appears, goes or changes width) waits as a whole for the boxes
 // it moves. The status text is not paced: it is written before work that blocks the
 // message loop and must show during it.
+// Where two texts differ: the characters they share at the start and, of the rest, at
+// the end.
+struct TextChange {
+  size_t prefix = 0, suffix = 0;
+};
+
 struct StatusBox {
   WORD bit = 0;
   std::string text;
   RECT box{};
-  bool operator==(const StatusBox& o) const {
-    return bit == o.bit && text == o.text && EqualRect(&box, &o.box);
-  }
+  bool ampersand = false;  // the text holds a '&': DrawText lays it out
+  // Against the box of the same kind laid out before (set by the layout, which compares
+  // the texts once for all that follows): whether there was one, whether its text is
+  // this one, where they differ and the widths of the differing characters, then and now.
+  bool hadOld = false;
+  bool sameText = false;
+  TextChange change;
+  int oldChangedWidth = 0, changedWidth = 0;
 };
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+RECT Inside(const RECT& r) {
+  return {static_cast<SHORT>(r.left + 1), static_cast<SHORT>(r.top + 1), static_cast<SHORT>(r.right - 1),
+          static_cast<SHORT>(r.bottom - 1)};
+}
 
 constexpr UINT WM_STATUS_REFRESH = WM_USER + 1;
 constexpr UINT kStatusFrameTimer = 2;
@@ -418,11 +494,8 @@ int StatusTextWidth(std::string_view text) {
   return width;
 }
 
-// Where two texts differ: the characters they share at the start and, of the rest, at
-// the end. The start is compared eight bytes at a time (a row counter's words).
-struct TextChange {
-  size_t prefix = 0, suffix = 0;
-};
+// Where two texts differ. The start is compared eight bytes at a time (a row counter's
+// words); equal texts share all of it.
 TextChange CompareTexts(std::string_view old, std::string_view now) {
   static_assert(std::endian::native == std::endian::little, "the first differing byte is the lowest");
   TextChange c;
@@ -445,18 +518,20 @@ TextChange CompareTexts(std::string_view old, std::string_view now) {
   return c;
 }
 
-// The width of a text that differs from `old` (of width `oldWidth`) by `change`: the
-// widths are sums of advances, so only the changed characters are measured.
-int ChangedTextWidth(std::string_view old, int oldWidth, std::string_view now, const TextChange& change) {
-  return oldWidth - StatusTextWidth(old.substr(change.prefix, old.size() - change.suffix - change.prefix)) +
-         StatusTextWidth(now.substr(change.prefix, now.size() - change.suffix - change.prefix));
+std::vector<StatusBox>::const_iterator FindStatusBox(const std::vector<StatusBox>& in, WORD bit) {
+  return std::find_if(in.begin(), in.end(), [&](const StatusBox& o) { return o.bit == bit; });
+}
+
+std::string_view ChangedPart(std::string_view text, const TextChange& change) {
+  return text.substr(change.prefix, text.size() - change.suffix - change.prefix);
 }
 
 // Right to left from the line's end, in kStatusBoxOrder; a box keeps the width of its
 // text when the text is the one already laid out, so a repeated text is not measured,
-// and a text changed in place measures only what changed. Every box is its text's width
-// and four pixels either side (ChangedTextArea relies on it). Made in a vector kept for
-// the next layout (it takes the boxes replaced), so a refresh allocates nothing.
+// and a text changed in place measures only what changed (widths are sums of advances).
+// Every box is its text's width and four pixels either side (ChangedTextArea relies on
+// it). Made in a vector kept for the next layout (it takes the boxes replaced), so a
+// refresh allocates nothing.
 std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
   static auto& boxes = *new std::vector<StatusBox>;
   Kernel& k = K();
@@ -469,57 +544,57 @@ std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
     if (boxes.size() == n) boxes.emplace_back();
     StatusBox& b = boxes[n++];
     b.bit = bit;
-    IndicatorText(bit, b.text);
-    int width = -1;
-    for (const StatusBox& old : g_statusBoxes) {
-      if (old.bit != bit) continue;
-      const int oldWidth = old.box.right - old.box.left;
-      width = old.text == b.text
-                  ? oldWidth
-                  : ChangedTextWidth(old.text, oldWidth - 8, b.text, CompareTexts(old.text, b.text)) + 8;
+    IndicatorText(k, bit, b.text);
+    b.ampersand = b.text.find('&') != std::string::npos;
+    auto old = FindStatusBox(g_statusBoxes, bit);
+    int width;
+    b.hadOld = old != g_statusBoxes.end();
+    if (b.hadOld) {
+      b.change = CompareTexts(old->text, b.text);
+      b.sameText = b.change.prefix == old->text.size() && b.change.prefix == b.text.size();
+      b.oldChangedWidth = b.sameText ? 0 : StatusTextWidth(ChangedPart(old->text, b.change));
+      b.changedWidth = b.sameText ? 0 : StatusTextWidth(ChangedPart(b.text, b.change));
+      width = old->box.right - old->box.left - b.oldChangedWidth + b.changedWidth;
+    } else {
+      b.sameText = false;
+      width = StatusTextWidth(b.text) + 8;
     }
-    if (width < 0) width = StatusTextWidth(b.text) + 8;
     ORVEK_INVARIANT(width == StatusTextWidth(b.text) + 8, "a box is its text's width and four either side");
-    SetRect(&b.box, x - width, rc.top + 1, x, rc.bottom - 1);
+    b.box = {static_cast<SHORT>(x - width), static_cast<SHORT>(rc.top + 1), static_cast<SHORT>(x),
+             static_cast<SHORT>(rc.bottom - 1)};
     x = b.box.left - 4;
   }
   boxes.resize(n);
   return boxes;
 }
 
-std::vector<StatusBox>::const_iterator FindStatusBox(const std::vector<StatusBox>& in, WORD bit) {
-  return std::find_if(in.begin(), in.end(), [&](const StatusBox& o) { return o.bit == bit; });
-}
-
 // Where a box's text changed in place, as far as its pixels can differ: from the first
 // character that differs to the last, each end widened by what a glyph's ink may reach
 // beyond its advance; where the rest of the text moves (the changed parts differ in
 // width), to the box's end. A row counter then repaints its last digits, not its words.
-// Inside the border in any case; all of the inside for a text DrawText lays out.
+// Inside the border in any case; all of the inside for a text DrawText lays out. `now`
+// was laid out against `old`.
 constexpr int kInkReach = 3;
 
 RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
-  RECT inner = now.box;
-  InflateRect(&inner, -1, -1);
-  if (old.text.find('&') != std::string::npos || now.text.find('&') != std::string::npos) return inner;
-  std::string_view oldText = old.text, nowText = now.text;
-  const TextChange change = CompareTexts(oldText, nowText);
-  const size_t prefix = change.prefix, suffix = change.suffix;
+  RECT inner = Inside(now.box);
+  if (old.ampersand || now.ampersand) return inner;
+  std::string_view nowText = now.text;
+  const size_t suffix = now.change.suffix;
   // The box is the text's width and four either side: the prefix's width is what is left
   // of it without the changed characters and the suffix, which are few.
   const int textLeft = now.box.left + 4;
-  const int nowChanged = StatusTextWidth(nowText.substr(prefix, nowText.size() - suffix - prefix));
+  const int nowChanged = now.changedWidth;
   const int prefixWidth =
       now.box.right - now.box.left - 8 - nowChanged - StatusTextWidth(nowText.substr(nowText.size() - suffix));
-  ORVEK_INVARIANT(prefixWidth == StatusTextWidth(nowText.substr(0, prefix)),
+  ORVEK_INVARIANT(prefixWidth == StatusTextWidth(nowText.substr(0, now.change.prefix)),
                   "a box is its text's width and four either side");
+  ORVEK_INVARIANT(old.text.size() >= now.change.prefix + suffix &&
+                      now.oldChangedWidth == StatusTextWidth(ChangedPart(old.text, now.change)),
+                  "the box was laid out against the one it replaces");
   int left = textLeft + prefixWidth - kInkReach;
   int right = inner.right;
-  if (suffix) {
-    int oldEnd = prefixWidth + StatusTextWidth(oldText.substr(prefix, oldText.size() - suffix - prefix));
-    int nowEnd = prefixWidth + nowChanged;
-    if (oldEnd == nowEnd) right = textLeft + nowEnd + kInkReach;  // the rest stays where it is
-  }
+  if (suffix && now.oldChangedWidth == nowChanged) right = textLeft + prefixWidth + nowChanged + kInkReach;  // the rest stays where it is
   RECT area = inner;
   area.left = static_cast<SHORT>(std::max<int>(inner.left, left));
   area.right = static_cast<SHORT>(std::min<int>(inner.right, right));
@@ -534,30 +609,17 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
   std::vector<StatusBox>& boxes = LayOutStatusBoxes(status);
   DWORD now = GetTickCount();
   bool inPlace = boxes.size() == g_statusBoxes.size();
-  DWORD wait = 0;
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    if (inPlace && (boxes[i].bit != g_statusBoxes[i].bit || !EqualRect(&boxes[i].box, &g_statusBoxes[i].box)))
-      inPlace = false;
-    auto old = FindStatusBox(g_statusBoxes, boxes[i].bit);
-    if (paceFrames && (old == g_statusBoxes.end() || !(*old == boxes[i])))
-      wait = std::max(wait, StatusFrameLeft(boxes[i].bit, now));
-  }
-  for (const StatusBox& old : g_statusBoxes)
-    if (paceFrames && FindStatusBox(boxes, old.bit) == boxes.end()) wait = std::max(wait, StatusFrameLeft(old.bit, now));
-  if (wait && !inPlace) {
-    // The boxes move: all of them wait for the latest of their frames.
-    g_statusStale = true;
-    ArmStatusFrameTimer(status, wait);
-    return;
-  }
+  for (size_t i = 0; inPlace && i < boxes.size(); ++i)
+    inPlace = boxes[i].bit == g_statusBoxes[i].bit && SameRect(boxes[i].box, g_statusBoxes[i].box);
   if (inPlace) {
     // Each box whose text changed: inside its border now, or when its frame has passed.
     for (size_t i = 0; i < boxes.size(); ++i) {
       StatusBox& now_ = boxes[i];
       const StatusBox& old = g_statusBoxes[i];
-      if (now_.text == old.text) continue;
+      if (now_.sameText) continue;
       if (DWORD left = paceFrames ? StatusFrameLeft(now_.bit, now) : 0) {
         now_.text = old.text;  // what the screen shows, until the frame timer
+        now_.ampersand = old.ampersand;
         g_statusStale = true;
         ArmStatusFrameTimer(status, left);
         continue;
@@ -568,16 +630,33 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
     g_statusBoxes.swap(boxes);
     return;
   }
+  // A box laid out as it was (its text and place) needs nothing.
+  auto unchanged = [](const StatusBox& b, const StatusBox& old) { return b.sameText && SameRect(b.box, old.box); };
+  if (paceFrames) {
+    DWORD wait = 0;
+    for (const StatusBox& b : boxes) {
+      auto old = FindStatusBox(g_statusBoxes, b.bit);
+      if (old == g_statusBoxes.end() || !unchanged(b, *old)) wait = std::max(wait, StatusFrameLeft(b.bit, now));
+    }
+    for (const StatusBox& old : g_statusBoxes)
+      if (FindStatusBox(boxes, old.bit) == boxes.end()) wait = std::max(wait, StatusFrameLeft(old.bit, now));
+    if (wait) {
+      // The boxes move: all of them wait for the latest of their frames.
+      g_statusStale = true;
+      ArmStatusFrameTimer(status, wait);
+      return;
+    }
+  }
   for (const StatusBox& old : g_statusBoxes) {
     auto now_ = FindStatusBox(boxes, old.bit);
-    if (now_ != boxes.end() && *now_ == old) continue;
+    if (now_ != boxes.end() && unchanged(*now_, old)) continue;
     RECT area = old.box;
-    if (now_ != boxes.end() && EqualRect(&now_->box, &old.box)) InflateRect(&area, -1, -1);  // the border stays
+    if (now_ != boxes.end() && SameRect(now_->box, old.box)) area = Inside(area);  // the border stays
     InvalidateRect(status, &area, FALSE);
   }
   for (const StatusBox& now_ : boxes) {
     auto old = FindStatusBox(g_statusBoxes, now_.bit);
-    if (old == g_statusBoxes.end() || !EqualRect(&old->box, &now_.box)) InvalidateRect(status, &now_.box, FALSE);
+    if (old == g_statusBoxes.end() || !SameRect(old->box, now_.box)) InvalidateRect(status, &now_.box, FALSE);
   }
   g_statusBoxes.swap(boxes);
 }
@@ -588,7 +667,7 @@ void PaintStatusLine(HWND hwnd) {
   // the whole line draws every box as it is now.
   RECT rc, update;
   GetClientRect(hwnd, &rc);
-  if (!GetUpdateRect(hwnd, &update, FALSE) || EqualRect(&update, &rc)) RefreshStatusBoxes(hwnd, false);
+  if (!GetUpdateRect(hwnd, &update, FALSE) || SameRect(update, rc)) RefreshStatusBoxes(hwnd, false);
   else if (g_statusStale) RefreshStatusBoxes(hwnd);
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -611,13 +690,13 @@ void PaintStatusLine(HWND hwnd) {
   }
   DWORD now = GetTickCount();
   StatusMeasureDc();  // the font's height
+  const RECT& paint = ps.rcPaint;
   for (const StatusBox& b : g_statusBoxes) {
-    RECT overlap;
-    if (!IntersectRect(&overlap, &b.box, &ps.rcPaint)) continue;
+    if (!(b.box.left < paint.right && paint.left < b.box.right && b.box.top < paint.bottom && paint.top < b.box.bottom))
+      continue;
     g_statusPainted[StatusBoxKind(b.bit)] = {true, now};
     // Inside the border only (the text changed in place), the border would be clipped away.
-    RECT inner = b.box;
-    InflateRect(&inner, -1, -1);
+    const RECT inner = Inside(b.box);
     if (!(ps.rcPaint.left >= inner.left && ps.rcPaint.top >= inner.top && ps.rcPaint.right <= inner.right &&
           ps.rcPaint.bottom <= inner.bottom)) {
       HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN));
@@ -766,18 +845,23 @@ WORD StatusIndicators() { return K().indicators; }
 
 std::string StatusIndicatorText(WORD bit) {
   std::string text;
-  IndicatorText(bit, text);
+  IndicatorText(K(), bit, text);
   return text;
 }
 
-void RepaintStatusLine() {
-  HWND status = K().status;
+namespace {
+// A document reports its row display for every row it reads: the kernel is looked up once.
+void RepaintStatusLine(const Kernel& k) {
+  HWND status = k.status;
   if (!status) return;
   g_statusStale = true;
   if (g_statusRefreshPosted) return;
   g_statusRefreshPosted = PostMessage(status, WM_STATUS_REFRESH, 0, 0) != 0;
   if (!g_statusRefreshPosted) InvalidateRect(status, nullptr, TRUE);  // a full queue: repaint it all
 }
+}  // namespace
+
+void RepaintStatusLine() { RepaintStatusLine(K()); }
 
 void SetStatusText(const std::string& text, UINT clearAfterMs) {
   Kernel& k = K();
@@ -885,7 +969,7 @@ void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) 
     default:
       return;
   }
-  RepaintStatusLine();
+  RepaintStatusLine(k);
 }
 
 void DGTLSETDOCMODELESS(HWND modeless, WORD typeIndex) {

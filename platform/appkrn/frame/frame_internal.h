@@ -24,4 +24,23 @@ bool RegisterInfoWindowClass();
 bool RegisterDdeServerClass();
 void SetStatusText(const std::string& text, UINT clearAfterMs);
 
+// A row display text of the kernel's resources, made ready once to be filled in with the
+// row values a document reports (the status line forms one for every row fetched). A
+// row text's conversions are %ld, %li, %d and %i (each a long: the first value, then the
+// second) and %% for a per cent sign; any other conversion, or a third value, is not
+// filled in: it stays in the text as written, and a note names the text.
+struct RowText {
+  std::string words;  // the text without its conversions (%% made %)
+  struct Value {
+    size_t at = 0;     // where in `words` it goes
+    int which = 0;     // 0 the first value, 1 the second
+  };
+  Value values[2];
+  int count = 0;
+};
+RowText MakeRowText(const char* text);
+// The text with the values filled in, as long as the kernel's 80-byte buffer holds (79
+// bytes).
+void FormRowText(std::string& out, const RowText& text, long first, long second);
+
 }  // namespace appkrn

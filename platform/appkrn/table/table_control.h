@@ -13,6 +13,7 @@
 // slot; slots re-enter (a fetch-row slot may send TBLM_FETCHTOROW).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,26 @@ struct Column {
   TblFormColumnState form{-1, -1, 0, 0};
   HWND window = nullptr;
   HWND heading = nullptr;
+};
+
+// What the body shows as the last paint drew it, line by line (table_paint.cpp), so that a
+// page move on a screen still holding that drawing redraws only what differs. Describes
+// pixels, not rows: only drawing changes it (a paint, a move of the body's pixels).
+struct PaintedBody {
+  struct Line {
+    bool drawn = false;   // wholly drawn in `layout` and untouched since
+    bool plain = false;   // on the window's background: no selection, no focus frame
+    bool hasRow = false;  // false: background only, no rules
+    char mark = 0;        // the row header's mark (0 none)
+  };
+  struct Span {
+    short left = 0, right = 0;  // advance box of the cell's text; empty: none drawn
+  };
+  std::vector<intptr_t> layout;  // what every line was drawn under (sizes, colours, columns)
+  std::vector<Line> lines;
+  std::vector<Span> spans;  // lines x columns in view
+  size_t columns = 0;
+  void Forget() { layout.clear(); }
 };
 
 struct Table {
@@ -92,6 +113,7 @@ struct Table {
   TBLINSERTROWPROC insertRow = nullptr;
   TBLCOUNTROWSPROC countRows = nullptr;
   TBLISYIELDINGPROC isYielding = nullptr;
+  PaintedBody painted;
   // metrics
   int lineHeight = 18;
   int headerHeight = 20;
@@ -124,6 +146,11 @@ void DeferVerticalScrollBar(Table& t);
 void InvalidateRow(Table& t, LONG row);
 bool CellRect(Table& t, LONG row, int pos, RECT* rc);
 void Paint(Table& t, HDC dc, const RECT& update);
+// Draws the body for the rows now in view over the screen's last drawing of it, changing
+// only what differs; false (nothing drawn) when the screen cannot be trusted to hold it.
+bool RedrawBodyInPlace(Table& t);
+// The body's pixels moved by `lines` lines (up when positive).
+void MovePaintedLines(Table& t, LONG lines);
 int ColumnX(Table& t, int pos);  // left edge of a display position (scrolled), -1 hidden
 bool IsShown(const Table& t, int pos);
 constexpr UINT kSkippedRowsTimer = 0x7B01;  // the documents' timers on the table use id 0

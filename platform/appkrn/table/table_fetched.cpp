@@ -162,6 +162,7 @@ bool MakeFormOf(Table& t, HTBLCOLARRAY columns, int n) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (!c) return false;
     form->columns.push_back(FormOf(*c));
+    form->kinds.push_back(form->columns.back().kind);
     form->packedColumns += form->columns.back().kind == ValueKind::Packed;
   }
   t.fetchForms.MakeCurrent(std::move(form));
@@ -221,22 +222,29 @@ void Row::StoreFetched(const CellTexts::Builder& texts, const FetchForm* form, T
   ORVEK_INVARIANT(cells_.Values().size() >= cells_.size(), "a fetched row has a state byte a cell");
 }
 
-bool Row::FetchedValue(size_t i, bool* null, std::string_view* bytes, const FetchForm** form) const {
-  if (!form_ || i >= cells_.size() || i >= form_->columns.size()) return false;
-  std::string_view values = cells_.Values();
+int Row::CompareFetched(size_t i, const TblColumn& value) const {
+  const FetchForm* f = form_;
+  size_t count = cells_.size();
+  if (!f || i >= count || i >= f->columns.size()) return TBLFETCHED_UNKNOWN;
+  const char* values = cells_.Values().data();
   BYTE state = static_cast<BYTE>(values[i]);
-  if (!(state & kFetched)) return false;
-  *null = (state & kNull) != 0;
-  *form = form_;
-  if (form_->columns[i].kind != ValueKind::Packed) {
-    *bytes = cells_[i];  // a text cell's value is its text, formed or not
-    return true;
+  if (!(state & kFetched)) return TBLFETCHED_UNKNOWN;  // set since the fetch, or a long cell
+  const ValueForm& v = f->columns[i];
+  if (v.kind == ValueKind::Long || !SameDescription(v, value)) return TBLFETCHED_UNKNOWN;
+  bool null = (state & kNull) != 0;
+  if (IsNull(value) || null) return IsNull(value) && null ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
+  char now[kCellTextMax + 1];
+  if (v.kind != ValueKind::Packed) {  // a text cell's value is its text, formed or not
+    size_t size = CopyText(value, now);
+    return cells_[i] == std::string_view(now, size) ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
   }
-  size_t at = cells_.size();
+  const char* held = values + count;
+  const ValueKind* kinds = f->kinds.data();
   for (size_t j = 0; j < i; ++j)
-    if (form_->columns[j].kind == ValueKind::Packed) at += PackedSize(values.data() + at);
-  *bytes = values.substr(at, PackedSize(values.data() + at));
-  return true;
+    if (kinds[j] == ValueKind::Packed) held += PackedSize(held);
+  ORVEK_INVARIANT(static_cast<size_t>(held - values) < cells_.Values().size(), "the packed value lies within the row's block");
+  size_t size = PackValue(value, now);
+  return size == PackedSize(held) && std::memcmp(held, now, size) == 0 ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
 }
 
 void Row::Form(TextArena& arena) {
@@ -335,19 +343,6 @@ bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor) {
     r.StoreFetched(texts, t.fetchForms.Current(), t.textArena);
     return true;
   }
-}
-
-int CompareFetchedValue(Row& r, size_t index, const TblColumn& value) {
-  bool null = false;
-  std::string_view held;
-  const FetchForm* form = nullptr;
-  if (!r.FetchedValue(index, &null, &held, &form)) return TBLFETCHED_UNKNOWN;
-  const ValueForm& v = form->columns[index];
-  if (v.kind == ValueKind::Long || !SameDescription(v, value)) return TBLFETCHED_UNKNOWN;
-  if (IsNull(value) || null) return IsNull(value) && null ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
-  char now[kCellTextMax + 1];
-  size_t size = v.kind == ValueKind::Packed ? PackValue(value, now) : CopyText(value, now);
-  return held == std::string_view(now, size) ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
 }
 
 }  // namespace appkrn::table

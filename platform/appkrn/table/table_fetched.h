@@ -56,6 +56,7 @@ struct ValueForm {
 
 struct FetchForm {
   std::vector<ValueForm> columns;  // the fetch's array's, in order
+  std::vector<ValueKind> kinds;    // columns[i].kind, side by side: walked to find a packed value
   size_t packedColumns = 0;
 };
 
@@ -70,7 +71,5 @@ const char* PictureOf(const TblColumn& c);
 // work); false when the array lacks a column record.
 bool StoreFetchedRow(Table& t, Row& r, HTBLCOLARRAY columns, DBCURSOR cursor);
 
-// TBLCOMPAREFETCHEDVALUE for cell `index` of a held row.
-int CompareFetchedValue(Row& r, size_t index, const TblColumn& value);
 
 }  // namespace appkrn::table

@@ -104,6 +104,7 @@ bool MoveBodyPixels(Table& t, const RECT& body, LONG lines) {
   if (whole) ScrollDC(dc, 0, dy, &kept, &body, nullptr, nullptr);
   ReleaseDC(t.hwnd, dc);
   if (!whole) return false;
+  MovePaintedLines(t, lines);
   // What was waiting to be painted moved with the pixels; the old place stays pending too,
   // which costs nothing more in a single update rectangle and is never wrong.
   RECT pending;
@@ -111,8 +112,10 @@ bool MoveBodyPixels(Table& t, const RECT& body, LONG lines) {
     OffsetRect(&pending, 0, dy);
     if (IntersectRect(&pending, &pending, &body)) InvalidateRect(t.hwnd, &pending, FALSE);
   }
+  // In whole lines: the line the last one moved into holds only the part of it that was in
+  // view, and a line painted whole is known to hold its row (see RedrawBodyInPlace).
   RECT uncovered = body;
-  if (dy < 0) uncovered.top = static_cast<SHORT>(body.bottom + dy);
+  if (dy < 0) uncovered.top = static_cast<SHORT>(body.top + (body.bottom + dy - body.top) / t.lineHeight * t.lineHeight);
   else uncovered.bottom = static_cast<SHORT>(body.top + dy);
   InvalidateRect(t.hwnd, &uncovered, FALSE);
   return true;
@@ -127,13 +130,15 @@ void ScrollRows(Table& t, LONG top) {
   LONG lines = top - t.topRow;
   t.topRow = top;
   // The heading and the columns stay; only the body changes. A move of a few lines keeps
-  // most of it on the screen; a page keeps a line, cheaper drawn than copied with the rest.
-  // Rows are fetched by the paint that follows, for the rows then in view.
+  // most of it on the screen, and the rows uncovered are fetched by the paint that follows.
+  // A page keeps a line, cheaper drawn than copied with the rest: its rows are drawn at
+  // once over the screen's drawing of the page before, which keeps the background, the
+  // rules and whatever else is alike, or else by the paint that follows.
   RECT body;
   GetClientRect(t.hwnd, &body);
   body.top = static_cast<SHORT>(std::min<int>(body.bottom, t.headerHeight));
-  if (std::abs(lines) * 2 > VisibleRowCount(t) || !MoveBodyPixels(t, body, lines))
-    InvalidateRect(t.hwnd, &body, FALSE);
+  bool page = std::abs(lines) * 2 > VisibleRowCount(t);
+  if (page ? !RedrawBodyInPlace(t) : !MoveBodyPixels(t, body, lines)) InvalidateRect(t.hwnd, &body, FALSE);
   UpdateScrollBars(t);
   LayoutEditor(t);
 }

@@ -1,8 +1,16 @@
 // Layout and drawing of the table control: the heading line, row headers with their
 // state marks, the cells of the visible rows (fetched through the document's slot as
 // they come into view, never more), the current cell, the selection and the form view.
+//
+// Every drawing of the body records what each line shows (Table::painted): its mark,
+// whether it is plain, and each text's advance box. Invariant: a line marked drawn holds,
+// on the screen, exactly what a full repaint under the recorded layout drew, as far as no
+// update is pending and no window or child covers it. A page move checks those conditions
+// and then draws over the page before, erasing only the recorded texts (widened by the
+// face's measured ink reach) and marks; rules and background stay.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
@@ -178,23 +186,30 @@ char RowMark(WORD flags) {
 }
 
 // One clipped text output per cell: no clip regions, no text layout beyond the extent.
+// With the face's advances (`widths`, null: asked of the DC) it tells the advance box it
+// drew in `left` and `width` (0: nothing drawn).
 void DrawCell(Table& t, HDC dc, const Column& c, const RECT& cell, std::string_view text, bool longCell,
-              const LongCell* lc) {
+              const int* widths, int* left, int* width) {
   const char* s = text.data();
   int n = static_cast<int>(text.size());
+  *width = 0;
   // A long cell shows the start of its value (its text), the same whether the value is
   // held in memory or not.
-  (void)lc;
   if (!n) return;
-  int x = cell.left + 3;
-  if (c.numeric && !longCell) {
-    int w = LOWORD(GetTextExtent(dc, s, n));
-    x = std::max<int>(cell.left + 3, cell.right - 3 - w);
+  int w = 0;
+  if (widths) {
+    for (int i = 0; i < n; ++i) w += widths[static_cast<unsigned char>(s[i])];
+  } else if (c.numeric && !longCell) {
+    w = LOWORD(GetTextExtent(dc, s, n));
   }
+  int x = cell.left + 3;
+  if (c.numeric && !longCell) x = std::max<int>(cell.left + 3, cell.right - 3 - w);
   RECT clip = cell;
   clip.right = static_cast<SHORT>(std::max<int>(cell.left, cell.right - 2));
   int y = cell.top + (cell.bottom - cell.top - t.lineHeight + 4) / 2;
   ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, s, static_cast<UINT>(n), nullptr);
+  *left = x;
+  *width = widths ? w : 0;
 }
 
 void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
@@ -225,7 +240,8 @@ void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
     HBRUSH frame = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     FrameRect(dc, &cell, frame);
     std::string_view text = r && static_cast<size_t>(index) < r->CellCount() ? CellsOf(t, *r)[index] : std::string_view();
-    DrawCell(t, dc, c, cell, text, c.isLong, r && static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
+    int left = 0, width = 0;
+    DrawCell(t, dc, c, cell, text, c.isLong, nullptr, &left, &width);
     if (p == t.curPos && GetFocus() == t.hwnd) {
       RECT f = cell;
       InflateRect(&f, -1, -1);
@@ -237,45 +253,259 @@ void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
 
 }  // namespace
 
-void Paint(Table& t, HDC dc, const RECT& update) {
-  appkrn::db::FetchPass pass;  // the rows in view are checked for others' changes once
+namespace {
+
+// The columns in view, left to right, laid out once for the heading and every line.
+struct Placed {
+  int pos, x;
+};
+
+// What one drawing of the table uses: the client area, font, brushes and colours, the
+// columns in view.
+struct Setting {
   RECT client;
-  GetClientRect(t.hwnd, &client);
-  HGDIOBJ oldFont = SelectObject(dc, t.font ? static_cast<HGDIOBJ>(t.font) : GetStockObject(ANSI_VAR_FONT));
+  HGDIOBJ oldFont;
+  HBRUSH back, face, grid;
+  COLORREF textColor;
+  bool focused;
+  std::vector<Placed>* placed;
+};
+
+Setting BeginDrawing(Table& t, HDC dc) {
+  Setting s;
+  GetClientRect(t.hwnd, &s.client);
+  s.oldFont = SelectObject(dc, CellFont(t));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  HBRUSH back = nullptr;
-  if (t.ctlColor) back = t.ctlColor(t.hwnd, dc);
-  if (!back) back = GetSysColorBrush(COLOR_WINDOW);
-  COLORREF textColor = GetTextColor(dc);
-  if (t.view == TBLVIEW_FORM) {
-    PaintForm(t, dc, client, back);
-    SelectObject(dc, oldFont);
-    return;
-  }
-  HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+  s.back = t.ctlColor ? t.ctlColor(t.hwnd, dc) : nullptr;
+  if (!s.back) s.back = GetSysColorBrush(COLOR_WINDOW);
+  s.textColor = GetTextColor(dc);
+  s.face = GetSysColorBrush(COLOR_BTNFACE);
   // Rules are 1-pixel fills: filling spans is far cheaper than plotting lines.
-  HBRUSH gridBrush = GetSysColorBrush(COLOR_BTNSHADOW);
-  HPEN grid = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-  HGDIOBJ oldPen = SelectObject(dc, grid);
-
-  // The columns in view, left to right, laid out once for the heading and every line.
-  struct Placed {
-    int pos, x;
-  };
-  static std::vector<Placed> placed;  // painting does not nest
+  s.grid = GetSysColorBrush(COLOR_BTNSHADOW);
+  s.focused = GetFocus() == t.hwnd;
+  static std::vector<Placed> placed;  // drawing does not nest
   placed.clear();
   for (int p = t.leftPos, x = t.rowHeaderWidth; p < static_cast<int>(t.order.size()); ++p) {
     if (!IsShown(t, p)) continue;
-    if (x > client.right) break;
+    if (x > s.client.right) break;
     placed.push_back({p, x});
     x += t.columns[t.order[p]].width;
   }
+  s.placed = &placed;
+  return s;
+}
+
+// Everything a line's pixels depend on besides its row: two drawings under the same
+// layout draw the same row alike. Empty (matching nothing) where a line cannot be drawn
+// over a part of itself: a background that is not one colour, a mapped or spaced DC.
+std::vector<intptr_t> LayoutOf(Table& t, HDC dc, const Setting& s) {
+  LOGBRUSH back{};
+  if (GetObject(s.back, sizeof back, &back) != sizeof back || back.lbStyle != BS_SOLID) return {};
+  if (GetMapMode(dc) != MM_TEXT || GetTextCharacterExtra(dc) != 0 || GetTextAlign(dc) != (TA_LEFT | TA_TOP))
+    return {};
+  std::vector<intptr_t> key = {s.client.right, s.client.bottom, t.headerHeight, t.lineHeight, t.rowHeaderWidth,
+                               reinterpret_cast<intptr_t>(CellFont(t)), static_cast<intptr_t>(back.lbColor),
+                               static_cast<intptr_t>(s.textColor), static_cast<intptr_t>(GetSysColor(COLOR_BTNFACE)),
+                               static_cast<intptr_t>(GetSysColor(COLOR_BTNSHADOW)),
+                               static_cast<intptr_t>(GetSysColor(COLOR_HIGHLIGHT)),
+                               static_cast<intptr_t>(GetSysColor(COLOR_HIGHLIGHTTEXT)), t.drawRowHeader != nullptr};
+  for (const Placed& pc : *s.placed) {
+    const Column& c = t.columns[t.order[pc.pos]];
+    key.insert(key.end(), {pc.pos, pc.x, c.width, static_cast<intptr_t>(c.color), c.numeric, c.isLong});
+  }
+  return key;
+}
+
+// A face's advances, and how far its glyphs reach out of their advance boxes, left and
+// right (found once, by drawing every character alone, when first needed): the part of a
+// cell a text may have drawn on is its advance box widened by these.
+struct FontInk {
+  LOGFONT face{};
+  int widths[256]{};
+  bool measured = false;
+  int left = 0, right = 0;
+};
+
+// The entry of the DC's selected font (`font`), its advances read under the DC's mapping.
+FontInk& FaceOf(HDC dc, HFONT font) {
+  static std::deque<FontInk> known;  // entries stay put while a drawing holds one
+  LOGFONT face{};
+  GetObject(font, sizeof face, &face);
+  for (FontInk& k : known)
+    if (!std::memcmp(&k.face, &face, sizeof face)) return k;
+  known.emplace_back();
+  known.back().face = face;
+  GetCharWidth(dc, 0, 255, known.back().widths);
+  return known.back();
+}
+
+void MeasureInk(HDC dc, HFONT font, FontInk& ink) {
+  ink.measured = true;
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  // A slot per character with room of a widest character on either side: ink reaching a
+  // slot's edge is not measured, and the reach is then taken as a whole cell.
+  const int room = std::max<int>(tm.tmMaxCharWidth, tm.tmHeight) + 2;
+  const int slotW = 2 * room + std::max<int>(1, tm.tmMaxCharWidth), slotH = tm.tmHeight + 4;
+  const int w = 16 * slotW, h = 16 * slotH;
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ oldBmp = SelectObject(mem, bmp);
+  HGDIOBJ oldFont = SelectObject(mem, font);
+  RECT all = MakeRect(0, 0, w, h);
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetBkMode(mem, TRANSPARENT);
+  SetTextColor(mem, RGB(0, 0, 0));
+  for (int c = 1; c < 256; ++c) {
+    RECT slot = MakeRect(c % 16 * slotW, c / 16 * slotH, c % 16 * slotW + slotW, c / 16 * slotH + slotH);
+    char ch = static_cast<char>(c);
+    ExtTextOut(mem, slot.left + room, slot.top + 2, ETO_CLIPPED, &slot, &ch, 1, nullptr);
+  }
+  BITMAP info{};
+  GetObject(bmp, sizeof info, &info);
+  const int bytes = std::max(1, info.bmBitsPixel / 8);
+  std::vector<BYTE> bits(static_cast<size_t>(std::max<int>(0, info.bmWidthBytes)) * static_cast<size_t>(h));
+  bool read = info.bmBitsPixel >= 8 && !bits.empty() &&
+              GetBitmapBits(bmp, static_cast<LONG>(bits.size()), bits.data()) == static_cast<LONG>(bits.size());
+  const BYTE* background = bits.data();  // the top left pixel: slot 0 is never drawn
+  for (int c = 1; read && c < 256; ++c) {
+    int x0 = c % 16 * slotW, y0 = c / 16 * slotH, first = slotW, last = -1;
+    for (int y = y0; y < y0 + slotH; ++y)
+      for (int x = 0; x < slotW; ++x)
+        if (std::memcmp(&bits[static_cast<size_t>(y) * info.bmWidthBytes + static_cast<size_t>(x0 + x) * bytes],
+                        background, static_cast<size_t>(bytes)))
+          first = std::min(first, x), last = std::max(last, x);
+    if (last < 0) continue;
+    if (first == 0 || last == slotW - 1) read = false;
+    ink.left = std::max(ink.left, room - first);
+    ink.right = std::max(ink.right, last + 1 - room - ink.widths[c]);
+  }
+  if (!read) ink.left = ink.right = 1 << 14;
+  SelectObject(mem, oldFont);
+  SelectObject(mem, oldBmp);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+}
+
+// Draws one line of the body: with `whole`, all of it (row header, background, mark, texts,
+// rules) as a full repaint does; otherwise over the line `was` drawn on the screen, erasing
+// only what its mark and texts drew. Records what it drew in `line` and `spans`.
+void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected, bool whole,
+              const PaintedBody::Line* was, PaintedBody::Line& line, PaintedBody::Span* spans,
+              const FontInk* ink) {
+  const std::vector<Placed>& placed = *s.placed;
+  Row* r = FindRow(t, row);
+  RECT head = MakeRect(0, y, t.rowHeaderWidth, y + t.lineHeight);
+  WORD flags = r ? r->flags : 0;
+  char mark = RowMark(flags);
+  if (!mark && row == t.curRow) mark = '>';
+  if (whole) {
+    RECT rc = MakeRect(t.rowHeaderWidth, y, s.client.right, y + t.lineHeight - 1);
+    FillRect(dc, &rc, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : s.back);
+  }
+  // A full repaint fills the row headers' column once; in place a header is filled anew
+  // when its mark changes.
+  const bool newMark = !was || whole || t.drawRowHeader || mark != was->mark;
+  if (was && newMark) FillRect(dc, &head, s.face);
+  bool drawn = false;
+  if (t.drawRowHeader) {
+    RECT m = head;
+    drawn = t.drawRowHeader(t.hwnd, dc, 0, flags, &m) != 0;
+  }
+  if (!drawn && mark && newMark) DrawText(dc, &mark, 1, &head, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  line.drawn = true;
+  line.hasRow = true;
+  line.mark = drawn ? 0 : mark;
+  line.plain = !selected;
+  const CellTexts* cells = r ? &CellsOf(t, *r) : nullptr;
+  SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : s.textColor);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const int p = placed[i].pos, x = placed[i].x;
+    int index = t.order[p];
+    const Column& c = t.columns[index];
+    RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
+    if (!whole && spans[i].left < spans[i].right) {
+      // What the text drawn before may have touched, inside the clip it was drawn in.
+      RECT old = MakeRect(std::max<int>(cell.left, spans[i].left - ink->left), y,
+                          std::min<int>(std::max<int>(cell.left, cell.right - 2), spans[i].right + ink->right),
+                          cell.bottom);
+      if (old.left < old.right) FillRect(dc, &old, s.back);
+    }
+    spans[i] = {};
+    if (!cells) continue;
+    std::string_view text = static_cast<size_t>(index) < cells->size() ? (*cells)[index] : std::string_view();
+    if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
+    int left = 0, width = 0;
+    DrawCell(t, dc, c, cell, text, c.isLong, ink ? ink->widths : nullptr, &left, &width);
+    if (width > 0) spans[i] = {static_cast<short>(left), static_cast<short>(std::min(left + width, 0x7FFF))};
+    if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, s.textColor);
+    if (row == t.curRow && p == t.curPos && s.focused) {
+      RECT f = cell;
+      InflateRect(&f, -1, 0);
+      DrawFocusRect(dc, &f);
+      line.plain = false;
+    }
+  }
+  SetTextColor(dc, s.textColor);
+  if (!whole) return;
+  const int bottom = y + t.lineHeight;
+  RECT rule = MakeRect(t.rowHeaderWidth, bottom - 1, s.client.right, bottom);
+  FillRect(dc, &rule, s.grid);
+  // The column rules too, while the line is still in the cache.
+  for (const Placed& pc : placed) {
+    const int x = pc.x + t.columns[t.order[pc.pos]].width - 1;
+    RECT rc = MakeRect(x, y, x + 1, bottom - 1);
+    FillRect(dc, &rc, s.grid);
+  }
+}
+
+// The row shown on a line, fetched first if it is not held (not while the database yields
+// or a fetch runs: the line is then drawn empty and repainted later). TBL_NOROW past the end.
+LONG RowOnLine(Table& t, int line, bool yielding) {
+  LONG row = RowAtDisplay(t, t.topRow + line);
+  if (row != TBL_NOROW && !FindRow(t, row)) {
+    if (yielding || t.inFetch) {
+      NoteSkippedRow(t, t.topRow + line);
+    } else {
+      FetchRow(t, row);
+      row = RowAtDisplay(t, t.topRow + line);  // a refused fetch may end the result here
+    }
+  }
+  return row;
+}
+
+// Sizes the record of the body for `lines` lines; with another layout than it was made in,
+// nothing in it holds.
+void PrepareRecord(PaintedBody& rec, std::vector<intptr_t> layout, int lines, size_t columns) {
+  if (rec.layout != layout || rec.columns != columns || rec.lines.size() != static_cast<size_t>(lines)) {
+    rec.layout = std::move(layout);
+    rec.columns = columns;
+    rec.lines.assign(static_cast<size_t>(lines), {});
+    rec.spans.assign(static_cast<size_t>(lines) * columns, {});
+  }
+}
+
+}  // namespace
+
+void Paint(Table& t, HDC dc, const RECT& update) {
+  appkrn::db::FetchPass pass;  // the rows in view are checked for others' changes once
+  Setting s = BeginDrawing(t, dc);
+  const RECT& client = s.client;
+  if (t.view == TBLVIEW_FORM) {
+    t.painted.Forget();
+    PaintForm(t, dc, client, s.back);
+    SelectObject(dc, s.oldFont);
+    return;
+  }
+  HPEN grid = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  HGDIOBJ oldPen = SelectObject(dc, grid);
+  const std::vector<Placed>& placed = *s.placed;
 
   // Heading line.
   if (update.top < t.headerHeight) {
     RECT h = MakeRect(client.left, 0, client.right, t.headerHeight);
-    FillRect(dc, &h, face);
+    FillRect(dc, &h, s.face);
     char title[256];
     for (const Placed& pc : placed) {
       const int x = pc.x;
@@ -295,80 +525,132 @@ void Paint(Table& t, HDC dc, const RECT& update) {
   // Rows: only those in the update area are fetched. The background is filled line by
   // line just before the line's text, which then goes onto pixels still in the cache.
   int rows = VisibleRowCount(t) + 1;
+  PaintedBody& rec = t.painted;
+  PrepareRecord(rec, LayoutOf(t, dc, s), rows, placed.size());
+  // A line is recorded only when the update covers all of it; what it was is not used.
+  const bool fullWidth = update.left <= 0 && update.right >= client.right;
+  // Advances known here make each text's advance box known for the record.
+  const FontInk* face = rec.layout.empty() ? nullptr : &FaceOf(dc, CellFont(t));
   bool yielding = t.isYielding && t.isYielding();
   int first = std::max(0, (update.top - t.headerHeight) / t.lineHeight);
   int bodyTop = t.headerHeight + first * t.lineHeight;
   RECT headAll = MakeRect(0, std::max<int>(bodyTop, update.top), t.rowHeaderWidth, update.bottom);
-  FillRect(dc, &headAll, face);
-  // The body's background keeps to the update band; a selected line is filled whole.
-  auto fillLine = [&](int l, int top, int r, int b, bool selected) {
-    RECT rc = selected ? MakeRect(l, top, r, b)
-                       : MakeRect(l, std::max<int>(top, update.top), r, std::min<int>(b, update.bottom));
-    if (rc.top < rc.bottom && rc.left < rc.right) FillRect(dc, &rc, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : back);
-  };
+  FillRect(dc, &headAll, s.face);
   int bottom = bodyTop;
-  for (int line = first; line < rows; ++line) {
+  int line = first;
+  for (; line < rows; ++line) {
     int y = t.headerHeight + line * t.lineHeight;
     if (y >= update.bottom || y >= client.bottom) break;
-    LONG row = RowAtDisplay(t, t.topRow + line);
-    if (row != TBL_NOROW && !FindRow(t, row)) {
-      if (yielding || t.inFetch) {
-        NoteSkippedRow(t, t.topRow + line);
-      } else {
-        FetchRow(t, row);
-        row = RowAtDisplay(t, t.topRow + line);  // a refused fetch may end the result here
-      }
-    }
+    LONG row = RowOnLine(t, line, yielding);
     if (row == TBL_NOROW) break;
-    Row* r = FindRow(t, row);
-    bool selected = IsSelected(t, row);
-    fillLine(t.rowHeaderWidth, y, client.right, y + t.lineHeight - 1, selected);
-    RECT head = MakeRect(0, y, t.rowHeaderWidth, y + t.lineHeight);
-    WORD flags = r ? r->flags : 0;
-    bool drawn = false;
-    if (t.drawRowHeader) {
-      RECT mark = head;
-      drawn = t.drawRowHeader(t.hwnd, dc, 0, flags, &mark) != 0;
-    }
-    if (!drawn) {
-      char mark = RowMark(flags);
-      if (!mark && row == t.curRow) mark = '>';
-      if (mark) DrawText(dc, &mark, 1, &head, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    }
+    PaintedBody::Line& drawnLine = rec.lines[static_cast<size_t>(line)];
+    DrawLine(t, dc, s, y, row, IsSelected(t, row), true, nullptr, drawnLine,
+             rec.spans.data() + static_cast<size_t>(line) * rec.columns, face);
     bottom = y + t.lineHeight;
-    if (r) {
-      const CellTexts& cells = CellsOf(t, *r);
-      SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
-      for (const Placed& pc : placed) {
-        const int p = pc.pos, x = pc.x;
-        int index = t.order[p];
-        const Column& c = t.columns[index];
-        RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
-        if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
-        std::string_view text = static_cast<size_t>(index) < cells.size() ? cells[index] : std::string_view();
-        DrawCell(t, dc, c, cell, text, c.isLong, static_cast<size_t>(index) < r->longs.size() ? &r->longs[index] : nullptr);
-        if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : textColor);
-        if (row == t.curRow && p == t.curPos && GetFocus() == t.hwnd) {
-          RECT f = cell;
-          InflateRect(&f, -1, 0);
-          DrawFocusRect(dc, &f);
-        }
-      }
-      SetTextColor(dc, textColor);
-    }
-    RECT rule = MakeRect(t.rowHeaderWidth, bottom - 1, client.right, bottom);
-    FillRect(dc, &rule, gridBrush);
-    // The column rules too, while the line is still in the cache.
-    for (const Placed& pc : placed) {
-      const int x = pc.x + t.columns[t.order[pc.pos]].width - 1;
-      RECT r = MakeRect(x, y, x + 1, bottom - 1);
-      FillRect(dc, &r, gridBrush);
-    }
+    drawnLine.drawn = fullWidth && y >= update.top && std::min<int>(bottom, client.bottom) <= update.bottom;
   }
-  fillLine(t.rowHeaderWidth, bottom, client.right, update.bottom, false);
+  // The body's background below the last row keeps to the update band.
+  RECT rest = MakeRect(t.rowHeaderWidth, std::max<int>(bottom, update.top), client.right, update.bottom);
+  if (rest.top < rest.bottom && rest.left < rest.right) FillRect(dc, &rest, s.back);
+  for (; line < rows; ++line) {
+    int y = t.headerHeight + line * t.lineHeight;
+    if (y >= update.bottom) break;
+    PaintedBody::Line& empty = rec.lines[static_cast<size_t>(line)];
+    empty = {};
+    empty.drawn = fullWidth && y >= update.top && std::min<int>(y + t.lineHeight, client.bottom) <= update.bottom;
+    empty.plain = true;
+    std::fill_n(rec.spans.data() + static_cast<size_t>(line) * rec.columns, rec.columns, PaintedBody::Span{});
+  }
   SelectObject(dc, oldPen);
   DeleteObject(grid);
-  SelectObject(dc, oldFont);
+  SelectObject(dc, s.oldFont);
+}
+
+bool RedrawBodyInPlace(Table& t) {
+  if (t.view != TBLVIEW_TABLE || t.redrawHeld || t.painted.layout.empty() || !IsWindowVisible(t.hwnd)) return false;
+  // What waits to be painted, or a child drawn over the body, is not the recorded drawing.
+  if (GetUpdateRect(t.hwnd, nullptr, FALSE)) return false;
+  for (HWND c = GetWindow(t.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c)) return false;
+  HDC dc = GetDC(t.hwnd);
+  if (!dc) return false;
+  appkrn::db::FetchPass pass;
+  Setting s = BeginDrawing(t, dc);
+  const RECT& client = s.client;
+  RECT shown{};
+  int rows = VisibleRowCount(t) + 1;
+  PaintedBody& rec = t.painted;
+  bool trusted = GetClipBox(dc, &shown) == SIMPLEREGION && shown.left <= 0 && shown.top <= 0 &&
+                 shown.right >= client.right && shown.bottom >= client.bottom;
+  if (trusted) {
+    std::vector<intptr_t> layout = LayoutOf(t, dc, s);
+    trusted = !layout.empty() && layout == rec.layout && rec.columns == s.placed->size() &&
+              rec.lines.size() == static_cast<size_t>(rows);
+  }
+  for (int line = 0; trusted && line < rows && t.headerHeight + line * t.lineHeight < client.bottom; ++line)
+    trusted = rec.lines[static_cast<size_t>(line)].drawn;
+  if (!trusted) {
+    SelectObject(dc, s.oldFont);
+    ReleaseDC(t.hwnd, dc);
+    return false;
+  }
+  FontInk& ink = FaceOf(dc, CellFont(t));
+  if (!ink.measured) MeasureInk(dc, CellFont(t), ink);
+  bool yielding = t.isYielding && t.isYielding();
+  int line = 0;
+  for (; line < rows; ++line) {
+    int y = t.headerHeight + line * t.lineHeight;
+    if (y >= client.bottom) break;
+    LONG row = RowOnLine(t, line, yielding);
+    if (row == TBL_NOROW) break;
+    PaintedBody::Line was = rec.lines[static_cast<size_t>(line)];
+    bool selected = IsSelected(t, row);
+    bool focusHere = row == t.curRow && s.focused;
+    bool whole = !was.plain || !was.hasRow || selected || focusHere;
+    DrawLine(t, dc, s, y, row, selected, whole, &was, rec.lines[static_cast<size_t>(line)],
+             rec.spans.data() + static_cast<size_t>(line) * rec.columns, &ink);
+  }
+  // Below the last row: background and the row headers' face, as a full repaint leaves it.
+  for (; line < rows; ++line) {
+    int y = t.headerHeight + line * t.lineHeight;
+    if (y >= client.bottom) break;
+    PaintedBody::Line& empty = rec.lines[static_cast<size_t>(line)];
+    if (empty.hasRow || empty.mark) {
+      RECT head = MakeRect(0, y, t.rowHeaderWidth, y + t.lineHeight);
+      FillRect(dc, &head, s.face);
+      RECT body = MakeRect(t.rowHeaderWidth, y, client.right, y + t.lineHeight);
+      FillRect(dc, &body, s.back);
+    }
+    empty = {};
+    empty.drawn = true;
+    empty.plain = true;
+    std::fill_n(rec.spans.data() + static_cast<size_t>(line) * rec.columns, rec.columns, PaintedBody::Span{});
+  }
+  SelectObject(dc, s.oldFont);
+  ReleaseDC(t.hwnd, dc);
+  return true;
+}
+
+void MovePaintedLines(Table& t, LONG lines) {
+  PaintedBody& rec = t.painted;
+  const LONG n = static_cast<LONG>(rec.lines.size());
+  if (!n || std::abs(lines) >= n) {
+    for (PaintedBody::Line& l : rec.lines) l.drawn = false;
+    return;
+  }
+  const size_t cols = rec.columns;
+  if (lines > 0) {
+    std::move(rec.lines.begin() + lines, rec.lines.end(), rec.lines.begin());
+    std::move(rec.spans.begin() + static_cast<ptrdiff_t>(lines * cols), rec.spans.end(), rec.spans.begin());
+  } else {
+    std::move_backward(rec.lines.begin(), rec.lines.end() + lines, rec.lines.end());
+    std::move_backward(rec.spans.begin(), rec.spans.end() + static_cast<ptrdiff_t>(lines * static_cast<LONG>(cols)),
+                       rec.spans.end());
+  }
+  // The lines the move uncovered, and the last (cut by the client's bottom: moved, its
+  // hidden part is not on the screen), are painted anew.
+  LONG from = lines > 0 ? n - lines - 1 : 0, to = lines > 0 ? n : -lines;
+  for (LONG i = std::max<LONG>(0, from); i < to; ++i) rec.lines[static_cast<size_t>(i)].drawn = false;
 }
 
 }  // namespace appkrn::table

@@ -240,9 +240,9 @@ class Row {
   void ClearCells();
   // A fetch's texts and values (table_fetched.h), unformed when the form has numbers or dates.
   void StoreFetched(const CellTexts::Builder& texts, const FetchForm* form, TextArena& arena);
-  // The value cell i was fetched with, if it still holds it (not set or edited since):
-  // its bytes as table_fetched.h packs them, and the form of its fetch.
-  bool FetchedValue(size_t i, bool* null, std::string_view* bytes, const FetchForm** form) const;
+  // TBLCOMPAREFETCHEDVALUE: whether cell i still holds the value its fetch gave and
+  // `value` holds that value (table_fetched.cpp).
+  int CompareFetched(size_t i, const TblColumn& value) const;
 
  private:
   void Form(TextArena& arena);  // table_fetched.cpp

@@ -35,7 +35,7 @@ int TBLCOMPAREFETCHEDVALUE(HWND table, LONG row, WORD column, const TblColumn* v
   Table* t = TableFromWindow(table);
   Row* r = t && value ? FindRow(*t, NormalRow(row)) : nullptr;
   if (!r || column < 1) return TBLFETCHED_UNKNOWN;
-  return CompareFetchedValue(*r, column - 1u, *value);
+  return r->CompareFetched(column - 1u, *value);
 }
 
 int TBLCALCCOLUMNDATAWIDTH(int, const TblColumn* c) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -305,4 +306,52 @@ TEST(GdiGlyphCache, TextOverAKnownFillIsWhatCairoDraws) {
           EXPECT_EQ(known, static_cast<uint64_t>(k.known)) << where;
         }
       }
+}
+
+// The realised fonts are kept up to their bound; a font let go and realised again is
+// the same font (metrics and pixels), and one still selected into a DC stays usable.
+TEST(GdiGlyphCache, RealisedFontsStayWithinTheirBound) {
+  auto draw = [](HFONT f, TEXTMETRIC* tm) {
+    Canvas c(5, true);
+    HGDIOBJ old = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOut(c.dc, 4, 6, "Wy 4711,25 fj", 13);
+    GetTextMetrics(c.dc, tm);
+    SelectObject(c.dc, old);
+    return c.Bytes();
+  };
+  HFONT first = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  TEXTMETRIC tmBefore{}, tmAfter{};
+  std::vector<uint32_t> before = draw(first, &tmBefore);
+  // A DC that keeps its font selected throughout.
+  Canvas holder(6, true);
+  HFONT kept = CreateFont(-15, 0, 0, 0, FW_BOLD, 1, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Times New Roman");
+  HGDIOBJ old = SelectObject(holder.dc, kept);
+  SetBkMode(holder.dc, TRANSPARENT);
+  TextOut(holder.dc, 4, 6, "Wy 4711,25 fj", 13);
+  std::vector<uint32_t> keptBefore = holder.Bytes();
+  HDC probe = CreateCompatibleDC(nullptr);
+  for (int size = 6; size < 6 + 3 * static_cast<int>(g::kRealizedFontsKept); ++size) {
+    HFONT f = CreateFont(-size, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+    HGDIOBJ was = SelectObject(probe, f);
+    TEXTMETRIC tm;
+    GetTextMetrics(probe, &tm);
+    EXPECT_GE(tm.tmHeight, size);
+    SelectObject(probe, was);
+    DeleteObject(f);
+    ASSERT_LE(g::RealizedFontsHeld(), g::kRealizedFontsKept);
+  }
+  DeleteDC(probe);
+  EXPECT_EQ(draw(first, &tmAfter), before);
+  EXPECT_EQ(std::memcmp(&tmBefore, &tmAfter, sizeof tmBefore), 0);
+  // Drawn again over the same background, the held font gives the same pixels.
+  Canvas again(6, true);
+  SelectObject(again.dc, kept);
+  SetBkMode(again.dc, TRANSPARENT);
+  TextOut(again.dc, 4, 6, "Wy 4711,25 fj", 13);
+  EXPECT_EQ(again.Bytes(), keptBefore);
+  SelectObject(again.dc, GetStockObject(SYSTEM_FONT));
+  SelectObject(holder.dc, old);
+  DeleteObject(kept);
+  DeleteObject(first);
 }

@@ -1,4 +1,7 @@
 // Update regions: invalidation, validation, WM_PAINT generation and the GDI seam.
+#include <functional>
+#include <vector>
+
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/tests/user_message_log.h"
 
@@ -178,6 +181,90 @@ TEST_F(PaintTest, ScreenSeam) {
   EXPECT_TRUE(TakeUpdateRegion(b, &rc, &erase));
   EXPECT_TRUE(erase);
   EXPECT_FALSE(TakeUpdateRegion(b, &rc, &erase));
+}
+
+// Where a window may paint is kept from one walk of the windows to the next while nothing
+// that decides it changes: after each kind of change, what is kept must be what a walk
+// finds now, for every window asked about before the change, with and without a limit.
+TEST_F(PaintTest, AKeptVisibleAreaFollowsEveryChangeOfTheTree) {
+  HWND back = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, 0, 0, 300, 200);
+  HWND left = Make(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, back, 10, 10, 120, 100);
+  HWND right = Make(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, back, 80, 40, 150, 120);
+  HWND inner = Make(WS_CHILD | WS_VISIBLE, right, 5, 5, 40, 30);
+  HWND later = Make(WS_CHILD, left, 20, 20, 30, 30);
+  HWND front = Make(WS_POPUP | WS_VISIBLE, nullptr, 200, 100, 200, 150);
+  auto style = [](HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); };
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  } changes[] = {
+      {"a child moved", [&] { SetWindowPos(right, nullptr, 30, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+      {"a child sized", [&] { SetWindowPos(left, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER); }},
+      {"a hidden child shown", [&] { ShowWindow(later, SW_SHOWNA); }},
+      {"a child hidden", [&] { ShowWindow(right, SW_HIDE); }},
+      {"shown again", [&] { ShowWindow(right, SW_SHOWNA); }},
+      {"a child brought to the top", [&] { SetWindowPos(left, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"a child sent to the bottom", [&] { SetWindowPos(left, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"siblings no longer clipped", [&] { SetWindowLong(left, GWL_STYLE, style(left) & ~WS_CLIPSIBLINGS); }},
+      {"children no longer clipped", [&] { SetWindowLong(back, GWL_STYLE, style(back) & ~WS_CLIPCHILDREN); }},
+      {"children clipped again", [&] { SetWindowLong(back, GWL_STYLE, style(back) | WS_CLIPCHILDREN); }},
+      {"a frame given: the client area shrinks",
+       [&] {
+         SetWindowLong(back, GWL_STYLE, style(back) | WS_CAPTION);
+         SetWindowPos(back, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+       }},
+      {"a child given another parent", [&] { SetParent(inner, left); }},
+      {"a top-level window moved under the others", [&] { MoveWindow(back, 50, 40, 300, 200, TRUE); }},
+      {"the window above raised over it", [&] { SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"the children scrolled", [&] { ScrollWindow(back, 5, 7, nullptr, nullptr); }},
+      {"redrawing turned off", [&] { SendMessage(right, WM_SETREDRAW, FALSE, 0); }},
+      {"redrawing turned on", [&] { SendMessage(right, WM_SETREDRAW, TRUE, 0); }},
+      {"a window created on top", [&] { Make(WS_POPUP | WS_VISIBLE, nullptr, 60, 60, 80, 80); }},
+      {"a top-level window minimised", [&] { ShowWindow(front, SW_MINIMIZE); }},
+      {"and restored", [&] { ShowWindow(front, SW_RESTORE); }},
+      {"a top-level window destroyed", [&] { DestroyWindow(front); }},
+      {"a child destroyed", [&] { DestroyWindow(left); }},
+  };
+  // Seven asks fit what is kept: each window's client area, and two more of the back one.
+  struct Ask {
+    HWND* hwnd;
+    bool client, clipChildren;
+  } asks[] = {{&back, true, true}, {&left, true, true},   {&right, true, true},  {&inner, true, true},
+              {&front, true, true}, {&back, false, true}, {&back, true, false}};
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  const RECT limit{70, 50, 160, 90};
+  std::vector<RECT> keptCuts, walkedCuts;
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    RECT area{}, walked{};
+    for (const Ask& a : asks) win::detail::VisibleArea(*a.hwnd, a.client, a.clipChildren, nullptr, &area, &keptCuts);
+    c.make();
+    automation::RunUntilIdle();
+    for (const Ask& a : asks)
+      for (const RECT* l : {static_cast<const RECT*>(nullptr), &limit}) {
+        SCOPED_TRACE(testing::Message() << "window " << HandleToWord(*a.hwnd) << (a.client ? " client" : " whole")
+                                        << (a.clipChildren ? "" : " children not clipped") << (l ? " limited" : ""));
+        area = walked = RECT{};
+        bool kept = win::detail::VisibleArea(*a.hwnd, a.client, a.clipChildren, l, &area, &keptCuts);
+        ASSERT_EQ(kept, win::detail::WalkVisibleArea(*a.hwnd, a.client, a.clipChildren, l, &walked, &walkedCuts));
+        if (!kept) continue;
+        EXPECT_TRUE(same(area, walked));
+        EXPECT_TRUE(std::equal(keptCuts.begin(), keptCuts.end(), walkedCuts.begin(), walkedCuts.end(), same))
+            << keptCuts.size() << " cuts kept, " << walkedCuts.size() << " walked";
+      }
+    for (HWND h : {back, left, right, inner, later, front}) {
+      EXPECT_EQ(IsWindowVisible(h) != 0, win::detail::GetWindowPtr(h) && win::detail::WalkReallyVisible(h));
+      RECT onScreen{}, rc{};
+      if (!win::detail::ClientRectOnScreen(h, &onScreen)) continue;
+      GetClientRect(h, &rc);
+      POINT origin{0, 0};
+      ClientToScreen(h, &origin);
+      OffsetRect(&rc, origin.x, origin.y);
+      EXPECT_TRUE(same(onScreen, rc));
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/frame/frame_internal.h"
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
 #include "tests/kernel/tests/kernel_fixture.h"
@@ -149,6 +150,42 @@ TEST_F(StatusLine, TheRowDisplaySaysWhatTheRowModeAndValuesAre) {
     STATHANDLECONTROLS(frame, STAT_ROWMODE, 0, c.mode, 0);
     STATHANDLECONTROLS(frame, STAT_VALUES, 0, c.a, c.b);
     EXPECT_EQ(appkrn::StatusIndicatorText(STATIND_ROWS), c.text);
+  }
+}
+
+// The row texts come from the resources and are filled in without a formatter: only the
+// two numbers go in; any other conversion stays as written and a note names the text.
+TEST(RowText, FillsInItsNumbersAndShowsAnyOtherConversionAsWritten) {
+  struct Case {
+    const char* text;
+    long first, second;
+    const char* shown;
+    bool noted;
+  } cases[] = {
+      {"Zeile %ld von %ld", 4, 12, "Zeile 4 von 12", false},
+      {"%d Zeilen, %i", -3, 2147483647, "-3 Zeilen, 2147483647", false},
+      {"%ld%%", 50, 0, "50%", false},
+      {"%s Zeilen", 7, 0, "%s Zeilen", true},
+      {"%5ld %lu %ld", 7, 8, "%5ld %lu 7", true},
+      {"%ld %ld %ld", 1, 2, "1 2 %ld", true},
+      {"ends in %", 1, 0, "ends in %", true},
+      {"ends in %l", 1, 0, "ends in %l", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const size_t notes = appkrn::LogNotes().size();
+    appkrn::RowText t = appkrn::MakeRowText(c.text);
+    EXPECT_EQ(appkrn::LogNotes().size(), notes + (c.noted ? 1 : 0));
+    std::string out = "left from before";
+    appkrn::FormRowText(out, t, c.first, c.second);
+    EXPECT_EQ(out, c.shown);
+  }
+  // As long as the kernel's 80-byte buffer holds, wherever the cut falls.
+  std::string words(76, 'x');
+  for (const char* tail : {"%ld", "%ld tail"}) {
+    std::string out;
+    appkrn::FormRowText(out, appkrn::MakeRowText((words + tail).c_str()), 123456, 0);
+    EXPECT_EQ(out, (words + "123456 tail").substr(0, 79));
   }
 }
 

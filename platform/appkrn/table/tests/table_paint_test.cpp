@@ -238,27 +238,93 @@ TEST_F(TablePaintTest, ScrolledScreenEqualsFullRepaint) {
   }
 }
 
-// What a scroll leaves to be painted: the band the moved lines uncovered, the body for a
-// page, the heading never.
+// Pages drawn at once over the page before: after every move the screen must equal a full
+// repaint of the same position, and nothing may be left to paint. The screens hold glyphs
+// reaching out of their advances, texts cut by their cells and empty ones, right-aligned
+// numbers, row marks that scroll away, a selected line, the focused cell, a coloured
+// column, and a last page that is partly empty.
+TEST_F(TablePaintTest, PagesDrawnAtOnceEqualFullRepaint) {
+  struct Case {
+    const char* name;
+    void (*setUp)(TablePaintTest&);
+  };
+  const std::vector<Case> cases = {
+      {"faces_and_cut_texts",
+       [](TablePaintTest& f) {
+         static HFONT font = CreateFont(-15, 0, 0, 0, FW_BOLD, TRUE, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS, 0, 0, 0,
+                                        "Times New Roman");
+         f.OpenEdited(130, 5, [](std::vector<std::vector<std::string>>& rows) {
+           for (size_t r = 0; r < rows.size(); ++r) {
+             rows[r][0] = r % 3 == 0 ? "" : r % 2 ? "fjord Jiffy" : "Wavy fif";
+             rows[r][1] = r % 4 == 1 ? "A text that runs well past its cell, row " + std::to_string(r) : "f";
+             rows[r][2] = r % 5 == 0 ? "123456789012345.25" : std::to_string(r * 7919 % 100000) + ".5";
+           }
+         });
+         f.T().columns[2].numeric = true;
+         SendMessage(f.table, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+       }},
+      {"marks_selection_focus_colour",
+       [](TablePaintTest& f) {
+         f.Open(130, 6);
+         SendMessage(f.table, TBLM_SETCOLUMNCOLOR, 3, RGB(200, 0, 0));
+         SendMessage(f.table, TBLM_SETROWFLAGS, ROW_UPDATED, MAKELONG(2, 1));
+         SendMessage(f.table, TBLM_SETROWFLAGS, ROW_INSERTED, MAKELONG(5, 1));
+         automation::ClickWindow(f.table, 5, f.CellPoint(7, 0).y);  // selects the row
+         automation::RunUntilIdle();
+         POINT p = f.CellPoint(3, 2);
+         automation::ClickWindow(f.table, p.x, p.y);
+         automation::RunUntilIdle();
+       }},
+      {"short_last_page", [](TablePaintTest& f) { f.Open(50, 4); }},
+  };
+  using Step = UINT;
+  const std::vector<Step> steps = {SB_PAGEDOWN, SB_PAGEDOWN, SB_PAGEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_PAGEDOWN,
+                                   SB_PAGEUP,   SB_PAGEUP,   SB_PAGEUP,   SB_PAGEUP, SB_PAGEUP};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (table) DestroyWindow(table);
+    table = nullptr;
+    c.setUp(*this);
+    ASSERT_TRUE(table);
+    InvalidateRect(table, nullptr, FALSE);
+    UpdateWindow(table);
+    int w = 0, h = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+      LONG before = T().topRow;
+      SendMessage(table, WM_VSCROLL, steps[i], 0);
+      if (T().topRow == before) continue;
+      EXPECT_FALSE(GetUpdateRect(table, nullptr, FALSE)) << "left to the paint";
+      std::vector<uint32_t> moved = Pixels(&w, &h);
+      InvalidateRect(table, nullptr, FALSE);
+      UpdateWindow(table);
+      ASSERT_TRUE(moved == Pixels(&w, &h)) << "top row " << T().topRow;
+    }
+  }
+}
+
+// What a scroll leaves to be painted: the lines the moved lines uncovered, nothing for a
+// page (drawn at once over the page before), the heading never.
 TEST_F(TablePaintTest, ScrollLeavesOnlyWhatChangedToPaint) {
   Open(40, 6);
   UpdateWindow(table);
   RECT client;
   GetClientRect(table, &client);
   const int head = T().headerHeight, line = T().lineHeight, bottom = client.bottom, right = client.right;
+  auto lineStart = [&](int y) { return head + (y - head) / line * line; };
   struct Case {
     const char* name;
     UINT msg;
     WPARAM wParam;
-    int top, bottom;  // of the update rectangle, across the whole width
+    int top, bottom;  // of the update rectangle, across the whole width; 0, 0 none
   };
   const std::vector<Case> cases = {
-      {"line down", WM_VSCROLL, SB_LINEDOWN, bottom - line, bottom},
+      {"line down", WM_VSCROLL, SB_LINEDOWN, lineStart(bottom - line), bottom},
       {"line up", WM_VSCROLL, SB_LINEUP, head, head + line},
-      {"wheel down", WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)), bottom - 3 * line, bottom},
+      {"wheel down", WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, -120)), lineStart(bottom - 3 * line), bottom},
       {"wheel up", WM_MOUSEWHEEL, static_cast<WPARAM>(MAKELONG(0, 120)), head, head + 3 * line},
-      {"page down", WM_VSCROLL, SB_PAGEDOWN, head, bottom},
-      {"page up", WM_VSCROLL, SB_PAGEUP, head, bottom},
+      {"page down", WM_VSCROLL, SB_PAGEDOWN, 0, 0},
+      {"page up", WM_VSCROLL, SB_PAGEUP, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +332,10 @@ TEST_F(TablePaintTest, ScrollLeavesOnlyWhatChangedToPaint) {
     SendMessage(table, c.msg, c.wParam, 0);
     ASSERT_NE(T().topRow, before);
     RECT update;
+    if (!c.bottom) {
+      EXPECT_FALSE(GetUpdateRect(table, &update, FALSE));
+      continue;
+    }
     ASSERT_TRUE(GetUpdateRect(table, &update, FALSE));
     EXPECT_EQ(update.left, 0);
     EXPECT_EQ(update.right, right);

@@ -64,14 +64,18 @@ TEST_F(TableTest, PaintingFetchesTheVisibleRowsOnly) {
   EXPECT_EQ(Paint(), Fetches(0, lines - 1));
   EXPECT_EQ(Paint(), Calls{}) << "held rows are not fetched again";
 
-  // A page down asks for the rows that come into view, no more.
+  // A page down asks for the rows that come into view, no more (drawn at once or by the
+  // paint that follows).
+  Take();
   SendMessage(table, WM_VSCROLL, SB_PAGEDOWN, 0);
   LONG top = T().topRow;
   EXPECT_EQ(top, appkrn::table::VisibleRowCount(T()) - 1) << "a page is the full lines less one";
-  EXPECT_EQ(Paint(), Fetches(lines, top + lines - 1));
+  UpdateWindow(table);
+  EXPECT_EQ(Take(), Fetches(lines, top + lines - 1));
   // A jump by the thumb to the end fetches the last screen.
   SendMessage(table, WM_VSCROLL, SB_THUMBPOSITION, 5000);
-  Calls c = Paint();
+  UpdateWindow(table);
+  Calls c = Take();
   ASSERT_FALSE(c.empty());
   EXPECT_EQ(c.back(), "fetch 999");
   EXPECT_LE(static_cast<int>(c.size()), lines);

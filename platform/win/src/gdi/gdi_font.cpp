@@ -154,7 +154,7 @@ static RealizedFont MakeDeviceCellFont() {
   return rf;
 }
 
-static const RealizedFont& RealizeUncached(Dc& dc);
+static std::shared_ptr<const RealizedFont> RealizeUncached(Dc& dc);
 
 const RealizedFont& Realize(Dc& dc) {
   const Transform& t = dc.s.xf;
@@ -163,16 +163,49 @@ const RealizedFont& Realize(Dc& dc) {
   if (dc.realized && dc.realizedSerial == serial && dc.realizedWex == t.wex && dc.realizedVex == t.vex &&
       dc.realizedWey == t.wey && dc.realizedVey == t.vey)
     return *dc.realized;
-  const RealizedFont& rf = RealizeUncached(dc);
+  dc.realizedHeld = RealizeUncached(dc);
+  const RealizedFont& rf = *dc.realizedHeld;
   dc.realized = &rf;
   dc.realizedSerial = serial;
   dc.realizedWex = t.wex, dc.realizedVex = t.vex, dc.realizedWey = t.wey, dc.realizedVey = t.vey;
   return rf;
 }
 
-static const RealizedFont& RealizeUncached(Dc& dc) {
-  static auto& cache = *new std::map<std::string, std::unique_ptr<RealizedFont>>;  // for the process
-  static const RealizedFont kCell = MakeDeviceCellFont();
+namespace {
+struct KeptFont {
+  std::shared_ptr<RealizedFont> font;
+  uint64_t lastUse = 0;
+};
+std::map<std::string, KeptFont>& FontCache() {
+  static auto& cache = *new std::map<std::string, KeptFont>;
+  return cache;
+}
+uint64_t nextFontSerial = 0;
+// Fonts are freed only through this, which lets the glyph cache forget them first (it
+// knows them by address).
+std::shared_ptr<RealizedFont> NewRealizedFont() {
+  auto* f = new RealizedFont;
+  f->serial = ++nextFontSerial;
+  return std::shared_ptr<RealizedFont>(f, [](RealizedFont* gone) {
+    ForgetFontGlyphs(gone);
+    delete gone;
+  });
+}
+}  // namespace
+
+size_t RealizedFontsHeld() { return FontCache().size(); }
+
+static std::shared_ptr<RealizedFont> RealizeFor(Family fam, const LOGFONT& lf, int devH, bool cell, int devW);
+
+static std::shared_ptr<const RealizedFont> RealizeUncached(Dc& dc) {
+  static uint64_t uses = 0;
+  static const auto kCell = [] {
+    std::shared_ptr<RealizedFont> f = NewRealizedFont();
+    uint64_t serial = f->serial;
+    *f = MakeDeviceCellFont();
+    f->serial = serial;
+    return std::shared_ptr<const RealizedFont>(f);
+  }();
   FontObject* fo = GetFont(dc.s.font);
   LOGFONT lf = fo ? fo->lf : LOGFONT{};
   if (dc.kind == DcKind::TextPrinter) return kCell;
@@ -184,9 +217,27 @@ static const RealizedFont& RealizeUncached(Dc& dc) {
   std::string key = std::to_string(static_cast<int>(fam)) + (bold ? "b" : "") + (italic ? "i" : "") +
                     (lf.lfUnderline ? "u" : "") + (lf.lfStrikeOut ? "s" : "") + (cell ? "c" : "e") +
                     std::to_string(devH) + "w" + std::to_string(devW) + "x" + std::to_string(dc.dev.dpiX);
+  std::map<std::string, KeptFont>& cache = FontCache();
   auto it = cache.find(key);
-  if (it != cache.end()) return *it->second;
-  auto rf = std::make_unique<RealizedFont>();
+  if (it != cache.end()) {
+    it->second.lastUse = ++uses;
+    return it->second.font;
+  }
+  if (cache.size() >= kRealizedFontsKept) {
+    auto oldest = cache.begin();
+    for (auto k = cache.begin(); k != cache.end(); ++k)
+      if (k->second.lastUse < oldest->second.lastUse) oldest = k;
+    cache.erase(oldest);  // DCs that still use it keep it
+  }
+  KeptFont& kept = cache[key];
+  kept.lastUse = ++uses;
+  kept.font = RealizeFor(fam, lf, devH, cell, devW);
+  return kept.font;
+}
+
+static std::shared_ptr<RealizedFont> RealizeFor(Family fam, const LOGFONT& lf, int devH, bool cell, int devW) {
+  bool bold = lf.lfWeight > 550, italic = lf.lfItalic != 0;
+  std::shared_ptr<RealizedFont> rf = NewRealizedFont();
   rf->face = FamilyName(fam);
   rf->bold = bold, rf->italic = italic, rf->underline = lf.lfUnderline, rf->strike = lf.lfStrikeOut;
   rf->fixed = fam == Family::Mono;
@@ -201,7 +252,7 @@ static const RealizedFont& RealizeUncached(Dc& dc) {
     rf->ascent = devH * 4 / 5, rf->descent = devH - rf->ascent;
     rf->aveWidth = rf->maxWidth = std::max(1, devH / 2);
     rf->advance.fill(rf->aveWidth);
-    return *cache.emplace(key, std::move(rf)).first->second;
+    return rf;
   }
   FT_Face face = ff->ft;
   rf->file = ff->path;
@@ -240,7 +291,7 @@ static const RealizedFont& RealizeUncached(Dc& dc) {
   rf->underlineThickness = std::max(1, Scale(face->underline_thickness, rf->ppem, upem));
   rf->underlinePos = std::max(1, Scale(-face->underline_position, rf->ppem, upem));
   rf->strikePos = os2 ? Scale(os2->yStrikeoutPosition, rf->ppem, upem) : rf->ascent / 3;
-  return *cache.emplace(key, std::move(rf)).first->second;
+  return rf;
 }
 
 static void FillTextMetric(Dc& dc, const RealizedFont& rf, TEXTMETRIC* tm) {
@@ -312,7 +363,7 @@ void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::stri
     if (clip.Count() == 0) cairo_rectangle(cr, 0, 0, 0, 0);
     cairo_clip(cr);
   }
-  if (clipped || dc.vectorFont != &rf) {
+  if (clipped || dc.vectorFont != rf.serial) {
     cairo_set_font_face(cr, rf.cairoFace);
     cairo_matrix_t m;
     cairo_matrix_init(&m, rf.ppem * rf.xScale, 0, 0, rf.ppem, 0, 0);
@@ -324,7 +375,7 @@ void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::stri
     cairo_font_options_set_antialias(fo, mono ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
     cairo_set_font_options(cr, fo);
     cairo_font_options_destroy(fo);
-    dc.vectorFont = dc.vector && !clipped ? &rf : nullptr;
+    dc.vectorFont = dc.vector && !clipped ? rf.serial : 0;
   }
   cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0);
   std::vector<cairo_glyph_t> glyphs(text.size());

@@ -120,8 +120,17 @@ struct SolidFill {
     return true;
   }
 };
-const SolidFill& LastSolidFill();
-void NoteSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel);
+extern SolidFill solidFillRecord;
+extern cairo_surface_t* solidFillWatched;  // the surface whose destruction ends the record
+void WatchForSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel);
+inline const SolidFill& LastSolidFill() { return solidFillRecord; }
+inline void NoteSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel) {
+  if (solidFillWatched != surface) return WatchForSolidFill(surface, box, pixel);
+  solidFillRecord.surface = surface;
+  solidFillRecord.box = box;
+  solidFillRecord.pixel = pixel;
+  solidFillRecord.writtenCount = 0;
+}
 void NoteRunWritten(cairo_surface_t* surface, const Box& box);  // a glyph run's pixels
 void EndSolidFill();
 
@@ -274,9 +283,10 @@ struct Dc {
   // The font last realised for this DC and what it was realised for, and the
   // font last set on the vector context: text runs in a row skip both steps.
   const RealizedFont* realized = nullptr;
+  std::shared_ptr<const RealizedFont> realizedHeld;  // kept while this DC uses it
   uint64_t realizedSerial = 0;
   int realizedWex = 0, realizedVex = 0, realizedWey = 0, realizedVey = 0;
-  const RealizedFont* vectorFont = nullptr;
+  uint64_t vectorFont = 0;  // the `serial` of that font, 0 for none
   ~Dc();
 };
 
@@ -333,6 +343,23 @@ inline Box Meet(const Box& a, const Box& b) {
 // The effective clip met with `within` as disjoint rectangles into `out`; no region
 // objects are made while the visible area and the clip are single rectangles.
 void ClipBoxes(const Dc& dc, const Box& within, std::vector<Box>& out);
+// The same on a raster surface while the visible area and the clip are single boxes (as
+// good as always): the one box, maybe empty, into `out`; false otherwise.
+inline bool SimpleClipBox(const Dc& dc, const Box& within, Box* out) {
+  if (!dc.target) return false;
+  Box b = Meet(within, Box{0, 0, dc.target->width, dc.target->height});
+  Box c;
+  if (dc.hasVis) {
+    if (!dc.vis.Single(&c)) return false;
+    b = Meet(b, c);
+  }
+  if (dc.s.hasClip) {
+    if (!dc.s.clip.Single(&c)) return false;
+    b = Meet(b, Box{c.left + dc.originX, c.top + dc.originY, c.right + dc.originX, c.bottom + dc.originY});
+  }
+  *out = b;
+  return true;
+}
 
 // ---- Colours and raster ops ----
 uint32_t ColorToPixel(const Dc& dc, COLORREF c);  // resolves palette indices, mono targets
@@ -410,8 +437,15 @@ struct RealizedFont {
   int underlinePos = 0, underlineThickness = 1, strikePos = 0;
   cairo_font_face_t* cairoFace = nullptr;
   bool device = false;  // the text printer's one fixed cell font
+  uint64_t serial = 0;  // one for each font realised in the process, never used again
 };
+// The DC's font realised for its device and mapping. Fonts are kept for the process up to
+// kRealizedFontsKept, the least recently realised let go first (a DC holds its own).
+constexpr size_t kRealizedFontsKept = 64;
 const RealizedFont& Realize(Dc& dc);
+size_t RealizedFontsHeld();  // in the font cache
+// What the glyph cache holds of a font, let go as the font goes.
+void ForgetFontGlyphs(const RealizedFont* font);
 // Draws text on a DC at device advances; used by ExtTextOut and the text printer.
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int surfX, int surfBaseline,
                   std::string_view text, const std::vector<int>& devAdvances, uint32_t color);

@@ -283,7 +283,7 @@ static void BeginPdfPage(Dc& dc) {
   double pt = 72.0 / dc.dev.dpiX;
   cairo_pdf_surface_set_size(j.pdf, dc.dev.physWidth * pt, dc.dev.physHeight * pt);
   dc.vector = cairo_create(j.pdf);
-  dc.vectorFont = nullptr;
+  dc.vectorFont = 0;
   cairo_scale(dc.vector, pt, pt);
   j.bandCalls = 0;
 }

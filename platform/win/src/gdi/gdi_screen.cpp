@@ -32,7 +32,8 @@ namespace win::gdi {
 
 Pixels& Screen() {
   static Pixels screen;
-  int w = std::max(1, GetSystemMetrics(SM_CXSCREEN)), h = std::max(1, GetSystemMetrics(SM_CYSCREEN));
+  const win::detail::UserState& user = win::detail::State();  // the screen's size, read inline: every DC asks
+  int w = std::max(1, user.screenWidth), h = std::max(1, user.screenHeight);
   if (!screen.surface || screen.width != w || screen.height != h) {
     SettleRasterWrites();
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
@@ -65,6 +66,12 @@ static Box ClientBox(HWND h) {
   RECT r{};
   win::detail::ClientRectOnScreen(h, &r);
   return ToBox(r);
+}
+
+// The window's class style, read inline (every window DC aimed asks); 0 for no window.
+static UINT ClassStyle(HWND h) {
+  const win::detail::Window* w = win::detail::GetWindowPtr(h);
+  return w && w->cls ? w->cls->style : 0;
 }
 
 static bool IsTop(HWND h) {
@@ -117,7 +124,7 @@ static void AimWindowDc(Dc* dc, HWND hwnd, bool client, const RECT* clientLimit 
   dc->hwnd = hwnd;
   dc->originX = dc->originY = 0;
   dc->hasVis = false;
-  if (hwnd && hwnd != GetDesktopWindow()) {
+  if (hwnd && !win::detail::IsDesktop(hwnd)) {
     Box b = client ? ClientBox(hwnd) : WindowBox(hwnd);
     dc->originX = b.left, dc->originY = b.top;
     dc->hasVis = true;
@@ -129,7 +136,7 @@ static void AimWindowDc(Dc* dc, HWND hwnd, bool client, const RECT* clientLimit 
     }
     // A CS_PARENTDC child draws with its parent's clipping: it may paint over the
     // parent's whole client area.
-    bool parentDc = client && (GetClassWord(hwnd, GCW_STYLE) & CS_PARENTDC) && !IsTop(hwnd);
+    bool parentDc = client && (ClassStyle(hwnd) & CS_PARENTDC) && !IsTop(hwnd);
     if (parentDc) VisibleRegion(dc->vis, GetParent(hwnd), true, false, limit);
     else VisibleRegion(dc->vis, hwnd, client, true, limit);
   } else {
@@ -143,8 +150,8 @@ static HDC NewWindowDc(HWND hwnd, bool client, const RECT* clientLimit = nullptr
 
 // The window's own or class DC, made on first use; null when its class has neither.
 static HDC KeptWindowDc(HWND hwnd, const RECT* clientLimit = nullptr) {
-  if (!hwnd || hwnd == GetDesktopWindow()) return nullptr;
-  WORD style = GetClassWord(hwnd, GCW_STYLE);
+  if (!hwnd || win::detail::IsDesktop(hwnd)) return nullptr;
+  UINT style = ClassStyle(hwnd);
   HDC* slot = nullptr;
   if (style & CS_OWNDC) slot = &Kept().own[hwnd];
   else if (style & CS_CLASSDC) slot = &Kept().shared[{GetClassWord(hwnd, GCW_ATOM), GetClassWord(hwnd, GCW_HMODULE)}];

@@ -285,6 +285,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         RedrawWindow(hwnd, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
         if ((w = GetWindowPtr(hwnd))) w->style &= ~WS_VISIBLE;
       }
+      NoteTreeChanged();
       return 0;
     case WM_QUERYDRAGICON: return reinterpret_cast<LRESULT>(w->cls->hIcon);
   }

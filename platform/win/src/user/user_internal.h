@@ -42,8 +42,12 @@ bool WindowRectOnScreen(HWND hwnd, RECT* rc);
 // client area) less the `cuts`, the windows above it that reach into `area` (other
 // top-level windows, siblings where the window or the ancestor concerned has
 // WS_CLIPSIBLINGS, its own children with WS_CLIPCHILDREN and `clipChildren`). False
-// when nothing is left (hidden, or all outside).
+// when nothing is left (hidden, or all outside). Answered from the last walk of the
+// windows for the same (window, client, clipChildren) while the tree's generation holds
+// (UserState::treeGeneration); the limit is applied to that walk's area and cuts.
 bool VisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, RECT* area, std::vector<RECT>* cuts);
+// The same by a walk of the windows now, whatever was kept (what the kept answer must equal).
+bool WalkVisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, RECT* area, std::vector<RECT>* cuts);
 // Calls f for each window from the bottom of the z-order to the top, children after
 // parents (the order in which the screen must be painted); skips hidden windows.
 void ForEachVisibleWindowBottomUp(const std::function<void(HWND)>& f);
@@ -226,9 +230,17 @@ struct UserState {
 
   std::vector<std::unique_ptr<Hook>> hooks;
   HandleTable<HHOOK, Hook> hookHandles;
+  // Hooks set and not removed, by type (WH_MSGFILTER..WH_DEBUG): every message sent or
+  // retrieved asks whether there are any.
+  int liveHooks[WH_DEBUG - WH_MSGFILTER + 1] = {};
 
   MSG lastMessage = {};
   int sendDepth = 0;
+  // Changes whenever something VisibleArea reads may have changed: a window's rectangle,
+  // client area or style, its parent, its place among its siblings, its creation or
+  // destruction. Every writer of those fields calls NoteTreeChanged(); what is kept
+  // from a walk of the tree is good while the generation it was made at holds.
+  uint64_t treeGeneration = 0;
   // False only while no window can have a WM_PAINT coming: an empty queue then answers
   // without walking every window. Everything that can make a paint due sets it (an
   // update area or internal paint asked for, a window made visible or linked into the
@@ -287,13 +299,17 @@ inline Window* GetWindowPtr(HWND hwnd) {
   Window* w = State().windows.Get(hwnd);
   return w && !w->dead ? w : nullptr;
 }
+// What decides where windows may paint changed (see UserState::treeGeneration).
+inline void NoteTreeChanged() { ++State().treeGeneration; }
 // Calls f(hwnd, window) for every live window.
 void ForEachWindow(const std::function<void(HWND, Window*)>& f);
 inline bool IsDesktop(HWND hwnd) { return hwnd && hwnd == State().desktop; }
 bool IsTopLevel(const Window* w);
 HWND TopLevelOf(HWND hwnd);
-// Visible and every ancestor visible.
+// Visible and every ancestor visible: kept for the last window asked about while the
+// tree's generation holds; WalkReallyVisible looks at the parents now.
 bool IsReallyVisible(HWND hwnd);
+bool WalkReallyVisible(HWND hwnd);
 Rect ClientOnScreen(const Window* w);
 Rect WindowOnScreen(const Window* w);
 void LinkWindow(Window* w, HWND parent, HWND insertAfter);
@@ -333,7 +349,9 @@ LONG TokenFromProc(WNDPROC proc);
 void RemoveWindowMessages(HWND hwnd);
 void KillWindowTimers(HWND hwnd);
 LRESULT CallHooks(int type, int code, WPARAM wParam, LPARAM lParam);
-bool HasHooks(int type);
+inline bool HasHooks(int type) {
+  return type >= WH_MSGFILTER && type <= WH_DEBUG && State().liveHooks[type - WH_MSGFILTER] > 0;
+}
 
 // Focus and activation
 void ActivateWindow(HWND hwnd, int how);

@@ -203,12 +203,13 @@ static bool NextTimer(MSG* out, HWND filter, UINT first, UINT last, bool remove)
 
 static bool PeekImpl(MSG* msg, HWND filter, UINT first, UINT last, UINT flags) {
   UserState& s = State();
-  CurrentBackend().PollInput();
+  static Backend& backend = CurrentBackend();  // made once, for the process
+  backend.PollInput();
   bool remove = flags & PM_REMOVE;
   if (filter && !GetWindowPtr(filter)) return false;
   MSG m{};
-  if (NextPosted(&m, filter, first, last, remove) ||
-      NextInputMessage(&m, filter, first, last, remove) ||
+  if ((!s.posted.empty() && NextPosted(&m, filter, first, last, remove)) ||
+      (!s.input.empty() && NextInputMessage(&m, filter, first, last, remove)) ||
       NextPaint(&m, filter, first, last, remove) || NextTimer(&m, filter, first, last, remove)) {
     if (remove && HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, 0, reinterpret_cast<LPARAM>(&m));
     s.lastMessage = m;
@@ -219,12 +220,6 @@ static bool PeekImpl(MSG* msg, HWND filter, UINT first, UINT last, UINT flags) {
 }
 
 // ---- Hooks ----
-
-bool HasHooks(int type) {
-  for (auto& h : State().hooks)
-    if (h->type == type && !h->removed) return true;
-  return false;
-}
 
 static Hook* NextHook(int type, HHOOK after) {
   auto& hooks = State().hooks;
@@ -487,6 +482,7 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC proc, HINSTANCE, HTASK) {
   if (!h->handle) return nullptr;
   HHOOK handle = h->handle;
   s.hooks.push_back(std::move(h));
+  ++s.liveHooks[idHook - WH_MSGFILTER];
   return handle;
 }
 
@@ -496,6 +492,7 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
   if (!h) return FALSE;
   // Kept in the list, marked, so that a chain being walked stays valid.
   h->removed = true;
+  --s.liveHooks[h->type - WH_MSGFILTER];
   if (s.sendDepth == 0) PurgeRemovedHooks();
   return TRUE;
 }

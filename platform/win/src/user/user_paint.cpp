@@ -8,6 +8,7 @@
 // area, as Windows does. WM_PAINT goes to windows in z-order, parents before children.
 #include <algorithm>
 
+#include "platform/win/invariant.h"
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_gdi.h"
 
@@ -133,17 +134,38 @@ void PaintFrameIfPending(HWND hwnd) {
   SendMessage(hwnd, WM_NCPAINT, 1, 0);
 }
 
+// The last window asked about, while the tree's generation holds: a window DC is aimed
+// at the same window paint after paint.
+static bool RectsOnScreen(HWND hwnd, Rect* window, Rect* client) {
+  static struct {
+    HWND hwnd = nullptr;
+    uint64_t generation = 0;
+    Rect window, client;
+  } kept;
+  const uint64_t generation = State().treeGeneration;
+  if (!hwnd || kept.hwnd != hwnd || kept.generation != generation) {
+    Window* w = GetWindowPtr(hwnd);
+    if (!w) return false;
+    kept.hwnd = hwnd, kept.generation = generation;
+    kept.window = WindowOnScreen(w);
+    kept.client = w->client.Offset(kept.window.left, kept.window.top);
+  }
+  if (window) *window = kept.window;
+  if (client) *client = kept.client;
+  return true;
+}
+
 bool ClientRectOnScreen(HWND hwnd, RECT* rc) {
-  Window* w = GetWindowPtr(hwnd);
-  if (!w || !rc) return false;
-  *rc = ClientOnScreen(w).ToRECT();
+  Rect r;
+  if (!rc || !RectsOnScreen(hwnd, nullptr, &r)) return false;
+  *rc = r.ToRECT();
   return true;
 }
 
 bool WindowRectOnScreen(HWND hwnd, RECT* rc) {
-  Window* w = GetWindowPtr(hwnd);
-  if (!w || !rc) return false;
-  *rc = WindowOnScreen(w).ToRECT();
+  Rect r;
+  if (!rc || !RectsOnScreen(hwnd, &r, nullptr)) return false;
+  *rc = r.ToRECT();
   return true;
 }
 
@@ -151,15 +173,18 @@ static bool Overlap(const Rect& a, const Rect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-bool VisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, RECT* area, std::vector<RECT>* cuts) {
+// The walk, in the window layer's own coordinates: `cuts` are the windows above that
+// reach into `box`.
+static bool WalkVisible(HWND hwnd, bool client, bool clipChildren, const Rect* limit, Rect* area,
+                        std::vector<Rect>* cuts) {
   cuts->clear();
   Window* w = GetWindowPtr(hwnd);
-  if (!w || IsDesktop(hwnd) || !IsReallyVisible(hwnd)) return false;
+  if (!w || IsDesktop(hwnd) || !WalkReallyVisible(hwnd)) return false;
   // Subtracting the windows above and intersecting with the ancestors' client areas
   // commute, so the area is one box and the cuts are the boxes that reach into it.
   Rect screen = WindowOnScreen(w);
   Rect box = client ? w->client.Offset(screen.left, screen.top) : screen;
-  if (limit) box = Intersect(box, Rect::From(*limit));
+  if (limit) box = Intersect(box, *limit);
   static auto& above = *new std::vector<Window*>;  // whose window rectangles are cut away
   above.clear();
   auto cutSiblingsAbove = [&](Window* parent, HWND of) {
@@ -182,9 +207,101 @@ bool VisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, R
   }
   if (box.Empty()) return false;
   for (Window* o : above)
-    if (Rect r = WindowOnScreen(o); Overlap(r, box)) cuts->push_back(r.ToRECT());
-  *area = box.ToRECT();
+    if (Rect r = WindowOnScreen(o); Overlap(r, box)) cuts->push_back(r);
+  *area = box;
   return true;
+}
+
+static void ToRects(const Rect& box, const std::vector<Rect>& boxes, RECT* area, std::vector<RECT>* cuts) {
+  *area = box.ToRECT();
+  cuts->clear();
+  for (const Rect& c : boxes) cuts->push_back(c.ToRECT());
+}
+
+bool WalkVisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, RECT* area, std::vector<RECT>* cuts) {
+  static auto& boxes = *new std::vector<Rect>;
+  Rect box, limitBox = limit ? Rect::From(*limit) : Rect{};
+  cuts->clear();
+  if (!WalkVisible(hwnd, client, clipChildren, limit ? &limitBox : nullptr, &box, &boxes)) return false;
+  ToRects(box, boxes, area, cuts);
+  return true;
+}
+
+// The last walks of the tree, unlimited, for the generation they were made at. A limit
+// narrows a kept walk to the answer a limited walk gives: the area is a chain of
+// intersections, which the limit joins in any order, and the cuts are the windows above
+// that reach into the area, of which those reaching into the narrower area remain, in
+// their order.
+namespace {
+struct KeptWalk {
+  HWND hwnd = nullptr;
+  bool client = false, clipChildren = false;
+  bool visible = false;
+  Rect area;
+  std::vector<Rect> cuts;
+};
+struct KeptWalks {
+  static constexpr size_t kSize = 8;
+  uint64_t generation = 0;
+  size_t used = 0, next = 0;  // entries filled; the one to replace when all are
+  size_t last = 0;            // the last answer: a window repainting asks again
+  KeptWalk walks[kSize];
+};
+KeptWalks& Walks() {
+  static auto& walks = *new KeptWalks;  // for the process, as the window layer's state
+  return walks;
+}
+
+bool SameAsWalk(HWND hwnd, bool client, bool clipChildren, const RECT* limit, bool visible, const RECT& area,
+                const std::vector<RECT>& cuts) {
+  static auto& walked = *new std::vector<RECT>;
+  RECT walkedArea{};
+  if (WalkVisibleArea(hwnd, client, clipChildren, limit, &walkedArea, &walked) != visible) return false;
+  if (!visible) return true;
+  auto same = [](const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  return same(walkedArea, area) && std::equal(walked.begin(), walked.end(), cuts.begin(), cuts.end(), same);
+}
+}  // namespace
+
+bool VisibleArea(HWND hwnd, bool client, bool clipChildren, const RECT* limit, RECT* area, std::vector<RECT>* cuts) {
+  KeptWalks& k = Walks();
+  const uint64_t generation = State().treeGeneration;
+  if (k.generation != generation) k.generation = generation, k.used = 0, k.next = 0;
+  auto kept = [&](const KeptWalk& e) { return e.hwnd == hwnd && e.client == client && e.clipChildren == clipChildren; };
+  KeptWalk* walk = nullptr;
+  if (k.last < k.used && kept(k.walks[k.last])) {
+    walk = &k.walks[k.last];
+  } else {
+    for (size_t i = 0; i < k.used && !walk; ++i)
+      if (kept(k.walks[i])) walk = &k.walks[k.last = i];
+  }
+  if (!walk) {
+    walk = &k.walks[k.last = k.next];
+    k.next = (k.next + 1) % KeptWalks::kSize;
+    if (k.used < KeptWalks::kSize) ++k.used;
+    walk->hwnd = hwnd, walk->client = client, walk->clipChildren = clipChildren;
+    walk->visible = WalkVisible(hwnd, client, clipChildren, nullptr, &walk->area, &walk->cuts);
+  }
+  cuts->clear();
+  bool visible = false;
+  if (walk->visible) {
+    Rect box = walk->area;
+    if (limit) {
+      box.left = std::max<int>(box.left, limit->left), box.top = std::max<int>(box.top, limit->top);
+      box.right = std::min<int>(box.right, limit->right), box.bottom = std::min<int>(box.bottom, limit->bottom);
+    }
+    if ((visible = !box.Empty())) {
+      *area = {static_cast<SHORT>(box.left), static_cast<SHORT>(box.top), static_cast<SHORT>(box.right),
+               static_cast<SHORT>(box.bottom)};
+      for (const Rect& c : walk->cuts)
+        if (!limit || Overlap(c, box)) cuts->push_back(c.ToRECT());
+    }
+  }
+  ORVEK_INVARIANT(SameAsWalk(hwnd, client, clipChildren, limit, visible, *area, *cuts),
+                  "a kept visible area is what a walk of the windows finds");
+  return visible;
 }
 
 static void VisitBottomUp(HWND hwnd, const std::function<void(HWND)>& f) {
@@ -249,6 +366,12 @@ void InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
     Rect whole = ClientArea(w);
     const Rect& u = w->update;
     if (u.left == whole.left && u.top == whole.top && u.right == whole.right && u.bottom == whole.bottom) return;
+  }
+  // A window with no children to pass it on to takes it alone, as RedrawWindow would.
+  if (Window* w = hwnd ? GetWindowPtr(hwnd) : nullptr; w && w->children.empty() && !IsDesktop(hwnd)) {
+    Rect whole = ClientArea(w);
+    if (IsReallyVisible(hwnd)) AddUpdate(w, rc ? Intersect(Rect::From(*rc), whole) : whole, erase);
+    return;
   }
   if (!hwnd) {
     // Every window on the screen.

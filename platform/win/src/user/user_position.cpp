@@ -211,15 +211,18 @@ static bool MinMaxTarget(HWND hwnd, int cmd, Rect* target) {
     POINT pt = w->iconPos.x >= 0 ? w->iconPos : IconPosition(w);
     w->iconPos = pt;
     w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
+    NoteTreeChanged();
     *target = {pt.x, pt.y, pt.x + GetSystemMetrics(SM_CXICON), pt.y + GetSystemMetrics(SM_CYICON)};
   } else if (cmd == SW_MAXIMIZE) {
     MINMAXINFO mmi = MinMaxInfo(hwnd);
     if (!(w = GetWindowPtr(hwnd))) return false;
     w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+    NoteTreeChanged();
     *target = {mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxPosition.x + mmi.ptMaxSize.x,
                mmi.ptMaxPosition.y + mmi.ptMaxSize.y};
   } else {
     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    NoteTreeChanged();
     *target = w->hasNormal ? w->normal : w->rect;
   }
   return true;
@@ -278,11 +281,17 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
     newClient = oldClient;
   }
 
+  const Rect& r = w->rect;
+  const Rect& c = w->client;
+  if (r.left != newRect.left || r.top != newRect.top || r.right != newRect.right || r.bottom != newRect.bottom ||
+      c.left != newClient.left || c.top != newClient.top || c.right != newClient.right || c.bottom != newClient.bottom)
+    NoteTreeChanged();
   w->rect = newRect;
   w->client = newClient;
   if (!(flags & SWP_NOZORDER) && IsTopLevel(w)) {
     if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+    NoteTreeChanged();
   }
   if (!(flags & SWP_NOZORDER)) {
     UnlinkWindow(w);
@@ -304,8 +313,12 @@ void SetWindowPosition(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy
   if (flags & SWP_SHOWWINDOW) {
     w->style |= WS_VISIBLE;
     NotePaintMayBePending();
+    NoteTreeChanged();
   }
-  if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  if (flags & SWP_HIDEWINDOW) {
+    w->style &= ~WS_VISIBLE;
+    NoteTreeChanged();
+  }
 
   if (!(flags & SWP_NOREDRAW)) {
     bool moved = !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE);
@@ -723,6 +736,7 @@ BOOL WinSetScreenSize(int width, int height) {
   Window* desktop = GetWindowPtr(s.desktop);
   desktop->rect = {0, 0, width, height};
   desktop->client = desktop->rect;
+  NoteTreeChanged();
   std::vector<HWND> tops = desktop->children;  // moving a window may reorder the list
   for (HWND h : tops) {
     Window* w = GetWindowPtr(h);

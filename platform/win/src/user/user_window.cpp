@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win/invariant.h"
 #include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_kernel.h"
@@ -100,12 +101,27 @@ HWND TopLevelOf(HWND hwnd) {
   return w && !IsDesktop(w->hwnd) ? w->hwnd : nullptr;
 }
 
-bool IsReallyVisible(HWND hwnd) {
+bool WalkReallyVisible(HWND hwnd) {
   for (Window* w = GetWindowPtr(hwnd); w; w = GetWindowPtr(w->parent)) {
     if (IsDesktop(w->hwnd)) return true;
     if (!(w->style & WS_VISIBLE)) return false;
   }
   return false;
+}
+
+// The last window asked about, while the tree's generation holds: a window invalidated,
+// found due and painted is asked about several times a paint.
+bool IsReallyVisible(HWND hwnd) {
+  static struct {
+    HWND hwnd = nullptr;
+    uint64_t generation = 0;
+    bool visible = false;
+  } kept;
+  const uint64_t generation = State().treeGeneration;
+  if (!hwnd || kept.hwnd != hwnd || kept.generation != generation)
+    kept.hwnd = hwnd, kept.generation = generation, kept.visible = WalkReallyVisible(hwnd);
+  ORVEK_INVARIANT(kept.visible == WalkReallyVisible(hwnd), "a kept visibility is what a walk of the parents finds");
+  return kept.visible;
 }
 
 Rect WindowOnScreen(const Window* w) {
@@ -150,6 +166,7 @@ void LinkWindow(Window* w, HWND parent, HWND insertAfter) {
   size_t i = InsertIndex(p, w, insertAfter);
   p->children.insert(p->children.begin() + static_cast<long>(i), w->hwnd);
   NotePaintMayBePending();
+  NoteTreeChanged();
 }
 
 void UnlinkWindow(Window* w) {
@@ -157,6 +174,7 @@ void UnlinkWindow(Window* w) {
   if (!p) return;
   auto& v = p->children;
   v.erase(std::remove(v.begin(), v.end(), w->hwnd), v.end());
+  NoteTreeChanged();
 }
 
 void CollectTree(HWND root, std::vector<HWND>* out) {
@@ -213,6 +231,7 @@ static void FreeWindow(HWND hwnd) {
   // A tombstone keeps the handle taken; what the window held goes now.
   *w = Window{};
   w->dead = true;
+  NoteTreeChanged();
   s.retired.push_back(hwnd);
   while (s.retired.size() > UserState::kRetiredWindows) {
     delete s.windows.Remove(s.retired.front());
@@ -353,6 +372,7 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
   w = GetWindowPtr(hwnd);
   w->rect = {x, y, x + cx, y + cy};
   w->client = {0, 0, cx, cy};
+  NoteTreeChanged();
 
   CREATESTRUCT cs;
   cs.lpCreateParams = param;
@@ -381,6 +401,7 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
   w->client = Rect::From(rc).Offset(-w->rect.left, -w->rect.top);
   if (w->client.right < w->client.left) w->client.right = w->client.left;
   if (w->client.bottom < w->client.top) w->client.bottom = w->client.top;
+  NoteTreeChanged();
 
   if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -392,6 +413,7 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
   if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
     bool minimize = w->style & WS_MINIMIZE;
     w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+    NoteTreeChanged();
     ApplyMinMax(hwnd, minimize ? SW_MINIMIZE : SW_MAXIMIZE);
     if (!(w = GetWindowPtr(hwnd))) return nullptr;
   }
@@ -689,11 +711,13 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
       LONG old = static_cast<LONG>(w->style);
       w->style = static_cast<DWORD>(value);
       NotePaintMayBePending();
+      if (static_cast<DWORD>(old) != w->style) NoteTreeChanged();
       return old;
     }
     case GWL_EXSTYLE: {
       LONG old = static_cast<LONG>(w->exStyle);
       w->exStyle = static_cast<DWORD>(value);
+      if (static_cast<DWORD>(old) != w->exStyle) NoteTreeChanged();
       return old;
     }
   }
