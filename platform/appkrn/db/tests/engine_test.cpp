@@ -475,8 +475,11 @@ TEST(SqliteEngine, KeptStatementsComeBackClearedAndFollowTheSchema) {
       {conn.get(), "ALTER TABLE KEPT ADD COLUMN B INTEGER", "SELECT * FROM KEPT", 1, 2},
       {other.get(), "ALTER TABLE KEPT ADD COLUMN C INTEGER", "SELECT * FROM KEPT", 2, 3},
       {conn.get(), "DROP VIEW TV; CREATE TEMP VIEW TV AS SELECT 1 AS X, 2 AS Y", "SELECT * FROM TV", 1, 2},
+      // Typed columns: the statement is kept, and only temp's schema changes.
+      {conn.get(), "DROP TABLE TT; CREATE TEMP TABLE TT (A INTEGER, B INTEGER)", "SELECT * FROM TT", 1, 2},
   };
   ASSERT_TRUE(conn->Exec("CREATE TEMP VIEW TV AS SELECT 1 AS X", err)) << err.message;
+  ASSERT_TRUE(conn->Exec("CREATE TEMP TABLE TT (A INTEGER)", err)) << err.message;
   for (const Change& c : changes) {
     EXPECT_EQ(columns(c.query), c.before) << c.sql;
     EXPECT_EQ(columns(c.query), c.before) << c.sql << " (kept)";

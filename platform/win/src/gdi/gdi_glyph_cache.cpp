@@ -74,6 +74,7 @@ struct Cache {
     const RealizedFont* font = nullptr;
     uint32_t source = 0, background = 0;
     std::array<std::vector<uint32_t>, 256> byChar;
+    std::array<const uint32_t*, 256> made{};  // byChar's pixels, null until made
   };
   std::array<Tints, 8> tints;
   size_t nextTints = 0;
@@ -84,6 +85,7 @@ struct Cache {
     for (Tints& t : tints) {
       t.font = nullptr;
       for (std::vector<uint32_t>& v : t.byChar) std::vector<uint32_t>().swap(v);
+      t.made.fill(nullptr);
     }
     lastTints = nullptr;
   }
@@ -98,6 +100,7 @@ struct Cache {
       bytes -= std::min(bytes, v.size() * sizeof(uint32_t));
       v.clear();
     }
+    t.made.fill(nullptr);
     t.font = font, t.source = source, t.background = background;
     return *(lastTints = &t);
   }
@@ -404,12 +407,12 @@ class OverTables {
 
 // The glyph of character `ch` over the set's background.
 inline const uint32_t* Tinted(Cache& c, Cache::Tints& set, unsigned char ch, const GlyphImage& g, const uint32_t* over) {
+  if (const uint32_t* made = set.made[ch]; __builtin_expect(made != nullptr, 1)) return made;
   std::vector<uint32_t>& t = set.byChar[ch];
-  if (__builtin_expect(!t.empty(), 1)) return t.data();
   t.resize(g.coverage.size());
   for (size_t i = 0; i < g.coverage.size(); ++i) t[i] = over[g.coverage[i]];
   c.bytes += t.size() * sizeof(uint32_t);
-  return t.data();
+  return set.made[ch] = t.data();
 }
 
 }  // namespace
@@ -424,6 +427,7 @@ void ForgetFontGlyphs(const RealizedFont* font) {
       c.bytes -= std::min(c.bytes, v.size() * sizeof(uint32_t));
       std::vector<uint32_t>().swap(v);
     }
+    t.made.fill(nullptr);
     t.font = nullptr;
   }
   if (c.lastTints && !c.lastTints->font) c.lastTints = nullptr;
@@ -465,7 +469,13 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   const int penLow = -wholeMargin, penHigh = surfaceW + wholeMargin;
   static std::vector<Box> boxes;
   const Box surface{0, 0, surfaceW, surfaceH};
-  ClipBoxes(dc, clipBox ? Meet(*clipBox, surface) : surface, boxes);
+  const Box within = clipBox ? Meet(*clipBox, surface) : surface;
+  if (Box one; SimpleClipBox(dc, within, &one)) {
+    boxes.clear();
+    if (!one.Empty()) boxes.push_back(one);
+  } else {
+    ClipBoxes(dc, within, boxes);
+  }
   if (boxes.empty()) return true;
   // Glyphs wholly left or right of the clip (the tail of a long text in a narrow cell)
   // take part in the overlap test only.
@@ -477,9 +487,6 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   static std::vector<unsigned char> chars;
   if (images.size() < text.size()) images.resize(text.size()), pens.resize(text.size()), chars.resize(text.size());
   size_t n = 0;
-  // What the run may change: its glyphs' inked boxes (their padding gives every pixel back
-  // as it was), then within the clip.
-  int writtenLeft = INT_MAX, writtenTop = INT_MAX, writtenRight = INT_MIN, writtenBottom = INT_MIN;
   if (c.lastFont != &rf) {
     auto [fontIt, fresh] = c.byChar.try_emplace(&rf);
     if (fresh) fontIt->second.fill(nullptr);
@@ -493,26 +500,35 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   bool inAdvances = true;
   int pen = x;
   const bool rowKept = baseline >= -margin && baseline <= surfaceH + margin;
-  for (size_t i = 0; rowKept && i < text.size(); pen += adv[i], ++i) {
-    if (pen < penLow || pen > penHigh) {
-      inAdvances &= adv[i] >= 0;
+  const int* const advances = adv.data();
+  const unsigned char* const chs = reinterpret_cast<const unsigned char*>(text.data());
+  const GlyphImage** const placed = images.data();
+  int* const placedPens = pens.data();
+  unsigned char* const placedChars = chars.data();
+  for (size_t i = 0, count = rowKept ? text.size() : 0; i < count; ++i) {
+    const int p = pen, a = advances[i];
+    pen += a;
+    if (__builtin_expect(p < penLow || p > penHigh, 0)) {
+      inAdvances &= a >= 0;
       continue;
     }
-    unsigned char ch = static_cast<unsigned char>(text[i]);
+    const unsigned char ch = chs[i];
     const GlyphImage* gp = byChar[ch];
-    if (!gp) gp = byChar[ch] = &Lookup(c, rf, rf.glyph[ch]);
-    const GlyphImage& g = *gp;
-    if (g.uncached) return false;
-    if (!g.coverage.empty() && pen + g.left < clipRight && pen + g.left + g.width > clipLeft) {
-      images[n] = &g;
-      pens[n] = pen;
-      chars[n] = ch;
-      ++n;
-      const int gx = pen + g.left, gy = baseline + g.top;
-      writtenLeft = std::min(writtenLeft, gx), writtenTop = std::min(writtenTop, gy);
-      writtenRight = std::max(writtenRight, gx + g.inked), writtenBottom = std::max(writtenBottom, gy + g.height);
+    if (__builtin_expect(!gp, 0)) {
+      gp = &Lookup(c, rf, rf.glyph[ch]);
+      if (gp->uncached) return false;
+      byChar[ch] = gp;
     }
-    inAdvances &= g.advanceNeeded <= adv[i] * 256;
+    const GlyphImage& g = *gp;
+    inAdvances &= g.advanceNeeded <= a * 256;
+    const int gx = p + g.left;
+    // No coverage: width 0.
+    if (gx < clipRight && gx + g.width > clipLeft && g.width > 0) {
+      placed[n] = &g;
+      placedPens[n] = p;
+      placedChars[n] = ch;
+      ++n;
+    }
   }
   c.stats.hits += n;  // glyphs placed from the cache
   bool overlap = false;
@@ -540,16 +556,33 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     return reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(py) * stride)[px];
   };
   cairo_surface_t* const target = dc.target->surface;
-  Box written{writtenLeft, writtenTop, writtenRight, writtenBottom};
-  Box clipExtents = boxes[0];
+  // What the run may change: the clip; more closely its glyphs' inked boxes (their padding
+  // gives every pixel back as it was) within the clip.
+  Box written = boxes[0];
   for (const Box& b : boxes)
-    clipExtents = {std::min(clipExtents.left, b.left), std::min(clipExtents.top, b.top),
-                   std::max(clipExtents.right, b.right), std::max(clipExtents.bottom, b.bottom)};
-  written = Meet(written, clipExtents);
-  // Over a solid fill known to lie under all of it, the glyphs' pixels over the fill's
-  // colour are the result: copied without reading what they go onto.
+    written = {std::min(written.left, b.left), std::min(written.top, b.top), std::max(written.right, b.right),
+               std::max(written.bottom, b.bottom)};
+  bool writtenClose = false;
+  auto closeWritten = [&] {
+    Box inked{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (size_t i = 0; i < n; ++i) {
+      const GlyphImage& g = *images[i];
+      const int gx = pens[i] + g.left, gy = baseline + g.top;
+      inked = {std::min(inked.left, gx), std::min(inked.top, gy), std::max(inked.right, gx + g.inked),
+               std::max(inked.bottom, gy + g.height)};
+    }
+    written = Meet(written, inked);
+    writtenClose = true;
+  };
+  // Over a solid fill known to lie under all of it (the whole clip, as under a cell's text,
+  // or else the glyphs' ink), the glyphs' pixels over the fill's colour are the result:
+  // copied without reading what they go onto.
   const SolidFill& solid = LastSolidFill();
-  const bool known = boxes.size() == 1 && (!overlap || n == 1) && solid.Knows(target, written);
+  bool known = false;
+  if (boxes.size() == 1 && (!overlap || n == 1) && solid.surface == target) {
+    known = solid.Knows(target, written);
+    if (!known) closeWritten(), known = solid.Knows(target, written);
+  }
   // Otherwise the background guessed from a pixel under the first glyph, not yet drawn on,
   // inside the clip: outside it may lie ink of what was drawn before (a text repainted
   // from a changed character on). Pixels of any other colour take the general path; the
@@ -655,6 +688,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
     composite(mask.data(), nullptr, e.left, e.top, mw, mh, mw);
   }
+  if (solid.surface == target && !known && !writtenClose) closeWritten();
   NoteRunWritten(target, written);
   return true;
 }

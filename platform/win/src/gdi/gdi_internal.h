@@ -120,8 +120,17 @@ struct SolidFill {
     return true;
   }
 };
-const SolidFill& LastSolidFill();
-void NoteSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel);
+extern SolidFill solidFillRecord;
+extern cairo_surface_t* solidFillWatched;  // the surface whose destruction ends the record
+void WatchForSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel);
+inline const SolidFill& LastSolidFill() { return solidFillRecord; }
+inline void NoteSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel) {
+  if (solidFillWatched != surface) return WatchForSolidFill(surface, box, pixel);
+  solidFillRecord.surface = surface;
+  solidFillRecord.box = box;
+  solidFillRecord.pixel = pixel;
+  solidFillRecord.writtenCount = 0;
+}
 void NoteRunWritten(cairo_surface_t* surface, const Box& box);  // a glyph run's pixels
 void EndSolidFill();
 
@@ -334,6 +343,23 @@ inline Box Meet(const Box& a, const Box& b) {
 // The effective clip met with `within` as disjoint rectangles into `out`; no region
 // objects are made while the visible area and the clip are single rectangles.
 void ClipBoxes(const Dc& dc, const Box& within, std::vector<Box>& out);
+// The same on a raster surface while the visible area and the clip are single boxes (as
+// good as always): the one box, maybe empty, into `out`; false otherwise.
+inline bool SimpleClipBox(const Dc& dc, const Box& within, Box* out) {
+  if (!dc.target) return false;
+  Box b = Meet(within, Box{0, 0, dc.target->width, dc.target->height});
+  Box c;
+  if (dc.hasVis) {
+    if (!dc.vis.Single(&c)) return false;
+    b = Meet(b, c);
+  }
+  if (dc.s.hasClip) {
+    if (!dc.s.clip.Single(&c)) return false;
+    b = Meet(b, Box{c.left + dc.originX, c.top + dc.originY, c.right + dc.originX, c.bottom + dc.originY});
+  }
+  *out = b;
+  return true;
+}
 
 // ---- Colours and raster ops ----
 uint32_t ColorToPixel(const Dc& dc, COLORREF c);  // resolves palette indices, mono targets

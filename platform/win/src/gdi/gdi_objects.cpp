@@ -37,35 +37,29 @@ void Pixels::MarkDirty() const {
 
 namespace {
 cairo_surface_t* openForWrites = nullptr;  // flushed, its writes not yet marked
-SolidFill solidFill;
 const cairo_user_data_key_t kSolidFillKey{};
-cairo_surface_t* watchedSurface = nullptr;  // the one surface whose destruction ends the record
 void SurfaceGone(void* surface) {
-  if (watchedSurface == surface) watchedSurface = nullptr;
-  if (solidFill.surface == surface) EndSolidFill();
+  if (solidFillWatched == surface) solidFillWatched = nullptr;
+  if (solidFillRecord.surface == surface) EndSolidFill();
 }
 }  // namespace
 
-const SolidFill& LastSolidFill() { return solidFill; }
+SolidFill solidFillRecord;
+cairo_surface_t* solidFillWatched = nullptr;
 
-void NoteSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel) {
-  if (watchedSurface != surface) {
-    // Told when the surface goes, so that a new one at its address is not taken for it.
-    // Taking the hook off the surface watched before calls it: that record ends.
-    if (watchedSurface) cairo_surface_set_user_data(watchedSurface, &kSolidFillKey, nullptr, nullptr);
-    watchedSurface = nullptr;
-    EndSolidFill();
-    if (cairo_surface_set_user_data(surface, &kSolidFillKey, surface, SurfaceGone) != CAIRO_STATUS_SUCCESS) return;
-    watchedSurface = surface;
-  }
-  solidFill.surface = surface;
-  solidFill.box = box;
-  solidFill.pixel = pixel;
-  solidFill.writtenCount = 0;
+void WatchForSolidFill(cairo_surface_t* surface, const Box& box, uint32_t pixel) {
+  // Told when the surface goes, so that a new one at its address is not taken for it.
+  // Taking the hook off the surface watched before calls it: that record ends.
+  if (solidFillWatched) cairo_surface_set_user_data(solidFillWatched, &kSolidFillKey, nullptr, nullptr);
+  solidFillWatched = nullptr;
+  EndSolidFill();
+  if (cairo_surface_set_user_data(surface, &kSolidFillKey, surface, SurfaceGone) != CAIRO_STATUS_SUCCESS) return;
+  solidFillWatched = surface;
+  NoteSolidFill(surface, box, pixel);
 }
 
 void NoteRunWritten(cairo_surface_t* surface, const Box& b) {
-  SolidFill& f = solidFill;
+  SolidFill& f = solidFillRecord;
   if (f.surface != surface || b.Empty() || b.right <= f.box.left || b.left >= f.box.right ||
       b.bottom <= f.box.top || b.top >= f.box.bottom)
     return;
@@ -74,8 +68,8 @@ void NoteRunWritten(cairo_surface_t* surface, const Box& b) {
 }
 
 void EndSolidFill() {
-  solidFill.surface = nullptr;
-  solidFill.writtenCount = 0;
+  solidFillRecord.surface = nullptr;
+  solidFillRecord.writtenCount = 0;
 }
 
 uint8_t* BeginRasterWrite(const Pixels& px) {
@@ -95,7 +89,7 @@ void SettleRasterWrites() {
 }
 
 void ForgetRasterWrites(cairo_surface_t* surface) {
-  if (solidFill.surface == surface) EndSolidFill();
+  if (solidFillRecord.surface == surface) EndSolidFill();
   if (openForWrites == surface) openForWrites = nullptr;
 }
 

@@ -221,6 +221,13 @@ void FillBoxSolid(Dc& dc, const Box& b, uint32_t pixel) {
     FillRegionRop(dc, Region(b), src, 0xF0);
     return;
   }
+  Box one;
+  if (SimpleClipBox(dc, b, &one)) {
+    if (one.Empty()) return;
+    FillBoxesConstant(BeginRasterWrite(*dc.target), cairo_image_surface_get_stride(dc.target->surface), &one, 1, pixel);
+    NoteSolidFill(dc.target->surface, one, pixel);  // for the text drawn next over it
+    return;
+  }
   static std::vector<Box> boxes;
   ClipBoxes(dc, b, boxes);
   if (boxes.empty()) return;
