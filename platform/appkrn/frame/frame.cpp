@@ -716,12 +716,15 @@ void PaintStatusLine(HWND hwnd) {
       DrawText(dc, b.text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
       continue;
     }
+    // The first character drawn is found from the text's end, where a counter changes: the
+    // text ends four pixels inside the box.
     const auto* chars = reinterpret_cast<const unsigned char*>(b.text.data());
     const size_t size = b.text.size();
-    int x = box.left + 4;
-    size_t first = 0;
-    for (const int before = ps.rcPaint.left - kInkReach; first < size && x + g_statusAdvance[chars[first]] <= before;)
-      x += g_statusAdvance[chars[first++]];
+    int x = box.right - 4;
+    size_t first = size;
+    for (const int before = ps.rcPaint.left - kInkReach; first > 0 && x > before;) x -= g_statusAdvance[chars[--first]];
+    ORVEK_INVARIANT(x == box.left + 4 + StatusTextWidth(std::string_view(b.text).substr(0, first)),
+                    "a box is its text's width and four either side");
     size_t end = first;
     for (int pen = x; end < size && pen - kInkReach < ps.rcPaint.right; ++end) pen += g_statusAdvance[chars[end]];
     ExtTextOut(dc, x, y, ETO_CLIPPED, &box, b.text.data() + first, static_cast<UINT>(end - first), nullptr);

@@ -97,6 +97,7 @@ HWND FindPaintWindow(HWND filter) {
   if (!s.paintSearchAll) {
     // The candidates still due; one is the answer, several need the tree's order.
     auto& c = s.paintCandidates;
+    if (c.size() == 1 && PaintDue(c.front())) return c.front();  // one window invalidated, as mostly
     std::erase_if(c, [](HWND h) { return !PaintDue(h); });
     if (c.empty()) {
       s.paintMayBePending = false;
