@@ -488,14 +488,17 @@ std::vector<int> IdentityColumns(const TableWindowRecord* r) {
   return KeyColumns(r);
 }
 
-// Binds the re-read values of `keys` from bind number `first` on.
+// Binds the re-read values of `keys` from bind number `first` on: an integer (a row id)
+// straight as the fetch read it, anything else from its column buffer.
 bool BindIdentity(HWND owner, const TableWindowRecord* r, const std::vector<int>& keys, int first, DBCURSOR cursor) {
   if (keys.empty()) return false;
   int number = first;
   for (int index : keys) {
     const TblColumn* c = TBLCOLARRAYDREF(r->columns, index);
     BOOL ok;
-    if (c->valueLen == 0xFFFF || !c->buffer) {
+    if (IsNumberType(c->type) && appkrn::db::BindFetchedInteger(r->fetchCursor, index, cursor, number)) {
+      ok = TRUE;
+    } else if (c->valueLen == 0xFFFF || !c->buffer) {
       ok = DBSBINDBYNUMBER(owner, cursor, number, "", 0, DBBIND_TEXT);
     } else if (IsNumberType(c->type)) {
       ok = DBSBINDBYNUMBER(owner, cursor, number, c->buffer, 13, DBBIND_DBNUMBER);
@@ -677,15 +680,20 @@ class RowTexts {
   // The texts the control would show for the values the fetch cursor's buffers hold now,
   // where that needs no formatting: a text is its value; a number or date the row still
   // holds as fetched and equal to the one read now shows the text the user sees (`typed`).
-  // False (the row is to be formed from its values) for any other column.
-  bool FromValues(HWND table, LONG row, const std::vector<const TblColumn*>& columns, const RowTexts& typed) {
+  // False (the row is to be formed from its values) for any other column. A column the
+  // pass never writes (not `written`) is taken as the user sees it: no comparison can
+  // change what is written.
+  bool FromValues(HWND table, LONG row, const std::vector<const TblColumn*>& columns, const std::vector<char>& written,
+                  const RowTexts& typed) {
     int n = std::min<int>(typed.count_, static_cast<int>(columns.size()));
     if (n == 0 || n != typed.count_) return false;
     DWORD used = 0;
     for (int i = 0; i < n; ++i) {
       const TblColumn* c = columns[i];
       std::string_view text;
-      if (c->type == DBTYPE_VARCHAR || c->type == DBTYPE_CHAR) {
+      if (!written[i] && c->type != DBTYPE_LONGVARCHAR) {
+        text = typed[i];
+      } else if (c->type == DBTYPE_VARCHAR || c->type == DBTYPE_CHAR) {
         // As the control takes a fetched text: up to its NUL, at most a cell's length.
         if (c->valueLen != 0xFFFF && c->buffer && c->bufSize) {
           size_t len = std::min<size_t>(c->valueLen, c->bufSize - 1u);
@@ -751,7 +759,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     rows.HoldFrom(r, at);
     int status = 0;
     bool read = Reread(table, r, row, &status, typed.flags());
-    if (read && !stored.FromValues(table, row, columns, typed)) {
+    if (read && !stored.FromValues(table, row, columns, updatable, typed)) {
       if (!shown.MakeCurrent()) {
         fail(IDS_TDOC_UPDATEFAILED);
         continue;

@@ -291,4 +291,10 @@ class FetchPass {
 bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count, uint64_t mark);
 // The count of changes the cursor's connection made so far (see HoldRowsForChange).
 uint64_t ChangeMark(DBCURSOR cursor);
+// Binds column `column` (from 0) of the row `fetch` fetched last from its result set, as
+// the engine gave it, as bind variable `number` of `statement`: the value its column
+// buffer holds, without the round trip through a DbNumber. False, with nothing bound,
+// where that value is no integer (NULL, a decimal, a text) or no fetch of the result set
+// gave it; the caller binds the buffer then.
+bool BindFetchedInteger(DBCURSOR fetch, int column, DBCURSOR statement, int number);
 }

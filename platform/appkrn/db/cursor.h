@@ -257,6 +257,7 @@ struct ResultSet {
   // read back from the store. Other rows are decoded into `row` from the store.
   RowValues row;
   size_t live_row = SIZE_MAX;
+  size_t fetched = SIZE_MAX;  // the row whose values `row` holds as its last fetch gave them; SIZE_MAX none
   uint64_t live_offset = 0;
   SpillStore store;
   RowIndex rows;

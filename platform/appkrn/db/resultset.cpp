@@ -264,7 +264,7 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
   RowValues& v = rs.row;
   v.Resize(ncols);
   while (rs.rows.size() < n && !rs.at_end) {
-    rs.live_row = SIZE_MAX;  // a step ends the values of the row before
+    rs.live_row = rs.fetched = SIZE_MAX;  // a step ends the values of the row before
     int rc = rs.stmt->Step(err);
     if (rc == 0) {
       rs.at_end = true;
@@ -607,7 +607,7 @@ bool DrainKeys(Cursor* c, DbError& err) {
   RowValues& v = rs.row;
   v.Resize(ncols);
   for (int i = 0; i < rs.visible; ++i) v.kinds[i] = ValueKind::Null;
-  rs.live_row = SIZE_MAX;  // the values of the row read last go with the next step
+  rs.live_row = rs.fetched = SIZE_MAX;  // the values of the row read last go with the next step
   for (;;) {
     int rc = st.Step(err);
     if (rc <= 0) {
@@ -677,6 +677,7 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
   }
   size_t row = static_cast<size_t>(rs->position);
   RowRef ref = rs->rows.Get(row);
+  rs->fetched = SIZE_MAX;
   if (rs->keyed) {
     Group* g = c->group;
     DbError err;
@@ -737,6 +738,23 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
     }
   }
   StoreOutputs(c, n, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
+  rs->fetched = row;
+  return true;
+}
+
+bool BindFetchedInteger(DBCURSOR fetch, int column, DBCURSOR statement, int number) {
+  Cursor* f = FindCursor(fetch);
+  Cursor* s = FindCursor(statement);
+  if (!f || !s || !f->rs || number < 1 || number > s->bind_count) return false;
+  const ResultSet& rs = *f->rs;
+  if (rs.fetched == SIZE_MAX || column < 0 || column >= rs.visible ||
+      static_cast<size_t>(column) >= rs.row.kinds.size() || rs.row.kinds[column] != ValueKind::Integer)
+    return false;
+  BindValue& b = s->binds[number];
+  b.kind = ValueKind::Integer;
+  b.i = rs.row.ints[column];
+  b.d = 0;
+  b.text.clear();
   return true;
 }
 

@@ -8,10 +8,18 @@
 // A statement its user lets go is kept by its connection (IdleStatements, a few, by
 // their text) and given to the next Prepare of the same text, reset, its binds cleared,
 // with its description: a table's select and its re-read statements are prepared again
-// after every apply. A statement is kept only under the schema versions of main and temp
-// it was described under (read when it is prepared and when taken; any other version
-// drops every kept one), never after SQLite prepared it again itself or marked it
-// expired (a schema change rolled back), and not on connections with attached databases.
+// after every apply. A statement is kept only under the schema version of main it was
+// described under (read when it is prepared and when taken; any other version drops
+// every kept one), never after SQLite prepared it again itself or marked it expired, and
+// not on connections with attached databases. SQLite expires every statement of the
+// connection when the temp schema changes (only the connection itself can change it) and
+// when a schema change is rolled back (which puts main's version back, so that the next
+// change gives the same version to another schema): neither needs a version of its own.
+// The connection's schema in memory, which a prepare describes by, changes only while
+// SQLite runs something on the connection (a step, an exec, a prepare that reads the
+// schema anew); another connection's change shows only then. So a version read stays
+// the one to compare with until the connection runs anything else (`Runs`, counted by
+// every call that may): statements taken one after another read it once.
 #include <sqlite3.h>
 
 #include <strings.h>
@@ -76,46 +84,49 @@ void FillError(sqlite3* db, int rc, DbError& err, const std::string* sql = nullp
   }
 }
 
+// What the connection ran, counted by each call into SQLite that may change its schema
+// in memory (see the file's head).
+struct Runs {
+  uint64_t count = 0;
+};
+
 // Statements let go, kept for the next Prepare of their text (see the file's head).
 class IdleStatements {
  public:
-  explicit IdleStatements(sqlite3* db) : db_(db) {}
+  IdleStatements(sqlite3* db, std::shared_ptr<Runs> runs) : db_(db), runs_(std::move(runs)) {}
   ~IdleStatements() {
     Clear();
-    for (sqlite3_stmt* v : version_) sqlite3_finalize(v);
+    sqlite3_finalize(version_);
   }
   IdleStatements(const IdleStatements&) = delete;
   IdleStatements& operator=(const IdleStatements&) = delete;
 
   // The kept statement of `sql` with its description; false when none is kept or the
   // schema changed since (then none is kept any longer).
-  bool Take(const std::string& sql, sqlite3_stmt** st, std::vector<ColumnInfo>* cols, int64_t* versions) {
+  bool Take(const std::string& sql, sqlite3_stmt** st, std::vector<ColumnInfo>* cols, int64_t* version) {
     auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) { return e.sql == sql; });
     if (it == kept_.end()) return false;
-    int64_t now[2];
-    // A schema change rolled back puts the version back, and the next change gives the
-    // same version to another schema: SQLite marks its statements expired on such a
-    // rollback, which the versions alone cannot tell.
-    if (sqlite3_expired(it->st) || !Versions(now) || now[0] != it->versions[0] || now[1] != it->versions[1]) {
+    int64_t now = 0;
+    // Expired first: the version alone cannot tell a rolled-back change.
+    if (sqlite3_expired(it->st) || !Version(&now) || now != it->version) {
       Clear();
       return false;
     }
     *st = it->st;
     *cols = std::move(it->cols);
-    versions[0] = now[0];
-    versions[1] = now[1];
+    *version = now;
     kept_.erase(it);
     return true;
   }
-  // Keeps a statement let go, described under `versions` (else finalizes it).
-  void Keep(std::string sql, sqlite3_stmt* st, std::vector<ColumnInfo> cols, const int64_t* versions) {
+  // Keeps a statement let go, described under main's schema `version` (else finalizes it).
+  void Keep(std::string sql, sqlite3_stmt* st, std::vector<ColumnInfo> cols, int64_t version) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (sqlite3_db_name(db_, 2) || sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0) > 0 || sqlite3_expired(st)) {
       sqlite3_finalize(st);  // attached schemas are not followed; a new schema needs a new description
       return;
     }
-    Entry e{std::move(sql), st, std::move(cols), {versions[0], versions[1]}};
+    Entry e{std::move(sql), st, std::move(cols), version};
     if (kept_.size() >= kMax) {
       sqlite3_finalize(kept_.front().st);
       kept_.erase(kept_.begin());
@@ -134,47 +145,63 @@ class IdleStatements {
     std::string sql;
     sqlite3_stmt* st;
     std::vector<ColumnInfo> cols;
-    int64_t versions[2];  // main's and temp's schema version when kept
+    int64_t version;  // main's schema version it was described under
   };
-  // The schema versions of main and temp now.
-  bool Versions(int64_t* out) {
-    static const char* const kPragmas[2] = {"PRAGMA main.schema_version", "PRAGMA temp.schema_version"};
-    for (int i = 0; i < 2; ++i) {
-      if (!version_[i] && sqlite3_prepare_v2(db_, kPragmas[i], -1, &version_[i], nullptr) != SQLITE_OK) return false;
-      bool ok = sqlite3_step(version_[i]) == SQLITE_ROW;
-      out[i] = ok ? sqlite3_column_int64(version_[i], 0) : 0;
-      sqlite3_reset(version_[i]);
-      if (!ok) return false;
+  // Main's schema version now: read once after the connection last ran anything.
+  bool Version(int64_t* out) {
+    if (read_after_ == runs_->count) {
+      *out = read_;
+      return true;
     }
-    return true;
+    if (!version_ && sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &version_, nullptr) != SQLITE_OK)
+      return false;
+    bool ok = sqlite3_step(version_) == SQLITE_ROW;
+    *out = ok ? sqlite3_column_int64(version_, 0) : 0;
+    sqlite3_reset(version_);
+    if (ok) {
+      read_ = *out;
+      read_after_ = runs_->count;
+    }
+    return ok;
   }
   sqlite3* db_;
-  sqlite3_stmt* version_[2] = {};
+  std::shared_ptr<Runs> runs_;
+  sqlite3_stmt* version_ = nullptr;
+  int64_t read_ = 0;                    // the version read last,
+  uint64_t read_after_ = UINT64_MAX;    // when the connection had run this many times
   std::vector<Entry> kept_;  // oldest first
 };
 
 class SqliteStatement : public Statement {
  public:
-  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::weak_ptr<IdleStatements> idle)
-      : db_(db), st_(st), sql_(std::move(sql)), idle_(std::move(idle)) {
-    if (auto keeper = idle_.lock(); keeper && !keeper->Versions(versions_)) idle_.reset();
+  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::shared_ptr<Runs> runs,
+                  std::weak_ptr<IdleStatements> idle)
+      : db_(db), st_(st), sql_(std::move(sql)), runs_(std::move(runs)), idle_(std::move(idle)) {
     int n = sqlite3_column_count(st_);
     cols_.resize(n);
     std::vector<int> untyped;
     for (int i = 0; i < n; ++i)
       if (!Describe(i, cols_[i])) untyped.push_back(i);
-    // Typed by the first row read now: described anew each time, not kept.
-    if (!untyped.empty()) TypeFromFirstRow(untyped), idle_.reset();
+    if (!untyped.empty()) {
+      // Typed by the first row read now: described anew each time, not kept.
+      idle_.reset();
+      TypeFromFirstRow(untyped);
+    } else if (auto keeper = idle_.lock(); keeper && !keeper->Version(&version_)) {
+      idle_.reset();
+    }
   }
   // A kept statement with the description it had.
-  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::vector<ColumnInfo> cols,
-                  const int64_t* versions, std::weak_ptr<IdleStatements> idle)
-      : db_(db), st_(st), sql_(std::move(sql)), idle_(std::move(idle)), cols_(std::move(cols)) {
-    versions_[0] = versions[0];
-    versions_[1] = versions[1];
-  }
+  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::vector<ColumnInfo> cols, int64_t version,
+                  std::shared_ptr<Runs> runs, std::weak_ptr<IdleStatements> idle)
+      : db_(db),
+        st_(st),
+        sql_(std::move(sql)),
+        runs_(std::move(runs)),
+        idle_(std::move(idle)),
+        version_(version),
+        cols_(std::move(cols)) {}
   ~SqliteStatement() override {
-    if (auto idle = idle_.lock()) idle->Keep(std::move(sql_), st_, std::move(cols_), versions_);
+    if (auto idle = idle_.lock()) idle->Keep(std::move(sql_), st_, std::move(cols_), version_);
     else sqlite3_finalize(st_);
   }
 
@@ -206,6 +233,7 @@ class SqliteStatement : public Statement {
   bool Execute(DbError& err) override {
     ResetIfRun();
     stepped_ = true;
+    ++runs_->count;
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) {
       pending_ = running_ = true;
@@ -228,6 +256,7 @@ class SqliteStatement : public Statement {
     }
     if (!running_) return 0;
     stepped_ = true;
+    ++runs_->count;
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return 1;
     running_ = false;
@@ -291,6 +320,7 @@ class SqliteStatement : public Statement {
   bool Plan(std::string& out, DbError& err) override {
     sqlite3_stmt* ps = nullptr;
     std::string text = "EXPLAIN QUERY PLAN " + sql_;
+    ++runs_->count;
     int rc = sqlite3_prepare_v2(db_, text.c_str(), -1, &ps, nullptr);
     if (rc != SQLITE_OK) {
       FillError(db_, rc, err);
@@ -323,6 +353,7 @@ class SqliteStatement : public Statement {
   // is left open on the connection.
   void TypeFromFirstRow(const std::vector<int>& columns) {
     if (!sqlite3_stmt_readonly(st_) || sqlite3_bind_parameter_count(st_) > 0) return;
+    ++runs_->count;
     if (sqlite3_step(st_) == SQLITE_ROW) {
       for (int i : columns) {
         switch (sqlite3_column_type(st_, i)) {
@@ -389,8 +420,9 @@ class SqliteStatement : public Statement {
   sqlite3* db_;
   sqlite3_stmt* st_;
   std::string sql_;
+  std::shared_ptr<Runs> runs_;           // the connection's
   std::weak_ptr<IdleStatements> idle_;  // the connection's keeper, empty: finalized when let go
-  int64_t versions_[2] = {};             // the schema versions it was described under
+  int64_t version_ = 0;                  // main's schema version it was described under
   std::vector<ColumnInfo> cols_;
   bool pending_ = false, running_ = false, done_ = false;
   bool stepped_ = false;  // stepped since the last reset (invariant: else pending_, running_, done_ are false)
@@ -399,7 +431,8 @@ class SqliteStatement : public Statement {
 
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(sqlite3* db) : db_(db), idle_(std::make_shared<IdleStatements>(db)) {
+  explicit SqliteConnection(sqlite3* db)
+      : db_(db), runs_(std::make_shared<Runs>()), idle_(std::make_shared<IdleStatements>(db, runs_)) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
       const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -416,10 +449,11 @@ class SqliteConnection : public Connection {
   std::unique_ptr<Statement> Prepare(const std::string& sql, DbError& err) override {
     sqlite3_stmt* st = nullptr;
     std::vector<ColumnInfo> cols;
-    int64_t versions[2];
-    if (idle_->Take(sql, &st, &cols, versions))
-      return std::make_unique<SqliteStatement>(db_, st, sql, std::move(cols), versions, idle_);
+    int64_t version = 0;
+    if (idle_->Take(sql, &st, &cols, &version))
+      return std::make_unique<SqliteStatement>(db_, st, sql, std::move(cols), version, runs_, idle_);
     const char* tail = nullptr;
+    ++runs_->count;
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
     if (rc != SQLITE_OK) {
       FillError(db_, rc, err, &sql);
@@ -441,10 +475,11 @@ class SqliteConnection : public Connection {
         return nullptr;
       }
     }
-    return std::make_unique<SqliteStatement>(db_, st, sql, idle_);
+    return std::make_unique<SqliteStatement>(db_, st, sql, runs_, idle_);
   }
 
   bool Exec(const std::string& sql, DbError& err) override {
+    ++runs_->count;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
     FillError(db_, rc, err);
@@ -468,6 +503,7 @@ class SqliteConnection : public Connection {
     if (c->hook_) c->hook_(c->ctx_, table, rowid);
   }
   sqlite3* db_;
+  std::shared_ptr<Runs> runs_;
   std::shared_ptr<IdleStatements> idle_;
   bool wal_ = false;
   ChangeHook hook_ = nullptr;

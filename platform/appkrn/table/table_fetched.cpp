@@ -30,10 +30,8 @@ size_t PictureLength(const TblColumn& c, const char* pic) {
   return strnlen(pic, TBLCOL_NAMESIZE - static_cast<size_t>(pic - c.name));
 }
 
-// Whether `bytes` starts with `as`: short names and pictures without a call.
-bool SameBytes(const char* bytes, const std::string& as) {
-  size_t n = as.size();
-  const char* b = as.data();
+// Whether the n bytes at `bytes` and `b` are the same: short runs without a call.
+bool SameBytes(const char* bytes, const char* b, size_t n) {
   auto same = [&](auto word) {
     decltype(word) x, y, u, w;
     std::memcpy(&x, bytes, sizeof x);
@@ -46,6 +44,8 @@ bool SameBytes(const char* bytes, const std::string& as) {
   if (n >= 4 && n < 8) return same(uint32_t{});
   return std::memcmp(bytes, b, n) == 0;
 }
+// Whether `bytes` starts with `as`: names and pictures.
+bool SameBytes(const char* bytes, const std::string& as) { return SameBytes(bytes, as.data(), as.size()); }
 
 // Whether values of `c` become texts as `v` says. Once a fetch for every column of every
 // row: the name and picture compared as the bytes they were, without measuring them.
@@ -233,8 +233,8 @@ int Row::CompareFetched(size_t i, const TblColumn& value) const {
   if (v.kind == ValueKind::Long || !SameDescription(v, value)) return TBLFETCHED_UNKNOWN;
   bool null = (state & kNull) != 0;
   if (IsNull(value) || null) return IsNull(value) && null ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
-  char now[kCellTextMax + 1];
   if (v.kind != ValueKind::Packed) {  // a text cell's value is its text, formed or not
+    char now[kCellTextMax + 1];
     size_t size = CopyText(value, now);
     return cells_[i] == std::string_view(now, size) ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
   }
@@ -243,8 +243,9 @@ int Row::CompareFetched(size_t i, const TblColumn& value) const {
   for (size_t j = 0; j < i; ++j)
     if (kinds[j] == ValueKind::Packed) held += PackedSize(held);
   ORVEK_INVARIANT(static_cast<size_t>(held - values) < cells_.Values().size(), "the packed value lies within the row's block");
+  char now[kPackedMax];
   size_t size = PackValue(value, now);
-  return size == PackedSize(held) && std::memcmp(held, now, size) == 0 ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
+  return size == PackedSize(held) && SameBytes(held, now, size) ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
 }
 
 void Row::Form(TextArena& arena) {

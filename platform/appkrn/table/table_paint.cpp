@@ -7,7 +7,8 @@
 // on the screen, exactly what a full repaint under the recorded layout drew, as far as no
 // update is pending and no window or child covers it. A page move checks those conditions
 // and then draws over the page before, erasing only the recorded texts (widened by the
-// face's measured ink reach) and marks; rules and background stay.
+// face's measured ink reach) and marks; rules and background stay. On a line drawn whole,
+// the texts whose ink keeps inside their cells go out as one run.
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -325,6 +326,7 @@ struct FontInk {
   int widths[256]{};
   bool measured = false;
   int left = 0, right = 0;
+  int top = -(1 << 14), bottom = 1 << 14;  // inked rows from the text's top: [top, bottom)
 };
 
 // The entry of the DC's selected font (`font`), its advances read under the DC's mapping.
@@ -344,10 +346,10 @@ void MeasureInk(HDC dc, HFONT font, FontInk& ink) {
   ink.measured = true;
   TEXTMETRIC tm{};
   GetTextMetrics(dc, &tm);
-  // A slot per character with room of a widest character on either side: ink reaching a
-  // slot's edge is not measured, and the reach is then taken as a whole cell.
-  const int room = std::max<int>(tm.tmMaxCharWidth, tm.tmHeight) + 2;
-  const int slotW = 2 * room + std::max<int>(1, tm.tmMaxCharWidth), slotH = tm.tmHeight + 4;
+  // A slot per character with room of half a widest character on either side: ink reaching
+  // a slot's edge is not measured, and the reach is then taken as a whole cell.
+  const int room = tm.tmMaxCharWidth / 2 + 3, rise = tm.tmHeight / 4 + 2;
+  const int slotW = 2 * room + std::max<int>(1, tm.tmMaxCharWidth), slotH = tm.tmHeight + 2 * rise;
   const int w = 16 * slotW, h = 16 * slotH;
   HDC mem = CreateCompatibleDC(dc);
   HBITMAP bmp = CreateCompatibleBitmap(dc, w, h);
@@ -360,7 +362,7 @@ void MeasureInk(HDC dc, HFONT font, FontInk& ink) {
   for (int c = 1; c < 256; ++c) {
     RECT slot = MakeRect(c % 16 * slotW, c / 16 * slotH, c % 16 * slotW + slotW, c / 16 * slotH + slotH);
     char ch = static_cast<char>(c);
-    ExtTextOut(mem, slot.left + room, slot.top + 2, ETO_CLIPPED, &slot, &ch, 1, nullptr);
+    ExtTextOut(mem, slot.left + room, slot.top + rise, ETO_CLIPPED, &slot, &ch, 1, nullptr);
   }
   BITMAP info{};
   GetObject(bmp, sizeof info, &info);
@@ -369,19 +371,26 @@ void MeasureInk(HDC dc, HFONT font, FontInk& ink) {
   bool read = info.bmBitsPixel >= 8 && !bits.empty() &&
               GetBitmapBits(bmp, static_cast<LONG>(bits.size()), bits.data()) == static_cast<LONG>(bits.size());
   const BYTE* background = bits.data();  // the top left pixel: slot 0 is never drawn
+  int inkTop = slotH, inkBottom = -slotH;
   for (int c = 1; read && c < 256; ++c) {
-    int x0 = c % 16 * slotW, y0 = c / 16 * slotH, first = slotW, last = -1;
-    for (int y = y0; y < y0 + slotH; ++y)
+    int x0 = c % 16 * slotW, y0 = c / 16 * slotH, first = slotW, last = -1, high = slotH, low = -1;
+    for (int y = 0; y < slotH; ++y)
       for (int x = 0; x < slotW; ++x)
-        if (std::memcmp(&bits[static_cast<size_t>(y) * info.bmWidthBytes + static_cast<size_t>(x0 + x) * bytes],
+        if (std::memcmp(&bits[static_cast<size_t>(y0 + y) * info.bmWidthBytes + static_cast<size_t>(x0 + x) * bytes],
                         background, static_cast<size_t>(bytes)))
-          first = std::min(first, x), last = std::max(last, x);
+          first = std::min(first, x), last = std::max(last, x), high = std::min(high, y), low = std::max(low, y);
     if (last < 0) continue;
-    if (first == 0 || last == slotW - 1) read = false;
+    if (first == 0 || last == slotW - 1 || high == 0 || low == slotH - 1) read = false;
     ink.left = std::max(ink.left, room - first);
     ink.right = std::max(ink.right, last + 1 - room - ink.widths[c]);
+    inkTop = std::min(inkTop, high - rise);
+    inkBottom = std::max(inkBottom, low + 1 - rise);
   }
-  if (!read) ink.left = ink.right = 1 << 14;
+  if (inkTop < inkBottom) ink.top = inkTop, ink.bottom = inkBottom;
+  if (!read) {
+    ink.left = ink.right = 1 << 14;
+    ink.top = -(1 << 14), ink.bottom = 1 << 14;
+  }
   SelectObject(mem, oldFont);
   SelectObject(mem, oldBmp);
   DeleteObject(bmp);
@@ -400,14 +409,15 @@ void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected
   WORD flags = r ? r->flags : 0;
   char mark = RowMark(flags);
   if (!mark && row == t.curRow) mark = '>';
+  // A full repaint fills the row headers' column once; in place a header is filled anew
+  // when its mark changes. Texts go right after the fill under them: the window layer
+  // copies glyphs onto a fill it knows lies under the whole run without reading it.
+  const bool newMark = !was || whole || t.drawRowHeader || mark != was->mark;
+  if (was && newMark) FillRect(dc, &head, s.face);
   if (whole) {
     RECT rc = MakeRect(t.rowHeaderWidth, y, s.client.right, y + t.lineHeight - 1);
     FillRect(dc, &rc, selected ? GetSysColorBrush(COLOR_HIGHLIGHT) : s.back);
   }
-  // A full repaint fills the row headers' column once; in place a header is filled anew
-  // when its mark changes.
-  const bool newMark = !was || whole || t.drawRowHeader || mark != was->mark;
-  if (was && newMark) FillRect(dc, &head, s.face);
   bool drawn = false;
   if (t.drawRowHeader) {
     RECT m = head;
@@ -420,33 +430,91 @@ void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected
   line.plain = !selected;
   const CellTexts* cells = r ? &CellsOf(t, *r) : nullptr;
   SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : s.textColor);
+  // Texts whose ink lies wholly inside their cells go out as one run for the line (their
+  // advances stretched over the gaps between them): no clip cuts any of their glyphs, so
+  // one clip for all of them draws the same pixels at a fraction of the calls. A text cut
+  // by its cell, one in a colour of its own and the focused cell go alone.
+  // Only on a whole line: in place each text goes onto its own cell's erased part.
+  const bool mergeable = whole && ink && ink->measured && ink->left < (1 << 14) && !ink->face.lfUnderline &&
+                         !ink->face.lfStrikeOut;
+  static std::string runText;  // drawing does not nest
+  static std::vector<int> runDx;
+  runText.clear();
+  runDx.clear();
+  RECT runClip{};
+  int runX = 0, runPen = 0;
+  const int textY = y + (t.lineHeight - 1 - t.lineHeight + 4) / 2;  // as DrawCell places it
+  auto flush = [&] {
+    if (runText.empty()) return;
+    ExtTextOut(dc, runX, textY, ETO_CLIPPED, &runClip, runText.data(), static_cast<UINT>(runText.size()), runDx.data());
+    runText.clear();
+    runDx.clear();
+  };
   for (size_t i = 0; i < placed.size(); ++i) {
     const int p = placed[i].pos, x = placed[i].x;
     int index = t.order[p];
     const Column& c = t.columns[index];
     RECT cell = MakeRect(x, y, x + c.width, y + t.lineHeight - 1);
-    if (!whole && spans[i].left < spans[i].right) {
-      // What the text drawn before may have touched, inside the clip it was drawn in.
-      RECT old = MakeRect(std::max<int>(cell.left, spans[i].left - ink->left), y,
-                          std::min<int>(std::max<int>(cell.left, cell.right - 2), spans[i].right + ink->right),
-                          cell.bottom);
-      if (old.left < old.right) FillRect(dc, &old, s.back);
+    const int clipRight = std::max<int>(cell.left, cell.right - 2);
+    std::string_view text =
+        cells && static_cast<size_t>(index) < cells->size() ? (*cells)[index] : std::string_view();
+    if (!whole) {
+      // What the text drawn before may have touched and what this one will, inside the
+      // clip both are drawn in: one fill under the new text that also takes the old away.
+      int l = 0x7FFF, rt = -0x7FFF;
+      if (spans[i].left < spans[i].right) l = spans[i].left, rt = spans[i].right;
+      if (!text.empty()) {
+        int w = 0;
+        for (unsigned char ch : text) w += ink->widths[ch];
+        int tx = c.numeric && !c.isLong ? std::max<int>(cell.left + 3, cell.right - 3 - w) : cell.left + 3;
+        l = std::min(l, tx), rt = std::max(rt, tx + w);
+      }
+      RECT under = MakeRect(std::max<int>(cell.left, l - ink->left), std::max<int>(y, textY + ink->top),
+                            std::min<int>(clipRight, rt + ink->right), std::min<int>(cell.bottom, textY + ink->bottom));
+      if (l < rt && under.left < under.right && under.top < under.bottom) FillRect(dc, &under, s.back);
     }
     spans[i] = {};
     if (!cells) continue;
-    std::string_view text = static_cast<size_t>(index) < cells->size() ? (*cells)[index] : std::string_view();
-    if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, c.color);
-    int left = 0, width = 0;
-    DrawCell(t, dc, c, cell, text, c.isLong, ink ? ink->widths : nullptr, &left, &width);
-    if (width > 0) spans[i] = {static_cast<short>(left), static_cast<short>(std::min(left + width, 0x7FFF))};
-    if (c.color != 0xFFFFFFFF && !selected) SetTextColor(dc, s.textColor);
-    if (row == t.curRow && p == t.curPos && s.focused) {
+    const bool coloured = c.color != 0xFFFFFFFF && !selected;
+    const bool focusHere = row == t.curRow && p == t.curPos && s.focused;
+    auto frameFocus = [&] {
       RECT f = cell;
       InflateRect(&f, -1, 0);
       DrawFocusRect(dc, &f);
       line.plain = false;
+    };
+    if (text.empty()) {
+      if (focusHere) frameFocus();  // inside its own cell: the run's texts keep off it
+      continue;
     }
+    if (mergeable && !coloured && !focusHere) {
+      int w = 0;
+      for (unsigned char ch : text) w += ink->widths[ch];
+      int tx = c.numeric && !c.isLong ? std::max<int>(cell.left + 3, cell.right - 3 - w) : cell.left + 3;
+      if (tx - ink->left >= cell.left && tx + w + ink->right <= clipRight) {
+        if (runText.empty()) {
+          runX = tx;
+          runClip = MakeRect(cell.left, cell.top, clipRight, cell.bottom);
+        } else {
+          runDx.back() += tx - runPen;  // across the gap to this text
+          runClip.right = static_cast<SHORT>(clipRight);
+        }
+        for (unsigned char ch : text) runDx.push_back(ink->widths[ch]);
+        runText.append(text);
+        runPen = tx + w;
+        spans[i] = {static_cast<short>(tx), static_cast<short>(std::min(tx + w, 0x7FFF))};
+        continue;
+      }
+    }
+    flush();
+    if (coloured) SetTextColor(dc, c.color);
+    int left = 0, width = 0;
+    DrawCell(t, dc, c, cell, text, c.isLong, ink ? ink->widths : nullptr, &left, &width);
+    if (width > 0) spans[i] = {static_cast<short>(left), static_cast<short>(std::min(left + width, 0x7FFF))};
+    if (coloured) SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : s.textColor);
+    if (focusHere) frameFocus();
   }
+  flush();
   SetTextColor(dc, s.textColor);
   if (!whole) return;
   const int bottom = y + t.lineHeight;
@@ -530,7 +598,8 @@ void Paint(Table& t, HDC dc, const RECT& update) {
   // A line is recorded only when the update covers all of it; what it was is not used.
   const bool fullWidth = update.left <= 0 && update.right >= client.right;
   // Advances known here make each text's advance box known for the record.
-  const FontInk* face = rec.layout.empty() ? nullptr : &FaceOf(dc, CellFont(t));
+  FontInk* face = rec.layout.empty() ? nullptr : &FaceOf(dc, CellFont(t));
+  if (face && !face->measured) MeasureInk(dc, CellFont(t), *face);
   bool yielding = t.isYielding && t.isYielding();
   int first = std::max(0, (update.top - t.headerHeight) / t.lineHeight);
   int bodyTop = t.headerHeight + first * t.lineHeight;

@@ -40,8 +40,8 @@
 // position. No reference into `rows` or `inserts` survives a slot call: slots re-enter.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>

@@ -338,6 +338,36 @@ TEST_P(Api, RowsHeldForAChangeShowWhatChangedSinceTheyWereRead) {
   }
 }
 
+// A fetched integer is bound as the engine gave it, whatever its size; a value that is
+// no integer, and a row whose values a later read of the result ended, bind nothing.
+TEST_P(Api, AFetchedIntegerIsBoundAsTheFetchReadIt) {
+  ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS KEYS"));
+  ASSERT_TRUE(OtherExec("CREATE TABLE KEYS (K BIGINT PRIMARY KEY, V VARCHAR(8), N INTEGER)"));
+  ASSERT_TRUE(OtherExec("INSERT INTO KEYS VALUES (9007199254740993, 'big', NULL), (-7, 'neg', 1), (0, 'zero', 2)"));
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT K, V, N FROM KEYS ORDER BY V", 1);
+  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+  ASSERT_TRUE(DBSCOMPILE(nullptr, b_, "UPDATE KEYS SET V = 'set' WHERE K = :1", 0));
+  EXPECT_FALSE(appkrn::db::BindFetchedInteger(a_, 0, b_, 1)) << "nothing fetched yet";
+  int status = 0;
+  // Rows by V: big, neg, zero.
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 0) && DBSSCROLLFETCH(nullptr, a_, &status));
+  EXPECT_FALSE(appkrn::db::BindFetchedInteger(a_, 1, b_, 1)) << "a text";
+  EXPECT_FALSE(appkrn::db::BindFetchedInteger(a_, 2, b_, 1)) << "NULL";
+  EXPECT_FALSE(appkrn::db::BindFetchedInteger(a_, 0, b_, 2)) << "no such bind variable";
+  ASSERT_TRUE(appkrn::db::BindFetchedInteger(a_, 0, b_, 1));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, b_)) << LastError(b_);
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 2));  // reads the rows up to it
+  EXPECT_FALSE(appkrn::db::BindFetchedInteger(a_, 0, b_, 1)) << "the fetched row's values are gone";
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 1) && DBSSCROLLFETCH(nullptr, a_, &status));
+  ASSERT_TRUE(appkrn::db::BindFetchedInteger(a_, 0, b_, 1));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, b_)) << LastError(b_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, b_));
+  DBTLDUMPCOLUMNARRAY(cols);
+  ASSERT_TRUE(DBSSETSCROLLOFF(nullptr, a_, ""));
+  EXPECT_EQ(Rows("SELECT V FROM KEYS ORDER BY K"), (std::vector<std::string>{"set", "zero", "set"}));
+}
+
 TEST_P(Api, FetchWithLockBlocksAnotherWriter) {
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
   HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME FROM EMP ORDER BY EMPNO", 1);

@@ -22,6 +22,7 @@ static unsigned char FoldCase(unsigned char c) {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;  // nearly always, where names are looked up: at once
   for (size_t i = 0; i < a.size(); ++i) {
     auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
     if (x != y && FoldCase(x) != FoldCase(y)) return false;

@@ -13,6 +13,7 @@
 // screen for top-level windows); its client rectangle relative to its own top-left.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -106,10 +107,23 @@ struct Rect {
   bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
   Rect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
   static Rect From(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
-  RECT ToRECT() const;
+  RECT ToRECT() const {
+    return {static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(right), static_cast<SHORT>(bottom)};
+  }
 };
-Rect Intersect(const Rect& a, const Rect& b);
-Rect Union(const Rect& a, const Rect& b);  // bounding box; an empty side is ignored
+// Read inline, as the window layer's other small helpers: every invalidation and paint
+// makes several.
+inline Rect Intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.Empty()) return {};
+  return r;
+}
+// The bounding box; an empty side is ignored.
+inline Rect Union(const Rect& a, const Rect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
 
 struct WindowClass {
   ATOM atom = 0;

@@ -25,28 +25,6 @@
 
 namespace win::detail {
 
-RECT Rect::ToRECT() const {
-  RECT r;
-  r.left = static_cast<SHORT>(left);
-  r.top = static_cast<SHORT>(top);
-  r.right = static_cast<SHORT>(right);
-  r.bottom = static_cast<SHORT>(bottom);
-  return r;
-}
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.Empty()) return {};
-  return r;
-}
-
-Rect Union(const Rect& a, const Rect& b) {
-  if (a.Empty()) return b;
-  if (b.Empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
 
 static LRESULT CALLBACK DesktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ERASEBKGND) return 1;
@@ -771,7 +749,7 @@ static std::string PropName(LPCSTR name) {
   return "#" + std::to_string(atom);
 }
 
-static Property* FindProp(Window* w, const std::string& name) {
+static Property* FindProp(Window* w, std::string_view name) {
   for (auto& p : w->props)
     if (EqualNoCase(p.name, name)) return &p;
   return nullptr;
@@ -797,7 +775,7 @@ BOOL SetProp(HWND hwnd, LPCSTR name, HANDLE data) {
 HANDLE GetProp(HWND hwnd, LPCSTR name) {
   Window* w = GetWindowPtr(hwnd);
   if (!w || !name) return nullptr;
-  Property* p = FindProp(w, PropName(name));
+  Property* p = IS_INTRESOURCE(name) ? FindProp(w, PropName(name)) : FindProp(w, name);
   return p ? p->data : nullptr;
 }
 
