@@ -15,6 +15,11 @@
 // connection when the temp schema changes (only the connection itself can change it) and
 // when a schema change is rolled back (which puts main's version back, so that the next
 // change gives the same version to another schema): neither needs a version of its own.
+// The connection's schema in memory, which a prepare describes by, changes only while
+// SQLite runs something on the connection (a step, an exec, a prepare that reads the
+// schema anew); another connection's change shows only then. So a version read stays
+// the one to compare with until the connection runs anything else (`Runs`, counted by
+// every call that may): statements taken one after another read it once.
 #include <sqlite3.h>
 
 #include <strings.h>
@@ -79,10 +84,16 @@ void FillError(sqlite3* db, int rc, DbError& err, const std::string* sql = nullp
   }
 }
 
+// What the connection ran, counted by each call into SQLite that may change its schema
+// in memory (see the file's head).
+struct Runs {
+  uint64_t count = 0;
+};
+
 // Statements let go, kept for the next Prepare of their text (see the file's head).
 class IdleStatements {
  public:
-  explicit IdleStatements(sqlite3* db) : db_(db) {}
+  IdleStatements(sqlite3* db, std::shared_ptr<Runs> runs) : db_(db), runs_(std::move(runs)) {}
   ~IdleStatements() {
     Clear();
     sqlite3_finalize(version_);
@@ -136,37 +147,59 @@ class IdleStatements {
     std::vector<ColumnInfo> cols;
     int64_t version;  // main's schema version it was described under
   };
-  // Main's schema version now.
+  // Main's schema version now: read once after the connection last ran anything.
   bool Version(int64_t* out) {
+    if (read_after_ == runs_->count) {
+      *out = read_;
+      return true;
+    }
     if (!version_ && sqlite3_prepare_v2(db_, "PRAGMA main.schema_version", -1, &version_, nullptr) != SQLITE_OK)
       return false;
     bool ok = sqlite3_step(version_) == SQLITE_ROW;
     *out = ok ? sqlite3_column_int64(version_, 0) : 0;
     sqlite3_reset(version_);
+    if (ok) {
+      read_ = *out;
+      read_after_ = runs_->count;
+    }
     return ok;
   }
   sqlite3* db_;
+  std::shared_ptr<Runs> runs_;
   sqlite3_stmt* version_ = nullptr;
+  int64_t read_ = 0;                    // the version read last,
+  uint64_t read_after_ = UINT64_MAX;    // when the connection had run this many times
   std::vector<Entry> kept_;  // oldest first
 };
 
 class SqliteStatement : public Statement {
  public:
-  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::weak_ptr<IdleStatements> idle)
-      : db_(db), st_(st), sql_(std::move(sql)), idle_(std::move(idle)) {
-    if (auto keeper = idle_.lock(); keeper && !keeper->Version(&version_)) idle_.reset();
+  SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::shared_ptr<Runs> runs,
+                  std::weak_ptr<IdleStatements> idle)
+      : db_(db), st_(st), sql_(std::move(sql)), runs_(std::move(runs)), idle_(std::move(idle)) {
     int n = sqlite3_column_count(st_);
     cols_.resize(n);
     std::vector<int> untyped;
     for (int i = 0; i < n; ++i)
       if (!Describe(i, cols_[i])) untyped.push_back(i);
-    // Typed by the first row read now: described anew each time, not kept.
-    if (!untyped.empty()) TypeFromFirstRow(untyped), idle_.reset();
+    if (!untyped.empty()) {
+      // Typed by the first row read now: described anew each time, not kept.
+      idle_.reset();
+      TypeFromFirstRow(untyped);
+    } else if (auto keeper = idle_.lock(); keeper && !keeper->Version(&version_)) {
+      idle_.reset();
+    }
   }
   // A kept statement with the description it had.
   SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::vector<ColumnInfo> cols, int64_t version,
-                  std::weak_ptr<IdleStatements> idle)
-      : db_(db), st_(st), sql_(std::move(sql)), idle_(std::move(idle)), version_(version), cols_(std::move(cols)) {}
+                  std::shared_ptr<Runs> runs, std::weak_ptr<IdleStatements> idle)
+      : db_(db),
+        st_(st),
+        sql_(std::move(sql)),
+        runs_(std::move(runs)),
+        idle_(std::move(idle)),
+        version_(version),
+        cols_(std::move(cols)) {}
   ~SqliteStatement() override {
     if (auto idle = idle_.lock()) idle->Keep(std::move(sql_), st_, std::move(cols_), version_);
     else sqlite3_finalize(st_);
@@ -200,6 +233,7 @@ class SqliteStatement : public Statement {
   bool Execute(DbError& err) override {
     ResetIfRun();
     stepped_ = true;
+    ++runs_->count;
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) {
       pending_ = running_ = true;
@@ -222,6 +256,7 @@ class SqliteStatement : public Statement {
     }
     if (!running_) return 0;
     stepped_ = true;
+    ++runs_->count;
     int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) return 1;
     running_ = false;
@@ -285,6 +320,7 @@ class SqliteStatement : public Statement {
   bool Plan(std::string& out, DbError& err) override {
     sqlite3_stmt* ps = nullptr;
     std::string text = "EXPLAIN QUERY PLAN " + sql_;
+    ++runs_->count;
     int rc = sqlite3_prepare_v2(db_, text.c_str(), -1, &ps, nullptr);
     if (rc != SQLITE_OK) {
       FillError(db_, rc, err);
@@ -317,6 +353,7 @@ class SqliteStatement : public Statement {
   // is left open on the connection.
   void TypeFromFirstRow(const std::vector<int>& columns) {
     if (!sqlite3_stmt_readonly(st_) || sqlite3_bind_parameter_count(st_) > 0) return;
+    ++runs_->count;
     if (sqlite3_step(st_) == SQLITE_ROW) {
       for (int i : columns) {
         switch (sqlite3_column_type(st_, i)) {
@@ -383,6 +420,7 @@ class SqliteStatement : public Statement {
   sqlite3* db_;
   sqlite3_stmt* st_;
   std::string sql_;
+  std::shared_ptr<Runs> runs_;           // the connection's
   std::weak_ptr<IdleStatements> idle_;  // the connection's keeper, empty: finalized when let go
   int64_t version_ = 0;                  // main's schema version it was described under
   std::vector<ColumnInfo> cols_;
@@ -393,7 +431,8 @@ class SqliteStatement : public Statement {
 
 class SqliteConnection : public Connection {
  public:
-  explicit SqliteConnection(sqlite3* db) : db_(db), idle_(std::make_shared<IdleStatements>(db)) {
+  explicit SqliteConnection(sqlite3* db)
+      : db_(db), runs_(std::make_shared<Runs>()), idle_(std::make_shared<IdleStatements>(db, runs_)) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
       const char* mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -412,8 +451,9 @@ class SqliteConnection : public Connection {
     std::vector<ColumnInfo> cols;
     int64_t version = 0;
     if (idle_->Take(sql, &st, &cols, &version))
-      return std::make_unique<SqliteStatement>(db_, st, sql, std::move(cols), version, idle_);
+      return std::make_unique<SqliteStatement>(db_, st, sql, std::move(cols), version, runs_, idle_);
     const char* tail = nullptr;
+    ++runs_->count;
     int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
     if (rc != SQLITE_OK) {
       FillError(db_, rc, err, &sql);
@@ -435,10 +475,11 @@ class SqliteConnection : public Connection {
         return nullptr;
       }
     }
-    return std::make_unique<SqliteStatement>(db_, st, sql, idle_);
+    return std::make_unique<SqliteStatement>(db_, st, sql, runs_, idle_);
   }
 
   bool Exec(const std::string& sql, DbError& err) override {
+    ++runs_->count;
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
     FillError(db_, rc, err);
@@ -462,6 +503,7 @@ class SqliteConnection : public Connection {
     if (c->hook_) c->hook_(c->ctx_, table, rowid);
   }
   sqlite3* db_;
+  std::shared_ptr<Runs> runs_;
   std::shared_ptr<IdleStatements> idle_;
   bool wal_ = false;
   ChangeHook hook_ = nullptr;

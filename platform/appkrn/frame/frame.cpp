@@ -378,10 +378,18 @@ void IndicatorText(const Kernel& k, WORD bit, std::string& out) {
   out.clear();
 }
 
+// The kernel's state, looked up once (it lives as long as the process): the status line
+// is told of every row a document fetches.
+Kernel& StatusKernel() {
+  static Kernel& k = K();
+  return k;
+}
+
 // The status line's boxes as last laid out: what the screen shows once pending paints
 // are done. A change of the kernel's status state (or of the line's size) only marks the
-// layout stale and posts one refresh; the refresh lays the boxes out again and
-// invalidates just the boxes whose text or place changed: a box whose text changed in
+// layout stale and asks for one paint of the line without an area (an internal paint,
+// which comes when the queue is empty); that paint refreshes first: it lays the boxes
+// out again and invalidates just the boxes whose text or place changed: a box whose text changed in
 // place only inside its border, any other its old place and its new. So a row counter
 // ticking repaints the inside of its own box and nothing else, and the same texts again
 // repaint nothing. Paint lays out first when the layout is stale (paced, as below) or
@@ -427,11 +435,10 @@ RECT Inside(const RECT& r) {
           static_cast<SHORT>(r.bottom - 1)};
 }
 
-constexpr UINT WM_STATUS_REFRESH = WM_USER + 1;
 constexpr UINT kStatusFrameTimer = 2;
 constexpr DWORD kStatusFrameMs = 16;
 std::vector<StatusBox> g_statusBoxes;
-bool g_statusRefreshPosted = false;  // a WM_STATUS_REFRESH is in the queue
+bool g_statusRefreshAsked = false;  // a paint of the line is asked for, to refresh it
 bool g_statusStale = false;          // the state changed since the boxes were laid out
 bool g_statusFrameTimer = false;     // the frame timer runs, due at g_statusFrameDue
 DWORD g_statusFrameDue = 0;
@@ -534,7 +541,7 @@ std::string_view ChangedPart(std::string_view text, const TextChange& change) {
 // refresh allocates nothing.
 std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
   static auto& boxes = *new std::vector<StatusBox>;
-  Kernel& k = K();
+  Kernel& k = StatusKernel();
   RECT rc;
   GetClientRect(status, &rc);
   size_t n = 0;
@@ -662,13 +669,21 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
 }
 
 void PaintStatusLine(HWND hwnd) {
-  Kernel& k = K();
+  Kernel& k = StatusKernel();
   // Whatever changed since the last refresh joins this paint's area first; a paint of
-  // the whole line draws every box as it is now.
+  // the whole line draws every box as it is now. A paint asked for only to refresh the
+  // line draws what the refresh invalidated, which may be nothing (a change waiting for
+  // its frame, or texts as they were).
+  g_statusRefreshAsked = false;
   RECT rc, update;
   GetClientRect(hwnd, &rc);
-  if (!GetUpdateRect(hwnd, &update, FALSE) || SameRect(update, rc)) RefreshStatusBoxes(hwnd, false);
+  const bool pending = GetUpdateRect(hwnd, &update, FALSE);
+  if (pending && SameRect(update, rc)) RefreshStatusBoxes(hwnd, false);
   else if (g_statusStale) RefreshStatusBoxes(hwnd);
+  if (!pending && !GetUpdateRect(hwnd, &update, FALSE)) {
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_NOINTERNALPAINT);  // sent, not taken from the queue
+    return;
+  }
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   // The line's own changes are invalidated without an erase: the background is filled
@@ -733,14 +748,10 @@ void PaintStatusLine(HWND hwnd) {
 }
 
 LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Kernel& k = K();
+  Kernel& k = StatusKernel();
   switch (msg) {
     case WM_PAINT:
       PaintStatusLine(hwnd);
-      return 0;
-    case WM_STATUS_REFRESH:
-      g_statusRefreshPosted = false;
-      if (g_statusStale) RefreshStatusBoxes(hwnd);
       return 0;
     case WM_SIZE:
       g_statusStale = true;  // the boxes stand from the line's end
@@ -758,7 +769,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       g_statusBoxes.clear();
-      g_statusRefreshPosted = g_statusStale = g_statusFrameTimer = false;
+      g_statusRefreshAsked = g_statusStale = g_statusFrameTimer = false;
       for (StatusPainted& p : g_statusPainted) p = {};
       if (g_statusMeasure) DeleteDC(g_statusMeasure);
       g_statusMeasure = nullptr;
@@ -858,9 +869,8 @@ void RepaintStatusLine(const Kernel& k) {
   HWND status = k.status;
   if (!status) return;
   g_statusStale = true;
-  if (g_statusRefreshPosted) return;
-  g_statusRefreshPosted = PostMessage(status, WM_STATUS_REFRESH, 0, 0) != 0;
-  if (!g_statusRefreshPosted) InvalidateRect(status, nullptr, TRUE);  // a full queue: repaint it all
+  if (g_statusRefreshAsked) return;
+  g_statusRefreshAsked = RedrawWindow(status, nullptr, nullptr, RDW_INTERNALPAINT) != 0;
 }
 }  // namespace
 
@@ -944,7 +954,7 @@ void MENUSETMENU(BOOL activate, WORD, LPARAM menuAndPosition) {
 }
 
 void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) {
-  Kernel& k = K();
+  Kernel& k = StatusKernel();
   switch (operation) {
     case STAT_PREPARE:
     case STAT_PREPARE2:

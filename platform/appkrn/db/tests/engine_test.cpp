@@ -490,6 +490,33 @@ TEST(SqliteEngine, KeptStatementsComeBackClearedAndFollowTheSchema) {
   }
 }
 
+// Statements taken one after another share one read of the schema's version, and
+// whatever runs on the connection (here a kept statement, taken without a read, then
+// run) may bring another connection's change in: the next take reads the version anew.
+TEST(SqliteEngine, KeptStatementsFollowAChangeAnyStatementBringsIn) {
+  EngineTarget target = MakeFixture(kServerSqlite, "kept_runs");
+  auto conn = OpenTarget(target);
+  auto other = OpenTarget(target);
+  ASSERT_TRUE(conn && other);
+  DbError err;
+  ASSERT_TRUE(conn->Exec("CREATE TABLE RUNS (A INTEGER); INSERT INTO RUNS VALUES (1)", err)) << err.message;
+  const std::string query = "SELECT * FROM RUNS", probe = "SELECT A FROM RUNS WHERE A = 1";
+  auto columns = [&] {
+    auto st = conn->Prepare(query, err);
+    EXPECT_TRUE(st) << err.message;
+    return st ? st->ColumnCount() : -1;
+  };
+  conn->Prepare(probe, err).reset();  // kept
+  EXPECT_EQ(columns(), 1);
+  ASSERT_TRUE(other->Exec("ALTER TABLE RUNS ADD COLUMN B INTEGER", err)) << err.message;
+  {
+    auto st = conn->Prepare(probe, err);
+    ASSERT_TRUE(st) << err.message;
+    ASSERT_TRUE(st->Execute(err) && st->Step(err) == 1) << err.message;
+  }
+  EXPECT_EQ(columns(), 2);
+}
+
 // A schema change rolled back puts the schema's version back where it was, so the next
 // change gives the same version to another schema: a statement described under the
 // rolled-back one must not come back.
