@@ -266,7 +266,9 @@ TEST(GdiGlyphCache, TextOverAKnownFillIsWhatCairoDraws) {
        {{kW - 40, 5, kText}}, false, 1},
       {"from left of the surface", {-20, 0, kW, kH}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{-9, 40, kText}}, false, 1},
       {"through its bottom", {0, 0, kW, kH}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{30, kH - 9, kText}}, false, 1},
-      {"beyond the fill", {0, 0, 60, 20}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{8, 2, kText}}, false, 0},
+      {"partly beyond the fill", {0, 0, 60, 20}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{8, 2, kText}}, false, 1},
+      {"partly beyond a fill within its cell", {40, 0, 90, 19}, 0, TRANSPARENT, ETO_CLIPPED, {5, 0, 300, 19},
+       {{8, 2, kText}}, false, 1},
       {"a pixel set since", {0, 0, kW, 30}, 1, TRANSPARENT, 0, {0, 0, 0, 0}, {{8, 2, kText}}, false, 0},
       {"a clip of two boxes", {0, 0, kW, 30}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{8, 2, kText}}, true, 0},
       {"opaque", {0, 0, 0, 0}, 0, OPAQUE, 0, {0, 0, 0, 0}, {{8, 2, kText}, {12, 30, kText}}, false, 2},
@@ -274,6 +276,8 @@ TEST(GdiGlyphCache, TextOverAKnownFillIsWhatCairoDraws) {
        {{8, 2, kText}}, false, 1},
       {"no fill", {0, 0, 0, 0}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{8, 2, kText}}, false, 0},
       {"ink reaching out of its advance", {0, 0, kW, 30}, 0, TRANSPARENT, 0, {0, 0, 0, 0}, {{8, 2, "Wyj fi AV"}}, false, -1},
+      {"a cell's ink reaching out of its advance", {0, 0, kW, 20}, 0, TRANSPARENT, ETO_CLIPPED, {5, 0, 300, 19},
+       {{8, 2, "W4 Wyj fi AV"}}, false, -1},
   };
   const COLORREF colours[][2] = {{RGB(255, 255, 255), RGB(0, 0, 0)}, {RGB(0, 0, 128), RGB(255, 255, 0)},
                                  {RGB(244, 240, 232), RGB(200, 16, 99)}};

@@ -332,9 +332,25 @@ inline void CopyRowsOf(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst) + g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src) + g));
 }
 #endif
-inline void CopyBox(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* __restrict src, int pitch, int cols, int h) {
 #if defined(__SSE2__)
-  if (cols == pitch) {
+// The same for widths that are no whole number of groups: the last group overlaps the one
+// before it (`cols` > 4).
+template <int kGroups>
+inline void CopyRowsOverlapping(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* __restrict src, int pitch,
+                                int cols, int h) {
+  const int last = cols - 4;
+  for (; h > 0; --h, dst += stride, src += pitch) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(dst);
+    for (int g = 0; g < kGroups - 1; ++g)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row) + g, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src) + g));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + last), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + last)));
+  }
+}
+#endif
+[[gnu::always_inline]] inline void CopyBox(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* __restrict src,
+                                           int pitch, int cols, int h) {
+#if defined(__SSE2__)
+  if (cols % 4 == 0 && cols <= 16) {
     switch (cols) {
       case 4: return CopyRowsOf<1>(dst, stride, src, pitch, h);
       case 8: return CopyRowsOf<2>(dst, stride, src, pitch, h);
@@ -342,6 +358,12 @@ inline void CopyBox(uint8_t* __restrict dst, ptrdiff_t stride, const uint32_t* _
       case 16: return CopyRowsOf<4>(dst, stride, src, pitch, h);
       default: break;
     }
+  }
+  switch ((cols + 3) / 4) {
+    case 2: return CopyRowsOverlapping<2>(dst, stride, src, pitch, cols, h);
+    case 3: return CopyRowsOverlapping<3>(dst, stride, src, pitch, cols, h);
+    case 4: return CopyRowsOverlapping<4>(dst, stride, src, pitch, cols, h);
+    default: break;
   }
   if (cols >= 4) {
     // Four pixels a store, the tail by a last store overlapping the one before.
@@ -378,6 +400,33 @@ inline void TintBox(uint8_t* dst, ptrdiff_t stride, const uint8_t* m, const uint
 #endif
   for (int y = 0; y < h; ++y, dst += stride, m += w, tint += w)
     TintRow(reinterpret_cast<uint32_t*>(dst), m, tint, visible, bg, in, src);
+}
+
+// One glyph of a run onto a single clip box `only`, where `known` (within it) holds the
+// background but for what the run has inked left of `inkedRight`: copied where it lies in
+// `known` away from that ink, else composited over what it finds. The padding of a glyph
+// within `known` is copied too (a width the copy knows).
+[[gnu::always_inline]] inline void PutKnownGlyph(uint8_t* base, ptrdiff_t stride, const Box& only, int surfaceW, const Box& known,
+                          const GlyphImage& g, const uint32_t* tint, int mx, int my, int& inkedRight, uint32_t bg,
+                          const uint32_t* in, uint32_t src) {
+  const int t = std::max(only.top, my), b = std::min(only.bottom, my + g.height);
+  const int l = std::max(only.left, mx);
+  int r = std::min(only.right, mx + g.width <= known.right ? mx + g.width : mx + g.inked);
+  const bool copy = mx >= inkedRight && l >= known.left && r <= known.right && t >= known.top && b <= known.bottom;
+  inkedRight = std::max(inkedRight, mx + g.inked);
+  if (!copy) {
+    // As the general path: a box cut only in its padding is composited whole.
+    r = std::min(only.right, mx + g.width);
+    if (r < mx + g.width && mx + g.inked <= only.right && mx + g.width <= surfaceW) r = mx + g.width;
+    if (l >= r || t >= b) return;
+    const size_t at = static_cast<size_t>(t - my) * g.width + (l - mx);
+    TintBox(base + static_cast<ptrdiff_t>(t) * stride + static_cast<ptrdiff_t>(l) * 4, stride, g.coverage.data() + at,
+            tint + at, g.width, r - l, b - t, bg, in, src);
+    return;
+  }
+  if (l >= r || t >= b) return;
+  CopyBox(base + static_cast<ptrdiff_t>(t) * stride + static_cast<ptrdiff_t>(l) * 4, stride,
+          tint + static_cast<size_t>(t - my) * g.width + (l - mx), g.width, r - l, b - t);
 }
 
 // The source over one background colour through each coverage value: text on a plain
@@ -505,6 +554,68 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   const GlyphImage** const placed = images.data();
   int* const placedPens = pens.data();
   unsigned char* const placedChars = chars.data();
+  // A run whose one clip box lies wholly on a known fill (a cell's text after its line's
+  // fill) goes in one pass, each glyph copied as it is placed. Should a glyph reach out of
+  // its advance (cairo then tests the run for overlapping ink), the box gets the fill's
+  // colour back, which it held before, and the run is drawn by the passes below.
+  static SourceTable table;
+  static OverTables overTables;
+  const SolidFill& solid = LastSolidFill();
+  if (rowKept && boxes.size() == 1 && solid.Knows(dc.target->surface, boxes[0])) {
+    const Box& only = boxes[0];
+    const uint32_t src = 0xFF000000u | (color & 0xFFFFFF), bg = solid.pixel;
+    const uint32_t* in = table.For(src);
+    const uint32_t* over = overTables.For(src, bg, in);
+    Cache::Tints& tints = c.TintsFor(&rf, src, bg);
+    uint8_t* const base = BeginRasterWrite(*dc.target);
+    const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
+    int inkedRight = INT_MIN;
+    size_t drawn = 0;
+    bool fits = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const int p = pen, a = advances[i];
+      pen += a;
+      if (__builtin_expect(p < penLow || p > penHigh, 0)) {
+        if (a < 0) {
+          fits = false;
+          break;
+        }
+        continue;
+      }
+      const unsigned char ch = chs[i];
+      const GlyphImage* gp = byChar[ch];
+      if (__builtin_expect(!gp, 0)) {
+        gp = &Lookup(c, rf, rf.glyph[ch]);
+        if (gp->uncached) {
+          fits = false;
+          break;
+        }
+        byChar[ch] = gp;
+      }
+      const GlyphImage& g = *gp;
+      if (g.advanceNeeded > a * 256) {
+        fits = false;
+        break;
+      }
+      const int gx = p + g.left;
+      if (gx < clipRight && gx + g.width > clipLeft && g.width > 0) {
+        PutKnownGlyph(base, stride, only, surfaceW, only, g, Tinted(c, tints, ch, g, over), gx, baseline + g.top,
+                      inkedRight, bg, in, src);
+        ++drawn;
+      }
+    }
+    if (fits) {
+      c.stats.hits += drawn;
+      ++c.stats.knownRuns;
+      if (drawn) NoteRunWritten(dc.target->surface, only);
+      return true;
+    }
+    if (drawn) {
+      for (int y = only.top; y < only.bottom; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(base + y * stride) + only.left, only.right - only.left, bg);
+    }
+    pen = x;
+  }
   for (size_t i = 0, count = rowKept ? text.size() : 0; i < count; ++i) {
     const int p = pen, a = advances[i];
     pen += a;
@@ -545,7 +656,6 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
   }
   if (!n) return true;
-  static SourceTable table;
   // The source over the destination through the coverage, as pixman's solid-over-A8
   // path does it.
   const uint32_t src = 0xFF000000u | (color & 0xFFFFFF);
@@ -577,11 +687,18 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   // Over a solid fill known to lie under all of it (the whole clip, as under a cell's text,
   // or else the glyphs' ink), the glyphs' pixels over the fill's colour are the result:
   // copied without reading what they go onto.
-  const SolidFill& solid = LastSolidFill();
+  // Or where it lies under part of the clip (the box a text drawn before was erased by):
+  // glyphs wholly inside that part are copied, the others composited.
   bool known = false;
+  Box knownBox{0, 0, 0, 0};
   if (boxes.size() == 1 && (!overlap || n == 1) && solid.surface == target) {
-    known = solid.Knows(target, written);
-    if (!known) closeWritten(), known = solid.Knows(target, written);
+    knownBox = Meet(boxes[0], solid.box);
+    known = !knownBox.Empty() && solid.Knows(target, knownBox);
+    if (!known) {
+      closeWritten();
+      knownBox = Meet(written, solid.box);
+      known = !knownBox.Empty() && solid.Knows(target, knownBox);
+    }
   }
   // Otherwise the background guessed from a pixel under the first glyph, not yet drawn on,
   // inside the clip: outside it may lie ink of what was drawn before (a text repainted
@@ -604,7 +721,6 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     bg = pixel(std::clamp(gx, 0, surfaceW - 1), std::clamp(gy, 0, surfaceH - 1));
     break;
   }
-  static OverTables overTables;
   const uint32_t* over = overTables.For(src, bg, in);
   Cache::Tints& tints = c.TintsFor(&rf, src, bg);
   // Composites a coverage box (mx, my the surface position of its first byte).
@@ -643,21 +759,8 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     int inkedRight = INT_MIN;
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
-      const uint32_t* tint = Tinted(c, tints, chars[i], g, over);
-      const int mx = pens[i] + g.left, my = baseline + g.top;
-      if (mx < inkedRight) {
-        composite(g.coverage.data(), tint, mx, my, g.width, g.height, g.inked);
-      } else {
-        // The padding too where it lies within the known box (a width the copy knows),
-        // else the inked columns alone.
-        const int right = mx + g.width <= written.right ? mx + g.width : mx + g.inked;
-        const int l = std::max(only.left, mx), t = std::max(only.top, my), r = std::min(only.right, right),
-                  b = std::min(only.bottom, my + g.height);
-        if (l < r && t < b)
-          CopyBox(reinterpret_cast<uint8_t*>(&pixel(l, t)), stride, tint + static_cast<size_t>(t - my) * g.width + (l - mx),
-                  g.width, r - l, b - t);
-      }
-      inkedRight = std::max(inkedRight, mx + g.inked);
+      PutKnownGlyph(base, stride, only, surfaceW, knownBox, g, Tinted(c, tints, chars[i], g, over), pens[i] + g.left,
+                    baseline + g.top, inkedRight, bg, in, src);
     }
   } else if (!overlap || n == 1) {
     for (size_t i = 0; i < n; ++i) {
@@ -688,7 +791,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
     composite(mask.data(), nullptr, e.left, e.top, mw, mh, mw);
   }
-  if (solid.surface == target && !known && !writtenClose) closeWritten();
+  if (solid.surface == target && !writtenClose) closeWritten();
   NoteRunWritten(target, written);
   return true;
 }

@@ -387,7 +387,7 @@ bool Blit(Dc& dst, const Box& db, bool flipX, bool flipY, Dc* src, const Box& sb
   return true;
 }
 
-inline Box SurfaceBox(const Dc& dc, int l, int t, int r, int b) {
+[[gnu::always_inline]] inline Box SurfaceBox(const Dc& dc, int l, int t, int r, int b) {
   const Transform& x = dc.s.xf;
   if (x.wex == x.vex && x.wey == x.vey && x.wex > 0 && x.wey > 0 && !x.wox && !x.woy && !x.vox && !x.voy)
     return {std::min(l, r) + dc.originX, std::min(t, b) + dc.originY, std::max(l, r) + dc.originX,

@@ -6,6 +6,12 @@
 // nothing (showing a window invalidates all of it). Invalidating a window without
 // WS_CLIPCHILDREN also invalidates the areas of its visible children that lie in the
 // area, as Windows does. WM_PAINT goes to windows in z-order, parents before children.
+//
+// Where a window's DC may paint (VisibleArea) is kept from the last walks of the windows,
+// up to eight (window, client, clipChildren) at once, and the window last placed on the
+// screen (ClientRectOnScreen): both hold while UserState::treeGeneration is the one they
+// were made at, and every writer of what they read moves the generation on. With the
+// invariant checks on, every kept answer is compared with a walk made now.
 #include <algorithm>
 
 #include "platform/win/invariant.h"
