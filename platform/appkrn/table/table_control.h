@@ -47,13 +47,8 @@ struct PaintedBody {
     bool hasRow = false;  // false: background only, no rules
     char mark = 0;        // the row header's mark (0 none)
   };
-  struct Span {
-    short left = 0, right = 0;  // advance box of the cell's text; empty: none drawn
-  };
-  std::vector<intptr_t> layout;  // what every line was drawn under (sizes, colours, columns)
+  std::vector<intptr_t> layout;  // what every line was drawn under (sizes, colours, font, columns)
   std::vector<Line> lines;
-  std::vector<Span> spans;  // lines x columns in view
-  size_t columns = 0;
   void Forget() { layout.clear(); }
 };
 

@@ -10,6 +10,7 @@
 // face's measured ink reach) and marks; rules and background stay. On a line drawn whole,
 // the texts whose ink keeps inside their cells go out as one run.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -187,30 +188,28 @@ char RowMark(WORD flags) {
 }
 
 // One clipped text output per cell: no clip regions, no text layout beyond the extent.
-// With the face's advances (`widths`, null: asked of the DC) it tells the advance box it
-// drew in `left` and `width` (0: nothing drawn).
+// `widths`: the face's advances (null: a right-aligned text is measured by the DC).
 void DrawCell(Table& t, HDC dc, const Column& c, const RECT& cell, std::string_view text, bool longCell,
-              const int* widths, int* left, int* width) {
+              const int* widths) {
   const char* s = text.data();
   int n = static_cast<int>(text.size());
-  *width = 0;
   // A long cell shows the start of its value (its text), the same whether the value is
   // held in memory or not.
   if (!n) return;
-  int w = 0;
-  if (widths) {
-    for (int i = 0; i < n; ++i) w += widths[static_cast<unsigned char>(s[i])];
-  } else if (c.numeric && !longCell) {
-    w = LOWORD(GetTextExtent(dc, s, n));
-  }
   int x = cell.left + 3;
-  if (c.numeric && !longCell) x = std::max<int>(cell.left + 3, cell.right - 3 - w);
+  if (c.numeric && !longCell) {
+    int w = 0;
+    if (widths) {
+      for (int i = 0; i < n; ++i) w += widths[static_cast<unsigned char>(s[i])];
+    } else {
+      w = LOWORD(GetTextExtent(dc, s, n));
+    }
+    x = std::max<int>(cell.left + 3, cell.right - 3 - w);
+  }
   RECT clip = cell;
   clip.right = static_cast<SHORT>(std::max<int>(cell.left, cell.right - 2));
   int y = cell.top + (cell.bottom - cell.top - t.lineHeight + 4) / 2;
   ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, s, static_cast<UINT>(n), nullptr);
-  *left = x;
-  *width = widths ? w : 0;
 }
 
 void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
@@ -241,8 +240,7 @@ void PaintForm(Table& t, HDC dc, const RECT& client, HBRUSH back) {
     HBRUSH frame = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
     FrameRect(dc, &cell, frame);
     std::string_view text = r && static_cast<size_t>(index) < r->CellCount() ? CellsOf(t, *r)[index] : std::string_view();
-    int left = 0, width = 0;
-    DrawCell(t, dc, c, cell, text, c.isLong, nullptr, &left, &width);
+    DrawCell(t, dc, c, cell, text, c.isLong, nullptr);
     if (p == t.curPos && GetFocus() == t.hwnd) {
       RECT f = cell;
       InflateRect(&f, -1, -1);
@@ -398,11 +396,12 @@ void MeasureInk(HDC dc, HFONT font, FontInk& ink) {
 }
 
 // Draws one line of the body: with `whole`, all of it (row header, background, mark, texts,
-// rules) as a full repaint does; otherwise over the line `was` drawn on the screen, erasing
-// only what its mark and texts drew. Records what it drew in `line` and `spans`.
+// rules) as a full repaint does; otherwise over the plain line `was` drawn on the screen:
+// its mark if it changed, and the rows the face inks, across the body, with the column
+// rules there drawn again. Records what it drew in `line`.
 void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected, bool whole,
-              const PaintedBody::Line* was, PaintedBody::Line& line, PaintedBody::Span* spans,
-              const FontInk* ink) {
+              const PaintedBody::Line* was, PaintedBody::Line& line, const FontInk* ink) {
+  assert(whole || (was && ink && ink->measured));  // in place needs what the line held and the ink's rows
   const std::vector<Placed>& placed = *s.placed;
   Row* r = FindRow(t, row);
   RECT head = MakeRect(0, y, t.rowHeaderWidth, y + t.lineHeight);
@@ -434,8 +433,7 @@ void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected
   // advances stretched over the gaps between them): no clip cuts any of their glyphs, so
   // one clip for all of them draws the same pixels at a fraction of the calls. A text cut
   // by its cell, one in a colour of its own and the focused cell go alone.
-  // Only on a whole line: in place each text goes onto its own cell's erased part.
-  const bool mergeable = whole && ink && ink->measured && ink->left < (1 << 14) && !ink->face.lfUnderline &&
+  const bool mergeable = ink && ink->measured && ink->left < (1 << 14) && !ink->face.lfUnderline &&
                          !ink->face.lfStrikeOut;
   static std::string runText;  // drawing does not nest
   static std::vector<int> runDx;
@@ -444,6 +442,11 @@ void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected
   RECT runClip{};
   int runX = 0, runPen = 0;
   const int textY = y + (t.lineHeight - 1 - t.lineHeight + 4) / 2;  // as DrawCell places it
+  // In place, the rows the face inks are filled across the body (the old texts go, the new
+  // go onto a fill the window layer knows), and the column rules are drawn again there.
+  RECT band = MakeRect(t.rowHeaderWidth, std::max<int>(y, textY + (ink ? ink->top : 0)), s.client.right,
+                       std::min<int>(y + t.lineHeight - 1, textY + (ink ? ink->bottom : 0)));
+  if (!whole && band.top < band.bottom) FillRect(dc, &band, s.back);
   auto flush = [&] {
     if (runText.empty()) return;
     ExtTextOut(dc, runX, textY, ETO_CLIPPED, &runClip, runText.data(), static_cast<UINT>(runText.size()), runDx.data());
@@ -458,22 +461,6 @@ void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected
     const int clipRight = std::max<int>(cell.left, cell.right - 2);
     std::string_view text =
         cells && static_cast<size_t>(index) < cells->size() ? (*cells)[index] : std::string_view();
-    if (!whole) {
-      // What the text drawn before may have touched and what this one will, inside the
-      // clip both are drawn in: one fill under the new text that also takes the old away.
-      int l = 0x7FFF, rt = -0x7FFF;
-      if (spans[i].left < spans[i].right) l = spans[i].left, rt = spans[i].right;
-      if (!text.empty()) {
-        int w = 0;
-        for (unsigned char ch : text) w += ink->widths[ch];
-        int tx = c.numeric && !c.isLong ? std::max<int>(cell.left + 3, cell.right - 3 - w) : cell.left + 3;
-        l = std::min(l, tx), rt = std::max(rt, tx + w);
-      }
-      RECT under = MakeRect(std::max<int>(cell.left, l - ink->left), std::max<int>(y, textY + ink->top),
-                            std::min<int>(clipRight, rt + ink->right), std::min<int>(cell.bottom, textY + ink->bottom));
-      if (l < rt && under.left < under.right && under.top < under.bottom) FillRect(dc, &under, s.back);
-    }
-    spans[i] = {};
     if (!cells) continue;
     const bool coloured = c.color != 0xFFFFFFFF && !selected;
     const bool focusHere = row == t.curRow && p == t.curPos && s.focused;
@@ -502,21 +489,25 @@ void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected
         for (unsigned char ch : text) runDx.push_back(ink->widths[ch]);
         runText.append(text);
         runPen = tx + w;
-        spans[i] = {static_cast<short>(tx), static_cast<short>(std::min(tx + w, 0x7FFF))};
         continue;
       }
     }
     flush();
     if (coloured) SetTextColor(dc, c.color);
-    int left = 0, width = 0;
-    DrawCell(t, dc, c, cell, text, c.isLong, ink ? ink->widths : nullptr, &left, &width);
-    if (width > 0) spans[i] = {static_cast<short>(left), static_cast<short>(std::min(left + width, 0x7FFF))};
+    DrawCell(t, dc, c, cell, text, c.isLong, ink ? ink->widths : nullptr);
     if (coloured) SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : s.textColor);
     if (focusHere) frameFocus();
   }
   flush();
   SetTextColor(dc, s.textColor);
-  if (!whole) return;
+  if (!whole) {
+    for (const Placed& pc : placed) {
+      const int x = pc.x + t.columns[t.order[pc.pos]].width - 1;
+      RECT rc = MakeRect(x, band.top, x + 1, band.bottom);
+      if (band.top < band.bottom) FillRect(dc, &rc, s.grid);
+    }
+    return;
+  }
   const int bottom = y + t.lineHeight;
   RECT rule = MakeRect(t.rowHeaderWidth, bottom - 1, s.client.right, bottom);
   FillRect(dc, &rule, s.grid);
@@ -545,12 +536,10 @@ LONG RowOnLine(Table& t, int line, bool yielding) {
 
 // Sizes the record of the body for `lines` lines; with another layout than it was made in,
 // nothing in it holds.
-void PrepareRecord(PaintedBody& rec, std::vector<intptr_t> layout, int lines, size_t columns) {
-  if (rec.layout != layout || rec.columns != columns || rec.lines.size() != static_cast<size_t>(lines)) {
+void PrepareRecord(PaintedBody& rec, std::vector<intptr_t> layout, int lines) {
+  if (rec.layout != layout || rec.lines.size() != static_cast<size_t>(lines)) {
     rec.layout = std::move(layout);
-    rec.columns = columns;
     rec.lines.assign(static_cast<size_t>(lines), {});
-    rec.spans.assign(static_cast<size_t>(lines) * columns, {});
   }
 }
 
@@ -594,10 +583,10 @@ void Paint(Table& t, HDC dc, const RECT& update) {
   // line just before the line's text, which then goes onto pixels still in the cache.
   int rows = VisibleRowCount(t) + 1;
   PaintedBody& rec = t.painted;
-  PrepareRecord(rec, LayoutOf(t, dc, s), rows, placed.size());
+  PrepareRecord(rec, LayoutOf(t, dc, s), rows);
   // A line is recorded only when the update covers all of it; what it was is not used.
   const bool fullWidth = update.left <= 0 && update.right >= client.right;
-  // Advances known here make each text's advance box known for the record.
+  // The face's advances and ink let the texts inside their cells go out as one run a line.
   FontInk* face = rec.layout.empty() ? nullptr : &FaceOf(dc, CellFont(t));
   if (face && !face->measured) MeasureInk(dc, CellFont(t), *face);
   bool yielding = t.isYielding && t.isYielding();
@@ -613,8 +602,7 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     LONG row = RowOnLine(t, line, yielding);
     if (row == TBL_NOROW) break;
     PaintedBody::Line& drawnLine = rec.lines[static_cast<size_t>(line)];
-    DrawLine(t, dc, s, y, row, IsSelected(t, row), true, nullptr, drawnLine,
-             rec.spans.data() + static_cast<size_t>(line) * rec.columns, face);
+    DrawLine(t, dc, s, y, row, IsSelected(t, row), true, nullptr, drawnLine, face);
     bottom = y + t.lineHeight;
     drawnLine.drawn = fullWidth && y >= update.top && std::min<int>(bottom, client.bottom) <= update.bottom;
   }
@@ -628,7 +616,6 @@ void Paint(Table& t, HDC dc, const RECT& update) {
     empty = {};
     empty.drawn = fullWidth && y >= update.top && std::min<int>(y + t.lineHeight, client.bottom) <= update.bottom;
     empty.plain = true;
-    std::fill_n(rec.spans.data() + static_cast<size_t>(line) * rec.columns, rec.columns, PaintedBody::Span{});
   }
   SelectObject(dc, oldPen);
   DeleteObject(grid);
@@ -653,8 +640,7 @@ bool RedrawBodyInPlace(Table& t) {
                  shown.right >= client.right && shown.bottom >= client.bottom;
   if (trusted) {
     std::vector<intptr_t> layout = LayoutOf(t, dc, s);
-    trusted = !layout.empty() && layout == rec.layout && rec.columns == s.placed->size() &&
-              rec.lines.size() == static_cast<size_t>(rows);
+    trusted = !layout.empty() && layout == rec.layout && rec.lines.size() == static_cast<size_t>(rows);
   }
   for (int line = 0; trusted && line < rows && t.headerHeight + line * t.lineHeight < client.bottom; ++line)
     trusted = rec.lines[static_cast<size_t>(line)].drawn;
@@ -676,8 +662,7 @@ bool RedrawBodyInPlace(Table& t) {
     bool selected = IsSelected(t, row);
     bool focusHere = row == t.curRow && s.focused;
     bool whole = !was.plain || !was.hasRow || selected || focusHere;
-    DrawLine(t, dc, s, y, row, selected, whole, &was, rec.lines[static_cast<size_t>(line)],
-             rec.spans.data() + static_cast<size_t>(line) * rec.columns, &ink);
+    DrawLine(t, dc, s, y, row, selected, whole, &was, rec.lines[static_cast<size_t>(line)], &ink);
   }
   // Below the last row: background and the row headers' face, as a full repaint leaves it.
   for (; line < rows; ++line) {
@@ -693,7 +678,6 @@ bool RedrawBodyInPlace(Table& t) {
     empty = {};
     empty.drawn = true;
     empty.plain = true;
-    std::fill_n(rec.spans.data() + static_cast<size_t>(line) * rec.columns, rec.columns, PaintedBody::Span{});
   }
   SelectObject(dc, s.oldFont);
   ReleaseDC(t.hwnd, dc);
@@ -707,15 +691,8 @@ void MovePaintedLines(Table& t, LONG lines) {
     for (PaintedBody::Line& l : rec.lines) l.drawn = false;
     return;
   }
-  const size_t cols = rec.columns;
-  if (lines > 0) {
-    std::move(rec.lines.begin() + lines, rec.lines.end(), rec.lines.begin());
-    std::move(rec.spans.begin() + static_cast<ptrdiff_t>(lines * cols), rec.spans.end(), rec.spans.begin());
-  } else {
-    std::move_backward(rec.lines.begin(), rec.lines.end() + lines, rec.lines.end());
-    std::move_backward(rec.spans.begin(), rec.spans.end() + static_cast<ptrdiff_t>(lines * static_cast<LONG>(cols)),
-                       rec.spans.end());
-  }
+  if (lines > 0) std::move(rec.lines.begin() + lines, rec.lines.end(), rec.lines.begin());
+  else std::move_backward(rec.lines.begin(), rec.lines.end() + lines, rec.lines.end());
   // The lines the move uncovered, and the last (cut by the client's bottom: moved, its
   // hidden part is not on the screen), are painted anew.
   LONG from = lines > 0 ? n - lines - 1 : 0, to = lines > 0 ? n : -lines;
