@@ -571,6 +571,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
     int inkedRight = INT_MIN;
     size_t drawn = 0;
+    Box drawnBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};  // the glyphs' boxes written so far
     bool fits = true;
     for (size_t i = 0; i < text.size(); ++i) {
       const int p = pen, a = advances[i];
@@ -599,8 +600,11 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       }
       const int gx = p + g.left;
       if (gx < clipRight && gx + g.width > clipLeft && g.width > 0) {
-        PutKnownGlyph(base, stride, only, surfaceW, only, g, Tinted(c, tints, ch, g, over), gx, baseline + g.top,
-                      inkedRight, bg, in, src);
+        const int gy = baseline + g.top;
+        PutKnownGlyph(base, stride, only, surfaceW, only, g, Tinted(c, tints, ch, g, over), gx, gy, inkedRight, bg, in,
+                      src);
+        drawnBox = {std::min(drawnBox.left, gx), std::min(drawnBox.top, gy), std::max(drawnBox.right, gx + g.width),
+                    std::max(drawnBox.bottom, gy + g.height)};
         ++drawn;
       }
     }
@@ -611,8 +615,10 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       return true;
     }
     if (drawn) {
-      for (int y = only.top; y < only.bottom; ++y)
-        std::fill_n(reinterpret_cast<uint32_t*>(base + y * stride) + only.left, only.right - only.left, bg);
+      // Outside the clip the glyphs wrote their padding over pixels as they were.
+      const Box undo = Meet(only, drawnBox);
+      for (int y = undo.top; y < undo.bottom; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(base + y * stride) + undo.left, undo.right - undo.left, bg);
     }
     pen = x;
   }
