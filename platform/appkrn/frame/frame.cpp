@@ -305,7 +305,11 @@ void FormRowText(std::string& out, const RowText& text, long first, long second)
     std::memcpy(buffer + n, words + taken, part);
     n += part;
   }
-  out.assign(buffer, std::min(n, kMost));
+  // Mostly as long as the text it replaces (the same count of digits): no reallocation,
+  // no copy of the old text.
+  n = std::min(n, kMost);
+  out.resize(n);
+  std::memcpy(out.data(), buffer, n);
 }
 
 namespace {
