@@ -658,24 +658,28 @@ struct UpdateText {
 };
 
 // A row's cell texts and flags as the control holds them, read in one message into
-// memory kept for the whole pass.
+// memory kept for the whole pass, or (FromValues) the texts its values show, seen where
+// they lie: in the column buffers, until the fetch cursor fetches again, and in the
+// texts read.
 class RowTexts {
  public:
-  explicit RowTexts(int n) : ends_(static_cast<size_t>(n)), buffer_(static_cast<size_t>(n) * (kCellMax + 1)) {}
+  explicit RowTexts(int n)
+      : ends_(static_cast<size_t>(n)), texts_(static_cast<size_t>(n)), buffer_(static_cast<size_t>(n) * (kCellMax + 1)) {}
   // False (no texts, no flags) when the row is not held.
   bool Read(HWND table, LONG row) {
     TblRowTexts a{static_cast<SHORT>(row), 0, static_cast<WORD>(ends_.size()), 0, ends_.data(), buffer_.data(),
                   static_cast<DWORD>(buffer_.size())};
     bool ok = SendMessage(table, TBLM_GETROWTEXTS, 0, reinterpret_cast<LPARAM>(&a)) != 0;
-    count_ = ok ? a.count : 0;
+    count_ = ok ? std::min<int>(a.count, static_cast<int>(ends_.size())) : 0;
     flags_ = ok ? a.flags : 0;
+    DWORD from = 0;
+    for (int i = 0; i < count_; ++i) {
+      texts_[i] = std::string_view(buffer_.data() + from, ends_[i] - from);
+      from = ends_[i];
+    }
     return ok;
   }
-  std::string_view operator[](int i) const {
-    if (i < 0 || i >= count_) return std::string_view();
-    DWORD from = i ? ends_[i - 1] : 0;
-    return std::string_view(buffer_.data() + from, ends_[i] - from);
-  }
+  std::string_view operator[](int i) const { return i >= 0 && i < count_ ? texts_[i] : std::string_view(); }
   WORD flags() const { return flags_; }
   // The texts the control would show for the values the fetch cursor's buffers hold now,
   // where that needs no formatting: a text is its value; a number or date the row still
@@ -687,12 +691,11 @@ class RowTexts {
                   const RowTexts& typed) {
     int n = std::min<int>(typed.count_, static_cast<int>(columns.size()));
     if (n == 0 || n != typed.count_) return false;
-    DWORD used = 0;
     for (int i = 0; i < n; ++i) {
       const TblColumn* c = columns[i];
       std::string_view text;
       if (!written[i] && c->type != DBTYPE_LONGVARCHAR) {
-        text = typed[i];
+        text = typed.texts_[i];
       } else if (c->type == DBTYPE_VARCHAR || c->type == DBTYPE_CHAR) {
         // As the control takes a fetched text: up to its NUL, at most a cell's length.
         if (c->valueLen != 0xFFFF && c->buffer && c->bufSize) {
@@ -702,14 +705,11 @@ class RowTexts {
         }
       } else if (c->type != DBTYPE_LONGVARCHAR &&
                  TBLCOMPAREFETCHEDVALUE(table, row, static_cast<WORD>(i + 1), c) == TBLFETCHED_SAME) {
-        text = typed[i];
+        text = typed.texts_[i];
       } else {
         return false;
       }
-      if (used + text.size() > buffer_.size()) return false;
-      std::memcpy(buffer_.data() + used, text.data(), text.size());
-      used += static_cast<DWORD>(text.size());
-      ends_[i] = used;
+      texts_[i] = text;
     }
     count_ = n;
     flags_ = typed.flags_;
@@ -719,6 +719,7 @@ class RowTexts {
  private:
   static constexpr size_t kCellMax = 255;  // the control's cells hold less
   std::vector<DWORD> ends_;
+  std::vector<std::string_view> texts_;
   std::vector<char> buffer_;
   int count_ = 0;
   WORD flags_ = 0;

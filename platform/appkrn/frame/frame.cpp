@@ -305,7 +305,11 @@ void FormRowText(std::string& out, const RowText& text, long first, long second)
     std::memcpy(buffer + n, words + taken, part);
     n += part;
   }
-  out.assign(buffer, std::min(n, kMost));
+  // Mostly as long as the text it replaces (the same count of digits): no reallocation,
+  // no copy of the old text.
+  n = std::min(n, kMost);
+  out.resize(n);
+  std::memcpy(out.data(), buffer, n);
 }
 
 namespace {
@@ -389,8 +393,9 @@ Kernel& StatusKernel() {
 // are done. A change of the kernel's status state (or of the line's size) only marks the
 // layout stale and asks for one paint of the line without an area (an internal paint,
 // which comes when the queue is empty); that paint refreshes first: it lays the boxes
-// out again and invalidates just the boxes whose text or place changed: a box whose text changed in
-// place only inside its border, any other its old place and its new. So a row counter
+// out again and invalidates just the boxes whose text or place changed: a box whose text
+// changed in place only inside its border, any other its old place and its new (when only
+// the row display's values changed, the row box alone is formed). So a row counter
 // ticking repaints the inside of its own box and nothing else, and the same texts again
 // repaint nothing. Paint lays out first when the layout is stale (paced, as below) or
 // the whole line is painted (every box as it is now), so it draws the boxes the screen is
@@ -440,6 +445,7 @@ constexpr DWORD kStatusFrameMs = 16;
 std::vector<StatusBox> g_statusBoxes;
 bool g_statusRefreshAsked = false;  // a paint of the line is asked for, to refresh it
 bool g_statusStale = false;          // the state changed since the boxes were laid out
+bool g_statusRowsOnly = false;       // ... while stale: and only the row display's values did
 bool g_statusFrameTimer = false;     // the frame timer runs, due at g_statusFrameDue
 DWORD g_statusFrameDue = 0;
 HDC g_statusMeasure = nullptr;  // a memory DC holding the status font, for text widths
@@ -583,36 +589,89 @@ std::vector<StatusBox>& LayOutStatusBoxes(HWND status) {
 // was laid out against `old`.
 constexpr int kInkReach = 3;
 
-RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
-  RECT inner = Inside(now.box);
-  if (old.ampersand || now.ampersand) return inner;
-  std::string_view nowText = now.text;
-  const size_t suffix = now.change.suffix;
+// A box's text changed in place: the box where it stands now, the texts then and now,
+// whether either holds a '&', where they differ and the widths of the differing
+// characters then and now.
+struct InPlaceChange {
+  const RECT& box;
+  std::string_view oldText, nowText;
+  bool ampersand;
+  const TextChange& change;
+  int oldChangedWidth, changedWidth;
+};
+
+RECT ChangedTextArea(const InPlaceChange& c) {
+  RECT inner = Inside(c.box);
+  if (c.ampersand) return inner;
+  const size_t suffix = c.change.suffix;
   // The box is the text's width and four either side: the prefix's width is what is left
   // of it without the changed characters and the suffix, which are few.
-  const int textLeft = now.box.left + 4;
-  const int nowChanged = now.changedWidth;
+  const int textLeft = c.box.left + 4;
+  const int nowChanged = c.changedWidth;
   const int prefixWidth =
-      now.box.right - now.box.left - 8 - nowChanged - StatusTextWidth(nowText.substr(nowText.size() - suffix));
-  ORVEK_INVARIANT(prefixWidth == StatusTextWidth(nowText.substr(0, now.change.prefix)),
+      c.box.right - c.box.left - 8 - nowChanged - StatusTextWidth(c.nowText.substr(c.nowText.size() - suffix));
+  ORVEK_INVARIANT(prefixWidth == StatusTextWidth(c.nowText.substr(0, c.change.prefix)),
                   "a box is its text's width and four either side");
-  ORVEK_INVARIANT(old.text.size() >= now.change.prefix + suffix &&
-                      now.oldChangedWidth == StatusTextWidth(ChangedPart(old.text, now.change)),
+  ORVEK_INVARIANT(c.oldText.size() >= c.change.prefix + suffix &&
+                      c.oldChangedWidth == StatusTextWidth(ChangedPart(c.oldText, c.change)),
                   "the box was laid out against the one it replaces");
   int left = textLeft + prefixWidth - kInkReach;
   int right = inner.right;
-  if (suffix && now.oldChangedWidth == nowChanged) right = textLeft + prefixWidth + nowChanged + kInkReach;  // the rest stays where it is
+  if (suffix && c.oldChangedWidth == nowChanged) right = textLeft + prefixWidth + nowChanged + kInkReach;  // the rest stays where it is
   RECT area = inner;
   area.left = static_cast<SHORT>(std::max<int>(inner.left, left));
   area.right = static_cast<SHORT>(std::min<int>(inner.right, right));
   return area.left < area.right ? area : inner;
 }
 
+RECT ChangedTextArea(const StatusBox& old, const StatusBox& now) {
+  return ChangedTextArea({now.box, old.text, now.text, old.ampersand || now.ampersand, now.change, now.oldChangedWidth,
+                          now.changedWidth});
+}
+
+// The state changed: the boxes are stale, and stay "rows only" while every change since
+// they were laid out was to the row display's values.
+void MarkStatusStale(bool rowsOnly) {
+  g_statusRowsOnly = (g_statusStale ? g_statusRowsOnly : true) && rowsOnly;
+  g_statusStale = true;
+}
+
+// A refresh when only the row display's values changed since the layout (a document
+// reading rows): the row box alone is formed again, the others being as they were laid
+// out. It is the
+// leftmost box (the last laid out), so its text changes in its place when the changed
+// characters are as wide as before; otherwise, or with no row box, false: the boxes are
+// laid out as a whole. The same as that layout gives, without forming the other texts.
+bool RefreshRowBox(HWND status, bool paceFrames) {
+  if (g_statusBoxes.empty() || g_statusBoxes.back().bit != STATIND_ROWS) return false;
+  StatusBox& box = g_statusBoxes.back();
+  static auto& text = *new std::string;  // kept: its storage serves every refresh
+  RowDisplayText(StatusKernel(), text);
+  const TextChange change = CompareTexts(box.text, text);
+  if (change.prefix == box.text.size() && change.prefix == text.size()) return true;  // as it was
+  const int oldChanged = StatusTextWidth(ChangedPart(box.text, change));
+  const int changed = StatusTextWidth(ChangedPart(text, change));
+  if (oldChanged != changed) return false;
+  if (DWORD left = paceFrames ? StatusFrameLeft(STATIND_ROWS, GetTickCount()) : 0) {
+    g_statusStale = g_statusRowsOnly = true;  // the row box shows what it showed, until the frame timer
+    ArmStatusFrameTimer(status, left);
+    return true;
+  }
+  const bool ampersand = text.find('&') != std::string::npos;
+  RECT area = ChangedTextArea({box.box, box.text, text, box.ampersand || ampersand, change, oldChanged, changed});
+  box.text.swap(text);
+  box.ampersand = ampersand;
+  InvalidateRect(status, &area, FALSE);  // the paint fills what it repaints
+  return true;
+}
+
 // Lays the boxes out anew and invalidates those that changed, where they were and where
 // they are now; a change to a box painted less than a frame ago waits for the frame
 // timer, unless `paceFrames` is false (a paint of the whole line draws every box).
 void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
-  g_statusStale = false;
+  const bool rowsOnly = !g_statusStale || g_statusRowsOnly;  // the boxes are the state's but for the row values
+  g_statusStale = g_statusRowsOnly = false;
+  if (rowsOnly && RefreshRowBox(status, paceFrames)) return;
   std::vector<StatusBox>& boxes = LayOutStatusBoxes(status);
   DWORD now = GetTickCount();
   bool inPlace = boxes.size() == g_statusBoxes.size();
@@ -627,7 +686,7 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
       if (DWORD left = paceFrames ? StatusFrameLeft(now_.bit, now) : 0) {
         now_.text = old.text;  // what the screen shows, until the frame timer
         now_.ampersand = old.ampersand;
-        g_statusStale = true;
+        MarkStatusStale(false);
         ArmStatusFrameTimer(status, left);
         continue;
       }
@@ -649,7 +708,7 @@ void RefreshStatusBoxes(HWND status, bool paceFrames = true) {
       if (FindStatusBox(boxes, old.bit) == boxes.end()) wait = std::max(wait, StatusFrameLeft(old.bit, now));
     if (wait) {
       // The boxes move: all of them wait for the latest of their frames.
-      g_statusStale = true;
+      MarkStatusStale(false);
       ArmStatusFrameTimer(status, wait);
       return;
     }
@@ -754,7 +813,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       PaintStatusLine(hwnd);
       return 0;
     case WM_SIZE:
-      g_statusStale = true;  // the boxes stand from the line's end
+      MarkStatusStale(false);  // the boxes stand from the line's end
       return 0;
     case WM_TIMER:
       if (wParam == kStatusClearTimer) {
@@ -769,7 +828,7 @@ LRESULT CALLBACK StatusProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DESTROY:
       g_statusBoxes.clear();
-      g_statusRefreshAsked = g_statusStale = g_statusFrameTimer = false;
+      g_statusRefreshAsked = g_statusStale = g_statusRowsOnly = g_statusFrameTimer = false;
       for (StatusPainted& p : g_statusPainted) p = {};
       if (g_statusMeasure) DeleteDC(g_statusMeasure);
       g_statusMeasure = nullptr;
@@ -865,16 +924,16 @@ std::string StatusIndicatorText(WORD bit) {
 
 namespace {
 // A document reports its row display for every row it reads: the kernel is looked up once.
-void RepaintStatusLine(const Kernel& k) {
+void RepaintStatusLine(const Kernel& k, bool rowsOnly) {
   HWND status = k.status;
   if (!status) return;
-  g_statusStale = true;
+  MarkStatusStale(rowsOnly);
   if (g_statusRefreshAsked) return;
   g_statusRefreshAsked = RedrawWindow(status, nullptr, nullptr, RDW_INTERNALPAINT) != 0;
 }
 }  // namespace
 
-void RepaintStatusLine() { RepaintStatusLine(K()); }
+void RepaintStatusLine() { RepaintStatusLine(K(), false); }
 
 void SetStatusText(const std::string& text, UINT clearAfterMs) {
   Kernel& k = K();
@@ -982,7 +1041,7 @@ void STATHANDLECONTROLS(HWND window, WORD operation, WORD mask, LONG a, LONG b) 
     default:
       return;
   }
-  RepaintStatusLine(k);
+  RepaintStatusLine(k, operation == STAT_ROWMODE || operation == STAT_VALUES);
 }
 
 void DGTLSETDOCMODELESS(HWND modeless, WORD typeIndex) {

@@ -10,8 +10,14 @@
 // the glyphs' coverage into one mask and composites that once; so does this code, with
 // cairo's overlap test on the ink boxes in 1/256 pixel. Output is the same pixels.
 //
-// The cache holds about kGlyphCacheBytes of coverage; when a run would find it full, it
-// is emptied and fills again with what is drawn.
+// Over the last solid fill, recorded while it still holds its colour (SolidFill), the
+// result is the glyph's pixels over that colour, kept per font, colour pair and
+// character: a run copies them where its glyphs lie on the fill away from ink drawn
+// since, without reading the destination, and composites the rest as above. Where the
+// invariant checks run, the fill is checked against the pixels themselves.
+//
+// The cache holds about kGlyphCacheBytes of coverage and glyph pixels; when a run would
+// find it full, it is emptied and fills again with what is drawn.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -25,6 +31,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/win/invariant.h"
 #include "platform/win/src/gdi/gdi_internal.h"
 
 namespace win::gdi {
@@ -402,6 +409,14 @@ inline void TintBox(uint8_t* dst, ptrdiff_t stride, const uint8_t* m, const uint
     TintRow(reinterpret_cast<uint32_t*>(dst), m, tint, visible, bg, in, src);
 }
 
+// True when every pixel of `b` holds `pixel` (the check of a known fill).
+bool AllPixelsAre(const uint8_t* base, ptrdiff_t stride, const Box& b, uint32_t pixel) {
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x = b.left; x < b.right; ++x)
+      if (reinterpret_cast<const uint32_t*>(base + y * stride)[x] != pixel) return false;
+  return true;
+}
+
 // One glyph of a run onto a single clip box `only`, where `known` (within it) holds the
 // background but for what the run has inked left of `inkedRight`: copied where it lies in
 // `known` away from that ink, else composited over what it finds. The padding of a glyph
@@ -569,8 +584,10 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     Cache::Tints& tints = c.TintsFor(&rf, src, bg);
     uint8_t* const base = BeginRasterWrite(*dc.target);
     const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
+    ORVEK_INVARIANT(AllPixelsAre(base, stride, only, bg), "a known fill holds its colour");
     int inkedRight = INT_MIN;
     size_t drawn = 0;
+    Box drawnBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};  // the glyphs' boxes written so far
     bool fits = true;
     for (size_t i = 0; i < text.size(); ++i) {
       const int p = pen, a = advances[i];
@@ -599,8 +616,11 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       }
       const int gx = p + g.left;
       if (gx < clipRight && gx + g.width > clipLeft && g.width > 0) {
-        PutKnownGlyph(base, stride, only, surfaceW, only, g, Tinted(c, tints, ch, g, over), gx, baseline + g.top,
-                      inkedRight, bg, in, src);
+        const int gy = baseline + g.top;
+        PutKnownGlyph(base, stride, only, surfaceW, only, g, Tinted(c, tints, ch, g, over), gx, gy, inkedRight, bg, in,
+                      src);
+        drawnBox = {std::min(drawnBox.left, gx), std::min(drawnBox.top, gy), std::max(drawnBox.right, gx + g.width),
+                    std::max(drawnBox.bottom, gy + g.height)};
         ++drawn;
       }
     }
@@ -611,8 +631,10 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
       return true;
     }
     if (drawn) {
-      for (int y = only.top; y < only.bottom; ++y)
-        std::fill_n(reinterpret_cast<uint32_t*>(base + y * stride) + only.left, only.right - only.left, bg);
+      // Outside the clip the glyphs wrote their padding over pixels as they were.
+      const Box undo = Meet(only, drawnBox);
+      for (int y = undo.top; y < undo.bottom; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(base + y * stride) + undo.left, undo.right - undo.left, bg);
     }
     pen = x;
   }
@@ -753,6 +775,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
   };
   if (known) {
+    ORVEK_INVARIANT(AllPixelsAre(base, stride, knownBox, bg), "a known fill holds its colour");
     ++c.stats.knownRuns;
     // Left of `inkedRight` lie pixels this run's glyphs have inked already (neighbours
     // sharing a column): a glyph reaching there is composited over what it finds.
