@@ -577,7 +577,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   static OverTables overTables;
   const SolidFill& solid = LastSolidFill();
   if (rowKept && boxes.size() == 1 && solid.Knows(dc.target->surface, boxes[0])) {
-    const Box& only = boxes[0];
+    const Box only = boxes[0];  // a copy: the pixels written cannot change it
     const uint32_t src = 0xFF000000u | (color & 0xFFFFFF), bg = solid.pixel;
     const uint32_t* in = table.For(src);
     const uint32_t* over = overTables.For(src, bg, in);
@@ -747,7 +747,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   Cache::Tints& tints = c.TintsFor(&rf, src, bg);
   // Composites a coverage box (mx, my the surface position of its first byte).
   // `tint`, when given, is the box over the background.
-  const Box& only = boxes[0];
+  const Box only = boxes[0];  // a copy: the pixels written cannot change it
   auto composite = [&](const uint8_t* cov, const uint32_t* tint, int mx, int my, int mw, int mh, int inked) {
     if (tint && boxes.size() == 1) {
       int l = std::max(only.left, mx), t = std::max(only.top, my), r = std::min(only.right, mx + mw),
