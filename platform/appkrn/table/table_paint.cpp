@@ -591,9 +591,11 @@ void Paint(Table& t, HDC dc, const RECT& update) {
   PrepareRecord(rec, LayoutOf(t, dc, s), rows);
   // A line is recorded only when the update covers all of it; what it was is not used.
   const bool fullWidth = update.left <= 0 && update.right >= client.right;
-  // The face's advances and ink let the texts inside their cells go out as one run a line.
+  // The face's advances, and its ink once measured, let the texts inside their cells go
+  // out as one run a line. The ink is measured by the first page drawn in place, not here:
+  // measuring draws every character (some 5 ms), which a window's first screen should not
+  // wait for.
   FontInk* face = rec.layout.empty() ? nullptr : &FaceOf(dc, CellFont(t));
-  if (face && !face->measured) MeasureInk(dc, CellFont(t), *face);
   bool yielding = t.isYielding && t.isYielding();
   int first = std::max(0, (update.top - t.headerHeight) / t.lineHeight);
   int bodyTop = t.headerHeight + first * t.lineHeight;
