@@ -424,6 +424,14 @@ bool AllPixelsAre(const uint8_t* base, ptrdiff_t stride, const Box& b, uint32_t 
 [[gnu::always_inline]] inline void PutKnownGlyph(uint8_t* base, ptrdiff_t stride, const Box& only, int surfaceW, const Box& known,
                           const GlyphImage& g, const uint32_t* tint, int mx, int my, int& inkedRight, uint32_t bg,
                           const uint32_t* in, uint32_t src) {
+  // Most glyphs lie wholly inside: copied whole, padding and all.
+  if (mx >= inkedRight && mx >= known.left && mx + g.width <= known.right && my >= known.top &&
+      my + g.height <= known.bottom) {
+    inkedRight = mx + g.inked;
+    CopyBox(base + static_cast<ptrdiff_t>(my) * stride + static_cast<ptrdiff_t>(mx) * 4, stride, tint, g.width, g.width,
+            g.height);
+    return;
+  }
   const int t = std::max(only.top, my), b = std::min(only.bottom, my + g.height);
   const int l = std::max(only.left, mx);
   int r = std::min(only.right, mx + g.width <= known.right ? mx + g.width : mx + g.inked);
