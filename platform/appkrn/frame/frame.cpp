@@ -305,7 +305,11 @@ void FormRowText(std::string& out, const RowText& text, long first, long second)
     std::memcpy(buffer + n, words + taken, part);
     n += part;
   }
-  out.assign(buffer, std::min(n, kMost));
+  // Mostly as long as the text it replaces (the same count of digits): no reallocation,
+  // no copy of the old text.
+  n = std::min(n, kMost);
+  out.resize(n);
+  std::memcpy(out.data(), buffer, n);
 }
 
 namespace {
@@ -389,8 +393,9 @@ Kernel& StatusKernel() {
 // are done. A change of the kernel's status state (or of the line's size) only marks the
 // layout stale and asks for one paint of the line without an area (an internal paint,
 // which comes when the queue is empty); that paint refreshes first: it lays the boxes
-// out again and invalidates just the boxes whose text or place changed: a box whose text changed in
-// place only inside its border, any other its old place and its new. So a row counter
+// out again and invalidates just the boxes whose text or place changed: a box whose text
+// changed in place only inside its border, any other its old place and its new (when only
+// the row display's values changed, the row box alone is formed). So a row counter
 // ticking repaints the inside of its own box and nothing else, and the same texts again
 // repaint nothing. Paint lays out first when the layout is stale (paced, as below) or
 // the whole line is painted (every box as it is now), so it draws the boxes the screen is

@@ -324,6 +324,7 @@ struct FontInk {
   int widths[256]{};
   bool measured = false;
   int left = 0, right = 0;
+  bool reaches[256]{};  // the character inks outside its advance box (italics, an "f")
   int top = -(1 << 14), bottom = 1 << 14;  // inked rows from the text's top: [top, bottom)
 };
 
@@ -379,6 +380,7 @@ void MeasureInk(HDC dc, HFONT font, FontInk& ink) {
           first = std::min(first, x), last = std::max(last, x), high = std::min(high, y), low = std::max(low, y);
     if (last < 0) continue;
     if (first == 0 || last == slotW - 1 || high == 0 || low == slotH - 1) read = false;
+    ink.reaches[c] = first < room || last + 1 > room + ink.widths[c];
     ink.left = std::max(ink.left, room - first);
     ink.right = std::max(ink.right, last + 1 - room - ink.widths[c]);
     inkTop = std::min(inkTop, high - rise);
@@ -432,7 +434,9 @@ void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected
   // Texts whose ink lies wholly inside their cells go out as one run for the line (their
   // advances stretched over the gaps between them): no clip cuts any of their glyphs, so
   // one clip for all of them draws the same pixels at a fraction of the calls. A text cut
-  // by its cell, one in a colour of its own and the focused cell go alone.
+  // by its cell, one in a colour of its own, the focused cell and a text with a character
+  // inking outside its advance go alone (the window layer draws a run holding one by a
+  // slower way, better kept to one cell).
   const bool mergeable = ink && ink->measured && ink->left < (1 << 14) && !ink->face.lfUnderline &&
                          !ink->face.lfStrikeOut;
   static std::string runText;  // drawing does not nest
@@ -476,9 +480,10 @@ void DrawLine(Table& t, HDC dc, const Setting& s, int y, LONG row, bool selected
     }
     if (mergeable && !coloured && !focusHere) {
       int w = 0;
-      for (unsigned char ch : text) w += ink->widths[ch];
+      bool reaches = false;
+      for (unsigned char ch : text) w += ink->widths[ch], reaches |= ink->reaches[ch];
       int tx = c.numeric && !c.isLong ? std::max<int>(cell.left + 3, cell.right - 3 - w) : cell.left + 3;
-      if (tx - ink->left >= cell.left && tx + w + ink->right <= clipRight) {
+      if (!reaches && tx - ink->left >= cell.left && tx + w + ink->right <= clipRight) {
         if (runText.empty()) {
           runX = tx;
           runClip = MakeRect(cell.left, cell.top, clipRight, cell.bottom);
@@ -586,9 +591,11 @@ void Paint(Table& t, HDC dc, const RECT& update) {
   PrepareRecord(rec, LayoutOf(t, dc, s), rows);
   // A line is recorded only when the update covers all of it; what it was is not used.
   const bool fullWidth = update.left <= 0 && update.right >= client.right;
-  // The face's advances and ink let the texts inside their cells go out as one run a line.
+  // The face's advances, and its ink once measured, let the texts inside their cells go
+  // out as one run a line. The ink is measured by the first page drawn in place, not here:
+  // measuring draws every character (some 5 ms), which a window's first screen should not
+  // wait for.
   FontInk* face = rec.layout.empty() ? nullptr : &FaceOf(dc, CellFont(t));
-  if (face && !face->measured) MeasureInk(dc, CellFont(t), *face);
   bool yielding = t.isYielding && t.isYielding();
   int first = std::max(0, (update.top - t.headerHeight) / t.lineHeight);
   int bodyTop = t.headerHeight + first * t.lineHeight;

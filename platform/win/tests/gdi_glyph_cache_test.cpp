@@ -1,6 +1,7 @@
 // Text from the glyph cache against the same text drawn by cairo: faces, styles and
 // sizes, stretched fonts, overlapping ink, arbitrary backgrounds, clip rectangles and
-// regions of several boxes, every byte of every pixel the same; and the cache's bound.
+// regions of several boxes, text over a fill the cache knows and over one changed since,
+// every byte of every pixel the same; and the bounds of the cache and of the fonts kept.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -186,7 +187,8 @@ TEST(GdiGlyphCache, StaysWithinItsBound) {
 // Text over a solid fill, which the cache copies without reading what lies under it,
 // against cairo's drawing of the same scene: the fill, what may have changed its pixels
 // since, then the runs. `known` is how many runs may take the copy: a disturbed fill, a
-// run over another's ink or a clip of several boxes must not.
+// run over another's ink or a clip of several boxes must not (a run partly on the fill
+// counts: its glyphs there are copied).
 struct OverFill {
   const char* what;
   RECT fill;    // filled first (empty: nothing)

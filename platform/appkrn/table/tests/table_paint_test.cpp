@@ -356,8 +356,8 @@ TEST_F(TablePaintTest, ScrollLeavesOnlyWhatChangedToPaint) {
   EXPECT_EQ(update.bottom, bottom);
 }
 
-// A window over part of the table: its pixels are not the table's to move, so the body
-// is drawn anew, and what shows of the table is what a full repaint draws.
+// A window over part of the table: its pixels are not the table's to move or draw over,
+// so the body is drawn anew, and what shows of the table is what a full repaint draws.
 TEST_F(TablePaintTest, ScrollUnderAnotherWindowDrawsTheBody) {
   Open(40, 6);
   UpdateWindow(table);
@@ -378,7 +378,19 @@ TEST_F(TablePaintTest, ScrollUnderAnotherWindowDrawsTheBody) {
   InvalidateRect(table, nullptr, FALSE);
   UpdateWindow(table);
   EXPECT_TRUE(scrolled == Pixels(&w, &h));
+  // Nor is a page drawn over them; once the window goes, what it uncovers is painted and
+  // the next page is drawn over the screen again.
+  SendMessage(table, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_TRUE(GetUpdateRect(table, nullptr, FALSE)) << "a page under another window is left to the paint";
+  UpdateWindow(table);
   DestroyWindow(over);
+  UpdateWindow(table);
+  SendMessage(table, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_FALSE(GetUpdateRect(table, nullptr, FALSE));
+  scrolled = Pixels(&w, &h);
+  InvalidateRect(table, nullptr, FALSE);
+  UpdateWindow(table);
+  EXPECT_TRUE(scrolled == Pixels(&w, &h));
 }
 
 }  // namespace

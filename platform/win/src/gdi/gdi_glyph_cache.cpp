@@ -10,8 +10,14 @@
 // the glyphs' coverage into one mask and composites that once; so does this code, with
 // cairo's overlap test on the ink boxes in 1/256 pixel. Output is the same pixels.
 //
-// The cache holds about kGlyphCacheBytes of coverage; when a run would find it full, it
-// is emptied and fills again with what is drawn.
+// Over the last solid fill, recorded while it still holds its colour (SolidFill), the
+// result is the glyph's pixels over that colour, kept per font, colour pair and
+// character: a run copies them where its glyphs lie on the fill away from ink drawn
+// since, without reading the destination, and composites the rest as above. Where the
+// invariant checks run, the fill is checked against the pixels themselves.
+//
+// The cache holds about kGlyphCacheBytes of coverage and glyph pixels; when a run would
+// find it full, it is emptied and fills again with what is drawn.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -25,6 +31,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/win/invariant.h"
 #include "platform/win/src/gdi/gdi_internal.h"
 
 namespace win::gdi {
@@ -402,6 +409,14 @@ inline void TintBox(uint8_t* dst, ptrdiff_t stride, const uint8_t* m, const uint
     TintRow(reinterpret_cast<uint32_t*>(dst), m, tint, visible, bg, in, src);
 }
 
+// True when every pixel of `b` holds `pixel` (the check of a known fill).
+bool AllPixelsAre(const uint8_t* base, ptrdiff_t stride, const Box& b, uint32_t pixel) {
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x = b.left; x < b.right; ++x)
+      if (reinterpret_cast<const uint32_t*>(base + y * stride)[x] != pixel) return false;
+  return true;
+}
+
 // One glyph of a run onto a single clip box `only`, where `known` (within it) holds the
 // background but for what the run has inked left of `inkedRight`: copied where it lies in
 // `known` away from that ink, else composited over what it finds. The padding of a glyph
@@ -562,13 +577,14 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   static OverTables overTables;
   const SolidFill& solid = LastSolidFill();
   if (rowKept && boxes.size() == 1 && solid.Knows(dc.target->surface, boxes[0])) {
-    const Box& only = boxes[0];
+    const Box only = boxes[0];  // a copy: the pixels written cannot change it
     const uint32_t src = 0xFF000000u | (color & 0xFFFFFF), bg = solid.pixel;
     const uint32_t* in = table.For(src);
     const uint32_t* over = overTables.For(src, bg, in);
     Cache::Tints& tints = c.TintsFor(&rf, src, bg);
     uint8_t* const base = BeginRasterWrite(*dc.target);
     const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
+    ORVEK_INVARIANT(AllPixelsAre(base, stride, only, bg), "a known fill holds its colour");
     int inkedRight = INT_MIN;
     size_t drawn = 0;
     Box drawnBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};  // the glyphs' boxes written so far
@@ -731,7 +747,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   Cache::Tints& tints = c.TintsFor(&rf, src, bg);
   // Composites a coverage box (mx, my the surface position of its first byte).
   // `tint`, when given, is the box over the background.
-  const Box& only = boxes[0];
+  const Box only = boxes[0];  // a copy: the pixels written cannot change it
   auto composite = [&](const uint8_t* cov, const uint32_t* tint, int mx, int my, int mw, int mh, int inked) {
     if (tint && boxes.size() == 1) {
       int l = std::max(only.left, mx), t = std::max(only.top, my), r = std::min(only.right, mx + mw),
@@ -759,6 +775,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
   };
   if (known) {
+    ORVEK_INVARIANT(AllPixelsAre(base, stride, knownBox, bg), "a known fill holds its colour");
     ++c.stats.knownRuns;
     // Left of `inkedRight` lie pixels this run's glyphs have inked already (neighbours
     // sharing a column): a glyph reaching there is composited over what it finds.

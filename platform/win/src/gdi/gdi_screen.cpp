@@ -118,7 +118,8 @@ static bool IsKeptDc(HDC hdc) {
 
 // Places a window DC on the window: origin and visible region, from its position now,
 // the region only as far as `limit` (client coordinates) when there is one.
-static void AimWindowDc(Dc* dc, HWND hwnd, bool client, const RECT* clientLimit = nullptr) {
+// `classStyle` is the window's class style (its callers have it at hand).
+static void AimWindowDc(Dc* dc, HWND hwnd, bool client, const RECT* clientLimit, UINT classStyle) {
   Pixels& scr = Screen();
   dc->target = &scr;
   dc->hwnd = hwnd;
@@ -136,7 +137,7 @@ static void AimWindowDc(Dc* dc, HWND hwnd, bool client, const RECT* clientLimit 
     }
     // A CS_PARENTDC child draws with its parent's clipping: it may paint over the
     // parent's whole client area.
-    bool parentDc = client && (ClassStyle(hwnd) & CS_PARENTDC) && !IsTop(hwnd);
+    bool parentDc = client && (classStyle & CS_PARENTDC) && !IsTop(hwnd);
     if (parentDc) VisibleRegion(dc->vis, GetParent(hwnd), true, false, limit);
     else VisibleRegion(dc->vis, hwnd, client, true, limit);
   } else {
@@ -156,11 +157,12 @@ static HDC KeptWindowDc(HWND hwnd, const RECT* clientLimit = nullptr) {
   if (style & CS_OWNDC) slot = &Kept().own[hwnd];
   else if (style & CS_CLASSDC) slot = &Kept().shared[{GetClassWord(hwnd, GCW_ATOM), GetClassWord(hwnd, GCW_HMODULE)}];
   if (!slot) return nullptr;
-  if (!*slot || !GetDc(*slot)) {
+  Dc* dc = *slot ? GetDc(*slot) : nullptr;
+  if (!dc) {
     *slot = NewWindowDc(hwnd, true, clientLimit);
     return *slot;
   }
-  AimWindowDc(GetDc(*slot), hwnd, true, clientLimit);
+  AimWindowDc(dc, hwnd, true, clientLimit, style);
   return *slot;
 }
 
@@ -213,7 +215,7 @@ static HDC NewWindowDc(HWND hwnd, bool client, const RECT* clientLimit) {
   }
   dc->kind = DcKind::Display;
   dc->windowDc = true;
-  AimWindowDc(dc, hwnd, client, clientLimit);
+  AimWindowDc(dc, hwnd, client, clientLimit, ClassStyle(hwnd));
   InitDcState(*dc);
   return AddDc(dc);
 }

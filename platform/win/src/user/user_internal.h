@@ -251,8 +251,8 @@ struct UserState {
   MSG lastMessage = {};
   int sendDepth = 0;
   // Changes whenever something VisibleArea reads may have changed: a window's rectangle,
-  // client area or style, its parent, its place among its siblings, its creation or
-  // destruction. Every writer of those fields calls NoteTreeChanged(); what is kept
+  // client area or style (WS_DISABLED aside, which neither shows nor clips), its parent,
+  // its place among its siblings, its creation or destruction. Every writer of those fields calls NoteTreeChanged(); what is kept
   // from a walk of the tree is good while the generation it was made at holds.
   uint64_t treeGeneration = 0;
   // False only while no window can have a WM_PAINT coming: an empty queue then answers

@@ -103,7 +103,10 @@ HWND FindPaintWindow(HWND filter) {
   if (!s.paintSearchAll) {
     // The candidates still due; one is the answer, several need the tree's order.
     auto& c = s.paintCandidates;
-    if (c.size() == 1 && PaintDue(c.front())) return c.front();  // one window invalidated, as mostly
+    if (c.size() == 1) {  // one window invalidated, as mostly
+      if (PaintDue(c.front())) return c.front();
+      c.clear();
+    }
     std::erase_if(c, [](HWND h) { return !PaintDue(h); });
     if (c.empty()) {
       s.paintMayBePending = false;
@@ -141,6 +144,16 @@ void PaintFrameIfPending(HWND hwnd) {
   SendMessage(hwnd, WM_NCPAINT, 1, 0);
 }
 
+static bool SameRects(const Rect& a, const Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// What a walk of the parents now places the window at.
+static bool PlacedAsWalked(HWND hwnd, const Rect& window, const Rect& client) {
+  Window* w = GetWindowPtr(hwnd);
+  return w && SameRects(WindowOnScreen(w), window) && SameRects(ClientOnScreen(w), client);
+}
+
 // The last window asked about, while the tree's generation holds: a window DC is aimed
 // at the same window paint after paint.
 static bool RectsOnScreen(HWND hwnd, Rect* window, Rect* client) {
@@ -157,6 +170,7 @@ static bool RectsOnScreen(HWND hwnd, Rect* window, Rect* client) {
     kept.window = WindowOnScreen(w);
     kept.client = w->client.Offset(kept.window.left, kept.window.top);
   }
+  ORVEK_INVARIANT(PlacedAsWalked(hwnd, kept.window, kept.client), "a kept place is what a walk of the parents finds");
   if (window) *window = kept.window;
   if (client) *client = kept.client;
   return true;
@@ -181,7 +195,7 @@ static bool Overlap(const Rect& a, const Rect& b) {
 }
 
 // The walk, in the window layer's own coordinates: `cuts` are the windows above that
-// reach into `box`.
+// reach into `area`.
 static bool WalkVisible(HWND hwnd, bool client, bool clipChildren, const Rect* limit, Rect* area,
                         std::vector<Rect>* cuts) {
   cuts->clear();
