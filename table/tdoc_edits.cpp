@@ -686,11 +686,16 @@ class RowTexts {
   // holds as fetched and equal to the one read now shows the text the user sees (`typed`).
   // False (the row is to be formed from its values) for any other column. A column the
   // pass never writes (not `written`) is taken as the user sees it: no comparison can
-  // change what is written.
+  // change what is written. `compared` marks the written columns that are neither texts
+  // nor long: their values are compared with what the control fetched, in one call a row.
   bool FromValues(HWND table, LONG row, const std::vector<const TblColumn*>& columns, const std::vector<char>& written,
-                  const RowTexts& typed) {
+                  const std::vector<char>& compared, const RowTexts& typed) {
     int n = std::min<int>(typed.count_, static_cast<int>(columns.size()));
     if (n == 0 || n != typed.count_) return false;
+    answers_.resize(static_cast<size_t>(n));
+    if (std::find(compared.begin(), compared.begin() + n, 1) != compared.begin() + n &&
+        !TBLCOMPAREFETCHEDROW(table, row, static_cast<WORD>(n), columns.data(), compared.data(), answers_.data()))
+      return false;
     for (int i = 0; i < n; ++i) {
       const TblColumn* c = columns[i];
       std::string_view text;
@@ -703,8 +708,7 @@ class RowTexts {
           const char* value = reinterpret_cast<const char*>(c->buffer);
           text = std::string_view(value, std::min<size_t>(strnlen(value, len), TBL_CELLTEXTMAX));
         }
-      } else if (c->type != DBTYPE_LONGVARCHAR &&
-                 TBLCOMPAREFETCHEDVALUE(table, row, static_cast<WORD>(i + 1), c) == TBLFETCHED_SAME) {
+      } else if (compared[i] && answers_[i] == TBLFETCHED_SAME) {
         text = typed.texts_[i];
       } else {
         return false;
@@ -721,6 +725,7 @@ class RowTexts {
   std::vector<DWORD> ends_;
   std::vector<std::string_view> texts_;
   std::vector<char> buffer_;
+  std::vector<int> answers_;  // FromValues' comparisons, kept for the pass
   int count_ = 0;
   WORD flags_ = 0;
 };
@@ -738,10 +743,12 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   const std::vector<int> identity = IdentityColumns(r);
   std::vector<int> changed, longs;
   std::vector<const TblColumn*> columns(static_cast<size_t>(n));
-  std::vector<char> updatable(static_cast<size_t>(n));
+  std::vector<char> updatable(static_cast<size_t>(n)), compared(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     columns[i] = TBLCOLARRAYDREF(r->columns, i);
     updatable[i] = Updatable(r, columns[i], i);
+    WORD type = columns[i]->type;
+    compared[i] = updatable[i] && type != DBTYPE_VARCHAR && type != DBTYPE_CHAR && type != DBTYPE_LONGVARCHAR;
   }
   PassRow shown{table};
   gPassRow = &shown;
@@ -760,7 +767,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     rows.HoldFrom(r, at);
     int status = 0;
     bool read = Reread(table, r, row, &status, typed.flags());
-    if (read && !stored.FromValues(table, row, columns, updatable, typed)) {
+    if (read && !stored.FromValues(table, row, columns, updatable, compared, typed)) {
       if (!shown.MakeCurrent()) {
         fail(IDS_TDOC_UPDATEFAILED);
         continue;

@@ -12,7 +12,9 @@
 // the window's result to its end before its first change (its read lock would keep the
 // commit out); BM_ApplyHalfReadPaired measures it against a raw loop under the same
 // constraint: a second connection holding the same SELECT read as far, stepped to its
-// end, then the UPDATEs.
+// end, then the UPDATEs. In the paired cases the raw loop opens its connection anew
+// before each pass, unmeasured, as each window does (see RawLoop);
+// BM_ApplyThousandRowsPairedKept keeps one connection for all its passes.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -190,9 +192,16 @@ void BM_ApplyThousandRows(benchmark::State& state) {
 // `halfRead` (SQLite), Arm opens the window's SELECT on a second connection and reads its
 // first rows, unmeasured; the pass then steps it to its end keeping each row's key and
 // resets it, so that its read lock is gone before the UPDATEs.
+// With `reopen` (SQLite), Arm opens the writing connection anew, unmeasured, as each
+// window opens its own: a connection's first sync of a WAL file it opened also syncs the
+// file's folder (SQLite's rule for a file it may have created), so a connection kept for
+// every pass pays that fsync once, before any pass is measured, where each apply pays it.
+// The new connection is opened before the old one is closed, so that the WAL file is not
+// checkpointed and removed in between (a window finds it there too).
 class RawLoop {
  public:
-  explicit RawLoop(int db, bool halfRead = false) : pg_(db == 2), halfRead_(halfRead && db != 2) {
+  explicit RawLoop(int db, bool halfRead = false, bool reopen = false)
+      : pg_(db == 2), halfRead_(halfRead && db != 2), reopen_(reopen && db != 2) {
     const Setup& s = Environment();
     if (pg_) {
       if (s.pg.empty()) return;
@@ -202,7 +211,8 @@ class RawLoop {
       PQclear(p);
       return;
     }
-    const std::string& path = s.path[db == kHalfRead ? 0 : db];
+    path_ = s.path[db == kHalfRead ? 0 : db];
+    const std::string& path = path_;
     ok_ = !path.empty() && sqlite3_open(path.c_str(), &db_) == SQLITE_OK;
     if (ok_ && halfRead_)
       ok_ = sqlite3_open(path.c_str(), &reader_) == SQLITE_OK &&
@@ -216,8 +226,18 @@ class RawLoop {
     if (db_) sqlite3_close(db_);
   }
   bool ok() const { return ok_; }
-  // The half-read SELECT read again to row `rows` (unmeasured).
+  // The writing connection opened anew (with `reopen`) and the half-read SELECT read
+  // again to row `rows` (unmeasured).
   void Arm(long rows) {
+    if (reopen_ && ok_) {
+      sqlite3* fresh = nullptr;
+      // The schema read, as a window's writing connection read it when it looked the
+      // table up.
+      ok_ = sqlite3_open(path_.c_str(), &fresh) == SQLITE_OK &&
+            sqlite3_exec(fresh, "SELECT 1 FROM EDITS WHERE 0", nullptr, nullptr, nullptr) == SQLITE_OK;
+      sqlite3_close(db_);
+      db_ = fresh;
+    }
     if (!scan_) return;
     sqlite3_reset(scan_);
     for (long n = 0; n < rows && sqlite3_step(scan_) == SQLITE_ROW; ++n) {
@@ -225,6 +245,7 @@ class RawLoop {
   }
   // Rows written, < 0 on a failure.
   long Pass() {
+    if (!ok_) return -1;
     ++round_;
     long written = 0;
     if (scan_) {
@@ -263,8 +284,9 @@ class RawLoop {
   }
 
  private:
-  bool pg_, halfRead_;
+  bool pg_, halfRead_, reopen_;
   bool ok_ = false;
+  std::string path_;
   PGconn* conn_ = nullptr;
   sqlite3* db_ = nullptr;
   sqlite3* reader_ = nullptr;
@@ -294,9 +316,9 @@ void BM_ApplyThousandRowsRaw(benchmark::State& state) {
 // The apply of case `db` and its raw loop in turns (bench/paired_runs.h), by wall time or
 // the thread's CPU time: the window's opening, background fetch and changes before each
 // apply and its discarding after it are not measured, nor the half-read raw loop's
-// first rows.
-void ApplyPaired(benchmark::State& state, int db, bool halfReadRaw) {
-  RawLoop raw(db, halfReadRaw);
+// first rows, nor (unless `keptConnection`) the raw loop's new connection.
+void ApplyPaired(benchmark::State& state, int db, bool halfReadRaw, bool keptConnection = false) {
+  RawLoop raw(db, halfReadRaw, !keptConnection);
   if (!raw.ok()) {
     state.SkipWithError("no database");
     return;
@@ -333,6 +355,12 @@ void ApplyPaired(benchmark::State& state, int db, bool halfReadRaw) {
 // /db/clock: the apply of case db against the plain raw loop; clock 0 wall time, 1 the
 // thread's CPU time (SQLite only).
 void BM_ApplyThousandRowsPaired(benchmark::State& state) { ApplyPaired(state, static_cast<int>(state.range(0)), false); }
+
+// /db/clock: the same against the raw loop on one connection kept for all its passes,
+// which syncs the WAL file's folder only at its first commit, unmeasured (SQLite only).
+void BM_ApplyThousandRowsPairedKept(benchmark::State& state) {
+  ApplyPaired(state, static_cast<int>(state.range(0)), false, true);
+}
 
 // /3/clock: the half-read apply (/3) against the raw loop that first reads the same
 // SELECT, half read on a second connection, to its end.
@@ -375,6 +403,7 @@ BENCHMARK(BM_ApplyThousandRowsPaired)
     ->Iterations(1)
     ->ArgsProduct({{0, 1, 2, 3}, {0}})
     ->ArgsProduct({{0, 1, 3}, {1}});  // the server's own time is no thread's CPU time
+BENCHMARK(BM_ApplyThousandRowsPairedKept)->Unit(benchmark::kMillisecond)->Iterations(1)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(BM_ApplyHalfReadPaired)->Unit(benchmark::kMillisecond)->Iterations(1)->ArgsProduct({{3}, {0, 1}});
 
 BENCHMARK_MAIN();

@@ -290,6 +290,11 @@ BOOL TBLSETFETCHEDROWTEXT(HWND table, HTBLCOLARRAY columns, DBCURSOR cursor);
 #define TBLFETCHED_SAME 1
 #define TBLFETCHED_UNKNOWN (-1)
 int TBLCOMPAREFETCHEDVALUE(HWND table, LONG row, WORD column, const TblColumn* value);
+// TBLCOMPAREFETCHEDVALUE for the cells of one row at once: for each i < `count` with
+// which[i] nonzero, answers[i] is cell i + 1's answer against values[i] (others are left
+// as they are). FALSE, no answer given, when the row is not held.
+BOOL TBLCOMPAREFETCHEDROW(HWND table, LONG row, WORD count, const TblColumn* const* values, const char* which,
+                          int* answers);
 // Display width in characters of a described column.
 int TBLCALCCOLUMNDATAWIDTH(int serverType, const TblColumn* column);
 

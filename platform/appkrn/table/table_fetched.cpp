@@ -224,8 +224,36 @@ void Row::StoreFetched(const CellTexts::Builder& texts, const FetchForm* form, T
 
 int Row::CompareFetched(size_t i, const TblColumn& value) const {
   const FetchForm* f = form_;
+  if (!f || i >= cells_.size() || i >= f->columns.size()) return TBLFETCHED_UNKNOWN;
+  const char* held = cells_.Values().data() + cells_.size();
+  const ValueKind* kinds = f->kinds.data();
+  for (size_t j = 0; j < i; ++j)
+    if (kinds[j] == ValueKind::Packed) held += PackedSize(held);
+  return CompareFetchedAt(i, value, held);
+}
+
+void Row::CompareFetchedRow(size_t n, const TblColumn* const* values, const char* which, int* answers) const {
+  const FetchForm* f = form_;
+  size_t known = f ? std::min(cells_.size(), f->columns.size()) : 0;
+  // One walk over the packed values, column by column, instead of one a cell.
+  const char* held = cells_.Values().data() + cells_.size();
+  const ValueKind* kinds = known ? f->kinds.data() : nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    if (i >= known) {
+      if (which[i]) answers[i] = TBLFETCHED_UNKNOWN;
+      continue;
+    }
+    if (which[i]) answers[i] = values[i] ? CompareFetchedAt(i, *values[i], held) : TBLFETCHED_UNKNOWN;
+    if (kinds[i] == ValueKind::Packed) held += PackedSize(held);  // asked for or not
+  }
+}
+
+// `held`: where cell i's packed value lies (the block's values past the state bytes,
+// after the packed values of the cells before it).
+int Row::CompareFetchedAt(size_t i, const TblColumn& value, const char* held) const {
+  const FetchForm* f = form_;
   size_t count = cells_.size();
-  if (!f || i >= count || i >= f->columns.size()) return TBLFETCHED_UNKNOWN;
+  ORVEK_INVARIANT(f && i < count && i < f->columns.size(), "a compared cell is one of the fetch's");
   const char* values = cells_.Values().data();
   BYTE state = static_cast<BYTE>(values[i]);
   if (!(state & kFetched)) return TBLFETCHED_UNKNOWN;  // set since the fetch, or a long cell
@@ -238,10 +266,6 @@ int Row::CompareFetched(size_t i, const TblColumn& value) const {
     size_t size = CopyText(value, now);
     return cells_[i] == std::string_view(now, size) ? TBLFETCHED_SAME : TBLFETCHED_DIFFERENT;
   }
-  const char* held = values + count;
-  const ValueKind* kinds = f->kinds.data();
-  for (size_t j = 0; j < i; ++j)
-    if (kinds[j] == ValueKind::Packed) held += PackedSize(held);
   ORVEK_INVARIANT(static_cast<size_t>(held - values) < cells_.Values().size(), "the packed value lies within the row's block");
   char now[kPackedMax];
   size_t size = PackValue(value, now);

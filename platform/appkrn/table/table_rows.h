@@ -243,9 +243,12 @@ class Row {
   // TBLCOMPAREFETCHEDVALUE: whether cell i still holds the value its fetch gave and
   // `value` holds that value (table_fetched.cpp).
   int CompareFetched(size_t i, const TblColumn& value) const;
+  // TBLCOMPAREFETCHEDROW: CompareFetched of each cell i < n with which[i] set into answers[i].
+  void CompareFetchedRow(size_t n, const TblColumn* const* values, const char* which, int* answers) const;
 
  private:
   void Form(TextArena& arena);  // table_fetched.cpp
+  int CompareFetchedAt(size_t i, const TblColumn& value, const char* held) const;
   CellTexts cells_;
   const FetchForm* form_ = nullptr;  // of the fetch whose values the block holds (the table's); null none
   bool unformed_ = false;

@@ -38,6 +38,15 @@ int TBLCOMPAREFETCHEDVALUE(HWND table, LONG row, WORD column, const TblColumn* v
   return r->CompareFetched(column - 1u, *value);
 }
 
+BOOL TBLCOMPAREFETCHEDROW(HWND table, LONG row, WORD count, const TblColumn* const* values, const char* which,
+                          int* answers) {
+  Table* t = TableFromWindow(table);
+  Row* r = t && values && which && answers ? FindRow(*t, NormalRow(row)) : nullptr;
+  if (!r) return FALSE;
+  r->CompareFetchedRow(count, values, which, answers);
+  return TRUE;
+}
+
 int TBLCALCCOLUMNDATAWIDTH(int, const TblColumn* c) {
   if (!c) return 0;
   const char* pic = PictureOf(*c);

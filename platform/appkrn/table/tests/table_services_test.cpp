@@ -357,6 +357,18 @@ TEST_F(TableServicesTest, RowsNeverShownAreEditedCopiedSearchedAndCompared) {
       {5, 1, TBLFETCHED_UNKNOWN},    // not held
   };
   for (const auto& c : compared) EXPECT_EQ(compare(c.row, c.column), c.answer) << c.row << "/" << c.column;
+  // A row's cells at once answer as each cell alone, the cells not asked for untouched.
+  const TblColumn* values[5];
+  for (int i = 0; i < 5; ++i) values[i] = TBLCOLARRAYDREF(Result().columns, i);
+  for (LONG row : {0, 1, 2}) {
+    const char which[5] = {1, 1, 0, 1, 1};  // a packed cell passed over
+    int answers[5] = {7, 7, 7, 7, 7};
+    ASSERT_TRUE(TBLCOMPAREFETCHEDROW(table, row, 5, values, which, answers));
+    for (WORD column = 1; column <= 5; ++column)
+      EXPECT_EQ(answers[column - 1], which[column - 1] ? compare(row, column) : 7) << row << "/" << column;
+  }
+  int none[5] = {};
+  EXPECT_FALSE(TBLCOMPAREFETCHEDROW(table, 5, 5, values, "\1\1\1\1\1", none)) << "not held";
   EXPECT_TRUE(T().rows[2].Unformed()) << "comparing forms nothing";
   SetPicture(3, "yyyy");
   EXPECT_EQ(compare(1, 4), TBLFETCHED_UNKNOWN) << "described otherwise than at the fetch";

@@ -420,7 +420,10 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   if (updateCp) x = dc.s.curX, y = dc.s.curY;
   static std::vector<int> adv;  // text output does not nest
   int width = -1;  // summed below unless known
-  if (dx) {
+  if (dx && dc.s.xf.vex == dc.s.xf.wex && dc.s.xf.wex != 0) {
+    // Unscaled: each logical width is its device advance (as the conversion below gives).
+    adv.assign(dx, dx + text.size());
+  } else if (dx) {
     // Cumulative conversion keeps the run's end where the logical widths put it.
     adv.resize(text.size());
     int logPos = 0, prev = 0;
