@@ -384,10 +384,8 @@ void IndicatorText(const Kernel& k, WORD bit, std::string& out) {
 
 // The kernel's state, looked up once (it lives as long as the process): the status line
 // is told of every row a document fetches.
-Kernel& StatusKernel() {
-  static Kernel& k = K();
-  return k;
-}
+Kernel* g_statusKernel = nullptr;
+inline Kernel& StatusKernel() { return g_statusKernel ? *g_statusKernel : *(g_statusKernel = &K()); }
 
 // The status line's boxes as last laid out: what the screen shows once pending paints
 // are done. A change of the kernel's status state (or of the line's size) only marks the

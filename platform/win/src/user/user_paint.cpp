@@ -503,7 +503,15 @@ static void RedrawImpl(HWND hwnd, const Rect* area, UINT flags) {
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rc, HRGN rgn, UINT flags) {
   if (!hwnd) hwnd = State().desktop;
-  if (!GetWindowPtr(hwnd)) return FALSE;
+  Window* w = GetWindowPtr(hwnd);
+  if (!w) return FALSE;
+  // A paint asked for without an area (a status line told of every row read) touches
+  // no update region and no child: the window's flag alone.
+  if (flags == RDW_INTERNALPAINT) {
+    w->internalPaint = true;
+    NotePaintMayBePending(hwnd);
+    return TRUE;
+  }
   Rect area;
   const Rect* ap = nullptr;
   if (rc) {
