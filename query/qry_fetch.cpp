@@ -230,9 +230,11 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
       stopped = true;
       break;
     }
+    // The row display's mode is reported with the tick's first row: the fetches after it
+    // run with fetchRunning set, so nothing between them reports another mode.
+    if (doc->active) QryRowDisplay(window, fetched == 0 ? 1 : 0, next, next);
     ++fetched;
     doc->fetchRunning = 1;
-    if (doc->active) QryRowDisplay(window, 1, next, next);
     ++doc->rowCount;
   }
   if (!stopped && (atLimit || doc->rowCount > QRY_LASTROW || (limit != -1 && doc->rowCount >= limit)))

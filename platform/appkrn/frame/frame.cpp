@@ -748,8 +748,9 @@ void PaintStatusLine(HWND hwnd) {
   // The line's own changes are invalidated without an erase: the background is filled
   // here as the class brush fills it (again, where another invalidation had it erased).
   FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-  SetBkMode(dc, TRANSPARENT);
-  SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
+  // The line's own DC keeps its mode and font from paint to paint: set only when not.
+  if (GetBkMode(dc) != TRANSPARENT) SetBkMode(dc, TRANSPARENT);
+  if (HGDIOBJ font = GetStockObject(ANSI_VAR_FONT); GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
   // The status text where this paint meets it (a box repainted alone may lie beyond its
   // end); the margin holds a last glyph's overhang.
   if (k.statusText != g_statusTextMeasured) {

@@ -424,6 +424,23 @@ bool AllPixelsAre(const uint8_t* base, ptrdiff_t stride, const Box& b, uint32_t 
 [[gnu::always_inline]] inline void PutKnownGlyph(uint8_t* base, ptrdiff_t stride, const Box& only, int surfaceW, const Box& known,
                           const GlyphImage& g, const uint32_t* tint, int mx, int my, int& inkedRight, uint32_t bg,
                           const uint32_t* in, uint32_t src) {
+  // Most glyphs lie wholly inside: copied whole, padding and all.
+  if (mx >= inkedRight && mx >= known.left && mx + g.width <= known.right && my >= known.top &&
+      my + g.height <= known.bottom) {
+    inkedRight = mx + g.inked;
+    uint8_t* const dst = base + static_cast<ptrdiff_t>(my) * stride + static_cast<ptrdiff_t>(mx) * 4;
+#if defined(__SSE2__)
+    switch (g.width) {  // whole groups of four
+      case 4: return CopyRowsOf<1>(dst, stride, tint, 4, g.height);
+      case 8: return CopyRowsOf<2>(dst, stride, tint, 8, g.height);
+      case 12: return CopyRowsOf<3>(dst, stride, tint, 12, g.height);
+      case 16: return CopyRowsOf<4>(dst, stride, tint, 16, g.height);
+      default: break;
+    }
+#endif
+    CopyBox(dst, stride, tint, g.width, g.width, g.height);
+    return;
+  }
   const int t = std::max(only.top, my), b = std::min(only.bottom, my + g.height);
   const int l = std::max(only.left, mx);
   int r = std::min(only.right, mx + g.width <= known.right ? mx + g.width : mx + g.inked);
@@ -780,11 +797,16 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     // Left of `inkedRight` lie pixels this run's glyphs have inked already (neighbours
     // sharing a column): a glyph reaching there is composited over what it finds.
     int inkedRight = INT_MIN;
+    Box inked{INT_MAX, INT_MAX, INT_MIN, INT_MIN};  // as closeWritten finds it, on the way
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
-      PutKnownGlyph(base, stride, only, surfaceW, knownBox, g, Tinted(c, tints, chars[i], g, over), pens[i] + g.left,
-                    baseline + g.top, inkedRight, bg, in, src);
+      const int mx = pens[i] + g.left, my = baseline + g.top;
+      inked = {std::min(inked.left, mx), std::min(inked.top, my), std::max(inked.right, mx + g.inked),
+               std::max(inked.bottom, my + g.height)};
+      PutKnownGlyph(base, stride, only, surfaceW, knownBox, g, Tinted(c, tints, chars[i], g, over), mx, my, inkedRight,
+                    bg, in, src);
     }
+    if (!writtenClose) written = Meet(written, inked), writtenClose = true;
   } else if (!overlap || n == 1) {
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
