@@ -797,16 +797,18 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     // Left of `inkedRight` lie pixels this run's glyphs have inked already (neighbours
     // sharing a column): a glyph reaching there is composited over what it finds.
     int inkedRight = INT_MIN;
-    Box inked{INT_MAX, INT_MAX, INT_MIN, INT_MIN};  // as closeWritten finds it, on the way
+    // The box closeWritten finds, on the way.
+    int inkedLeft = INT_MAX, inkedTop = INT_MAX, inkedBottom = INT_MIN;
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
       const int mx = pens[i] + g.left, my = baseline + g.top;
-      inked = {std::min(inked.left, mx), std::min(inked.top, my), std::max(inked.right, mx + g.inked),
-               std::max(inked.bottom, my + g.height)};
+      inkedLeft = std::min(inkedLeft, mx), inkedTop = std::min(inkedTop, my);
+      inkedBottom = std::max(inkedBottom, my + g.height);
       PutKnownGlyph(base, stride, only, surfaceW, knownBox, g, Tinted(c, tints, chars[i], g, over), mx, my, inkedRight,
                     bg, in, src);
     }
-    if (!writtenClose) written = Meet(written, inked), writtenClose = true;
+    // inkedRight is the most of mx + inked over the glyphs.
+    if (!writtenClose) written = Meet(written, Box{inkedLeft, inkedTop, inkedRight, inkedBottom}), writtenClose = true;
   } else if (!overlap || n == 1) {
     for (size_t i = 0; i < n; ++i) {
       const GlyphImage& g = *images[i];
