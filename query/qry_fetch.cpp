@@ -214,7 +214,7 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
   TickScope tick(g_ticks, table, doc);
   LONG limit = QryFetchLimit();
   int fetched = 0;
-  bool stopped = false, atLimit = false;
+  bool stopped = false, atLimit = false, modeReported = false;
   for (int n = 0; n < kRowsPerTick; ++n) {
     LONG next = doc->rowCount;
     // Row 32752 is the last the table holds: the cap is 32753 rows.
@@ -230,9 +230,11 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
       stopped = true;
       break;
     }
-    // The row display's mode is reported with the tick's first row: the fetches after it
-    // run with fetchRunning set, so nothing between them reports another mode.
-    if (doc->active) QryRowDisplay(window, fetched == 0 ? 1 : 0, next, next);
+    // The row display's mode is reported with the first row the window is active for:
+    // the fetches after it run with fetchRunning set, so nothing between them reports
+    // another mode.
+    if (doc->active) QryRowDisplay(window, modeReported ? 0 : 1, next, next);
+    modeReported = doc->active;
     ++fetched;
     doc->fetchRunning = 1;
     ++doc->rowCount;

@@ -283,6 +283,45 @@ TEST_F(ExecuteTest, RowStatusOffSuspendsTheBackgroundFetch) {
   EXPECT_EQ(Kernel().status[1].a, -1) << "no current row";
 }
 
+// What the row display shows after the status reports so far: the last mode and values.
+struct RowDisplayShown {
+  LONG mode = -1, a = -1, b = -1;
+};
+RowDisplayShown RowDisplayAfter(const std::vector<StatusCall>& calls) {
+  RowDisplayShown shown;
+  for (const StatusCall& c : calls) {
+    if (c.operation == STAT_ROWMODE) shown.mode = c.a;
+    if (c.operation == STAT_VALUES) shown.a = c.a, shown.b = c.b;
+  }
+  return shown;
+}
+
+TEST_F(ExecuteTest, WhileTheWindowIsActiveEachTickShowsItsLastRowCounting) {
+  qryModule.prefs.backgroundFetch = 1;
+  HWND window = Query({"CUSTOMERS"});
+  QueryDocument* doc = Doc(window);
+  SendMessage(window, WM_MDIACTIVATE, TRUE, 0);
+  ASSERT_TRUE(doc->active);
+  au::RunUntilIdle();
+  for (int tick = 0; tick < 2; ++tick) {
+    // Between ticks another report may change the mode: each tick shows counting again.
+    QryRowDisplay(window, 3, 1, 2);
+    Kernel().status.clear();
+    LONG first = doc->rowCount;
+    au::AdvanceClock(750);
+    au::RunUntilIdle();
+    ASSERT_EQ(doc->rowCount, first + 5);
+    const RowDisplayShown shown = RowDisplayAfter(Kernel().status);
+    EXPECT_EQ(shown.mode, 1) << "tick " << tick;
+    EXPECT_EQ(shown.a, first + 4);
+    EXPECT_EQ(shown.b, first + 4);
+    const auto values = std::count_if(Kernel().status.begin(), Kernel().status.end(),
+                                      [](const StatusCall& c) { return c.operation == STAT_VALUES; });
+    EXPECT_EQ(values, 5) << "every row fetched is reported";
+  }
+  SendMessage(window, KDM_CLOSE, 0, 0);
+}
+
 TEST_F(ExecuteTest, LongValuesAreReadIntoTheTableAndFreedWithTheirRows) {
   HWND window = Query({"CUSTOMERS"});
   HWND table = Table(window);
