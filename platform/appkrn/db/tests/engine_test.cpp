@@ -433,6 +433,14 @@ TEST(PostgresEngine, PreparingInATransactionKeepsItsWork) {
   ASSERT_TRUE(conn->Exec("COMMIT", err)) << err.message;
 }
 
+// The columns `sql` prepares to on `conn` (-1 when it does not prepare).
+int PreparedColumns(Connection& conn, const std::string& sql) {
+  DbError err;
+  auto st = conn.Prepare(sql, err);
+  EXPECT_TRUE(st) << err.message;
+  return st ? st->ColumnCount() : -1;
+}
+
 // A statement let go comes back for the same text with its binds cleared, and is
 // described anew once the schema changed: on its own connection, on another one, or in temp.
 TEST(SqliteEngine, KeptStatementsComeBackClearedAndFollowTheSchema) {
@@ -441,11 +449,7 @@ TEST(SqliteEngine, KeptStatementsComeBackClearedAndFollowTheSchema) {
   auto other = OpenTarget(target);
   ASSERT_TRUE(conn && other);
   DbError err;
-  auto columns = [&](const std::string& sql) {
-    auto st = conn->Prepare(sql, err);
-    EXPECT_TRUE(st) << err.message;
-    return st ? st->ColumnCount() : -1;
-  };
+  auto columns = [&](const std::string& sql) { return PreparedColumns(*conn, sql); };
   ASSERT_TRUE(conn->Exec("CREATE TABLE KEPT (A INTEGER); INSERT INTO KEPT VALUES (7), (8)", err)) << err.message;
   const std::string query = "SELECT A FROM KEPT WHERE A = ?1 OR ?1 IS NULL";
   auto st = conn->Prepare(query, err);
@@ -501,11 +505,7 @@ TEST(SqliteEngine, KeptStatementsFollowAChangeAnyStatementBringsIn) {
   DbError err;
   ASSERT_TRUE(conn->Exec("CREATE TABLE RUNS (A INTEGER); INSERT INTO RUNS VALUES (1)", err)) << err.message;
   const std::string query = "SELECT * FROM RUNS", probe = "SELECT A FROM RUNS WHERE A = 1";
-  auto columns = [&] {
-    auto st = conn->Prepare(query, err);
-    EXPECT_TRUE(st) << err.message;
-    return st ? st->ColumnCount() : -1;
-  };
+  auto columns = [&] { return PreparedColumns(*conn, query); };
   conn->Prepare(probe, err).reset();  // kept
   EXPECT_EQ(columns(), 1);
   ASSERT_TRUE(other->Exec("ALTER TABLE RUNS ADD COLUMN B INTEGER", err)) << err.message;
@@ -525,11 +525,7 @@ TEST(SqliteEngine, KeptStatementsDoNotOutliveARolledBackSchema) {
   auto conn = OpenTarget(target);
   ASSERT_TRUE(conn);
   DbError err;
-  auto columns = [&](const std::string& sql) {
-    auto st = conn->Prepare(sql, err);
-    EXPECT_TRUE(st) << err.message;
-    return st ? st->ColumnCount() : -1;
-  };
+  auto columns = [&](const std::string& sql) { return PreparedColumns(*conn, sql); };
   struct Case {
     const char *begin, *undo;
   };
