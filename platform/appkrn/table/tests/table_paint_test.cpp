@@ -37,6 +37,13 @@ class TablePaintTest : public TableInputTest {
     Paint();
   }
 
+  // A new table for the next case, made by `setUp` in place of the one before.
+  void Reopen(void (*setUp)(TablePaintTest&)) {
+    if (table) DestroyWindow(table);
+    table = nullptr;
+    setUp(*this);
+  }
+
  protected:
   // The client area's pixels as colours, read back through a memory bitmap.
   std::vector<uint32_t> Pixels(int* w, int* h) {
@@ -166,9 +173,7 @@ TEST_F(TablePaintTest, ScreensArePaintedAsBefore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (table) DestroyWindow(table);
-    table = nullptr;
-    c.setUp(*this);
+    Reopen(c.setUp);
     ASSERT_TRUE(table);
     UpdateWindow(table);
     EXPECT_EQ(Digest(c.name), c.digest);
@@ -282,9 +287,7 @@ TEST_F(TablePaintTest, PagesDrawnAtOnceEqualFullRepaint) {
                                    SB_PAGEUP,   SB_PAGEUP,   SB_PAGEUP,   SB_PAGEUP, SB_PAGEUP};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (table) DestroyWindow(table);
-    table = nullptr;
-    c.setUp(*this);
+    Reopen(c.setUp);
     ASSERT_TRUE(table);
     InvalidateRect(table, nullptr, FALSE);
     UpdateWindow(table);
