@@ -10,6 +10,7 @@
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
+#include "tests/support/dde_client.h"
 
 namespace {
 
@@ -52,12 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   wc.lpszClassName = "FuzzDdeClient";
   RegisterClass(&wc);
   HWND doc = CreateWindow("FuzzDdeDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  DdeServerCreateInfo info{};
-  std::strcpy(info.topic, "FUZZ.JQY");
-  std::strcpy(info.item, LINKGETDDETEXT(LINKTEXT_ITEM));
-  std::strcpy(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE));
-  info.serverBlockResult = LINKGETDDESERVERBLOCK(info.serverBlock);
-  gServer = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, doc, nullptr, appkrn::KernelInstance(), &info);
+  gServer = ddetest::CreateServer(doc, "FUZZ.JQY");
   if (!gServer) std::abort();
   for (const char* pattern : {"[SelectRows(%d,%d)]", "[DeSelectRows(%d,%d)]", "[Copy]", "[Open(%s)]"})
     DDEADDEXECITEM(gServer, pattern, pattern[1] == 'S' ? kSelectRows : 7002);

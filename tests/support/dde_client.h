@@ -25,10 +25,23 @@
 #include <vector>
 
 #include "platform/appkrn/appkrn_dde.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_protocol.h"
 #include "platform/win/automation.h"
 #include "platform/win/win.h"
 
 namespace ddetest {
+
+// The kernel's DDE server for `topic` on `document`, with the link library's item and
+// service names, as a document makes it; null when it cannot be made.
+inline HWND CreateServer(HWND document, const char* topic) {
+  DdeServerCreateInfo info{};
+  std::strncpy(info.topic, topic, sizeof info.topic - 1);
+  std::strncpy(info.item, LINKGETDDETEXT(LINKTEXT_ITEM), sizeof info.item - 1);
+  std::strncpy(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE), sizeof info.service - 1);
+  info.serverBlockResult = LINKGETDDESERVERBLOCK(info.serverBlock);
+  return CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, document, nullptr, appkrn::KernelInstance(), &info);
+}
 
 class DdeClient {
  public:

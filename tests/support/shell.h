@@ -28,6 +28,21 @@ inline std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+// A fresh folder ORVEK_TEST_TMP/name for one session, with an empty configuration folder
+// config/ inside it.
+inline std::filesystem::path FreshSessionFolder(const std::string& name) {
+  std::filesystem::path folder = std::filesystem::path(Env("ORVEK_TEST_TMP")) / name;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "config");
+  return folder;
+}
+
+// The start of a shell command run in `folder` with folder/config as the configuration
+// folder ("cd FOLDER && ORVEK_CONFIG_HOME=... "): more environment and the program follow.
+inline std::string InSessionFolder(const std::filesystem::path& folder) {
+  return "cd '" + folder.string() + "' && ORVEK_CONFIG_HOME='" + (folder / "config").string() + "' ";
+}
+
 // Whether the named program is on the PATH (tools some tests need, from scripts/setup).
 inline bool HaveProgram(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -70,8 +85,7 @@ inline std::string ShellOutput(const std::string& command) {
 inline int RunProgramScript(const std::filesystem::path& folder, const std::string& name, const std::string& script,
                             std::string* log, const std::string& env = "") {
   std::ofstream(folder / name) << script;
-  std::string command = "cd '" + folder.string() + "' && ORVEK_CONFIG_HOME='" + (folder / "config").string() +
-                        "' ORVEK_NO_KEYRING=1 " + env + " timeout 120 '" + Env("ORVEK_BUILD_DIR") +
+  std::string command = InSessionFolder(folder) + "ORVEK_NO_KEYRING=1 " + env + " timeout 120 '" + Env("ORVEK_BUILD_DIR") +
                         "/bin/orvek' --script '" + name + "' >'" + name + ".log' 2>&1";
   int rc = std::system(command.c_str());
   if (log) *log = ReadFile(folder / (name + ".log"));

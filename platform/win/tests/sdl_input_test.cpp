@@ -78,13 +78,11 @@ int RunHost() {
 
 TEST(SdlInput, InputMadeBeforeTheProgramReadsItArrivesAsItWasMade) {
   if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
-  fs::path work = fs::path(orvek_test::Env("ORVEK_TEST_TMP")) / "sdl_input";
-  fs::remove_all(work);
-  fs::create_directories(work / "config");
+  fs::path work = orvek_test::FreshSessionFolder("sdl_input");
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::string play = orvek_test::Env("ORVEK_SOURCE_DIR") + "/platform/win/tests/play_sdl_input.sh";
   std::string command = orvek_test::PlayUnderX(
-      "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() + "' ", play, self);
+      orvek_test::InSessionFolder(work), play, self);
   ASSERT_EQ(std::system(command.c_str()), 0) << orvek_test::ReadFile(work / "play.log");
   std::string points = orvek_test::ReadFile(work / "points.sh");
   int clickX = 0, clickY = 0, awayX = 0, awayY = 0;

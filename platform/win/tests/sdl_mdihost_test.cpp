@@ -41,13 +41,11 @@ long DifferentPixels(const fs::path& a, const fs::path& b) {
 
 TEST(SdlMdiHost, DesktopSessionMatchesTheScriptedOne) {
   if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
-  fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "sdl_mdihost";
-  fs::remove_all(work);
-  fs::create_directories(work / "config");
+  fs::path work = orvek_test::FreshSessionFolder("sdl_mdihost");
   std::ofstream(work / "sample.txt") << "hello from sample\n";
   std::string host = (fs::path(std::getenv("ORVEK_BUILD_DIR")) / "bin" / "mdihost").string();
   std::string play = (fs::path(std::getenv("ORVEK_SOURCE_DIR")) / "tools/mdihost/play_session.sh").string();
-  std::string env = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() + "' ";
+  std::string env = orvek_test::InSessionFolder(work);
 
   std::string scripted = env + "ORVEK_BACKEND=headless ORVEK_MDIHOST_SCRIPT=1 ORVEK_MDIHOST_STATE=scripted.txt "
                                "ORVEK_MDIHOST_SCREEN=scripted.png timeout 60 '" + host + "'";

@@ -32,8 +32,8 @@ class CanvasProgramTest : public ::testing::Test {
   // Runs rptview on the report with a script; the exit status, its output in *log.
   int Run(const std::string& script, std::string* log) {
     std::ofstream(work_ / "s.txt") << script;
-    std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
-                          "' timeout 120 '" + Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script s.txt EMPLOYEES.JRP >log.txt 2>&1";
+    std::string command = orvek_test::InSessionFolder(work_) +
+                          "timeout 120 '" + Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script s.txt EMPLOYEES.JRP >log.txt 2>&1";
     int rc = std::system(command.c_str());
     *log = ReadFile(work_ / "log.txt");
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

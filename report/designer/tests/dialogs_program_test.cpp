@@ -34,8 +34,8 @@ class DialogsProgramTest : public ::testing::Test {
     fs::path sample = work_ / "EMPLOYEES.JRP";
     if (!fs::exists(sample))
       fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", sample);
-    std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
-                          "' ORVEK_OUTPUT_DIR='" + (work_ / "out").string() + "' timeout 120 '" +
+    std::string command = orvek_test::InSessionFolder(work_) +
+                          "ORVEK_OUTPUT_DIR='" + (work_ / "out").string() + "' timeout 120 '" +
                           Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script run.script '" + sample.string() +
                           "' >run.log 2>&1";
     int rc = std::system(command.c_str());

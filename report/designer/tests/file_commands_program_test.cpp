@@ -36,8 +36,8 @@ class FileCommandsProgramTest : public ::testing::Test {
   }
   int RunScript(const std::string& script, const std::string& report, std::string* log) {
     win::ReplaceFileContents((work_ / "edit.txt").string(), script);
-    std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
-                          "' ORVEK_OUTPUT_DIR='" + work_.string() + "' timeout 120 '" + Env("ORVEK_BUILD_DIR") +
+    std::string command = orvek_test::InSessionFolder(work_) +
+                          "ORVEK_OUTPUT_DIR='" + work_.string() + "' timeout 120 '" + Env("ORVEK_BUILD_DIR") +
                           "/bin/rptview' --script edit.txt " + report + " >edit.log 2>&1";
     int rc = std::system(command.c_str());
     *log = ReadFile(work_ / "edit.log");

@@ -31,8 +31,8 @@ class XtabProgramTest : public RunTest {
 
   int RunProgram(const std::string& script, const fs::path& report, std::string* err) {
     std::ofstream(work_ / "xtab.txt") << script;
-    std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
-                          "' timeout 120 '" + Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script xtab.txt '" +
+    std::string command = orvek_test::InSessionFolder(work_) +
+                          "timeout 120 '" + Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script xtab.txt '" +
                           report.string() + "' 2>err.txt >out.txt";
     int rc = std::system(command.c_str());
     *err = ReadFile(work_ / "err.txt");

@@ -70,8 +70,8 @@ TEST_P(PreviewScript, ALinkedReportIsPreviewedPagedAndPrintedFromThePreview) {
          "click \"close|0x00808080\" 5 5\n"
          "wait idle\n";
   fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
-  std::string command = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
-                        "' ORVEK_OUTPUT_DIR='" + (work / "out").string() + "' " +
+  std::string command = orvek_test::InSessionFolder(work) +
+                        "ORVEK_OUTPUT_DIR='" + (work / "out").string() + "' " +
                         (display ? "ORVEK_BACKEND=sdl timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '"
                                  : "ORVEK_BACKEND=headless timeout 120 '") +
                         Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script preview.txt '" + sample.string() +

@@ -33,8 +33,8 @@ fs::path PrintAfter(const fs::path& work, const std::string& lines) {
                                         "click \"printer|0x00808080\" 5 5\n"
                                         "wait idle\n";
   fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
-  std::string command = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
-                        "' ORVEK_OUTPUT_DIR='" + (work / "out").string() + "' timeout 120 '" + Env("ORVEK_BUILD_DIR") +
+  std::string command = orvek_test::InSessionFolder(work) +
+                        "ORVEK_OUTPUT_DIR='" + (work / "out").string() + "' timeout 120 '" + Env("ORVEK_BUILD_DIR") +
                         "/bin/rptview' --script script.txt '" + sample.string() + "' > log.txt 2>&1";
   int rc = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << ReadFile(work / "log.txt");

@@ -36,8 +36,8 @@ class RptviewTest : public ::testing::Test {
 
   // Runs rptview with the arguments; the exit status, its standard error in *err.
   int Run(const std::string& args, std::string* err) {
-    std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
-                          "' ORVEK_OUTPUT_DIR='" + (work_ / "out").string() + "' timeout 120 '" +
+    std::string command = orvek_test::InSessionFolder(work_) +
+                          "ORVEK_OUTPUT_DIR='" + (work_ / "out").string() + "' timeout 120 '" +
                           Env("ORVEK_BUILD_DIR") + "/bin/rptview' " + args + " 2>err.txt >out.txt";
     int rc = std::system(command.c_str());
     *err = ReadFile(work_ / "err.txt");
@@ -197,8 +197,8 @@ TEST_F(RptviewTest, OnAnXDisplayTheWindowShowsTheReportAndAltF4EndsTheProgram) {
   if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
   std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_rptview.sh";
-  std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
-                        "' timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
+  std::string command = orvek_test::InSessionFolder(work_) +
+                        "timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
                         "/bin/rptview' EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' '" + orvek_test::XProbe() + "' >x.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");
   EXPECT_EQ(ReadFile(work_ / "title.txt"), "Folioframe - EMPLOYEES.JRP\n");
@@ -215,8 +215,8 @@ TEST_F(RptviewTest, F1InAnOpenMenuClosesItAndOpensHelpForTheHighlightedItem) {
                            "assert-text class:Orvek:Help \"Hilfe - Hilfe\"\n"
                            "assert-text class:EDIT \"Es gibt kein Hilfethema 22.\"\n");
   std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_menu_help.sh";
-  std::string command = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
-                        "' timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
+  std::string command = orvek_test::InSessionFolder(work_) +
+                        "timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
                         "/bin/rptview' s.txt EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' '" + orvek_test::XProbe() +
                         "' >x.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");

@@ -62,8 +62,8 @@ Image Compare(const fs::path& a, const fs::path& b, int scale = 1) {
 bool RunScript(const fs::path& work, const std::string& name, const std::string& text, const std::string& env = "") {
   std::ofstream(work / name) << text;
   std::string orvek = (fs::path(std::getenv("ORVEK_BUILD_DIR")) / "bin" / "orvek").string();
-  std::string cmd = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
-                    "' ORVEK_NO_KEYRING=1 ORVEK_BACKEND=headless " + env + " timeout 60 '" + orvek +
+  std::string cmd = orvek_test::InSessionFolder(work) +
+                    "ORVEK_NO_KEYRING=1 ORVEK_BACKEND=headless " + env + " timeout 60 '" + orvek +
                     "' --script " + name + " >" + name + ".log 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
@@ -98,8 +98,8 @@ TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
       << Read(work / "half.txt.log");
 
   std::string play = (fs::path(std::getenv("ORVEK_SOURCE_DIR")) / "tests/desktop/play_desktop.sh").string();
-  std::string cmd = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() +
-                    "' ORVEK_NO_KEYRING=1 timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' sh '" + play + "' '" +
+  std::string cmd = orvek_test::InSessionFolder(work) +
+                    "ORVEK_NO_KEYRING=1 timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' sh '" + play + "' '" +
                     (build / "bin" / "orvek").string() + "' '" + orvek_test::XProbe() + "' '" +
                     query.string() + "' >play.log 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << Read(work / "play.log");

@@ -167,8 +167,8 @@ class PrintedTable : public ::testing::TestWithParam<bool> {  // on PostgreSQL
                 "new Abfrage " + database + " " + user + "\nmenu 6912\nwait 750\nwait 750\n" + "write-rows \"" +
                 table + ".rows\"\nmenu 4417\n";
     std::ofstream(work_ / "print.txt") << script;
-    std::string cmd = "cd '" + work_.string() + "' && ORVEK_CONFIG_HOME='" + (work_ / "config").string() +
-                      "' ORVEK_NO_KEYRING=1 ORVEK_BACKEND=headless ORVEK_OUTPUT_DIR='" + (work_ / "out").string() +
+    std::string cmd = orvek_test::InSessionFolder(work_) +
+                      "ORVEK_NO_KEYRING=1 ORVEK_BACKEND=headless ORVEK_OUTPUT_DIR='" + (work_ / "out").string() +
                       "' timeout 120 '" + build_ + "/bin/orvek' --script print.txt >print.log 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << Read(work_ / "print.log");
     std::vector<fs::path> pdfs;

@@ -60,13 +60,7 @@ TEST(KernelDde, AConversationFromInitiateToTerminate) {
   wc.lpszClassName = "KtDdeDocument";
   ASSERT_TRUE(RegisterClass(&wc));
   HWND doc = CreateWindow("KtDdeDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  DdeServerCreateInfo info{};
-  strcpy(info.topic, "Q1.JQY");
-  strcpy(info.item, LINKGETDDETEXT(LINKTEXT_ITEM));
-  strcpy(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE));
-  info.serverBlockResult = LINKGETDDESERVERBLOCK(info.serverBlock);
-  HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, doc, nullptr,
-                             appkrn::KernelInstance(), &info);
+  HWND server = ddetest::CreateServer(doc, "Q1.JQY");
   ASSERT_NE(server, nullptr);
   SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_CANRENDER, reinterpret_cast<LPARAM>(&CanRender));
   SendMessage(server, DDSM_SETRENDERPROC, DDSM_RENDERPROC_RENDER, reinterpret_cast<LPARAM>(&RenderText));
@@ -121,12 +115,7 @@ TEST(KernelDde, AnExecuteThatClosesTheDocumentIsAnsweredBeforeTheTerminate) {
     g_client = &client;
     HWND doc = CreateWindow("KtDdeClosingDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                             nullptr);
-    DdeServerCreateInfo info{};
-    strcpy(info.topic, "Q2.JQY");
-    strcpy(info.item, LINKGETDDETEXT(LINKTEXT_ITEM));
-    strcpy(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE));
-    HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, doc, nullptr, appkrn::KernelInstance(),
-                               &info);
+    HWND server = ddetest::CreateServer(doc, "Q2.JQY");
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(DDEADDEXECITEM(server, "[CloseDoc]", id));
     ASSERT_EQ(client.Initiate(server, "Orvek", "Q2.JQY"), 1);
@@ -151,11 +140,7 @@ TEST(KernelDde, CommandsThatDoNotEndInsideTheirBlockAreRefused) {
   ddetest::DdeClient client;
   g_client = &client;
   HWND doc = CreateWindow("KtDdeUnendedDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  DdeServerCreateInfo info{};
-  strcpy(info.topic, "Q3.JQY");
-  strcpy(info.item, LINKGETDDETEXT(LINKTEXT_ITEM));
-  strcpy(info.service, LINKGETDDETEXT(LINKTEXT_SERVICE));
-  HWND server = CreateWindow("Orvek:DDEServer", "", WS_CHILD, 0, 0, 0, 0, doc, nullptr, appkrn::KernelInstance(), &info);
+  HWND server = ddetest::CreateServer(doc, "Q3.JQY");
   ASSERT_NE(server, nullptr);
   ASSERT_TRUE(DDEADDEXECITEM(server, "[Open(%s)]", 7002));
   ASSERT_EQ(client.Initiate(server, "Orvek", "Q3.JQY"), 1);

@@ -196,13 +196,11 @@ int RunHost(bool scripted) {
 
 TEST(FormEditorDesktop, MouseSessionUnderXMatchesTheScriptedOne) {
   if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
-  fs::path work = fs::path(std::getenv("ORVEK_TEST_TMP")) / "design_session";
-  fs::remove_all(work);
-  fs::create_directories(work / "config");
+  fs::path work = orvek_test::FreshSessionFolder("design_session");
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::string play =
       (fs::path(std::getenv("ORVEK_SOURCE_DIR")) / "platform/appkrn/formed/tests/play_design_session.sh").string();
-  std::string env = "cd '" + work.string() + "' && ORVEK_CONFIG_HOME='" + (work / "config").string() + "' ";
+  std::string env = orvek_test::InSessionFolder(work);
   std::string scripted =
       env + "ORVEK_BACKEND=headless ORVEK_FED_HOST=scripted ORVEK_FED_STATE=scripted.txt timeout 60 '" + self + "'";
   ASSERT_EQ(std::system(scripted.c_str()), 0);
