@@ -430,6 +430,7 @@ struct StatusBox {
   int oldChangedWidth = 0, changedWidth = 0;
 };
 
+// EqualRect without the call into the window layer: every refresh compares each box.
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }

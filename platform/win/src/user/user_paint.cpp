@@ -144,14 +144,10 @@ void PaintFrameIfPending(HWND hwnd) {
   SendMessage(hwnd, WM_NCPAINT, 1, 0);
 }
 
-static bool SameRects(const Rect& a, const Rect& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // What a walk of the parents now places the window at.
 static bool PlacedAsWalked(HWND hwnd, const Rect& window, const Rect& client) {
   Window* w = GetWindowPtr(hwnd);
-  return w && SameRects(WindowOnScreen(w), window) && SameRects(ClientOnScreen(w), client);
+  return w && WindowOnScreen(w) == window && ClientOnScreen(w) == client;
 }
 
 // The last window asked about, while the tree's generation holds: a window DC is aimed
@@ -279,9 +275,7 @@ bool SameAsWalk(HWND hwnd, bool client, bool clipChildren, const RECT* limit, bo
   RECT walkedArea{};
   if (WalkVisibleArea(hwnd, client, clipChildren, limit, &walkedArea, &walked) != visible) return false;
   if (!visible) return true;
-  auto same = [](const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-  };
+  auto same = [](const RECT& a, const RECT& b) { return Rect::From(a) == Rect::From(b); };
   return same(walkedArea, area) && std::equal(walked.begin(), walked.end(), cuts.begin(), cuts.end(), same);
 }
 }  // namespace
