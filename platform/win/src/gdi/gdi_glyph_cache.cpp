@@ -68,7 +68,7 @@ struct GlyphKeyHash {
 
 struct Cache {
   std::unordered_map<GlyphKey, std::unique_ptr<GlyphImage>, GlyphKeyHash> glyphs;
-  // Per realised font (they live for the process), its glyphs by character byte, so a
+  // Per realised font (until it goes: ForgetFontGlyphs), its glyphs by character byte, so a
   // run looks the font up once rather than every glyph.
   std::unordered_map<const RealizedFont*, std::array<const GlyphImage*, 256>> byChar;
   // The entry of the font last drawn with (entries stay where they are until cleared).
