@@ -396,8 +396,10 @@ BOOL SqlQueryClose(HWND window, SqlDocument* doc) {
   char name[129], file[129], text[200];
   SqlDocumentName(doc, name, sizeof name);
   FLTLSEPARATEPATHFILE(name, file);
+  // The lead-in ends in its colon: a blank parts it from the name.
   SqlLoadString(IDS_SQL_SAVECHANGESTO, text, sizeof text);
-  lstrcpyn(text + std::strlen(text), file, static_cast<int>(sizeof text - std::strlen(text)));
+  std::strncat(text, " ", sizeof text - std::strlen(text) - 1);
+  std::strncat(text, file, sizeof text - std::strlen(text) - 1);
   int b = STRGWRITETEXT(window, sqlModule.instance, STRG_MESSAGEBOX, text, IDS_SQL_SAVING, 0,
                         MB_YESNOCANCEL | MB_ICONQUESTION);
   if (b != IDYES) return b != IDCANCEL;
