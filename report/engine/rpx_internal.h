@@ -13,8 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/rect_util.h"
-#include "common/sub_heap.h"
+#include "report/engine/rpx_sub_heap.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/win.h"
 #include "report/engine/rpteng.h"
