@@ -9,6 +9,7 @@
 // menu's document list to the MDI frame procedure.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -169,9 +170,23 @@ bool KeptPlacement(WINDOWPLACEMENT* wp) {
   return true;
 }
 
-// A printout went to a file: the status line says where.
-void PrintJobDone(LPCSTR file) {
-  if (K().frame) SetStatusText(KrnTextf(IDS_KRN_PRINTED, win::cp1252::FromUtf8(file).c_str()), 0);
+// Why a printout could not be written, in the user's words.
+std::string PrintFailureReason(int error) {
+  switch (error) {
+    case ENOSPC: case EDQUOT: return "der Datentr\xE4ger ist voll";
+    case EFBIG: return "die Datei wird zu gro\xDF";
+    case EACCES: case EPERM: case EROFS: return "die Datei oder ihr Ordner ist schreibgesch\xFCtzt";
+    case ENOENT: return "der Ordner ist nicht vorhanden";
+  }
+  return win::cp1252::FromUtf8(std::strerror(error));
+}
+
+// A printout went to a file, or could not: the status line says where, or why not.
+void PrintJobDone(LPCSTR file, int error) {
+  if (!K().frame) return;
+  std::string name = win::cp1252::FromUtf8(file);
+  if (error == 0) SetStatusText(KrnTextf(IDS_KRN_PRINTED, name.c_str()), 0);
+  else SetStatusText(KrnTextf(IDS_KRN_PRINTFAILED, name.c_str(), PrintFailureReason(error).c_str()), 0);
 }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
