@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/document_table.h"
+#include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -294,37 +295,20 @@ HBRUSH CATALOGCTLCOLORPROC(HWND table, HDC dc) {
 }
 
 BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const DocYieldClass kYieldClass = {
+      .askToClose = [](HWND window, HWND table, void* b) {
+        return DocAskToKeepConnection(
+            window, [&] { CatSaveWindowSettings(window, table, static_cast<CatalogBrowseRecord*>(b)); });
+      },
+      .cannotTransfer =
+          [](HWND window) { CatMessage(window, IDS_CAT_CANNOTTRANSFER, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND); },
+      .undo = true,
+      .transfer = nullptr,
+  };
   CatalogBrowseRecord* b = CatBrowseOfTable(table);
   *result = 0;
   if (!b) return FALSE;
-  switch (message) {
-    case WM_QUERYENDSESSION: {
-      *result = 1;
-      int keep = DBCNSAVEDDECONNECTION(b->window);
-      if (keep == IDYES)
-        CatSaveWindowSettings(b->window, table, b);
-      else
-        *result = keep != IDNO;
-      return TRUE;
-    }
-    case WM_RENDERFORMAT:
-    case WM_RENDERALLFORMATS:
-      if (!b->renderCache) return FALSE;
-      if (!(message == WM_RENDERFORMAT ? TBLDORENDERFORMAT(table, b->renderCache, static_cast<UINT>(wParam))
-                                       : TBLDORENDERALLFORMATS(table, b->renderCache)))
-        CatMessage(b->window, IDS_CAT_CANNOTTRANSFER, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
-      return TRUE;
-    case WM_DESTROYCLIPBOARD:
-      if (!b->renderCache) return FALSE;
-      CBSFREERENDERCACHE(HandleToWord(b->renderCache));
-      b->renderCache = nullptr;
-      return TRUE;
-    case TBLM_UNDO:
-    case TBLM_CANUNDO:
-      return TBLDOUNDOMESSAGE(table, message, wParam, lParam, result);
-    default:
-      return FALSE;
-  }
+  return DocYieldMessage(kYieldClass, b->window, table, b, b->renderCache, message, wParam, lParam, result);
 }
 
 }  // extern "C"

@@ -155,6 +155,8 @@ struct ShownMessageBox {
   int answer = 0;
 };
 void RecordMessageBox(std::string_view caption, std::string_view text, UINT style, int answer);
+// The MB_ style of a message box that is up; 0 for any other window.
+UINT MessageBoxStyle(HWND box);
 const std::vector<ShownMessageBox>& MessageBoxesShown();
 void ClearMessageBoxes();
 

@@ -899,9 +899,11 @@ int StartDoc(HDC hdc, const DOCINFO* info);
 int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
-// Told the file (a host path, UTF-8) of every print job that ended with its file kept,
-// so that the program can tell the user where the printout went; one observer, or none.
-typedef void (*PRINTJOBDONEPROC)(LPCSTR file);
+// Told the file (a host path, UTF-8) of every print job that ended with its file kept
+// (error 0), so that the program can tell the user where the printout went, and of every
+// job that failed to write it (error: the errno; nothing of the job is left, an older
+// file of that name is whole); one observer, or none.
+typedef void (*PRINTJOBDONEPROC)(LPCSTR file, int error);
 void WinSetPrintJobObserver(PRINTJOBDONEPROC observer);
 int AbortDoc(HDC hdc);
 int SetAbortProc(HDC hdc, ABORTPROC proc);
