@@ -691,6 +691,9 @@ LRESULT RpxConditionMessage(ReportInstance* inst, UINT message, WPARAM wParam, L
 // ---- Value formats ----
 // Texts are written into 256-byte outputs; a NULL value gives an empty text.
 BOOL RpxNumberToText(const DbNumber* value, const char* picture, char* out);
+// A number as the report's expressions write it in text (ToText, ||): as a field without
+// a picture shows it, in the program's number format.
+extern "C" BOOL CALLBACK RPXXEVNUMBERTEXT(const DbNumber* value, LPSTR out, WORD size);
 // The picture, else the report's default date picture, else the international form.
 BOOL RpxDateToText(ReportInstance* inst, const DbNumber* value, const char* picture, char* out);
 BOOL RpxDateToTextDefault(ReportInstance* inst, const DbNumber* value, char* out);
