@@ -4,6 +4,7 @@
 
 #define IDC_NEW_TYPES 100
 #define IDC_NEW_PROMPT 101
+#define IDC_NEW_OPEN 102
 
 #define IDC_LOGIN_DATABASE 100
 #define IDC_LOGIN_USER 101

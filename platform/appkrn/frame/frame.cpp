@@ -902,6 +902,7 @@ HWND CreateFrame(int showCommand) {
     LogNote("the kernel's menu resource is missing");
     return nullptr;
   }
+  k.kernelAccelerators = LoadAccelerators(KernelInstance(), "KERNELACCEL");
   HWND frame = CreateWindow(kFrameClass, "Orvek", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                             CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, k.kernelMenu,
                             KernelInstance(), nullptr);
@@ -986,6 +987,7 @@ bool TranslateFrameMessage(MSG* msg) {
     HACCEL accel = k.types[type].info.accelerators;
     if (accel && TranslateAccelerator(k.frame, accel, msg)) return true;
   }
+  if (k.kernelAccelerators && TranslateAccelerator(k.frame, k.kernelAccelerators, msg)) return true;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && doc &&
       (msg->hwnd == doc || IsChild(doc, msg->hwnd))) {
     SendKdm(doc, KDM_HELP, 0, reinterpret_cast<LPARAM>(&KernelHelpCallback));
@@ -1019,7 +1021,7 @@ void MENUSETMENU(BOOL activate, WORD, LPARAM menuAndPosition) {
   }
   HMENU menu = WordToHandle<HMENU>(LOWORD(menuAndPosition));
   if (!IsMenu(menu)) return;
-  HMENU windowMenu = GetSubMenu(menu, HIWORD(menuAndPosition));
+  HMENU windowMenu = CompleteDocumentMenu(menu, HIWORD(menuAndPosition));
   SendMessage(k.client, WM_MDISETMENU, 0,
               MAKELONG(HandleToWord(menu), HandleToWord(windowMenu)));
   DrawMenuBar(k.frame);

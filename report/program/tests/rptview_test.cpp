@@ -61,11 +61,14 @@ class RptviewTest : public ::testing::Test {
   fs::path work_;
 };
 
-// A DEMO number as the report's ToText shows it: no trailing zeros after the point.
+// A DEMO number as the report's ToText shows it, in the program's number format as the
+// detail rows show theirs: a decimal comma, no trailing zeros after it.
 std::string Shown(std::string number) {
-  if (number.find('.') != std::string::npos) {
+  size_t point = number.find('.');
+  if (point != std::string::npos) {
+    number[point] = ',';
     while (number.back() == '0') number.pop_back();
-    if (number.back() == '.') number.pop_back();
+    if (number.back() == ',') number.pop_back();
   }
   return number;
 }
