@@ -86,17 +86,18 @@ LRESULT Load(FormObject* o, const FomRecordHead* head, HFILE file) {
     ok = !head || (head->length >= FOM_FIXEDSIZE && head->length - FOM_FIXEDSIZE == length);
   }
   if (ok) {
-    // The node keeps its links, class and heap: only its fixed part comes from the file.
+    // The node keeps its links, class and heap: only its fixed part comes from the file,
+    // and a record that cannot be read leaves the node as it was.
+    BYTE before[FOM_FIXEDSIZE];
+    std::memcpy(before, o, sizeof before);
     BYTE* oldProps = o->props;
-    WORD oldLength = o->propLength;
     std::memcpy(o, fixed, sizeof fixed);
-    o->props = nullptr;
     ok = FomReadPropBlock(o, file);
     if (ok) {
       if (oldProps) FormHeapFree(oldProps);
     } else {
+      std::memcpy(o, before, sizeof before);
       o->props = oldProps;
-      o->propLength = oldLength;
     }
   }
   if (ok) return 1;
