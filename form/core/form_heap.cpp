@@ -22,6 +22,10 @@ constexpr DWORD kSegmentReserve = FORMHEAP_MAXAREA + FORMHEAP_HEADER;
 
 int g_liveHeaps = 0;
 
+// Per segment (by handle) the offset below which no block is free, so that first fit
+// starts there; every block below it is in use.
+WORD g_firstFree[0x10000];
+
 WORD Word(HGLOBAL h) { return static_cast<WORD>(reinterpret_cast<uintptr_t>(h)); }
 HGLOBAL Handle(WORD w) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(w)); }
 
@@ -64,6 +68,7 @@ bool SegmentValid(HGLOBAL segment) {
     if (length < 2 || pos + length > end) return false;
     bool isFree = w & 1;
     if (isFree && previousFree) return false;
+    if (isFree && pos < g_firstFree[head->self]) return false;
     previousFree = isFree;
     pos += length;
   }
@@ -82,6 +87,7 @@ BYTE* Format(HGLOBAL segment, DWORD size) {
   head->next = 0;
   head->previous = 0;
   SetSizeWord(base, FORMHEAP_HEADER, head->area | 1);
+  g_firstFree[head->self] = FORMHEAP_HEADER;
   return base;
 }
 
@@ -118,18 +124,24 @@ void* FormSegmentAlloc(HGLOBAL segment, WORD size) {
   BYTE* base = Base(segment);
   if (!base || Header(base)->self != Word(segment)) return nullptr;
   SegmentHeader* head = Header(base);
+  WORD& firstFree = g_firstFree[head->self];
   for (;;) {
     DWORD end = FORMHEAP_HEADER + head->area;
-    for (DWORD pos = FORMHEAP_HEADER; pos < end;) {
+    DWORD start = firstFree >= FORMHEAP_HEADER && firstFree <= end ? firstFree : FORMHEAP_HEADER;
+    DWORD seenFree = 0;
+    for (DWORD pos = start; pos < end;) {
       WORD w = SizeWordAt(base, pos);
       WORD blockLength = w & ~1;
       if ((w & 1) && blockLength >= length) {
         SetSizeWord(base, pos, length);
         if (blockLength > length) SetSizeWord(base, pos + length, (blockLength - length) | 1);
+        if (!seenFree) firstFree = static_cast<WORD>(pos + length);
         return base + pos + 2;
       }
+      if ((w & 1) && !seenFree) seenFree = pos;
       pos += blockLength;
     }
+    firstFree = static_cast<WORD>(seenFree ? seenFree : end);
     // No free block fits: grow in place by a step (or by the block when larger).
     if (head->area >= FORMHEAP_MAXAREA) return nullptr;
     WORD room = FORMHEAP_MAXAREA - head->area;
@@ -170,6 +182,7 @@ HGLOBAL FormSegmentFree(void* block) {
   DWORD behind = start + length;
   if (behind < end && (SizeWordAt(base, behind) & 1)) length += SizeWordAt(base, behind) & ~1;
   SetSizeWord(base, start, static_cast<WORD>(length | 1));
+  if (start < g_firstFree[head->self]) g_firstFree[head->self] = static_cast<WORD>(start);
   return segment;
 }
 

@@ -74,7 +74,8 @@ bool NameIs(FormObject* o, LPCSTR name) {
   char buffer[FOM_NAMESIZE] = "";
   FomSendMessage(o, FOMM_GETNAME, reinterpret_cast<LPARAM>(buffer), 0);
   buffer[FOM_NAMESIZE - 1] = 0;
-  return lstrcmp(buffer, name) == 0;
+  // The system's case-sensitive comparison finds two texts equal only when their bytes are.
+  return std::strcmp(buffer, name) == 0;
 }
 
 // The table and column of a binding, both ending inside it; false when it is damaged.
