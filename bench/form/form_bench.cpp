@@ -168,7 +168,7 @@ void BM_Destroy(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
-BENCHMARK(BM_Destroy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Destroy)->Unit(benchmark::kMicrosecond)->Iterations(50);  // each pass builds untimed first
 
 }  // namespace
 
