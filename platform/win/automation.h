@@ -37,8 +37,8 @@ void AdvanceClock(DWORD ms);
 // The headless backend shows the screen into memory as a display backend shows it in a
 // window (the screen's damage alone, through the same present path): at most once per
 // 16.7 ms of the clock while the program is busy, and before each wait (the program's,
-// or RunUntilIdle's end), telling `log` of each present that showed something. An empty
-// function stops it.
+// or RunUntilIdle's end), telling `log` of each (bytes 0 when nothing had changed). An
+// empty function stops it.
 struct PresentNote {
   DWORD clock = 0;   // when it was shown
   size_t bytes = 0;  // pixels written into the frame, 4 bytes each

@@ -57,7 +57,6 @@ class HeadlessBackend : public Backend {
     if (whole) frame_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0), frameWidth_ = w, frameHeight_ = h;
     Frame f{reinterpret_cast<uint8_t*>(frame_.data()), w * 4, w, h, 1};
     size_t bytes = PresentDamage(f, whole, &shown_);
-    if (shown_.empty()) return;
     if (auto& log = PresentLog()) log(automation::PresentNote{now, bytes, static_cast<int>(shown_.size())});
   }
 

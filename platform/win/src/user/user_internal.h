@@ -200,6 +200,7 @@ struct InputEvent {
   bool altDown = false;
   bool ctrlDown = false;
   bool repeat = false;
+  WORD repeats = 1;  // key-downs: auto-repeats of a held key merged into this one while queued
   bool layoutChar = false;  // ch is the backend layout's answer, also when 0 (dead keys)
 };
 
