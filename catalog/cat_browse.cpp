@@ -187,6 +187,9 @@ BOOL CatFill(HWND table, BOOL refilling) {
     }
   }
   if (ok) {
+    // Executed before the table hears of the new result: a recount asks for the rows at
+    // once, and an answer given as if nothing had run would leave the table without rows.
+    b->flags |= CATBR_EXECUTED;
     if (refilling) SendMessage(table, TBLM_CLEARROWS, 0, 0);
     b->lastFetchedRow = 0;
     SendMessage(table, TBLM_RESETFETCH, 0, 0);
@@ -195,7 +198,6 @@ BOOL CatFill(HWND table, BOOL refilling) {
     SendMessage(table, TBLM_SETCURROW, 0, 0);
     SendMessage(table, TBLM_MOVETOROW, 0, 0);
     SendMessage(table, TBLM_REDRAW, 0, 0);
-    b->flags |= CATBR_EXECUTED;
     b->anyRows = static_cast<WORD>(DBTLANYROWSINRESULTSET(window, b->browseCursor));
   }
   CatStatus(window, IDS_CAT_READY);

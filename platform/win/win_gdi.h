@@ -915,4 +915,8 @@ BOOL WinWriteScreenPng(HWND hwnd, LPCSTR path);
 // The screen's pixels for a display backend: 32-bit words 0x00RRGGBB, rows of
 // *stride bytes; valid until the next drawing call.
 const void* WinScreenPixels(int* width, int* height, int* stride);
+// The rectangles of the screen that drawing may have changed since the last call, at
+// most `max` (the rest joined into the last), and forgets them: what a display backend
+// shows anew. A new screen size is one rectangle of the whole screen.
+int WinTakeScreenDamage(RECT* rects, int max);
 }

@@ -61,11 +61,14 @@ class RptviewTest : public ::testing::Test {
   fs::path work_;
 };
 
-// A DEMO number as the report's ToText shows it: no trailing zeros after the point.
+// A DEMO number as the report's ToText shows it, in the program's number format as the
+// detail rows show theirs: a decimal comma, no trailing zeros after it.
 std::string Shown(std::string number) {
-  if (number.find('.') != std::string::npos) {
+  size_t point = number.find('.');
+  if (point != std::string::npos) {
+    number[point] = ',';
     while (number.back() == '0') number.pop_back();
-    if (number.back() == '.') number.pop_back();
+    if (number.back() == ',') number.pop_back();
   }
   return number;
 }
@@ -233,6 +236,25 @@ TEST_F(RptviewTest, AnOlderReportPrintsWithANoteThatItWillBeConverted) {
   EXPECT_NE(err.find("rptview: note: "), std::string::npos) << err;
   EXPECT_NE(err.find("Version 1.02 nach Version 1.03"), std::string::npos) << err;
   EXPECT_EQ(Printouts().size(), 1u);
+}
+
+// Save As onto a report the user may not change: the box names that file, and it stays.
+TEST_F(RptviewTest, SaveAsOntoAReadOnlyReportNamesIt) {
+  fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
+  win::ReplaceFileContents((work_ / "KEPT.JRP").string(), "the old report");
+  fs::permissions(work_ / "KEPT.JRP", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  win::ReplaceFileContents((work_ / "s.txt").string(),
+                           "answer dialog \"Speichern unter\"\n"
+                           "  set 1152 KEPT.JRP\n"
+                           "  press ok\n"
+                           "end\n"
+                           "answer messagebox KEPT.JRP yes\n"
+                           "answer messagebox KW_SAVEREADONLY ok\n"
+                           "menu \"File/Save As...\"\n"
+                           "assert-messagebox \"KEPT.JRP ist schreibgesch\xC3\xBCtzt; sie wird nicht ersetzt.\"\n");
+  std::string err;
+  EXPECT_EQ(Run("--script s.txt EMPLOYEES.JRP", &err), 0) << err;
+  EXPECT_EQ(ReadFile(work_ / "KEPT.JRP"), "the old report");
 }
 
 TEST_F(RptviewTest, AScriptMeetsTheReportInTheDesignWindowAndTheAboutBox) {
