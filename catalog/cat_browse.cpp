@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/document_table.h"
+#include "common/document_window.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -186,6 +187,9 @@ BOOL CatFill(HWND table, BOOL refilling) {
     }
   }
   if (ok) {
+    // Executed before the table hears of the new result: a recount asks for the rows at
+    // once, and an answer given as if nothing had run would leave the table without rows.
+    b->flags |= CATBR_EXECUTED;
     if (refilling) SendMessage(table, TBLM_CLEARROWS, 0, 0);
     b->lastFetchedRow = 0;
     SendMessage(table, TBLM_RESETFETCH, 0, 0);
@@ -194,7 +198,6 @@ BOOL CatFill(HWND table, BOOL refilling) {
     SendMessage(table, TBLM_SETCURROW, 0, 0);
     SendMessage(table, TBLM_MOVETOROW, 0, 0);
     SendMessage(table, TBLM_REDRAW, 0, 0);
-    b->flags |= CATBR_EXECUTED;
     b->anyRows = static_cast<WORD>(DBTLANYROWSINRESULTSET(window, b->browseCursor));
   }
   CatStatus(window, IDS_CAT_READY);
@@ -294,37 +297,20 @@ HBRUSH CATALOGCTLCOLORPROC(HWND table, HDC dc) {
 }
 
 BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const DocYieldClass kYieldClass = {
+      .askToClose = [](HWND window, HWND table, void* b) {
+        return DocAskToKeepConnection(
+            window, [&] { CatSaveWindowSettings(window, table, static_cast<CatalogBrowseRecord*>(b)); });
+      },
+      .cannotTransfer =
+          [](HWND window) { CatMessage(window, IDS_CAT_CANNOTTRANSFER, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND); },
+      .undo = true,
+      .transfer = nullptr,
+  };
   CatalogBrowseRecord* b = CatBrowseOfTable(table);
   *result = 0;
   if (!b) return FALSE;
-  switch (message) {
-    case WM_QUERYENDSESSION: {
-      *result = 1;
-      int keep = DBCNSAVEDDECONNECTION(b->window);
-      if (keep == IDYES)
-        CatSaveWindowSettings(b->window, table, b);
-      else
-        *result = keep != IDNO;
-      return TRUE;
-    }
-    case WM_RENDERFORMAT:
-    case WM_RENDERALLFORMATS:
-      if (!b->renderCache) return FALSE;
-      if (!(message == WM_RENDERFORMAT ? TBLDORENDERFORMAT(table, b->renderCache, static_cast<UINT>(wParam))
-                                       : TBLDORENDERALLFORMATS(table, b->renderCache)))
-        CatMessage(b->window, IDS_CAT_CANNOTTRANSFER, IDS_CAT_ERRORCAPTION, MB_OK | MB_ICONHAND);
-      return TRUE;
-    case WM_DESTROYCLIPBOARD:
-      if (!b->renderCache) return FALSE;
-      CBSFREERENDERCACHE(HandleToWord(b->renderCache));
-      b->renderCache = nullptr;
-      return TRUE;
-    case TBLM_UNDO:
-    case TBLM_CANUNDO:
-      return TBLDOUNDOMESSAGE(table, message, wParam, lParam, result);
-    default:
-      return FALSE;
-  }
+  return DocYieldMessage(kYieldClass, b->window, table, b, b->renderCache, message, wParam, lParam, result);
 }
 
 }  // extern "C"

@@ -390,6 +390,20 @@ LRESULT Transfer(HWND window, CatalogBrowseRecord* b, UINT message, WPARAM wPara
   return status == 0;
 }
 
+const DocWindowClass kWindowClass = {
+    .docType = DOCTYPE_CATALOG,
+    .capabilities = CAT_CAPABILITIES,
+    .typeIndex = &catModule.typeIndex,
+    .iniPath = catModule.iniPath,
+    .iniPathSize = sizeof catModule.iniPath,
+    .tableOf = CatTableOf,
+    .normalRectOf = nullptr,
+    .status = CatStatus,
+    .loadString = nullptr,  // the caption is the catalog's own (CatSetTitle)
+    .titlePrefix = 0,
+    .answeredZero = KDM_ANSWEREDZERO_CATALOG,
+};
+
 }  // namespace
 
 CatalogInstanceInfo* CatInfoOf(HWND window) {
@@ -564,18 +578,6 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
       if (b && b->instanceNumber == 1) CatCreateDdeServer(window, b);
       CatSetTitle(window);
       return 0;
-    case WM_SIZE:
-      DocFitTable(CatTableOf(window), wParam, lParam);
-      break;
-    case WM_SETFOCUS:
-      if (HWND table = CatTableOf(window)) SetFocus(table);
-      return 0;
-    case WM_CLOSE:
-      DocCloseIfAllowed(window);
-      return 0;
-    case WM_MENUSELECT:
-      if (!(LOWORD(lParam) & 0x6000)) CatStatus(window, static_cast<UINT>(wParam));
-      return 0;
     case WM_MDIACTIVATE:
       DocSwitchMenu(catModule.instance, "CatalogMenu", catModule.typeIndex, 5, wParam != 0, lParam);
       if (wParam && b && b->refreshPending) {
@@ -607,17 +609,9 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
       if (!info || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), info->database, sizeof info->database);
       return info->database[0] != 0;
-    case KDM_GETCAPS:
-      return CAT_CAPABILITIES;
-    case KDM_GETTYPEINDEX:
-      return MAKELRESULT(1, catModule.typeIndex);
     case KDM_INITMENU:
       if (info) InitMenu(window, info, b, reinterpret_cast<HMENU>(wParam));
       return 0;
-    case KDM_GETTYPE:
-      return DOCTYPE_CATALOG;
-    case KDM_QUERYCLOSE:
-      return DocTableAllowsClose(CatTableOf(window));
     case KDM_CLOSE:
       return Close(window, info, lParam);
     case KDM_GETFILENAME: {
@@ -628,8 +622,6 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
                                  b ? b->browseTable : "", prefix, wParam == 0 && b ? b->identifier : nullptr,
                                  wParam == 0 && b ? b->instanceNumber : static_cast<WORD>(0));
     }
-    case 1548:
-      return 0;
     case KDM_REFRESH:
       if (!b) return 0;
       if (wParam) {
@@ -653,9 +645,6 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
       return b && lParam && lstrcmp(reinterpret_cast<LPCSTR>(lParam), b->browseTable) == 0;
     case KDM_GETLINKSTATE:
       return b ? b->instanceNumber : 0;
-    case KDM_SETINIPATH:
-      DocTakeIniPath(catModule.iniPath, lParam);
-      return 0;
     case KDM_GETTABLESTYLE:
       if (b) DocCopyTableStyle(b->tableStyle, lParam);
       return 0;
@@ -665,13 +654,10 @@ LRESULT CALLBACK CATALOGDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPA
       DocApplyTableStyle(table, b->tableStyle, *reinterpret_cast<const TableStyle*>(lParam), b->backBrush, b->font);
       return 0;
     }
-    case KDM_HELP:
-      DocCallHelp(wParam, lParam);
-      return 0;
     default:
       break;
   }
-  return DefMDIChildProc(window, message, wParam, lParam);
+  return DocWindowProc(kWindowClass, window, message, wParam, lParam);
 }
 
 }  // extern "C"

@@ -2,8 +2,13 @@
 
 #include <cstring>
 
+#include "platform/appkrn/appkrn_transfer.h"
 #include "platform/toolslib/toolslib.h"
 
+namespace {
+
+// KDM_SETTITLE: the module's prefix string followed by the name (may be null), cut to 299
+// characters.
 void DocSetTitle(HWND window, LPSTR (*load)(UINT, LPSTR, int), UINT prefixId, LPCSTR name) {
   char title[300];
   load(prefixId, title, sizeof title);
@@ -11,6 +16,25 @@ void DocSetTitle(HWND window, LPSTR (*load)(UINT, LPSTR, int), UINT prefixId, LP
   lstrcpyn(title + n, name ? name : "", static_cast<int>(sizeof title - n));
   SetWindowText(window, title);
 }
+
+// The rectangle is kept before the window is minimized or maximized, for the placement
+// stored later.
+void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal) {
+  if ((command & 0xFFF0) == SC_MINIMIZE || (command & 0xFFF0) == SC_MAXIMIZE) GetWindowRect(window, normal);
+}
+
+void DocCloseIfAllowed(HWND window) {
+  if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
+}
+
+// Without a result table the window may close.
+LRESULT DocTableAllowsClose(HWND table) { return table ? SendMessage(table, WM_QUERYENDSESSION, 0, 0) : 1; }
+
+void DocFitTable(HWND table, WPARAM sizeType, LPARAM size) {
+  if (table && sizeType != SIZE_MINIMIZED) MoveWindow(table, 0, 0, LOWORD(size), HIWORD(size), TRUE);
+}
+
+}  // namespace
 
 int DocFileDocumentName(bool embedded, LPCSTR file, LPCSTR untitled, int number, LPSTR buffer, int size) {
   if (embedded) {
@@ -84,10 +108,6 @@ void DocShowStored(HWND window, int showState) {
   }
 }
 
-void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal) {
-  if ((command & 0xFFF0) == SC_MINIMIZE || (command & 0xFFF0) == SC_MAXIMIZE) GetWindowRect(window, normal);
-}
-
 HGLOBAL DocNativeData(bool (*write)(void* context, LPCSTR path), void* context, const void* head, UINT headSize,
                       LONG tooLarge) {
   char temp[144];
@@ -146,16 +166,67 @@ void DocNotifyFrameClosing(HWND window, LPARAM closeParameter) {
   if (closeParameter == 0) DOCNOTIFYFRAME(window, KFN_DOCCLOSED);
 }
 
-void DocCloseIfAllowed(HWND window) {
-  if (SendMessage(window, KDM_QUERYCLOSE, 0, 0)) SendMessage(window, KDM_CLOSE, 0, 0);
-}
-
-LRESULT DocTableAllowsClose(HWND table) { return table ? SendMessage(table, WM_QUERYENDSESSION, 0, 0) : 1; }
-
-void DocFitTable(HWND table, WPARAM sizeType, LPARAM size) {
-  if (table && sizeType != SIZE_MINIMIZED) MoveWindow(table, 0, 0, LOWORD(size), HIWORD(size), TRUE);
-}
-
 void DocCallHelp(WPARAM context, LPARAM helpProc) {
   if (helpProc) reinterpret_cast<KRNHELPPROC>(helpProc)(1, 0, static_cast<DWORD>(context));
+}
+
+LRESULT DocWindowProc(const DocWindowClass& cls, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SIZE:
+      DocFitTable(cls.tableOf(window), wParam, lParam);
+      break;
+    case WM_SETFOCUS:
+      if (HWND table = cls.tableOf(window)) SetFocus(table);
+      return 0;
+    case WM_CLOSE:
+      DocCloseIfAllowed(window);
+      return 0;
+    case WM_SYSCOMMAND:
+      if (RECT* normal = cls.normalRectOf ? cls.normalRectOf(window) : nullptr) DocKeepNormalRect(window, wParam, normal);
+      break;
+    case WM_MENUSELECT:
+      // Win16 packing: wParam the item, LOWORD(lParam) its flags.
+      if (!(LOWORD(lParam) & (MF_SYSMENU | 0x4000))) cls.status(window, static_cast<UINT>(wParam));
+      return 0;
+    case KDM_GETTYPE:
+      return cls.docType;
+    case KDM_GETCAPS:
+      return cls.capabilities;
+    case KDM_GETTYPEINDEX:
+      return MAKELRESULT(1, *cls.typeIndex);
+    case KDM_QUERYCLOSE:
+      return DocTableAllowsClose(cls.tableOf(window));
+    case KDM_SETINIPATH:
+      if (lParam) lstrcpyn(cls.iniPath, reinterpret_cast<LPCSTR>(lParam), cls.iniPathSize);
+      return 0;
+    case KDM_SETTITLE:
+      if (!cls.loadString) break;
+      DocSetTitle(window, cls.loadString, cls.titlePrefix, reinterpret_cast<LPCSTR>(lParam));
+      return 0;
+    case KDM_HELP:
+      DocCallHelp(wParam, lParam);
+      return 0;
+    default:
+      if (message == cls.answeredZero) return 0;
+      break;
+  }
+  return DefMDIChildProc(window, message, wParam, lParam);
+}
+
+BOOL DocRenderClipboard(HWND window, HWND table, HGLOBAL* cache, UINT message, WPARAM wParam, LRESULT* result,
+                        void (*cannotTransfer)(HWND window)) {
+  if (!*cache) return FALSE;
+  if (message == WM_RENDERFORMAT || message == WM_RENDERALLFORMATS) {
+    BOOL rendered = message == WM_RENDERFORMAT ? TBLDORENDERFORMAT(table, *cache, static_cast<UINT>(wParam))
+                                               : TBLDORENDERALLFORMATS(table, *cache);
+    if (!rendered) cannotTransfer(window);
+  }
+  // Once every format is on the clipboard, or the clipboard is emptied, no rendering
+  // can ask for the cache again.
+  if (message != WM_RENDERFORMAT) {
+    CBSFREERENDERCACHE(HandleToWord(*cache));
+    *cache = nullptr;
+  }
+  *result = 0;
+  return TRUE;
 }

@@ -1,24 +1,31 @@
-// What the document modules answer the kernel alike on their windows: the caption made of
-// the module's prefix and the document's name, a stored description copied out, a new
-// table style taken over with the brush and font made from it, the menu handed to the
-// frame and taken back as the window is activated and deactivated, the windows of one
-// document numbered anew when one closes, the window made in the
-// MDI client with the document's record at hand for its creation, closing on request,
-// the result table fitted to the window, the document's file handed over as native data
-// and the kernel's help called.
+// The document window every document module builds on. DocWindowProc answers once what
+// every document window answers the kernel alike (type, capabilities, INI path, title,
+// help, closing on request, the result table fitted and focused, the status text of a
+// menu item), from the module's DocWindowClass; DocYieldMessage answers once what every
+// result table asks through its yield procedure (the close question, the clipboard from
+// the render cache, undo, transfer), from its DocYieldClass. A document's own procedures
+// handle only what differs and pass the rest on.
+//
+// Beside them, the helpers the documents use alike for the rest: the caption's name, a
+// stored description, a new table style taken over with the brush and font made from it,
+// the menu handed to the frame and taken back on activation, the windows of one document
+// numbered anew when one closes, the window made in the MDI client with the document's
+// record at hand for its creation, and the document's file handed over as native data.
+//
+// Render cache: a copy leaves one (DocKeepRenderCache); it lives until every format is
+// rendered or the clipboard is emptied, and is freed exactly once then.
 #pragma once
 
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_protocol.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "platform/win/win.h"
 
-// KDM_SETTITLE: the window's text becomes the module's string `prefixId` (through its own
-// `load`) followed by name (may be null), cut to 299 characters.
-void DocSetTitle(HWND window, LPSTR (*load)(UINT, LPSTR, int), UINT prefixId, LPCSTR name);
 // The name a file document goes by: "EMBEDDED" for an embedded object, else its file,
 // else `untitled` followed by the document's number. Answers 1 for an untitled document.
 int DocFileDocumentName(bool embedded, LPCSTR file, LPCSTR untitled, int number, LPSTR buffer, int size);
@@ -46,6 +53,105 @@ void DocApplyTableStyle(HWND table, TableStyle& style, TableStyle in, Brush& bru
   font = CreateFontIndirect(&style.font);
   if (table) SendMessage(table, WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(font)), TRUE);
   if (oldFont) DeleteObject(oldFont);
+}
+
+// The window procedure every document window delegates to: what the documents answer
+// alike is answered here from the document's class; a document's own procedure handles
+// only what differs and passes every other message on (DocWindowProc ends in
+// DefMDIChildProc).
+struct DocWindowClass {
+  WORD docType;          // KDM_GETTYPE
+  LRESULT capabilities;  // KDM_GETCAPS
+  const WORD* typeIndex;  // KDM_GETTYPEINDEX: the frame's index of the module's type
+  char* iniPath;          // KDM_SETINIPATH: the module's INI path, iniPathSize bytes
+  int iniPathSize;
+  HWND (*tableOf)(HWND window);  // the result table, or null: WM_SIZE, WM_SETFOCUS, KDM_QUERYCLOSE
+  // WM_SYSCOMMAND: where the window's normal rectangle is kept, or null (not kept).
+  RECT* (*normalRectOf)(HWND window);
+  void (*status)(HWND window, UINT item);  // WM_MENUSELECT: the item's text in the status line
+  // KDM_SETTITLE: the caption's prefix string; a null loader leaves the message unanswered.
+  LPSTR (*loadString)(UINT id, LPSTR buffer, int size);
+  UINT titlePrefix;
+  UINT answeredZero;  // the number of the documents' range this document answers 0 (KDM_ANSWEREDZERO...)
+};
+
+// Numbers in the documents' range that no caller gives a meaning: the documents answer
+// them 0 instead of passing them on.
+constexpr UINT KDM_ANSWEREDZERO_CATALOG = 1548;
+constexpr UINT KDM_ANSWEREDZERO = 1560;
+
+// Answers WM_SIZE (the table fitted, then default), WM_SETFOCUS (to the table), WM_CLOSE,
+// WM_SYSCOMMAND (the normal rectangle kept, then default), WM_MENUSELECT (not for the
+// system menu or 0x4000 items), KDM_GETTYPE, KDM_GETCAPS, KDM_GETTYPEINDEX,
+// KDM_QUERYCLOSE (the table's say), KDM_SETINIPATH, KDM_SETTITLE, KDM_HELP and the
+// class's zero-answered number; anything else goes to DefMDIChildProc.
+LRESULT DocWindowProc(const DocWindowClass& cls, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// What a document's result table asks through the yield procedure, alike for every
+// document: the close question, the clipboard rendered from the document's render cache,
+// and (where the document has them) the table's undo messages and the transfer messages
+// that go on to the window.
+struct DocYieldClass {
+  // WM_QUERYENDSESSION's answer on the document's record: 0 keeps the window.
+  LRESULT (*askToClose)(HWND window, HWND table, void* record);
+  void (*cannotTransfer)(HWND window);             // a rendering failed: the document says so
+  bool undo;                                       // TBLM_UNDO and TBLM_CANUNDO go to TBLDOUNDOMESSAGE
+  // DFFM_FETCHLONG, DFFM_FETCHNEXTROW and DFFM_FETCHFIRSTROW, or null (not handled).
+  LRESULT (*transfer)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+// WM_RENDERFORMAT, WM_RENDERALLFORMATS and WM_DESTROYCLIPBOARD of `table` on the render
+// cache a copy left (`*cache`): not handled without one. The cache is freed once every
+// format is rendered and when the clipboard is emptied; a rendering that fails calls
+// `cannotTransfer`. Handled messages answer 0.
+BOOL DocRenderClipboard(HWND window, HWND table, HGLOBAL* cache, UINT message, WPARAM wParam, LRESULT* result,
+                        void (*cannotTransfer)(HWND window));
+template <class Cache>
+BOOL DocRenderClipboard(HWND window, HWND table, Cache& cache, UINT message, WPARAM wParam, LRESULT* result,
+                        void (*cannotTransfer)(HWND window)) {
+  HGLOBAL held = cache;
+  BOOL handled = DocRenderClipboard(window, table, &held, message, wParam, result, cannotTransfer);
+  if (held != static_cast<HGLOBAL>(cache)) cache = held;
+  return handled;
+}
+
+// The shared part of a yield procedure of the table of `window`, whose document's record
+// `record` holds `cache`: the messages of DocYieldClass handled (answers TRUE, `*result`
+// set) or not.
+template <class Record, class Cache>
+BOOL DocYieldMessage(const DocYieldClass& cls, HWND window, HWND table, Record* record, Cache& cache, UINT message,
+                     WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      *result = cls.askToClose(window, table, record);
+      return TRUE;
+    case WM_RENDERFORMAT:
+    case WM_RENDERALLFORMATS:
+    case WM_DESTROYCLIPBOARD:
+      return DocRenderClipboard(window, table, cache, message, wParam, result, cls.cannotTransfer);
+    case TBLM_UNDO:
+    case TBLM_CANUNDO:
+      return cls.undo && TBLDOUNDOMESSAGE(table, message, wParam, lParam, result);
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      if (!cls.transfer) return FALSE;
+      *result = cls.transfer(window, message, wParam, lParam);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// WM_QUERYENDSESSION of a document whose only question is the kernel's about its
+// connection (DBCNSAVEDDECONNECTION): Yes keeps the window's settings (`keep`) and closes,
+// No closes, Cancel keeps the window.
+template <class Keep>
+LRESULT DocAskToKeepConnection(HWND window, Keep keep) {
+  int answer = DBCNSAVEDDECONNECTION(window);
+  if (answer != IDYES) return answer != IDCANCEL;
+  keep();
+  return 1;
 }
 
 // WM_MDIACTIVATE's menu. Activated: the module's menu `menuName`, changed by `adjust` (an
@@ -76,9 +182,6 @@ void DocRenameMenuItem(HMENU menu, UINT id, LPCSTR text);
 WORD DocShowState(HWND window);
 // The window shown in the stored show state (maximized through its MDI client).
 void DocShowStored(HWND window, int showState);
-// WM_SYSCOMMAND: the window's rectangle kept in *normal before it is minimized or
-// maximized, for the placement stored later.
-void DocKeepNormalRect(HWND window, WPARAM command, RECT* normal);
 
 // KDM_CLOSE: true when the window's DDE server holds the close up for its clients; the
 // server asks for the close again (DDSN_CLOSEDOCUMENT) once they let go.
@@ -87,20 +190,8 @@ bool DocDdeHoldsClose(HWND server);
 // (parameter 0), that it is closed.
 void DocNotifyFrameClosing(HWND window, LPARAM closeParameter);
 
-// WM_CLOSE: the window closes when it agrees to (KDM_QUERYCLOSE, then KDM_CLOSE).
-void DocCloseIfAllowed(HWND window);
-// KDM_QUERYCLOSE of a window whose only say is its result table's (none: it may close).
-LRESULT DocTableAllowsClose(HWND table);
-// WM_SIZE of a window the result table fills: the table takes the new client size
-// (not while minimized).
-void DocFitTable(HWND table, WPARAM sizeType, LPARAM size);
 // KDM_HELP: the kernel's help procedure (lParam, may be null) shows topic `context`.
 void DocCallHelp(WPARAM context, LPARAM helpProc);
-// KDM_SETINIPATH: the kernel's INI file for the module's settings (lParam, may be null).
-template <std::size_t N>
-void DocTakeIniPath(char (&iniPath)[N], LPARAM path) {
-  if (path) lstrcpyn(iniPath, reinterpret_cast<LPCSTR>(path), static_cast<int>(N));
-}
 // KDM_GETTABLESTYLE: the document's style copied to the caller's record (lParam, may be null).
 inline void DocCopyTableStyle(const TableStyle& style, LPARAM out) {
   if (out) std::memcpy(reinterpret_cast<void*>(out), &style, sizeof(TableStyle));

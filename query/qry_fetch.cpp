@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "common/fetch_tick.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -250,38 +251,21 @@ void CALLBACK QUERYTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
 }
 
 BOOL QUERYYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const DocYieldClass kYieldClass = {
+      .askToClose = [](HWND window, HWND, void* doc) { return QryAskToSave(window, static_cast<QueryDocument*>(doc)); },
+      .cannotTransfer =
+          [](HWND window) { QryMessage(window, IDS_QRY_CANNOTTRANSFER, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr); },
+      .undo = false,
+      // Also while the query yields: its window serves the transfer.
+      .transfer = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return SendMessage(window, message, wParam, lParam);
+      },
+  };
   QueryDocument* doc = DocumentOfFetchingTable(table);
   if (!doc) return FALSE;
-  HWND window = doc->window;
+  if (DocYieldMessage(kYieldClass, doc->window, table, doc, doc->renderCache, message, wParam, lParam, result))
+    return TRUE;
   switch (message) {
-    case WM_QUERYENDSESSION:
-      *result = QryAskToSave(window, doc);
-      return TRUE;
-    case WM_RENDERFORMAT:
-      if (!doc->renderCache) return FALSE;
-      if (!TBLDORENDERFORMAT(table, doc->renderCache, static_cast<UINT>(wParam)))
-        QryMessage(window, IDS_QRY_CANNOTTRANSFER, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
-      *result = 0;
-      return TRUE;
-    case WM_RENDERALLFORMATS:
-      if (!doc->renderCache) return FALSE;
-      if (!TBLDORENDERALLFORMATS(table, doc->renderCache))
-        QryMessage(window, IDS_QRY_CANNOTTRANSFER, IDS_QRY_ERRORCAPTION, MB_ICONHAND, nullptr);
-      CBSFREERENDERCACHE(HandleToWord(static_cast<HGLOBAL>(doc->renderCache)));
-      doc->renderCache = nullptr;
-      *result = 0;
-      return TRUE;
-    case WM_DESTROYCLIPBOARD:
-      if (!doc->renderCache) return FALSE;
-      CBSFREERENDERCACHE(HandleToWord(static_cast<HGLOBAL>(doc->renderCache)));
-      doc->renderCache = nullptr;
-      *result = 0;
-      return TRUE;
-    case 1021:
-    case 1022:
-    case 1023:
-      *result = SendMessage(window, message, wParam, lParam);
-      return TRUE;
     case TBLM_LONGREAD: {
       LONG size = 0;
       *result = QryReadLongCell(table, reinterpret_cast<void*>(lParam), &size, static_cast<BOOL>(wParam), FALSE);

@@ -121,6 +121,23 @@ void Activate(HWND window, QueryDocument* doc, WPARAM activated, LPARAM lParam) 
   }
 }
 
+const DocWindowClass kWindowClass = {
+    .docType = DOCTYPE_QUERY,
+    .capabilities = QRY_CAPABILITIES,
+    .typeIndex = &qryModule.typeIndex,
+    .iniPath = qryModule.iniPath,
+    .iniPathSize = sizeof qryModule.iniPath,
+    .tableOf = QryTableOf,
+    .normalRectOf = [](HWND window) -> RECT* {
+      QueryDocument* doc = QryDocumentOf(window);
+      return doc ? &doc->savedRect : nullptr;
+    },
+    .status = [](HWND window, UINT item) { QryStatus(window, static_cast<int>(item)); },
+    .loadString = QryLoadString,
+    .titlePrefix = IDS_QRY_TITLEPREFIX,
+    .answeredZero = KDM_ANSWEREDZERO,
+};
+
 }  // namespace
 
 extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -140,22 +157,6 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
         STATHANDLECONTROLS(window, STAT_PREPARE2, 0, 0, 0);
       }
       QryRegisterObjectClient(window, doc);
-      return 0;
-    case WM_SIZE:
-      DocFitTable(QryTableOf(window), wParam, lParam);
-      break;
-    case WM_SETFOCUS:
-      if (HWND table = QryTableOf(window)) SetFocus(table);
-      return 0;
-    case WM_CLOSE:
-      DocCloseIfAllowed(window);
-      return 0;
-    case WM_SYSCOMMAND:
-      if (doc) DocKeepNormalRect(window, wParam, &doc->savedRect);
-      break;
-    case WM_MENUSELECT:
-      // Win16 packing: wParam the item, LOWORD(lParam) its flags.
-      if (!(LOWORD(lParam) & (MF_SYSMENU | 0x4000))) QryStatus(window, static_cast<int>(wParam));
       return 0;
     case WM_MDIACTIVATE:
       if (doc) Activate(window, doc, wParam, lParam);
@@ -185,21 +186,13 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       if (!doc || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), doc->database, sizeof doc->database);
       return 1;
-    case KDM_GETCAPS:
-      return qryModule.capabilities;
     case KDM_SAVEFILE:
       return doc ? QrySaveFile(window, doc, reinterpret_cast<LPCSTR>(lParam)) : 0;
     case KDM_SAVEAS:
       return doc ? QrySaveAs(window, doc) : 0;
-    case KDM_GETTYPEINDEX:
-      return MAKELRESULT(1, qryModule.typeIndex);
     case KDM_INITMENU:
       if (doc) QryInitMenu(window, reinterpret_cast<HMENU>(wParam));
       return 0;
-    case KDM_GETTYPE:
-      return DOCTYPE_QUERY;
-    case KDM_QUERYCLOSE:
-      return DocTableAllowsClose(QryTableOf(window));
     case KDM_CLOSE:
       return doc ? CloseDocument(window, doc, lParam) : 0;
     case KDM_GETFILENAME:
@@ -218,9 +211,6 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
              QryStrBlockContains(doc->tables, reinterpret_cast<LPCSTR>(lParam));
     case KDM_GETLINKSTATE:
       return doc ? doc->instanceNumber : 0;
-    case KDM_SETINIPATH:
-      DocTakeIniPath(qryModule.iniPath, lParam);
-      return 0;
     case KDM_GETCURSOR:
       return doc ? doc->selectCursor : 0;
     case KDM_GETNATIVEDATA:
@@ -238,11 +228,6 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
         PostMessage(window, WM_COMMAND, kVerbCommands[wParam - 2], 0);
       return 0;
     }
-    case 1560:
-      return 0;
-    case KDM_SETTITLE:
-      DocSetTitle(window, QryLoadString, IDS_QRY_TITLEPREFIX, reinterpret_cast<LPCSTR>(lParam));
-      return 0;
     case KDM_GETDESCRIPTION: {
       DocCopyText(doc ? static_cast<HGLOBAL>(doc->description) : nullptr, reinterpret_cast<LPSTR>(lParam),
                   static_cast<int>(wParam));
@@ -298,11 +283,8 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
     case KDM_SETROWSTATUS:
       if (doc && QryTableOf(window) && qryModule.prefs.backgroundFetch) doc->rowStatus = static_cast<WORD>(wParam);
       return 0;
-    case KDM_HELP:
-      DocCallHelp(wParam, lParam);
-      return 0;
     default:
       break;
   }
-  return DefaultProc(window, message, wParam, lParam);
+  return DocWindowProc(kWindowClass, window, message, wParam, lParam);
 }

@@ -258,36 +258,19 @@ void CALLBACK SQLTIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
 }
 
 BOOL SQLYIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const DocYieldClass kYieldClass = {
+      .askToClose = [](HWND window, HWND, void* doc) -> LRESULT { return SqlQueryClose(window, static_cast<SqlDocument*>(doc)); },
+      .cannotTransfer =
+          [](HWND window) { SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND); },
+      .undo = false,
+      .transfer = SqlServeTransfer,
+  };
   *result = 0;
   SqlDocument* doc = DocumentOfTable(table);
   if (!doc) return FALSE;
-  HWND window = doc->window;
+  if (DocYieldMessage(kYieldClass, doc->window, table, doc, doc->renderCache, message, wParam, lParam, result))
+    return TRUE;
   switch (message) {
-    case WM_QUERYENDSESSION:
-      *result = SqlQueryClose(window, doc);
-      return TRUE;
-    case WM_RENDERFORMAT:
-      if (!doc->renderCache) return FALSE;
-      if (!TBLDORENDERFORMAT(table, doc->renderCache, static_cast<UINT>(wParam)))
-        SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
-      return TRUE;
-    case WM_RENDERALLFORMATS:
-      if (!doc->renderCache) return FALSE;
-      if (!TBLDORENDERALLFORMATS(table, doc->renderCache))
-        SqlMessage(window, IDS_SQL_CANNOTTRANSFER, IDS_SQL_ERRORCAPTION, MB_ICONHAND);
-      CBSFREERENDERCACHE(HandleToWord(doc->renderCache));
-      doc->renderCache = nullptr;
-      return TRUE;
-    case WM_DESTROYCLIPBOARD:
-      if (!doc->renderCache) return FALSE;
-      CBSFREERENDERCACHE(HandleToWord(doc->renderCache));
-      doc->renderCache = nullptr;
-      return TRUE;
-    case DFFM_FETCHLONG:
-    case DFFM_FETCHNEXTROW:
-    case DFFM_FETCHFIRSTROW:
-      *result = SqlServeTransfer(window, message, wParam, lParam);
-      return TRUE;
     case TBLM_LONGREAD:
       *result = ReadLongCell(table, doc, reinterpret_cast<TblLongRequest*>(lParam), static_cast<BOOL>(wParam));
       return TRUE;

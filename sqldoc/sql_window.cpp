@@ -396,8 +396,10 @@ BOOL SqlQueryClose(HWND window, SqlDocument* doc) {
   char name[129], file[129], text[200];
   SqlDocumentName(doc, name, sizeof name);
   FLTLSEPARATEPATHFILE(name, file);
+  // The lead-in ends in its colon: a blank parts it from the name.
   SqlLoadString(IDS_SQL_SAVECHANGESTO, text, sizeof text);
-  lstrcpyn(text + std::strlen(text), file, static_cast<int>(sizeof text - std::strlen(text)));
+  std::strncat(text, " ", sizeof text - std::strlen(text) - 1);
+  std::strncat(text, file, sizeof text - std::strlen(text) - 1);
   int b = STRGWRITETEXT(window, sqlModule.instance, STRG_MESSAGEBOX, text, IDS_SQL_SAVING, 0,
                         MB_YESNOCANCEL | MB_ICONQUESTION);
   if (b != IDYES) return b != IDCANCEL;
@@ -425,6 +427,27 @@ extern "C" LRESULT CALLBACK EDITSUBPROC(HWND editor, UINT message, WPARAM wParam
   return CallWindowProc(sqlModule.editProc, editor, message, wParam, lParam);
 }
 
+namespace {
+
+const DocWindowClass kWindowClass = {
+    .docType = DOCTYPE_SQL,
+    .capabilities = SQL_CAPABILITIES,
+    .typeIndex = &sqlModule.typeIndex,
+    .iniPath = sqlModule.iniPath,
+    .iniPathSize = sizeof sqlModule.iniPath,
+    .tableOf = SqlTableOf,
+    .normalRectOf = [](HWND window) -> RECT* {
+      SqlDocument* doc = SqlDocumentOf(window);
+      return doc ? &doc->normalRect : nullptr;
+    },
+    .status = [](HWND window, UINT item) { SqlStatus(window, item); },
+    .loadString = SqlLoadString,
+    .titlePrefix = IDS_SQL_TITLEPREFIX,
+    .answeredZero = KDM_ANSWEREDZERO,
+};
+
+}  // namespace
+
 extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   SqlDocument* doc = message == WM_NCCREATE ? nullptr : SqlDocumentOf(window);
   switch (message) {
@@ -436,16 +459,14 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       if (doc) Create(window, doc);
       return 0;
     case WM_SIZE:
+      // The editor and the table share the window: the layout places both.
       if (wParam != SIZE_MINIMIZED && wParam != SIZE_MAXHIDE) SqlLayout(window, LOWORD(lParam), HIWORD(lParam));
-      break;
+      return DefMDIChildProc(window, message, wParam, lParam);
     case WM_SETFOCUS:
       if (HWND editor = SqlEditorOf(window)) SetFocus(editor);
       return 0;
     case WM_PAINT:
       Paint(window);
-      return 0;
-    case WM_CLOSE:
-      DocCloseIfAllowed(window);
       return 0;
     case WM_GETMINMAXINFO: {
       LRESULT r = DefMDIChildProc(window, message, wParam, lParam);
@@ -472,18 +493,11 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       }
       return result;
     }
-    case WM_SYSCOMMAND:
-      if (doc) DocKeepNormalRect(window, wParam, &doc->normalRect);
-      break;
     case WM_TIMER:
       if (doc) {
         FlashWindow(window, doc->flashState);
         doc->flashState = !doc->flashState;
       }
-      return 0;
-    case WM_MENUSELECT:
-      // Win16 packing: wParam the item, LOWORD(lParam) its flags.
-      if (!(LOWORD(lParam) & (MF_SYSMENU | 0x4000))) SqlStatus(window, static_cast<UINT>(wParam));
       return 0;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -514,19 +528,13 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       if (!doc || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), doc->database, sizeof doc->database);
       return 1;
-    case KDM_GETCAPS:
-      return SQL_CAPABILITIES;
     case KDM_SAVEFILE:
       return doc ? SaveFile(window, doc, reinterpret_cast<LPCSTR>(lParam)) : 0;
     case KDM_SAVEAS:
       return doc ? SaveAs(window, doc) : 0;
-    case KDM_GETTYPEINDEX:
-      return MAKELRESULT(1, sqlModule.typeIndex);
     case KDM_INITMENU:
       if (doc) InitMenu(window, doc, reinterpret_cast<HMENU>(wParam));
       return 0;
-    case KDM_GETTYPE:
-      return DOCTYPE_SQL;
     case KDM_QUERYCLOSE: {
       if (!doc) return 1;
       HWND table = SqlTableOf(window);
@@ -557,18 +565,11 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
       return doc ? SqlReleaseEditToken(window, doc) : 0;
     case KDM_GETLINKSTATE:
       return doc ? doc->sameFileNumber : 0;
-    case KDM_SETINIPATH:
-      DocTakeIniPath(sqlModule.iniPath, lParam);
-      return 0;
     case KDM_GETCURSOR:
       return doc ? doc->resultCursor : 0;
     case KDM_GETNATIVEDATA:
       return doc ? static_cast<LRESULT>(HandleToWord(NativeData(window))) : 0;
     case KDM_DOVERB:
-    case 1560:
-      return 0;
-    case KDM_SETTITLE:
-      DocSetTitle(window, SqlLoadString, IDS_SQL_TITLEPREFIX, reinterpret_cast<LPCSTR>(lParam));
       return 0;
     case KDM_GETDESCRIPTION: {
       DocCopyText(doc ? static_cast<HGLOBAL>(doc->description) : nullptr, reinterpret_cast<LPSTR>(lParam),
@@ -588,11 +589,8 @@ extern "C" LRESULT CALLBACK SQLDOCWNDPROC(HWND window, UINT message, WPARAM wPar
     case KDM_SETMODIFIED:
       if (doc) doc->modified = 1;
       return 0;
-    case KDM_HELP:
-      DocCallHelp(wParam, lParam);
-      return 0;
     default:
       break;
   }
-  return DefMDIChildProc(window, message, wParam, lParam);
+  return DocWindowProc(kWindowClass, window, message, wParam, lParam);
 }

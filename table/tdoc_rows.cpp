@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/document_window.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -352,50 +353,28 @@ void CALLBACK DATATIMERPROC(HWND table, UINT message, UINT id, DWORD time) {
 }
 
 BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const DocYieldClass kYieldClass = {
+      .askToClose = [](HWND window, HWND table, void* record) -> LRESULT {
+        auto* r = static_cast<TableWindowRecord*>(record);
+        if (TdocPendingEdits(table)) {
+          int answer =
+              TdocMessage(window, IDS_TDOC_SAVEBEFOREEXIT, IDS_TDOC_WARNCAPTION, MB_YESNOCANCEL | MB_ICONQUESTION);
+          if (answer == IDYES && !TdocApplyEdits(table, TRUE)) answer = IDCANCEL;
+          if (answer == IDCANCEL) return 0;
+        }
+        return DocAskToKeepConnection(window, [&] { TdocSaveWindowSettings(window, table, r); });
+      },
+      .cannotTransfer =
+          [](HWND window) { TdocMessage(window, IDS_TDOC_CANNOTTRANSFER, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND); },
+      .undo = true,
+      .transfer = TdocTransferMessage,
+  };
   TableWindowRecord* r = TdocRecordOfTable(table);
   if (!r) return FALSE;
   *result = 0;
+  if (DocYieldMessage(kYieldClass, r->window, table, r, r->renderCache, message, wParam, lParam, result))
+    return TRUE;
   switch (message) {
-    case WM_QUERYENDSESSION: {
-      if (TdocPendingEdits(table)) {
-        int answer = TdocMessage(r->window, IDS_TDOC_SAVEBEFOREEXIT, IDS_TDOC_WARNCAPTION, MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDYES && !TdocApplyEdits(table, TRUE)) answer = IDCANCEL;
-        if (answer == IDCANCEL) {
-          *result = 0;
-          return TRUE;
-        }
-      }
-      int keep = DBCNSAVEDDECONNECTION(r->window);
-      if (keep == IDYES) {
-        TdocSaveWindowSettings(r->window, table, r);
-        *result = 1;
-      } else {
-        *result = keep != IDNO;
-      }
-      return TRUE;
-    }
-    case WM_RENDERFORMAT:
-      if (!r->renderCache) return FALSE;
-      if (!TBLDORENDERFORMAT(table, r->renderCache, static_cast<UINT>(wParam)))
-        TdocMessage(r->window, IDS_TDOC_CANNOTTRANSFER, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
-      return TRUE;
-    case WM_RENDERALLFORMATS:
-      if (!r->renderCache) return FALSE;
-      if (!TBLDORENDERALLFORMATS(table, r->renderCache))
-        TdocMessage(r->window, IDS_TDOC_CANNOTTRANSFER, IDS_TDOC_ERRORCAPTION, MB_OK | MB_ICONHAND);
-      CBSFREERENDERCACHE(HandleToWord(r->renderCache));
-      r->renderCache = nullptr;
-      return TRUE;
-    case WM_DESTROYCLIPBOARD:
-      if (!r->renderCache) return FALSE;
-      CBSFREERENDERCACHE(HandleToWord(r->renderCache));
-      r->renderCache = nullptr;
-      return TRUE;
-    case DFFM_FETCHLONG:
-    case DFFM_FETCHNEXTROW:
-    case DFFM_FETCHFIRSTROW:
-      *result = TdocTransferMessage(r->window, message, wParam, lParam);
-      return TRUE;
     case TBLM_LONGREAD: {
       auto* rq = reinterpret_cast<TblLongRequest*>(lParam);
       *result = rq && ReadLongValue(table, r, rq, static_cast<BOOL>(wParam)) && rq->value ? 1 : 0;
@@ -418,9 +397,6 @@ BOOL YIELDPROC(LRESULT* result, HWND table, UINT message, WPARAM wParam, LPARAM 
       *result = 1;
       return TRUE;
     }
-    case TBLM_UNDO:
-    case TBLM_CANUNDO:
-      return TBLDOUNDOMESSAGE(table, message, wParam, lParam, result);
     case WM_DESTROY:
       // The record goes with its control.
       if (r->timerRunning) KillTimer(table, 0);

@@ -423,6 +423,23 @@ void ChooseUniqueColumns(HWND window, HWND table, TableWindowRecord* r) {
   }
 }
 
+const DocWindowClass kWindowClass = {
+    .docType = DOCTYPE_TABLE,
+    .capabilities = TDOC_CAPABILITIES,
+    .typeIndex = &tdocModule.typeIndex,
+    .iniPath = tdocModule.iniPath,
+    .iniPathSize = sizeof tdocModule.iniPath,
+    .tableOf = TdocTableOf,
+    .normalRectOf = [](HWND window) -> RECT* {
+      TableWindowRecord* r = TdocRecordOf(window);
+      return r ? &r->normalRect : nullptr;
+    },
+    .status = TdocStatus,
+    .loadString = TdocLoadString,
+    .titlePrefix = IDS_TDOC_TITLEPREFIX,
+    .answeredZero = KDM_ANSWEREDZERO,
+};
+
 }  // namespace
 
 TableWindowRecord* TdocRecordOfTable(HWND table) {
@@ -616,15 +633,6 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       }
       TdocRegisterObjectClient(window, r);
       return 0;
-    case WM_SIZE:
-      DocFitTable(TdocTableOf(window), wParam, lParam);
-      break;
-    case WM_SETFOCUS:
-      if (HWND table = TdocTableOf(window)) SetFocus(table);
-      return 0;
-    case WM_CLOSE:
-      DocCloseIfAllowed(window);
-      return 0;
     case WM_COMMAND:
       if (LOWORD(lParam)) {
         HWND from = WordToHandle<HWND>(LOWORD(lParam));
@@ -642,9 +650,6 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
         return 0;
       }
       break;
-    case WM_SYSCOMMAND:
-      if (r) DocKeepNormalRect(window, wParam, &r->normalRect);
-      break;
     case WM_TIMER:
       if (r && wParam == 1) {
         FlashWindow(window, r->flashState);
@@ -652,9 +657,6 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
         return 0;
       }
       break;
-    case WM_MENUSELECT:
-      if (!(LOWORD(lParam) & 0x6000)) TdocStatus(window, static_cast<UINT>(wParam));
-      return 0;
     case WM_MDIACTIVATE:
       if (r) Activate(window, r, wParam, lParam);
       return 0;
@@ -667,8 +669,6 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       if (!r || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), r->database, sizeof r->database);
       return reinterpret_cast<LRESULT>(TdocTableOf(window)) ? 1 : 0;
-    case KDM_GETCAPS:
-      return TDOC_CAPABILITIES;
     case KDM_SAVEFILE:
       if (HWND table = TdocTableOf(window); r && table) {
         if (TdocPendingEdits(table)) SendMessage(window, WM_COMMAND, IDM_TDOC_APPLY, 0);
@@ -687,15 +687,9 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case DFFM_FETCHNEXTROW:
     case DFFM_FETCHFIRSTROW:
       return TdocTransferMessage(window, message, wParam, lParam);
-    case KDM_GETTYPEINDEX:
-      return MAKELRESULT(1, tdocModule.typeIndex);
     case KDM_INITMENU:
       if (r) InitMenu(window, r, reinterpret_cast<HMENU>(wParam));
       return 0;
-    case KDM_GETTYPE:
-      return DOCTYPE_TABLE;
-    case KDM_QUERYCLOSE:
-      return DocTableAllowsClose(TdocTableOf(window));
     case KDM_CLOSE:
       return Close(window, r, lParam);
     case KDM_GETFILENAME: {
@@ -736,9 +730,6 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
     }
     case KDM_GETLINKSTATE:
       return r ? r->instanceNumber : 0;
-    case KDM_SETINIPATH:
-      DocTakeIniPath(tdocModule.iniPath, lParam);
-      return 0;
     case KDM_GETCURSOR:
       return r ? r->fetchCursor : 0;
     case KDM_GETMETAFILE: {
@@ -751,11 +742,6 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
       if (wParam >= 1 && wParam <= 6) PostMessage(window, WM_COMMAND, kVerbs[wParam - 1], 0);
       return 0;
     }
-    case 1560:
-      return 0;
-    case KDM_SETTITLE:
-      DocSetTitle(window, TdocLoadString, IDS_TDOC_TITLEPREFIX, reinterpret_cast<LPCSTR>(lParam));
-      return 0;
     case KDM_GETTABLESTYLE:
       if (r) DocCopyTableStyle(r->tableStyle, lParam);
       return 0;
@@ -796,11 +782,8 @@ extern "C" LRESULT CALLBACK DATADOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case TDOCM_STOPFETCH:
       if (r) StopBackgroundFetch(window, r, wParam != 0);
       return 0;
-    case KDM_HELP:
-      DocCallHelp(wParam, lParam);
-      return 0;
     default:
       break;
   }
-  return DefMDIChildProc(window, message, wParam, lParam);
+  return DocWindowProc(kWindowClass, window, message, wParam, lParam);
 }

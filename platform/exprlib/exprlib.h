@@ -176,6 +176,8 @@ typedef BOOL(CALLBACK* XEVDELPERMPROC)(HEXPRCTX context, HEXPR expression, HWND 
 // Fills the builder's value list with values of a column.
 typedef BOOL(CALLBACK* XEVLISTVALUESPROC)(HEXPRCTX context, LPCSTR column, HWND list,
                                           BOOL initial, LPWORD out);
+// Writes a number as text into out (size bytes); zero leaves the plain decimal form.
+typedef BOOL(CALLBACK* XEVNUMTEXTPROC)(const DbNumber* value, LPSTR out, WORD size);
 // Called for each expression that used a deleted item; may destroy the expression.
 typedef BOOL(CALLBACK* XEVDELEXPPROC)(HEXPRCTX context, HEXPR expression, WORD kind,
                                       WORD reserved);
@@ -209,6 +211,9 @@ LPARAM XEVGETUSERLONG(HEXPRCTX context);
 void XEVSETDELPERMISSIONCALLBACK(HEXPRCTX context, XEVDELPERMPROC proc);
 void XEVSETLISTVALUESCALLBACK(HEXPRCTX context, XEVLISTVALUESPROC proc);
 void XEVSETHELPPATH(HEXPRCTX context, LPCSTR directory, HINSTANCE instance);
+// How ToText and || write a number in this context's evaluation: the owner's form (a
+// report's number format); null keeps the plain decimal form that SQL text gives.
+void XEVSETNUMBERTEXTPROC(HEXPRCTX context, XEVNUMTEXTPROC proc);
 // Pictures of date constants in SQL text ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss",
 // "HH:mm:ss"; null keeps the default). Tokens: yyyy yy MM M dd d HH hh H mm ss fff;
 // other characters stand as they are.

@@ -33,6 +33,19 @@ void UseRealClock();
 // queue is pumped, so timers fire in order as WM_TIMER messages.
 void AdvanceClock(DWORD ms);
 
+// ---- Presents ----
+// The headless backend shows the screen into memory as a display backend shows it in a
+// window (the screen's damage alone, through the same present path): at most once per
+// 16.7 ms of the clock while the program is busy, and before each wait (the program's,
+// or RunUntilIdle's end), telling `log` of each (bytes 0 when nothing had changed). An
+// empty function stops it.
+struct PresentNote {
+  DWORD clock = 0;   // when it was shown
+  size_t bytes = 0;  // pixels written into the frame, 4 bytes each
+  int rects = 0;
+};
+void RecordPresents(std::function<void(const PresentNote&)> log);
+
 // ---- The queue ----
 // Dispatches posted messages, input, paints and due timers (with TranslateMessage)
 // until nothing is pending. Stops at WM_QUIT (see QuitCode) and after `limit`
@@ -142,6 +155,8 @@ struct ShownMessageBox {
   int answer = 0;
 };
 void RecordMessageBox(std::string_view caption, std::string_view text, UINT style, int answer);
+// The MB_ style of a message box that is up; 0 for any other window.
+UINT MessageBoxStyle(HWND box);
 const std::vector<ShownMessageBox>& MessageBoxesShown();
 void ClearMessageBoxes();
 

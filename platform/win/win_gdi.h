@@ -899,9 +899,11 @@ int StartDoc(HDC hdc, const DOCINFO* info);
 int StartPage(HDC hdc);
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
-// Told the file (a host path, UTF-8) of every print job that ended with its file kept,
-// so that the program can tell the user where the printout went; one observer, or none.
-typedef void (*PRINTJOBDONEPROC)(LPCSTR file);
+// Told the file (a host path, UTF-8) of every print job that ended with its file kept
+// (error 0), so that the program can tell the user where the printout went, and of every
+// job that failed to write it (error: the errno; nothing of the job is left, an older
+// file of that name is whole); one observer, or none.
+typedef void (*PRINTJOBDONEPROC)(LPCSTR file, int error);
 void WinSetPrintJobObserver(PRINTJOBDONEPROC observer);
 int AbortDoc(HDC hdc);
 int SetAbortProc(HDC hdc, ABORTPROC proc);
@@ -913,4 +915,8 @@ BOOL WinWriteScreenPng(HWND hwnd, LPCSTR path);
 // The screen's pixels for a display backend: 32-bit words 0x00RRGGBB, rows of
 // *stride bytes; valid until the next drawing call.
 const void* WinScreenPixels(int* width, int* height, int* stride);
+// The rectangles of the screen that drawing may have changed since the last call, at
+// most `max` (the rest joined into the last), and forgets them: what a display backend
+// shows anew. A new screen size is one rectangle of the whole screen.
+int WinTakeScreenDamage(RECT* rects, int max);
 }

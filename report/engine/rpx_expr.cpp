@@ -55,6 +55,7 @@ BOOL RpxCreateEvalContext(ReportInstance* inst) {
   inst->exprContext = HandleToWord(ctx);
   XEVSETUSERLONG(ctx, reinterpret_cast<LPARAM>(inst));
   XEVSETDELPERMISSIONCALLBACK(ctx, RPXXEVDELPERMISSIONPROC);
+  XEVSETNUMBERTEXTPROC(ctx, RPXXEVNUMBERTEXT);
   return TRUE;
 }
 

@@ -58,6 +58,13 @@ BOOL RpxNumberToText(const DbNumber* value, const char* picture, char* out) {
   return ToolsFormatNumber(&d);
 }
 
+extern "C" BOOL CALLBACK RPXXEVNUMBERTEXT(const DbNumber* value, LPSTR out, WORD size) {
+  char text[kOutputSize + 1] = {};
+  if (!out || !size || !RpxNumberToText(value, nullptr, text)) return FALSE;
+  lstrcpyn(out, text, size);
+  return TRUE;
+}
+
 BOOL RpxDateToTextDefault(ReportInstance* inst, const DbNumber* value, char* out) {
   out[0] = 0;
   if (value->len == 0) return TRUE;

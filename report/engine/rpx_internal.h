@@ -13,8 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/rect_util.h"
-#include "common/sub_heap.h"
+#include "report/engine/rpx_sub_heap.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/win.h"
 #include "report/engine/rpteng.h"
@@ -691,6 +690,9 @@ LRESULT RpxConditionMessage(ReportInstance* inst, UINT message, WPARAM wParam, L
 // ---- Value formats ----
 // Texts are written into 256-byte outputs; a NULL value gives an empty text.
 BOOL RpxNumberToText(const DbNumber* value, const char* picture, char* out);
+// A number as the report's expressions write it in text (ToText, ||): as a field without
+// a picture shows it, in the program's number format.
+extern "C" BOOL CALLBACK RPXXEVNUMBERTEXT(const DbNumber* value, LPSTR out, WORD size);
 // The picture, else the report's default date picture, else the international form.
 BOOL RpxDateToText(ReportInstance* inst, const DbNumber* value, const char* picture, char* out);
 BOOL RpxDateToTextDefault(ReportInstance* inst, const DbNumber* value, char* out);

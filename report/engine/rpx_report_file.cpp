@@ -13,6 +13,8 @@
 //
 // Expressions are stored by ordinal (plus one, 0 none; or plain, 65535 none), inputs
 // by their 1-based position, variables by theirs among the variables.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -1252,7 +1254,12 @@ LRESULT SaveReport(ReportInstance* inst, WPARAM mode, const char* name) {
   if (target.empty()) return 0;
   win::FileReplacement file(target);
   if (!file.ok()) {
-    RpxResMessageBox(IDS_RPX_FILECAPTION, MAKELONG(MB_TASKMODAL | MB_ICONSTOP, IDS_RPX_SAVECREAT));
+    // A read-only target is named: no temporary file is the fault there.
+    struct stat st;
+    if (stat(file.target().c_str(), &st) == 0 && !win::IsWritable(file.target()))
+      FileBox(inst, MB_ICONSTOP, Format(IDS_RPX_SAVEREADONLY, of.szPathName));
+    else
+      RpxResMessageBox(IDS_RPX_FILECAPTION, MAKELONG(MB_TASKMODAL | MB_ICONSTOP, IDS_RPX_SAVECREAT));
     return 0;
   }
   std::strncpy(inst->fileName, name, sizeof inst->fileName - 1);

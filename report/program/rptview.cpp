@@ -74,6 +74,15 @@ void SetPreferencesFile(HWND design) {
 
 void ShowAbout();
 
+// A print job that could not write its file: its name and the system's reason are the
+// failure, whatever the designer makes of the job afterwards.
+void PrintJobEnded(LPCSTR file, int error) {
+  if (!error || !P().failure.empty()) return;
+  std::string name;
+  if (!win::SystemTextFromUtf8(file, name)) name = "?";
+  P().failure = "the printout " + name + " could not be written: " + std::strerror(error);
+}
+
 }  // namespace
 
 extern "C" {
@@ -395,7 +404,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // An unattended print has nobody to answer a box: what it says is the failure.
+  // An unattended print has nobody to answer a box: what it says is the failure, except
+  // a notice (an information box with OK alone, such as the conversion of an older
+  // report), which goes to standard error while the print goes on.
   if (cl.print)
     win::automation::WhenStuck([] {
       HWND modal = GetActiveWindow();
@@ -407,7 +418,14 @@ int main(int argc, char** argv) {
         GetClassName(c, cls, sizeof cls);
         if (lstrcmpi(cls, "STATIC") == 0 && !*text) GetWindowText(c, text, sizeof text);
       }
-      if (P().failure.empty()) P().failure = std::string(caption) + (*text ? ": " + std::string(text) : "");
+      std::string said = std::string(caption) + (*text ? ": " + std::string(text) : "");
+      UINT style = win::automation::MessageBoxStyle(modal);
+      if ((style & MB_ICONMASK) == MB_ICONINFORMATION && (style & MB_TYPEMASK) == MB_OK) {
+        Complain("note: " + said);
+        SendMessage(modal, WM_COMMAND, IDOK, 0);
+        return true;
+      }
+      if (P().failure.empty()) P().failure = said;
       SendMessage(modal, WM_COMMAND, IDCANCEL, 0);
       return true;
     });
@@ -448,7 +466,9 @@ int main(int argc, char** argv) {
 
   int code = 0;
   if (cl.print) {
+    WinSetPrintJobObserver(PrintJobEnded);
     code = PrintUnattended() ? 0 : 1;
+    WinSetPrintJobObserver(nullptr);
     if (code) Complain(p.failure);
     if (p.main) DestroyWindow(p.main);
   } else if (!cl.script.empty()) {

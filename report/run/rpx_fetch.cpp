@@ -182,24 +182,32 @@ void EmptyData(ReportInstance* inst, int mode) {
   }
 }
 
-// The break flags of a cached row against the one before (equal as the pre-fetch
-// sees it: other types always equal).
-bool SameKey(const RpxValueCell& a, const RpxValueCell& b, const std::string* ta, const std::string* tb) {
-  if (a.type != b.type) return false;
+// The typed compare of two cells whose texts (strings) are `ta` and `tb` (null: NULL):
+// -1, 0 or 1. Different types and objects never compare equal, so a group keyed on an
+// object breaks at every row, in the run and in the pre-fetch alike.
+int CompareCellValues(const RpxValueCell& a, const RpxValueCell& b, const char* ta, const char* tb) {
+  if (a.type != b.type) return -1;
   switch (a.type) {
     case RPXTYPE_DATE:
-      return a.value[0] == b.value[0] && std::memcmp(a.value, b.value, 13) == 0;
+      if (a.value[0] != b.value[0]) return a.value[0] > b.value[0] ? 1 : -1;
+      for (int i = 1; i < 13; ++i)
+        if (a.value[i] != b.value[i]) return a.value[i] > b.value[i] ? 1 : -1;
+      return 0;
     case RPXTYPE_NUMBER: {
       auto* x = reinterpret_cast<const DbNumber*>(a.value);
       auto* y = reinterpret_cast<const DbNumber*>(b.value);
-      if (ToolsNumIsNull(x) || ToolsNumIsNull(y)) return ToolsNumIsNull(x) && ToolsNumIsNull(y);
-      return ToolsNumCompare(x, y) == 0;
+      bool nx = ToolsNumIsNull(x), ny = ToolsNumIsNull(y);
+      if (nx || ny) return nx && ny ? 0 : nx ? -1 : 1;
+      int c = ToolsNumCompare(x, y);
+      return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
-    case RPXTYPE_STRING:
-      if (!ta || !tb) return !ta && !tb;
-      return lstrcmp(ta->c_str(), tb->c_str()) == 0;
+    case RPXTYPE_STRING: {
+      if (!ta || !tb) return !ta && !tb ? 0 : !ta ? -1 : 1;
+      int c = lstrcmp(ta, tb);
+      return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
   }
-  return true;
+  return -1;
 }
 
 RpxRowCache* Cache(ReportInstance* inst) { return inst->run ? inst->run->rowCache.get() : nullptr; }
@@ -283,33 +291,15 @@ WORD RpxInputIndex(ReportInstance* inst, WORD inputId) {
 }
 
 int RpxCompareCells(const RpxValueCell* a, const RpxValueCell* b) {
-  if (a->type != b->type) return -1;
-  switch (a->type) {
-    case RPXTYPE_DATE:
-      if (a->value[0] != b->value[0]) return a->value[0] > b->value[0] ? 1 : -1;
-      for (int i = 1; i < 13; ++i)
-        if (a->value[i] != b->value[i]) return a->value[i] > b->value[i] ? 1 : -1;
-      return 0;
-    case RPXTYPE_NUMBER: {
-      auto* x = reinterpret_cast<const DbNumber*>(a->value);
-      auto* y = reinterpret_cast<const DbNumber*>(b->value);
-      bool nx = ToolsNumIsNull(x), ny = ToolsNumIsNull(y);
-      if (nx || ny) return nx && ny ? 0 : nx ? -1 : 1;
-      int c = ToolsNumCompare(x, y);
-      return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-    case RPXTYPE_STRING: {
-      HGLOBAL ha = CellText(*a), hb = CellText(*b);
-      if (!ha || !hb) return !ha && !hb ? 0 : !ha ? -1 : 1;
-      auto* pa = static_cast<const char*>(GlobalLock(ha));
-      auto* pb = static_cast<const char*>(GlobalLock(hb));
-      int c = pa && pb ? lstrcmp(pa, pb) : 0;
-      if (pa) GlobalUnlock(ha);
-      if (pb) GlobalUnlock(hb);
-      return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-  }
-  return -1;
+  if (a->type != RPXTYPE_STRING || b->type != RPXTYPE_STRING) return CompareCellValues(*a, *b, nullptr, nullptr);
+  HGLOBAL ha = CellText(*a), hb = CellText(*b);
+  auto* pa = ha ? static_cast<const char*>(GlobalLock(ha)) : nullptr;
+  auto* pb = hb ? static_cast<const char*>(GlobalLock(hb)) : nullptr;
+  // A text that cannot be locked compares equal.
+  int c = (ha && !pa) || (hb && !pb) ? 0 : CompareCellValues(*a, *b, pa, pb);
+  if (pa) GlobalUnlock(ha);
+  if (pb) GlobalUnlock(hb);
+  return c;
 }
 
 BOOL RpxFetchRow(ReportInstance* inst, int mode) {
@@ -419,9 +409,9 @@ BOOL RpxPrefetchRows(ReportInstance* inst) {
       for (WORD level = 1; level <= groups; ++level) {
         WORD key = keys[level - 1];
         if (!key || key > n) continue;
-        const std::string* ta = cached.isText[key - 1] ? &cached.texts[key - 1] : nullptr;
-        const std::string* tb = before.isText[key - 1] ? &before.texts[key - 1] : nullptr;
-        if (!SameKey(cached.cells[key - 1], before.cells[key - 1], ta, tb)) {
+        const char* ta = cached.isText[key - 1] ? cached.texts[key - 1].c_str() : nullptr;
+        const char* tb = before.isText[key - 1] ? before.texts[key - 1].c_str() : nullptr;
+        if (CompareCellValues(cached.cells[key - 1], before.cells[key - 1], ta, tb) != 0) {
           for (WORD deeper = level; deeper <= 8; ++deeper) cached.breaks |= static_cast<BYTE>(1u << (deeper - 1));
           break;
         }

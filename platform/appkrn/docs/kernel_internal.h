@@ -60,6 +60,7 @@ struct Kernel {
   HWND status = nullptr;
   HMENU kernelMenu = nullptr;
   HMENU documentMenu = nullptr;
+  HACCEL kernelAccelerators = nullptr;  // the kernel's own commands, after the document's
   std::map<std::string, HWND> editTokens;  // upper-case database -> holder
   std::vector<std::pair<HWND, WORD>> modeless;
   std::string iniPath;

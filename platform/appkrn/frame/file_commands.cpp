@@ -37,6 +37,10 @@ std::vector<std::string> KnownDatabases() {
   return out;
 }
 
+// The New dialog's answer: 1 + the type index for a new document, with kOpenChosen added
+// for an existing one (its Open button).
+constexpr int kOpenChosen = 0x4000;
+
 BOOL CALLBACK NewDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: {
@@ -74,6 +78,16 @@ BOOL CALLBACK NewDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
           }
           EndDialog(dialog, 1 + static_cast<int>(SendDlgItemMessage(dialog, IDC_NEW_TYPES,
                                                                      LB_GETITEMDATA, row, 0)));
+          return TRUE;
+        }
+        case IDC_NEW_OPEN: {
+          int row = static_cast<int>(SendDlgItemMessage(dialog, IDC_NEW_TYPES, LB_GETCURSEL, 0, 0));
+          if (row < 0) {
+            MessageBeep(0);
+            return TRUE;
+          }
+          EndDialog(dialog, kOpenChosen + 1 +
+                                static_cast<int>(SendDlgItemMessage(dialog, IDC_NEW_TYPES, LB_GETITEMDATA, row, 0)));
           return TRUE;
         }
         case IDCANCEL:
@@ -190,15 +204,23 @@ void RunNewCommand() {
     MessageBox(k.frame, KrnText(IDS_KRN_NODOCTYPES), KrnText(IDS_KRN_CAPTION), MB_OK | MB_ICONINFORMATION);
     return;
   }
-  int chosen = DialogBox(KernelInstance(), "NEWDOCUMENT", k.frame, NewDialogProc) - 1;
-  if (chosen < 0) return;
+  int answer = DialogBox(KernelInstance(), "NEWDOCUMENT", k.frame, NewDialogProc);
+  if (answer <= 0) return;
+  bool existing = answer > kOpenChosen;
+  int chosen = (existing ? answer - kOpenChosen : answer) - 1;
+  if (existing && DocType(chosen)->fileTypeText[0]) {
+    RunOpenCommand(chosen);
+    return;
+  }
+  // A type without files of its own (a table) opens on a database: the document asks
+  // which of its objects to show.
   char database[65] = {}, user[65] = {}, password[65] = {};
   if (!AskLogin(k.frame, database, user, password)) return;
-  CreateDocument(chosen, NewDocumentMode(chosen), database, user, password, "");
+  CreateDocument(chosen, existing ? KRNCREATEDOC_OPEN : NewDocumentMode(chosen), database, user, password, "");
   explicit_bzero(password, sizeof password);
 }
 
-void RunOpenCommand() {
+void RunOpenCommand(int typeIndex) {
   Kernel& k = K();
   if (DocTypeCount() == 0) {
     MessageBox(k.frame, KrnText(IDS_KRN_NODOCTYPES), KrnText(IDS_KRN_CAPTION), MB_OK | MB_ICONINFORMATION);
@@ -206,7 +228,7 @@ void RunOpenCommand() {
   }
   FileDialogInfo fdi{};
   fdi.mode = FDI_MODE_FILE;
-  fdi.typeIndex = 0xFFFF;  // every type
+  fdi.typeIndex = typeIndex < 0 ? 0xFFFF : static_cast<WORD>(typeIndex);  // 0xFFFF: every type
   strcpy(fdi.caption, KrnText(IDS_KRN_OPEN));
   if (!OPENDODLGOPEN(k.frame, &fdi)) return;
   int type = fdi.typeIndex == 0xFFFF ? -1 : fdi.typeIndex;

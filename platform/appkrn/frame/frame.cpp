@@ -9,6 +9,7 @@
 // menu's document list to the MDI frame procedure.
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -169,9 +170,23 @@ bool KeptPlacement(WINDOWPLACEMENT* wp) {
   return true;
 }
 
-// A printout went to a file: the status line says where.
-void PrintJobDone(LPCSTR file) {
-  if (K().frame) SetStatusText(KrnTextf(IDS_KRN_PRINTED, win::cp1252::FromUtf8(file).c_str()), 0);
+// Why a printout could not be written, in the user's words.
+std::string PrintFailureReason(int error) {
+  switch (error) {
+    case ENOSPC: case EDQUOT: return "der Datentr\xE4ger ist voll";
+    case EFBIG: return "die Datei wird zu gro\xDF";
+    case EACCES: case EPERM: case EROFS: return "die Datei oder ihr Ordner ist schreibgesch\xFCtzt";
+    case ENOENT: return "der Ordner ist nicht vorhanden";
+  }
+  return win::cp1252::FromUtf8(std::strerror(error));
+}
+
+// A printout went to a file, or could not: the status line says where, or why not.
+void PrintJobDone(LPCSTR file, int error) {
+  if (!K().frame) return;
+  std::string name = win::cp1252::FromUtf8(file);
+  if (error == 0) SetStatusText(KrnTextf(IDS_KRN_PRINTED, name.c_str()), 0);
+  else SetStatusText(KrnTextf(IDS_KRN_PRINTFAILED, name.c_str(), PrintFailureReason(error).c_str()), 0);
 }
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -887,6 +902,7 @@ HWND CreateFrame(int showCommand) {
     LogNote("the kernel's menu resource is missing");
     return nullptr;
   }
+  k.kernelAccelerators = LoadAccelerators(KernelInstance(), "KERNELACCEL");
   HWND frame = CreateWindow(kFrameClass, "Orvek", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
                             CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, k.kernelMenu,
                             KernelInstance(), nullptr);
@@ -971,6 +987,7 @@ bool TranslateFrameMessage(MSG* msg) {
     HACCEL accel = k.types[type].info.accelerators;
     if (accel && TranslateAccelerator(k.frame, accel, msg)) return true;
   }
+  if (k.kernelAccelerators && TranslateAccelerator(k.frame, k.kernelAccelerators, msg)) return true;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_F1 && doc &&
       (msg->hwnd == doc || IsChild(doc, msg->hwnd))) {
     SendKdm(doc, KDM_HELP, 0, reinterpret_cast<LPARAM>(&KernelHelpCallback));
@@ -1004,7 +1021,7 @@ void MENUSETMENU(BOOL activate, WORD, LPARAM menuAndPosition) {
   }
   HMENU menu = WordToHandle<HMENU>(LOWORD(menuAndPosition));
   if (!IsMenu(menu)) return;
-  HMENU windowMenu = GetSubMenu(menu, HIWORD(menuAndPosition));
+  HMENU windowMenu = CompleteDocumentMenu(menu, HIWORD(menuAndPosition));
   SendMessage(k.client, WM_MDISETMENU, 0,
               MAKELONG(HandleToWord(menu), HandleToWord(windowMenu)));
   DrawMenuBar(k.frame);

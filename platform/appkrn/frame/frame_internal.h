@@ -8,11 +8,16 @@
 
 namespace appkrn {
 
-// File > New: the document types, then the login; File > Open: the file dialog of the
-// types' filters, then the document opens its file.
+// File > New: the document types, then the login (the dialog's Open button opens an
+// existing document of the chosen type instead); File > Open: the file dialog of the
+// types' filters (of one type's, when given), then the document opens its file.
 void RunNewCommand();
-void RunOpenCommand();
+void RunOpenCommand(int typeIndex = -1);
 void ShowAbout();
+// A document's menu bar completed with the kernel's items it lacks (New, Open, Exit, the
+// window and help menus); answers the window pop-up, the document's own at
+// `windowPosition` or the kernel's put there.
+HMENU CompleteDocumentMenu(HMENU menu, int windowPosition);
 // File > Printer Setup without a document: true when a printer was chosen and stored as
 // the default.
 bool RunPrinterSetup(HWND owner);

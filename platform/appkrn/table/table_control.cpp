@@ -765,7 +765,7 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (t->curRow != TBL_NOROW) InvalidateRow(*t, t->curRow);
       return 0;
     case WM_KEYDOWN:
-      return OnKeyDown(*t, static_cast<UINT>(wParam));
+      return OnKeyDown(*t, static_cast<UINT>(wParam), std::max(1, static_cast<int>(LOWORD(lParam))));
     case WM_SYSKEYDOWN:
       if (wParam == VK_BACK) return SendMessage(hwnd, TBLM_UNDO, 0, 0), 0;  // Alt+Backspace
       break;

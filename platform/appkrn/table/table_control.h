@@ -155,7 +155,7 @@ void NoteSkippedRow(Table& t, LONG index);
 void RepaintSkippedRows(Table& t);  // on kSkippedRowsTimer, once no longer yielding
 
 // Input and editing.
-LRESULT OnKeyDown(Table& t, UINT vk);
+LRESULT OnKeyDown(Table& t, UINT vk, int repeats = 1);  // repeats: a held key's, merged
 LRESULT OnChar(Table& t, BYTE ch);
 void OnMouseDown(Table& t, int x, int y, WPARAM keys, bool dbl);
 void OnMouseMove(Table& t, int x, int y);

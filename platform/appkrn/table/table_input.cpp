@@ -138,7 +138,11 @@ void ScrollRows(Table& t, LONG top) {
   GetClientRect(t.hwnd, &body);
   body.top = static_cast<SHORT>(std::min<int>(body.bottom, t.headerHeight));
   bool page = std::abs(lines) * 2 > VisibleRowCount(t);
-  if (page ? !RedrawBodyInPlace(t) : !MoveBodyPixels(t, body, lines)) InvalidateRect(t.hwnd, &body, FALSE);
+  // More input waiting (queued scroll-bar clicks, a drag's next move) moves the table
+  // again before anyone sees this: the paint after the last move draws once for all.
+  bool drawNow = !GetInputState();
+  if (!drawNow || (page ? !RedrawBodyInPlace(t) : !MoveBodyPixels(t, body, lines)))
+    InvalidateRect(t.hwnd, &body, FALSE);
   UpdateScrollBars(t);
   LayoutEditor(t);
 }
@@ -300,7 +304,14 @@ bool EndEdit(Table& t, bool commit) {
   return true;
 }
 
-LRESULT OnKeyDown(Table& t, UINT vk) {
+LRESULT OnKeyDown(Table& t, UINT vk, int repeats) {
+  // A held key's repeats merged while the program was busy: each one moves, as if it had
+  // come on its own.
+  bool steps = vk == VK_UP || vk == VK_DOWN || vk == VK_PRIOR || vk == VK_NEXT || vk == VK_LEFT || vk == VK_RIGHT;
+  if (repeats > 1 && steps) {
+    for (int i = 0; i < repeats && IsWindow(t.hwnd); ++i) OnKeyDown(t, vk, 1);
+    return 0;
+  }
   bool shift = GetKeyState(VK_SHIFT) < 0;
   bool ctrl = GetKeyState(VK_CONTROL) < 0;
   if (vk == 'Z' && ctrl) {

@@ -215,13 +215,12 @@ LONG DisplayIndexOf(Table& t, LONG row) {
   return row >= 0 && row < RowsKnown(t) ? row : -1;
 }
 
-bool FetchRow(Table& t, LONG row) {
-  if (row == TBL_NOROW) return false;
+namespace {
+
+// One row through the fetch-row slot; a refusal while the count is unknown ends the result.
+bool FetchOneRow(Table& t, LONG row) {
   if (FindRow(t, row)) return true;
-  if (IsInsertRow(row) || row < 0 || row >= t.rowLimit) return false;
-  if (t.lastRow >= 0 && row > t.lastRow) return false;
   if (t.knownEnd >= 0 && row >= t.knownEnd) return false;
-  if (!t.fetchRow) return false;
   // Without a count the scroll range follows the rows fetched.
   bool grows = t.lastRow < 0 && t.counted < 0 && row >= static_cast<LONG>(t.rows.size());
   LONG saved = t.fetching;
@@ -246,6 +245,28 @@ bool FetchRow(Table& t, LONG row) {
     UpdateScrollBars(t);
   }
   return false;
+}
+
+}  // namespace
+
+bool FetchRow(Table& t, LONG row) {
+  if (row == TBL_NOROW) return false;
+  if (FindRow(t, row)) return true;
+  if (IsInsertRow(row) || row < 0 || row >= t.rowLimit) return false;
+  if (t.lastRow >= 0 && row > t.lastRow) return false;
+  if (t.knownEnd >= 0 && row >= t.knownEnd) return false;
+  if (!t.fetchRow) return false;
+  // While the count is unknown a row past the ones held comes after the rows before it,
+  // fetched in order: the first one the document refuses is then the result's true end.
+  // A refusal far past the end would end the result there, with the rows between the held
+  // ones and it out of reach.
+  if (t.lastRow < 0 && t.counted < 0) {
+    LONG from = row;
+    while (from > 0 && !FindRow(t, from - 1)) --from;
+    for (; from < row; ++from)
+      if (!FetchOneRow(t, from) || !IsWindow(t.hwnd)) return false;
+  }
+  return FetchOneRow(t, row);
 }
 
 int ColumnIndexOfId(const Table& t, WORD id) {

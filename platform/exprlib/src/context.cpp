@@ -311,6 +311,9 @@ void XEVSETDELPERMISSIONCALLBACK(HEXPRCTX context, XEVDELPERMPROC proc) {
 void XEVSETLISTVALUESCALLBACK(HEXPRCTX context, XEVLISTVALUESPROC proc) {
   if (Context* c = ContextFrom(context)) c->listValues = proc;
 }
+void XEVSETNUMBERTEXTPROC(HEXPRCTX context, XEVNUMTEXTPROC proc) {
+  if (Context* c = ContextFrom(context)) c->numberText = proc;
+}
 void XEVSETHELPPATH(HEXPRCTX context, LPCSTR directory, HINSTANCE instance) {
   if (Context* c = ContextFrom(context)) {
     c->helpPath = CopyName(directory, 259);

@@ -63,6 +63,16 @@ std::string TextOf(const Value& v) {
   return std::string(buf, n > 0 ? n : 0);
 }
 
+// The text ToText and || make of a value: a number in the context's own form when its
+// owner gave one, else as TextOf writes it.
+std::string ShownText(const Context* c, const Value& v) {
+  if (c->numberText && v.type == XEV_NUMBER && v.number.len != 0) {
+    char buf[256] = {};
+    if (c->numberText(&v.number, buf, sizeof buf)) return buf;
+  }
+  return TextOf(v);
+}
+
 int CompareText(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
   int r = memcmp(a.data(), b.data(), n);
@@ -163,6 +173,11 @@ bool CallFunction(Context* c, Node* n, Value* out) {
     if (fn->builtin) {
       for (size_t i = 0; i < count; ++i)
         if (omitted[i]) args[i] = Value{};
+      static const Builtin* const toText = FindBuiltin("ToText");
+      if (fn->builtin == toText && count == 1 && args[0].type == XEV_NUMBER) {
+        out->text = ShownText(c, args[0]);
+        return true;
+      }
       return fn->builtin->eval(args, static_cast<int>(count), out);
     }
   }
@@ -274,8 +289,8 @@ bool EvaluateNode(Context* c, Node* n, Value* out) {
       if (!EvaluateNode(c, n->kids[0].get(), &a) || !EvaluateNode(c, n->kids[1].get(), &b))
         return false;
       out->type = XEV_TEXT;
-      out->text = TextOf(a);
-      out->text += TextOf(b);
+      out->text = ShownText(c, a);
+      out->text += ShownText(c, b);
       if (out->text.size() > XEV_MAX_TEXT) out->text.resize(XEV_MAX_TEXT);
       return true;
     }

@@ -99,6 +99,7 @@ struct Context {
   LPARAM user = 0;
   XEVDELPERMPROC delPermission = nullptr;
   XEVLISTVALUESPROC listValues = nullptr;
+  XEVNUMTEXTPROC numberText = nullptr;
   std::string helpPath;
   HINSTANCE helpInstance = nullptr;
   std::string datePicture = "yyyy-MM-dd";

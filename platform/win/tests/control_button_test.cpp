@@ -428,6 +428,31 @@ TEST_F(ControlTest, AMovedThumbRedrawsOnlyWhereItWasAndIs) {
   }
 }
 
+// An owner that grows a range without a redraw and then sets the position (as a table
+// does for rows it fetched) leaves one thumb, where the position is.
+TEST_F(ControlTest, AThumbMovedAfterItsRangeChangedIsDrawnOnce) {
+  struct Case {
+    const char* what;
+    int style;
+    int max, pos;  // the new range's end and the position set with a redraw
+  } cases[] = {{"window bar, position moved", -1, 200, 180},
+               {"window bar, position kept", -1, 400, 10},
+               {"control, position moved", SBS_VERT, 200, 180}};
+  for (const Case& c : cases) {
+    Cleanup();
+    SetUp();
+    auto [h, bar] = MakeBar(parent, c.style);
+    BarPixels view(h, bar);
+    SetScrollPos(h, bar, 50, FALSE);
+    view.Fresh();
+    SetScrollRange(h, bar, 0, c.max, FALSE);
+    SetScrollPos(h, bar, c.pos, TRUE);
+    automation::RunUntilIdle();
+    BarPixels::Shot shown = view.Take();
+    EXPECT_TRUE(shown == view.Fresh()) << c.what;
+  }
+}
+
 TEST_F(ControlTest, AnArrowHeldDownStaysPressedThroughItsRepeats) {
   struct Case {
     const char* what;

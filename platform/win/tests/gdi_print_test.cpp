@@ -2,7 +2,12 @@
 // banding, and jobs that write real PDF and text files, read back with poppler's
 // pdfinfo/pdftotext.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +241,97 @@ TEST_F(GdiPrint, AbortedJobsLeaveNoFile) {
   EXPECT_EQ(EndDoc(dc), SP_ERROR);
   EXPECT_FALSE(Exists(path));
   DeleteDC(dc);
+}
+
+// Files of this process may grow to `bytes` and no further while it lives: a write past
+// it fails with EFBIG, as one on a full disk fails with ENOSPC.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::pair<std::string, int>> g_jobsEnded;
+void NoteJob(LPCSTR file, int error) { g_jobsEnded.emplace_back(file, error); }
+
+TEST_F(GdiPrint, AJobThatCannotWriteFailsAndLeavesTheOldFileWhole) {
+  struct Case {
+    const char* driver;
+    const char* device;
+    rlim_t room;  // bytes the file may take
+    int pages;
+  } cases[] = {
+      {"PDF", "Orvek PDF", 0, 1},        // nothing at all can be written
+      {"PDF", "Orvek PDF", 8192, 400},   // the disk fills during the pages
+      {"PDF", "Orvek PDF", 4096, 1},     // or only with the trailer at the end
+      {"TEXT", "Orvek Text", 0, 1},
+      {"TEXT", "Orvek Text", 100, 2000},
+  };
+  std::string folder = Tmp() + "/full", path = folder + "/old.pdf";
+  WinSetPrintJobObserver(NoteJob);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.driver) + " room " + std::to_string(c.room) + " pages " + std::to_string(c.pages));
+    Shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "' && printf 'the old file' > '" + path + "'");
+    g_jobsEnded.clear();
+    HDC dc = CreateDC(c.driver, c.device, "FILE:", nullptr);
+    DOCINFO di{sizeof(DOCINFO), "full", path.c_str()};
+    int endPage = 1, endDoc = 1;
+    {
+      FileSizeLimit limit(c.room);
+      ASSERT_GT(StartDoc(dc, &di), 0);
+      for (int p = 0; p < c.pages; ++p) {
+        DrawPage(dc, ("Page " + std::to_string(p) + " with text that takes room on its page").c_str());
+        if (EndPage(dc) < 0 && endPage > 0) endPage = SP_OUTOFDISK;
+      }
+      endDoc = EndDoc(dc);
+    }
+    DeleteDC(dc);
+    EXPECT_EQ(endDoc, SP_OUTOFDISK);
+    if (c.pages > 1) {
+      EXPECT_EQ(endPage, SP_OUTOFDISK);  // the pages after the failure said so
+    }
+    EXPECT_EQ(ReadFile(path), "the old file");
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"old.pdf"});  // no temporary file left
+    ASSERT_EQ(g_jobsEnded.size(), 1u);
+    EXPECT_EQ(g_jobsEnded[0].first, path);
+    EXPECT_EQ(g_jobsEnded[0].second, EFBIG);
+  }
+  // With room, the same job replaces the file, and the observer hears where it went.
+  g_jobsEnded.clear();
+  HDC dc = CreateDC("PDF", "Orvek PDF", "FILE:", nullptr);
+  DOCINFO di{sizeof(DOCINFO), "full", path.c_str()};
+  ASSERT_GT(StartDoc(dc, &di), 0);
+  DrawPage(dc, "Whole at last");
+  EXPECT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  WinSetPrintJobObserver(nullptr);
+  EXPECT_NE(Shell("pdftotext '" + path + "' -").find("Whole at last"), std::string::npos);
+  ASSERT_EQ(g_jobsEnded.size(), 1u);
+  EXPECT_EQ(g_jobsEnded[0].second, 0);
 }
 
 TEST_F(GdiPrint, TextPrinterPlacesCharactersInCells) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/win/win_gdi.h"
 #include "platform/win/win_user.h"
@@ -394,4 +395,62 @@ TEST_F(GdiScreen, ClassDcIsSharedAndGoesWithTheClass) {
   EXPECT_EQ(GetBkColor(dc), kGreen);  // the class still holds it
   EXPECT_TRUE(UnregisterClass("GdiScreenClassDc", nullptr));
   EXPECT_EQ(GetMapMode(dc), 0);
+}
+
+namespace {
+
+std::vector<RECT> TakeDamage(int max = 16) {
+  std::vector<RECT> rects(static_cast<size_t>(max));
+  rects.resize(static_cast<size_t>(WinTakeScreenDamage(rects.data(), max)));
+  return rects;
+}
+
+bool Covers(const std::vector<RECT>& rects, const RECT& r) {
+  for (const RECT& d : rects)
+    if (d.left <= r.left && d.top <= r.top && d.right >= r.right && d.bottom >= r.bottom) return true;
+  return false;
+}
+
+}  // namespace
+
+// What a display backend shows anew: the boxes drawing touched since it last took them,
+// joined where a body is filled line by line, and nothing once taken.
+TEST_F(GdiScreen, DrawingNotesTheScreensDamageUntilItIsTaken) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, kBlue);
+  UpdateWindow(top);
+  TakeDamage();
+  EXPECT_TRUE(TakeDamage().empty());
+
+  HDC dc = GetDC(top);
+  HBRUSH red = CreateSolidBrush(kRed);
+  for (int y = 40; y < 100; y += 10) {
+    RECT line{20, static_cast<SHORT>(y), 220, static_cast<SHORT>(y + 10)};
+    FillRect(dc, &line, red);
+  }
+  RECT caret{250, 150, 252, 170};
+  InvertRect(dc, &caret);
+  MoveTo(dc, 5, 190);
+  LineTo(dc, 60, 190);
+  SetBkMode(dc, TRANSPARENT);
+  TextOut(dc, 100, 120, "Damage", 6);
+  ReleaseDC(top, dc);
+  DeleteObject(red);
+  std::vector<RECT> damage = TakeDamage();
+  EXPECT_TRUE(Covers(damage, RECT{20, 40, 220, 100})) << "the lines' fills join into one box";
+  EXPECT_TRUE(Covers(damage, caret));
+  EXPECT_TRUE(Covers(damage, RECT{5, 190, 60, 191}));
+  EXPECT_LE(damage.size(), 4u);
+  EXPECT_TRUE(TakeDamage().empty());
+
+  // Scrolled pixels are damage where they land; more boxes than asked for are joined.
+  ScrollWindow(top, 0, -20, nullptr, nullptr);
+  EXPECT_TRUE(Covers(TakeDamage(), RECT{0, 0, 300, 180}));
+  dc = GetDC(top);
+  for (int i = 0; i < 10; ++i) SetPixel(dc, 10 + i * 25, 10 + i * 15, kGreen);
+  ReleaseDC(top, dc);
+  damage = TakeDamage(3);
+  ASSERT_EQ(damage.size(), 3u);
+  EXPECT_TRUE(Covers(damage, RECT{235, 145, 236, 146})) << "the last box holds the rest";
+  DestroyWindow(top);
+  TakeDamage();
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/sub_heap.h"
+#include "report/engine/rpx_sub_heap.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/numlib/numlib.h"
 #include "platform/objlib/objlib.h"

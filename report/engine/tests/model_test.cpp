@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "common/sub_heap.h"
+#include "report/engine/rpx_sub_heap.h"
 #include "report/engine/rpx_internal.h"
 #include "report/engine/rpx_output.h"
 #include "report/engine/tests/engine_fixture.h"

@@ -34,9 +34,10 @@ class RptviewTest : public ::testing::Test {
     fs::create_directories(work_ / "out");
   }
 
-  // Runs rptview with the arguments; the exit status, its standard error in *err.
-  int Run(const std::string& args, std::string* err) {
-    std::string command = orvek_test::InSessionFolder(work_) +
+  // Runs rptview with the arguments; the exit status, its standard error in *err. `shell`
+  // runs first in the same shell (limits).
+  int Run(const std::string& args, std::string* err, const std::string& shell = "") {
+    std::string command = shell + orvek_test::InSessionFolder(work_) +
                           "ORVEK_OUTPUT_DIR='" + (work_ / "out").string() + "' timeout 120 '" +
                           Env("ORVEK_BUILD_DIR") + "/bin/rptview' " + args + " 2>err.txt >out.txt";
     int rc = std::system(command.c_str());
@@ -60,13 +61,52 @@ class RptviewTest : public ::testing::Test {
   fs::path work_;
 };
 
-// A DEMO number as the report's ToText shows it: no trailing zeros after the point.
+// A DEMO number as the report's ToText shows it, in the program's number format as the
+// detail rows show theirs: a decimal comma, no trailing zeros after it.
 std::string Shown(std::string number) {
-  if (number.find('.') != std::string::npos) {
+  size_t point = number.find('.');
+  if (point != std::string::npos) {
+    number[point] = ',';
     while (number.back() == '0') number.pop_back();
-    if (number.back() == '.') number.pop_back();
+    if (number.back() == ',') number.pop_back();
   }
   return number;
+}
+
+// A report file of version 1.02: a report header with one line and one field, its
+// records as that version writes them (the line and the field of the older kinds).
+std::string OlderReport() {
+  struct Record {
+    std::string b;
+    Record(uint16_t type, size_t size) : b(size, '\0') {
+      Word(0, static_cast<uint16_t>(size));
+      Word(4, type);
+    }
+    Record& Word(size_t at, uint16_t v) {
+      b[at] = static_cast<char>(v & 0xFF);
+      b[at + 1] = static_cast<char>(v >> 8);
+      return *this;
+    }
+    Record& Text(size_t at, const std::string& t) {
+      b.replace(at, t.size(), t);
+      return *this;
+    }
+  };
+  Record header(1, 36);
+  header.Text(6, "ZKVRPX").Word(14, 102);
+  const uint16_t page[6] = {8260, 10990, 1000, 1000, 1000, 1000};
+  for (int i = 0; i < 6; ++i) header.Word(16 + 2 * i, page[i]);
+  header.b[28] = 0x20;
+  Record context(10, 18);
+  Record level(5, 30);
+  level.Word(6, RPXLEVEL_REPORT);
+  Record block(6, 28);
+  block.Word(6, 0).Word(10, 300);  // the report level's header
+  Record line(7, 36);
+  line.Word(18, 250).Word(20, 1);
+  Record field(8, 120);
+  field.Word(6, 0).Word(8, 6000).Word(10, 1).Word(16, 0xFFFF).Word(14, 100).Text(38, "Arial");
+  return header.b + context.b + level.b + block.b + line.b + field.b;
 }
 
 TEST_F(RptviewTest, TheSampleReportPrintsEveryDepartmentWithItsTotal) {
@@ -169,6 +209,52 @@ TEST_F(RptviewTest, AMissingOrDamagedFileEndsWithAMessageAndNoPrintout) {
     EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     EXPECT_TRUE(Printouts().empty()) << c.args;
   }
+}
+
+// A disk that fills while the job is written: the program's files may grow to so many
+// 512-byte blocks and no further (the write past it fails as one on a full disk does).
+TEST_F(RptviewTest, APrintThatCannotBeWrittenFailsAndLeavesNoFile) {
+  fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
+  std::string err;
+  ASSERT_EQ(Run("/p '" + sample.string() + "'", &err), 0) << err;  // the settings files exist now
+  fs::remove_all(work_ / "out");
+  fs::create_directories(work_ / "out");
+  for (int blocks : {2, 16}) {  // the first write fails, or one on the way
+    EXPECT_EQ(Run("/p '" + sample.string() + "'", &err, "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; "), 1)
+        << blocks;
+    EXPECT_NE(err.find(" could not be written: File too large"), std::string::npos) << blocks << ": " << err;
+    EXPECT_TRUE(fs::is_empty(work_ / "out")) << blocks;  // neither a printout nor its temporary file
+  }
+}
+
+// A report of the older version is converted when it is saved; printing it says so on
+// standard error and prints.
+TEST_F(RptviewTest, AnOlderReportPrintsWithANoteThatItWillBeConverted) {
+  win::ReplaceFileContents((work_ / "OLD.JRP").string(), OlderReport());
+  std::string err;
+  ASSERT_EQ(Run("/p OLD.JRP", &err), 0) << err;
+  EXPECT_NE(err.find("rptview: note: "), std::string::npos) << err;
+  EXPECT_NE(err.find("Version 1.02 nach Version 1.03"), std::string::npos) << err;
+  EXPECT_EQ(Printouts().size(), 1u);
+}
+
+// Save As onto a report the user may not change: the box names that file, and it stays.
+TEST_F(RptviewTest, SaveAsOntoAReadOnlyReportNamesIt) {
+  fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
+  win::ReplaceFileContents((work_ / "KEPT.JRP").string(), "the old report");
+  fs::permissions(work_ / "KEPT.JRP", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  win::ReplaceFileContents((work_ / "s.txt").string(),
+                           "answer dialog \"Speichern unter\"\n"
+                           "  set 1152 KEPT.JRP\n"
+                           "  press ok\n"
+                           "end\n"
+                           "answer messagebox KEPT.JRP yes\n"
+                           "answer messagebox KW_SAVEREADONLY ok\n"
+                           "menu \"File/Save As...\"\n"
+                           "assert-messagebox \"KEPT.JRP ist schreibgesch\xC3\xBCtzt; sie wird nicht ersetzt.\"\n");
+  std::string err;
+  EXPECT_EQ(Run("--script s.txt EMPLOYEES.JRP", &err), 0) << err;
+  EXPECT_EQ(ReadFile(work_ / "KEPT.JRP"), "the old report");
 }
 
 TEST_F(RptviewTest, AScriptMeetsTheReportInTheDesignWindowAndTheAboutBox) {

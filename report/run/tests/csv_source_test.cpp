@@ -1,6 +1,7 @@
 // A report that reads its rows from the CSV file of its data link: a file written by
 // sqlite3 -csv from DEMO gives the rows and sums SQLite computes, and the reader's
 // line and field rules hold for files of other programs.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -217,8 +218,10 @@ TEST_F(CsvSourceTest, AGroupedReportWithACrosstabPrintsFromACsvFile) {
                                "WHERE DEPTNO IS NOT NULL GROUP BY DEPTNO ORDER BY DEPTNO",
                                std::vector<WORD>(3, RPXTYPE_STRING))) {
     std::string sum = *r[2].text;
+    // ToText writes a number in the program's number format: a decimal comma.
+    std::replace(sum.begin(), sum.end(), '.', ',');
     while (sum.back() == '0') sum.pop_back();
-    if (sum.back() == '.') sum.pop_back();
+    if (sum.back() == ',') sum.pop_back();
     EXPECT_NE(text.find("Summe " + sum), std::string::npos) << sum;
     // The crosstab's row of the department: its number and its count.
     std::regex row("(^|\\n)\\s*" + *r[0].text + "\\s+" + *r[1].text + "\\s*(\\n|$)");

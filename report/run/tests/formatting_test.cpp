@@ -150,6 +150,48 @@ TEST_F(FormattingTest, APerGroupTotalShowsTheWholeGroupInItsHeader) {
   EXPECT_EQ(Values(), (std::vector<std::vector<std::string>>{{"1", "6"}, {"2", "22"}}));
 }
 
+// Each row's key is an object of its own: objects never compare equal.
+DWORD& ObjectClient() {
+  static DWORD client = 0;
+  return client;
+}
+LONG CALLBACK ObjectKeyField(HWND engine, WORD a, WORD b, LPVOID cell, WORD index, DWORD c, DWORD d) {
+  if (index != 2) return SourceField(engine, a, b, cell, index, c, d);
+  auto* out = static_cast<RpxValueCell*>(cell);
+  std::memset(out->value, 0, sizeof out->value);
+  DWORD object = OBXMCREATEOBJECT(ObjectClient(), "K", 1, 0);
+  std::memcpy(out->value, &object, sizeof object);
+  return object != 0;
+}
+
+// Rows that differ only in an object key start a group each, whether the rows are read
+// ahead for a per-group total or not.
+TEST_F(FormattingTest, AnObjectKeyBreaksAtEveryRowWithAndWithoutRowsReadAhead) {
+  for (bool readAhead : {false, true}) {
+    SCOPED_TRACE(readAhead ? "rows read ahead" : "rows read as printed");
+    if (engine_ && IsWindow(engine_)) DestroyWindow(engine_);
+    engine_ = CreateWindow(RPX_CLASSNAME, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    last_input_ = 0;
+    seen_ = {};
+    source_ = Source{};
+    for (int i = 1; i <= 3; ++i) source_.rows.push_back(Row{Num(i), Value{RPXTYPE_OBJECT, std::nullopt, 0}});
+    NewReport();
+    ObjectClient() = static_cast<DWORD>(Send(RPXM_GETOBJCLIENT));
+    AddInput("V", RPXTYPE_NUMBER);
+    Group(1, AddInput("K", RPXTYPE_OBJECT));
+    Total("Ahead", "V", 6, 1, readAhead);
+    AddField(LineOf(Block(1, 0)), "Ahead", 0, 800);
+    UseSource();
+    Send(RPXM_SETFETCHPROC, 2, reinterpret_cast<LPARAM>(&ObjectKeyField));
+    WatchAt(20, {"V", "Ahead"});
+    ASSERT_EQ(Send(RPXM_STARTRUN), 1);
+    CountPages();
+    // Every row its own group: each header's total is its row's value.
+    EXPECT_EQ(Values(), (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "2"}, {"3", "3"}}));
+    Send(RPXM_ENDRUN);
+  }
+}
+
 TEST_F(FormattingTest, NoRowsLetEveryTotalTakeOneEmptyRow) {
   NewReport();
   AddInput("V", RPXTYPE_NUMBER);

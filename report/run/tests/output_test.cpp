@@ -1,6 +1,7 @@
 // Output of report runs read back by other programs: printed pages as a PDF of the
 // PDF printer (pdftotext), saved pages as text and RTF (unrtf), and pages copied to
 // the clipboard as text and Rich Text Format.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -128,8 +129,10 @@ TEST_F(OutputTest, APrintedReportIsAPdfWhosePagesHoldTheRowsInOrder) {
   for (const Row& r : DemoRows("SELECT printf('%.2f', SUM(SALARY)) FROM EMPLOYEES GROUP BY DEPTNO ORDER BY DEPTNO",
                                {RPXTYPE_STRING})) {
     std::string sum = *r[0].text;
+    // ToText writes a number in the program's number format: a decimal comma.
+    std::replace(sum.begin(), sum.end(), '.', ',');
     while (sum.back() == '0') sum.pop_back();
-    if (sum.back() == '.') sum.pop_back();
+    if (sum.back() == ',') sum.pop_back();
     EXPECT_NE(all.find("Summe " + sum), std::string::npos) << sum;
   }
 

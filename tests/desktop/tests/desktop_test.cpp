@@ -5,7 +5,6 @@
 // UTF-8; the window's title follows the frame's; the close button with a changed query
 // open asks to save it, and "Ja" saves it before the program ends.
 #include <gtest/gtest.h>
-#include <cairo.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/png_pixels.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -33,29 +33,8 @@ struct Image {
 
 // `a` against `b` enlarged `scale` times, each pixel of `b` a square of `a`'s pixels.
 Image Compare(const fs::path& a, const fs::path& b, int scale = 1) {
-  Image out;
-  cairo_surface_t* sa = cairo_image_surface_create_from_png(a.c_str());
-  cairo_surface_t* sb = cairo_image_surface_create_from_png(b.c_str());
-  if (cairo_surface_status(sa) == CAIRO_STATUS_SUCCESS) {
-    out.width = cairo_image_surface_get_width(sa);
-    out.height = cairo_image_surface_get_height(sa);
-  }
-  if (out.width && cairo_surface_status(sb) == CAIRO_STATUS_SUCCESS &&
-      out.width == scale * cairo_image_surface_get_width(sb) &&
-      out.height == scale * cairo_image_surface_get_height(sb)) {
-    cairo_surface_flush(sa);
-    cairo_surface_flush(sb);
-    out.differing = 0;
-    for (int y = 0; y < out.height; ++y) {
-      auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa));
-      auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb) +
-                                                   y / scale * cairo_image_surface_get_stride(sb));
-      for (int x = 0; x < out.width; ++x) out.differing += (ra[x] & 0xFFFFFF) != (rb[x / scale] & 0xFFFFFF);
-    }
-  }
-  cairo_surface_destroy(sa);
-  cairo_surface_destroy(sb);
-  return out;
+  orvek_test::PngPixels pa = orvek_test::ReadPng(a), pb = orvek_test::ReadPng(b);
+  return Image{pa.width, pa.height, orvek_test::DifferingPixels(pa, pb, scale)};
 }
 
 // Runs a script headless in `work` with its own configuration; true when it passed.

@@ -291,6 +291,30 @@ TEST_P(PrintedTable, ReadsLikeTheScreen) {
   EXPECT_EQ(CheckPages(c, customers, half, half, 6, 1, &next, true), withNotes) << "every row's note printed";
 }
 
+// A disk that fills while the printout is written (the program's files may grow to 8 KB
+// and no further, a write past that fails as on a full disk): the status line says the
+// print failed and why, and no file, not even half a one, is left.
+TEST_P(PrintedTable, APrintoutThatCannotBeWrittenFailsOnTheStatusLine) {
+  std::string database = "DEMO", user = "SYSADM", table = "EMPLOYEES";
+  if (GetParam()) {
+    LoadIntoServer(&database, &user);
+    if (HasFatalFailure()) return;
+    table = "public.employees";
+  }
+  std::string printout = (work_ / "out").string() + "/Abfrage - " + database + "_Abfrg1-0001.pdf";
+  std::ofstream(work_ / "print.txt") << "answer dialog QUERYESTIMATE -1\n  press ok\nend\n"
+                                     << "answer dialog QueryData\n  pick 70 \"" << table
+                                     << "\"\n  press 100\n  press ok\nend\n"
+                                     << "new Abfrage " << database << " " << user << "\nmenu 6912\nwait 750\nmenu 4417\n"
+                                     << "assert-status \"Der Druck nach " << printout
+                                     << " ist fehlgeschlagen (die Datei wird zu gro\xC3\x9F); es wurde nichts geschrieben.\"\n";
+  std::string cmd = "trap '' XFSZ; ulimit -f 16; " + orvek_test::InSessionFolder(work_) +
+                    "ORVEK_NO_KEYRING=1 ORVEK_BACKEND=headless ORVEK_OUTPUT_DIR='" + (work_ / "out").string() +
+                    "' timeout 120 '" + build_ + "/bin/orvek' --script print.txt >print.log 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << Read(work_ / "print.log");
+  EXPECT_TRUE(fs::is_empty(work_ / "out"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PrintedTable, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 

@@ -147,9 +147,12 @@ TEST_F(Language, TheFramesMenusAreGerman) {
   EXPECT_THAT(tops, ::testing::ElementsAre("&Datei", "&Bearbeiten", "&Fenster", "&Hilfe"));
   HMENU file = GetSubMenu(bar, 0);
   GetMenuString(file, 4321, text, sizeof text, MF_BYCOMMAND);
-  EXPECT_STREQ(text, "&Neu...");
+  EXPECT_STREQ(text, "&Neu...\tStrg+N");
   GetMenuString(file, 4433, text, sizeof text, MF_BYCOMMAND);
   EXPECT_STREQ(text, "Drucker&einrichtung...");
+  // Shift is "Umsch" in every menu of the program, as the documents' menus write it.
+  GetMenuString(file, 4353, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&Speichern\tUmsch+F12");
   HMENU sys = GetSystemMenu(frame, FALSE);
   GetMenuString(sys, SC_CLOSE, text, sizeof text, MF_BYCOMMAND);
   EXPECT_STREQ(text, "&Schlie\xDF" "en\tAlt+F4");

@@ -42,6 +42,56 @@ TEST_F(TableInputTest, KeysAndWheelScrollAndMoveTheCurrentCell) {
   EXPECT_LE(static_cast<int>(c.size()), 6) << "only the rows scrolled into view";
 }
 
+// A result whose count the document does not give: moving past the rows fetched so far
+// fetches on, in order, until the document's last row or the table's row limit; the one
+// row refused is the one after the last.
+TEST_F(TableInputTest, MovesPastTheFetchedRowsFetchOnToTheEnd) {
+  struct Case {
+    const char* what;
+    int rows;
+    UINT vk;  // 0: the scroll bar's down arrow
+    LONG last;
+  } cases[] = {{"Page Down, 60 rows", 60, VK_NEXT, 59},
+               {"Down, 60 rows", 60, VK_DOWN, 59},
+               {"scroll arrow, 60 rows", 60, 0, 59},
+               {"Page Down, more than the limit", 33000, VK_NEXT, 32752}};
+  for (const Case& c : cases) {
+    Src() = Source{};
+    Fill(c.rows, 2);
+    Src().logFetches = true;
+    ASSERT_TRUE(Create({"A", "B"}));
+    Paint();
+    SetFocus(table);
+    Key(VK_DOWN);
+    ASSERT_EQ(Current(), 0) << c.what;
+    Take();
+    for (int moves = 0; moves < 40000; ++moves) {
+      LONG before = c.vk ? Current() : T().topRow;
+      if (c.vk) automation::PressKey(c.vk);
+      else SendMessage(table, WM_VSCROLL, SB_LINEDOWN, 0);
+      automation::RunUntilIdle();
+      if ((c.vk ? Current() : T().topRow) == before) break;
+    }
+    if (!c.vk) UpdateWindow(table);
+    LONG reached = c.vk ? Current() : T().topRow + appkrn::table::VisibleRowCount(T()) - 1;
+    EXPECT_EQ(reached, c.last) << c.what;
+    EXPECT_EQ(appkrn::table::DisplayRowCount(T()), c.last + 1) << c.what;
+    // Every row came in order, none twice; past the last only its successor was asked for.
+    Calls fetches = Take();
+    LONG next = -1;
+    for (const std::string& f : fetches) {
+      if (f.rfind("fetch ", 0) != 0) continue;
+      LONG row = std::stol(f.substr(6));
+      if (next < 0) next = row;
+      EXPECT_EQ(row, next) << c.what;
+      next = row + 1;
+    }
+    EXPECT_EQ(next, std::min<LONG>(c.rows, c.last + 1) + (c.rows > c.last + 1 ? 0 : 1)) << c.what;
+    DestroyWindow(table);
+    table = nullptr;
+  }
+}
+
 TEST_F(TableInputTest, RowHeadersSelectSingleRangeAndAll) {
   Open(20, 2);
   POINT head = CellPoint(1, 0);

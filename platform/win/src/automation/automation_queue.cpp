@@ -19,7 +19,10 @@ void UseRealClock() { SetVirtualClock(false, 0); }
 bool RunUntilIdle(int limit) {
   MSG msg;
   for (int n = 0; n < limit; ++n) {
-    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) return true;
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      CurrentBackend().BeforeWait();
+      return true;
+    }
     if (msg.message == WM_QUIT) {
       Quit() = static_cast<int>(msg.wParam);
       return true;

@@ -15,8 +15,10 @@
 // maximises the window the screen takes its new size (WinSetScreenSize) and the windows
 // follow; the screen starts at ORVEK_SCREEN, else the size the window had when it last
 // closed (WIN.INI [Desktop] Screen), else 1024 x 768 within the display. Before the
-// program waits, and at most every 15 ms while it is busy, the rows that changed since
-// the last frame are copied to the window; the cursor follows the layer's current
+// program waits, and at most every 15 ms while it is busy, the rectangles that drawing
+// touched since the last present (the screen's damage) are copied into the window's
+// surface and those alone are shown (on X11 the surface is shared memory the server
+// copies from, never a texture drawn anew whole); the cursor follows the layer's current
 // cursor shape, and the window's title the caption of the program's main window.
 // Close: the window manager's close button (or a quit request) sends the main window
 // WM_CLOSE, so the program asks what it asks before it ends; while a modal window holds
@@ -37,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/src/backends/screen_present.h"
 #include "platform/win/src/backends/sdl_idle_probe.h"
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_cp1252.h"
@@ -157,12 +160,15 @@ class SdlBackend : public Backend {
     // focus change, which is any click made while the program was busy as the window
     // got the focus (at start, or under load).
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // X11's own surface (shared memory) shows a rectangle for its size; the texture SDL
+    // would put in its place is uploaded and drawn whole for any change.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int w = 0, h = 0;
     StartingScreen(&w, &h);
     window_ = SDL_CreateWindow("Orvek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale_, h * scale_,
                                SDL_WINDOW_RESIZABLE);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
+    if (!window_ || !SDL_GetWindowSurface(window_)) {
       std::fprintf(stderr, "orvek: the SDL screen cannot start (%s)\n", SDL_GetError());
       return;
     }
@@ -170,7 +176,6 @@ class SdlBackend : public Backend {
     FollowWindowSize();
     SDL_StartTextInput();
     idle_.Start(window_);
-    // Cached screen of a previous backend (or a previous run in this process) is stale.
     lastCursor_ = SDL_NUM_SYSTEM_CURSORS;
     SetDesktopClipboard(&kBridge);
     ok_ = true;
@@ -178,8 +183,6 @@ class SdlBackend : public Backend {
   ~SdlBackend() override {
     SetDesktopClipboard(nullptr);
     if (cursor_) SDL_FreeCursor(cursor_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (ok_) SDL_Quit();
   }
@@ -231,12 +234,11 @@ class SdlBackend : public Backend {
   // The window's client area is the screen: a new window size is a new screen size.
   void FollowWindowSize() {
     int pw = 0, ph = 0;
-    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
-    if (pw <= 0 || ph <= 0) SDL_GetWindowSize(window_, &pw, &ph);
+    SDL_GetWindowSizeInPixels(window_, &pw, &ph);
     int w = std::max(pw / scale_, 320), h = std::max(ph / scale_, 200);
-    if (w == GetSystemMetrics(SM_CXSCREEN) && h == GetSystemMetrics(SM_CYSCREEN) && texture_) return;
+    exposed_ = resized_ = true;
+    if (w == GetSystemMetrics(SM_CXSCREEN) && h == GetSystemMetrics(SM_CYSCREEN)) return;
     WinSetScreenSize(w, h);
-    exposed_ = true;
     // Kept at once: the program may end in any way, and the next start opens at this size.
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", w, h);
@@ -264,50 +266,38 @@ class SdlBackend : public Backend {
     Uint32 now = SDL_GetTicks();
     if (!force && now - lastPresent_ < 15) return;
     lastPresent_ = now;
-    int w = 0, h = 0, stride = 0;
-    const auto* pixels = static_cast<const uint8_t*>(WinScreenPixels(&w, &h, &stride));
-    if (!pixels || w <= 0 || h <= 0) return;
-    bool fresh = false;
-    if (!texture_ || w != width_ || h != height_) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      // Whole screen pixels to whole squares of window pixels: nearest, never blended.
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-      width_ = w, height_ = h;
-      shown_.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
-      fresh = true;
+    // The same surface until the window's size changes; a new one holds nothing yet.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    bool whole = surface != surface_ || resized_;
+    surface_ = surface;
+    resized_ = false;
+    bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    Frame frame{static_cast<uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h, scale_};
+    if (!direct) {
+      // Another pixel format: the frame is kept here and converted rectangle by rectangle.
+      staging_.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
+      frame.pixels = reinterpret_cast<uint8_t*>(staging_.data());
+      frame.stride = surface->w * 4;
     }
-    if (!texture_) return;
-    // The band of rows that changed, and its columns.
-    int top = -1, bottom = -1, left = w, right = 0;
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* row = pixels + static_cast<size_t>(y) * stride;
-      uint8_t* old = shown_.data() + static_cast<size_t>(y) * stride;
-      if (!fresh && std::memcmp(row, old, static_cast<size_t>(w) * 4) == 0) continue;
-      if (top < 0) top = y;
-      bottom = y + 1;
-      const auto* a = reinterpret_cast<const uint32_t*>(row);
-      const auto* b = reinterpret_cast<const uint32_t*>(old);
-      int l = 0, r = w;
-      if (!fresh) {
-        while (l < w && a[l] == b[l]) ++l;
-        while (r > l && a[r - 1] == b[r - 1]) --r;
-      }
-      left = std::min(left, l);
-      right = std::max(right, r);
-      std::memcpy(old, row, static_cast<size_t>(w) * 4);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    PresentDamage(frame, whole, &shown_);
+    rects_.clear();
+    for (const RECT& r : shown_) {
+      SDL_Rect to{r.left, r.top, r.right - r.left, r.bottom - r.top};
+      if (!direct)
+        SDL_ConvertPixels(to.w, to.h, SDL_PIXELFORMAT_RGB888, frame.pixels + static_cast<size_t>(to.y) * frame.stride + to.x * 4,
+                          frame.stride, surface->format->format,
+                          static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(to.y) * surface->pitch +
+                              to.x * surface->format->BytesPerPixel,
+                          surface->pitch);
+      rects_.push_back(to);
     }
-    if (top >= 0) {
-      SDL_Rect rect{left, top, right - left, bottom - top};
-      SDL_UpdateTexture(texture_, &rect, pixels + static_cast<size_t>(top) * stride + left * 4, stride);
-    }
-    if (top >= 0 || exposed_ || force) {
-      SDL_RenderClear(renderer_);
-      SDL_Rect to{0, 0, w * scale_, h * scale_};
-      SDL_RenderCopy(renderer_, texture_, nullptr, &to);
-      SDL_RenderPresent(renderer_);
-      exposed_ = false;
-    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // An exposed window lost what it showed; the surface still holds all of it.
+    if (exposed_ || whole) SDL_UpdateWindowSurface(window_);
+    else if (!rects_.empty()) SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    exposed_ = false;
     FollowCaption();
     SDL_SystemCursor shape = CursorShape(GetCursor());
     if (shape != lastCursor_) {
@@ -458,14 +448,15 @@ class SdlBackend : public Backend {
 
   bool ok_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // the window's surface as last presented into
   SDL_Cursor* cursor_ = nullptr;
   SDL_SystemCursor lastCursor_ = SDL_SYSTEM_CURSOR_ARROW;
-  std::vector<uint8_t> shown_;
-  int width_ = 0, height_ = 0;
+  std::vector<uint32_t> staging_;  // the frame, for a surface of another pixel format
+  std::vector<RECT> shown_;
+  std::vector<SDL_Rect> rects_;
   Uint32 lastPresent_ = 0;
   bool exposed_ = true;
+  bool resized_ = true;  // the window's surface is new: all of the screen goes into it
   bool pending_ = false;
   InputEvent pendingKey_{};
   int buttons_ = 0;

@@ -14,6 +14,7 @@
 // is; the arrows are drawn only where the DC's clip box meets them. Whatever paints a bar
 // while one of its arrows is held down draws that arrow pressed.
 #include <algorithm>
+#include <climits>
 
 #include "platform/win/src/dialogs/dialog_internal.h"
 #include "platform/win/src/user/user_internal.h"
@@ -25,6 +26,9 @@ struct Bar {
   int min = 0, max = 100, pos = 0;
   UINT disabled = 0;  // ESB_DISABLE_* bits
   bool initialised = false;
+  // The range and position the thumb was last drawn for (drawnMax < drawnMin: none drawn),
+  // so that a move after a range changed without a redraw also clears the thumb's old place.
+  int drawnMin = 0, drawnMax = -1, drawnPos = 0;
 };
 struct BarKey {
   HWND hwnd;
@@ -103,8 +107,9 @@ RECT R(int l, int t, int r, int b) {
   return RECT{static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(r), static_cast<SHORT>(b)};
 }
 
-void DrawBar(HDC hdc, const RECT& r, bool vertical, const Bar& b, Part pressed, HBRUSH track) {
+void DrawBar(HDC hdc, const RECT& r, bool vertical, Bar& b, Part pressed, HBRUSH track) {
   Geometry g = Measure(r, vertical, b);
+  b.drawnMin = b.min, b.drawnMax = b.max, b.drawnPos = b.pos;
   auto span = [&](int from, int to) {
     return vertical ? R(r.left, from, r.right, to) : R(from, r.top, to, r.bottom);
   };
@@ -213,16 +218,19 @@ void RedrawBar(HWND hwnd, int bar, const RECT* area = nullptr) {
   ReleaseDC(hwnd, dc);
 }
 
-// Redraws what a move of the thumb from `oldPos` changed: the thumb's old and new places.
-void RedrawThumbMove(HWND hwnd, int bar, int oldPos) {
+// Redraws what a move of the thumb changed: where it was last drawn and where it is now.
+void RedrawThumbMove(HWND hwnd, int bar) {
   RECT r;
   if (!BarRect(hwnd, bar, &r, false)) return;
   bool vertical = IsVertical(hwnd, bar);
-  Bar before = GetBar(hwnd, bar);
-  before.pos = oldPos;
-  Geometry was = Measure(r, vertical, before), now = Measure(r, vertical, GetBar(hwnd, bar));
-  if (!now.hasThumb || was.thumbPos == now.thumbPos) return;
-  int from = std::min(was.thumbPos, now.thumbPos), to = std::max(was.thumbPos, now.thumbPos) + now.thumb;
+  const Bar& b = GetBar(hwnd, bar);
+  Bar drawn = b;
+  drawn.min = b.drawnMin, drawn.max = b.drawnMax, drawn.pos = b.drawnPos;
+  Geometry was = Measure(r, vertical, drawn), now = Measure(r, vertical, b);
+  if (was.hasThumb == now.hasThumb && (!now.hasThumb || was.thumbPos == now.thumbPos)) return;
+  int from = INT_MAX, to = INT_MIN;
+  for (const Geometry* g : {&was, &now})
+    if (g->hasThumb) from = std::min(from, g->thumbPos), to = std::max(to, g->thumbPos + g->thumb);
   RECT area = vertical ? R(r.left, from, r.right, to) : R(from, r.top, to, r.bottom);
   RedrawBar(hwnd, bar, &area);
 }
@@ -308,7 +316,7 @@ int SetPos(HWND hwnd, int bar, int pos, bool redraw) {
   Bar& b = GetBar(hwnd, bar);
   int old = b.pos;
   b.pos = b.max > b.min ? std::clamp(pos, b.min, b.max) : b.min;
-  if (redraw && b.pos != old) RedrawThumbMove(hwnd, bar, old);
+  if (redraw) RedrawThumbMove(hwnd, bar);
   return old;
 }
 

@@ -105,6 +105,11 @@ BOOL CALLBACK BoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 using namespace win::dlg;
 
+UINT win::automation::MessageBoxStyle(HWND box) {
+  auto it = Boxes().find(box);
+  return it == Boxes().end() ? 0 : it->second.style;
+}
+
 extern "C" int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
   std::string body = text ? text : "";
   std::string title = caption ? caption : win::detail::OwnText(IDS_BOX_ERROR);

@@ -486,6 +486,12 @@ bool TextOutImpl(Dc& dc, int x, int y, UINT options, const RECT* rect, std::stri
   if (clipped && !boxClip) narrowClip();
   if (dc.s.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
     FillBoxSolid(dc, inside({start, baseline - rf.ascent, start + width, baseline + rf.descent}), ColorToPixel(dc, dc.s.bk));
+  if (!text.empty() && dc.target) {
+    // The run's ink may reach past its cell by a bearing or an overhang; an em on each
+    // side holds it.
+    NoteWrite(*dc.target, inside({std::min(start, start + width) - rf.ppem, baseline - rf.ascent - rf.ppem,
+                                  std::max(start, start + width) + rf.ppem, baseline + rf.descent + rf.ppem}));
+  }
   if (!text.empty()) {
     if (!boxClip) {
       DrawGlyphRun(dc, rf, start, baseline, text, adv, fg);

@@ -91,6 +91,17 @@ struct Pixels {
 // flush of the first write still holds. Writes that flush and mark for themselves may
 // come in between.
 uint8_t* BeginRasterWrite(const Pixels& px);  // its pixels, ready to write
+
+// The screen's damage: every raster write to the screen's pixels notes the box it may
+// have changed (surface units), so that a backend shows those boxes alone
+// (WinTakeScreenDamage). Invariant: between two takes, no screen pixel outside the noted
+// boxes changes; the invariant builds check it at each take against a copy of the
+// screen as it was taken before.
+extern const Pixels* screenPixels;  // the screen's, once it exists
+void NoteScreenDamage(const Box& box);
+inline void NoteWrite(const Pixels& px, const Box& box) {
+  if (&px == screenPixels) NoteScreenDamage(box);
+}
 void SettleRasterWrites();
 void ForgetRasterWrites(cairo_surface_t* surface);
 
@@ -402,9 +413,14 @@ struct Plotter {
   std::vector<Box> boxes;  // the effective clip
   uint8_t* base = nullptr;
   ptrdiff_t stride = 0;
+  Box touched{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};  // what it plotted, for the screen's damage
   Plotter(Dc& d, uint32_t c, int rop2);
+  Plotter(const Plotter&) = delete;
+  ~Plotter();
   void Plot(int x, int y) {  // surface units
     if (!base || !Inside(x, y)) return;
+    touched = {std::min(touched.left, x), std::min(touched.top, y), std::max(touched.right, x + 1),
+               std::max(touched.bottom, y + 1)};
     uint32_t* px = reinterpret_cast<uint32_t*>(base + y * stride) + x;
     *px = ApplyRop3(rop3, color, 0, *px & 0xFFFFFF);
   }

@@ -12,6 +12,12 @@
 // numbered file in $ORVEK_OUTPUT_DIR (default ~/Documents/Orvek). The file is written under a temporary name and
 // renamed when the job ends, so an aborted job leaves nothing behind.
 //
+// Every byte of a job goes through one buffer (PutBytes) into the job's FileReplacement,
+// so a write that fails (a full disk) is seen: the job is failed from then on (error,
+// an errno), EndPage and EndDoc answer SP_OUTOFDISK, and the temporary file goes, so
+// the old file of that name, if any, stays whole. The observer hears of every job that
+// kept its file or failed; a job the program aborted itself is not a failure.
+//
 // Job states, per printer DC:
 //   idle --StartDoc/STARTDOC--> document (a page is open implicitly)
 //   document --EndPage/NEWFRAME--> document (the page is emitted, the next opens)
@@ -21,12 +27,15 @@
 //     emitted first; the file is renamed into place)
 //   document --AbortDoc/ABORTDOC, or the abort procedure answering FALSE--> idle
 //     (the temporary file is removed)
+//   document --a write fails--> failed (drawing goes on but writes nothing; EndPage
+//     answers SP_OUTOFDISK) --EndDoc or AbortDoc--> idle (the temporary file removed)
 // Drawing while idle measures but puts nothing on paper.
 #include <strings.h>
 #include <sys/stat.h>
 #include <cairo-pdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -201,13 +210,41 @@ struct PrintJob {
   int pages = 0;
   std::string docName;
   std::unique_ptr<win::FileReplacement> output;  // the job's file until it ends
+  std::string pending;                           // bytes not yet written to it
+  int error = 0;                                 // errno of the write that failed the job
   cairo_surface_t* pdf = nullptr;
-  FILE* text = nullptr;
   std::vector<std::string> grid;  // text printer page
   ABORTPROC abort = nullptr;
   int copies = 1;
 };
 void PrintJobDeleter::operator()(PrintJob* j) const { delete j; }
+
+constexpr size_t kJobBuffer = 64 * 1024;
+
+// Writes what the buffer holds; false (and the job failed) when the file refuses it.
+static bool FlushJob(PrintJob& j) {
+  if (j.error) return false;
+  if (!j.pending.empty() && !j.output->Write(j.pending)) j.error = j.output->error() ? j.output->error() : EIO;
+  j.pending.clear();
+  return j.error == 0;
+}
+
+static bool PutBytes(PrintJob& j, const char* data, size_t size) {
+  if (j.error) return false;
+  j.pending.append(data, size);
+  return j.pending.size() < kJobBuffer || FlushJob(j);
+}
+
+static cairo_status_t WritePdfBytes(void* closure, const unsigned char* data, unsigned int size) {
+  auto* j = static_cast<PrintJob*>(closure);
+  return PutBytes(*j, reinterpret_cast<const char*>(data), size) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// A job whose surface failed on its own (memory, not the disk) fails with EIO.
+static bool PdfHealthy(PrintJob& j) {
+  if (!j.error && j.pdf && cairo_surface_status(j.pdf) != CAIRO_STATUS_SUCCESS) j.error = EIO;
+  return j.error == 0;
+}
 
 // Device geometry from the DC's DEVMODE.
 static void ApplyGeometry(Dc& dc) {
@@ -291,21 +328,22 @@ static void BeginPdfPage(Dc& dc) {
 static void EmitPage(Dc& dc) {
   PrintJob& j = *dc.job;
   if (dc.kind == DcKind::TextPrinter) {
-    if (j.pages > 0) std::fputc('\f', j.text);
+    std::string page = j.pages > 0 ? "\f" : "";
     size_t rows = j.grid.size();
     while (rows > 0 && j.grid[rows - 1].find_first_not_of(' ') == std::string::npos) --rows;
     for (size_t r = 0; r < rows; ++r) {
       std::string line = j.grid[r];
       while (!line.empty() && line.back() == ' ') line.pop_back();
-      std::string utf8 = win::cp1252::ToUtf8(line);
-      std::fputs(utf8.c_str(), j.text);
-      std::fputc('\n', j.text);
+      page += win::cp1252::ToUtf8(line);
+      page += '\n';
     }
+    PutBytes(j, page.data(), page.size());
     j.grid.assign(static_cast<size_t>(dc.dev.height), std::string(static_cast<size_t>(dc.dev.width), ' '));
   } else {
     // Further copies repeat the page: each copy_page emits it and keeps it.
     for (int c = 1; c < j.copies; ++c) cairo_surface_copy_page(j.pdf);
     cairo_show_page(dc.vector);
+    PdfHealthy(j);
   }
   ++j.pages;
   j.pageDirty = false;
@@ -317,27 +355,39 @@ static PRINTJOBDONEPROC& JobObserver() {
   return observer;
 }
 
-static void EndJob(Dc& dc, bool keep) {
+// Ends the job: with `keep` and no failure the file is renamed into place, otherwise the
+// temporary file goes. False when the job failed (j.error says why).
+static bool EndJob(Dc& dc, bool keep) {
   PrintJob& j = *dc.job;
-  if (!j.active) return;
+  if (!j.active) return false;
+  // An abandoned job's surface may still write as it goes: what it writes is dropped.
+  int failure = j.error;
+  if (!keep && !j.error) j.error = ECANCELED;
   if (dc.vector) {
     cairo_destroy(dc.vector);
     dc.vector = nullptr;
   }
   if (j.pdf) {
+    // The trailer is written here: a full disk may show only now.
     cairo_surface_finish(j.pdf);
+    if (keep) PdfHealthy(j);
     cairo_surface_destroy(j.pdf);
     j.pdf = nullptr;
   }
-  if (j.text) {
-    std::fclose(j.text);
-    j.text = nullptr;
+  if (keep) {
+    FlushJob(j);
+    if (!j.error && !j.output->Commit()) j.error = j.output->error() ? j.output->error() : EIO;
+    failure = j.error;
   }
-  bool kept = keep && j.output->Commit();
-  std::string file = kept ? j.output->target() : std::string();
+  std::string file = j.output->target();
   j.output.reset();
+  j.pending.clear();
+  j.pending.shrink_to_fit();
+  j.error = 0;
   j.active = false;
-  if (kept && JobObserver()) JobObserver()(file.c_str());
+  bool kept = keep && failure == 0;
+  if ((kept || failure) && JobObserver()) JobObserver()(file.c_str(), failure);
+  return failure == 0;
 }
 
 void MarkDrawn(Dc& dc) {
@@ -368,22 +418,23 @@ static int StartJob(Dc& dc, const char* docName, const char* output) {
   j.output = std::make_unique<win::FileReplacement>(output && *output ? std::string(output)
                                                                          : NumberedFile(j.docName, text ? ".txt" : ".pdf"));
   if (!j.output->ok()) {
+    if (JobObserver()) JobObserver()(j.output->target().c_str(), j.output->error() ? j.output->error() : EIO);
     j.output.reset();
     return SP_OUTOFDISK;
   }
-  const std::string& tempPath = j.output->temporaryPath();
   j.copies = std::max<int>(1, dm->dmCopies);
   j.pages = 0;
+  j.error = 0;
+  j.pending.clear();
   if (text) {
-    j.text = std::fopen(tempPath.c_str(), "wb");
-    if (!j.text) return SP_OUTOFDISK;
     j.grid.assign(static_cast<size_t>(dc.dev.height), std::string(static_cast<size_t>(dc.dev.width), ' '));
   } else {
     double pt = 72.0 / dc.dev.dpiX;
-    j.pdf = cairo_pdf_surface_create(tempPath.c_str(), dc.dev.physWidth * pt, dc.dev.physHeight * pt);
+    j.pdf = cairo_pdf_surface_create_for_stream(WritePdfBytes, &j, dc.dev.physWidth * pt, dc.dev.physHeight * pt);
     if (cairo_surface_status(j.pdf) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(j.pdf);
       j.pdf = nullptr;
+      j.output.reset();
       return SP_OUTOFDISK;
     }
     if (!j.docName.empty())
@@ -404,7 +455,7 @@ static int FinishPage(Dc& dc) {
   }
   EmitPage(dc);
   if (dc.kind == DcKind::Printer) BeginPdfPage(dc);
-  return 1;
+  return j.error ? SP_OUTOFDISK : 1;
 }
 
 static bool PrinterDc(HDC hdc, Dc** out) {
@@ -447,8 +498,7 @@ int EndDoc(HDC hdc) {
   PrintJob& j = *dc->job;
   bool anyDrawing = dc->kind == DcKind::TextPrinter ? j.pageDirty : (j.pageDirty || j.pages == 0);
   if (anyDrawing || j.pages == 0) EmitPage(*dc);
-  EndJob(*dc, true);
-  return 1;
+  return EndJob(*dc, true) ? 1 : SP_OUTOFDISK;
 }
 
 int AbortDoc(HDC hdc) {

@@ -161,6 +161,7 @@ static void FillBoxesConstant(uint8_t* base, ptrdiff_t stride, const Box* boxes,
 
 // The raster part of a fill: boxes already inside the effective clip.
 static void FillBoxesRaster(Dc& dc, const Box* boxes, size_t count, const BrushSource& src, uint8_t rop) {
+  for (size_t i = 0; i < count; ++i) NoteWrite(*dc.target, boxes[i]);
   cairo_surface_flush(dc.target->surface);
   uint8_t* base = cairo_image_surface_get_data(dc.target->surface);
   const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
@@ -224,6 +225,7 @@ void FillBoxSolid(Dc& dc, const Box& b, uint32_t pixel) {
   Box one;
   if (SimpleClipBox(dc, b, &one)) {
     if (one.Empty()) return;
+    NoteWrite(*dc.target, one);
     FillBoxesConstant(BeginRasterWrite(*dc.target), cairo_image_surface_get_stride(dc.target->surface), &one, 1, pixel);
     NoteSolidFill(dc.target->surface, one, pixel);  // for the text drawn next over it
     return;
@@ -231,6 +233,7 @@ void FillBoxSolid(Dc& dc, const Box& b, uint32_t pixel) {
   static std::vector<Box> boxes;
   ClipBoxes(dc, b, boxes);
   if (boxes.empty()) return;
+  for (const Box& k : boxes) NoteWrite(*dc.target, k);
   FillBoxesConstant(BeginRasterWrite(*dc.target), cairo_image_surface_get_stride(dc.target->surface), boxes.data(),
                     boxes.size(), pixel);
   // The text drawn next over the fill (its largest box, when the clip cut it into more).
@@ -262,6 +265,7 @@ void FillCoverage(Dc& dc, cairo_surface_t* mask, int mx, int my, const BrushSour
   r.Intersect(Region(Box{mx, my, mx + mw, my + mh}));
   const unsigned char* md = cairo_image_surface_get_data(mask);
   int ms = cairo_image_surface_get_stride(mask);
+  NoteWrite(*dc.target, r.Extents());
   cairo_surface_flush(dc.target->surface);
   for (int i = 0; i < r.Count(); ++i) {
     Box b = r.Rect(i);
@@ -285,6 +289,10 @@ Plotter::Plotter(Dc& d, uint32_t c, int rop2) : dc(d), color(c), rop3(Rop2ToRop3
   cairo_surface_flush(dc.target->surface);
   base = cairo_image_surface_get_data(dc.target->surface);
   stride = cairo_image_surface_get_stride(dc.target->surface);
+}
+
+Plotter::~Plotter() {
+  if (dc.target && !touched.Empty()) NoteWrite(*dc.target, touched);
 }
 
 // Source pixels of a blit, already converted to the destination's kind.
@@ -370,6 +378,7 @@ bool Blit(Dc& dst, const Box& db, bool flipX, bool flipY, Dc* src, const Box& sb
   if (!dst.target) return true;
   Region r = EffectiveClip(dst);
   r.Intersect(Region(db));
+  NoteWrite(*dst.target, r.Extents());
   cairo_surface_flush(dst.target->surface);
   for (int i = 0; i < r.Count(); ++i) {
     Box b = r.Rect(i);

@@ -15,6 +15,8 @@
 // mode stay between calls; only its origin and visible region are set anew for the
 // window asking. ReleaseDC leaves it; USER frees it with the window or the class.
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -30,8 +32,84 @@
 
 namespace win::gdi {
 
+const Pixels* screenPixels = nullptr;
+
+namespace {
+
+// Boxes kept before two are joined: enough for a page's body and the few bits around it
+// (scroll bar, status line, caret) to stay apart.
+constexpr int kDamageBoxes = 16;
+struct Damage {
+  std::array<Box, kDamageBoxes> boxes{};
+  int count = 0;
+};
+Damage damage;
+
+int64_t Area(const Box& b) { return int64_t(b.right - b.left) * (b.bottom - b.top); }
+Box Join(const Box& a, const Box& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+void NoteScreenDamage(const Box& in) {
+  Box b = Meet(in, Box{0, 0, screenPixels->width, screenPixels->height});
+  if (b.Empty()) return;
+  for (int i = 0; i < damage.count; ++i) {
+    Box& d = damage.boxes[size_t(i)];
+    // Inside one already (a run over its fill), or its continuation (a body filled line
+    // by line): nothing new, or that box grows.
+    if (b.left >= d.left && b.top >= d.top && b.right <= d.right && b.bottom <= d.bottom) return;
+    bool sameColumns = b.left == d.left && b.right == d.right && b.top <= d.bottom && b.bottom >= d.top;
+    bool sameRows = b.top == d.top && b.bottom == d.bottom && b.left <= d.right && b.right >= d.left;
+    if (sameColumns || sameRows) {
+      d = Join(d, b);
+      return;
+    }
+  }
+  if (damage.count < kDamageBoxes) {
+    damage.boxes[size_t(damage.count++)] = b;
+    return;
+  }
+  // Full: joined with the box that grows least by it.
+  int best = 0;
+  int64_t bestGrowth = INT64_MAX;
+  for (int i = 0; i < damage.count; ++i) {
+    const Box& d = damage.boxes[size_t(i)];
+    int64_t growth = Area(Join(d, b)) - Area(d);
+    if (growth < bestGrowth) bestGrowth = growth, best = i;
+  }
+  damage.boxes[size_t(best)] = Join(damage.boxes[size_t(best)], b);
+}
+
+// The invariant builds' check of the damage: every pixel changed since the last take lies
+// in a box noted since.
+static void CheckDamage(const Pixels& scr) {
+  static auto& taken = *new std::vector<uint32_t>;  // the screen as last taken
+  const size_t w = size_t(scr.width), h = size_t(scr.height);
+  if (taken.size() == w * h) {
+    for (size_t y = 0; y < h; ++y) {
+      const uint32_t* row = scr.Row(int(y));
+      const uint32_t* was = &taken[y * w];
+      if (std::memcmp(row, was, w * 4) == 0) continue;
+      for (size_t x = 0; x < w; ++x) {
+        if (((row[x] ^ was[x]) & 0xFFFFFF) == 0) continue;
+        bool noted = false;
+        for (int i = 0; i < damage.count && !noted; ++i) {
+          const Box& d = damage.boxes[size_t(i)];
+          noted = int(x) >= d.left && int(x) < d.right && int(y) >= d.top && int(y) < d.bottom;
+        }
+        ORVEK_INVARIANT(noted, "a changed screen pixel lies in the damage noted since the last take");
+      }
+    }
+  }
+  taken.resize(w * h);
+  for (size_t y = 0; y < h; ++y) std::memcpy(&taken[y * w], scr.Row(int(y)), w * 4);
+}
+
 Pixels& Screen() {
   static Pixels screen;
+  screenPixels = &screen;
   const win::detail::UserState& user = win::detail::State();  // the screen's size, read inline: every DC asks
   int w = std::max(1, user.screenWidth), h = std::max(1, user.screenHeight);
   if (!screen.surface || screen.width != w || screen.height != h) {
@@ -51,6 +129,8 @@ Pixels& Screen() {
     screen.surface = s;
     screen.width = w, screen.height = h;
     screen.mono = false;
+    damage.count = 0;
+    NoteScreenDamage(Box{0, 0, w, h});
   }
   return screen;
 }
@@ -255,6 +335,7 @@ static void ScrollPixels(Dc& dc, const Box& src, int dx, int dy, const Region& l
       int y = dy > 0 ? only.bottom - 1 - i : only.top + i;
       std::memmove(at(only.left, y), at(only.left - dx, y - dy), bytes);
     }
+    NoteWrite(px, only);
     px.MarkDirty();
     return;
   }
@@ -266,6 +347,7 @@ static void ScrollPixels(Dc& dc, const Box& src, int dx, int dy, const Region& l
       std::memcpy(px.Row(y) + b.left, &copy[size_t(y - dy - s.top) * w + (b.left - dx - s.left)],
                   size_t(b.right - b.left) * 4);
   }
+  NoteWrite(px, dst.Extents());
   px.MarkDirty();
 }
 
@@ -416,6 +498,21 @@ BOOL WinWriteScreenPng(HWND hwnd, LPCSTR path) {
   bool ok = file.ok() && cairo_surface_write_to_png(out, file.temporaryPath().c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(out);
   return ok && file.Commit();
+}
+
+int WinTakeScreenDamage(RECT* rects, int max) {
+  Pixels& scr = Screen();
+  SettleRasterWrites();
+  cairo_surface_flush(scr.surface);
+  if (win::InvariantChecks()) CheckDamage(scr);
+  int n = std::min(damage.count, std::max(max, 0));
+  for (int i = 0; i < n; ++i) {
+    Box b = damage.boxes[size_t(i)];
+    for (int j = max; j < damage.count && i == n - 1; ++j) b = Join(b, damage.boxes[size_t(j)]);
+    SetRect(&rects[i], b.left, b.top, b.right, b.bottom);
+  }
+  damage.count = 0;
+  return n;
 }
 
 const void* WinScreenPixels(int* width, int* height, int* stride) {

@@ -164,7 +164,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       auto* text = reinterpret_cast<LPCSTR>(lParam);
       w->text = text ? text : "";
-      if (!(w->style & WS_CHILD)) w->framePending = IsReallyVisible(hwnd);
+      if (!(w->style & WS_CHILD)) {
+        w->framePending = IsReallyVisible(hwnd);
+      } else if ((w->style & WS_CAPTION) == WS_CAPTION && IsReallyVisible(hwnd)) {
+        // A child with a caption (a document window) shows its new title at once: no
+        // paint of its own would draw the frame again.
+        w->framePending = true;
+        PaintFrameIfPending(hwnd);
+      }
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -16,6 +16,12 @@
 //
 // GetKeyState answers the state as of the last key message retrieved; GetAsyncKeyState
 // the state as the events arrived.
+//
+// Auto-repeats of a held key that moves (arrows, Page Up/Down, Home, End) merge into the
+// key-down of the same key still waiting in the queue, as on Windows: one WM_KEYDOWN
+// whose repeat count (lParam's low word) says how many, so a program that fell behind
+// catches up in one message and stops when the key is let go. Keys that type are never
+// merged: each character arrives.
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +51,14 @@ static WORD MouseKeyFlags(const BYTE* table) {
   return f;
 }
 
+static bool MovesOnRepeat(UINT vk) {
+  switch (vk) {
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+      return true;
+  }
+  return false;
+}
+
 static UINT ButtonVk(int button) {
   return button == 1 ? VK_RBUTTON : button == 2 ? VK_MBUTTON : VK_LBUTTON;
 }
@@ -70,6 +84,14 @@ void QueueInput(const InputEvent& in, bool coalesce) {
   e.altDown = s.asyncKeyState[VK_MENU] & 0x80;
   e.ctrlDown = s.asyncKeyState[VK_CONTROL] & 0x80;
   e.keyFlags = MouseKeyFlags(s.asyncKeyState);
+  if (coalesce && e.kind == InputEvent::kKeyDown && e.repeat && MovesOnRepeat(e.vk) && !s.input.empty()) {
+    InputEvent& last = s.input.back();
+    if (last.kind == InputEvent::kKeyDown && last.vk == e.vk && last.altDown == e.altDown &&
+        last.ctrlDown == e.ctrlDown && last.keyFlags == e.keyFlags && last.repeats < 0xFFFF) {
+      ++last.repeats;
+      return;
+    }
+  }
   if (e.kind == InputEvent::kMouseMove || e.kind == InputEvent::kButtonDown ||
       e.kind == InputEvent::kButtonUp || e.kind == InputEvent::kWheel) {
     s.cursorPos = {static_cast<SHORT>(e.x), static_cast<SHORT>(e.y)};
@@ -137,7 +159,7 @@ static bool KeyMessage(const InputEvent& e, MSG* out) {
   }
   if (!target) return false;
   UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  DWORD data = 1 | (static_cast<DWORD>(ScanCode(e.vk)) << 16);
+  DWORD data = (down ? e.repeats : 1) | (static_cast<DWORD>(ScanCode(e.vk)) << 16);
   if (IsExtendedKey(e.vk)) data |= 1u << 24;
   if (e.altDown) data |= 1u << 29;
   if (!down || e.repeat) data |= 1u << 30;

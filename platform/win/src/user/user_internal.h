@@ -200,6 +200,7 @@ struct InputEvent {
   bool altDown = false;
   bool ctrlDown = false;
   bool repeat = false;
+  WORD repeats = 1;  // key-downs: auto-repeats of a held key merged into this one while queued
   bool layoutChar = false;  // ch is the backend layout's answer, also when 0 (dead keys)
 };
 
@@ -400,6 +401,10 @@ class Backend {
   // Waits up to `timeoutMs` (forever when `forever`) for input; answers false when
   // nothing can come this way.
   virtual bool WaitForInput(DWORD timeoutMs, bool forever) = 0;
+  // The program is about to wait (on the virtual clock: for time to pass, or for the
+  // test's next input): what it drew is shown. Backends that show the screen in
+  // WaitForInput need nothing more.
+  virtual void BeforeWait() {}
 };
 Backend& CurrentBackend();
 // Installs a backend (the SDL backend registers itself for ORVEK_BACKEND=sdl).

@@ -362,6 +362,7 @@ void WaitMessage() {
     // Virtual time passes only when nothing else can happen.
     backend.PollInput();
     if (AnythingPending()) return;
+    backend.BeforeWait();
     if (timer) {
       AdvanceVirtualClock(due - now);
       return;

@@ -1,4 +1,4 @@
-#include "common/global_array.h"
+#include "query/global_array.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Metric rectangles: hundredths of a millimetre to thousandths of an inch.
-#include "common/rect_util.h"
+#include "report/engine/rpx_internal.h"
 
 #include <gtest/gtest.h>
 

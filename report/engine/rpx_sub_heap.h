@@ -1,7 +1,7 @@
 // Sub-heaps: private local heaps, each in a segment of its own.
 //
-// The report engine and the form document keep their object models outside any
-// module's data segment, in heaps that a window owns and throws away as a whole.
+// The report engine keeps its object model outside any module's data segment, in
+// heaps that a window owns and throws away as a whole.
 // A sub-heap is named by a 16-bit segment number; a block inside it by a far value
 // MAKELONG(local handle, segment). Fixed blocks have handle = offset, so their
 // handle is a stable 16-bit address within the segment (the engine's object ids).

@@ -1,4 +1,4 @@
-#include "common/about_line.h"
+#include "report/designer/rdx_about_line.h"
 
 #include <cstdio>
 

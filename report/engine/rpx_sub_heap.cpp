@@ -6,7 +6,7 @@
 //   u16 capacity in 8-byte units, u16 requested size, u16 flags, u16 handle
 // A moveable block's handle names the entry at payload + 2 of a small block of
 // its own: u16 data offset, u16 lock count. Free blocks are merged while scanning.
-#include "common/sub_heap.h"
+#include "report/engine/rpx_sub_heap.h"
 
 #include <cstdlib>
 #include <cstring>
