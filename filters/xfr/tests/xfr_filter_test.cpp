@@ -249,7 +249,7 @@ TEST_F(XfrFilter, AnExportStopsAt32000Rows) {
 }
 
 TEST_F(XfrFilter, AnExportIntoAFolderTheUserMayNotWriteSaysWhy) {
-  std::string folder = Tmp() + "/locked";
+  std::string folder = Tmp() + "/read_only_folder";
   (void)std::system(("rm -rf '" + folder + "'; mkdir -p '" + folder + "'; chmod 555 '" + folder + "'").c_str());
   std::string said = filtertest::ExportIntoReadOnlyFolder([&] { return init_(nullptr, "Excel"); },
                                                           {{"T", DBTYPE_VARCHAR, 20}}, {"x"}, folder + "/x.xls",
