@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/global_array.h"
+#include "query/global_array.h"
 #include "platform/srvcaps/srvcaps.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/about_line.h"
+#include "report/designer/rdx_about_line.h"
 #include "common/dialog_record.h"
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/toolslib/toolslib.h"

@@ -376,6 +376,51 @@ TEST_F(ControlTest, ComboBoxMessagesAndEdgeValues) {
   EXPECT_EQ(Get(c), "");
 }
 
+// The list a combo box dropped down: a visible pop-up of the list class.
+HWND DroppedList() {
+  char name[32];
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (IsWindowVisible(h) && GetClassName(h, name, sizeof name) && lstrcmpi(name, "COMBOLBOX") == 0) return h;
+  return nullptr;
+}
+
+// A dropped list shows its first row right under its border, and a press on its scroll
+// bar's arrow scrolls it and leaves it down.
+TEST_F(ControlTest, ADroppedListStartsAtItsTopAndScrollsByItsArrow) {
+  HWND c = Make("COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 50, "", 120, 100);
+  for (int i = 0; i < 20; ++i) Add(c, ("Row " + std::to_string(i)).c_str(), CB_ADDSTRING);
+  SendMessage(c, CB_SETCURSEL, 0, 0);
+  automation::ClickWindow(c, 10, 5);
+  automation::RunUntilIdle();
+  HWND list = DroppedList();
+  ASSERT_TRUE(list);
+  RECT window;
+  GetWindowRect(list, &window);
+  POINT client{0, 0};
+  ClientToScreen(list, &client);
+  EXPECT_EQ(client.y - window.top, GetSystemMetrics(SM_CYBORDER)) << "nothing but the border above the rows";
+  HDC dc = GetWindowDC(list);
+  EXPECT_EQ(GetPixel(dc, 4, GetSystemMetrics(SM_CYBORDER) + 1), GetSysColor(COLOR_HIGHLIGHT))
+      << "the first row, selected, at the top";
+  ReleaseDC(list, dc);
+  ASSERT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+  POINT arrow{static_cast<SHORT>(window.right - GetSystemMetrics(SM_CXVSCROLL) / 2),
+              static_cast<SHORT>(window.bottom - 4)};
+  automation::AdvanceClock(1000);
+  automation::MouseDown(arrow.x, arrow.y);
+  automation::MouseUp(arrow.x, arrow.y);
+  automation::RunUntilIdle();
+  EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 0);
+  // A press outside still closes it.
+  automation::AdvanceClock(1000);
+  automation::MouseDown(window.left - 20, window.bottom + 20);
+  automation::MouseUp(window.left - 20, window.bottom + 20);
+  automation::RunUntilIdle();
+  EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+}
+
 TEST_F(ControlTest, DropDownListPicksWithTheMouseAndKeys) {
   HWND c = Make("COMBOBOX", CBS_DROPDOWNLIST, 50, "", 120, 100);
   for (const char* s : {"North", "East", "South", "West"}) Add(c, s, CB_ADDSTRING);
@@ -385,9 +430,7 @@ TEST_F(ControlTest, DropDownListPicksWithTheMouseAndKeys) {
   automation::ClickWindow(c, 10, 5);
   automation::RunUntilIdle();
   ASSERT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
-  HWND list = nullptr;
-  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-    if (IsWindowVisible(h) && GetDlgCtrlID(h) == COMBO_LIST_ID) list = h;
+  HWND list = DroppedList();
   ASSERT_TRUE(list);
   int row = static_cast<int>(SendMessage(c, CB_GETITEMHEIGHT, 0, 0));
   automation::AdvanceClock(1000);

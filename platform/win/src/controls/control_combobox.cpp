@@ -312,9 +312,10 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         list = CreateWindowEx(WS_EX_NOPARENTNOTIFY, "COMBOLBOX", "", WS_CHILD | WS_VISIBLE | listStyle, 0, 0, 0, 0, h,
                               reinterpret_cast<HMENU>(static_cast<uintptr_t>(COMBO_LIST_ID)), inst, nullptr);
       } else {
+        // A pop-up's id word is its menu: the dropped list keeps none (a menu bar would
+        // take the top of it), and tells its combo box apart by its class.
         list = CreateWindowEx(WS_EX_TOPMOST, "COMBOLBOX", "", WS_POPUP | listStyle, 0, 0, 10, 10, h, nullptr, inst,
                               nullptr);
-        if (list) SetWindowWord(list, GWW_ID, COMBO_LIST_ID);
       }
       if (!(c = Get(h))) return -1;
       c->list = list;

@@ -710,11 +710,19 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN: {
       if (HWND combo = Combo(h)) {
-        // A press outside a dropped list closes it.
+        // A press outside a dropped list closes it; one on its own scroll bar scrolls it
+        // (the list holds the mouse, so the press comes here, not as a non-client one).
         RECT rc;
         GetClientRect(h, &rc);
         POINT p{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
         if (!PtInRect(&rc, p)) {
+          POINT screen = p;
+          ClientToScreen(h, &screen);
+          LRESULT hit = SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+          if (hit == HTVSCROLL || hit == HTHSCROLL) {
+            TrackWindowScrollBar(h, static_cast<int>(hit), screen);
+            return 0;
+          }
           SendMessage(combo, WM_COMMAND, COMBO_LIST_ID, MAKELPARAM(HandleToWord(h), 0xFFFE));
           return 0;
         }
