@@ -78,20 +78,39 @@ void StoreKey(SettingsVariant v, BYTE* e, const SettingsKey& key) {
   }
 }
 
-// Entry fields shared by both layouts.
-struct Slot {
-  WORD* inUse;
-  DWORD* offset;
-  WORD* reserved;
-};
-Slot SlotOf(SettingsVariant v, BYTE* e) {
-  if (v == SETTINGS_CATALOG) {
-    auto* c = reinterpret_cast<CatalogSettingsEntry*>(e);
-    return {&c->inUse, &c->offset, &c->reserved};
+// Entry fields shared by both layouts, read and written byte by byte: an entry starts at
+// any byte of the block (a table entry is 139 bytes long), so its words are not aligned.
+class Slot {
+ public:
+  Slot(SettingsVariant v, const BYTE* e) : e_(const_cast<BYTE*>(e)), catalog_(v == SETTINGS_CATALOG) {}
+  WORD inUse() const { return Get<WORD>(At(offsetof(CatalogSettingsEntry, inUse), offsetof(TableSettingsEntry, inUse))); }
+  DWORD offset() const {
+    return Get<DWORD>(At(offsetof(CatalogSettingsEntry, offset), offsetof(TableSettingsEntry, offset)));
   }
-  auto* t = reinterpret_cast<TableSettingsEntry*>(e);
-  return {&t->inUse, &t->offset, &t->reserved};
-}
+  WORD reserved() const {
+    return Get<WORD>(At(offsetof(CatalogSettingsEntry, reserved), offsetof(TableSettingsEntry, reserved)));
+  }
+  void setInUse(WORD w) { Put(At(offsetof(CatalogSettingsEntry, inUse), offsetof(TableSettingsEntry, inUse)), w); }
+  void setOffset(DWORD d) { Put(At(offsetof(CatalogSettingsEntry, offset), offsetof(TableSettingsEntry, offset)), d); }
+  void setReserved(WORD w) {
+    Put(At(offsetof(CatalogSettingsEntry, reserved), offsetof(TableSettingsEntry, reserved)), w);
+  }
+
+ private:
+  size_t At(size_t catalog, size_t table) const { return catalog_ ? catalog : table; }
+  template <class T>
+  T Get(size_t at) const {
+    T value;
+    std::memcpy(&value, e_ + at, sizeof value);
+    return value;
+  }
+  template <class T>
+  void Put(size_t at, T value) {
+    std::memcpy(e_ + at, &value, sizeof value);
+  }
+  BYTE* e_;
+  bool catalog_;
+};
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>* bytes, bool* exists) {
   OFSTRUCT of;
@@ -196,11 +215,11 @@ int SettingsFindEntry(SettingsVariant v, const std::vector<BYTE>& block, const S
 }
 
 DWORD SettingsEntryOffset(SettingsVariant v, const std::vector<BYTE>& block, int entry) {
-  return *SlotOf(v, const_cast<BYTE*>(EntryAt(v, block, entry))).offset;
+  return Slot(v, EntryAt(v, block, entry)).offset();
 }
 
 WORD SettingsEntryReserved(SettingsVariant v, const std::vector<BYTE>& block, int entry) {
-  return *SlotOf(v, const_cast<BYTE*>(EntryAt(v, block, entry))).reserved;
+  return Slot(v, EntryAt(v, block, entry)).reserved();
 }
 
 int SettingsPlaceEntry(SettingsVariant v, std::vector<BYTE>* block, const SettingsKey& key, size_t needed,
@@ -209,14 +228,14 @@ int SettingsPlaceEntry(SettingsVariant v, std::vector<BYTE>* block, const Settin
   int chosen = SettingsFindEntry(v, *block, key);
   if (chosen >= 0 && SettingsEntryReserved(v, *block, chosen) < needed) {
     // Its slot keeps its place for nobody: free entries with a slot are not reused.
-    *SlotOf(v, EntryAt(v, *block, chosen)).inUse = 0;
+    Slot(v, EntryAt(v, *block, chosen)).setInUse(0);
     chosen = -1;
   }
   if (chosen < 0) {
     int n = SettingsEntryCount(*block);
     for (int i = 0; i < n && chosen < 0; ++i) {
-      Slot s = SlotOf(v, EntryAt(v, *block, i));
-      if (*s.inUse == 0 && *s.reserved == 0) chosen = i;
+      Slot s(v, EntryAt(v, *block, i));
+      if (s.inUse() == 0 && s.reserved() == 0) chosen = i;
     }
     if (chosen < 0) {
       if (n >= 0xFFFF) return -1;  // the count is a word
@@ -228,13 +247,13 @@ int SettingsPlaceEntry(SettingsVariant v, std::vector<BYTE>* block, const Settin
     }
   }
   BYTE* e = EntryAt(v, *block, chosen);
-  Slot s = SlotOf(v, e);
-  if (*s.offset == 0) {
-    *s.reserved = static_cast<WORD>(needed);
-    *s.offset = dataEnd;
+  Slot s(v, e);
+  if (s.offset() == 0) {
+    s.setReserved(static_cast<WORD>(needed));
+    s.setOffset(dataEnd);
   }
   StoreKey(v, e, key);
-  *offset = *s.offset;
+  *offset = s.offset();
   return chosen;
 }
 
@@ -248,14 +267,14 @@ int SettingsFreeEntries(SettingsVariant v, std::vector<BYTE>* block, const char*
   int n = SettingsEntryCount(*block), freed = 0;
   for (int i = 0; i < n; ++i) {
     BYTE* e = EntryAt(v, *block, i);
-    Slot s = SlotOf(v, e);
-    if (*s.inUse != 1) continue;
+    Slot s(v, e);
+    if (s.inUse() != 1) continue;
     const char* db = v == SETTINGS_CATALOG ? reinterpret_cast<CatalogSettingsEntry*>(e)->database
                                            : reinterpret_cast<TableSettingsEntry*>(e)->database;
     const char* table = v == SETTINGS_CATALOG ? reinterpret_cast<CatalogSettingsEntry*>(e)->browseTable
                                               : reinterpret_cast<TableSettingsEntry*>(e)->table;
     if (lstrcmpi(db, database ? database : "") != 0 || keep(table)) continue;
-    *s.inUse = 0;
+    s.setInUse(0);
     ++freed;
   }
   return freed;
@@ -392,8 +411,8 @@ bool ActivitySettings::SaveRecord(HWND owner, const SettingsKey& key, const void
     }
     int n = SettingsEntryCount(block);
     for (int i = 0; i < n; ++i) {
-      Slot s = SlotOf(variant_, EntryAt(variant_, block, i));
-      if (*s.offset && !SettingsSlotIsSound(*s.offset, *s.reserved, static_cast<DWORD>(data.size())))
+      Slot s(variant_, EntryAt(variant_, block, i));
+      if (s.offset() && !SettingsSlotIsSound(s.offset(), s.reserved(), static_cast<DWORD>(data.size())))
         std::memset(EntryAt(variant_, block, i), 0, Facts(variant_).entrySize);
     }
     ok = SettingsPlaceEntry(variant_, &block, key, record.size(), static_cast<DWORD>(data.size()), &offset) >= 0;

@@ -45,26 +45,35 @@ TEST(ActivitySettingsIndex, AnOlderTableIndexIsReadIntoTheCurrentEntries) {
   EXPECT_EQ(SettingsFindEntry(SETTINGS_TABLE, block, otherCase), -1) << "table names compare exactly";
 }
 
-TEST(ActivitySettingsIndex, ACatalogEntryKeepsItsSlotWhileTheRecordFitsAndMovesToTheEndWhenItGrows) {
-  std::vector<BYTE> block = SettingsNewIndex(SETTINGS_CATALOG);
-  ASSERT_EQ(SettingsEntryCount(block), SETTINGS_NEW_ENTRIES);
-  SettingsKey key{"DEMO", "SYSADM", "0", "SYSSQL.SYSTABLES"};
-  DWORD offset = 0;
-  int first = SettingsPlaceEntry(SETTINGS_CATALOG, &block, key, 300, 4, &offset);
-  EXPECT_EQ(offset, 4u) << "the first record follows the data file's signature";
-  EXPECT_EQ(SettingsPlaceEntry(SETTINGS_CATALOG, &block, key, 300, 304, &offset), first);
-  EXPECT_EQ(offset, 4u) << "an unchanged record reuses its slot";
-  SettingsKey user{"DEMO", "sysadm", "0", "SYSSQL.SYSTABLES"};
-  EXPECT_EQ(SettingsFindEntry(SETTINGS_CATALOG, block, user), -1) << "users compare exactly";
-  int grown = SettingsPlaceEntry(SETTINGS_CATALOG, &block, key, 400, 304, &offset);
-  EXPECT_NE(grown, first);
-  EXPECT_EQ(offset, 304u) << "a record that no longer fits gets a new slot at the end";
-  EXPECT_EQ(SettingsFindEntry(SETTINGS_CATALOG, block, key), grown);
-  // The written block decodes to itself.
-  std::memcpy(block.data(), "CA2O", 4);
-  std::vector<BYTE> back;
-  ASSERT_TRUE(SettingsDecodeIndex(SETTINGS_CATALOG, block.data(), block.size(), &back));
-  EXPECT_EQ(back, block);
+// Both layouts; a table entry is 139 bytes long, so most of its words lie unaligned.
+TEST(ActivitySettingsIndex, AnEntryKeepsItsSlotWhileTheRecordFitsAndMovesToTheEndWhenItGrows) {
+  for (SettingsVariant v : {SETTINGS_CATALOG, SETTINGS_TABLE}) {
+    bool catalog = v == SETTINGS_CATALOG;
+    SCOPED_TRACE(catalog ? "catalog" : "table");
+    std::vector<BYTE> block = SettingsNewIndex(v);
+    ASSERT_EQ(SettingsEntryCount(block), SETTINGS_NEW_ENTRIES);
+    SettingsKey key{"DEMO", catalog ? "SYSADM" : nullptr, "0", "SYSSQL.SYSTABLES"};
+    DWORD offset = 0;
+    int first = SettingsPlaceEntry(v, &block, key, 300, 4, &offset);
+    EXPECT_EQ(offset, 4u) << "the first record follows the data file's signature";
+    EXPECT_EQ(SettingsPlaceEntry(v, &block, key, 300, 304, &offset), first);
+    EXPECT_EQ(offset, 4u) << "an unchanged record reuses its slot";
+    if (catalog) {
+      SettingsKey user{"DEMO", "sysadm", "0", "SYSSQL.SYSTABLES"};
+      EXPECT_EQ(SettingsFindEntry(v, block, user), -1) << "users compare exactly";
+    }
+    int grown = SettingsPlaceEntry(v, &block, key, 400, 304, &offset);
+    EXPECT_NE(grown, first);
+    EXPECT_EQ(offset, 304u) << "a record that no longer fits gets a new slot at the end";
+    EXPECT_EQ(SettingsFindEntry(v, block, key), grown);
+    EXPECT_EQ(SettingsEntryOffset(v, block, grown), 304u);
+    EXPECT_EQ(SettingsEntryReserved(v, block, grown), 400);
+    // The written block decodes to itself.
+    std::memcpy(block.data(), catalog ? "CA2O" : "TA2O", 4);
+    std::vector<BYTE> back;
+    ASSERT_TRUE(SettingsDecodeIndex(v, block.data(), block.size(), &back));
+    EXPECT_EQ(back, block);
+  }
 }
 
 TEST(ActivitySettingsIndex, DamagedBytesAreRefused) {

@@ -9,7 +9,7 @@
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/objlib/objlib.h"
 #include "platform/toolslib/toolslib.h"
-#include "report/engine/rpx_output.h"
+#include "report/engine/devices/rpx_devices.h"
 #include "report/run/rpx_export.h"
 #include "report/run/rpx_run_resource.h"
 #include "report/run/rpx_run_state.h"
@@ -124,7 +124,7 @@ void DrawText(ReportInstance* inst, HDC dc, const Mapper& m, const SliceGeometry
 void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement& pl) {
   const RpxBlockInstance& bi = *pl.block;
   RpxRun* run = inst->run;
-  bool band = bi.level <= 8 && inst->columns > 1;
+  bool band = bi.level <= RPXLEVEL_LASTGROUP && inst->columns > 1;
   LONG column = band ? (inst->columnWidth + inst->columnGap) * (pl.column - 1) : 0;
   SliceGeometry g{inst->left + column, inst->top + pl.y - pl.from, pl.from, pl.to, RpxBandWidth(inst, bi.level)};
   // Boxes and pictures of the block.
