@@ -109,25 +109,25 @@ TEST_F(PaintTest, AParentsUpdateBoxReachesTheDescendantsUnderIt) {
   HWND grandchild = Make(WS_CHILD | WS_VISIBLE, child, 10, 10, 20, 20);
   HWND aside = Make(WS_CHILD | WS_VISIBLE, parent, 250, 10, 40, 40);
   automation::RunUntilIdle();
-  gPaints.clear();
+  g_paints.clear();
   RECT topLeft{0, 0, 20, 20}, bottomLeft{180, 280, 200, 300};
   InvalidateRect(parent, &topLeft, TRUE);
   InvalidateRect(parent, &bottomLeft, TRUE);
   automation::RunUntilIdle();
-  ASSERT_EQ(gPaints.size(), 3u);
-  EXPECT_EQ(gPaints[0].first, parent);
-  EXPECT_EQ(gPaints[1].first, child);
-  EXPECT_EQ(gPaints[1].second.right, 98);  // all of its client area, inside the border
-  EXPECT_EQ(gPaints[2].first, grandchild);
-  EXPECT_EQ(gPaints[2].second.right, 20);
+  ASSERT_EQ(g_paints.size(), 3u);
+  EXPECT_EQ(g_paints[0].first, parent);
+  EXPECT_EQ(g_paints[1].first, child);
+  EXPECT_EQ(g_paints[1].second.right, 98);  // all of its client area, inside the border
+  EXPECT_EQ(g_paints[2].first, grandchild);
+  EXPECT_EQ(g_paints[2].second.right, 20);
   // The window beside the box is left alone; with WS_CLIPCHILDREN on the parent, all are.
-  for (auto& p : gPaints) EXPECT_NE(p.first, aside);
+  for (auto& p : g_paints) EXPECT_NE(p.first, aside);
   SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_CLIPCHILDREN);
-  gPaints.clear();
+  g_paints.clear();
   InvalidateRect(parent, &topLeft, TRUE);
   InvalidateRect(parent, &bottomLeft, TRUE);
   automation::RunUntilIdle();
-  ASSERT_EQ(gPaints.size(), 1u);
+  ASSERT_EQ(g_paints.size(), 1u);
 }
 
 TEST_F(PaintTest, UpdateWindowPaintsNowAndDefaultPaintValidates) {
