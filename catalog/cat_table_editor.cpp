@@ -665,6 +665,10 @@ BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM
   }
 }
 
+// The table information dialog's full height, kept while it is shortened (one runs at a
+// time: it is modal).
+static int g_fullTableInfoHeight = 0;
+
 extern "C" {
 
 BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -680,15 +684,16 @@ BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       LISTLISTDOCUMENTTYPE(GetDlgItem(dialog, 110), 0, 0x4000, TRUE);
       SendDlgItemMessage(dialog, 110, CB_SETCURSEL, 0, 0);
       g_create->importFile = FileDialogInfo{};
-      // Shortened to end above the divider until "Von >>"; placed where the full dialog
-      // would be centred, 10 pixels higher.
+      // Shortened to end one pixel above the divider's bottom until "Von >>"; placed where
+      // the full dialog would be centred, 10 pixels higher.
       RECT full, divider;
       GetWindowRect(dialog, &full);
       GetWindowRect(GetDlgItem(dialog, 96), &divider);
       int width = full.right - full.left, height = full.bottom - full.top;
+      g_fullTableInfoHeight = height;
       DWORD at = DGTLGETSCREENCENTER(GetParent(dialog), width, height);
       MoveWindow(dialog, static_cast<SHORT>(LOWORD(at)), static_cast<SHORT>(HIWORD(at)) - 10, width,
-                 divider.top - full.top - 1, FALSE);
+                 divider.bottom - full.top - 1, FALSE);
       EnableSources(dialog);
       return TRUE;
     }
@@ -709,11 +714,7 @@ BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case 100: {
           RECT full;
           GetWindowRect(dialog, &full);
-          RECT client{0, 0, 240, 122};
-          MapDialogRect(dialog, &client);
-          RECT outer = client;
-          AdjustWindowRect(&outer, GetWindowLong(dialog, GWL_STYLE), FALSE);
-          MoveWindow(dialog, full.left, full.top, full.right - full.left, outer.bottom - outer.top, TRUE);
+          MoveWindow(dialog, full.left, full.top, full.right - full.left, g_fullTableInfoHeight, TRUE);
           CheckRadioButton(dialog, 30, 33, 30);
           EnableWindow(GetDlgItem(dialog, 100), FALSE);
           EnableSources(dialog);

@@ -301,7 +301,7 @@ BOOL SqlExecuteWithData(HWND window, SqlDocument* doc, LPCSTR data, int bindCoun
       char format[80], text[100];
       SqlLoadString(type == DBCMD_INSERT ? IDS_SQL_ROWSINSERTED : IDS_SQL_ROWSUPDATED, format, sizeof format);
       wsprintf(text, format, done);
-      SqlStatus(window, 0, text);
+      SqlStatusAwaitingCommit(window, text);
       doc->lastCommandType = type;
     } else {
       SqlStatus(window, IDS_SQL_READY);

@@ -1,12 +1,14 @@
 // Executing the statement at the caret or all statements of the text, the edit token
-// and the transaction the statements leave open, and the skip-errors bracket.
+// and the transaction the statements leave open, and how a failing call is reported.
 //
 // A statement is compiled on the statement cursor as the user wrote it (the kernel
 // translates its dialect); a SELECT becomes the result (sql_result.cpp), a statement
 // with bind variables takes its rows from its data block (sql_data.cpp), any other
-// statement needs the edit token. A failing statement's error is shown by the kernel
-// (or as status text 47 with skip errors) and the caret goes to the error's position in
-// the text when the server names one.
+// statement needs the edit token. The kernel's own error boxes are off around every call:
+// a failure puts status text 47 and, unless errors are skipped, shows the document's
+// error box with the database's text, the place of the error selected in the editor.
+// A change that ran names the rows it touched in the status line and that the
+// transaction waits for its COMMIT.
 #include <cstring>
 #include <string>
 
@@ -21,38 +23,52 @@ namespace {
 
 bool EndsTransaction(BYTE type) { return type == DBCMD_COMMIT || type == DBCMD_ROLLBACK; }
 
-// The caret to where the server found the statement's error (offset in the statement
-// text, which keeps the editor's offsets).
-void ShowErrorPosition(HWND window, SqlDocument* doc, int statementStart) {
-  int position = -1;
-  if (!DBSERRORPOS(window, doc->statementCursor, &position) || position < 0) return;
-  HWND editor = SqlEditorOf(window);
-  int caret = statementStart + position;
-  int length = GetWindowTextLength(editor);
-  if (caret > length) caret = length;
-  SendMessage(editor, EM_SETSEL, 0, MAKELPARAM(caret, caret));
-  SetFocus(editor);
-}
-
-BOOL Compile(HWND window, SqlDocument* doc, LPCSTR text) {
+BOOL Compile(HWND window, SqlDocument* doc, LPCSTR text, const SqlErrorPlace& place) {
   SqlErrorsOff(doc);
   BOOL ok = DBSCOMPILE(window, doc->statementCursor, text, 0);
-  SqlErrorsOn(window, doc, ok);
+  SqlErrorsOn(window, doc, ok, &place);
   return ok;
 }
 
+// "1 Zeile geändert." and the like for the rows the change touched; "" for statements
+// that touch no rows.
+std::string RowsChangedText(HWND window, const SqlDocument* doc, BYTE type) {
+  UINT one = 0, many = 0;
+  switch (type) {
+    case DBCMD_INSERT: one = IDS_SQL_ONEROWINSERTED, many = IDS_SQL_ROWSINSERTEDCOUNT; break;
+    case DBCMD_UPDATE: one = IDS_SQL_ONEROWUPDATED, many = IDS_SQL_ROWSUPDATEDCOUNT; break;
+    case DBCMD_DELETE: one = IDS_SQL_ONEROWDELETED, many = IDS_SQL_ROWSDELETEDCOUNT; break;
+    default: return "";
+  }
+  LONG rows = 0;
+  if (!DBSROWSCHANGED(window, doc->statementCursor, &rows)) return "";
+  char text[120], count[16];
+  SqlLoadString(rows == 1 ? one : many, text, sizeof text);
+  wsprintf(count, "%ld", static_cast<long>(rows));
+  STRGMERGETEXT(window, text, count, sizeof text);
+  return text;
+}
+
 // A compiled statement that is neither a SELECT nor bound: executed with the edit token.
-BOOL ExecuteChange(HWND window, SqlDocument* doc, BYTE type, bool* executed) {
+BOOL ExecuteChange(HWND window, SqlDocument* doc, BYTE type, const SqlErrorPlace& place, bool* executed) {
   *executed = false;
   if (!SqlGetEditToken(window, doc)) return FALSE;
   if (EndsTransaction(type)) DOCNOTIFYFRAME(window, KFN_BEGINDBCHANGE);
   SqlStatus(window, IDS_SQL_EXECUTING);
   SqlErrorsOff(doc);
   BOOL ok = DBSEXECUTE(window, doc->statementCursor);
-  SqlErrorsOn(window, doc, ok);
+  SqlErrorsOn(window, doc, ok, &place);
   *executed = true;
-  if (ok) SqlStatus(window, IDS_SQL_READY);
-  return ok;
+  if (!ok) return FALSE;
+  if (EndsTransaction(type)) {
+    SqlStatus(window, IDS_SQL_READY);
+  } else {
+    char ready[40];
+    SqlLoadString(IDS_SQL_READY, ready, sizeof ready);
+    std::string rows = RowsChangedText(window, doc, type);
+    SqlStatusAwaitingCommit(window, rows.empty() ? ready : std::string(ready) + " " + rows);
+  }
+  return TRUE;
 }
 
 // The SELECT in `block` as the new result; the former result back when it cannot be
@@ -61,16 +77,16 @@ BOOL ShowSelect(HWND window, SqlDocument* doc, HGLOBAL block) {
   HGLOBAL former = doc->resultSelect;
   doc->resultSelect = block;
   SqlShowResult(window, doc);
-  if (SqlTableOf(window)) {
+  // A SELECT that compiled but failed to run is not shown: its error was.
+  if (SqlTableOf(window) && (doc->resultFlags & SQL_RESULT_EXECUTED)) {
     SqlDataChanged(window, doc);
     if (former) GlobalFree(former);
     return TRUE;
   }
+  // The former result again; without one, no table stays for a SELECT that did not run.
   doc->resultSelect = former;
-  if (former) {
-    SqlShowResult(window, doc);
-    if (SqlTableOf(window)) SqlDataChanged(window, doc);
-  }
+  SqlShowResult(window, doc);
+  if (former && SqlTableOf(window)) SqlDataChanged(window, doc);
   return FALSE;
 }
 
@@ -110,10 +126,10 @@ bool BlockEmpty(HGLOBAL block) {
 // whether it counts as done; the block is kept when it became the result.
 BOOL RunStatement(HWND window, SqlDocument* doc, HGLOBAL block, WORD hasData, int start, bool all) {
   const char* text = static_cast<const char*>(GlobalLock(block));
-  BOOL compiled = Compile(window, doc, text);
+  std::string statement = text;
   GlobalUnlock(block);
-  if (!compiled) {
-    ShowErrorPosition(window, doc, start);
+  const SqlErrorPlace place{start, statement.c_str()};
+  if (!Compile(window, doc, statement.c_str(), place)) {
     GlobalFree(block);
     return FALSE;
   }
@@ -131,14 +147,17 @@ BOOL RunStatement(HWND window, SqlDocument* doc, HGLOBAL block, WORD hasData, in
   if (type == DBCMD_SELECT) {
     if (ShowSelect(window, doc, block)) {
       doc->lastCommandType = DBCMD_SELECT;
+      if (doc->pendingChanges) {
+        char ready[40];
+        SqlStatusAwaitingCommit(window, SqlLoadString(IDS_SQL_READY, ready, sizeof ready));
+      }
       return TRUE;
     }
     GlobalFree(block);
     return FALSE;
   }
   bool executed = false;
-  BOOL ok = ExecuteChange(window, doc, type, &executed);
-  if (!ok && executed) ShowErrorPosition(window, doc, start);
+  BOOL ok = ExecuteChange(window, doc, type, place, &executed);
   GlobalFree(block);
   // Within "execute all" a statement that ran counts as done even when it failed.
   if (executed && (ok || all)) {
@@ -150,14 +169,44 @@ BOOL RunStatement(HWND window, SqlDocument* doc, HGLOBAL block, WORD hasData, in
 
 }  // namespace
 
-void SqlErrorsOff(const SqlDocument* doc) {
-  if (doc->skipErrors) DBSERRORTOGGLE(0);
+void SqlErrorsOff(const SqlDocument*) { DBSERRORTOGGLE(0); }
+
+void SqlErrorsOn(HWND window, const SqlDocument* doc, BOOL ok, const SqlErrorPlace* place) {
+  DBSERRORTOGGLE(1);
+  if (!ok) SqlShowDatabaseError(window, doc, doc->statementCursor, place);
 }
 
-void SqlErrorsOn(HWND window, const SqlDocument* doc, BOOL ok) {
-  if (!doc->skipErrors) return;
-  DBSERRORTOGGLE(1);
-  if (!ok) SqlStatus(window, IDS_SQL_DBERROR);
+void SqlShowDatabaseError(HWND window, const SqlDocument* doc, DBCURSOR cursor, const SqlErrorPlace* place) {
+  SqlStatus(window, IDS_SQL_DBERROR);
+  if (doc->skipErrors) return;
+  int code = 0, position = -1;
+  DBSERROR(window, cursor, &code);
+  DBSERRORPOS(window, cursor, &position);
+  if (HWND editor = place ? SqlEditorOf(window) : nullptr) {
+    // Selected before the box comes up, so that the user reads the message beside it.
+    SqlStatementSpan span = SqlErrorSpan(place->statement, position);
+    SendMessage(editor, EM_SETSEL, 0, MAKELPARAM(place->start + span.start, place->start + span.end));
+    SetFocus(editor);
+  }
+  // "Datenbankfehler.", what the code means where the system has its own words for it,
+  // and the database's own text with its code.
+  char buffer[DBAPI_ERRORTEXT_SIZE + 1] = {}, general[DBAPI_ERRORTEXT_SIZE + 1] = {};
+  std::string text = SqlLoadString(IDS_SQL_DBERROR, buffer, sizeof buffer);
+  DbapiGetErrorText(code, buffer);
+  wsprintf(general, DBAPI_GENERALERRORTEXT, code);
+  if (lstrcmp(buffer, general) != 0) text += std::string(" ") + buffer;
+  char native[512] = {};
+  DBSERRORTEXT(window, cursor, native, sizeof native);
+  if (native[0]) text += std::string("\n\n") + native + " (" + std::to_string(code) + ")";
+  SqlMessage(window, 0, IDS_SQL_ERRORCAPTION, MB_ICONHAND, text.c_str());
+}
+
+void SqlStatusAwaitingCommit(HWND window, const std::string& lead) {
+  char note[120];
+  SqlLoadString(IDS_SQL_AWAITSCOMMIT, note, sizeof note);
+  std::string text = lead;
+  if (!text.empty()) text += text.back() == '.' || text.back() == '!' ? " " : ". ";
+  SqlStatus(window, 0, (text + note).c_str());
 }
 
 BOOL SqlGetEditToken(HWND window, SqlDocument* doc) {

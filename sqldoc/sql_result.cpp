@@ -212,7 +212,7 @@ BOOL ERRORPROC(HWND window, DBCURSOR cursor, int code) {
 
 BOOL SQLFETCHROWPROC(WORD unused, HWND table, LONG row) {
   SqlDocument* doc = DocumentOfTable(table);
-  if (!doc) return FALSE;
+  if (!doc || !(doc->resultFlags & SQL_RESULT_EXECUTED)) return FALSE;
   int status = 0;
   if (PositionRow(table, doc, row, &status)) return TBLSETFETCHEDROWTEXT(table, doc->columns, doc->resultCursor);
   if (row == 0) doc->resultHasRows = 0;
@@ -221,7 +221,7 @@ BOOL SQLFETCHROWPROC(WORD unused, HWND table, LONG row) {
 
 LONG SQLCOUNTROWSPROC(HWND table) {
   SqlDocument* doc = DocumentOfTable(table);
-  if (!doc) return 0;
+  if (!doc || !(doc->resultFlags & SQL_RESULT_EXECUTED)) return 0;
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   LONG count = 0;
   if (!DBSNUMBEROFROWS(table, doc->resultCursor, &count)) count = 0;
@@ -386,10 +386,14 @@ BOOL SqlExecuteResult(HWND window, BOOL reset) {
   }
   if (!DBSSETSCROLLON(table, doc->resultCursor)) return FALSE;
   doc->resultFlags |= SQL_RESULT_SCROLLMODE;
+  // A result that cannot be read says why: the table alone would stand empty as if the
+  // SELECT had found no rows.
+  doc->resultFlags &= ~SQL_RESULT_EXECUTED;
   auto empty = [&]() {
     doc->resultHasRows = 0;
     DBSERRORTOGGLE(1);
     SendMessage(table, TBLM_SETLASTROW, 0, MAKELPARAM(0, 0xFFFF));
+    SqlShowDatabaseError(window, doc, doc->resultCursor, nullptr);
   };
   DBSERRORTOGGLE(0);
   const char* text = static_cast<const char*>(GlobalLock(doc->resultSelect));
@@ -402,7 +406,6 @@ BOOL SqlExecuteResult(HWND window, BOOL reset) {
   SqlStatus(window, IDS_SQL_EXECUTING);
   if (!DBSEXECUTE(table, doc->resultCursor)) {
     empty();
-    SqlStatus(window, IDS_SQL_READY);
     return FALSE;
   }
   SqlStatus(window, IDS_SQL_READY);
@@ -451,6 +454,11 @@ void SqlShowResult(HWND window, SqlDocument* doc) {
     if (!doc->embedded) SqlUpdateCaption(window);
     SqlExecuteResult(window, FALSE);
     Relayout(window, doc, table);
+  } else {
+    RECT rc;
+    GetClientRect(window, &rc);
+    SqlLayout(window, rc.right, rc.bottom);
+    InvalidateRect(window, nullptr, TRUE);
   }
   SetCursor(cursor);
 }

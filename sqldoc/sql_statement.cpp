@@ -10,6 +10,8 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+bool EndsWord(char c) { return c == ' ' || c == ',' || c == ')'; }
+
 }  // namespace
 
 SqlScan SqlScanStatement(std::string_view text, int caret, SqlStatementSpan* span) {
@@ -122,4 +124,21 @@ HGLOBAL SqlFindStatement(HWND window, LPCSTR text, int caret, LPWORD hasData) {
   GlobalUnlock(block);
   if (hasData) *hasData = data ? 1 : 0;
   return block;
+}
+
+SqlStatementSpan SqlErrorSpan(std::string_view statement, int position) {
+  const int n = static_cast<int>(statement.size());
+  int end = n;
+  while (end > 0 && statement[end - 1] == ' ') --end;
+  if (position < 0) return {0, end};
+  if (position >= end) {
+    int start = end;
+    while (start > 0 && !EndsWord(statement[start - 1]) && statement[start - 1] != '(') --start;
+    return {start == end && end > 0 ? end - 1 : start, end};
+  }
+  int stop = position;
+  while (stop < n && !EndsWord(statement[stop]))
+    stop += IsDBCSLeadByte(static_cast<BYTE>(statement[stop])) && stop + 1 < n ? 2 : 1;
+  // An error at a comma or parenthesis marks that character.
+  return {position, stop > position ? stop : position + 1};
 }

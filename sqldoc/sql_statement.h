@@ -32,3 +32,9 @@ std::string SqlFoldStatement(std::string_view raw, bool* hasData);
 // The statement block of the text at the caret (a moveable global block), or 0 after
 // message 44 or 22, or 0 without a message for an open data block.
 HGLOBAL SqlFindStatement(HWND window, LPCSTR text, int caret, LPWORD hasData);
+
+// The part of a statement to select for an error the database found at `position` (a
+// byte offset into it, -1 when it named none): the word there, up to a blank, comma or
+// ")"; the last word when the error lies at or past the end (the statement stopped
+// short); the whole statement when the database named no place.
+SqlStatementSpan SqlErrorSpan(std::string_view statement, int position);

@@ -21,6 +21,8 @@
 // is set while the token is not held.
 #pragma once
 
+#include <string>
+
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/win/win.h"
@@ -173,10 +175,22 @@ BOOL SqlExecuteCurrent(HWND window, SqlDocument* doc);
 void SqlExecuteAll(HWND window, SqlDocument* doc);
 BOOL SqlGetEditToken(HWND window, SqlDocument* doc);
 LRESULT SqlReleaseEditToken(HWND window, SqlDocument* doc);
-// Database calls with the skip-errors bracket: the kernel's boxes off, status text 47
-// on failure.
+// Where a statement stands in the editor: its offset there and its folded text (whose
+// offsets are the editor's from there on).
+struct SqlErrorPlace {
+  int start;
+  const char* statement;
+};
+// A database call on the statement cursor between these two: the kernel's boxes off;
+// on failure status text 47 and, unless errors are skipped, the document's error box
+// with the database's own text, the place of the error selected in the editor first
+// when the statement's place is given.
 void SqlErrorsOff(const SqlDocument* doc);
-void SqlErrorsOn(HWND window, const SqlDocument* doc, BOOL ok);
+void SqlErrorsOn(HWND window, const SqlDocument* doc, BOOL ok, const SqlErrorPlace* place = nullptr);
+// The last error of `cursor` as SqlErrorsOn shows a failure.
+void SqlShowDatabaseError(HWND window, const SqlDocument* doc, DBCURSOR cursor, const SqlErrorPlace* place);
+// The status line: `lead` (the statement's result) and that the changes wait for COMMIT.
+void SqlStatusAwaitingCommit(HWND window, const std::string& lead);
 // Settles pending changes: commit or roll back after asking (KDM_QUERYCLOSE, release).
 // Answers 0 for Cancel or a failed commit.
 BOOL SqlSettlePendingChanges(HWND window, SqlDocument* doc);

@@ -22,7 +22,7 @@
 #include "platform/numlib/numlib.h"
 #include "platform/win/win.h"
 #include "platform/win/win_cp1252.h"
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // first fetch). Export writes one line per row, CR LF ended, fields separated by the list
 // separator: texts, dates and times quoted with inner quotes doubled, numbers bare.
 // No header line is written or expected.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,11 +159,11 @@ LRESULT CsvFetchLong(HWND window, HGLOBAL block, WORD column, HGLOBAL request) {
   return ok;
 }
 
+void CsvCaption(char (&caption)[40]) { LoadString(g_module, IDS_CSV_ERRORCAPTION, caption, sizeof caption); }
+
 LRESULT CsvOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   Locked in(window);
   if (!in || !target) return FALSE;
-  DffTempPath(target, "CSVTMPZZ.ZZT", in->common.tempPath, DFF_PATH_MAX);
-  lstrcpyn(in->common.file, target, DFF_PATH_MAX);
   auto* h = static_cast<ZttBlock*>(GlobalLock(block));
   if (!h) return FALSE;
   bool hasLong = false;
@@ -172,7 +173,9 @@ LRESULT CsvOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
     GlobalUnlock(block);
     return FALSE;
   }
-  HFILE f = OpenFile(in->common.tempPath, &in->open, OF_CREATE | OF_WRITE);
+  char caption[40];
+  CsvCaption(caption);
+  HFILE f = DffCreateOutput(in->common, target, caption) ? DffOutputFile(in->common.output) : HFILE_ERROR;
   if (f == HFILE_ERROR) {
     h->status = ZTT_STATUS_FAILED;
     GlobalUnlock(block);
@@ -180,15 +183,14 @@ LRESULT CsvOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   }
   in->file = f;
   in->fileOpen = TRUE;
-  in->common.created = 1;
   h->status = ZTT_STATUS_OK;
   GlobalUnlock(block);
   return TRUE;
 }
 
-bool CsvWriteLine(HFILE file, const std::string& line) {
-  std::string out = line + "\r\n";
-  return _lwrite(file, out.data(), static_cast<UINT>(out.size())) == out.size();
+bool CsvWriteLine(HFILE file, std::string& line) {
+  line += "\r\n";
+  return _lwrite(file, line.data(), static_cast<UINT>(line.size())) == line.size();
 }
 
 LRESULT CsvWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
@@ -223,13 +225,20 @@ LRESULT CsvWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
   }
   if (r) LocalUnlock(in->reader);
   if (buffer) GlobalUnlock(row);
+  errno = 0;
   bool ok = h && CsvWriteLine(in->file, line);
+  int error = errno ? errno : ENOSPC;
   if (h) {
     h->status = ok ? ZTT_STATUS_OK : ZTT_STATUS_FAILED;
     GlobalUnlock(block);
   }
   in->common.committed = ok ? 1 : 0;
-  if (!ok) MessageBox(window, "Write Failure", "CSV Library Error", MB_OK);
+  if (!ok) {
+    if (in->common.output) in->common.output->Fail(error);
+    char caption[40];
+    CsvCaption(caption);
+    DffTellWriteFailure(in->common.file, error, caption);
+  }
   return ok;
 }
 
@@ -250,7 +259,7 @@ void CsvDestroy(HWND window) {
     if (!in) return;
     if (in->fileOpen) _lclose(in->file), in->fileOpen = FALSE;
     char caption[40];
-    LoadString(g_module, IDS_CSV_ERRORCAPTION, caption, sizeof caption);
+    CsvCaption(caption);
     DffCommit(in->common, caption);
     if (in->reader) RpxCsvClose(in->reader), in->reader = nullptr;
   }

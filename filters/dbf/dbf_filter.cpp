@@ -2,12 +2,17 @@
 // (.DBT). Import describes the table's fields as block columns, then reads its records
 // again from the start, skipping deleted ones; memo values are read from the memo file
 // when the kernel asks for a long value. Export creates a temporary table (and memo file)
-// beside the target and moves both over the target's names when the window is destroyed
-// after a successful last write. Texts are ANSI in rows and OEM (code page 858) in files.
+// beside the target and moves both over the target's names as one pair when the window
+// is destroyed after a successful last write: both targets are checked before a row is
+// written, and the table's rename completes the pair (win::CommitTogether), so a failure
+// leaves the old pair and an interrupted export is put right by the next export of the
+// same table. Texts are ANSI in rows and OEM (code page 858) in files.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +38,9 @@ struct DbfInstance {
   BOOL memoIsOpen;
   BOOL tableOpen;            // `table` holds an open table
   dbf_file table;
-  WORD memoCreated;
-  char memoTemp[DFF_PATH_MAX];
+  win::FileReplacement* memoOutput;  // the export's memo file until the commit; null: none
+  HFILE memoFile;            // the export's memo file, open while memoFileOpen
+  BOOL memoFileOpen;
   DWORD counter;             // records read by the import, deleted ones included
   DWORD memoBlocks[kMaxColumns];
   DWORD nextBlock;           // the export's next free memo block; 0: no memo file yet
@@ -406,17 +412,22 @@ std::string FieldName(const char* column) {
   return name;
 }
 
+constexpr char kCaption[] = "DBF Library Error";
+
 // The export's memo file with its header block; the first value goes to block 1.
 bool DbfCreateMemo(DbfInstance& in) {
-  OFSTRUCT of{};
-  HFILE memo = OpenFile(in.memoTemp, &of, OF_CREATE | OF_READWRITE);
-  if (memo == HFILE_ERROR) return false;
-  in.memoCreated = 1;
+  in.memoOutput = DffCreateReplacement(DbfMemoName(in.common.file).c_str(), kCaption);
+  in.memoFile = DffOutputFile(in.memoOutput);
+  if (in.memoFile == HFILE_ERROR) return false;
+  in.memoFileOpen = TRUE;
   in.nextBlock = 1;
   char header[kMemoBlock] = {};
-  bool ok = _lwrite(memo, header, kMemoBlock) == kMemoBlock;
-  _lclose(memo);
-  return ok;
+  return _lwrite(in.memoFile, header, kMemoBlock) == kMemoBlock;
+}
+
+void DbfCloseMemo(DbfInstance& in) {
+  if (in.memoFileOpen) _lclose(in.memoFile);
+  in.memoFileOpen = FALSE;
 }
 
 LRESULT DbfOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
@@ -492,46 +503,41 @@ LRESULT DbfOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
     if (fields[c].type == ' ') continue;
     DBFLDSET(&f, c + 1, names[c].c_str(), fields[c].type, fields[c].width, fields[c].decimals);
   }
-  DffTempPath(target, "DBFTMPZZ.ZZT", in->common.tempPath, DFF_PATH_MAX);
-  DffTempPath(target, "DBTTMPZZ.ZZT", in->memoTemp, DFF_PATH_MAX);
-  lstrcpyn(in->common.file, target, DFF_PATH_MAX);
-  if (!DBFOPEN(nullptr, in->common.tempPath, &f)) {
+  // What an interrupted export of this pair left is put right before the pair is touched.
+  std::string pair[] = {win::HostPath(DbfMemoName(target)), win::HostPath(target)};
+  win::RecoverTogether(pair, 2);
+  HFILE table = DffCreateOutput(in->common, target, kCaption) ? DffOutputFile(in->common.output) : HFILE_ERROR;
+  if (table == HFILE_ERROR || !DbfOpenWriting(table, &f)) {
     DbfFreeTables(&f);
     return done(FALSE);
   }
   in->tableOpen = TRUE;
-  in->common.created = 1;
   // A table with a memo field comes with its memo file even when every value is empty:
   // readers open it with the table.
   if (std::any_of(fields.begin(), fields.end(), [](const auto& field) { return field.type == 'M'; }) &&
-      !DbfCreateMemo(*in)) {
-    h->status = ZTT_STATUS_FAILED;
+      !DbfCreateMemo(*in))
     return done(FALSE);
-  }
   h->status = ZTT_STATUS_OK;
   return done(TRUE);
 }
 
 // Writes one memo value (its text, `length` bytes without a NUL) at the next free block.
 bool DbfWriteMemo(HWND window, DbfInstance& in, const char* value, DWORD length) {
-  OFSTRUCT of{};
   if (in.nextBlock == 0 && !DbfCreateMemo(in)) return false;
-  HFILE memo = OpenFile(in.memoTemp, &of, OF_READWRITE);
-  if (memo == HFILE_ERROR) return false;
-  bool ok = true;
   if (DFFISLONGANOBJECT(const_cast<char*>(value))) {
     STRGWRITETEXT(window, g_module, 2, nullptr, 0, IDS_DBF_OBJECTSKIPPED, 0);
     ++in.nextBlock;
-  } else if (length > 0) {
-    std::string text(value, length);
-    AnsiToOemBuff(text.data(), text.data(), static_cast<UINT>(text.size()));
-    text += "\x1A\x1A";
-    ok = _llseek(memo, static_cast<LONG>(in.nextBlock * kMemoBlock), 0) >= 0 &&
-         _hwrite(memo, text.data(), static_cast<LONG>(text.size())) == static_cast<LONG>(text.size());
-    if (ok) in.nextBlock += (length + 2) / kMemoBlock + 1;
+    return true;
   }
-  _lclose(memo);
-  return ok;
+  if (length == 0) return true;
+  std::string text(value, length);
+  AnsiToOemBuff(text.data(), text.data(), static_cast<UINT>(text.size()));
+  text += "\x1A\x1A";
+  if (_llseek(in.memoFile, static_cast<LONG>(in.nextBlock * kMemoBlock), 0) < 0 ||
+      _hwrite(in.memoFile, text.data(), static_cast<LONG>(text.size())) != static_cast<LONG>(text.size()))
+    return false;
+  in.nextBlock += (length + 2) / kMemoBlock + 1;
+  return true;
 }
 
 LRESULT DbfWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
@@ -596,6 +602,7 @@ LRESULT DbfWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
         DWORD blockNo = length ? (in->nextBlock ? in->nextBlock : 1) : 0;
         DBPRINTF(&f, DBF_TYPED, c + 1, &blockNo);
         ok = !blockNo || DbfWriteMemo(window, *in, value, length);
+        if (!ok) DffTellWriteFailure(DbfMemoName(in->common.file).c_str(), errno, kCaption);
         if (v->hasData && v->value) JMEMFREE(v->value);
         GlobalUnlock(request);
         GlobalFree(request);
@@ -622,18 +629,24 @@ LRESULT DbfWriteRow(HWND window, HGLOBAL block, HGLOBAL row) {
   return ok;
 }
 
-bool DbfCommitMemo(DbfInstance& in) {
-  OFSTRUCT of{};
-  HFILE memo = OpenFile(in.memoTemp, &of, OF_READWRITE);
-  bool ok = memo != HFILE_ERROR;
-  if (ok) {
-    BYTE head[4] = {static_cast<BYTE>(in.nextBlock), static_cast<BYTE>(in.nextBlock >> 8),
-                    static_cast<BYTE>(in.nextBlock >> 16), static_cast<BYTE>(in.nextBlock >> 24)};
-    ok = _llseek(memo, 0, 0) == 0 && _lwrite(memo, reinterpret_cast<LPCSTR>(head), 4) == 4;
-    _lclose(memo);
-  }
-  if (ok) return DffReplaceTarget(in.memoTemp, DbfMemoName(in.common.file).c_str());
-  FLTLREMOVE(in.memoTemp);
+// The memo file's header: its next free block.
+bool DbfFinishMemo(DbfInstance& in) {
+  BYTE head[4] = {static_cast<BYTE>(in.nextBlock), static_cast<BYTE>(in.nextBlock >> 8),
+                  static_cast<BYTE>(in.nextBlock >> 16), static_cast<BYTE>(in.nextBlock >> 24)};
+  return in.memoFileOpen && _llseek(in.memoFile, 0, 0) == 0 &&
+         _lwrite(in.memoFile, reinterpret_cast<LPCSTR>(head), 4) == 4;
+}
+
+// The table and its memo file replace the old pair as one; FALSE (the old pair whole)
+// after the box that names the file that could not be written.
+bool DbfCommitPair(DbfInstance& in) {
+  std::unique_ptr<win::FileReplacement> table(in.common.output), memo(in.memoOutput);
+  in.common.output = nullptr, in.memoOutput = nullptr;
+  win::FileReplacement* pair[] = {memo.get(), table.get()};
+  size_t failed = 1;
+  if (win::CommitTogether(pair, 2, &failed)) return true;
+  std::string name = failed == 0 ? DbfMemoName(in.common.file) : std::string(in.common.file);
+  DffTellWriteFailure(name.c_str(), pair[failed]->error(), kCaption);
   return false;
 }
 
@@ -651,13 +664,19 @@ void DbfDestroy(HWND window) {
       written = !writing || (code != 6 && code != 7 && code != 23 && code != 24);
       in->tableOpen = FALSE;
     }
-    if (in->common.committed && written) {
-      // The table moves only when its memo file did.
-      if (in->nextBlock && !DbfCommitMemo(*in)) FLTLREMOVE(in->common.tempPath);
-      else DffCommit(in->common, "DBF Library Error");
+    bool memoWritten = !in->memoOutput || DbfFinishMemo(*in);
+    DbfCloseMemo(*in);
+    if (in->common.committed && written && !memoWritten) {
+      DffTellWriteFailure(DbfMemoName(in->common.file).c_str(), errno ? errno : EIO, kCaption);
+      in->common.committed = 0;
+    }
+    if (in->common.committed && written && in->memoOutput) {
+      DbfCommitPair(*in);
     } else {
-      if (in->common.created) FLTLREMOVE(in->common.tempPath);
-      if (in->memoCreated) FLTLREMOVE(in->memoTemp);
+      if (!written) in->common.committed = 0;
+      DffCommit(in->common, kCaption);
+      delete in->memoOutput;  // its temporary file goes with it
+      in->memoOutput = nullptr;
     }
   }
   DffFreeRecord(window);

@@ -239,17 +239,14 @@ dbf_file* DBFOPEN(LPCSTR source, LPCSTR target, dbf_file* f) {
   } else {
     OFSTRUCT of{};
     OpenFile(target, &of, OF_DELETE);
-    f->file = OpenFile(target, &of, OF_CREATE | OF_READWRITE);
-    if (f->file == HFILE_ERROR) return Fail(f, 13), nullptr;
-    f->mode = 'w';
-    if (DBFWHDR(f) != 0) {
-      _lclose(f->file);
-      return nullptr;
-    }
+    HFILE file = OpenFile(target, &of, OF_CREATE | OF_READWRITE);
+    if (file == HFILE_ERROR) return Fail(f, 13), nullptr;
+    return DbfOpenWriting(file, f);
   }
   f->position = f->headerLength;
   return f;
 }
+
 
 int DBFNEXTR(dbf_file* f) {
   constexpr DWORD kAhead = 65536;
@@ -365,3 +362,15 @@ void DBFGETFLD(dbf_file* f, int mode, int field, void* out) {
 }
 
 }  // extern "C"
+
+dbf_file* DbfOpenWriting(HFILE file, dbf_file* f) {
+  f->file = file;
+  f->mode = 'w';
+  if (DBFWHDR(f) != 0) {
+    _lclose(f->file);
+    f->file = HFILE_ERROR;
+    return nullptr;
+  }
+  f->position = f->headerLength;
+  return f;
+}

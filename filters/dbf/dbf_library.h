@@ -67,5 +67,8 @@ void DBPRINTF(dbf_file* f, int mode, int field, const void* value);
 void DBFGETFLD(dbf_file* f, int mode, int field, void* out);
 }
 
+// DBFOPEN's writing on a file already open for reading and writing (the table's
+// temporary file): the header written, the file the table's until DBFCLOSE closes it.
+dbf_file* DbfOpenWriting(HFILE file, dbf_file* f);
 // Frees what DBFALLOC allocated (DBFCLOSE does it too); the file stays as it is.
 void DbfFreeTables(dbf_file* f);

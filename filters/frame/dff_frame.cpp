@@ -1,8 +1,12 @@
 #include "filters/frame/dff_frame.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/appkrn/appkrn_services.h"
@@ -110,36 +114,67 @@ void DffSetStatus(HGLOBAL block, WORD status) {
   }
 }
 
-void DffTempPath(LPCSTR target, LPCSTR tempName, LPSTR out, int size) {
-  std::string t = target ? target : "";
-  size_t cut = t.find_last_of("\\/:");
-  std::string folder = cut == std::string::npos ? "" : t.substr(0, cut + 1);
-  lstrcpyn(out, (folder + tempName).c_str(), size);
-}
+namespace {
 
-BOOL DffReplaceTarget(LPCSTR temp, LPCSTR target) {
-  // The target is replaced the one way every file is: its mode, owner and link kept, a
-  // read-only target refused, the folder synced; a failure leaves the old target.
-  std::ifstream in(win::HostPath(temp), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  bool ok = in.good() || in.eof();
-  in.close();
-  ok = ok && win::ReplaceFileContents(win::HostPath(target), bytes);
-  FLTLREMOVE(temp);
-  return ok;
-}
-
-BOOL DffCommit(const DffCommon& common, LPCSTR caption) {
-  if (common.committed) {
-    if (DffReplaceTarget(common.tempPath, common.file)) return TRUE;
-    // The export's rows are all written, but the target cannot take them: say so, since
-    // the window's end is the only moment the failure is known.
-    std::string text = std::string("Die Datei \"") + common.file + "\" kann nicht geschrieben werden.";
-    MessageBox(nullptr, text.c_str(), caption, MB_OK | MB_ICONSTOP);
-    return FALSE;
+// The fixed temporary names earlier versions wrote in the target's folder: a file of
+// ours left under one of them by an interrupted export is removed (never a link).
+void RemoveOldTemporaries(LPCSTR target) {
+  static const char* const kNames[] = {"CSVTMPZZ.ZZT", "DBFTMPZZ.ZZT", "DBTTMPZZ.ZZT", "PDXTMPZZ.DB", "XFRTMPZZ.ZZT"};
+  std::string host = win::HostPath(target);
+  size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return;
+  for (const char* name : kNames) {
+    std::string path = host.substr(0, slash + 1) + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
   }
-  if (common.created) FLTLREMOVE(common.tempPath);
+}
+
+}  // namespace
+
+void DffTellWriteFailure(LPCSTR file, int error, LPCSTR caption) {
+  std::string text = std::string("Die Datei \"") + (file ? file : "") + "\" kann nicht geschrieben werden:\n" +
+                     win::WriteFailureReason(error) + ".";
+  MessageBox(nullptr, text.c_str(), caption, MB_OK | MB_ICONSTOP);
+}
+
+win::FileReplacement* DffCreateReplacement(LPCSTR target, LPCSTR caption) {
+  auto* output = new win::FileReplacement(win::HostPath(target ? target : ""));
+  if (!output->ok()) {
+    DffTellWriteFailure(target, output->error(), caption);
+    delete output;
+    return nullptr;
+  }
+  return output;
+}
+
+BOOL DffCreateOutput(DffCommon& common, LPCSTR target, LPCSTR caption) {
+  assert(!common.output);
+  lstrcpyn(common.file, target ? target : "", DFF_PATH_MAX);
+  if (target) RemoveOldTemporaries(target);
+  common.output = DffCreateReplacement(target, caption);
+  if (!common.output) return FALSE;
+  lstrcpyn(common.tempPath, win::WindowsPath(common.output->temporaryPath()).c_str(), DFF_PATH_MAX);
+  common.created = 1;
   return TRUE;
+}
+
+HFILE DffOutputFile(const win::FileReplacement* output) {
+  if (!output || output->descriptor() < 0) return HFILE_ERROR;
+  int fd = fcntl(output->descriptor(), F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? HFILE_ERROR : fd;
+}
+
+BOOL DffCommit(DffCommon& common, LPCSTR caption) {
+  std::unique_ptr<win::FileReplacement> output(common.output);
+  common.output = nullptr;
+  common.created = 0;
+  if (!output || !common.committed) return TRUE;  // the temporary file goes with `output`
+  if (output->Commit()) return TRUE;
+  // The export's rows are all written, but the target cannot take them: say so, since
+  // the window's end is the only moment the failure is known.
+  DffTellWriteFailure(common.file, output->error(), caption);
+  return FALSE;
 }
 
 std::string DffColumnText(const ZttBlock* block, WORD column, const char* row, DWORD rowSize) {

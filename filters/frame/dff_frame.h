@@ -6,10 +6,15 @@
 // A filter window's life (one transfer):
 //   created (DFFINITIALIZE) -> import: DFFM_OPENSOURCE, DFFM_FETCHFIRSTROW,
 //   DFFM_FETCHNEXTROW ... -1, DFFM_FETCHLONG per long column; or export: DFFM_OPENEXPORT
-//   (the temporary file created: created flag), DFFM_WRITEFIRSTROW, DFFM_WRITENEXTROW ...
-//   (committed flag = the last write's success) -> destroyed (WM_DESTROY): committed ->
-//   the temporary file replaces the target; else created -> the temporary file is deleted.
-// So an export that failed or wrote no row leaves the target as it was.
+//   (DffCreateOutput: the temporary file exists, `output` set), DFFM_WRITEFIRSTROW,
+//   DFFM_WRITENEXTROW ... (committed flag = the last write's success) -> destroyed
+//   (WM_DESTROY, DffCommit): committed -> the temporary file is renamed over the target;
+//   else it is removed. `output` is null again after the commit.
+// So an export that failed or wrote no row leaves the target as it was. The temporary
+// file is the program's one kind (win::FileReplacement): unique, created exclusively and
+// never through a link, and written in place, so an export never holds its file in
+// memory and a full disk needs room for it once. Every failure to write names the target
+// and the system's reason in a box with the filter's caption.
 #pragma once
 
 #include <string>
@@ -22,9 +27,10 @@
 // The fields every filter's instance record begins with.
 struct DffCommon {
   char file[DFF_PATH_MAX];      // the caller's target (export) or source (import) file
-  char tempPath[DFF_PATH_MAX];  // the target's folder and the filter's temporary name
+  char tempPath[DFF_PATH_MAX];  // the temporary file (Windows path), for writers that take a path
   WORD created;                 // the temporary file exists
   WORD committed;               // the last row was written
+  win::FileReplacement* output;  // the export's temporary file until the commit; null: none
 };
 
 // Library start: registers the filter's class (its name is string 1 of the module's
@@ -82,15 +88,23 @@ void DffFreeRecord(HWND window);
 HWND DffServerOf(HGLOBAL block);
 // Sets the block's status word.
 void DffSetStatus(HGLOBAL block, WORD status);
-// The temporary path: the target's folder followed by tempName.
-void DffTempPath(LPCSTR target, LPCSTR tempName, LPSTR out, int size);
-// Puts the temporary file's bytes in the target's place (as every file of the system is
-// replaced) and removes the temporary file; FALSE when the target could not be replaced.
-BOOL DffReplaceTarget(LPCSTR temp, LPCSTR target);
-// The commit: the temporary file replaces the target when committed, else it is deleted
-// when it was created. FALSE when the replacement failed: the old target is kept and the
-// user is told in a box with the filter's caption.
-BOOL DffCommit(const DffCommon& common, LPCSTR caption);
+// Export start: the temporary file that is to replace `target` (file, tempPath, created
+// and output set). FALSE, after a box that names the target and the reason, when the
+// target or its folder cannot be written.
+BOOL DffCreateOutput(DffCommon& common, LPCSTR target, LPCSTR caption);
+// A replacement of `target` (a Windows path) that a filter holds beside `output` (the
+// dBASE memo file); null after the same box as DffCreateOutput's.
+win::FileReplacement* DffCreateReplacement(LPCSTR target, LPCSTR caption);
+// A descriptor of the temporary file for a writer that closes what it is given
+// (_lclose); HFILE_ERROR when there is none.
+HFILE DffOutputFile(const win::FileReplacement* output);
+// The box of a target that cannot be written: "Die Datei "FILE" kann nicht geschrieben
+// werden" and the reason for the errno value `error`.
+void DffTellWriteFailure(LPCSTR file, int error, LPCSTR caption);
+// The commit: the temporary file replaces the target when committed, else it is removed.
+// FALSE when the replacement failed: the old target is kept and the user is told in a box
+// with the filter's caption.
+BOOL DffCommit(DffCommon& common, LPCSTR caption);
 // The row's text of block column `column` in a locked row buffer: up to its NUL, never
 // past its width; "" when the column lies outside the buffer.
 std::string DffColumnText(const ZttBlock* block, WORD column, const char* row, DWORD rowSize);

@@ -32,6 +32,7 @@ char g_password[128];
 
 constexpr int kMaxFields = 255;
 constexpr int kMaxRecord = 4000;
+constexpr char kCaption[] = "PDX-Filterfehler!";
 
 struct PdxInstance {
   DffCommon common;     // the target (export) or source (import) and the commit flags
@@ -414,8 +415,7 @@ LRESULT PdxOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   }
   PdxCleanNames(h);
   PdxUniqueNames(h);
-  DffTempPath(target, "PDXTMPZZ.DB", in->common.tempPath, DFF_PATH_MAX);
-  lstrcpyn(in->common.file, target, DFF_PATH_MAX);
+  if (!DffCreateOutput(in->common, target, kCaption)) return done(FALSE);
   std::vector<std::string> names, types;
   for (WORD i = 0; i < h->columnCount; ++i) {
     const ZttColumn& z = h->columns[i];
@@ -440,7 +440,6 @@ LRESULT PdxOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
   if (PdxShowError(PxSetCreateMode(0)) ||
       PdxShowError(PXTblCreate(in->common.tempPath, h->columnCount, namePointers.data(), typePointers.data())))
     return done(FALSE);
-  in->common.created = 1;
   if (PdxShowError(PXTblOpen(in->common.tempPath, &in->table, 0, 0))) {
     in->table = 0;
     return done(FALSE);
@@ -539,7 +538,7 @@ void PdxDestroy(HWND window) {
     // Closing writes a created table out: only then can it be moved.
     if (in->table && PdxShowError(PXTblClose(in->table))) in->common.committed = 0;
     in->table = 0;
-    DffCommit(in->common, "PDX-Filterfehler!");
+    DffCommit(in->common, kCaption);
     engine = in->engine != 0;
   }
   DffFreeRecord(window);

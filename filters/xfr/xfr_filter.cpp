@@ -28,6 +28,7 @@ HINSTANCE g_module = nullptr;
 HWND g_lastWindow = nullptr;  // the window of the last DFFINITIALIZE: owner of the boxes
 
 constexpr DWORD kRowLimit = 32000;
+constexpr char kCaption[] = "XFR Filterfehler!";
 
 struct XfrInstance {
   DffCommon common;  // the target (export) or source (import) and the commit flags
@@ -274,14 +275,15 @@ LRESULT XfrOpenExport(HWND window, HGLOBAL block, LPCSTR target) {
     h->status = ZTT_STATUS_FAILED;
     return done(FALSE);
   }
-  DffTempPath(target, "XFRTMPZZ.ZZT", in->common.tempPath, DFF_PATH_MAX);
-  lstrcpyn(in->common.file, target, DFF_PATH_MAX);
+  if (!DffCreateOutput(in->common, target, kCaption)) {
+    h->status = ZTT_STATUS_FAILED;
+    return done(FALSE);
+  }
   in->file = DFILEOPENEXPORT(in->common.tempPath, in->type, 0);
   if (XfrCheck(in->file)) {
     h->status = ZTT_STATUS_FAILED;
     return done(FALSE);
   }
-  in->common.created = 1;
   h->status = ZTT_STATUS_OK;
   DWORD rows = h->rowCount > 0 ? std::min<DWORD>(static_cast<DWORD>(h->rowCount), kRowLimit) : 0;
   if (XfrCheck(DFILEPUTSIZE(in->file, rows, h->columnCount))) return done(FALSE);
@@ -425,7 +427,7 @@ void XfrDestroy(HWND window) {
       if (!ok) in->common.committed = 0;
       in->file = 0;
     }
-    DffCommit(in->common, "XFR Filterfehler!");
+    DffCommit(in->common, kCaption);
     library = in->library != 0;
   }
   DffFreeRecord(window);

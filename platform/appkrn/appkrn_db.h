@@ -167,6 +167,9 @@ BOOL DBSISYIELDING();
 BOOL DBSCOMPILE(HWND window, DBCURSOR cursor, LPCSTR text, int reserved);
 BOOL DBSEXECUTE(HWND window, DBCURSOR cursor);
 BOOL DBSCOMPILEEXECUTE(HWND window, DBCURSOR cursor, LPCSTR text);
+// Rows the cursor's last DBSEXECUTE of an INSERT, UPDATE or DELETE touched (0 for other
+// statements).
+BOOL DBSROWSCHANGED(HWND window, DBCURSOR cursor, LPLONG rows);
 BOOL DBSSETSELECT(HWND window, DBCURSOR cursor, int column, int type, LPVOID buffer, int size);
 // 0 a row, 1 the end, otherwise the error code.
 int DBSFETCH(HWND window, DBCURSOR cursor);
@@ -193,6 +196,9 @@ void DBSSETERRORHANDLER(HWND window, DBERRORPROC handler);
 void DBSERRORTOGGLE(int on);
 BOOL DBSERROR(HWND window, DBCURSOR cursor, LPINT code);
 BOOL DBSERRORPOS(HWND window, DBCURSOR cursor, LPINT position);
+// The database's own message for the cursor's last error (cut to size − 1 bytes; empty
+// when there was none).
+BOOL DBSERRORTEXT(HWND window, DBCURSOR cursor, LPSTR buffer, int size);
 // Shows the database's message for the cursor's last error (through the error box hook).
 void DBSERRORMSG(HWND window, DBCURSOR cursor);
 

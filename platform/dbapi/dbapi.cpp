@@ -81,7 +81,7 @@ int DbapiGetErrorText(int code, LPSTR buffer) {
       return 0;
     }
   }
-  snprintf(buffer, DBAPI_ERRORTEXT_SIZE, "Datenbankfehler %d.", code);
+  snprintf(buffer, DBAPI_ERRORTEXT_SIZE, DBAPI_GENERALERRORTEXT, code);
   return 0;
 }
 

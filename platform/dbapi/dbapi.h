@@ -20,6 +20,8 @@
 #define DBCMD_CATALOG 12
 
 #define DBAPI_ERRORTEXT_SIZE 256
+// The message of a code the system has no words of its own for (wsprintf with the code).
+#define DBAPI_GENERALERRORTEXT "Datenbankfehler %d."
 
 extern "C" {
 // The compiled statement's command type; nonzero on failure (no statement).

@@ -1,7 +1,9 @@
 // The Paradox engine's handle tables over pxlib. pxlib reads and writes the .DB files;
 // its failures and the checks made here before a file reaches it become engine error
-// codes. A file's header is checked against its size and its own counts before pxlib
-// reads it, so that a damaged table is refused as corrupted rather than read wild.
+// codes. A file's header is checked against its size and its own counts, and its chain of
+// data blocks against the header (a protected table's once pxlib has its key), before
+// pxlib reads a record, so that a damaged table is refused as corrupted rather than read
+// wild, in a time that grows with the file and not with what its damage makes pxlib do.
 //
 // Invariants: a table handle names a live pxlib document; a record buffer holds exactly
 // its table's record size and dies with its table; a table being written (created and
@@ -13,13 +15,10 @@ extern "C" {
 #include <paradox.h>
 }
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-
 #include <cassert>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -30,8 +29,10 @@ extern "C" {
 
 #include "platform/win/exports.h"
 
-// pxlib's own checksum of a password, the value a protected table keeps in its header.
+// pxlib's own checksum of a password, the value a protected table keeps in its header,
+// and its decryption of a protected table's data block (numbered from 1) by that value.
 extern "C" long px_passwd_checksum(const char* password);
+extern "C" void px_decrypt_db_block(unsigned char* src, unsigned char* dest, long key, long size, long block);
 
 namespace {
 
@@ -73,9 +74,13 @@ Engine& E() {
   return engine;
 }
 
-void Silent(pxdoc_t*, int, const char*, void*) {}
+// pxlib's own messages go to the debugging log (ORVEK_DEBUG), never to the terminal: the
+// engine's error code is what the user is told.
+void ToLog(pxdoc_t*, int, const char* message, void*) {
+  OutputDebugString((std::string("pxlib: ") + (message ? message : "")).c_str());
+}
 
-pxdoc_t* NewDoc() { return PX_new3(Silent, nullptr, nullptr, nullptr, nullptr); }
+pxdoc_t* NewDoc() { return PX_new3(ToLog, nullptr, nullptr, nullptr, nullptr); }
 
 void CloseDoc(pxdoc_t* doc) {
   if (!doc) return;
@@ -89,10 +94,18 @@ uint16_t U16(const std::string& b, size_t at) {
 }
 uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
 
+// The layout a .DB file's header states, as far as the data blocks are concerned.
+struct Layout {
+  size_t headerSize = 0, blockSize = 0, perBlock = 0;
+  uint16_t recordSize = 0, fileBlocks = 0, firstBlock = 0;
+  uint32_t numRecords = 0;
+  long key = 0;  // a protected table's key to its blocks (pxlib's form of it)
+};
+
 // The header of a .DB file, checked against the file's size and its own counts; 0 when
-// sound, else the engine's code. The blocks of a protected (encrypted) table cannot be
-// checked before they are decrypted: `encrypted` says so.
-int CheckHeader(const std::string& path, bool* encrypted) {
+// sound, else the engine's code. The blocks of a protected (encrypted) table must be
+// decrypted to be read: `encrypted` says so, and the layout holds their key.
+int CheckHeader(const std::string& path, bool* encrypted, Layout* layout) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return PXERR_TABLENOTFOUND;
   if (!S_ISREG(st.st_mode)) return PXERR_INVFILENAME;
@@ -130,55 +143,55 @@ int CheckHeader(const std::string& path, bool* encrypted) {
   size_t perBlock = (blockSize - 6) / recordSize;
   if (numRecords > static_cast<size_t>(fileBlocks) * perBlock || headerSize + static_cast<size_t>(fileBlocks) * blockSize > size)
     return PXERR_TABLECORRUPTED;
-  if (*encrypted) return PXSUCCESS;
-  // The chain of data blocks: each block once, within the file, its records within it,
-  // and together the records the header counts.
-  uint16_t block = U16(head, 0x0E);
-  size_t counted = 0, visited = 0;
-  std::string b(6, '\0');
-  while (block != 0) {
-    if (block > fileBlocks || ++visited > fileBlocks) return PXERR_TABLECORRUPTED;
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(headerSize + (static_cast<size_t>(block) - 1) * blockSize));
-    if (!in.read(b.data(), 6)) return PXERR_TABLECORRUPTED;
-    int16_t addDataSize = static_cast<int16_t>(U16(b, 4));
-    if (addDataSize >= 0) {
-      if (addDataSize % recordSize || static_cast<size_t>(addDataSize) / recordSize + 1 > perBlock)
-        return PXERR_TABLECORRUPTED;
-      counted += static_cast<size_t>(addDataSize) / recordSize + 1;
-    }
-    block = U16(b, 0);
-  }
-  if (counted != numRecords) return PXERR_TABLECORRUPTED;
+  uint32_t key = encryption1 == 0xFF00FF00u ? encryption2 : encryption1;
+  *layout = {headerSize, blockSize, perBlock, recordSize, fileBlocks, U16(head, 0x0E), numRecords,
+             static_cast<long>(static_cast<int32_t>(key))};
   return PXSUCCESS;
 }
 
-// pxlib follows a protected table's chain of blocks as it decrypts them, and a damaged
-// one can send it round in circles: such a table is first read through in a child
-// process that must finish in time.
-bool ProbeProtected(const std::string& path) {
-  pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    signal(SIGALRM, SIG_DFL);
-    alarm(10);
-    pxdoc_t* doc = NewDoc();
-    bool ok = doc && PX_open_file(doc, path.c_str()) >= 0 && PX_get_recordsize(doc) > 0;
-    std::vector<char> record(ok ? static_cast<size_t>(PX_get_recordsize(doc)) : 0);
-    for (int r = 0; ok && r < PX_get_num_records(doc); ++r) ok = PX_get_record(doc, r, record.data()) != nullptr;
-    _exit(ok ? 0 : 1);
+// The chain of data blocks: each block once, within the file, its records within it, and
+// together the records the header counts. `readBlockHead` reads the 6 bytes that start a
+// block at a file offset. Each block is read once, so the check takes as long as reading
+// the file, whatever the chain says.
+template <typename ReadBlockHead>
+int CheckChain(const Layout& l, ReadBlockHead readBlockHead) {
+  size_t counted = 0, visited = 0;
+  std::string b(6, '\0');
+  for (uint16_t block = l.firstBlock; block != 0;) {
+    if (block > l.fileBlocks || ++visited > l.fileBlocks) return PXERR_TABLECORRUPTED;
+    if (!readBlockHead(l.headerSize + (static_cast<size_t>(block) - 1) * l.blockSize, b.data()))
+      return PXERR_TABLECORRUPTED;
+    int16_t addDataSize = static_cast<int16_t>(U16(b, 4));
+    if (addDataSize >= 0) {
+      if (addDataSize % l.recordSize || static_cast<size_t>(addDataSize) / l.recordSize + 1 > l.perBlock)
+        return PXERR_TABLECORRUPTED;
+      counted += static_cast<size_t>(addDataSize) / l.recordSize + 1;
+    }
+    block = U16(b, 0);
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return counted == l.numRecords ? PXSUCCESS : PXERR_TABLECORRUPTED;
 }
 
-// A sound table opened by pxlib (CheckHeader first), or the engine's code.
+// A sound table opened by pxlib (its header and block chain checked first), or the
+// engine's code. pxlib walks the chain as it opens a table, and a damaged one can send
+// it round in circles: so a protected table's blocks are decrypted here to be checked.
 int OpenDoc(const std::string& path, pxdoc_t** out) {
   bool encrypted = false;
-  if (int code = CheckHeader(path, &encrypted)) return code;
-  if (encrypted && !ProbeProtected(path)) return PXERR_TABLECORRUPTED;
+  Layout layout;
+  if (int code = CheckHeader(path, &encrypted, &layout)) return code;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> block(encrypted ? layout.blockSize : 0), plain(block.size());
+  int code = CheckChain(layout, [&](size_t at, char* head) {
+    in.seekg(static_cast<std::streamoff>(at));
+    if (!encrypted) return static_cast<bool>(in.read(head, 6));
+    if (!in.read(block.data(), static_cast<std::streamsize>(block.size()))) return false;
+    long number = static_cast<long>((at - layout.headerSize) / layout.blockSize + 1);
+    px_decrypt_db_block(reinterpret_cast<unsigned char*>(block.data()), reinterpret_cast<unsigned char*>(plain.data()),
+                        layout.key, static_cast<long>(block.size()), number);
+    std::memcpy(head, plain.data(), 6);
+    return true;
+  });
+  if (code) return code;
   pxdoc_t* doc = NewDoc();
   if (!doc) return PXERR_OUTOFMEM;
   if (PX_open_file(doc, path.c_str()) < 0 || !doc->px_head) {
@@ -471,10 +484,13 @@ int PXTblCreate(LPCSTR tableName, int fields, LPSTR* names, LPSTR* types) {
     pxf[i].px_flen = list[static_cast<size_t>(i)].length;
     pxf[i].px_fdc = 0;
   }
+  errno = 0;
   if (PX_create_file(t.doc, pxf, fields, path.c_str(), pxfFileTypNonIndexDB) < 0) {
+    int error = errno;
     PX_delete(t.doc);
     std::remove(path.c_str());
-    return stat(folder.c_str(), &st) == 0 ? PXERR_INSUFRIGHTS : PXERR_DIRNOTFOUND;
+    if (error == ENOSPC || error == EDQUOT) return PXERR_OUTOFDISK;
+    return stat(folder.c_str(), &st) == 0 ? PXERR_NODIRACCESS : PXERR_DIRNOTFOUND;
   }
   PX_set_value(t.doc, "codepage", 850);
   t.path = path;

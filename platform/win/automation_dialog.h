@@ -27,7 +27,8 @@ bool PressButton(HWND dialog, int id);
 bool PressButtonText(HWND dialog, std::string_view text);
 // Clicks a point of a control's client area (controls that act on where they are
 // clicked, such as a link drawn between two lists), and handles the queued input;
-// false when the control is missing, disabled or hidden or the point is outside it.
+// false when the control is missing, disabled or hidden or the point is outside it or
+// cut off by the dialog's edge.
 bool ClickControl(HWND dialog, int id, int x, int y);
 // Whether a dialog has been ended (EndDialog), or is no dialog any more.
 bool DialogEnded(HWND dialog);

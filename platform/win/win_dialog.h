@@ -13,6 +13,9 @@
 // what it leaves to DefDlgProc.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win/win_types.h"
 
 // ---- Dialog styles, window bytes, messages ----
@@ -411,3 +414,31 @@ void SetCaretBlinkTime(UINT ms);
 UINT GetCaretBlinkTime();
 
 }  // extern "C"
+
+namespace win {
+
+// A dialog template laid out as the dialog manager makes it, without making it: the
+// client size and each control's rectangle in pixels (client coordinates), from the
+// template's font and its base units. The font is the layout's and is deleted with it.
+struct DialogLayoutItem {
+  std::string className;  // as the template names it ("BUTTON", "QZEdit21")
+  std::string text;       // "" for a text given by id
+  DWORD style = 0;
+  WORD id = 0;
+  RECT box{};
+};
+struct DialogLayout {
+  DialogLayout() = default;
+  DialogLayout(const DialogLayout&) = delete;
+  DialogLayout& operator=(const DialogLayout&) = delete;
+  ~DialogLayout();
+  HFONT font = nullptr;  // 0: the system font
+  int baseX = 0, baseY = 0;
+  RECT client{};
+  std::string caption;
+  std::vector<DialogLayoutItem> items;
+};
+// False when the bytes are not a whole template.
+bool LayOutDialogTemplate(const void* dialogTemplate, size_t size, DialogLayout* out);
+
+}  // namespace win

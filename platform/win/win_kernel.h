@@ -46,6 +46,7 @@
 // colon-separated list), else from ../lib beside the program, else from the program's
 // folder. Instance handles are 16-bit values of 32 and above; values below 32 are errors.
 #pragma once
+#include <cerrno>
 #include <cstdarg>
 #include <string>
 #include <string_view>
@@ -314,6 +315,9 @@ bool IsWritable(std::string_view hostPath);
 // A file replaced in one step (see kernel_replace.cpp): written to a temporary file in
 // the folder of the file a link leads to, then renamed over it keeping its mode, owner
 // and link. A target that may not be written is refused (error() EACCES) before any write.
+// The temporary file's name is unique and created exclusively (never through a link); it
+// is locked while its replacement lives, so the program's own temporary files that no
+// live replacement holds are removed when the same target is replaced again.
 class FileReplacement {
  public:
   // A `secret` file (logins) is only ever readable by its owner, whatever it was before.
@@ -328,11 +332,19 @@ class FileReplacement {
   const std::string& temporaryPath() const { return temp_; }  // for writers that take a path
   const std::string& target() const { return target_; }       // the file replaced
   bool Write(std::string_view bytes);
+  // Takes a failure of a writer that wrote through descriptor() or temporaryPath().
+  void Fail(int error) {
+    if (!error_) error_ = error ? error : EIO;
+  }
   // Syncs, sets mode and owner, renames, syncs the folder; false (and no temporary) on failure.
   bool Commit();
   void Abandon();
 
  private:
+  friend bool CommitTogether(FileReplacement* const* files, size_t count, size_t* failed);
+  bool Prepare();  // synced, owner and mode set: ready to be renamed
+  void Close();
+
   std::string target_, temp_;
   int fd_ = -1;
   int error_ = 0;
@@ -340,6 +352,28 @@ class FileReplacement {
   unsigned mode_ = 0;
   unsigned uid_ = 0, gid_ = 0;
 };
+
+// Replaces several files as one (a table and its memo file): every file is complete and
+// synced before any target changes, and the last file's rename completes the group.
+// Until then each earlier target's old file is kept beside it (".NAME.~XXXXXX", XXXXXX
+// the ending of the last file's temporary name); a failure puts the old files back, so
+// every target is as it was, and *failed (when given) is the index of the file whose step
+// failed, with its error(). A group interrupted by a kill is put back or cleaned up by
+// RecoverTogether on the same targets: while the last file's temporary file is still
+// there, its target is the old one and the kept files go back; once it is gone, the new
+// group is whole and they are removed.
+bool CommitTogether(FileReplacement* const* files, size_t count, size_t* failed = nullptr);
+void RecoverTogether(const std::string* hostPaths, size_t count);
+
+// For tests of interrupted replacements: called before each step of a replacement that
+// changes a target's folder ("keep" links an old file aside, "rename" moves a file into
+// or back into place, "drop" removes a kept file) with the files it moves; false fails
+// the step (EIO). Null: no hook.
+using ReplacementStepHook = bool (*)(const char* step, const std::string& from, const std::string& to);
+void SetReplacementStepHook(ReplacementStepHook hook);
+
+// Why a file could not be written, for an errno value, in the program's language.
+std::string WriteFailureReason(int error);
 
 // Replaces a whole file with `bytes` through a FileReplacement; `error` gets the errno.
 bool ReplaceFileContents(std::string_view hostPath, std::string_view bytes, int* error = nullptr,

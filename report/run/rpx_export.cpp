@@ -15,7 +15,7 @@
 
 #include "platform/objlib/objlib.h"
 #include "platform/win/win.h"
-#include "report/engine/rpx_output.h"
+#include "report/engine/devices/rpx_devices.h"
 #include "report/run/rpx_export.h"
 #include "report/run/rpx_run_state.h"
 

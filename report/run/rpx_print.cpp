@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/toolslib/toolslib.h"
-#include "report/engine/rpx_output.h"
+#include "report/engine/devices/rpx_devices.h"
 #include "report/engine/rpx_resource.h"
 #include "report/run/rpx_run_resource.h"
 #include "report/run/rpx_run_state.h"

@@ -5,7 +5,7 @@
 
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/invariant.h"
-#include "report/engine/rpx_output.h"
+#include "report/engine/devices/rpx_devices.h"
 #include "report/run/rpx_run_resource.h"
 #include "report/run/rpx_run_state.h"
 

@@ -29,8 +29,8 @@
 
 #include "platform/numlib/numlib.h"
 #include "platform/win/win.h"
-#include "report/engine/rpx_internal.h"
-#include "report/engine/rpx_run.h"
+#include "report/engine/model/rpx_model.h"
+#include "report/run/rpx_run.h"
 
 // ---- Rows ----
 struct RpxRow {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/toolslib/toolslib.h"
-#include "report/engine/rpx_run_memory.h"
+#include "report/engine/model/rpx_run_memory.h"
 #include "report/run/rpx_run_state.h"
 
 namespace {

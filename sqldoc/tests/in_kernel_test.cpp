@@ -157,20 +157,84 @@ TEST_P(SqlInKernel, ClosingWithPendingChangesAsksAndRollsBackOnNo) {
       << "the DELETE was rolled back";
 }
 
-TEST_P(SqlInKernel, AnErrorPutsTheCaretWhereTheServerFoundIt) {
+TEST_P(SqlInKernel, AnErrorIsShownWithTheDatabasesTextAndItsPlaceSelected) {
+  const bool pg = GetParam() == Engine::Postgres;
+  const std::string syntax = "Datenbankfehler. Die SQL-Anweisung ist fehlerhaft.";
+  struct Case {
+    std::string statement;
+    std::string message;  // the document's words
+    std::string native;   // the database's own
+    std::string marked;   // the editor's text once "#" replaced the selection
+  } cases[] = {
+      // The statement stops short: its last word is where it went wrong.
+      {"UPDATE CUSTOMERS SET CITY = 'x' WHERE;", syntax, pg ? "syntax error at end of input" : "incomplete input",
+       "UPDATE CUSTOMERS SET CITY = 'x' #;"},
+      {"SELECT CUSTNO, NOSUCH FROM CUSTOMERS;", syntax,
+       pg ? "column \"\"nosuch\"\" does not exist" : "no such column: NOSUCH", "SELECT CUSTNO, # FROM CUSTOMERS;"},
+      // A SELECT that compiles but fails as it runs: no place (the caret stays), and no
+      // empty table as if it had found nothing.
+      {pg ? "SELECT 1 / (CUSTNO - 1) FROM CUSTOMERS;" : "SELECT abs(-9223372036854775807 - CUSTNO) FROM CUSTOMERS;",
+       pg ? "Datenbankfehler." : syntax, pg ? "division by zero" : "integer overflow", ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    if (c.marked.empty()) c.marked = c.statement + "#";
+    std::string log;
+    ASSERT_EQ(Run("error.txt",
+                  "new SQL DEMO " + user_ + "\n"
+                  "type \"" + c.statement + "\"\n"
+                  "answer messagebox \"SQL-Aktivität Fehler\" ok\n"
+                  "key Ctrl+S\n"
+                  "assert-messagebox \"" + c.message + "\"\n"
+                  "assert-messagebox \"" + c.native + "\"\n"
+                  "assert-status \"Datenbankfehler.\"\n"
+                  "type \"#\"\n"
+                  "assert-text class:EDIT \"" + c.marked + "\"\n" +
+                  CloseWithoutSaving(false),
+                  &log),
+              0)
+        << log;
+  }
+}
+
+TEST_P(SqlInKernel, TheStatusLineNamesTheRowsChangedAndThatTheyWaitForCommit) {
+  const std::string waits = " Die Änderungen werden erst mit COMMIT festgeschrieben.";
   std::string log;
-  ASSERT_EQ(Run("error.txt",
+  ASSERT_EQ(Run("status.txt",
                 "new SQL DEMO " + user_ + "\n"
-                "type \"SELECT CUSTNO, NOSUCH FROM CUSTOMERS;\"\n"
-                "answer messagebox Datenbankfehler ok\n"
+                "type \"UPDATE CUSTOMERS SET CITY = 'Y' WHERE CUSTNO <= 2;\"\n"
                 "key Ctrl+S\n"
-                "type \"#\"\n"
-                "assert-text class:EDIT \"SELECT CUSTNO, #NOSUCH FROM CUSTOMERS;\"\n"
-                "answer messagebox gespeichert no\n"
-                "menu 4385\n",
+                "assert-status \"Fertig! 2 Zeilen geändert." + waits + "\"\n"
+                "menu 7686\n"
+                "type \"DELETE FROM CUSTOMERS WHERE CUSTNO = 3;\"\n"
+                "key Ctrl+S\n"
+                "assert-status \"Fertig! 1 Zeile gelöscht." + waits + "\"\n"
+                "menu 7686\n"
+                "type \"UPDATE CUSTOMERS SET CITY = 'Z' WHERE CUSTNO = 99;\"\n"
+                "key Ctrl+S\n"
+                "assert-status \"Fertig! 0 Zeilen geändert." + waits + "\"\n"
+                "menu 7686\n"
+                "type \"SELECT CUSTNO FROM CUSTOMERS;\"\n"
+                "key Ctrl+S\n"
+                "assert-status \"Fertig!" + waits + "\"\n"
+                "menu 7686\n"
+                "type \"INSERT INTO CUSTOMERS (CUSTNO, COMPANY) VALUES (4, 'Elm');\"\n"
+                "key Ctrl+S\n"
+                "assert-status \"Fertig! 1 Zeile eingefügt." + waits + "\"\n"
+                "menu 7686\n"
+                "type \"ROLLBACK;\"\n"
+                "key Ctrl+S\n"
+                "assert-status \"Fertig!\"\n"
+                "# nothing waits any more: the window closes without the question of text 43\n"
+                "answer messagebox gespeichert no\nmenu 4385\nassert-documents 0\n",
                 &log),
             0)
       << log;
+  // The rows as they were: the ROLLBACK took every change back.
+  std::string rows = RowsSeenLater("SELECT CUSTNO, CITY FROM CUSTOMERS ORDER BY CUSTNO;");
+  EXPECT_NE(rows.find("1\tBrenning"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("3\tDovefield"), std::string::npos) << rows;
+  EXPECT_EQ(rows.find("\n4\t"), std::string::npos) << rows;
 }
 
 TEST_P(SqlInKernel, ExecuteAllStopsAtAFailingStatementAndSaysWhich) {
@@ -257,7 +321,7 @@ TEST_P(SqlInKernel, DataSectionsBindTimesStampsLongValuesAndShortOrLongRows) {
                 "type \"3, , ,three,extra\"\nkey Enter\n"
                 "type \"/\"\nkey Enter\n"
                 "key Ctrl+A\n"
-                "assert-status \"3 Zeilen wurden eingefügt\"\n"
+                "assert-status \"3 Zeilen wurden eingefügt. Die Änderungen werden erst mit COMMIT festgeschrieben.\"\n"
                 "# values are only for INSERT and UPDATE\n"
                 "menu 7686\n"
                 "type \"DELETE FROM EVENTS WHERE ID = :1\"\nkey Enter\n"

@@ -94,6 +94,32 @@ TEST(SqlStatementFold, LineEndsBecomeBlanksAndOffsetsStay) {
   EXPECT_EQ(folded.substr(folded.find('\0') + 1), "\r\n1\r\n2\r\n");
 }
 
+TEST(SqlStatementError, TheWordAtTheErrorTheLastOneAtTheEndOrTheWholeStatement) {
+  struct Case {
+    const char* statement;
+    int position;
+    const char* selected;
+  } cases[] = {
+      {"SELECT NAME, SALX FROM EMP", 13, "SALX"},
+      {"SELECT A FROM T WHERE B IN (1, X)", 31, "X"},
+      // At a comma or parenthesis that character alone.
+      {"SELECT A,, B FROM T", 9, ","},
+      // At or past the end: the statement stopped short after its last word.
+      {"UPDATE T SET A = 1 WHERE", 24, "WHERE"},
+      {"UPDATE T SET A = 1 WHERE  ", 26, "WHERE"},
+      {"UPDATE T SET A = 1 WHERE", 90, "WHERE"},
+      {"SELECT COUNT(", 13, "("},
+      // No place named: the statement itself, without its trailing blanks.
+      {"DELETE FROM T  ", -1, "DELETE FROM T"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.statement;
+    SqlStatementSpan span = SqlErrorSpan(text, c.position);
+    ASSERT_LE(span.start, span.end) << c.statement;
+    EXPECT_EQ(text.substr(span.start, span.end - span.start), c.selected) << c.statement << " @" << c.position;
+  }
+}
+
 TEST(SqlDataValues, ValuesSplitAtCommasQuotesAndTheLimit) {
   struct Case {
     const char* row;

@@ -3,7 +3,7 @@
 // the tab-stop table) must stay inside the record whatever its lengths say.
 #include <cstdlib>
 
-#include "report/engine/rpx_file_format.h"
+#include "report/engine/model/rpx_file_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<RpxRecordView> records;

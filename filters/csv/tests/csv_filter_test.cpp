@@ -1,6 +1,7 @@
 // The CSV filter driven as the kernel drives it: export rows into a file that Python's
 // csv module reads back cell for cell, the commit that replaces the target only after a
-// successful last write, and import of a file's lines into the columns the kernel gives.
+// successful last write, exports into one folder at once and into one the user may not
+// write, and import of a file's lines into the columns the kernel gives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,9 +100,14 @@ TEST_F(CsvFilter, TheTargetChangesOnlyAfterASuccessfulLastWrite) {
   EXPECT_EQ(status, ZTT_STATUS_REFUSED);
   EXPECT_EQ(Read(target), "old");
   EXPECT_FALSE(Exists(Tmp() + "/CSVTMPZZ.ZZT"));
-  // A folder that does not exist: status 6.
+  // A folder that does not exist: status 6, and the user is told which file and why.
+  win::automation::ClearMessageBoxes();
+  win::automation::AnswerMessageBox("kann nicht geschrieben werden", IDOK, 1);
   EXPECT_FALSE(Export(cols, {{"x"}}, Tmp() + "/missing/x.csv", &status));
   EXPECT_EQ(status, ZTT_STATUS_FAILED);
+  ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
+  EXPECT_EQ(win::automation::MessageBoxesShown()[0].text,
+            "Die Datei \"" + Tmp() + "/missing/x.csv\" kann nicht geschrieben werden:\nder Ordner ist nicht vorhanden.");
   // Written: replaced.
   EXPECT_TRUE(Export(cols, {{"neu"}}, target));
   EXPECT_EQ(Read(target), "\"neu\"\r\n");
@@ -112,7 +118,8 @@ TEST_F(CsvFilter, TheTargetChangesOnlyAfterASuccessfulLastWrite) {
   Export(cols, {{"nicht"}}, target);
   EXPECT_EQ(Read(target), "\"neu\"\r\n");
   ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
-  EXPECT_NE(win::automation::MessageBoxesShown()[0].text.find("kann nicht geschrieben werden"), std::string::npos);
+  EXPECT_NE(win::automation::MessageBoxesShown()[0].text.find("kann nicht geschrieben werden:\ndie Datei oder ihr Ordner"),
+            std::string::npos);
   chmod(target.c_str(), 0640);
   std::string link = Tmp() + "/link.csv";
   std::remove(link.c_str());
@@ -124,6 +131,56 @@ TEST_F(CsvFilter, TheTargetChangesOnlyAfterASuccessfulLastWrite) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(CsvFilter, TwoExportsIntoOneFolderAtOnceEachWriteTheirOwnRows) {
+  std::string folder = Tmp() + "/shared";
+  Shell("rm -rf '" + folder + "'; mkdir -p '" + folder + "'");
+  // A link planted under the name earlier versions wrote to, pointing at someone's file,
+  // and a temporary file such a version left.
+  std::string victim = Tmp() + "/victim.txt";
+  std::ofstream(victim) << "untouched";
+  ASSERT_EQ(symlink(victim.c_str(), (folder + "/CSVTMPZZ.ZZT").c_str()), 0);
+  std::ofstream(folder + "/DBFTMPZZ.ZZT") << "left by a killed export";
+  std::vector<Column> cols = {{"T", DBTYPE_VARCHAR, 20}};
+  struct Run {
+    std::string target, name;
+    HWND filter;
+    HGLOBAL block, row;
+  } runs[] = {{folder + "/BIG.csv", "big"}, {folder + "/OTHER.csv", "other"}};
+  for (Run& r : runs) {
+    r.filter = Filter();
+    r.block = MakeBlock(cols);
+    r.row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    ASSERT_TRUE(SendMessage(r.filter, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(r.block),
+                            reinterpret_cast<LPARAM>(r.target.c_str())));
+  }
+  for (int n = 1; n <= 3; ++n)
+    for (Run& r : runs) {
+      SetRow(r.block, r.row, {r.name + " " + std::to_string(n)});
+      ASSERT_TRUE(SendMessage(r.filter, n == 1 ? DFFM_WRITEFIRSTROW : DFFM_WRITENEXTROW, reinterpret_cast<WPARAM>(r.block),
+                              MAKELONG(0, HandleToWord(r.row))));
+    }
+  for (Run& r : runs) {
+    DestroyWindow(r.filter);
+    GlobalFree(r.row);
+    GlobalFree(r.block);
+  }
+  EXPECT_EQ(Read(folder + "/BIG.csv"), "\"big 1\"\r\n\"big 2\"\r\n\"big 3\"\r\n");
+  EXPECT_EQ(Read(folder + "/OTHER.csv"), "\"other 1\"\r\n\"other 2\"\r\n\"other 3\"\r\n");
+  EXPECT_EQ(Read(victim), "untouched");
+  // Nothing of the exports is left; the stale file is gone, the link is someone else's.
+  EXPECT_EQ(filtertest::FolderEntries(folder), (std::vector<std::string>{"BIG.csv", "CSVTMPZZ.ZZT", "OTHER.csv"}));
+}
+
+TEST_F(CsvFilter, AnExportIntoAFolderTheUserMayNotWriteSaysWhy) {
+  std::string folder = Tmp() + "/locked";
+  Shell("rm -rf '" + folder + "'; mkdir -p '" + folder + "'; chmod 555 '" + folder + "'");
+  std::string said = filtertest::ExportIntoReadOnlyFolder([&] { return Filter(); }, {{"T", DBTYPE_VARCHAR, 20}}, {"x"},
+                                                          folder + "/x.csv", "CSV Filter Error.");
+  EXPECT_EQ(said, "Die Datei \"" + folder + "/x.csv\" kann nicht geschrieben werden:\n"
+                  "die Datei oder ihr Ordner ist schreibgesch\xFCtzt.\n");
+  EXPECT_EQ(filtertest::FolderEntries(folder), std::vector<std::string>{});
 }
 
 TEST_F(CsvFilter, ImportServesEachLineInTheColumnsTheKernelGives) {

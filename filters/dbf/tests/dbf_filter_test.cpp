@@ -1,8 +1,12 @@
 // The dBASE filter and its file library: headers as other programs write them and the
 // damaged ones refused, the export read back by python3-dbfread (values, types, widths,
-// memo texts, umlauts and the euro sign), and a hand-made dBASE III table with its memo
-// file imported row by row.
+// memo texts, umlauts and the euro sign), a hand-made dBASE III table with its memo
+// file imported row by row, and a table and its memo file replaced as one pair whatever
+// step of the replacement fails or is cut short.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -331,6 +335,138 @@ TEST_F(DbfFilter, ImportsAHandMadeTableWithItsMemoFile) {
   DestroyWindow(f);
   GlobalFree(row);
   GlobalFree(block);
+}
+
+}  // namespace
+
+namespace {
+
+// The steps of the pair's replacement, counted: keep the old memo, rename the memo,
+// rename the table (the commit point), drop the kept memo. Step g_failStep fails; in a
+// child, step g_dieStep ends the process as a kill would.
+int g_pairStep = 0, g_failStep = 0, g_dieStep = 0;
+bool PairStep(const char*, const std::string&, const std::string&) {
+  if (++g_pairStep == g_dieStep) _exit(0);
+  return g_pairStep != g_failStep;
+}
+
+// A table with a memo field, exported through the filter and read by dbfread.
+class DbfPair : public DbfFilter {
+ protected:
+  void SetUp() override {
+    DbfFilter::SetUp();
+    ASSERT_GE(reinterpret_cast<uintptr_t>(module_), 32u);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = LongServer;
+    wc.lpszClassName = "DbfPairServer";
+    RegisterClass(&wc);
+    server_ = CreateWindow("DbfPairServer", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    folder_ = Tmp() + "/pair";
+    Shell("rm -rf '" + folder_ + "'; mkdir -p '" + folder_ + "'");
+    target_ = folder_ + "/t.dbf";
+    g_pairStep = g_failStep = g_dieStep = 0;
+  }
+  void TearDown() override {
+    win::SetReplacementStepHook(nullptr);
+    DestroyWindow(server_);
+    DbfFilter::TearDown();
+  }
+  // Exports rows of an id and its note (the memo); `rows` empty: the export opens and
+  // writes nothing. Answers whether the target opened and every row was written.
+  bool Export(const std::vector<std::string>& notes) {
+    HWND f = Filter();
+    HGLOBAL block = Block({{"ID", DBTYPE_INTEGER, 12, 11, 10, 0}, {"NOTE", DBTYPE_LONGVARCHAR, 1, 0, 0, 0}}, server_);
+    HGLOBAL row = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    g_longs = notes;
+    bool ok = SendMessage(f, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block), reinterpret_cast<LPARAM>(target_.c_str()));
+    for (g_row = 0; ok && g_row < notes.size(); ++g_row) {
+      filtertest::SetRow(block, row, {std::to_string(g_row + 1), ""});
+      ok = SendMessage(f, g_row ? DFFM_WRITENEXTROW : DFFM_WRITEFIRSTROW, reinterpret_cast<WPARAM>(block),
+                       MAKELONG(0, HandleToWord(row)));
+    }
+    DestroyWindow(f);
+    GlobalFree(row);
+    GlobalFree(block);
+    return ok;
+  }
+  // The pair as dbfread reads it: "id=note" per record.
+  std::string Pair() {
+    return Shell("/usr/bin/python3 -c \"import dbfread\n"
+                 "for r in dbfread.DBF('" + target_ + "'): print('%s=%s' % (r['ID'], r['NOTE']))\" 2>&1");
+  }
+  // What exports leave beside the pair.
+  std::vector<std::string> LeftBehind() {
+    std::vector<std::string> out;
+    for (const std::string& name : filtertest::FolderEntries(folder_))
+      if (name != "t.dbf" && name != "t.dbt") out.push_back(name);
+    return out;
+  }
+  static constexpr char kCaption[] = "DBF Library Error";
+  const std::string kOld = "1=old one\n2=old two\n", kNew = "1=new one\n2=new two\n3=new three\n";
+  HWND server_ = nullptr;
+  std::string folder_, target_;
+};
+
+TEST_F(DbfPair, AReadOnlyTableKeepsTheOldPairWhole) {
+  ASSERT_TRUE(Export({"old one", "old two"}));
+  ASSERT_EQ(Pair(), kOld);
+  chmod(target_.c_str(), 0444);
+  au::ClearMessageBoxes();
+  // Refused before a row is written, naming the table and why.
+  EXPECT_FALSE(Export({"new one", "new two", "new three"}));
+  ASSERT_EQ(au::MessageBoxesShown().size(), 1u);
+  EXPECT_NE(LastBox().find("\"" + target_ + "\" kann nicht geschrieben werden:\ndie Datei oder ihr Ordner ist schreibgesch"),
+            std::string::npos) << LastBox();
+  EXPECT_EQ(Pair(), kOld);
+  EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
+  chmod(target_.c_str(), 0644);
+}
+
+TEST_F(DbfPair, AnExportIntoAFolderTheUserMayNotWriteSaysWhy) {
+  Shell("chmod 555 '" + folder_ + "'");
+  std::string said = filtertest::ExportIntoReadOnlyFolder([&] { return Filter(); }, {{"T", DBTYPE_VARCHAR, 20}}, {"x"},
+                                                          target_, kCaption);
+  EXPECT_EQ(said, "Die Datei \"" + target_ + "\" kann nicht geschrieben werden:\n"
+                  "die Datei oder ihr Ordner ist schreibgesch\xFCtzt.\n");
+  EXPECT_EQ(LeftBehind(), std::vector<std::string>{});
+  Shell("chmod 755 '" + folder_ + "'");
+}
+
+TEST_F(DbfPair, AFailureAtAnyStepLeavesTheOldPair) {
+  win::SetReplacementStepHook(PairStep);
+  for (int step = 1; step <= 3; ++step) {
+    g_pairStep = g_failStep = 0;
+    ASSERT_TRUE(Export({"old one", "old two"}));
+    g_pairStep = 0, g_failStep = step;
+    au::ClearMessageBoxes();
+    Export({"new one", "new two", "new three"});
+    EXPECT_EQ(Pair(), kOld) << "step " << step;
+    ASSERT_EQ(au::MessageBoxesShown().size(), 1u) << "step " << step;
+    EXPECT_NE(LastBox().find("kann nicht geschrieben werden"), std::string::npos) << LastBox();
+    EXPECT_EQ(LeftBehind(), std::vector<std::string>{}) << "step " << step;
+  }
+}
+
+TEST_F(DbfPair, AKillAtAnyStepIsPutRightByTheNextExport) {
+  win::SetReplacementStepHook(PairStep);
+  for (int step = 1; step <= 4; ++step) {
+    g_pairStep = g_dieStep = 0;
+    ASSERT_TRUE(Export({"old one", "old two"}));
+    pid_t child = fork();
+    if (child == 0) {
+      g_pairStep = 0, g_dieStep = step;
+      Export({"new one", "new two", "new three"});
+      _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << step;
+    // The next export of the pair, even one that writes nothing, puts the old memo file
+    // back beside the old table, or clears what the new pair no longer needs.
+    ASSERT_TRUE(Export({}));
+    EXPECT_EQ(Pair(), step <= 3 ? kOld : kNew) << "step " << step;
+    EXPECT_EQ(LeftBehind(), std::vector<std::string>{}) << "step " << step;
+  }
 }
 
 }  // namespace

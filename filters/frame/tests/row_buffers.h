@@ -1,19 +1,25 @@
 // The filter tests' side of a transfer, as the kernel plays it: the folder of a test's
 // files, a filter window of the expected class, a block built from column descriptions,
-// a row buffer filled and read by the block's columns, the block's status word, and an
-// export's rows sent one by one.
+// a row buffer filled and read by the block's columns, the block's status word, an
+// export's rows sent one by one, and an export into a folder the user may not write.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/win/automation.h"
 #include "platform/win/win.h"
+#include "tests/support/plain_user.h"
 
 namespace filtertest {
 
@@ -23,6 +29,18 @@ inline std::string TestFolder(const char* fallback) {
   std::string dir = t && *t ? t : fallback;
   (void)std::system(("mkdir -p '" + dir + "'").c_str());
   return dir;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> out;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) out.emplace_back(e->d_name);
+    closedir(dir);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // A filter window of `init` for `format`, expected of the filter's class.
@@ -122,6 +140,37 @@ inline Exported Export(HWND filter, HGLOBAL block, HGLOBAL row, const std::vecto
     if (!out.answers.back()) break;
   }
   return out;
+}
+
+// What a filter says when it exports one row into a folder the user may not write: the
+// texts of the boxes it showed (each answered OK; `caption` is the filter's), one a line,
+// after "opened" when the export opened. The
+// export runs as a plain user when the test runs as root (the superuser writes anywhere).
+inline std::string ExportIntoReadOnlyFolder(const std::function<HWND()>& newFilter, const std::vector<Column>& cols,
+                                            const std::vector<std::string>& row, const std::string& target,
+                                            const std::string& caption) {
+  int said[2];
+  if (pipe(said) != 0) return "no pipe";
+  orvek_test::AsPlainUser([&] {
+    win::automation::ClearMessageBoxes();
+    win::automation::AnswerMessageBox(caption, IDOK, -1);
+    HWND filter = newFilter();
+    HGLOBAL block = MakeBlock(cols);
+    HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 512);
+    std::string text = Export(filter, block, buffer, {row}, target).opened ? "opened\n" : "";
+    DestroyWindow(filter);
+    GlobalFree(buffer);
+    GlobalFree(block);
+    for (const auto& box : win::automation::MessageBoxesShown()) text += box.text + "\n";
+    win::automation::ClearAnswers();
+    return write(said[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  });
+  close(said[1]);
+  std::string text;
+  char chunk[512];
+  for (ssize_t n; (n = read(said[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(said[0]);
+  return text;
 }
 
 }  // namespace filtertest

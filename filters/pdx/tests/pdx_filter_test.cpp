@@ -1,8 +1,10 @@
 // The Paradox filter driven as the kernel drives it: an export read back field by field
 // by pxlib's own reader, the columns it refuses and the target it keeps, tables pxlib and
 // ssconvert wrote imported (a protected one only with the right password), and the
-// engine's error texts.
+// engine's error texts; a protected table with a damaged chain of blocks refused at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 extern "C" {
 #include <paradox.h>
 }
@@ -11,6 +13,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -61,7 +64,7 @@ std::string PxlibTable(const std::string& name, const char* password, int record
   PX_put_data_double(doc, record + 26, 8, 0.25);
   if (records > 0) PX_put_record(doc, record);
   char blank[34] = {};
-  if (records > 1) PX_put_record(doc, blank);
+  for (int r = 1; r < records; ++r) PX_put_record(doc, blank);
   PX_close(doc);
   PX_delete(doc);
   return path;
@@ -238,6 +241,16 @@ TEST_F(PdxFilter, RefusedColumnsAndFailedRowsLeaveTheTarget) {
   EXPECT_NE(Read(target), "old");
 }
 
+TEST_F(PdxFilter, AnExportIntoAFolderTheUserMayNotWriteSaysWhy) {
+  std::string folder = Tmp() + "/locked";
+  (void)std::system(("rm -rf '" + folder + "'; mkdir -p '" + folder + "'; chmod 555 '" + folder + "'").c_str());
+  std::string said = filtertest::ExportIntoReadOnlyFolder([&] { return Filter(); }, {{"T", DBTYPE_VARCHAR, 20}}, {"x"},
+                                                          folder + "/x.db", "PDX-Filterfehler!");
+  EXPECT_EQ(said, "Die Datei \"" + folder + "/x.db\" kann nicht geschrieben werden:\n"
+                  "die Datei oder ihr Ordner ist schreibgesch\xFCtzt.\n");
+  EXPECT_EQ(filtertest::FolderEntries(folder), std::vector<std::string>{});
+}
+
 TEST_F(PdxFilter, ImportsATablePxlibWrote) {
   Imported in = Import(PxlibTable("in.db", nullptr));
   ASSERT_NE(in.block, nullptr);
@@ -309,6 +322,40 @@ TEST_F(PdxFilter, ATextFieldWiderThanTheServersAsksFirst) {
   ASSERT_EQ(in.rows.size(), 1u);
   EXPECT_EQ(in.rows[0][0], std::string(255, 'x'));
   EXPECT_EQ(au::MessageBoxesShown().size(), 2u);
+}
+
+// What `body` writes on the standard error (of this process and its children).
+std::string StandardErrorOf(const std::function<void()>& body) {
+  std::string file = Tmp() + "/stderr.txt";
+  std::fflush(stderr);
+  int saved = dup(2), out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(out, 2);
+  body();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(out);
+  return orvek_test::ReadFile(file);
+}
+
+TEST_F(PdxFilter, AProtectedTableWhoseBlocksRunInACircleIsRefusedQuietly) {
+  // Its second block leads back to the first, which pxlib would follow for ever: the
+  // chain is checked first, in the time it takes to read the file.
+  std::string path = std::string(std::getenv("ORVEK_SOURCE_DIR")) + "/tests/fuzz/corpus/pdx_import_fuzz/protected_loop.db";
+  au::AnswerMessageBox("Table is corrupted", IDOK);
+  EXPECT_EQ(StandardErrorOf([&] { EXPECT_EQ(Import(path).block, nullptr); }), "");
+  ASSERT_EQ(au::MessageBoxesShown().size(), 1u);
+  EXPECT_EQ(au::MessageBoxesShown()[0].text, "Table is corrupted");
+  // A sound protected table of many blocks passes the same check.
+  std::string whole = PxlibTable("many_blocks.db", "geheim", 400);
+  au::AnswerDialog("GetPassword", [](HWND d) {
+    au::SetFieldText(d, 10, "geheim");
+    au::PressButton(d, IDOK);
+  });
+  Imported in = Import(whole);
+  ASSERT_NE(in.block, nullptr);
+  EXPECT_EQ(in.rows.size(), 400u);
+  GlobalFree(in.block);
 }
 
 TEST_F(PdxFilter, AProtectedTableAsksForItsPassword) {

@@ -248,6 +248,17 @@ TEST_F(XfrFilter, AnExportStopsAt32000Rows) {
   DSYSEXIT(0, 0);
 }
 
+TEST_F(XfrFilter, AnExportIntoAFolderTheUserMayNotWriteSaysWhy) {
+  std::string folder = Tmp() + "/read_only_folder";
+  (void)std::system(("rm -rf '" + folder + "'; mkdir -p '" + folder + "'; chmod 555 '" + folder + "'").c_str());
+  std::string said = filtertest::ExportIntoReadOnlyFolder([&] { return init_(nullptr, "Excel"); },
+                                                          {{"T", DBTYPE_VARCHAR, 20}}, {"x"}, folder + "/x.xls",
+                                                          "XFR Filterfehler!");
+  EXPECT_EQ(said, "Die Datei \"" + folder + "/x.xls\" kann nicht geschrieben werden:\n"
+                  "die Datei oder ihr Ordner ist schreibgesch\xFCtzt.\n");
+  EXPECT_EQ(filtertest::FolderEntries(folder), std::vector<std::string>{});
+}
+
 TEST_F(XfrFilter, AFailedExportKeepsTheTarget) {
   std::string target = Tmp() + "/kept.wk1";
   std::ofstream(target) << "old";

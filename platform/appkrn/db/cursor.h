@@ -314,6 +314,8 @@ struct Cursor {
   std::unique_ptr<ResultSet> rs;
   bool lock_fetch = false;
   bool executing_query = false;
+  // Rows the last execution of a change statement inserted, changed or deleted.
+  int64_t rows_changed = 0;
   // Last error.
   int error = 0;
   int error_pos = -1;

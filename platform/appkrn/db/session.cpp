@@ -483,6 +483,13 @@ BOOL DBSERRORPOS(HWND, DBCURSOR cursor, LPINT position) {
   return TRUE;
 }
 
+BOOL DBSERRORTEXT(HWND, DBCURSOR cursor, LPSTR buffer, int size) {
+  Cursor* c = FindCursor(cursor);
+  if (!c || !buffer || size <= 0) return FALSE;
+  CopyOut(buffer, c->error_msg, static_cast<size_t>(size));
+  return TRUE;
+}
+
 void DBSERRORMSG(HWND window, DBCURSOR cursor) {
   Cursor* c = FindCursor(cursor);
   if (c && c->error) ShowBox(window, c->error_msg + " (" + std::to_string(c->error) + ")");

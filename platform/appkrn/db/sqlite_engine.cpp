@@ -40,6 +40,9 @@ void FillError(sqlite3* db, int rc, DbError& err, const std::string* sql = nullp
   err.native = sqlite3_errstr(rc);
   err.message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   err.position = db ? sqlite3_error_offset(db) : -1;
+  // A statement that stops short has its error where its text ends, as PostgreSQL
+  // reports it ("at end of input").
+  if (err.position < 0 && sql && err.message == "incomplete input") err.position = static_cast<int>(sql->size());
   // Some messages name the object without a position: find the name in the text.
   size_t colon = err.message.rfind(": ");
   if (err.position < 0 && sql && colon != std::string::npos) {

@@ -126,6 +126,7 @@ bool Compile(HWND window, Cursor* c, const std::string& text) {
 
 bool Execute(HWND window, Cursor* c) {
   ClearError(c);
+  c->rows_changed = 0;
   if (!c->compiled) {
     ReportError(window, c, kErrNoStatement, "no statement is compiled on this cursor", -1);
     return false;
@@ -219,6 +220,8 @@ bool Execute(HWND window, Cursor* c) {
     }
     ++g->session_views;
   }
+  // Other statements leave the engines' counts of the last row change standing.
+  if (c->command == kCmdInsert || c->command == kCmdUpdate || c->command == kCmdDelete) c->rows_changed = changes;
   if (changes == 0 && IsKeyedChange(c)) {
     ReportError(window, c, kErrRowChanged, "the row was changed or deleted by another user", -1);
     return false;
@@ -340,6 +343,13 @@ BOOL DBSCOMPILE(HWND window, DBCURSOR cursor, LPCSTR text, int) {
 BOOL DBSEXECUTE(HWND window, DBCURSOR cursor) {
   Cursor* c = Need(window, cursor);
   return c && Execute(window, c);
+}
+
+BOOL DBSROWSCHANGED(HWND window, DBCURSOR cursor, LPLONG rows) {
+  Cursor* c = Need(window, cursor);
+  if (!c || !rows) return FALSE;
+  *rows = static_cast<LONG>(std::min<int64_t>(c->rows_changed, 0x7FFFFFFF));
+  return TRUE;
 }
 
 BOOL DBSCOMPILEEXECUTE(HWND window, DBCURSOR cursor, LPCSTR text) {

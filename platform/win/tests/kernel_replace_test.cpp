@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -162,6 +163,129 @@ TEST_F(Replace, CreateCallsRefuseReadOnlyFiles) {
   EXPECT_EQ(of.nErrCode, ERROR_ACCESS_DENIED);
   EXPECT_EQ(_lcreat("D:\\F", 0), HFILE_ERROR);
   EXPECT_EQ(Slurp(root_ / "f"), "old");
+}
+
+}  // namespace
+
+namespace {
+
+// The temporary files of the program's replacements: ".NAME.XXXXXX" and kept ".NAME.~XXXXXX".
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string()[0] == '.') out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(Replace, TwoReplacementsOfOneTargetEachHaveTheirOwnTemporaryFile) {
+  std::string f = (root_ / "f").string();
+  win::FileReplacement first(f), second(f);
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_NE(first.temporaryPath(), second.temporaryPath());
+  ASSERT_TRUE(first.Write("one") && second.Write("two"));
+  // A live replacement's file is not taken for a stale one.
+  win::FileReplacement third(f);
+  EXPECT_TRUE(fs::exists(first.temporaryPath()) && fs::exists(second.temporaryPath()));
+  third.Abandon();
+  ASSERT_TRUE(first.Commit());
+  EXPECT_EQ(Slurp(root_ / "f"), "one");
+  ASSERT_TRUE(second.Commit());
+  EXPECT_EQ(Slurp(root_ / "f"), "two");
+  EXPECT_EQ(Temporaries(root_), std::vector<std::string>{});
+}
+
+TEST_F(Replace, AKilledReplacementsFileIsRemovedByTheNextOne) {
+  std::string f = (root_ / "f").string();
+  // A child that dies with its replacement open leaves its temporary file, unlocked.
+  pid_t child = fork();
+  if (child == 0) {
+    win::FileReplacement dying(f);
+    dying.Write("half");
+    _exit(dying.ok() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(Temporaries(root_).size(), 1u);
+  // Someone else's file of the same pattern and a link are left alone.
+  ASSERT_EQ(symlink("/nowhere", (root_ / ".f.ABCDEF").c_str()), 0);
+  ASSERT_TRUE(win::ReplaceFileContents(f, "whole"));
+  EXPECT_EQ(Slurp(root_ / "f"), "whole");
+  EXPECT_EQ(Temporaries(root_), std::vector<std::string>{".f.ABCDEF"});
+}
+
+// The steps of a group's commit, answered by the hook: the step numbered `g_failAt` fails
+// (0: none), and in a child the step numbered `g_dieAt` ends the process as a kill would.
+int g_step = 0, g_failAt = 0, g_dieAt = 0;
+std::vector<std::string> g_steps;
+bool CountedStep(const char* step, const std::string&, const std::string&) {
+  ++g_step;
+  g_steps.push_back(step);
+  if (g_step == g_dieAt) _exit(0);
+  return g_step != g_failAt;
+}
+
+class Group : public Replace {
+ protected:
+  void SetUp() override {
+    Replace::SetUp();
+    std::ofstream(root_ / "t.dbf") << "old table";
+    std::ofstream(root_ / "t.dbt") << "old memo";
+    g_step = g_failAt = g_dieAt = 0;
+    g_steps.clear();
+    win::SetReplacementStepHook(CountedStep);
+  }
+  void TearDown() override { win::SetReplacementStepHook(nullptr); }
+  std::vector<std::string> Targets() { return {(root_ / "t.dbt").string(), (root_ / "t.dbf").string()}; }
+  bool CommitNewPair() {
+    auto targets = Targets();
+    win::FileReplacement memo(targets[0]), table(targets[1]);
+    win::FileReplacement* both[] = {&memo, &table};
+    return memo.Write("new memo") && table.Write("new table") && win::CommitTogether(both, 2);
+  }
+  std::string Pair() { return Slurp(root_ / "t.dbf") + " + " + Slurp(root_ / "t.dbt"); }
+};
+
+TEST_F(Group, AFailedStepLeavesTheOldFilesWhole) {
+  ASSERT_TRUE(CommitNewPair());
+  EXPECT_EQ(g_steps, (std::vector<std::string>{"keep", "rename", "rename", "drop"}));
+  EXPECT_EQ(Pair(), "new table + new memo");
+  for (int step = 1; step <= 3; ++step) {
+    std::ofstream(root_ / "t.dbf") << "old table";
+    std::ofstream(root_ / "t.dbt") << "old memo";
+    g_step = 0, g_failAt = step;
+    EXPECT_FALSE(CommitNewPair()) << "step " << step;
+    EXPECT_EQ(Pair(), "old table + old memo") << "step " << step;
+    EXPECT_EQ(Temporaries(root_), std::vector<std::string>{}) << "step " << step;
+  }
+}
+
+TEST_F(Group, AKillAtAnyStepIsPutRightByTheNextCommit) {
+  for (int step = 1; step <= 4; ++step) {
+    std::ofstream(root_ / "t.dbf") << "old table";
+    std::ofstream(root_ / "t.dbt") << "old memo";
+    pid_t child = fork();
+    if (child == 0) {
+      g_step = 0, g_dieAt = step;
+      CommitNewPair();
+      _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    // After the table's rename the pair is the new one; before it the old table's memo
+    // file is the kept one (in its place or beside it).
+    std::string expected = step <= 3 ? "old table + " : "new table + new memo";
+    EXPECT_EQ(Pair().substr(0, expected.size()), expected) << "step " << step;
+    auto targets = Targets();
+    win::RecoverTogether(targets.data(), targets.size());
+    EXPECT_EQ(Pair(), step <= 3 ? "old table + old memo" : "new table + new memo") << "step " << step;
+    // The next commit finds a clean folder (the dead temporary files are removed).
+    g_step = 0, g_dieAt = 0;
+    ASSERT_TRUE(CommitNewPair()) << "step " << step;
+    EXPECT_EQ(Pair(), "new table + new memo");
+    EXPECT_EQ(Temporaries(root_), std::vector<std::string>{}) << "step " << step;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace au = win::automation;

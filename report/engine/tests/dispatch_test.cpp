@@ -1,7 +1,8 @@
 // The engine dispatcher: what is refused during a run, required arguments, the
 // modified mark, the data-source slots, the zoom, the run stage while the run is
 // not there, and the screen-unit exports.
-#include "report/engine/rpx_internal.h"
+#include "report/engine/devices/rpx_devices.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

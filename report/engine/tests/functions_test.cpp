@@ -8,7 +8,7 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/numlib/numlib.h"
 #include "platform/win/exports.h"
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

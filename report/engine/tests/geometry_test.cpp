@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/win/automation.h"
-#include "report/engine/rpx_internal.h"
-#include "report/engine/rpx_output.h"
+#include "report/engine/model/rpx_model.h"
+#include "report/engine/devices/rpx_devices.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

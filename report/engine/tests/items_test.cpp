@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "report/engine/rpx_sub_heap.h"
+#include "report/engine/model/rpx_sub_heap.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/numlib/numlib.h"
 #include "platform/objlib/objlib.h"
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // moves and deletions, the fixed levels, break modes, block flags and captions.
 #include <cstring>
 
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

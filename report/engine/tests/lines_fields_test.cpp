@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "report/engine/rpx_sub_heap.h"
+#include "report/engine/model/rpx_sub_heap.h"
 #include "platform/exprlib/exprlib.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/automation.h"
-#include "report/engine/rpx_internal.h"
-#include "report/engine/rpx_output.h"
+#include "report/engine/model/rpx_model.h"
+#include "report/engine/devices/rpx_devices.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Metric rectangles: hundredths of a millimetre to thousandths of an inch.
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 
 #include <gtest/gtest.h>
 

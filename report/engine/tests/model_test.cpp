@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "report/engine/rpx_sub_heap.h"
-#include "report/engine/rpx_internal.h"
-#include "report/engine/rpx_output.h"
+#include "report/engine/model/rpx_sub_heap.h"
+#include "report/engine/model/rpx_model.h"
+#include "report/engine/devices/rpx_devices.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

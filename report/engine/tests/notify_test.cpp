@@ -1,6 +1,6 @@
 // Client notifications as sequences: each action's events compared with a table,
 // delivered at once or, in a batch, merged per object and ordered by kind.
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "report/engine/rpx_output.h"
+#include "report/engine/devices/rpx_devices.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

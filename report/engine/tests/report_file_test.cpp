@@ -13,8 +13,8 @@
 
 #include "platform/objlib/objlib.h"
 #include "platform/win/automation.h"
-#include "report/engine/rpx_file_format.h"
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_file_format.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace au = win::automation;

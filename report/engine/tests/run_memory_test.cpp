@@ -1,5 +1,5 @@
 // Pools of reusable blocks, distinct-value lists and category comparison.
-#include "report/engine/rpx_run_memory.h"
+#include "report/engine/model/rpx_run_memory.h"
 
 #include <gtest/gtest.h>
 

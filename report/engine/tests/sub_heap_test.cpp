@@ -1,6 +1,6 @@
 // Sub-heaps: fixed blocks keep their offsets as handles, moveable blocks move
 // only when unlocked, freed space is reused, and stale handles find nothing.
-#include "report/engine/rpx_sub_heap.h"
+#include "report/engine/model/rpx_sub_heap.h"
 
 #include <gtest/gtest.h>
 

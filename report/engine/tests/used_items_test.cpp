@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/exprlib/exprlib.h"
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Crosstabs are made here as the crosstab code lays them out.
 #include <cstring>
 
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 namespace {

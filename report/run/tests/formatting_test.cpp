@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/engine/rpx_output.h"
+#include "report/engine/devices/rpx_devices.h"
 #include "report/run/rpx_run_state.h"
 #include "report/run/tests/run_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/numlib/numlib.h"
 #include "platform/objlib/objlib.h"
-#include "report/engine/rpx_internal.h"
+#include "report/engine/model/rpx_model.h"
 #include "report/engine/tests/engine_fixture.h"
 
 // One value of a row as the client has it: nullopt is NULL.

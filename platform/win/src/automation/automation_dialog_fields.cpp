@@ -136,6 +136,13 @@ bool ClickControl(HWND dialog, int id, int x, int y) {
   RECT r;
   GetClientRect(c, &r);
   if (x < r.left || y < r.top || x >= r.right || y >= r.bottom) return false;
+  // A point the dialog's edge cuts off is out of the user's reach.
+  POINT at{static_cast<SHORT>(x), static_cast<SHORT>(y)};
+  ClientToScreen(c, &at);
+  ScreenToClient(dialog, &at);
+  RECT inside;
+  GetClientRect(dialog, &inside);
+  if (!PtInRect(&inside, at)) return false;
   ClickWindow(c, x, y);
   RunUntilIdle();
   return true;

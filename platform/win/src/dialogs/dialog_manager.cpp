@@ -69,22 +69,38 @@ static std::string ResourceNameText(LPCSTR name) {
   return name;
 }
 
+// The template's own font (DS_SETFONT), made at the screen's resolution; 0 for the
+// system font.
+static HFONT TemplateFont(const DialogTemplate& t) {
+  if (!(t.style & DS_SETFONT) || t.pointSize <= 0) return nullptr;
+  HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) DeleteDC(screen);
+  return CreateFont(-MulDiv(t.pointSize, dpi, 72), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                    t.faceName.c_str());
+}
+
+// Dialog units to pixels at base units bx, by (a template in pixels keeps its values).
+struct DialogUnits {
+  int bx, by;
+  bool pixels;
+  int X(int v) const { return pixels ? v : MulDiv(v, bx, 4); }
+  int Y(int v) const { return pixels ? v : MulDiv(v, by, 8); }
+  RECT Box(int x, int y, int cx, int cy) const {
+    return {static_cast<SHORT>(X(x)), static_cast<SHORT>(Y(y)), static_cast<SHORT>(X(x) + X(cx)),
+            static_cast<SHORT>(Y(y) + Y(cy))};
+  }
+};
+
 HWND CreateFromTemplate(HINSTANCE hInstance, const DialogTemplate& t, HWND owner, DLGPROC proc,
                         LPARAM param, const std::string& name, bool pixels) {
-  HFONT font = nullptr;
-  bool ownsFont = false;
-  if ((t.style & DS_SETFONT) && t.pointSize > 0) {
-    HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
-    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) DeleteDC(screen);
-    font = CreateFont(-MulDiv(t.pointSize, dpi, 72), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0,
-                      0, 0, t.faceName.c_str());
-    ownsFont = font != nullptr;
-  }
+  HFONT font = TemplateFont(t);
+  bool ownsFont = font != nullptr;
   int bx, by;
   FontBaseUnits(font, &bx, &by);
-  auto px = [&](int v) { return pixels ? v : MulDiv(v, bx, 4); };
-  auto py = [&](int v) { return pixels ? v : MulDiv(v, by, 8); };
+  const DialogUnits units{bx, by, pixels};
+  auto px = [&](int v) { return units.X(v); };
+  auto py = [&](int v) { return units.Y(v); };
 
   DWORD style = t.style & ~WS_VISIBLE;
   DWORD exStyle = (t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
@@ -478,3 +494,27 @@ DWORD GetDialogBaseUnits() {
 }
 
 }  // extern "C"
+
+namespace win {
+
+DialogLayout::~DialogLayout() {
+  if (font) DeleteObject(font);
+}
+
+bool LayOutDialogTemplate(const void* dialogTemplate, size_t size, DialogLayout* out) {
+  DialogTemplate t;
+  if (!out || !ParseDialogTemplate(static_cast<const BYTE*>(dialogTemplate), size, &t)) return false;
+  if (out->font) DeleteObject(out->font);
+  out->font = TemplateFont(t);
+  FontBaseUnits(out->font, &out->baseX, &out->baseY);
+  const DialogUnits units{out->baseX, out->baseY, false};
+  out->client = units.Box(0, 0, t.cx, t.cy);
+  out->caption = t.caption;
+  out->items.clear();
+  for (const ItemTemplate& it : t.items)
+    out->items.push_back({it.className, it.textIsId ? std::string() : it.text, it.style, it.id,
+                          units.Box(it.x, it.y, it.cx, it.cy)});
+  return true;
+}
+
+}  // namespace win

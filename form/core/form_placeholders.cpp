@@ -1,0 +1,192 @@
+// The services of the run time and designer that are not built yet. Each answers the
+// failure value of its contract and writes one log note naming itself; the list below is
+// the one place that names them (a test prints it). A service leaves the list when it is
+// built in its own file.
+#include "form/core/form_placeholders.h"
+
+#include <string>
+
+#include "form/designer/fet_services.h"
+#include "form/runtime/frt_services.h"
+#include "platform/appkrn/appkrn_frame.h"
+
+namespace {
+void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + " is not built yet"); }
+}  // namespace
+
+// X(result type, name, parameter types, failure value); void services leave it empty.
+#define FORM_PLACEHOLDERS(X)                                                                           \
+  X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
+  X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
+  X(int, RBNTERMINATE, (), 0)                                                                          \
+  X(BOOL, SqleInit, (HINSTANCE), FALSE)                                                                \
+  X(BOOL, SqleTerminate, (), FALSE)                                                                    \
+  X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
+  X(WORD, SqleAddConnection, (SqleConnectionInfo*), 0)                                                 \
+  X(BOOL, SqleRemoveConnection, (WORD), FALSE)                                                         \
+  X(LONG, SqleGetConnectionInfo, (WORD, WORD), 0)                                                      \
+  X(DBCURSOR, SqleOpenCursor, (WORD, void*, WORD), 0)                                                  \
+  X(LRESULT, SqleSend, (SqleStatement*, WORD, void*, WORD, WORD), 0)                                   \
+  X(BOOL, SqleDestroyStatement, (SqleStatement*), FALSE)                                               \
+  X(BOOL, SqleRun, (SqleStatement*, WORD), FALSE)                                                      \
+  X(BOOL, SqleFetchRow, (SqleStatement*, LONG), FALSE)                                                 \
+  X(BOOL, SqleFetchFirst, (SqleStatement*), FALSE)                                                     \
+  X(BOOL, SqleFetchNext, (SqleStatement*), FALSE)                                                      \
+  X(BOOL, SqleFetchPrevious, (SqleStatement*), FALSE)                                                  \
+  X(BOOL, SqleFetchLast, (SqleStatement*), FALSE)                                                      \
+  X(SqleStatement*, SqleGetObjectQuery, (FormObject*, FormObject**), nullptr)                          \
+  X(SqleStatement*, SqleGetSourceQuery, (FormObject*, WORD*), nullptr)                                 \
+  X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
+  X(BOOL, SqleRequeryObject, (FormObject*), FALSE)                                                     \
+  X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
+  X(FormCatalog*, SqleFreeCatalog, (FormCatalog*), nullptr)                                            \
+  X(LONG, SqleGetInfo, (SqleStatement*, WORD), 0)                                                      \
+  X(BOOL, SqleIsTableReadOnly, (FormCatalog*, LPCSTR), TRUE)                                           \
+  X(BOOL, SqleDescribeColumn, (FormObject*, HWND, LPCSTR, WORD, TblColumn*), FALSE)                    \
+  X(BOOL, SqleCreateFormQueries, (HWND, FormObject*, WORD), FALSE)                                     \
+  X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
+  X(LONG, SqleCountRows, (SqleStatement*, WORD), 0)                                                    \
+  X(SqleStatement*, SqleGetTableQuery, (FormObject*), nullptr)                                         \
+  X(LONG, CacheDoCommand, (WORD, WORD, WORD*, WORD, WORD, WORD), 0)                                    \
+  X(LRESULT, CacheAttachObjectQuery, (FormObject*, LPARAM, LPARAM), 0)                                 \
+  X(BOOL, CACHEYIELDPROC, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                               \
+  X(WORD, CacheFromWindow, (HWND), 0)                                                                  \
+  X(BOOL, CacheSetCell, (WORD, LONG, WORD, const void*, LONG, WORD), FALSE)                            \
+  X(void, CacheClear, (WORD, WORD), )                                                                  \
+  X(void, CacheRestart, (WORD), )                                                                      \
+  X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
+  X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
+  X(BOOL, FrtCheckPendingEdits, (HWND, FormObject*, BOOL), FALSE)                                      \
+  X(void, FrtApplyFormEdits, (HWND, FormDocument*), )                                                  \
+  X(void, FrtRequeryForm, (FormDocument*), )                                                           \
+  X(BOOL, FrtReloadFormTables, (HWND, BOOL), FALSE)                                                    \
+  X(FormObject*, FrtGetDataSource, (FormObject*), nullptr)                                             \
+  X(void, FrtFocusFirstField, (FormObject*), )                                                         \
+  X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
+  X(void, FrtUpdateFieldStates, (FormObject*, BOOL), )                                                 \
+  X(void, FrtClearModified, (FormObject*), )                                                           \
+  X(HGLOBAL, FrtCollectObjectNames, (FormObject*, WORD), nullptr)                                      \
+  X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
+  X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
+  X(void, FrtSetPlanMode, (HWND, BOOL, WORD), )                                                        \
+  X(void, FrtClearFields, (FormObject*), )                                                             \
+  X(void, FrtClearValueFlags, (FormObject*), )                                                         \
+  X(BOOL, FrtHasTableChildOnly, (FormObject*), FALSE)                                                  \
+  X(BOOL, FrtHasSeveralTables, (FormObject*), FALSE)                                                   \
+  X(BOOL, FrtFreeFormulaLists, (FormObject*), FALSE)                                                   \
+  X(void, FrtResetCounters, (FormObject*), )                                                           \
+  X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
+  X(void, FrtShowTabOrder, (HWND, FormDocument*), )                                                    \
+  X(void, FrtCloseTabOrder, (HWND), )                                                                  \
+  X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
+  X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
+  X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
+  X(LPSTR, FrtGetFieldText, (HWND, FormObject*, WORD), nullptr)                                        \
+  X(int, FrtGetFieldTextLength, (HWND), 0)                                                             \
+  X(BOOL, FrtIsFieldModified, (FormObject*), FALSE)                                                    \
+  X(BOOL, FrtSetFieldModified, (FormObject*, BOOL), FALSE)                                             \
+  X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
+  X(void, FrtFocusField, (FormObject*, int, int), )                                                    \
+  X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
+  X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
+  X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
+  X(void, FrtUncheckSameColumn, (FormObject*, FormObject*), )                                          \
+  X(LPCSTR, FrtGetNamedValue, (FormObject*, LPCSTR), nullptr)                                          \
+  X(int, FrtCountContainers, (FormObject*), 0)                                                         \
+  X(int, FrtFormatValue, (FormObject*, const void*, WORD, LPSTR, WORD), 0)                             \
+  X(BOOL, FrtParseValue, (FormObject*, LPCSTR, WORD, void*, WORD), FALSE)                              \
+  X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
+  X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
+  X(void, FrtFillObjectList, (HWND, FormObject*, LPCSTR, WORD), )                                      \
+  X(HGLOBAL, FetTableMakeCreateBlock, (BOOL, FormObject*), nullptr)                                    \
+  X(BOOL, FetTableInit, (FormObject*, HWND, WORD), FALSE)                                              \
+  X(BOOL, FetTableRebuild, (FormObject*, HWND), FALSE)                                                 \
+  X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
+  X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
+  X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
+  X(BOOL, QBEVALIDATEUSEREDIT, (HWND, WORD, LONG), FALSE)                                              \
+  X(void, QbeEnterMode, (FormObject*), )                                                               \
+  X(void, QbeLeaveMode, (FormObject*), )                                                               \
+  X(FormArray, QbeCollectConditions, (FormObject*), nullptr)                                           \
+  X(ATOM, FetRegisterLinkClass, (HINSTANCE), 0)                                                        \
+  X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
+  X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
+  X(void, FetRegisterClipboardFormats, (), )                                                           \
+  X(void, FetUndoTerm, (), )                                                                           \
+  X(DWORD, FetToolIndexOfCommand, (WORD), MAKELONG(0, 0xFFFF))                                         \
+  X(void, FetSetToolMenuCheck, (FormDocument*, HMENU, WORD), )                                         \
+  X(BOOL, FetSelectToolCommand, (FormDocument*, WORD), FALSE)                                          \
+  X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
+  X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
+  X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
+  X(void, FetEnableDesignRibbon, (FormDocument*), )                                                    \
+  X(void, FetShowToolPalette, (HWND, FormDocument*, BOOL), )                                           \
+  X(void, FetHideToolPalette, (HWND, FormDocument*), )                                                 \
+  X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
+  X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
+  X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
+  X(void, FetUndo, (HWND), )                                                                           \
+  X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
+  X(void, FetPaste, (HWND, FormDocument*), )                                                           \
+  X(BOOL, FetSaveMarkedForUndo, (HWND, FormDocument*), FALSE)                                          \
+  X(void, FetClearUndo, (HWND), )                                                                      \
+  X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
+  X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
+  X(void, FetUpdateRunMenu, (HWND, HMENU, FormDocument*), )                                            \
+  X(void, FetUpdateDesignMenu, (HWND, HMENU, FormDocument*), )                                         \
+  X(WORD, FetFindLongEditTable, (HWND, FormDocument*), 0)                                              \
+  X(void, FetForwardTableNotify, (HWND, FormDocument*, WPARAM, LPARAM), )                              \
+  X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
+  X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
+  X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
+  X(void, FetRunClear, (HWND, FormDocument*), )                                                        \
+  X(void, FetRunUndo, (HWND, FormDocument*), )                                                         \
+  X(UINT, BUTTONHOOK, (HWND, UINT, WPARAM, LPARAM), 0)                                                 \
+  X(void, FetNotifyChild, (HWND, WORD, WORD, WORD, WORD, WORD), )                                      \
+  X(void, FetNotifyIgnore, (HWND, WORD, WORD), )                                                       \
+  X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
+  X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
+  X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \
+  X(int, FetShowMutDisplayDialog, (HWND, FormDocument*), 0)                                            \
+  X(int, FetShowListDisplayDialog, (HWND, FormDocument*), 0)                                           \
+  X(int, FetShowLineDisplayDialog, (HWND, FormDocument*), 0)                                           \
+  X(int, FetShowStaticDisplayDialog, (HWND, FormDocument*), 0)                                         \
+  X(int, FetShowGroupDisplayDialog, (HWND, FormDocument*), 0)                                          \
+  X(int, FetShowFrameDisplayDialog, (HWND, FormDocument*), 0)                                          \
+  X(int, FetShowTableDisplayDialog, (HWND, FormDocument*), 0)                                          \
+  X(int, FetShowPictureDisplayDialog, (HWND, FormDocument*), 0)                                        \
+  X(int, FetShowEditPropDialog, (HWND, FormDocument*), 0)                                              \
+  X(int, FetShowMultiPropDialog, (HWND, FormDocument*), 0)                                             \
+  X(int, FetShowListPropDialog, (HWND, FormDocument*, WORD), 0)                                        \
+  X(int, FetShowCheckPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
+  X(int, FetShowRadioPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
+  X(int, FetShowPicturePropDialog, (HWND, FormDocument*, WORD), 0)                                     \
+  X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
+  X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
+  X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
+  X(void, FetSetColumnDisplay, (FormObject*, const void*, BOOL), )                                     \
+  X(void, FetSetFrameDisplay, (FormObject*, const void*, BOOL), )                                      \
+  X(void, FetSetPictureDisplay, (FormObject*, const void*, BOOL), )                                    \
+  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
+
+#define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
+  result name params {                                         \
+    Note(#name);                                               \
+    return failure;                                            \
+  }
+#define FORM_PLACEHOLDER_ENTRY(result, name, params, failure) \
+  {#name, #failure[0] ? #failure : "(none)", ::win::AsFarProc(static_cast<result(*) params>(&name))},
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#endif
+FORM_PLACEHOLDERS(FORM_PLACEHOLDER_DEFINE)
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+const FormPlaceholder* FormPlaceholders() {
+  static const FormPlaceholder table[] = {FORM_PLACEHOLDERS(FORM_PLACEHOLDER_ENTRY){nullptr, nullptr, nullptr}};
+  return table;
+}

@@ -1,0 +1,124 @@
+// The services of the form designer that the form core calls, each declared once with its
+// contract. Marking, the rectangle of a new child and the undo store's remap are built
+// (design_hooks.cpp, design_undo.cpp); every other one is a placeholder until its part of
+// the designer is built: it answers the failure value of its contract and writes one log
+// note naming itself (form/core/form_placeholders.cpp lists them all). The designer's
+// form-editor hooks that are not built are 0 in FetDesignHooks, so that the editor's own
+// answer applies.
+#pragma once
+
+#include "form/core/frmobj.h"
+#include "platform/appkrn/appkrn_formed.h"
+
+struct FormDocument;
+
+// ---- Classes and start ----
+ATOM FetRegisterLinkClass(HINSTANCE instance);
+ATOM FetRegisterPanelClass(HINSTANCE instance);
+ATOM FetRegisterToolboxClass(HINSTANCE instance);
+void FetRegisterClipboardFormats();
+// Frees the undo buffer and its saved blocks.
+void FetUndoTerm();
+
+// ---- Tools, plan mode and palettes ----
+// MAKELONG(index, group) of a tool command, group -1 when none.
+DWORD FetToolIndexOfCommand(WORD command);
+void FetSetToolMenuCheck(FormDocument* document, HMENU menu, WORD command);
+BOOL FetSelectToolCommand(FormDocument* document, WORD command);
+// 0 cancelled, else the wizard's result (1 or 2).
+int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
+BOOL FetCreatePlanWindow(HWND documentWindow, FormDocument* document);
+void FetEnablePlanMenus(FormDocument* document);
+void FetEnableDesignRibbon(FormDocument* document);
+void FetShowToolPalette(HWND documentWindow, FormDocument* document, BOOL show);
+void FetHideToolPalette(HWND documentWindow, FormDocument* document);
+// Dialogs "PREFERENCES", "ObjectInfo", "DisplayDefaults": the dialog result.
+int FetShowPreferencesDialog(HWND owner, FormDocument* document);
+int FetShowObjectInfoDialog(HWND owner, FormDocument* document);
+int FetShowDisplayDefaultsDialog(HWND owner, FormDocument* document);
+
+// ---- Clipboard and undo ----
+void FetUndo(HWND documentWindow);
+void FetCopyMarked(HWND documentWindow, FormDocument* document, BOOL cut);
+void FetPaste(HWND documentWindow, FormDocument* document);
+// Nonzero when deleting may go on.
+BOOL FetSaveMarkedForUndo(HWND documentWindow, FormDocument* document);
+void FetClearUndo(HWND documentWindow);
+// Whether the window has undo entries.
+BOOL FetCanUndo(HWND window);
+// Replaces the object of an old identity by the object in every undo entry of the window.
+void FetUndoRemapObject(HWND window, DWORD oldIdentity, FormObject* object);
+
+// ---- Marking ----
+// Unmarks every marked child (of the parent for a table window); 0.
+LRESULT FETUNMARKALL(HWND window);
+// The first marked child, 0 when none.
+FormObject* FetFindMarkedChild(HWND window, BOOL intoTables);
+typedef void (*FETMARKEDPROC)(HWND child, FormObject* object);
+// Calls the procedure for every marked child but the excluded one; 0.
+int FetForEachMarked(HWND window, HWND excluded, BOOL intoTables, FETMARKEDPROC procedure);
+// Whether the child may join the marking (all marked children share one parent).
+BOOL FETCANSHIFTMARKCHILD(HWND window);
+// Converts a pixel rectangle relative to the parent window into form coordinates and
+// stores it as FOMP_RECT.
+BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pixels);
+// Moves (or copies) the marked children into the target form window at the drop point.
+void FetMoveMarkedTo(WORD code, int screenX, int screenY, int offsetX, HWND target, int offsetY, BOOL copy);
+
+// ---- Menus and run-mode edit commands ----
+void FetUpdateRunMenu(HWND documentWindow, HMENU menu, FormDocument* document);
+void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* document);
+// The row-cache id of the table window editing a long value now, 0 when none.
+WORD FetFindLongEditTable(HWND documentWindow, FormDocument* document);
+void FetForwardTableNotify(HWND documentWindow, FormDocument* document, WPARAM wParam, LPARAM lParam);
+void FetRunCopy(HWND documentWindow, FormDocument* document);
+void FetRunPaste(HWND documentWindow, FormDocument* document);
+void FetRunCut(HWND documentWindow, FormDocument* document);
+void FetRunClear(HWND documentWindow, FormDocument* document);
+void FetRunUndo(HWND documentWindow, FormDocument* document);
+// Hook of the common dialogs: 1 at WM_INITDIALOG, else 0.
+UINT CALLBACK BUTTONHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Form-editor notifications ----
+void FetNotifyChild(HWND window, WORD code, WORD a, WORD b, WORD c, WORD d);
+void FetNotifyIgnore(HWND window, WORD a, WORD b);
+
+// The designer's form-editor hooks by number (3, 5, 6, 7, 9, 12, 15, 24, 26, 37), the
+// procedure 0 while it is not built; the list ends with hook -1.
+struct FetHookEntry {
+  int hook;
+  const char* name;
+  FARPROC procedure;
+};
+const FetHookEntry* FetDesignHooks();
+
+// ---- Dialogs and display records ----
+// Dialog "Column": nonzero when the binding changed.
+int FetShowColumnDialog(HWND owner, FormDocument* document, WORD property);
+int FetShowEditDisplayDialog(HWND owner, FormDocument* document);
+int FetShowMultiDisplayDialog(HWND owner, FormDocument* document);
+int FetShowMutDisplayDialog(HWND owner, FormDocument* document);
+int FetShowListDisplayDialog(HWND owner, FormDocument* document);
+int FetShowLineDisplayDialog(HWND owner, FormDocument* document);
+int FetShowStaticDisplayDialog(HWND owner, FormDocument* document);
+int FetShowGroupDisplayDialog(HWND owner, FormDocument* document);
+int FetShowFrameDisplayDialog(HWND owner, FormDocument* document);
+int FetShowTableDisplayDialog(HWND owner, FormDocument* document);
+int FetShowPictureDisplayDialog(HWND owner, FormDocument* document);
+int FetShowEditPropDialog(HWND owner, FormDocument* document);
+int FetShowMultiPropDialog(HWND owner, FormDocument* document);
+int FetShowListPropDialog(HWND owner, FormDocument* document, WORD property);
+int FetShowCheckPropDialog(HWND owner, FormDocument* document, WORD property);
+int FetShowRadioPropDialog(HWND owner, FormDocument* document, WORD property);
+int FetShowPicturePropDialog(HWND owner, FormDocument* document, WORD property);
+// Dialog "VerifyData".
+int FetShowVerifyDialog(HWND owner, FormDocument* document, WORD first, WORD second);
+// Dialog "DefineLookup".
+int FetShowLookupDialog(HWND owner, FormDocument* document);
+// Fills a list (0) or combo box (1) from a value-list property; nonzero on success.
+BOOL FetFillListFromProp(HWND control, FormDocument* document, FormObject* object, WORD property, WORD combo);
+void FetSetColumnDisplay(FormObject* column, const void* display, BOOL redraw);
+void FetSetFrameDisplay(FormObject* object, const void* display, BOOL redraw);
+void FetSetPictureDisplay(FormObject* object, const void* display, BOOL redraw);
+// The design attribute commands of a table column, then FOMDEFPROC.
+LRESULT FetObjectCommandProc(FormObject* object, UINT message, LPARAM p1, LPARAM p2);

@@ -1,0 +1,234 @@
+// The services of the form run time that the form core calls, each declared once with its
+// contract. The object-tree, window-binding, marking and column-reference services are
+// built (object_tree.cpp, table_checks.cpp, values.cpp); every other one is a placeholder
+// until its part of the run time is built: it answers the failure value of its contract
+// and writes one log note naming itself (form/core/form_placeholders.cpp lists them all).
+#pragma once
+
+#include "form/core/frmobj.h"
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_formed.h"
+
+struct FormDocument;
+struct FormCatalog;
+struct SqleStatement;
+
+// Statement messages the core sends.
+#define SQLEM_COLUMNCHANGED 17
+#define SQLEM_TESTROWFLAGS 19
+#define SQLEM_SETCOLUMNFORMAT 263
+// Steps of SqleRun: text, describe, bind, execute, access, update key.
+#define SQLE_STEPS_RUN 0x3035
+#define SQLE_STEPS_REQUERY 0x35
+
+#pragma pack(push, 1)
+// What SqleAddConnection connects with.
+struct SqleConnectionInfo {
+  char database[65];
+  char user[65];
+  char password[65];
+};
+#pragma pack(pop)
+static_assert(sizeof(SqleConnectionInfo) == 195);
+
+// ---- Ribbons, start and end ----
+// A "FormRibbon" child built from the dialog template, 0 on failure.
+HWND CREATERIBBON(HWND parent, HINSTANCE instance, LPCSTR templateName, WORD childId);
+// Registers "FormRibbon" and loads the row-state bitmaps; the class atom, 0 on failure.
+ATOM RBNINIT(HINSTANCE instance);
+// Deletes the row-state bitmaps; 0.
+int RBNTERMINATE();
+// Row-cache support and the statement classes; nonzero on success.
+BOOL SqleInit(HINSTANCE instance);
+// Frees the statement class registry; nonzero when the row caches could be freed.
+BOOL SqleTerminate();
+// The query-by-example scanner tables; nonzero on success.
+BOOL QbeLoadParserTables(HINSTANCE instance);
+
+// ---- Connections and statements ----
+// The connection id of the three texts (connecting once), 0 on failure.
+WORD SqleAddConnection(SqleConnectionInfo* info);
+// Closes the connection's cursors and removes it; nonzero when removed.
+BOOL SqleRemoveConnection(WORD connection);
+// Property 0 no-scroll flag, 1 server kind; 0 for an id that is not registered.
+LONG SqleGetConnectionInfo(WORD connection, WORD property);
+// A cursor of the connection (the document's has sharing class 16), 0 on failure.
+DBCURSOR SqleOpenCursor(WORD connection, void* owner, WORD sharingClass);
+// A statement message to the statement's class procedure; its answer, 0 for no statement.
+LRESULT SqleSend(SqleStatement* statement, WORD message, void* argument, WORD w1, WORD w2);
+// Detaches the statement from its row cache, sends SQLEM_DESTROY and frees it; nonzero
+// when destroyed.
+BOOL SqleDestroyStatement(SqleStatement* statement);
+// Runs the statement steps of the flag word; nonzero on success.
+BOOL SqleRun(SqleStatement* statement, WORD steps);
+// Moves to the row (-1 first, -2 next, -3 previous, -4 last); nonzero when it exists.
+BOOL SqleFetchRow(SqleStatement* statement, LONG row);
+// Move the statement's row cache; nonzero when a row was reached.
+BOOL SqleFetchFirst(SqleStatement* statement);
+BOOL SqleFetchNext(SqleStatement* statement);
+BOOL SqleFetchPrevious(SqleStatement* statement);
+BOOL SqleFetchLast(SqleStatement* statement);
+// The statement of the object (property 6) or of its first child, with the object that
+// holds it; 0 when none.
+SqleStatement* SqleGetObjectQuery(FormObject* object, FormObject** holder);
+// The statement of the object's data source and its row-cache id; 0 when none.
+SqleStatement* SqleGetSourceQuery(FormObject* object, WORD* cacheId);
+// Destroys the statements held by the object and its children.
+void SqleDestroyFormQueries(FormObject* object);
+// Re-runs the object's query; nonzero on success.
+BOOL SqleRequeryObject(FormObject* object);
+// The link list as condition entries of the dependent tables; nonzero on success.
+BOOL SqleBuildJoinConditions(FormObject* object);
+// Frees the form catalogue; answers 0, the value the caller stores back.
+FormCatalog* SqleFreeCatalog(FormCatalog* catalog);
+// Field 5: nonzero when the statement's first fetch found a row.
+LONG SqleGetInfo(SqleStatement* statement, WORD field);
+// Nonzero when the table may not be changed by the user or has no update key.
+BOOL SqleIsTableReadOnly(FormCatalog* catalog, LPCSTR table);
+// Describes one column through a throw-away SELECT; nonzero with its type in `column`.
+BOOL SqleDescribeColumn(FormObject* form, HWND documentWindow, LPCSTR columnRef, WORD connection, TblColumn* column);
+// The SELECT of every object under the form with property 150; 0 on failure.
+BOOL SqleCreateFormQueries(HWND documentWindow, FormObject* form, WORD connection);
+// Runs the object's statement; 0 on failure.
+BOOL SqleOpenObjectQuery(FormObject* object, WORD reserved);
+// Number of result rows (capped at 32752), 0 on failure.
+LONG SqleCountRows(SqleStatement* statement, WORD reserved);
+// The statement of the form or table window the object belongs to, 0 when none.
+SqleStatement* SqleGetTableQuery(FormObject* object);
+
+// ---- Row caches ----
+// Row-cache commands (5 copy all, 6 select all, 9 long-value edit); 0 on failure.
+LONG CacheDoCommand(WORD cacheId, WORD command, WORD* out, WORD w1, WORD w2, WORD w3);
+// Walk callback: the row cache of the object's statement; nonzero to go on, 0 on failure.
+LRESULT CacheAttachObjectQuery(FormObject* object, LPARAM client, LPARAM reserved);
+// The table windows' owner-notification hook; nonzero when it answered.
+BOOL CACHEYIELDPROC(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The row cache of a table window, 0 when none.
+WORD CacheFromWindow(HWND table);
+// Stores a value into a cell; nonzero on success.
+BOOL CacheSetCell(WORD cacheId, LONG row, WORD columnId, const void* data, LONG size, WORD flag);
+void CacheClear(WORD cacheId, WORD flag);
+void CacheRestart(WORD cacheId);
+
+// ---- The form's data ----
+// The answer to a data-exchange message (1020-1023); 0 on failure.
+LRESULT FrtHandleDataExchange(HWND documentWindow, UINT message, WPARAM wParam, LPARAM lParam);
+// A transfer block of the form's fields, 0 on failure.
+HGLOBAL FrtBuildFieldDescBlock(HWND documentWindow, FormDocument* document, WORD tableCount, void* statements);
+// Nonzero when the caller may go on (pending row edits applied or discarded).
+BOOL FrtCheckPendingEdits(HWND window, FormObject* form, BOOL ask);
+void FrtApplyFormEdits(HWND window, FormDocument* document);
+void FrtRequeryForm(FormDocument* document);
+// Rebinds the document to its form object and its tables; nonzero on success.
+BOOL FrtReloadFormTables(HWND documentWindow, BOOL rebuild);
+// The object's data source (property 154), 0 when none.
+FormObject* FrtGetDataSource(FormObject* object);
+// The object (itself or a child) showing the table (property 61), 0 when none.
+FormObject* FrtFindTableObject(FormObject* form, LPCSTR table);
+// The child or grandchild bound to the table and column, 0 when none.
+FormObject* FrtFindColumnObject(FormObject* object, LPCSTR table, LPCSTR column);
+// Its topmost ancestor (itself for a root), 0 for no object.
+FormObject* FrtGetRootObject(FormObject* object);
+// Merges size, style, face (and for the colours the text colour) of the summary into the
+// object's records; with the summary's state set, mixed values leave the record's own.
+BOOL FrtMergeDisplayFont(const FomFontSummary* summary, FomFontRecord* font);
+BOOL FrtMergeDisplayColor(const FomFontSummary* summary, FomColors* colors);
+// Focus to the first enabled, writable field.
+void FrtFocusFirstField(FormObject* form);
+// 0 unmarks (FOMM_DESELECTED); 1 and 2 mark (FOMM_SELECTED with p1 = 1 when exactly one
+// object is marked, FOMF_MARKED, the editor's mark); 1 also updates the tool menu and box.
+void FrtMarkObject(HWND window, FormObject* object, WORD mark);
+// The first marked descendant, 0 when none.
+FormObject* FrtFindFirstMarked(FormObject* object);
+// Whether every marked descendant has the same type (FALSE when none is marked).
+BOOL FrtSameTypeMarked(FormObject* form, WORD reserved);
+void FrtSelectAfterDelete(FormObject* object);
+void FrtUpdateFieldStates(FormObject* form, BOOL enable);
+void FrtClearModified(FormObject* form);
+// A global block with the names of the leaf objects, 0 when none.
+HGLOBAL FrtCollectObjectNames(FormObject* form, WORD mask);
+void FrtUpdateRunRibbon(FormDocument* document, WORD state);
+void FrtSetBrowseMode(HWND documentWindow, BOOL browse, BOOL quiet);
+void FrtSetPlanMode(HWND documentWindow, BOOL on, WORD flag);
+// Empties every field window under the object.
+void FrtClearFields(FormObject* object);
+// Clears FOMF_TEXTCURRENT on all descendants.
+void FrtClearValueFlags(FormObject* object);
+BOOL FrtHasTableChildOnly(FormObject* form);
+BOOL FrtHasSeveralTables(FormObject* form);
+// Frees the formula dependency lists of the object; nonzero on success.
+BOOL FrtFreeFormulaLists(FormObject* object);
+void FrtResetCounters(FormObject* form);
+void FrtSetInitialValues(FormObject* source, LONG row);
+void FrtShowTabOrder(HWND formWindow, FormDocument* document);
+void FrtCloseTabOrder(HWND documentWindow);
+void FrtCloseTabOrderFor(HWND formWindow);
+// Dialog "SortData"; the dialog result, 0 when nothing was done.
+int FrtRunSortDialog(HWND owner, FormDocument* document, FormObject* form);
+// Dialog "Table" for the current table window; the dialog result.
+int FrtRunTableDialog(HWND owner, FormDocument* document);
+
+// ---- Windows of objects ----
+// The object bound to a window of the form editor (its long 0 holds the identity).
+FormObject* FetGetWindowObject(HWND window);
+void FetSetWindowObject(HWND window, FormObject* object);
+// Stores the window as the object's property 1.
+void FetSetObjectWindow(FormObject* object, HWND window);
+// The nearest ancestor (or itself) of the class "Form", 0 when none.
+FormObject* FrtFindFormObject(FormObject* object);
+// The document of the form that holds the object, 0 when none.
+FormDocument* FrtGetObjectDocument(FormObject* object);
+BOOL FrtIsFormObject(const FormObject* object);
+BOOL FrtIsTopLevel(const FormObject* object);
+// The object whose window it is, 0 when none.
+FormObject* FrtFindObjectByWindow(HWND window);
+// Destroys the window and deletes its object.
+void FrtDeleteObjectWindow(HWND window, WORD reserved);
+// A copy of the field's text in the object's heap (freed with FomFree), 0 on failure.
+LPSTR FrtGetFieldText(HWND window, FormObject* object, WORD size);
+int FrtGetFieldTextLength(HWND window);
+BOOL FrtIsFieldModified(FormObject* object);
+// Sets or clears the field window's modified flag; the flag, 0 without a window.
+BOOL FrtSetFieldModified(FormObject* object, BOOL flag);
+// 1 accepted, 0 refused, 2 refused with the stored value shown again.
+int FrtCommitFieldText(FormObject* object, LPCSTR text);
+void FrtFocusField(FormObject* object, int start, int end);
+// The table windows whose queries found a row, 0 when none.
+HGLOBAL FrtListTableWindows(HWND documentWindow, FormObject* form, WORD flag);
+// The two-string list "table", "column" closed by an empty string; `out`.
+LPSTR FrtMakeColumnRef(LPSTR out, LPCSTR table, LPCSTR column);
+// From a binding: table without creator, a point, column; `out` (empty when damaged).
+LPSTR FrtColumnName(LPSTR out, LPCSTR binding);
+// From a binding: creator, point, table, point, column; `out`.
+LPSTR FrtFullColumnName(LPSTR out, LPCSTR binding);
+BOOL FrtRenameSortColumn(FormObject* object, LPCSTR oldName, LPCSTR newName);
+void FrtApplyRuleColor(FormObject* object, LPCSTR value);
+void FrtUncheckSameColumn(FormObject* parent, FormObject* object);
+// The value text of the descendant of that name, 0 when none.
+LPCSTR FrtGetNamedValue(FormObject* object, LPCSTR name);
+int FrtCountContainers(FormObject* object);
+// The value as display text; 1, 0 on failure.
+int FrtFormatValue(FormObject* object, const void* value, WORD valueSize, LPSTR text, WORD textSize);
+// Nonzero when the text converts.
+BOOL FrtParseValue(FormObject* object, LPCSTR text, WORD textSize, void* result, WORD resultSize);
+int FrtRunLookup(FormObject* form, void* entry, FormObject* changed);
+int FrtCollectLookups(FormObject* form, void* record);
+void FrtFillObjectList(HWND control, FormObject* object, LPCSTR text, WORD selection);
+
+// ---- Table windows and the editor ----
+// A global block describing a table window for its creation, 0 on failure.
+HGLOBAL FetTableMakeCreateBlock(BOOL runMode, FormObject* object);
+BOOL FetTableInit(FormObject* object, HWND window, WORD flag);
+BOOL FetTableRebuild(FormObject* object, HWND window);
+void FetSendUserEvent(HWND window, WORD kind, WORD event, WORD w1, WORD w2, WORD w3);
+// The run time's form-editor hook 1; TRUE when consumed.
+BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Query by example ----
+void QbeSetTextFromDde(FormDocument* document, LPCSTR text);
+// 1 accepted, 0 refused.
+BOOL QBEVALIDATEUSEREDIT(HWND window, WORD reserved, LONG row);
+void QbeEnterMode(FormObject* object);
+void QbeLeaveMode(FormObject* object);
+// The condition entries of the form's fields in a heap of their own, 0 when none.
+FormArray QbeCollectConditions(FormObject* object);
