@@ -43,6 +43,11 @@ void ShowError(HWND owner, WORD text, LPCSTR insert) {
 
 // ---- Saving and loading ----
 
+struct {
+  char* buffer;
+  int size;
+} g_loadErrorSink;
+
 bool WriteAll(HFILE file, const void* data, UINT size) {
   return size == 0 || _lwrite(file, static_cast<LPCSTR>(data), size) == size;
 }
@@ -92,6 +97,9 @@ LRESULT Load(FormObject* o, const FomRecordHead* head, HFILE file) {
     std::memcpy(before, o, sizeof before);
     BYTE* oldProps = o->props;
     std::memcpy(o, fixed, sizeof fixed);
+    // The type is the class's, chosen by the record's head: a fixed part naming another
+    // type would have the object written back as a record nobody reads.
+    std::memcpy(&o->type, before + offsetof(FormObject, type), sizeof o->type);
     ok = FomReadPropBlock(o, file);
     if (ok) {
       if (oldProps) FormHeapFree(oldProps);
@@ -105,7 +113,10 @@ LRESULT Load(FormObject* o, const FomRecordHead* head, HFILE file) {
   char record[64];
   std::snprintf(record, sizeof record, "Objekt vom Typ %u bei Byte %ld", head ? head->type : o->type,
                 static_cast<long>(start));
-  ShowError(form ? form->window : nullptr, IDS_FORM_READERROR, record);
+  if (g_loadErrorSink.buffer)
+    lstrcpyn(g_loadErrorSink.buffer, record, g_loadErrorSink.size);
+  else
+    ShowError(form ? form->window : nullptr, IDS_FORM_READERROR, record);
   return 0;
 }
 
@@ -271,7 +282,7 @@ BOOL FomApplyWindowFont(HWND window, const FomFontRecord* font, BOOL redraw) {
   if (!stored && o && !FomSetProp(o, FOMP_FONT, &record, sizeof record)) return FALSE;
   record.faceName[sizeof record.faceName - 1] = 0;
   FormDocument* document = o ? FrtGetObjectDocument(o) : nullptr;
-  bool runMode = document && document->runMode;
+  bool runMode = FormIsRunMode(document);
   WORD kind = JFEDWINDOWTYPE(window);
   BOOL asDefault = !runMode && (kind == 0 || kind == JFED_KIND_FORM);
   JFEDSETWINDOWFONT(window, record.faceName, record.pointSize, record.style, redraw, asDefault);
@@ -297,6 +308,8 @@ BOOL FomApplyColors(HWND window, const FomColors* colors, BOOL redraw) {
   JFEDSETWINDOWCOLORS(window, pair.text, pair.background, redraw);
   return TRUE;
 }
+
+void FomSetLoadErrorSink(char* buffer, int size) { g_loadErrorSink = {buffer, size}; }
 
 extern "C" LRESULT CALLBACK FOMDEFPROC(FormObject* o, UINT message, LPARAM p1, LPARAM p2) {
   if (!o) return 0;

@@ -12,3 +12,6 @@ HINSTANCE FormModuleInstance();
 const FomClassInfo* FomClassAt(int classIndex);
 // The character box of the screen font: the scale of every coordinate conversion.
 const JFEDCHARBOX* FormScale();
+// While a buffer is set, a FOMM_LOAD that fails writes its reason there instead of
+// showing it: the form file reader names file and reason in one message.
+void FomSetLoadErrorSink(char* buffer, int size);

@@ -47,6 +47,7 @@ struct Program {
   HWND main = nullptr;
   HWND engine = nullptr;
   HWND palette = nullptr;
+  WORD reportId = 0;  // the report the initiate-report procedure saw last
   WORD menuItem = 0;  // the item selected while a menu is open
   char helpFile[129] = {};
   HHOOK hook = nullptr;
@@ -120,6 +121,17 @@ LONG CALLBACK RptviewNotifyProc(HWND design, WORD code) {
       }
       return static_cast<LONG>(SendMessage(engine, RPXM_SETMODIFIED, modified ? 1 : 0, 0));
     }
+    case RDXN_CLOSING: {
+      // An unchanged report is closed without a question: the mode it was stored in
+      // (design or preview) is no change of the user's to keep. Its stored mode becomes
+      // the one shown, so that the designer finds nothing to ask about.
+      HWND engine = WordToHandle<HWND>(LOWORD(SendMessage(design, RDXM_GETENGINE, 0, 0)));
+      RpxReportInfo info{};
+      if (SendMessage(engine, RPXM_GETMODIFIED, 0, 0) == 0 &&
+          SendMessage(engine, RPXM_GETREPORTINFO, p.reportId, reinterpret_cast<LPARAM>(&info)))
+        SendMessage(engine, RPXM_SETOPENMODE, info.runActive ? 1 : 0, 0);
+      return 0;
+    }
     case RDXN_DESTROYED:
       p.main = nullptr;
       PostQuitMessage(0);
@@ -143,6 +155,7 @@ LONG CALLBACK RptviewNotifyProc(HWND design, WORD code) {
 
 BOOL CALLBACK PALVEXINITIATEREPORTPROC(HWND design, HWND engine, WORD reportId) {
   Program& p = P();
+  p.reportId = reportId;
   WORD state = static_cast<WORD>(SendMessage(engine, RPXM_GETSHOWSTATE, 0, 0));
   WORD rect[4] = {};
   SendMessage(engine, RPXM_GETWINDOWRECT, 0, reinterpret_cast<LPARAM>(rect));

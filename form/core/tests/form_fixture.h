@@ -19,6 +19,7 @@ struct FormFixture : ::testing::Test {
 
   void SetUp() override {
     RegisterStandInClasses();
+    document.flagsA = FORMA_DESIGN;
     Log().clear();
     Logging() = false;
     Answer() = nullptr;

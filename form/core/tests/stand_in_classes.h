@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "form/core/form_page.h"
 #include "form/core/frmobj.h"
 
 namespace formtest {
@@ -66,6 +67,8 @@ inline LRESULT CALLBACK StandInForm(FormObject* o, UINT message, LPARAM p1, LPAR
     FomGetProp(o, FOMP_DOCUMENT, &document, sizeof document);
     return document;
   }
+  // The form-wide lists are the real form class's.
+  if (message >= FOMM_FORM_SETTABLES && message <= FOMM_FORM_CHECKTABLES) return FORMPAGEPROC(o, message, p1, p2);
   return StandIn(o, message, p1, p2);
 }
 

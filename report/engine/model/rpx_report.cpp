@@ -51,8 +51,8 @@ LRESULT NewReport(ReportInstance* inst, LPARAM lParam) {
   inst->firstInput = 0;
   inst->zoomNum = inst->zoomDen = 1;
   inst->zoomOn = 0;
-  inst->flags |= RPXF_PAGECACHE | RPXF_OPTION3;
-  inst->options &= static_cast<BYTE>(~RPXO_OPTION1);
+  inst->flags |= RPXF_PAGECACHE | RPXF_DRAFTQUALITY;
+  inst->options &= static_cast<BYTE>(~RPXO_PAGEHEADERFIRST);
   inst->gridOn = 0;
   inst->gridSpacing = 0;
   inst->useDefaultPrinter = 1;

@@ -257,6 +257,38 @@ TEST_F(RptviewTest, SaveAsOntoAReadOnlyReportNamesIt) {
   EXPECT_EQ(ReadFile(work_ / "KEPT.JRP"), "the old report");
 }
 
+// Exit asks to save only a report the user changed: one only previewed and printed, or
+// shown in the other mode than the one it was stored in, ends without a question.
+TEST_F(RptviewTest, ExitAsksNothingForAReportThatWasOnlyLookedAt) {
+  fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* ended;  // what the script's last line met
+  } cases[] = {
+      {"previewed and printed",
+       "menu 21\n"
+       "answer dialog RPXDLGPR\n  press ok\nend\n"
+       "click \"printer|0x00808080\" 5 5\n"
+       "wait idle\n"
+       "menu 16\n",
+       "line 7: menu 16: the program ended"},
+      // Saved while previewing, the report opens in the preview next time.
+      {"saved in the preview", "menu 21\nmenu 31\nmenu 16\n", "line 3: menu 16: the program ended"},
+      {"stored for the preview, shown in design", "assert-window class:Orvek:Preview21\nmenu 20\nmenu 16\n",
+       "line 3: menu 16: the program ended"},
+      // A change is still asked about.
+      {"changed", "menu 20\nmenu 63\nmenu 16\n", "nothing answers the message box \"Berichtsdatei speichern: \xC3\x84nderungen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win::ReplaceFileContents((work_ / "s.txt").string(), c.script);
+    std::string err;
+    EXPECT_EQ(Run("--script s.txt EMPLOYEES.JRP", &err), 1) << err;
+    EXPECT_NE(err.find(c.ended), std::string::npos) << err;
+  }
+}
+
 TEST_F(RptviewTest, AScriptMeetsTheReportInTheDesignWindowAndTheAboutBox) {
   fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
   win::ReplaceFileContents((work_ / "s.txt").string(),
