@@ -72,7 +72,7 @@ BOOL CALLBACK DLGTABLEDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       }
       break;
     case KDM_HELP:
-      DocCallHelp(16416, lParam);
+      DocCallHelp(HELP_CAT_TABLEDATA, lParam);
       return TRUE;
     default:
       break;
@@ -111,7 +111,7 @@ BOOL CALLBACK DLGSELBROWSEITEM(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       break;
     case KDM_HELP:
-      DocCallHelp(16414, lParam);
+      DocCallHelp(HELP_CAT_SELECTBROWSEITEM, lParam);
       return TRUE;
     default:
       break;
@@ -243,7 +243,7 @@ extern "C" BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, 
       break;
     }
     case KDM_HELP:
-      DocCallHelp(16390, lParam);
+      DocCallHelp(HELP_CAT_ORDERDATA, lParam);
       return TRUE;
     default:
       break;

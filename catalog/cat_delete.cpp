@@ -191,7 +191,7 @@ extern "C" BOOL CALLBACK DLGDELETE(HWND dialog, UINT message, WPARAM wParam, LPA
       }
       break;
     case KDM_HELP:
-      DocCallHelp(g_views ? 16410 : 16408, lParam);
+      DocCallHelp(g_views ? HELP_CAT_DELETEVIEWS : HELP_CAT_DELETETABLES, lParam);
       return TRUE;
     default:
       break;

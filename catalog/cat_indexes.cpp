@@ -259,7 +259,7 @@ BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM
       break;
     }
     case KDM_HELP:
-      DocCallHelp(16402, lParam);
+      DocCallHelp(HELP_CAT_CREATEINDEX, lParam);
       return TRUE;
     default:
       break;
@@ -359,7 +359,7 @@ BOOL CALLBACK DLGDELETEINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       break;
     }
     case KDM_HELP:
-      DocCallHelp(16394, lParam);
+      DocCallHelp(HELP_CAT_DELETEINDEX, lParam);
       return TRUE;
     default:
       break;

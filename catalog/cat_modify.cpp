@@ -310,7 +310,7 @@ BOOL CALLBACK DLGRENAMETABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       }
       break;
     case KDM_HELP:
-      DocCallHelp(16388, lParam);
+      DocCallHelp(HELP_CAT_RENAMETABLE, lParam);
       return TRUE;
     default:
       break;
@@ -357,7 +357,7 @@ BOOL CALLBACK DLGMODIFYTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
       }
       return ColumnEditorMessage(dialog, message, wParam, lParam, ApplyChanges);
     case KDM_HELP:
-      DocCallHelp(16400, lParam);
+      DocCallHelp(HELP_CAT_MODIFYTABLE, lParam);
       return TRUE;
     default:
       break;
@@ -432,7 +432,7 @@ BOOL CALLBACK DLGGETMODIFYINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM 
       }
       break;
     case KDM_HELP:
-      DocCallHelp(16406, lParam);
+      DocCallHelp(HELP_CAT_MODIFYINFO, lParam);
       return TRUE;
     default:
       break;

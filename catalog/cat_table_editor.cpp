@@ -658,7 +658,7 @@ BOOL CALLBACK DLGCREATENEWTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM
       DGTLCENTERDIALOG(dialog);
       return FALSE;
     case KDM_HELP:
-      DocCallHelp(16386, lParam);
+      DocCallHelp(HELP_CAT_CREATETABLE, lParam);
       return TRUE;
     default:
       return ColumnEditorMessage(dialog, message, wParam, lParam, [](HWND d) -> BOOL { return CreateAll(d); });
@@ -748,7 +748,7 @@ BOOL CALLBACK DLGGETTABLEINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case KDM_HELP:
-      DocCallHelp(16412, lParam);
+      DocCallHelp(HELP_CAT_TABLEINFO, lParam);
       return TRUE;
     default:
       break;

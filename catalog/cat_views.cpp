@@ -285,7 +285,7 @@ extern "C" BOOL CALLBACK DLGCREATENEWVIEW(HWND dialog, UINT message, WPARAM wPar
       break;
     }
     case KDM_HELP:
-      DocCallHelp(16404, lParam);
+      DocCallHelp(HELP_CAT_CREATEVIEW, lParam);
       return TRUE;
     default:
       break;

@@ -35,7 +35,7 @@ struct ListDialog {
   int mode = QRY_OFFER_COLUMNS;
   bool lastBuildValid = true;
 };
-ListDialog* gList = nullptr;
+ListDialog* g_list = nullptr;
 
 
 void Stop(HWND window, int textId, LPCSTR insert = nullptr) {
@@ -75,7 +75,7 @@ HGLOBAL EntriesBlock(HWND window, const std::vector<std::string>& entries) {
 // The list the chosen entries make; valid is false after a message (a deleted formula,
 // or in the grouping dialog a formula with a group function).
 HGLOBAL BuildFromChosen(HWND dialog, bool grouping, bool* valid) {
-  QueryDocument* doc = gList->doc;
+  QueryDocument* doc = g_list->doc;
   std::vector<std::string> entries = QryListEntries(Item(dialog, QRY_IDC_CHOSEN));
   *valid = true;
   for (const std::string& e : entries) {
@@ -96,12 +96,12 @@ HGLOBAL BuildFromChosen(HWND dialog, bool grouping, bool* valid) {
 
 // The mixing rule of the column dialog: may the offer's entry (or all of them) be added?
 bool MayAdd(HWND dialog, bool all) {
-  QueryDocument* doc = gList->doc;
-  if (gList->grouping || HasGroupColumns(doc)) return true;
+  QueryDocument* doc = g_list->doc;
+  if (g_list->grouping || HasGroupColumns(doc)) return true;
   std::vector<std::string> chosen = QryListEntries(Item(dialog, QRY_IDC_CHOSEN));
   bool chosenAggregate = AnyAggregate(doc, chosen);
   bool allowed = true;
-  if (gList->mode == QRY_OFFER_COLUMNS) {
+  if (g_list->mode == QRY_OFFER_COLUMNS) {
     allowed = !chosenAggregate;
   } else if (!all) {
     HEXPR formula = QrySelectedFormula(dialog, QRY_IDC_OFFER, doc->exprContext);
@@ -117,8 +117,8 @@ bool MayAdd(HWND dialog, bool all) {
 void Add(HWND dialog, bool all) {
   int index = all ? -2 : int(Send(dialog, QRY_IDC_OFFER, LB_GETCURSEL));
   if (index == -1 || !MayAdd(dialog, all)) return;
-  if (gList->mode == QRY_OFFER_COLUMNS)
-    QryAddColumnEntries(dialog, gList->doc, index);
+  if (g_list->mode == QRY_OFFER_COLUMNS)
+    QryAddColumnEntries(dialog, g_list->doc, index);
   else
     QryCopyListEntries(dialog, index, Item(dialog, QRY_IDC_OFFER));
 }
@@ -163,7 +163,7 @@ void Move(HWND dialog, int step) {
 }
 
 int OfferFlags(QueryDocument* doc) {
-  if (gList->grouping) return QRY_LIST_NOSYSTEM | QRY_LIST_NOLONG;
+  if (g_list->grouping) return QRY_LIST_NOSYSTEM | QRY_LIST_NOLONG;
   return QRY_LIST_NOSYSTEM | (HasGroupColumns(doc) ? QRY_LIST_NOLONG : 0);
 }
 
@@ -187,10 +187,10 @@ std::vector<std::string> DisplayOrder(QueryDocument* doc) {
 }
 
 BOOL OnInitDialog(HWND dialog, QueryDocument* doc, bool grouping) {
-  delete gList;
-  gList = new ListDialog;
-  gList->doc = doc;
-  gList->grouping = grouping;
+  delete g_list;
+  g_list = new ListDialog;
+  g_list->doc = doc;
+  g_list->grouping = grouping;
   const int arrows[] = {IDC_LIST_ADD, IDC_LIST_REMOVE, IDC_LIST_ADDALL, IDC_LIST_REMOVEALL};
   QryStackArrowButtons(dialog, arrows, 4);
   LISTLISTSTRINGBLOCK(Item(dialog, QRY_IDC_TABLEPICKER), doc->tables, TRUE);
@@ -242,7 +242,7 @@ void OnOkGrouping(HWND dialog, QueryDocument* doc) {
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   bool valid = true;
   HGLOBAL built = BuildFromChosen(dialog, true, &valid);
-  gList->lastBuildValid = valid;
+  g_list->lastBuildValid = valid;
   HGLOBAL previous = doc->groupColumns;
   doc->groupColumns = valid ? built : previous;
   bool ended = false;
@@ -268,22 +268,22 @@ void OnOkGrouping(HWND dialog, QueryDocument* doc) {
 }
 
 BOOL OnCommand(HWND dialog, WORD id, WORD code) {
-  if (!gList) return FALSE;
-  QueryDocument* doc = gList->doc;
+  if (!g_list) return FALSE;
+  QueryDocument* doc = g_list->doc;
   switch (id) {
     case IDC_LIST_KIND:
       if (code != CBN_SELCHANGE) return TRUE;
       if (Send(dialog, IDC_LIST_KIND, CB_GETCURSEL) == 1) {
-        gList->mode = QRY_OFFER_FORMULAS;
-        QryOfferFormulas(dialog, doc, !gList->grouping);
+        g_list->mode = QRY_OFFER_FORMULAS;
+        QryOfferFormulas(dialog, doc, !g_list->grouping);
       } else {
-        gList->mode = QRY_OFFER_COLUMNS;
+        g_list->mode = QRY_OFFER_COLUMNS;
         PostMessage(dialog, WM_COMMAND, QRY_IDC_TABLEPICKER,
                     MAKELPARAM(HandleToWord(Item(dialog, QRY_IDC_TABLEPICKER)), CBN_SELCHANGE));
       }
       return TRUE;
     case QRY_IDC_TABLEPICKER:
-      if (code == CBN_SELCHANGE && gList->mode == QRY_OFFER_COLUMNS) {
+      if (code == CBN_SELCHANGE && g_list->mode == QRY_OFFER_COLUMNS) {
         QryOfferTableColumns(dialog, doc, OfferFlags(doc));
         Enable(dialog, IDC_LIST_ADDALL, Send(dialog, QRY_IDC_OFFER, LB_GETCOUNT) > 0);
       }
@@ -308,16 +308,16 @@ BOOL OnCommand(HWND dialog, WORD id, WORD code) {
       Move(dialog, id == IDC_LIST_UP ? -1 : 1);
       return TRUE;
     case IDC_LIST_FORMULAS:
-      gList->mode = QryOfferFormulaButton(dialog, doc, gList->mode, !gList->grouping);
+      g_list->mode = QryOfferFormulaButton(dialog, doc, g_list->mode, !g_list->grouping);
       return TRUE;
     case IDC_LIST_CONDITIONS:
-      if (!gList->grouping) return TRUE;
+      if (!g_list->grouping) return TRUE;
       doc->havingMode = 1;
       QryAskConditions(dialog, doc);
       doc->havingMode = 0;
       return TRUE;
     case IDOK:
-      if (gList->grouping)
+      if (g_list->grouping)
         OnOkGrouping(dialog, doc);
       else
         OnOkColumns(dialog, doc);
@@ -336,8 +336,8 @@ BOOL ListDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, boo
     case WM_COMMAND:
       return OnCommand(dialog, WORD(wParam), HIWORD(lParam));
     case WM_DESTROY:
-      delete gList;
-      gList = nullptr;
+      delete g_list;
+      g_list = nullptr;
       return FALSE;
     case KDM_HELP:
       DocCallHelp(grouping ? kGroupingHelp : kColumnsHelp, lParam);

@@ -20,7 +20,7 @@ namespace {
 
 using namespace qrydlg;
 
-QryCondDialogState* gState = nullptr;
+QryCondDialogState* g_state = nullptr;
 
 const char kModuleAnchor = 0;
 HINSTANCE Resources() { return qryModule.instance ? qryModule.instance : win::ModuleFromAddress(&kModuleAnchor); }
@@ -412,12 +412,12 @@ void OnApply(HWND dialog, QryCondDialogState& s) {
 
 }  // namespace
 
-QryCondDialogState* QryCondDialog() { return gState; }
+QryCondDialogState* QryCondDialog() { return g_state; }
 
 extern "C" {
 
 QryCondDialogState* QryCondBeginList(HWND dialog, QueryDocument* doc, const QryCondEditor* editor) {
-  if (gState) QryCondEndList(dialog);
+  if (g_state) QryCondEndList(dialog);
   auto* s = new QryCondDialogState;
   s->doc = doc;
   if (editor) s->editor = *editor;
@@ -429,12 +429,12 @@ QryCondDialogState* QryCondBeginList(HWND dialog, QueryDocument* doc, const QryC
       return nullptr;
     }
   }
-  gState = s;
+  g_state = s;
   return s;
 }
 
 void QryCondEndList(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   if (dialog && IsWindow(dialog)) RemoveAllItems(dialog);
   for (HBITMAP b : s->numbered)
@@ -442,10 +442,10 @@ void QryCondEndList(HWND dialog) {
   if (s->conditions) QryCondArrayFree(s->conditions);
   if (s->groups) QryArrayFree(s->groups);
   delete s;
-  gState = nullptr;
+  g_state = nullptr;
 }
 
-HGLOBAL QryOpenConditionsWorkingList() { return gState ? gState->conditions : nullptr; }
+HGLOBAL QryOpenConditionsWorkingList() { return g_state ? g_state->conditions : nullptr; }
 
 int QryCondItemCondition(HWND dialog, int item) {
   if (item < 0 || item >= ItemCount(dialog)) return -1;
@@ -454,7 +454,7 @@ int QryCondItemCondition(HWND dialog, int item) {
 }
 
 int QryCondLoadList(HWND dialog, QueryDocument* doc) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return 2;
   HGLOBAL list = doc->havingMode ? doc->havingConditions : doc->whereConditions;
   if (!list) {
@@ -491,7 +491,7 @@ int QryCondLoadList(HWND dialog, QueryDocument* doc) {
 }
 
 void QryCondRebuildList(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   RemoveAllItems(dialog);
   HWND lines = Item(dialog, IDC_COND_TEXT);
@@ -508,7 +508,7 @@ void QryCondRebuildList(HWND dialog) {
 }
 
 int QryCondAppend(HWND dialog, QueryDocument* doc) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return -1;
   // The working list stays as it was when it cannot grow.
   HGLOBAL grown = s->conditions ? QryArrayInsert(s->conditions, -1) : QryArrayCreate(MAKELONG(1, sizeof(QueryCondition)));
@@ -533,13 +533,13 @@ int QryCondAppend(HWND dialog, QueryDocument* doc) {
 }
 
 void QryCondRefreshLine(HWND dialog, int index) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s || index < 0 || index >= Count(s->conditions)) return;
   SetLine(dialog, *s, index);
 }
 
 void QryCondDelete(HWND dialog, QueryDocument* doc) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s || s->current < 0) return;
   if (!AskYes(dialog, IDS_QRY_CONDDELETE)) return;
   if (!QryCondConfirmDropGroups(dialog)) return;
@@ -582,7 +582,7 @@ void QryCondDelete(HWND dialog, QueryDocument* doc) {
 }
 
 void QryCondMoveBlock(HWND dialog, int step, QueryDocument* doc) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   std::vector<int> lines = SelectedLines(dialog);
   if (!Consecutive(lines)) return;
@@ -599,7 +599,7 @@ void QryCondMoveBlock(HWND dialog, int step, QueryDocument* doc) {
 }
 
 void QryCondDragDrop(HWND dialog, QueryDocument* doc) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   DWORD drag = DWORD(Pics(dialog, PLM_GETDRAG));
   int from = SHORT(LOWORD(drag)), to = SHORT(HIWORD(drag));
@@ -629,7 +629,7 @@ void QryCondDragDrop(HWND dialog, QueryDocument* doc) {
 }
 
 void QryCondAddGroup(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   Run sel = Selection(dialog);
   if (sel.empty()) return;
@@ -662,7 +662,7 @@ void QryCondAddGroup(HWND dialog) {
 }
 
 void QryCondRemoveGroup(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   Run sel = Selection(dialog);
   if (sel.empty() || ItemData(dialog, sel.first) != QRY_CONDITEM_LPAREN ||
@@ -694,7 +694,7 @@ void QryCondRemoveGroup(HWND dialog) {
 }
 
 BOOL QryCondConfirmDropGroups(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s || !s->groups) return TRUE;
   if (Ask(dialog, IDS_QRY_CONDGROUPSDROPPED, IDS_QRY_CAPTION, MB_OKCANCEL | MB_ICONSTOP) != IDOK) return FALSE;
   QryCondDropGroups(dialog);
@@ -702,7 +702,7 @@ BOOL QryCondConfirmDropGroups(HWND dialog) {
 }
 
 void QryCondDropGroups(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   for (int i = ItemCount(dialog) - 1; i >= 0; --i)
     if (IsParen(ItemData(dialog, i))) RemoveItem(dialog, i);
@@ -788,7 +788,7 @@ void QryCondEnableArrows(HWND dialog) {
 }
 
 void QryCondToggleText(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   RECT from, to;
   GetWindowRect(Item(dialog, IDC_COND_SHOWTEXT), &from);
@@ -824,7 +824,7 @@ void QryCondToggleText(HWND dialog) {
 }
 
 void QryCondResetView(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   QryCondUpdateButtons(dialog);
   s->editingState = 0;
@@ -834,7 +834,7 @@ void QryCondResetView(HWND dialog) {
 }
 
 void QryCondUpdateButtons(HWND dialog) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return;
   if (s->textShown) return;
   Run sel = Selection(dialog);
@@ -850,7 +850,7 @@ int QryCondConnectorState(HWND dialog, int index) {
 }
 
 BOOL QryCondListCommand(HWND dialog, int id, int code) {
-  QryCondDialogState* s = gState;
+  QryCondDialogState* s = g_state;
   if (!s) return FALSE;
   switch (id) {
     case IDC_COND_PICTURES:

@@ -45,7 +45,7 @@ struct WhereUi {
   bool loading = false;  // a condition is being loaded: no automatic filling
 };
 
-WhereUi* gUi = nullptr;
+WhereUi* g_ui = nullptr;
 
 
 int Ask(HWND dialog, int textId, int captionId, UINT style) {
@@ -101,7 +101,7 @@ bool IsDateType(int type) { return type >= DBTYPE_DATE && type <= DBTYPE_DATETIM
 // ---- Types ----
 
 int LeftType(HWND dialog, QueryDocument* doc) {
-  if (gUi->leftKind == QOPND_FORMULA)
+  if (g_ui->leftKind == QOPND_FORMULA)
     return QryFormulaDataType(doc->exprContext, QrySelectedFormula(dialog, IDC_COND_LEFTLIST, doc->exprContext));
   std::string column = SelectedText(dialog, IDC_COND_LEFTLIST);
   if (column.empty()) return 0;
@@ -138,20 +138,20 @@ int ValueType(HEXPRCTX context, const std::string& text, int leftType, BOOL* dat
 void FillListsOrRanges(HWND dialog, QueryDocument* doc, int leftType) {
   HWND list = Item(dialog, IDC_COND_RIGHTLIST);
   SendMessage(list, LB_RESETCONTENT, 0, 0);
-  gUi->shown.clear();
-  WORD shape = gUi->rightKind == QOPND_LIST ? XEV_LIST : XEV_RANGE;
+  g_ui->shown.clear();
+  WORD shape = g_ui->rightKind == QOPND_LIST ? XEV_LIST : XEV_RANGE;
   HEXPRCTX context = doc->exprContext;
   for (WORD i = 0, n = XEVGETEXPRESSIONCOUNT(context); i < n; ++i) {
     HEXPR e = XEVHEXPFROMORDINAL(context, i);
     if (!e || !XEVISEXPRANGE(context, e, shape)) continue;
     int type = QryFormulaDataType(context, e);
     bool fits = (leftType == 3 && type == 3) || (IsDateType(leftType) && IsDateType(type)) ||
-                (type == 4 && (leftType == 4 || (IsDateType(leftType) && (gUi->capability7 & 1))));
+                (type == 4 && (leftType == 4 || (IsDateType(leftType) && (g_ui->capability7 & 1))));
     if (!fits) continue;
     char text[256] = {};
     XEVGETEXPRESSIONTEXT(context, e, sizeof text, text);
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    gUi->shown.push_back(e);
+    g_ui->shown.push_back(e);
   }
 }
 
@@ -169,8 +169,8 @@ void ListValues(HWND dialog, QueryDocument* doc, bool pushed) {
   const QryPreferences& p = qryModule.prefs;
   int maximum = pushed ? p.maxPushValues : p.maxValues;
   BOOL distinct = pushed ? p.uniquePushValues : p.uniqueValues;
-  gUi->lastValueColumn = Selection(dialog, IDC_COND_LEFTLIST);
-  gUi->valueIndex = -1;
+  g_ui->lastValueColumn = Selection(dialog, IDC_COND_LEFTLIST);
+  g_ui->valueIndex = -1;
   if (maximum == 0) {
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     int type = int(reinterpret_cast<intptr_t>(GetProp(list, kDataProperty)));
@@ -186,18 +186,18 @@ void ListValues(HWND dialog, QueryDocument* doc, bool pushed) {
   Enable(dialog, IDC_COND_VALUES, !pushed);
   if (IsWindowEnabled(list) && Send(dialog, IDC_COND_RIGHTLIST, LB_GETCOUNT) > 0) {
     Send(dialog, IDC_COND_RIGHTLIST, LB_SETCURSEL, 0);
-    if (!gUi->loading) Announce(dialog, IDC_COND_RIGHTLIST, LBN_SELCHANGE);
+    if (!g_ui->loading) Announce(dialog, IDC_COND_RIGHTLIST, LBN_SELCHANGE);
   }
 }
 
 void ForceRightTable(HWND dialog, QueryDocument* doc) {
-  bool both = gUi->leftKind == QOPND_COLUMN && gUi->rightKind == QOPND_COLUMN;
+  bool both = g_ui->leftKind == QOPND_COLUMN && g_ui->rightKind == QOPND_COLUMN;
   if (both) {
     int left = int(Send(dialog, IDC_COND_LEFTTABLE, CB_GETCURSEL));
     if (left != int(Send(dialog, IDC_COND_RIGHTTABLE, CB_GETCURSEL))) {
       Send(dialog, IDC_COND_RIGHTTABLE, CB_SETCURSEL, left);
       QryFillSideColumns(dialog, nullptr, doc, IDC_COND_RIGHTTABLE);
-      if (!gUi->loading) SelectFirst(dialog, IDC_COND_RIGHTLIST);
+      if (!g_ui->loading) SelectFirst(dialog, IDC_COND_RIGHTLIST);
     }
   }
   Enable(dialog, IDC_COND_RIGHTTABLE, !both);
@@ -206,8 +206,8 @@ void ForceRightTable(HWND dialog, QueryDocument* doc) {
 // ---- Kind pickers ----
 
 void SetLeftKind(HWND dialog, QueryDocument* doc, int kind) {
-  bool changed = kind != gUi->leftKind;
-  gUi->leftKind = kind;
+  bool changed = kind != g_ui->leftKind;
+  g_ui->leftKind = kind;
   Send(dialog, IDC_COND_LEFTKIND, CB_SETCURSEL, kind == QOPND_FORMULA ? kPickFormula : kPickColumn);
   if (kind == QOPND_COLUMN) {
     SetLabel(dialog, IDC_COND_LEFTLABEL, IDS_QRY_LABELCOLUMNS);
@@ -215,17 +215,17 @@ void SetLeftKind(HWND dialog, QueryDocument* doc, int kind) {
     if (changed || Send(dialog, IDC_COND_LEFTTABLE, CB_GETCURSEL) < 0) {
       if (Send(dialog, IDC_COND_LEFTTABLE, CB_GETCURSEL) < 0) Send(dialog, IDC_COND_LEFTTABLE, CB_SETCURSEL, 0);
       QryFillSideColumns(dialog, nullptr, doc, IDC_COND_LEFTTABLE);
-      if (!gUi->loading) SelectFirst(dialog, IDC_COND_LEFTLIST);
+      if (!g_ui->loading) SelectFirst(dialog, IDC_COND_LEFTLIST);
     }
   } else {
     SetLabel(dialog, IDC_COND_LEFTLABEL, IDS_QRY_LABELFORMULAS);
     Enable(dialog, IDC_COND_LEFTTABLE, false);
     FillLeftFormulas(dialog, doc);
-    if (!gUi->loading) SelectFirst(dialog, IDC_COND_LEFTLIST);
+    if (!g_ui->loading) SelectFirst(dialog, IDC_COND_LEFTLIST);
   }
-  gUi->lastValueColumn = -1;
+  g_ui->lastValueColumn = -1;
   ForceRightTable(dialog, doc);
-  if (!gUi->loading) {
+  if (!g_ui->loading) {
     DrawLine(dialog, IDC_COND_LEFTLIST);
     if (changed) Announce(dialog, IDC_COND_LEFTLIST, LBN_SELCHANGE);
   }
@@ -238,8 +238,8 @@ void ShowRightEditOrTable(HWND dialog, bool table) {
 }
 
 void SetRightKind(HWND dialog, QueryDocument* doc, int kind) {
-  bool changed = kind != gUi->rightKind;
-  gUi->rightKind = kind;
+  bool changed = kind != g_ui->rightKind;
+  g_ui->rightKind = kind;
   if (QryCondDialogState* s = QryCondDialog()) s->rightKind = kind;
   if (!IsListOrRange(kind))
     Send(dialog, IDC_COND_RIGHTKIND, CB_SETCURSEL,
@@ -257,20 +257,20 @@ void SetRightKind(HWND dialog, QueryDocument* doc, int kind) {
       ShowRightEditOrTable(dialog, true);
       if (Send(dialog, IDC_COND_RIGHTTABLE, CB_GETCURSEL) < 0) Send(dialog, IDC_COND_RIGHTTABLE, CB_SETCURSEL, 0);
       QryFillSideColumns(dialog, nullptr, doc, IDC_COND_RIGHTTABLE);
-      if (!gUi->loading) SelectFirst(dialog, IDC_COND_RIGHTLIST);
+      if (!g_ui->loading) SelectFirst(dialog, IDC_COND_RIGHTLIST);
       break;
     case QOPND_FORMULA:
       SetLabel(dialog, IDC_COND_RIGHTLABEL, IDS_QRY_LABELFORMULAS);
       ShowRightEditOrTable(dialog, false);
       FillRightFormulas(dialog, doc);
-      if (!gUi->loading) SelectFirst(dialog, IDC_COND_RIGHTLIST);
+      if (!g_ui->loading) SelectFirst(dialog, IDC_COND_RIGHTLIST);
       break;
     case QOPND_VALUE:
       SetLabel(dialog, IDC_COND_RIGHTLABEL, IDS_QRY_LABELVALUES);
       ShowRightEditOrTable(dialog, false);
-      gUi->lastValueColumn = -1;
-      if (gUi->loading) break;
-      if (gUi->leftKind == QOPND_COLUMN)
+      g_ui->lastValueColumn = -1;
+      if (g_ui->loading) break;
+      if (g_ui->leftKind == QOPND_COLUMN)
         Announce(dialog, IDC_COND_LEFTLIST, LBN_SELCHANGE);
       else
         Send(dialog, IDC_COND_RIGHTLIST, LB_RESETCONTENT);
@@ -283,7 +283,7 @@ void SetRightKind(HWND dialog, QueryDocument* doc, int kind) {
       break;
   }
   ForceRightTable(dialog, doc);
-  if (!gUi->loading && kind != QOPND_VALUE) {
+  if (!g_ui->loading && kind != QOPND_VALUE) {
     DrawLine(dialog, IDC_COND_RIGHTLIST);
     Announce(dialog, IDC_COND_RIGHTLIST, LBN_SELCHANGE);
   }
@@ -292,9 +292,9 @@ void SetRightKind(HWND dialog, QueryDocument* doc, int kind) {
 
 void OnRightPicker(HWND dialog, QueryDocument* doc) {
   int index = int(Send(dialog, IDC_COND_RIGHTKIND, CB_GETCURSEL));
-  if (index == kPickValue && gUi->leftKind != QOPND_COLUMN) {
+  if (index == kPickValue && g_ui->leftKind != QOPND_COLUMN) {
     Ask(dialog, IDS_QRY_NOVALUESRIGHT, IDS_QRY_CAPTION, MB_ICONSTOP);
-    int previous = gUi->rightKind == QOPND_COLUMN ? kPickColumn : kPickFormula;
+    int previous = g_ui->rightKind == QOPND_COLUMN ? kPickColumn : kPickFormula;
     PostMessage(Item(dialog, IDC_COND_RIGHTKIND), CB_SETCURSEL, previous, 0);
     return;
   }
@@ -305,7 +305,7 @@ void OnRightPicker(HWND dialog, QueryDocument* doc) {
 
 void OnOperator(HWND dialog, QueryDocument* doc) {
   std::string op = OperatorText(dialog);
-  int previous = gUi->rightKind;
+  int previous = g_ui->rightKind;
   int kind = previous;
   bool isNull = QryIsNullOperator(op.c_str());
   if (op == "IN" || op == "NOT IN" || op == "BETWEEN" || op == "NOT BETWEEN") {
@@ -314,7 +314,7 @@ void OnOperator(HWND dialog, QueryDocument* doc) {
     Enable(dialog, IDC_COND_VALUE, true);
     Enable(dialog, IDC_COND_RIGHTLIST, true);
   } else {
-    if (IsListOrRange(kind)) kind = gUi->leftKind == QOPND_COLUMN ? QOPND_VALUE : QOPND_FORMULA;
+    if (IsListOrRange(kind)) kind = g_ui->leftKind == QOPND_COLUMN ? QOPND_VALUE : QOPND_FORMULA;
     bool wasDisabled = !IsWindowEnabled(Item(dialog, IDC_COND_RIGHTLIST));
     Enable(dialog, IDC_COND_VALUE, !isNull);
     Enable(dialog, IDC_COND_RIGHTLIST, !isNull);
@@ -331,7 +331,7 @@ void OnOperator(HWND dialog, QueryDocument* doc) {
     } else {
       Send(dialog, IDC_COND_RIGHTLIST, LB_RESETCONTENT);
       SetDlgItemText(dialog, IDC_COND_VALUE, "");
-      gUi->valueIndex = -1;
+      g_ui->valueIndex = -1;
       SetRightKind(dialog, doc, kind);
       if (isNull) Enable(dialog, IDC_COND_VALUE, false);
     }
@@ -376,7 +376,7 @@ bool TakeNewExpression(HWND dialog, QueryDocument* doc, const std::string& text,
   } else {
     int at = int(Send(dialog, IDC_COND_RIGHTLIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
     if (at >= 0) {
-      gUi->shown.insert(gUi->shown.begin() + std::min<size_t>(at, gUi->shown.size()), e);
+      g_ui->shown.insert(g_ui->shown.begin() + std::min<size_t>(at, g_ui->shown.size()), e);
       Send(dialog, IDC_COND_RIGHTLIST, LB_SETCURSEL, at);
     }
   }
@@ -385,8 +385,8 @@ bool TakeNewExpression(HWND dialog, QueryDocument* doc, const std::string& text,
 
 int SelectedShownType(HWND dialog, QueryDocument* doc) {
   int row = Selection(dialog, IDC_COND_RIGHTLIST);
-  if (row < 0 || row >= int(gUi->shown.size())) return -1;
-  return QryFormulaDataType(doc->exprContext, gUi->shown[row]);
+  if (row < 0 || row >= int(g_ui->shown.size())) return -1;
+  return QryFormulaDataType(doc->exprContext, g_ui->shown[row]);
 }
 
 // The type check of the controls (quiet: no message of a misfit). valueType and
@@ -398,7 +398,7 @@ bool CheckTypes(HWND dialog, QueryDocument* doc, bool quiet, int* valueType, BOO
   int left = LeftType(dialog, doc);
   int right = 0;
   std::string text = EditText(dialog);
-  switch (gUi->rightKind) {
+  switch (g_ui->rightKind) {
     case QOPND_COLUMN: {
       QryDocumentFields fields(doc);
       right = QryColumnDataType(dialog, fields.fields(), PickedTable(dialog, IDC_COND_RIGHTTABLE).c_str(),
@@ -420,7 +420,7 @@ bool CheckTypes(HWND dialog, QueryDocument* doc, bool quiet, int* valueType, BOO
     case QOPND_LIST:
     case QOPND_RANGE:
       if (!text.empty() && QryFindListItem(dialog, IDC_COND_RIGHTLIST, text.c_str(), FALSE, TRUE) < 0 &&
-          !TakeNewExpression(dialog, doc, text, gUi->rightKind == QOPND_LIST ? XEV_LIST : XEV_RANGE))
+          !TakeNewExpression(dialog, doc, text, g_ui->rightKind == QOPND_LIST ? XEV_LIST : XEV_RANGE))
         return false;
       right = SelectedShownType(dialog, doc);
       if (right < 0) return false;
@@ -460,18 +460,18 @@ BOOL StoreCondition(HWND dialog, int index) {
   if (!stored) return FALSE;
   QueryCondition c = *stored;
   QryArrayUnlock(s->conditions);
-  CopyField(c.leftTable, gUi->leftKind == QOPND_COLUMN ? PickedTable(dialog, IDC_COND_LEFTTABLE) : "");
-  CopyField(c.rightTable, gUi->rightKind == QOPND_COLUMN ? PickedTable(dialog, IDC_COND_RIGHTTABLE) : "");
+  CopyField(c.leftTable, g_ui->leftKind == QOPND_COLUMN ? PickedTable(dialog, IDC_COND_LEFTTABLE) : "");
+  CopyField(c.rightTable, g_ui->rightKind == QOPND_COLUMN ? PickedTable(dialog, IDC_COND_RIGHTTABLE) : "");
   FreeOwned(c);
   HEXPRCTX context = doc->exprContext;
-  if (gUi->leftKind == QOPND_FORMULA)
+  if (g_ui->leftKind == QOPND_FORMULA)
     c.leftOperand = HandleToWord(QrySelectedFormula(dialog, IDC_COND_LEFTLIST, context));
   else
     c.leftOperand = QryCondTextCreate(SelectedText(dialog, IDC_COND_LEFTLIST).c_str());
   c.valueType = 0;
   c.dateConstant = 0;
   std::string op = OperatorText(dialog);
-  int rightKind = QryIsNullOperator(op.c_str()) && IsListOrRange(gUi->rightKind) ? QOPND_VALUE : gUi->rightKind;
+  int rightKind = QryIsNullOperator(op.c_str()) && IsListOrRange(g_ui->rightKind) ? QOPND_VALUE : g_ui->rightKind;
   switch (rightKind) {
     case QOPND_COLUMN:
       c.rightOperand = QryCondTextCreate(SelectedText(dialog, IDC_COND_RIGHTLIST).c_str());
@@ -482,12 +482,12 @@ BOOL StoreCondition(HWND dialog, int index) {
     case QOPND_LIST:
     case QOPND_RANGE: {
       int row = Selection(dialog, IDC_COND_RIGHTLIST);
-      c.rightOperand = row >= 0 && row < int(gUi->shown.size()) ? HandleToWord(gUi->shown[row]) : 0;
+      c.rightOperand = row >= 0 && row < int(g_ui->shown.size()) ? HandleToWord(g_ui->shown[row]) : 0;
       break;
     }
     case QOPND_VALUE: {
       std::string text = EditText(dialog);
-      if (gUi->leftKind == QOPND_COLUMN) {
+      if (g_ui->leftKind == QOPND_COLUMN) {
         HWND list = Item(dialog, IDC_COND_RIGHTLIST);
         int listed = int(reinterpret_cast<intptr_t>(GetProp(list, kDataProperty)));
         if (qryModule.prefs.maxValues != 0 && listed) {
@@ -517,7 +517,7 @@ BOOL StoreCondition(HWND dialog, int index) {
     int state = QryCondConnectorState(dialog, index);
     if (state >= 0) c.connector = WORD(state);
   }
-  c.leftKind = WORD(gUi->leftKind);
+  c.leftKind = WORD(g_ui->leftKind);
   c.rightKind = WORD(rightKind);
   if (auto* w = static_cast<QueryCondition*>(QryArrayLock(s->conditions, index))) {
     *w = c;
@@ -548,9 +548,9 @@ void LoadCondition(HWND dialog, int index) {
   QueryCondition c = *stored;
   QryArrayUnlock(s->conditions);
   HEXPRCTX context = doc->exprContext;
-  int oldRightKind = gUi->rightKind;
+  int oldRightKind = g_ui->rightKind;
   std::string oldLeftTable = PickedTable(dialog, IDC_COND_LEFTTABLE);
-  gUi->loading = true;
+  g_ui->loading = true;
   int leftKind = c.leftKind == QOPND_FORMULA ? QOPND_FORMULA : QOPND_COLUMN;
   if (leftKind == QOPND_COLUMN) SelectTable(dialog, doc, IDC_COND_LEFTTABLE, c.leftTable);
   SetLeftKind(dialog, doc, leftKind);
@@ -574,15 +574,15 @@ void LoadCondition(HWND dialog, int index) {
       break;
     case QOPND_LIST:
     case QOPND_RANGE: {
-      auto found = std::find(gUi->shown.begin(), gUi->shown.end(), WordToHandle<HEXPR>(c.rightOperand));
-      int row = found == gUi->shown.end() ? -1 : int(found - gUi->shown.begin());
+      auto found = std::find(g_ui->shown.begin(), g_ui->shown.end(), WordToHandle<HEXPR>(c.rightOperand));
+      int row = found == g_ui->shown.end() ? -1 : int(found - g_ui->shown.begin());
       Send(dialog, IDC_COND_RIGHTLIST, LB_SETCURSEL, WPARAM(row));
       SetDlgItemText(dialog, IDC_COND_VALUE, SelectedText(dialog, IDC_COND_RIGHTLIST).c_str());
       break;
     }
     case QOPND_VALUE: {
       if (leftKind == QOPND_COLUMN && (oldRightKind != QOPND_VALUE || oldLeftTable != c.leftTable ||
-                                       gUi->lastValueColumn != Selection(dialog, IDC_COND_LEFTLIST)))
+                                       g_ui->lastValueColumn != Selection(dialog, IDC_COND_LEFTLIST)))
         ListValues(dialog, doc, false);
       std::string value = QryCondText(c.rightOperand);
       SelectOrAdd(dialog, IDC_COND_RIGHTLIST, value);
@@ -600,7 +600,7 @@ void LoadCondition(HWND dialog, int index) {
     Enable(dialog, IDC_COND_VALUE, true);
     Enable(dialog, IDC_COND_RIGHTLIST, true);
   }
-  gUi->loading = false;
+  g_ui->loading = false;
   s->edited = false;
 }
 
@@ -614,13 +614,13 @@ void AnnounceKinds(HWND dialog) {
 void OnLeftList(HWND dialog, QueryDocument* doc) {
   MarkEdited(dialog);
   DrawLine(dialog, IDC_COND_LEFTLIST);
-  if (gUi->loading) return;
+  if (g_ui->loading) return;
   int row = Selection(dialog, IDC_COND_LEFTLIST);
-  switch (gUi->rightKind) {
+  switch (g_ui->rightKind) {
     case QOPND_VALUE:
-      if (gUi->leftKind == QOPND_COLUMN && row != gUi->lastValueColumn) {
+      if (g_ui->leftKind == QOPND_COLUMN && row != g_ui->lastValueColumn) {
         ListValues(dialog, doc, false);
-      } else if (gUi->leftKind == QOPND_FORMULA) {
+      } else if (g_ui->leftKind == QOPND_FORMULA) {
         int valueType = 0;
         BOOL dateConstant = FALSE;
         if (!CheckTypes(dialog, doc, true, &valueType, &dateConstant)) Send(dialog, IDC_COND_RIGHTLIST, LB_RESETCONTENT);
@@ -641,8 +641,8 @@ void OnRightList(HWND dialog) {
   MarkEdited(dialog);
   DrawLine(dialog, IDC_COND_RIGHTLIST);
   int row = Selection(dialog, IDC_COND_RIGHTLIST);
-  gUi->valueIndex = row;
-  if (gUi->rightKind != QOPND_COLUMN)
+  g_ui->valueIndex = row;
+  if (g_ui->rightKind != QOPND_COLUMN)
     SetDlgItemText(dialog, IDC_COND_VALUE, SelectedText(dialog, IDC_COND_RIGHTLIST).c_str());
 }
 
@@ -650,27 +650,27 @@ void OnTable(HWND dialog, QueryDocument* doc, int pickerId) {
   MarkEdited(dialog);
   QryFillSideColumns(dialog, nullptr, doc, pickerId);
   int listId = pickerId == IDC_COND_LEFTTABLE ? IDC_COND_LEFTLIST : IDC_COND_RIGHTLIST;
-  if (gUi->leftKind == QOPND_COLUMN && gUi->rightKind == QOPND_COLUMN) {
+  if (g_ui->leftKind == QOPND_COLUMN && g_ui->rightKind == QOPND_COLUMN) {
     ForceRightTable(dialog, doc);
     QryMatchColumns(dialog, listId, listId == IDC_COND_LEFTLIST ? IDC_COND_RIGHTLIST : IDC_COND_LEFTLIST);
     return;
   }
-  gUi->lastValueColumn = -1;
+  g_ui->lastValueColumn = -1;
   SelectFirst(dialog, listId);
   Announce(dialog, listId, LBN_SELCHANGE);
 }
 
 void OnBuilder(HWND dialog, QueryDocument* doc) {
   HEXPRCTX context = doc->exprContext;
-  bool rightShown = IsListOrRange(gUi->rightKind);
+  bool rightShown = IsListOrRange(g_ui->rightKind);
   HEXPR edit = nullptr;
   int previousLeft = Selection(dialog, IDC_COND_LEFTLIST), previousRight = Selection(dialog, IDC_COND_RIGHTLIST);
-  if (gUi->leftKind == QOPND_FORMULA && !rightShown) edit = QrySelectedFormula(dialog, IDC_COND_LEFTLIST, context);
-  if (!edit && gUi->rightKind == QOPND_FORMULA) edit = QrySelectedFormula(dialog, IDC_COND_RIGHTLIST, context);
-  if (!edit && rightShown && previousRight >= 0 && previousRight < int(gUi->shown.size())) edit = gUi->shown[previousRight];
-  WORD shape = gUi->rightKind == QOPND_LIST ? XEV_LIST : gUi->rightKind == QOPND_RANGE ? XEV_RANGE : XEV_FORMULA;
+  if (g_ui->leftKind == QOPND_FORMULA && !rightShown) edit = QrySelectedFormula(dialog, IDC_COND_LEFTLIST, context);
+  if (!edit && g_ui->rightKind == QOPND_FORMULA) edit = QrySelectedFormula(dialog, IDC_COND_RIGHTLIST, context);
+  if (!edit && rightShown && previousRight >= 0 && previousRight < int(g_ui->shown.size())) edit = g_ui->shown[previousRight];
+  WORD shape = g_ui->rightKind == QOPND_LIST ? XEV_LIST : g_ui->rightKind == QOPND_RANGE ? XEV_RANGE : XEV_FORMULA;
   std::string initial;
-  if (gUi->leftKind == QOPND_COLUMN) {
+  if (g_ui->leftKind == QOPND_COLUMN) {
     initial = SelectedText(dialog, IDC_COND_LEFTLIST);
     QryDocumentFields fields(doc);
     if (!initial.empty() && !QryColumnIsUnique(dialog, fields.fields(), initial.c_str(), nullptr))
@@ -687,22 +687,22 @@ void OnBuilder(HWND dialog, QueryDocument* doc) {
     Announce(dialog, listId, LBN_SELCHANGE);
   };
   bool leftTook = false;
-  if (gUi->leftKind == QOPND_FORMULA) {
+  if (g_ui->leftKind == QOPND_FORMULA) {
     FillLeftFormulas(dialog, doc);
     leftTook = !rightShown && made && QrySelectFormula(dialog, IDC_COND_LEFTLIST, context, made) >= 0;
     reselect(IDC_COND_LEFTLIST, previousLeft, !rightShown);
   }
-  if (gUi->rightKind == QOPND_FORMULA) {
+  if (g_ui->rightKind == QOPND_FORMULA) {
     FillRightFormulas(dialog, doc);
     reselect(IDC_COND_RIGHTLIST, previousRight, !leftTook);
   } else if (rightShown) {
     FillListsOrRanges(dialog, doc, LeftType(dialog, doc));
-    auto found = std::find(gUi->shown.begin(), gUi->shown.end(), made);
-    int row = made && found != gUi->shown.end() ? int(found - gUi->shown.begin()) : previousRight;
-    if (row < 0 || row >= int(gUi->shown.size())) row = gUi->shown.empty() ? -1 : 0;
+    auto found = std::find(g_ui->shown.begin(), g_ui->shown.end(), made);
+    int row = made && found != g_ui->shown.end() ? int(found - g_ui->shown.begin()) : previousRight;
+    if (row < 0 || row >= int(g_ui->shown.size())) row = g_ui->shown.empty() ? -1 : 0;
     Send(dialog, IDC_COND_RIGHTLIST, LB_SETCURSEL, WPARAM(row));
     Announce(dialog, IDC_COND_RIGHTLIST, LBN_SELCHANGE);
-  } else if (made && gUi->leftKind != QOPND_FORMULA) {
+  } else if (made && g_ui->leftKind != QOPND_FORMULA) {
     SetRightKind(dialog, doc, QOPND_FORMULA);
     QrySelectFormula(dialog, IDC_COND_RIGHTLIST, context, made);
     Announce(dialog, IDC_COND_RIGHTLIST, LBN_SELCHANGE);
@@ -774,10 +774,10 @@ void DispatchWaiting(HWND dialog) {
 }
 
 BOOL OnInitDialog(HWND dialog, QueryDocument* doc) {
-  delete gUi;
-  gUi = new WhereUi;
-  gUi->groupPicture = LoadBitmap(QryResources(), "GROUP");
-  gUi->capability7 = SRVCAPQUERYSERVERINT(doc->serverType, 7);
+  delete g_ui;
+  g_ui = new WhereUi;
+  g_ui->groupPicture = LoadBitmap(QryResources(), "GROUP");
+  g_ui->capability7 = SRVCAPQUERYSERVERINT(doc->serverType, 7);
   if (doc->havingMode) {
     char caption[80];
     SetWindowText(dialog, QryLoadString(IDS_QRY_HAVINGCAPTION, caption, sizeof caption));
@@ -800,7 +800,7 @@ BOOL OnInitDialog(HWND dialog, QueryDocument* doc) {
   FillKindPicker(dialog, IDC_COND_RIGHTKIND, {IDS_QRY_KINDCOLUMNS, IDS_QRY_KINDFORMULAS, IDS_QRY_KINDVALUES});
   Send(dialog, IDC_COND_LEFTKIND, CB_SETCURSEL, kPickColumn);
   Send(dialog, IDC_COND_RIGHTKIND, CB_SETCURSEL, kPickValue);
-  SizePictureList(dialog, gUi->groupPicture);
+  SizePictureList(dialog, g_ui->groupPicture);
   for (const char* op : qryOperators) Send(dialog, IDC_COND_OPERATOR, LKM_ADDOPERATOR, 0, reinterpret_cast<LPARAM>(op));
   Send(dialog, IDC_COND_OPERATOR, LKM_SETCURSEL, 0);
   Send(dialog, IDC_COND_OPERATOR, LKM_SETTEXTWIDTH, 0, MAKELPARAM(11, 4));
@@ -830,7 +830,7 @@ void OnOk(HWND dialog, QueryDocument* doc) {
   if (HGLOBAL old = groups) QryArrayFree(old);
   groups = s->groups;
   s->groups = nullptr;
-  gUi->shown.clear();
+  g_ui->shown.clear();
   doc->modified = 1;
   doc->resultOutOfDate = 1;
   QryQueryChanged(doc->window, doc);
@@ -840,16 +840,16 @@ void OnOk(HWND dialog, QueryDocument* doc) {
 void OnDestroy(HWND dialog) {
   RemoveProp(Item(dialog, IDC_COND_RIGHTLIST), kDataProperty);
   QryCondEndList(dialog);
-  if (gUi) {
-    if (gUi->groupPicture) DeleteObject(gUi->groupPicture);
-    delete gUi;
-    gUi = nullptr;
+  if (g_ui) {
+    if (g_ui->groupPicture) DeleteObject(g_ui->groupPicture);
+    delete g_ui;
+    g_ui = nullptr;
   }
 }
 
 BOOL OnCommand(HWND dialog, WORD id, WORD code) {
   QueryDocument* doc = Doc();
-  if (!doc || !gUi) return FALSE;
+  if (!doc || !g_ui) return FALSE;
   if (QryCondListCommand(dialog, id, code)) return TRUE;
   switch (id) {
     case IDC_COND_LEFTKIND:
@@ -870,7 +870,7 @@ BOOL OnCommand(HWND dialog, WORD id, WORD code) {
       if (code == LBN_SELCHANGE) OnRightList(dialog);
       return TRUE;
     case IDC_COND_VALUE:
-      if (code == EN_CHANGE && !gUi->loading) MarkEdited(dialog);
+      if (code == EN_CHANGE && !g_ui->loading) MarkEdited(dialog);
       return TRUE;
     case IDC_COND_OPERATOR:
       OnLinkNotify(dialog, doc, code);
@@ -911,15 +911,15 @@ BOOL CALLBACK DLGWHERECLAUSE(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     case WM_COMMAND:
       return OnCommand(dialog, WORD(wParam), HIWORD(lParam));
     case WM_CTLCOLOR:
-      if (gUi && !gUi->keepPosted) {
-        gUi->keepPosted = true;
+      if (g_ui && !g_ui->keepPosted) {
+        g_ui->keepPosted = true;
         PostMessage(dialog, kKeepLinesMessage, 0, 0);
       }
       return FALSE;
     case kKeepLinesMessage:
-      if (!gUi) return TRUE;
-      gUi->keepPosted = false;
-      if (QryKeepLinkLines(dialog) && gUi->rightKind == QOPND_VALUE)
+      if (!g_ui) return TRUE;
+      g_ui->keepPosted = false;
+      if (QryKeepLinkLines(dialog) && g_ui->rightKind == QOPND_VALUE)
         PostMessage(dialog, WM_COMMAND, IDC_COND_RIGHTLIST,
                     MAKELPARAM(HandleToWord(Item(dialog, IDC_COND_RIGHTLIST)), LBN_SELCHANGE));
       return TRUE;

@@ -45,7 +45,7 @@ struct JoinKeyState {
   int level = 1, leftPos = -1, rightPos = -1;  // the next-match search
 };
 
-JoinKeyState* gState = nullptr;
+JoinKeyState* g_state = nullptr;
 
 // The module's own resources, also before its start routine ran. An object of this file
 // tells the module: a program that refers to qryModule may hold its own copy of it.
@@ -656,7 +656,7 @@ void OnCommand(HWND dialog, JoinKeyState& s, int id, int code) {
 
 BOOL OnInitDialog(HWND dialog, QueryDocument* doc) {
   auto* s = new JoinKeyState;
-  gState = s;
+  g_state = s;
   s->doc = doc;
   HDC screen = GetDC(nullptr);
   HGDIOBJ old = SelectObject(screen, GetStockObject(ANSI_VAR_FONT));
@@ -739,7 +739,7 @@ int QryJoinKeyDialog(HWND window, QueryDocument* doc) {
 
 BOOL CALLBACK DLGJOINKEY(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) return OnInitDialog(dialog, reinterpret_cast<QueryDocument*>(lParam));
-  JoinKeyState* s = gState;
+  JoinKeyState* s = g_state;
   if (!s) return FALSE;
   switch (message) {
     case WM_COMMAND:
@@ -758,7 +758,7 @@ BOOL CALLBACK DLGJOINKEY(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       for (HBITMAP b : s->bitmaps) DeleteObject(b);
       if (s->joins) GlobalFree(s->joins);
       delete s;
-      gState = nullptr;
+      g_state = nullptr;
       return FALSE;
   }
   return FALSE;

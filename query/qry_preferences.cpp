@@ -85,7 +85,7 @@ namespace {
 constexpr DWORD kPreferencesHelp = 12288;
 
 // The record of the window that opened the dialog (one dialog at a time).
-QueryDocument* gCaller = nullptr;
+QueryDocument* g_caller = nullptr;
 
 bool Checked(HWND dialog, int id) { return SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0) != 0; }
 void Check(HWND dialog, int id, bool on) { SendDlgItemMessage(dialog, id, BM_SETCHECK, on ? 1 : 0, 0); }
@@ -203,7 +203,7 @@ void OnCommand(HWND dialog, int id) {
       break;
     case IDOK:
       if (!TakeDialog(dialog)) break;
-      if (gCaller) gCaller->modified = 1;
+      if (g_caller) g_caller->modified = 1;
       QryWritePreferences();
       EndDialog(dialog, TRUE);
       break;
@@ -218,14 +218,14 @@ void OnCommand(HWND dialog, int id) {
 extern "C" BOOL CALLBACK DLGPREFERPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      gCaller = reinterpret_cast<QueryDocument*>(lParam);
+      g_caller = reinterpret_cast<QueryDocument*>(lParam);
       InitDialog(dialog);
       return FALSE;
     case WM_COMMAND:
       OnCommand(dialog, static_cast<int>(wParam));
       return TRUE;
     case WM_DESTROY:
-      gCaller = nullptr;
+      g_caller = nullptr;
       return FALSE;
     case KDM_HELP:
       DocCallHelp(kPreferencesHelp, lParam);

@@ -27,7 +27,7 @@ struct SortDialog {
   QueryDocument* doc = nullptr;
   int mode = QRY_OFFER_COLUMNS;
 };
-SortDialog* gSort = nullptr;
+SortDialog* g_sort = nullptr;
 
 
 std::string Entry(HWND dialog, int index) {
@@ -46,12 +46,12 @@ void CheckDirection(HWND dialog, bool ascending) {
 }
 
 void Add(HWND dialog) {
-  QueryDocument* doc = gSort->doc;
+  QueryDocument* doc = g_sort->doc;
   int row = int(Send(dialog, QRY_IDC_OFFER, LB_GETCURSEL));
   if (row < 0) return;
   std::string text = QryListEntries(Item(dialog, QRY_IDC_OFFER))[size_t(row)];
   std::string name = text;
-  if (gSort->mode == QRY_OFFER_COLUMNS) {
+  if (g_sort->mode == QRY_OFFER_COLUMNS) {
     QryDocumentFields fields(doc);
     if (!QryColumnIsUnique(dialog, fields.fields(), text.c_str(), nullptr)) {
       HWND picker = Item(dialog, QRY_IDC_TABLEPICKER);
@@ -128,7 +128,7 @@ void End(HWND dialog, int result) {
 }
 
 void OnOk(HWND dialog) {
-  QueryDocument* doc = gSort->doc;
+  QueryDocument* doc = g_sort->doc;
   HWND focus = GetFocus();
   if (focus == Item(dialog, QRY_IDC_OFFER)) {
     Add(dialog);
@@ -171,9 +171,9 @@ void OnOk(HWND dialog) {
 }
 
 BOOL OnInitDialog(HWND dialog, QueryDocument* doc) {
-  delete gSort;
-  gSort = new SortDialog;
-  gSort->doc = doc;
+  delete g_sort;
+  g_sort = new SortDialog;
+  g_sort->doc = doc;
   RECT ascending, descending, offer, kind;
   GetWindowRect(Item(dialog, IDC_SORT_ASCENDING), &ascending);
   GetWindowRect(Item(dialog, IDC_SORT_DESCENDING), &descending);
@@ -201,22 +201,22 @@ BOOL OnInitDialog(HWND dialog, QueryDocument* doc) {
 }
 
 BOOL OnCommand(HWND dialog, WORD id, WORD code) {
-  if (!gSort) return FALSE;
-  QueryDocument* doc = gSort->doc;
+  if (!g_sort) return FALSE;
+  QueryDocument* doc = g_sort->doc;
   switch (id) {
     case IDC_LIST_KIND:
       if (code != CBN_SELCHANGE) return TRUE;
       if (Send(dialog, IDC_LIST_KIND, CB_GETCURSEL) == 1) {
-        gSort->mode = QRY_OFFER_FORMULAS;
+        g_sort->mode = QRY_OFFER_FORMULAS;
         QryOfferFormulas(dialog, doc, true);
       } else {
-        gSort->mode = QRY_OFFER_COLUMNS;
+        g_sort->mode = QRY_OFFER_COLUMNS;
         PostMessage(dialog, WM_COMMAND, QRY_IDC_TABLEPICKER,
                     MAKELPARAM(HandleToWord(Item(dialog, QRY_IDC_TABLEPICKER)), CBN_SELCHANGE));
       }
       return TRUE;
     case QRY_IDC_TABLEPICKER:
-      if (code == CBN_SELCHANGE && gSort->mode == QRY_OFFER_COLUMNS)
+      if (code == CBN_SELCHANGE && g_sort->mode == QRY_OFFER_COLUMNS)
         QryOfferTableColumns(dialog, doc, QRY_LIST_NOSYSTEM | QRY_LIST_NOLONG);
       return TRUE;
     case QRY_IDC_OFFER:
@@ -252,7 +252,7 @@ BOOL OnCommand(HWND dialog, WORD id, WORD code) {
       Move(dialog, id == IDC_SORT_UP ? -1 : 1, id);
       return TRUE;
     case IDC_SORT_FORMULAS:
-      gSort->mode = QryOfferFormulaButton(dialog, doc, gSort->mode, true);
+      g_sort->mode = QryOfferFormulaButton(dialog, doc, g_sort->mode, true);
       return TRUE;
     case IDOK:
       OnOk(dialog);
@@ -275,8 +275,8 @@ BOOL CALLBACK DLGORDERDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     case WM_COMMAND:
       return OnCommand(dialog, WORD(wParam), HIWORD(lParam));
     case WM_DESTROY:
-      delete gSort;
-      gSort = nullptr;
+      delete g_sort;
+      g_sort = nullptr;
       return FALSE;
     case KDM_HELP:
       DocCallHelp(kHelpContext, lParam);

@@ -55,10 +55,10 @@ struct Hints {
   int position = 0;
 };
 
-QueryStatistics gStatistics;
-QueryDocument* gDoc = nullptr;       // of the statistics dialog
-QueryDocument* gSortDoc = nullptr;   // of the sort information dialog
-Hints gStatHints, gSortHints;
+QueryStatistics g_statistics;
+QueryDocument* g_doc = nullptr;       // of the statistics dialog
+QueryDocument* g_sortDoc = nullptr;   // of the sort information dialog
+Hints g_statHints, g_sortHints;
 
 
 void SetNumber(HWND dialog, int id, DWORD value) {
@@ -121,7 +121,7 @@ bool CountRows(HWND dialog, QueryDocument* doc) {
     GlobalFree(clause);
   }
   bool ok = DBSCOMPILEEXECUTE(dialog, doc->connectionCursor, text.c_str()) &&
-            DBSSETSELECT(dialog, doc->connectionCursor, 1, DBBIND_INT32, &gStatistics.rowCount, 4);
+            DBSSETSELECT(dialog, doc->connectionCursor, 1, DBBIND_INT32, &g_statistics.rowCount, 4);
   if (ok) {
     int fetched = DBSFETCH(dialog, doc->connectionCursor);
     ok = fetched == 0 || fetched == 1;
@@ -130,69 +130,69 @@ bool CountRows(HWND dialog, QueryDocument* doc) {
 }
 
 BOOL InitStatistics(HWND dialog, QueryDocument* doc) {
-  gDoc = doc;
+  g_doc = doc;
   DGTLCENTERDIALOG(dialog);
   UpdateWindow(dialog);
-  std::memset(&gStatistics, 0, sizeof gStatistics);
-  gStatHints = {};
+  std::memset(&g_statistics, 0, sizeof g_statistics);
+  g_statHints = {};
   SetString(dialog, IDC_STAT_INFO, IDS_QRY_GETTINGSTATS);
   QryStatus(dialog, IDS_QRY_READY);
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  gStatistics.notAllJoined = !QryTablesAllJoined(doc->tables, doc->joinRecords);
-  if (!gStatistics.notAllJoined && !CountRows(dialog, doc)) {
+  g_statistics.notAllJoined = !QryTablesAllJoined(doc->tables, doc->joinRecords);
+  if (!g_statistics.notAllJoined && !CountRows(dialog, doc)) {
     SetCursor(old);
     EndDialog(dialog, 0);
     return TRUE;
   }
-  gStatistics.grouping = HasStrings(doc->groupColumns);
-  gStatistics.groupConditions = HasRecords(doc->havingConditions);
-  gStatistics.sorted = HasStrings(doc->sortList);
-  gStatistics.noDuplicates = doc->noDuplicates;
+  g_statistics.grouping = HasStrings(doc->groupColumns);
+  g_statistics.groupConditions = HasRecords(doc->havingConditions);
+  g_statistics.sorted = HasStrings(doc->sortList);
+  g_statistics.noDuplicates = doc->noDuplicates;
   if (HTBLCOLARRAY columns = doc->resultColumns) {
     int n = TBLCOLARRAYSIZE(columns);
-    gStatistics.columns = WORD(n);
+    g_statistics.columns = WORD(n);
     for (int i = 0; i < n; ++i) {
       const TblColumn* c = TBLCOLARRAYDREF(columns, i);
-      gStatistics.longestRow = WORD(gStatistics.longestRow + c->length);
-      if (c->type == DBTYPE_LONGVARCHAR) ++gStatistics.longColumns;
-      if (c->formulaText) ++gStatistics.calculatedColumns;
+      g_statistics.longestRow = WORD(g_statistics.longestRow + c->length);
+      if (c->type == DBTYPE_LONGVARCHAR) ++g_statistics.longColumns;
+      if (c->formulaText) ++g_statistics.calculatedColumns;
     }
   }
-  gStatistics.tables = doc->tables ? WORD(STRGCOUNTBLOCKSTRINGS(doc->tables)) : 0;
+  g_statistics.tables = doc->tables ? WORD(STRGCOUNTBLOCKSTRINGS(doc->tables)) : 0;
   SetCursor(old);
-  if (gStatistics.notAllJoined) AddHint(gStatHints, IDS_QRY_HINTNOTJOINED);
-  if (gStatistics.tables > 4) AddHint(gStatHints, IDS_QRY_HINTMANYTABLES);
-  if (gStatistics.grouping || gStatistics.groupConditions) AddHint(gStatHints, IDS_QRY_HINTGROUPED);
-  if (gStatistics.noDuplicates) AddHint(gStatHints, IDS_QRY_HINTDISTINCT);
-  if (!gStatHints.ids.empty())
+  if (g_statistics.notAllJoined) AddHint(g_statHints, IDS_QRY_HINTNOTJOINED);
+  if (g_statistics.tables > 4) AddHint(g_statHints, IDS_QRY_HINTMANYTABLES);
+  if (g_statistics.grouping || g_statistics.groupConditions) AddHint(g_statHints, IDS_QRY_HINTGROUPED);
+  if (g_statistics.noDuplicates) AddHint(g_statHints, IDS_QRY_HINTDISTINCT);
+  if (!g_statHints.ids.empty())
     EnableWindow(Item(dialog, IDC_STAT_ROWSLABEL), FALSE);
   else
-    SetNumber(dialog, IDC_STAT_ROWS, gStatistics.rowCount);
-  SetNumber(dialog, IDC_STAT_LONGEST, gStatistics.longestRow);
-  SetNumber(dialog, IDC_STAT_COLUMNS, gStatistics.columns);
-  SetNumber(dialog, IDC_STAT_LONGCOLUMNS, gStatistics.longColumns);
-  SetNumber(dialog, IDC_STAT_TABLES, gStatistics.tables);
-  SetNumber(dialog, IDC_STAT_CALCULATED, gStatistics.calculatedColumns);
-  EnableWindow(Item(dialog, IDC_STAT_SORT), gStatistics.sorted);
+    SetNumber(dialog, IDC_STAT_ROWS, g_statistics.rowCount);
+  SetNumber(dialog, IDC_STAT_LONGEST, g_statistics.longestRow);
+  SetNumber(dialog, IDC_STAT_COLUMNS, g_statistics.columns);
+  SetNumber(dialog, IDC_STAT_LONGCOLUMNS, g_statistics.longColumns);
+  SetNumber(dialog, IDC_STAT_TABLES, g_statistics.tables);
+  SetNumber(dialog, IDC_STAT_CALCULATED, g_statistics.calculatedColumns);
+  EnableWindow(Item(dialog, IDC_STAT_SORT), g_statistics.sorted);
   // Both servers the kernel drives give the plan of a compiled statement.
   EnableWindow(Item(dialog, IDC_STAT_PLAN), TRUE);
   SendDlgItemMessage(dialog, IDC_STAT_INFO, EM_SETREADONLY, TRUE, 0);
-  Navigate(dialog, gStatHints, 0);
+  Navigate(dialog, g_statHints, 0);
   SetFocus(Item(dialog, IDOK));
   return FALSE;
 }
 
 BOOL InitSortInfo(HWND dialog, QueryDocument* doc) {
-  gSortDoc = doc;
+  g_sortDoc = doc;
   DGTLCENTERDIALOG(dialog);
   UpdateWindow(dialog);
-  gSortHints = {};
+  g_sortHints = {};
   SetString(dialog, IDC_STAT_INFO, IDS_QRY_GETTINGSORTINFO);
   QryStatus(dialog, IDS_QRY_READY);
   bool joined = HasRecords(doc->joinRecords);
-  if (joined) AddHint(gSortHints, IDS_QRY_HINTJOINEDINDEX);
-  gStatistics.sortColumns = doc->sortList ? WORD(STRGCOUNTBLOCKSTRINGS(doc->sortList) / 2) : 0;
-  if (gStatistics.sortColumns > 3) AddHint(gSortHints, IDS_QRY_HINTMANYSORT);
+  if (joined) AddHint(g_sortHints, IDS_QRY_HINTJOINEDINDEX);
+  g_statistics.sortColumns = doc->sortList ? WORD(STRGCOUNTBLOCKSTRINGS(doc->sortList) / 2) : 0;
+  if (g_statistics.sortColumns > 3) AddHint(g_sortHints, IDS_QRY_HINTMANYSORT);
   if (!joined) {
     char first[130] = {}, creator[130] = {}, table[130] = {};
     if (const char* p = doc->tables ? static_cast<const char*>(GlobalLock(doc->tables)) : nullptr) {
@@ -211,16 +211,16 @@ BOOL InitSortInfo(HWND dialog, QueryDocument* doc) {
       }
       GlobalUnlock(doc->sortList);
     }
-    gStatistics.indexAvailable = DBTLSORTINDEXAVAILABLE(dialog, doc->connectionCursor, creator, table, columns.c_str()) ? 1 : 0;
-    if (!gStatistics.indexAvailable) AddHint(gSortHints, IDS_QRY_HINTNOINDEX);
+    g_statistics.indexAvailable = DBTLSORTINDEXAVAILABLE(dialog, doc->connectionCursor, creator, table, columns.c_str()) ? 1 : 0;
+    if (!g_statistics.indexAvailable) AddHint(g_sortHints, IDS_QRY_HINTNOINDEX);
   }
-  SetNumber(dialog, IDC_SORTINFO_COUNT, gStatistics.sortColumns);
+  SetNumber(dialog, IDC_SORTINFO_COUNT, g_statistics.sortColumns);
   if (joined)
     EnableWindow(Item(dialog, IDC_SORTINFO_INDEXLABEL), FALSE);
   else
-    SetString(dialog, IDC_SORTINFO_INDEX, gStatistics.indexAvailable ? IDS_QRY_SORTYES : IDS_QRY_SORTNO);
+    SetString(dialog, IDC_SORTINFO_INDEX, g_statistics.indexAvailable ? IDS_QRY_SORTYES : IDS_QRY_SORTNO);
   SendDlgItemMessage(dialog, IDC_STAT_INFO, EM_SETREADONLY, TRUE, 0);
-  Navigate(dialog, gSortHints, 0);
+  Navigate(dialog, g_sortHints, 0);
   SetFocus(Item(dialog, IDOK));
   return FALSE;
 }
@@ -240,7 +240,7 @@ std::string PlanText(const char* plan) {
   return out;
 }
 
-HFONT gPlanFont = nullptr;
+HFONT g_planFont = nullptr;
 
 BOOL InitPlan(HWND dialog, QueryDocument* doc) {
   HWND edit = Item(dialog, IDC_PLAN_TEXT);
@@ -266,8 +266,8 @@ BOOL InitPlan(HWND dialog, QueryDocument* doc) {
   ReleaseDC(nullptr, dc);
   font.lfWidth = 0;
   lstrcpyn(font.lfFaceName, "COURIER NEW", sizeof font.lfFaceName);
-  gPlanFont = CreateFontIndirect(&font);
-  if (gPlanFont) SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(gPlanFont), FALSE);
+  g_planFont = CreateFontIndirect(&font);
+  if (g_planFont) SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(g_planFont), FALSE);
   SetFocus(Item(dialog, IDOK));
   DGTLCENTERDIALOG(dialog);
   return FALSE;
@@ -310,21 +310,21 @@ BOOL CALLBACK DLGQUERYESTIMATE(HWND dialog, UINT message, WPARAM wParam, LPARAM 
           return TRUE;
         case IDC_STAT_PREVIOUS:
         case IDC_STAT_NEXT:
-          Navigate(dialog, gStatHints, wParam == IDC_STAT_NEXT ? 1 : -1);
+          Navigate(dialog, g_statHints, wParam == IDC_STAT_NEXT ? 1 : -1);
           return TRUE;
         case IDC_STAT_SORT:
-          if (gDoc) QryAskSortInfo(dialog, gDoc);
+          if (g_doc) QryAskSortInfo(dialog, g_doc);
           return TRUE;
         case IDC_STAT_SQL:
-          if (gDoc) QryShowSqlDialog(dialog, gDoc);
+          if (g_doc) QryShowSqlDialog(dialog, g_doc);
           return TRUE;
         case IDC_STAT_PLAN:
-          if (gDoc) QryAskPlan(dialog, gDoc);
+          if (g_doc) QryAskPlan(dialog, g_doc);
           return TRUE;
       }
       return FALSE;
     case WM_DESTROY:
-      gDoc = nullptr;
+      g_doc = nullptr;
       return FALSE;
     case KDM_HELP:
       Help(lParam, kStatisticsHelp);
@@ -340,10 +340,10 @@ BOOL CALLBACK DLGSORTINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     case WM_COMMAND:
       if (wParam == IDOK || wParam == IDCANCEL) EndDialog(dialog, wParam == IDOK ? 1 : 0);
       if (wParam == IDC_STAT_PREVIOUS || wParam == IDC_STAT_NEXT)
-        Navigate(dialog, gSortHints, wParam == IDC_STAT_NEXT ? 1 : -1);
+        Navigate(dialog, g_sortHints, wParam == IDC_STAT_NEXT ? 1 : -1);
       return TRUE;
     case WM_DESTROY:
-      gSortDoc = nullptr;
+      g_sortDoc = nullptr;
       return FALSE;
     case KDM_HELP:
       Help(lParam, kSortInfoHelp);
@@ -360,8 +360,8 @@ BOOL CALLBACK DLGSHOWPLAN(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       if (wParam == IDOK || wParam == IDCANCEL) EndDialog(dialog, wParam == IDOK ? 1 : 0);
       return TRUE;
     case WM_DESTROY:
-      if (gPlanFont) DeleteObject(gPlanFont);
-      gPlanFont = nullptr;
+      if (g_planFont) DeleteObject(g_planFont);
+      g_planFont = nullptr;
       return FALSE;
     case KDM_HELP:
       Help(lParam, kPlanHelp);

@@ -100,16 +100,16 @@ struct ApplyRun {
 };
 
 // Inside an apply the kernel's error boxes stay off until its end.
-bool gApplying = false;
+bool g_applying = false;
 
 // The apply whose passes run: a box shows its written rows' marks first.
-ApplyRun* gApplyRun = nullptr;
+ApplyRun* g_applyRun = nullptr;
 void ShowApplied(ApplyRun& run);
 
 // While the passes run the table's redraw is held (rows are not invalidated one by one,
 // the table is drawn once at the end); a question or error box lets it go for as long
 // as it is up, so that the table shows the rows' marks as they stand.
-HWND gRedrawHeld = nullptr;
+HWND g_redrawHeld = nullptr;
 
 // The row an update pass works on is made current only when it must be shown or its
 // cells set; any box about the row shows it current first.
@@ -122,13 +122,13 @@ struct PassRow {
     return current;
   }
 };
-PassRow* gPassRow = nullptr;
+PassRow* g_passRow = nullptr;
 
 class BoxUp {
  public:
-  BoxUp() : table_(gRedrawHeld) {
-    if (gApplyRun) ShowApplied(*gApplyRun);
-    if (gPassRow) gPassRow->MakeCurrent();
+  BoxUp() : table_(g_redrawHeld) {
+    if (g_applyRun) ShowApplied(*g_applyRun);
+    if (g_passRow) g_passRow->MakeCurrent();
     if (table_) SendMessage(table_, WM_SETREDRAW, TRUE, 0);
   }
   ~BoxUp() {
@@ -155,14 +155,14 @@ void PassErrorBox(HWND window, DBCURSOR cursor) {
 class RedrawHold {
  public:
   explicit RedrawHold(HWND table) : table_(table) {
-    ORVEK_INVARIANT(!gRedrawHeld, "one apply holds a table's redraw at a time");
+    ORVEK_INVARIANT(!g_redrawHeld, "one apply holds a table's redraw at a time");
     SendMessage(table_, WM_SETREDRAW, FALSE, 0);
-    gRedrawHeld = table_;
+    g_redrawHeld = table_;
   }
   ~RedrawHold() { Release(); }
   void Release() {
-    if (gRedrawHeld != table_) return;
-    gRedrawHeld = nullptr;
+    if (g_redrawHeld != table_) return;
+    g_redrawHeld = nullptr;
     SendMessage(table_, WM_SETREDRAW, TRUE, 0);
   }
   RedrawHold(const RedrawHold&) = delete;
@@ -392,18 +392,18 @@ bool Execute(HWND owner, DBCURSOR cursor, int* code) {
 
 // The statement last compiled on the statement cursor during this apply: rows whose
 // statement reads the same only bind and execute it again.
-std::string gCompiled;
+std::string g_compiled;
 
 bool Compile(HWND owner, DBCURSOR cursor, const std::string& text) {
-  if (!gCompiled.empty() && gCompiled == text) return true;
-  gCompiled.clear();
+  if (!g_compiled.empty() && g_compiled == text) return true;
+  g_compiled.clear();
   if (!DBSCOMPILE(owner, cursor, text.c_str(), 0)) return false;
-  gCompiled = text;
+  g_compiled = text;
   return true;
 }
 
 // After a failure the statement is compiled afresh for the next row.
-void ForgetCompiled() { gCompiled.clear(); }
+void ForgetCompiled() { g_compiled.clear(); }
 
 bool BindOrSay(HWND window, TableWindowRecord* r, int number, const TblColumn* c, const std::string& text,
                bool* reported);
@@ -751,7 +751,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     compared[i] = updatable[i] && type != DBTYPE_VARCHAR && type != DBTYPE_CHAR && type != DBTYPE_LONGVARCHAR;
   }
   PassRow shown{table};
-  gPassRow = &shown;
+  g_passRow = &shown;
   for (size_t at = 0; goOn && at < rows.size(); ++at) {
     SHORT row = rows[at];
     shown = PassRow{table, row};
@@ -829,7 +829,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   }
   // The pass ends with its last row current, as when each row was made current in turn.
   if (rows.size() > 0) shown.MakeCurrent();
-  gPassRow = nullptr;
+  g_passRow = nullptr;
   if (counted)
     STRGWRITESTATUSANDCLEAR(window, Merged(IDS_TDOC_UPDATED, {std::to_string(counted), r->table}).c_str(), 10000);
   else if (!run.failed)
@@ -946,12 +946,12 @@ extern "C" LONG DATAUPDATELONG(HWND table, LONG row, int column, BOOL convert) {
   std::string value;
   if (cell->data && cell->length > 0) value.assign(static_cast<const char*>(cell->data), static_cast<size_t>(cell->length));
   int code = 0;
-  if (!gApplying) DBSERRORTOGGLE(0);
+  if (!g_applying) DBSERRORTOGGLE(0);
   if (cursor == r->statementCursor) ForgetCompiled();
   bool ok = DBSCOMPILE(r->window, cursor, text.c_str(), 0) && TdocBindKeyValues(r->window, r, 2, cursor) &&
             DBSBINDBYNUMBER(r->window, cursor, 1, value.data(), static_cast<int>(value.size()), DBBIND_TEXT) &&
             Execute(r->window, cursor, &code);
-  if (!gApplying) DBSERRORTOGGLE(1);
+  if (!g_applying) DBSERRORTOGGLE(1);
   (void)convert;
   if (!ok) {
     if (LockCode(code))
@@ -980,9 +980,9 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
   BOOL goOn = TRUE;
   ForgetCompiled();
   DBSERRORTOGGLE(0);  // each pass names its failures itself
-  gApplying = true;
+  g_applying = true;
   RedrawHold held(table);
-  gApplyRun = &run;
+  g_applyRun = &run;
   if (run.marks.Any(ROW_DELETED, ROW_APPLIED)) {
     UNDOCLEARUNDO(table);
     ran = true;
@@ -999,9 +999,9 @@ BOOL TdocApplyEdits(HWND table, BOOL refresh) {
     goOn = InsertPass(table, r, run);
   }
   ShowApplied(run);
-  gApplyRun = nullptr;
+  g_applyRun = nullptr;
   held.Release();
-  gApplying = false;
+  g_applying = false;
   ForgetCompiled();
   DBSERRORTOGGLE(1);
   SetCursor(old);

@@ -8,14 +8,14 @@
 
 namespace {
 
-DbNumber gValues[8];
+DbNumber g_values[8];
 const char* const kNames[8] = {"Amount", "Quantity", "Price", "Discount", "Freight", "Tax", "Bonus", "Fee"};
 
 // Looks the item up by the name it is called with, as the report engine's callback does.
 BOOL CALLBACK Value(HEXPRCTX, WORD, WORD size, LPVOID result, LPCSTR name) {
   for (int i = 0; i < 8; ++i)
     if (strcmp(name, kNames[i]) == 0) {
-      memcpy(result, &gValues[i], sizeof(DbNumber));
+      memcpy(result, &g_values[i], sizeof(DbNumber));
       return TRUE;
     }
   return FUNSTRVARRESULT(result, size, "Customer Meier");
@@ -47,14 +47,14 @@ void Run(benchmark::State& state, const char* text) {
   char out[256];
   for (auto _ : state) {
     // A new row: the values change as they would from the database.
-    NumFromInt64(row % 1000, &gValues[0]);
-    NumFromInt64(row % 7 + 1, &gValues[1]);
-    NumFromText("19.95", &gValues[2]);
-    NumFromText("2.5", &gValues[3]);
-    NumFromText("4.9", &gValues[4]);
-    NumFromText("0.19", &gValues[5]);
-    NumFromInt64(row % 3, &gValues[6]);
-    NumFromText("1.25", &gValues[7]);
+    NumFromInt64(row % 1000, &g_values[0]);
+    NumFromInt64(row % 7 + 1, &g_values[1]);
+    NumFromText("19.95", &g_values[2]);
+    NumFromText("2.5", &g_values[3]);
+    NumFromText("4.9", &g_values[4]);
+    NumFromText("0.19", &g_values[5]);
+    NumFromInt64(row % 3, &g_values[6]);
+    NumFromText("1.25", &g_values[7]);
     if (!XEVEVALUATEEXPRESSION(c, e, out, sizeof out)) state.SkipWithError("evaluation failed");
     benchmark::DoNotOptimize(out);
     ++row;

@@ -32,6 +32,9 @@ size_t g_at = 0;
 std::string Region(size_t i) { return "Region " + std::to_string(i / 2500); }
 std::string Customer(size_t i) { return "Kunde " + std::to_string((i * 7919) % 100000) + " M\xFCller"; }
 std::string Amount(size_t i) { return std::to_string(100 + (i * 37) % 9000) + "." + std::to_string(10 + i % 90); }
+int Year(size_t i) { return 2020 + static_cast<int>(i % 5); }
+int Month(size_t i) { return 1 + static_cast<int>(i % 12); }
+int Day(size_t i) { return 1 + static_cast<int>(i % 28); }
 
 LONG CALLBACK Record(HWND, WORD, WORD mode, DWORD) {
   g_at = mode == 1 ? 1 : g_at + 1;
@@ -53,7 +56,7 @@ LONG CALLBACK Field(HWND, WORD, WORD, LPVOID cell, WORD index, DWORD, DWORD) {
     case 1: Text(cell, Region(i)); break;
     case 2: Text(cell, Customer(i)); break;
     case 3: NumFromText(Amount(i).c_str(), value); break;
-    case 4: NumFromDateTime(2020 + static_cast<int>(i % 5), 1 + static_cast<int>(i % 12), 1 + static_cast<int>(i % 28), 0, 0, 0, 0, value); break;
+    case 4: NumFromDateTime(Year(i), Month(i), Day(i), 0, 0, 0, 0, value); break;
   }
   return 1;
 }
@@ -112,7 +115,7 @@ struct Report {
     WORD detail = Line(Block(RPXLEVEL_DETAIL, 1));
     Field(detail, "CUSTOMER", 0, 3000);
     Field(detail, "AMOUNT", 3200, 1200, "0.00");
-    Field(detail, "ORDERED", 4600, 1500);
+    Field(detail, "ORDERED", 4600, 1500, "dd.MM.yyyy");
     Field(Line(Block(1, 0)), "REGION", 0, 3000);
     Field(Line(Block(1, 2)), "Sum(AMOUNT)", 3200, 1200, "0.00");
     Field(Line(Block(RPXLEVEL_PAGE, 0)), "'Bestellungen'", 0, 3000);
@@ -184,10 +187,14 @@ void BM_SameTextsStraightOnCairo(benchmark::State& state) {
         }
         cairo_move_to(cr, 1000, y);
         cairo_show_text(cr, win::cp1252::ToUtf8(Customer(row)).c_str());
+        std::string amount = Amount(row);
+        amount[amount.find('.')] = ',';  // as the report writes it, in the program's number format
         cairo_move_to(cr, 4200, y);
-        cairo_show_text(cr, Amount(row).c_str());
+        cairo_show_text(cr, amount.c_str());
+        char date[16];
+        std::snprintf(date, sizeof date, "%02d.%02d.%04d", Day(row), Month(row), Year(row));
         cairo_move_to(cr, 5600, y);
-        cairo_show_text(cr, "01.01.2020");
+        cairo_show_text(cr, date);
       }
       cairo_move_to(cr, 1000, 9870);
       cairo_show_text(cr, std::to_string(++pages).c_str());

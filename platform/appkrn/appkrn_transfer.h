@@ -17,7 +17,10 @@
 // A filter window takes the rows: DFFM_OPENEXPORT (wParam: the block, lParam: the file
 // name) -> nonzero when the file is open; DFFM_WRITEFIRSTROW / DFFM_WRITENEXTROW
 // (wParam: the block, lParam: MAKELONG(kernel window, row buffer)) -> nonzero when
-// written; the kernel destroys the window at the end, which closes the file.
+// written, -1 for a row past what its format holds (not written, no failure), 0 on a
+// failure; the kernel destroys the window at the end, which closes the file. A block
+// whose row count is more than the rows written (a result capped by the rows its table
+// holds) ends the export with the box that says how many of them the file holds.
 #pragma once
 
 #include <string>
@@ -51,7 +54,8 @@ static_assert(sizeof(ZttColumn) == 82 && offsetof(ZttColumn, sourceWidth) == 0 &
 // mapCount words of the column map (word i: the block column that shows source column
 // i, or ZTT_NOCOLUMN). Without a map, source column i is block column i.
 struct ZttBlock {
-  LONG rowCount;                   // rows of the result when the builder knows them; 0 unknown
+  LONG rowCount;                   // rows of the result when the builder knows them (also
+                                   // beyond those served); 0 unknown
   WORD mapCount;
   WORD columnCount;
   Handle16<HTBLCOLARRAY> source;   // the column array the columns were described from, if any

@@ -22,15 +22,15 @@ struct BaseClass {
   WNDPROC proc = nullptr;
   int extra = 0;
 };
-BaseClass gButton, gEdit, gStatic, gList, gCombo, gScroll;
+BaseClass g_button, g_edit, g_static, g_list, g_combo, g_scroll;
 
 const char kBitmapProp[] = "QZBitmap";
 const char kStaticBitmapProp[] = "QZStaticBitmap";
 
 enum : WORD { kPressed = 1, kTracking = 2, kBitmapCaption = 4 };
 
-int StateOffset() { return gButton.extra; }
-int FlagsOffset() { return gButton.extra + 2; }
+int StateOffset() { return g_button.extra; }
+int FlagsOffset() { return g_button.extra + 2; }
 
 bool IsClass(HWND hwnd, const char* name) {
   char buf[64];
@@ -92,12 +92,12 @@ bool HasBitmapCaption(HWND hwnd) {
 bool LibraryDrawn(HWND hwnd) {
   DWORD type = GetWindowLong(hwnd, GWL_STYLE) & 0x0F;
   return type != BS_OWNERDRAW && type != BS_GROUPBOX &&
-         (GetWindowWord(hwnd, gButton.extra + 2) & kBitmapCaption);
+         (GetWindowWord(hwnd, g_button.extra + 2) & kBitmapCaption);
 }
 
 void MarkCaption(HWND hwnd, bool bitmap) {
-  WORD f = GetWindowWord(hwnd, gButton.extra + 2);
-  SetWindowWord(hwnd, gButton.extra + 2, bitmap ? (f | kBitmapCaption) : (f & ~kBitmapCaption));
+  WORD f = GetWindowWord(hwnd, g_button.extra + 2);
+  SetWindowWord(hwnd, g_button.extra + 2, bitmap ? (f | kBitmapCaption) : (f & ~kBitmapCaption));
 }
 
 void NotifyClicked(HWND hwnd) {
@@ -271,12 +271,12 @@ LRESULT CALLBACK QzButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         cs->style = (style & ~0x0FL) | BS_GROUPBOX;
         SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(cs->style));
       }
-      LRESULT r = CallWindowProc(gButton.proc, hwnd, msg, wParam, lParam);
+      LRESULT r = CallWindowProc(g_button.proc, hwnd, msg, wParam, lParam);
       if (bitmap) MarkCaption(hwnd, LoadButtonBitmap(hwnd, cs->lpszName));
       return r;
     }
     case WM_SETTEXT: {
-      LRESULT r = CallWindowProc(gButton.proc, hwnd, msg, wParam, lParam);
+      LRESULT r = CallWindowProc(g_button.proc, hwnd, msg, wParam, lParam);
       MarkCaption(hwnd, LoadButtonBitmap(hwnd, reinterpret_cast<LPCSTR>(lParam)));
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
@@ -292,11 +292,11 @@ LRESULT CALLBACK QzButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       break;
   }
-  return CallWindowProc(gButton.proc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_button.proc, hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK QzEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProc(gEdit.proc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_edit.proc, hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK QzStaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -318,19 +318,19 @@ LRESULT CALLBACK QzStaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
   }
   if (msg == WM_DESTROY) RemoveProp(hwnd, kStaticBitmapProp);
-  return CallWindowProc(gStatic.proc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_static.proc, hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK QzListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProc(gList.proc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_list.proc, hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK QzComboProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProc(gCombo.proc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_combo.proc, hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK QzSpinProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProc(gScroll.proc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_scroll.proc, hwnd, msg, wParam, lParam);
 }
 
 // "QZCanvas21": a bar in the button face colour; a thin one is an etched separator.
@@ -453,7 +453,7 @@ const char* const kClassNames[] = {
     "QZEdit21", "QZStatic21", "QZListBox21", "QZComboBox21", "QZSpin", "QZCanvas21",
     "BorDlgQZDialog21", "QZPanel", "PicList21", "LinkCtl21", "QZToolbox", "Orvek:Picture21", "Orvek:Ruler21"};
 
-bool gRegistered = false;
+bool g_registered = false;
 
 }  // namespace
 
@@ -486,17 +486,17 @@ bool RegisterOwn(const char* name, WNDPROC proc, int extra, UINT style, HBRUSH b
 }
 
 bool RegisterClasses() {
-  if (gRegistered) return true;
+  if (g_registered) return true;
   bool ok = true;
   const int buttonExtra = 4;
   for (const char* n : {"QZCommandButton21", "QZOptionButton21", "QZRadioButton21", "QZCheckBox21",
                         "QZGroupBox21"})
-    ok &= Superclass("BUTTON", n, QzButtonProc, &gButton, buttonExtra);
-  ok &= Superclass("EDIT", "QZEdit21", QzEditProc, &gEdit, 0);
-  ok &= Superclass("STATIC", "QZStatic21", QzStaticProc, &gStatic, 0);
-  ok &= Superclass("LISTBOX", "QZListBox21", QzListProc, &gList, 0);
-  ok &= Superclass("COMBOBOX", "QZComboBox21", QzComboProc, &gCombo, 0);
-  ok &= Superclass("SCROLLBAR", "QZSpin", QzSpinProc, &gScroll, 0);
+    ok &= Superclass("BUTTON", n, QzButtonProc, &g_button, buttonExtra);
+  ok &= Superclass("EDIT", "QZEdit21", QzEditProc, &g_edit, 0);
+  ok &= Superclass("STATIC", "QZStatic21", QzStaticProc, &g_static, 0);
+  ok &= Superclass("LISTBOX", "QZListBox21", QzListProc, &g_list, 0);
+  ok &= Superclass("COMBOBOX", "QZComboBox21", QzComboProc, &g_combo, 0);
+  ok &= Superclass("SCROLLBAR", "QZSpin", QzSpinProc, &g_scroll, 0);
   ok &= RegisterOwn("QZCanvas21", QzCanvasProc, 0, CS_HREDRAW | CS_VREDRAW, nullptr);
   ok &= RegisterOwn("BorDlgQZDialog21", QzDialogProc, DLGWINDOWEXTRA, CS_SAVEBITS, nullptr);
   ok &= RegisterOwn("QZPanel", QzPanelProc, DLGWINDOWEXTRA, CS_SAVEBITS, nullptr);
@@ -509,13 +509,13 @@ bool RegisterClasses() {
     UnregisterClasses();
     return false;
   }
-  gRegistered = true;
+  g_registered = true;
   return true;
 }
 
 void UnregisterClasses() {
   for (const char* n : kClassNames) UnregisterClass(n, LibraryInstance());
-  gRegistered = false;
+  g_registered = false;
 }
 
 }  // namespace ctrl

@@ -21,7 +21,7 @@ constexpr int kConvertLimit = 80;  // numbers and dates: at most 79 characters
 constexpr DWORD kLinkHelpContext = 506;
 
 // The generator's state lives as long as the library: every load starts at 1.
-DWORD gRandomState = 1;
+DWORD g_randomState = 1;
 
 LRESULT Engine(DesignerInstance* inst, UINT msg, WPARAM w = 0, LPARAM l = 0) {
   return SendMessage(inst->engineWindow, msg, w, l);
@@ -194,11 +194,11 @@ LONG FetchTestInput(DesignerInstance* inst, RpxValueCell* cell, WORD index) {
 }  // namespace
 
 WORD RdxTestRandom() {
-  gRandomState = gRandomState * 214013u + 2531011u;
-  return static_cast<WORD>((gRandomState >> 16) & 0x7FFF);
+  g_randomState = g_randomState * 214013u + 2531011u;
+  return static_cast<WORD>((g_randomState >> 16) & 0x7FFF);
 }
 
-void RdxTestRandomRestart() { gRandomState = 1; }
+void RdxTestRandomRestart() { g_randomState = 1; }
 
 int RdxTestStringSize(int k) { return -k * (k - 1) / 2 - k + 46; }
 

@@ -577,7 +577,7 @@ void RdxCreateFieldAt(BandRecord* b, WORD tool, POINT at) {
   create.align = -1;
   if (tool == RDXTOOL_TEXT) {
     create.wrap = -1;
-    create.flags = RPXFIELDC_OPTION0;
+    create.flags = RPXFIELDC_BACKGROUNDTEXT;
   }
   RdxEndInPlaceEdit(b, TRUE);
   SendMessage(b->designWindow, RDXM_SETAUTORETURN, 1, 0);

@@ -261,7 +261,7 @@ void HandleEvent(DesignerInstance* inst, WORD id, WORD event, WORD kind, DWORD d
 }  // namespace
 
 WORD RdxGroupHostCode(bool footer, WORD level) {
-  if (level < 1 || level > 8) return 0;
+  if (level < 1 || level > RPXLEVEL_LASTGROUP) return 0;
   // 0x907 is group header 1: seven plus the level, as two decimal digits.
   unsigned n = (footer ? 14u : 6u) + level;
   return static_cast<WORD>(0x900 + (n / 10) * 16 + n % 10);
@@ -319,7 +319,7 @@ void RdxResizeBand(DesignerInstance* inst, WORD blockId) {
 void RdxRepaintDependentBands(DesignerInstance* inst, int r, int c) {
   const int report = RPXLEVEL_REPORT, page = RPXLEVEL_PAGE;
   if (r == report && c == RPXBLOCK_HEADER) RepaintSlot(inst, page, RPXBLOCK_HEADER);
-  for (int g = 1; g <= 8; ++g)
+  for (int g = 1; g <= RPXLEVEL_LASTGROUP; ++g)
     if (c == RPXBLOCK_HEADER && (r == report || r == page || r < g)) RepaintSlot(inst, g, RPXBLOCK_HEADER);
   if (c == RPXBLOCK_HEADER) RepaintSlot(inst, RPXLEVEL_DETAIL, RPXBLOCK_DETAIL);
   for (int g = 8; g >= 1; --g)

@@ -40,10 +40,10 @@ struct PreviewRecord {
   BYTE flags;         // RDX_PREVIEWOPT_* and RDX_PREVIEWFLAG_PRINTON
 };
 
-SIZE gButtonSize = {24, 22};
-int gBarHeight = -1;  // of the first preview created
-WNDPROC gBarProc = nullptr;
-HINSTANCE gLibrary = nullptr;
+SIZE g_buttonSize = {24, 22};
+int g_barHeight = -1;  // of the first preview created
+WNDPROC g_barProc = nullptr;
+HINSTANCE g_library = nullptr;
 
 PreviewRecord* Record(HWND preview) {
   return static_cast<PreviewRecord*>(LocalLock(WordToHandle<HLOCAL>(GetWindowWord(preview, 0))));
@@ -108,8 +108,8 @@ void PlaceButtons(HWND bar, const PreviewRecord* rec) {
     HWND button = GetDlgItem(bar, b.id);
     if (!button) continue;
     x = right + b.gap;
-    MoveWindow(button, x, 3, gButtonSize.cx, gButtonSize.cy, TRUE);
-    right = x + gButtonSize.cx;
+    MoveWindow(button, x, 3, g_buttonSize.cx, g_buttonSize.cy, TRUE);
+    right = x + g_buttonSize.cx;
   }
   (void)rec;
 }
@@ -117,21 +117,21 @@ void PlaceButtons(HWND bar, const PreviewRecord* rec) {
 // The bar hands its buttons' commands and drawing to the preview.
 LRESULT CALLBACK BarProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND || msg == WM_DRAWITEM) return SendMessage(GetParent(bar), msg, wParam, lParam);
-  return CallWindowProc(gBarProc, bar, msg, wParam, lParam);
+  return CallWindowProc(g_barProc, bar, msg, wParam, lParam);
 }
 
 void MakeBar(HWND preview, PreviewRecord* rec, int width) {
-  HINSTANCE inst = gLibrary;
+  HINSTANCE inst = g_library;
   rec->bar = CreateWindow("QZCanvas21", "", WS_CHILD | WS_VISIBLE | WS_BORDER, -1, -1, width + 1,
-                          gButtonSize.cy + 7, preview, reinterpret_cast<HMENU>(RDX_PREVIEW_BAR_ID), inst, nullptr);
+                          g_buttonSize.cy + 7, preview, reinterpret_cast<HMENU>(RDX_PREVIEW_BAR_ID), inst, nullptr);
   if (!rec->bar) return;
   WNDPROC old = reinterpret_cast<WNDPROC>(
       SetWindowLongPtr(rec->bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BarProc)));
-  if (!gBarProc) gBarProc = old;
+  if (!g_barProc) g_barProc = old;
   for (const ButtonSpec& b : kBarButtons) {
     if (!Shown(rec, b.id)) continue;
     HWND button = CreateWindow("QZCommandButton21", b.caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 3,
-                               gButtonSize.cx, gButtonSize.cy, rec->bar, reinterpret_cast<HMENU>(b.id), inst,
+                               g_buttonSize.cx, g_buttonSize.cy, rec->bar, reinterpret_cast<HMENU>(b.id), inst,
                                nullptr);
     if (!button) continue;
     rec->previousProcs[b.id - RDX_PREVIEW_PREVIOUS] = reinterpret_cast<WNDPROC>(
@@ -175,7 +175,7 @@ LRESULT Create(HWND preview, const CREATESTRUCT* cs) {
   flags |= (options & RDX_PREVIEWOPT_NOPRINT) ? RDX_PREVIEWOPT_NOPRINT : RDX_PREVIEWFLAG_PRINTON;
   l.rec->flags = flags;
   l.rec->buttonSubProc = &PREVIEWBTNSUBPROC;
-  if (gBarHeight < 0) gBarHeight = (flags & RDX_PREVIEWOPT_NOBAR) ? 0 : gButtonSize.cy + 6;
+  if (g_barHeight < 0) g_barHeight = (flags & RDX_PREVIEWOPT_NOBAR) ? 0 : g_buttonSize.cy + 6;
   return 0;
 }
 
@@ -206,18 +206,18 @@ void ResetScroll(DesignerInstance* inst) {
 }  // namespace
 
 BOOL RdxRegisterPreviewClass(HINSTANCE library) {
-  gLibrary = library;
+  g_library = library;
   HBITMAP printer = LoadBitmap(library, "printer");
   if (printer) {
     BITMAP bm{};
     GetObject(printer, sizeof bm, &bm);
     // Our button pictures hold one state each (the buttons draw pressed and grayed
     // themselves), so the whole height counts.
-    gButtonSize = SIZE{static_cast<SHORT>(bm.bmWidth + 8), static_cast<SHORT>(bm.bmHeight + 8)};
+    g_buttonSize = SIZE{static_cast<SHORT>(bm.bmWidth + 8), static_cast<SHORT>(bm.bmHeight + 8)};
     DeleteObject(printer);
   }
-  RdxLibrary().previewButtonWidth = static_cast<int>(gButtonSize.cx);
-  RdxLibrary().previewButtonHeight = static_cast<int>(gButtonSize.cy);
+  RdxLibrary().previewButtonWidth = static_cast<int>(g_buttonSize.cx);
+  RdxLibrary().previewButtonHeight = static_cast<int>(g_buttonSize.cy);
   WNDCLASS wc{};
   wc.style = CS_GLOBALCLASS;
   wc.lpfnWndProc = PREVIEWWNDPROC;
@@ -228,8 +228,8 @@ BOOL RdxRegisterPreviewClass(HINSTANCE library) {
   return RegisterClass(&wc) != 0;
 }
 
-int RdxPreviewBarHeight() { return gBarHeight < 0 ? 0 : gBarHeight; }
-SIZE RdxPreviewButtonSize() { return gButtonSize; }
+int RdxPreviewBarHeight() { return g_barHeight < 0 ? 0 : g_barHeight; }
+SIZE RdxPreviewButtonSize() { return g_buttonSize; }
 
 extern "C" LRESULT CALLBACK PREVIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -255,7 +255,7 @@ extern "C" LRESULT CALLBACK PREVIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, L
       if (!rec->bar) {
         MakeBar(hwnd, rec, width);
       } else {
-        MoveWindow(rec->bar, 0, 0, width, gButtonSize.cy + 6, TRUE);
+        MoveWindow(rec->bar, 0, 0, width, g_buttonSize.cy + 6, TRUE);
         PlaceButtons(rec->bar, rec);
       }
       return 0;
@@ -309,7 +309,7 @@ extern "C" LRESULT CALLBACK PREVIEWWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, L
     case PVM_GETDC:
       return reinterpret_cast<LRESULT>(rec->dc);
     case PVM_GETBARHEIGHT:
-      return (rec->flags & RDX_PREVIEWOPT_NOBAR) ? 0 : gButtonSize.cy + 6;
+      return (rec->flags & RDX_PREVIEWOPT_NOBAR) ? 0 : g_buttonSize.cy + 6;
     case PVM_GETHSCROLL:
       return MAKELONG(rec->horzPos, HandleToWord(rec->horzBar));
     case PVM_GETVSCROLL:

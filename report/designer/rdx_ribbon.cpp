@@ -32,12 +32,12 @@ struct RibbonLayout {
   ControlBox box[RDX_RIBBONCONTROLS];
   int labelX[4] = {};  // position, width, content, format: where each label is drawn
 };
-RibbonLayout gLayout;
+RibbonLayout g_layout;
 
 constexpr UINT kLabelIds[4] = {IDS_RDX_LABELPOSITION, IDS_RDX_LABELWIDTH, IDS_RDX_LABELCONTENT, IDS_RDX_LABELFORMAT};
 constexpr int kLabelY[4] = {5, 5, 29, 29};
 
-ControlBox& Box(WORD id) { return gLayout.box[id - RDX_RIBBONFIRSTID]; }
+ControlBox& Box(WORD id) { return g_layout.box[id - RDX_RIBBONFIRSTID]; }
 
 std::string LoadText(UINT id) {
   char buf[128] = {};
@@ -63,10 +63,10 @@ void ComputeLayout(HWND design) {
 
   // Row 1: position, width, font, size, alignment and styles.
   int base = 1;
-  gLayout.labelX[0] = base + 4;
+  g_layout.labelX[0] = base + 4;
   Box(IDC_RIBBON_POSITION) = {base + T(label[0]) + 1, 2, std::max(T("99.999"), T("Linked")) + 8, H + 5};
   base = Box(IDC_RIBBON_POSITION).right() + 2;
-  gLayout.labelX[1] = base + 4;
+  g_layout.labelX[1] = base + 4;
   Box(IDC_RIBBON_WIDTH) = {base + T(label[1]) + 1, 2, T("Dynamic") + V + 18, 5 * H};
   Box(IDC_RIBBON_FONT) = {Box(IDC_RIBBON_WIDTH).right() + 6, 2, T("XTTX New Times Roman") + V + 8, 10 * H};
   Box(IDC_RIBBON_SIZE) = {Box(IDC_RIBBON_FONT).right() + 4, 2, T(" 999.9 ") + V + 11, 10 * H};
@@ -84,7 +84,7 @@ void ComputeLayout(HWND design) {
 
   // Row 2: content with the editor button, format picture.
   base = 1;
-  gLayout.labelX[2] = base + 4;
+  g_layout.labelX[2] = base + 4;
   ControlBox& editor = Box(IDC_RIBBON_EDITOR);
   editor = {Box(IDC_RIBBON_FONT).right() - 64, H / 2 + 21, 64, 16};
   ControlBox& content = Box(IDC_RIBBON_CONTENT);
@@ -93,7 +93,7 @@ void ComputeLayout(HWND design) {
   content.width = editor.x - 6 - content.x;
   content.height = 132;
   base = editor.right() + 2;
-  gLayout.labelX[3] = base + 4;
+  g_layout.labelX[3] = base + 4;
   ControlBox& format = Box(IDC_RIBBON_FORMAT);
   format.x = base + T(label[3]) + 1;
   format.y = 26;
@@ -102,7 +102,7 @@ void ComputeLayout(HWND design) {
 
   SelectObject(dc, old);
   ReleaseDC(design, dc);
-  gLayout.made = true;
+  g_layout.made = true;
 }
 
 struct ControlKind {
@@ -409,7 +409,7 @@ void RdxCreateRibbon(DesignerInstance* inst) {
   if (inst->ribbonCreated) return;
   RdxReadPreferences(inst);  // the unit and the display flags the ruler is laid out by
   inst->ribbonCreated = 1;
-  if (!gLayout.made) ComputeLayout(inst->designWindow);
+  if (!g_layout.made) ComputeLayout(inst->designWindow);
   inst->viewFlags |= RDXV_RIBBON | RDXV_TALLRULER;
   for (const ControlKind& kind : kControls) {
     HWND w = CreateControl(inst, kind);
@@ -478,7 +478,7 @@ int RdxRibbonHeight(const DesignerInstance* inst) {
 }
 
 void RdxPaintRibbon(DesignerInstance* inst, HDC hdc) {
-  if (!inst->ribbonCreated || !(inst->viewFlags & RDXV_RIBBON) || !gLayout.made) return;
+  if (!inst->ribbonCreated || !(inst->viewFlags & RDXV_RIBBON) || !g_layout.made) return;
   RECT client;
   GetClientRect(inst->designWindow, &client);
   RECT strip{0, 0, client.right, static_cast<SHORT>(RdxRibbonHeight(inst))};
@@ -501,8 +501,8 @@ void RdxPaintRibbon(DesignerInstance* inst, HDC hdc) {
   COLORREF oldText = SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
   for (int i = 0; i < 4; ++i) {
     std::string text = LoadText(kLabelIds[i]);
-    RECT rc{static_cast<SHORT>(gLayout.labelX[i]), static_cast<SHORT>(kLabelY[i]),
-            static_cast<SHORT>(gLayout.labelX[i] + 200), static_cast<SHORT>(kLabelY[i] + 20)};
+    RECT rc{static_cast<SHORT>(g_layout.labelX[i]), static_cast<SHORT>(kLabelY[i]),
+            static_cast<SHORT>(g_layout.labelX[i] + 200), static_cast<SHORT>(kLabelY[i] + 20)};
     DrawText(hdc, text.c_str(), -1, &rc, DT_LEFT | DT_TOP | DT_SINGLELINE);
   }
   SetTextColor(hdc, oldText);

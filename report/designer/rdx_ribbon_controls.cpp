@@ -18,9 +18,9 @@
 
 namespace {
 
-WNDPROC gEditProc = nullptr;
-WNDPROC gComboEditProc = nullptr;
-WNDPROC gFontComboProc = nullptr;
+WNDPROC g_editProc = nullptr;
+WNDPROC g_comboEditProc = nullptr;
+WNDPROC g_fontComboProc = nullptr;
 
 bool IsTabKey(WPARAM key) { return key == VK_TAB; }
 bool IsCommitKey(WPARAM key) { return key == VK_RETURN || key == VK_ESCAPE; }
@@ -93,9 +93,9 @@ WORD FirstSelectedField(DesignerInstance* inst) {
 
 // ---- Subclasses ----
 
-void RdxSubclassRibbonEdit(HWND edit) { Subclass(edit, RDXEDITWNDPROC, &gEditProc); }
-void RdxSubclassRibbonComboEdit(HWND comboEdit) { Subclass(comboEdit, RDXCOMBOEDITWNDPROC, &gComboEditProc); }
-void RdxSubclassRibbonFontCombo(HWND combo) { Subclass(combo, RDXCOMBOWNDPROC, &gFontComboProc); }
+void RdxSubclassRibbonEdit(HWND edit) { Subclass(edit, RDXEDITWNDPROC, &g_editProc); }
+void RdxSubclassRibbonComboEdit(HWND comboEdit) { Subclass(comboEdit, RDXCOMBOEDITWNDPROC, &g_comboEditProc); }
+void RdxSubclassRibbonFontCombo(HWND combo) { Subclass(combo, RDXCOMBOWNDPROC, &g_fontComboProc); }
 
 extern "C" LRESULT CALLBACK RDXEDITWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND design = DesignOf(hwnd);
@@ -104,7 +104,7 @@ extern "C" LRESULT CALLBACK RDXEDITWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, L
       if (IsSwallowedChar(wParam)) return 0;
       break;
     case WM_SETFOCUS:
-      CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
+      CallWindowProc(g_editProc, hwnd, msg, wParam, lParam);
       SendMessage(design, RDXM_SETACTIVEEDIT, reinterpret_cast<WPARAM>(hwnd), 0);
       return 0;
     case RBN_COMMIT:
@@ -121,7 +121,7 @@ extern "C" LRESULT CALLBACK RDXEDITWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, L
       if (IsTabKey(wParam)) TabFrom(design, static_cast<WORD>(GetDlgCtrlID(hwnd)));
       break;
   }
-  return CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_editProc, hwnd, msg, wParam, lParam);
 }
 
 extern "C" LRESULT CALLBACK RDXCOMBOEDITWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -133,7 +133,7 @@ extern "C" LRESULT CALLBACK RDXCOMBOEDITWNDPROC(HWND hwnd, UINT msg, WPARAM wPar
       if (IsSwallowedChar(wParam)) return 0;
       break;
     case WM_SETFOCUS: {
-      CallWindowProc(gComboEditProc, hwnd, msg, wParam, lParam);
+      CallWindowProc(g_comboEditProc, hwnd, msg, wParam, lParam);
       DesignerInstance* inst = RdxInstanceOf(design);
       // Leaving an item's in-place text edit for the content combo carries its change over.
       if (inst && comboId == IDC_RIBBON_CONTENT && SendMessage(design, RDXM_GETACTIVEEDITDATA, 0, 0) == 1) {
@@ -160,14 +160,14 @@ extern "C" LRESULT CALLBACK RDXCOMBOEDITWNDPROC(HWND hwnd, UINT msg, WPARAM wPar
       if (IsTabKey(wParam) && TabFrom(design, comboId)) return 0;
       break;
   }
-  return CallWindowProc(gComboEditProc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_comboEditProc, hwnd, msg, wParam, lParam);
 }
 
 extern "C" LRESULT CALLBACK RDXCOMBOWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND design = DesignOf(hwnd);
   switch (msg) {
     case WM_SETFOCUS:
-      CallWindowProc(gFontComboProc, hwnd, msg, wParam, lParam);
+      CallWindowProc(g_fontComboProc, hwnd, msg, wParam, lParam);
       SendMessage(design, RDXM_SETACTIVEEDIT, 0, 0);
       return 0;
     case WM_KEYDOWN:
@@ -178,7 +178,7 @@ extern "C" LRESULT CALLBACK RDXCOMBOWNDPROC(HWND hwnd, UINT msg, WPARAM wParam, 
       if (HIWORD(SendMessage(design, RDXM_SETACTIVEEDIT, 0, 0))) return 0;
       break;
   }
-  return CallWindowProc(gFontComboProc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_fontComboProc, hwnd, msg, wParam, lParam);
 }
 
 // ---- Tab cycle and focus ----

@@ -60,9 +60,9 @@ struct TrackState {
 
 // When the last move started; a click shorter than half the double-click time moves
 // nothing.
-DWORD gMoveStart = 0;
-WNDPROC gBoxMarker = nullptr;
-WNDPROC gPictureMarker = nullptr;
+DWORD g_moveStart = 0;
+WNDPROC g_boxMarker = nullptr;
+WNDPROC g_pictureMarker = nullptr;
 
 TrackState* State(HWND band) {
   auto* s = static_cast<TrackState*>(GetProp(band, kTrackProp));
@@ -508,7 +508,7 @@ void RdxStartMove(HWND band, HWND child, WORD id, WORD kind, WPARAM keys, POINT 
   ReadGeometry(band, s);
   s->gridOffset = s->xFollows ? s->startRect.left - Snap(band, s->startRect.left) : 0;
   SetCapture(child);
-  gMoveStart = GetCurrentTime();
+  g_moveStart = GetCurrentTime();
   GetClientRect(band, &s->bandRect);
   s->start = s->last = InBand(band, child, point);
   s->delta = POINT{0, 0};
@@ -555,7 +555,7 @@ void RdxEndMove(HWND band, HWND child, POINT point) {
   if (!s->xFollows) p = MovePoint(band, s, p);
   else p = s->last;
   s->delta = Pt(p.x - s->start.x, p.y - s->start.y);
-  DWORD held = GetCurrentTime() - gMoveStart;
+  DWORD held = GetCurrentTime() - g_moveStart;
   bool long_enough = held >= GetDoubleClickTime() / 2 || held > 65535;
   if (!s->delta.x && !s->delta.y) return;
   if (!long_enough) {
@@ -679,8 +679,8 @@ HWND MakePictureChild(HWND band, WORD id, const RpxGraphicInfo& item, bool pictu
                         reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), RdxLibrary().module, &rec);
   if (!w) return nullptr;
   WNDPROC proc = reinterpret_cast<WNDPROC>(GetWindowLongPtr(w, GWLP_WNDPROC));
-  if (picture && !gPictureMarker) gPictureMarker = proc;
-  if (!picture && !gBoxMarker) gBoxMarker = proc;
+  if (picture && !g_pictureMarker) g_pictureMarker = proc;
+  if (!picture && !g_boxMarker) g_boxMarker = proc;
   if (Design(band, RDXM_ISSELECTED, id) || Design(band, RDXM_GETSELECTNEW)) SendMessage(w, PWM_SETSELECTED, 1, 0);
   SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // Fields stay above boxes and pictures.
@@ -796,8 +796,8 @@ HWND RdxCreatePictureWindow(HWND band, WORD pictureId, const RpxPictureInfo* pic
 }
 
 bool RdxIsPictureWindow(HWND window) {
-  return IsPictureClass(window) && gPictureMarker &&
-         reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWLP_WNDPROC)) == gPictureMarker;
+  return IsPictureClass(window) && g_pictureMarker &&
+         reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWLP_WNDPROC)) == g_pictureMarker;
 }
 
 bool RdxIsBoxWindow(HWND window) { return IsPictureClass(window) && !RdxIsPictureWindow(window); }

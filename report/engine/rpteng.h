@@ -33,6 +33,7 @@
 #define RPXLEVEL_DETAIL 0
 #define RPXLEVEL_FIRSTGROUP 1
 #define RPXLEVEL_LASTGROUP 8
+#define RPX_MAXGROUPS RPXLEVEL_LASTGROUP  // break groups a report can have: levels 1 to 8
 #define RPXLEVEL_REPORT 9
 #define RPXLEVEL_PAGE 10
 #define RPX_LEVELSLOTS 11
@@ -533,7 +534,7 @@ struct RpxLineInfo {
   WORD borders[4];
 };
 // RPXM_CREATEFIELD in.
-#define RPXFIELDC_OPTION0 0x0001
+#define RPXFIELDC_BACKGROUNDTEXT 0x0001  // a background text: one line, as wide as its text
 #define RPXFIELDC_SIMPLE 0x0002
 #define RPXFIELDC_SIMPLEINPUT 0x0004
 struct RpxFieldCreate {

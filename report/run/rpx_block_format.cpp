@@ -23,7 +23,7 @@ constexpr LONG kUnlimited = 32767;
 BlockLine* Line(ReportInstance* inst, WORD id) { return RpxRecord<BlockLine>(inst, id, RPXK_LINE); }
 
 bool Hidden(const FieldBody* f) { return (f->flags & RPXFIELDF_SUPPRESSED) != 0; }
-bool OneLine(const FieldBody* f) { return f->wrap == 0 || (f->flags & RPXFIELDF_OPTION0); }
+bool OneLine(const FieldBody* f) { return f->wrap == 0 || (f->flags & RPXFIELDF_BACKGROUNDTEXT); }
 
 LONG Measure(const FieldBody* f, const char* text, int n) {
   if (n <= 0 || !f->measureFont) return 0;

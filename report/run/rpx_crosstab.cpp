@@ -400,7 +400,7 @@ void RpxResetCrosstabs(ReportInstance* inst, int level) {
   RpxXtabSet* set = Set(inst);
   if (!set) return;
   ForEachUsed(inst, [&](RpxCrosstabPrefix* x) {
-    if (level != 0 && !(x->resetLevel >= level && x->resetLevel <= 8)) return;
+    if (level != 0 && !(x->resetLevel >= level && x->resetLevel <= RPXLEVEL_LASTGROUP)) return;
     set->xtabs[x->id] = Fresh(inst, x);
   });
 }

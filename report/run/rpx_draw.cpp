@@ -124,7 +124,7 @@ void DrawText(ReportInstance* inst, HDC dc, const Mapper& m, const SliceGeometry
 void DrawSlice(ReportInstance* inst, HDC dc, const Mapper& m, const RpxPlacement& pl) {
   const RpxBlockInstance& bi = *pl.block;
   RpxRun* run = inst->run;
-  bool band = bi.level <= 8 && inst->columns > 1;
+  bool band = bi.level <= RPXLEVEL_LASTGROUP && inst->columns > 1;
   LONG column = band ? (inst->columnWidth + inst->columnGap) * (pl.column - 1) : 0;
   SliceGeometry g{inst->left + column, inst->top + pl.y - pl.from, pl.from, pl.to, RpxBandWidth(inst, bi.level)};
   // Boxes and pictures of the block.

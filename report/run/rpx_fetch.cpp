@@ -151,7 +151,7 @@ void TakeRow(ReportInstance* inst, RpxRowPtr row) {
     return;
   }
   if (run->current) {
-    for (int level = 1; level <= 8; ++level) {
+    for (int level = 1; level <= RPXLEVEL_LASTGROUP; ++level) {
       if (!RpxRunBlock(inst, level, RPXBLOCK_HEADER)) continue;
       GroupLevel* g = RpxRunLevel(inst, level);
       WORD key = g ? g->keyIndex : 0;
@@ -373,9 +373,9 @@ BOOL RpxPrefetchRows(ReportInstance* inst) {
   if (inst->firstInput == 0) return TRUE;
   if (!HasRecordSource(inst) || !HasFieldSource(inst)) return FALSE;
   c->running = true;
-  WORD keys[8];
+  WORD keys[RPX_MAXGROUPS];
   RpxGetGroupInputs(inst, keys);
-  WORD groups = inst->breakGroups > 8 ? 8 : inst->breakGroups;
+  WORD groups = inst->breakGroups > RPX_MAXGROUPS ? RPX_MAXGROUPS : inst->breakGroups;
   for (int mode = 1;; mode = 2) {
     if (!CallRecord(inst, mode)) break;
     RpxRowPtr row = FetchFields(inst);
@@ -412,7 +412,7 @@ BOOL RpxPrefetchRows(ReportInstance* inst) {
         const char* ta = cached.isText[key - 1] ? cached.texts[key - 1].c_str() : nullptr;
         const char* tb = before.isText[key - 1] ? before.texts[key - 1].c_str() : nullptr;
         if (CompareCellValues(cached.cells[key - 1], before.cells[key - 1], ta, tb) != 0) {
-          for (WORD deeper = level; deeper <= 8; ++deeper) cached.breaks |= static_cast<BYTE>(1u << (deeper - 1));
+          for (WORD deeper = level; deeper <= RPXLEVEL_LASTGROUP; ++deeper) cached.breaks |= static_cast<BYTE>(1u << (deeper - 1));
           break;
         }
       }

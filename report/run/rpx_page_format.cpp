@@ -23,7 +23,7 @@ struct Slice {
   LONG end = 0;
 };
 
-bool IsBand(const RpxBlockInstance& b) { return b.level <= 8; }
+bool IsBand(const RpxBlockInstance& b) { return b.level <= RPXLEVEL_LASTGROUP; }
 bool IsPageOrReport(int level) { return level == RPXLEVEL_REPORT || level == RPXLEVEL_PAGE; }
 
 void NotifyBand(ReportInstance* inst, int level, int kind) {
@@ -34,7 +34,7 @@ void NotifyBand(ReportInstance* inst, int level, int kind) {
     event = kind == RPXBLOCK_HEADER ? 16 : kind == RPXBLOCK_FOOTER ? 17 : 0;
   } else if (level == RPXLEVEL_REPORT) {
     event = kind == RPXBLOCK_HEADER ? 18 : kind == RPXBLOCK_FOOTER ? 19 : 0;
-  } else if (level >= 1 && level <= 8) {
+  } else if (level >= 1 && level <= RPXLEVEL_LASTGROUP) {
     if (level > inst->breakGroups) return;
     event = kind == RPXBLOCK_HEADER ? 20 : kind == RPXBLOCK_FOOTER ? 21 : 0;
     kindArg = static_cast<WORD>(level);
@@ -149,7 +149,7 @@ void BreakKind(const RpxBlockInstance* before, const RpxBlockInstance* moving, b
   *previous = (k1 == RPXBLOCK_HEADER && k2 == RPXBLOCK_HEADER && l1 >= l2) ||
               (k1 == RPXBLOCK_DETAIL && (k2 == RPXBLOCK_HEADER || k2 == RPXBLOCK_DETAIL)) ||
               (k1 == RPXBLOCK_FOOTER && (k2 != RPXBLOCK_FOOTER || l2 >= l1));
-  if (l1 >= 1 && l1 <= 8 && l2 >= 1 && l2 <= 8 && k1 == k2) {
+  if (l1 >= 1 && l1 <= RPXLEVEL_LASTGROUP && l2 >= 1 && l2 <= RPXLEVEL_LASTGROUP && k1 == k2) {
     if (k1 == RPXBLOCK_FOOTER && l2 < l1) *shift = 1;
     if (k1 != RPXBLOCK_FOOTER && l1 < l2) *shift = -1;
   }
@@ -435,7 +435,7 @@ void RpxFormatReportHeader(ReportInstance* inst) {
   if (!b) return;
   RpxInstancePtr bi = RpxFormatBlock(inst, b);
   bi->role |= RPXROLE_REPORTHEADER;
-  if (!(inst->options & RPXO_OPTION1)) {
+  if (!(inst->options & RPXO_PAGEHEADERFIRST)) {
     // Page 1 starts with the report header: no page header above it.
     RpxPageBandHeights(inst);
     OpenPage(inst);
@@ -462,7 +462,7 @@ void RpxFormatRowBlocks(ReportInstance* inst) {
     }
   }
   if (run->phase == 0) {
-    for (int level = std::max<int>(1, run->breakLevel); level <= 8; ++level) {
+    for (int level = std::max<int>(1, run->breakLevel); level <= RPXLEVEL_LASTGROUP; ++level) {
       run->breakLevel = static_cast<WORD>(level);
       NotifyBand(inst, level, RPXBLOCK_HEADER);
       if (ReportBlock* b = ShownBlock(inst, level, RPXBLOCK_HEADER)) PlaceFormatted(inst, b, RPXROLE_GROUPHEADER);

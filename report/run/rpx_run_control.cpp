@@ -203,7 +203,7 @@ LRESULT RpxStartRun(ReportInstance* inst, BYTE* error) {
     return 0;
   }
   RpxBuildRunChains(inst);
-  for (int level = 1; level <= 8; ++level) {
+  for (int level = 1; level <= RPXLEVEL_LASTGROUP; ++level) {
     GroupLevel* g = RpxRunLevel(inst, level);
     if (!g) continue;
     WORD index = g->keyInput ? RpxInputIndex(inst, g->keyInput) : 0;
@@ -228,7 +228,7 @@ LRESULT RpxStartRun(ReportInstance* inst, BYTE* error) {
     RpxMarkGroupInputs(inst);
   else
     RpxMarkUsedItems(inst);
-  if (inst->options & RPXO_OPTION2) RpxOpenCsvSource(inst);
+  if (inst->options & RPXO_CSVSOURCE) RpxOpenCsvSource(inst);
   bool prefetch = RpxStartTotals(inst);
   RpxResetVariables(inst);
   if (inst->flags & RPXF_PAGECACHE) CreateCache(inst);
@@ -291,7 +291,7 @@ BOOL RpxFormatFirstPage(ReportInstance* inst, HDC ic, HDC dc, WORD formatOnly) {
   BOOL haveRow = RpxFetchRow(inst, 1);
   RpxPageBandHeights(inst);
   bool reportHeader = RpxReportHeaderShows(inst);
-  if (reportHeader && (inst->options & RPXO_OPTION1)) {
+  if (reportHeader && (inst->options & RPXO_PAGEHEADERFIRST)) {
     RpxBeginPage(inst);
     RpxFormatReportHeader(inst);
   } else if (reportHeader) {
@@ -390,7 +390,7 @@ LRESULT RpxOpenReportByName(ReportInstance* inst, const char* fileName) {
   return RpxSendSelf(inst, RPXM_LOADREPORT, static_cast<WPARAM>(file), reinterpret_cast<LPARAM>(&of)) ? 1 : 0;
 }
 
-WORD RpxCurrentPageNumber(ReportInstance* inst) { return inst->pageNumber; }
+DWORD RpxCurrentPageNumber(ReportInstance* inst) { return inst->pageNumber; }
 
 // The page being formatted runs ahead of the page shown once a page is out.
 WORD RpxShownPageNumber(ReportInstance* inst) {

@@ -248,7 +248,7 @@ void RpxResetTotals(ReportInstance* inst, int level) {
   ForEachTotal(inst, [&](RpxTotalPrefix* t) {
     if (!Used(t) || PerGroup(t)) return;
     bool match = level == 0 || (level == -1 && t->resetLevel == -1) ||
-                 (level >= 1 && t->resetLevel >= level && t->resetLevel <= 8);
+                 (level >= 1 && t->resetLevel >= level && t->resetLevel <= RPXLEVEL_LASTGROUP);
     if (!match) return;
     ResetTotal(t);
     // The row that opens the new page belongs to the page's totals.
@@ -336,7 +336,7 @@ void RpxStartGroupStats(ReportInstance* inst) {
   if (!inst->firstInput) return;
   run->reportStats = NewStats(inst);
   run->reportPrevious = run->reportStats;
-  for (int level = 1; level <= 8 && level <= inst->breakGroups; ++level) {
+  for (int level = 1; level <= RPXLEVEL_LASTGROUP && level <= inst->breakGroups; ++level) {
     run->levels[level].current = NewStats(inst);
     run->levels[level].previous = run->levels[level].current;
     run->levels[level].present = true;
@@ -366,14 +366,14 @@ void RpxReportStatsTakeRow(ReportInstance* inst) {
 
 void RpxUpdateGroupStats(ReportInstance* inst, int level, int kind) {
   RpxRun* run = inst->run;
-  if (level >= 1 && level <= 8 && kind == RPXBLOCK_HEADER) {
+  if (level >= 1 && level <= RPXLEVEL_LASTGROUP && kind == RPXBLOCK_HEADER) {
     RpxLevelStats& l = run->levels[level];
     if (!l.present) return;
     l.previous = l.current;
     InitStats(&l.current, run->current.get());
     l.started = true;
   } else if (level == 0) {
-    for (int g = 1; g <= 8; ++g) {
+    for (int g = 1; g <= RPXLEVEL_LASTGROUP; ++g) {
       RpxLevelStats& l = run->levels[g];
       if (!l.present) continue;
       if (l.started) {
@@ -389,10 +389,10 @@ void RpxUpdateGroupStats(ReportInstance* inst, int level, int kind) {
 const RpxStats* RpxGetGroupStats(ReportInstance* inst, int level) {
   RpxRun* run = inst->run;
   if (!run) return nullptr;
-  if (level == 0) level = inst->breakGroups >= 1 && inst->breakGroups <= 8 ? inst->breakGroups : 9;
+  if (level == 0) level = inst->breakGroups >= 1 && inst->breakGroups <= RPX_MAXGROUPS ? inst->breakGroups : 9;
   bool previous = (run->flags & RPXRUN_PREVIOUSROW) != 0;
   const RpxStats* s;
-  if (level >= 1 && level <= 8) {
+  if (level >= 1 && level <= RPXLEVEL_LASTGROUP) {
     const RpxLevelStats& l = run->levels[level];
     if (!l.present) return nullptr;
     s = previous ? &l.previous : &l.current;

@@ -19,7 +19,7 @@
 
 namespace {
 
-std::string gFolder;
+std::string g_folder;
 
 // The keys of a section, as the databases dialog lists them.
 std::vector<std::string> Keys(const char* section) {
@@ -34,18 +34,18 @@ std::vector<std::string> Keys(const char* section) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gFolder = orvek_fuzz::ProcessFolder("databases_fuzz");
-  setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
+  g_folder = orvek_fuzz::ProcessFolder("databases_fuzz");
+  setenv("ORVEK_CONFIG_HOME", g_folder.c_str(), 1);
   setenv("ORVEK_NO_KEYRING", "1", 1);
-  setenv("ORVEK_SAMPLES_DIR", gFolder.c_str(), 1);
+  setenv("ORVEK_SAMPLES_DIR", g_folder.c_str(), 1);
   DBSERRORTOGGLE(0);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  orvek_fuzz::WriteFile(gFolder + "/ORVEK.INI", data, size);
-  orvek_fuzz::WriteFile(gFolder + "/logins", data, size);
-  chmod((gFolder + "/logins").c_str(), 0600);
+  orvek_fuzz::WriteFile(g_folder + "/ORVEK.INI", data, size);
+  orvek_fuzz::WriteFile(g_folder + "/logins", data, size);
+  chmod((g_folder + "/logins").c_str(), 0600);
   win::FlushProfileCache();
   appkrn::db::SqliteSettings();
   std::vector<std::string> names = Keys("Databases");

@@ -16,7 +16,7 @@ namespace {
 
 constexpr WORD kSelectRows = 7001;
 
-HWND gServer = nullptr, gClient = nullptr;
+HWND g_server = nullptr, g_client = nullptr;
 
 LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND && LOWORD(wParam) == kSelectRows && HIWORD(lParam)) {
@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   wc.lpszClassName = "FuzzDdeClient";
   RegisterClass(&wc);
   HWND doc = CreateWindow("FuzzDdeDocument", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  gServer = ddetest::CreateServer(doc, "FUZZ.JQY");
-  if (!gServer) std::abort();
+  g_server = ddetest::CreateServer(doc, "FUZZ.JQY");
+  if (!g_server) std::abort();
   for (const char* pattern : {"[SelectRows(%d,%d)]", "[DeSelectRows(%d,%d)]", "[Copy]", "[Open(%s)]"})
-    DDEADDEXECITEM(gServer, pattern, pattern[1] == 'S' ? kSelectRows : 7002);
-  gClient = CreateWindow("FuzzDdeClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    DDEADDEXECITEM(g_server, pattern, pattern[1] == 'S' ? kSelectRows : 7002);
+  g_client = CreateWindow("FuzzDdeClient", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ATOM app = GlobalAddAtom(LINKGETDDETEXT(LINKTEXT_SERVICE)), topic = GlobalAddAtom("FUZZ.JQY");
-  SendMessage(gServer, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(gClient), MAKELONG(app, topic));
+  SendMessage(g_server, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(g_client), MAKELONG(app, topic));
   GlobalDeleteAtom(app);
   GlobalDeleteAtom(topic);
   win::automation::RunUntilIdle();
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!commands) return 0;
   std::memcpy(GlobalLock(commands), data, size);
   GlobalUnlock(commands);
-  PostMessage(gServer, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(gClient), MAKELONG(0, HandleToWord(commands)));
+  PostMessage(g_server, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(g_client), MAKELONG(0, HandleToWord(commands)));
   win::automation::RunUntilIdle();
 
   std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));

@@ -17,7 +17,7 @@ namespace au = win::automation;
 
 namespace {
 
-std::string gFolder;
+std::string g_folder;
 
 DWORD CALLBACK IgnoreEvent(WORD, HWND, WORD, WORD, WORD, DWORD, DWORD) { return 0; }
 
@@ -38,9 +38,9 @@ HWND NewEngine() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gFolder = orvek_fuzz::ProcessFolder("report_load_fuzz");
-  setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
-  setenv("ORVEK_OUTPUT_DIR", gFolder.c_str(), 1);
+  g_folder = orvek_fuzz::ProcessFolder("report_load_fuzz");
+  setenv("ORVEK_CONFIG_HOME", g_folder.c_str(), 1);
+  setenv("ORVEK_OUTPUT_DIR", g_folder.c_str(), 1);
   if (reinterpret_cast<uintptr_t>(LoadLibrary("RPTENG")) < 32) std::abort();
   return 0;
 }
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every box the loader shows is answered (OK: go on past an unknown record).
   au::ClearAnswers();
   for (const char* piece : {" ", "Berichtsdatei", "e", "."}) au::AnswerMessageBox(piece, IDOK, 0);
-  const std::string path = gFolder + "/input.jrp", again = gFolder + "/again.jrp";
+  const std::string path = g_folder + "/input.jrp", again = g_folder + "/again.jrp";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
   HWND engine = NewEngine();

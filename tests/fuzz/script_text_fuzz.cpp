@@ -10,7 +10,7 @@
 
 namespace {
 
-HWND gFrame = nullptr;
+HWND g_frame = nullptr;
 
 }  // namespace
 
@@ -19,13 +19,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = "FuzzScriptFrame";
   RegisterClass(&wc);
-  gFrame = CreateWindow("FuzzScriptFrame", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  return gFrame ? 0 : 1;
+  g_frame = CreateWindow("FuzzScriptFrame", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  return g_frame ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   win::script::Host host;
-  host.mainWindow = [] { return gFrame; };
+  host.mainWindow = [] { return g_frame; };
   host.step = [](win::script::Run&, const std::vector<std::string>& words, bool* passed, std::string&) {
     if (words.empty()) std::abort();  // blank lines and comments never reach a step
     *passed = true;

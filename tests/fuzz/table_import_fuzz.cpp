@@ -23,8 +23,8 @@ namespace au = win::automation;
 
 namespace {
 
-std::string gFolder;
-DBCURSOR gCursor = 0;
+std::string g_folder;
+DBCURSOR g_cursor = 0;
 
 // The filters' types in the order they are loaded, and the extension of each.
 const char* const kExtensions[] = {"csv", "dbf", "db", "xls", "wks", "wk1", "wk3"};
@@ -41,18 +41,18 @@ void Answer() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gFolder = orvek_fuzz::ProcessFolder("table_import_fuzz");
-  setenv("ORVEK_CONFIG_HOME", gFolder.c_str(), 1);
+  g_folder = orvek_fuzz::ProcessFolder("table_import_fuzz");
+  setenv("ORVEK_CONFIG_HOME", g_folder.c_str(), 1);
   setenv("ORVEK_NO_KEYRING", "1", 1);
   Answer();
   DBSERRORTOGGLE(0);
   for (const char* filter : {"CSVFLT", "DBFFLT", "PDXFLT", "XFRFLT"})
     if (!appkrn::LoadFilterModule(filter)) std::abort();
   // An empty file is an empty SQLite database.
-  std::string database = gFolder + "/import.sqlite", def = "sqlite:" + database;
+  std::string database = g_folder + "/import.sqlite", def = "sqlite:" + database;
   if (FILE* empty = std::fopen(database.c_str(), "wb")) std::fclose(empty);
   if (!DBSADDDATABASE(nullptr, "FUZZDB", "FUZZDB", def.c_str()) ||
-      !DBCNCONNECT(nullptr, &gCursor, "FUZZDB", "SYSADM", ""))
+      !DBCNCONNECT(nullptr, &g_cursor, "FUZZDB", "SYSADM", ""))
     std::abort();
   return 0;
 }
@@ -62,20 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int type = data[0] % (kTypes + 1);
   const uint8_t* file = data + 1;
   size_t length = size - 1, memo = 0;
-  std::remove((gFolder + "/input.dbt").c_str());
+  std::remove((g_folder + "/input.dbt").c_str());
   if (type == kTypes) {  // a dBASE table and its memo file
     if (size < 3) return 0;
     type = 1;
     file = data + 3;
     length = std::min<size_t>(data[1] | (data[2] << 8), size - 3);
     memo = size - 3 - length;
-    orvek_fuzz::WriteFile(gFolder + "/input.dbt", file + length, memo);
+    orvek_fuzz::WriteFile(g_folder + "/input.dbt", file + length, memo);
   }
-  std::string path = gFolder + "/input." + kExtensions[type];
+  std::string path = g_folder + "/input." + kExtensions[type];
   orvek_fuzz::WriteFile(path, file, length);
   Answer();
-  DFFDOTBLCREATION(nullptr, path.c_str(), type, gCursor, "IMPORTED", 1, 0);
-  DBSROLLBACK(nullptr, gCursor);
+  DFFDOTBLCREATION(nullptr, path.c_str(), type, g_cursor, "IMPORTED", 1, 0);
+  DBSROLLBACK(nullptr, g_cursor);
   au::ClearMessageBoxes();
   au::RunUntilIdle();
   return 0;

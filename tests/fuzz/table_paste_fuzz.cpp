@@ -12,10 +12,10 @@
 
 namespace {
 
-HWND gParent = nullptr;
+HWND g_parent = nullptr;
 
 HWND NewTable() {
-  HWND table = orvek_fuzz::NewTable(gParent, {20, 5, 60}, 500);
+  HWND table = orvek_fuzz::NewTable(g_parent, {20, 5, 60}, 500);
   SendMessage(table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
   return table;
 }
@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = "FuzzPasteParent";
   RegisterClass(&wc);
-  gParent = CreateWindow("FuzzPasteParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320, 140,
+  g_parent = CreateWindow("FuzzPasteParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320, 140,
                          nullptr, nullptr, nullptr, nullptr);
-  return gParent ? 0 : 1;
+  return g_parent ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!text) return 0;
   std::memcpy(GlobalLock(text), data, size);
   GlobalUnlock(text);
-  if (!OpenClipboard(gParent)) std::abort();
+  if (!OpenClipboard(g_parent)) std::abort();
   EmptyClipboard();
   SetClipboardData(CF_TEXT, text);
   CloseClipboard();
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UpdateWindow(table);
   // The rows copied again, and the copy's text rendered as another program asks for it.
   HGLOBAL cache = TBLDOCOPYALL(table, nullptr, nullptr);
-  OpenClipboard(gParent);
+  OpenClipboard(g_parent);
   if (cache) TBLDORENDERFORMAT(table, cache, CF_TEXT);
   EmptyClipboard();
   CloseClipboard();

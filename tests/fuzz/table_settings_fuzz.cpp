@@ -19,10 +19,10 @@
 
 namespace {
 
-std::string gFolder;
-HWND gParent = nullptr;
+std::string g_folder;
+HWND g_parent = nullptr;
 
-HWND NewTable() { return orvek_fuzz::NewTable(gParent, {20, 20, 20}, 32753); }
+HWND NewTable() { return orvek_fuzz::NewTable(g_parent, {20, 20, 20}, 32753); }
 
 HFILE Open(const std::string& path, UINT mode) {
   OFSTRUCT of{};
@@ -34,18 +34,18 @@ HFILE Open(const std::string& path, UINT mode) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  gFolder = orvek_fuzz::ProcessFolder("table_settings_fuzz");
+  g_folder = orvek_fuzz::ProcessFolder("table_settings_fuzz");
   WNDCLASS wc{};
   wc.lpfnWndProc = DefWindowProc;
   wc.lpszClassName = "FuzzSettingsParent";
   RegisterClass(&wc);
-  gParent = CreateWindow("FuzzSettingsParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320,
+  g_parent = CreateWindow("FuzzSettingsParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 320,
                          140, nullptr, nullptr, nullptr, nullptr);
-  return gParent ? 0 : 1;
+  return g_parent ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = gFolder + "/record.dat", again = gFolder + "/again.dat";
+  const std::string path = g_folder + "/record.dat", again = g_folder + "/again.dat";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
   HWND table = NewTable();

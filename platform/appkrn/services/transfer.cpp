@@ -350,9 +350,13 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
     tell(IDS_TR_NOROWS);
     return FALSE;
   }
+  // The rows of the document's result when it knows them: more than it serves when its
+  // rows are capped.
+  LONG resultRows = 0;
   if (auto* h = static_cast<ZttBlock*>(GlobalLock(block))) {
     HWND server = h->server;
     if (!server || !IsWindow(server) || server == k.frame) h->server = document;
+    resultRows = h->rowCount;
     GlobalUnlock(block);
   }
   bool ok = filter && SendMessage(filter, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block),
@@ -363,17 +367,26 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
       GlobalUnlock(block);
       if (status == ZTT_STATUS_REFUSED) tell(IDS_TR_EXPORTREFUSED);
     }
+  // A filter answers a positive value for a row it wrote and -1 for one past what its
+  // format holds (not written, no failure).
+  LONG rowsWritten = 0;
   if (ok) {
     bool written = true;
     ok = ForEachRow(requester, block, false, [&](const std::vector<std::string>&, HGLOBAL buffer, bool first) {
-      written = SendMessage(filter, first ? DFFM_WRITEFIRSTROW : DFFM_WRITENEXTROW,
-                            reinterpret_cast<WPARAM>(block),
-                            MAKELONG(HandleToWord(requester), HandleToWord(buffer))) != 0;
+      LRESULT answer = SendMessage(filter, first ? DFFM_WRITEFIRSTROW : DFFM_WRITENEXTROW,
+                                   reinterpret_cast<WPARAM>(block),
+                                   MAKELONG(HandleToWord(requester), HandleToWord(buffer)));
+      written = answer != 0;
+      if (answer > 0) ++rowsWritten;
       return written;
     }) && written;
   }
   if (filter && IsWindow(filter)) DestroyWindow(filter);
   GlobalFree(block);
+  // A complete file of fewer rows than the result holds is no silent success.
+  if (ok && resultRows > rowsWritten)
+    MessageBox(document, KrnTextf(IDS_TR_PARTWRITTEN, long(rowsWritten), long(resultRows), fileName).c_str(), KrnText(IDS_TR_CAPTION),
+               MB_OK | MB_ICONEXCLAMATION);
   return ok;
 }
 

@@ -278,7 +278,8 @@ bool OwnerMessage(UINT msg) {
   return false;
 }
 
-LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+// The control's callbacks and its settings (row limit, empty state).
+LRESULT SetupMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
   HWND hwnd = t.hwnd;
   switch (msg) {
     case TBLM_SETPROC: {
@@ -298,6 +299,22 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 1;
     }
+    case TBLM_SETROWLIMIT:
+      t.rowLimit = static_cast<WORD>(wParam);
+      return 1;
+    case TBLM_SETEMPTY:
+      t.empty = wParam != 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 1;
+  }
+  *handled = false;
+  return 0;
+}
+
+// Rows, their flags and the current row and cell.
+LRESULT RowMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  HWND hwnd = t.hwnd;
+  switch (msg) {
     case TBLM_SETMODIFIED: {
       int index = ColumnIndexOfId(t, static_cast<WORD>(lParam));
       if (index < 0) return 0;
@@ -432,15 +449,43 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return 1;
     }
-    case TBLM_REBUILDCOLUMNS: {
-      auto* block = reinterpret_cast<const TableCreateBlock*>(lParam);
-      if (!block) return 0;
-      bool ok = BuildColumns(t, block);
-      UpdateMetrics(t);
-      UpdateScrollBars(t);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return ok;
+    case TBLM_REDRAWROWHEADERS: {
+      LONG first = NormalRow(static_cast<SHORT>(LOWORD(lParam)));
+      LONG last = NormalRow(static_cast<SHORT>(HIWORD(lParam)));
+      LONG a = DisplayIndexOf(t, first), b = DisplayIndexOf(t, last);
+      if (a < 0 || b < 0) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 1;
+      }
+      for (LONG i = std::min(a, b); i <= std::max(a, b); ++i) InvalidateRow(t, RowAtDisplay(t, i));
+      return 1;
     }
+    case TBLM_RESETFETCH:
+      CancelEdit(t);
+      CloseLongEditor(t, false);
+      UndoForget(t);
+      for (Row& r : t.rows) r.flags &= ~ROW_FILLED, r.ClearCells();
+      t.knownEnd = -1;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 1;
+    case TBLM_GETROWCOUNT: {
+      LONG held = 0;
+      for (const Row& r : t.rows) held += (r.flags & ROW_FILLED) ? 1 : 0;
+      return held + static_cast<LONG>(t.inserts.size());
+    }
+    case TBLM_HASCURROW:
+    case TBLM_GETMOVEROW:
+      if (msg == TBLM_HASCURROW) return t.curRow != TBL_NOROW;
+      return t.curRow;
+  }
+  *handled = false;
+  return 0;
+}
+
+// Cell texts, long cells and the undo of cell edits.
+LRESULT CellMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  HWND hwnd = t.hwnd;
+  switch (msg) {
     case TBLM_SETCELLTEXT: {
       // Inside a fetch the text goes to the row being fetched, else to the current row.
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
@@ -456,13 +501,6 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (t.editor && row == t.editRow && t.editPos >= 0 && t.order[t.editPos] == index)
         SetWindowText(t.editor, reinterpret_cast<const char*>(lParam));
       return 1;
-    }
-    case TBLM_GETCOLUMNWINDOW: {
-      WORD i = static_cast<WORD>(wParam);
-      bool heading = (i & 0x8000) != 0;
-      i &= 0x7FFF;
-      if (i >= t.columns.size()) return 0;
-      return reinterpret_cast<LRESULT>(heading ? t.columns[i].heading : t.columns[i].window);
     }
     case TBLM_GETCELLTEXT:
     case TBLM_GETROWCELLTEXT: {
@@ -522,62 +560,9 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       a->flags = static_cast<WORD>((r->flags & ~ROW_SELECTED) | (IsSelected(t, row) ? ROW_SELECTED : 0));
       return 1;
     }
-    case TBLM_GETCOLUMNKIND: {
-      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
-      return index >= 0 && t.columns[index].isLong ? 1 : 0;
-    }
-    case TBLM_GETCOLUMNWIDTH: {
-      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
-      return index >= 0 ? t.columns[index].width : 0;
-    }
-    case TBLM_SETCOLUMNWIDTH: {
-      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
-      if (index < 0) return 0;
-      t.columns[index].width = std::clamp<int>(static_cast<int>(lParam), 0, 4000);
-      LayoutEditor(t);
-      UpdateScrollBars(t);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 1;
-    }
-    case TBLM_SETROWLIMIT:
-      t.rowLimit = static_cast<WORD>(wParam);
-      return 1;
-    case TBLM_GETCOLUMNPOS: {
-      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
-      return index >= 0 ? PositionOfIndex(t, index) : -1;
-    }
-    case TBLM_SETCOLUMNPOS: {
-      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
-      if (index < 0) return 0;
-      int to = std::clamp<int>(static_cast<int>(lParam), 0, static_cast<int>(t.order.size()) - 1);
-      int from = PositionOfIndex(t, index);
-      int curIndex = t.curPos < static_cast<int>(t.order.size()) ? t.order[t.curPos] : -1;
-      t.order.erase(t.order.begin() + from);
-      t.order.insert(t.order.begin() + to, index);
-      if (curIndex >= 0) t.curPos = PositionOfIndex(t, curIndex);
-      if (t.editor) t.editPos = t.curPos;
-      LayoutEditor(t);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 1;
-    }
-    case TBLM_GETCOLUMNCOUNT:
-      return static_cast<LRESULT>(t.columns.size());
-    case TBLM_GETCOLUMNATPOS:
-      return wParam < t.order.size() ? t.order[wParam] : -1;
     case TBLM_GETCELLTEXTLENGTH: {
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
       return index >= 0 ? static_cast<LRESULT>(CellText(t, t.curRow, index).size()) : 0;
-    }
-    case TBLM_REDRAWROWHEADERS: {
-      LONG first = NormalRow(static_cast<SHORT>(LOWORD(lParam)));
-      LONG last = NormalRow(static_cast<SHORT>(HIWORD(lParam)));
-      LONG a = DisplayIndexOf(t, first), b = DisplayIndexOf(t, last);
-      if (a < 0 || b < 0) {
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 1;
-      }
-      for (LONG i = std::min(a, b); i <= std::max(a, b); ++i) InvalidateRow(t, RowAtDisplay(t, i));
-      return 1;
     }
     case TBLM_SETLONGCELL: {
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
@@ -619,18 +604,70 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (index < 0 || !r || static_cast<size_t>(index) >= r->longs.size()) return 0;
       return reinterpret_cast<LRESULT>(&r->longs[index]);
     }
-    case TBLM_SETEMPTY:
-      t.empty = wParam != 0;
+  }
+  *handled = false;
+  return 0;
+}
+
+// Columns: their windows, widths, positions, data widths and colours.
+LRESULT ColumnMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  HWND hwnd = t.hwnd;
+  switch (msg) {
+    case TBLM_REBUILDCOLUMNS: {
+      auto* block = reinterpret_cast<const TableCreateBlock*>(lParam);
+      if (!block) return 0;
+      bool ok = BuildColumns(t, block);
+      UpdateMetrics(t);
+      UpdateScrollBars(t);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return ok;
+    }
+    case TBLM_GETCOLUMNWINDOW: {
+      WORD i = static_cast<WORD>(wParam);
+      bool heading = (i & 0x8000) != 0;
+      i &= 0x7FFF;
+      if (i >= t.columns.size()) return 0;
+      return reinterpret_cast<LRESULT>(heading ? t.columns[i].heading : t.columns[i].window);
+    }
+    case TBLM_GETCOLUMNKIND: {
+      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
+      return index >= 0 && t.columns[index].isLong ? 1 : 0;
+    }
+    case TBLM_GETCOLUMNWIDTH: {
+      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
+      return index >= 0 ? t.columns[index].width : 0;
+    }
+    case TBLM_SETCOLUMNWIDTH: {
+      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
+      if (index < 0) return 0;
+      t.columns[index].width = std::clamp<int>(static_cast<int>(lParam), 0, 4000);
+      LayoutEditor(t);
+      UpdateScrollBars(t);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 1;
-    case TBLM_RESETFETCH:
-      CancelEdit(t);
-      CloseLongEditor(t, false);
-      UndoForget(t);
-      for (Row& r : t.rows) r.flags &= ~ROW_FILLED, r.ClearCells();
-      t.knownEnd = -1;
+    }
+    case TBLM_GETCOLUMNPOS: {
+      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
+      return index >= 0 ? PositionOfIndex(t, index) : -1;
+    }
+    case TBLM_SETCOLUMNPOS: {
+      int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
+      if (index < 0) return 0;
+      int to = std::clamp<int>(static_cast<int>(lParam), 0, static_cast<int>(t.order.size()) - 1);
+      int from = PositionOfIndex(t, index);
+      int curIndex = t.curPos < static_cast<int>(t.order.size()) ? t.order[t.curPos] : -1;
+      t.order.erase(t.order.begin() + from);
+      t.order.insert(t.order.begin() + to, index);
+      if (curIndex >= 0) t.curPos = PositionOfIndex(t, curIndex);
+      if (t.editor) t.editPos = t.curPos;
+      LayoutEditor(t);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 1;
+    }
+    case TBLM_GETCOLUMNCOUNT:
+      return static_cast<LRESULT>(t.columns.size());
+    case TBLM_GETCOLUMNATPOS:
+      return wParam < t.order.size() ? t.order[wParam] : -1;
     case TBLM_SETDATAWIDTH: {
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
       if (index < 0) return 0;
@@ -645,15 +682,15 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, FALSE);
       return 1;
     }
-    case TBLM_GETROWCOUNT: {
-      LONG held = 0;
-      for (const Row& r : t.rows) held += (r.flags & ROW_FILLED) ? 1 : 0;
-      return held + static_cast<LONG>(t.inserts.size());
-    }
-    case TBLM_HASCURROW:
-    case TBLM_GETMOVEROW:
-      if (msg == TBLM_HASCURROW) return t.curRow != TBL_NOROW;
-      return t.curRow;
+  }
+  *handled = false;
+  return 0;
+}
+
+// The table and form views and the columns' places in the form view.
+LRESULT ViewMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  HWND hwnd = t.hwnd;
+  switch (msg) {
     case TBLM_SWITCHPANE:
       return SendMessage(hwnd, TBLM_SETVIEW, t.view == TBLVIEW_FORM ? TBLVIEW_TABLE : TBLVIEW_FORM, 0);
     case TBLM_SETVIEW:
@@ -687,7 +724,17 @@ LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     }
   }
-  return DefWindowProc(hwnd, msg, wParam, lParam);
+  *handled = false;
+  return 0;
+}
+
+LRESULT TableMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam) {
+  for (auto* group : {SetupMessage, RowMessage, CellMessage, ColumnMessage, ViewMessage}) {
+    bool handled = true;
+    LRESULT answer = group(t, msg, wParam, lParam, &handled);
+    if (handled) return answer;
+  }
+  return DefWindowProc(t.hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -757,6 +804,12 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case kSyncScrollBarMessage:
       if (t->scrollBarStale) UpdateVerticalScrollBar(*t);
+      return 0;
+    case kCountAtCapMessage:
+      if (t->counted == -2 && t->lastRow < 0 && t->knownEnd < 0) {
+        AskRowCount(*t);
+        if (IsWindow(hwnd)) UpdateScrollBars(*t);
+      }
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;

@@ -48,7 +48,7 @@ int PosAtX(Table& t, int x, bool* border) {
   return -1;
 }
 
-WNDPROC gEditProc = nullptr;
+WNDPROC g_editProc = nullptr;
 
 // The cell editor leaves the keys that end or leave the cell to the table.
 LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -72,7 +72,7 @@ LRESULT CALLBACK EditorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == '\r' || wParam == '\t' || wParam == 27 || wParam == 0x1A) return 0;
       break;
   }
-  return CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_editProc, hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
@@ -234,7 +234,7 @@ bool BeginEdit(Table& t, const char* initial) {
   }
   WNDPROC previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtr(t.editor, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditorProc)));
-  if (!gEditProc) gEditProc = previous;
+  if (!g_editProc) g_editProc = previous;
   SendMessage(t.editor, WM_SETFONT, reinterpret_cast<WPARAM>(CellFont(t)), 0);
   SendMessage(t.editor, EM_LIMITTEXT, std::clamp(t.columns[t.order[pos]].dataWidth, 1, 254), 0);
   LayoutEditor(t);

@@ -206,7 +206,7 @@ void InsertFromFile(LongSupport& s) {
   SendMessage(s.edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-WNDPROC gEditProc = nullptr;
+WNDPROC g_editProc = nullptr;
 
 LRESULT CALLBACK PaneEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_KEYDOWN && wParam == VK_ESCAPE) {
@@ -214,7 +214,7 @@ LRESULT CALLBACK PaneEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (Table* t = TableFromWindow(s->table)) CloseLongEditor(*t, true);
     return 0;
   }
-  return CallWindowProc(gEditProc, hwnd, msg, wParam, lParam);
+  return CallWindowProc(g_editProc, hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK PaneProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -320,7 +320,7 @@ bool OpenLongEditor(Table& t, LONG row, int index) {
   }
   WNDPROC previous =
       reinterpret_cast<WNDPROC>(SetWindowLongPtr(s->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaneEditProc)));
-  if (!gEditProc) gEditProc = previous;
+  if (!g_editProc) g_editProc = previous;
   SendMessage(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(CellFont(t)), 0);
   SendMessage(s->edit, EM_LIMITTEXT, kPaneLimit, 0);
   Layout(*s);

@@ -83,9 +83,9 @@ TEST_F(BuilderTest, EditingKeepsTheHandleAndOrdinalCancelChangesNothing) {
   EXPECT_EQ(Text(e), "Amount + 2");
 }
 
-int gAsked = 0;
+int g_asked = 0;
 BOOL CALLBACK Refuse(HEXPRCTX, HEXPR, HWND) {
-  ++gAsked;
+  ++g_asked;
   return FALSE;
 }
 
@@ -110,7 +110,7 @@ TEST_F(BuilderTest, ShapesAndDeletion) {
     SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
   });
   EXPECT_EQ(XEVBUILDEXPRESSION(nullptr, ctx, range, 254), nullptr);
-  EXPECT_EQ(gAsked, 1);
+  EXPECT_EQ(g_asked, 1);
   EXPECT_EQ(XEVGETEXPRESSIONORDINAL(ctx, range), 0);
   XEVSETDELPERMISSIONCALLBACK(ctx, nullptr);
   automation::AnswerDialog("XEVBUILDER", [](HWND dialog) { SendMessage(dialog, WM_COMMAND, IDC_XEV_DELETE, 0); });

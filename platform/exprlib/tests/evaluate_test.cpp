@@ -319,9 +319,9 @@ TEST(CallbackTest, StandardFunctionsServeTheCallbackProtocol) {
 }
 
 // Callbacks may call back into the library but cannot pull the evaluation's ground away.
-HEXPR gVictim;
+HEXPR g_victim;
 BOOL CALLBACK Vandal(HEXPRCTX c, WORD, WORD size, LPVOID result, LPCSTR) {
-  EXPECT_FALSE(XEVDESTROYEXP(c, gVictim));
+  EXPECT_FALSE(XEVDESTROYEXP(c, g_victim));
   EXPECT_FALSE(XEVDELETEALLECVARS(c));
   EXPECT_FALSE(XEVRENAMEEXPRESSIONITEM(c, 1, "Amount", "Other"));
   EXPECT_FALSE(XEVDESTROYEC(c));
@@ -338,7 +338,7 @@ TEST(CallbackTest, ReentrantCallbacksCannotDestroyWhatIsEvaluated) {
   HEXPRCTX c = XEVCREATEEC(nullptr, nullptr, nullptr, 0);
   xevtest::AddItem(c, "Amount", XEV_NUMBER, 1, Vandal);
   EXPRERROR error{};
-  gVictim = XEVPARSESTRING(c, "Amount * 2", "", &error, nullptr);
+  g_victim = XEVPARSESTRING(c, "Amount * 2", "", &error, nullptr);
   HEXPR outer = XEVPARSESTRING(c, "Formula1() + 1", nullptr, &error, nullptr);
   ASSERT_NE(outer, nullptr) << error.message;
   DbNumber n;
@@ -346,7 +346,7 @@ TEST(CallbackTest, ReentrantCallbacksCannotDestroyWhatIsEvaluated) {
   int64_t v;
   NumToInt64(&n, &v);
   EXPECT_EQ(v, 15);
-  EXPECT_TRUE(XEVDESTROYEXP(c, gVictim));
+  EXPECT_TRUE(XEVDESTROYEXP(c, g_victim));
   EXPECT_TRUE(XEVDESTROYEC(c));
 }
 

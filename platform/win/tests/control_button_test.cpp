@@ -220,14 +220,14 @@ TEST_F(ControlTest, ScrollBarControlRangesPositionsAndTracking) {
   EXPECT_EQ(scrolls(), (std::vector<std::pair<int, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_TOP, 0}, {SB_ENDSCROLL, 0}}));
 }
 
-static std::vector<std::pair<int, int>> gWindowScrolls;
-static std::vector<int> gFilterCodes;
+static std::vector<std::pair<int, int>> g_windowScrolls;
+static std::vector<int> g_filterCodes;
 static LRESULT CALLBACK ScrollFilter(int code, WPARAM, LPARAM) {
-  gFilterCodes.push_back(code);
+  g_filterCodes.push_back(code);
   return 0;
 }
 static LRESULT CALLBACK ScrolledProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_VSCROLL) gWindowScrolls.push_back({static_cast<int>(w), static_cast<SHORT>(LOWORD(l))});
+  if (m == WM_VSCROLL) g_windowScrolls.push_back({static_cast<int>(w), static_cast<SHORT>(LOWORD(l))});
   return DefWindowProc(h, m, w, l);
 }
 
@@ -257,22 +257,22 @@ TEST_F(ControlTest, WindowScrollBarsComeAndGoWithTheirRangeAndTrackTheThumb) {
   ShowScrollBar(w, SB_VERT, TRUE);
   // Dragging the thumb through DefWindowProc sends SB_THUMBTRACK and SB_THUMBPOSITION.
   SetScrollPos(w, SB_VERT, 0, TRUE);
-  gWindowScrolls.clear();
+  g_windowScrolls.clear();
   RECT wr;
   GetWindowRect(w, &wr);
   int x = wr.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
   int y = wr.top + GetSystemMetrics(SM_CYVSCROLL) + GetSystemMetrics(SM_CYVTHUMB) / 2;
-  gFilterCodes.clear();
+  g_filterCodes.clear();
   HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, ScrollFilter, nullptr, nullptr);
   automation::Drag(x, y, x, wr.bottom + 40);
   automation::RunUntilIdle();
   UnhookWindowsHookEx(hook);
-  ASSERT_FALSE(gFilterCodes.empty());  // the tracking loop is modal: it runs the hook
-  for (int code : gFilterCodes) EXPECT_EQ(code, MSGF_SCROLLBAR);
-  ASSERT_GE(gWindowScrolls.size(), 3u);
-  EXPECT_EQ(gWindowScrolls.front().first, SB_THUMBTRACK);
-  EXPECT_EQ(gWindowScrolls[gWindowScrolls.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 100}));
-  EXPECT_EQ(gWindowScrolls.back().first, SB_ENDSCROLL);
+  ASSERT_FALSE(g_filterCodes.empty());  // the tracking loop is modal: it runs the hook
+  for (int code : g_filterCodes) EXPECT_EQ(code, MSGF_SCROLLBAR);
+  ASSERT_GE(g_windowScrolls.size(), 3u);
+  EXPECT_EQ(g_windowScrolls.front().first, SB_THUMBTRACK);
+  EXPECT_EQ(g_windowScrolls[g_windowScrolls.size() - 2], (std::pair<int, int>{SB_THUMBPOSITION, 100}));
+  EXPECT_EQ(g_windowScrolls.back().first, SB_ENDSCROLL);
   EXPECT_TRUE(EnableScrollBar(w, SB_VERT, ESB_DISABLE_BOTH));
   EXPECT_FALSE(EnableScrollBar(w, SB_VERT, ESB_DISABLE_BOTH));  // no change
 }
@@ -350,9 +350,9 @@ struct Scrolled {
   Reaction reaction = Reaction::kPosition;
   std::function<void()> after;
 };
-static Scrolled gScrolled;
+static Scrolled g_scrolled;
 static LRESULT CALLBACK ScrollingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  const Scrolled& s = gScrolled;
+  const Scrolled& s = g_scrolled;
   if ((m == WM_VSCROLL || m == WM_HSCROLL) && w == SB_LINEDOWN && s.hwnd) {
     if (s.reaction == Reaction::kRangeThenPosition) SetScrollRange(s.hwnd, s.bar, 0, 100, TRUE);
     SetScrollPos(s.hwnd, s.bar, GetScrollPos(s.hwnd, s.bar) + s.step, TRUE);
@@ -380,7 +380,7 @@ static std::pair<HWND, int> MakeBar(HWND parent, int style) {
   SetScrollRange(h, bar, 0, 100, FALSE);
   SetScrollPos(h, bar, 10, FALSE);
   automation::RunUntilIdle();
-  gScrolled = Scrolled{h, bar};
+  g_scrolled = Scrolled{h, bar};
   return {h, bar};
 }
 
@@ -408,7 +408,7 @@ TEST_F(ControlTest, AMovedThumbRedrawsOnlyWhereItWasAndIs) {
     ASSERT_LT(first, last) << c.what;
     view.Fill(kMark);
     if (c.byKey) {
-      gScrolled.step = 30;
+      g_scrolled.step = 30;
       SetFocus(h);
       automation::PressKey(VK_DOWN);
     } else {
@@ -471,8 +471,8 @@ TEST_F(ControlTest, AnArrowHeldDownStaysPressedThroughItsRepeats) {
     POINT p = view.OnDownArrow();
     // The arrow as each SB_LINEDOWN leaves it; the fourth lets the button go.
     std::vector<BarPixels::Shot> looks;
-    gScrolled.reaction = c.reaction;
-    gScrolled.after = [&] {
+    g_scrolled.reaction = c.reaction;
+    g_scrolled.after = [&] {
       if (bar == SB_CTL) UpdateWindow(h);
       looks.push_back(BarPixels::DownArrow(view.Take()));
       if (looks.size() == 4) automation::MouseUp(p.x, p.y);
@@ -482,7 +482,7 @@ TEST_F(ControlTest, AnArrowHeldDownStaysPressedThroughItsRepeats) {
     automation::RunUntilIdle();  // a window's bar tracks in a modal loop until the release
     if (bar == SB_CTL) automation::AdvanceClock(400 + 50 * 3);
     automation::RunUntilIdle();
-    gScrolled.after = nullptr;
+    g_scrolled.after = nullptr;
     ASSERT_EQ(looks.size(), 4u) << c.what;
     EXPECT_EQ(GetScrollPos(h, bar), 14) << c.what;
     // The first is sent before the press is drawn; the repeats come while it shows.
@@ -519,24 +519,24 @@ TEST_F(ControlTest, CaretFollowsItsCalls) {
   EXPECT_GT(p.x, 10);
 }
 
-static HBRUSH gGreen;
+static HBRUSH g_green;
 static LRESULT CALLBACK ColourParent(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_CTLCOLOR && HIWORD(l) == CTLCOLOR_EDIT) {
     SetTextColor(reinterpret_cast<HDC>(w), RGB(255, 0, 0));
-    return reinterpret_cast<LRESULT>(gGreen);
+    return reinterpret_cast<LRESULT>(g_green);
   }
   return ParentProc(h, m, w, l);
 }
 
 TEST_F(ControlTest, CtlColorGivesTheEditItsBrush) {
-  gGreen = CreateSolidBrush(RGB(0, 255, 0));
+  g_green = CreateSolidBrush(RGB(0, 255, 0));
   SetWindowLongPtr(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ColourParent));
   HWND e = Make("EDIT", ES_AUTOHSCROLL, 50, "");
   UpdateWindow(e);
   HDC dc = GetDC(e);
   EXPECT_EQ(GetPixel(dc, 20, 10), RGB(0, 255, 0));
   ReleaseDC(e, dc);
-  DeleteObject(gGreen);
+  DeleteObject(g_green);
 }
 
 }  // namespace

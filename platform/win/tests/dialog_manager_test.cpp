@@ -222,12 +222,12 @@ TEST_F(DialogTest, ItemServices) {
 
 // ---- Modal dialogs ----
 
-static std::vector<std::pair<int, UINT>> gFiltered;
-static bool gSwallowApply = false;
+static std::vector<std::pair<int, UINT>> g_filtered;
+static bool g_swallowApply = false;
 static LRESULT CALLBACK FilterHook(int code, WPARAM w, LPARAM l) {
   auto* m = reinterpret_cast<MSG*>(l);
-  gFiltered.push_back({code, m->message});
-  if (gSwallowApply && m->message == WM_COMMAND && LOWORD(m->wParam) == IDC_APPLY) return TRUE;
+  g_filtered.push_back({code, m->message});
+  if (g_swallowApply && m->message == WM_COMMAND && LOWORD(m->wParam) == IDC_APPLY) return TRUE;
   return 0;
 }
 
@@ -242,8 +242,8 @@ TEST_F(DialogTest, ModalLoopRunsTheFilterHookAndLetsPostedMessagesThrough) {
   static HWND sOwner;
   sOwner = owner;
   static bool ownerEnabledInside = true;
-  gFiltered.clear();
-  gSwallowApply = true;
+  g_filtered.clear();
+  g_swallowApply = true;
   HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, FilterHook, nullptr, nullptr);
   automation::AnswerDialog("AllControls", [](HWND d) {
     ownerEnabledInside = IsWindowEnabled(sOwner) != 0;
@@ -253,14 +253,14 @@ TEST_F(DialogTest, ModalLoopRunsTheFilterHookAndLetsPostedMessagesThrough) {
   });
   int r = DialogBoxParam(Program(), "AllControls", owner, proc, 0);
   UnhookWindowsHookEx(hook);
-  gSwallowApply = false;
+  g_swallowApply = false;
   EXPECT_EQ(r, IDOK);
   EXPECT_EQ(inits, 2);
   EXPECT_FALSE(ownerEnabledInside);
   EXPECT_TRUE(IsWindowEnabled(owner));
   EXPECT_EQ(GetActiveWindow(), owner);
   bool sawCommand = false;
-  for (auto& [code, msg] : gFiltered) {
+  for (auto& [code, msg] : g_filtered) {
     EXPECT_EQ(code, MSGF_DIALOGBOX);
     sawCommand |= msg == WM_COMMAND;
   }
@@ -399,7 +399,7 @@ TEST_F(DialogTest, MessageBoxRunsTheHookWithItsCodeAndDisablesTheTask) {
   sOther = other;
   static bool otherEnabled = true;
   static std::string caption;
-  gFiltered.clear();
+  g_filtered.clear();
   HHOOK hook = SetWindowsHookEx(WH_MSGFILTER, FilterHook, nullptr, nullptr);
   automation::WhenIdle([] {
     otherEnabled = IsWindowEnabled(sOther) != 0;
@@ -412,8 +412,8 @@ TEST_F(DialogTest, MessageBoxRunsTheHookWithItsCodeAndDisablesTheTask) {
   EXPECT_EQ(caption, "Fehler");  // no caption given
   EXPECT_FALSE(otherEnabled);
   EXPECT_TRUE(IsWindowEnabled(other));
-  ASSERT_FALSE(gFiltered.empty());
-  for (auto& [code, msg] : gFiltered) EXPECT_EQ(code, MSGF_MESSAGEBOX);
+  ASSERT_FALSE(g_filtered.empty());
+  for (auto& [code, msg] : g_filtered) EXPECT_EQ(code, MSGF_MESSAGEBOX);
 }
 
 }  // namespace

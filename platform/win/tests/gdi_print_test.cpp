@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/win_cp1252.h"
 #include "platform/win/win_gdi.h"
 #include "platform/win/win_kernel.h"
 #include "tests/support/shell.h"
@@ -200,6 +201,78 @@ TEST_F(GdiPrint, EscapeProtocolBandsAndNumberedOutput) {
   ASSERT_TRUE(Exists(path)) << Shell("ls '" + Tmp() + "/out'");
   EXPECT_NE(Shell("pdfinfo '" + path + "'").find("Pages:           1\n"), std::string::npos);
   EXPECT_NE(Shell("pdftotext '" + path + "' -").find("Banded"), std::string::npos);
+}
+
+// Text on a PDF page is handed to the PDF in runs of its own: it still lies under what is
+// drawn after it and over what came before, ends where it measured (within a device unit,
+// however long the run), and reads back as written, characters the font shares or lacks
+// included.
+TEST_F(GdiPrint, TextOnAPageKeepsItsOrderItsPlaceAndItsCharacters) {
+  std::string path = Tmp() + "/out/text-runs.pdf";
+  std::remove(path.c_str());
+  HDC dc = CreateDC("PDF", "Orvek PDF", "FILE:", nullptr);
+  DOCINFO di{sizeof(DOCINFO), "text runs", path.c_str()};
+  ASSERT_GT(StartDoc(dc, &di), 0);
+  HFONT font = CreateFont(-200, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, OUT_TT_PRECIS, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+  // White text between two black boxes, the second over its left half.
+  RECT whole{600, 600, 3000, 900}, left{600, 600, 1800, 900};
+  HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+  FillRect(dc, &whole, black);
+  SetTextColor(dc, RGB(255, 255, 255));
+  TextOut(dc, 650, 820, "MMMMMMMMMMMMMMMMMMMM", 20);
+  FillRect(dc, &left, black);
+  DeleteObject(black);
+  // Long runs whose rounded advances drift from the font's own, and every character.
+  SetTextColor(dc, RGB(0, 0, 0));
+  const std::string ems(24, 'M'), digits = "0123456789012345678901234567890123456789";
+  TextOut(dc, 600, 1500, ems.c_str(), static_cast<int>(ems.size()));
+  TextOut(dc, 600, 1800, digits.c_str(), static_cast<int>(digits.size()));
+  SIZE emsSize, digitsSize;
+  GetTextExtentPoint(dc, ems.c_str(), static_cast<int>(ems.size()), &emsSize);
+  GetTextExtentPoint(dc, digits.c_str(), static_cast<int>(digits.size()), &digitsSize);
+  std::string all;
+  for (int c = 0x21; c <= 0xFF; ++c)
+    if (c != 0x7F && c != 0xA0 && c != 0xAD) all += static_cast<char>(c);  // not blanks or soft hyphens
+  for (size_t at = 0, line = 0; at < all.size(); at += 32, ++line) {
+    std::string part = all.substr(at, 32);
+    TextOut(dc, 600, 2200 + static_cast<int>(line) * 300, part.c_str(), static_cast<int>(part.size()));
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ASSERT_GT(EndPage(dc), 0);
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+
+  // One pixel every ten device units.
+  Shell("pdftoppm -r 60 -gray -f 1 -l 1 '" + path + "' '" + Tmp() + "/out/text-runs'");
+  std::string pgm = ReadFile(Tmp() + "/out/text-runs-1.pgm");
+  int w = 0, h = 0, header = 0;
+  ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d 255%n", &w, &h, &header), 2) << pgm.substr(0, 20);
+  auto pixel = [&](int x, int y) { return static_cast<unsigned char>(pgm[static_cast<size_t>(header + 1 + y * w + x)]); };
+  int litLeft = 0, litRight = 0;
+  for (int y = 62; y < 88; ++y)
+    for (int x = 62; x < 298; ++x)
+      if (pixel(x, y) > 160) ++(x < 180 ? litLeft : litRight);
+  EXPECT_EQ(litLeft, 0) << "the box drawn after the text covers it";
+  EXPECT_GT(litRight, 20) << "the text lies over the box drawn before it";
+
+  std::string boxes = Shell("pdftotext -bbox '" + path + "' -");
+  auto wordEnd = [&](const std::string& word) {
+    size_t at = boxes.find(">" + word + "</word>");
+    if (at == std::string::npos) return -1.0;
+    size_t x = boxes.rfind("xMax=\"", at);
+    return std::atof(boxes.c_str() + x + 6) * 600 / 72;  // device units
+  };
+  EXPECT_NEAR(wordEnd(ems), 600 + emsSize.cx, 1.01);  // its last glyph within half a unit, and its width
+  EXPECT_NEAR(wordEnd(digits), 600 + digitsSize.cx, 1.01);
+  std::string text = Shell("pdftotext -raw '" + path + "' -");
+  for (size_t at = 0; at < all.size(); at += 32) {
+    std::string utf8 = win::cp1252::ToUtf8(all.substr(at, 32));
+    EXPECT_NE(text.find(utf8), std::string::npos) << utf8 << "\n" << text;
+  }
 }
 
 TEST_F(GdiPrint, CopiesRepeatEachPage) {

@@ -20,21 +20,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::ostringstream gLog;
+std::ostringstream g_log;
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-      gLog << (msg == WM_LBUTTONDOWN ? "down " : "up ") << static_cast<SHORT>(LOWORD(lParam)) << ","
+      g_log << (msg == WM_LBUTTONDOWN ? "down " : "up ") << static_cast<SHORT>(LOWORD(lParam)) << ","
            << static_cast<SHORT>(HIWORD(lParam)) << "\n";
       return 0;
     case WM_MOUSEWHEEL:
-      gLog << "wheel " << static_cast<SHORT>(HIWORD(wParam)) << " at " << static_cast<SHORT>(LOWORD(lParam)) << ","
+      g_log << "wheel " << static_cast<SHORT>(HIWORD(wParam)) << " at " << static_cast<SHORT>(LOWORD(lParam)) << ","
            << static_cast<SHORT>(HIWORD(lParam)) << "\n";
       return 0;
     case WM_CLOSE:
-      win::ReplaceFileContents("input.txt", gLog.str());
+      win::ReplaceFileContents("input.txt", g_log.str());
       DestroyWindow(hwnd);
       return 0;
     case WM_DESTROY:

@@ -10,11 +10,11 @@ namespace {
 using namespace usertest;
 
 // An owner that renders CF_TEXT on request.
-static int gRenders;
+static int g_renders;
 static LRESULT CALLBACK RenderingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   LRESULT r = LoggingProc(h, m, w, l);
   if (m == WM_RENDERFORMAT && w == CF_TEXT) {
-    ++gRenders;
+    ++g_renders;
     HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 6);
     std::memcpy(GlobalLock(g), "hello", 6);
     GlobalUnlock(g);
@@ -29,7 +29,7 @@ class ClipboardTest : public UserTest {
   void SetUp() override {
     UserTest::SetUp();
     ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = RenderingProc, .lpszClassName = "ClipOwner"}));
-    gRenders = 0;
+    g_renders = 0;
     if (OpenClipboard(nullptr)) {
       EmptyClipboard();
       CloseClipboard();
@@ -64,7 +64,7 @@ TEST_F(ClipboardTest, DelayedRenderingOnDemand) {
   HANDLE first = GetClipboardData(CF_TEXT);
   HANDLE second = GetClipboardData(CF_TEXT);
   EXPECT_TRUE(Sequence({{WM_RENDERFORMAT, owner, CF_TEXT}}));  // rendered once
-  EXPECT_EQ(gRenders, 1);
+  EXPECT_EQ(g_renders, 1);
   ASSERT_TRUE(first);
   EXPECT_EQ(first, second);
   EXPECT_EQ(Text(first), "hello");

@@ -11,11 +11,11 @@ using namespace usertest;
 namespace automation = win::automation;
 
 // Focus on click, as controls do; records characters.
-static std::string gTyped;
+static std::string g_typed;
 static LRESULT CALLBACK ClickFocusProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   LRESULT r = LoggingProc(h, m, w, l);
   if (m == WM_LBUTTONDOWN) SetFocus(h);
-  if (m == WM_CHAR) gTyped += static_cast<char>(w);
+  if (m == WM_CHAR) g_typed += static_cast<char>(w);
   return r;
 }
 
@@ -25,7 +25,7 @@ class InputTest : public UserTest {
     UserTest::SetUp();
     ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = ClickFocusProc, .lpszClassName = "ClickFocus"}));
     ASSERT_TRUE(RegisterTestClass({.style = CS_DBLCLKS, .lpfnWndProc = ClickFocusProc, .lpszClassName = "ClickFocusDbl"}));
-    gTyped.clear();
+    g_typed.clear();
     automation::ClearBeeps();
   }
   // A frame at (100,100) whose client area starts at (104,123), with an edit-like
@@ -96,7 +96,7 @@ TEST_F(InputTest, ClickThenTypeGoesToTheClickedWindow) {
   automation::PressKey(VK_RETURN);
   automation::TypeText("x\r\ny\n");
   automation::RunUntilIdle();
-  EXPECT_EQ(gTyped, std::string("aB1!\xE4\x13\rx\ry\r"));
+  EXPECT_EQ(g_typed, std::string("aB1!\xE4\x13\rx\ry\r"));
 }
 
 TEST_F(InputTest, SystemKeysAndKeyState) {
@@ -126,10 +126,10 @@ TEST_F(InputTest, SystemKeysAndKeyState) {
   automation::PressKey(VK_CAPITAL);
   automation::RunUntilIdle();
   EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
-  gTyped.clear();
+  g_typed.clear();
   automation::TypeText("x");
   automation::RunUntilIdle();
-  EXPECT_EQ(gTyped, "X");
+  EXPECT_EQ(g_typed, "X");
   automation::PressKey(VK_CAPITAL);
   automation::RunUntilIdle();
   EXPECT_FALSE(automation::PressChord("Ctrl+Nonsense"));
@@ -249,10 +249,10 @@ TEST_F(InputTest, KeysToCharacters) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.chord);
-    gTyped.clear();
+    g_typed.clear();
     ASSERT_TRUE(automation::PressChord(c.chord));
     automation::RunUntilIdle();
-    EXPECT_EQ(gTyped, c.typed);
+    EXPECT_EQ(g_typed, c.typed);
   }
   // Keys and characters both ways through VkKeyScan.
   EXPECT_EQ(VkKeyScan('a'), UINT('A'));
@@ -315,63 +315,63 @@ TEST_F(InputTest, TransparentWindowsPassTheMouseToWhatLiesBeneath) {
 
 // ---- Hooks ----
 
-static std::string gHookTrail;
-static HHOOK gFirst, gSecond;
+static std::string g_hookTrail;
+static HHOOK g_first, g_second;
 static LRESULT CALLBACK FirstHook(int code, WPARAM w, LPARAM l) {
-  gHookTrail += "first;";
-  return CallNextHookEx(gFirst, code, w, l);
+  g_hookTrail += "first;";
+  return CallNextHookEx(g_first, code, w, l);
 }
 static LRESULT CALLBACK SecondHook(int code, WPARAM w, LPARAM l) {
-  gHookTrail += "second;";
+  g_hookTrail += "second;";
   auto* msg = reinterpret_cast<MSG*>(l);
   if (code == MSGF_MENU && msg->message == WM_KEYDOWN && msg->wParam == VK_F1) {
     msg->wParam = VK_ESCAPE;  // rewritten in place
     return 0;
   }
   if (code == MSGF_DIALOGBOX && msg->message == WM_KEYDOWN && msg->wParam == VK_F1) return 1;
-  return CallNextHookEx(gSecond, code, w, l);
+  return CallNextHookEx(g_second, code, w, l);
 }
 
 TEST_F(InputTest, MessageFilterChain) {
-  gFirst = SetWindowsHookEx(WH_MSGFILTER, FirstHook, nullptr, nullptr);
-  gSecond = SetWindowsHookEx(WH_MSGFILTER, SecondHook, nullptr, nullptr);
-  ASSERT_TRUE(gFirst && gSecond);
+  g_first = SetWindowsHookEx(WH_MSGFILTER, FirstHook, nullptr, nullptr);
+  g_second = SetWindowsHookEx(WH_MSGFILTER, SecondHook, nullptr, nullptr);
+  ASSERT_TRUE(g_first && g_second);
   MSG msg{nullptr, WM_KEYDOWN, VK_F1, 0, 0, {0, 0}};
-  gHookTrail.clear();
+  g_hookTrail.clear();
   EXPECT_TRUE(CallMsgFilter(&msg, MSGF_DIALOGBOX));  // consumed by the newest hook
-  EXPECT_EQ(gHookTrail, "second;");
-  gHookTrail.clear();
+  EXPECT_EQ(g_hookTrail, "second;");
+  g_hookTrail.clear();
   EXPECT_FALSE(CallMsgFilter(&msg, MSGF_MENU));
   EXPECT_EQ(msg.wParam, WPARAM(VK_ESCAPE));
-  gHookTrail.clear();
+  g_hookTrail.clear();
   msg.message = WM_MENUSELECT;
   EXPECT_FALSE(CallMsgFilter(&msg, MSGF_MENU));
-  EXPECT_EQ(gHookTrail, "second;first;");
-  EXPECT_TRUE(UnhookWindowsHookEx(gSecond));
-  EXPECT_FALSE(UnhookWindowsHookEx(gSecond));
-  gHookTrail.clear();
+  EXPECT_EQ(g_hookTrail, "second;first;");
+  EXPECT_TRUE(UnhookWindowsHookEx(g_second));
+  EXPECT_FALSE(UnhookWindowsHookEx(g_second));
+  g_hookTrail.clear();
   CallMsgFilter(&msg, MSGF_MENU);
-  EXPECT_EQ(gHookTrail, "first;");
-  UnhookWindowsHookEx(gFirst);
+  EXPECT_EQ(g_hookTrail, "first;");
+  UnhookWindowsHookEx(g_first);
   EXPECT_FALSE(CallMsgFilter(&msg, MSGF_MENU));
 }
 
-static HHOOK gOldNext;
+static HHOOK g_oldNext;
 static LRESULT CALLBACK OldStyleHook(int code, WPARAM w, LPARAM l) {
-  gHookTrail += "old;";
-  return DefHookProc(code, w, l, &gOldNext);
+  g_hookTrail += "old;";
+  return DefHookProc(code, w, l, &g_oldNext);
 }
 
 TEST_F(InputTest, OldStyleHooksChainThroughDefHookProc) {
-  gFirst = SetWindowsHookEx(WH_MSGFILTER, FirstHook, nullptr, nullptr);
-  gOldNext = SetWindowsHook(WH_MSGFILTER, OldStyleHook);
-  EXPECT_EQ(gOldNext, gFirst);
+  g_first = SetWindowsHookEx(WH_MSGFILTER, FirstHook, nullptr, nullptr);
+  g_oldNext = SetWindowsHook(WH_MSGFILTER, OldStyleHook);
+  EXPECT_EQ(g_oldNext, g_first);
   MSG msg{};
-  gHookTrail.clear();
+  g_hookTrail.clear();
   CallMsgFilter(&msg, MSGF_DIALOGBOX);
-  EXPECT_EQ(gHookTrail, "old;first;");
+  EXPECT_EQ(g_hookTrail, "old;first;");
   EXPECT_TRUE(UnhookWindowsHook(WH_MSGFILTER, OldStyleHook));
-  UnhookWindowsHookEx(gFirst);
+  UnhookWindowsHookEx(g_first);
 }
 
 static LRESULT CALLBACK EatF2(int code, WPARAM w, LPARAM l) {
@@ -385,7 +385,7 @@ static LRESULT CALLBACK RewriteGetMessage(int code, WPARAM w, LPARAM l) {
 }
 static LRESULT CALLBACK WatchSends(int code, WPARAM w, LPARAM l) {
   auto* cwp = reinterpret_cast<CWPSTRUCT*>(l);
-  if (cwp->message == WM_USER + 1) gHookTrail += "sent:" + std::to_string(cwp->wParam) + ";";
+  if (cwp->message == WM_USER + 1) g_hookTrail += "sent:" + std::to_string(cwp->wParam) + ";";
   return 0;
 }
 
@@ -399,14 +399,14 @@ TEST_F(InputTest, KeyboardGetMessageAndCallWndProcHooks) {
   automation::PressKey(VK_F2);
   automation::PressKey(VK_F3);
   PostMessage(edit, WM_USER, 1, 0);
-  gHookTrail.clear();
+  g_hookTrail.clear();
   SendMessage(edit, WM_USER + 1, 7, 0);
   automation::RunUntilIdle();
   auto keys = Only({WM_KEYDOWN, WM_USER});
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_EQ(keys[0].wParam, 99u);  // the posted message, changed by the hook
   EXPECT_EQ(keys[1].wParam, WPARAM(VK_F3));  // F2 never arrived
-  EXPECT_EQ(gHookTrail, "sent:7;");
+  EXPECT_EQ(g_hookTrail, "sent:7;");
   UnhookWindowsHookEx(kb);
   UnhookWindowsHookEx(gm);
   UnhookWindowsHookEx(cw);

@@ -12,13 +12,13 @@ namespace automation = win::automation;
 using win::detail::TakeUpdateRegion;
 
 // A window that paints by taking its update region, as BeginPaint does.
-static std::vector<std::pair<HWND, RECT>> gPaints;
+static std::vector<std::pair<HWND, RECT>> g_paints;
 static LRESULT CALLBACK PaintingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_PAINT) {
     RECT rc;
     bool erase;
     TakeUpdateRegion(h, &rc, &erase);
-    gPaints.push_back({h, rc});
+    g_paints.push_back({h, rc});
     return 0;
   }
   return DefWindowProc(h, m, w, l);
@@ -29,7 +29,7 @@ class PaintTest : public UserTest {
   void SetUp() override {
     UserTest::SetUp();
     ASSERT_TRUE(RegisterTestClass({.lpfnWndProc = PaintingProc, .lpszClassName = "Painting"}));
-    gPaints.clear();
+    g_paints.clear();
   }
   static HWND Make(DWORD style, HWND parent, int x, int y, int cx, int cy) {
     return CreateWindow("Painting", "", style, x, y, cx, cy, parent, nullptr, nullptr, nullptr);
@@ -39,7 +39,7 @@ class PaintTest : public UserTest {
 TEST_F(PaintTest, InvalidationAccumulatesAndValidationClears) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 200, 100);
   automation::RunUntilIdle();
-  gPaints.clear();
+  g_paints.clear();
   RECT r1{10, 10, 20, 20}, r2{50, 5, 60, 30};
   InvalidateRect(h, &r1, FALSE);
   InvalidateRect(h, &r2, TRUE);
@@ -64,8 +64,8 @@ TEST_F(PaintTest, InvalidationAccumulatesAndValidationClears) {
   EXPECT_EQ(u.top, 40);
   EXPECT_EQ(u.bottom, 100);
   automation::RunUntilIdle();
-  ASSERT_EQ(gPaints.size(), 1u);  // one WM_PAINT for everything pending
-  EXPECT_EQ(gPaints[0].second.top, 40);
+  ASSERT_EQ(g_paints.size(), 1u);  // one WM_PAINT for everything pending
+  EXPECT_EQ(g_paints[0].second.top, 40);
 }
 
 TEST_F(PaintTest, PaintGoesParentsFirstAndSkipsHiddenWindows) {
@@ -73,44 +73,74 @@ TEST_F(PaintTest, PaintGoesParentsFirstAndSkipsHiddenWindows) {
   HWND child = Make(WS_CHILD | WS_VISIBLE, parent, 10, 10, 50, 50);
   HWND hidden = Make(WS_CHILD, parent, 100, 100, 50, 50);
   automation::RunUntilIdle();
-  gPaints.clear();
+  g_paints.clear();
   // The parent does not clip its children: invalidating it reaches the child.
   RECT area{0, 0, 30, 30};
   InvalidateRect(parent, &area, TRUE);
   InvalidateRect(hidden, nullptr, TRUE);
   automation::RunUntilIdle();
-  ASSERT_EQ(gPaints.size(), 2u);
-  EXPECT_EQ(gPaints[0].first, parent);
-  EXPECT_EQ(gPaints[1].first, child);
-  EXPECT_EQ(gPaints[1].second.right, 20);  // the part of the child in the area
-  EXPECT_EQ(gPaints[1].second.bottom, 20);
+  ASSERT_EQ(g_paints.size(), 2u);
+  EXPECT_EQ(g_paints[0].first, parent);
+  EXPECT_EQ(g_paints[1].first, child);
+  EXPECT_EQ(g_paints[1].second.right, 20);  // the part of the child in the area
+  EXPECT_EQ(g_paints[1].second.bottom, 20);
   // With WS_CLIPCHILDREN the child is left alone.
   SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_CLIPCHILDREN);
-  gPaints.clear();
+  g_paints.clear();
   InvalidateRect(parent, &area, TRUE);
   automation::RunUntilIdle();
-  ASSERT_EQ(gPaints.size(), 1u);
+  ASSERT_EQ(g_paints.size(), 1u);
   // Showing a hidden window paints all of it.
-  gPaints.clear();
+  g_paints.clear();
   ShowWindow(hidden, SW_SHOW);
   automation::RunUntilIdle();
   bool hiddenPainted = false;
-  for (auto& p : gPaints)
+  for (auto& p : g_paints)
     if (p.first == hidden) hiddenPainted = p.second.right == 50 && p.second.bottom == 50;
   EXPECT_TRUE(hiddenPainted);
+}
+
+// The update box joins the areas asked for and may cover a child none of them reached: a
+// parent that does not clip its children paints over it there, so the child and its own
+// children (clipped by it or not) paint again after it.
+TEST_F(PaintTest, AParentsUpdateBoxReachesTheDescendantsUnderIt) {
+  HWND parent = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 300, 300);
+  HWND child = Make(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER, parent, 100, 100, 100, 100);
+  HWND grandchild = Make(WS_CHILD | WS_VISIBLE, child, 10, 10, 20, 20);
+  HWND aside = Make(WS_CHILD | WS_VISIBLE, parent, 250, 10, 40, 40);
+  automation::RunUntilIdle();
+  g_paints.clear();
+  RECT topLeft{0, 0, 20, 20}, bottomLeft{180, 280, 200, 300};
+  InvalidateRect(parent, &topLeft, TRUE);
+  InvalidateRect(parent, &bottomLeft, TRUE);
+  automation::RunUntilIdle();
+  ASSERT_EQ(g_paints.size(), 3u);
+  EXPECT_EQ(g_paints[0].first, parent);
+  EXPECT_EQ(g_paints[1].first, child);
+  EXPECT_EQ(g_paints[1].second.right, 98);  // all of its client area, inside the border
+  EXPECT_EQ(g_paints[2].first, grandchild);
+  EXPECT_EQ(g_paints[2].second.right, 20);
+  // The window beside the box is left alone; with WS_CLIPCHILDREN on the parent, all are.
+  for (auto& p : g_paints) EXPECT_NE(p.first, aside);
+  SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_CLIPCHILDREN);
+  g_paints.clear();
+  InvalidateRect(parent, &topLeft, TRUE);
+  InvalidateRect(parent, &bottomLeft, TRUE);
+  automation::RunUntilIdle();
+  ASSERT_EQ(g_paints.size(), 1u);
 }
 
 TEST_F(PaintTest, UpdateWindowPaintsNowAndDefaultPaintValidates) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 100);
   HWND child = Make(WS_CHILD | WS_VISIBLE, h, 0, 0, 10, 10);
   automation::RunUntilIdle();
-  gPaints.clear();
+  g_paints.clear();
   InvalidateRect(child, nullptr, FALSE);
   UpdateWindow(h);  // children too
-  ASSERT_EQ(gPaints.size(), 1u);
-  EXPECT_EQ(gPaints[0].first, child);
+  ASSERT_EQ(g_paints.size(), 1u);
+  EXPECT_EQ(g_paints[0].first, child);
   UpdateWindow(h);  // nothing pending: nothing sent
-  EXPECT_EQ(gPaints.size(), 1u);
+  EXPECT_EQ(g_paints.size(), 1u);
 
   // A window that leaves WM_PAINT to DefWindowProc is validated by it.
   HWND plain = Overlapped(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
@@ -125,29 +155,29 @@ TEST_F(PaintTest, UpdateWindowPaintsNowAndDefaultPaintValidates) {
 TEST_F(PaintTest, SetRedrawOffDropsPaintingUntilTurnedBackOn) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 100);
   automation::RunUntilIdle();
-  gPaints.clear();
+  g_paints.clear();
   InvalidateRect(h, nullptr, TRUE);
   SendMessage(h, WM_SETREDRAW, FALSE, 0);
   InvalidateRect(h, nullptr, TRUE);
   automation::RunUntilIdle();
-  EXPECT_TRUE(gPaints.empty());
+  EXPECT_TRUE(g_paints.empty());
   SendMessage(h, WM_SETREDRAW, TRUE, 0);
   EXPECT_TRUE(IsWindowVisible(h));
   InvalidateRect(h, nullptr, TRUE);
   automation::RunUntilIdle();
-  EXPECT_EQ(gPaints.size(), 1u);
+  EXPECT_EQ(g_paints.size(), 1u);
 }
 
 TEST_F(PaintTest, MovingAWindowRepaintsWhatItUncovered) {
   HWND back = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 400, 400);
   HWND front = Make(WS_POPUP | WS_VISIBLE, nullptr, 50, 50, 100, 100);
   automation::RunUntilIdle();
-  gPaints.clear();
+  g_paints.clear();
   MoveWindow(front, 250, 250, 100, 100, TRUE);
   automation::RunUntilIdle();
   RECT backArea{};
   bool frontPainted = false;
-  for (auto& p : gPaints) {
+  for (auto& p : g_paints) {
     if (p.first == back) backArea = p.second;
     frontPainted |= p.first == front;
   }
@@ -155,10 +185,10 @@ TEST_F(PaintTest, MovingAWindowRepaintsWhatItUncovered) {
   EXPECT_LE(backArea.left, 50);  // the old place of the front window
   EXPECT_GE(backArea.right, 150);
   // SWP_NOREDRAW asks for nothing.
-  gPaints.clear();
+  g_paints.clear();
   SetWindowPos(front, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
   automation::RunUntilIdle();
-  EXPECT_TRUE(gPaints.empty());
+  EXPECT_TRUE(g_paints.empty());
 }
 
 TEST_F(PaintTest, ScreenSeam) {
@@ -312,16 +342,16 @@ TEST_F(PaintTest, APaintHeldOutOfSightComesWhenTheWindowIsBackInSight) {
     SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) & ~WS_VISIBLE);
     RECT u;
     ASSERT_TRUE(GetUpdateRect(child, &u, FALSE));
-    gPaints.clear();
+    g_paints.clear();
     automation::RunUntilIdle();
-    ASSERT_TRUE(gPaints.empty());
+    ASSERT_TRUE(g_paints.empty());
     if (c.reparent)
       SetParent(child, shown);
     else
       SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_VISIBLE);
     automation::RunUntilIdle();
     bool childPainted = false;
-    for (auto& p : gPaints) childPainted |= p.first == child;
+    for (auto& p : g_paints) childPainted |= p.first == child;
     EXPECT_TRUE(childPainted);
     DestroyWindow(parent);
     DestroyWindow(shown);

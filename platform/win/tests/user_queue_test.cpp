@@ -92,29 +92,29 @@ TEST_F(UserTest, PostedMessagesKeepTheirOrderAndTime) {
 
 // A sends to B, B sends back to A, A updates C, C's WM_PAINT sends to A: every call
 // completes inside the one that made it.
-static HWND gA, gB, gC;
-static std::string gTrail;
+static HWND g_a, g_b, g_c;
+static std::string g_trail;
 static LRESULT CALLBACK NestingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  char me = h == gA ? 'A' : h == gB ? 'B' : 'C';
+  char me = h == g_a ? 'A' : h == g_b ? 'B' : 'C';
   if (m == WM_USER) {
-    gTrail += std::string("<") + me + std::to_string(w);
+    g_trail += std::string("<") + me + std::to_string(w);
     LRESULT r = 0;
-    if (me == 'A' && w == 0) r = SendMessage(gB, WM_USER, 1, 0) + 1;
-    if (me == 'B') r = SendMessage(gA, WM_USER, 2, 0) + 10;
+    if (me == 'A' && w == 0) r = SendMessage(g_b, WM_USER, 1, 0) + 1;
+    if (me == 'B') r = SendMessage(g_a, WM_USER, 2, 0) + 10;
     if (me == 'A' && w == 2) {
-      InvalidateRect(gC, nullptr, FALSE);
-      UpdateWindow(gC);
+      InvalidateRect(g_c, nullptr, FALSE);
+      UpdateWindow(g_c);
       r = 100;
     }
     if (me == 'A' && w == 3) r = 1000;
-    gTrail += std::string(">") + me;
+    g_trail += std::string(">") + me;
     return r;
   }
   if (m == WM_PAINT && me == 'C') {
-    gTrail += "<Cpaint";
-    SendMessage(gA, WM_USER, 3, 0);
+    g_trail += "<Cpaint";
+    SendMessage(g_a, WM_USER, 3, 0);
     ValidateRect(h, nullptr);
-    gTrail += ">C";
+    g_trail += ">C";
     return 0;
   }
   return DefWindowProc(h, m, w, l);
@@ -129,13 +129,13 @@ TEST_F(UserTest, ReentrantSendMessage) {
     return CreateWindow("Nesting", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
                         nullptr, nullptr);
   };
-  gA = make();
-  gB = make();
-  gC = make();
+  g_a = make();
+  g_b = make();
+  g_c = make();
   automation::RunUntilIdle();
-  gTrail.clear();
-  EXPECT_EQ(SendMessage(gA, WM_USER, 0, 0), 111);
-  EXPECT_EQ(gTrail, "<A0<B1<A2<Cpaint<A3>A>C>A>B>A");
+  g_trail.clear();
+  EXPECT_EQ(SendMessage(g_a, WM_USER, 0, 0), 111);
+  EXPECT_EQ(g_trail, "<A0<B1<A2<Cpaint<A3>A>C>A>B>A");
   EXPECT_FALSE(InSendMessage());
 }
 
@@ -191,14 +191,14 @@ TEST_F(UserTest, BroadcastReachesTopLevelWindowsOnly) {
 
 // ---- Timers ----
 
-static std::vector<std::string> gTimerLog;
+static std::vector<std::string> g_timerLog;
 static void CALLBACK TimerProc(HWND h, UINT msg, UINT id, DWORD time) {
-  gTimerLog.push_back("proc" + std::to_string(id) + "@" + std::to_string(time));
+  g_timerLog.push_back("proc" + std::to_string(id) + "@" + std::to_string(time));
 }
 
 static LRESULT CALLBACK TimerWindowProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_TIMER) {
-    gTimerLog.push_back("win" + std::to_string(w) + "@" + std::to_string(GetTickCount()));
+    g_timerLog.push_back("win" + std::to_string(w) + "@" + std::to_string(GetTickCount()));
     // Timer 3 runs once: killed from inside its own handler.
     if (w == 3) KillTimer(h, 3);
     return 0;
@@ -214,33 +214,33 @@ TEST_F(UserTest, TimersFireInOrderOnTheVirtualClock) {
   HWND h = CreateWindow("TimerWindow", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
                         nullptr);
   DWORD t0 = GetTickCount();
-  gTimerLog.clear();
+  g_timerLog.clear();
   EXPECT_EQ(SetTimer(h, 1, 500, nullptr), 1u);
   EXPECT_EQ(SetTimer(h, 2, 300, nullptr), 2u);
   EXPECT_EQ(SetTimer(h, 3, 200, nullptr), 3u);
   automation::AdvanceClock(1000);
   auto at = [&](const char* what, DWORD dt) { return std::string(what) + "@" + std::to_string(t0 + dt); };
-  EXPECT_EQ(gTimerLog, (std::vector<std::string>{at("win3", 200), at("win2", 300), at("win1", 500),
+  EXPECT_EQ(g_timerLog, (std::vector<std::string>{at("win3", 200), at("win2", 300), at("win1", 500),
                                                  at("win2", 600), at("win2", 900),
                                                  at("win1", 1000)}));
   // Replacing a timer restarts it; KillTimer of an unknown id fails.
-  gTimerLog.clear();
+  g_timerLog.clear();
   SetTimer(h, 1, 50, nullptr);
   EXPECT_TRUE(KillTimer(h, 2));
   EXPECT_FALSE(KillTimer(h, 2));
   automation::AdvanceClock(120);
-  EXPECT_EQ(gTimerLog, (std::vector<std::string>{at("win1", 1050), at("win1", 1100)}));
+  EXPECT_EQ(g_timerLog, (std::vector<std::string>{at("win1", 1050), at("win1", 1100)}));
   // Destroying the window ends its timers.
   DestroyWindow(h);
-  gTimerLog.clear();
+  g_timerLog.clear();
   automation::AdvanceClock(1000);
-  EXPECT_TRUE(gTimerLog.empty());
+  EXPECT_TRUE(g_timerLog.empty());
 }
 
 TEST_F(UserTest, TimerProcsAndTaskTimers) {
   HWND h = Overlapped();
   DWORD t0 = GetTickCount();
-  gTimerLog.clear();
+  g_timerLog.clear();
   // A TIMERPROC on a window with id 0, and a task timer without a window.
   EXPECT_NE(SetTimer(h, 0, 750, TimerProc), 0u);
   UINT task = SetTimer(nullptr, 9000, 100, TimerProc);
@@ -250,19 +250,19 @@ TEST_F(UserTest, TimerProcsAndTaskTimers) {
   KillTimer(nullptr, task2);
   Clear();
   automation::AdvanceClock(750);
-  EXPECT_EQ(gTimerLog.size(), 8u);
-  EXPECT_EQ(gTimerLog.back(), "proc0@" + std::to_string(t0 + 750));
-  EXPECT_EQ(gTimerLog.front(), "proc" + std::to_string(task) + "@" + std::to_string(t0 + 100));
+  EXPECT_EQ(g_timerLog.size(), 8u);
+  EXPECT_EQ(g_timerLog.back(), "proc0@" + std::to_string(t0 + 750));
+  EXPECT_EQ(g_timerLog.front(), "proc" + std::to_string(task) + "@" + std::to_string(t0 + 100));
   // The window procedure never saw WM_TIMER: DispatchMessage called the procedure.
   for (auto& l : Log()) EXPECT_NE(l.msg, UINT(WM_TIMER));
   KillTimer(nullptr, task);
   KillTimer(h, 0);
 
   // A WM_TIMER posted with a made-up procedure address calls nothing.
-  gTimerLog.clear();
+  g_timerLog.clear();
   PostMessage(h, WM_TIMER, 5, reinterpret_cast<LPARAM>(&TimerProc));
   automation::RunUntilIdle();
-  EXPECT_TRUE(gTimerLog.empty());
+  EXPECT_TRUE(g_timerLog.empty());
 }
 
 TEST_F(UserTest, LateTimerFiresOnceWhenTheQueueWasNotPumped) {

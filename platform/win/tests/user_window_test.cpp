@@ -89,15 +89,15 @@ TEST_F(UserTest, CreateParameters) {
 }
 
 // A class whose procedure refuses creation at one step.
-static UINT gRefuseAt;
-static bool gDestroyInCreate;
+static UINT g_refuseAt;
+static bool g_destroyInCreate;
 static LRESULT CALLBACK RefusingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   LoggingProc(h, m, w, l);
-  if (m == WM_CREATE && gDestroyInCreate) {
+  if (m == WM_CREATE && g_destroyInCreate) {
     DestroyWindow(h);
     return 0;
   }
-  if (m == gRefuseAt) return m == WM_CREATE ? -1 : 0;
+  if (m == g_refuseAt) return m == WM_CREATE ? -1 : 0;
   return DefWindowProc(h, m, w, l);
 }
 
@@ -115,8 +115,8 @@ TEST_F(UserTest, RefusedCreationDestroysAndAnswersNull) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(MessageName(c.refuseAt));
-    gDestroyInCreate = false;
-    gRefuseAt = c.refuseAt;
+    g_destroyInCreate = false;
+    g_refuseAt = c.refuseAt;
     Clear();
     HWND h = CreateWindow("Refusing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                           nullptr);
@@ -126,12 +126,12 @@ TEST_F(UserTest, RefusedCreationDestroysAndAnswersNull) {
     EXPECT_TRUE(Sequence(want));
   }
   // A window that destroys itself during WM_CREATE is no window either.
-  gRefuseAt = 0;
-  gDestroyInCreate = true;
+  g_refuseAt = 0;
+  g_destroyInCreate = true;
   EXPECT_EQ(CreateWindow("Refusing", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                          nullptr),
             nullptr);
-  gDestroyInCreate = false;
+  g_destroyInCreate = false;
   // No window of the class is left, so it can go.
   EXPECT_TRUE(UnregisterClass("Refusing", nullptr));
 }
@@ -219,11 +219,11 @@ TEST_F(UserTest, OwnedChildGoesWithItsOwner) {
   EXPECT_FALSE(IsWindow(title));
 }
 
-static HWND gOther;
+static HWND g_other;
 static LRESULT CALLBACK DestroyOtherOnDestroy(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_DESTROY && gOther) {
-    HWND o = gOther;
-    gOther = nullptr;
+  if (m == WM_DESTROY && g_other) {
+    HWND o = g_other;
+    g_other = nullptr;
     DestroyWindow(o);
     DestroyWindow(h);  // again, while being destroyed: no harm
   }
@@ -238,7 +238,7 @@ TEST_F(UserTest, DestroyFromInsideDestroy) {
   HWND top = Overlapped();
   HWND a = CreateWindow("DestroysOther", "", WS_CHILD, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
   HWND b = Child(top, 2, WS_CHILD);
-  gOther = b;
+  g_other = b;
   EXPECT_TRUE(DestroyWindow(a));
   EXPECT_FALSE(IsWindow(a));
   EXPECT_FALSE(IsWindow(b));
@@ -368,15 +368,15 @@ TEST_F(UserTest, WindowWordsAndLongs) {
 }
 
 // Subclassing: each layer records itself and passes on with CallWindowProc.
-static std::string gTrail;
-static WNDPROC gOuterPrev, gInnerPrev;
+static std::string g_trail;
+static WNDPROC g_outerPrev, g_innerPrev;
 static LRESULT CALLBACK InnerSub(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_USER) gTrail += "inner;";
-  return CallWindowProc(gInnerPrev, h, m, w, l);
+  if (m == WM_USER) g_trail += "inner;";
+  return CallWindowProc(g_innerPrev, h, m, w, l);
 }
 static LRESULT CALLBACK OuterSub(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_USER) gTrail += "outer;";
-  return CallWindowProc(gOuterPrev, h, m, w, l);
+  if (m == WM_USER) g_trail += "outer;";
+  return CallWindowProc(g_outerPrev, h, m, w, l);
 }
 
 TEST_F(UserTest, SubclassingChain) {
@@ -384,19 +384,19 @@ TEST_F(UserTest, SubclassingChain) {
   // The 32-bit form answers a token that CallWindowProc and SetWindowLong accept.
   LONG original = GetWindowLong(h, GWL_WNDPROC);
   ASSERT_NE(original, 0);
-  gInnerPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC,
+  g_innerPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC,
                                                           reinterpret_cast<LONG_PTR>(InnerSub)));
-  EXPECT_EQ(gInnerPrev, &LoggingProc);
-  gOuterPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC,
+  EXPECT_EQ(g_innerPrev, &LoggingProc);
+  g_outerPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtr(h, GWLP_WNDPROC,
                                                           reinterpret_cast<LONG_PTR>(OuterSub)));
-  EXPECT_EQ(gOuterPrev, &InnerSub);
-  gTrail.clear();
+  EXPECT_EQ(g_outerPrev, &InnerSub);
+  g_trail.clear();
   Clear();
   SendMessage(h, WM_USER, 1, 2);
-  EXPECT_EQ(gTrail, "outer;inner;");
+  EXPECT_EQ(g_trail, "outer;inner;");
   EXPECT_TRUE(Sequence({{WM_USER, h, 1}}));
   // Unwinding in reverse order restores the class procedure; the token also works.
-  SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gOuterPrev));
+  SetWindowLongPtr(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_outerPrev));
   SetWindowLong(h, GWL_WNDPROC, original);
   EXPECT_EQ(GetWindowLongPtr(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&LoggingProc));
   // A 32-bit value that is no procedure token is refused.
@@ -411,7 +411,7 @@ TEST_F(UserTest, SubclassingChain) {
 static BOOL CALLBACK CollectProps(HWND, LPCSTR name, HANDLE data) {
   std::string n = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name))
                                        : std::string(name);
-  gTrail += n + "=" + std::to_string(reinterpret_cast<uintptr_t>(data)) + ";";
+  g_trail += n + "=" + std::to_string(reinterpret_cast<uintptr_t>(data)) + ";";
   return TRUE;
 }
 
@@ -426,9 +426,9 @@ TEST_F(UserTest, Properties) {
   EXPECT_EQ(GetProp(h, "DlgInput"), data(4));
   EXPECT_EQ(GetProp(h, MAKEINTATOM(0xC123)), data(3));
   EXPECT_EQ(GetProp(h, "Missing"), nullptr);
-  gTrail.clear();
+  g_trail.clear();
   EnumProps(h, CollectProps);
-  EXPECT_EQ(gTrail, "#49443=3;DlgInput=4;SYSADM.CUSTOMERS=1;");
+  EXPECT_EQ(g_trail, "#49443=3;DlgInput=4;SYSADM.CUSTOMERS=1;");
   // A name and its atom are the same property.
   ATOM atom = GlobalAddAtom("LISTDATAPROP");
   EXPECT_TRUE(SetProp(h, "listdataprop", data(6)));

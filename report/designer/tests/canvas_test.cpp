@@ -83,7 +83,7 @@ class CanvasTest : public DesignerTest {
     c.width = width;
     c.align = -1;
     c.expr = expr ? Expr(expr) : 0;
-    if (text) c.wrap = -1, c.flags = RPXFIELDC_OPTION0;
+    if (text) c.wrap = -1, c.flags = RPXFIELDC_BACKGROUNDTEXT;
     return static_cast<WORD>(SendEngine(RPXM_CREATEFIELD, 0, &c));
   }
   RpxFieldInfo Field(WORD id) {

@@ -87,7 +87,7 @@ class CommandTest : public DesignerTest {
   // A field of the line behind `previous` (0: first), a background text when asked.
   WORD AddField(WORD line, WORD previous, SHORT x, SHORT width, bool text = false, const char* expr = nullptr) {
     RpxFieldCreate c{line,    previous, x,  width, 0, expr ? Parse(expr) : WORD{0},
-                     "",      0,        static_cast<WORD>(text ? RPXFIELDC_OPTION0 : 0), {}, 0};
+                     "",      0,        static_cast<WORD>(text ? RPXFIELDC_BACKGROUNDTEXT : 0), {}, 0};
     return static_cast<WORD>(SendEngine(RPXM_CREATEFIELD, 0, &c));
   }
   WORD AddBox(WORD block, SHORT x) {

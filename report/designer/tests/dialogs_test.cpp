@@ -59,7 +59,7 @@ class DialogsTest : public DesignerTest {
     c.width = 1000;
     c.align = 0;
     c.wrap = 0;
-    c.flags = background ? RPXFIELDC_OPTION0 : 0;
+    c.flags = background ? RPXFIELDC_BACKGROUNDTEXT : 0;
     c.expr = text ? Parse(text) : 0;
     return static_cast<WORD>(SendEngine(RPXM_CREATEFIELD, 0, &c));
   }

@@ -16,11 +16,11 @@ namespace {
 struct BlockFound {
   WORD level, kind, id;
 };
-std::vector<BlockFound>* gBlocks = nullptr;
+std::vector<BlockFound>* g_blocks = nullptr;
 BOOL CALLBACK CollectBlock(HWND engine, WORD id, WORD kind, WORD) {
   RpxBlockInfo info{};
   if (kind == RPXK_BLOCK && SendMessage(engine, RPXM_GETBLOCKINFO, id, reinterpret_cast<LPARAM>(&info)))
-    gBlocks->push_back({info.levelNumber, info.blockKind, id});
+    g_blocks->push_back({info.levelNumber, info.blockKind, id});
   return TRUE;
 }
 
@@ -43,7 +43,7 @@ class NotifyTest : public DesignerTest {
   }
   WORD DetailBlock() {
     std::vector<BlockFound> blocks;
-    gBlocks = &blocks;
+    g_blocks = &blocks;
     RpxEnumParams p{RPXK_BLOCK, CollectBlock, 0};
     SendEngine(RPXM_ENUMOBJECTS, 0, &p);
     for (const BlockFound& b : blocks)

@@ -35,14 +35,14 @@ struct GroupsDialogData {
   HWND groups;
 };
 
-std::vector<GroupEntry>* gEnumTarget = nullptr;
+std::vector<GroupEntry>* g_enumTarget = nullptr;
 
 void EnumGroups(HWND engine, std::vector<GroupEntry>* out) {
   out->clear();
-  gEnumTarget = out;
+  g_enumTarget = out;
   RpxEnumParams p{RPXK_LEVEL, RPXBGENUMGROUPS, 0};
   SendMessage(engine, RPXM_ENUMOBJECTS, 0, reinterpret_cast<LPARAM>(&p));
-  gEnumTarget = nullptr;
+  g_enumTarget = nullptr;
 }
 
 std::string InputName(HWND engine, WORD input) {
@@ -60,7 +60,7 @@ void Enable(HWND dialog, GroupsDialogData* d) {
   EnableWindow(d->inputs, inputs > 0);
   EnableWindow(GetDlgItem(dialog, kGroupsLabel), groups > 0);
   EnableWindow(d->groups, groups > 0);
-  EnableWindow(GetDlgItem(dialog, kAdd), groups < 8 && Selection(d->inputs) >= 0);
+  EnableWindow(GetDlgItem(dialog, kAdd), groups < RPX_MAXGROUPS && Selection(d->inputs) >= 0);
   EnableWindow(GetDlgItem(dialog, kRemove), sel >= 0);
   EnableWindow(GetDlgItem(dialog, kRemoveAll), groups > 0);
   EnableWindow(GetDlgItem(dialog, kUp), sel > 0);
@@ -91,7 +91,7 @@ void LoadGroups(HWND dialog, GroupsDialogData* d) {
 
 void AddGroup(GroupsDialogData* d) {
   int sel = Selection(d->inputs);
-  if (Count(d->groups) >= 8 || sel < 0) return;
+  if (Count(d->groups) >= RPX_MAXGROUPS || sel < 0) return;
   char name[80] = {};
   SendMessage(d->inputs, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(name));
   for (const GroupEntry& e : d->working)
@@ -132,8 +132,8 @@ void WriteGroups(GroupsDialogData* d) {
 
 extern "C" BOOL CALLBACK RPXBGENUMGROUPS(HWND engine, WORD id, WORD, WORD) {
   RpxLevelInfo info{};
-  if (!gEnumTarget || !SendMessage(engine, RPXM_GETLEVELINFO, id, reinterpret_cast<LPARAM>(&info))) return TRUE;
-  if (info.number >= RPXLEVEL_FIRSTGROUP && info.number <= RPXLEVEL_LASTGROUP) gEnumTarget->push_back({info.keyInput, id});
+  if (!g_enumTarget || !SendMessage(engine, RPXM_GETLEVELINFO, id, reinterpret_cast<LPARAM>(&info))) return TRUE;
+  if (info.number >= RPXLEVEL_FIRSTGROUP && info.number <= RPXLEVEL_LASTGROUP) g_enumTarget->push_back({info.keyInput, id});
   return TRUE;
 }
 

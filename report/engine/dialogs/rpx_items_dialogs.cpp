@@ -53,18 +53,18 @@ struct ItemsDialogData {
   bool newEntry = false, changed = false, editing = false;
 };
 
-ItemsDialogData* gEnumData = nullptr;
-std::vector<ItemEntry>* gEnumList = nullptr;
+ItemsDialogData* g_enumData = nullptr;
+std::vector<ItemEntry>* g_enumList = nullptr;
 
 void Enumerate(ItemsDialogData* d, std::vector<ItemEntry>* out) {
   out->clear();
-  gEnumData = d;
-  gEnumList = out;
+  g_enumData = d;
+  g_enumList = out;
   RpxEnumParams p{static_cast<WORD>(d->config->inputs ? RPXK_INPUT : RPXK_VARIABLE),
                   d->config->inputs ? RPXINENUMINPUTS : RPXEVENUMVARIABLES, 0};
   SendMessage(d->engine, RPXM_ENUMOBJECTS, 0, reinterpret_cast<LPARAM>(&p));
-  gEnumData = nullptr;
-  gEnumList = nullptr;
+  g_enumData = nullptr;
+  g_enumList = nullptr;
 }
 
 int TypeButton(const ItemsConfig* c, WORD type) {
@@ -375,19 +375,19 @@ LRESULT RunItems(ReportInstance* inst, HWND owner, const ItemsConfig* config, DL
 }  // namespace
 
 extern "C" BOOL CALLBACK RPXINENUMINPUTS(HWND engine, WORD id, WORD, WORD) {
-  if (!gEnumList) return FALSE;
+  if (!g_enumList) return FALSE;
   RpxInputRecord r{};
   if (!SendMessage(engine, RPXM_GETINPUT, id, reinterpret_cast<LPARAM>(&r))) return TRUE;
-  gEnumList->push_back({r.type, id, r.name, r.name});
+  g_enumList->push_back({r.type, id, r.name, r.name});
   return TRUE;
 }
 
 extern "C" BOOL CALLBACK RPXEVENUMVARIABLES(HWND engine, WORD id, WORD, WORD) {
-  if (!gEnumList) return FALSE;
+  if (!g_enumList) return FALSE;
   char name[65] = {};
   SendMessage(engine, RPXM_GETVARIABLENAME, id, reinterpret_cast<LPARAM>(name));
   WORD type = static_cast<WORD>(SendMessage(engine, RPXM_GETVARIABLETYPE, id, 0));
-  gEnumList->push_back({type, id, name, name});
+  g_enumList->push_back({type, id, name, name});
   return TRUE;
 }
 

@@ -278,12 +278,12 @@ std::string WithExtension(std::string name, int format, bool onlyWithoutDot) {
   return (hasDot ? name.substr(0, dot) : name) + "." + ext;
 }
 
-SavePagesDialogData* gSaving = nullptr;
+SavePagesDialogData* g_saving = nullptr;
 
 }  // namespace
 
 extern "C" UINT CALLBACK RPXSAVEPAGESASDLGHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  SavePagesDialogData* d = gSaving;
+  SavePagesDialogData* d = g_saving;
   if (!d) return FALSE;
   switch (message) {
     case WM_INITDIALOG:
@@ -338,7 +338,7 @@ extern "C" UINT CALLBACK RPXSAVEPAGESASDLGHOOK(HWND dialog, UINT message, WPARAM
 }
 
 LRESULT RpxSavePagesDialog(ReportInstance* inst, HWND owner, RpxSavePagesRecord* record) {
-  if (!record || gSaving) return 0;
+  if (!record || g_saving) return 0;
   return RpxRunDialog<SavePagesDialogData>(
       nullptr, owner, nullptr, 0,
       [&](SavePagesDialogData* d) {
@@ -377,9 +377,9 @@ LRESULT RpxSavePagesDialog(ReportInstance* inst, HWND owner, RpxSavePagesRecord*
         ofn.lCustData = reinterpret_cast<LPARAM>(d);
         ofn.lpfnHook = RPXSAVEPAGESASDLGHOOK;
         ofn.lpTemplateName = "RPXDLGSA";
-        gSaving = d;
+        g_saving = d;
         BOOL ok = GetSaveFileName(&ofn);
-        gSaving = nullptr;
+        g_saving = nullptr;
         if (!ok) return 0;
         record->pageMode = d->pageMode;
         record->first = d->first;

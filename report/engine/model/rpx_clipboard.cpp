@@ -26,14 +26,14 @@ constexpr uint16_t kVersion = 260;
 constexpr size_t kMaxFixed = 65534;
 constexpr size_t kMaxTabEntries = 32;
 
-WORD gFormat = 0;
+WORD g_format = 0;
 
 WORD Format(ReportInstance* inst) {
-  if (!gFormat) {
-    gFormat = static_cast<WORD>(RegisterClipboardFormat("Orvek:Report21"));
-    if (gFormat) RpxNotifyClients(inst, 0, RPXN_CLIPFORMAT, 0, gFormat, 0);
+  if (!g_format) {
+    g_format = static_cast<WORD>(RegisterClipboardFormat("Orvek:Report21"));
+    if (g_format) RpxNotifyClients(inst, 0, RPXN_CLIPFORMAT, 0, g_format, 0);
   }
-  return gFormat;
+  return g_format;
 }
 
 // The expression as another report can parse it: the name and "()" for a named
@@ -127,7 +127,7 @@ void PutField(ReportInstance* inst, BlockWriter* w, size_t at, WORD id, size_t s
   for (int i = 0; i < 4; ++i) w->Word(at + 130 + 2 * i, f->borders[i]);
   w->Word(at + 138, (f->flags & RPXFIELDF_FLAG10) ? 1 : 0);
   w->Word(at + 140, (f->flags & RPXFIELDF_FLAG20) ? 1 : 0);
-  w->Word(at + 142, static_cast<uint16_t>(((f->flags & RPXFIELDF_OPTION0) ? RPXFIELDC_OPTION0 : 0) |
+  w->Word(at + 142, static_cast<uint16_t>(((f->flags & RPXFIELDF_BACKGROUNDTEXT) ? RPXFIELDC_BACKGROUNDTEXT : 0) |
                                           ((f->flags & RPXFIELDF_SIMPLE) ? RPXFIELDC_SIMPLE : 0) |
                                           ((f->flags & RPXFIELDF_SIMPLEINPUT) ? RPXFIELDC_SIMPLEINPUT : 0)));
   w->Long(at + 144, f->backColor);
@@ -603,7 +603,7 @@ LRESULT PasteObjects(ReportInstance* inst, WORD target) {
 
 }  // namespace
 
-WORD RpxItemClipFormat() { return gFormat; }
+WORD RpxItemClipFormat() { return g_format; }
 
 LRESULT RpxClipboardMessage(ReportInstance* inst, UINT message, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = true;

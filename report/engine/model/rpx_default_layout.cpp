@@ -52,7 +52,7 @@ class Builder {
     return static_cast<WORD>(RpxSendSelf(inst_, RPXM_CREATEFIELD, 0, reinterpret_cast<LPARAM>(&c)));
   }
   WORD Text(WORD line, LONG x, LONG width, WORD align, const std::string& text, WORD after = 0) {
-    return Field(line, after, x, width, align, RpxParseExpression(inst_, Quoted(text).c_str()), "", RPXFIELDC_OPTION0);
+    return Field(line, after, x, width, align, RpxParseExpression(inst_, Quoted(text).c_str()), "", RPXFIELDC_BACKGROUNDTEXT);
   }
   WORD Function(WORD line, LONG x, LONG width, WORD align, const char* picture, int slot) {
     std::string call = std::string(RpxFunctionName(slot)) + "()";

@@ -18,7 +18,7 @@ constexpr DWORD kNoColor = 0x80000000;
 
 BlockLine* Line(ReportInstance* inst, WORD id) { return RpxRecord<BlockLine>(inst, id, RPXK_LINE); }
 
-bool SingleLine(const FieldBody* f) { return f->wrap == 0 || (f->flags & RPXFIELDF_OPTION0); }
+bool SingleLine(const FieldBody* f) { return f->wrap == 0 || (f->flags & RPXFIELDF_BACKGROUNDTEXT); }
 
 WORD BlockOf(ReportInstance* inst, WORD lineId) {
   BlockLine* line = Line(inst, lineId);
@@ -156,10 +156,10 @@ WORD CreateField(ReportInstance* inst, const RpxFieldCreate* c, LOGFONT* lf, boo
   f->x = c->x;
   f->width = c->width;
   f->wrap = c->wrap;
-  if (c->flags & RPXFIELDC_OPTION0) f->flags |= RPXFIELDF_OPTION0;
+  if (c->flags & RPXFIELDC_BACKGROUNDTEXT) f->flags |= RPXFIELDF_BACKGROUNDTEXT;
   if (OnPageLevel(inst, c->line)) {
     f->wrap = 0;
-  } else if (f->flags & RPXFIELDF_OPTION0) {
+  } else if (f->flags & RPXFIELDF_BACKGROUNDTEXT) {
     f->wrap = -1;
     f->flags &= static_cast<WORD>(~(RPXFIELDF_FLAG20 | RPXFIELDF_FLAG40));
   }

@@ -126,7 +126,7 @@ LRESULT SetFieldWidth(ReportInstance* inst, FieldBody* f, SHORT width) {
   bool nextChained = NextChained(inst, f);
   f->width = width;
   DWORD mask = 64;
-  if ((f->wrap == 0 || (f->flags & RPXFIELDF_OPTION0)) && width == -1) {
+  if ((f->wrap == 0 || (f->flags & RPXFIELDF_BACKGROUNDTEXT)) && width == -1) {
     f->align = 0;
     mask = 65;
   }

@@ -148,7 +148,7 @@ BOOL CALLBACK RPXXEVEVALTOTAL(HEXPRCTX context, WORD, WORD, LPVOID result, LPCST
   ReportInstance* inst = Owner(context);
   auto* t = inst && name ? FindNamed<RpxTotalPrefix>(inst, inst->firstTotal, RPXK_TOTAL, name) : nullptr;
   if (!t || !result) return FALSE;
-  if ((t->flags & RPXTOTALF_PERGROUP) && t->resetLevel >= 1 && t->resetLevel <= 8) {
+  if ((t->flags & RPXTOTALF_PERGROUP) && t->resetLevel >= 1 && t->resetLevel <= RPXLEVEL_LASTGROUP) {
     RpxTotalGroupValue(inst, t, static_cast<DbNumber*>(result));
     return TRUE;
   }

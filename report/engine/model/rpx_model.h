@@ -237,7 +237,7 @@ struct FieldBodyHeader {
   WORD next;
 };
 
-#define RPXFIELDF_OPTION0 0x0001
+#define RPXFIELDF_BACKGROUNDTEXT 0x0001  // a background text: one line, as wide as its text
 #define RPXFIELDF_SIMPLEINPUT 0x0002  // the expression is one input reference of sub-class 2
 #define RPXFIELDF_SIMPLE 0x0004
 #define RPXFIELDF_FLAG10 0x0010
@@ -323,10 +323,10 @@ struct FetchRegistration {
 // Flag word bits.
 #define RPXF_USEDMARKSVALID 0x0001
 #define RPXF_PAGECACHE 0x0400
-#define RPXF_OPTION3 0x0800
+#define RPXF_DRAFTQUALITY 0x0800  // print in draft quality (the page set-up's option)
 // Option byte bits.
-#define RPXO_OPTION1 0x01
-#define RPXO_OPTION2 0x02
+#define RPXO_PAGEHEADERFIRST 0x01  // page 1 has its page header, above the report header
+#define RPXO_CSVSOURCE 0x02  // the report reads its rows from its CSV file
 #define RPXO_REPORTLONG 0x04
 
 #define RPX_MAXCLIENTS 4
@@ -395,7 +395,7 @@ struct ReportInstance {
   HDC trackedDC[3];
   HGDIOBJ trackedSaved[3];
   HGDIOBJ trackedCurrent[3];
-  WORD pageNumber;
+  DWORD pageNumber;  // as wide as a run's pages can go
   WORD pageColumnHeight;  // height of a column of the page being formatted
   WORD xWidth;
   WORD xHeight;

@@ -2,6 +2,7 @@
 // the page geometry with its column rule, the modified flag, the design grid, the
 // release of clipboard pages before model changes, and the unit operations that
 // the model and the run share. Lengths are thousandths of an inch.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -51,8 +52,8 @@ LRESULT NewReport(ReportInstance* inst, LPARAM lParam) {
   inst->firstInput = 0;
   inst->zoomNum = inst->zoomDen = 1;
   inst->zoomOn = 0;
-  inst->flags |= RPXF_PAGECACHE | RPXF_OPTION3;
-  inst->options &= static_cast<BYTE>(~RPXO_OPTION1);
+  inst->flags |= RPXF_PAGECACHE | RPXF_DRAFTQUALITY;
+  inst->options &= static_cast<BYTE>(~RPXO_PAGEHEADERFIRST);
   inst->gridOn = 0;
   inst->gridSpacing = 0;
   inst->useDefaultPrinter = 1;
@@ -101,7 +102,8 @@ LRESULT GetReportInfo(ReportInstance* inst, WORD id, LPARAM lParam) {
   *out = RpxReportInfo{inst->firstInputId, inst->breakGroups, inst->pageWidth, inst->pageHeight,
                        inst->left,         inst->top,         inst->right,     inst->bottom,
                        inst->inputCount,   inst->sortedInputs, RpxItemClipFormat(), inst->exprContext,
-                       notWritten,         inst->lineHeight,  inst->runActive, inst->pageNumber};
+                       notWritten,         inst->lineHeight,  inst->runActive,
+                       static_cast<WORD>(std::min<DWORD>(inst->pageNumber, 0xFFFF))};
   return 1;
 }
 

@@ -193,10 +193,10 @@ bool Writer::Header() {
   if (inst_->landscape) flags |= 0x04;
   if (inst_->pageFromPaper) flags |= 0x08;
   if (inst_->flags & RPXF_USEDMARKSVALID) flags |= 0x10;
-  if (inst_->options & RPXO_OPTION1) flags |= 0x40;
+  if (inst_->options & RPXO_PAGEHEADERFIRST) flags |= 0x40;
   if (!(inst_->flags & RPXF_PAGECACHE)) flags |= 0x80;
   b.Byte(28, flags);
-  b.Byte(29, (inst_->flags & RPXF_OPTION3) ? 0 : 1);
+  b.Byte(29, (inst_->flags & RPXF_DRAFTQUALITY) ? 0 : 1);
   b.Word(30, inst_->gridSpacing);
   return Put(b);
 }
@@ -435,7 +435,7 @@ bool Writer::Field(FieldBody* f) {
   b.Long(90, f->frameColor);
   b.Long(94, f->textColor);
   b.Byte(98, static_cast<uint8_t>(((f->flags & RPXFIELDF_OPTIONA) ? 0 : 1) | ((f->flags & RPXFIELDF_OPTIONB) ? 0 : 2) |
-                                  ((f->flags & RPXFIELDF_OPTION0) ? 4 : 0) | ((f->flags & RPXFIELDF_SIMPLE) ? 8 : 0) |
+                                  ((f->flags & RPXFIELDF_BACKGROUNDTEXT) ? 4 : 0) | ((f->flags & RPXFIELDF_SIMPLE) ? 8 : 0) |
                                   ((f->flags & RPXFIELDF_SIMPLEINPUT) ? 16 : 0)));
   b.Word(102, 104);
   b.Word(110, static_cast<uint16_t>(n + 1));
@@ -622,9 +622,9 @@ bool LoadHeader(LoadState* s, const RpxRecordView& r) {
   if (!s->old()) {
     inst->pageFromPaper = (flags & 0x08) ? 1 : 0;
     s->fontInHundredths = (flags & 0x20) != 0;
-    if (flags & 0x40) inst->options |= RPXO_OPTION1;
+    if (flags & 0x40) inst->options |= RPXO_PAGEHEADERFIRST;
     if (flags & 0x80) inst->flags &= ~RPXF_PAGECACHE;
-    if (r.Byte(29) & 1) inst->flags &= ~RPXF_OPTION3;
+    if (r.Byte(29) & 1) inst->flags &= ~RPXF_DRAFTQUALITY;
     if (flags & 0x10) inst->flags |= RPXF_USEDMARKSVALID;
   }
   return true;
@@ -886,7 +886,7 @@ bool CreateField(LoadState* s, FieldParts& p) {
   RpxSendSelf(inst, RPXM_SETLINERECT, id, reinterpret_cast<LPARAM>(p.borders));
   f = RpxField(inst, id);
   f->condition = p.condition;
-  if (p.setFlag20 && !(p.create.flags & RPXFIELDC_OPTION0))
+  if (p.setFlag20 && !(p.create.flags & RPXFIELDC_BACKGROUNDTEXT))
     f->flags = static_cast<WORD>(p.flag20 ? (f->flags | RPXFIELDF_FLAG20) : (f->flags & ~RPXFIELDF_FLAG20));
   f->flags = static_cast<WORD>((f->flags & ~(RPXFIELDF_OPTIONA | RPXFIELDF_OPTIONB)) |
                                ((p.optionBits & 1) ? 0 : RPXFIELDF_OPTIONA) | ((p.optionBits & 2) ? 0 : RPXFIELDF_OPTIONB));
@@ -926,10 +926,10 @@ bool LoadField(LoadState* s, const RpxRecordView& r) {
   ReadFieldCommon(s, r, &p, text);
   BYTE bits = r.Byte(98);
   if (r.Word(72) == 1) {
-    p.create.flags = static_cast<WORD>(((bits & 4) ? RPXFIELDC_OPTION0 : 0) | ((bits & 8) ? RPXFIELDC_SIMPLE : 0) |
+    p.create.flags = static_cast<WORD>(((bits & 4) ? RPXFIELDC_BACKGROUNDTEXT : 0) | ((bits & 8) ? RPXFIELDC_SIMPLE : 0) |
                                        ((bits & 16) ? RPXFIELDC_SIMPLEINPUT : 0));
   } else {
-    p.create.flags = static_cast<WORD>(((bits & 4) ? RPXFIELDC_OPTION0 : 0) | ContentFlagsFromExpression(s->inst, p.create.expr));
+    p.create.flags = static_cast<WORD>(((bits & 4) ? RPXFIELDC_BACKGROUNDTEXT : 0) | ContentFlagsFromExpression(s->inst, p.create.expr));
   }
   if (!s->fontInHundredths) p.font.lfHeight = static_cast<SHORT>(p.font.lfHeight * 100);
   p.condition = FromOrdinalPlusOne(s->inst, r.Word(12));
@@ -952,7 +952,7 @@ bool LoadOldField(LoadState* s, const RpxRecordView& r) {
     p.create.flags = content & RPXFIELDC_SIMPLE;
   } else {
     BYTE bits = r.Byte(90);
-    p.create.flags = static_cast<WORD>(((bits & 4) ? RPXFIELDC_OPTION0 : 0) | content);
+    p.create.flags = static_cast<WORD>(((bits & 4) ? RPXFIELDC_BACKGROUNDTEXT : 0) | content);
     p.condition = FromOrdinalPlusOne(s->inst, r.Word(12));
     p.optionBits = bits & 3;
     p.tabNumber = r.Word(84);

@@ -206,22 +206,22 @@ LRESULT RpxSettingsMessage(ReportInstance* inst, UINT message, WPARAM wParam, LP
       return 1;
     }
     case RPXM_GETOPTION1:
-      return (inst->options & RPXO_OPTION1) ? 1 : 0;
+      return (inst->options & RPXO_PAGEHEADERFIRST) ? 1 : 0;
     case RPXM_GETPAGECACHE:
       return (inst->flags & RPXF_PAGECACHE) ? 1 : 0;
     case RPXM_GETOPTION3:
-      return (inst->flags & RPXF_OPTION3) ? 1 : 0;
+      return (inst->flags & RPXF_DRAFTQUALITY) ? 1 : 0;
     case RPXM_SETOPTION1:
-      return SetBit<BYTE>(inst, &inst->options, RPXO_OPTION1, wParam);
+      return SetBit<BYTE>(inst, &inst->options, RPXO_PAGEHEADERFIRST, wParam);
     case RPXM_SETPAGECACHE:
       return SetBit<WORD>(inst, &inst->flags, RPXF_PAGECACHE, wParam);
     case RPXM_SETOPTION3:
-      return SetBit<WORD>(inst, &inst->flags, RPXF_OPTION3, wParam);
+      return SetBit<WORD>(inst, &inst->flags, RPXF_DRAFTQUALITY, wParam);
     case RPXM_GETOPTION2:
-      return MAKELONG(0, (inst->options & RPXO_OPTION2) ? 1 : 0);
+      return MAKELONG(0, (inst->options & RPXO_CSVSOURCE) ? 1 : 0);
     case RPXM_SETOPTION2: {
-      LRESULT old = MAKELONG(0, (inst->options & RPXO_OPTION2) ? 1 : 0);
-      inst->options = static_cast<BYTE>((wParam & 1) ? (inst->options | RPXO_OPTION2) : (inst->options & ~RPXO_OPTION2));
+      LRESULT old = MAKELONG(0, (inst->options & RPXO_CSVSOURCE) ? 1 : 0);
+      inst->options = static_cast<BYTE>((wParam & 1) ? (inst->options | RPXO_CSVSOURCE) : (inst->options & ~RPXO_CSVSOURCE));
       return old;
     }
   }

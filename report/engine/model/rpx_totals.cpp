@@ -167,7 +167,7 @@ WORD GroupLevelId(ReportInstance* inst, int group) {
 }
 
 LRESULT SetTotalReset(ReportInstance* inst, RpxTotalPrefix* t, SHORT level) {
-  if (level < -1 || level > 8) return 0;
+  if (level < -1 || level > RPXLEVEL_LASTGROUP) return 0;
   WORD levelId = level > 0 ? GroupLevelId(inst, level) : 0;
   if (t->resetLevel == level && t->resetLevelId == levelId) return 1;
   RpxReleaseClipboardPages(inst, TRUE);
@@ -256,7 +256,7 @@ LRESULT CrosstabMessage(ReportInstance* inst, UINT message, RpxCrosstabPrefix* x
     case RPXM_RENAMEXTAB:
       return Rename(inst, x, RPXK_CROSSTAB, reinterpret_cast<const char*>(lParam));
     case RPXM_SETXTABRESET: {
-      if (index > 8) return 0;
+      if (index > RPXLEVEL_LASTGROUP) return 0;
       WORD levelId = GroupLevelId(inst, index);
       if (x->resetLevel == index && x->resetLevelId == levelId) return 1;
       x->resetLevelId = levelId;

@@ -23,15 +23,17 @@ namespace {
 
 const char* const kRows[][2] = {{"1", "Anna"}, {"2", "Bert"}, {"3", "Cleo"}};
 
-// A serving window of three rows (NUMBER, NAME), with the failure the tests ask for.
+// A serving window of three rows (NUMBER, NAME), with the failure the tests ask for and
+// the rows of the result its block tells (more than it serves when its rows are capped).
 int g_next = 0;
 bool g_failSecondRow = false;
+LONG g_resultRows = 3;
 
 LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case DFFM_OPENSOURCE:
       return reinterpret_cast<LRESULT>(ktest::ServedBlock(
-          hwnd, {{11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"}, {20, DBTYPE_VARCHAR, 12, 21, 20, 255, "NAME"}}, {}, 3));
+          hwnd, {{11, DBTYPE_INTEGER, 0, 12, 10, 0, "NUMBER"}, {20, DBTYPE_VARCHAR, 12, 21, 20, 255, "NAME"}}, {}, g_resultRows));
     case DFFM_FETCHFIRSTROW:
     case DFFM_FETCHNEXTROW:
       return ktest::ServeFetch(msg, wParam, g_next, 3, [lParam](ZttBlock* h, int n) {
@@ -97,6 +99,7 @@ class KernelTransfer : public ::testing::Test {
   void SetUp() override {
     server_ = CreateWindow("KtServer", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     g_failSecondRow = false;
+    g_resultRows = 3;
   }
   void TearDown() override {
     DestroyWindow(server_);
@@ -310,6 +313,28 @@ TEST_F(KernelTransfer, ExportDrivesTheFilterWindow) {
   }
   g_failSecondRow = true;
   EXPECT_FALSE(DFFDOTBLEXPORT(server_, 0, file.c_str()));  // a failing server fails the export
+}
+
+TEST_F(KernelTransfer, AnExportOfACappedResultSaysHowManyRowsItWroteOfHowMany) {
+  ASSERT_TRUE(appkrn::LoadFilterModule("KTESTFLT", {{"", "Test text (*.KTT)", "*.KTT", DFF_EXPORT | DFF_IMPORT}}));
+  std::string file = std::string(getenv("ORVEK_TEST_TMP")) + "/capped.ktt";
+  win::automation::ClearMessageBoxes();
+  win::automation::AnswerMessageBox("Zeilen des Ergebnisses", IDOK, -1);
+  // Every row of the result written: nothing to say.
+  ASSERT_TRUE(DFFDOTBLEXPORT(server_, 0, file.c_str()));
+  EXPECT_TRUE(win::automation::MessageBoxesShown().empty());
+  // The document serves 3 rows of a result of 1,000,000: the file is complete as far as
+  // it goes, and the user hears how far that is.
+  g_resultRows = 1000000;
+  ASSERT_TRUE(DFFDOTBLEXPORT(server_, 0, file.c_str()));
+  ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
+  EXPECT_EQ(win::automation::MessageBoxesShown()[0].text,
+            "3 von 1000000 Zeilen des Ergebnisses wurden in die Datei \"" + file + "\" geschrieben.");
+  std::ifstream in(file);
+  std::stringstream all;
+  all << in.rdbuf();
+  EXPECT_EQ(all.str(), "1;Anna\n2;Bert\n3;Cleo\n");
+  win::automation::ClearAnswers();
 }
 
 // Documents and filters end their rows differently; a reader must tell an end from an

@@ -23,44 +23,44 @@ namespace {
 namespace fs = std::filesystem;
 namespace a = win::automation;
 
-HWND gFrame = nullptr, gForm = nullptr;
-std::vector<HWND> gKids;
-std::vector<std::string> gLog;
+HWND g_frame = nullptr, g_form = nullptr;
+std::vector<HWND> g_kids;
+std::vector<std::string> g_log;
 
 std::string Name(HWND w) {
-  if (w == gForm) return "form";
-  for (size_t i = 0; i < gKids.size(); ++i)
-    if (gKids[i] == w) return std::string(1, static_cast<char>('a' + i));
+  if (w == g_form) return "form";
+  for (size_t i = 0; i < g_kids.size(); ++i)
+    if (g_kids[i] == w) return std::string(1, static_cast<char>('a' + i));
   return "?";
 }
 BOOL CloseEdit() { return TRUE; }
 LRESULT MarkHook(HWND w) {
-  gLog.push_back("mark " + Name(w));
+  g_log.push_back("mark " + Name(w));
   JFEDMARKWINDOW(w, !JFEDISWINDOWMARKED(w));
   return 1;
 }
 LRESULT UnmarkAllHook(HWND w) {
-  gLog.push_back("unmarkall " + Name(w));
-  for (HWND k : gKids) JFEDMARKWINDOW(k, FALSE);
+  g_log.push_back("unmarkall " + Name(w));
+  for (HWND k : g_kids) JFEDMARKWINDOW(k, FALSE);
   return 0;
 }
 BOOL CanShift(HWND w) {
-  gLog.push_back("canshift " + Name(w));
+  g_log.push_back("canshift " + Name(w));
   return TRUE;
 }
 BOOL CanEdit(HWND w, WORD kind) {
-  gLog.push_back("canedit " + Name(w) + " " + std::to_string(kind));
+  g_log.push_back("canedit " + Name(w) + " " + std::to_string(kind));
   return TRUE;
 }
 void Notify(HWND w, WORD code, WORD arg, WORD, WORD, WORD) {
-  if (code == 12 || code == 13) gLog.push_back("notify " + Name(w) + " " + std::to_string(code) + " " + std::to_string(arg));
+  if (code == 12 || code == 13) g_log.push_back("notify " + Name(w) + " " + std::to_string(code) + " " + std::to_string(arg));
 }
-void Save(HWND w) { gLog.push_back("save " + Name(w)); }
+void Save(HWND w) { g_log.push_back("save " + Name(w)); }
 
 std::string State() {
   std::ostringstream out;
-  for (const std::string& s : gLog) out << s << "\n";
-  for (HWND k : gKids) {
+  for (const std::string& s : g_log) out << s << "\n";
+  for (HWND k : g_kids) {
     RECT r;
     JFEDGETWINDOWRECTINPARENT(k, &r);
     out << Name(k) << " " << r.left << "," << r.top << "," << r.right << "," << r.bottom
@@ -87,7 +87,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 struct Points {
   POINT a, b, aNudge, aTo, handle, handleMid, handleTo, empty;
 };
-Points gAt;
+Points g_at;
 constexpr int kMoveX = 20, kMoveY = 10, kSizeX = 30, kSizeY = 10;
 
 POINT Pt(int x, int y) {
@@ -105,21 +105,21 @@ POINT OnScreen(HWND w, int x, int y) {
 
 void Script() {
   static std::vector<std::function<void()>> steps = {
-      [] { a::Click(gAt.a.x, gAt.a.y); },
+      [] { a::Click(g_at.a.x, g_at.a.y); },
       [] {
         a::KeyDown(VK_SHIFT);
-        a::Click(gAt.b.x, gAt.b.y);
+        a::Click(g_at.b.x, g_at.b.y);
         a::KeyUp(VK_SHIFT);
       },
-      [] { a::MouseDown(gAt.a.x, gAt.a.y); },
-      [] { a::MouseMove(gAt.aNudge.x, gAt.aNudge.y); },
-      [] { a::MouseMove(gAt.aTo.x, gAt.aTo.y); },
-      [] { a::MouseUp(gAt.aTo.x, gAt.aTo.y); },
-      [] { a::MouseDown(gAt.handle.x, gAt.handle.y); },
-      [] { a::MouseMove(gAt.handleMid.x, gAt.handleMid.y); },
-      [] { a::MouseMove(gAt.handleTo.x, gAt.handleTo.y); },
-      [] { a::MouseUp(gAt.handleTo.x, gAt.handleTo.y); },
-      [] { a::Click(gAt.empty.x, gAt.empty.y); },
+      [] { a::MouseDown(g_at.a.x, g_at.a.y); },
+      [] { a::MouseMove(g_at.aNudge.x, g_at.aNudge.y); },
+      [] { a::MouseMove(g_at.aTo.x, g_at.aTo.y); },
+      [] { a::MouseUp(g_at.aTo.x, g_at.aTo.y); },
+      [] { a::MouseDown(g_at.handle.x, g_at.handle.y); },
+      [] { a::MouseMove(g_at.handleMid.x, g_at.handleMid.y); },
+      [] { a::MouseMove(g_at.handleTo.x, g_at.handleTo.y); },
+      [] { a::MouseUp(g_at.handleTo.x, g_at.handleTo.y); },
+      [] { a::Click(g_at.empty.x, g_at.empty.y); },
       [] { a::PressChord("Alt+F4"); },
   };
   static size_t next = 0;
@@ -133,7 +133,7 @@ HWND MakeField(int x, int y) {
   char cls[40];
   JFEDGETDRAWITEMCLASS(JFED_KIND_FIELD, 0, 1, cls);
   JFEDCREATEPARAMS cp{JFED_KIND_FIELD, 0, nullptr};
-  return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(JFED_KIND_FIELD, 0, 1) | WS_VISIBLE, x, y, 100, 20, gForm, nullptr,
+  return CreateWindow(cls, "", JFEDGETDRAWITEMDWORD(JFED_KIND_FIELD, 0, 1) | WS_VISIBLE, x, y, 100, 20, g_form, nullptr,
                       nullptr, &cp);
 }
 
@@ -145,15 +145,15 @@ int RunHost(bool scripted) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
   wc.lpszClassName = "FedDesktopFrame";
   if (!RegisterClass(&wc)) return 1;
-  gFrame = CreateWindow("FedDesktopFrame", "Form design", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 520, 420,
+  g_frame = CreateWindow("FedDesktopFrame", "Form design", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 520, 420,
                         nullptr, nullptr, nullptr, nullptr);
-  if (!gFrame) return 1;
+  if (!g_frame) return 1;
   char cls[40];
   JFEDGETDRAWITEMCLASS(JFED_KIND_FORM, 0, 1, cls);
   JFEDCREATEPARAMS cp{JFED_KIND_FORM, 0, nullptr};
-  gForm = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 360, gFrame, nullptr, nullptr, &cp);
-  if (!gForm) return 1;
-  gKids = {MakeField(20, 20), MakeField(20, 60), MakeField(200, 100)};
+  g_form = CreateWindow(cls, "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 360, g_frame, nullptr, nullptr, &cp);
+  if (!g_form) return 1;
+  g_kids = {MakeField(20, 20), MakeField(20, 60), MakeField(200, 100)};
   JFEDSETHOOK(JFEDHOOK_CLOSEEXTDESIGNEDIT, win::AsFarProc(&CloseEdit));
   JFEDSETHOOK(JFEDHOOK_MARK, win::AsFarProc(&MarkHook));
   JFEDSETHOOK(JFEDHOOK_UNMARKALL, win::AsFarProc(&UnmarkAllHook));
@@ -161,29 +161,29 @@ int RunHost(bool scripted) {
   JFEDSETHOOK(JFEDHOOK_NOTIFY, win::AsFarProc(&Notify));
   JFEDSETHOOK(JFEDHOOK_SAVEFORMCHILDPOSITION, win::AsFarProc(&Save));
   JFEDSETHOOK(JFEDHOOK_CANEDITWINDOW, win::AsFarProc(&CanEdit));
-  ShowWindow(gFrame, SW_SHOW);
-  UpdateWindow(gFrame);
+  ShowWindow(g_frame, SW_SHOW);
+  UpdateWindow(g_frame);
   // a sits at 20,20 (100 x 20); after the drag at 40,30, its bottom-right handle just
   // outside its corner.
-  gAt.a = OnScreen(gKids[0], 10, 10);
-  gAt.b = OnScreen(gKids[1], 10, 10);
-  gAt.aNudge = Pt(gAt.a.x + 8, gAt.a.y + 4);
-  gAt.aTo = Pt(gAt.a.x + kMoveX, gAt.a.y + kMoveY);
-  gAt.handle = OnScreen(gForm, 20 + kMoveX + 100 + 1, 20 + kMoveY + 20 + 1);
-  gAt.handleMid = Pt(gAt.handle.x + kSizeX / 2, gAt.handle.y + kSizeY / 2);
-  gAt.handleTo = Pt(gAt.handle.x + kSizeX, gAt.handle.y + kSizeY);
-  gAt.empty = OnScreen(gForm, 400, 300);
+  g_at.a = OnScreen(g_kids[0], 10, 10);
+  g_at.b = OnScreen(g_kids[1], 10, 10);
+  g_at.aNudge = Pt(g_at.a.x + 8, g_at.a.y + 4);
+  g_at.aTo = Pt(g_at.a.x + kMoveX, g_at.a.y + kMoveY);
+  g_at.handle = OnScreen(g_form, 20 + kMoveX + 100 + 1, 20 + kMoveY + 20 + 1);
+  g_at.handleMid = Pt(g_at.handle.x + kSizeX / 2, g_at.handle.y + kSizeY / 2);
+  g_at.handleTo = Pt(g_at.handle.x + kSizeX, g_at.handle.y + kSizeY);
+  g_at.empty = OnScreen(g_form, 400, 300);
   {
     std::ofstream points("points.sh");
     auto put = [&](const char* name, POINT p) { points << name << "_X=" << p.x << "\n" << name << "_Y=" << p.y << "\n"; };
-    put("A", gAt.a);
-    put("B", gAt.b);
-    put("A_NUDGE", gAt.aNudge);
-    put("A_TO", gAt.aTo);
-    put("HANDLE", gAt.handle);
-    put("HANDLE_MID", gAt.handleMid);
-    put("HANDLE_TO", gAt.handleTo);
-    put("EMPTY", gAt.empty);
+    put("A", g_at.a);
+    put("B", g_at.b);
+    put("A_NUDGE", g_at.aNudge);
+    put("A_TO", g_at.aTo);
+    put("HANDLE", g_at.handle);
+    put("HANDLE_MID", g_at.handleMid);
+    put("HANDLE_TO", g_at.handleTo);
+    put("EMPTY", g_at.empty);
   }
   if (scripted) a::WhenIdle(Script);
   MSG m;

@@ -90,15 +90,15 @@ TEST_F(TableDialogsTest, ReplaceGoesThroughTheDocumentsValidation) {
   EXPECT_EQ(Cell(2, 1), "whole");
 }
 
-TableStyle gDocStyle;
-std::vector<TableStyle> gStylesSet;
+TableStyle g_docStyle;
+std::vector<TableStyle> g_stylesSet;
 LRESULT CALLBACK DocumentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == KDM_GETTABLESTYLE) {
-    *reinterpret_cast<TableStyle*>(lParam) = gDocStyle;
+    *reinterpret_cast<TableStyle*>(lParam) = g_docStyle;
     return 0;
   }
   if (msg == KDM_SETTABLESTYLE) {
-    gStylesSet.push_back(*reinterpret_cast<const TableStyle*>(lParam));
+    g_stylesSet.push_back(*reinterpret_cast<const TableStyle*>(lParam));
     return 0;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -113,12 +113,12 @@ TEST_F(TableDialogsTest, TableSettingsEditTheDocumentsStyle) {
   HWND doc = CreateWindow("TableTestDocument", "doc", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
                           nullptr, nullptr);
   ASSERT_TRUE(doc);
-  memset(&gDocStyle, 0, sizeof gDocStyle);
-  gDocStyle.font.lfHeight = -16;
-  strcpy(gDocStyle.font.lfFaceName, "Arial");
-  gDocStyle.textColor = RGB(1, 2, 3);
-  gDocStyle.backColor = RGB(250, 250, 250);
-  gStylesSet.clear();
+  memset(&g_docStyle, 0, sizeof g_docStyle);
+  g_docStyle.font.lfHeight = -16;
+  strcpy(g_docStyle.font.lfFaceName, "Arial");
+  g_docStyle.textColor = RGB(1, 2, 3);
+  g_docStyle.backColor = RGB(250, 250, 250);
+  g_stylesSet.clear();
   std::string shown;
   automation::AnswerDialog("Farbe", [](HWND dlg) {
     automation::SetFieldText(dlg, COLOR_RED, "10");
@@ -134,11 +134,11 @@ TEST_F(TableDialogsTest, TableSettingsEditTheDocumentsStyle) {
   });
   ASSERT_TRUE(TBLDODLGTABLESETTINGS(doc, table));
   EXPECT_EQ(shown, "Arial, 12 pt / 1, 2, 3 / 10, 20, 30");
-  ASSERT_EQ(gStylesSet.size(), 1u);
-  EXPECT_EQ(gStylesSet[0].backColor, RGB(10, 20, 30));
-  EXPECT_EQ(gStylesSet[0].brush.lbColor, RGB(10, 20, 30));
-  EXPECT_EQ(gStylesSet[0].textColor, RGB(1, 2, 3));
-  EXPECT_STREQ(gStylesSet[0].font.lfFaceName, "Arial");
+  ASSERT_EQ(g_stylesSet.size(), 1u);
+  EXPECT_EQ(g_stylesSet[0].backColor, RGB(10, 20, 30));
+  EXPECT_EQ(g_stylesSet[0].brush.lbColor, RGB(10, 20, 30));
+  EXPECT_EQ(g_stylesSet[0].textColor, RGB(1, 2, 3));
+  EXPECT_STREQ(g_stylesSet[0].font.lfFaceName, "Arial");
   Calls c = Take();
   EXPECT_NE(std::find(c.begin(), c.end(), "notify 1831"), c.end());
   // Cancel, or OK with nothing changed, hands nothing back (the windows in either order).
@@ -146,7 +146,7 @@ TEST_F(TableDialogsTest, TableSettingsEditTheDocumentsStyle) {
     automation::AnswerDialog("Tabelleneinstellungen", [button](HWND dlg) { automation::PressButton(dlg, button); });
     EXPECT_FALSE(TBLDODLGTABLESETTINGS(table, doc));
   }
-  EXPECT_EQ(gStylesSet.size(), 1u);
+  EXPECT_EQ(g_stylesSet.size(), 1u);
   DestroyWindow(doc);
 
   // Without a document the table's own font changes.

@@ -197,24 +197,24 @@ TEST_F(TableLongEditorTest, ASearchWithTheLongSupportFindsLongValues) {
   TBLSEARCHFINISH(search);
 }
 
-std::string gServed;
-std::vector<std::string> gStored;
-BOOL gAccept = FALSE;
-LPVOID gBlock = nullptr;
-bool gKeepBlock = false;
+std::string g_served;
+std::vector<std::string> g_stored;
+BOOL g_accept = FALSE;
+LPVOID g_block = nullptr;
+bool g_keepBlock = false;
 BOOL ServeLongs(LRESULT* result, HWND table, UINT msg, WPARAM, LPARAM lParam) {
   auto* rq = reinterpret_cast<TblLongRequest*>(lParam);
   if (msg == TBLM_LONGREAD) {
-    JMEMFREE(gBlock);
-    gBlock = JMEMALLOC(static_cast<DWORD>(gServed.size() + 1));
-    memcpy(gBlock, gServed.c_str(), gServed.size() + 1);
-    rq->value = gBlock;
+    JMEMFREE(g_block);
+    g_block = JMEMALLOC(static_cast<DWORD>(g_served.size() + 1));
+    memcpy(g_block, g_served.c_str(), g_served.size() + 1);
+    rq->value = g_block;
     *result = 1;
     return TRUE;
   }
   if (msg == TBLM_LONGSTORE) {
-    gStored.push_back(std::to_string(rq->row) + ":" + std::string(static_cast<const char*>(rq->value), rq->size));
-    if (gKeepBlock) {
+    g_stored.push_back(std::to_string(rq->row) + ":" + std::string(static_cast<const char*>(rq->value), rq->size));
+    if (g_keepBlock) {
       // As the table document stores a value: the old block freed, the new one kept.
       SendMessage(table, TBLM_SETCURROW, 0, rq->row);
       LongCell old{};
@@ -226,7 +226,7 @@ BOOL ServeLongs(LRESULT* result, HWND table, UINT msg, WPARAM, LPARAM lParam) {
       TblLongCellArg arg{&cell, sizeof cell};
       SendMessage(table, TBLM_SETLONGCELL, id, reinterpret_cast<LPARAM>(&arg));
     }
-    *result = gAccept;
+    *result = g_accept;
     return TRUE;
   }
   return FALSE;
@@ -234,9 +234,9 @@ BOOL ServeLongs(LRESULT* result, HWND table, UINT msg, WPARAM, LPARAM lParam) {
 
 TEST_F(TableLongEditorTest, AnOwnerServesAndMayRefuseTheValue) {
   Slot(TBLPROC_YIELD, win::AsFarProc(&ServeLongs));
-  gServed = "from the owner";
-  gStored.clear();
-  gAccept = FALSE;
+  g_served = "from the owner";
+  g_stored.clear();
+  g_accept = FALSE;
   Click(2, 1);
   Key(VK_F2);
   ASSERT_EQ(PaneText(), "from the owner");
@@ -245,38 +245,38 @@ TEST_F(TableLongEditorTest, AnOwnerServesAndMayRefuseTheValue) {
   Key(VK_ESCAPE);
   EXPECT_EQ(PaneText(), "from the owner?") << "refused: the pane stays with its text";
   EXPECT_EQ(automation::Beeps().size(), 1u);
-  gAccept = TRUE;
+  g_accept = TRUE;
   Key(VK_ESCAPE);
   EXPECT_EQ(PaneText(), "(closed)");
-  EXPECT_EQ(gStored, (std::vector<std::string>{"2:from the owner?", "2:from the owner?"}));
+  EXPECT_EQ(g_stored, (std::vector<std::string>{"2:from the owner?", "2:from the owner?"}));
   EXPECT_EQ(ValueOf(2), "memo 2") << "the owner keeps the value, not the table";
   EXPECT_EQ(Flags(2), ROW_LONGCHANGED | ROW_UPDATED);
 
   // An owner that keeps the block itself as the cell's: it is not freed under it.
-  gKeepBlock = true;
-  gServed = "kept";
+  g_keepBlock = true;
+  g_served = "kept";
   Key(VK_F2);
   Type("Ctrl+End", "!");
   Key(VK_ESCAPE);
-  EXPECT_EQ(gStored.back(), "2:kept!");
+  EXPECT_EQ(g_stored.back(), "2:kept!");
   EXPECT_EQ(ValueOf(2), "kept!");
-  gKeepBlock = false;
+  g_keepBlock = false;
 
   // A value longer than the pane holds, or one that is not text, is shown, never stored
   // as the pane shows it.
   for (const std::string& value : {std::string(70000, 'v'), std::string("ab\0cd", 5)}) {
-    gServed = value;
-    gStored.clear();
+    g_served = value;
+    g_stored.clear();
     Key(VK_F2);
     HWND edit = TBLLONGGETEDITWND(longs);
     ASSERT_TRUE(edit);
     EXPECT_NE(GetWindowLong(edit, GWL_STYLE) & ES_READONLY, 0) << value.size();
     Type(nullptr, "w");
     Key(VK_ESCAPE);
-    EXPECT_TRUE(gStored.empty()) << value.size();
+    EXPECT_TRUE(g_stored.empty()) << value.size();
   }
-  JMEMFREE(gBlock);
-  gBlock = nullptr;
+  JMEMFREE(g_block);
+  g_block = nullptr;
 }
 
 }  // namespace

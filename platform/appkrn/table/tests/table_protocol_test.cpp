@@ -81,8 +81,8 @@ TEST_F(TableTest, PaintingFetchesTheVisibleRowsOnly) {
   EXPECT_LE(static_cast<int>(c.size()), lines);
 }
 
-bool gYielding = false;
-BOOL IsYieldingProc() { return gYielding; }
+bool g_yielding = false;
+BOOL IsYieldingProc() { return g_yielding; }
 
 TEST_F(TableTest, RowsSkippedWhileTheDatabaseYieldsArePaintedAfterwards) {
   Fill(100, 2);
@@ -90,11 +90,11 @@ TEST_F(TableTest, RowsSkippedWhileTheDatabaseYieldsArePaintedAfterwards) {
   ASSERT_TRUE(Create({"A", "B"}));
   Slot(TBLPROC_ISYIELDING, win::AsFarProc(&IsYieldingProc));
   int lines = Lines();
-  gYielding = true;
+  g_yielding = true;
   EXPECT_EQ(Paint(), Calls{}) << "no fetch while the database yields";
   win::automation::AdvanceClock(500);
   EXPECT_EQ(Take(), Calls{}) << "still yielding";
-  gYielding = false;
+  g_yielding = false;
   win::automation::AdvanceClock(150);
   EXPECT_EQ(Take(), Fetches(0, lines - 1)) << "the skipped rows are painted now";
   EXPECT_EQ(Cell(1, 2), "r1c1");
@@ -386,10 +386,10 @@ TEST_F(TableTest, ColumnGeometryMessages) {
 
 // A subclass that stands in for the cells sees every focus move, current-cell question
 // and modification mark, because the control sends them to its own window.
-WNDPROC gTableProc;
+WNDPROC g_tableProc;
 LRESULT CALLBACK Subclass(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == TBLM_SETMODIFIED || m == TBLM_GETCURCELL || m == TBLM_SETFOCUSCELL) msgrec::Record(h, m, w, l);
-  return CallWindowProc(gTableProc, h, m, w, l);
+  return CallWindowProc(g_tableProc, h, m, w, l);
 }
 
 TEST_F(TableTest, FocusCellAndModificationGoThroughTheWindow) {
@@ -397,7 +397,7 @@ TEST_F(TableTest, FocusCellAndModificationGoThroughTheWindow) {
   Src().count = 5;
   ASSERT_TRUE(Create({"A", "B"}));
   Paint();
-  gTableProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+  g_tableProc = reinterpret_cast<WNDPROC>(SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
   msgrec::Start();
   msgrec::Log().clear();
   SendMessage(table, TBLM_SETCURROW, 0, 0);
@@ -415,7 +415,7 @@ TEST_F(TableTest, FocusCellAndModificationGoThroughTheWindow) {
   const auto& log = msgrec::Log();
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const msgrec::Logged& l) { return l.msg == TBLM_SETMODIFIED; }));
   msgrec::Stop();
-  SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gTableProc));
+  SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_tableProc));
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 namespace a = win::automation;
 
 constexpr LONG kRows = 1000;
-HWND gFrame = nullptr, gTable = nullptr;
-POINT gCell0, gCell1;
-std::map<LONG, std::string> gNotes;  // the long values the document stored
-LPVOID gServed = nullptr;
+HWND g_frame = nullptr, g_table = nullptr;
+POINT g_cell0, g_cell1;
+std::map<LONG, std::string> g_notes;  // the long values the document stored
+LPVOID g_served = nullptr;
 
 BOOL FetchProc(WORD, HWND table, LONG row) {
   if (row < 0 || row >= kRows) return FALSE;
@@ -44,17 +44,17 @@ LONG CountProc(HWND) { return kRows; }
 BOOL YieldProc(LRESULT* result, HWND, UINT msg, WPARAM, LPARAM lParam) {
   auto* rq = reinterpret_cast<TblLongRequest*>(lParam);
   if (msg == TBLM_LONGREAD) {
-    auto it = gNotes.find(rq->row);
-    std::string value = it != gNotes.end() ? it->second : "note " + std::to_string(rq->row);
-    JMEMFREE(gServed);
-    gServed = JMEMALLOC(static_cast<DWORD>(value.size() + 1));
-    memcpy(gServed, value.c_str(), value.size() + 1);
-    rq->value = gServed;
+    auto it = g_notes.find(rq->row);
+    std::string value = it != g_notes.end() ? it->second : "note " + std::to_string(rq->row);
+    JMEMFREE(g_served);
+    g_served = JMEMALLOC(static_cast<DWORD>(value.size() + 1));
+    memcpy(g_served, value.c_str(), value.size() + 1);
+    rq->value = g_served;
     *result = 1;
     return TRUE;
   }
   if (msg == TBLM_LONGSTORE) {
-    gNotes[rq->row] = std::string(static_cast<const char*>(rq->value), static_cast<size_t>(rq->size));
+    g_notes[rq->row] = std::string(static_cast<const char*>(rq->value), static_cast<size_t>(rq->size));
     *result = 1;
     return TRUE;
   }
@@ -70,26 +70,26 @@ BOOL ValidateProc(HWND table, WORD column, WORD flags, LONG) {
 }
 
 POINT CellOnScreen(int line, int pos) {
-  appkrn::table::Table& t = *appkrn::table::TableFromWindow(gTable);
+  appkrn::table::Table& t = *appkrn::table::TableFromWindow(g_table);
   POINT p{static_cast<SHORT>(appkrn::table::ColumnX(t, pos) + 20),
           static_cast<SHORT>(t.headerHeight + line * t.lineHeight + t.lineHeight / 2)};
-  ClientToScreen(gTable, &p);
+  ClientToScreen(g_table, &p);
   return p;
 }
 
 std::string State() {
-  appkrn::table::Table& t = *appkrn::table::TableFromWindow(gTable);
+  appkrn::table::Table& t = *appkrn::table::TableFromWindow(g_table);
   std::ostringstream out;
   TblCellPosition cur{};
-  SendMessage(gTable, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&cur));
+  SendMessage(g_table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&cur));
   out << "top " << t.topRow << " current " << cur.row << "," << cur.column << " editing " << (t.editor != nullptr)
       << "\nselected";
   for (LONG r = 0; r < static_cast<LONG>(t.rows.size()); ++r)
     if (appkrn::table::IsSelected(t, r)) out << " " << r;
   out << "\nupdated";
   for (LONG r = 0; r < static_cast<LONG>(t.rows.size()); ++r)
-    if (SendMessage(gTable, TBLM_TESTROWFLAGS, ROW_UPDATED, r)) out << " " << r << "=" << appkrn::table::CellText(t, r, 1);
-  for (auto& [row, note] : gNotes) out << "\nnote " << row << "=" << note;
+    if (SendMessage(g_table, TBLM_TESTROWFLAGS, ROW_UPDATED, r)) out << " " << r << "=" << appkrn::table::CellText(t, r, 1);
+  for (auto& [row, note] : g_notes) out << "\nnote " << row << "=" << note;
   out << "\nbeeps " << a::Beeps().size() << "\n";
   return out.str();
 }
@@ -97,7 +97,7 @@ std::string State() {
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SIZE:
-      if (gTable) MoveWindow(gTable, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+      if (g_table) MoveWindow(g_table, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
       return 0;
     case WM_CLOSE:
       if (const char* path = std::getenv("ORVEK_TABLE_STATE")) std::ofstream(path) << State();
@@ -115,9 +115,9 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // each time the program goes idle.
 void Script() {
   static std::vector<std::function<void()>> steps = {
-      [] { a::Click(gCell0.x, gCell0.y); },
-      [] { for (int i = 0; i < 3; ++i) a::Wheel(gCell0.x, gCell0.y, -120); },
-      [] { a::Click(gCell1.x, gCell1.y); },
+      [] { a::Click(g_cell0.x, g_cell0.y); },
+      [] { for (int i = 0; i < 3; ++i) a::Wheel(g_cell0.x, g_cell0.y, -120); },
+      [] { a::Click(g_cell1.x, g_cell1.y); },
       [] { a::TypeText("hello"); },
       [] { a::PressKey(VK_RETURN); },
       [] { a::PressChord("Ctrl+Z"); },
@@ -149,9 +149,9 @@ int RunHost(bool scripted) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
   wc.lpszClassName = "TableSessionFrame";
   if (!RegisterClass(&wc)) return 1;
-  gFrame = CreateWindow("TableSessionFrame", "Result table", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 640, 480,
+  g_frame = CreateWindow("TableSessionFrame", "Result table", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 640, 480,
                         nullptr, nullptr, nullptr, nullptr);
-  if (!gFrame) return 1;
+  if (!g_frame) return 1;
   std::vector<std::string> titles = {"NAME", "CITY", "AMOUNT", "NOTE"};
   HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TableCreateBlockSize(5));
   auto* b = static_cast<TableCreateBlock*>(GlobalLock(h));
@@ -166,26 +166,26 @@ int RunHost(bool scripted) {
     b->columns[i].ordinary = 1;
     b->columns[i].title = titles[i].c_str();
   }
-  gTable = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, gFrame, nullptr, nullptr, b);
+  g_table = CreateWindow(TBL_CLASSNAME, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, g_frame, nullptr, nullptr, b);
   GlobalUnlock(h);
   GlobalFree(h);
-  if (!gTable) return 1;
-  SendMessage(gTable, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
-  SendMessage(gTable, TBLM_SETPROC, TBLPROC_FETCHROW, reinterpret_cast<LPARAM>(win::AsFarProc(&FetchProc)));
-  SendMessage(gTable, TBLM_SETPROC, TBLPROC_COUNTROWS, reinterpret_cast<LPARAM>(win::AsFarProc(&CountProc)));
-  SendMessage(gTable, TBLM_SETPROC, TBLPROC_VALIDATE, reinterpret_cast<LPARAM>(win::AsFarProc(&ValidateProc)));
-  SendMessage(gTable, TBLM_SETPROC, TBLPROC_YIELD, reinterpret_cast<LPARAM>(win::AsFarProc(&YieldProc)));
-  HGLOBAL longs = TBLLONGINIT(gTable);
+  if (!g_table) return 1;
+  SendMessage(g_table, TBLM_SETLASTROW, 0, MAKELONG(0, 0xFFFF));
+  SendMessage(g_table, TBLM_SETPROC, TBLPROC_FETCHROW, reinterpret_cast<LPARAM>(win::AsFarProc(&FetchProc)));
+  SendMessage(g_table, TBLM_SETPROC, TBLPROC_COUNTROWS, reinterpret_cast<LPARAM>(win::AsFarProc(&CountProc)));
+  SendMessage(g_table, TBLM_SETPROC, TBLPROC_VALIDATE, reinterpret_cast<LPARAM>(win::AsFarProc(&ValidateProc)));
+  SendMessage(g_table, TBLM_SETPROC, TBLPROC_YIELD, reinterpret_cast<LPARAM>(win::AsFarProc(&YieldProc)));
+  HGLOBAL longs = TBLLONGINIT(g_table);
   TBLLONGMODE(longs, FALSE);
-  ShowWindow(gFrame, SW_SHOW);
+  ShowWindow(g_frame, SW_SHOW);
   RECT rc;
-  GetClientRect(gFrame, &rc);
-  MoveWindow(gTable, 0, 0, rc.right, rc.bottom, TRUE);
-  UpdateWindow(gFrame);
-  gCell0 = CellOnScreen(2, 0);
-  gCell1 = CellOnScreen(2, 1);
-  std::ofstream("points.sh") << "CELL0_X=" << gCell0.x << "\nCELL0_Y=" << gCell0.y << "\nCELL1_X=" << gCell1.x
-                             << "\nCELL1_Y=" << gCell1.y << "\n";
+  GetClientRect(g_frame, &rc);
+  MoveWindow(g_table, 0, 0, rc.right, rc.bottom, TRUE);
+  UpdateWindow(g_frame);
+  g_cell0 = CellOnScreen(2, 0);
+  g_cell1 = CellOnScreen(2, 1);
+  std::ofstream("points.sh") << "CELL0_X=" << g_cell0.x << "\nCELL0_Y=" << g_cell0.y << "\nCELL1_X=" << g_cell1.x
+                             << "\nCELL1_Y=" << g_cell1.y << "\n";
   if (scripted) a::WhenIdle(Script);
   MSG m;
   while (GetMessage(&m, nullptr, 0, 0)) {
@@ -193,7 +193,7 @@ int RunHost(bool scripted) {
     DispatchMessage(&m);
   }
   TBLLONGFINISH(longs);
-  JMEMFREE(gServed);
+  JMEMFREE(g_served);
   return static_cast<int>(m.wParam);
 }
 

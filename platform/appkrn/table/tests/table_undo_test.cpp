@@ -8,17 +8,17 @@ namespace {
 using namespace tabletest;
 namespace automation = win::automation;
 
-HGLOBAL gUndoBlock = nullptr;
+HGLOBAL g_undoBlock = nullptr;
 LRESULT PrepareOnBeginEdit(HWND, WORD code, LPARAM) {
-  gUndoBlock = TBLUNDOCELLPREPARE(code, gUndoBlock);
+  g_undoBlock = TBLUNDOCELLPREPARE(code, g_undoBlock);
   return 0;
 }
 
 class TableUndoTest : public TableInputTest {
  protected:
   void TearDown() override {
-    if (gUndoBlock) GlobalFree(gUndoBlock);
-    gUndoBlock = nullptr;
+    if (g_undoBlock) GlobalFree(g_undoBlock);
+    g_undoBlock = nullptr;
     TableInputTest::TearDown();
   }
   void Edit(int line, int pos, const char* text) {
@@ -34,7 +34,7 @@ class TableUndoTest : public TableInputTest {
   bool Updated(LONG row) { return SendMessage(table, TBLM_TESTROWFLAGS, ROW_UPDATED, row) != 0; }
   TblUndoBlock Block() {
     TblUndoBlock b{};
-    if (auto* p = static_cast<TblUndoBlock*>(GlobalLock(gUndoBlock))) b = *p, GlobalUnlock(gUndoBlock);
+    if (auto* p = static_cast<TblUndoBlock*>(GlobalLock(g_undoBlock))) b = *p, GlobalUnlock(g_undoBlock);
     return b;
   }
 };

@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win/invariant.h"
 #include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/win_cp1252.h"
 
@@ -66,7 +67,21 @@ struct FaceFile {
   std::string path;
   FT_Face ft = nullptr;
   cairo_font_face_t* cairo = nullptr;
+  // By glyph, the lowest code point the character map gives it (what cairo writes into a
+  // PDF's text for a glyph drawn without text); made when first asked.
+  std::vector<uint32_t> firstCodeOfGlyph;
 };
+
+static const std::vector<uint32_t>& FirstCodeOfGlyph(FaceFile& ff) {
+  if (ff.firstCodeOfGlyph.empty()) {
+    ff.firstCodeOfGlyph.assign(static_cast<size_t>(std::max<FT_Long>(1, ff.ft->num_glyphs)), UINT32_MAX);
+    FT_UInt g = 0;
+    for (FT_ULong code = FT_Get_First_Char(ff.ft, &g); g != 0; code = FT_Get_Next_Char(ff.ft, code, &g))
+      if (g < ff.firstCodeOfGlyph.size() && ff.firstCodeOfGlyph[g] == UINT32_MAX)
+        ff.firstCodeOfGlyph[g] = static_cast<uint32_t>(code);
+  }
+  return ff.firstCodeOfGlyph;
+}
 
 static FT_Library Ft() {
   static FT_Library lib = [] {
@@ -279,14 +294,17 @@ static std::shared_ptr<RealizedFont> RealizeFor(Family fam, const LOGFONT& lf, i
   double sx = rf->ppem * rf->xScale;
   rf->aveWidth = devW > 0 ? devW : Scale(avg, rf->ppem, upem);
   rf->maxWidth = Scale(hhea ? hhea->advance_Width_Max : upem, sx, upem);
+  const std::vector<uint32_t>& firstCode = FirstCodeOfGlyph(*ff);
   for (int c = 0; c < 256; ++c) {
     uint32_t cp = cp1252::ToUnicode(static_cast<unsigned char>(c));
     FT_UInt g = FT_Get_Char_Index(face, cp);
     if (g == 0 && c >= 0x20) g = FT_Get_Char_Index(face, 0x25A1);
     rf->glyph[c] = g;
+    rf->readsBack[c] = g != 0 && g < firstCode.size() && firstCode[g] == cp;
     FT_Fixed adv = 0;
     FT_Get_Advance(face, g, FT_LOAD_NO_SCALE, &adv);
     rf->advance[c] = Scale(adv, sx, upem);
+    rf->designAdvance[c] = double(adv) * sx / upem;
   }
   rf->underlineThickness = std::max(1, Scale(face->underline_thickness, rf->ppem, upem));
   rf->underlinePos = std::max(1, Scale(-face->underline_position, rf->ppem, upem));
@@ -343,15 +361,48 @@ void DeviceAdvances(Dc& dc, const RealizedFont& rf, std::string_view text, std::
   }
 }
 
+// The run's colour as the context's source, unless it is that already (each new source
+// is a pattern kept with the page's every drawing).
+static void SetSourceColor(cairo_t* cr, uint32_t color) {
+  double r = ((color >> 16) & 0xFF) / 255.0, g = ((color >> 8) & 0xFF) / 255.0, b = (color & 0xFF) / 255.0;
+  double r0, g0, b0, a0;
+  if (cairo_pattern_get_rgba(cairo_get_source(cr), &r0, &g0, &b0, &a0) == CAIRO_STATUS_SUCCESS && r0 == r &&
+      g0 == g && b0 == b && a0 == 1)
+    return;
+  cairo_set_source_rgb(cr, r, g, b);
+}
+
+void FlushVectorText(Dc& dc) {
+  if (dc.pendingGlyphs.empty()) return;
+  ORVEK_INVARIANT(dc.vector && dc.vectorFont, "waiting text has its page and the font set on it");
+  SetSourceColor(dc.vector, dc.pendingColor);
+  cairo_show_glyphs(dc.vector, dc.pendingGlyphs.data(), static_cast<int>(dc.pendingGlyphs.size()));
+  dc.pendingGlyphs.clear();
+}
+
+// On a vector page every drawing costs cairo the same again whatever its size (kept, then
+// analysed and written at the page's end): text runs in one font and colour with no clip,
+// which read back without a text of their own, wait and go as one.
 void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
                   const std::vector<int>& adv, uint32_t color) {
   if (!rf.cairoFace || text.empty() || (!dc.vector && !dc.target)) return;
   if (DrawCachedGlyphRun(dc, rf, x, baseline, text, adv, color)) return;
-  if (dc.vector) MarkDrawn(dc);
-  if (!dc.vector) SettleRasterWrites();
-  cairo_t* cr = dc.vector ? dc.vector : cairo_create(dc.target->surface);
+  bool design = dc.vector != nullptr, readsBack = dc.vector != nullptr;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    design = design && adv[i] == rf.advance[c];
+    readsBack = readsBack && rf.readsBack[c];
+  }
   // A page with no clip of its own needs no clip path (cairo keeps to the page).
   bool clipped = !dc.vector || dc.s.hasClip || dc.hasVis;
+  bool waits = dc.vector && !clipped && readsBack;
+  if (dc.vector) {
+    bool joins = waits && dc.vectorFont == rf.serial && dc.pendingColor == color;
+    MarkDrawn(dc, joins);
+  } else {
+    SettleRasterWrites();
+  }
+  cairo_t* cr = dc.vector ? dc.vector : cairo_create(dc.target->surface);
   if (clipped) {
     cairo_save(cr);
     Region clip = EffectiveClip(dc);
@@ -377,19 +428,35 @@ void DrawGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::stri
     cairo_font_options_destroy(fo);
     dc.vectorFont = dc.vector && !clipped ? rf.serial : 0;
   }
-  cairo_set_source_rgb(cr, ((color >> 16) & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, (color & 0xFF) / 255.0);
-  std::vector<cairo_glyph_t> glyphs(text.size());
+  // Buffers kept across runs: text output does not nest.
+  static std::vector<cairo_glyph_t> runGlyphs;
+  std::vector<cairo_glyph_t>& glyphs = waits ? dc.pendingGlyphs : runGlyphs;
+  if (!waits) glyphs.clear();
+  // A glyph of a run at the font's own advances on a vector page goes where the design
+  // advances put it while that lies within half a device unit of its device position, else
+  // back at the device position: the page looks as drawn at device advances, and a reader
+  // needs a position of its own for a glyph only there, not for nearly every one.
   double pen = x;
+  int device = x;
   for (size_t i = 0; i < text.size(); ++i) {
-    glyphs[i].index = rf.glyph[static_cast<unsigned char>(text[i])];
-    glyphs[i].x = pen;
-    glyphs[i].y = baseline;
-    pen += adv[i];
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!design || std::abs(pen - device) > 0.5) pen = device;
+    glyphs.push_back({rf.glyph[c], pen, static_cast<double>(baseline)});
+    pen += rf.designAdvance[c];
+    device += adv[i];
   }
+  if (waits) {
+    dc.pendingColor = color;
+    return;
+  }
+  SetSourceColor(cr, color);
   if (dc.vector) {
-    // Clusters let PDF readers extract the text as written.
-    std::string utf8;
-    std::vector<cairo_text_cluster_t> clusters(text.size());
+    // Clusters let PDF readers extract the text as written where the glyphs alone would
+    // read back otherwise.
+    static std::string utf8;
+    static std::vector<cairo_text_cluster_t> clusters;
+    utf8.clear();
+    clusters.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
       size_t before = utf8.size();
       cp1252::AppendUtf8(utf8, cp1252::ToUnicode(static_cast<unsigned char>(text[i])));

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -298,6 +299,10 @@ struct Dc {
   uint64_t realizedSerial = 0;
   int realizedWex = 0, realizedVex = 0, realizedWey = 0, realizedVey = 0;
   uint64_t vectorFont = 0;  // the `serial` of that font, 0 for none
+  // Text runs drawn on the vector page since anything else reached it, in that font and
+  // this colour: cairo takes them as one drawing (FlushVectorText).
+  std::vector<cairo_glyph_t> pendingGlyphs;
+  uint32_t pendingColor = 0;
   ~Dc();
 };
 
@@ -449,6 +454,12 @@ struct RealizedFont {
   int weight = FW_NORMAL;
   BYTE pitchAndFamily = 0, charSet = ANSI_CHARSET;
   std::array<int, 256> advance{};  // device units, by Windows-1252 byte
+  // The same unrounded, as the font's widths in a PDF give them (DrawGlyphRun).
+  std::array<double, 256> designAdvance{};
+  // Whether the face's character map gives this byte's glyph back as this byte's own
+  // character (its lowest code point for the glyph): a run of such bytes reads back from
+  // a PDF as written without a text of its own beside the glyphs.
+  std::bitset<256> readsBack;
   std::array<unsigned, 256> glyph{};
   int underlinePos = 0, underlineThickness = 1, strikePos = 0;
   cairo_font_face_t* cairoFace = nullptr;
@@ -495,7 +506,12 @@ void DestroyMetafileDc(Dc& dc);
 
 // ---- Printers ----
 void DestroyPrintJob(Dc& dc);
-void MarkDrawn(Dc& dc);  // something went onto the open page
+// Something goes onto the open page: the text runs waiting go first, so that the page
+// keeps the order of the drawing (text, which waits, only with `textJoins`).
+void MarkDrawn(Dc& dc, bool textJoins = false);
+// Draws the text runs waiting on a vector page; before the page's context changes or the
+// page is emitted.
+void FlushVectorText(Dc& dc);
 // Text printer: a character placed at a device cell.
 void TextPrinterPut(Dc& dc, int col, int row, std::string_view text);
 // The drivers' set-up dialog on `start`: IDOK with the user's choices in *chosen (the

@@ -30,6 +30,11 @@
 //   document --a write fails--> failed (drawing goes on but writes nothing; EndPage
 //     answers SP_OUTOFDISK) --EndDoc or AbortDoc--> idle (the temporary file removed)
 // Drawing while idle measures but puts nothing on paper.
+//
+// On a PDF page, text runs wait in the DC (pendingGlyphs) and go to cairo as one drawing;
+// anything else drawn (MarkDrawn), a new font or colour, a clip, and the page's end draw
+// them first, so the page holds the drawing in the order it came. No text waits between
+// pages.
 #include <strings.h>
 #include <sys/stat.h>
 #include <cairo-pdf.h>
@@ -42,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win/invariant.h"
 #include "platform/win/src/gdi/gdi_internal.h"
 #include "platform/win/win_cp1252.h"
 #include "platform/win/win_kernel.h"
@@ -316,6 +322,7 @@ static std::string NumberedFile(const std::string& doc, const char* ext) {
 
 static void BeginPdfPage(Dc& dc) {
   PrintJob& j = *dc.job;
+  ORVEK_INVARIANT(dc.pendingGlyphs.empty(), "a page's text is drawn before the next page begins");
   if (dc.vector) cairo_destroy(dc.vector);
   double pt = 72.0 / dc.dev.dpiX;
   cairo_pdf_surface_set_size(j.pdf, dc.dev.physWidth * pt, dc.dev.physHeight * pt);
@@ -340,6 +347,7 @@ static void EmitPage(Dc& dc) {
     PutBytes(j, page.data(), page.size());
     j.grid.assign(static_cast<size_t>(dc.dev.height), std::string(static_cast<size_t>(dc.dev.width), ' '));
   } else {
+    FlushVectorText(dc);
     // Further copies repeat the page: each copy_page emits it and keeps it.
     for (int c = 1; c < j.copies; ++c) cairo_surface_copy_page(j.pdf);
     cairo_show_page(dc.vector);
@@ -363,6 +371,7 @@ static bool EndJob(Dc& dc, bool keep) {
   // An abandoned job's surface may still write as it goes: what it writes is dropped.
   int failure = j.error;
   if (!keep && !j.error) j.error = ECANCELED;
+  dc.pendingGlyphs.clear();  // an emitted page took its text; an abandoned one drops it
   if (dc.vector) {
     cairo_destroy(dc.vector);
     dc.vector = nullptr;
@@ -390,7 +399,8 @@ static bool EndJob(Dc& dc, bool keep) {
   return failure == 0;
 }
 
-void MarkDrawn(Dc& dc) {
+void MarkDrawn(Dc& dc, bool textJoins) {
+  if (!textJoins) FlushVectorText(dc);
   if (dc.job) dc.job->pageDirty = true;
 }
 

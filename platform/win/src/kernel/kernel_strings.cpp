@@ -256,6 +256,8 @@ int CompareLevel(const unsigned char* a, const unsigned char* b, Key key) {
 int Collate(LPCSTR a, LPCSTR b, bool withCase) {
   auto* x = reinterpret_cast<const unsigned char*>(a ? a : "");
   auto* y = reinterpret_cast<const unsigned char*>(b ? b : "");
+  // The same bytes are equal at every level: a report's group test meets this on most rows.
+  if (std::strcmp(reinterpret_cast<const char*>(x), reinterpret_cast<const char*>(y)) == 0) return 0;
   if (int r = CompareLevel(x, y, [](const Weight& w) { return w.primary; })) return r;
   if (int r = CompareLevel(x, y, [](const Weight& w) { return w.accent; })) return r;
   if (withCase) {
