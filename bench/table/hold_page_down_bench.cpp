@@ -3,9 +3,9 @@
 // background fetch on, as shipped. The headless backend records its presents (the
 // display backends' present path into memory, at most one per 16.7 ms of the virtual
 // clock and one before each wait); the key repeats every 33 ms for 10 s, then goes up.
-// Each frame's work is the wall time from one present to the next: input, paint, the
-// background fetch's ticks and the present itself (waiting costs nothing on the virtual
-// clock). Also: 1,000 Page Downs queued at once, the scroll bar's thumb dragged at 1,000
+// Each frame's work is the wall time from one present that showed something to the next:
+// input, paint, the background fetch's ticks and the present itself (waiting costs
+// nothing on the virtual clock). Also: 1,000 Page Downs queued at once, the scroll bar's thumb dragged at 1,000
 // moves a second, and (under Xvfb with ORVEK_BACKEND=sdl) the SDL present of a page.
 #include <benchmark/benchmark.h>
 
@@ -130,8 +130,8 @@ LONG CurrentRow() { return static_cast<LONG>(SendMessage(Table(), TBLM_GETCURROW
 // shown whole once before the pass, untimed, as a window is when it first appears.
 struct Presents {
   double since = 0;  // wall time of the last present's end
-  std::vector<double> workMs;
-  std::vector<LONG> shownRows;  // the current row at each present that wrote pixels
+  std::vector<double> workMs;   // of each frame: the work since the last present that showed something
+  std::vector<LONG> shownRows;  // the current row at each present that showed something
   LONG top = 0;                 // the top row last shown
   DWORD lastNewTop = 0;         // the virtual clock of the present that showed it
   DWORD worstGap = 0;           // the longest time between two presents of a new top row
@@ -145,18 +145,20 @@ struct Presents {
     lastNewTop = GetTickCount();
     since = bench::Seconds(bench::Clock::kWall);
     au::RecordPresents([this](const au::PresentNote& n) {
-      workMs.push_back((bench::Seconds(bench::Clock::kWall) - since) * 1e3);
+      // A present that found nothing new ends no frame: its work (about nothing) goes
+      // with the frame that next shows something.
+      if (!n.bytes) return;
       bytes += n.bytes;
-      if (n.bytes) {
-        shownRows.push_back(CurrentRow());
-        if (TopRow() != top) {
-          top = TopRow();
-          worstGap = std::max(worstGap, n.clock - lastNewTop);
-          lastNewTop = n.clock;
-          ++newTops;
-        }
+      shownRows.push_back(CurrentRow());
+      if (TopRow() != top) {
+        top = TopRow();
+        worstGap = std::max(worstGap, n.clock - lastNewTop);
+        lastNewTop = n.clock;
+        ++newTops;
       }
-      since = bench::Seconds(bench::Clock::kWall);
+      double now = bench::Seconds(bench::Clock::kWall);
+      workMs.push_back((now - since) * 1e3);
+      since = now;
     });
   }
   void Stop() { au::RecordPresents({}); }
@@ -204,7 +206,7 @@ double Quantile(std::vector<double> v, double q) {
 }
 
 void FrameCounters(benchmark::State& state, const std::vector<double>& frames) {
-  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["frames"] = static_cast<double>(frames.size());  // presents that showed something
   state.counters["frame_median_ms"] = bench::Median(frames);
   state.counters["frame_p99_ms"] = Quantile(frames, 0.99);
   state.counters["frame_max_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
@@ -265,7 +267,6 @@ void BM_FloodPageDown(benchmark::State& state) {
   }
   au::UseRealClock();
   state.counters["pages_moved"] = moved;
-  state.counters["presents"] = static_cast<double>(p.workMs.size());
   state.counters["new_tops_shown"] = p.newTops;
   FrameCounters(state, frames);
 }
@@ -324,7 +325,6 @@ void BM_DragThumb(benchmark::State& state) {
   au::UseRealClock();
   if (top <= 0) return state.SkipWithError("the drag did not move the table");
   state.counters["moves"] = moves;
-  state.counters["presents"] = static_cast<double>(p.workMs.size());
   state.counters["new_tops_shown"] = p.newTops;
   state.counters["new_top_gap_max_ms"] = p.worstGap;
   state.counters["top_row"] = top;

@@ -1,7 +1,8 @@
 // The kernel's own file dialog (open, save as, templates): a folder list, the files of
 // the folder that match the chosen type's filter, and the file name field. Paths are
 // host paths; names are matched without regard to case, as the documents upper-case
-// their file names.
+// their file names. Opening, the description a document file holds is shown as its file
+// is selected.
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -41,6 +42,11 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Opening a document file shows the description the file selected holds.
+bool ShowsFileDescription(const FileDialogState& s) {
+  return !s.save && !s.chosenPicture && s.info->mode == FDI_MODE_FILE;
+}
+
 std::string CurrentFolder() {
   char buffer[4096];
   return getcwd(buffer, sizeof buffer) ? buffer : "/";
@@ -51,6 +57,7 @@ void FillLists(HWND dialog) {
   SendDlgItemMessage(dialog, IDC_FILE_LIST, LB_RESETCONTENT, 0, 0);
   SendDlgItemMessage(dialog, IDC_FILE_FOLDERS, LB_RESETCONTENT, 0, 0);
   SetDlgItemText(dialog, IDC_FILE_FOLDER, s.folder.c_str());
+  if (ShowsFileDescription(s)) SetDlgItemText(dialog, IDC_FILE_DESCRIPTION, "");  // nothing selected
   int sel = static_cast<int>(SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_GETCURSEL, 0, 0));
   std::string pattern = sel >= 0 && sel < static_cast<int>(s.filters.size()) ? s.filters[sel].pattern : "*";
   SendDlgItemMessage(dialog, IDC_FILE_FOLDERS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(".."));
@@ -136,6 +143,26 @@ bool Accept(HWND dialog) {
   return true;
 }
 
+// The description a document file holds, as its type reads it, shown for the file
+// selected.
+void ShowFileDescription(HWND dialog) {
+  FileDialogState& s = *g_state;
+  std::string name = ListText(dialog, IDC_FILE_LIST), text;
+  if (!name.empty()) {
+    std::string full = s.folder == "/" ? "/" + name : s.folder + "/" + name;
+    int sel = static_cast<int>(SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_GETCURSEL, 0, 0));
+    int type = sel >= 0 && sel < static_cast<int>(s.filters.size()) ? s.filters[sel].type : -1;
+    if (type < 0) type = TypeOfFileName(full.c_str());
+    Kernel& k = K();
+    if (type >= 0 && type < static_cast<int>(k.types.size()) && k.types[type].fileDescription) {
+      char description[256] = {};
+      k.types[type].fileDescription(dialog, full.c_str(), description, sizeof description);
+      text = description;
+    }
+  }
+  SetDlgItemText(dialog, IDC_FILE_DESCRIPTION, text.c_str());
+}
+
 BOOL CALLBACK FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   FileDialogState& s = *g_state;
   switch (msg) {
@@ -145,9 +172,10 @@ BOOL CALLBACK FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
         SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.text.c_str()));
       SendDlgItemMessage(dialog, IDC_FILE_TYPES, CB_SETCURSEL, 0, 0);
       SendDlgItemMessage(dialog, IDC_FILE_NAME, EM_LIMITTEXT, 128, 0);
-      bool description = (s.info->flags & FDI_DESCRIPTION) != 0 && !s.chosenPicture;
+      bool description = ((s.info->flags & FDI_DESCRIPTION) != 0 && !s.chosenPicture) || ShowsFileDescription(s);
       ShowWindow(GetDlgItem(dialog, IDC_FILE_DESCRIPTION), description ? SW_SHOW : SW_HIDE);
       ShowWindow(GetDlgItem(dialog, IDC_FILE_DESCLABEL), description ? SW_SHOW : SW_HIDE);
+      if (ShowsFileDescription(s)) SendDlgItemMessage(dialog, IDC_FILE_DESCRIPTION, EM_SETREADONLY, TRUE, 0);
       SetDlgItemText(dialog, IDC_FILE_DESCRIPTION, s.info->description);
       std::string given = s.info->fileName;
       size_t slash = given.find_last_of("/\\");
@@ -163,8 +191,10 @@ BOOL CALLBACK FileDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
         case IDC_FILE_LIST:
-          if (HIWORD(lParam) == LBN_SELCHANGE || HIWORD(lParam) == LBN_DBLCLK)
+          if (HIWORD(lParam) == LBN_SELCHANGE || HIWORD(lParam) == LBN_DBLCLK) {
             SetDlgItemText(dialog, IDC_FILE_NAME, ListText(dialog, IDC_FILE_LIST).c_str());
+            if (ShowsFileDescription(s)) ShowFileDescription(dialog);
+          }
           if (HIWORD(lParam) == LBN_DBLCLK && Accept(dialog)) EndDialog(dialog, IDOK);
           return TRUE;
         case IDC_FILE_FOLDERS:
@@ -191,7 +221,8 @@ void AddTypeFilter(std::vector<FilterChoice>& out, int type, bool templates) {
   const char* pattern = templates ? t->templateFilter : t->fileFilter;
   const char* text = templates ? t->templateTypeText : t->fileTypeText;
   if (!pattern[0]) return;
-  std::string label = text[0] ? text : pattern;
+  // A type that names no file type is shown by its own name.
+  std::string label = text[0] ? std::string(text) : std::string(t->shortName[0] ? t->shortName : t->className) + " (" + pattern + ")";
   out.push_back({label, pattern, type});
 }
 

@@ -1,5 +1,6 @@
-// The program's dialogs as a user meets them: the table information dialog's "Von >>"
-// whole in reach while the dialog is shortened.
+// The program's dialogs as a user meets them: what the Open dialog shows of the document
+// types and of the file selected, and the table information dialog's "Von >>" whole in
+// reach while the dialog is shortened.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +33,32 @@ class DialogsInProgram : public ::testing::Test {
   }
   std::filesystem::path folder_, home_;
 };
+
+const char kNewQuery[] = "answer dialog QueryData\n  pick 70 EMPLOYEES\n  press 100\n  press ok\nend\nnew Abfrage DEMO SYSADM\n";
+
+TEST_F(DialogsInProgram, TheOpenDialogNamesEveryTypeAndShowsTheDescriptionOfTheFileSelected) {
+  const std::string work = (folder_ / "work").string();
+  std::string log;
+  EXPECT_EQ(Run("open.orv",
+                std::string(kNewQuery) +
+                    "answer dialog FILEDIALOG\n  set 100 \"" + work + "/LISTE.JQT\"\n  set 105 \"Alle Mitarbeiter\"\n"
+                    "  press ok\nend\n"
+                    "menu \"Datei/Speichern unter...\"\n"
+                    "answer dialog FILEDIALOG\n"
+                    "  set 100 \"" + work + "\"\n"
+                    "  press ok\n"
+                    "  expect 105 \"\"\n"
+                    "  pick 102 \"Katalog (*.JCT)\"\n"
+                    "  pick 102 \"Tabelle (*.JDT)\"\n"
+                    "  pick 102 \"Abfragedatei (*.JQT)\"\n"
+                    "  pick 101 LISTE.JQT\n"
+                    "  expect 105 \"Alle Mitarbeiter\"\n"
+                    "  press cancel\nend\n"
+                    "menu \"Datei/Öffnen...\"\n",
+                &log),
+            0)
+      << log;
+}
 
 TEST_F(DialogsInProgram, TheTableInformationDialogsVonButtonIsInReachUntilItOpensTheSources) {
   std::string log;

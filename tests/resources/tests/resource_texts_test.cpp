@@ -3,7 +3,9 @@
 // - each dialog laid out by the dialog manager at the screen's resolution: every control
 //   lies inside its dialog, and every text a control shows fits the room the control
 //   gives it (a static text wrapped to its width, a button's caption inside its face, a
-//   check box's or radio button's beside its mark, a group box's on its frame).
+//   check box's or radio button's beside its mark, a group box's on its frame);
+// - menus and texts say Shift as "Umsch", and keep no Markdown escape (a backslash
+//   before "*" or "_").
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -149,6 +151,63 @@ TEST(ResourceTexts, EveryDialogsControlsLieInsideItAndShowTheirWholeTexts) {
   }
   DeleteDC(dc);
   EXPECT_GT(dialogs, 0);
+}
+
+// Each text of a script's menus, string tables and dialogs, with where it is.
+struct Text {
+  std::string where, text;
+};
+
+void MenuTexts(HMENU menu, const std::string& where, std::vector<Text>& out) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[256] = {};
+    GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+    out.push_back({where, text});
+    if (HMENU sub = GetSubMenu(menu, i)) MenuTexts(sub, where + "/" + text, out);
+  }
+}
+
+std::vector<Text> Texts() {
+  std::vector<Text> out;
+  for (const Script& s : Scripts()) {
+    for (const rc::Resource& r : s.resources) {
+      if (r.type.isName) continue;
+      std::string where = s.path + " " + Name(r);
+      if (r.type.id == rc::kRtMenu) {
+        HMENU menu = LoadMenuIndirect(r.data.data());
+        EXPECT_NE(menu, nullptr) << where;
+        MenuTexts(menu, where, out);
+        DestroyMenu(menu);
+      } else if (r.type.id == rc::kRtString) {
+        // Block n + 1 holds ids 16n to 16n + 15, each a count and its characters.
+        size_t at = 0;
+        for (int i = 0; i < 16 && at + 2 <= r.data.size(); ++i) {
+          size_t n = r.data[at] | (r.data[at + 1] << 8);
+          at += 2;
+          out.push_back({where + " string " + std::to_string((r.name.id - 1) * 16 + i),
+                         std::string(reinterpret_cast<const char*>(r.data.data()) + at, std::min(n, r.data.size() - at))});
+          at += n;
+        }
+      } else if (r.type.id == rc::kRtDialog) {
+        win::DialogLayout layout;
+        if (!win::LayOutDialogTemplate(r.data.data(), r.data.size(), &layout)) continue;
+        out.push_back({where + " caption", layout.caption});
+        for (const auto& item : layout.items) out.push_back({where + " control " + std::to_string(item.id), item.text});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(ResourceTexts, ShiftIsUmschAndNoTextKeepsAMarkdownEscape) {
+  std::vector<Text> texts = Texts();
+  EXPECT_FALSE(texts.empty());
+  for (const Text& t : texts) {
+    EXPECT_EQ(t.text.find("Umschalt+"), std::string::npos) << t.where << ": \"" << Utf8(t.text) << "\"";
+    for (size_t at = t.text.find('\\'); at != std::string::npos; at = t.text.find('\\', at + 1))
+      EXPECT_TRUE(at + 1 >= t.text.size() || (t.text[at + 1] != '*' && t.text[at + 1] != '_'))
+          << t.where << ": \"" << Utf8(t.text) << "\"";
+  }
 }
 
 }  // namespace
