@@ -277,12 +277,9 @@ BOOL RdxRebuildDesignView(DesignerInstance* inst, BOOL tellTool, BOOL ribbon) {
   RdxSendEngine(inst, RPXM_ENUMOBJECTS, 0, reinterpret_cast<LPARAM>(&enumeration));
   DWORD grid = static_cast<DWORD>(RdxSendEngine(inst, RPXM_GETGRID));
   RdxSetGrid(inst, LOWORD(grid), HIWORD(grid));
-  if (ribbon) {
-    // The report's faces and pictures may have changed; the default font is completed
-    // for the output device.
-    RdxRefillRibbonLists(inst);
-    RdxSendRibbonFont(inst);
-  }
+  // The report's faces and pictures may have changed: the ribbon refills its lists and
+  // completes its font for the output device, through the hook the library start set.
+  if (ribbon && RdxLibrary().refillRibbon) RdxLibrary().refillRibbon(inst);
   RdxLayoutDesignView(inst, TRUE);
   for (auto& row : inst->blocks)
     for (RdxBlockSlot& slot : row)
@@ -607,4 +604,47 @@ void RdxUnregisterCanvasClasses(HINSTANCE module) {
   WNDCLASS wc{};
   HBRUSH background = GetClassInfo(module, RDX_CANVASCLASS, &wc) ? wc.hbrBackground : nullptr;
   if (UnregisterClass(RDX_CANVASCLASS, module) && background) DeleteObject(background);
+}
+
+void RdxTellTool(DesignerInstance* inst) {
+  for (auto& row : inst->blocks)
+    for (RdxBlockSlot& slot : row) {
+      if (slot.band) SendMessage(slot.band, RDX_BANDM_SETTOOL, inst->tool, 0);
+      if (slot.caption) SendMessage(slot.caption, RDX_BANDM_SETTOOL, inst->tool, 0);
+    }
+}
+
+void RdxSetBusy(DesignerInstance* inst, bool begin) {
+  if (begin) {
+    inst->busy = 1;
+    RdxSendEngine(inst, RPXM_BATCHNOTIFY, 1);
+    if (!inst->previewMode && inst->canvas) SendMessage(inst->canvas, WM_SETREDRAW, FALSE, 0);
+    return;
+  }
+  RdxSendEngine(inst, RPXM_BATCHNOTIFY, 0);
+  inst->busy = 0;
+  for (auto& row : inst->deferredMoves)
+    for (HDWP& moves : row) {
+      if (moves) EndDeferWindowPos(moves);
+      moves = nullptr;
+    }
+  if (!inst->previewMode && inst->canvas) {
+    SendMessage(inst->canvas, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(inst->canvas, nullptr, TRUE);
+  }
+  // The batch's report and level changes are followed by one rebuild of the design view.
+  bool rebuild = inst->pendingObjectRebuilds || inst->pendingReportRebuilds;
+  inst->pendingObjectRebuilds = inst->pendingReportRebuilds = 0;
+  if (rebuild) RdxRebuildDesignView(inst, TRUE, TRUE);
+}
+
+void RdxLayoutView(DesignerInstance* inst) {
+  inst->viewFlags |= RDXV_LAIDOUT;
+  RdxScrollToMargins(inst);
+  RdxLayoutRuler(inst);
+  WPARAM white = (inst->viewFlags & RDXV_PAGEOUTLINE) ? 1 : 0;
+  for (auto& row : inst->blocks)
+    for (auto& slot : row)
+      if (slot.caption) SendMessage(slot.caption, 1028, white, 0);
+  if (inst->canvas) InvalidateRect(inst->canvas, nullptr, TRUE);
 }

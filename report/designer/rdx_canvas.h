@@ -15,6 +15,7 @@
 
 #include "platform/win/win.h"
 #include "report/designer/rdx_library.h"
+#include "report/designer/rptdsgn.h"
 
 #define RDX_CANVASID 1003
 
@@ -97,3 +98,35 @@ LRESULT RdxLocalRecordMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   }
   return r;
 }
+
+// Private messages of band and caption windows that the design window sends.
+#define RDX_BANDM_SETTOOL 1026
+// Tells every band and caption window the current tool.
+void RdxTellTool(DesignerInstance* inst);
+// Begins (true) or ends a batch of engine changes (RDXM_BUSY).
+void RdxSetBusy(DesignerInstance* inst, bool begin);
+// The view after a load and a new report: laid out from the report's margins, with the
+// ruler and captions following.
+void RdxLayoutView(DesignerInstance* inst);
+
+// ---- The designer's preferences ----
+// Five preferences live in the INI file and section that the host names
+// (RDXM_SETINIFILE). The instance holds only what is derived from them: view flags 0x20
+// (block gaps) and 0x10 (page outline) and the unit. Nothing is written while the file
+// or the section name is empty; reads then give the defaults. A change made in one
+// designer window reaches every other top-level one through a WM_WININICHANGE broadcast
+// of the section name; a design window that is a child reads the preferences itself.
+inline constexpr char RDXPREF_DEFAULTREPORT[] = "DefaultReport";
+inline constexpr char RDXPREF_INITIALMODE[] = "InitialMode";
+inline constexpr char RDXPREF_BLOCKGAPS[] = "BlockGaps";
+inline constexpr char RDXPREF_PAGEOUTLINE[] = "PageOutline";
+inline constexpr char RDXPREF_UNITS[] = "Units";
+int RdxReadPreference(const DesignerInstance* di, const char* key, int fallback);
+BOOL RdxWritePreference(const DesignerInstance* di, const char* key, int value);
+// Tells the other design windows of a written change (and reads it again in a child).
+void RdxSpreadPreferenceChange(DesignerInstance* di);
+// Reads the preferences into the view: view flags and unit; when the unit changed, the
+// engine, the ruler and the ribbon follow it. Fills `out` when given.
+void RdxReadPreferences(DesignerInstance* di, RdxPreferencesRecord* out = nullptr);
+// RDXM_READPREFERENCES.
+LRESULT RdxReadPreferencesMessage(DesignerInstance* di, LPARAM record);

@@ -895,16 +895,6 @@ void RdxRefreshOutputDevice(DesignerInstance* inst) {
   if (inst->preview) SendMessage(inst->preview, kPreviewPrinterUsable, inst->printerUsable, 0);
 }
 
-void RdxLayoutView(DesignerInstance* inst) {
-  inst->viewFlags |= RDXV_LAIDOUT;
-  RdxScrollToMargins(inst);
-  RdxLayoutRuler(inst);
-  WPARAM white = (inst->viewFlags & RDXV_PAGEOUTLINE) ? 1 : 0;
-  for (auto& row : inst->blocks)
-    for (auto& slot : row)
-      if (slot.caption) SendMessage(slot.caption, 1028, white, 0);
-  Repaint(inst->canvas);
-}
 
 // A new picture for an object at the selection's line or block: placed as the Insert
 // Object dialog places one, or at the object's own bounds when given. TRUE when the

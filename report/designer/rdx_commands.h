@@ -74,9 +74,6 @@ RdxMenuFacts RdxGatherMenuFacts(DesignerInstance* inst);
 bool RdxCommandEnabled(const RdxMenuFacts& facts, WORD command);
 bool RdxCommandChecked(const RdxMenuFacts& facts, WORD command);
 
-// The view after a load and a new report: laid out from the report's margins, with the
-// ruler and captions following.
-void RdxLayoutView(DesignerInstance* inst);
 // The output device after a device change (engine event 10).
 void RdxRefreshOutputDevice(DesignerInstance* inst);
 // Starts a run for printing or page export (opening the report's link first); shows

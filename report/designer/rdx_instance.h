@@ -204,5 +204,27 @@ inline LRESULT RdxSendEngine(const DesignerInstance* inst, UINT message, WPARAM 
 // The designer command a host menu id maps to (first entry 1..127 holding it), 0 none.
 WORD RdxCommandOfHostId(const DesignerInstance* inst, WORD hostId);
 
+// A horizontal pixel position snapped to the grid (unchanged when the grid is off).
+LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels);
+// The same snapping as RdxSnapToGrid for a position in thousandths of an inch.
+LONG RdxSnapReportUnits(DesignerInstance* inst, LONG thousandths);
+// Attaches the instance to the engine's notifications (RDXO_ATTACHED set) or detaches it.
+void RdxAttachEngine(DesignerInstance* inst);
+void RdxDetachEngine(DesignerInstance* inst);
+
+// Sets the report name and full path and calls the title procedure.
+void RdxSetReportNames(DesignerInstance* inst, LPCSTR name, LPCSTR path);
+// Sends the host's print order to the engine (RDXM_PRINT); the engine's answer, and its
+// result code of the job in *resultCode (0 printed, 0xFFFF when nothing was sent).
+LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode);
+// A ribbon control's window, 0 while there is none.
+HWND RdxRibbonControl(const DesignerInstance* inst, WORD id);
+// The report's expression context, page width and margins, as the engine has them now.
+struct RdxReportPage {
+  WORD context;
+  LONG pageWidth, left, right;
+};
+RdxReportPage RdxRibbonReportPage(const DesignerInstance* inst);
+
 // Band lookup: the slot whose block id matches and whose band window exists, or null.
 RdxBlockSlot* RdxFindBlockSlot(DesignerInstance* inst, WORD blockId, int* row = nullptr, int* column = nullptr);

@@ -12,6 +12,8 @@
 
 #include "platform/win/win.h"
 
+struct DesignerInstance;
+
 #define RDX_CANVASCLASS "Orvek:Report:Designer21"
 #define RDX_BANDCLASS "Orvek:Report:Block21"
 #define RDX_CAPTIONCLASS "Orvek:Report:Caption21"
@@ -28,6 +30,8 @@ struct RdxShared {
   FARPROC comboProc, comboEditProc, editProc;
   FARPROC blockEnumChildProc, blockEnumSetTrackProc;
   FARPROC reportNotifyProc;
+  // The ribbon's part of a rebuilt design view (RdxRefillRibbonForView), set at start.
+  void (*refillRibbon)(DesignerInstance* inst) = nullptr;
   FARPROC enumObjectProc, enumObjectSelectAllProc;
   FARPROC toolPaletteProc;
   // Made on first use by the data link.
@@ -88,3 +92,5 @@ class RdxWaitCursor {
 // Deletes and makes again the brushes of system colours (library start and
 // WM_SYSCOLORCHANGE).
 void RdxMakeColorBrushes();
+// Deletes the shared GDI objects and forgets the cursors (the library exit).
+void RdxDeleteSharedObjects();

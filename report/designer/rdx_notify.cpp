@@ -18,6 +18,7 @@
 #include "report/designer/rdx_library.h"
 #include "report/designer/rdx_notify.h"
 #include "report/designer/rdx_palette.h"
+#include "report/designer/rdx_ruler.h"
 #include "report/designer/rdx_selection.h"
 #include "report/designer/rdx_window.h"
 #include "report/engine/rpteng.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr UINT kBandRemakeGraphic = 1030;
 constexpr UINT kBandRemakePicture = 1031;
 constexpr UINT kItemChanged = 1025;
-constexpr UINT kRulerGrid = 1031;
 
 constexpr WORD kEventPageFooter = 17;
 constexpr WORD kEventReportHeader = 18;
@@ -86,15 +86,6 @@ void FieldChanged(DesignerInstance* inst, WORD fieldId, WORD blockId, WORD mask)
 
 }  // namespace
 
-void RdxSetGrid(DesignerInstance* inst, WORD on, WORD spacing) {
-  inst->gridOn = on;
-  if (inst->units == 1) {
-    inst->gridSpacing = spacing;
-  } else {
-    inst->gridSpacing = static_cast<LONG>(spacing ? spacing : 1) * 625;
-  }
-  if (inst->ruler) SendMessage(inst->ruler, kRulerGrid, on ? (spacing ? spacing : 1) : 0, 0);
-}
 
 namespace {
 
@@ -267,19 +258,6 @@ WORD RdxGroupHostCode(bool footer, WORD level) {
   return static_cast<WORD>(0x900 + (n / 10) * 16 + n % 10);
 }
 
-RdxBlockSlot* RdxFindBlockSlot(DesignerInstance* inst, WORD blockId, int* row, int* column) {
-  if (!blockId) return nullptr;
-  for (int r = 0; r < RDX_LEVELROWS; ++r)
-    for (int c = 0; c < RDX_BLOCKCOLUMNS; ++c) {
-      RdxBlockSlot& slot = inst->blocks[r][c];
-      if (slot.blockId == blockId && slot.band) {
-        if (row) *row = r;
-        if (column) *column = c;
-        return &slot;
-      }
-    }
-  return nullptr;
-}
 
 void RdxResizeBand(DesignerInstance* inst, WORD blockId) {
   RdxBlockSlot* slot = RdxFindBlockSlot(inst, blockId);
@@ -329,37 +307,9 @@ void RdxRepaintDependentBands(DesignerInstance* inst, int r, int c) {
   if (r != report && c != RPXBLOCK_FOOTER) RepaintSlot(inst, report, RPXBLOCK_FOOTER);
 }
 
-LONG RdxNotifyHost(DesignerInstance* inst, WORD code) {
-  if (!inst) return 0;
-  if (inst->notifyProc) return inst->notifyProc(inst->designWindow, code);
-  HWND parent = GetParent(inst->designWindow);
-  if (!parent) return 0;
-  WORD id = static_cast<WORD>(GetWindowWord(inst->designWindow, GWW_ID));
-  return static_cast<LONG>(
-      SendMessage(parent, WM_COMMAND, id, MAKELPARAM(HandleToWord(inst->designWindow), code)));
-}
 
-HGLOBAL RdxGlobalAlloc(DesignerInstance* inst, UINT flags, DWORD size) {
-  HGLOBAL h = GlobalAlloc(flags, size);
-  if (h) return h;
-  MessageBox(inst ? inst->designWindow : nullptr, "Low Memory", "RDX", MB_SYSTEMMODAL | MB_ICONHAND | MB_OK);
-  RdxNotifyHost(inst, RDXN_LOWMEMORY);
-  return nullptr;
-}
 
-void RdxAttachEngine(DesignerInstance* inst) {
-  if (!inst->engineWindow || (inst->options & RDXO_ATTACHED)) return;
-  if (RdxSendEngine(inst, RPXM_REGISTERCLIENT, HandleToWord(inst->designWindow),
-                    reinterpret_cast<LPARAM>(RdxLibrary().reportNotifyProc)))
-    inst->options |= RDXO_ATTACHED;
-}
 
-void RdxDetachEngine(DesignerInstance* inst) {
-  if (!(inst->options & RDXO_ATTACHED)) return;
-  if (inst->engineWindow && IsWindow(inst->engineWindow))
-    RdxSendEngine(inst, RPXM_UNREGISTERCLIENT, HandleToWord(inst->designWindow));
-  inst->options &= ~RDXO_ATTACHED;
-}
 
 extern "C" DWORD CALLBACK REPORTNOTIFYPROC(WORD clientWord, HWND engine, WORD id, WORD event, WORD kind, DWORD d,
                                            DWORD e) {

@@ -9,9 +9,6 @@ extern "C" {
 DWORD CALLBACK REPORTNOTIFYPROC(WORD clientWord, HWND engine, WORD id, WORD event, WORD kind, DWORD d, DWORD e);
 }
 
-// Attaches the instance to the engine's notifications (RDXO_ATTACHED set) or detaches it.
-void RdxAttachEngine(DesignerInstance* inst);
-void RdxDetachEngine(DesignerInstance* inst);
 
 // The host code of a group event (RPXN_GROUPHEADER, RPXN_GROUPFOOTER) for level 1..8,
 // 0 for other levels: the level's number counted on from 0x906 or 0x914 in decimal
@@ -24,5 +21,3 @@ void RdxResizeBand(DesignerInstance* inst, WORD blockId);
 // Repaints the bands whose contents show values of the block at (row, column).
 void RdxRepaintDependentBands(DesignerInstance* inst, int row, int column);
 
-// Stores the engine's grid (on, spacing in its units) and tells the ruler.
-void RdxSetGrid(DesignerInstance* inst, WORD on, WORD spacing);

@@ -253,3 +253,29 @@ extern "C" BOOL CALLBACK RDXTOOLPALETTEDLGPROC(HWND dialog, UINT message, WPARAM
   }
   return FALSE;
 }
+
+LRESULT RdxSelectTool(DesignerInstance* inst, SHORT requested, BYTE keys) {
+  WORD tool;
+  if (requested == -1) {
+    // Step order: selector -> background text -> field -> box -> picture -> line -> selector,
+    // indexed by the current tool.
+    static constexpr WORD kStep[7] = {0, RDXTOOL_FIELD, RDXTOOL_SELECTOR, RDXTOOL_BOX, RDXTOOL_TEXT, RDXTOOL_PICTURE, RDXTOOL_LINE};
+    static constexpr WORD kPrevious[7] = {0, RDXTOOL_SELECTOR, RDXTOOL_PICTURE, RDXTOOL_TEXT, RDXTOOL_LINE, RDXTOOL_FIELD, RDXTOOL_BOX};
+    WORD current = inst->tool >= 1 && inst->tool <= 6 ? inst->tool : RDXTOOL_SELECTOR;
+    if (keys & MK_CONTROL) {
+      tool = RDXTOOL_SELECTOR;
+    } else if (keys & MK_SHIFT) {
+      tool = kPrevious[current];
+    } else {
+      tool = kStep[current];
+    }
+  } else if (requested >= 1 && requested <= 6) {
+    tool = static_cast<WORD>(requested);
+  } else {
+    return 0;
+  }
+  inst->tool = tool;
+  RdxTellTool(inst);
+  RdxPaletteSelectTool(inst, tool);
+  return 1;
+}

@@ -35,3 +35,7 @@ void RdxReadPaletteSettings(DesignerInstance* di);
 int RdxPaletteButtonOfTool(int tool);
 
 extern "C" BOOL CALLBACK RDXTOOLPALETTEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sets the tool (1..6), or steps it for -1 (MK_SHIFT back, MK_CONTROL the selector);
+// 0 for other values.
+LRESULT RdxSelectTool(DesignerInstance* inst, SHORT tool, BYTE keys);

@@ -20,36 +20,8 @@
 
 namespace {
 
-constexpr char kDefaultReport[] = "DefaultReport";
-constexpr char kInitialMode[] = "InitialMode";
-constexpr char kBlockGaps[] = "BlockGaps";
-constexpr char kPageOutline[] = "PageOutline";
-constexpr char kUnits[] = "Units";
-
 // Check state of the designer's buttons, Win16 numbering.
 constexpr UINT kGetCheck = 1024, kSetCheck = 1025;
-
-int ReadKey(const DesignerInstance* di, const char* key, int fallback) {
-  return static_cast<int>(GetPrivateProfileInt(di->iniSection, key, fallback, di->iniFile));
-}
-
-int DefaultUnit() { return GetProfileInt("intl", "iMeasure", 1) == 0 ? 1 : 0; }
-
-// Writes one preference; nothing (and success) while no file or section is named.
-BOOL WriteKey(const DesignerInstance* di, const char* key, int value) {
-  if (!di->iniFile[0] || !di->iniSection[0]) return TRUE;
-  char text[12];
-  std::snprintf(text, sizeof text, "%d", value);
-  return WritePrivateProfileString(di->iniSection, key, text, di->iniFile);
-}
-
-// Every other designer window learns of the change by the broadcast; a child design
-// window gets no broadcast and reads at once.
-void SpreadChange(DesignerInstance* di) {
-  if (!di->iniFile[0] || !di->iniSection[0]) return;
-  SendMessage(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(di->iniSection));
-  if (GetWindowLong(di->designWindow, GWL_STYLE) & WS_CHILD) RdxReadPreferences(di);
-}
 
 // ---- Preferences dialog ----
 
@@ -91,25 +63,25 @@ void ConfirmPreferences(HWND dialog, PreferencesDialogData* d) {
   DesignerInstance* di = d->di;
   bool written = false;
   auto write = [&](const char* key, int value, bool* changed) {
-    WriteKey(di, key, value);
+    RdxWritePreference(di, key, value);
     if (changed) *changed = true;
     written = true;
   };
   if (d->defaultReportBox) {
     int value = Checked(d->defaultReportBox) ? 1 : 0;
-    if (value != (d->defaultReport ? 1 : 0)) write(kDefaultReport, value, &d->defaultReportChanged);
+    if (value != (d->defaultReport ? 1 : 0)) write(RDXPREF_DEFAULTREPORT, value, &d->defaultReportChanged);
   }
   int pageOutline = IsDlgButtonChecked(dialog, kPageOutlineBox) == 1 ? 1 : 0;
-  if (pageOutline != (d->pageOutline ? 1 : 0)) write(kPageOutline, pageOutline, &d->pageOutlineChanged);
+  if (pageOutline != (d->pageOutline ? 1 : 0)) write(RDXPREF_PAGEOUTLINE, pageOutline, &d->pageOutlineChanged);
   if (d->designRadio && d->previewRadio) {
     int mode = Checked(d->designRadio) ? 1 : 2;
-    if (mode != d->initialMode) write(kInitialMode, mode, &d->initialModeChanged);
+    if (mode != d->initialMode) write(RDXPREF_INITIALMODE, mode, &d->initialModeChanged);
   }
   int blockGaps = IsDlgButtonChecked(dialog, kBlockGapsBox) == 1 ? 1 : 0;
-  if (blockGaps != (d->blockGaps ? 1 : 0)) write(kBlockGaps, blockGaps, &d->blockGapsChanged);
+  if (blockGaps != (d->blockGaps ? 1 : 0)) write(RDXPREF_BLOCKGAPS, blockGaps, &d->blockGapsChanged);
   int unit = Checked(d->inchRadio) ? 0 : 1;
-  if (unit != (di->units ? 1 : 0)) write(kUnits, unit, nullptr);
-  if (written) SpreadChange(di);
+  if (unit != (di->units ? 1 : 0)) write(RDXPREF_UNITS, unit, nullptr);
+  if (written) RdxSpreadPreferenceChange(di);
   EndDialog(dialog, 1);
 }
 
@@ -249,36 +221,6 @@ struct AboutDialogData {
 
 }  // namespace
 
-// ---- Reading and the host's messages ----
-
-void RdxReadPreferences(DesignerInstance* di, RdxPreferencesRecord* out) {
-  int blockGaps = ReadKey(di, kBlockGaps, 1);
-  int pageOutline = ReadKey(di, kPageOutline, 0);
-  int units = ReadKey(di, kUnits, DefaultUnit()) ? 1 : 0;
-  di->viewFlags = static_cast<BYTE>((di->viewFlags & ~(RDXV_BLOCKGAPS | RDXV_PAGEOUTLINE)) |
-                                    (blockGaps ? RDXV_BLOCKGAPS : 0) | (pageOutline ? RDXV_PAGEOUTLINE : 0));
-  if (units != di->units) {
-    di->units = static_cast<WORD>(units);
-    if (di->engineWindow) SendMessage(di->engineWindow, RPXM_SETMETRIC, units, 0);
-    if (di->ruler) SendMessage(di->ruler, RULM_SETUNIT, units, 0);
-    RdxLayoutRuler(di);
-    if (di->designWindow) SendMessage(di->designWindow, RDXM_REFRESHRIBBON, 0, 0);
-  }
-  if (out) {
-    out->defaultReport = ReadKey(di, kDefaultReport, 1) ? 1 : 0;
-    out->pageOutline = pageOutline ? 1 : 0;
-    out->initialPreview = ReadKey(di, kInitialMode, 2) == 2 ? 1 : 0;
-    out->blockGaps = blockGaps ? 1 : 0;
-  }
-}
-
-LRESULT RdxReadPreferencesMessage(DesignerInstance* di, LPARAM record) {
-  RdxPreferencesRecord values{};
-  RdxReadPreferences(di, &values);
-  if (record) std::memcpy(reinterpret_cast<void*>(record), &values, sizeof values);
-  return 1;
-}
-
 // ---- Preferences dialog ----
 
 extern "C" BOOL CALLBACK RDXREPORTPREFERENCESDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -288,10 +230,10 @@ extern "C" BOOL CALLBACK RDXREPORTPREFERENCESDLGPROC(HWND dialog, UINT message, 
       auto* d = reinterpret_cast<PreferencesDialogData*>(lParam);
       if (!d) return FALSE;
       SetProp(dialog, kPreferencesProperty, d);
-      d->blockGaps = ReadKey(d->di, kBlockGaps, 1);
-      d->pageOutline = ReadKey(d->di, kPageOutline, 0);
-      d->defaultReport = ReadKey(d->di, kDefaultReport, 1);
-      d->initialMode = ReadKey(d->di, kInitialMode, 2);
+      d->blockGaps = RdxReadPreference(d->di, RDXPREF_BLOCKGAPS, 1);
+      d->pageOutline = RdxReadPreference(d->di, RDXPREF_PAGEOUTLINE, 0);
+      d->defaultReport = RdxReadPreference(d->di, RDXPREF_DEFAULTREPORT, 1);
+      d->initialMode = RdxReadPreference(d->di, RDXPREF_INITIALMODE, 2);
       d->designRadio = GetDlgItem(dialog, kDesignRadio);
       d->previewRadio = GetDlgItem(dialog, kPreviewRadio);
       d->inchRadio = GetDlgItem(dialog, kInchRadio);

@@ -1,6 +1,7 @@
 // The format ribbon: building its controls on the design window, laying them out,
 // showing and hiding them, filling their lists and showing the selection's common
 // format in them.
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_ribbon.h"
 
 #include <algorithm>
@@ -392,18 +393,7 @@ void ShowFormat(DesignerInstance* inst, const char* format) {
 
 }  // namespace
 
-HWND RdxRibbonControl(const DesignerInstance* inst, WORD id) {
-  if (!inst || id < RDX_RIBBONFIRSTID || id > RDX_RIBBONLASTID) return nullptr;
-  return inst->ribbonControls[id - RDX_RIBBONFIRSTID];
-}
 
-RdxReportPage RdxRibbonReportPage(const DesignerInstance* inst) {
-  RpxReportInfo info{};
-  if (!inst->reportId ||
-      !SendMessage(inst->engineWindow, RPXM_GETREPORTINFO, inst->reportId, reinterpret_cast<LPARAM>(&info)))
-    return RdxReportPage{inst->exprContext, inst->pageWidth, 0, 0};
-  return RdxReportPage{info.exprContext, info.pageWidth, info.left, info.right};
-}
 
 void RdxCreateRibbon(DesignerInstance* inst) {
   if (inst->ribbonCreated) return;
@@ -472,10 +462,6 @@ void RdxShowRibbon(DesignerInstance* inst, BOOL show) {
   InvalidateRect(inst->designWindow, &strip, TRUE);
 }
 
-int RdxRibbonHeight(const DesignerInstance* inst) {
-  if (!inst->ribbonCreated || !(inst->viewFlags & RDXV_RIBBON)) return 0;
-  return RdxRulerRect(inst).bottom;
-}
 
 void RdxPaintRibbon(DesignerInstance* inst, HDC hdc) {
   if (!inst->ribbonCreated || !(inst->viewFlags & RDXV_RIBBON) || !g_layout.made) return;
@@ -761,4 +747,9 @@ BOOL RdxBuildRibbonFont(DesignerInstance* inst, LOGFONT* lf, LONG size) {
   lf->lfStrikeOut = checked(IDC_RIBBON_STRIKEOUT);
   lf->lfQuality = 2;
   return TRUE;
+}
+
+void RdxRefillRibbonForView(DesignerInstance* inst) {
+  RdxRefillRibbonLists(inst);
+  RdxSendRibbonFont(inst);
 }

@@ -33,10 +33,6 @@ void RdxCreateRibbon(DesignerInstance* inst);
 BOOL RdxRibbonBuilt(const DesignerInstance* inst);
 // View Ruler: shows or hides the ribbon with the ruler, creating it first.
 void RdxShowRibbon(DesignerInstance* inst, BOOL show);
-// The ribbon's height in pixels while shown, else 0 (the canvas starts below it).
-int RdxRibbonHeight(const DesignerInstance* inst);
-// A ribbon control's window, 0 while there is none.
-HWND RdxRibbonControl(const DesignerInstance* inst, WORD id);
 // RDXM_REFRESHRIBBON: shows the selection's common values (nothing while no ribbon).
 void RdxRefreshRibbon(DesignerInstance* inst);
 // RDXM_UPDATERIBBONTEXT: shows an expression (0: none) in the content combo.
@@ -118,12 +114,6 @@ BOOL DeriveFieldFormat(DesignerInstance* inst, WORD oldExpr, WORD newExpr, LPSTR
 void ApplyDerivedFormat(DesignerInstance* inst, WORD field, WORD oldExpr, WORD newExpr);
 
 // ---- What the ribbon reads of the report and the selection ----
-// The report's expression context, page width and margins, as the engine has them now.
-struct RdxReportPage {
-  WORD context;
-  LONG pageWidth, left, right;
-};
-RdxReportPage RdxRibbonReportPage(const DesignerInstance* inst);
 // Calls f(id) for each selected object, in selection order.
 template <class F>
 void RdxForEachSelectedId(const DesignerInstance* inst, F f) {
@@ -135,3 +125,7 @@ void RdxForEachSelectedId(const DesignerInstance* inst, F f) {
     if (ids[i]) f(ids[i]);
   GlobalUnlock(inst->selection);
 }
+
+// The ribbon's part of a rebuilt design view: its lists refilled and its font completed
+// for the output device (the hook RdxRebuildDesignView calls).
+void RdxRefillRibbonForView(DesignerInstance* inst);

@@ -210,3 +210,21 @@ extern "C" LRESULT CALLBACK RDXRULERNOTIFYPROC(HWND ruler, UINT code) {
   }
   return 0;
 }
+
+// The ruler control's grid message.
+constexpr UINT kRulerGrid = 1031;
+
+void RdxSetGrid(DesignerInstance* inst, WORD on, WORD spacing) {
+  inst->gridOn = on;
+  if (inst->units == 1) {
+    inst->gridSpacing = spacing;
+  } else {
+    inst->gridSpacing = static_cast<LONG>(spacing ? spacing : 1) * 625;
+  }
+  if (inst->ruler) SendMessage(inst->ruler, kRulerGrid, on ? (spacing ? spacing : 1) : 0, 0);
+}
+
+int RdxRibbonHeight(const DesignerInstance* inst) {
+  if (!inst->ribbonCreated || !(inst->viewFlags & RDXV_RIBBON)) return 0;
+  return RdxRulerRect(inst).bottom;
+}

@@ -55,3 +55,8 @@ void RdxRulerShowTabs(DesignerInstance* inst, HLOCAL engineTabs);
 void RdxToggleTallRuler(DesignerInstance* inst);
 
 extern "C" LRESULT CALLBACK RDXRULERNOTIFYPROC(HWND ruler, UINT code);
+
+// Stores the engine's grid (on, spacing in its units) and tells the ruler.
+void RdxSetGrid(DesignerInstance* inst, WORD on, WORD spacing);
+// The ribbon's height in pixels while shown, else 0 (the canvas starts below it).
+int RdxRibbonHeight(const DesignerInstance* inst);

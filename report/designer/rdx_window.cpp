@@ -270,51 +270,7 @@ void CopyName(const char* name, WPARAM size, LPARAM buffer) {
   }
 }
 
-LRESULT Print(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode = nullptr) {
-  if (resultCode) *resultCode = 0xFFFF;
-  if (!order) return 0;
-  WORD record[10] = {};
-  record[0] = HandleToWord(inst->designWindow);
-  record[1] = order->rangeMode;
-  record[2] = order->first;
-  record[3] = order->last;
-  record[4] = order->word3;
-  record[6] = order->copies;
-  record[5] = order->word5;
-  if (inst->designOption) record[9] |= 0x10;
-  // The engine answers 1 only for a cancelled job; whether the job was written is the
-  // record's result code, kept for the host (RDXM_GETPRINTRESULT).
-  LRESULT answer = RdxSendEngine(inst, RPXM_PRINT, 0, reinterpret_cast<LPARAM>(record));
-  inst->lastPrintResult = record[7];
-  if (resultCode) *resultCode = record[7];
-  return answer;
-}
 
-LRESULT SelectToolImpl(DesignerInstance* inst, SHORT requested, BYTE keys) {
-  WORD tool;
-  if (requested == -1) {
-    // Step order: selector -> background text -> field -> box -> picture -> line -> selector,
-    // indexed by the current tool.
-    static constexpr WORD kStep[7] = {0, RDXTOOL_FIELD, RDXTOOL_SELECTOR, RDXTOOL_BOX, RDXTOOL_TEXT, RDXTOOL_PICTURE, RDXTOOL_LINE};
-    static constexpr WORD kPrevious[7] = {0, RDXTOOL_SELECTOR, RDXTOOL_PICTURE, RDXTOOL_TEXT, RDXTOOL_LINE, RDXTOOL_FIELD, RDXTOOL_BOX};
-    WORD current = inst->tool >= 1 && inst->tool <= 6 ? inst->tool : RDXTOOL_SELECTOR;
-    if (keys & MK_CONTROL) {
-      tool = RDXTOOL_SELECTOR;
-    } else if (keys & MK_SHIFT) {
-      tool = kPrevious[current];
-    } else {
-      tool = kStep[current];
-    }
-  } else if (requested >= 1 && requested <= 6) {
-    tool = static_cast<WORD>(requested);
-  } else {
-    return 0;
-  }
-  inst->tool = tool;
-  RdxTellTool(inst);
-  RdxPaletteSelectTool(inst, tool);
-  return 1;
-}
 
 LRESULT SetIniFile(DesignerInstance* inst, LPARAM l) {
   const char* text = reinterpret_cast<const char*>(l);
@@ -580,93 +536,16 @@ LRESULT OnWinIniChange(DesignerInstance* inst, LPCSTR section) {
 
 // ---- Shared routines of the design window ----
 
-DesignerInstance* RdxInstanceFromHandle(WORD handle) {
-  if (!handle) return nullptr;
-  HLOCAL h = WordToHandle<HLOCAL>(handle);
-  void* p = LocalLock(h);
-  if (p) LocalUnlock(h);
-  return static_cast<DesignerInstance*>(p);
-}
 
-DesignerInstance* RdxInstanceOf(HWND design) {
-  if (!design || !IsWindow(design)) return nullptr;
-  char name[32] = {};
-  GetClassName(design, name, sizeof name);
-  if (lstrcmpi(name, RDX_CLASSNAME) != 0) return nullptr;
-  DesignerInstance* inst = RdxInstanceFromHandle(GetWindowWord(design, 0));
-  ORVEK_INVARIANT(!inst || inst->designWindow == design, "a design window's record names that window");
-  return inst;
-}
 
-WORD RdxInstanceHandle(const DesignerInstance* inst) {
-  return inst ? HandleToWord(LocalHandle(inst)) : 0;
-}
 
-WORD RdxCommandOfHostId(const DesignerInstance* inst, WORD hostId) {
-  if (!hostId) return 0;
-  for (WORD n = 1; n < RDX_COMMANDMAPSIZE; ++n)
-    if (inst->commandMap[n] == hostId) return n;
-  return 0;
-}
 
-void RdxSetReportNames(DesignerInstance* inst, LPCSTR name, LPCSTR path) {
-  CopyCut(inst->reportName, sizeof inst->reportName, name);
-  CopyCut(inst->reportPath, sizeof inst->reportPath, path);
-  inst->titleProc(inst->designWindow, inst->engineWindow, inst->reportId, inst->userLong, inst->reportName);
-}
 
-void RdxTellTool(DesignerInstance* inst) {
-  for (auto& row : inst->blocks)
-    for (RdxBlockSlot& slot : row) {
-      if (slot.band) SendMessage(slot.band, RDX_BANDM_SETTOOL, inst->tool, 0);
-      if (slot.caption) SendMessage(slot.caption, RDX_BANDM_SETTOOL, inst->tool, 0);
-    }
-}
 
-// A position in thousandths of an inch on the grid; false when no grid applies (a
-// position of 0, the grid off, a metric grid code without a grid).
-static bool SnapInches(DesignerInstance* inst, LONG p, LONG* snapped) {
-  if (p == 0 || !inst->gridOn) return false;
-  if (inst->units == 1) {
-    double f;
-    switch (inst->gridSpacing) {
-      case 0:
-      case 1: f = 2.54; break;
-      case 2: f = 1.27; break;
-      case 4: f = 0.508; break;
-      default: return false;
-    }
-    // Each step takes the nearest 32-bit integer, halves upward.
-    auto n = [](double v) { return static_cast<LONG>(std::floor(v + 0.5)); };
-    LONG a = n(p * f);
-    LONG b = n(a * 0.01) * 100;
-    LONG c = n(b / f);
-    LONG d = n(c * 0.01 * f);
-    *snapped = n(d / f * 100);
-    return true;
-  }
-  LONG spacing = inst->gridSpacing;
-  if (spacing <= 0) return false;
-  *snapped = ((10 * p + spacing / 2) / spacing) * spacing / 10;
-  return true;
-}
 
-LRESULT RdxPrint(DesignerInstance* inst, const RdxPrintOrder* order, WORD* resultCode) {
-  return Print(inst, order, resultCode);
-}
 
-LONG RdxSnapReportUnits(DesignerInstance* inst, LONG thousandths) {
-  LONG snapped = thousandths;
-  return SnapInches(inst, thousandths, &snapped) ? snapped : thousandths;
-}
 
-LONG RdxSnapToGrid(DesignerInstance* inst, SHORT pixels) {
-  LONG snapped = 0;
-  if (pixels == 0 || !SnapInches(inst, RPXGETSCREENINCHES(pixels, FALSE), &snapped)) return pixels;
-  return RPXGETSCREENPIXELS(static_cast<SHORT>(snapped), FALSE);
-}
 
-LRESULT RdxSelectTool(DesignerInstance* inst, SHORT tool, BYTE keys) { return SelectToolImpl(inst, tool, keys); }
 
 LRESULT RdxSetActiveEdit(DesignerInstance* inst, HWND control, LPARAM data) {
   return SetActiveEditImpl(inst, control, data);
@@ -676,29 +555,6 @@ LRESULT RdxRunCommand(DesignerInstance* inst, WORD command, LPARAM argument) {
   return RdxExecuteCommand(inst, command, argument);
 }
 
-void RdxSetBusy(DesignerInstance* inst, bool begin) {
-  if (begin) {
-    inst->busy = 1;
-    RdxSendEngine(inst, RPXM_BATCHNOTIFY, 1);
-    if (!inst->previewMode && inst->canvas) SendMessage(inst->canvas, WM_SETREDRAW, FALSE, 0);
-    return;
-  }
-  RdxSendEngine(inst, RPXM_BATCHNOTIFY, 0);
-  inst->busy = 0;
-  for (auto& row : inst->deferredMoves)
-    for (HDWP& moves : row) {
-      if (moves) EndDeferWindowPos(moves);
-      moves = nullptr;
-    }
-  if (!inst->previewMode && inst->canvas) {
-    SendMessage(inst->canvas, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(inst->canvas, nullptr, TRUE);
-  }
-  // The batch's report and level changes are followed by one rebuild of the design view.
-  bool rebuild = inst->pendingObjectRebuilds || inst->pendingReportRebuilds;
-  inst->pendingObjectRebuilds = inst->pendingReportRebuilds = 0;
-  if (rebuild) RdxRebuildDesignView(inst, TRUE, TRUE);
-}
 
 void RdxSetRedraw(DesignerInstance* inst, bool pause) {
   if (pause) {
@@ -754,7 +610,7 @@ extern "C" LRESULT CALLBACK RDXWNDPROC(HWND hwnd, UINT message, WPARAM wParam, L
     case RDXM_GETENGINE:
       return MAKELONG(HandleToWord(inst->engineWindow), inst->reportId);
     case RDXM_PRINT:
-      return Print(inst, reinterpret_cast<const RdxPrintOrder*>(lParam));
+      return RdxPrint(inst, reinterpret_cast<const RdxPrintOrder*>(lParam), nullptr);
     case RDXM_GETFILENAME:
       CopyName(inst->reportName, wParam, lParam);
       return 1;
