@@ -25,23 +25,6 @@
 
 struct DesignerInstance;
 
-// The design view's share of the DesignerInstance: the report's page layout as the
-// enumeration read it and the scroll state, in report units.
-struct RdxViewState {
-  WORD margins[4];  // left, top, right, bottom
-  WORD columns;
-  WORD columnWidth;
-  WORD columnGap;
-  WORD firstObject;
-  WORD fittedWidth, fittedHeight;  // fit-page zoom
-  LONG clientWidth, clientHeight;  // canvas or preview client area
-  struct Pair {
-    LONG x, y;
-  };
-  Pair minimum, maximum;  // scroll ranges; the position is the instance's scroll
-  WORD repaintBandsOnLayout;
-};
-
 extern "C" {
 LRESULT CALLBACK RDXDSGWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK RDXENUMOBJECT(HWND engine, WORD id, WORD kind, WORD userWord);

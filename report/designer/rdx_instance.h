@@ -18,7 +18,6 @@
 #pragma once
 
 #include "platform/win/win.h"
-#include "report/designer/rdx_canvas.h"
 #include "report/designer/rptdsgn.h"
 
 // Rows and columns of the block slots: the level slot (0 detail, 1 to 8 break groups,
@@ -68,6 +67,23 @@ struct RdxBlockSlot {
 struct RdxLevelSlot {
   WORD levelId;
   WORD shown;
+};
+
+// The design view's share of the DesignerInstance: the report's page layout as the
+// enumeration read it and the scroll state, in report units.
+struct RdxViewState {
+  WORD margins[4];  // left, top, right, bottom
+  WORD columns;
+  WORD columnWidth;
+  WORD columnGap;
+  WORD firstObject;
+  WORD fittedWidth, fittedHeight;  // fit-page zoom
+  LONG clientWidth, clientHeight;  // canvas or preview client area
+  struct Pair {
+    LONG x, y;
+  };
+  Pair minimum, maximum;  // scroll ranges; the position is the instance's scroll
+  WORD repaintBandsOnLayout;
 };
 
 struct DesignerInstance {

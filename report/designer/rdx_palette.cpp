@@ -1,4 +1,5 @@
 // The tool palette (see the header).
+#include "report/designer/rdx_canvas.h"
 #include "report/designer/rdx_palette.h"
 
 #include "platform/ctrllib/ctrllib.h"
