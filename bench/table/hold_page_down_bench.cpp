@@ -3,9 +3,9 @@
 // background fetch on, as shipped. The headless backend records its presents (the
 // display backends' present path into memory, at most one per 16.7 ms of the virtual
 // clock and one before each wait); the key repeats every 33 ms for 10 s, then goes up.
-// Each frame's work is the wall time from one present to the next: input, paint, the
-// background fetch's ticks and the present itself (waiting costs nothing on the virtual
-// clock). Also: 1,000 Page Downs queued at once, the scroll bar's thumb dragged at 1,000
+// Each frame's work is the wall time from one present that showed something to the next:
+// input, paint, the background fetch's ticks and the present itself (waiting costs
+// nothing on the virtual clock). Also: 1,000 Page Downs queued at once, the scroll bar's thumb dragged at 1,000
 // moves a second, and (under Xvfb with ORVEK_BACKEND=sdl) the SDL present of a page.
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include "bench/paired_runs.h"
 #include "bench/raw_sqlite.h"
 #include "common/str_block.h"
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
@@ -130,8 +131,8 @@ LONG CurrentRow() { return static_cast<LONG>(SendMessage(Table(), TBLM_GETCURROW
 // shown whole once before the pass, untimed, as a window is when it first appears.
 struct Presents {
   double since = 0;  // wall time of the last present's end
-  std::vector<double> workMs;
-  std::vector<LONG> shownRows;  // the current row at each present that wrote pixels
+  std::vector<double> workMs;   // of each frame: the work since the last present that showed something
+  std::vector<LONG> shownRows;  // the current row at each present that showed something
   LONG top = 0;                 // the top row last shown
   DWORD lastNewTop = 0;         // the virtual clock of the present that showed it
   DWORD worstGap = 0;           // the longest time between two presents of a new top row
@@ -145,18 +146,20 @@ struct Presents {
     lastNewTop = GetTickCount();
     since = bench::Seconds(bench::Clock::kWall);
     au::RecordPresents([this](const au::PresentNote& n) {
-      workMs.push_back((bench::Seconds(bench::Clock::kWall) - since) * 1e3);
+      // A present that found nothing new ends no frame: its work (about nothing) goes
+      // with the frame that next shows something.
+      if (!n.bytes) return;
       bytes += n.bytes;
-      if (n.bytes) {
-        shownRows.push_back(CurrentRow());
-        if (TopRow() != top) {
-          top = TopRow();
-          worstGap = std::max(worstGap, n.clock - lastNewTop);
-          lastNewTop = n.clock;
-          ++newTops;
-        }
+      shownRows.push_back(CurrentRow());
+      if (TopRow() != top) {
+        top = TopRow();
+        worstGap = std::max(worstGap, n.clock - lastNewTop);
+        lastNewTop = n.clock;
+        ++newTops;
       }
-      since = bench::Seconds(bench::Clock::kWall);
+      double now = bench::Seconds(bench::Clock::kWall);
+      workMs.push_back((now - since) * 1e3);
+      since = now;
     });
   }
   void Stop() { au::RecordPresents({}); }
@@ -204,7 +207,7 @@ double Quantile(std::vector<double> v, double q) {
 }
 
 void FrameCounters(benchmark::State& state, const std::vector<double>& frames) {
-  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["frames"] = static_cast<double>(frames.size());  // presents that showed something
   state.counters["frame_median_ms"] = bench::Median(frames);
   state.counters["frame_p99_ms"] = Quantile(frames, 0.99);
   state.counters["frame_max_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
@@ -265,7 +268,6 @@ void BM_FloodPageDown(benchmark::State& state) {
   }
   au::UseRealClock();
   state.counters["pages_moved"] = moved;
-  state.counters["presents"] = static_cast<double>(p.workMs.size());
   state.counters["new_tops_shown"] = p.newTops;
   FrameCounters(state, frames);
 }
@@ -324,7 +326,6 @@ void BM_DragThumb(benchmark::State& state) {
   au::UseRealClock();
   if (top <= 0) return state.SkipWithError("the drag did not move the table");
   state.counters["moves"] = moves;
-  state.counters["presents"] = static_cast<double>(p.workMs.size());
   state.counters["new_tops_shown"] = p.newTops;
   state.counters["new_top_gap_max_ms"] = p.worstGap;
   state.counters["top_row"] = top;
@@ -356,11 +357,50 @@ void BM_PresentOnePage(benchmark::State& state) {
   state.counters["present_p99_us"] = Quantile(us, 0.99);
 }
 
+// Counting the million rows as the count-rows callbacks do (DBSNUMBEROFROWS on the
+// executed result set), against a raw count of the same SELECT.
+void BM_CountMillionRows(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  DBCURSOR cursor = 0;
+  if (!DBCNCONNECT(nullptr, &cursor, Database().c_str(), "SYSADM", "")) return state.SkipWithError("no connection");
+  LONG rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DBSSETSCROLLON(nullptr, cursor);
+    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, cursor, kSelect, 1);
+    bool ready = cols && DBTLPREPARE(nullptr, cursor, cols, 0) && DBSEXECUTE(nullptr, cursor);
+    state.ResumeTiming();
+    if (!ready || !DBSNUMBEROFROWS(nullptr, cursor, &rows)) return state.SkipWithError("the count failed");
+    state.PauseTiming();
+    DBTLDUMPCOLUMNARRAY(cols);
+    state.ResumeTiming();
+  }
+  DBSDISCONNECT(cursor);
+  state.counters["rows"] = rows;
+}
+
+void BM_CountMillionRowsRaw(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  long rows = 0;
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(DatabaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM (") + kSelect + ")").c_str(), -1, &st, nullptr);
+    rows = sqlite3_step(st) == SQLITE_ROW ? static_cast<long>(sqlite3_column_int64(st, 0)) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 }  // namespace
 
 BENCHMARK(BM_HoldPageDown)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodPageDown)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragThumb)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentOnePage)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountMillionRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountMillionRowsRaw)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -105,16 +105,18 @@ LRESULT Command(FormObject* form, LPARAM p1, LPARAM p2) {
 }
 
 LRESULT ChildNotify(FormObject* form, LPARAM code, LPARAM p2) {
-  if (code == kWindowCreated && p2) {
-    EnsureStringList(form, FOMP_FORMATLIST, kFirstFormat, kFormatCount);
-    EnsureStringList(form, FOMP_MASKLIST, kFirstMask, kMaskCount);
-  }
+  if (code == kWindowCreated && p2) FormEnsureFormatLists(form);
   if (form->window && GetParent(form->window))
     SendMessage(GetParent(form->window), FOMM_CHILDNOTIFY, static_cast<WPARAM>(code), p2);
   return 1;
 }
 
 }  // namespace
+
+void FormEnsureFormatLists(FormObject* form) {
+  EnsureStringList(form, FOMP_FORMATLIST, kFirstFormat, kFormatCount);
+  EnsureStringList(form, FOMP_MASKLIST, kFirstMask, kMaskCount);
+}
 
 const BYTE* FormFindUpdateKeys(FormObject* form, LPCSTR table) {
   void* keysData;

@@ -14,3 +14,6 @@ extern "C" LRESULT CALLBACK BASEFORMPROC(FormObject* object, UINT message, LPARA
 BOOL FormConvertUpdateKeys(FormObject* form);
 // The update-key entry of a table (compared without regard to case), 0 when none.
 const BYTE* FormFindUpdateKeys(FormObject* form, LPCSTR table);
+// The output format pictures and input masks of the module's strings, given to a form
+// that has none (as its window is created).
+void FormEnsureFormatLists(FormObject* form);

@@ -22,10 +22,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, SqleInit, (HINSTANCE), FALSE)                                                                \
   X(BOOL, SqleTerminate, (), FALSE)                                                                    \
   X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
-  X(WORD, SqleAddConnection, (SqleConnectionInfo*), 0)                                                 \
-  X(BOOL, SqleRemoveConnection, (WORD), FALSE)                                                         \
-  X(LONG, SqleGetConnectionInfo, (WORD, WORD), 0)                                                      \
-  X(DBCURSOR, SqleOpenCursor, (WORD, void*, WORD), 0)                                                  \
   X(LRESULT, SqleSend, (SqleStatement*, WORD, void*, WORD, WORD), 0)                                   \
   X(BOOL, SqleDestroyStatement, (SqleStatement*), FALSE)                                               \
   X(BOOL, SqleRun, (SqleStatement*, WORD), FALSE)                                                      \
@@ -59,7 +55,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtCheckPendingEdits, (HWND, FormObject*, BOOL), FALSE)                                      \
   X(void, FrtApplyFormEdits, (HWND, FormDocument*), )                                                  \
   X(void, FrtRequeryForm, (FormDocument*), )                                                           \
-  X(BOOL, FrtReloadFormTables, (HWND, BOOL), FALSE)                                                    \
   X(FormObject*, FrtGetDataSource, (FormObject*), nullptr)                                             \
   X(void, FrtFocusFirstField, (FormObject*), )                                                         \
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
@@ -108,7 +103,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, QbeEnterMode, (FormObject*), )                                                               \
   X(void, QbeLeaveMode, (FormObject*), )                                                               \
   X(FormArray, QbeCollectConditions, (FormObject*), nullptr)                                           \
-  X(ATOM, FetRegisterLinkClass, (HINSTANCE), 0)                                                        \
   X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
   X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
@@ -132,8 +126,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetClearUndo, (HWND), )                                                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
-  X(void, FetUpdateRunMenu, (HWND, HMENU, FormDocument*), )                                            \
-  X(void, FetUpdateDesignMenu, (HWND, HMENU, FormDocument*), )                                         \
   X(WORD, FetFindLongEditTable, (HWND, FormDocument*), 0)                                              \
   X(void, FetForwardTableNotify, (HWND, FormDocument*, WPARAM, LPARAM), )                              \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \

@@ -2,6 +2,7 @@
 // bound to a column.
 #include <cstring>
 
+#include "form/core/form_document.h"
 #include "form/runtime/frt_services.h"
 
 namespace {
@@ -46,4 +47,18 @@ FormObject* FrtFindColumnObject(FormObject* object, LPCSTR table, LPCSTR column)
       if (BoundTo(g, table, column)) return g;
   }
   return nullptr;
+}
+
+// The form object of a document window learns its document; its connection is the
+// document's. The catalogue is not read here.
+BOOL FrtReloadFormTables(HWND documentWindow, BOOL) {
+  if (!documentWindow) return FALSE;
+  WORD local = GetWindowWord(documentWindow, FORMDOC_WINDOWWORD);
+  auto* document = local ? static_cast<FormDocument*>(LocalLock(WordToHandle<HLOCAL>(local))) : nullptr;
+  if (!document) return FALSE;
+  LocalUnlock(WordToHandle<HLOCAL>(local));
+  if (!document->form) return TRUE;
+  FomSendMessage(document->form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(document), 0);
+  document->form->connection = document->connection;
+  return TRUE;
 }

@@ -59,7 +59,7 @@ struct Item {
 class Writer : public TextSink {
  public:
   explicit Writer(ReportInstance* inst) : inst_(inst) {}
-  void BeginPage(WORD) override { items_.clear(); }
+  void BeginPage(DWORD) override { items_.clear(); }
   void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD font, DWORD,
             WORD field, bool first, bool last) override {
     if (bytes > 0)
@@ -278,7 +278,7 @@ class RtfWriter : public Writer {
 class Fanout : public TextSink {
  public:
   std::vector<Writer*> writers;
-  void BeginPage(WORD n) override {
+  void BeginPage(DWORD n) override {
     for (Writer* w : writers) w->BeginPage(n);
   }
   void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD font, DWORD color,
@@ -300,7 +300,7 @@ class Fanout : public TextSink {
 };
 
 // Formats pages first..last in export mode into the writers; false when no page formats.
-bool ExportPages(ReportInstance* inst, WORD first, WORD last, std::vector<Writer*> writers) {
+bool ExportPages(ReportInstance* inst, DWORD first, DWORD last, std::vector<Writer*> writers) {
   RpxRun* run = inst->run;
   Fanout fan;
   fan.writers = writers;
@@ -312,7 +312,7 @@ bool ExportPages(ReportInstance* inst, WORD first, WORD last, std::vector<Writer
   bool ok = RpxFormatFirstPage(inst, nullptr, nullptr, first > 1);
   if (ok && first > 1)
     for (Writer* w : writers) w->SkippedPage();
-  for (WORD page = 2; ok && page <= last; ++page) {
+  for (DWORD page = 2; ok && page <= last; ++page) {
     if (!RpxFormatNextPage(inst, nullptr, nullptr, page < first)) break;
     if (page < first)
       for (Writer* w : writers) w->SkippedPage();
@@ -348,12 +348,13 @@ WORD RtfFormat(ReportInstance* inst) {
 }
 
 // Range checks shared by saving and copying: 0 when the request may go on.
-WORD CheckRange(ReportInstance* inst, WORD all, WORD first, WORD last, WORD* from, WORD* to) {
+// All pages run to the report's end, however many there are.
+WORD CheckRange(ReportInstance* inst, WORD all, WORD first, WORD last, DWORD* from, DWORD* to) {
   if (!inst->reportId) return 3;
   if (!inst->runActive || !inst->run) return 4;
   if (all) {
     *from = 1;
-    *to = 32767;
+    *to = 0xFFFFFFFF;
     return 0;
   }
   if (first < 1 || first > last) return 5;
@@ -370,7 +371,7 @@ BOOL Render(ReportInstance* inst, const PendingCopy* pending, WORD format) {
     if (!RpxStartRun(inst, error)) return FALSE;
     started = true;
   }
-  WORD from = 1, to = 32767;
+  DWORD from = 1, to = 0xFFFFFFFF;
   BOOL ok = FALSE;
   if (CheckRange(inst, pending->all, pending->first, pending->last, &from, &to) == 0) {
     TextWriter text(inst, false);
@@ -427,7 +428,7 @@ LRESULT RpxCopyPages(ReportInstance* inst, void* record, BOOL save) {
     if (r->format != kRtf && r->format != kText) return r->result = 1, 0;
     std::string name(r->fileName, strnlen(r->fileName, sizeof r->fileName));
     if (name.empty()) return r->result = 2, 0;
-    WORD from, to;
+    DWORD from, to;
     if (WORD code = CheckRange(inst, r->all, r->first, r->last, &from, &to)) return r->result = code, 0;
     std::unique_ptr<Writer> w;
     if (r->format == kText)
@@ -446,7 +447,7 @@ LRESULT RpxCopyPages(ReportInstance* inst, void* record, BOOL save) {
   }
   auto* r = static_cast<PendingCopy*>(record);
   r->result = 0;
-  WORD from, to;
+  DWORD from, to;
   if (WORD code = CheckRange(inst, r->all, r->first, r->last, &from, &to)) return r->result = code, 0;
   if (!inst->clipPages) inst->clipPages = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(PendingCopy));
   auto* pending = inst->clipPages ? static_cast<PendingCopy*>(GlobalLock(inst->clipPages)) : nullptr;

@@ -10,7 +10,7 @@
 
 struct TextSink {
   virtual ~TextSink() = default;
-  virtual void BeginPage(WORD number) = 0;
+  virtual void BeginPage(DWORD number) = 0;
   // A text of field `fieldId`; first and last tell the field's first and last text line.
   virtual void Text(LONG x, LONG baseline, LONG width, WORD align, const char* text, int bytes, WORD measureFont,
                     DWORD color, WORD fieldId, bool first, bool last) = 0;

@@ -3,6 +3,8 @@
 // for each page. The callbacks make their own pass over the data on the printer's
 // DC: pages before the first one to print are formatted without being drawn. After
 // the job the preview, when it showed a page, is formatted again from its first page.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -36,16 +38,20 @@ struct PrintContext {
   HWND engine;
   HWND owner;
   WORD reportId;
-  WORD all, first, last;
+  WORD all;
+  // Pages are counted as far as a report goes: all pages have no last one.
+  DWORD first, last;
   WORD options, copies, toFile;
   WORD newPage;
-  WORD page;
+  DWORD page;
   HDC dc;
   WORD state;
   WORD split;
   SIZE paper;
   WORD bits;
 };
+
+constexpr DWORD kNoLastPage = 0xFFFFFFFF;
 
 int Load(UINT id, char* out, int size) { return LoadString(RpxEngineModule(), id, out, size); }
 
@@ -164,7 +170,7 @@ BOOL CALLBACK RPXPRINTENDOFPAGEPROC(void* context) {
 
 int CALLBACK RPXPRINTGETPAGENUMBERPROC(void* context) {
   auto* ctx = static_cast<PrintContext*>(context);
-  return ctx->page ? ctx->page : ctx->first;
+  return static_cast<int>(std::min<DWORD>(ctx->page ? ctx->page : ctx->first, INT_MAX));
 }
 
 }  // extern "C"
@@ -190,7 +196,7 @@ LRESULT RpxPrintReport(ReportInstance* inst, void* record) {
   ctx.all = r->all;
   if (r->all) {
     ctx.first = 1;
-    ctx.last = 32767;
+    ctx.last = kNoLastPage;
   } else {
     if (r->first < 1 || r->first > r->last) return r->result = 7, 0;
     ctx.first = r->first;

@@ -23,7 +23,7 @@ LRESULT RpxRefreshPreview(ReportInstance* inst);
 LRESULT RpxShowCachedPage(ReportInstance* inst, WORD page);
 LRESULT RpxDrawFieldText(ReportInstance* inst, void* params);
 LRESULT RpxOpenReportByName(ReportInstance* inst, const char* fileName);
-WORD RpxCurrentPageNumber(ReportInstance* inst);
+DWORD RpxCurrentPageNumber(ReportInstance* inst);
 // The preview page shown: the cached page on view with the page cache on, else the
 // number of pages formatted in this pass.
 WORD RpxShownPageNumber(ReportInstance* inst);

@@ -390,7 +390,7 @@ LRESULT RpxOpenReportByName(ReportInstance* inst, const char* fileName) {
   return RpxSendSelf(inst, RPXM_LOADREPORT, static_cast<WPARAM>(file), reinterpret_cast<LPARAM>(&of)) ? 1 : 0;
 }
 
-WORD RpxCurrentPageNumber(ReportInstance* inst) { return inst->pageNumber; }
+DWORD RpxCurrentPageNumber(ReportInstance* inst) { return inst->pageNumber; }
 
 // The page being formatted runs ahead of the page shown once a page is out.
 WORD RpxShownPageNumber(ReportInstance* inst) {

@@ -170,7 +170,7 @@ struct RpxPlacement {
   WORD column = 1;
 };
 struct RpxPage {
-  WORD number = 0;
+  DWORD number = 0;
   std::vector<RpxPlacement> items;
 };
 

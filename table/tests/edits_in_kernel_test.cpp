@@ -406,7 +406,10 @@ TEST_P(TableChecks, UniqueColumnsTheUserNamesLetAKeylessTableBeEdited) {
 INSTANTIATE_TEST_SUITE_P(Engines, TableChecks, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
-TEST(TableRowCap, ATableOfMoreRowsThanAWindowHoldsSaysSoAndShowsTheFirst32753) {
+// A result of more rows than a window holds says so, whether the user asks for its end
+// (Ctrl+End) or reaches the cap by fetching on (every row read, as a long scroll or an
+// export would): in a table window and in a query's result.
+TEST(TableRowCap, AResultOfMoreRowsThanAWindowHoldsSaysSoAndShowsTheFirst32753) {
   std::string build = Env("ORVEK_BUILD_DIR");
   if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
   std::string tmp = Env("ORVEK_TEST_TMP") + "/cap";
@@ -417,18 +420,39 @@ TEST(TableRowCap, ATableOfMoreRowsThanAWindowHoldsSaysSoAndShowsTheFirst32753) {
                          "INSERT INTO BIG SELECT I FROM N;\"").c_str()),
             0);
   std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nBIG=sqlite:" << tmp << "/big.db\n";
-  std::ofstream(tmp + "/orvek.ini") << "[Options]\n";
-  std::ofstream(tmp + "/s.txt") << "answer messagebox \"Es werden nur 32.767 Zeilen angezeigt\" ok\n"
-                                   "command Tabelle BIG/BIG\n"
-                                   "key Ctrl+Home\nkey Ctrl+End\n"
-                                   "assert-messagebox \"Die Tabelle hat  40000 Zeilen\"\n"
-                                   "write-rows rows.txt\n";
-  std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + build + "/bin/orvek' --ini '" +
-                        tmp + "/orvek.ini' --script '" + tmp + "/s.txt' >'" + tmp + "/log' 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << Read(tmp + "/log");
-  std::string rows = Read(tmp + "/rows.txt");
-  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 32753 + 1);
-  EXPECT_NE(rows.find("\n32753\n"), std::string::npos);
+  const std::string openTable = "command Tabelle BIG/BIG\n";
+  const std::string newQuery = "answer dialog QUERYESTIMATE -1\n  press ok\nend\n"
+                               "answer dialog QueryData\n  pick 70 \"BIG\"\n  press 100\n  press ok\nend\n"
+                               "new Abfrage BIG SYSADM\nmenu 6912\n";
+  // The background fetch's ticks (750 ms, 5 rows each) up to the cap, on the script's clock.
+  const std::string fetchedInTheBackground = "wait 5000000\n";
+  const std::string tableBox = "Die Tabelle hat  40000 Zeilen", queryBox = "Das Ergebnis enth\xC3\xA4lt 40000 Zeilen";
+  struct Case {
+    const char* name;
+    bool background;
+    std::string open, reach, box;
+  } cases[] = {
+      {"table, Ctrl+End", false, openTable, "key Ctrl+Home\nkey Ctrl+End\n", tableBox},
+      {"table, fetched to the cap", false, openTable, "write-rows all.txt\nwait idle\n", tableBox},
+      {"query, fetched to the cap", false, newQuery, "write-rows all.txt\nwait idle\n", queryBox},
+      {"query, fetched in the background", true, newQuery, fetchedInTheBackground, queryBox},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(tmp + "/orvek.ini") << "[Options]\n[Vorno]\nQueryBkgdFetching=" << c.background
+                                      << "\nDataBkgdFetching=" << c.background << "\n";
+    std::filesystem::remove(tmp + "/rows.txt");
+    std::ofstream(tmp + "/s.txt") << "answer messagebox \"32.767 Zeilen\" ok\n" << c.open << c.reach
+                                  << "assert-messagebox \"" << c.box << "\"\n"
+                                  << "write-rows rows.txt\n";
+    std::string command = "ORVEK_CONFIG_HOME='" + tmp + "/config' ORVEK_NO_KEYRING=1 '" + build +
+                          "/bin/orvek' --ini '" + tmp + "/orvek.ini' --script '" + tmp + "/s.txt' >'" + tmp +
+                          "/log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << Read(tmp + "/log");
+    std::string rows = Read(tmp + "/rows.txt");
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 32753 + 1);
+    EXPECT_NE(rows.find("\n32753\n"), std::string::npos);
+  }
 }
 
 // The records of a dBASE file as python3-dbfread reads them, fields separated by "|".

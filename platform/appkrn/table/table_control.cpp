@@ -805,6 +805,12 @@ LRESULT CALLBACK TableWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case kSyncScrollBarMessage:
       if (t->scrollBarStale) UpdateVerticalScrollBar(*t);
       return 0;
+    case kCountAtCapMessage:
+      if (t->counted == -2 && t->lastRow < 0 && t->knownEnd < 0) {
+        AskRowCount(*t);
+        if (IsWindow(hwnd)) UpdateScrollBars(*t);
+      }
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB;
     case WM_SETFOCUS:

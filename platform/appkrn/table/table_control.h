@@ -151,6 +151,9 @@ bool IsShown(const Table& t, int pos);
 constexpr UINT kSkippedRowsTimer = 0x7B01;  // the documents' timers on the table use id 0
 // Posted to the table itself: the vertical bar catches up with the rows fetched since.
 constexpr UINT kSyncScrollBarMessage = 0x7B02;
+// Posted to the table itself once its last row (rowLimit - 1) was fetched while the count
+// is unknown: the count-rows slot is asked then, outside the fetch that reached the cap.
+constexpr UINT kCountAtCapMessage = 0x7B03;
 void NoteSkippedRow(Table& t, LONG index);
 void RepaintSkippedRows(Table& t);  // on kSkippedRowsTimer, once no longer yielding
 

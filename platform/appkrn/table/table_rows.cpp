@@ -237,6 +237,10 @@ bool FetchOneRow(Table& t, LONG row) {
     ORVEK_INVARIANT(FindRow(t, row) == &r && r.CellCount() >= t.columns.size(),
                     "a held row has a cell for every column");
     if (grows) DeferVerticalScrollBar(t);
+    // The cap reached with the count unknown: whether the result holds more rows than the
+    // table can show is the document's count to tell.
+    if (row == t.rowLimit - 1 && t.lastRow < 0 && t.counted == -2 && CountsOnDemand(t))
+      PostMessage(t.hwnd, kCountAtCapMessage, 0, 0);
     return true;
   }
   if (!ok && t.lastRow < 0 && (t.counted < 0 || row < t.counted)) {

@@ -13,7 +13,9 @@
 //   ended       (knownEnd >= 0): the first row the document refused ends the result;
 //   counted     (counted >= 0): the count-rows slot's answer, asked once;
 //   fixed       (lastRow >= 0): the document named its last row.
-// Unless the document fixed it, the count lies in 0..rowLimit.
+// Unless the document fixed it, the count lies in 0..rowLimit. A table that counts on
+// demand asks the count once the last row it may hold was fetched (kCountAtCapMessage,
+// posted): the document then tells the user when its result holds more rows than shown.
 //
 // A row's cell texts (CellTexts) lie in one block: the end offset of every text, then the
 // texts back to back, each at most 254 bytes, then (rows from a fetch) the values the
@@ -391,8 +393,8 @@ Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
 void MarkRow(Table& t, LONG row, WORD flags);
 LONG RowsKnown(Table& t);          // rows 0..n-1 that exist as far as the control knows
 // Style byte 2 bit 0x40 (documents that fetch in the background): the count-rows slot is
-// asked only when the end of the result is wanted (Ctrl+End, scrolling to the bottom),
-// as counting reads every row and ends the background fetch.
+// asked only when the end of the result is wanted (Ctrl+End, scrolling to the bottom) or
+// reached (the row cap fetched), as counting reads every row and ends the background fetch.
 bool CountsOnDemand(const Table& t);
 LONG AskRowCount(Table& t);        // the count-rows slot's answer, asked once; -1 none
 LONG DisplayRowCount(Table& t);    // rows shown: known rows and the insert rows

@@ -100,6 +100,36 @@ TEST_F(PaintTest, PaintGoesParentsFirstAndSkipsHiddenWindows) {
   EXPECT_TRUE(hiddenPainted);
 }
 
+// The update box joins the areas asked for and may cover a child none of them reached: a
+// parent that does not clip its children paints over it there, so the child and its own
+// children (clipped by it or not) paint again after it.
+TEST_F(PaintTest, AParentsUpdateBoxReachesTheDescendantsUnderIt) {
+  HWND parent = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 300, 300);
+  HWND child = Make(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER, parent, 100, 100, 100, 100);
+  HWND grandchild = Make(WS_CHILD | WS_VISIBLE, child, 10, 10, 20, 20);
+  HWND aside = Make(WS_CHILD | WS_VISIBLE, parent, 250, 10, 40, 40);
+  automation::RunUntilIdle();
+  g_paints.clear();
+  RECT topLeft{0, 0, 20, 20}, bottomLeft{180, 280, 200, 300};
+  InvalidateRect(parent, &topLeft, TRUE);
+  InvalidateRect(parent, &bottomLeft, TRUE);
+  automation::RunUntilIdle();
+  ASSERT_EQ(g_paints.size(), 3u);
+  EXPECT_EQ(g_paints[0].first, parent);
+  EXPECT_EQ(g_paints[1].first, child);
+  EXPECT_EQ(g_paints[1].second.right, 98);  // all of its client area, inside the border
+  EXPECT_EQ(g_paints[2].first, grandchild);
+  EXPECT_EQ(g_paints[2].second.right, 20);
+  // The window beside the box is left alone; with WS_CLIPCHILDREN on the parent, all are.
+  for (auto& p : g_paints) EXPECT_NE(p.first, aside);
+  SetWindowLong(parent, GWL_STYLE, GetWindowLong(parent, GWL_STYLE) | WS_CLIPCHILDREN);
+  g_paints.clear();
+  InvalidateRect(parent, &topLeft, TRUE);
+  InvalidateRect(parent, &bottomLeft, TRUE);
+  automation::RunUntilIdle();
+  ASSERT_EQ(g_paints.size(), 1u);
+}
+
 TEST_F(PaintTest, UpdateWindowPaintsNowAndDefaultPaintValidates) {
   HWND h = Make(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 100, 100);
   HWND child = Make(WS_CHILD | WS_VISIBLE, h, 0, 0, 10, 10);

@@ -395,7 +395,7 @@ struct ReportInstance {
   HDC trackedDC[3];
   HGDIOBJ trackedSaved[3];
   HGDIOBJ trackedCurrent[3];
-  WORD pageNumber;
+  DWORD pageNumber;  // as wide as a run's pages can go
   WORD pageColumnHeight;  // height of a column of the page being formatted
   WORD xWidth;
   WORD xHeight;

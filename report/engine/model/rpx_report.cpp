@@ -2,6 +2,7 @@
 // the page geometry with its column rule, the modified flag, the design grid, the
 // release of clipboard pages before model changes, and the unit operations that
 // the model and the run share. Lengths are thousandths of an inch.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -101,7 +102,8 @@ LRESULT GetReportInfo(ReportInstance* inst, WORD id, LPARAM lParam) {
   *out = RpxReportInfo{inst->firstInputId, inst->breakGroups, inst->pageWidth, inst->pageHeight,
                        inst->left,         inst->top,         inst->right,     inst->bottom,
                        inst->inputCount,   inst->sortedInputs, RpxItemClipFormat(), inst->exprContext,
-                       notWritten,         inst->lineHeight,  inst->runActive, inst->pageNumber};
+                       notWritten,         inst->lineHeight,  inst->runActive,
+                       static_cast<WORD>(std::min<DWORD>(inst->pageNumber, 0xFFFF))};
   return 1;
 }
 

@@ -6,6 +6,7 @@
 // open menu opens help for the highlighted item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -236,6 +237,72 @@ TEST_F(RptviewTest, AnOlderReportPrintsWithANoteThatItWillBeConverted) {
   EXPECT_NE(err.find("rptview: note: "), std::string::npos) << err;
   EXPECT_NE(err.find("Version 1.02 nach Version 1.03"), std::string::npos) << err;
   EXPECT_EQ(Printouts().size(), 1u);
+}
+
+// The sample report on a CSV file of `rows` rows (the first half in department 10, the
+// rest in 20, each salary 1), on pages `height` thousandths of an inch high: saved as
+// work/name. True when the report was written.
+bool SampleOnRows(const fs::path& work, const std::string& name, long rows, WORD height) {
+  std::string csv;
+  for (long i = 0; i < rows; ++i)
+    csv += (i < rows / 2 ? "10,Management," : "20,Research,") + std::string("\"Name ") + std::to_string(i) + "\",X,1\n";
+  if (!win::ReplaceFileContents((work / "ROWS.CSV").string(), csv)) return false;
+  HINSTANCE lib = LoadLibrary("RPTENG");
+  HWND engine = CreateWindow(RPX_CLASSNAME, "ZKVRPX", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  OFSTRUCT of{};
+  std::string sample = (fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP").string();
+  HFILE f = OpenFile(sample.c_str(), &of, OF_READ);
+  bool ok = engine && f != HFILE_ERROR &&
+            SendMessage(engine, RPXM_LOADREPORT, static_cast<WPARAM>(f), reinterpret_cast<LPARAM>(&of));
+  std::string link = win::WindowsPath((work / "ROWS.CSV").string());
+  BYTE record[146] = {};
+  std::memcpy(record + 2, link.c_str(), std::min(link.size(), sizeof record - 3));
+  RpxPageSizeRecord page{8260, height};
+  if (ok) SendMessage(engine, RPXM_SETLINK, 0, reinterpret_cast<LPARAM>(record));
+  ok = ok && SendMessage(engine, RPXM_SETPAGESIZE, 0, reinterpret_cast<LPARAM>(&page)) &&
+       SendMessage(engine, RPXM_SAVEREPORT, 0, reinterpret_cast<LPARAM>(win::WindowsPath((work / name).string()).c_str()));
+  if (engine) DestroyWindow(engine);
+  if (reinterpret_cast<uintptr_t>(lib) >= 32) FreeLibrary(lib);
+  return ok;
+}
+
+// A report of more pages than a 16-bit page number holds prints to its end: the grand
+// total on the last page, the pages numbered on.
+TEST_F(RptviewTest, AReportOfMorePagesThanAWordCountsPrintsToItsEndWithItsTotals) {
+  if (!orvek_test::HaveProgram("pdfinfo")) GTEST_SKIP() << "pdfinfo and pdftotext are needed (scripts/setup)";
+  const long rows = 70000;
+  ASSERT_TRUE(SampleOnRows(work_, "BIG.JRP", rows, 2100));
+  std::string err;
+  ASSERT_EQ(Run("/p BIG.JRP", &err), 0) << err;
+  std::vector<fs::path> pdfs = Printouts();
+  ASSERT_EQ(pdfs.size(), 1u);
+  std::string info = ShellOutput("pdfinfo '" + pdfs[0].string() + "'");
+  size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  long pages = std::stol(info.substr(at + 6));
+  EXPECT_GT(pages, 65536);
+  std::string last = ShellOutput("pdftotext -layout -f " + std::to_string(pages) + " -l " + std::to_string(pages) +
+                                 " '" + pdfs[0].string() + "' -");
+  EXPECT_NE(last.find("Page " + std::to_string(pages)), std::string::npos) << last;
+  EXPECT_NE(last.find("Grand total: " + std::to_string(rows)), std::string::npos) << last;
+  fs::remove_all(work_ / "out");  // some 50 MB
+}
+
+// A report in a folder so deep that its full name does not fit a file's record: a script
+// on it ends at once, saying so, instead of running on an empty report in its place; a
+// drive letter for the folder makes the name short enough.
+TEST_F(RptviewTest, AScriptOnAReportWhoseNameIsTooLongSaysSoAndADriveLetterOpensIt) {
+  fs::path deep = work_ / std::string(100, 'd');
+  fs::create_directories(deep);
+  fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", deep / "EMPLOYEES.JRP");
+  win::ReplaceFileContents((work_ / "s.txt").string(), "menu 33\nmenu 14\n");
+  win::ReplaceFileContents((work_ / "answer.txt").string(),
+                           "answer dialog \"Felder formatieren\"\n  press cancel\nend\nmenu 33\nmenu 14\n");
+  std::string err, report = "'" + (deep / "EMPLOYEES.JRP").string() + "'";
+  EXPECT_EQ(Run("--script s.txt " + report, &err), 2);
+  EXPECT_NE(err.find("cannot be opened: its full name is longer than 127 characters"), std::string::npos) << err;
+  EXPECT_EQ(Run("--script answer.txt 'W:\\EMPLOYEES.JRP'", &err, "export ORVEK_DRIVE_W='" + deep.string() + "'; "), 0)
+      << err;
 }
 
 // Save As onto a report the user may not change: the box names that file, and it stays.

@@ -1,7 +1,8 @@
 // A query's result table paged through with Page Down, on SQLite and on PostgreSQL:
 // moving past the rows fetched so far fetches on, so that paging reaches the last of 60
-// rows, and the table's limit of 32,753 rows of a larger result, showing the table as
-// Ctrl+End (which counts the rows) shows it there, one scroll bar thumb included.
+// rows, and the table's limit of 32,753 rows of a larger result (with the notice of its
+// size), showing the table as Ctrl+End (which counts the rows) shows it there, one scroll
+// bar thumb included.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -61,7 +62,8 @@ class ResultPaging : public ::testing::TestWithParam<bool> {
   }
 
   void ExpectPagingReachesTheEnd(const std::string& table, int pages) {
-    std::string down;
+    // Paging onto the limit of a larger result tells of its size as Ctrl+End does.
+    std::string down = "answer messagebox Zeilen ok\n";
     for (int i = 0; i < pages; ++i) down += "key PageDown\n";
     Picture(table, down, "paged.png");
     // A result above the limit is counted with a notice of its size.

@@ -1,4 +1,5 @@
-// The scripting guide's examples run as written: every fenced block of docs/scripting.md
+// The README's samples are where it says the build puts them; the scripting guide's
+// examples run as written: every fenced block of docs/scripting.md
 // is a script for the program its fence names (`orvek`, or `rptview` on a copy of the
 // sample report beside it), run in a folder of its own; a block for neither fails, so
 // that no example is left out.
@@ -68,6 +69,21 @@ TEST(ScriptingGuide, EveryExampleRunsAsWritten) {
       ADD_FAILURE() << "a fenced block names neither orvek nor rptview: \"" << e.program << "\"";
     }
   }
+}
+
+// Every file of build/samples/ that the README names is there after the build.
+TEST(Readme, TheSamplesItNamesAreWhereItSays) {
+  const std::string build = Env("ORVEK_BUILD_DIR");
+  if (!fs::exists(build + "/samples/demo.sqlite")) GTEST_SKIP() << "no samples built";
+  std::string readme = ReadFile(Env("ORVEK_SOURCE_DIR") + "/README.md");
+  int named = 0;
+  for (size_t at = readme.find("build/samples/"); at != std::string::npos; at = readme.find("build/samples/", at + 1)) {
+    size_t end = readme.find_first_of("` \n)", at);
+    std::string path = readme.substr(at + 6, end - at - 6);  // after "build/"
+    EXPECT_TRUE(fs::exists(build + "/" + path)) << "README names build/" << path;
+    ++named;
+  }
+  EXPECT_GE(named, 3) << "the README says where DEMO, the sample report and its data are";
 }
 
 }  // namespace

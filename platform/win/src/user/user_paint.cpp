@@ -5,7 +5,10 @@
 // with an erase flag and a separate "frame needs drawing" flag. Hidden windows collect
 // nothing (showing a window invalidates all of it). Invalidating a window without
 // WS_CLIPCHILDREN also invalidates the areas of its visible children that lie in the
-// area, as Windows does. WM_PAINT goes to windows in z-order, parents before children.
+// area, as Windows does; since the box joins every area asked for, a paint of such a
+// window may reach children that were in none of them, so the box a paint takes is
+// passed on to every descendant under it. WM_PAINT goes to windows in z-order, parents
+// before children.
 //
 // Where a window's DC may paint (VisibleArea) is kept from the last walks of the windows,
 // up to eight (window, client, clipChildren) at once, and the window last placed on the
@@ -123,10 +126,34 @@ HWND FindPaintWindow(HWND filter) {
   return found;
 }
 
+// `area` (client coordinates of `w`) is about to be painted by `w` or an ancestor whose
+// paint does not clip them: every visible descendant under it paints it again, its frame
+// too where the area reaches past its client area.
+static void RepaintDescendantsUnder(Window* w, const Rect& area) {
+  for (HWND h : w->children) {
+    Window* c = GetWindowPtr(h);
+    if (!c || !(c->style & WS_VISIBLE) || Intersect(area, c->rect).Empty()) continue;
+    Rect cc = c->client.Offset(c->rect.left, c->rect.top);
+    Rect part = Intersect(area, cc);
+    if (!(part == Intersect(area, c->rect))) {
+      c->framePending = true;
+      c->internalPaint = true;  // a paint comes for the frame alone too
+      NotePaintMayBePending(h);
+    }
+    if (part.Empty()) continue;
+    Rect local = part.Offset(-cc.left, -cc.top);
+    AddUpdate(c, local, true);
+    RepaintDescendantsUnder(c, local);
+  }
+}
+
 bool TakeUpdateRegion(HWND hwnd, RECT* update, bool* erase) {
   Window* w = GetWindowPtr(hwnd);
   if (!w) return false;
   bool pending = w->updatePending;
+  // The box may reach past what was invalidated (it joins every area asked for), and a
+  // window without WS_CLIPCHILDREN paints over its children wherever it reaches.
+  if (pending && !(w->style & WS_CLIPCHILDREN) && !w->children.empty()) RepaintDescendantsUnder(w, w->update);
   if (update) *update = (pending ? w->update : Rect{}).ToRECT();
   if (erase) *erase = pending && w->erase;
   w->updatePending = false;

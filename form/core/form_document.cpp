@@ -1,0 +1,208 @@
+// Creating a form document: its record filled from the preferences, the open record and
+// the form file, its connection and cursor, the decision between design and run mode,
+// the design-password prompt, and the MDI child.
+//
+// A new form is an empty design form (a root and its form object) until plan mode is
+// built. A form that must open in data entry is refused with a message saying so while
+// data entry is not built, and so is a design password that is not confirmed.
+#include <cstring>
+
+#include "common/document_window.h"
+#include "form/core/form_document.h"
+#include "form/core/form_file.h"
+#include "form/core/form_internal.h"
+#include "form/core/form_module.h"
+#include "form/core/form_prefs.h"
+#include "form/core/form_resource.h"
+#include "form/core/frmobj.h"
+#include "form/runtime/frt_services.h"
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/appkrn_protocol.h"
+
+namespace {
+
+constexpr WORD kDocumentCursorClass = 16;
+constexpr WORD kNewFormFlagsA = 0x10BF;
+constexpr int kPasswordEdit = 10;
+constexpr UINT kControlLibrarySetup = 4040;
+
+void CopyLogin(FormDocument* d, const DocOpenInfo* open) {
+  lstrcpyn(d->database, open->database, sizeof d->database);
+  lstrcpyn(d->user, open->user, sizeof d->user);
+  lstrcpyn(d->password, open->password, sizeof d->password);
+}
+
+bool Connect(FormDocument* d) {
+  SqleConnectionInfo info{};
+  lstrcpyn(info.database, d->database, sizeof info.database);
+  lstrcpyn(info.user, d->user, sizeof info.user);
+  lstrcpyn(info.password, d->password, sizeof info.password);
+  d->connection = SqleAddConnection(&info);
+  explicit_bzero(info.password, sizeof info.password);
+  if (!d->connection) return false;
+  d->cursor = SqleOpenCursor(d->connection, nullptr, kDocumentCursorClass);
+  if (!d->cursor) return false;
+  d->noScroll = static_cast<WORD>(SqleGetConnectionInfo(d->connection, 0));
+  d->serverKind = static_cast<WORD>(SqleGetConnectionInfo(d->connection, 1));
+  return true;
+}
+
+// An empty design form: a root and its form object.
+bool MakeEmptyForm(FormDocument* d) {
+  FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);
+  FormObject* form = root ? FomCreateObject(FOMCLASS_TYPE(FOMT_FORM), root, TRUE) : nullptr;
+  if (!form) {
+    if (root) FomDestroyObject(root);
+    return false;
+  }
+  FomSendMessage(form, FOMM_SETNAME, 0, 0);
+  FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(d), 0);
+  d->form = form;
+  return true;
+}
+
+}  // namespace
+
+FormDocument* FormCreateDocument(HWND mdiClient, DocOpenInfo* open, BOOL newForm) {
+  if (open->flags & DOCOPEN_FORMUSEONLY) formModule.runOnly = TRUE;
+  formModule.dateFormatType = static_cast<WORD>(DLLGETDATEFORMATTYPE(formModule.dateFormat, formModule.timeFormat));
+  HLOCAL h = LocalAlloc(LPTR, sizeof(FormDocument));
+  auto* d = h ? static_cast<FormDocument*>(LocalLock(h)) : nullptr;
+  if (!d) return nullptr;
+  d->heap = FormHeapCreate(1024);
+  if (!d->heap) {
+    FormFreeDocument(nullptr, d);
+    return nullptr;
+  }
+  d->runViewCommand = 7188;
+  d->paletteX = d->paletteY = -1;
+  d->modeTool = -1;
+  FormReadDocumentPreferences(d, newForm, formModule.runOnly);
+  if (DLLQUERYCAPABILITIES(-1, 0, DOCCAP_CREATETABLE) >= 0) d->flagsB |= FORMB_TABLECREATOR;
+  if (newForm) {
+    d->flagsA |= kNewFormFlagsA;
+    CopyLogin(d, open);
+  } else {
+    OFSTRUCT of{};
+    if (OpenFile(open->fileName, &of, OF_PARSE) != HFILE_ERROR) lstrcpyn(open->fileName, of.szPathName, sizeof open->fileName);
+    AnsiUpper(open->fileName);
+    lstrcpyn(d->file, open->fileName, sizeof d->file);
+    if (!FormReadFileInfo(mdiClient, d->file, d)) {
+      FormFreeDocument(nullptr, d);
+      return nullptr;
+    }
+    // The login is the kernel's: the user named in the file is only offered.
+    lstrcpyn(open->database, d->database, sizeof open->database);
+    lstrcpyn(open->user, d->user, sizeof open->user);
+    if (!DBCNGETLOGIN(mdiClient, open->database, open->user, open->password)) {
+      FormFreeDocument(nullptr, d);
+      return nullptr;
+    }
+    CopyLogin(d, open);
+  }
+  if (!Connect(d) || (newForm && !MakeEmptyForm(d))) {
+    FormFreeDocument(nullptr, d);
+    return nullptr;
+  }
+  return d;
+}
+
+BOOL FormAskDesignPassword(HWND owner, FormDocument* d) {
+  int answer = DialogBoxParam(FormModuleInstance(), MAKEINTRESOURCE(37), owner, DLGDESIGNLOCK,
+                              reinterpret_cast<LPARAM>(d));
+  if (answer == 0) FormMessage(owner, IDS_FORM_WRONGPASSWORD, IDS_FORM_ERRORCAPTION, MB_ICONHAND);
+  return answer == IDOK;
+}
+
+HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* d, MDICREATESTRUCT* create) {
+  int showState = 0;
+  if (d->file[0]) {
+    char user[FORM_NAMESIZE];
+    lstrcpyn(user, d->user, sizeof user);
+    showState = FormReadFile(mdiClient, d, d->file);
+    if (showState < 0) {
+      FormFreeDocument(nullptr, d);
+      return nullptr;
+    }
+    lstrcpyn(d->user, user, sizeof d->user);
+    create->x = d->windowRect[0];
+    create->y = d->windowRect[1];
+    create->cx = d->windowRect[2] - d->windowRect[0] + 1;
+    create->cy = d->windowRect[3] - d->windowRect[1] + 1;
+  }
+  // Data entry is not built: a form that must open in it is refused, saying so.
+  bool mustRun = (d->flagsB & FORMB_DATAENTRY) ||
+                 ((d->flagsA & FORMA_DESIGNPASSWORD) && !FormAskDesignPassword(mdiClient, d));
+  if (mustRun) {
+    FormMessage(mdiClient, IDS_FORM_NODATAENTRY, IDS_FORM_ERRORCAPTION, MB_ICONHAND);
+    FormFreeDocument(nullptr, d);
+    return nullptr;
+  }
+  LONG style = GetWindowLong(mdiClient, GWL_STYLE);
+  if (showState == 1 || showState == 2) SetWindowLong(mdiClient, GWL_STYLE, style & ~WS_VISIBLE);
+  HWND window =
+      DocCreateMdiChild(mdiClient, create, formModule.className, formModule.instance, nullptr, formModule.creating, d);
+  if (showState == 1 || showState == 2) SetWindowLong(mdiClient, GWL_STYLE, style);
+  if (!window) {
+    // The window's creation may have taken the record already.
+    if (!FormDocumentOf(window)) FormFreeDocument(nullptr, d);
+    return nullptr;
+  }
+  DocShowStored(window, showState);
+  InvalidateRect(mdiClient, nullptr, TRUE);
+  if (d->form && (d->flagsA & FORMA_DESIGN)) {
+    if (FormObject* marked = FrtFindFirstMarked(d->form)) FrtMarkObject(marked->window, marked, 1);
+    FormStatus(window, IDS_FORM_READY);
+  }
+  d->flagsA &= ~FORMA_MODIFIED;
+  if (!d->formWindow) {
+    FormMessage(window, IDS_FORM_NODESIGNMODE, IDS_FORM_ERRORCAPTION, MB_ICONHAND);
+    SendMessage(window, KDM_CLOSE, 0, 0);
+    return nullptr;
+  }
+  return window;
+}
+
+extern "C" {
+
+HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create) {
+  if (mode != KRNCREATEDOC_NEW && mode != KRNCREATEDOC_OPEN) return nullptr;
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  formModule.mdiClient = mdiClient;
+  HWND window = nullptr;
+  if (FormDocument* d = FormCreateDocument(mdiClient, open, mode == KRNCREATEDOC_NEW))
+    window = FormCreateDocumentWindow(mdiClient, d, create);
+  SetCursor(cursor);
+  return window;
+}
+
+BOOL CALLBACK DLGDESIGNLOCK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetWindowLongPtr(dialog, DWL_USER, lParam);
+      SendMessage(dialog, kControlLibrarySetup, 1, 0);
+      DGTLCENTERDIALOG(dialog);
+      SendDlgItemMessage(dialog, kPasswordEdit, EM_LIMITTEXT, FORM_PASSWORDFIELD - 1, 0);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        auto* d = reinterpret_cast<FormDocument*>(GetWindowLongPtr(dialog, DWL_USER));
+        char typed[FORM_PASSWORDFIELD] = "";
+        GetDlgItemText(dialog, kPasswordEdit, typed, sizeof typed);
+        bool same = d && CYPHCHECKPASSWORD(typed, d->designPassword, FORM_PASSWORDFIELD);
+        explicit_bzero(typed, sizeof typed);
+        EndDialog(dialog, same ? IDOK : 0);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+}  // extern "C"

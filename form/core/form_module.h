@@ -1,0 +1,69 @@
+// Module data of the form document and the services its files share: texts and messages
+// of the module, the record of a document window, its caption, layout and freeing, and
+// the searches among the module's windows.
+#pragma once
+
+#include "form/core/form_document.h"
+#include "platform/appkrn/appkrn_protocol.h"
+#include "platform/win/win.h"
+
+// Capabilities of the form document type (serving data among them).
+#define FORM_CAPABILITIES 0x2803L
+// Window bytes of a document window: word 0 the form window, word 2 the record.
+#define FORM_WNDEXTRA 4
+#define FORMDOC_FORMWINDOWWORD 0
+
+struct FormModuleData {
+  HINSTANCE instance;  // 0 until the document window class is registered
+  HINSTANCE kernelInstance;
+  WORD typeIndex;
+  char className[21];
+  HBITMAP bitmap;
+  HICON icon;
+  HBRUSH faceBrush;
+  HBITMAP alignBitmaps[7];  // loaded on the first design-mode activation
+  WORD windowCounter;
+  BOOL runOnly;  // set by the first use-only open; never cleared while loaded
+  FormDocument* creating;  // the record handed from creation to the window's first message
+  HWND mdiClient;
+  WORD dateFormatType;
+  char dateFormat[80];
+  char timeFormat[40];
+};
+extern FormModuleData formModule;
+
+LPSTR FormLoadString(UINT id, LPSTR buffer, int size);
+int FormMessage(HWND window, UINT textId, UINT captionId, UINT style, LPCSTR insert = nullptr);
+void FormStatus(HWND window, UINT textId);
+
+// The record of a form document window, 0 for any other window.
+FormDocument* FormDocumentOf(HWND window);
+void FormSetCaption(HWND window);
+void FormLayoutClient(HWND window, int width, int height, BOOL labelPage);
+// Frees the record and all it holds; accepts 0 and a record whose fields are still 0.
+void FormFreeDocument(HWND window, FormDocument* document);
+
+// Another form window of the MDI client on the same file, database and user, 0 if none.
+HWND FormOtherWindowOnFile(HWND window);
+// Whether another form window works on the document's connection.
+BOOL FormOtherWindowOnDatabase(HWND window, const FormDocument* document);
+// The next free instance number among the windows on the file (1 when alone).
+WORD FormNextInstanceNumber(HWND window);
+
+// Whether the document window carries the form command out now (the menus gray the rest).
+BOOL FormCommandHandled(WORD id, const FormDocument* document);
+
+// Creation of a document (form_document.cpp).
+FormDocument* FormCreateDocument(HWND mdiClient, DocOpenInfo* open, BOOL newForm);
+HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* document, MDICREATESTRUCT* create);
+BOOL FormAskDesignPassword(HWND owner, FormDocument* document);
+
+extern "C" {
+HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);
+LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGDESIGNLOCK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLine);
+int WEP(int exitCode);
+BOOL KRNREGISTERDOC(DocTypeInfo* info, HINSTANCE kernel, WORD typeIndex);
+int KRNGETDOCFILEDESC(HWND window, LPCSTR fileName, LPSTR buffer, int size);
+}

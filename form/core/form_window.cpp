@@ -1,0 +1,388 @@
+// FORMDOCWNDPROC: the form document's MDI child. It binds the record to the window, shows
+// the form window, answers the kernel's document messages that differ for a form, runs
+// the close and save-on-close dialogue and routes menu commands; what every document
+// window answers alike goes to the shared document window procedure.
+//
+// Commands: a command is carried out only when FormCommandHandled says so; the menus gray
+// every other form command from the same table, so no enabled item does nothing.
+#include <cstdio>
+#include <cstring>
+
+#include "common/document_window.h"
+#include "form/core/form_document.h"
+#include "form/core/form_file.h"
+#include "form/core/form_internal.h"
+#include "form/core/form_module.h"
+#include "form/core/form_object_window.h"
+#include "form/core/form_page.h"
+#include "form/core/form_prefs.h"
+#include "form/core/form_resource.h"
+#include "form/core/frmobj.h"
+#include "form/designer/fet_services.h"
+#include "form/runtime/frt_services.h"
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_transfer.h"
+
+namespace {
+
+constexpr WORD kGridCommand = 7182, kSnapCommand = 7280, kKeepToolCommand = 7282, kPrinterSetup = 4433;
+constexpr WORD kPostLoad = FOMM_POSTLOAD;
+constexpr UINT kDesignWindowPopup = 8, kRunWindowPopup = 6;
+constexpr WORD kHelpIndex = 5633, kFirstFormHelp = 7168;
+constexpr WORD kGridFlag = 514, kSnapFlag = 4, kKeepToolFlag = 1;
+constexpr WORD kStatusReady = IDS_FORM_READY;
+
+HWND FormWindowOf(HWND window) {
+  FormDocument* d = FormDocumentOf(window);
+  return d && d->formWindow && IsWindow(d->formWindow) ? d->formWindow : nullptr;
+}
+
+void Modified(FormDocument* d) { d->flagsA |= FORMA_MODIFIED; }
+
+// Bound at WM_NCCREATE: the record, the form window and the form's own link to both.
+BOOL Bind(HWND window) {
+  FormDocument* d = formModule.creating;
+  SetWindowWord(window, FORMDOC_FORMWINDOWWORD, 0);
+  SetWindowWord(window, FORMDOC_WINDOWWORD, d ? HandleToWord(LocalHandle(d)) : 0);
+  if (!d) return FALSE;
+  d->documentWindow = window;
+  if (!d->form) return TRUE;
+  if (!FrtReloadFormTables(window, TRUE)) return FALSE;
+  d->formWindow = FomCreateObjectWindow(d->form, window, TRUE, d->subHeapSegment);
+  if (!d->formWindow) return TRUE;  // the creation reports it
+  SetWindowWord(window, FORMDOC_FORMWINDOWWORD, HandleToWord(d->formWindow));
+  if (d->form->parent) FomBroadcast(d->form->parent, kPostLoad, 0, 0, 0);
+  d->currentObject = FrtFindFirstMarked(d->form);
+  d->flagsB |= FORMB_REFRESHMODE;
+  return TRUE;
+}
+
+void Create(HWND window, FormDocument* d) {
+  d->instanceNumber = FormNextInstanceNumber(window);
+  d->windowNumber = ++formModule.windowCounter;
+  JFEDSETGLOBALFLAGS(kKeepToolFlag, (d->flagsA & FORMA_KEEPTOOL) ? TRUE : FALSE);
+  FormSetCaption(window);
+}
+
+void StoreNormalRect(HWND window, FormDocument* d) {
+  RECT r;
+  GetWindowRect(window, &r);
+  if (HWND client = GetParent(window)) MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+  d->windowRect[0] = static_cast<SHORT>(r.left);
+  d->windowRect[1] = static_cast<SHORT>(r.top);
+  d->windowRect[2] = static_cast<SHORT>(r.right);
+  d->windowRect[3] = static_cast<SHORT>(r.bottom);
+}
+
+void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
+  bool design = d->flagsA & FORMA_DESIGN;
+  LPCSTR menu = design ? "FormDesignMenu" : formModule.runOnly ? "FormRunOnlyMenu" : "FormRunMenu";
+  if (activated) {
+    if (d->requeryPending && d->form) {
+      d->requeryPending = 0;
+      FrtRequeryForm(d);
+    }
+    DOCCHANGEACCEL(formModule.typeIndex, LoadAccelerators(formModule.instance, design ? "FormAccel" : "FormRunAccel"));
+  }
+  DocSwitchMenu(formModule.instance, menu, formModule.typeIndex, design ? kDesignWindowPopup : kRunWindowPopup,
+                activated != 0, lParam);
+}
+
+bool Save(HWND window, FormDocument* d, LPCSTR fileName) {
+  if (!fileName || !*fileName) return false;
+  char before[FORM_FILESIZE];
+  lstrcpyn(before, d->file, sizeof before);
+  if (!FormWriteFile(window, d, fileName)) return false;
+  if (std::strcmp(before, d->file) != 0) {
+    if (d->ddeServer && IsWindow(d->ddeServer))
+      SendMessage(d->ddeServer, DDSM_SETTOPIC, 0, reinterpret_cast<LPARAM>(d->file));
+    d->instanceNumber = 0;
+    d->instanceNumber = FormNextInstanceNumber(window);
+  }
+  FormSetCaption(window);
+  return true;
+}
+
+int DocumentName(FormDocument* d, LPSTR out, int size) {
+  if (d->file[0]) {
+    lstrcpyn(out, d->file, size);
+    return 0;
+  }
+  char untitled[16];
+  FormLoadString(IDS_FORM_UNTITLED, untitled, sizeof untitled);
+  std::snprintf(out, static_cast<size_t>(size), "%s%u", untitled, d->windowNumber);
+  return 1;
+}
+
+bool SaveAs(HWND window, FormDocument* d) {
+  FileDialogInfo info{};
+  info.mode = FDI_MODE_FILE;
+  info.typeIndex = formModule.typeIndex;
+  info.flags = FDI_DESCRIPTION;
+  FormLoadString(IDS_FORM_SAVEAS, info.caption, sizeof info.caption);
+  DocumentName(d, info.fileName, sizeof info.fileName);
+  DocCopyText(d->description, info.description, sizeof info.description);
+  if (!SVASDODLGSAVEAS(window, &info)) return false;
+  if (HGLOBAL text = DocStoreText(d->description, info.description)) d->description = text;
+  return SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(info.fileName)) != 0;
+}
+
+// The save-on-close dialogue: 1 when the window may close.
+LRESULT QueryClose(HWND window, FormDocument* d) {
+  if (!(d->flagsA & FORMA_MODIFIED) || !d->form) return 1;
+  char name[FORM_FILESIZE], file[FORM_FILESIZE];
+  DocumentName(d, name, sizeof name);
+  FLTLSEPARATEPATHFILE(name, file);
+  int answer = FormMessage(window, IDS_FORM_SAVECHANGES, IDS_FORM_WARNINGCAPTION, MB_YESNOCANCEL | MB_ICONQUESTION,
+                           file);
+  if (answer == IDNO) return 1;
+  if (answer != IDYES) return 0;
+  if (d->file[0]) return SendMessage(window, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(d->file)) != 0;
+  return SaveAs(window, d) ? 1 : 0;
+}
+
+LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
+  d->closing = 1;
+  DocNotifyFrameClosing(window, lParam);
+  if (d->ddeServer && IsWindow(d->ddeServer)) SendMessage(d->ddeServer, DDSM_CLOSE, 0, 0);
+  FormStatus(window, kStatusReady);
+  // The form window and its object go with the record.
+  if (d->formWindow && IsWindow(d->formWindow)) {
+    FetSetWindowObject(d->formWindow, nullptr);
+    if (d->form) d->form->window = nullptr;
+    DestroyWindow(d->formWindow);
+  }
+  d->formWindow = nullptr;
+  FormFreeDocument(window, d);
+  SetWindowWord(window, FORMDOC_WINDOWWORD, 0);
+  SetWindowWord(window, FORMDOC_FORMWINDOWWORD, 0);
+  LRESULT result = DefMDIChildProc(window, WM_CLOSE, 0, 0);
+  FetClearUndo(window);
+  return result;
+}
+
+// KDM_USESTABLE: the table (creator.table) is in the form's table list; an empty creator
+// on either side is the document's user.
+LRESULT UsesTable(FormDocument* d, LPCSTR asked) {
+  auto* tables = d->form ? reinterpret_cast<LPCSTR>(FomSendMessage(d->form, FOMM_FORM_GETTABLES, 0, 0)) : nullptr;
+  if (!tables || !asked) return 0;
+  auto qualified = [d](LPCSTR name) {
+    std::string s = name;
+    return s.find('.') == std::string::npos ? std::string(d->user) + "." + s : s;
+  };
+  std::string want = qualified(asked);
+  for (LPCSTR t = tables; *t; t += std::strlen(t) + 1)
+    if (qualified(t) == want) return 1;
+  return 0;
+}
+
+LRESULT TableStyleOf(FormDocument* d, LPARAM out) {
+  if (!out) return 0;
+  auto* style = reinterpret_cast<TableStyle*>(out);
+  FormObject* o = d->currentObject ? d->currentObject : d->form;
+  FomFontRecord font;
+  bool has = o && FomGetProp(o, FOMP_FONT, &font, sizeof font) == sizeof font;
+  FomGetLogFont(o, &style->font, has ? &font : nullptr);
+  return 1;
+}
+
+void Help(WPARAM command, LPARAM proc) {
+  if (!proc) return;
+  auto help = reinterpret_cast<KRNHELPPROC>(proc);
+  if (command == kHelpIndex)
+    help(3, 0, 0);
+  else if (command >= kFirstFormHelp)
+    help(1, 0, static_cast<DWORD>(command + 0x4400));
+}
+
+void Command(HWND window, FormDocument* d, WORD id) {
+  if (!FormCommandHandled(id, d)) return;  // grayed in the menus: refused here as well
+  HWND form = FormWindowOf(window);
+  switch (id) {
+    case kGridCommand:
+      d->flagsA ^= FORMA_GRID;
+      if (form) {
+        JFEDSETFORMFLAGS(form, kGridFlag, (d->flagsA & FORMA_GRID) ? TRUE : FALSE);
+        InvalidateRect(form, nullptr, TRUE);
+      }
+      Modified(d);
+      break;
+    case kSnapCommand:
+      d->flagsA ^= FORMA_SNAP;
+      if (form) JFEDSETFORMFLAGS(form, kSnapFlag, (d->flagsA & FORMA_SNAP) ? TRUE : FALSE);
+      Modified(d);
+      break;
+    case kKeepToolCommand: {
+      d->flagsA ^= FORMA_KEEPTOOL;
+      bool on = d->flagsA & FORMA_KEEPTOOL;
+      JFEDSETGLOBALFLAGS(kKeepToolFlag, on ? TRUE : FALSE);
+      char key[41], section[21];
+      FormLoadString(IDS_FORM_KEY_KEEPTOOL, key, sizeof key);
+      FormLoadString(IDS_FORM_SHORTNAME, section, sizeof section);
+      WritePrivateProfileString(section, key, on ? "1" : "0", FormIniPath());
+      break;
+    }
+    case kPrinterSetup: DocPrinterSetup(window, nullptr); break;
+  }
+}
+
+const DocWindowClass kWindowClass = {
+    .docType = DOCTYPE_FORM,
+    .capabilities = FORM_CAPABILITIES,
+    .typeIndex = &formModule.typeIndex,
+    .iniPath = nullptr,
+    .iniPathSize = 0,
+    .tableOf = [](HWND) -> HWND { return nullptr; },
+    .normalRectOf = nullptr,
+    .status = [](HWND window, UINT item) { FormStatus(window, item); },
+    .loadString = nullptr,
+    .titlePrefix = 0,
+    .answeredZero = KDM_ANSWEREDZERO,
+};
+
+}  // namespace
+
+BOOL FormCommandHandled(WORD id, const FormDocument* d) {
+  bool design = d && (d->flagsA & FORMA_DESIGN);
+  switch (id) {
+    case kGridCommand:
+    case kSnapCommand:
+      return design && d->formWindow;
+    case kKeepToolCommand:
+      return design;
+    case kPrinterSetup:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  FormDocument* d = message == WM_NCCREATE ? nullptr : FormDocumentOf(window);
+  switch (message) {
+    case WM_NCCREATE:
+      if (!Bind(window)) return FALSE;
+      break;
+    case WM_CREATE:
+      if (d) Create(window, d);
+      return 0;
+    case WM_SIZE:
+      if (d && wParam != SIZE_MINIMIZED) {
+        FormLayoutClient(window, LOWORD(lParam), HIWORD(lParam), (d->flagsB & FORMB_LABELPAGE) != 0);
+        Modified(d);  // the window's rectangle is part of the form file
+      }
+      return DefMDIChildProc(window, message, wParam, lParam);
+    case WM_SETFOCUS:
+      if (d && (d->flagsA & FORMA_DESIGN) && !(d->flagsB & FORMB_PLAN) && FormWindowOf(window))
+        SetFocus(FormWindowOf(window));
+      return 0;
+    case WM_QUERYENDSESSION:
+      return d ? QueryClose(window, d) : 1;
+    case WM_SYSCOMMAND:
+      if (d && ((wParam & 0xFFF0) == SC_MINIMIZE || (wParam & 0xFFF0) == SC_MAXIMIZE)) StoreNormalRect(window, d);
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        PostMessage(window, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      return DefMDIChildProc(window, message, wParam, lParam);
+    case WM_SYSCOLORCHANGE:
+      JFEDSYSCOLORCHANGE();
+      return 0;
+    case WM_DELETEITEM:
+      if (lParam) FomDestroyObject(reinterpret_cast<FormObject*>(lParam));
+      return 0;
+    case WM_COMMNOTIFY:
+      FomDeliverMessage(wParam);
+      return 0;
+    case WM_COMMAND:
+      if (d && !LOWORD(lParam)) Command(window, d, static_cast<WORD>(wParam));
+      return 0;
+    case WM_TIMER:
+      if (d) {
+        FlashWindow(window, (d->flagsB & FORMB_FLASH) != 0);
+        d->flagsB ^= FORMB_FLASH;
+      }
+      return 0;
+    case WM_MDIACTIVATE:
+      if (d) Activate(window, d, wParam, lParam);
+      return 0;
+    case KDM_GETDATABASE:
+      if (!d || !lParam) return 0;
+      lstrcpyn(reinterpret_cast<LPSTR>(lParam), d->database, sizeof d->database);
+      return 1;
+    case KDM_GETCAPS:
+      if (!d) return FORM_CAPABILITIES;
+      return (d->flagsA & FORMA_DESIGN) || (d->flagsB & FORMB_PLAN) ? FORM_CAPABILITIES & ~DOCCAP_SERVESDATA
+                                                                    : FORM_CAPABILITIES;
+    case KDM_SAVEFILE:
+      return d && Save(window, d, reinterpret_cast<LPCSTR>(lParam)) ? 1 : 0;
+    case KDM_SAVEAS:
+      return d && SaveAs(window, d) ? 1 : 0;
+    case KDM_INITMENU:
+      if (d) {
+        if (d->flagsA & FORMA_DESIGN)
+          FetUpdateDesignMenu(window, reinterpret_cast<HMENU>(wParam), d);
+        else
+          FetUpdateRunMenu(window, reinterpret_cast<HMENU>(wParam), d);
+      }
+      return 0;
+    case KDM_QUERYCLOSE:
+      return d ? QueryClose(window, d) : 1;
+    case KDM_CLOSE:
+      return d ? Close(window, d, lParam) : 0;
+    case KDM_GETFILENAME: {
+      if (!d || !lParam) return 0;
+      if (d->file[0]) {
+        lstrcpyn(reinterpret_cast<LPSTR>(lParam), d->file, FORM_FILESIZE);
+        return 0;
+      }
+      char untitled[16];
+      FormLoadString(IDS_FORM_UNTITLED, untitled, sizeof untitled);
+      if (wParam)
+        lstrcpyn(reinterpret_cast<LPSTR>(lParam), untitled, FORM_FILESIZE);
+      else
+        std::snprintf(reinterpret_cast<LPSTR>(lParam), FORM_FILESIZE, "%s%u", untitled, d->windowNumber);
+      return 1;
+    }
+    case KDM_REFRESH:
+      if (d && d->form) {
+        if (wParam)
+          FrtRequeryForm(d);
+        else
+          d->requeryPending = 1;
+      }
+      return 0;
+    case KDM_USESTABLE:
+      return d ? UsesTable(d, reinterpret_cast<LPCSTR>(lParam)) : 0;
+    case KDM_GETLINKSTATE:
+      return d ? d->instanceNumber : 0;
+    case KDM_GETDESCRIPTION: {
+      if (!wParam || !lParam) return 0;
+      auto* out = reinterpret_cast<LPSTR>(lParam);
+      std::memset(out, 0, wParam);
+      DocCopyText(d ? static_cast<HGLOBAL>(d->description) : nullptr, out, static_cast<int>(wParam));
+      return 0;
+    }
+    case KDM_SETDESCRIPTION:
+      if (d)
+        if (HGLOBAL text = DocStoreText(d->description, reinterpret_cast<LPCSTR>(lParam))) d->description = text;
+      return 0;
+    case KDM_GETTABLESTYLE:
+      return d ? TableStyleOf(d, lParam) : 0;
+    case KDM_SETMODIFIED:
+      if (d) Modified(d);
+      return 0;
+    case KDM_HELP:
+      Help(wParam, lParam);
+      return 0;
+    case KDM_SETINIPATH:
+      if (lParam) FormSetIniPath(reinterpret_cast<LPCSTR>(lParam));
+      return 0;
+    default:
+      break;
+  }
+  return DocWindowProc(kWindowClass, window, message, wParam, lParam);
+}

@@ -1,0 +1,109 @@
+// The form document through the program, on DEMO and on a PostgreSQL copy of it: the
+// sample form opened in design mode, saved under a new name with a description, closed
+// and opened again; a new form saved and reopened; a damaged file refused with its
+// message and nothing open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
+
+namespace {
+
+using orvek_test::Env;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct FormProgram : ::testing::Test {
+  std::string build, tmp;
+  void SetUp() override {
+    build = Env("ORVEK_BUILD_DIR");
+    if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+    tmp = Env("ORVEK_TEST_TMP") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(tmp);
+    std::filesystem::create_directories(tmp + "/config");
+  }
+
+  // The steps on the sample form of `database` (already in the folder as EMPLOYEES.JFM);
+  // a server database without a stored login asks for it at each open (`login`).
+  void RunSteps(const std::string& database, const std::string& user, const std::string& login = "") {
+    // A damaged copy: the sample's header, then a record cut short.
+    std::ofstream(tmp + "/BAD.JFM", std::ios::binary) << Bytes(tmp + "/EMPLOYEES.JFM").substr(0, 439 + 20);
+    std::string script =
+        login + "open EMPLOYEES.JFM\n"
+        "assert-text active \"Form - EMPLOYEES.JFM\"\n"
+        "answer dialog FILEDIALOG\n"
+        "  set 100 \"" + tmp + "/COPY.JFM\"\n"
+        "  set 105 \"Mitarbeiter mit Abteilung\"\n"
+        "  press ok\n"
+        "end\n"
+        "menu \"Datei/Speichern unter...\"\n"
+        "assert-text active \"Form - COPY.JFM\"\n"
+        "menu Datei/Schlie\xC3\x9F" "en\n"
+        "assert-documents 0\n" +
+        login + "open COPY.JFM\n"
+        "assert-text active \"Form - COPY.JFM\"\n"
+        "menu Datei/Schlie\xC3\x9F" "en\n"
+        "new Form " + database + " " + user + "\n"
+        "assert-text active \"Form - " + database + ":Form3\"\n"
+        "answer dialog FILEDIALOG\n"
+        "  set 100 \"" + tmp + "/NEU.JFM\"\n"
+        "  press ok\n"
+        "end\n"
+        "menu \"Datei/Speichern unter...\"\n"
+        "menu Datei/Schlie\xC3\x9F" "en\n" +
+        login + "open NEU.JFM\n"
+        "assert-text active \"Form - NEU.JFM\"\n"
+        "menu Datei/Schlie\xC3\x9F" "en\n"
+        "answer messagebox \"Fehler beim Einlesen\" ok\n" +
+        login + "answer dialog FILEDIALOG\n"
+        "  pick 102 \"Form Dateien (*.JFM)\"\n"
+        "  set 100 \"" + tmp + "/BAD.JFM\"\n"
+        "  press ok\n"
+        "end\n"
+        "menu \"Datei/\xC3\x96" "ffnen...\"\n"
+        "assert-messagebox BAD.JFM\n"
+        "assert-documents 0\n";
+    std::string log;
+    ASSERT_EQ(orvek_test::RunKernelScript(tmp, "form.script", script, &log), 0) << log;
+    // Both files hold the same records; the copy's header holds the description.
+    std::string original = Bytes(tmp + "/EMPLOYEES.JFM"), copy = Bytes(tmp + "/COPY.JFM");
+    ASSERT_GT(copy.size(), 439u);
+    EXPECT_EQ(copy.substr(439), original.substr(439));
+    EXPECT_EQ(copy.substr(163, 25), "Mitarbeiter mit Abteilung");
+    EXPECT_EQ(copy.substr(4, database.size()), database);
+    std::string fresh = Bytes(tmp + "/NEU.JFM");
+    EXPECT_EQ(fresh.substr(0, 4), "FMZC");
+    EXPECT_GT(fresh.size(), 439u);
+  }
+};
+
+TEST_F(FormProgram, TheSampleFormOnDemo) {
+  std::filesystem::copy_file(build + "/samples/forms/EMPLOYEES.JFM", tmp + "/EMPLOYEES.JFM");
+  RunSteps("DEMO", "SYSADM");
+}
+
+TEST_F(FormProgram, TheSampleFormOnAPostgresCopy) {
+  auto& server = orvek_test::PgServer::Shared();
+  ASSERT_TRUE(server.ok()) << server.error();
+  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS formdemo; CREATE DATABASE formdemo;"));
+  ASSERT_TRUE(server.Psql("CREATE TABLE EMPLOYEES (EMPNO INTEGER PRIMARY KEY, LASTNAME VARCHAR(30) NOT NULL, "
+                          "FIRSTNAME VARCHAR(20), DEPTNO SMALLINT, MANAGER INTEGER, HIRED DATE, "
+                          "SALARY DECIMAL(9,2), PHONE CHAR(6));",
+                          "formdemo"));
+  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" << server.ConnInfo("formdemo") << "\n";
+  std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
+                     "/bin/make_sample_form' '" + tmp + "/EMPLOYEES.JFM' PGDEMO postgres --lower";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  EXPECT_NE(Bytes(tmp + "/EMPLOYEES.JFM").find(std::string("employees\0empno", 15)), std::string::npos);
+  RunSteps("PGDEMO", "postgres", "answer dialog LOGIN\n  press ok\nend\n");
+}
+
+}  // namespace

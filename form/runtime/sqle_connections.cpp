@@ -1,0 +1,152 @@
+// The statement layer's connections: one entry per (database, user, password), known to
+// the documents and statements only by a private id number, with the server facts read
+// once when it was added and the cursors its statements share by sharing class.
+//
+// Invariants: ids are unique among the entries and never 0; an entry lives while its add
+// count is above 0 (documents on one database share it); the password lives only in its
+// entry and is wiped when the entry goes.
+#include <cstring>
+#include <vector>
+
+#include "form/runtime/frt_services.h"
+#include "platform/appkrn/appkrn_db.h"
+#include "platform/srvcaps/srvcaps.h"
+
+namespace {
+
+constexpr int kNoRowIdCapability = 40;
+constexpr WORD kScrollMode = 4;
+
+struct CursorEntry {
+  WORD flags;
+  void* owner;
+  DBCURSOR cursor;
+};
+
+struct Connection {
+  SqleConnectionInfo login;
+  WORD noRowId = 0, serverKind1 = 0, dbaAuthority = 0, serverKind = 0;
+  WORD id = 0;
+  int adds = 0;
+  std::vector<CursorEntry> cursors;
+};
+
+std::vector<Connection>& Connections() {
+  static std::vector<Connection> list;
+  return list;
+}
+
+Connection* Find(WORD id) {
+  for (Connection& c : Connections())
+    if (id && c.id == id) return &c;
+  return nullptr;
+}
+
+WORD NewId() {
+  static WORD last = 0;
+  do {
+    ++last;
+  } while (!last || Find(last));
+  return last;
+}
+
+bool Same(const SqleConnectionInfo& a, const SqleConnectionInfo& b) {
+  return std::strcmp(a.database, b.database) == 0 && std::strcmp(a.user, b.user) == 0 &&
+         std::strcmp(a.password, b.password) == 0;
+}
+
+void ReadServerFacts(Connection& c) {
+  DBCURSOR cursor = 0;
+  if (!DBCNCONNECT(GetActiveWindow(), &cursor, c.login.database, c.login.user, c.login.password) || !cursor) return;
+  WORD kind = 0;
+  DBSGETINFO(GetActiveWindow(), cursor, DBINFO_SERVERTYPE, &kind, 0, 0);
+  c.serverKind = kind;
+  c.serverKind1 = kind == 1;
+  c.noRowId = !SRVCAPQUERYSERVERBOOL(kind, kNoRowIdCapability);
+  c.dbaAuthority = DBCNHASDBAAUTHORITY(cursor) ? 1 : 0;
+  DBSDISCONNECT(cursor);
+}
+
+// The first listed cursor of the sharing class (its handle may be 0 after a failed
+// connect: then 0 again); false when none matches.
+bool Reuse(std::vector<CursorEntry>& cursors, void* owner, WORD flags, DBCURSOR* out) {
+  for (CursorEntry& e : cursors) {
+    bool match = ((flags & 0x10) && (e.flags & 0x10)) || ((flags & 1) && (e.flags & 1)) ||
+                 ((flags & 2) && (e.flags & 2) && e.owner && e.owner == owner) ||
+                 ((flags & 8) && (e.flags & 8) && e.owner == owner);
+    if (!match) continue;
+    if (e.flags & kScrollMode) {
+      DBSSETSCROLLOFF(GetActiveWindow(), e.cursor, "");
+      e.flags &= ~kScrollMode;
+    }
+    if (flags & kScrollMode) {
+      DBSSETSCROLLON(GetActiveWindow(), e.cursor);
+      e.flags |= kScrollMode;
+    }
+    *out = e.cursor;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+WORD SqleAddConnection(SqleConnectionInfo* info) {
+  if (!info) return 0;
+  for (Connection& c : Connections()) {
+    if (Same(c.login, *info)) {
+      ++c.adds;
+      return c.id;
+    }
+  }
+  Connection c;
+  std::memcpy(&c.login, info, sizeof c.login);
+  c.login.database[64] = c.login.user[64] = c.login.password[64] = 0;
+  c.id = NewId();
+  c.adds = 1;
+  ReadServerFacts(c);
+  Connections().push_back(std::move(c));
+  return Connections().back().id;
+}
+
+BOOL SqleRemoveConnection(WORD id) {
+  std::vector<Connection>& list = Connections();
+  for (size_t i = 0; i < list.size(); ++i) {
+    Connection& c = list[i];
+    if (c.id != id || !id) continue;
+    if (--c.adds > 0) return TRUE;
+    for (CursorEntry& e : c.cursors)
+      if (e.cursor) DBSDISCONNECT(e.cursor);
+    explicit_bzero(c.login.password, sizeof c.login.password);
+    list.erase(list.begin() + static_cast<long>(i));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+LONG SqleGetConnectionInfo(WORD id, WORD property) {
+  Connection* c = Find(id);
+  if (!c) return 0;
+  switch (property) {
+    case 0: return c->noRowId;
+    case 1: return c->serverKind;
+    case 2: return c->dbaAuthority;
+    case 6: return c->serverKind1;
+    default: return 0;  // the texts are not handed out
+  }
+}
+
+DBCURSOR SqleOpenCursor(WORD id, void* owner, WORD flags) {
+  Connection* c = Find(id);
+  if (!c) return 0;
+  DBCURSOR reused = 0;
+  if (Reuse(c->cursors, owner, flags, &reused)) return reused;
+  CursorEntry e{static_cast<WORD>(flags & ~kScrollMode), owner, 0};
+  if (DBCNCONNECT(GetActiveWindow(), &e.cursor, c->login.database, c->login.user, c->login.password) && e.cursor &&
+      (flags & kScrollMode)) {
+    DBSSETSCROLLON(GetActiveWindow(), e.cursor);
+    e.flags |= kScrollMode;
+  }
+  c->cursors.push_back(e);
+  return e.cursor;
+}

@@ -1,0 +1,127 @@
+// Writes the sample form of DEMO's employees, or its copy for another database:
+//
+//   make_sample_form FORM.JFM DATABASE USER [--lower]
+//
+// Data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY, each with its label,
+// a combo box of MANAGER, a line, a frame and a picture, on table EMPLOYEES; --lower
+// names table and columns in lower case (a PostgreSQL copy). The form is built through
+// the object model of the form module and written as its form file. Exit status 0 when
+// the file was written.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "form/core/form_document.h"
+#include "form/core/form_file.h"
+#include "form/core/form_module.h"
+#include "form/core/form_page.h"
+#include "form/core/frmobj.h"
+#include "platform/win/exports.h"
+#include "platform/win/win.h"
+
+namespace {
+
+bool lower = false;
+
+std::string Name(const char* s) {
+  std::string out = s;
+  if (lower)
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+FormObject* Add(FormObject* form, LPCSTR cls, const char* name, SHORT x, SHORT y, SHORT w, SHORT h) {
+  FormObject* o = FomCreateObject(cls, form, TRUE);
+  if (!o) return nullptr;
+  FomSendMessage(o, FOMM_SETNAME, reinterpret_cast<LPARAM>(name), 0);
+  FomRect rect{x, y, static_cast<SHORT>(x + w), static_cast<SHORT>(y + h)};
+  FomSetProp(o, FOMP_RECT, &rect, sizeof rect);
+  return o;
+}
+
+bool Bind(FormObject* o, const char* column) {
+  std::string binding = Name("EMPLOYEES") + '\0' + Name(column) + '\0' + '\0';
+  return FomSetProp(o, FOMP_BINDING, binding.data(), static_cast<SHORT>(binding.size()));
+}
+
+bool Label(FormObject* form, const char* column, const char* caption, SHORT y) {
+  std::string name = std::string("Beschriftung") + column;
+  FormObject* label = Add(form, "Beschriftung", name.c_str(), 8, y, 60, 10);
+  return label && FomSetProp(label, FOMP_CAPTION, caption, static_cast<SHORT>(std::strlen(caption) + 1));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: make_sample_form FORM.JFM DATABASE USER [--lower]\n");
+    return 2;
+  }
+  lower = argc > 4 && std::strcmp(argv[4], "--lower") == 0;
+  HINSTANCE module = win::ModuleFromAddress(reinterpret_cast<const void*>(&FomCreateObject));
+  if (!LIBMAIN(module, 0, 0, nullptr)) {
+    std::fprintf(stderr, "make_sample_form: the form module did not start\n");
+    return 1;
+  }
+  FormDocument document{};
+  lstrcpyn(document.database, argv[2], sizeof document.database);
+  lstrcpyn(document.user, argv[3], sizeof document.user);
+  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON;
+  document.windowRect[2] = 460;
+  document.windowRect[3] = 300;
+  FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);
+  FormObject* form = root ? FomCreateObject("Form", root, TRUE) : nullptr;
+  if (!form) return 1;
+  FomSendMessage(form, FOMM_SETNAME, reinterpret_cast<LPARAM>("Mitarbeiter"), 0);
+  FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(&document), 0);
+  std::string tables = Name("EMPLOYEES") + '\0' + '\0';
+  FomSetProp(form, FOMP_FORMAT, tables.data(), static_cast<SHORT>(tables.size()));
+  document.form = form;
+  // What the form window gives a form that has none: format lists, font and colours.
+  FormEnsureFormatLists(form);
+  FomFontRecord font{8, "MS Sans Serif", 0, 0};
+  FomSetProp(form, FOMP_FONT, &font, sizeof font);
+  FomColors colors{static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFTEXTCOLOR, 0, 0)),
+                   static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFBKCOLOR, 0, 0))};
+  FomSetProp(form, FOMP_COLORS, &colors, sizeof colors);
+
+  const struct {
+    const char* column;
+    const char* caption;
+  } fields[] = {{"EMPNO", "Nummer:"},    {"LASTNAME", "Name:"},  {"FIRSTNAME", "Vorname:"},
+                {"DEPTNO", "Abteilung:"}, {"HIRED", "Eintritt:"}, {"SALARY", "Gehalt:"}};
+  SHORT y = 10;
+  bool ok = true;
+  for (const auto& f : fields) {
+    ok = ok && Label(form, f.column, f.caption, y);
+    FormObject* field = Add(form, "Datenfeld", f.column, 72, y, 90, 12);
+    ok = ok && field && Bind(field, f.column);
+    y = static_cast<SHORT>(y + 16);
+  }
+  ok = ok && Label(form, "MANAGER", "Vorgesetzter:", y);
+  FormObject* manager = Add(form, "Einzeilige Auswahlliste", "MANAGER", 72, y, 90, 60);
+  ok = ok && manager && Bind(manager, "MANAGER");
+  ok = ok && Add(form, "Linie", "Linie1", 8, static_cast<SHORT>(y + 20), 250, 1);
+  ok = ok && Add(form, "Rahmen", "Rahmen1", 4, 4, 260, static_cast<SHORT>(y + 30));
+  ok = ok && Add(form, "Bild", "Bild1", 180, 10, 70, 60);
+  if (!ok) {
+    std::fprintf(stderr, "make_sample_form: an object could not be made\n");
+    return 1;
+  }
+  std::string target = win::WindowsPath(argv[1]);
+  if (target.empty()) {
+    // A new file: its folder is mapped.
+    std::string path = argv[1];
+    size_t slash = path.rfind('/');
+    std::string folder = win::WindowsPath(slash == std::string::npos ? "." : path.substr(0, slash));
+    target = folder + "\\" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
+  if (!FormWriteFile(nullptr, &document, target.c_str())) {
+    std::fprintf(stderr, "make_sample_form: %s could not be written\n", argv[1]);
+    return 1;
+  }
+  FomSendMessage(form, FOMM_SETDOCUMENT, 0, 0);
+  FomDestroyObject(root);
+  return 0;
+}
