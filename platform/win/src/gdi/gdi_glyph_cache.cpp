@@ -530,6 +530,133 @@ GlyphCacheStats GlyphCacheNow() {
   return s;
 }
 
+namespace {
+
+// What the stages of a glyph run share: the run itself, where it goes and the cache it
+// draws from.
+struct GlyphRun {
+  Cache& cache;
+  Dc& dc;
+  const RealizedFont& rf;
+  std::array<const GlyphImage*, 256>& byChar;
+  const int* advances;
+  const unsigned char* chars;
+  std::string_view text;
+  int x, baseline;
+  int penLow, penHigh;  // pens outside these are left out, as cairo leaves them out
+  int clipLeft, clipRight;
+  int surfaceW;
+  uint32_t color;
+};
+
+// The colour tables of the runs' source colours, kept across runs.
+struct RunTableSet {
+  SourceTable source;
+  OverTables over;
+};
+
+RunTableSet& RunTables() {
+  static RunTableSet tables;
+  return tables;
+}
+
+// A run whose one clip box lies wholly on a known fill (a cell's text after its line's
+// fill) goes in one pass, each glyph copied as it is placed. Should a glyph reach out of
+// its advance (cairo then tests the run for overlapping ink), the box gets the fill's
+// colour back, which it held before, and the run takes the general path: the answer is
+// then false.
+bool DrawOverKnownFill(const GlyphRun& run, const Box only, const SolidFill& solid) {
+  Cache& c = run.cache;
+  Dc& dc = run.dc;
+  const RealizedFont& rf = run.rf;
+  std::array<const GlyphImage*, 256>& byChar = run.byChar;
+  const int* const advances = run.advances;
+  const unsigned char* const chs = run.chars;
+  const std::string_view text = run.text;
+  const int baseline = run.baseline, penLow = run.penLow, penHigh = run.penHigh, clipLeft = run.clipLeft,
+            clipRight = run.clipRight, surfaceW = run.surfaceW;
+  const uint32_t color = run.color;
+  int pen = run.x;
+  const uint32_t src = 0xFF000000u | (color & 0xFFFFFF), bg = solid.pixel;
+  const uint32_t* in = RunTables().source.For(src);
+  const uint32_t* over = RunTables().over.For(src, bg, in);
+  Cache::Tints& tints = c.TintsFor(&rf, src, bg);
+  uint8_t* const base = BeginRasterWrite(*dc.target);
+  const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
+  ORVEK_INVARIANT(AllPixelsAre(base, stride, only, bg), "a known fill holds its colour");
+  int inkedRight = INT_MIN;
+  size_t drawn = 0;
+  Box drawnBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};  // the glyphs' boxes written so far
+  bool fits = true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const int p = pen, a = advances[i];
+    pen += a;
+    if (__builtin_expect(p < penLow || p > penHigh, 0)) {
+      if (a < 0) {
+        fits = false;
+        break;
+      }
+      continue;
+    }
+    const unsigned char ch = chs[i];
+    const GlyphImage* gp = byChar[ch];
+    if (__builtin_expect(!gp, 0)) {
+      gp = &Lookup(c, rf, rf.glyph[ch]);
+      if (gp->uncached) {
+        fits = false;
+        break;
+      }
+      byChar[ch] = gp;
+    }
+    const GlyphImage& g = *gp;
+    if (g.advanceNeeded > a * 256) {
+      fits = false;
+      break;
+    }
+    const int gx = p + g.left;
+    if (gx < clipRight && gx + g.width > clipLeft && g.width > 0) {
+      const int gy = baseline + g.top;
+      PutKnownGlyph(base, stride, only, surfaceW, only, g, Tinted(c, tints, ch, g, over), gx, gy, inkedRight, bg, in,
+                    src);
+      drawnBox = {std::min(drawnBox.left, gx), std::min(drawnBox.top, gy), std::max(drawnBox.right, gx + g.width),
+                  std::max(drawnBox.bottom, gy + g.height)};
+      ++drawn;
+    }
+  }
+  if (fits) {
+    c.stats.hits += drawn;
+    ++c.stats.knownRuns;
+    if (drawn) NoteRunWritten(dc.target->surface, only);
+    return true;
+  }
+  if (drawn) {
+    // Outside the clip the glyphs wrote their padding over pixels as they were.
+    const Box undo = Meet(only, drawnBox);
+    for (int y = undo.top; y < undo.bottom; ++y)
+      std::fill_n(reinterpret_cast<uint32_t*>(base + y * stride) + undo.left, undo.right - undo.left, bg);
+  }
+  return false;
+}
+
+// cairo's overlap test: whether a glyph's ink box meets the box of the ink of all glyphs
+// before it (every glyph of the run in the cache).
+bool InkOverlaps(const GlyphRun& run) {
+  int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
+  bool overlap = false;
+  int pen = run.x;
+  for (size_t i = 0; i < run.text.size() && !overlap; pen += run.advances[i], ++i) {
+    if (pen < run.penLow || pen > run.penHigh) continue;
+    const GlyphImage& g = *run.byChar[run.chars[i]];
+    int32_t ox = pen * 256, oy = run.baseline * 256;
+    int32_t x1 = ox + g.inkX1, y1 = oy + g.inkY1, x2 = ox + g.inkX2, y2 = oy + g.inkY2;
+    if (x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
+    bx1 = std::min(bx1, x1), by1 = std::min(by1, y1), bx2 = std::max(bx2, x2), by2 = std::max(by2, y2);
+  }
+  return overlap;
+}
+
+}  // namespace
+
 bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std::string_view text,
                         const std::vector<int>& adv, uint32_t color, const Box* clipBox) {
   Cache& c = TheCache();
@@ -586,75 +713,15 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
   const GlyphImage** const placed = images.data();
   int* const placedPens = pens.data();
   unsigned char* const placedChars = chars.data();
-  // A run whose one clip box lies wholly on a known fill (a cell's text after its line's
-  // fill) goes in one pass, each glyph copied as it is placed. Should a glyph reach out of
-  // its advance (cairo then tests the run for overlapping ink), the box gets the fill's
-  // colour back, which it held before, and the run is drawn by the passes below.
-  static SourceTable table;
-  static OverTables overTables;
+  static SourceTable& table = RunTables().source;
+  static OverTables& overTables = RunTables().over;
   const SolidFill& solid = LastSolidFill();
-  if (rowKept && boxes.size() == 1 && solid.Knows(dc.target->surface, boxes[0])) {
-    const Box only = boxes[0];  // a copy: the pixels written cannot change it
-    const uint32_t src = 0xFF000000u | (color & 0xFFFFFF), bg = solid.pixel;
-    const uint32_t* in = table.For(src);
-    const uint32_t* over = overTables.For(src, bg, in);
-    Cache::Tints& tints = c.TintsFor(&rf, src, bg);
-    uint8_t* const base = BeginRasterWrite(*dc.target);
-    const ptrdiff_t stride = cairo_image_surface_get_stride(dc.target->surface);
-    ORVEK_INVARIANT(AllPixelsAre(base, stride, only, bg), "a known fill holds its colour");
-    int inkedRight = INT_MIN;
-    size_t drawn = 0;
-    Box drawnBox{INT_MAX, INT_MAX, INT_MIN, INT_MIN};  // the glyphs' boxes written so far
-    bool fits = true;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const int p = pen, a = advances[i];
-      pen += a;
-      if (__builtin_expect(p < penLow || p > penHigh, 0)) {
-        if (a < 0) {
-          fits = false;
-          break;
-        }
-        continue;
-      }
-      const unsigned char ch = chs[i];
-      const GlyphImage* gp = byChar[ch];
-      if (__builtin_expect(!gp, 0)) {
-        gp = &Lookup(c, rf, rf.glyph[ch]);
-        if (gp->uncached) {
-          fits = false;
-          break;
-        }
-        byChar[ch] = gp;
-      }
-      const GlyphImage& g = *gp;
-      if (g.advanceNeeded > a * 256) {
-        fits = false;
-        break;
-      }
-      const int gx = p + g.left;
-      if (gx < clipRight && gx + g.width > clipLeft && g.width > 0) {
-        const int gy = baseline + g.top;
-        PutKnownGlyph(base, stride, only, surfaceW, only, g, Tinted(c, tints, ch, g, over), gx, gy, inkedRight, bg, in,
-                      src);
-        drawnBox = {std::min(drawnBox.left, gx), std::min(drawnBox.top, gy), std::max(drawnBox.right, gx + g.width),
-                    std::max(drawnBox.bottom, gy + g.height)};
-        ++drawn;
-      }
-    }
-    if (fits) {
-      c.stats.hits += drawn;
-      ++c.stats.knownRuns;
-      if (drawn) NoteRunWritten(dc.target->surface, only);
-      return true;
-    }
-    if (drawn) {
-      // Outside the clip the glyphs wrote their padding over pixels as they were.
-      const Box undo = Meet(only, drawnBox);
-      for (int y = undo.top; y < undo.bottom; ++y)
-        std::fill_n(reinterpret_cast<uint32_t*>(base + y * stride) + undo.left, undo.right - undo.left, bg);
-    }
-    pen = x;
-  }
+  const GlyphRun run{c, dc, rf, byChar, advances, chs, text, x, baseline, penLow, penHigh, clipLeft, clipRight,
+                     surfaceW, color};
+  // A run whose one clip box lies wholly on a known fill goes in one pass.
+  if (rowKept && boxes.size() == 1 && solid.Knows(dc.target->surface, boxes[0]) &&
+      DrawOverKnownFill(run, boxes[0], solid))
+    return true;
   for (size_t i = 0, count = rowKept ? text.size() : 0; i < count; ++i) {
     const int p = pen, a = advances[i];
     pen += a;
@@ -681,19 +748,7 @@ bool DrawCachedGlyphRun(Dc& dc, const RealizedFont& rf, int x, int baseline, std
     }
   }
   c.stats.hits += n;  // glyphs placed from the cache
-  bool overlap = false;
-  if (!inAdvances) {
-    int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
-    pen = x;
-    for (size_t i = 0; i < text.size() && !overlap; pen += adv[i], ++i) {
-      if (pen < penLow || pen > penHigh) continue;
-      const GlyphImage& g = *byChar[static_cast<unsigned char>(text[i])];
-      int32_t ox = pen * 256, oy = baseline * 256;
-      int32_t x1 = ox + g.inkX1, y1 = oy + g.inkY1, x2 = ox + g.inkX2, y2 = oy + g.inkY2;
-      if (x1 != x2 && y1 != y2) overlap = x2 > bx1 && x1 < bx2 && y2 > by1 && y1 < by2;
-      bx1 = std::min(bx1, x1), by1 = std::min(by1, y1), bx2 = std::max(bx2, x2), by2 = std::max(by2, y2);
-    }
-  }
+  const bool overlap = !inAdvances && InkOverlaps(run);
   if (!n) return true;
   // The source over the destination through the coverage, as pixman's solid-over-A8
   // path does it.
