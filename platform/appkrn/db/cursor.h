@@ -250,6 +250,7 @@ struct ResultSet {
   ChangeCounterFile counter;           // SQLite without WAL
   bool on_reader = false;               // SQLite: the query runs on the group's reader
   std::string reread_sql, lock_sql, batch_sql;
+  std::string query_sql;                // SQLite: the query as it was given, for a count by the engine
   uint64_t read_stamp = kNoStamp;       // the stamp of rows read from the query
   uint64_t read_gen = 0;                // the group's write generation when the query began
   size_t next_row = 0;                  // the row after the last re-read batch

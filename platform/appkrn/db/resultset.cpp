@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -576,6 +577,7 @@ bool OpenResultSet(HWND window, Cursor* c) {
     }
   }
   rs->on_reader = qc != g->conn.get();
+  if (g->server_type == kServerSqlite) rs->query_sql = sql;
   // Sampled before the query reads anything: a change after it shows as a newer version.
   if (rs->keyed && g->server_type == kServerSqlite) rs->read_stamp = CurrentStamp(c, *rs);
   rs->read_gen = g->write_gen;
@@ -842,13 +844,49 @@ bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count, uint64_t ma
   return true;
 }
 
+namespace {
+
+// Rows a count reads into the set before it asks the engine: a table shows no more.
+constexpr size_t kCountReadAhead = 32768;
+
+// SQLite counts the rest of a query without the set reading it: the query counted by the
+// engine on the set's own connection while the set's statement still reads, so in the
+// same read transaction and over the same rows. False where the engine cannot count the
+// text (the set is then read to its end).
+bool CountByEngine(Cursor* c, long* rows) {
+  ResultSet& rs = *c->rs;
+  Connection* conn = rs.on_reader ? c->reader.get() : c->group->conn.get();
+  std::string text = rs.query_sql;
+  while (!text.empty() && (text.back() == ';' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();
+  if (!conn || text.empty() || rs.at_end || rs.rows.size() == 0) return false;
+  DbError err;
+  // On lines of their own: a comment that ends the query ends there.
+  std::unique_ptr<Statement> st = conn->Prepare("SELECT count(*) FROM (\n" + text + "\n)", err);
+  if (!st) return false;
+  for (int n = 1; n <= c->bind_count && n <= st->ParamCount(); ++n) st->Bind(n, c->binds[n]);
+  if (!st->Execute(err) || st->Step(err) != 1 || st->Kind(0) != ValueKind::Integer) return false;
+  int64_t n = st->Int(0);
+  if (n < static_cast<int64_t>(rs.rows.size())) return false;
+  *rows = static_cast<long>(n);
+  return true;
+}
+
+}  // namespace
+
 bool ResultSetCount(HWND window, Cursor* c, long* rows) {
   if (!c->rs) {
     ReportError(window, c, kErrNotInResultSet, "the cursor has no result set", -1);
     return false;
   }
+  ResultSet& rs = *c->rs;
+  // A set that ends within the rows read ahead is counted by reading, as a table reads it
+  // anyway, and leaves no statement reading; a larger one is counted by the engine.
+  if (!rs.query_sql.empty()) {
+    if (!EnsureRows(window, c, kCountReadAhead)) return false;
+    if (CountByEngine(c, rows)) return true;
+  }
   if (!EnsureRows(window, c, SIZE_MAX)) return false;
-  *rows = static_cast<long>(c->rs->rows.size());
+  *rows = static_cast<long>(rs.rows.size());
   return true;
 }
 
