@@ -302,6 +302,16 @@ TEST_F(MdiTest, ScrollBarsOnlyWhileAChildLiesOutOfView) {
   EXPECT_EQ(bars(), 0);
   RECT view;
   GetClientRect(client, &view);
+  // A child made out of sight with a size below zero (a document placed once it has
+  // run) is empty: nothing lies out of view.
+  MDICREATESTRUCT parked{"MdiDoc", "Parked", nullptr, -200, -200, -100, -100, 0, 0};
+  HWND waiting = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&parked)));
+  ASSERT_TRUE(waiting);
+  RECT empty;
+  GetWindowRect(waiting, &empty);
+  EXPECT_TRUE(IsRectEmpty(&empty));
+  EXPECT_EQ(bars(), 0);
+  SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(waiting), 0);
   HWND doc = Create("Doc");
   MoveWindow(doc, 10, 10, 200, 150, TRUE);
   EXPECT_EQ(bars(), 0);
