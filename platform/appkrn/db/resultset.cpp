@@ -471,6 +471,19 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
   return true;
 }
 
+// The re-read statements on the group's connection as it is now (made again after it was
+// lost); n becomes 1 where the batch cannot be made.
+bool PrepareRereads(Cursor* c, size_t* n, DbError& err) {
+  ResultSet& rs = *c->rs;
+  if (!rs.reread) rs.reread = c->group->conn->Prepare(rs.reread_sql, err);
+  if (!rs.reread) return false;
+  if (*n > 1 && !rs.batch) {
+    rs.batch = c->group->conn->Prepare(rs.batch_sql, err);
+    if (!rs.batch) *n = 1;  // the single re-read still works
+  }
+  return true;
+}
+
 // Re-reads rows [row, row + n) of the set (see RereadRows).
 bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
   ResultSet& rs = *c->rs;
@@ -479,13 +492,20 @@ bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
     if (!EnsureRows(window, c, row + n)) return false;
     n = std::min(n, rs.rows.size() - row);
   }
-  if (n > 1 && !rs.batch) {
-    rs.batch = c->group->conn->Prepare(rs.batch_sql, err);
-    if (!rs.batch) n = 1;  // the single re-read still works
-  }
   size_t rows[kRereadBatch];
-  for (size_t i = 0; i < n; ++i) rows[i] = row + i;
-  if (!RereadRows(c, rows, n, stamp, n > 1 ? *rs.batch : *rs.reread, false, err)) {
+  auto read = [&] {
+    for (size_t i = 0; i < n; ++i) rows[i] = row + i;
+    return PrepareRereads(c, &n, err) && RereadRows(c, rows, n, stamp, n > 1 ? *rs.batch : *rs.reread, false, err);
+  };
+  bool ok = read();
+  // A server that went away since the set was read is found out here: the connection is
+  // made again once (the set keeps its keys) and the rows are read by key on the new one.
+  if (!ok && err.code == kErrConnectionLost && !c->group->conn->Alive()) {
+    if (!EnsureConnection(window, c)) return false;
+    err = DbError{};
+    ok = c->rs.get() == &rs && read();
+  }
+  if (!ok) {
     ReportEngineError(window, c, err, nullptr);
     return false;
   }
@@ -516,6 +536,21 @@ FetchPass::FetchPass() {
 FetchPass::~FetchPass() {
   ORVEK_INVARIANT(g_pass_depth > 0, "fetch passes end as often as they begin");
   if (--g_pass_depth == 0) ++g_pass_serial;
+}
+
+void KeepKeyedRows(Cursor* c) {
+  ResultSet& rs = *c->rs;
+  ORVEK_INVARIANT(rs.keyed, "only a keyed result set outlives its connection");
+  rs.reread.reset();
+  rs.batch.reset();
+  rs.version.reset();
+  rs.hold.reset();
+  rs.held.clear();
+  rs.at_end = true;  // the query read no further on the lost connection
+  rs.live_row = rs.fetched = SIZE_MAX;
+  std::unique_ptr<ResultSet> kept = std::move(c->rs);
+  DropStatement(c);
+  c->rs = std::move(kept);
 }
 
 bool OpenResultSet(HWND window, Cursor* c) {
