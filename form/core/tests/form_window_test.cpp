@@ -132,6 +132,24 @@ TEST_F(FormWindow, ANewFormIsCaptionedWithItsDatabaseAndNumber) {
   EXPECT_EQ(Text(second), "Form - DEMO:Form" + std::to_string(number + 1));
 }
 
+// Two windows on one file: the second is numbered 2 and the first gains its number 1;
+// when the first closes, the other is the file's only window again.
+TEST_F(FormWindow, WindowsOnOneFileAreNumbered) {
+  std::string sample = std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM";
+  std::string path = win::WindowsPath(sample);
+  HWND first = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+  HWND second = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+  au::RunUntilIdle();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(Text(second), "Form - EMPLOYEES.JFM:2");
+  EXPECT_EQ(Text(first), "Form - EMPLOYEES.JFM:1");
+  EXPECT_EQ(SendMessage(second, KDM_GETLINKSTATE, 0, 0), 2);
+  SendMessage(first, KDM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_EQ(SendMessage(second, KDM_GETLINKSTATE, 0, 0), 1);
+  EXPECT_EQ(Text(second), "Form - EMPLOYEES.JFM");
+}
+
 // Every item the menus leave enabled is a kernel command or one the window carries out;
 // the form's own enabled items are exactly those.
 TEST_F(FormWindow, NoEnabledItemDoesNothing) {
@@ -160,7 +178,7 @@ TEST_F(FormWindow, NoEnabledItemDoesNothing) {
       }
     };
     walk(menu);
-    std::set<UINT> handled = design ? std::set<UINT>{4433, 7182, 7280, 7282} : std::set<UINT>{4433};
+    std::set<UINT> handled = design ? std::set<UINT>{4433, 7182, 7211, 7280, 7282} : std::set<UINT>{4433};
     EXPECT_EQ(enabled, handled);
     DestroyMenu(menu);
   }
