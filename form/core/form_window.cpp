@@ -7,9 +7,12 @@
 // every other form command from the same table, so no enabled item does nothing.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/document_window.h"
 #include "form/core/form_document.h"
+#include "form/core/form_dialogs.h"
 #include "form/core/form_file.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
@@ -28,7 +31,8 @@
 
 namespace {
 
-constexpr WORD kGridCommand = 7182, kSnapCommand = 7280, kKeepToolCommand = 7282, kPrinterSetup = 4433;
+constexpr WORD kGridCommand = 7182, kSnapCommand = 7280, kKeepToolCommand = 7282, kPrinterSetup = 4433,
+               kFormInformation = 7211;
 constexpr WORD kPostLoad = FOMM_POSTLOAD;
 constexpr UINT kDesignWindowPopup = 8, kRunWindowPopup = 6;
 constexpr WORD kHelpIndex = 5633, kFirstFormHelp = 7168;
@@ -144,7 +148,32 @@ LRESULT QueryClose(HWND window, FormDocument* d) {
   return SaveAs(window, d) ? 1 : 0;
 }
 
+// After a window on a file closed, the others on it are numbered anew.
+void Renumber(HWND client, const char* file, const char* database, const char* user, WORD closedNumber) {
+  if (!file[0]) return;
+  std::vector<HWND> same;
+  for (HWND w : DocWindowsOfType(client, DOCTYPE_FORM)) {
+    FormDocument* o = FormDocumentOf(w);
+    if (o && lstrcmpi(o->file, file) == 0 && lstrcmpi(o->database, database) == 0 && lstrcmpi(o->user, user) == 0)
+      same.push_back(w);
+  }
+  if (same.empty()) return;
+  DocRenumberWindows(
+      same, static_cast<WORD>(closedNumber + 1), [](HWND w) -> WORD& { return FormDocumentOf(w)->instanceNumber; },
+      [](HWND w) {
+        FormDocumentOf(w)->instanceNumber = 1;
+        FormSetCaption(w);
+      },
+      [](HWND w) { FormSetCaption(w); });
+}
+
 LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
+  char file[FORM_FILESIZE], database[FORM_NAMESIZE], user[FORM_NAMESIZE];
+  lstrcpyn(file, d->file, sizeof file);
+  lstrcpyn(database, d->database, sizeof database);
+  lstrcpyn(user, d->user, sizeof user);
+  WORD number = d->instanceNumber;
+  HWND client = GetParent(window);
   d->closing = 1;
   DocNotifyFrameClosing(window, lParam);
   if (d->ddeServer && IsWindow(d->ddeServer)) SendMessage(d->ddeServer, DDSM_CLOSE, 0, 0);
@@ -160,6 +189,7 @@ LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
   SetWindowWord(window, FORMDOC_WINDOWWORD, 0);
   SetWindowWord(window, FORMDOC_FORMWINDOWWORD, 0);
   LRESULT result = DefMDIChildProc(window, WM_CLOSE, 0, 0);
+  Renumber(client, file, database, user, number);
   FetClearUndo(window);
   return result;
 }
@@ -226,6 +256,7 @@ void Command(HWND window, FormDocument* d, WORD id) {
       break;
     }
     case kPrinterSetup: DocPrinterSetup(window, nullptr); break;
+    case kFormInformation: FormEditDescription(window, d, 0); break;
   }
 }
 
@@ -254,6 +285,7 @@ BOOL FormCommandHandled(WORD id, const FormDocument* d) {
     case kKeepToolCommand:
       return design;
     case kPrinterSetup:
+    case kFormInformation:
       return TRUE;
     default:
       return FALSE;

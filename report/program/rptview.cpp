@@ -63,6 +63,15 @@ Program& P() {
 
 void Complain(const std::string& text) { std::fprintf(stderr, "rptview: %s\n", win::Utf8FromAnsi(text).c_str()); }
 
+// What keeps a report file from being opened that its name tells: a full name longer than
+// a file's record holds (a drive letter for a folder on the way shortens it).
+std::string WhyNotOpened(const std::string& file) {
+  std::string full = win::WindowsPath(win::HostPath(file));
+  if (file.size() >= sizeof DesignCreateRecord{}.reportFile || full.size() >= OFS_MAXPATHNAME)
+    return ": its full name is longer than " + std::to_string(OFS_MAXPATHNAME - 1) + " characters";
+  return "";
+}
+
 // WIN.INI in the Windows directory, section "Pageloom".
 void SetPreferencesFile(HWND design) {
   char path[300] = {};
@@ -403,8 +412,10 @@ int main(int argc, char** argv) {
     }
     if (!opened) {
       std::memset(record.reportFile, 0, sizeof record.reportFile);
-      if (cl.print) {
-        Complain("the report file \"" + cl.file + "\" cannot be opened");
+      // A print or a script would go on with an empty report in its place, and nobody
+      // sees that: they end, saying why.
+      if (cl.print || !cl.script.empty()) {
+        Complain("the report file \"" + cl.file + "\" cannot be opened" + WhyNotOpened(cl.file));
         FreeLibrary(p.designer);
         CtrlTerminate();
         return 2;

@@ -3,6 +3,8 @@
 // leaves the file as it was.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +28,12 @@ class DialogsProgramTest : public ::testing::Test {
     fs::remove_all(work_);
     fs::create_directories(work_ / "config");
     fs::create_directories(work_ / "out");
+    // The programs name the test's files by a drive letter for its folder: their full
+    // names fit a file's record however deep the build folder lies.
+    setenv("ORVEK_DRIVE_W", work_.c_str(), 1);
   }
+
+  void TearDown() override { unsetenv("ORVEK_DRIVE_W"); }
 
   // rptview --script on a copy of the sample report; the exit status, its output in *log.
   int RunScript(const std::string& script, std::string* log) {
@@ -36,8 +43,7 @@ class DialogsProgramTest : public ::testing::Test {
       fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", sample);
     std::string command = orvek_test::InSessionFolder(work_) +
                           "ORVEK_OUTPUT_DIR='" + (work_ / "out").string() + "' timeout 120 '" +
-                          Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script run.script '" + sample.string() +
-                          "' >run.log 2>&1";
+                          Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script run.script 'W:\\EMPLOYEES.JRP' >run.log 2>&1";
     int rc = std::system(command.c_str());
     *log = ReadFile(work_ / "run.log");
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -124,7 +130,7 @@ TEST_F(DialogsProgramTest, FieldsFormattedInTheDialogAreSavedBold) {
                       &log),
             0)
       << log;
-  std::vector<LONG> after = FieldWeights(work_ / "EMPLOYEES.JRP");
+  std::vector<LONG> after = FieldWeights("W:\\EMPLOYEES.JRP");
   EXPECT_EQ(after, std::vector<LONG>(before.size(), 700));
 }
 

@@ -2,6 +2,7 @@
 // opened, every item of it deleted, saved under a new name and opened again, driven by
 // `rptview --script`; the files are then read back through an engine.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -33,7 +34,11 @@ class FileCommandsProgramTest : public ::testing::Test {
     fs::remove_all(work_);
     fs::create_directories(work_ / "config");
     sample_ = fs::path(Env("ORVEK_BUILD_DIR")) / "samples" / "reports";
+    // A drive letter for the test's folder: the full names of its files fit a file's
+    // record however deep the build folder lies.
+    setenv("ORVEK_DRIVE_W", work_.c_str(), 1);
   }
+  void TearDown() override { unsetenv("ORVEK_DRIVE_W"); }
   int RunScript(const std::string& script, const std::string& report, std::string* log) {
     win::ReplaceFileContents((work_ / "edit.txt").string(), script);
     std::string command = orvek_test::InSessionFolder(work_) +

@@ -288,6 +288,23 @@ TEST_F(RptviewTest, AReportOfMorePagesThanAWordCountsPrintsToItsEndWithItsTotals
   fs::remove_all(work_ / "out");  // some 50 MB
 }
 
+// A report in a folder so deep that its full name does not fit a file's record: a script
+// on it ends at once, saying so, instead of running on an empty report in its place; a
+// drive letter for the folder makes the name short enough.
+TEST_F(RptviewTest, AScriptOnAReportWhoseNameIsTooLongSaysSoAndADriveLetterOpensIt) {
+  fs::path deep = work_ / std::string(100, 'd');
+  fs::create_directories(deep);
+  fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", deep / "EMPLOYEES.JRP");
+  win::ReplaceFileContents((work_ / "s.txt").string(), "menu 33\nmenu 14\n");
+  win::ReplaceFileContents((work_ / "answer.txt").string(),
+                           "answer dialog \"Felder formatieren\"\n  press cancel\nend\nmenu 33\nmenu 14\n");
+  std::string err, report = "'" + (deep / "EMPLOYEES.JRP").string() + "'";
+  EXPECT_EQ(Run("--script s.txt " + report, &err), 2);
+  EXPECT_NE(err.find("cannot be opened: its full name is longer than 127 characters"), std::string::npos) << err;
+  EXPECT_EQ(Run("--script answer.txt 'W:\\EMPLOYEES.JRP'", &err, "export ORVEK_DRIVE_W='" + deep.string() + "'; "), 0)
+      << err;
+}
+
 // Save As onto a report the user may not change: the box names that file, and it stays.
 TEST_F(RptviewTest, SaveAsOntoAReadOnlyReportNamesIt) {
   fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
