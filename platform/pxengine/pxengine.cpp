@@ -567,12 +567,17 @@ int PXFldBlank(RECORDHANDLE record, FIELDHANDLE field, int* blank) {
   return PXSUCCESS;
 }
 
+// pxlib copies a number field's bytes as long as the field says into a value of its
+// type's width: a damaged table whose field is wider would overrun it.
+static bool HoldsItsType(const Field* f, int bytes) { return f->length == bytes; }
+
 int PXGetShort(RECORDHANDLE record, FIELDHANDLE field, short* value) {
   Record* r;
   const Field* f;
   if (int code = FindField(record, field, &r, &f)) return code;
   if (!value) return PXERR_INVALIDARG;
   if (f->type != pxfShort) return 30;  // "Data type mismatch"
+  if (!HoldsItsType(f, 2)) return PXERR_TABLECORRUPTED;
   short v = 0;
   Table* t = FindTable(r->table);
   if (PX_get_data_short(t->doc, At(r, f), f->length, &v) < 0) return PXERR_TABLECORRUPTED;
@@ -588,13 +593,16 @@ int PXGetDoub(RECORDHANDLE record, FIELDHANDLE field, double* value) {
   Table* t = FindTable(r->table);
   double v = 0;
   if (f->type == pxfNumber || f->type == pxfCurrency) {
+    if (!HoldsItsType(f, 8)) return PXERR_TABLECORRUPTED;
     if (PX_get_data_double(t->doc, At(r, f), f->length, &v) < 0) return PXERR_TABLECORRUPTED;
   } else if (f->type == pxfShort) {
     short s = 0;
+    if (!HoldsItsType(f, 2)) return PXERR_TABLECORRUPTED;
     if (PX_get_data_short(t->doc, At(r, f), f->length, &s) < 0) return PXERR_TABLECORRUPTED;
     v = s;
   } else if (f->type == pxfLong || f->type == pxfAutoInc) {
     long l = 0;
+    if (!HoldsItsType(f, 4)) return PXERR_TABLECORRUPTED;
     if (PX_get_data_long(t->doc, At(r, f), f->length, &l) < 0) return PXERR_TABLECORRUPTED;
     v = static_cast<double>(l);
   } else {
@@ -610,6 +618,7 @@ int PXGetDate(RECORDHANDLE record, FIELDHANDLE field, long* value) {
   if (int code = FindField(record, field, &r, &f)) return code;
   if (!value) return PXERR_INVALIDARG;
   if (f->type != pxfDate) return 30;
+  if (!HoldsItsType(f, 4)) return PXERR_TABLECORRUPTED;
   long v = 0;
   if (PX_get_data_long(FindTable(r->table)->doc, At(r, f), f->length, &v) < 0) return PXERR_TABLECORRUPTED;
   *value = v;
@@ -632,6 +641,7 @@ int PXPutShort(RECORDHANDLE record, FIELDHANDLE field, short value) {
   const Field* f;
   if (int code = FindField(record, field, &r, &f)) return code;
   if (f->type != pxfShort) return 30;
+  if (!HoldsItsType(f, 2)) return PXERR_TABLECORRUPTED;
   // -32768 is a short field's blank: it cannot be stored as a value.
   if (value == -32768) return PXERR_OUTOFRANGE;
   PX_put_data_short(FindTable(r->table)->doc, At(r, f), f->length, value);
@@ -643,6 +653,7 @@ int PXPutDoub(RECORDHANDLE record, FIELDHANDLE field, double value) {
   const Field* f;
   if (int code = FindField(record, field, &r, &f)) return code;
   if (f->type != pxfNumber && f->type != pxfCurrency) return 30;
+  if (!HoldsItsType(f, 8)) return PXERR_TABLECORRUPTED;
   if (value != value) return PXERR_OUTOFRANGE;
   PX_put_data_double(FindTable(r->table)->doc, At(r, f), f->length, value);
   return PXSUCCESS;
@@ -653,6 +664,7 @@ int PXPutDate(RECORDHANDLE record, FIELDHANDLE field, long value) {
   const Field* f;
   if (int code = FindField(record, field, &r, &f)) return code;
   if (f->type != pxfDate) return 30;
+  if (!HoldsItsType(f, 4)) return PXERR_TABLECORRUPTED;
   if (value < 1 || value > 3652059) return PXERR_INVDATE;
   PX_put_data_long(FindTable(r->table)->doc, At(r, f), f->length, static_cast<int>(value));
   return PXSUCCESS;

@@ -427,6 +427,28 @@ TEST_F(FormFile, AnObjectKeepsTheTypeOfItsRecord) {
   EXPECT_EQ(ObjectName(last), "Feld2");
 }
 
+// A fixed part that says its object is temporary: the object is read as a lasting one, so
+// that the next write keeps it (a temporary root would leave a file without its form).
+TEST_F(FormFile, AStoredTemporaryFlagIsDropped) {
+  Bytes body = Body();
+  body[6 + 6] = 0xFF, body[6 + 7] = 0xF8;  // the root's flags, the temporary one among them
+  Bytes field;
+  PutObject(field, FOMT_FIELD, 950, ::Name("Feld2"));
+  field[6 + 6] = FOMF_NOSAVE | FOMF_READONLY;
+  ASSERT_EQ(Read(Header("FMZC") + body + field + End()), 0);
+  EXPECT_EQ(read.form->parent->flags, 0xF8FF & ~FOMF_NOSAVE);
+  EXPECT_EQ(FomLastChild(read.form, 0)->flags, FOMF_READONLY);
+
+  std::string written = WinFile("temporary.jfm");
+  ASSERT_TRUE(FormWriteFile(nullptr, &read, written.c_str()));
+  FormDocument again{};
+  ASSERT_EQ(FormReadFile(nullptr, &again, written.c_str()), 0);
+  EXPECT_EQ(Names(again.form), (std::vector<std::string>{"Tabelle1", "Feld1", "Feld2"}));
+  EXPECT_EQ(Names(again.form->firstChild), (std::vector<std::string>{"Spalte1", "Spalte2"}));
+  FomDestroyObject(again.form->parent);
+  EXPECT_TRUE(win::automation::MessageBoxesShown().empty());
+}
+
 // A form detached from its document has no document property left, so that nothing
 // answers a pointer to a document that is gone.
 TEST_F(FormFile, DetachingTheDocumentRemovesItsProperty) {
