@@ -43,13 +43,16 @@ function(orvek_tests prefix)
     target_compile_options(${exe} PRIVATE ${ORVEK_WARNINGS})
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${exe} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
-    set(env "ORVEK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${exe}" "ORVEK_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-            "ORVEK_BUILD_DIR=${CMAKE_BINARY_DIR}" ${A_ENV})
+    # The configuration (WIN.INI, the folders the file dialogs keep) is the test's own,
+    # never the user's.
+    set(tmp ${CMAKE_BINARY_DIR}/testtmp/${exe})
+    set(env "ORVEK_TEST_TMP=${tmp}" "ORVEK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "ORVEK_BUILD_DIR=${CMAKE_BINARY_DIR}"
+            "ORVEK_CONFIG_HOME=${tmp}/config" "XDG_CONFIG_HOME=${tmp}/xdg" ${A_ENV})
     add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
     add_test(NAME ${exe}.moving COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${exe}.moving PROPERTIES
-      ENVIRONMENT "${env};ORVEK_MOVE_BLOCKS=1;ORVEK_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp/${exe}.moving"
+      ENVIRONMENT "${env};ORVEK_MOVE_BLOCKS=1;ORVEK_TEST_TMP=${tmp}.moving;ORVEK_CONFIG_HOME=${tmp}.moving/config;XDG_CONFIG_HOME=${tmp}.moving/xdg"
       TIMEOUT 600 LABELS moving)
   endforeach()
 endfunction()

@@ -131,7 +131,10 @@ HGLOBAL QryCondFormatText(const QryQueryFields& q, HGLOBAL list, int index, BOOL
         break;
       }
       case QOPND_LIST:
-        text += "(" + ExpressionText(q.exprContext, c.rightOperand) + ")";
+        text += "(" + QryExpressionToTyped(ExpressionText(q.exprContext, c.rightOperand), QryDecimalSign()) + ")";
+        break;
+      case QOPND_RANGE:
+        text += QryExpressionToTyped(ExpressionText(q.exprContext, c.rightOperand), QryDecimalSign());
         break;
       default:
         text += ExpressionText(q.exprContext, c.rightOperand);

@@ -24,6 +24,7 @@
 #include "query/qry_kernel.h"
 #include "query/qry_resource.h"
 #include "query/qrydoc.h"
+#include "query/value_quoting.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ int ValueType(HEXPRCTX context, const std::string& text, int leftType, BOOL* dat
   *dateConstant = FALSE;
   WORD parsed = XEV_TEXT;
   EXPRERROR error{};
-  HEXPR e = text.empty() ? nullptr : XEVPARSESTRING(context, text.c_str(), nullptr, &error, &parsed);
+  std::string expression = QryTypedToExpression(text, QryDecimalSign());
+  HEXPR e = text.empty() ? nullptr : XEVPARSESTRING(context, expression.c_str(), nullptr, &error, &parsed);
   int type = 4;
   if (e) {
     if (parsed == XEV_DATE) {
@@ -150,7 +152,8 @@ void FillListsOrRanges(HWND dialog, QueryDocument* doc, int leftType) {
     if (!fits) continue;
     char text[256] = {};
     XEVGETEXPRESSIONTEXT(context, e, sizeof text, text);
-    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    std::string typed = QryExpressionToTyped(text, QryDecimalSign());
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(typed.c_str()));
     g_ui->shown.push_back(e);
   }
 }
@@ -350,7 +353,9 @@ bool TakeNewExpression(HWND dialog, QueryDocument* doc, const std::string& text,
   HEXPRCTX context = doc->exprContext;
   EXPRERROR error{};
   WORD type = 0;
-  HEXPR e = XEVPARSESTRING(context, text.c_str(), "", &error, &type);
+  // Lists and ranges are typed with the program's decimal sign; formulas as everywhere.
+  std::string expression = wantShape == XEV_FORMULA ? text : QryTypedToExpression(text, QryDecimalSign());
+  HEXPR e = XEVPARSESTRING(context, expression.c_str(), "", &error, &type);
   if (!e) {
     XEVERRORDISPLAY(dialog, text.c_str(), &error);
     SetFocus(Item(dialog, IDC_COND_VALUE));

@@ -109,29 +109,6 @@ std::string Format(const char* format, std::initializer_list<std::string> args) 
   return out;
 }
 
-// A number as SQL writes it: sign, digits, one decimal point, an exponent.
-bool IsNumberLiteral(std::string_view s) {
-  size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-  if (b == std::string_view::npos) return false;
-  s = s.substr(b, e - b + 1);
-  size_t i = 0, digits = 0;
-  if (s[i] == '+' || s[i] == '-') ++i;
-  while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-  }
-  if (!digits) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t exp = i;
-    while (i < s.size() && isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    if (i == exp) return false;
-  }
-  return i == s.size();
-}
-
 // The text inside a wrapping format's quotes: quotes doubled so that the constant
 // stays one literal whatever was typed.
 std::string EscapeQuotes(const std::string& s) {
@@ -187,10 +164,11 @@ std::string QryValueSqlText(int serverType, const std::string& value, int valueT
     const char* wrap = SRVCAPQUERYSERVERSTR(serverType, kind == 1 ? 13 : kind == 2 ? 14 : 0);
     return Format(*wrap ? wrap : "'%s'", {EscapeQuotes(text)});
   }
-  // Numbers and values of unknown type stand as typed when they are numbers; anything
-  // else becomes a literal, so that a value can never add SQL of its own.
-  std::string bare = QryUnquotedValue(value);
-  if (IsNumberLiteral(bare)) return bare;
+  // Numbers and values of unknown type stand as numbers when they are numbers, typed
+  // with the program's decimal sign or a point; anything else becomes a literal, so that
+  // a value can never add SQL of its own.
+  std::string number = QryTypedNumberSql(QryUnquotedValue(value), QryDecimalSign());
+  if (!number.empty()) return number;
   return QryQuotedValue(value);
 }
 

@@ -4,7 +4,10 @@
 #include "query/value_quoting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+
+#include "platform/toolslib/toolslib.h"
 
 namespace {
 
@@ -24,6 +27,28 @@ void AppendEscaped(std::string& out, std::string_view interior) {
     if (i + 1 < interior.size() && interior[i + 1] == '\'') ++i;
     out += '\'';
   }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Characters of a name in the expression syntax (letters of Windows-1252 included).
+bool IsNameChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || c == '_' || c == '$' || c == '#' || u >= 0xC0;
+}
+
+// The end of the quoted text that starts at i (a doubled quote stays inside).
+size_t QuotedEnd(std::string_view s, size_t i) {
+  char quote = s[i];
+  for (++i; i < s.size(); ++i) {
+    if (s[i] != quote) continue;
+    if (i + 1 < s.size() && s[i + 1] == quote) {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return s.size();
 }
 
 }  // namespace
@@ -78,4 +103,89 @@ void QryQuoteValue(LPSTR buffer) {
 void QryUnquoteValue(LPSTR buffer) {
   std::string u = QryUnquotedValue(buffer);
   memcpy(buffer, u.c_str(), u.size() + 1);
+}
+
+bool QryIsSqlNumber(std::string_view s) {
+  size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  s = s.substr(b, e - b + 1);
+  size_t i = 0, digits = 0;
+  if (s[i] == '+' || s[i] == '-') ++i;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (!digits) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exp = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    if (i == exp) return false;
+  }
+  return i == s.size();
+}
+
+char QryDecimalSign() {
+  ToolsIntlInfo intl{};
+  ToolsGetIntlInfo(&intl);
+  return intl.sDecimal[0] ? intl.sDecimal[0] : ',';
+}
+
+std::string QryTypedNumberSql(std::string_view typed, char decimalSign) {
+  std::string text(typed);
+  // A point is read as the decimal point whatever the settings: values stored before
+  // the decimal sign was taken from them hold one.
+  if (decimalSign != '.' && text.find('.') == std::string::npos) {
+    size_t at = text.find(decimalSign);
+    if (at != std::string::npos && text.find(decimalSign, at + 1) == std::string::npos) text[at] = '.';
+  }
+  if (!QryIsSqlNumber(text)) return "";
+  size_t b = text.find_first_not_of(' '), e = text.find_last_not_of(' ');
+  return text.substr(b, e - b + 1);
+}
+
+std::string QryTypedToExpression(std::string_view typed, char decimalSign) {
+  std::string out(typed);
+  if (decimalSign != ',') return out;
+  for (size_t i = 0; i < out.size();) {
+    if (out[i] == '\'' || out[i] == '"') {
+      i = QuotedEnd(out, i);
+      continue;
+    }
+    if (out[i] == ',') out[i] = '.';
+    else if (out[i] == ';') out[i] = ',';
+    ++i;
+  }
+  return out;
+}
+
+std::string QryExpressionToTyped(std::string_view expression, char decimalSign) {
+  std::string out(expression);
+  if (decimalSign != ',') return out;
+  for (size_t i = 0; i < out.size();) {
+    char c = out[i];
+    if (c == '\'' || c == '"') {
+      i = QuotedEnd(out, i);
+    } else if (IsDigit(c) || (c == '.' && i + 1 < out.size() && IsDigit(out[i + 1]))) {
+      // A run of digits with one point is a number; with more points or a colon it is
+      // a date or a time, whose points stay.
+      size_t end = i, points = 0;
+      bool colon = false;
+      while (end < out.size() && (IsDigit(out[end]) || out[end] == '.' || out[end] == ':')) {
+        points += out[end] == '.';
+        colon = colon || out[end] == ':';
+        ++end;
+      }
+      if (points == 1 && !colon) std::replace(out.begin() + i, out.begin() + end, '.', decimalSign);
+      i = end;
+    } else if (IsNameChar(c)) {
+      while (i < out.size() && (IsNameChar(out[i]) || out[i] == '.')) ++i;
+    } else {
+      if (c == ',') out[i] = ';';
+      ++i;
+    }
+  }
+  return out;
 }

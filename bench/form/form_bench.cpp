@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "form/core/form_document.h"
+#include "form/core/form_file.h"
 #include "form/core/tests/stand_in_classes.h"
 
 namespace {
@@ -169,6 +172,33 @@ void BM_Destroy(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
 BENCHMARK(BM_Destroy)->Unit(benchmark::kMicrosecond)->Iterations(50);  // each pass builds untimed first
+
+// The whole form file: the 500-object form written through the form file writer (header,
+// records, replaced file) and read back by its reader (checks, tree, remap).
+void BM_FormFileWriteAndRead(benchmark::State& state) {
+  formtest::RegisterStandInClasses();
+  FormObject* root = Build();
+  FormDocument document{};
+  document.form = FomFirstChild(root, 0);
+  lstrcpyn(document.database, "DEMO", sizeof document.database);
+  char folder[] = "/tmp/form_bench.XXXXXX";
+  if (!mkdtemp(folder)) std::abort();
+  std::string path = win::WindowsPath(folder) + "\\BENCH.JFM";
+  for (auto _ : state) {
+    if (!FormWriteFile(nullptr, &document, path.c_str())) std::abort();
+    FormDocument read{};
+    if (FormReadFile(nullptr, &read, path.c_str()) < 0) std::abort();
+    state.PauseTiming();
+    FomDestroyObject(read.form->parent);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kObjects);
+  FomSendMessage(document.form, FOMM_SETDOCUMENT, 0, 0);
+  FomDestroyObject(root);
+  unlink((std::string(folder) + "/BENCH.JFM").c_str());
+  rmdir(folder);
+}
+BENCHMARK(BM_FormFileWriteAndRead)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 }  // namespace
 

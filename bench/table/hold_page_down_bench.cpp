@@ -18,6 +18,7 @@
 #include "bench/paired_runs.h"
 #include "bench/raw_sqlite.h"
 #include "common/str_block.h"
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
@@ -356,11 +357,50 @@ void BM_PresentOnePage(benchmark::State& state) {
   state.counters["present_p99_us"] = Quantile(us, 0.99);
 }
 
+// Counting the million rows as the count-rows callbacks do (DBSNUMBEROFROWS on the
+// executed result set), against a raw count of the same SELECT.
+void BM_CountMillionRows(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  DBCURSOR cursor = 0;
+  if (!DBCNCONNECT(nullptr, &cursor, Database().c_str(), "SYSADM", "")) return state.SkipWithError("no connection");
+  LONG rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    DBSSETSCROLLON(nullptr, cursor);
+    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, cursor, kSelect, 1);
+    bool ready = cols && DBTLPREPARE(nullptr, cursor, cols, 0) && DBSEXECUTE(nullptr, cursor);
+    state.ResumeTiming();
+    if (!ready || !DBSNUMBEROFROWS(nullptr, cursor, &rows)) return state.SkipWithError("the count failed");
+    state.PauseTiming();
+    DBTLDUMPCOLUMNARRAY(cols);
+    state.ResumeTiming();
+  }
+  DBSDISCONNECT(cursor);
+  state.counters["rows"] = rows;
+}
+
+void BM_CountMillionRowsRaw(benchmark::State& state) {
+  if (Database().empty()) return state.SkipWithError("no database");
+  long rows = 0;
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(DatabaseFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, (std::string("SELECT count(*) FROM (") + kSelect + ")").c_str(), -1, &st, nullptr);
+    rows = sqlite3_step(st) == SQLITE_ROW ? static_cast<long>(sqlite3_column_int64(st, 0)) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+
 }  // namespace
 
 BENCHMARK(BM_HoldPageDown)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloodPageDown)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragThumb)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PresentOnePage)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountMillionRows)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountMillionRowsRaw)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -62,6 +62,8 @@ const BoolCap kBools[] = {
     {47, true, true, "long values are read with the row from the result set"},
     {48, true, true, "creator.table.column works on both (SQLite: the owner is dropped, other creators are "
                      "attached schemas)"},
+    {49, false, true, "CREATE OR REPLACE VIEW changes a view in place while its columns stay (new ones at the end); "
+                      "SQLite has no such statement"},
 };
 
 struct IntCap {

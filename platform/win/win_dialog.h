@@ -441,4 +441,14 @@ struct DialogLayout {
 // False when the bytes are not a whole template.
 bool LayOutDialogTemplate(const void* dialogTemplate, size_t size, DialogLayout* out);
 
+// Where the file dialogs start (host paths, without a trailing '/'): the folder last
+// chosen in a file dialog for files of `pattern` ("*.JQT", compared without regard to
+// case) while it still exists, else the user's documents folder. The choices are kept in
+// WIN.INI ([FileDialogs]), so the next run starts there too.
+std::string FileDialogFolder(const std::string& pattern);
+void KeepFileDialogFolder(const std::string& pattern, const std::string& folder);
+// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in $XDG_CONFIG_HOME
+// (else ~/.config), else ~/Documents when it exists, else the home folder.
+std::string DocumentsFolder();
+
 }  // namespace win

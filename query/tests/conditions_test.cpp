@@ -70,7 +70,7 @@ struct ExprFixture : ::testing::Test {
 TEST_F(ExprFixture, DisplayTextOfEachOperandShape) {
   HEXPR doubled = Parse("EMP.SALARY * 2", "Doubled");
   HEXPR values = Parse("10, 20");
-  HEXPR range = Parse("1 AND 5");
+  HEXPR range = Parse("1.5 AND 5");
   Add(QOPND_COLUMN, "EMP", "DEPTNO", nullptr, "=", QOPND_COLUMN, "DEPT", "DEPTNO", nullptr, 0, 1);
   Add(QOPND_COLUMN, "EMP", "NAME", nullptr, "=", QOPND_VALUE, "", "O'Neil", nullptr, DBTYPE_VARCHAR);
   Add(QOPND_COLUMN, "EMP", "EMPNO", nullptr, ">", QOPND_VALUE, "", "'42'", nullptr, 3);
@@ -83,8 +83,9 @@ TEST_F(ExprFixture, DisplayTextOfEachOperandShape) {
       "EMP.NAME = 'O''Neil'  AND ",
       "EMP.EMPNO > 42  AND ",
       "EMP.NAME IS NOT NULL  AND ",
-      "EMP.DEPTNO IN (10, 20)  AND ",
-      "EMP.SALARY * 2 BETWEEN 1 AND 5  AND ",
+      // Lists and ranges in the typed form of the German settings.
+      "EMP.DEPTNO IN (10; 20)  AND ",
+      "EMP.SALARY * 2 BETWEEN 1,5 AND 5  AND ",
       "EMP.SALARY * 2 < EMP.SALARY ",  // the last connector never shows
   };
   for (int i = 0; i < 7; ++i) EXPECT_EQ(Text(list, i), expected[i]) << i;

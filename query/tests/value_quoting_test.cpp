@@ -58,3 +58,40 @@ TEST(ValueQuoting, UnquoteRemovesTheEnclosingPair) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TypedNumbers, ADecimalCommaOrAPointIsOneNumber) {
+  const Case comma[] = {{"1,5", "1.5"}, {" -1,25 ", "-1.25"}, {"1.5", "1.5"}, {"15", "15"},  {"1,5e3", "1.5e3"},
+                        {"1,5,5", ""},  {"1,2.5", ""},        {"abc", ""},    {"1,", "1."}, {",5", ".5"}};
+  for (const Case& c : comma) EXPECT_EQ(QryTypedNumberSql(c.in, ','), c.out) << c.in;
+  // With a decimal point a comma is no number.
+  EXPECT_EQ(QryTypedNumberSql("1,5", '.'), "");
+  EXPECT_EQ(QryTypedNumberSql("1.5", '.'), "1.5");
+}
+
+TEST(TypedNumbers, ListsAndRangesTurnBetweenTypedAndExpressionForm) {
+  struct Pair {
+    const char* typed;
+    const char* expression;
+  };
+  const Pair pairs[] = {
+      {"1,5; 2,5", "1.5, 2.5"},
+      {"0,5 AND 2,75", "0.5 AND 2.75"},
+      // Texts, dates, times and qualified names keep their commas and points.
+      {"'a,b'; 'c;d'", "'a,b', 'c;d'"},
+      {"'it''s, ok'; 3", "'it''s, ok', 3"},
+      {"21.12.2026; 1.1.2020 14:30:15.5", "21.12.2026, 1.1.2020 14:30:15.5"},
+      {"T1.COL2 + 1,5; 2", "T1.COL2 + 1.5, 2"},
+      {"\"A,B\"; 1", "\"A,B\", 1"},
+  };
+  for (const Pair& p : pairs) {
+    EXPECT_EQ(QryTypedToExpression(p.typed, ','), p.expression) << p.typed;
+    EXPECT_EQ(QryExpressionToTyped(p.expression, ','), p.typed) << p.expression;
+  }
+  // With a decimal point both forms are one.
+  EXPECT_EQ(QryTypedToExpression("1.5, 2", '.'), "1.5, 2");
+  EXPECT_EQ(QryExpressionToTyped("1.5, 2", '.'), "1.5, 2");
+}
+
+}  // namespace

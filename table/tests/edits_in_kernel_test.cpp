@@ -2,18 +2,22 @@
 // a private PostgreSQL server, each result read back with the server's own client:
 // updates, deletes and inserts in one apply; a row another connection changed since it
 // was read is reported and the user's value stays; a row the server refuses takes back
-// the whole apply and leaves every edit pending; a lost connection loses nothing.
+// the whole apply and leaves every edit pending; after a server restart the next apply
+// connects again and applies the edits the window kept.
 // Rows travel to and from files: copied into a CSV file that Python's csv module reads,
 // and a CSV file's rows inserted into a table the catalog made for a new table window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/scratch_database.h"
 #include "tests/support/shell.h"
@@ -235,25 +239,46 @@ TEST_P(TableEdits, AfterARefusedApplyTheKeptEditsAreAppliedOnceTheUserMendsTheRo
   EXPECT_EQ(Rows(), pg() ? "1|mine|1.50\n2|b|2.00\n3|c|3.00\n8|doppelt|\n" : "1|mine|1.5\n2|b|2\n3|c|3\n8|doppelt|\n");
 }
 
-TEST_P(TableEdits, ALostConnectionIsNamedAndLosesNoEdit) {
-  if (!pg()) GTEST_SKIP() << "a file database has no connection to lose";
+// The server restarted while the program waited for another server's statement: the
+// table window's next apply connects again, says so, and applies the edit the window kept.
+TEST_P(TableEdits, AfterAServerRestartTheNextApplyConnectsAgainAndAppliesTheEdits) {
+  if (!pg()) GTEST_SKIP() << "a file database has no server to restart";
+  // A second server holds the program in a statement while the first one restarts.
+  std::unique_ptr<orvek_test::PgServer, void (*)(orvek_test::PgServer*)> waiting(
+      orvek_test::PgServer::StartPrivate(), [](orvek_test::PgServer* s) {
+        s->Stop();
+        delete s;
+      });
+  ASSERT_TRUE(waiting->ok()) << waiting->error();
+  std::ofstream(tmp_ + "/config/ORVEK.INI", std::ios::app) << "WAITING=postgres:" << waiting->ConnInfo() << "\n";
+  std::string wait = OtherChanges("SELECT pg_sleep(600);", false);
+  wait.replace(0, std::string("new SQL OTHER").size(), "new SQL WAITING");
+  std::string script = Open() + kEditFirstName + "answer messagebox \"canceling statement\" ok 3\n" + wait +
+                       "key Ctrl+F6\n"
+                       "answer messagebox wiederhergestellt ok\n"
+                       "menu 6424\n"
+                       "assert-messagebox \"war unterbrochen und wurde wiederhergestellt\"\n"
+                       "write-rows after.txt\n";
   std::string log;
-  ASSERT_EQ(Run(Open() + kEditFirstName +
-                    OtherChanges("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> "
-                                 "pg_backend_pid() AND datname = current_database() AND backend_type = 'client backend';",
-                                 false) +
-                    "key Ctrl+F6\n"
-                    "answer messagebox \"9001\" ok 3\n"
-                    "answer messagebox \"Bearbeitungen weiter anwenden\" no\n"
-                    "answer messagebox \"nicht angewendet\" ok\n"
-                    "menu 6424\n"
-                    "assert-messagebox \"nicht angewendet\"\n"
-                    "write-rows kept.txt\n",
-                &log),
-            0)
-      << log;
-  EXPECT_EQ(Rows(), "1|a|1.50\n2|b|2.00\n3|c|3.00\n");
-  EXPECT_NE(Read(tmp_ + "/kept.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/kept.txt");
+  int rc = -1;
+  std::atomic<bool> ended{false};
+  std::thread session([&] {
+    rc = Run(script, &log, 120);
+    ended = true;
+  });
+  const std::string sleeping = "FROM pg_stat_activity WHERE wait_event = 'PgSleep'";
+  bool held = false;
+  while (!held && !ended) {
+    held = waiting->Psql("DO $$ BEGIN IF NOT EXISTS (SELECT 1 " + sleeping + ") THEN RAISE 'not yet'; END IF; END $$;");
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(held) << "the program never waited for the other server";
+  EXPECT_TRUE(orvek_test::PgServer::Shared().Restart());
+  EXPECT_TRUE(waiting->Psql("SELECT pg_cancel_backend(pid) " + sleeping + ";"));
+  session.join();
+  ASSERT_EQ(rc, 0) << log;
+  EXPECT_EQ(Rows(), "1|mine|1.50\n2|b|2.00\n3|c|3.00\n");
+  EXPECT_NE(Read(tmp_ + "/after.txt").find("1\tmine"), std::string::npos) << Read(tmp_ + "/after.txt");
 }
 
 using TableExchange = TableEdits;

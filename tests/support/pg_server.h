@@ -57,6 +57,13 @@ class PgServer {
                " -U postgres -d " + db + " -f " + f + " >" + dir_ + "/psql.log 2>&1") == 0;
   }
 
+  // Restarts the cluster as a server restart does: every session ends, the server comes
+  // back on the same socket. True once it accepts connections again.
+  bool Restart() {
+    return started_ && Run(AsOwner(bin_ + "/pg_ctl -D " + dir_ + "/data -l " + dir_ + "/server.log -m fast -w restart") +
+                               " >/dev/null 2>&1") == 0;
+  }
+
   void Stop() {
     if (started_) Run(AsOwner(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop") + " >/dev/null 2>&1");
     started_ = false;

@@ -37,10 +37,19 @@ inline std::filesystem::path FreshSessionFolder(const std::string& name) {
   return folder;
 }
 
+// The user's folders of a session in `folder`: the home folder (where the file dialogs
+// start, documents and printouts go) and the desktop's configuration are the session's,
+// never the real user's.
+inline std::string SessionHome(const std::filesystem::path& folder) {
+  return "HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + (folder / "config").string() + "' ";
+}
+
 // The start of a shell command run in `folder` with folder/config as the configuration
-// folder ("cd FOLDER && ORVEK_CONFIG_HOME=... "): more environment and the program follow.
+// folder and `folder` as the home folder ("cd FOLDER && ORVEK_CONFIG_HOME=... "): more
+// environment and the program follow.
 inline std::string InSessionFolder(const std::filesystem::path& folder) {
-  return "cd '" + folder.string() + "' && ORVEK_CONFIG_HOME='" + (folder / "config").string() + "' ";
+  return "cd '" + folder.string() + "' && ORVEK_CONFIG_HOME='" + (folder / "config").string() + "' " +
+         SessionHome(folder);
 }
 
 // Whether the named program is on the PATH (tools some tests need, from scripts/setup).
@@ -93,14 +102,14 @@ inline int RunProgramScript(const std::filesystem::path& folder, const std::stri
 }
 
 // Runs build/bin/orvek on `script`, written to folder/name, as a user's session in the
-// test's own folders: the configuration folder folder/config, no keyring, the kernel INI
+// test's own folders: the configuration folder folder/config, `folder` as home, no keyring, the kernel INI
 // file `ini` when one is named (--ini), at most `seconds` when a limit is given. The exit
 // status (-1 when the program did not exit), with its output (folder/name.log) in *log.
 inline int RunKernelScript(const std::filesystem::path& folder, const std::string& name, const std::string& script,
                            std::string* log, const std::string& ini = "", int seconds = 0) {
   std::filesystem::path file = folder / name;
   std::ofstream(file) << script;
-  std::string command = "ORVEK_CONFIG_HOME='" + (folder / "config").string() + "' ORVEK_NO_KEYRING=1 " +
+  std::string command = "ORVEK_CONFIG_HOME='" + (folder / "config").string() + "' ORVEK_NO_KEYRING=1 " + SessionHome(folder) +
                         (seconds > 0 ? "timeout " + std::to_string(seconds) + " " : std::string()) + "'" +
                         Env("ORVEK_BUILD_DIR") + "/bin/orvek'" + (ini.empty() ? "" : " --ini '" + ini + "'") +
                         " --script '" + file.string() + "' >'" + file.string() + ".log' 2>&1";

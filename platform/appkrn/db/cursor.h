@@ -23,9 +23,11 @@
 // the reader reads its queries in batches through cursors of one read transaction,
 // ended with the last of them, instead of held server cursors.
 //
-// A lost PostgreSQL connection is made again by the next Compile of any of its cursors
-// (EnsureConnection), with the group's login: every cursor's statement and reader go
-// with the old connection, and so does the open transaction. The user is told once:
+// A lost PostgreSQL connection is made again by the next Compile of any of its cursors,
+// or by the next fetch of a keyed result set's row (EnsureConnection), with the group's
+// login: every cursor's statement and reader go with the old connection, and so does the
+// open transaction; a keyed result set keeps the keys of the rows it read, which are read
+// again by key on the new connection (KeepKeyedRows; the rows it had not read are gone). The user is told once:
 // where no change was pending, by a notice (none if the loss itself was reported), else
 // by the failing statement's error, so that no statement runs on as if the lost changes
 // were there.
@@ -95,6 +97,9 @@ struct Group {
   // PostgreSQL: how to open the cursors' readers (the password only in memory).
   std::string pg_where, pg_user, pg_password;
   std::unique_ptr<Connection> reader;      // SQLite: a second connection for result sets
+  // PostgreSQL: connections lost and made again, closed; kept while statements of the
+  // result sets that outlived them may refer to them (until the group ends).
+  std::vector<std::unique_ptr<Connection>> lost;
   // SQLite: the data version read in the current fetch pass (see FetchPass).
   uint64_t version = kNoStamp;
   uint64_t version_pass = 0;
@@ -245,6 +250,7 @@ struct ResultSet {
   ChangeCounterFile counter;           // SQLite without WAL
   bool on_reader = false;               // SQLite: the query runs on the group's reader
   std::string reread_sql, lock_sql, batch_sql;
+  std::string query_sql;                // SQLite: the query as it was given, for a count by the engine
   uint64_t read_stamp = kNoStamp;       // the stamp of rows read from the query
   uint64_t read_gen = 0;                // the group's write generation when the query began
   size_t next_row = 0;                  // the row after the last re-read batch
@@ -347,6 +353,9 @@ bool AlterWithViewsAside(Connection& conn, const std::string& table, const std::
 
 // Drops the cursor's compiled statement and result set (statements.cpp).
 void DropStatement(Cursor* c);
+// After its connection was lost: the cursor's statement goes, its keyed result set stays
+// with the rows read so far, each to be read again by key.
+void KeepKeyedRows(Cursor* c);
 // PostgreSQL: a new physical connection, with the same login, for a group whose
 // connection was lost; the group's cursors compile again and its open transaction is
 // gone (changes_lost: some cursor had changes in it). False (with err) when the server

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -470,6 +471,19 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
   return true;
 }
 
+// The re-read statements on the group's connection as it is now (made again after it was
+// lost); n becomes 1 where the batch cannot be made.
+bool PrepareRereads(Cursor* c, size_t* n, DbError& err) {
+  ResultSet& rs = *c->rs;
+  if (!rs.reread) rs.reread = c->group->conn->Prepare(rs.reread_sql, err);
+  if (!rs.reread) return false;
+  if (*n > 1 && !rs.batch) {
+    rs.batch = c->group->conn->Prepare(rs.batch_sql, err);
+    if (!rs.batch) *n = 1;  // the single re-read still works
+  }
+  return true;
+}
+
 // Re-reads rows [row, row + n) of the set (see RereadRows).
 bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
   ResultSet& rs = *c->rs;
@@ -478,13 +492,20 @@ bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
     if (!EnsureRows(window, c, row + n)) return false;
     n = std::min(n, rs.rows.size() - row);
   }
-  if (n > 1 && !rs.batch) {
-    rs.batch = c->group->conn->Prepare(rs.batch_sql, err);
-    if (!rs.batch) n = 1;  // the single re-read still works
-  }
   size_t rows[kRereadBatch];
-  for (size_t i = 0; i < n; ++i) rows[i] = row + i;
-  if (!RereadRows(c, rows, n, stamp, n > 1 ? *rs.batch : *rs.reread, false, err)) {
+  auto read = [&] {
+    for (size_t i = 0; i < n; ++i) rows[i] = row + i;
+    return PrepareRereads(c, &n, err) && RereadRows(c, rows, n, stamp, n > 1 ? *rs.batch : *rs.reread, false, err);
+  };
+  bool ok = read();
+  // A server that went away since the set was read is found out here: the connection is
+  // made again once (the set keeps its keys) and the rows are read by key on the new one.
+  if (!ok && err.code == kErrConnectionLost && !c->group->conn->Alive()) {
+    if (!EnsureConnection(window, c)) return false;
+    err = DbError{};
+    ok = c->rs.get() == &rs && read();
+  }
+  if (!ok) {
     ReportEngineError(window, c, err, nullptr);
     return false;
   }
@@ -517,6 +538,21 @@ FetchPass::~FetchPass() {
   if (--g_pass_depth == 0) ++g_pass_serial;
 }
 
+void KeepKeyedRows(Cursor* c) {
+  ResultSet& rs = *c->rs;
+  ORVEK_INVARIANT(rs.keyed, "only a keyed result set outlives its connection");
+  rs.reread.reset();
+  rs.batch.reset();
+  rs.version.reset();
+  rs.hold.reset();
+  rs.held.clear();
+  rs.at_end = true;  // the query read no further on the lost connection
+  rs.live_row = rs.fetched = SIZE_MAX;
+  std::unique_ptr<ResultSet> kept = std::move(c->rs);
+  DropStatement(c);
+  c->rs = std::move(kept);
+}
+
 bool OpenResultSet(HWND window, Cursor* c) {
   auto rs = std::make_unique<ResultSet>();
   EngineStmt* q = nullptr;
@@ -541,6 +577,7 @@ bool OpenResultSet(HWND window, Cursor* c) {
     }
   }
   rs->on_reader = qc != g->conn.get();
+  if (g->server_type == kServerSqlite) rs->query_sql = sql;
   // Sampled before the query reads anything: a change after it shows as a newer version.
   if (rs->keyed && g->server_type == kServerSqlite) rs->read_stamp = CurrentStamp(c, *rs);
   rs->read_gen = g->write_gen;
@@ -807,13 +844,49 @@ bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count, uint64_t ma
   return true;
 }
 
+namespace {
+
+// Rows a count reads into the set before it asks the engine: a table shows no more.
+constexpr size_t kCountReadAhead = 32768;
+
+// SQLite counts the rest of a query without the set reading it: the query counted by the
+// engine on the set's own connection while the set's statement still reads, so in the
+// same read transaction and over the same rows. False where the engine cannot count the
+// text (the set is then read to its end).
+bool CountByEngine(Cursor* c, long* rows) {
+  ResultSet& rs = *c->rs;
+  Connection* conn = rs.on_reader ? c->reader.get() : c->group->conn.get();
+  std::string text = rs.query_sql;
+  while (!text.empty() && (text.back() == ';' || std::isspace(static_cast<unsigned char>(text.back())))) text.pop_back();
+  if (!conn || text.empty() || rs.at_end || rs.rows.size() == 0) return false;
+  DbError err;
+  // On lines of their own: a comment that ends the query ends there.
+  std::unique_ptr<Statement> st = conn->Prepare("SELECT count(*) FROM (\n" + text + "\n)", err);
+  if (!st) return false;
+  for (int n = 1; n <= c->bind_count && n <= st->ParamCount(); ++n) st->Bind(n, c->binds[n]);
+  if (!st->Execute(err) || st->Step(err) != 1 || st->Kind(0) != ValueKind::Integer) return false;
+  int64_t n = st->Int(0);
+  if (n < static_cast<int64_t>(rs.rows.size())) return false;
+  *rows = static_cast<long>(n);
+  return true;
+}
+
+}  // namespace
+
 bool ResultSetCount(HWND window, Cursor* c, long* rows) {
   if (!c->rs) {
     ReportError(window, c, kErrNotInResultSet, "the cursor has no result set", -1);
     return false;
   }
+  ResultSet& rs = *c->rs;
+  // A set that ends within the rows read ahead is counted by reading, as a table reads it
+  // anyway, and leaves no statement reading; a larger one is counted by the engine.
+  if (!rs.query_sql.empty()) {
+    if (!EnsureRows(window, c, kCountReadAhead)) return false;
+    if (CountByEngine(c, rows)) return true;
+  }
   if (!EnsureRows(window, c, SIZE_MAX)) return false;
-  *rows = static_cast<long>(c->rs->rows.size());
+  *rows = static_cast<long>(rs.rows.size());
   return true;
 }
 

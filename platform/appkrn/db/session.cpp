@@ -115,15 +115,22 @@ bool Reconnect(Group* g, DbError& err, bool* changes_lost) {
   auto conn = OpenPostgres(g->pg_where, g->pg_user, g->pg_password, err);
   if (!conn) return false;
   // Everything prepared on the lost connection went with it: the cursors compile again
-  // (their column arrays and binds stay), and the transaction it held is gone.
+  // (their column arrays and binds stay), and the transaction it held is gone. A keyed
+  // result set keeps its rows' keys, so that a window's rows are read again where they
+  // are; its statements still refer to the old connections, which stay, closed.
   for (Cursor* c : g->cursors) {
-    DropStatement(c);
-    c->reader.reset();
+    if (c->rs && c->rs->keyed)
+      KeepKeyedRows(c);
+    else
+      DropStatement(c);
+    if (c->reader) g->lost.push_back(std::move(c->reader));
   }
   *changes_lost = !g->dirty.empty();
   g->dirty.clear();
   g->wrote = false;
   ++g->txn_serial;
+  ++g->write_gen;  // no row read before is current
+  g->lost.push_back(std::move(g->conn));
   g->conn = std::move(conn);
   g->strip_sysadm = false;
   ++g->session_views;

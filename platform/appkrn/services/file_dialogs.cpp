@@ -1,8 +1,11 @@
 // The kernel's own file dialog (open, save as, templates): a folder list, the files of
 // the folder that match the chosen type's filter, and the file name field. Paths are
 // host paths; names are matched without regard to case, as the documents upper-case
-// their file names. Opening, the description a document file holds is shown as its file
-// is selected.
+// their file names. It starts in the folder of the name it is given, else where the
+// window layer's file dialogs start for the first type's pattern (the folder last chosen
+// for it, else the documents folder), and keeps the folder of the file chosen for the
+// chosen type's pattern. Opening, the description a document file holds is shown as its
+// file is selected.
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -45,11 +48,6 @@ bool IsDirectory(const std::string& path) {
 // Opening a document file shows the description the file selected holds.
 bool ShowsFileDescription(const FileDialogState& s) {
   return !s.save && !s.chosenPicture && s.info->mode == FDI_MODE_FILE;
-}
-
-std::string CurrentFolder() {
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? buffer : "/";
 }
 
 void FillLists(HWND dialog) {
@@ -131,6 +129,7 @@ bool Accept(HWND dialog) {
     return false;
   }
   strcpy(s.info->fileName, full.c_str());
+  win::KeepFileDialogFolder(filter ? filter->pattern : "*", full.substr(0, std::max<size_t>(1, full.find_last_of('/'))));
   if (s.chosenPicture) {
     *s.chosenPicture = filter ? filter->type : SVPC_FORMAT_METAFILE;
     return true;
@@ -231,7 +230,6 @@ BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save, int* chosenPictu
   FileDialogState state;
   state.info = info;
   state.save = save;
-  state.folder = CurrentFolder();
   state.chosenPicture = chosenPicture;
   bool templates = (info->flags & FDI_TEMPLATE) != 0;
   if (chosenPicture) {
@@ -257,6 +255,7 @@ BOOL RunFileDialog(HWND owner, FileDialogInfo* info, bool save, int* chosenPictu
     AddTypeFilter(state.filters, info->typeIndex, templates);
   }
   if (!chosenPicture && info->mode != FDI_MODE_EXPORT && info->mode != FDI_MODE_IMPORT) state.filters.push_back({KrnText(IDS_FD_ALLFILES), "*", -1});
+  state.folder = win::FileDialogFolder(state.filters.front().pattern);
   FileDialogState* outer = g_state;
   g_state = &state;
   int r = DialogBox(KernelInstance(), "FILEDIALOG", owner ? owner : K().frame, FileDialogProc);

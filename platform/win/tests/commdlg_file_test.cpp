@@ -225,4 +225,46 @@ TEST_F(FileDialogTest, MultipleSelectionComesBackAsFolderAndNames) {
   EXPECT_EQ(need, std::strlen("Q:\\DATA old.rtf report.rtf") + 1);
 }
 
+// Without an initial folder the dialog starts in the user's documents folder, and then,
+// for each filter's pattern, in the folder last chosen with it.
+TEST_F(FileDialogTest, StartsInTheDocumentsFolderThenWhereThePatternWasLastChosen) {
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool set;
+  } saved[] = {{"HOME", "", false}, {"XDG_CONFIG_HOME", "", false}, {"ORVEK_CONFIG_HOME", "", false}};
+  for (Saved& v : saved)
+    if (const char* now = std::getenv(v.name)) v.value = now, v.set = true;
+  fs::create_directories(root / "home" / "Dokumente");
+  fs::create_directories(root / "xdg");
+  std::ofstream(root / "xdg" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+  setenv("HOME", (root / "home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (root / "xdg").c_str(), 1);
+  setenv("ORVEK_CONFIG_HOME", (root / "config").c_str(), 1);
+  ofn.lpstrInitialDir = nullptr;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  auto startsIn = [&](DWORD filterIndex, const char* pick) {
+    std::string shown;
+    a::AnswerDialog("\xD6" "ffnen", [&](HWND dlg) {
+      shown = a::FieldText(dlg, stc1);
+      if (pick) {
+        a::SetFieldText(dlg, edt1, pick);
+        a::PressButton(dlg, IDOK);
+      } else {
+        a::PressButton(dlg, IDCANCEL);
+      }
+    });
+    ofn.nFilterIndex = filterIndex;
+    file[0] = 0;
+    GetOpenFileName(&ofn);
+    return shown;
+  };
+  EXPECT_EQ(startsIn(2, "Q:\\DATA\\notes.txt"), "q:\\home\\dokumente");
+  EXPECT_EQ(startsIn(2, nullptr), "q:\\data") << "the folder of the text file chosen";
+  EXPECT_EQ(startsIn(1, nullptr), "q:\\home\\dokumente") << "nothing chosen with the other filter yet";
+  fs::remove_all(root / "home" / "Dokumente");
+  EXPECT_EQ(startsIn(1, nullptr), "q:\\home") << "without a documents folder: the home folder";
+  for (const Saved& v : saved) v.set ? setenv(v.name, v.value.c_str(), 1) : unsetenv(v.name);
+}
+
 }  // namespace

@@ -181,6 +181,16 @@ TEST_F(MdiTest, IconTitlesAreOwnedChildrenOfTheClient) {
     owned += GetWindow(h, GW_OWNER) != nullptr;
   EXPECT_EQ(owned, 0);
   (void)a2;
+  // A child without a caption shows no title under its icon until it has one.
+  HWND untitled = Create("", WS_MINIMIZE);
+  ASSERT_TRUE(IsIconic(untitled));
+  HWND title = nullptr;
+  for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (GetWindow(h, GW_OWNER) == untitled) title = h;
+  ASSERT_TRUE(title);
+  EXPECT_FALSE(IsWindowVisible(title));
+  SetWindowText(untitled, "Named");
+  EXPECT_TRUE(IsWindowVisible(title));
 }
 
 TEST_F(MdiTest, TileCascadeNextAndSysAccelerators) {
@@ -302,6 +312,16 @@ TEST_F(MdiTest, ScrollBarsOnlyWhileAChildLiesOutOfView) {
   EXPECT_EQ(bars(), 0);
   RECT view;
   GetClientRect(client, &view);
+  // A child made out of sight with a size below zero (a document placed once it has
+  // run) is empty: nothing lies out of view.
+  MDICREATESTRUCT parked{"MdiDoc", "Parked", nullptr, -200, -200, -100, -100, 0, 0};
+  HWND waiting = reinterpret_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&parked)));
+  ASSERT_TRUE(waiting);
+  RECT empty;
+  GetWindowRect(waiting, &empty);
+  EXPECT_TRUE(IsRectEmpty(&empty));
+  EXPECT_EQ(bars(), 0);
+  SendMessage(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(waiting), 0);
   HWND doc = Create("Doc");
   MoveWindow(doc, 10, 10, 200, 150, TRUE);
   EXPECT_EQ(bars(), 0);

@@ -1,5 +1,6 @@
-// The program's dialogs as a user meets them: what the Open dialog shows of the document
-// types and of the file selected, and the table information dialog's "Von >>" whole in
+// The program's dialogs as a user meets them: where the file dialogs start (the user's
+// documents folder, then the folder last used for the file type, in later runs too), what
+// the Open dialog shows of the document types and of the file selected, and the table information dialog's "Von >>" whole in
 // reach while the dialog is shortened.
 #include <gtest/gtest.h>
 
@@ -35,6 +36,36 @@ class DialogsInProgram : public ::testing::Test {
 };
 
 const char kNewQuery[] = "answer dialog QueryData\n  pick 70 EMPLOYEES\n  press 100\n  press ok\nend\nnew Abfrage DEMO SYSADM\n";
+
+TEST_F(DialogsInProgram, FileDialogsStartInTheDocumentsFolderThenWhereTheTypeWasLastSaved) {
+  const std::string documents = (home_ / "Dokumente").string(), work = (folder_ / "work").string();
+  std::string log;
+  ASSERT_EQ(Run("first.orv",
+                std::string(kNewQuery) +
+                    "answer dialog FILEDIALOG\n  expect 103 \"" + documents + "\"\n  set 100 \"" + work +
+                    "/LISTE.JQT\"\n  press ok\nend\n"
+                    "menu \"Datei/Speichern unter...\"\n"
+                    "answer dialog FILEDIALOG\n  expect 103 \"" + work + "\"\n  press cancel\nend\n"
+                    "menu \"Datei/Öffnen...\"\n",
+                &log),
+            0)
+      << log;
+  ASSERT_TRUE(std::filesystem::exists(folder_ / "work" / "LISTE.JQT"));
+  // The next run starts there too, and in the documents folder again once it is gone.
+  EXPECT_EQ(Run("second.orv",
+                "answer dialog FILEDIALOG\n  expect 103 \"" + work + "\"\n  press cancel\nend\n"
+                "menu \"Datei/Öffnen...\"\n",
+                &log),
+            0)
+      << log;
+  std::filesystem::remove_all(folder_ / "work");
+  EXPECT_EQ(Run("third.orv",
+                "answer dialog FILEDIALOG\n  expect 103 \"" + documents + "\"\n  press cancel\nend\n"
+                "menu \"Datei/Öffnen...\"\n",
+                &log),
+            0)
+      << log;
+}
 
 TEST_F(DialogsInProgram, TheOpenDialogNamesEveryTypeAndShowsTheDescriptionOfTheFileSelected) {
   const std::string work = (folder_ / "work").string();

@@ -86,9 +86,23 @@ class ModalScreens : public ::testing::Test {
     return orvek_test::ReadFile(folder_ / (name + ".txt"));
   }
 
-  void Play() {
+  // A query on EMPLOYEES saved as `file`, whose statistics show when it runs.
+  void MakeQuery(const fs::path& file) {
+    std::string log;
+    ASSERT_EQ(orvek_test::RunKernelScript(folder_, "make_query.orv",
+                                          "answer dialog QueryData\n  pick 70 EMPLOYEES\n  press 100\n  press ok\nend\n"
+                                          "answer dialog QUERYESTIMATE\n  press ok\nend\n"
+                                          "new Abfrage DEMO SYSADM\n"
+                                          "answer dialog FILEDIALOG\n  set 100 \"" + file.string() + "\"\n  press ok\nend\n"
+                                          "menu 4369\nmenu 4385\nassert-documents 0\n",
+                                          &log),
+              0)
+        << log;
+  }
+
+  void Play(const fs::path& query) {
     std::string play = Env("ORVEK_SOURCE_DIR") + "/tests/desktop/play_modal_screens.sh";
-    std::string env = orvek_test::InSessionFolder(folder_) + "ORVEK_NO_KEYRING=1 ";
+    std::string env = orvek_test::InSessionFolder(folder_) + "ORVEK_NO_KEYRING=1 QUERY_FILE='" + query.string() + "' ";
     ASSERT_EQ(std::system(orvek_test::PlayUnderX(env, play, Env("ORVEK_BUILD_DIR") + "/bin/orvek").c_str()), 0)
         << orvek_test::ReadFile(folder_ / "play.log");
     EXPECT_EQ(orvek_test::ReadFile(folder_ / "exit.txt"), "0\n");
@@ -101,11 +115,22 @@ class ModalScreens : public ::testing::Test {
 
 TEST_F(ModalScreens, TheWindowsUnderADialogKeepTheirPixels) {
   // The headless screen is the desktop's: 1024 x 768.
+  std::string start = TreeAfter("start", "");
+  Box workspace = WindowOfClass(start, "MDICLIENT");
+  ASSERT_GT(workspace.right, workspace.left) << start;
   std::string sql = TreeAfter("sql", "new SQL DEMO SYSADM\ntype \"SELECT * FROM EMPLOYEES;\"\n"
                                      "menu \"SQL/SQL-Anweisung ausführen\"\n");
   Box grid = WindowOfClass(sql, "Orvek:Table");
   ASSERT_GT(grid.right, grid.left) << sql;
-  Play();
+  fs::path query = folder_ / "emp.jqt";
+  MakeQuery(query);
+  Play(query);
+  // A query opened again shows its statistics before it runs, and its window once it has
+  // run, where it was kept: until then the frame shows what it showed, no scroll bars.
+  EXPECT_EQ(ChangedAroundTheDialog(Shot("empty.png"), Shot("statistics.png"), workspace), 0)
+      << "the workspace beside a query's statistics";
+  EXPECT_EQ(ChangedAroundTheDialog(Shot("empty.png"), Shot("new_table.png"), workspace), 0)
+      << "the workspace beside the dialog of a new table";
   // The result grid beside the Save dialog: its columns at the left, its rows below.
   EXPECT_EQ(ChangedAroundTheDialog(Shot("result.png"), Shot("save.png"), grid), 0) << "the SQL document's result grid";
 }

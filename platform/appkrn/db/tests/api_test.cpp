@@ -113,6 +113,33 @@ TEST_P(Api, BindRoundTripsForEveryType) {
   EXPECT_EQ(DBSEXECUTE(nullptr, a_), TRUE);
 }
 
+// A result larger than a table shows is counted without reading it all on SQLite: the
+// count is still the set's own (a row another user adds once the set reads is not in it,
+// as it is not in the rows), a query ending in a comment is counted too, and every row
+// stays reachable after the count.
+TEST_P(Api, ALargeResultCountsItsOwnRows) {
+  UseWal();
+  ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS MANY"));
+  ASSERT_TRUE(OtherExec("CREATE TABLE MANY (K INTEGER PRIMARY KEY, V INTEGER)"));
+  ASSERT_TRUE(OtherExec("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 40000) "
+                        "INSERT INTO MANY SELECT I, I % 7 FROM N"));
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT K, V FROM MANY WHERE V <> 3 ORDER BY K -- not threes", 1);
+  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+  int status = -1;
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 0) && DBSSCROLLFETCH(nullptr, a_, &status));
+  ASSERT_TRUE(OtherExec("INSERT INTO MANY VALUES (40001, 1)"));
+  LONG rows = 0;
+  ASSERT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &rows));
+  EXPECT_EQ(rows, 40000 - 5714);  // 3, 10, ... 39998 left out
+  ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, a_, rows - 1) && DBSSCROLLFETCH(nullptr, a_, &status));
+  EXPECT_EQ(Value(TBLCOLARRAYDREF(cols, 0)), "40000");
+  SeenErrors().clear();
+  EXPECT_FALSE(DBSSETSCROLLPOS(nullptr, a_, rows));
+  EXPECT_EQ(SeenErrors(), std::vector<int>{DBERR_PASTEND});
+  DBTLDUMPCOLUMNARRAY(cols);
+}
+
 TEST_P(Api, ScrollsToAnyRowInAnyOrder) {
   ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
   HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT EMPNO, NAME FROM EMP ORDER BY EMPNO", 1);

@@ -6,18 +6,25 @@
 // drive mapping to the host folder. Files are listed in lower case, folders as "[name]"
 // with "[..]" first below the root, drives as "[-c-]".
 //
+// Without lpstrInitialDir (or a folder in the initial name) the dialog starts in the
+// folder last chosen for the selected filter's pattern, else in the user's documents
+// folder; the folder of a name chosen is kept for its filter's pattern.
+//
 // With OFN_ALLOWMULTISELECT the file list takes several names (the edit shows them
 // separated by spaces) and a choice of more than one comes back in the Windows 3.x form:
 // the folder, a space, and the names separated by spaces.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/win/src/dialogs/commdlg_internal.h"
+#include "platform/win/win_cp1252.h"
 #include "platform/win/win_dialog.h"
 #include "platform/win/win_kernel.h"
 #include "platform/win/win_resource.h"
@@ -517,8 +524,12 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
   s.filter = ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= s.filters.size()
                  ? static_cast<int>(ofn->nFilterIndex - 1) : 0;
   s.pattern = s.filters[static_cast<size_t>(s.filter)].pattern;
-  s.folder = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? FullPath(CurrentFolder(), ofn->lpstrInitialDir)
-                                                          : CurrentFolder();
+  if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir) {
+    s.folder = FullPath(CurrentFolder(), ofn->lpstrInitialDir);
+  } else {
+    std::string start = WindowsPath(FileDialogFolder(s.pattern));
+    s.folder = start.empty() ? CurrentFolder() : start;
+  }
   // An initial name with a folder in it starts there.
   if (ofn->lpstrFile && *ofn->lpstrFile) {
     std::string initial(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
@@ -536,12 +547,71 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     return FALSE;
   int r = s.Run(ofn->hInstance, ofn->hwndOwner, tmpl);
   if (r != IDOK || s.result.empty()) return FALSE;
-  return Deliver(&s) ? TRUE : FALSE;
+  if (!Deliver(&s)) return FALSE;
+  std::string chosen = s.several ? s.result.substr(0, s.result.find(' ')) : s.result.substr(0, ofn->nFileOffset);
+  KeepFileDialogFolder(s.filters[static_cast<size_t>(s.filter)].pattern, HostPath(chosen));
+  return TRUE;
 }
 
 }  // namespace
 
 }  // namespace win::commdlg
+
+namespace win {
+
+namespace {
+constexpr char kFoldersSection[] = "FileDialogs";
+
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool IsHostFolder(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(path, ec);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = AnsiUpperChar(c);
+  return s;
+}
+}  // namespace
+
+std::string DocumentsFolder() {
+  const char* h = std::getenv("HOME");
+  std::string home = h && *h ? WithoutTrailingSlash(h) : "/";
+  const char* x = std::getenv("XDG_CONFIG_HOME");
+  std::string dirs = (x && *x ? std::string(x) : home + "/.config") + "/user-dirs.dirs";
+  std::ifstream in(dirs);
+  // Lines as xdg-user-dirs writes them: XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path.
+  for (std::string line; std::getline(in, line);) {
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (!value.empty() && value[0] == '/' && IsHostFolder(value)) return WithoutTrailingSlash(value);
+  }
+  if (IsHostFolder(home + "/Documents")) return home + "/Documents";
+  return home;
+}
+
+std::string FileDialogFolder(const std::string& pattern) {
+  char kept[1024] = {};
+  GetProfileString(kFoldersSection, Upper(pattern).c_str(), "", kept, sizeof kept);
+  std::string folder = cp1252::ToUtf8(kept);
+  return IsHostFolder(folder) ? WithoutTrailingSlash(folder) : DocumentsFolder();
+}
+
+void KeepFileDialogFolder(const std::string& pattern, const std::string& folder) {
+  if (pattern.empty() || !IsHostFolder(folder)) return;
+  // WIN.INI holds Windows-1252 text: a folder whose name it cannot hold is not kept.
+  std::string text = cp1252::FromUtf8(WithoutTrailingSlash(folder));
+  if (cp1252::ToUtf8(text) != WithoutTrailingSlash(folder)) return;
+  WriteProfileString(kFoldersSection, Upper(pattern).c_str(), text.c_str());
+}
+
+}  // namespace win
 
 using namespace win::commdlg;
 

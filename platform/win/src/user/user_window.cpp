@@ -1,7 +1,8 @@
 // Windows: the state of the task, creating and destroying windows, the window tree and
 // z-order, window words, properties and text.
 //
-// Creation sends, in order: WM_GETMINMAXINFO (overlapped and thick-frame windows),
+// Creation sends, in order: WM_GETMINMAXINFO (overlapped and thick-frame windows, whose
+// size given is kept within its tracking sizes; a size below zero makes them empty),
 // WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_PARENTNOTIFY(WM_CREATE)
 // up the parent chain, then the show sequence when WS_VISIBLE was given. A window that
 // answers 0 to WM_NCCREATE gets WM_NCDESTROY; one that answers -1 to WM_CREATE is
@@ -342,8 +343,10 @@ static HWND CreateWindowImpl(DWORD exStyle, LPCSTR className, LPCSTR windowName,
     if (!GetWindowPtr(hwnd)) return nullptr;
     cx = std::min<int>(cx, mmi.ptMaxTrackSize.x);
     cy = std::min<int>(cy, mmi.ptMaxTrackSize.y);
-    if (cx < mmi.ptMinTrackSize.x) cx = mmi.ptMinTrackSize.x;
-    if (cy < mmi.ptMinTrackSize.y) cy = mmi.ptMinTrackSize.y;
+    // A size below zero asks for an empty window (one kept out of sight until it is
+    // placed), as SetWindowPos makes it: the tracking minimum is for sizes given.
+    if (cx >= 0 && cx < mmi.ptMinTrackSize.x) cx = mmi.ptMinTrackSize.x;
+    if (cy >= 0 && cy < mmi.ptMinTrackSize.y) cy = mmi.ptMinTrackSize.y;
   }
   if (cx < 0) cx = 0;
   if (cy < 0) cy = 0;

@@ -1,0 +1,241 @@
+// The form document window inside the kernel on DEMO: its answers to the kernel's
+// document messages, its captions, and its menus, where no enabled item is a command the
+// window does not carry out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "form/core/form_document.h"
+#include "form/core/form_module.h"
+#include "form/designer/fet_services.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/win/automation.h"
+
+namespace {
+
+namespace au = win::automation;
+
+class FormWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmp = getenv("ORVEK_TEST_TMP");
+    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+    setenv("ORVEK_NO_KEYRING", "1", 1);
+    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
+    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
+    au::RunUntilIdle();
+  }
+  void TearDown() override {
+    for (HWND w : appkrn::Documents()) {
+      if (FormDocument* d = FormDocumentOf(w)) d->flagsA &= ~FORMA_MODIFIED;
+      SendMessage(w, KDM_CLOSE, 0, 0);
+    }
+    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
+    au::RunUntilIdle();
+    au::ClearQuit();
+    au::ClearMessageBoxes();
+    appkrn::UnloadModules();
+  }
+  static HWND NewForm() {
+    HWND w = appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", "");
+    au::RunUntilIdle();
+    return w;
+  }
+  static std::string Text(HWND w) {
+    char text[300] = "";
+    GetWindowText(w, text, sizeof text);
+    return text;
+  }
+};
+
+struct HelpCall {
+  WORD command;
+  DWORD context;
+};
+std::vector<HelpCall>& HelpCalls() {
+  static std::vector<HelpCall> calls;
+  return calls;
+}
+BOOL RecordHelp(WORD command, WORD, DWORD context) {
+  HelpCalls().push_back({command, context});
+  return TRUE;
+}
+
+TEST_F(FormWindow, KernelMessagesAreAnsweredAsAFormDocument) {
+  HWND w = NewForm();
+  ASSERT_NE(w, nullptr);
+  FormDocument* d = FormDocumentOf(w);
+  ASSERT_TRUE(d && d->form && d->formWindow);
+  d->windowNumber = 4;
+  char name[130] = "";
+  struct {
+    UINT message;
+    WPARAM wParam;
+    LRESULT answer;
+    const char* text;  // what lParam's buffer holds after, or null
+  } cases[] = {
+      {KDM_GETTYPE, 0, DOCTYPE_FORM, nullptr},
+      {KDM_GETCAPS, 0, FORM_CAPABILITIES & ~DOCCAP_SERVESDATA, nullptr},  // design mode serves no rows
+      {KDM_GETFILENAME, 0, 1, "FORM4"},
+      {KDM_GETFILENAME, 1, 1, "FORM"},
+      {KDM_GETDATABASE, 0, 1, "DEMO"},
+      {KDM_GETLINKSTATE, 0, 1, nullptr},
+      {KDM_GETDESCRIPTION, 1, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::strcpy(name, "xxxx");
+    EXPECT_EQ(SendMessage(w, c.message, c.wParam, reinterpret_cast<LPARAM>(name)), c.answer);
+    if (c.text) {
+      EXPECT_STREQ(name, c.text);
+    }
+  }
+  d->flagsA &= ~FORMA_DESIGN;
+  EXPECT_EQ(SendMessage(w, KDM_GETCAPS, 0, 0), FORM_CAPABILITIES);
+  d->flagsA |= FORMA_DESIGN;
+
+  SendMessage(w, KDM_SETDESCRIPTION, 0, reinterpret_cast<LPARAM>("Kunden und Auftr\xE4ge"));
+  char description[8];
+  SendMessage(w, KDM_GETDESCRIPTION, sizeof description, reinterpret_cast<LPARAM>(description));
+  EXPECT_STREQ(description, "Kunden ");
+
+  // Tables are compared with the document's user standing for a missing creator.
+  char tables[] = "SYSADM.EMPLOYEES\0SALES.ORDERS\0";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof tables);
+  std::memcpy(GlobalLock(block), tables, sizeof tables);
+  GlobalUnlock(block);
+  FomSendMessage(d->form, FOMM_FORM_SETTABLES, reinterpret_cast<LPARAM>(block), 0);
+  GlobalFree(block);
+  for (auto [table, uses] : {std::pair{"EMPLOYEES", 1}, {"SYSADM.EMPLOYEES", 1}, {"ORDERS", 0}, {"SALES.ORDERS", 1}})
+    EXPECT_EQ(SendMessage(w, KDM_USESTABLE, 0, reinterpret_cast<LPARAM>(table)), uses) << table;
+
+  HelpCalls().clear();
+  for (WPARAM command : {WPARAM(5633), WPARAM(7192), WPARAM(4353)})
+    SendMessage(w, KDM_HELP, command, reinterpret_cast<LPARAM>(&RecordHelp));
+  ASSERT_EQ(HelpCalls().size(), 2u);
+  EXPECT_EQ(HelpCalls()[0].command, 3);
+  EXPECT_EQ(HelpCalls()[0].context, 0u);
+  EXPECT_EQ(HelpCalls()[1].command, 1);
+  EXPECT_EQ(HelpCalls()[1].context, 0x6018u);
+}
+
+TEST_F(FormWindow, ANewFormIsCaptionedWithItsDatabaseAndNumber) {
+  HWND first = NewForm(), second = NewForm();
+  ASSERT_TRUE(first && second);
+  // The module's window counter runs on across documents.
+  WORD number = FormDocumentOf(first)->windowNumber;
+  EXPECT_EQ(Text(first), "Form - DEMO:Form" + std::to_string(number));
+  EXPECT_EQ(Text(second), "Form - DEMO:Form" + std::to_string(number + 1));
+}
+
+// Two windows on one file: the second is numbered 2 and the first gains its number 1;
+// when the first closes, the other is the file's only window again.
+TEST_F(FormWindow, WindowsOnOneFileAreNumbered) {
+  std::string sample = std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM";
+  std::string path = win::WindowsPath(sample);
+  HWND first = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+  HWND second = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+  au::RunUntilIdle();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(Text(second), "Form - EMPLOYEES.JFM:2");
+  EXPECT_EQ(Text(first), "Form - EMPLOYEES.JFM:1");
+  EXPECT_EQ(SendMessage(second, KDM_GETLINKSTATE, 0, 0), 2);
+  SendMessage(first, KDM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_EQ(SendMessage(second, KDM_GETLINKSTATE, 0, 0), 1);
+  EXPECT_EQ(Text(second), "Form - EMPLOYEES.JFM");
+}
+
+// The design password: the dialog's edit starts empty and takes eight characters; the
+// right one opens design mode, a wrong or cancelled one leaves the form closed (data
+// entry is not there to fall back on), saying why.
+TEST_F(FormWindow, ADesignPasswordOfEightCharactersIsAsked) {
+  HWND w = NewForm();
+  ASSERT_NE(w, nullptr);
+  FormDocument* d = FormDocumentOf(w);
+  ASSERT_TRUE(CYPHHASHPASSWORD("Geheim12", d->designPassword, FORM_PASSWORDFIELD));
+  d->flagsA |= FORMA_DESIGNPASSWORD;
+  std::string path = win::WindowsPath(std::string(getenv("ORVEK_TEST_TMP")) + "/locked.jfm");
+  ASSERT_TRUE(SendMessage(w, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str())));
+  struct Case {
+    const char* typed;
+    int button;
+    bool opens;
+  } cases[] = {{"Geheim12", IDOK, true}, {"Geheim1", IDOK, false}, {"Geheim12", IDCANCEL, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.button == IDOK ? " ok" : " cancel"));
+    au::ClearMessageBoxes();
+    std::string shownAtStart = "x";
+    au::AnswerDialog("Designmodus", [&](HWND dialog) {
+      char text[20];
+      GetDlgItemText(dialog, 10, text, sizeof text);
+      shownAtStart = text;
+      SetDlgItemText(dialog, 10, c.typed);
+      SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
+    });
+    if (!c.opens) au::AnswerMessageBox("Form Dokument Fehler", IDOK, -1);
+    HWND opened = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+    au::RunUntilIdle();
+    EXPECT_EQ(shownAtStart, "");
+    EXPECT_EQ(opened != nullptr, c.opens);
+    if (opened) {
+      EXPECT_TRUE(FormDocumentOf(opened)->flagsA & FORMA_DESIGN);
+      SendMessage(opened, KDM_CLOSE, 0, 0);
+    } else {
+      EXPECT_FALSE(au::MessageBoxesShown().empty());
+    }
+    au::ClearAnswers();
+  }
+}
+
+// Every item the menus leave enabled is a kernel command or one the window carries out;
+// the form's own enabled items are exactly those.
+TEST_F(FormWindow, NoEnabledItemDoesNothing) {
+  HWND w = NewForm();
+  ASSERT_NE(w, nullptr);
+  FormDocument* d = FormDocumentOf(w);
+  HINSTANCE module = GetModuleHandle("FRMDOC");
+  for (const char* name : {"FormDesignMenu", "FormRunMenu", "FormRunOnlyMenu"}) {
+    SCOPED_TRACE(name);
+    HMENU menu = LoadMenu(module, name);
+    ASSERT_NE(menu, nullptr);
+    bool design = std::string(name) == "FormDesignMenu";
+    d->flagsA = static_cast<WORD>(design ? d->flagsA | FORMA_DESIGN : d->flagsA & ~FORMA_DESIGN);
+    SendMessage(w, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    std::set<UINT> enabled;
+    std::function<void(HMENU)> walk = [&](HMENU m) {
+      for (int i = 0; i < GetMenuItemCount(m); ++i) {
+        if (HMENU sub = GetSubMenu(m, i)) {
+          walk(sub);
+          continue;
+        }
+        UINT id = GetMenuItemID(m, i);
+        bool kernel = (id >= IDM_KRN_NEW && id <= IDM_KRN_EXIT && id != IDM_KRN_PRINT && id != IDM_KRN_PRINTSETUP) ||
+                      (id >= IDM_KRN_CASCADE && id <= IDM_KRN_ABOUT);
+        if (id && id != UINT(-1) && !kernel && !(GetMenuState(m, id, MF_BYCOMMAND) & MF_GRAYED)) enabled.insert(id);
+      }
+    };
+    walk(menu);
+    std::set<UINT> handled = design ? std::set<UINT>{4433, 7182, 7211, 7280, 7282} : std::set<UINT>{4433};
+    EXPECT_EQ(enabled, handled);
+    DestroyMenu(menu);
+  }
+  d->flagsA |= FORMA_DESIGN;
+  // And they act: the grid goes off and on again.
+  WORD grid = d->flagsA & FORMA_GRID;
+  SendMessage(w, WM_COMMAND, 7182, 0);
+  EXPECT_NE(d->flagsA & FORMA_GRID, grid);
+  SendMessage(w, WM_COMMAND, 7182, 0);
+  EXPECT_EQ(d->flagsA & FORMA_GRID, grid);
+  // A grayed command sent anyway changes nothing.
+  WORD before = d->flagsA;
+  SendMessage(w, WM_COMMAND, 7184, 0);
+  EXPECT_EQ(d->flagsA, before);
+}
+
+}  // namespace
