@@ -38,6 +38,7 @@ constexpr UINT kDesignWindowPopup = 8, kRunWindowPopup = 6;
 constexpr WORD kHelpIndex = 5633, kFirstFormHelp = 7168;
 constexpr WORD kGridFlag = 514, kSnapFlag = 4, kKeepToolFlag = 1;
 constexpr WORD kStatusReady = IDS_FORM_READY;
+constexpr UINT kCurrentObjectMessage = FOMM_CHILDNOTIFY, kRibbonName = 1030;
 
 HWND FormWindowOf(HWND window) {
   FormDocument* d = FormDocumentOf(window);
@@ -217,6 +218,17 @@ LRESULT TableStyleOf(FormDocument* d, LPARAM out) {
   bool has = o && FomGetProp(o, FOMP_FONT, &font, sizeof font) == sizeof font;
   FomGetLogFont(o, &style->font, has ? &font : nullptr);
   return 1;
+}
+
+// The current object, as the form's objects report it (FOMM_CHILDNOTIFY forwarded):
+// 1 and 4 name it, 2 says there is none; its name goes to the design ribbon.
+void CurrentObject(FormDocument* d, WPARAM code, FormObject* object) {
+  if (code == 1 || code == 4) d->currentObject = object;
+  if (code == 2) d->currentObject = nullptr;
+  if (!d->designRibbon || (code != 1 && code != 2 && code != 4)) return;
+  char name[FOM_NAMESIZE] = "";
+  if (d->currentObject) FomSendMessage(d->currentObject, FOMM_GETNAME, reinterpret_cast<LPARAM>(name), 0);
+  SendMessage(d->designRibbon, kRibbonName, reinterpret_cast<WPARAM>(d->formWindow), reinterpret_cast<LPARAM>(name));
 }
 
 void Help(WPARAM command, LPARAM proc) {
@@ -409,6 +421,18 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
       return 0;
     case KDM_HELP:
       Help(wParam, lParam);
+      return 0;
+    case KDM_RELEASEEDITTOKEN:
+      return 0;  // the edit token is a data entry's, and there is none
+    case KDM_DATEFORMATCHANGED:
+      formModule.dateFormatType = static_cast<WORD>(wParam);
+      if (auto* texts = reinterpret_cast<LPCSTR>(lParam)) {
+        lstrcpyn(formModule.dateFormat, texts, sizeof formModule.dateFormat);
+        lstrcpyn(formModule.timeFormat, texts + std::strlen(texts) + 1, sizeof formModule.timeFormat);
+      }
+      return 0;
+    case kCurrentObjectMessage:
+      if (d) CurrentObject(d, wParam, reinterpret_cast<FormObject*>(lParam));
       return 0;
     case KDM_SETINIPATH:
       if (lParam) FormSetIniPath(reinterpret_cast<LPCSTR>(lParam));
