@@ -12,6 +12,7 @@
 
 #include "common/document_window.h"
 #include "form/core/form_file.h"
+#include "form/core/form_module.h"
 #include "form/core/form_page.h"
 #include "form/core/tests/form_fixture.h"
 #include "platform/appkrn/appkrn_formed.h"
@@ -456,6 +457,31 @@ TEST_F(FormFile, DetachingTheDocumentRemovesItsProperty) {
   EXPECT_TRUE(FORMPAGEPROC(form, FOMM_SETDOCUMENT, 0, 0));
   EXPECT_FALSE(FomHasProp(form, FOMP_DOCUMENT));
   EXPECT_EQ(FORMPAGEPROC(form, FOMM_GETDOCUMENT, 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A form user A saved, opened by user B: B's tables lose their creator, A's unqualified
+// names get A's, others stay.
+TEST_F(FormFile, TablesOfAFormAnotherUserSavedAreRequalified) {
+  FormObject* table = Add("Tabellenfenster", form);
+  FormObject* column = Add("Tabellenspalte", table);
+  FormObject* field = Add("Datenfeld", form);
+  struct {
+    FormObject* object;
+    const char* before;
+    const char* after;
+  } cases[] = {{table, "B.KUNDE", "KUNDE"}, {column, "KUNDE", "A.KUNDE"}, {field, "SALES.ORDERS", "SALES.ORDERS"}};
+  for (auto& c : cases) FomSetProp(c.object, FOMP_TABLE, c.before, static_cast<SHORT>(std::strlen(c.before) + 1));
+  document.form = form;
+  FormAdjustTableCreators(&document, "B", "A");
+  for (auto& c : cases) {
+    char now[64] = "";
+    FomGetProp(c.object, FOMP_TABLE, now, sizeof now);
+    EXPECT_STREQ(now, c.after) << c.before;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
-#include "report/designer/rdx_library.h"
+#include "report/designer/base/rdx_base.h"
 #include "report/designer/rdx_preview_resource.h"
 #include "report/designer/tests/preview_fixture.h"
 
