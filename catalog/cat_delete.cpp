@@ -125,7 +125,7 @@ LRESULT CatMeasureListItem(HWND dialog, LPARAM lParam) {
 LRESULT CatDrawListItem(LPARAM lParam) {
   auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
   if (static_cast<int>(dis->itemID) < 0) return TRUE;
-  std::string text = ListItemText(dis->hwndItem, static_cast<int>(dis->itemID));
+  std::string text = ListItemText(dis->hwndItem, static_cast<int>(dis->itemID), dis->CtlType == ODT_COMBOBOX);
   bool used = InUse(dis->hwndItem, text);
   BITMAP bm = {};
   if (catModule.notAvail) GetObject(catModule.notAvail, sizeof bm, &bm);

@@ -4,9 +4,8 @@
 // number 1, clipboard rendering, and numbering and titling the windows that browse the
 // same catalog table.
 //
-// The change commands' dialogs (create, modify and delete tables, views and indexes) are
-// not part of this build; KDM_INITMENU grays them, the one place that keeps them from
-// running.
+// Each change command (create, modify and delete tables, views and indexes) runs its
+// dialog under the edit token; KDM_INITMENU grays those the server cannot do.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +100,7 @@ bool CatChangeBuilt(UINT id) {
   // Changing an index in place is answered by its guard (no server here alters one).
   return id == IDM_CAT_DELETETABLES || id == IDM_CAT_DELETEVIEWS || id == IDM_CAT_CREATETABLE ||
          id == IDM_CAT_MODIFYTABLE || id == IDM_CAT_CREATEINDEX || id == IDM_CAT_DELETEINDEX ||
-         id == IDM_CAT_MODIFYINDEX || id == IDM_CAT_CREATEVIEW;
+         id == IDM_CAT_MODIFYINDEX || id == IDM_CAT_CREATEVIEW || id == IDM_CAT_MODIFYVIEW;
 }
 
 // A catalog change (commands 7434 to 7450): guarded by the database's edit token, carried
@@ -140,6 +139,7 @@ void RunChange(HWND window, CatalogInstanceInfo* info, WORD id) {
     case IDM_CAT_DELETETABLES: done = CatDeleteObjects(window, false); break;
     case IDM_CAT_CREATEINDEX: done = CatIndexDialog(window, true); break;
     case IDM_CAT_CREATEVIEW: done = CatCreateView(window); break;
+    case IDM_CAT_MODIFYVIEW: done = CatModifyView(window); break;
     case IDM_CAT_DELETEINDEX: done = CatIndexDialog(window, false); break;
     case IDM_CAT_DELETEVIEWS: done = CatDeleteObjects(window, true); break;
     default: break;

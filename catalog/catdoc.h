@@ -138,11 +138,15 @@ BOOL CatCreateTable(HWND window, BOOL service);
 BOOL CatModifyTable(HWND window);
 BOOL CatIndexDialog(HWND window, bool create);
 BOOL CatCreateView(HWND window);
+BOOL CatModifyView(HWND window);
 // A string of the module's table; owner-drawn "in use" lists of the catalog dialogs.
 #include <string>
 std::string CatText(UINT id);
 LRESULT CatMeasureListItem(HWND dialog, LPARAM lParam);
 LRESULT CatDrawListItem(LPARAM lParam);
+// Where a failed CREATE VIEW went wrong in the field that holds its content (cat_views.cpp).
+#include <utility>
+std::pair<int, int> CatViewErrorPlace(const std::string& field, int bodyStart, int position);
 
 // Window numbering and titles (cat_window.cpp).
 void CatNumberWindow(HWND window);
@@ -183,4 +187,5 @@ BOOL CALLBACK DLGRENAMETABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 BOOL CALLBACK DLGCREATENEWINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGDELETEINDEX(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGCREATENEWVIEW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGMODIFYVIEW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 }

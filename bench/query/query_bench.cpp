@@ -59,6 +59,9 @@ HWND QueryWindow() {
   HWND frame = appkrn::CreateFrame(SW_SHOWNORMAL);
   if (!frame) return nullptr;
   MoveWindow(frame, 0, 0, 1024, 768, TRUE);
+  // A fetch that reaches the cap has the result counted, and a result past it says so:
+  // answered as a user answers it, every time.
+  au::AnswerMessageBox("Zeilen werden angezeigt", IDOK, -1);
   WNDCLASS wc = {};
   wc.lpfnWndProc = ClientProc;
   wc.lpszClassName = "QueryBenchClient";

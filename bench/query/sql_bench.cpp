@@ -39,6 +39,9 @@ HWND SqlWindow() {
   static HWND window = nullptr;
   if (window || Database().empty()) return window;
   if (!appkrn::LoadDocumentModule("SQLPAD") || !appkrn::CreateFrame(SW_SHOWNORMAL)) return nullptr;
+  // A fetch that reaches the cap has the result counted, and a result past it says so:
+  // answered as a user answers it, every time.
+  au::AnswerMessageBox("Zeilen werden angezeigt", IDOK, -1);
   window = appkrn::CreateDocument(0, 0, Database().c_str(), "SYSADM", "", "");
   if (!window) return nullptr;
   SetWindowText(GetDlgItem(window, IDC_SQL_EDITOR), kSelect);

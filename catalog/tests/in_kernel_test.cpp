@@ -2,7 +2,8 @@
 // server: a table created column by column with a unique index, a label and a comment,
 // checked in the server's own catalogue; a typed name that is no identifier refused; a
 // table an open document uses cannot be dropped, a free one is dropped; the catalog
-// window lists the change; and the command line opens a catalog window.
+// window lists the change; the command line opens a catalog window; a view is changed to
+// another query's statement, and a wrong statement keeps the old view.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -36,8 +37,8 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
                         "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 700) "
                         "INSERT INTO T1 SELECT I, 'b' || I, I % 100, NULL FROM N;";
     ASSERT_TRUE(db_.Make(tmp_, pg(),
-                         "DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
-                         "DROP VIEW IF EXISTS V1; DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;",
+                         "DROP VIEW IF EXISTS V1; DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
+                         "DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;",
                          setup))
         << db_.error();
     std::string definition = db_.definition();
@@ -335,6 +336,43 @@ TEST_P(CatalogChanges, AViewFromASavedQueryHasTheQuerysRows) {
     EXPECT_EQ(view, Read(tmp_ + "/query.tsv"));
   }
   EXPECT_NE(Server(".schema V1", "\\d v1").find(pg() ? "View \"public.v1\"" : "CREATE VIEW V1"), std::string::npos);
+}
+
+TEST_P(CatalogChanges, AViewIsChangedToAnotherQuerysStatementAndAWrongOneKeepsTheView) {
+  // Other columns than the new statement's: PostgreSQL cannot replace it in place.
+  Server("CREATE VIEW V1 AS SELECT A, C FROM T1 WHERE A <= 2;", "CREATE VIEW V1 AS SELECT A, C FROM T1 WHERE A <= 2");
+  std::string view = pg() ? "public.v1" : "V1", query = tmp_ + "/q2.jqt";
+  std::string choose = "answer dialog FILEDIALOG\n  set 100 \"" + query + "\"\n  press ok\nend\n";
+  std::string log;
+  ASSERT_EQ(Run("modify.txt",
+                "answer dialog QueryData\n  pick 70 " + std::string(pg() ? "public.oldtab" : "OLDTAB") +
+                    "\n  press 100\n  press ok\nend\n"
+                    "answer dialog QUERYESTIMATE 2\n  press ok\nend\n"
+                    "new Abfrage SCRATCH " + user_ + "\n" + choose + "menu 4369\nmenu 4385\n"
+                    "new Katalog SCRATCH " + user_ + "\n" + choose +
+                    "answer dialog ModifyView\n  pick 110 " + view + "\n" +
+                    // The catalogue's text of the view is shown where the user may read it.
+                    (pg() ? "" : "  expect 12 \"SELECT A, C FROM T1 WHERE A <= 2\"\n") +
+                    "  press 101\n  press ok\nend\n"
+                    "menu 7442\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows("SELECT * FROM V1", "SELECT * FROM v1"), "1|x\n");
+  // A statement the server refuses: its error is shown, the dialog keeps the text, and
+  // the view stays as it was (the drop before it is rolled back).
+  ASSERT_EQ(Run("wrong.txt",
+                "new Katalog SCRATCH " + user_ + "\n" + choose +
+                    "answer messagebox \"syntax error\" ok\n"
+                    "answer dialog ModifyView\n  pick 110 " + view + "\n"
+                    "  set 12 \"SELECT A, FROM OLDTAB\"\n  press ok\n"
+                    "  expect 12 \"SELECT A, FROM OLDTAB\"\n  press cancel\nend\n"
+                    "menu 7442\n"
+                    "assert-messagebox \"syntax error\"\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows("SELECT * FROM V1", "SELECT * FROM v1"), "1|x\n");
 }
 
 TEST_P(CatalogChanges, TheSortDialogOrdersTheBrowseTable) {

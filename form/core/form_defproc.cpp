@@ -3,7 +3,8 @@
 // the object has none, never a success code.
 //
 // The object record of a form file: {u16 type, u32 length = 44 + block length}, the node's
-// fixed part, the property block. A run's query lists and pointers are never written.
+// fixed part, the property block. A run's query lists and pointers are never written,
+// nor its temporary objects; read, both are dropped (the entries, the temporary flag).
 #include <cstdio>
 #include <cstring>
 
@@ -100,6 +101,9 @@ LRESULT Load(FormObject* o, const FomRecordHead* head, HFILE file) {
     // The type is the class's, chosen by the record's head: a fixed part naming another
     // type would have the object written back as a record nobody reads.
     std::memcpy(&o->type, before + offsetof(FormObject, type), sizeof o->type);
+    // Nothing read is temporary: the flag would leave the object (the root: the whole
+    // form) out of the next write and have it deleted as a run's own object.
+    o->flags &= ~FOMF_NOSAVE;
     ok = FomReadPropBlock(o, file);
     if (ok) {
       if (oldProps) FormHeapFree(oldProps);

@@ -20,6 +20,7 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_protocol.h"
+#include "platform/appkrn/appkrn_services.h"
 
 namespace {
 
@@ -64,6 +65,28 @@ bool MakeEmptyForm(FormDocument* d) {
 }
 
 }  // namespace
+
+void FormAdjustTableCreators(FormDocument* d, LPCSTR oldUser, LPCSTR newUser) {
+  if (!d || !d->form || !oldUser || !newUser) return;
+  FomEnumObjects(
+      d->form, nullptr, TRUE,
+      [](FormObject* o, LPARAM p1, LPARAM p2) -> LRESULT {
+        char name[FOM_COLUMNREFSIZE] = "", creator[FOM_COLUMNREFSIZE] = "", table[FOM_COLUMNREFSIZE] = "";
+        if (FomGetProp(o, FOMP_TABLE, name, sizeof name) <= 0 || !name[0]) return 1;
+        STRGEXTRACTUSERTABLE(name, creator, table);
+        char adjusted[FOM_COLUMNREFSIZE];
+        if (!creator[0])
+          wsprintf(adjusted, "%s.%s", reinterpret_cast<LPCSTR>(p2), table);
+        else if (lstrcmpi(creator, reinterpret_cast<LPCSTR>(p1)) == 0)
+          lstrcpyn(adjusted, table, sizeof adjusted);
+        else
+          return 1;
+        FomSetProp(o, FOMP_TABLE, adjusted, static_cast<SHORT>(std::strlen(adjusted) + 1));
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(oldUser), reinterpret_cast<LPARAM>(newUser),
+      FOME_EVERY | FOME_WINDOWED | FOME_UNWINDOWED);
+}
 
 FormDocument* FormCreateDocument(HWND mdiClient, DocOpenInfo* open, BOOL newForm) {
   if (open->flags & DOCOPEN_FORMUSEONLY) formModule.runOnly = TRUE;
@@ -126,6 +149,9 @@ HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* d, MDICREATESTRUCT* 
       FormFreeDocument(nullptr, d);
       return nullptr;
     }
+    // A form another user saved: names of the connected user's tables lose their creator,
+    // names without one were the other user's.
+    if (lstrcmpi(d->user, user) != 0) FormAdjustTableCreators(d, user, d->user);
     lstrcpyn(d->user, user, sizeof d->user);
     create->x = d->windowRect[0];
     create->y = d->windowRect[1];

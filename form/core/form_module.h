@@ -57,6 +57,9 @@ BOOL FormCommandHandled(WORD id, const FormDocument* document);
 FormDocument* FormCreateDocument(HWND mdiClient, DocOpenInfo* open, BOOL newForm);
 HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* document, MDICREATESTRUCT* create);
 BOOL FormAskDesignPassword(HWND owner, FormDocument* document);
+// The tables of a form another user saved (newUser) opened by oldUser: names qualified
+// with oldUser lose the creator, unqualified names get newUser's.
+void FormAdjustTableCreators(FormDocument* document, LPCSTR oldUser, LPCSTR newUser);
 
 extern "C" {
 HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);

@@ -119,13 +119,14 @@ void FormStrListMoveItem(LPSTR list, LPCSTR text, BOOL up) {
   }
 }
 
-void FormStrListFillControl(HWND control, LPCSTR list, BOOL clear, BOOL combo) {
-  if (!control || !list) return;
+BOOL FormStrListFillControl(HWND control, LPCSTR list, BOOL clear, BOOL combo) {
+  if (!control || !list) return FALSE;
   SendMessage(control, WM_SETREDRAW, FALSE, 0);
   if (clear) SendMessage(control, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
   for (const std::string& s : Items(list))
     SendMessage(control, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
   SendMessage(control, WM_SETREDRAW, TRUE, 0);
+  return TRUE;
 }
 
 HGLOBAL FormStrListFromControl(HWND control, int prefix, DWORD* size, BOOL combo) {
@@ -152,19 +153,44 @@ HGLOBAL FormStrListFromControl(HWND control, int prefix, DWORD* size, BOOL combo
 
 HGLOBAL FormStrListReplace(HGLOBAL block, LPCSTR from, LPCSTR to) {
   return Rewrite(block, [&](std::vector<std::string>& items) {
+    bool changed = false;
     for (std::string& s : items)
-      if (from && to && s == from) {
-        s = to;
-        return true;
-      }
-    return false;
+      if (from && to && s == from) s = to, changed = true;
+    return changed;
   });
 }
 
 HGLOBAL FormStrListRemoveGlobal(HGLOBAL block, LPCSTR text) {
-  return Rewrite(block, [&](std::vector<std::string>& items) {
+  bool removed = false;
+  HGLOBAL fresh = Rewrite(block, [&](std::vector<std::string>& items) {
     size_t before = items.size();
     if (text) std::erase(items, std::string(text));
-    return items.size() != before;
+    removed = items.size() != before;
+    return removed;
   });
+  return removed && fresh != block ? fresh : nullptr;
+}
+
+int FormStrListIndexOf(LPCSTR list, LPCSTR text) {
+  std::vector<std::string> items = Items(list);
+  for (size_t i = 0; text && i < items.size(); ++i)
+    if (items[i] == text) return static_cast<int>(i);
+  return -1;
+}
+
+int FormListFindItem(HWND window, int controlId, LPCSTR text, BOOL combo, BOOL select) {
+  HWND control = controlId ? GetDlgItem(window, controlId) : window;
+  if (!control || !text) return -1;
+  auto behindTab = [](const std::string& s) {
+    size_t tab = s.find('\t');
+    return tab == std::string::npos ? s : s.substr(tab + 1);
+  };
+  std::string wanted = behindTab(text);
+  int count = static_cast<int>(SendMessage(control, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    if (behindTab(ListItemText(control, i, combo != FALSE)) != wanted) continue;
+    if (select) SendMessage(control, combo ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    return i;
+  }
+  return -1;
 }

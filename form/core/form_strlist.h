@@ -22,13 +22,21 @@ void* FormStrListAppend(FormHeap heap, void* block, int prefix, LPCSTR text);
 void* FormStrListRemove(FormHeap heap, int prefix, const void* block, LPCSTR text);
 // Swaps `text` with its neighbour before (up) or after it, in place.
 void FormStrListMoveItem(LPSTR list, LPCSTR text, BOOL up);
-// Adds every string to a list box or combo box, in order, with redrawing off.
-void FormStrListFillControl(HWND control, LPCSTR list, BOOL clear, BOOL combo);
+// Adds every string to a list box or combo box, in order, with redrawing off; FALSE for
+// no list.
+BOOL FormStrListFillControl(HWND control, LPCSTR list, BOOL clear, BOOL combo);
 // A zero-filled global block of `prefix` bytes, every item with its NUL and a closing NUL;
 // *size gets prefix + 2 + the items' lengths + 2 each. 0 without memory.
 HGLOBAL FormStrListFromControl(HWND control, int prefix, DWORD* size, BOOL combo);
-// A new global block with `from` replaced by `to` (the old block freed); the old block
-// when nothing changed or memory is short.
+// A new global block with every `from` replaced by `to` (the old block freed); the old
+// block when nothing changed or memory is short.
 HGLOBAL FormStrListReplace(HGLOBAL block, LPCSTR from, LPCSTR to);
-// A new global block without `text` (the old block freed); the old one when absent.
+// A new global block without `text` (the old block freed); 0 when the text is absent or
+// memory is short (the old block then stays the caller's).
 HGLOBAL FormStrListRemoveGlobal(HGLOBAL block, LPCSTR text);
+// Index (from 0) of the first string equal to `text`, -1 when absent.
+int FormStrListIndexOf(LPCSTR list, LPCSTR text);
+// The first item of a list or combo box (the window, or its control `controlId`) whose
+// part behind its first tab (the whole item without one) equals that part of `text`;
+// selected when asked. -1 when none.
+int FormListFindItem(HWND window, int controlId, LPCSTR text, BOOL combo, BOOL select);

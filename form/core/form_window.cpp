@@ -7,9 +7,12 @@
 // every other form command from the same table, so no enabled item does nothing.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/document_window.h"
 #include "form/core/form_document.h"
+#include "form/core/form_dialogs.h"
 #include "form/core/form_file.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
@@ -21,6 +24,7 @@
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -28,12 +32,16 @@
 
 namespace {
 
-constexpr WORD kGridCommand = 7182, kSnapCommand = 7280, kKeepToolCommand = 7282, kPrinterSetup = 4433;
+constexpr WORD kGridCommand = 7182, kSnapCommand = 7280, kKeepToolCommand = 7282, kPrinterSetup = 4433,
+               kFormInformation = 7211;
 constexpr WORD kPostLoad = FOMM_POSTLOAD;
 constexpr UINT kDesignWindowPopup = 8, kRunWindowPopup = 6;
 constexpr WORD kHelpIndex = 5633, kFirstFormHelp = 7168;
 constexpr WORD kGridFlag = 514, kSnapFlag = 4, kKeepToolFlag = 1;
 constexpr WORD kStatusReady = IDS_FORM_READY;
+constexpr UINT kCurrentObjectMessage = FOMM_CHILDNOTIFY, kRibbonName = 1030;
+// Report entries: 7368-7378 are object commands, so the list starts behind them.
+constexpr WORD kFirstReport = 7379, kReportCount = 10;
 
 HWND FormWindowOf(HWND window) {
   FormDocument* d = FormDocumentOf(window);
@@ -77,6 +85,55 @@ void StoreNormalRect(HWND window, FormDocument* d) {
   d->windowRect[3] = static_cast<SHORT>(r.bottom);
 }
 
+// The form's report list (FOMP_REPORTLIST: pairs of name and file), entry `i`.
+bool ReportEntry(const FormDocument* d, int i, std::string* name, std::string* file) {
+  void* data;
+  WORD length;
+  if (!d || !d->form || !FomGetPropPtr(d->form, FOMP_REPORTLIST, &data, &length)) return false;
+  auto* p = static_cast<const char*>(data);
+  const char* end = p + length;
+  for (int n = 0; p < end && *p; ++n) {
+    const char* title = p;
+    const char* nul = static_cast<const char*>(memchr(p, 0, static_cast<size_t>(end - p)));
+    if (!nul || nul + 1 >= end) return false;
+    const char* path = nul + 1;
+    const char* pathEnd = static_cast<const char*>(memchr(path, 0, static_cast<size_t>(end - path)));
+    if (!pathEnd) return false;
+    if (n == i) {
+      if (name) *name = title;
+      if (file) *file = path;
+      return true;
+    }
+    p = pathEnd + 1;
+  }
+  return false;
+}
+
+// The last pop-up ("Berichte") lists the form's reports, numbered.
+void FillReportMenu(HMENU menu, const FormDocument* d) {
+  HMENU reports = GetSubMenu(menu, GetMenuItemCount(menu) - 1);
+  std::string name;
+  if (!reports || !ReportEntry(d, 0, &name, nullptr)) return;
+  while (GetMenuItemCount(reports) > 0) DeleteMenu(reports, 0, MF_BYPOSITION);
+  for (int i = 0; i < kReportCount && ReportEntry(d, i, &name, nullptr); ++i) {
+    char text[80];
+    std::snprintf(text, sizeof text, "&%d %s", i + 1, name.c_str());
+    AppendMenu(reports, MF_STRING, static_cast<UINT>(kFirstReport + i), text);
+  }
+}
+
+void OpenReport(HWND window, const FormDocument* d, int i) {
+  std::string file;
+  if (!ReportEntry(d, i, nullptr, &file)) return;
+  char folder[FORM_FILESIZE] = "";
+  if (d->file[0]) {
+    lstrcpyn(folder, d->file, sizeof folder);
+    if (char* slash = std::strrchr(folder, '\\')) *slash = 0;
+  }
+  LINKOPENDOCUMENT(LINKGETDDETEXT(LINKTEXT_SERVICE), file.c_str(), folder[0] ? folder : nullptr, 0);
+  (void)window;
+}
+
 void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
   bool design = d->flagsA & FORMA_DESIGN;
   LPCSTR menu = design ? "FormDesignMenu" : formModule.runOnly ? "FormRunOnlyMenu" : "FormRunMenu";
@@ -88,7 +145,7 @@ void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
     DOCCHANGEACCEL(formModule.typeIndex, LoadAccelerators(formModule.instance, design ? "FormAccel" : "FormRunAccel"));
   }
   DocSwitchMenu(formModule.instance, menu, formModule.typeIndex, design ? kDesignWindowPopup : kRunWindowPopup,
-                activated != 0, lParam);
+                activated != 0, lParam, [d](HMENU m) { FillReportMenu(m, d); });
 }
 
 bool Save(HWND window, FormDocument* d, LPCSTR fileName) {
@@ -144,7 +201,32 @@ LRESULT QueryClose(HWND window, FormDocument* d) {
   return SaveAs(window, d) ? 1 : 0;
 }
 
+// After a window on a file closed, the others on it are numbered anew.
+void Renumber(HWND client, const char* file, const char* database, const char* user, WORD closedNumber) {
+  if (!file[0]) return;
+  std::vector<HWND> same;
+  for (HWND w : DocWindowsOfType(client, DOCTYPE_FORM)) {
+    FormDocument* o = FormDocumentOf(w);
+    if (o && lstrcmpi(o->file, file) == 0 && lstrcmpi(o->database, database) == 0 && lstrcmpi(o->user, user) == 0)
+      same.push_back(w);
+  }
+  if (same.empty()) return;
+  DocRenumberWindows(
+      same, static_cast<WORD>(closedNumber + 1), [](HWND w) -> WORD& { return FormDocumentOf(w)->instanceNumber; },
+      [](HWND w) {
+        FormDocumentOf(w)->instanceNumber = 1;
+        FormSetCaption(w);
+      },
+      [](HWND w) { FormSetCaption(w); });
+}
+
 LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
+  char file[FORM_FILESIZE], database[FORM_NAMESIZE], user[FORM_NAMESIZE];
+  lstrcpyn(file, d->file, sizeof file);
+  lstrcpyn(database, d->database, sizeof database);
+  lstrcpyn(user, d->user, sizeof user);
+  WORD number = d->instanceNumber;
+  HWND client = GetParent(window);
   d->closing = 1;
   DocNotifyFrameClosing(window, lParam);
   if (d->ddeServer && IsWindow(d->ddeServer)) SendMessage(d->ddeServer, DDSM_CLOSE, 0, 0);
@@ -160,6 +242,7 @@ LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
   SetWindowWord(window, FORMDOC_WINDOWWORD, 0);
   SetWindowWord(window, FORMDOC_FORMWINDOWWORD, 0);
   LRESULT result = DefMDIChildProc(window, WM_CLOSE, 0, 0);
+  Renumber(client, file, database, user, number);
   FetClearUndo(window);
   return result;
 }
@@ -187,6 +270,17 @@ LRESULT TableStyleOf(FormDocument* d, LPARAM out) {
   bool has = o && FomGetProp(o, FOMP_FONT, &font, sizeof font) == sizeof font;
   FomGetLogFont(o, &style->font, has ? &font : nullptr);
   return 1;
+}
+
+// The current object, as the form's objects report it (FOMM_CHILDNOTIFY forwarded):
+// 1 and 4 name it, 2 says there is none; its name goes to the design ribbon.
+void CurrentObject(FormDocument* d, WPARAM code, FormObject* object) {
+  if (code == 1 || code == 4) d->currentObject = object;
+  if (code == 2) d->currentObject = nullptr;
+  if (!d->designRibbon || (code != 1 && code != 2 && code != 4)) return;
+  char name[FOM_NAMESIZE] = "";
+  if (d->currentObject) FomSendMessage(d->currentObject, FOMM_GETNAME, reinterpret_cast<LPARAM>(name), 0);
+  SendMessage(d->designRibbon, kRibbonName, reinterpret_cast<WPARAM>(d->formWindow), reinterpret_cast<LPARAM>(name));
 }
 
 void Help(WPARAM command, LPARAM proc) {
@@ -226,6 +320,10 @@ void Command(HWND window, FormDocument* d, WORD id) {
       break;
     }
     case kPrinterSetup: DocPrinterSetup(window, nullptr); break;
+    case kFormInformation: FormEditDescription(window, d, 0); break;
+    default:
+      if (id >= kFirstReport && id < kFirstReport + kReportCount) OpenReport(window, d, id - kFirstReport);
+      break;
   }
 }
 
@@ -254,9 +352,10 @@ BOOL FormCommandHandled(WORD id, const FormDocument* d) {
     case kKeepToolCommand:
       return design;
     case kPrinterSetup:
+    case kFormInformation:
       return TRUE;
     default:
-      return FALSE;
+      return id >= kFirstReport && id < kFirstReport + kReportCount && ReportEntry(d, id - kFirstReport, nullptr, nullptr);
   }
 }
 
@@ -377,6 +476,18 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
       return 0;
     case KDM_HELP:
       Help(wParam, lParam);
+      return 0;
+    case KDM_RELEASEEDITTOKEN:
+      return 0;  // the edit token is a data entry's, and there is none
+    case KDM_DATEFORMATCHANGED:
+      formModule.dateFormatType = static_cast<WORD>(wParam);
+      if (auto* texts = reinterpret_cast<LPCSTR>(lParam)) {
+        lstrcpyn(formModule.dateFormat, texts, sizeof formModule.dateFormat);
+        lstrcpyn(formModule.timeFormat, texts + std::strlen(texts) + 1, sizeof formModule.timeFormat);
+      }
+      return 0;
+    case kCurrentObjectMessage:
+      if (d) CurrentObject(d, wParam, reinterpret_cast<FormObject*>(lParam));
       return 0;
     case KDM_SETINIPATH:
       if (lParam) FormSetIniPath(reinterpret_cast<LPCSTR>(lParam));

@@ -1,9 +1,10 @@
 // The Paradox engine's handle tables over pxlib. pxlib reads and writes the .DB files;
 // its failures and the checks made here before a file reaches it become engine error
-// codes. A file's header is checked against its size and its own counts, and its chain of
-// data blocks against the header (a protected table's once pxlib has its key), before
-// pxlib reads a record, so that a damaged table is refused as corrupted rather than read
-// wild, in a time that grows with the file and not with what its damage makes pxlib do.
+// codes. A file's header is checked against its size and its own counts (each field's
+// width against its type, the widths against the record size), and its chain of data
+// blocks against the header (a protected table's decrypted), before pxlib opens it, so
+// that a damaged table is refused as corrupted rather than read wild, in a time that
+// grows with the file and not with what its damage makes pxlib do.
 //
 // Invariants: a table handle names a live pxlib document; a record buffer holds exactly
 // its table's record size and dies with its table; a table being written (created and
@@ -94,6 +95,26 @@ uint16_t U16(const std::string& b, size_t at) {
 }
 uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | static_cast<uint32_t>(U16(b, at + 2)) << 16; }
 
+// The bytes a field takes in a record by its descriptor's type and length byte; 0 for a
+// descriptor no table has. pxlib reads a value of a fixed type by its type's width
+// whatever the length says (into a buffer of that width), so a number, date or short
+// field of another length is damage and never reaches it.
+size_t FieldWidth(uint8_t type, uint8_t length) {
+  auto exactly = [length](size_t width) { return length == width ? width : 0; };
+  switch (type) {
+    case pxfAlpha: case pxfBytes: return length;
+    case pxfShort: return exactly(2);
+    case pxfDate: case pxfLong: case pxfTime: case pxfAutoInc: return exactly(4);
+    case pxfCurrency: case pxfNumber: case pxfTimestamp: return exactly(8);
+    case pxfLogical: return exactly(1);
+    // The start of the value kept in the record, then 10 bytes that find the rest.
+    case pxfMemoBLOb: case pxfBLOb: case pxfFmtMemoBLOb: case pxfOLE: case pxfGraphic: return length >= 10 ? length : 0;
+    // A BCD field's length byte holds its decimals; the field is always 17 bytes.
+    case pxfBCD: return length <= 32 ? 17 : 0;
+  }
+  return 0;
+}
+
 // The layout a .DB file's header states, as far as the data blocks are concerned.
 struct Layout {
   size_t headerSize = 0, blockSize = 0, perBlock = 0;
@@ -135,9 +156,9 @@ int CheckHeader(const std::string& path, bool* encrypted, Layout* layout) {
     return PXERR_TABLECORRUPTED;
   unsigned sum = 0;
   for (unsigned i = 0; i < numFields; ++i) {
-    uint8_t length = static_cast<uint8_t>(head[fieldInfo + 2 * i + 1]);
-    if (length == 0) return PXERR_TABLECORRUPTED;
-    sum += length;
+    size_t width = FieldWidth(static_cast<uint8_t>(head[fieldInfo + 2 * i]), static_cast<uint8_t>(head[fieldInfo + 2 * i + 1]));
+    if (width == 0) return PXERR_TABLECORRUPTED;
+    sum += static_cast<unsigned>(width);
   }
   if (sum != recordSize) return PXERR_TABLECORRUPTED;
   size_t perBlock = (blockSize - 6) / recordSize;
@@ -567,12 +588,18 @@ int PXFldBlank(RECORDHANDLE record, FIELDHANDLE field, int* blank) {
   return PXSUCCESS;
 }
 
+// pxlib copies a number field's bytes as long as the field says into a value of its
+// type's width. The header check refuses a table whose field is wider; this keeps a
+// table that reached here some other way from overrunning it.
+static bool HoldsItsType(const Field* f, int bytes) { return f->length == bytes; }
+
 int PXGetShort(RECORDHANDLE record, FIELDHANDLE field, short* value) {
   Record* r;
   const Field* f;
   if (int code = FindField(record, field, &r, &f)) return code;
   if (!value) return PXERR_INVALIDARG;
   if (f->type != pxfShort) return 30;  // "Data type mismatch"
+  if (!HoldsItsType(f, 2)) return PXERR_TABLECORRUPTED;
   short v = 0;
   Table* t = FindTable(r->table);
   if (PX_get_data_short(t->doc, At(r, f), f->length, &v) < 0) return PXERR_TABLECORRUPTED;
@@ -588,13 +615,16 @@ int PXGetDoub(RECORDHANDLE record, FIELDHANDLE field, double* value) {
   Table* t = FindTable(r->table);
   double v = 0;
   if (f->type == pxfNumber || f->type == pxfCurrency) {
+    if (!HoldsItsType(f, 8)) return PXERR_TABLECORRUPTED;
     if (PX_get_data_double(t->doc, At(r, f), f->length, &v) < 0) return PXERR_TABLECORRUPTED;
   } else if (f->type == pxfShort) {
     short s = 0;
+    if (!HoldsItsType(f, 2)) return PXERR_TABLECORRUPTED;
     if (PX_get_data_short(t->doc, At(r, f), f->length, &s) < 0) return PXERR_TABLECORRUPTED;
     v = s;
   } else if (f->type == pxfLong || f->type == pxfAutoInc) {
     long l = 0;
+    if (!HoldsItsType(f, 4)) return PXERR_TABLECORRUPTED;
     if (PX_get_data_long(t->doc, At(r, f), f->length, &l) < 0) return PXERR_TABLECORRUPTED;
     v = static_cast<double>(l);
   } else {
@@ -610,6 +640,7 @@ int PXGetDate(RECORDHANDLE record, FIELDHANDLE field, long* value) {
   if (int code = FindField(record, field, &r, &f)) return code;
   if (!value) return PXERR_INVALIDARG;
   if (f->type != pxfDate) return 30;
+  if (!HoldsItsType(f, 4)) return PXERR_TABLECORRUPTED;
   long v = 0;
   if (PX_get_data_long(FindTable(r->table)->doc, At(r, f), f->length, &v) < 0) return PXERR_TABLECORRUPTED;
   *value = v;
@@ -632,6 +663,7 @@ int PXPutShort(RECORDHANDLE record, FIELDHANDLE field, short value) {
   const Field* f;
   if (int code = FindField(record, field, &r, &f)) return code;
   if (f->type != pxfShort) return 30;
+  if (!HoldsItsType(f, 2)) return PXERR_TABLECORRUPTED;
   // -32768 is a short field's blank: it cannot be stored as a value.
   if (value == -32768) return PXERR_OUTOFRANGE;
   PX_put_data_short(FindTable(r->table)->doc, At(r, f), f->length, value);
@@ -643,6 +675,7 @@ int PXPutDoub(RECORDHANDLE record, FIELDHANDLE field, double value) {
   const Field* f;
   if (int code = FindField(record, field, &r, &f)) return code;
   if (f->type != pxfNumber && f->type != pxfCurrency) return 30;
+  if (!HoldsItsType(f, 8)) return PXERR_TABLECORRUPTED;
   if (value != value) return PXERR_OUTOFRANGE;
   PX_put_data_double(FindTable(r->table)->doc, At(r, f), f->length, value);
   return PXSUCCESS;
@@ -653,6 +686,7 @@ int PXPutDate(RECORDHANDLE record, FIELDHANDLE field, long value) {
   const Field* f;
   if (int code = FindField(record, field, &r, &f)) return code;
   if (f->type != pxfDate) return 30;
+  if (!HoldsItsType(f, 4)) return PXERR_TABLECORRUPTED;
   if (value < 1 || value > 3652059) return PXERR_INVDATE;
   PX_put_data_long(FindTable(r->table)->doc, At(r, f), f->length, static_cast<int>(value));
   return PXSUCCESS;

@@ -3,13 +3,14 @@
 # real X input. Run in the test's folder as
 #   QUERY_FILE=PATH xvfb-run -a play_modal_screens.sh ORVEK X_PROBE
 # Leaves empty.png (the frame as it starts), statistics.png (the query file opened, its
-# statistics up), result.png (an SQL document's result grid) and save.png (the same with
-# its Save dialog up).
+# statistics up), new_table.png (a new table's name asked for), result.png (an SQL
+# document's result grid) and save.png (the same with its Save dialog up).
 X_PROBE=$2
 . "$ORVEK_SOURCE_DIR/tests/support/x_play.sh"
 play_start "^Orvek$" "$1"
 "$X_PROBE" shot $WIN empty.png
-# Datei > Neu: the list of document types from its top; SQL is second.
+# Datei > Neu: the document type that many places down the list (Abfrage, SQL, Katalog,
+# Tabelle).
 new_document() {
   step key alt+d
   step key n
@@ -29,6 +30,11 @@ step key Return
 "$X_PROBE" shot $WIN statistics.png
 # Abbrechen, then Abbrechen again to leave the query.
 step key Escape
+step key Escape
+
+# Datei > Neu > Tabelle asks for the new table's name.
+new_document 3
+"$X_PROBE" shot $WIN new_table.png
 step key Escape
 
 new_document 1

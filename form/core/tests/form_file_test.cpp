@@ -12,6 +12,7 @@
 
 #include "common/document_window.h"
 #include "form/core/form_file.h"
+#include "form/core/form_module.h"
 #include "form/core/form_page.h"
 #include "form/core/tests/form_fixture.h"
 #include "platform/appkrn/appkrn_formed.h"
@@ -426,6 +427,28 @@ TEST_F(FormFile, AnObjectKeepsTheTypeOfItsRecord) {
   EXPECT_EQ(ObjectName(last), "Feld2");
 }
 
+// A fixed part that says its object is temporary: the object is read as a lasting one, so
+// that the next write keeps it (a temporary root would leave a file without its form).
+TEST_F(FormFile, AStoredTemporaryFlagIsDropped) {
+  Bytes body = Body();
+  body[6 + 6] = 0xFF, body[6 + 7] = 0xF8;  // the root's flags, the temporary one among them
+  Bytes field;
+  PutObject(field, FOMT_FIELD, 950, ::Name("Feld2"));
+  field[6 + 6] = FOMF_NOSAVE | FOMF_READONLY;
+  ASSERT_EQ(Read(Header("FMZC") + body + field + End()), 0);
+  EXPECT_EQ(read.form->parent->flags, 0xF8FF & ~FOMF_NOSAVE);
+  EXPECT_EQ(FomLastChild(read.form, 0)->flags, FOMF_READONLY);
+
+  std::string written = WinFile("temporary.jfm");
+  ASSERT_TRUE(FormWriteFile(nullptr, &read, written.c_str()));
+  FormDocument again{};
+  ASSERT_EQ(FormReadFile(nullptr, &again, written.c_str()), 0);
+  EXPECT_EQ(Names(again.form), (std::vector<std::string>{"Tabelle1", "Feld1", "Feld2"}));
+  EXPECT_EQ(Names(again.form->firstChild), (std::vector<std::string>{"Spalte1", "Spalte2"}));
+  FomDestroyObject(again.form->parent);
+  EXPECT_TRUE(win::automation::MessageBoxesShown().empty());
+}
+
 // A form detached from its document has no document property left, so that nothing
 // answers a pointer to a document that is gone.
 TEST_F(FormFile, DetachingTheDocumentRemovesItsProperty) {
@@ -434,6 +457,31 @@ TEST_F(FormFile, DetachingTheDocumentRemovesItsProperty) {
   EXPECT_TRUE(FORMPAGEPROC(form, FOMM_SETDOCUMENT, 0, 0));
   EXPECT_FALSE(FomHasProp(form, FOMP_DOCUMENT));
   EXPECT_EQ(FORMPAGEPROC(form, FOMM_GETDOCUMENT, 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A form user A saved, opened by user B: B's tables lose their creator, A's unqualified
+// names get A's, others stay.
+TEST_F(FormFile, TablesOfAFormAnotherUserSavedAreRequalified) {
+  FormObject* table = Add("Tabellenfenster", form);
+  FormObject* column = Add("Tabellenspalte", table);
+  FormObject* field = Add("Datenfeld", form);
+  struct {
+    FormObject* object;
+    const char* before;
+    const char* after;
+  } cases[] = {{table, "B.KUNDE", "KUNDE"}, {column, "KUNDE", "A.KUNDE"}, {field, "SALES.ORDERS", "SALES.ORDERS"}};
+  for (auto& c : cases) FomSetProp(c.object, FOMP_TABLE, c.before, static_cast<SHORT>(std::strlen(c.before) + 1));
+  document.form = form;
+  FormAdjustTableCreators(&document, "B", "A");
+  for (auto& c : cases) {
+    char now[64] = "";
+    FomGetProp(c.object, FOMP_TABLE, now, sizeof now);
+    EXPECT_STREQ(now, c.after) << c.before;
+  }
 }
 
 }  // namespace

@@ -55,14 +55,15 @@ TEST(FormStrList, MoveReplaceAndRemoveInPlaceOrAnew) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof kList);
   std::memcpy(GlobalLock(block), kList, sizeof kList);
   GlobalUnlock(block);
-  block = FormStrListReplace(block, "Sued", "Sueden");
+  block = FormStrListReplace(block, "Sued", "Sueden");  // every one
   auto* p = static_cast<const char*>(GlobalLock(block));
-  EXPECT_EQ(Text(p, 24), std::string("Nord\0Sueden\0Ost\0Sued\0\0", 23) + '\0');
+  EXPECT_EQ(Text(p, 27), std::string("Nord\0Sueden\0Ost\0Sueden\0\0", 27));
+  EXPECT_EQ(FormStrListIndexOf(p, "Ost"), 2);
   GlobalUnlock(block);
-  HGLOBAL same = FormStrListRemoveGlobal(block, "West");
-  EXPECT_EQ(same, block);
-  block = FormStrListRemoveGlobal(block, "Sued");
-  EXPECT_EQ(FormStrListCount(static_cast<LPCSTR>(GlobalLock(block))), 3);
+  EXPECT_EQ(FormStrListRemoveGlobal(block, "West"), nullptr);  // absent: the block stays
+  block = FormStrListRemoveGlobal(block, "Sueden");
+  ASSERT_TRUE(block);
+  EXPECT_EQ(FormStrListCount(static_cast<LPCSTR>(GlobalLock(block))), 2);
   GlobalUnlock(block);
   GlobalFree(block);
 }
@@ -81,6 +82,14 @@ TEST(FormStrList, ThroughAListBoxAndBack) {
   EXPECT_EQ(Text(p + 3, sizeof kList), Text(kList, sizeof kList));
   GlobalUnlock(block);
   GlobalFree(block);
+  // An item is found by its part behind the tab, exactly.
+  SendMessage(box, LB_RESETCONTENT, 0, 0);
+  SendMessage(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("KUNDEN\tCUSTOMERS"));
+  SendMessage(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("KUNDEN\tCUSTOMER"));
+  EXPECT_EQ(FormListFindItem(box, 0, "CUSTOMER", FALSE, TRUE), 1);
+  EXPECT_EQ(SendMessage(box, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(FormListFindItem(box, 0, "x\tCUSTOMERS", FALSE, FALSE), 0);
+  EXPECT_EQ(FormListFindItem(box, 0, "CUSTOM", FALSE, FALSE), -1);
   DestroyWindow(box);
 }
 

@@ -12,6 +12,7 @@
 #include "form/core/form_module.h"
 #include "form/designer/fet_services.h"
 #include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
 
@@ -132,6 +133,92 @@ TEST_F(FormWindow, ANewFormIsCaptionedWithItsDatabaseAndNumber) {
   EXPECT_EQ(Text(second), "Form - DEMO:Form" + std::to_string(number + 1));
 }
 
+// Two windows on one file: the second is numbered 2 and the first gains its number 1;
+// when the first closes, the other is the file's only window again.
+TEST_F(FormWindow, WindowsOnOneFileAreNumbered) {
+  std::string sample = std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM";
+  std::string path = win::WindowsPath(sample);
+  HWND first = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+  HWND second = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+  au::RunUntilIdle();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(Text(second), "Form - EMPLOYEES.JFM:2");
+  EXPECT_EQ(Text(first), "Form - EMPLOYEES.JFM:1");
+  EXPECT_EQ(SendMessage(second, KDM_GETLINKSTATE, 0, 0), 2);
+  SendMessage(first, KDM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_EQ(SendMessage(second, KDM_GETLINKSTATE, 0, 0), 1);
+  EXPECT_EQ(Text(second), "Form - EMPLOYEES.JFM");
+}
+
+// The design password: the dialog's edit starts empty and takes eight characters; the
+// right one opens design mode, a wrong or cancelled one leaves the form closed (data
+// entry is not there to fall back on), saying why.
+TEST_F(FormWindow, ADesignPasswordOfEightCharactersIsAsked) {
+  HWND w = NewForm();
+  ASSERT_NE(w, nullptr);
+  FormDocument* d = FormDocumentOf(w);
+  ASSERT_TRUE(CYPHHASHPASSWORD("Geheim12", d->designPassword, FORM_PASSWORDFIELD));
+  d->flagsA |= FORMA_DESIGNPASSWORD;
+  std::string path = win::WindowsPath(std::string(getenv("ORVEK_TEST_TMP")) + "/locked.jfm");
+  ASSERT_TRUE(SendMessage(w, KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(path.c_str())));
+  struct Case {
+    const char* typed;
+    int button;
+    bool opens;
+  } cases[] = {{"Geheim12", IDOK, true}, {"Geheim1", IDOK, false}, {"Geheim12", IDCANCEL, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.button == IDOK ? " ok" : " cancel"));
+    au::ClearMessageBoxes();
+    std::string shownAtStart = "x";
+    au::AnswerDialog("Designmodus", [&](HWND dialog) {
+      char text[20];
+      GetDlgItemText(dialog, 10, text, sizeof text);
+      shownAtStart = text;
+      SetDlgItemText(dialog, 10, c.typed);
+      SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
+    });
+    if (!c.opens) au::AnswerMessageBox("Form Dokument Fehler", IDOK, -1);
+    HWND opened = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+    au::RunUntilIdle();
+    EXPECT_EQ(shownAtStart, "");
+    EXPECT_EQ(opened != nullptr, c.opens);
+    if (opened) {
+      EXPECT_TRUE(FormDocumentOf(opened)->flagsA & FORMA_DESIGN);
+      SendMessage(opened, KDM_CLOSE, 0, 0);
+    } else {
+      EXPECT_FALSE(au::MessageBoxesShown().empty());
+    }
+    au::ClearAnswers();
+  }
+}
+
+// The last pop-up lists the form's reports, numbered behind the object commands; each
+// entry is enabled because the window opens its file.
+TEST_F(FormWindow, TheReportsOfAFormAreListedLast) {
+  HWND w = NewForm();
+  ASSERT_NE(w, nullptr);
+  FormDocument* d = FormDocumentOf(w);
+  const char reports[] = "Umsatz\0UMSATZ.JRP\0Kunden\0KUNDEN.JRP\0";
+  FomSetProp(d->form, FOMP_REPORTLIST, reports, sizeof reports);
+  HWND other = NewForm();
+  ASSERT_NE(other, nullptr);
+  SendMessage(GetParent(w), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+  au::RunUntilIdle();
+  HMENU menu = GetMenu(appkrn::FrameWindow());
+  ASSERT_NE(menu, nullptr);
+  HMENU last = GetSubMenu(menu, GetMenuItemCount(menu) - 1);
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(GetMenuItemCount(last), 2);
+  char text[40];
+  GetMenuString(last, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&2 Kunden");
+  EXPECT_EQ(GetMenuItemID(last, 0), 7379u);
+  EXPECT_TRUE(FormCommandHandled(7380, d));
+  EXPECT_FALSE(FormCommandHandled(7381, d));
+  EXPECT_FALSE(FormCommandHandled(7368, d));  // an object command, not a report
+}
+
 // Every item the menus leave enabled is a kernel command or one the window carries out;
 // the form's own enabled items are exactly those.
 TEST_F(FormWindow, NoEnabledItemDoesNothing) {
@@ -160,7 +247,7 @@ TEST_F(FormWindow, NoEnabledItemDoesNothing) {
       }
     };
     walk(menu);
-    std::set<UINT> handled = design ? std::set<UINT>{4433, 7182, 7280, 7282} : std::set<UINT>{4433};
+    std::set<UINT> handled = design ? std::set<UINT>{4433, 7182, 7211, 7280, 7282} : std::set<UINT>{4433};
     EXPECT_EQ(enabled, handled);
     DestroyMenu(menu);
   }

@@ -234,11 +234,32 @@ TEST_F(PxEngine, DamagedOrMissingTablesAreRefusedWithTheirCode) {
       {variant("fields.db", 0x21, 0), PXERR_TABLECORRUPTED},      // no fields
       {variant("block.db", 5, 5), PXERR_TABLECORRUPTED},          // no such block size
       {variant("truncated.db", 0, bytes[0], bytes.size() - 100), PXERR_TABLECORRUPTED},
+      // Fields whose length is not their type's: the 12 bytes of NAME as a number or a
+      // currency (pxlib would copy them into its 8), PRICE's 8 as a short; no such type.
+      {variant("wide_number.db", 0x78, pxfNumber), PXERR_TABLECORRUPTED},
+      {variant("wide_currency.db", 0x78, pxfCurrency), PXERR_TABLECORRUPTED},
+      {variant("wide_short.db", 0x7C, pxfShort), PXERR_TABLECORRUPTED},
+      {variant("no_type.db", 0x78, 0x07), PXERR_TABLECORRUPTED},
   };
   for (const Case& c : cases) {
     TABLEHANDLE t = 0;
     EXPECT_EQ(PXTblOpen(c.path.c_str(), &t, 0, 0), c.code) << c.path;
   }
+  // A BCD field's length byte holds its decimals, not its 17 bytes: such a table is sound.
+  std::string bcd = Tmp() + "/bcd.db";
+  std::remove(bcd.c_str());
+  pxdoc_t* doc = PX_new();
+  auto* f = static_cast<pxfield_t*>(doc->malloc(doc, 2 * sizeof(pxfield_t), "test"));
+  f[0] = {PX_strdup(doc, "AMOUNT"), pxfBCD, 17, 2};
+  f[1] = {PX_strdup(doc, "QTY"), pxfShort, 2, 0};
+  ASSERT_EQ(PX_create_file(doc, f, 2, bcd.c_str(), pxfFileTypNonIndexDB), 0);
+  char record[19] = {};
+  PX_put_record(doc, record);
+  PX_close(doc);
+  PX_delete(doc);
+  TABLEHANDLE t = 0;
+  ASSERT_EQ(PXTblOpen(bcd.c_str(), &t, 0, 0), PXSUCCESS);
+  EXPECT_EQ(PXTblClose(t), PXSUCCESS);
   const char* names[] = {"A", "A"};
   const char* types[] = {"A5", "N"};
   std::string path = Tmp() + "/bad.db";

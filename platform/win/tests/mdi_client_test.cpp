@@ -181,6 +181,16 @@ TEST_F(MdiTest, IconTitlesAreOwnedChildrenOfTheClient) {
     owned += GetWindow(h, GW_OWNER) != nullptr;
   EXPECT_EQ(owned, 0);
   (void)a2;
+  // A child without a caption shows no title under its icon until it has one.
+  HWND untitled = Create("", WS_MINIMIZE);
+  ASSERT_TRUE(IsIconic(untitled));
+  HWND title = nullptr;
+  for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (GetWindow(h, GW_OWNER) == untitled) title = h;
+  ASSERT_TRUE(title);
+  EXPECT_FALSE(IsWindowVisible(title));
+  SetWindowText(untitled, "Named");
+  EXPECT_TRUE(IsWindowVisible(title));
 }
 
 TEST_F(MdiTest, TileCascadeNextAndSysAccelerators) {

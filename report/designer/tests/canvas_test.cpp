@@ -9,10 +9,8 @@
 
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/automation.h"
-#include "report/designer/rdx_bands.h"
-#include "report/designer/rdx_canvas.h"
-#include "report/designer/rdx_instance.h"
-#include "report/designer/rdx_items.h"
+#include "report/designer/canvas/rdx_canvas.h"
+#include "report/designer/base/rdx_base.h"
 #include "report/designer/tests/designer_fixture.h"
 #include "tests/support/screen_reference.h"
 

@@ -12,9 +12,8 @@
 
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/automation_dialog.h"
-#include "report/designer/rdx_canvas.h"
-#include "report/designer/rdx_instance.h"
-#include "report/designer/rdx_selection.h"
+#include "report/designer/canvas/rdx_canvas.h"
+#include "report/designer/base/rdx_base.h"
 #include "report/designer/tests/designer_fixture.h"
 
 namespace designer_test {

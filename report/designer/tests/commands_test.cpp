@@ -5,7 +5,7 @@
 #include <fstream>
 #include <functional>
 
-#include "report/designer/rdx_commands.h"
+#include "report/designer/commands/rdx_commands.h"
 #include "report/designer/tests/command_test_support.h"
 
 namespace designer_test {

@@ -14,8 +14,8 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
-#include "report/designer/rdx_instance.h"
-#include "report/designer/rdx_palette.h"
+#include "report/designer/base/rdx_base.h"
+#include "report/designer/ribbon/rdx_ribbon.h"
 #include "report/designer/tests/designer_fixture.h"
 
 namespace au = win::automation;

@@ -6,7 +6,7 @@
 
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/automation.h"
-#include "report/designer/rdx_expr.h"
+#include "report/designer/base/rdx_base.h"
 #include "report/designer/tests/designer_fixture.h"
 
 namespace designer_test {

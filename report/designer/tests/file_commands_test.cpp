@@ -10,8 +10,7 @@
 #include <sstream>
 
 #include "platform/win/win_commdlg.h"
-#include "report/designer/rdx_commands.h"
-#include "report/designer/rdx_file_commands.h"
+#include "report/designer/commands/rdx_commands.h"
 #include "report/designer/tests/command_test_support.h"
 
 namespace designer_test {

@@ -1,8 +1,8 @@
 // The host interface of the design window: what it sends the engine while it is made
 // and destroyed, and the answers of its RDXM_ messages.
 #include "platform/win/automation.h"
-#include "report/designer/rdx_commands.h"
-#include "report/designer/rdx_instance.h"
+#include "report/designer/commands/rdx_commands.h"
+#include "report/designer/base/rdx_base.h"
 #include "report/designer/tests/designer_fixture.h"
 #include "tests/support/message_recorder.h"
 

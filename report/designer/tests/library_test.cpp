@@ -1,8 +1,7 @@
 // What the designer library makes once for all design windows: a second start makes
 // nothing again, the shared brushes follow a change of the system colours while the
 // pattern brush, pens and stock objects stay, and the library's shapes and fonts are there.
-#include "report/designer/rdx_instance.h"
-#include "report/designer/rdx_library.h"
+#include "report/designer/base/rdx_base.h"
 #include "report/designer/tests/designer_fixture.h"
 
 namespace designer_test {

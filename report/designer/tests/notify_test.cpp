@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "platform/win/automation.h"
-#include "report/designer/rdx_instance.h"
-#include "report/designer/rdx_library.h"
-#include "report/designer/rdx_notify.h"
+#include "report/designer/base/rdx_base.h"
+#include "report/designer/window/rdx_window.h"
 #include "report/designer/tests/designer_fixture.h"
 #include "tests/support/message_recorder.h"
 

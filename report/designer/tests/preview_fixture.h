@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "platform/exprlib/exprlib.h"
-#include "report/designer/rdx_datalink.h"
-#include "report/designer/rdx_instance.h"
-#include "report/designer/rdx_preview.h"
+#include "report/designer/commands/rdx_commands.h"
+#include "report/designer/base/rdx_base.h"
 #include "report/designer/tests/designer_fixture.h"
 
 namespace designer_test {

@@ -10,9 +10,9 @@
 #include "platform/exprlib/exprlib.h"
 #include "platform/win/automation.h"
 #include "platform/toolslib/toolslib.h"
-#include "report/designer/rdx_instance.h"
-#include "report/designer/rdx_ribbon.h"
-#include "report/designer/rdx_selection.h"
+#include "report/designer/base/rdx_base.h"
+#include "report/designer/ribbon/rdx_ribbon.h"
+#include "report/designer/canvas/rdx_canvas.h"
 #include "report/designer/tests/designer_fixture.h"
 
 namespace designer_test {

@@ -1,7 +1,7 @@
 // The format ribbon: its value checks, the format a field gets from a new expression,
 // and (with a selection) what the ribbon shows and what its changes do to the fields.
-#include "report/designer/rdx_ribbon.h"
-#include "report/designer/rdx_selection.h"
+#include "report/designer/ribbon/rdx_ribbon.h"
+#include "report/designer/canvas/rdx_canvas.h"
 #include "report/designer/tests/ribbon_fixture.h"
 
 namespace designer_test {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "report/designer/rdx_ruler.h"
+#include "report/designer/canvas/rdx_canvas.h"
 #include "report/designer/tests/ribbon_fixture.h"
 
 namespace designer_test {

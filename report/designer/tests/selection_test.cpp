@@ -1,7 +1,7 @@
 // The selection of a design window: the array and its growth, clicks with and without
 // Shift and Ctrl, select all, and the operations over the selection (alignment, grid,
 // linking, inserting a line) checked through the engine's objects afterwards.
-#include "report/designer/rdx_items.h"
+#include "report/designer/canvas/rdx_canvas.h"
 #include "report/designer/tests/command_test_support.h"
 
 namespace designer_test {

@@ -6,7 +6,7 @@
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/automation.h"
-#include "report/designer/rdx_tracking.h"
+#include "report/designer/canvas/rdx_canvas.h"
 #include "report/designer/tests/preview_fixture.h"
 
 namespace a = win::automation;

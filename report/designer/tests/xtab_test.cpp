@@ -11,7 +11,7 @@
 #include "platform/win/automation_dialog.h"
 #include "platform/exprlib/src/builder_ids.h"
 #include "platform/win/win_cp1252.h"
-#include "report/designer/rdx_xtab.h"
+#include "report/designer/dialogs/rdx_dialogs.h"
 #include "report/designer/rdx_xtab_resource.h"
 #include "report/designer/rptdsgn.h"
 #include "report/run/tests/run_fixture.h"

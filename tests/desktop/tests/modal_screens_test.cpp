@@ -129,6 +129,8 @@ TEST_F(ModalScreens, TheWindowsUnderADialogKeepTheirPixels) {
   // run, where it was kept: until then the frame shows what it showed, no scroll bars.
   EXPECT_EQ(ChangedAroundTheDialog(Shot("empty.png"), Shot("statistics.png"), workspace), 0)
       << "the workspace beside a query's statistics";
+  EXPECT_EQ(ChangedAroundTheDialog(Shot("empty.png"), Shot("new_table.png"), workspace), 0)
+      << "the workspace beside the dialog of a new table";
   // The result grid beside the Save dialog: its columns at the left, its rows below.
   EXPECT_EQ(ChangedAroundTheDialog(Shot("result.png"), Shot("save.png"), grid), 0) << "the SQL document's result grid";
 }

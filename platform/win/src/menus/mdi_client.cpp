@@ -11,7 +11,7 @@
 //
 // Icon titles: a minimised child has a title window (class "#32772") under its icon, a
 // child of the client owned by the icon, so code walking the client's children skips it
-// by its owner.
+// by its owner; it is hidden while the child's caption is empty.
 //
 // While a child is maximised the frame's title is "Frame - [Child]"; DefFrameProc keeps
 // the frame's own title from WM_SETTEXT and puts it back when no child is maximised.
@@ -390,8 +390,10 @@ void PlaceTitle(HWND title, HWND icon) {
   ReleaseDC(nullptr, dc);
   int w = std::min<int>(sz.cx + 4, GetSystemMetrics(SM_CXICONSPACING));
   int iw = ir.right - ir.left;
+  // A child without a caption (one at work for another, out of the user's way) has no
+  // title to show: a bare caption-coloured bar would stand alone under its icon.
   SetWindowPos(title, HWND_TOP, tl.x + iw / 2 - w / 2, tl.y + 1, w, sz.cy + 2,
-               SWP_NOACTIVATE | SWP_SHOWWINDOW);
+               SWP_NOACTIVATE | (text.empty() ? SWP_HIDEWINDOW : SWP_SHOWWINDOW));
 }
 
 void SyncTitles(HWND client, ClientData& d) {

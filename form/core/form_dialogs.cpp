@@ -1,0 +1,92 @@
+// The font dialog on a font record and the form information dialog. The font dialog is
+// the standard one: the module has no templates of its own for it.
+#include "form/core/form_dialogs.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/document_window.h"
+#include "form/core/form_module.h"
+#include "form/core/form_resource.h"
+#include "platform/win/win_commdlg.h"
+
+namespace {
+
+constexpr WORD kInformationHelp = 0x6855;
+constexpr DWORD kBaseFlags = CF_BOTH | CF_INITTOLOGFONTSTRUCT | CF_EFFECTS;
+
+int PixelsPerInch(HWND owner) {
+  HDC dc = GetDC(owner);
+  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+  if (dc) ReleaseDC(owner, dc);
+  return dpi ? dpi : 96;
+}
+
+}  // namespace
+
+DWORD FormFontDialogFlags(const FomFontSummary& f) {
+  DWORD flags = kBaseFlags;
+  if (f.pointSize == 0) flags |= CF_NOSIZESEL;
+  if (f.bold == 2 || f.italic == 2) flags |= CF_NOSTYLESEL;
+  if (!f.faceName[0]) flags |= CF_NOFACESEL;
+  if (f.underline == 2 || f.strikeout == 2 || f.textColor == -1) flags &= ~CF_EFFECTS;
+  return flags;
+}
+
+void FormFontToLogFont(const FomFontSummary& f, int dpi, LOGFONT* out) {
+  *out = LOGFONT{};
+  if (f.pointSize) out->lfHeight = static_cast<decltype(out->lfHeight)>(-MulDiv(dpi, f.pointSize, 72));
+  out->lfWeight = f.bold == 1 ? FW_BOLD : FW_NORMAL;
+  out->lfItalic = f.italic == 1;
+  out->lfUnderline = f.underline == 1;
+  out->lfStrikeOut = f.strikeout == 1;
+  lstrcpyn(out->lfFaceName, f.faceName, sizeof out->lfFaceName);
+}
+
+void FormFontFromDialog(const LOGFONT& chosen, COLORREF color, DWORD flags, int dpi, FomFontSummary* f) {
+  if (!(flags & CF_NOSIZESEL)) f->pointSize = static_cast<WORD>(std::abs(MulDiv(chosen.lfHeight, 72, dpi)));
+  if (!(flags & CF_NOFACESEL)) lstrcpyn(f->faceName, chosen.lfFaceName, sizeof f->faceName);
+  if (!(flags & CF_NOSTYLESEL)) {
+    f->bold = chosen.lfWeight >= FW_BOLD;
+    f->italic = chosen.lfItalic != 0;
+  }
+  if (flags & CF_EFFECTS) {
+    f->underline = chosen.lfUnderline != 0;
+    f->strikeout = chosen.lfStrikeOut != 0;
+    f->textColor = static_cast<LONG>(color);
+  }
+}
+
+BOOL FormChooseFont(HWND owner, FormDocument*, WORD, FomFontSummary* font) {
+  if (!font) return FALSE;
+  int dpi = PixelsPerInch(owner);
+  LOGFONT logFont;
+  FormFontToLogFont(*font, dpi, &logFont);
+  CHOOSEFONT cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = owner;
+  cf.lpLogFont = &logFont;
+  cf.Flags = FormFontDialogFlags(*font);
+  cf.rgbColors = font->textColor == -1 ? 0 : static_cast<COLORREF>(font->textColor);
+  cf.nFontType = SCREEN_FONTTYPE;
+  if (!ChooseFont(&cf)) return FALSE;
+  FormFontFromDialog(logFont, cf.rgbColors, cf.Flags, dpi, font);
+  return TRUE;
+}
+
+void FormEditDescription(HWND owner, FormDocument* d, WORD mode) {
+  if (!d) return;
+  char caption[64], label[64] = "", text[255];
+  FormLoadString(mode ? IDS_FORM_FILEDESCRIPTION : IDS_FORM_INFOCAPTION, caption, sizeof caption);
+  if (!mode) FormLoadString(IDS_FORM_LOGINLABEL, label, sizeof label);
+  if (!DocEditDescription(owner, d->description, caption, label, d->database, d->user, d->file, kInformationHelp,
+                          text))
+    return;
+  if (!text[0]) {
+    if (d->description) GlobalFree(d->description);
+    d->description = nullptr;
+  } else if (HGLOBAL block = DocStoreText(d->description, text)) {
+    d->description = block;
+  }
+  d->flagsA |= FORMA_MODIFIED;
+}

@@ -1,0 +1,21 @@
+// Dialogs the form module's Parts share: the font dialog on a font record whose values
+// may be mixed, and the form information (the document's description).
+#pragma once
+
+#include "form/core/form_document.h"
+#include "form/core/frmobj.h"
+#include "platform/win/win.h"
+
+// What the font dialog may change of a font record: a mixed value (2, a point size of 0,
+// an empty face name, a text colour with all bits set) is not offered, and is kept.
+DWORD FormFontDialogFlags(const FomFontSummary& font);
+// The dialog's LOGFONT built from the record (heights by `pixelsPerInch`).
+void FormFontToLogFont(const FomFontSummary& font, int pixelsPerInch, LOGFONT* out);
+// Takes back into the record only what the dialog offered (`flags`).
+void FormFontFromDialog(const LOGFONT& chosen, COLORREF color, DWORD flags, int pixelsPerInch, FomFontSummary* font);
+// The font dialog (template by kind: 1 "ObjectFont", 2 "LabelFont", else "FormFont") on
+// the record; TRUE when OK changed it.
+BOOL FormChooseFont(HWND owner, FormDocument* document, WORD kind, FomFontSummary* font);
+// The form information (mode 0) or file description (mode 1) of the document, stored
+// when the user leaves it with OK (an empty text drops it); marks the document modified.
+void FormEditDescription(HWND owner, FormDocument* document, WORD mode);

@@ -1,9 +1,0 @@
-#include "report/designer/rdx_about_line.h"
-
-#include <cstdio>
-
-LRESULT RdxAddVersionLine(HWND combo, LPCSTR name, LPCSTR version) {
-  char line[80];
-  std::snprintf(line, sizeof line, "%s, %s", name ? name : "", version ? version : "");
-  return SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
-}
