@@ -217,6 +217,10 @@ BOOL GrfSavePicture(HWND window, LPCSTR fileName);
 // The format code and flag ChartSaveToFile takes for a picture format of the kernel's dialog.
 void GrfPictureCode(DWORD format, WORD* code, WORD* flag);
 
+// ---- Chart dialogs (grf_dialogs.cpp) ----
+// Runs the dialog of the command (7937-7940, or 330-333), then each one it leads into.
+void GrfRunChartDialogs(HWND window, UINT command);
+
 // ---- File (grf_file.cpp) ----
 BOOL GrfWriteFile(HWND window, LPCSTR fileName);
 BOOL GrfReadFile(HWND window, LPCSTR fileName);

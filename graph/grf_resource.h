@@ -79,7 +79,6 @@
 #define IDS_GRF_COLUMNS 108
 #define IDS_GRF_CHOSEN 109
 #define IDS_GRF_NEWPROMPT 112
-#define IDS_GRF_NOTAVAILABLE 113
 #define IDS_GRF_SAVEASCAPTION 114
 
 // Commands of "GRAPHMENU" (the kernel's own ids where the kernel handles them).

@@ -17,16 +17,6 @@
 
 namespace {
 
-// The chart dialogs are still to come: their commands are grayed in the menu and refused
-// here, in this one place.
-const UINT kCommandsToCome[] = {IDM_GRF_TYPE, IDM_GRF_LABELS, IDM_GRF_OPTIONS, IDM_GRF_COLOUR};
-
-bool CommandToCome(UINT id) {
-  for (UINT c : kCommandsToCome)
-    if (c == id) return true;
-  return false;
-}
-
 template <class T>
 T* RecordOf(HWND window, int word) {
   if (!window || !IsWindow(window)) return nullptr;
@@ -278,13 +268,25 @@ void Print(HWND window, bool mono) {
   PostMessage(window, KDM_CLOSE, 0, 0);
 }
 
+// The chart redraws when a dialog changed its settings; otherwise the changed flag is
+// what it was.
+void ChartDialogs(HWND window, UINT id) {
+  GraphSettings* s = GrfSettingsOf(window);
+  if (!s) return;
+  WORD changed = s->changed;
+  s->changed = 0;
+  if (id == IDM_GRF_LABELS) GrfStopFlash(window);
+  GrfRunChartDialogs(window, id);
+  if (!(s = GrfSettingsOf(window))) return;
+  if (s->changed)
+    PostMessage(window, GDM_REDRAW, 0, 0);
+  else
+    s->changed = changed;
+}
+
 void Command(HWND window, UINT id) {
   GraphInstance* g = GrfInstanceOf(window);
   if (!g) return;
-  if (CommandToCome(id)) {
-    GrfMessage(window, IDS_GRF_NOTAVAILABLE, IDS_GRF_NOTECAPTION, MB_OK);
-    return;
-  }
   switch (id) {
     case IDM_GRF_CLOSE:
       SendMessage(window, WM_CLOSE, 0, 0);
@@ -311,6 +313,12 @@ void Command(HWND window, UINT id) {
       break;
     case IDM_GRF_INFORMATION:
       Describe(window);
+      break;
+    case IDM_GRF_TYPE:
+    case IDM_GRF_LABELS:
+    case IDM_GRF_OPTIONS:
+    case IDM_GRF_COLOUR:
+      ChartDialogs(window, id);
       break;
     case IDM_GRF_SAVEPICTURE:
       if (!g->pictureFile[0])
@@ -452,9 +460,7 @@ extern "C" LRESULT CALLBACK GRPHDOCWNDPROC(HWND window, UINT message, WPARAM wPa
         FlashWindow(g->flashed, TRUE);
       return 0;
     case WM_MDIACTIVATE:
-      DocSwitchMenu(grfModule.instance, "GRAPHMENU", grfModule.typeIndex, 3, wParam != 0, lParam, [](HMENU menu) {
-        for (UINT id : kCommandsToCome) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
-      });
+      DocSwitchMenu(grfModule.instance, "GRAPHMENU", grfModule.typeIndex, 3, wParam != 0, lParam);
       return 0;
     case KDM_GETDATABASE: {
       GraphInstance* g = GrfInstanceOf(window);

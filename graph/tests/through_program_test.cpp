@@ -3,7 +3,8 @@
 // saved as (the untitled query saved first under its own name), every document closed,
 // the graph opened again (it asks to open its source), printed to PDF in colour and in
 // monochrome, saved as a PNG picture; then printed from the command line, which closes the
-// graph and the source it opened. pdftotext reads the chart's numbers from the page, and
+// graph and the source it opened. The chart dialogs choose its series, labels, titles,
+// legend, grid and background. pdftotext reads the chart's texts from the page, and
 // pdftoppm's page shows the chart centred, filling 80 % of the limiting side.
 #include <gtest/gtest.h>
 
@@ -115,6 +116,18 @@ TEST_P(GraphThroughProgram, AChartOfAQueryIsSavedReopenedPrintedAndPictured) {
       "new Grafik SCRATCH\nwait idle\n"
       "assert-documents 2\n"
       "assert-text active \"Grafik - Grafik1\"\n"
+      // Titles, PRICE and INSTOCK as the series ("Einen auswählen" twice: the first
+      // numeric column, then the next), labelled by DESCRIPTION, with a legend.
+      "answer dialog \"Beschriftung/Legende\"\n  set 211 Produkte\n  set 212 Artikel\n  set 213 Menge\n"
+      "  press 222\n  press 222\n  pick 214 " + db_.Name("INSTOCK") + "\n  pick 220 " + db_.Name("DESCRIPTION") +
+      "\n  check 221 0\n  press ok\nend\n"
+      "menu 7938\nwait idle\n"
+      "answer dialog Säulenoptionen\n  check 254 1\n  press ok\nend\n"
+      "menu 7939\nwait idle\n"
+      "answer dialog Hintergrundfarbe\n  press 326\n  press ok\nend\n"
+      "menu 7940\nwait idle\n"
+      "answer dialog Grafiktyp\n  press 202\n  press ok\nend\n"
+      "menu 7937\nwait idle\n"
       // Answers are taken last given first: the graph's file, the question, the query's.
       "answer dialog FILEDIALOG\n  set 100 \"" + Path("PRODUCTS.JQT") + "\"\n  press ok\nend\n"
       "answer messagebox \"ist unbenannt\" yes\n"
@@ -145,7 +158,11 @@ TEST_P(GraphThroughProgram, AChartOfAQueryIsSavedReopenedPrintedAndPictured) {
   std::vector<fs::path> pdfs = TakePdfs();
   ASSERT_EQ(pdfs.size(), 2u);
   std::string text = ShellOutput("pdftotext '" + pdfs[0].string() + "' -");
-  for (const char* number : {"800", "400", "0", "1", "4"}) EXPECT_NE(text.find(number), std::string::npos) << text;
+  // The titles, the labels of DESCRIPTION, the series' legend and the axis numbers.
+  for (std::string word : {std::string("Produkte"), std::string("Artikel"), std::string("Menge"),
+                           std::string("Schraube"), std::string("Hammer"), db_.Name("PRICE"), db_.Name("INSTOCK"),
+                           std::string("800")})
+    EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
   for (size_t i = 0; i < pdfs.size(); ++i) {
     SCOPED_TRACE(pdfs[i].string());
     orvek_test::PngPixels page = Page(pdfs[i]);
