@@ -3,7 +3,10 @@
 //
 // A row's identity is the server's row id (the hidden first column) where there is one,
 // else the window's key columns; their values are the ones just re-read from the
-// database (the column buffers of the fetch cursor), never the texts the user typed.
+// database (the column buffers of the fetch cursor), never the texts the user typed
+// (the long update's convert flag excepted). Statements are made from the string
+// table's templates with quoted names and a bind number for every value; a key column
+// the kernel names kind 2 or 32 is compared through the server's texts 20 to 23.
 // Re-reading each row before deleting or updating it shows another user's change or
 // delete (fetch status 2 or 3); once a pass's first change holds the database's write
 // lock, the rows still to come are re-read a page per statement (PassRows).
@@ -202,33 +205,91 @@ std::string TableName(const TableWindowRecord* r) { return SrvQuotedPath(r->serv
 
 std::string ColumnName(const TableWindowRecord* r, const TblColumn* c) { return SrvQuotedName(r->serverType, c->name); }
 
+// A statement template with its "%%" places filled in order. An insert is never read
+// again for places, so a name holding "%%" stays as it is.
+std::string Filled(UINT id, std::initializer_list<std::string> inserts) {
+  char buffer[256];
+  TdocLoadString(id, buffer, sizeof buffer);
+  std::string out;
+  const char* p = buffer;
+  for (const std::string& s : inserts) {
+    const char* slot = std::strstr(p, "%%");
+    if (!slot) break;
+    out.append(p, slot);
+    out += s;
+    p = slot + 2;
+  }
+  return out + p;
+}
+
+// A key column and how the server compares it: its kind as the kernel names it (2: the
+// server's text 20 compares it, 32: the server's texts 22 and 23 convert the bound
+// value; other kinds compare column = :n) and the part of the conversion texts meant.
+struct KeyColumn {
+  int index;
+  int kind;
+  int conversion;
+};
+
 // The key columns in the order of the key block (empty with a row id).
-std::vector<int> KeyColumns(const TableWindowRecord* r) {
-  std::vector<int> out;
+std::vector<KeyColumn> KeyColumns(const TableWindowRecord* r) {
+  std::vector<KeyColumn> out;
   if (IsRowIdTable(r) || !r->updateKeyBlock) return out;
   const char* p = static_cast<const char*>(GlobalLock(r->updateKeyBlock));
   for (; p && *p; p += std::strlen(p) + 1) {
     int at = DBTLFINDCOLUMN(r->columns, p);
-    if (at >= 0) out.push_back(at);
+    if (at < 0) continue;
+    int conversion = -1;
+    int kind = DBTLISIDENTCOLUMN(r->window, r->serverType, p, &conversion, 0);
+    out.push_back({at, kind == 2 || kind == 32 ? kind : 0, conversion});
   }
   GlobalUnlock(r->updateKeyBlock);
   return out;
 }
 
-// " WHERE key = :n AND ..." with bind numbers from `first`; empty when the window has no
-// row identity (then nothing may be written).
-std::string KeyCondition(const TableWindowRecord* r, int first) {
+// Part `n` of a server's conversion text (parts are separated by ':').
+std::string ConversionPart(int serverType, int text, int n) {
+  std::string copy = SRVCAPQUERYSERVERSTR(serverType, text);
+  const char* part = TdocColonPart(copy.data(), n);
+  return part ? part : "";
+}
+
+// The key condition: " WHERE key = :n AND ..." with bind numbers from `first`, one
+// number per key column; empty when the window has no row identity (then nothing may be
+// written). `plain` compares every key column as column = :n (the long update's form).
+std::string KeyCondition(const TableWindowRecord* r, int first, bool plain = false) {
   if (IsRowIdTable(r)) {
     const char* rowId = SRVCAPQUERYSERVERSTR(r->serverType, 15);
     if (!rowId || !*rowId) return std::string();
-    return " WHERE " + std::string(rowId) + " = :" + std::to_string(first);
+    return Filled(IDS_TDOC_ROWIDWHERE, {SrvQuotedName(r->serverType, rowId), std::to_string(first)});
   }
-  std::vector<int> keys = KeyColumns(r);
+  std::vector<KeyColumn> keys = KeyColumns(r);
   if (keys.empty()) return std::string();
-  std::string out = " WHERE ";
-  for (size_t k = 0; k < keys.size(); ++k) {
-    if (k) out += " AND ";
-    out += ColumnName(r, TBLCOLARRAYDREF(r->columns, keys[k])) + " = :" + std::to_string(first + static_cast<int>(k));
+  std::string out = Filled(IDS_TDOC_WHERE, {});
+  int number = first;
+  for (size_t k = 0; k < keys.size(); ++k, ++number) {
+    if (k) out += Filled(IDS_TDOC_AND, {});
+    const KeyColumn& key = keys[k];
+    std::string name = ColumnName(r, TBLCOLARRAYDREF(r->columns, key.index));
+    if (plain || !key.kind) {
+      out += Filled(IDS_TDOC_KEYITEM, {name, "", std::to_string(number), ""});
+    } else if (key.kind == 32) {
+      out += Filled(IDS_TDOC_KEYITEM, {name, ConversionPart(r->serverType, 22, key.conversion), std::to_string(number),
+                                       ConversionPart(r->serverType, 23, key.conversion)});
+    } else {
+      // The server's comparison text names the column and holds the value's bind place:
+      // the row's value is bound there, never written into the text.
+      char text[256];
+      lstrcpyn(text, SRVCAPQUERYSERVERSTR(r->serverType, 20), sizeof text);
+      std::string compare = text;
+      size_t slot = compare.find("%%");
+      if (slot == std::string::npos) return std::string();
+      compare.replace(slot, 2, name);
+      slot = compare.find("%%", slot + name.size());
+      if (slot == std::string::npos) return std::string();  // no bind place: not written
+      compare.replace(slot, 2, std::to_string(number));
+      out += compare + ConversionPart(r->serverType, 21, key.conversion);
+    }
   }
   return out;
 }
@@ -483,22 +544,39 @@ BOOL TdocParseDate(const TblColumn* c, LPCSTR text, ValueConvDesc* d) {
 namespace {
 
 // The columns that name a row: the row id's, else the window's key columns.
-std::vector<int> IdentityColumns(const TableWindowRecord* r) {
-  if (IsRowIdTable(r)) return {0};
+std::vector<KeyColumn> IdentityColumns(const TableWindowRecord* r) {
+  if (IsRowIdTable(r)) return {{0, 0, -1}};
   return KeyColumns(r);
 }
 
-// Binds the re-read values of `keys` from bind number `first` on: an integer (a row id)
-// straight as the fetch read it, anything else from its column buffer.
-bool BindIdentity(HWND owner, const TableWindowRecord* r, const std::vector<int>& keys, int first, DBCURSOR cursor) {
+// Binds the values of `keys` from bind number `first` on, one number per key column.
+// As fetched (the row just re-read): an integer (a row id) straight as the fetch read
+// it, anything else from its column buffer. With `convert` the values are the texts the
+// control shows in `row`, read as the column's type. A kind-32 column binds its buffer as
+// it is, in the server's type for converted keys; a kind-2 column its text, which the
+// server's comparison text converts.
+bool BindIdentity(HWND owner, const TableWindowRecord* r, const std::vector<KeyColumn>& keys, int first,
+                  DBCURSOR cursor, bool convert = false, LONG row = 0) {
   if (keys.empty()) return false;
   int number = first;
-  for (int index : keys) {
-    const TblColumn* c = TBLCOLARRAYDREF(r->columns, index);
+  for (const KeyColumn& key : keys) {
+    const TblColumn* c = TBLCOLARRAYDREF(r->columns, key.index);
+    bool null = c->valueLen == 0xFFFF || !c->buffer;
     BOOL ok;
-    if (IsNumberType(c->type) && appkrn::db::BindFetchedInteger(r->fetchCursor, index, cursor, number)) {
+    if (key.kind == 32) {
+      ok = DBSBINDBYNUMBER(owner, cursor, number, null ? "" : reinterpret_cast<const char*>(c->buffer),
+                           null ? 0 : c->valueLen, SRVCAPQUERYSERVERINT(r->serverType, 10));
+    } else if (key.kind == 2) {
+      std::string text = convert ? CellText(r->window ? TdocTableOf(r->window) : nullptr, row, key.index)
+                         : null  ? std::string()
+                                 : std::string(reinterpret_cast<const char*>(c->buffer), c->valueLen);
+      ok = DBSBINDBYNUMBER(owner, cursor, number, text.data(), static_cast<int>(text.size()), DBBIND_TEXT);
+    } else if (convert) {
+      std::string text = CellText(r->window ? TdocTableOf(r->window) : nullptr, row, key.index);
+      ok = TdocBindCellText(owner, r, cursor, number, c, text);
+    } else if (IsNumberType(c->type) && appkrn::db::BindFetchedInteger(r->fetchCursor, key.index, cursor, number)) {
       ok = TRUE;
-    } else if (c->valueLen == 0xFFFF || !c->buffer) {
+    } else if (null) {
       ok = DBSBINDBYNUMBER(owner, cursor, number, "", 0, DBBIND_TEXT);
     } else if (IsNumberType(c->type)) {
       ok = DBSBINDBYNUMBER(owner, cursor, number, c->buffer, 13, DBBIND_DBNUMBER);
@@ -516,27 +594,40 @@ bool BindIdentity(HWND owner, const TableWindowRecord* r, const std::vector<int>
 
 }  // namespace
 
-BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* r, int first, DBCURSOR cursor) {
-  return BindIdentity(owner, r, IdentityColumns(r), first, cursor) ? TRUE : FALSE;
+LPSTR TdocColonPart(LPSTR text, int n) {
+  if (!text || n < 0) return text;
+  char* part = text;
+  for (int k = 0; k < n; ++k) {
+    char* colon = std::strchr(part, ':');
+    if (!colon) break;  // fewer parts: the last one
+    part = colon + 1;
+  }
+  if (char* end = std::strchr(part, ':')) *end = '\0';
+  return part;
+}
+
+BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* r, int first, DBCURSOR cursor, BOOL convert, LONG row) {
+  return BindIdentity(owner, r, IdentityColumns(r), first, cursor, convert != FALSE, row) ? TRUE : FALSE;
 }
 
 void TdocBuildStatements(TableWindowRecord* r) {
   std::string where = KeyCondition(r, 1);
-  StoreText(&r->deleteText, where.empty() ? std::string() : "DELETE FROM " + TableName(r) + where);
+  StoreText(&r->deleteText, where.empty() ? std::string() : Filled(IDS_TDOC_DELETEHEAD, {TableName(r)}) + where);
   std::string names, values;
   int n = TBLCOLARRAYSIZE(r->columns), number = 0;
   for (int i = 0; i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(r->columns, i);
     if ((c->flags & TCF_MARK) || i == r->generatedColumn) continue;
-    if (number) {
-      names += ", ";
-      values += ", ";
-    }
-    names += ColumnName(r, c);
-    values += ":" + std::to_string(++number);
+    names += Filled(IDS_TDOC_COLUMNITEM, {ColumnName(r, c)});
+    values += Filled(IDS_TDOC_VALUEITEM, {std::to_string(++number)});
   }
-  StoreText(&r->insertText, number ? "INSERT INTO " + TableName(r) + " (" + names + ") VALUES (" + values + ")"
-                                   : std::string());
+  if (!number) {
+    StoreText(&r->insertText, std::string());
+    return;
+  }
+  names.resize(names.size() - 2);  // the last ", "
+  values.back() = ')';             // the last ","
+  StoreText(&r->insertText, Filled(IDS_TDOC_INSERTHEAD, {TableName(r)}) + names + Filled(IDS_TDOC_VALUESHEAD, {}) + values);
 }
 
 // ---- Passes ----
@@ -599,7 +690,7 @@ BOOL DeletePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
     }
     int code = 0;
     bool written = !statement.empty() && Compile(window, r->statementCursor, statement) &&
-                   TdocBindKeyValues(window, r, 1, r->statementCursor) && Execute(window, r->statementCursor, &code);
+                   TdocBindKeyValues(window, r, 1, r->statementCursor, FALSE, 0) && Execute(window, r->statementCursor, &code);
     if (written) {
       MarkApplied(table, row, run);
       ++counted;
@@ -638,15 +729,11 @@ struct UpdateText {
     if (made && changed == columns) return text;  // most rows of a pass change the same columns
     made = true;
     columns = changed;
-    text = "UPDATE " + table + " SET";
-    for (size_t k = 0; k < changed.size(); ++k) {
-      text += k ? ", " : " ";
-      text += Name(changed[k]);
-      text += " = :";
-      text += std::to_string(k + 1);
-    }
+    text = Filled(IDS_TDOC_UPDATEHEAD, {table});
+    for (size_t k = 0; k < changed.size(); ++k) text += Filled(IDS_TDOC_SETITEM, {Name(changed[k]), std::to_string(k + 1)});
+    if (!changed.empty() && text.back() == ',') text.back() = ' ';
     const std::string& where = Where(changed.size() + 1);
-    if (where.empty()) text.clear();
+    if (where.empty() || changed.empty()) text.clear();
     else text += where;
     return text;
   }
@@ -740,7 +827,7 @@ BOOL UpdatePass(HWND table, TableWindowRecord* r, ApplyRun& run) {
   PassRows rows(run.marks.With(ROW_UPDATED, skip), run.mark);
   UpdateText update(r);
   RowTexts typed(n), stored(n);
-  const std::vector<int> identity = IdentityColumns(r);
+  const std::vector<KeyColumn> identity = IdentityColumns(r);
   std::vector<int> changed, longs;
   std::vector<const TblColumn*> columns(static_cast<size_t>(n));
   std::vector<char> updatable(static_cast<size_t>(n)), compared(static_cast<size_t>(n));
@@ -932,6 +1019,10 @@ void RollBack(HWND table, TableWindowRecord* r, ApplyRun& run) {
 
 }  // namespace
 
+// The long value of a cell, written by its own statement on the long cursor; `convert`
+// takes the row's key from the texts the control shows instead of the values fetched.
+// The embedded engine's rows are read again with the lock after the write, so that the
+// row's values and its lock are the ones the rest of the apply works with.
 extern "C" LONG DATAUPDATELONG(HWND table, LONG row, int column, BOOL convert) {
   TableWindowRecord* r = TdocRecordOfTable(table);
   if (!r || column < 1 || column > TBLCOLARRAYSIZE(r->columns)) return FALSE;
@@ -939,27 +1030,39 @@ extern "C" LONG DATAUPDATELONG(HWND table, LONG row, int column, BOOL convert) {
   auto* cell = reinterpret_cast<const LongCell*>(SendMessage(table, TBLM_GETROWLONGVALUE, column, row));
   if (!cell) return TRUE;  // no value of the user's: nothing to write
   DBCURSOR cursor = r->longCursor ? r->longCursor : r->statementCursor;
-  std::string where = KeyCondition(r, 2);
+  std::string where = KeyCondition(r, 2, true);
   if (where.empty()) return FALSE;
-  std::string text = "UPDATE " + TableName(r) + " SET " + ColumnName(r, TBLCOLARRAYDREF(r->columns, column - 1)) +
-                     " = :1" + where;
+  char head[256];
+  TdocLoadString(IDS_TDOC_LONGUPDATE, head, sizeof head);
+  std::string text = head;
+  const std::string names[] = {TableName(r), ColumnName(r, TBLCOLARRAYDREF(r->columns, column - 1))};
+  for (int k = 0; k < 2; ++k) {
+    size_t slot = text.find(k ? "%2" : "%1");
+    if (slot != std::string::npos) text.replace(slot, 2, names[k]);
+  }
+  text += where;
   std::string value;
   if (cell->data && cell->length > 0) value.assign(static_cast<const char*>(cell->data), static_cast<size_t>(cell->length));
   int code = 0;
   if (!g_applying) DBSERRORTOGGLE(0);
   if (cursor == r->statementCursor) ForgetCompiled();
-  bool ok = DBSCOMPILE(r->window, cursor, text.c_str(), 0) && TdocBindKeyValues(r->window, r, 2, cursor) &&
+  bool ok = DBSCOMPILE(r->window, cursor, text.c_str(), 0) && TdocBindKeyValues(r->window, r, 2, cursor, convert, row) &&
             DBSBINDBYNUMBER(r->window, cursor, 1, value.data(), static_cast<int>(value.size()), DBBIND_TEXT) &&
             Execute(r->window, cursor, &code);
+  bool reread = true;
+  if (ok && r->serverType == DBSRV_SQLITE) {
+    int status = 0;
+    reread = TdocFetchRow(table, r, row, &status, TRUE) != FALSE;
+    if (!reread) DBSERROR(r->window, r->fetchCursor, &code);
+  }
   if (!g_applying) DBSERRORTOGGLE(1);
-  (void)convert;
-  if (!ok) {
+  if (!ok || !reread) {
     if (LockCode(code))
       PassMessage(r->window, IDS_TDOC_READLOCKED, IDS_TDOC_WARNCAPTION, MB_OK | MB_ICONEXCLAMATION);
     else
-      PassErrorBox(r->window, cursor);
+      PassErrorBox(r->window, ok ? r->fetchCursor : cursor);
   }
-  return ok ? TRUE : FALSE;
+  return ok && reread ? TRUE : FALSE;
 }
 
 BOOL TdocApplyEdits(HWND table, BOOL refresh) {

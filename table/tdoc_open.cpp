@@ -456,7 +456,10 @@ HWND TdocCreateTableControl(HWND window, TableWindowRecord* r) {
         TblColumn* c = TBLCOLARRAYLOCK(r->columns, i);
         e.dataWidth = static_cast<WORD>(TBLCALCCOLUMNDATAWIDTH(r->serverType, c));
         int conversion = 0;
-        bool rowIdKind = DBTLISIDENTCOLUMN(window, r->serverType, c->name, &conversion, 0) != 0;
+        int kind = DBTLISIDENTCOLUMN(window, r->serverType, c->name, &conversion, 0);
+        bool rowIdKind = kind != 0;
+        // The server writes such a column itself: inserts leave it out.
+        if (kind == 2 || kind == 32) r->generatedColumn = static_cast<SHORT>(i);
         if (r->editable && rowIdKind) {
           c->flags |= TCF_MARK;
           e.flags = TCB_COLFLAGS_SYSTEM;

@@ -24,6 +24,7 @@
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_db.h"
+#include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -39,6 +40,8 @@ constexpr WORD kHelpIndex = 5633, kFirstFormHelp = 7168;
 constexpr WORD kGridFlag = 514, kSnapFlag = 4, kKeepToolFlag = 1;
 constexpr WORD kStatusReady = IDS_FORM_READY;
 constexpr UINT kCurrentObjectMessage = FOMM_CHILDNOTIFY, kRibbonName = 1030;
+// Report entries: 7368-7378 are object commands, so the list starts behind them.
+constexpr WORD kFirstReport = 7379, kReportCount = 10;
 
 HWND FormWindowOf(HWND window) {
   FormDocument* d = FormDocumentOf(window);
@@ -82,6 +85,55 @@ void StoreNormalRect(HWND window, FormDocument* d) {
   d->windowRect[3] = static_cast<SHORT>(r.bottom);
 }
 
+// The form's report list (FOMP_REPORTLIST: pairs of name and file), entry `i`.
+bool ReportEntry(const FormDocument* d, int i, std::string* name, std::string* file) {
+  void* data;
+  WORD length;
+  if (!d || !d->form || !FomGetPropPtr(d->form, FOMP_REPORTLIST, &data, &length)) return false;
+  auto* p = static_cast<const char*>(data);
+  const char* end = p + length;
+  for (int n = 0; p < end && *p; ++n) {
+    const char* title = p;
+    const char* nul = static_cast<const char*>(memchr(p, 0, static_cast<size_t>(end - p)));
+    if (!nul || nul + 1 >= end) return false;
+    const char* path = nul + 1;
+    const char* pathEnd = static_cast<const char*>(memchr(path, 0, static_cast<size_t>(end - path)));
+    if (!pathEnd) return false;
+    if (n == i) {
+      if (name) *name = title;
+      if (file) *file = path;
+      return true;
+    }
+    p = pathEnd + 1;
+  }
+  return false;
+}
+
+// The last pop-up ("Berichte") lists the form's reports, numbered.
+void FillReportMenu(HMENU menu, const FormDocument* d) {
+  HMENU reports = GetSubMenu(menu, GetMenuItemCount(menu) - 1);
+  std::string name;
+  if (!reports || !ReportEntry(d, 0, &name, nullptr)) return;
+  while (GetMenuItemCount(reports) > 0) DeleteMenu(reports, 0, MF_BYPOSITION);
+  for (int i = 0; i < kReportCount && ReportEntry(d, i, &name, nullptr); ++i) {
+    char text[80];
+    std::snprintf(text, sizeof text, "&%d %s", i + 1, name.c_str());
+    AppendMenu(reports, MF_STRING, static_cast<UINT>(kFirstReport + i), text);
+  }
+}
+
+void OpenReport(HWND window, const FormDocument* d, int i) {
+  std::string file;
+  if (!ReportEntry(d, i, nullptr, &file)) return;
+  char folder[FORM_FILESIZE] = "";
+  if (d->file[0]) {
+    lstrcpyn(folder, d->file, sizeof folder);
+    if (char* slash = std::strrchr(folder, '\\')) *slash = 0;
+  }
+  LINKOPENDOCUMENT(LINKGETDDETEXT(LINKTEXT_SERVICE), file.c_str(), folder[0] ? folder : nullptr, 0);
+  (void)window;
+}
+
 void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
   bool design = d->flagsA & FORMA_DESIGN;
   LPCSTR menu = design ? "FormDesignMenu" : formModule.runOnly ? "FormRunOnlyMenu" : "FormRunMenu";
@@ -93,7 +145,7 @@ void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
     DOCCHANGEACCEL(formModule.typeIndex, LoadAccelerators(formModule.instance, design ? "FormAccel" : "FormRunAccel"));
   }
   DocSwitchMenu(formModule.instance, menu, formModule.typeIndex, design ? kDesignWindowPopup : kRunWindowPopup,
-                activated != 0, lParam);
+                activated != 0, lParam, [d](HMENU m) { FillReportMenu(m, d); });
 }
 
 bool Save(HWND window, FormDocument* d, LPCSTR fileName) {
@@ -269,6 +321,9 @@ void Command(HWND window, FormDocument* d, WORD id) {
     }
     case kPrinterSetup: DocPrinterSetup(window, nullptr); break;
     case kFormInformation: FormEditDescription(window, d, 0); break;
+    default:
+      if (id >= kFirstReport && id < kFirstReport + kReportCount) OpenReport(window, d, id - kFirstReport);
+      break;
   }
 }
 
@@ -300,7 +355,7 @@ BOOL FormCommandHandled(WORD id, const FormDocument* d) {
     case kFormInformation:
       return TRUE;
     default:
-      return FALSE;
+      return id >= kFirstReport && id < kFirstReport + kReportCount && ReportEntry(d, id - kFirstReport, nullptr, nullptr);
   }
 }
 

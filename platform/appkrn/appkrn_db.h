@@ -225,7 +225,9 @@ BOOL DBTLISSYSTABLE(LPCSTR name);
 LONG DBTLROWSINTABLE(HWND owner, DBCURSOR cursor, LPCSTR table);
 // Appends "(name, name, ...)" of the system tables to text (room for size bytes in all).
 BOOL DBTLLISTSYSTEMTABLES(DBCURSOR cursor, LPSTR text, int size);
-// Kind of a column name: 0 ordinary, 1 row id (never written).
+// Kind of a column name: 0 ordinary, 1 row id (never written), 2 a server column compared
+// through the server's text 20, 32 one whose bound value the server's texts 22 and 23
+// convert; *conversion: the part of those texts meant (-1 none).
 int DBTLISIDENTCOLUMN(HWND owner, int serverType, LPCSTR name, LPINT conversion, int reserved);
 // The key columns of a table: up to max names of 67 bytes; mode 1 primary key, 3 unique
 // index, 2 no usable key. Returns the number of names, -1 on failure.

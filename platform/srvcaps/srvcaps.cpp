@@ -80,7 +80,7 @@ const IntCap kInts[] = {
               "unquoted names to lower case"},
     {7, 1, 1, "date texts are accepted for date columns on both"},
     {8, 20, 0, "the row id is bound as the DbNumber its column buffer holds (DBBIND_DBNUMBER)"},
-    {10, 2, 2, "no key column needs a conversion; text if one ever does"},
+    {10, 2, 2, "a kind-32 key column's value is bound as the text it was fetched as"},
 };
 
 struct StrCap {
@@ -104,6 +104,12 @@ const StrCap kStrs[] = {
     {13, "'%s'", "DATE '%s'", "date constants"},
     {14, "'%s'", "TIME '%s'", "time constants"},
     {15, "ROWID", "", "SQLite's row id column"},
+    {20, "", "%% = CAST(:%% AS tid)",
+     "comparing a key column the kernel names kind 2 (PostgreSQL's ctid): column, then the bind place of its "
+     "value as text"},
+    {21, "", "", "what follows that comparison, by conversion part: nothing"},
+    {22, "", "CAST(", "before the bind place of a kind-32 key column (PostgreSQL's xmin), by conversion part"},
+    {23, "", " AS xid)", "after it: the bound text read as a transaction id"},
 };
 
 struct Function {

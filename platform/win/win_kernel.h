@@ -374,6 +374,11 @@ void SetReplacementStepHook(ReplacementStepHook hook);
 
 // Why a file could not be written, for an errno value, in the program's language.
 std::string WriteFailureReason(int error);
+// Why a file could not be opened, for an OpenFile error code (OFSTRUCT.nErrCode), in the
+// program's language.
+std::string OpenFailureReason(WORD openError);
+// Why the file at a program path cannot be opened for reading; empty when it can.
+std::string ReadFailureReason(LPCSTR path);
 
 // Replaces a whole file with `bytes` through a FileReplacement; `error` gets the errno.
 bool ReplaceFileContents(std::string_view hostPath, std::string_view bytes, int* error = nullptr,

@@ -193,6 +193,32 @@ TEST_F(FormWindow, ADesignPasswordOfEightCharactersIsAsked) {
   }
 }
 
+// The last pop-up lists the form's reports, numbered behind the object commands; each
+// entry is enabled because the window opens its file.
+TEST_F(FormWindow, TheReportsOfAFormAreListedLast) {
+  HWND w = NewForm();
+  ASSERT_NE(w, nullptr);
+  FormDocument* d = FormDocumentOf(w);
+  const char reports[] = "Umsatz\0UMSATZ.JRP\0Kunden\0KUNDEN.JRP\0";
+  FomSetProp(d->form, FOMP_REPORTLIST, reports, sizeof reports);
+  HWND other = NewForm();
+  ASSERT_NE(other, nullptr);
+  SendMessage(GetParent(w), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+  au::RunUntilIdle();
+  HMENU menu = GetMenu(appkrn::FrameWindow());
+  ASSERT_NE(menu, nullptr);
+  HMENU last = GetSubMenu(menu, GetMenuItemCount(menu) - 1);
+  ASSERT_NE(last, nullptr);
+  ASSERT_EQ(GetMenuItemCount(last), 2);
+  char text[40];
+  GetMenuString(last, 1, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&2 Kunden");
+  EXPECT_EQ(GetMenuItemID(last, 0), 7379u);
+  EXPECT_TRUE(FormCommandHandled(7380, d));
+  EXPECT_FALSE(FormCommandHandled(7381, d));
+  EXPECT_FALSE(FormCommandHandled(7368, d));  // an object command, not a report
+}
+
 // Every item the menus leave enabled is a kernel command or one the window carries out;
 // the form's own enabled items are exactly those.
 TEST_F(FormWindow, NoEnabledItemDoesNothing) {

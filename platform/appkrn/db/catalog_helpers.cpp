@@ -250,10 +250,20 @@ BOOL DBTLLISTSYSTEMTABLES(DBCURSOR cursor, LPSTR text, int size) {
 }
 
 int DBTLISIDENTCOLUMN(HWND, int serverType, LPCSTR name, LPINT conversion, int) {
-  if (conversion) *conversion = 0;
+  if (conversion) *conversion = -1;
   if (!name) return 0;
-  // SQLite's row id is written by the engine itself; PostgreSQL has none the documents use.
-  return serverType == kServerSqlite && (Upper(name) == "ROWID") ? 1 : 0;
+  // SQLite's row id is written by the engine itself. PostgreSQL's row version columns are
+  // the server's own, never written: a row's place (ctid) is compared through the
+  // server's comparison text (kind 2), its writing transaction (xmin) through the
+  // conversion texts, part 0 (kind 32); see SRVCAPS texts 20 to 23.
+  if (serverType == kServerSqlite) return Upper(name) == "ROWID" ? 1 : 0;
+  if (serverType != kServerPostgres) return 0;
+  std::string n = Upper(name);
+  if (n == "CTID" || n == "XMIN") {
+    if (conversion) *conversion = 0;
+    return n == "CTID" ? 2 : 32;
+  }
+  return 0;
 }
 
 int DBTLGETUPDATEKEY(HWND owner, DBCURSOR cursor, LPCSTR user, LPCSTR table, LPSTR names, int max, LPINT mode) {

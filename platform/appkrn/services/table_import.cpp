@@ -106,17 +106,24 @@ void SetBlockStatus(HGLOBAL block, WORD status) {
 
 HWND Requester() { return K().frame; }
 
+// A file the import cannot read, and why: the system's reason when it cannot be opened,
+// else its content.
+std::string Unreadable(LPCSTR fileName) {
+  std::string why = win::ReadFailureReason(fileName);
+  return KrnTextf(IDS_TR_UNREADABLE, fileName, why.empty() ? KrnText(IDS_TR_NOTITSFORM) : why.c_str());
+}
+
 bool OpenFileSource(HWND owner, RowSource& src, int filterType, LPCSTR fileName, int serverType) {
   src.filter = CreateFilterWindow(filterType, DFF_IMPORT, Requester());
   if (!src.filter) return Fail(owner, KrnText(IDS_TR_NOFILTER));
   src.block = reinterpret_cast<HGLOBAL>(static_cast<UINT_PTR>(static_cast<DWORD>(
       SendMessage(src.filter, DFFM_OPENSOURCE, static_cast<WPARAM>(serverType), reinterpret_cast<LPARAM>(fileName)))));
-  if (!src.block) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
+  if (!src.block) return Fail(owner, Unreadable(fileName));
   WORD opened = BlockStatus(src.block);
   // A file, library or memory error there has been shown by the filter already; it is
   // not read on, to fail again.
   if (opened == ZTT_STATUS_FAILED) return false;
-  if (opened != ZTT_STATUS_OK && opened != ZTT_STATUS_NODATA) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
+  if (opened != ZTT_STATUS_OK && opened != ZTT_STATUS_NODATA) return Fail(owner, Unreadable(fileName));
   src.noRows = opened == ZTT_STATUS_NODATA;
   // The filter's fetch handlers find their state through the block's serving window.
   if (auto* h = static_cast<ZttBlock*>(GlobalLock(src.block))) {
@@ -125,7 +132,7 @@ bool OpenFileSource(HWND owner, RowSource& src, int filterType, LPCSTR fileName,
     GlobalUnlock(src.block);
   }
   src.server = src.filter;
-  if (!src.ReadColumns()) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
+  if (!src.ReadColumns()) return Fail(owner, Unreadable(fileName));
   return true;
 }
 
@@ -279,7 +286,7 @@ class FieldWidths {
 // holds, long text.
 bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
   std::ifstream in(fileName, std::ios::binary);
-  if (!in) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
+  if (!in) return Fail(owner, Unreadable(fileName));
   // The separator the CSV filter splits by: WIN.INI's list separator, "," by default.
   char list[3] = ",";
   GetProfileString("intl", "sList", ",", list, sizeof list);
@@ -287,7 +294,7 @@ bool ColumnsFromText(HWND owner, RowSource& src, const char* fileName) {
   std::vector<char> block(1 << 20);
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
     measure.Take(block.data(), static_cast<size_t>(in.gcount()));
-  if (in.bad()) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName));
+  if (in.bad()) return Fail(owner, KrnTextf(IDS_TR_UNREADABLE, fileName, KrnText(IDS_TBL_READFAULT)));
   measure.Finish();
   const std::vector<size_t>& widths = measure.widths();
   if (widths.empty()) return Fail(owner, KrnTextf(IDS_TR_NOVALUES, fileName));

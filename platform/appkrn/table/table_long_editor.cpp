@@ -152,9 +152,10 @@ void Complain(HWND owner, HWND edit, const std::string& text) {
 
 // Replaced as every file is: a failed write leaves the old file, the target keeps its
 // mode and links, and a read-only one is refused.
-bool WriteValue(const std::string& path, const std::string& text) {
+bool WriteValue(const std::string& path, const std::string& text, int* error) {
   std::string host = win::HostPath(path);
-  return !host.empty() && win::ReplaceFileContents(host, text);
+  *error = ENOENT;
+  return !host.empty() && win::ReplaceFileContents(host, text, error);
 }
 
 // The text of a file that fits into `room` characters; an error text otherwise.
@@ -162,7 +163,7 @@ bool ReadText(const std::string& path, size_t room, std::string* text, std::stri
   OFSTRUCT of{};
   HFILE f = OpenFile(path.c_str(), &of, OF_READ);
   if (f == HFILE_ERROR) {
-    *error = KrnTextf(IDS_TBL_FILEUNREADABLE, path.c_str());
+    *error = KrnTextf(IDS_TBL_FILEUNREADABLE, path.c_str(), win::OpenFailureReason(of.nErrCode).c_str());
     return false;
   }
   LONG size = _llseek(f, 0, 2);
@@ -171,7 +172,7 @@ bool ReadText(const std::string& path, size_t room, std::string* text, std::stri
   if (ok) {
     text->resize(static_cast<size_t>(size));
     ok = _lread(f, text->data(), static_cast<UINT>(size)) == static_cast<UINT>(size);
-    if (!ok) *error = KrnTextf(IDS_TBL_FILEUNREADABLE, path.c_str());
+    if (!ok) *error = KrnTextf(IDS_TBL_FILEUNREADABLE, path.c_str(), KrnText(IDS_TBL_READFAULT));
   } else {
     *error = KrnTextf(IDS_TBL_FILETOOLARGE, path.c_str());
   }
@@ -190,7 +191,9 @@ void CopyToFile(LongSupport& s) {
   std::string text(static_cast<size_t>(n) + 1, '\0');
   GetWindowText(s.edit, text.data(), n + 1);
   text.resize(static_cast<size_t>(n));
-  if (!WriteValue(file, text)) Complain(s.pane, s.edit, KrnTextf(IDS_TBL_WRITEFAILED, file));
+  int error = 0;
+  if (!WriteValue(file, text, &error))
+    Complain(s.pane, s.edit, KrnTextf(IDS_TBL_WRITEFAILED, file, win::WriteFailureReason(error).c_str()));
 }
 
 void InsertFromFile(LongSupport& s) {

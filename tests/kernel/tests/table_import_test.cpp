@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -375,6 +378,31 @@ TEST_P(TableImport, CsvFilesRoundTripThroughTheCsvFilter) {
               ElementsAre("1|Anna|12.50|2024-01-31", "2|O'Neil|-3|1999-12-31",
                           "3|Robert'); DROP TABLE DEPT; --|NULL|NULL"));
   EXPECT_THAT(Rows("SELECT count(*) FROM DEPT"), ElementsAre("3"));
+}
+
+// A file the import cannot read names it and says why, as the system tells it.
+TEST_P(TableImport, AnUnreadableFileIsNamedWithTheReason) {
+  ASSERT_TRUE(appkrn::LoadFilterModule("CSVFLT"));
+  g_noNote = true;
+  std::string locked = File("locked.csv", "1,2\n");
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  bool root = geteuid() == 0;  // root reads every file
+  const struct {
+    std::string file;
+    const char* reason;
+  } cases[] = {
+      {orvek_test::TestTmp() + "/missing.csv", "die Datei ist nicht vorhanden"},
+      {orvek_test::TestTmp() + "/no-folder/missing.csv", "der Ordner ist nicht vorhanden"},
+      {locked, "der Zugriff auf die Datei ist nicht erlaubt"},
+  };
+  for (const auto& c : cases) {
+    if (root && c.file == locked) continue;
+    au::ClearMessageBoxes();
+    EXPECT_FALSE(DFFDOTBLCREATION(nullptr, c.file.c_str(), 1, a_, "NEVER", 1, 0)) << c.file;
+    EXPECT_THAT(LastBox(), HasSubstr("\"" + c.file + "\" kann nicht gelesen werden: " + c.reason)) << c.file;
+    EXPECT_FALSE(DBTLTABLEEXISTS(nullptr, a_, "NEVER"));
+  }
+  chmod(locked.c_str(), 0644);
 }
 
 // A CSV file's new table: each column as wide as its longest value on any line, the

@@ -157,9 +157,11 @@ TEST_F(TableLongEditorTest, TheValueGoesToAFileAndAFileIntoTheValue) {
   std::ifstream kept(dir / "kept.txt");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()), "kept");
   bool refused = false;
+  bool root = geteuid() == 0;  // root writes and reads every file
   for (const auto& box : automation::MessageBoxesShown())
-    refused = refused || box.text.find("kept.txt") != std::string::npos;
-  EXPECT_TRUE(refused) << "the refusal names the file";
+    refused = refused || (box.text.find("kept.txt") != std::string::npos &&
+                          (root || box.text.find("schreibgesch\xFCtzt") != std::string::npos));
+  EXPECT_TRUE(refused) << "the refusal names the file and why";
 
   Type("Ctrl+End", "");
   answerFile("Aus Datei einf\xFC" "gen", "add.txt");
@@ -173,6 +175,20 @@ TEST_F(TableLongEditorTest, TheValueGoesToAFileAndAFileIntoTheValue) {
   EXPECT_EQ(PaneText(), "memo 1 plus");
   ASSERT_EQ(automation::MessageBoxesShown().size(), 1u);
   EXPECT_NE(automation::MessageBoxesShown()[0].text.find("enth\xE4lt keinen Text"), std::string::npos);
+  // A file that cannot be opened: the refusal says why.
+  std::ofstream(dir / "locked.txt") << "locked";
+  std::filesystem::permissions(dir / "locked.txt", std::filesystem::perms::none);
+  if (!root) {
+    automation::ClearMessageBoxes();
+    automation::AnswerMessageBox("Langer Wert", IDOK);
+    answerFile("Aus Datei einf\xFC" "gen", "locked.txt");
+    ASSERT_TRUE(TBLPROCESSLONGEDITCMD(longs, TBLCMD_INSERTFROMFILE, 0));
+    EXPECT_EQ(PaneText(), "memo 1 plus");
+    ASSERT_EQ(automation::MessageBoxesShown().size(), 1u);
+    EXPECT_NE(automation::MessageBoxesShown()[0].text.find("locked.txt kann nicht gelesen werden: der Zugriff"),
+              std::string::npos)
+        << automation::MessageBoxesShown()[0].text;
+  }
   Key(VK_ESCAPE);
   EXPECT_EQ(ValueOf(1), "memo 1 plus");
 }

@@ -258,26 +258,10 @@ HWND ComboOfList(HWND list) {
   return it == ListOwners().end() ? nullptr : it->second;
 }
 
-LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_NCCREATE: {
-      Combos()[h] = Combo{};
-      // The scroll bar styles are the list's, not the combo box's own.
-      LONG style = GetWindowLong(h, GWL_STYLE);
-      SetWindowLong(h, GWL_STYLE, style & ~(WS_VSCROLL | WS_HSCROLL));
-      break;
-    }
-    case WM_NCDESTROY: {
-      if (Combo* c = Get(h)) {
-        if (c->list && IsWindow(c->list) && Kind(h) != CBS_SIMPLE) DestroyWindow(c->list);
-        ListOwners().erase(c->list);
-      }
-      Combos().erase(h);
-      return DefWindowProc(h, msg, wParam, lParam);
-    }
-  }
-  Combo* c = Get(h);
-  if (!c) return DefWindowProc(h, msg, wParam, lParam);
+namespace {
+
+// The combo box's own window: creation, size, dialog code, font, redraw, painting.
+LRESULT WindowMessage(HWND h, Combo* c, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
   switch (msg) {
     case WM_CREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
@@ -348,44 +332,48 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTMESSAGE;
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     }
-    case WM_COMMAND: {
-      WORD id = LOWORD(wParam);
-      WORD code = HIWORD(lParam);
-      if (id == COMBO_EDIT_ID) {
-        switch (code) {
-          case EN_CHANGE: if (!c->settingText) NotifyParent(h, CBN_EDITCHANGE); break;
-          case EN_UPDATE: if (!c->settingText) NotifyParent(h, CBN_EDITUPDATE); break;
-          case EN_SETFOCUS:
-            if (!c->focus) {
-              c->focus = true;
-              NotifyParent(h, CBN_SETFOCUS);
-            }
-            break;
-          case EN_KILLFOCUS: {
-            HWND to = GetFocus();
-            if (to != h && !IsChild(h, to) && c->focus) {
-              CloseUp(h, false);
-              if ((c = Get(h))) c->focus = false;
-              NotifyParent(h, CBN_KILLFOCUS);
-            }
-            break;
-          }
+    case WM_SETFONT:
+      c->font = reinterpret_cast<HFONT>(wParam);
+      if (c->edit) SendMessage(c->edit, WM_SETFONT, wParam, lParam);
+      if ((c = Get(h)) && c->list) SendMessage(c->list, WM_SETFONT, wParam, lParam);
+      if ((c = Get(h))) {
+        MeasureDc dc(c->font);
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc.get(), &tm);
+        if (tm.tmHeight > 0) c->fieldHeight = tm.tmHeight + 6;
+        if (Kind(h) != CBS_SIMPLE) {
+          RECT wr;
+          GetWindowRect(h, &wr);
+          SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, c->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        return 0;
+        if ((c = Get(h))) Layout(h, *c);
       }
-      if (id == COMBO_LIST_ID) {
-        if (code == LBN_SELCHANGE) {
-          ShowSelection(h, *c);
-          NotifyParent(h, CBN_SELCHANGE);
-        } else if (code == LBN_DBLCLK && Kind(h) == CBS_SIMPLE) {
-          NotifyParent(h, CBN_DBLCLK);
-        } else if (code == 0xFFFF || code == 0xFFFE) {
-          CloseUp(h, code == 0xFFFF);
-        }
-        return 0;
-      }
+      if (lParam) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(c->font);
+    case WM_SETREDRAW:
+      if (c->edit) SendMessage(c->edit, WM_SETREDRAW, wParam, 0);
+      if ((c = Get(h)) && c->list) SendMessage(c->list, WM_SETREDRAW, wParam, 0);
+      return DefWindowProc(h, msg, wParam, lParam);
+    case WM_ENABLE:
+      if (c->edit) EnableWindow(c->edit, wParam != 0);
+      if ((c = Get(h)) && c->list) EnableWindow(c->list, wParam != 0);
+      InvalidateRect(h, nullptr, FALSE);
+      return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PaintScope ps(h);
+      PaintField(h, ps.get());
       return 0;
     }
+  }
+  *handled = false;
+  return 0;
+}
+
+// The items of its list.
+LRESULT ListMessage(HWND h, Combo* c, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (msg) {
     case CB_ADDSTRING: return SendMessage(c->list, LB_ADDSTRING, 0, lParam);
     case CB_INSERTSTRING: return SendMessage(c->list, LB_INSERTSTRING, wParam, lParam);
     case CB_DELETESTRING: return SendMessage(c->list, LB_DELETESTRING, wParam, 0);
@@ -434,6 +422,14 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return CB_OKAY;
       }
       return SendMessage(c->list, LB_SETITEMHEIGHT, wParam, lParam);
+  }
+  *handled = false;
+  return 0;
+}
+
+// Its selection field: the text, the edit's limit and selection.
+LRESULT FieldMessage(HWND h, Combo* c, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (msg) {
     case CB_LIMITTEXT:
       if (!c->edit) return CB_ERR;
       SendMessage(c->edit, EM_LIMITTEXT, wParam, 0);
@@ -445,21 +441,6 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!c->edit) return CB_ERR;
       SendMessage(c->edit, EM_SETSEL, 0, lParam);
       return TRUE;
-    case CB_SHOWDROPDOWN:
-      if (wParam) DropDown(h);
-      else CloseUp(h, false);
-      return TRUE;
-    case CB_GETDROPPEDSTATE: return c->dropped;
-    case CB_GETDROPPEDCONTROLRECT:
-      if (lParam) {
-        RECT wr;
-        GetWindowRect(h, &wr);
-        wr.bottom = static_cast<SHORT>(wr.top + std::max<int>(c->dropHeight, wr.bottom - wr.top));
-        *reinterpret_cast<RECT*>(lParam) = wr;
-      }
-      return CB_OKAY;
-    case CB_SETEXTENDEDUI: c->extendedUi = wParam != 0; return CB_OKAY;
-    case CB_GETEXTENDEDUI: return c->extendedUi;
     case WM_SETTEXT:
       if (c->edit) return SendMessage(c->edit, WM_SETTEXT, wParam, lParam);
       if (lParam) {
@@ -483,25 +464,75 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH:
       if (c->edit) return SendMessage(c->edit, WM_GETTEXTLENGTH, 0, 0);
       return CurSel(*c) >= 0 && ListHasStrings(h) ? static_cast<LRESULT>(ItemText(*c, CurSel(*c)).size()) : 0;
-    case WM_SETFONT:
-      c->font = reinterpret_cast<HFONT>(wParam);
-      if (c->edit) SendMessage(c->edit, WM_SETFONT, wParam, lParam);
-      if ((c = Get(h)) && c->list) SendMessage(c->list, WM_SETFONT, wParam, lParam);
-      if ((c = Get(h))) {
-        MeasureDc dc(c->font);
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc.get(), &tm);
-        if (tm.tmHeight > 0) c->fieldHeight = tm.tmHeight + 6;
-        if (Kind(h) != CBS_SIMPLE) {
-          RECT wr;
-          GetWindowRect(h, &wr);
-          SetWindowPos(h, nullptr, 0, 0, wr.right - wr.left, c->fieldHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        if ((c = Get(h))) Layout(h, *c);
+  }
+  *handled = false;
+  return 0;
+}
+
+// The drop-down list: shown or hidden, its rectangle, the extended interface.
+LRESULT DropDownMessage(HWND h, Combo* c, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (msg) {
+    case CB_SHOWDROPDOWN:
+      if (wParam) DropDown(h);
+      else CloseUp(h, false);
+      return TRUE;
+    case CB_GETDROPPEDSTATE: return c->dropped;
+    case CB_GETDROPPEDCONTROLRECT:
+      if (lParam) {
+        RECT wr;
+        GetWindowRect(h, &wr);
+        wr.bottom = static_cast<SHORT>(wr.top + std::max<int>(c->dropHeight, wr.bottom - wr.top));
+        *reinterpret_cast<RECT*>(lParam) = wr;
       }
-      if (lParam) InvalidateRect(h, nullptr, TRUE);
+      return CB_OKAY;
+    case CB_SETEXTENDEDUI: c->extendedUi = wParam != 0; return CB_OKAY;
+    case CB_GETEXTENDEDUI: return c->extendedUi;
+  }
+  *handled = false;
+  return 0;
+}
+
+// Its children's notifications, the focus, keys and the mouse.
+LRESULT InputMessage(HWND h, Combo* c, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (msg) {
+    case WM_COMMAND: {
+      WORD id = LOWORD(wParam);
+      WORD code = HIWORD(lParam);
+      if (id == COMBO_EDIT_ID) {
+        switch (code) {
+          case EN_CHANGE: if (!c->settingText) NotifyParent(h, CBN_EDITCHANGE); break;
+          case EN_UPDATE: if (!c->settingText) NotifyParent(h, CBN_EDITUPDATE); break;
+          case EN_SETFOCUS:
+            if (!c->focus) {
+              c->focus = true;
+              NotifyParent(h, CBN_SETFOCUS);
+            }
+            break;
+          case EN_KILLFOCUS: {
+            HWND to = GetFocus();
+            if (to != h && !IsChild(h, to) && c->focus) {
+              CloseUp(h, false);
+              if ((c = Get(h))) c->focus = false;
+              NotifyParent(h, CBN_KILLFOCUS);
+            }
+            break;
+          }
+        }
+        return 0;
+      }
+      if (id == COMBO_LIST_ID) {
+        if (code == LBN_SELCHANGE) {
+          ShowSelection(h, *c);
+          NotifyParent(h, CBN_SELCHANGE);
+        } else if (code == LBN_DBLCLK && Kind(h) == CBS_SIMPLE) {
+          NotifyParent(h, CBN_DBLCLK);
+        } else if (code == 0xFFFF || code == 0xFFFE) {
+          CloseUp(h, code == 0xFFFF);
+        }
+        return 0;
+      }
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(c->font);
+    }
     case WM_SETFOCUS:
       if (c->edit) {
         SetFocus(c->edit);
@@ -547,21 +578,37 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_SETREDRAW:
-      if (c->edit) SendMessage(c->edit, WM_SETREDRAW, wParam, 0);
-      if ((c = Get(h)) && c->list) SendMessage(c->list, WM_SETREDRAW, wParam, 0);
-      return DefWindowProc(h, msg, wParam, lParam);
-    case WM_ENABLE:
-      if (c->edit) EnableWindow(c->edit, wParam != 0);
-      if ((c = Get(h)) && c->list) EnableWindow(c->list, wParam != 0);
-      InvalidateRect(h, nullptr, FALSE);
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PaintScope ps(h);
-      PaintField(h, ps.get());
-      return 0;
+  }
+  *handled = false;
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCREATE: {
+      Combos()[h] = Combo{};
+      // The scroll bar styles are the list's, not the combo box's own.
+      LONG style = GetWindowLong(h, GWL_STYLE);
+      SetWindowLong(h, GWL_STYLE, style & ~(WS_VSCROLL | WS_HSCROLL));
+      break;
     }
+    case WM_NCDESTROY: {
+      if (Combo* c = Get(h)) {
+        if (c->list && IsWindow(c->list) && Kind(h) != CBS_SIMPLE) DestroyWindow(c->list);
+        ListOwners().erase(c->list);
+      }
+      Combos().erase(h);
+      return DefWindowProc(h, msg, wParam, lParam);
+    }
+  }
+  Combo* c = Get(h);
+  if (!c) return DefWindowProc(h, msg, wParam, lParam);
+  for (auto* group : {WindowMessage, ListMessage, FieldMessage, DropDownMessage, InputMessage}) {
+    bool handled = true;
+    LRESULT answer = group(h, c, msg, wParam, lParam, &handled);
+    if (handled) return answer;
   }
   return DefWindowProc(h, msg, wParam, lParam);
 }

@@ -590,21 +590,10 @@ void SetText(HWND h, Edit& e, const char* text) {
 
 }  // namespace
 
-LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case WM_NCCREATE: {
-      Edit e;
-      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-      if (cs && (cs->style & ES_PASSWORD) && !(cs->style & ES_MULTILINE)) e.password = '*';
-      Edits()[h] = e;
-      LRESULT r = DefWindowProc(h, msg, wParam, lParam);
-      if (Edit* p = Get(h)) SetText(h, *p, cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "");
-      return r;
-    }
-    case WM_NCDESTROY: Edits().erase(h); return DefWindowProc(h, msg, wParam, lParam);
-  }
-  Edit* e = Get(h);
-  if (!e) return DefWindowProc(h, msg, wParam, lParam);
+namespace {
+
+// The edit's own window: creation, size, dialog code, font, redraw, painting.
+LRESULT WindowMessage(HWND h, Edit* e, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
   switch (msg) {
     case WM_CREATE: Layout(h, *e); return 0;
     case WM_SIZE: Layout(h, *e); InvalidateRect(h, nullptr, TRUE); return 0;
@@ -618,6 +607,46 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return code;
     }
+    case WM_SETREDRAW:
+      e->redraw = wParam != 0;
+      if (e->redraw) {
+        InvalidateRect(h, nullptr, TRUE);
+        UpdateScrollBar(h, *e);
+      }
+      return 0;
+    case WM_SETFONT:
+      e->font = reinterpret_cast<HFONT>(wParam);
+      Layout(h, *e);
+      if (e->focus) {
+        CreateCaret(h, nullptr, 1, e->lineHeight);
+        PlaceCaret(h, *e);
+        ShowCaret(h);
+      }
+      if (lParam) InvalidateRect(h, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(e->font);
+    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      {
+        PaintScope ps(h);
+        Paint(h, ps.get());
+      }
+      PaintControlFrame(h);
+      return 0;
+    }
+    case WM_NCPAINT:
+      DefWindowProc(h, msg, wParam, lParam);
+      PaintControlFrame(h);
+      return 0;
+  }
+  *handled = false;
+  return 0;
+}
+
+// Text, selection, the modified flag, the limit, undo and the clipboard.
+LRESULT TextMessage(HWND h, Edit* e, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (msg) {
     case WM_SETTEXT:
       SetText(h, *e, reinterpret_cast<LPCSTR>(lParam));
       NotifyParent(h, EN_UPDATE);
@@ -672,6 +701,22 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       NotifyParent(h, EN_CHANGE);
       return TRUE;
     }
+    case WM_CUT:
+      if (ReadOnly(h) || e->password) return 0;
+      CopyToClipboard(h, *e);
+      Replace(h, "", true, true);
+      return 0;
+    case WM_COPY: CopyToClipboard(h, *e); return 0;
+    case WM_PASTE: if (!ReadOnly(h)) Paste(h); return 0;
+    case WM_CLEAR: if (!ReadOnly(h)) Replace(h, "", true, true); return 0;
+  }
+  *handled = false;
+  return 0;
+}
+
+// Lines of a multi-line edit and scrolling through them.
+LRESULT LineMessage(HWND h, Edit* e, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (msg) {
     case EM_FMTLINES: e->fmtLines = wParam != 0; return wParam != 0;
     case EM_GETLINECOUNT: return static_cast<LRESULT>(e->lines.size());
     case EM_LINEINDEX: {
@@ -758,13 +803,14 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if ((e = Get(h))) UpdateScrollBar(h, *e);
       return 0;
     }
-    case WM_SETREDRAW:
-      e->redraw = wParam != 0;
-      if (e->redraw) {
-        InvalidateRect(h, nullptr, TRUE);
-        UpdateScrollBar(h, *e);
-      }
-      return 0;
+  }
+  *handled = false;
+  return 0;
+}
+
+// The formatting rectangle, tab stops, the password character and read-only state.
+LRESULT FormatMessage(HWND h, Edit* e, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (msg) {
     case EM_GETRECT:
       if (lParam) *reinterpret_cast<RECT*>(lParam) = FormatRect(h, *e);
       return 0;
@@ -798,14 +844,14 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetWindowLong(h, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
       return TRUE;
     }
-    case WM_CUT:
-      if (ReadOnly(h) || e->password) return 0;
-      CopyToClipboard(h, *e);
-      Replace(h, "", true, true);
-      return 0;
-    case WM_COPY: CopyToClipboard(h, *e); return 0;
-    case WM_PASTE: if (!ReadOnly(h)) Paste(h); return 0;
-    case WM_CLEAR: if (!ReadOnly(h)) Replace(h, "", true, true); return 0;
+  }
+  *handled = false;
+  return 0;
+}
+
+// Keys, the mouse and the focus.
+LRESULT InputMessage(HWND h, Edit* e, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
+  switch (msg) {
     case WM_CHAR: Char(h, *e, static_cast<BYTE>(wParam)); return 0;
     case WM_KEYDOWN: KeyDown(h, *e, static_cast<UINT>(wParam)); return 0;
     case WM_SYSKEYDOWN:
@@ -863,31 +909,32 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(h, nullptr, TRUE);
       NotifyParent(h, EN_KILLFOCUS);
       return 0;
-    case WM_SETFONT:
-      e->font = reinterpret_cast<HFONT>(wParam);
-      Layout(h, *e);
-      if (e->focus) {
-        CreateCaret(h, nullptr, 1, e->lineHeight);
-        PlaceCaret(h, *e);
-        ShowCaret(h);
-      }
-      if (lParam) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(e->font);
-    case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      {
-        PaintScope ps(h);
-        Paint(h, ps.get());
-      }
-      PaintControlFrame(h);
-      return 0;
+  }
+  *handled = false;
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCREATE: {
+      Edit e;
+      auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+      if (cs && (cs->style & ES_PASSWORD) && !(cs->style & ES_MULTILINE)) e.password = '*';
+      Edits()[h] = e;
+      LRESULT r = DefWindowProc(h, msg, wParam, lParam);
+      if (Edit* p = Get(h)) SetText(h, *p, cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "");
+      return r;
     }
-    case WM_NCPAINT:
-      DefWindowProc(h, msg, wParam, lParam);
-      PaintControlFrame(h);
-      return 0;
+    case WM_NCDESTROY: Edits().erase(h); return DefWindowProc(h, msg, wParam, lParam);
+  }
+  Edit* e = Get(h);
+  if (!e) return DefWindowProc(h, msg, wParam, lParam);
+  for (auto* group : {WindowMessage, TextMessage, LineMessage, FormatMessage, InputMessage}) {
+    bool handled = true;
+    LRESULT answer = group(h, e, msg, wParam, lParam, &handled);
+    if (handled) return answer;
   }
   return DefWindowProc(h, msg, wParam, lParam);
 }

@@ -441,6 +441,26 @@ std::string ConfigFolder() {
   return folder;
 }
 
+std::string OpenFailureReason(WORD openError) {
+  switch (openError) {
+    case ERROR_FILE_NOT_FOUND: return "die Datei ist nicht vorhanden";
+    case ERROR_PATH_NOT_FOUND: return "der Ordner ist nicht vorhanden";
+    case ERROR_TOO_MANY_OPEN_FILES: return "es sind zu viele Dateien ge\xF6" "ffnet";
+    case ERROR_NOT_ENOUGH_MEMORY: return "der Speicher reicht nicht aus";
+    case ERROR_SHARING_VIOLATION: return "die Datei ist von einem anderen Programm gesperrt";
+    case ERROR_READ_FAULT: return "der Datentr\xE4ger kann nicht gelesen werden";
+    default: return "der Zugriff auf die Datei ist nicht erlaubt";
+  }
+}
+
+std::string ReadFailureReason(LPCSTR path) {
+  OFSTRUCT of{};
+  HFILE f = OpenFile(path, &of, OF_READ);
+  if (f == HFILE_ERROR) return OpenFailureReason(of.nErrCode);
+  _lclose(f);
+  return "";
+}
+
 }  // namespace win
 
 using namespace win;

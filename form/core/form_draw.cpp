@@ -1,0 +1,109 @@
+// Drawing routines of the form's buttons and frames (see form_draw.h). Every DC, brush
+// and bitmap made here is released before returning, but the bitmaps handed back.
+#include "form/core/form_draw.h"
+
+namespace {
+
+constexpr DWORD kPaintWhereBlack = 0xB8074AL, kPaintWhereWhite = 0xE20746L;
+
+void Strip(HDC dc, int x, int y, int w, int h) { PatBlt(dc, x, y, w, h, PATCOPY); }
+
+void Fill(HDC dc, HBRUSH brush, int x, int y, int w, int h) {
+  HGDIOBJ old = SelectObject(dc, brush);
+  Strip(dc, x, y, w, h);
+  SelectObject(dc, old);
+}
+
+}  // namespace
+
+void FormDrawBorder(HDC dc, const RECT* r, int width) {
+  int cx = width * GetSystemMetrics(SM_CXBORDER), cy = width * GetSystemMetrics(SM_CYBORDER);
+  HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+  int w = r->right - r->left, h = r->bottom - r->top;
+  Fill(dc, frame, r->left, r->top, cx, h);
+  Fill(dc, frame, r->right - cx, r->top, cx, h);
+  Fill(dc, frame, r->left, r->top, w, cy);
+  Fill(dc, frame, r->left, r->bottom - cy, w, cy);
+  DeleteObject(frame);
+}
+
+void FormDrawButtonFace(HDC dc, const RECT* rect, BOOL pressed) {
+  FormDrawBorder(dc, rect, 1);
+  int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
+  RECT r{static_cast<SHORT>(rect->left + bx), static_cast<SHORT>(rect->top + by), static_cast<SHORT>(rect->right - bx),
+         static_cast<SHORT>(rect->bottom - by)};
+  int w = r.right - r.left, h = r.bottom - r.top;
+  COLORREF faceColor = GetSysColor(COLOR_BTNFACE), shadowColor = GetSysColor(COLOR_BTNSHADOW);
+  HBRUSH face = CreateSolidBrush(faceColor);
+  Fill(dc, face, r.left, r.top, w, h);
+  DeleteObject(face);
+  if (shadowColor == RGB(255, 255, 255)) return;  // no shadow to draw with: flat
+  HBRUSH shadow = CreateSolidBrush(shadowColor);
+  if (pressed) {
+    Fill(dc, shadow, r.left, r.top, bx, h);
+    Fill(dc, shadow, r.left, r.top, w, by);
+  } else {
+    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    Fill(dc, white, r.left, r.top, 2 * bx, h);
+    Fill(dc, white, r.left, r.top, w, 2 * by);
+    Fill(dc, shadow, r.right - 2 * bx, r.top, 2 * bx, h);
+    Fill(dc, shadow, r.left, r.bottom - 2 * by, w, 2 * by);
+  }
+  DeleteObject(shadow);
+}
+
+void FormBltMasked(HDC dc, HBRUSH brush, HDC source, int x, int y, int width, int height, int sourceX, int sourceY,
+                   BOOL mode) {
+  HBRUSH made = brush ? nullptr : CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+  COLORREF text = SetTextColor(dc, RGB(0, 0, 0)), back = SetBkColor(dc, RGB(255, 255, 255));
+  HGDIOBJ old = SelectObject(dc, brush ? brush : made);
+  BitBlt(dc, x, y, width, height, source, sourceX, sourceY, mode ? kPaintWhereBlack : kPaintWhereWhite);
+  SelectObject(dc, old);
+  SetTextColor(dc, text);
+  SetBkColor(dc, back);
+  if (made) DeleteObject(made);
+}
+
+HBITMAP FormCopyBitmap(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || !GetObject(bitmap, sizeof bm, &bm)) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+  HBITMAP copy = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+  if (copy && from && to) {
+    HGDIOBJ oldFrom = SelectObject(from, bitmap), oldTo = SelectObject(to, copy);
+    BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+  }
+  if (from) DeleteDC(from);
+  if (to) DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  return copy;
+}
+
+HBITMAP FormMakeMaskBitmap(HDC dc, HBITMAP bitmap, COLORREF color, int x, int y, BOOL fromPixel) {
+  BITMAP bm{};
+  if (!bitmap || !GetObject(bitmap, sizeof bm, &bm)) return nullptr;
+  HDC source = CreateCompatibleDC(dc), target = CreateCompatibleDC(dc);
+  HBITMAP mask = CreateCompatibleBitmap(dc, bm.bmWidth, bm.bmHeight);
+  if (!source || !target || !mask) {
+    if (source) DeleteDC(source);
+    if (target) DeleteDC(target);
+    if (mask) DeleteObject(mask);
+    return nullptr;
+  }
+  HGDIOBJ oldSource = SelectObject(source, bitmap), oldTarget = SelectObject(target, mask);
+  COLORREF transparent = fromPixel ? GetPixel(source, x, y) : color;
+  for (int row = 0; row < bm.bmHeight; ++row)
+    for (int column = 0; column < bm.bmWidth; ++column) {
+      bool clear = GetPixel(source, column, row) == transparent;
+      SetPixel(target, column, row, clear ? RGB(255, 255, 255) : RGB(0, 0, 0));
+      if (clear) SetPixel(source, column, row, RGB(0, 0, 0));
+    }
+  SelectObject(source, oldSource);
+  SelectObject(target, oldTarget);
+  DeleteDC(source);
+  DeleteDC(target);
+  return mask;
+}

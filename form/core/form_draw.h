@@ -1,0 +1,22 @@
+// Drawing routines of the form's buttons and frames: borders, three-dimensional button
+// faces, masked bitmaps and bitmap copies, in the system's button colours.
+#pragma once
+
+#include "platform/win/win.h"
+
+// A border `width` borders wide inside the rectangle, in COLOR_WINDOWFRAME.
+void FormDrawBorder(HDC dc, const RECT* rect, int width);
+// A border of width 1, then a pressed face (shadow at left and top) or a raised one
+// (white at left and top, shadow at right and bottom, two borders wide), the inside in
+// COLOR_BTNFACE; flat when the shadow colour is white.
+void FormDrawButtonFace(HDC dc, const RECT* rect, BOOL pressed);
+// The monochrome source painted through the brush (0: COLOR_WINDOWTEXT) where it is black
+// (`mode` nonzero) or white.
+void FormBltMasked(HDC dc, HBRUSH brush, HDC source, int x, int y, int width, int height, int sourceX, int sourceY,
+                   BOOL mode);
+// A copy of the bitmap, 0 on failure.
+HBITMAP FormCopyBitmap(HBITMAP bitmap);
+// A mask, white where the bitmap has the transparent colour (`color`, or the pixel at
+// x, y when `fromPixel`) and black elsewhere; those pixels of the bitmap turn black.
+// 0 on failure.
+HBITMAP FormMakeMaskBitmap(HDC dc, HBITMAP bitmap, COLORREF color, int x, int y, BOOL fromPixel);
