@@ -167,6 +167,7 @@ TEST_P(KeyStatements, TheServersRowColumnsAreComparedThroughItsTextsWithTheirVal
   EXPECT_EQ(Rows(), "1|x|eins\n");
   for (HGLOBAL h : {r.deleteText, r.insertText, r.updateKeyBlock})
     if (h) GlobalFree(h);
+  DBTLDUMPCOLUMNARRAY(r.columns);
   DBSDISCONNECT(statement);
   DBSDISCONNECT(cursor);
   DBSERRORTOGGLE(1);
