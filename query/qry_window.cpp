@@ -1,8 +1,9 @@
 // The query window's procedure: its answers to the kernel-document protocol (the
 // document's name, database, style, verbs, native data, refresh and the close, which
 // waits while DDE clients are connected), its activation (menu and status bar), its
-// own stop-fetch message and the routing of WM_COMMAND to the table notifications and
-// the menu commands (qry_commands.cpp).
+// own stop-fetch message, the record freed when the window is destroyed before its close
+// could finish, and the routing of WM_COMMAND to the table notifications and the menu
+// commands (qry_commands.cpp).
 #include <algorithm>
 #include <cstring>
 
@@ -195,6 +196,14 @@ extern "C" LRESULT CALLBACK QUERYDOCWNDPROC(HWND window, UINT message, WPARAM wP
       return 0;
     case KDM_CLOSE:
       return doc ? CloseDocument(window, doc, lParam) : 0;
+    case WM_DESTROY:
+      // Destroyed while DDE clients still held its close up (the frame went first): the
+      // record goes with the window.
+      if (doc) {
+        QryFreeDocument(window, doc);
+        --qryModule.openWindows;
+      }
+      break;
     case KDM_GETFILENAME:
       if (!doc || !lParam) return 0;
       return QryGetDocumentName(doc, reinterpret_cast<LPSTR>(lParam), 129);
