@@ -61,18 +61,24 @@ inline bool HaveProgram(const char* program) {
 // window layer when the X11 headers are there).
 inline std::string XProbe() { return Env("ORVEK_BUILD_DIR") + "/bin/x_probe"; }
 
+// The prefix that runs a command under a private X server (Xvfb with `serverArgs`) of
+// its own, whatever other sessions start at the same time (tests/support/x_session.sh).
+inline std::string UnderX(const std::string& serverArgs) {
+  return "sh '" + Env("ORVEK_SOURCE_DIR") + "/tests/support/x_session.sh' '" + serverArgs + "' ";
+}
+
 // The command that plays a desktop session: `play` run by sh under a new X server
-// (xvfb-run, 1024 × 768), given the program under test and x_probe, its output in
-// play.log of the folder the command runs in. `env` comes first ("cd FOLDER && NAME=value ").
+// (1024 × 768), given the program under test and x_probe, its output in play.log of the
+// folder the command runs in. `env` comes first ("cd FOLDER && NAME=value ").
 inline std::string PlayUnderX(const std::string& env, const std::string& play, const std::string& program) {
-  return env + "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' sh '" + play + "' '" + program + "' '" + XProbe() +
+  return env + "timeout 120 " + UnderX("-screen 0 1024x768x24") + "sh '" + play + "' '" + program + "' '" + XProbe() +
          "' >play.log 2>&1";
 }
 
 // What a session driven by real X input under Xvfb needs and this machine lacks, for the
 // test's skip message; "" when everything is there.
 inline std::string MissingDesktopTools() {
-  if (!HaveProgram("xvfb-run") || !HaveProgram("xdotool")) return "xvfb-run and xdotool are needed (scripts/setup)";
+  if (!HaveProgram("Xvfb") || !HaveProgram("xdotool")) return "Xvfb and xdotool are needed (scripts/setup)";
   if (!std::filesystem::exists(XProbe())) return "x_probe needs the X11 headers (scripts/setup)";
   return "";
 }

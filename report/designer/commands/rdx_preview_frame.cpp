@@ -74,7 +74,7 @@ void RdxPaintPreviewPage(DesignerInstance* inst, HDC dc) {
     RECT page = Rect(RPXGETSCREENPIXELS(static_cast<SHORT>(left), FALSE), RPXGETSCREENPIXELS(static_cast<SHORT>(top), TRUE),
                      RPXGETSCREENPIXELS(static_cast<SHORT>(left + pageWidth), FALSE),
                      RPXGETSCREENPIXELS(static_cast<SHORT>(top + pageHeight), TRUE));
-    HBRUSH background = RdxLibrary().stockGrayBrush;
+    HBRUSH background = RdxLibrary().windowBrush;
     if (page.top > bar) FillStrip(dc, Rect(client.left, bar, client.right, page.top), client, bar, background);
     if (page.left > 0) FillStrip(dc, Rect(client.left, page.top, page.left, page.bottom), client, bar, background);
     if (page.bottom < client.bottom)

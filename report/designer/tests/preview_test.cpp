@@ -324,6 +324,22 @@ TEST_F(PreviewPagesTest, ThePageFrameStandsBelowTheBarAndNoticesBecomeCommands) 
   EXPECT_EQ(told.right - told.left, RPXGETSCREENPIXELS(static_cast<SHORT>(8500 / 2), FALSE));
   // A preview that hands over no display context paints nothing.
   EXPECT_EQ(RdxRoutePreviewNotification(Inst(), RDXPN_PAINT), 1);
+  // The strips beside the page, above it below the bar and left of it, are in the
+  // window colour.
+  HDC screen = GetDC(preview);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 400, 300);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  RdxPaintPreviewPage(Inst(), memory);
+  SetWindowOrg(memory, 0, 0);
+  COLORREF window = GetSysColor(COLOR_WINDOW);
+  EXPECT_EQ(GetPixel(memory, 200, bar + 1), window) << "above the page";
+  EXPECT_EQ(GetPixel(memory, told.left / 2, told.top + 20), window) << "left of the page";
+  EXPECT_NE(GetPixel(memory, told.left, told.top + 20), window) << "the frame";
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(preview, screen);
 
   // The buttons' notices run the designer commands through the host's menu ids.
   Host().commandAnswer = TRUE;

@@ -24,7 +24,7 @@ class PreviewScript : public ::testing::TestWithParam<bool> {};
 TEST_P(PreviewScript, ALinkedReportIsPreviewedPagedAndPrintedFromThePreview) {
   bool display = GetParam();
   if (!orvek_test::HaveProgram("pdftotext") || !orvek_test::HaveProgram("sqlite3")) GTEST_SKIP() << "pdftotext and sqlite3 are needed (scripts/setup)";
-  if (display && !orvek_test::HaveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is needed (scripts/setup)";
+  if (display && !orvek_test::HaveProgram("Xvfb")) GTEST_SKIP() << "Xvfb is needed (scripts/setup)";
   fs::path work = fs::path(Env("ORVEK_TEST_TMP")) / (display ? "preview_script_x" : "preview_script");
   fs::remove_all(work);
   fs::create_directories(work / "config");
@@ -72,7 +72,7 @@ TEST_P(PreviewScript, ALinkedReportIsPreviewedPagedAndPrintedFromThePreview) {
   fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
   std::string command = orvek_test::InSessionFolder(work) +
                         "ORVEK_OUTPUT_DIR='" + (work / "out").string() + "' " +
-                        (display ? "ORVEK_BACKEND=sdl timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '"
+                        (display ? "ORVEK_BACKEND=sdl timeout 120 " + orvek_test::UnderX("-screen 0 1280x1024x24") + "'"
                                  : "ORVEK_BACKEND=headless timeout 120 '") +
                         Env("ORVEK_BUILD_DIR") + "/bin/rptview' --script preview.txt '" + sample.string() +
                         "' > log.txt 2>&1";

@@ -383,7 +383,7 @@ TEST_F(RptviewTest, OnAnXDisplayTheWindowShowsTheReportAndAltF4EndsTheProgram) {
   fs::copy_file(fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP", work_ / "EMPLOYEES.JRP");
   std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_rptview.sh";
   std::string command = orvek_test::InSessionFolder(work_) +
-                        "timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
+                        "timeout 120 " + orvek_test::UnderX("-screen 0 1280x1024x24") + "sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
                         "/bin/rptview' EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' '" + orvek_test::XProbe() + "' >x.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");
   EXPECT_EQ(ReadFile(work_ / "title.txt"), "Folioframe - EMPLOYEES.JRP\n");
@@ -401,7 +401,7 @@ TEST_F(RptviewTest, F1InAnOpenMenuClosesItAndOpensHelpForTheHighlightedItem) {
                            "assert-text class:EDIT \"Es gibt kein Hilfethema 22.\"\n");
   std::string play = Env("ORVEK_SOURCE_DIR") + "/report/program/tests/play_menu_help.sh";
   std::string command = orvek_test::InSessionFolder(work_) +
-                        "timeout 120 xvfb-run -a sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
+                        "timeout 120 " + orvek_test::UnderX("-screen 0 1280x1024x24") + "sh '" + play + "' '" + Env("ORVEK_BUILD_DIR") +
                         "/bin/rptview' s.txt EMPLOYEES.JRP 'Folioframe - EMPLOYEES.JRP' '" + orvek_test::XProbe() +
                         "' >x.log 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(work_ / "x.log");
