@@ -304,7 +304,7 @@ LRESULT SetupMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* han
       t.rowLimit = static_cast<WORD>(wParam);
       return 1;
     case TBLM_SETRESULTROWS:
-      t.resultRows = lParam > t.rowLimit ? static_cast<LONG>(lParam) : -1;
+      t.resultRows = lParam >= 0 ? static_cast<LONG>(lParam) : -1;
       return 1;
     case TBLM_SETEMPTY:
       t.empty = wParam != 0;

@@ -38,21 +38,25 @@ LONG TransferRow(Table& t, const TransferView& v, LONG idx) {
   return idx >= 0 && idx < static_cast<LONG>(v.rows.size()) ? v.rows[idx] : TBL_NOROW;
 }
 
-// Every row was served: when they filled the table to its cap, the block gets the count
-// of the result (asked now, once), or ZTT_ROWS_MOREUNKNOWN when it cannot be counted. The
-// insert rows come after the result's rows.
+// Every row was served: when they filled the table to its limit, or the document told of
+// more rows than it let the table show, the block gets the count of the result (asked
+// now, once), or ZTT_ROWS_MOREUNKNOWN when it cannot be counted. The insert rows come
+// after the result's rows.
 void NoteResultRows(Table& t, HGLOBAL block) {
-  if (t.lastRow >= 0 || RowsKnown(t) < t.rowLimit) return;
+  if (t.lastRow >= 0) return;
+  LONG served = RowsKnown(t);
+  if (served < t.rowLimit && t.resultRows <= served) return;
   AskRowCount(t);
   LONG rows = 0;  // all of them served
-  if (t.resultRows > t.rowLimit)
+  if (t.resultRows > served)
     rows = t.resultRows + static_cast<LONG>(t.inserts.size());
-  else if (t.counted < t.rowLimit)
+  else if (t.counted < served)
     rows = ZTT_ROWS_MOREUNKNOWN;
-  if (auto* z = static_cast<ZttBlock*>(GlobalLock(block))) {
-    z->rowCount = rows ? rows : z->rowCount;
-    GlobalUnlock(block);
-  }
+  if (rows)
+    if (auto* z = static_cast<ZttBlock*>(GlobalLock(block))) {
+      z->rowCount = rows;
+      GlobalUnlock(block);
+    }
 }
 
 // Writes the row at transfer position idx (or the first one after it that can be

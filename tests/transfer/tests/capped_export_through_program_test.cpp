@@ -1,5 +1,6 @@
-// A query over more rows than its result table holds, exported as a user exports it
-// (Bearbeiten › Kopieren nach...) to dBASE and CSV files, on SQLite and on PostgreSQL:
+// A query (and, on SQLite, a table document) over more rows than its result table holds,
+// exported as a user exports it (Bearbeiten › Kopieren nach...) to dBASE and CSV files, on
+// SQLite and on PostgreSQL:
 // the export ends with the box that says how many of the result's rows the file holds,
 // and the file holds those rows (counted by Python's csv module and by dbfread). An
 // export of a result the table holds whole ends without that box (any box nobody answers
@@ -94,6 +95,21 @@ TEST_F(CappedExportThroughProgram, SqliteFilesHoldTheRowsTheExportSaysOfTheResul
   ASSERT_EQ(ExportView("SMALL", "BIGDB", "SYSADM", "", "", &log), 0) << log;
   EXPECT_EQ(Records(), "100 1 100\n100 1 100\n");
   ASSERT_EQ(ExportView("BIG", "BIGDB", "SYSADM", CappedAnswers(40000), AssertCapped(40000), &log), 0) << log;
+  EXPECT_EQ(Records(), "32753 1 32753\n32753 1 32753\n");
+
+  // The table document of a table that large says the same of its exports.
+  ShellOutput("sqlite3 '" + db + "' 'CREATE TABLE ROWS40K (I INTEGER PRIMARY KEY); INSERT INTO ROWS40K SELECT I FROM BIG;'");
+  for (const char* name : {"out.dbf", "out.dbt", "out.csv"}) fs::remove(tmp_ / name);
+  std::string script = "answer messagebox \"Die Tabelle hat  40000 Zeilen\" ok\n"
+                       "answer messagebox \"32753 von 40000 Zeilen des Ergebnisses\" ok 2\n"
+                       "command Tabelle BIGDB/ROWS40K\nwait idle\n"
+                       "answer dialog FILEDIALOG\n  pick 102 \"dBASE-Datei (*.DBF)\"\n  set 100 \"" +
+                       (tmp_ / "out.dbf").string() + "\"\n  press ok\nend\n"
+                       "menu \"Bearbeiten/Kopieren nach...\"\n"
+                       "answer dialog FILEDIALOG\n  pick 102 \"CSV-Datei (*.CSV)\"\n  set 100 \"" +
+                       (tmp_ / "out.csv").string() + "\"\n  press ok\nend\n"
+                       "menu \"Bearbeiten/Kopieren nach...\"\n" + AssertCapped(40000);
+  ASSERT_EQ(orvek_test::RunProgramScript(tmp_, "table.txt", script, &log), 0) << log;
   EXPECT_EQ(Records(), "32753 1 32753\n32753 1 32753\n");
 }
 

@@ -265,6 +265,7 @@ TEST_F(TableClipboardTest, AllRowsServedToTheLimitTellTheBlockTheResultsRows) {
     LONG blockRows;
   } cases[] = {
       {8, 5, 8, 8},                      // capped, the result counted
+      {8, 4, 8, 8},                      // the document shows fewer than the table holds
       {5, 5, -1, 0},                     // exactly the limit: all of them served
       {8, -1, -1, ZTT_ROWS_MOREUNKNOWN},  // capped, no count
       {3, 3, -1, 0},                     // fewer than the limit
@@ -286,7 +287,7 @@ TEST_F(TableClipboardTest, AllRowsServedToTheLimitTellTheBlockTheResultsRows) {
          msg = DFFM_FETCHNEXTROW)
       ++served;
     auto* z = static_cast<ZttBlock*>(GlobalLock(block));
-    EXPECT_EQ(served, std::min(c.rows, 5)) << c.rows << " " << c.count;
+    EXPECT_EQ(served, std::min<LONG>(c.rows, c.count < 0 ? 5 : c.count)) << c.rows << " " << c.count;
     EXPECT_EQ(z->rowCount, c.blockRows) << c.rows << " " << c.count;
     GlobalUnlock(block);
     GlobalFree(buffer);
