@@ -168,7 +168,8 @@ void FormFreeDocument(HWND window, FormDocument* d) {
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
   if (d->linkListCache) GlobalFree(d->linkListCache);
-  if (d->connection && !FormOtherWindowOnDatabase(window, d)) SqleRemoveConnection(d->connection);
+  // The connection counts the documents on it: it goes with the last of them.
+  if (d->connection) SqleRemoveConnection(d->connection);
   if (d->exchangeStatement) SqleDestroyStatement(d->exchangeStatement);
   if (d->heap) FormHeapDestroy(d->heap);
   if (d->description) GlobalFree(d->description);

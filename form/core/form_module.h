@@ -45,8 +45,6 @@ void FormFreeDocument(HWND window, FormDocument* document);
 
 // Another form window of the MDI client on the same file, database and user, 0 if none.
 HWND FormOtherWindowOnFile(HWND window);
-// Whether another form window works on the document's connection.
-BOOL FormOtherWindowOnDatabase(HWND window, const FormDocument* document);
 // The next free instance number among the windows on the file (1 when alone).
 WORD FormNextInstanceNumber(HWND window);
 

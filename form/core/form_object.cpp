@@ -18,9 +18,10 @@ namespace {
 
 constexpr WORD kOwnHeapSize = 4096;
 
+// The module's own: it goes when the module is unloaded, after its exit procedure.
 std::unordered_map<DWORD, FormObject*>& Identities() {
-  static auto* map = new std::unordered_map<DWORD, FormObject*>;
-  return *map;
+  static std::unordered_map<DWORD, FormObject*> map;
+  return map;
 }
 DWORD g_nextIdentity = 1;
 

@@ -1,6 +1,5 @@
 // The searches among the module's document windows: another window on the same file,
-// database and user (caption, instance numbers), and another on the same connection (the
-// free routine keeps a connection another window still uses).
+// database and user (caption, instance numbers).
 #include <vector>
 
 #include "common/document_window.h"
@@ -30,13 +29,6 @@ HWND FormOtherWindowOnFile(HWND window) {
   for (HWND w : Others(window))
     if (SameFile(FormDocumentOf(w), d)) return w;
   return nullptr;
-}
-
-BOOL FormOtherWindowOnDatabase(HWND window, const FormDocument* d) {
-  if (!window) return FALSE;
-  for (HWND w : Others(window))
-    if (FormDocumentOf(w)->connection == d->connection) return TRUE;
-  return FALSE;
 }
 
 WORD FormNextInstanceNumber(HWND window) {

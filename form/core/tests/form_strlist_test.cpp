@@ -57,7 +57,7 @@ TEST(FormStrList, MoveReplaceAndRemoveInPlaceOrAnew) {
   GlobalUnlock(block);
   block = FormStrListReplace(block, "Sued", "Sueden");  // every one
   auto* p = static_cast<const char*>(GlobalLock(block));
-  EXPECT_EQ(Text(p, 27), std::string("Nord\0Sueden\0Ost\0Sueden\0\0", 27));
+  EXPECT_EQ(Text(p, 24), std::string("Nord\0Sueden\0Ost\0Sueden\0\0", 24));
   EXPECT_EQ(FormStrListIndexOf(p, "Ost"), 2);
   GlobalUnlock(block);
   EXPECT_EQ(FormStrListRemoveGlobal(block, "West"), nullptr);  // absent: the block stays
