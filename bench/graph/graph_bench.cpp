@@ -2,7 +2,9 @@
 // the query module: the time from the data's arrival over the link to the drawn result
 // (the column list rebuilt, every row the query serves pulled into the value arrays, the
 // chart checked and drawn) paired with a raw sqlite3_step loop over the same rows and
-// columns; and a 3,800-value chart drawn and printed to PDF, charts a second.
+// columns; a grouped SELECT of the SQL document over the 100,000 rows executed and charted
+// end to end against sqlite3 running the same GROUP BY; and a 3,800-value chart drawn and
+// printed to PDF, charts a second.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,14 +22,19 @@
 #include "platform/chartsrv/chartsrv.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
+#include "sqldoc/sql_resource.h"
 
 namespace {
 
 namespace au = win::automation;
 
+constexpr char kGrouped[] =
+    "SELECT PRODNO, SUM(QUANTITY), SUM(PRICE * QUANTITY) FROM SALESLINES GROUP BY PRODNO ORDER BY PRODNO";
+
 struct Setup {
   std::string file;
   HWND query = nullptr, graph = nullptr;
+  HWND sql = nullptr, groupedGraph = nullptr;
 };
 
 // The kernel with the query and graph modules, a query of SALESLINES executed and a graph
@@ -44,11 +51,14 @@ Setup& Session() {
     setenv("ORVEK_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("ORVEK_NO_KEYRING", "1", 1);
     appkrn::SetIniPath(dir + "/config/ORVEK.INI");
-    if (!appkrn::LoadDocumentModule("QRYDOC") || !appkrn::LoadDocumentModule("CHARTDOC")) return s;
+    if (!appkrn::LoadDocumentModule("QRYDOC") || !appkrn::LoadDocumentModule("CHARTDOC") ||
+        !appkrn::LoadDocumentModule("SQLPAD"))
+      return s;
     if (!appkrn::CreateFrame(SW_SHOWNORMAL)) return s;
     au::RunUntilIdle();
-    int queryType = -1, graphType = -1;
+    int queryType = -1, graphType = -1, sqlType = -1;
     for (int i = 0; i < appkrn::DocTypeCount(); ++i) {
+      if (std::strcmp(appkrn::DocType(i)->className, "Orvek:SqlDoc20") == 0) sqlType = i;
       if (std::strcmp(appkrn::DocType(i)->className, "Orvek:QueryDoc20") == 0) queryType = i;
       if (std::strcmp(appkrn::DocType(i)->className, "Orvek:GraphDoc") == 0) graphType = i;
     }
@@ -62,6 +72,16 @@ Setup& Session() {
     au::RunUntilIdle();
     au::AnswerMessageBox("Verkn\xFCpfen mit", IDYES);
     s.graph = appkrn::CreateDocument(graphType, KRNCREATEDOC_NEW, "GRFBENCH", "SYSADM", "", "");
+    au::RunUntilIdle();
+    // The grouped SELECT in an SQL document, executed once, and a graph linked to it (the SQL
+    // document is the one the new graph is offered).
+    s.sql = appkrn::CreateDocument(sqlType, KRNCREATEDOC_NEW, "GRFBENCH", "SYSADM", "", "");
+    if (!s.sql) return s;
+    SetWindowText(GetDlgItem(s.sql, IDC_SQL_EDITOR), (std::string(kGrouped) + ";").c_str());
+    SendMessage(s.sql, WM_COMMAND, IDM_SQL_EXECUTE, 0);
+    au::RunUntilIdle();
+    au::AnswerMessageBox("Verkn\xFCpfen mit", IDYES);
+    s.groupedGraph = appkrn::CreateDocument(graphType, KRNCREATEDOC_NEW, "GRFBENCH", "SYSADM", "", "");
     au::RunUntilIdle();
     return s;
   }();
@@ -92,6 +112,22 @@ void BM_DataArrivalToDrawnChart(benchmark::State& state) {
   bench::PairedRuns(state, bench::Clock::kThreadCpu, 9, DataToChartPass, [rows] { return RawStepPass(rows); });
 }
 BENCHMARK(BM_DataArrivalToDrawnChart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The grouped SELECT executed again: its new rows sent over the link, pulled and charted.
+[[gnu::noinline]] long GroupedChartPass() {
+  SendMessage(Session().sql, WM_COMMAND, IDM_SQL_EXECUTE, 0);
+  au::RunUntilIdle();
+  GraphSettings* s = GrfSettingsOf(Session().groupedGraph);
+  return s ? s->rows : -1;
+}
+
+void BM_GroupedQueryCharted(benchmark::State& state) {
+  if (!Session().groupedGraph || !GrfSettingsOf(Session().groupedGraph))
+    return state.SkipWithError("no graph linked to the SQL document");
+  bench::PairedRuns(state, bench::Clock::kThreadCpu, 9, GroupedChartPass,
+                    [] { return bench::RawSqliteStep(Session().file, kGrouped, 1L << 30); });
+}
+BENCHMARK(BM_GroupedQueryCharted)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // 950 rows of 4 series (the chart's 3,800 values) drawn and printed to PDF.
 void BM_FullChartDrawnAndPrinted(benchmark::State& state) {
