@@ -141,18 +141,23 @@ int CheckHeader(const std::string& path, bool* encrypted, Layout* layout) {
   uint8_t fileType = static_cast<uint8_t>(head[4]), blockKb = static_cast<uint8_t>(head[5]);
   uint32_t numRecords = U32(head, 6);
   uint16_t fileBlocks = U16(head, 0x0C), numFields = U16(head, 0x21);
-  size_t fieldInfoAt = static_cast<uint8_t>(head[0x39]) >= 5 ? 0x78 : 0x58;
-  uint32_t encryption1 = U32(head, 0x25), encryption2 = head.size() >= 0x60 ? U32(head, 0x5C) : 0;
-  *encrypted = (encryption1 != 0 && encryption1 != 0xFF00FF00u) || (fieldInfoAt == 0x78 && encryption2 != 0);
+  // Versions 3 to 12 are the ones pxlib knows; it opens 13 to 15 without reading their
+  // layout, and goes on from values it never set.
   uint8_t version = static_cast<uint8_t>(head[0x39]);
+  if (version < 3 || version > 12) return PXERR_TABLECORRUPTED;
   size_t fieldInfo = version >= 5 ? 0x78 : 0x58;
+  uint32_t encryption1 = U32(head, 0x25), encryption2 = head.size() >= 0x60 ? U32(head, 0x5C) : 0;
+  *encrypted = (encryption1 != 0 && encryption1 != 0xFF00FF00u) || (fieldInfo == 0x78 && encryption2 != 0);
   bool blockOk = blockKb == 1 || blockKb == 2 || blockKb == 3 || blockKb == 4 || blockKb == 8 || blockKb == 16 ||
                  blockKb == 32;
   if ((fileType != 0 && fileType != 2) || !blockOk || numFields == 0 || numFields > 255 || recordSize == 0)
     return PXERR_TABLECORRUPTED;
   size_t blockSize = static_cast<size_t>(blockKb) * 0x400;
-  if (headerSize < fieldInfo + 2u * numFields || headerSize > size || fieldInfo + 2u * numFields > head.size() ||
-      recordSize + 6u > blockSize)
+  // The field descriptors, a pointer and one per field, then the table's name: pxlib
+  // reads the name's bytes and takes it up to its NUL, which must be among them.
+  size_t nameAt = fieldInfo + 2u * numFields + 4 + 4u * numFields, nameSize = version >= 12 ? 261 : 79;
+  if (headerSize < nameAt + nameSize || headerSize > size || nameAt + nameSize > head.size() ||
+      recordSize + 6u > blockSize || !std::memchr(head.data() + nameAt, 0, nameSize))
     return PXERR_TABLECORRUPTED;
   unsigned sum = 0;
   for (unsigned i = 0; i < numFields; ++i) {
@@ -514,6 +519,9 @@ int PXTblCreate(LPCSTR tableName, int fields, LPSTR* names, LPSTR* types) {
     return stat(folder.c_str(), &st) == 0 ? PXERR_NODIRACCESS : PXERR_DIRNOTFOUND;
   }
   PX_set_value(t.doc, "codepage", 850);
+  // pxlib names the table by the path it was given and writes as much of it as it has,
+  // past the name's room once the path is longer: the table is named by its file alone.
+  PX_set_parameter(t.doc, "tablename", path.substr(path.find_last_of('/') + 1).c_str());
   t.path = path;
   t.fields = std::move(list);
   t.recordSize = offset;

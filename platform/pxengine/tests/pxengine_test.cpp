@@ -188,6 +188,27 @@ TEST_F(PxEngine, TablesItWritesAreReadByPxlib) {
 }
 
 // Day numbers both ways, round the calendar's edges.
+TEST_F(PxEngine, ATableWrittenDeepInFoldersKeepsItsFieldNames) {
+  // A path longer than the room for a table's name in its header.
+  std::string folder = Tmp() + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+  ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+  std::string path = folder + "/deep.db";
+  std::remove(path.c_str());
+  const char* names[] = {"NAME", "QTY"};
+  const char* types[] = {"A5", "S"};
+  ASSERT_EQ(PXTblCreate(path.c_str(), 2, const_cast<LPSTR*>(names), const_cast<LPSTR*>(types)), PXSUCCESS);
+  TABLEHANDLE t = 0;
+  ASSERT_EQ(PXTblOpen(path.c_str(), &t, 0, 0), PXSUCCESS);
+  ASSERT_EQ(PXTblClose(t), PXSUCCESS);
+  ASSERT_EQ(PXTblOpen(path.c_str(), &t, 0, 0), PXSUCCESS);
+  char name[26];
+  EXPECT_EQ(PXFldName(t, 1, sizeof name, name), PXSUCCESS);
+  EXPECT_STREQ(name, "NAME");
+  EXPECT_EQ(PXFldName(t, 2, sizeof name, name), PXSUCCESS);
+  EXPECT_STREQ(name, "QTY");
+  EXPECT_EQ(PXTblClose(t), PXSUCCESS);
+}
+
 TEST_F(PxEngine, DatesAreDayNumbersFromTheFirstOfJanuaryOfYearOne) {
   struct Case {
     int month, day, year;
@@ -215,9 +236,10 @@ TEST_F(PxEngine, DamagedOrMissingTablesAreRefusedWithTheirCode) {
   std::string good = PxlibTable("good.db", nullptr);
   std::ifstream in(good, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  auto variant = [&](const char* name, size_t at, char value, size_t cut = 0) {
+  // The table with `value` written over its bytes at `at`, cut to `cut` bytes if given.
+  auto variant = [&](const char* name, size_t at, const std::string& value, size_t cut = 0) {
     std::string b = bytes;
-    if (at < b.size()) b[at] = value;
+    b.replace(at, value.size(), value);
     if (cut) b.resize(cut);
     std::string path = Tmp() + "/" + name;
     std::ofstream(path, std::ios::binary) << b;
@@ -229,17 +251,21 @@ TEST_F(PxEngine, DamagedOrMissingTablesAreRefusedWithTheirCode) {
   } cases[] = {
       {Tmp() + "/none.db", PXERR_TABLENOTFOUND},
       {Tmp(), PXERR_INVFILENAME},
-      {variant("short.db", 0, bytes[0], 0x40), PXERR_TABLECORRUPTED},
-      {variant("recsize.db", 0, 27), PXERR_TABLECORRUPTED},       // record size beside its fields
-      {variant("fields.db", 0x21, 0), PXERR_TABLECORRUPTED},      // no fields
-      {variant("block.db", 5, 5), PXERR_TABLECORRUPTED},          // no such block size
-      {variant("truncated.db", 0, bytes[0], bytes.size() - 100), PXERR_TABLECORRUPTED},
+      {variant("short.db", 0, {bytes[0]}, 0x40), PXERR_TABLECORRUPTED},
+      {variant("recsize.db", 0, {27}), PXERR_TABLECORRUPTED},       // record size beside its fields
+      {variant("fields.db", 0x21, {'\0'}), PXERR_TABLECORRUPTED},      // no fields
+      {variant("block.db", 5, {5}), PXERR_TABLECORRUPTED},          // no such block size
+      {variant("truncated.db", 0, {bytes[0]}, bytes.size() - 100), PXERR_TABLECORRUPTED},
       // Fields whose length is not their type's: the 12 bytes of NAME as a number or a
       // currency (pxlib would copy them into its 8), PRICE's 8 as a short; no such type.
-      {variant("wide_number.db", 0x78, pxfNumber), PXERR_TABLECORRUPTED},
-      {variant("wide_currency.db", 0x78, pxfCurrency), PXERR_TABLECORRUPTED},
-      {variant("wide_short.db", 0x7C, pxfShort), PXERR_TABLECORRUPTED},
-      {variant("no_type.db", 0x78, 0x07), PXERR_TABLECORRUPTED},
+      {variant("wide_number.db", 0x78, {pxfNumber}), PXERR_TABLECORRUPTED},
+      {variant("wide_currency.db", 0x78, {pxfCurrency}), PXERR_TABLECORRUPTED},
+      {variant("wide_short.db", 0x7C, {pxfShort}), PXERR_TABLECORRUPTED},
+      {variant("no_type.db", 0x78, {7}), PXERR_TABLECORRUPTED},
+      // A version pxlib opens without knowing its layout; a table name without its NUL
+      // (after 4 fields' descriptors and pointers, 261 bytes long).
+      {variant("version.db", 0x39, {13}), PXERR_TABLECORRUPTED},
+      {variant("name.db", 0x78 + 4 * 2 + 4 + 4 * 4, std::string(261, 'T')), PXERR_TABLECORRUPTED},
   };
   for (const Case& c : cases) {
     TABLEHANDLE t = 0;
