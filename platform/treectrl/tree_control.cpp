@@ -2,7 +2,12 @@
 // opening, and the notifications to the parent (see treectrl.h for the invariants).
 //
 // Handles given in messages are checked against the tree's own items, so a stale or
-// foreign handle is refused instead of followed. The parent may delete items, even the
+// foreign handle is refused instead of followed.
+//
+// The shown rows are flattened once and kept until the tree's shape changes (an item
+// added, deleted, moved, opened or closed marks them stale); their number is kept up to
+// date by every change itself. A click, a paint or a key therefore costs what the rows
+// on the screen cost, whatever the size of the tree. The parent may delete items, even the
 // one being opened, while it handles TRN_EXPAND; the tree looks its items up again after
 // every notification.
 #include <algorithm>
@@ -39,6 +44,9 @@ struct Tree {
   TreeMetrics metrics{2, 0, 16, 3};
   HFONT font = nullptr;
   int top = 0;  // the first shown row
+  std::vector<Row> rows;  // the shown rows, while !rowsStale
+  bool rowsStale = true;
+  int shownRows = 0;  // the number of shown rows, always current
 };
 
 Tree* Get(HWND hwnd) { return reinterpret_cast<Tree*>(GetWindowLongPtr(hwnd, 0)); }
@@ -56,15 +64,48 @@ void Flatten(const std::vector<std::unique_ptr<TreeItem>>& items, int level, std
   }
 }
 
-std::vector<Row> Rows(const Tree& t) {
-  std::vector<Row> rows;
-  Flatten(t.roots, 0, rows);
-  return rows;
+const std::vector<Row>& Rows(Tree& t) {
+  if (t.rowsStale) {
+    t.rows.clear();
+    t.rows.reserve(static_cast<size_t>(t.shownRows));
+    Flatten(t.roots, 0, t.rows);
+    t.rowsStale = false;
+  }
+  return t.rows;
 }
 
-int IndexOf(const std::vector<Row>& rows, const TreeItem* item) {
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].item == item) return static_cast<int>(i);
+// Whether an item has a row: every ancestor is open.
+bool Shown(const TreeItem* item) {
+  for (const TreeItem* p = item->parent; p; p = p->parent)
+    if (!p->expanded) return false;
+  return true;
+}
+
+// The rows an item's descendants have while the item itself has one.
+int RowsBelow(const TreeItem* item) {
+  if (!item->expanded) return 0;
+  int n = 0;
+  for (const auto& c : item->children) n += 1 + RowsBelow(c.get());
+  return n;
+}
+
+void SetExpanded(Tree& t, TreeItem* item, bool open) {
+  if (item->expanded == open) return;
+  bool shown = Shown(item);
+  if (shown && !open) t.shownRows -= RowsBelow(item);
+  item->expanded = open;
+  if (shown && open) t.shownRows += RowsBelow(item);
+  t.rowsStale = true;
+}
+
+// The row of an item; the rows on the screen are looked at first.
+int IndexOf(Tree& t, const TreeItem* item) {
+  const std::vector<Row>& rows = Rows(t);
+  int n = static_cast<int>(rows.size());
+  for (int i = std::max(0, t.top), end = std::min(n, t.top + 256); i < end; ++i)
+    if (rows[i].item == item) return i;
+  for (int i = 0; i < n; ++i)
+    if (rows[i].item == item) return i;
   return -1;
 }
 
@@ -87,7 +128,7 @@ int PageRows(const Tree& t) {
 }
 
 void UpdateScroll(Tree& t) {
-  int rows = static_cast<int>(Rows(t).size());
+  int rows = t.shownRows;
   int maxTop = std::max(0, rows - PageRows(t));
   t.top = std::clamp(t.top, 0, maxTop);
   if (GetWindowLong(t.hwnd, GWL_STYLE) & WS_VSCROLL) {
@@ -102,7 +143,7 @@ void Changed(Tree& t) {
 }
 
 void EnsureVisible(Tree& t, const TreeItem* item) {
-  int at = IndexOf(Rows(t), item);
+  int at = IndexOf(t, item);
   if (at < 0) return;
   int page = PageRows(t);
   if (at < t.top) t.top = at;
@@ -137,17 +178,22 @@ void Select(Tree& t, TreeItem* item, bool byUser) {
 void DeleteItem(Tree& t, TreeItem* item) {
   TreeItem* parent = item->parent;
   bool hadSelection = IsWithin(t.selected, item);
+  if (Shown(item)) t.shownRows -= 1 + RowsBelow(item);
+  t.rowsStale = true;
   Forget(t, item);
   auto& siblings = Siblings(t, item);
   siblings.erase(std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == item; }));
   if (hadSelection) t.selected = parent;
-  if (parent && parent->children.empty() && parent->parent) parent->expanded = false;
+  if (parent && parent->children.empty() && parent->parent) SetExpanded(t, parent, false);
 }
 
 void DeleteChildren(Tree& t, TreeItem* item) {
   auto& children = item ? item->children : t.roots;
   if (item && IsWithin(t.selected, item) && t.selected != item) t.selected = item;
   if (!item) t.selected = nullptr;
+  if (!item) t.shownRows = 0;
+  else if (Shown(item)) t.shownRows -= RowsBelow(item);
+  t.rowsStale = true;
   for (auto& c : children) Forget(t, c.get());
   children.clear();
 }
@@ -157,7 +203,7 @@ void DeleteChildren(Tree& t, TreeItem* item) {
 void Expand(Tree& t, TreeItem* item, bool open, bool byUser) {
   if (item->expanded == open && !(open && item->children.empty())) return;
   TreeExpandInfo info{static_cast<BYTE>(open ? 0 : 1), item};
-  if (open) item->expanded = true;
+  if (open) SetExpanded(t, item, true);
   if (HWND parent = GetParent(t.hwnd))
     SendMessage(parent, TRN_EXPAND, GetWindowWord(t.hwnd, GWW_ID), reinterpret_cast<LPARAM>(&info));
   if (!Owns(t, item)) {
@@ -165,9 +211,9 @@ void Expand(Tree& t, TreeItem* item, bool open, bool byUser) {
     return;
   }
   if (open) {
-    item->expanded = !item->children.empty();
+    SetExpanded(t, item, !item->children.empty());
   } else {
-    item->expanded = false;
+    SetExpanded(t, item, false);
     if (t.selected != item && IsWithin(t.selected, item)) Select(t, item, byUser);
   }
   Changed(t);
@@ -197,7 +243,7 @@ void Paint(Tree& t) {
   FillRect(dc, &rc, GetSysColorBrush(IsWindowEnabled(t.hwnd) ? COLOR_WINDOW : COLOR_BTNFACE));
   HGDIOBJ oldFont = t.font ? SelectObject(dc, t.font) : nullptr;
   SetBkMode(dc, TRANSPARENT);
-  std::vector<Row> rows = Rows(t);
+  const std::vector<Row>& rows = Rows(t);
   int h = RowHeight(t);
   const TreeMetrics& m = t.metrics;
   for (int i = t.top; i < static_cast<int>(rows.size()); ++i) {
@@ -226,8 +272,8 @@ void Paint(Tree& t) {
 }
 
 // The row under a point and whether the point is on its bitmap; -1 for no row.
-int HitTest(const Tree& t, int x, int y, bool* onBitmap) {
-  std::vector<Row> rows = Rows(t);
+int HitTest(Tree& t, int x, int y, bool* onBitmap) {
+  const std::vector<Row>& rows = Rows(t);
   int at = t.top + y / RowHeight(t);
   if (y < 0 || at >= static_cast<int>(rows.size())) return -1;
   int left = t.metrics.margin + rows[at].level * t.metrics.bitmapWidth;
@@ -236,9 +282,10 @@ int HitTest(const Tree& t, int x, int y, bool* onBitmap) {
 }
 
 void Key(Tree& t, WPARAM key) {
+  // A copy: selecting may notify the parent, which may change the tree.
   std::vector<Row> rows = Rows(t);
   if (rows.empty()) return;
-  int at = IndexOf(rows, t.selected);
+  int at = IndexOf(t, t.selected);
   int last = static_cast<int>(rows.size()) - 1, page = PageRows(t);
   auto go = [&](int row) { Select(t, rows[std::clamp(row, 0, last)].item, true); };
   TreeItem* item = t.selected;
@@ -278,7 +325,7 @@ void Scroll(Tree& t, WORD code, int position) {
     case SB_PAGEUP: t.top -= page; break;
     case SB_PAGEDOWN: t.top += page; break;
     case SB_TOP: t.top = 0; break;
-    case SB_BOTTOM: t.top = static_cast<int>(Rows(t).size()); break;
+    case SB_BOTTOM: t.top = t.shownRows; break;
     case SB_THUMBPOSITION: case SB_THUMBTRACK: t.top = position; break;
     default: return;
   }
@@ -309,6 +356,8 @@ LRESULT Insert(Tree& t, const TreeInsert* in) {
   TreeItem* made = item.get();
   siblings.insert(at, std::move(item));
   t.live.insert(made);
+  if (Shown(made)) ++t.shownRows;
+  t.rowsStale = true;
   Changed(t);
   return reinterpret_cast<LRESULT>(made);
 }
@@ -323,6 +372,7 @@ LRESULT Move(Tree& t, const TreeMove* mv) {
   siblings.erase(from);
   auto to = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == mv->sibling; });
   siblings.insert(mv->before ? to : to + 1, std::move(moving));
+  t.rowsStale = true;
   if (t.selected == mv->item) EnsureVisible(t, mv->item);
   Changed(t);
   return TRUE;
@@ -350,6 +400,7 @@ void CheckInvariants(const Tree& t) {
 #ifndef NDEBUG
   assert(!t.selected || Owns(t, t.selected));
   for (const TreeItem* p = t.selected ? t.selected->parent : nullptr; p; p = p->parent) assert(p->expanded);
+  assert(t.rowsStale || static_cast<int>(t.rows.size()) == t.shownRows);
 #else
   (void)t;
 #endif
@@ -454,7 +505,7 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       bool onBitmap = false;
       int at = HitTest(t, static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)), &onBitmap);
       if (at < 0) return 0;
-      TreeItem* hit = Rows(t)[at].item;
+      TreeItem* hit = Rows(t)[static_cast<size_t>(at)].item;
       Select(t, hit, true);
       if (Owns(t, hit) && (msg == WM_LBUTTONDBLCLK || onBitmap)) Expand(t, hit, !hit->expanded, true);
       result = 0;

@@ -60,36 +60,6 @@ RECT LineBounds(const RECT& ends, int width) {
   return b;
 }
 
-void PaintGroupBox(HWND window) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(window, &ps);
-  RECT r;
-  GetClientRect(window, &r);
-  HFONT font = reinterpret_cast<HFONT>(SendMessage(window, WM_GETFONT, 0, 0));
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-  // The colours the form gives its buttons.
-  HBRUSH back = reinterpret_cast<HBRUSH>(
-      SendMessage(GetParent(window), WM_CTLCOLOR, reinterpret_cast<WPARAM>(dc), MAKELONG(HandleToWord(window), CTLCOLOR_BTN)));
-  if (!back) back = GetSysColorBrush(COLOR_WINDOW);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  RECT box = Rect(r.left, r.top + tm.tmHeight / 2, r.right, r.bottom);
-  FrameRect(dc, &box, GetSysColorBrush(COLOR_WINDOWFRAME));
-  char text[256] = {};
-  int n = GetWindowText(window, text, sizeof text);
-  if (n > 0) {
-    RECT title = Rect(r.left + 8, r.top, r.right - 8, r.top + tm.tmHeight);
-    RECT measured = title;
-    DrawText(dc, text, n, &measured, DT_CALCRECT | DT_SINGLELINE);
-    RECT erase = Rect(measured.left - 1, measured.top, std::min<int>(measured.right + 1, title.right), measured.bottom);
-    FillRect(dc, &erase, back);
-    SetBkMode(dc, TRANSPARENT);
-    DrawText(dc, text, n, &title, DT_LEFT | DT_SINGLELINE);
-  }
-  if (oldFont) SelectObject(dc, oldFont);
-  EndPaint(window, &ps);
-}
-
 }  // namespace
 
 LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -148,15 +118,6 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
         return 0;
       }
       if (msg == WM_ERASEBKGND) return 1;
-      break;
-    case JFED_KIND_GROUP:
-      // An outline with its title: the inside is left to the children it frames, which
-      // lie in front of it, and to the form behind.
-      if (msg == WM_ERASEBKGND) return 1;
-      if (msg == WM_PAINT) {
-        PaintGroupBox(window);
-        return 0;
-      }
       break;
     case JFED_KIND_LINE:
       if (msg == kLineSetRect) {

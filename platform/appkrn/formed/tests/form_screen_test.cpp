@@ -138,6 +138,24 @@ TEST_F(FormEditorScreen, DesignMode) {
   orvek_test::ExpectMatchesReference(orvek_test::ClientImage(frame), "platform/appkrn/formed/tests/screen_ref", "design");
 }
 
+// The editor's group box is the window layer's: a caption made shorter leaves nothing of
+// the longer one.
+TEST_F(FormEditorScreen, AGroupBoxsShorterCaptionLeavesNoRestOfTheLongerOne) {
+  Build(false);
+  HWND group = background[0];
+  SetWindowText(group, "Zahlungsweise");
+  UpdateWindow(frame);
+  SetWindowText(group, "B");
+  UpdateWindow(frame);
+  orvek_test::ScreenImage image = orvek_test::ClientImage(group);
+  ASSERT_GT(image.width, 60);
+  // Above the frame's top line, right of the new caption, the band is one colour.
+  uint32_t band = image.pixels[static_cast<size_t>(2) * image.width + 40];
+  for (int y = 1; y < 5; ++y)
+    for (int x = 30; x < image.width - 10; ++x)
+      ASSERT_EQ(image.pixels[static_cast<size_t>(y) * image.width + x], band) << x << "," << y;
+}
+
 TEST_F(FormEditorScreen, RunMode) {
   Build(true);
   win::automation::ClickWindow(name, 5, 5);

@@ -96,7 +96,10 @@ void Paint(HWND h, HDC hdc) {
     OwnerDraw(h, hdc, ODA_DRAWENTIRE);
     return;
   }
+  // The parent's WM_CTLCOLOR may give a group box's caption its colour.
+  SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
   HBRUSH bg = ControlColor(h, hdc, CTLCOLOR_BTN);
+  COLORREF parentText = GetTextColor(hdc);
   HGDIOBJ oldFont = SelectObject(hdc, ControlFont(b->font));
   SetBkMode(hdc, TRANSPARENT);
   bool enabled = IsWindowEnabled(h);
@@ -141,7 +144,7 @@ void Paint(HWND h, HDC hdc) {
       DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &calc, DT_CALCRECT | DT_SINGLELINE);
       RECT erase = R(calc.left - 1, calc.top, calc.right + 1, calc.bottom);
       FillRect(hdc, &erase, bg);
-      SetTextColor(hdc, textColor);
+      SetTextColor(hdc, enabled ? parentText : textColor);
       DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &tr, DT_LEFT | DT_SINGLELINE);
     }
     RestoreDC(hdc, saved);
