@@ -4,7 +4,7 @@
 // data again, Save As in the source (the new name poked), the source closing (the chart
 // stays), a close that waits for the terminate, two graphs on one source, a changed link,
 // and a graph whose source is not open (Cancel closes it); the chart dialogs' rules; and
-// the window's chart of each type compared with its reference image.
+// the window's chart of each type compared with its reference image, and copied.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -389,6 +389,55 @@ TEST_P(GraphDdeLink, TheWindowShowsEachChartType) {
     orvek_test::ExpectMatchesReference(orvek_test::ClientImage(graph), "graph/tests/refs", name);
   };
   chart("bars3d", GRF_BAR3D, {2, 3}, 0x00C0 & ~GRF_OPT_NOLEGEND);
+  // Kopieren leaves a metafile picture and a bitmap of the window's chart.
+  {
+    orvek_test::ScreenImage shown = orvek_test::ClientImage(graph);
+    SendMessage(graph, WM_COMMAND, 4641, 0);
+    au::RunUntilIdle();
+    ASSERT_TRUE(OpenClipboard(graph));
+    auto pict = static_cast<HGLOBAL>(GetClipboardData(CF_METAFILEPICT));
+    auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(pict, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    auto pixels = [&](auto draw) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP target = CreateBitmap(shown.width, shown.height, 1, 24, nullptr);
+      HGDIOBJ old = SelectObject(dc, target);
+      draw(dc);
+      orvek_test::ScreenImage image;
+      image.width = shown.width;
+      image.height = shown.height;
+      for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+          COLORREF c = GetPixel(dc, x, y);
+          image.pixels.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        }
+      SelectObject(dc, old);
+      DeleteObject(target);
+      DeleteDC(dc);
+      return image;
+    };
+    auto same = [&](const orvek_test::ScreenImage& a) {
+      long differing = 0;
+      for (size_t i = 0; i < a.pixels.size(); ++i) differing += a.pixels[i] != shown.pixels[i];
+      return differing * 1000 < static_cast<long>(a.pixels.size()) * 3;
+    };
+    auto* mp = static_cast<METAFILEPICT*>(GlobalLock(pict));
+    EXPECT_TRUE(same(pixels([&](HDC dc) {
+      SetMapMode(dc, MM_ANISOTROPIC);
+      SetViewportExt(dc, shown.width, shown.height);
+      PlayMetaFile(dc, mp->hMF);
+    }))) << "the metafile replays to the window's pixels";
+    GlobalUnlock(pict);
+    EXPECT_TRUE(same(pixels([&](HDC dc) {
+      HDC source = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(source, bitmap);
+      BitBlt(dc, 0, 0, shown.width, shown.height, source, 0, 0, SRCCOPY);
+      SelectObject(source, old);
+      DeleteDC(source);
+    }))) << "the bitmap is the window's pixels";
+    CloseClipboard();
+  }
   chart("lines", GRF_LINE, {0, 3}, 0x6000 | 0x0008);
   chart("loglines", GRF_LOGLINE, {2, 3}, 0x4000);
   chart("pie", GRF_PIE, {2}, 0x0000);
