@@ -107,3 +107,37 @@ HBITMAP FormMakeMaskBitmap(HDC dc, HBITMAP bitmap, COLORREF color, int x, int y,
   DeleteDC(target);
   return mask;
 }
+
+HBITMAP FormMakeDisabledBitmap(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || !GetObject(bitmap, sizeof bm, &bm)) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC source = CreateCompatibleDC(screen), target = CreateCompatibleDC(screen);
+  HBITMAP result = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+  ReleaseDC(nullptr, screen);
+  if (!source || !target || !result) {
+    if (source) DeleteDC(source);
+    if (target) DeleteDC(target);
+    if (result) DeleteObject(result);
+    return nullptr;
+  }
+  HGDIOBJ oldSource = SelectObject(source, bitmap), oldTarget = SelectObject(target, result);
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  Fill(target, face, 0, 0, bm.bmWidth, bm.bmHeight);
+  DeleteObject(face);
+  COLORREF background = GetPixel(source, 0, 0);
+  COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
+  // The highlight first, so that the shadow stays on top where the two meet.
+  for (COLORREF color : {highlight, shadow}) {
+    int shift = color == highlight && color != shadow ? 1 : 0;
+    for (int row = 0; row < bm.bmHeight; ++row)
+      for (int column = 0; column < bm.bmWidth; ++column)
+        if (GetPixel(source, column, row) != background && column + shift < bm.bmWidth && row + shift < bm.bmHeight)
+          SetPixel(target, column + shift, row + shift, color);
+  }
+  SelectObject(source, oldSource);
+  SelectObject(target, oldTarget);
+  DeleteDC(source);
+  DeleteDC(target);
+  return result;
+}

@@ -20,3 +20,7 @@ HBITMAP FormCopyBitmap(HBITMAP bitmap);
 // x, y when `fromPixel`) and black elsewhere; those pixels of the bitmap turn black.
 // 0 on failure.
 HBITMAP FormMakeMaskBitmap(HDC dc, HBITMAP bitmap, COLORREF color, int x, int y, BOOL fromPixel);
+// The bitmap's embossed, disabled look: on COLOR_BTNFACE, whatever differs from its
+// top-left pixel in COLOR_BTNSHADOW, with a COLOR_BTNHIGHLIGHT copy one pixel lower and
+// further right. 0 on failure.
+HBITMAP FormMakeDisabledBitmap(HBITMAP bitmap);
