@@ -1,0 +1,82 @@
+// Logins to a server that asks for a password, through the program: a server restarted
+// with the user's password changed refuses the kept one, and the next statement asks for
+// the login instead of failing with no way out; the password never reaches a log or a
+// settings file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
+
+namespace {
+
+constexpr const char* kOld = "Alt-Kennw0rt";
+constexpr const char* kNew = "Neu-Kennw0rt7";
+
+class PasswordServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(orvek_test::Env("ORVEK_BUILD_DIR") + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+    auto& pg = orvek_test::PgServer::Shared();
+    ASSERT_TRUE(pg.ok()) << pg.error();
+    tmp_ = orvek_test::Env("ORVEK_TEST_TMP") + "/p" + std::to_string(::getpid() % 100000);
+    std::filesystem::remove_all(tmp_);
+    std::filesystem::create_directories(tmp_ + "/config");
+    std::string db = "lgn_" + std::to_string(::getpid() % 100000);
+    ASSERT_TRUE(pg.Psql("DROP DATABASE IF EXISTS " + db + "; CREATE DATABASE " + db + ";"
+                        "DO $$ BEGIN CREATE ROLE pwuser LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$;"
+                        "DO $$ BEGIN CREATE ROLE boss LOGIN SUPERUSER; EXCEPTION WHEN duplicate_object THEN NULL; END $$;"
+                        "ALTER ROLE pwuser PASSWORD '" + std::string(kOld) + "';"));
+    ASSERT_TRUE(pg.Psql("CREATE TABLE T (A INTEGER PRIMARY KEY, B VARCHAR(20)); INSERT INTO T VALUES (1, 'Eins'), "
+                        "(2, 'Zwei'); GRANT ALL ON T TO pwuser;",
+                        db));
+    ASSERT_TRUE(pg.RequirePasswordOf("pwuser")) << "the server did not come back";
+    // No login is stored for the database.
+    std::ofstream(tmp_ + "/config/ORVEK.INI")
+        << "[Databases]\nPGPW=postgres:host=" << pg.socket_dir() << " port=5432 dbname=" << db << "\n";
+  }
+  int Run(const std::string& name, const std::string& script, std::string* log) {
+    return orvek_test::RunKernelScript(tmp_, name, script, log, "", 120);
+  }
+  std::string Read(const std::string& name) { return orvek_test::ReadFile(tmp_ + "/" + name); }
+  std::string tmp_;
+};
+
+// A SQL window reads its rows; another user's window changes the password and ends the
+// first one's sessions, as a restart of the server with a new password does. The next
+// statement asks for the login, database and user offered: Cancel leaves the window open
+// with the error, the statement after asks again, and the new password brings the rows back.
+TEST_F(PasswordServer, ARefusedKeptPasswordIsAskedForAgainOnTheNextStatement) {
+  const std::string run = "menu \"SQL/Alle SQL-Anweisungen ausf\xC3\xBChren\"\n";
+  std::string log;
+  int rc = Run("changed.txt",
+               "new SQL PGPW pwuser " + std::string(kOld) + "\n"
+               "type \"SELECT B FROM T ORDER BY A;\"\n" + run +
+               "write-rows before.rows\n"
+               "new SQL PGPW boss\n"
+               "type \"ALTER ROLE pwuser PASSWORD '" + kNew + "';\"\nkey Enter\ntype \"COMMIT;\"\nkey Enter\n"
+               "type \"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'pwuser';\"\n" + run +
+               "key Ctrl+F6\n"
+               "answer dialog LOGIN\n  expect 100 PGPW\n  expect 101 pwuser\n  press cancel\nend\n"
+               "answer messagebox \"nicht wiederhergestellt\" ok\n" + run +
+               "answer dialog LOGIN\n  expect 100 PGPW\n  expect 101 pwuser\n  set 102 " + kNew + "\n  press ok\nend\n"
+               "answer messagebox wiederhergestellt ok\n" + run +
+               "write-rows after.rows\n"
+               "assert-messagebox \"Die Verbindung zur Datenbank PGPW war unterbrochen und wurde wiederhergestellt.\"\n"
+               "assert-documents 2\n",
+               &log);
+  ASSERT_EQ(rc, 0) << log;
+  EXPECT_NE(Read("before.rows").find("Zwei"), std::string::npos) << Read("before.rows");
+  EXPECT_EQ(Read("after.rows"), Read("before.rows"));
+  for (const char* secret : {kOld, kNew}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << "a password in the program's output";
+    EXPECT_EQ(Read("config/ORVEK.INI").find(secret), std::string::npos) << "a password in the settings";
+  }
+}
+
+}  // namespace
