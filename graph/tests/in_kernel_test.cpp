@@ -16,7 +16,7 @@
 #include "graph/grf_dde.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_frame.h"
-#include "query/tests/kernel/tests/kernel_query.h"
+#include "tests/support/kernel_query.h"
 #include "tests/support/screen_reference.h"
 
 namespace {

@@ -46,3 +46,18 @@ TEST(XSession, SessionsStartedAtOnceEachGetTheirOwnDisplay) {
 }
 
 }  // namespace
+
+// The server outlives its clients: what one client leaves on the screen is there for the
+// next (a server that reset whenever its last client left would also drop a program that
+// connects just then).
+TEST(XSession, TheServerKeepsItsStateWhenItsLastClientLeaves) {
+  if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
+  fs::path folder = orvek_test::FreshSessionFolder("x_session_kept");
+  std::ofstream(folder / "session.sh") << "root=$(xdotool search --maxdepth 0 --name '' | head -n 1)\n"
+                                          "xdotool set_window --name kept \"$root\"\n"
+                                          "xdotool getwindowname \"$root\" >name.txt\n";
+  ASSERT_EQ(std::system(("cd '" + folder.string() + "' && timeout 120 " +
+                         orvek_test::UnderX("-screen 0 640x480x24") + "sh session.sh").c_str()),
+            0);
+  EXPECT_EQ(orvek_test::ReadFile(folder / "name.txt"), "kept\n");
+}
