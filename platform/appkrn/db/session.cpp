@@ -137,10 +137,12 @@ bool Reconnect(Group* g, DbError& err, bool* changes_lost) {
   // result set keeps its rows' keys, so that a window's rows are read again where they
   // are; its statements still refer to the old connections, which stay, closed.
   for (Cursor* c : g->cursors) {
-    if (c->rs && c->rs->keyed)
+    if (c->rs && c->rs->keyed) {
       KeepKeyedRows(c);
-    else
+    } else {
+      c->run_again = c->rs && c->compiled;
       DropStatement(c);
+    }
     if (c->reader) g->lost.push_back(std::move(c->reader));
   }
   *changes_lost = !g->dirty.empty();

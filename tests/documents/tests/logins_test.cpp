@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -44,6 +45,14 @@ class PasswordServer : public ::testing::Test {
     return orvek_test::RunKernelScript(tmp_, name, script, log, "", 120);
   }
   std::string Read(const std::string& name) { return orvek_test::ReadFile(tmp_ + "/" + name); }
+  // Another user's window changes the password and ends pwuser's sessions, as a restart
+  // of the server with a new password does.
+  static std::string ChangePasswordAndEndSessions() {
+    return "new SQL PGPW boss\n"
+           "type \"ALTER ROLE pwuser PASSWORD '" + std::string(kNew) + "';\"\nkey Enter\ntype \"COMMIT;\"\nkey Enter\n"
+           "type \"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'pwuser';\"\n" + kRun;
+  }
+  static constexpr const char* kRun = "menu \"SQL/Alle SQL-Anweisungen ausf\xC3\xBChren\"\n";
   std::string tmp_;
 };
 
@@ -52,15 +61,12 @@ class PasswordServer : public ::testing::Test {
 // statement asks for the login, database and user offered: Cancel leaves the window open
 // with the error, the statement after asks again, and the new password brings the rows back.
 TEST_F(PasswordServer, ARefusedKeptPasswordIsAskedForAgainOnTheNextStatement) {
-  const std::string run = "menu \"SQL/Alle SQL-Anweisungen ausf\xC3\xBChren\"\n";
+  const std::string run = kRun;
   std::string log;
   int rc = Run("changed.txt",
                "new SQL PGPW pwuser " + std::string(kOld) + "\n"
                "type \"SELECT B FROM T ORDER BY A;\"\n" + run +
-               "write-rows before.rows\n"
-               "new SQL PGPW boss\n"
-               "type \"ALTER ROLE pwuser PASSWORD '" + kNew + "';\"\nkey Enter\ntype \"COMMIT;\"\nkey Enter\n"
-               "type \"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'pwuser';\"\n" + run +
+               "write-rows before.rows\n" + ChangePasswordAndEndSessions() +
                "key Ctrl+F6\n"
                "answer dialog LOGIN\n  expect 100 PGPW\n  expect 101 pwuser\n  press cancel\nend\n"
                "answer messagebox \"nicht wiederhergestellt\" ok\n" + run +
@@ -77,6 +83,32 @@ TEST_F(PasswordServer, ARefusedKeptPasswordIsAskedForAgainOnTheNextStatement) {
     EXPECT_EQ(log.find(secret), std::string::npos) << "a password in the program's output";
     EXPECT_EQ(Read("config/ORVEK.INI").find(secret), std::string::npos) << "a password in the settings";
   }
+}
+
+// Two windows of one login, one with a result of no table (so without keys to read its
+// rows again by), read only its first rows. After the server came back with a new
+// password, the other window's statement asks for the login and connects again; the
+// first window's next rows come from its query run again, and the status line says so.
+TEST_F(PasswordServer, EveryWindowsResultSetComesBackAfterTheReconnect) {
+  std::string log;
+  int rc = Run("both.txt",
+               "new SQL PGPW pwuser " + std::string(kOld) + "\n"
+               "type \"SELECT g AS N, 'Zeile ' || g AS T FROM generate_series(1, 400) g ORDER BY 1;\"\n" + kRun +
+               "new SQL PGPW pwuser " + kOld + "\n"
+               "type \"SELECT B FROM T ORDER BY A;\"\n" + kRun + ChangePasswordAndEndSessions() +
+               "key Ctrl+F6\n"
+               "assert-text active \"SQL - PGPW:SQL2\"\n"
+               "answer dialog LOGIN\n  set 102 " + kNew + "\n  press ok\nend\n"
+               "answer messagebox wiederhergestellt ok\n" + kRun +
+               "write-rows t.rows\n"
+               "write-rows series.rows \"SQL - PGPW:SQL1\"\n"
+               "assert-status \"Die Verbindung zur Datenbank war unterbrochen: die Ergebnismenge wurde neu gelesen.\"\n",
+               &log);
+  ASSERT_EQ(rc, 0) << log;
+  EXPECT_NE(Read("t.rows").find("Zwei"), std::string::npos) << Read("t.rows");
+  std::string series = Read("series.rows");
+  EXPECT_EQ(std::count(series.begin(), series.end(), '\n'), 401) << series.substr(0, 300);
+  EXPECT_NE(series.find("400\tZeile 400\n"), std::string::npos) << series.substr(series.size() > 200 ? series.size() - 200 : 0);
 }
 
 }  // namespace
