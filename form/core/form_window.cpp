@@ -259,6 +259,7 @@ LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
     DestroyWindow(d->formWindow);
   }
   d->formWindow = nullptr;
+  FormFreeColorRecord();
   FormFreeDocument(window, d);
   SetWindowWord(window, FORMDOC_WINDOWWORD, 0);
   SetWindowWord(window, FORMDOC_FORMWINDOWWORD, 0);

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "form/core/form_dialogs.h"
 #include "form/core/form_document.h"
 #include "form/core/form_draw.h"
 #include "form/core/form_module.h"
@@ -16,6 +19,8 @@
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
+#include "platform/win/win_commdlg.h"
 
 namespace {
 
@@ -323,6 +328,51 @@ TEST_F(FormWindow, PicturesTakeTheirBackgroundColourAndMakeButtons) {
   DeleteObject(canvas);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
+
+namespace {
+
+// The report file asked for: the dialog offers report files only; the chosen path is
+// kept, a cancel keeps an empty one.
+TEST_F(FormWindow, AReportFileIsAskedForAndKept) {
+  std::filesystem::path folder = std::filesystem::path(getenv("ORVEK_TEST_TMP")) / "reports";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "UMSATZ.JRP") << "x";
+  setenv("ORVEK_DRIVE_Q", folder.c_str(), 1);
+  std::vector<std::string> types;
+  au::AnswerDialog("\xD6" "ffnen", [&](HWND dialog) {
+    for (auto& c : au::DescribeControls(dialog))
+      if (c.id == cmb1) types = c.rows;
+    au::SetFieldText(dialog, edt1, "Q:\\UMSATZ.JRP");
+    au::PressButton(dialog, IDOK);
+  });
+  EXPECT_TRUE(FormAskOpenFileName(appkrn::FrameWindow(), nullptr));
+  EXPECT_EQ(types, (std::vector<std::string>{"Vorno Bericht Dateien (*.JRP)"}));
+  EXPECT_STREQ(FormChosenFileName(), "Q:\\UMSATZ.JRP");
+  au::AnswerDialog("\xD6" "ffnen", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+  EXPECT_TRUE(FormAskOpenFileName(appkrn::FrameWindow(), nullptr));
+  EXPECT_STREQ(FormChosenFileName(), "");
+}
+
+// The page colour: the dialog opens on the colour given; OK hands it back, Cancel leaves
+// it.
+TEST_F(FormWindow, APageColourIsChosenOrLeft) {
+  COLORREF color = RGB(0, 128, 255), opened = 0;
+  au::AnswerDialog("Farbe", [&](HWND dialog) {
+    opened = RGB(std::atoi(au::FieldText(dialog, COLOR_RED).c_str()), std::atoi(au::FieldText(dialog, COLOR_GREEN).c_str()),
+                 std::atoi(au::FieldText(dialog, COLOR_BLUE).c_str()));
+    au::SetFieldText(dialog, COLOR_RED, "200");
+    au::PressButton(dialog, IDOK);
+  });
+  EXPECT_TRUE(FormAskPageColor(appkrn::FrameWindow(), nullptr, &color));
+  EXPECT_EQ(opened, RGB(0, 128, 255));
+  EXPECT_EQ(color, RGB(200, 128, 255));
+  au::AnswerDialog("Farbe", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+  EXPECT_FALSE(FormAskPageColor(appkrn::FrameWindow(), nullptr, &color));
+  EXPECT_EQ(color, RGB(200, 128, 255));
+  FormFreeColorRecord();
 }
 
 }  // namespace
