@@ -168,6 +168,9 @@ LONG QUERYCOUNTROWSPROC(HWND table) {
   if (!DBSNUMBEROFROWS(table, doc->selectCursor, &count)) count = 0;
   LONG limit = QryFetchLimit();
   if (limit != -1 && count > limit) count = limit;
+  // The table holds no more than its limit; an export tells how many rows the result
+  // holds besides.
+  SendMessage(table, TBLM_SETRESULTROWS, 0, count);
   if (count > QRY_ROWLIMIT) {
     char format[200], text[240];
     QryLoadString(IDS_QRY_TOOMANYROWS, format, sizeof format);

@@ -225,6 +225,9 @@ LONG SQLCOUNTROWSPROC(HWND table) {
   HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
   LONG count = 0;
   if (!DBSNUMBEROFROWS(table, doc->resultCursor, &count)) count = 0;
+  // The table holds no more than its limit; an export tells how many rows the result
+  // holds besides.
+  SendMessage(table, TBLM_SETRESULTROWS, 0, count);
   if (count > SQL_ROWLIMIT) {
     char format[200], text[240];
     SqlLoadString(IDS_SQL_TOOMANYROWS, format, sizeof format);

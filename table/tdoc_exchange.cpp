@@ -224,14 +224,15 @@ LRESULT TdocTransferMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   HGLOBAL block = WordToHandle<HGLOBAL>(static_cast<WORD>(wParam));
   if (!block || !GlobalLock(block)) return 0;
   GlobalUnlock(block);
-  WORD status = ZTT_STATUS_REFUSED;
+  // The table writes the block's status itself: 0 with the answer 0 is the end of the
+  // rows, which a reader must not take for a failure.
   if (message == DFFM_FETCHLONG || message == DFFM_FETCHNEXTROW || message == DFFM_FETCHFIRSTROW)
-    status = TBLDOZTTMESSAGE(table, r->longCells, message, wParam, lParam) ? ZTT_STATUS_OK : ZTT_STATUS_NODATA;
+    return TBLDOZTTMESSAGE(table, r->longCells, message, wParam, lParam) ? 1 : 0;
   if (auto* head = static_cast<ZttBlock*>(GlobalLock(block))) {
-    head->status = status;
+    head->status = ZTT_STATUS_REFUSED;
     GlobalUnlock(block);
   }
-  return status == ZTT_STATUS_OK;
+  return 0;
 }
 
 HGLOBAL TdocRenderDefinition(HWND window, TableWindowRecord* r, UINT format) {

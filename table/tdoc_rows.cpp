@@ -195,6 +195,9 @@ LONG COUNTROWSPROC(HWND table) {
   LONG count = 0;
   if (!DBSNUMBEROFROWS(table, r->fetchCursor, &count)) count = 0;
   if (r->backgroundFetch && tdocModule.prefs.fetchLimit != -1) count = std::min(count, tdocModule.prefs.fetchLimit);
+  // The table holds no more than its limit; an export tells how many rows the result
+  // holds besides.
+  SendMessage(table, TBLM_SETRESULTROWS, 0, count);
   if (count > TDOC_ROWLIMIT) {
     char format[200], text[260];
     TdocLoadString(IDS_TDOC_TOOMANYROWS, format, sizeof format);

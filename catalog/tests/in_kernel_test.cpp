@@ -37,7 +37,7 @@ class CatalogChanges : public ::testing::TestWithParam<bool> {
                         "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 700) "
                         "INSERT INTO T1 SELECT I, 'b' || I, I % 100, NULL FROM N;";
     ASSERT_TRUE(db_.Make(tmp_, pg(),
-                         "DROP VIEW IF EXISTS V1; DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
+                         "DROP VIEW IF EXISTS V2; DROP VIEW IF EXISTS V1; DROP TABLE IF EXISTS OLDTAB; DROP TABLE IF EXISTS KEEP; DROP TABLE IF EXISTS NEUE;"
                          "DROP TABLE IF EXISTS T1; DROP TABLE IF EXISTS T2; DROP TABLE IF EXISTS DIENST;",
                          setup))
         << db_.error();
@@ -373,6 +373,28 @@ TEST_P(CatalogChanges, AViewIsChangedToAnotherQuerysStatementAndAWrongOneKeepsTh
             0)
       << log;
   EXPECT_EQ(Rows("SELECT * FROM V1", "SELECT * FROM v1"), "1|x\n");
+}
+
+// A view other views are made of keeps them: changed in place where its columns stay.
+TEST_P(CatalogChanges, AViewWithDependentsIsChangedInPlace) {
+  Server("CREATE VIEW V1 AS SELECT A, B FROM T1 WHERE A <= 2; CREATE VIEW V2 AS SELECT A FROM V1;",
+         "CREATE VIEW V1 AS SELECT A, B FROM T1 WHERE A <= 2; CREATE VIEW V2 AS SELECT A FROM V1");
+  std::string view = pg() ? "public.v1" : "V1", query = tmp_ + "/q3.jqt";
+  std::string choose = "answer dialog FILEDIALOG\n  set 100 \"" + query + "\"\n  press ok\nend\n";
+  std::string log;
+  ASSERT_EQ(Run("inplace.txt",
+                "answer dialog QueryData\n  pick 70 " + std::string(pg() ? "public.oldtab" : "OLDTAB") +
+                    "\n  press 100\n  press ok\nend\n"
+                    "answer dialog QUERYESTIMATE 2\n  press ok\nend\n"
+                    "new Abfrage SCRATCH " + user_ + "\n" + choose + "menu 4369\nmenu 4385\n"
+                    "new Katalog SCRATCH " + user_ + "\n" + choose +
+                    "answer dialog ModifyView\n  pick 110 " + view + "\n  press 101\n  press ok\nend\n"
+                    "menu 7442\n",
+                &log),
+            0)
+      << log;
+  EXPECT_EQ(Rows("SELECT * FROM V1", "SELECT * FROM v1"), "1|x\n");
+  EXPECT_EQ(Rows("SELECT * FROM V2", "SELECT * FROM v2"), "1\n");
 }
 
 TEST_P(CatalogChanges, TheSortDialogOrdersTheBrowseTable) {

@@ -1,11 +1,13 @@
-// The font dialog on a font record and the form information dialog. The font dialog is
-// the standard one: the module has no templates of its own for it.
+// The font, open-file and colour dialogs on the form's records and the form information
+// dialog. The common dialogs are the standard ones: the module has no templates of its own
+// for them. The colour record lives from its first use to the close of a form document.
 #include "form/core/form_dialogs.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "common/document_window.h"
+#include "form/designer/fet_services.h"
 #include "form/core/form_module.h"
 #include "form/core/form_resource.h"
 #include "platform/win/win_commdlg.h"
@@ -21,6 +23,14 @@ int PixelsPerInch(HWND owner) {
   if (dc) ReleaseDC(owner, dc);
   return dpi ? dpi : 96;
 }
+
+char chosenFile[256];
+HGLOBAL colorRecord;  // a CHOOSECOLOR and its sixteen custom colours
+
+struct ColorRecord {
+  CHOOSECOLOR dialog;
+  COLORREF custom[16];
+};
 
 }  // namespace
 
@@ -89,4 +99,67 @@ void FormEditDescription(HWND owner, FormDocument* d, WORD mode) {
     d->description = block;
   }
   d->flagsA |= FORMA_MODIFIED;
+}
+
+BOOL FormAskOpenFileName(HWND owner, FormDocument* document) {
+  char filter[128] = "", file[256] = "", title[256] = "", folder[256] = "";
+  FormLoadString(IDS_FORM_REPORTFILTER, filter, sizeof filter);
+  if (size_t n = std::strlen(filter)) {
+    char separator = filter[n - 1];  // the text's last character separates its parts
+    for (char* c = filter; *c; ++c)
+      if (*c == separator) *c = 0;
+  }
+  GetWindowsDirectory(folder, sizeof folder);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.hInstance = formModule.instance;
+  ofn.lpstrFilter = filter;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrFileTitle = title;
+  ofn.nMaxFileTitle = sizeof title;
+  ofn.lpstrInitialDir = folder;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  ofn.lCustData = reinterpret_cast<LPARAM>(document);
+  ofn.lpfnHook = BUTTONHOOK;
+  if (!GetOpenFileName(&ofn)) file[0] = 0;
+  lstrcpyn(chosenFile, file, sizeof chosenFile);
+  return TRUE;
+}
+
+LPCSTR FormChosenFileName() { return chosenFile; }
+
+BOOL FormAskPageColor(HWND owner, FormDocument* document, COLORREF* color) {
+  if (!colorRecord) {
+    colorRecord = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(ColorRecord) + 1);
+    auto* r = colorRecord ? static_cast<ColorRecord*>(GlobalLock(colorRecord)) : nullptr;
+    if (!r) {
+      FormFreeColorRecord();
+      return FALSE;
+    }
+    HDC dc = GetDC(owner);
+    COLORREF background = dc ? GetBkColor(dc) : RGB(255, 255, 255);
+    if (dc) ReleaseDC(owner, dc);
+    for (COLORREF& c : r->custom) c = background;
+    r->dialog.lStructSize = sizeof r->dialog;
+    GlobalUnlock(colorRecord);
+  }
+  auto* r = static_cast<ColorRecord*>(GlobalLock(colorRecord));
+  if (!r) return FALSE;
+  r->dialog.hwndOwner = owner;
+  r->dialog.lpCustColors = r->custom;
+  r->dialog.Flags = CC_RGBINIT;
+  r->dialog.rgbResult = color ? *color : 0;
+  r->dialog.lCustData = reinterpret_cast<LPARAM>(document);
+  BOOL chosen = ChooseColor(&r->dialog);
+  if (chosen && color) *color = r->dialog.rgbResult;
+  GlobalUnlock(colorRecord);
+  return chosen;
+}
+
+void FormFreeColorRecord() {
+  if (colorRecord) GlobalFree(colorRecord);
+  colorRecord = nullptr;
 }

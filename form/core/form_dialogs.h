@@ -19,3 +19,13 @@ BOOL FormChooseFont(HWND owner, FormDocument* document, WORD kind, FomFontSummar
 // The form information (mode 0) or file description (mode 1) of the document, stored
 // when the user leaves it with OK (an empty text drops it); marks the document modified.
 void FormEditDescription(HWND owner, FormDocument* document, WORD mode);
+// The open-file dialog on report files, starting in the Windows directory; the chosen
+// path, empty when cancelled, is kept for FormChosenFileName. 1, or 0 without memory.
+BOOL FormAskOpenFileName(HWND owner, FormDocument* document);
+LPCSTR FormChosenFileName();
+// The colour dialog on the record the module keeps, its sixteen custom colours the
+// owner's background when first built. TRUE with the colour in *color (the dialog opens
+// on it) when the user chose one; FALSE when cancelled or without memory.
+BOOL FormAskPageColor(HWND owner, FormDocument* document, COLORREF* color);
+// Drops the kept colour record (a form document closes); the next use builds it anew.
+void FormFreeColorRecord();

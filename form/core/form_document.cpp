@@ -6,6 +6,7 @@
 // built. A form that must open in data entry is refused with a message saying so while
 // data entry is not built, and so is a design password that is not confirmed.
 #include <cstring>
+#include <string>
 
 #include "common/document_window.h"
 #include "form/core/form_document.h"
@@ -14,6 +15,7 @@
 #include "form/core/form_module.h"
 #include "form/core/form_prefs.h"
 #include "form/core/form_resource.h"
+#include "form/core/form_strlist.h"
 #include "form/core/frmobj.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_db.h"
@@ -86,6 +88,72 @@ void FormAdjustTableCreators(FormDocument* d, LPCSTR oldUser, LPCSTR newUser) {
       },
       reinterpret_cast<LPARAM>(oldUser), reinterpret_cast<LPARAM>(newUser),
       FOME_EVERY | FOME_WINDOWED | FOME_UNWINDOWED);
+}
+
+namespace {
+
+struct TableRename {
+  LPCSTR oldName;
+  char newName[FOM_COLUMNREFSIZE];
+};
+
+LRESULT CALLBACK RenameObjectTable(FormObject* o, LPARAM p1, LPARAM) {
+  auto* r = reinterpret_cast<TableRename*>(p1);
+  char name[FOM_COLUMNREFSIZE] = "";
+  if (FomGetProp(o, FOMP_TABLE, name, sizeof name) > 0 && lstrcmp(name, r->oldName) == 0)
+    FomSetProp(o, FOMP_TABLE, r->newName, static_cast<SHORT>(std::strlen(r->newName) + 1));
+  void* data;
+  WORD length;
+  // The binding: table, NUL, column.
+  if (!FomGetPropPtr(o, FOMP_BINDING, &data, &length) || length == 0) return 1;
+  auto* binding = static_cast<const char*>(data);
+  size_t table = strnlen(binding, length);
+  if (table >= length || std::string(binding, table) != r->oldName) return 1;
+  std::string column(binding + table + 1, strnlen(binding + table + 1, length - table - 1));
+  std::string renamed = std::string(r->newName) + '\0' + column + '\0';
+  FomSetProp(o, FOMP_BINDING, renamed.data(), static_cast<SHORT>(renamed.size()));
+  return 1;
+}
+
+}  // namespace
+
+BOOL FormRenameTable(FormObject* form, LPCSTR creator, LPCSTR oldName) {
+  if (!form || !oldName || !*oldName) return FALSE;
+  TableRename r{oldName, ""};
+  char owner[FOM_COLUMNREFSIZE] = "", table[FOM_COLUMNREFSIZE] = "";
+  STRGEXTRACTUSERTABLE(oldName, owner, table);
+  if (creator && *creator)
+    wsprintf(r.newName, "%s.%s", creator, table);
+  else
+    lstrcpyn(r.newName, table, sizeof r.newName);
+  BOOL stored = TRUE;
+  void* data;
+  WORD length;
+  if (FomGetPropPtr(form, FOMP_FORMAT, &data, &length) && length) {
+    HGLOBAL list = GlobalAlloc(GMEM_MOVEABLE, length);
+    if (void* p = list ? GlobalLock(list) : nullptr) {
+      std::memcpy(p, data, length);
+      GlobalUnlock(list);
+      list = FormStrListReplace(list, oldName, r.newName);
+      stored = FomSendMessage(form, FOMM_FORM_SETTABLES, reinterpret_cast<LPARAM>(list), 0) != 0;
+    } else {
+      stored = FALSE;
+    }
+    if (list) GlobalFree(list);
+  }
+  FomEnumObjects(form, nullptr, TRUE, RenameObjectTable, reinterpret_cast<LPARAM>(&r), 0,
+                 FOME_EVERY | FOME_WINDOWED | FOME_UNWINDOWED);
+  return stored;
+}
+
+LRESULT FormActivateForm(HWND window) {
+  FormObject* object = nullptr;
+  for (HWND w = window; w && !object; w = GetParent(w)) object = FetGetWindowObject(w);
+  FormDocument* d = object ? FrtGetObjectDocument(object) : nullptr;
+  FormObject* root = d && d->form ? FomGetParent(d->form) : nullptr;
+  if (!root) return 0;
+  if (FomSendMessage(root, FOMM_GETACTIVEFORM, 0, 0) == reinterpret_cast<LRESULT>(d->form)) return 1;
+  return FomSendMessage(root, FOMM_SETACTIVEFORM, reinterpret_cast<LPARAM>(d->form), 0);
 }
 
 FormDocument* FormCreateDocument(HWND mdiClient, DocOpenInfo* open, BOOL newForm) {

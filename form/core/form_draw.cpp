@@ -2,6 +2,11 @@
 // and bitmap made here is released before returning, but the bitmaps handed back.
 #include "form/core/form_draw.h"
 
+#include <cstring>
+#include <vector>
+
+#include "form/core/form_module.h"
+
 namespace {
 
 constexpr DWORD kPaintWhereBlack = 0xB8074AL, kPaintWhereWhite = 0xE20746L;
@@ -12,6 +17,43 @@ void Fill(HDC dc, HBRUSH brush, int x, int y, int w, int h) {
   HGDIOBJ old = SelectObject(dc, brush);
   Strip(dc, x, y, w, h);
   SelectObject(dc, old);
+}
+
+// A 16-colour DIB resource of the module, copied: header, 16 palette entries, bits. Empty
+// for a missing resource, another depth or one too short for its picture.
+std::vector<BYTE> SixteenColourDib(LPCSTR name) {
+  HRSRC resource = formModule.instance ? FindResource(formModule.instance, name, RT_BITMAP) : nullptr;
+  HGLOBAL memory = resource ? LoadResource(formModule.instance, resource) : nullptr;
+  auto* bytes = memory ? static_cast<const BYTE*>(LockResource(memory)) : nullptr;
+  std::vector<BYTE> dib;
+  if (bytes) {
+    DWORD size = SizeofResource(formModule.instance, resource);
+    BITMAPINFOHEADER header{};
+    if (size >= sizeof header) std::memcpy(&header, bytes, sizeof header);
+    DWORD colours = header.biClrUsed ? header.biClrUsed : 16;
+    DWORD row = ((static_cast<DWORD>(header.biWidth) * 4 + 31) / 32) * 4;
+    DWORD height = header.biHeight < 0 ? static_cast<DWORD>(-header.biHeight) : static_cast<DWORD>(header.biHeight);
+    DWORD needed = header.biSize + colours * sizeof(RGBQUAD) + row * height;
+    if (header.biSize == sizeof header && header.biBitCount == 4 && colours == 16 && header.biWidth > 0 &&
+        height > 0 && header.biCompression == 0 && size >= needed)
+      dib.assign(bytes, bytes + needed);
+    UnlockResource(memory);
+  }
+  if (memory) FreeResource(memory);
+  return dib;
+}
+
+// The palette entry of the DIB's first pixel (the high nibble of its first bits byte).
+RGBQUAD& BackgroundEntry(std::vector<BYTE>& dib) {
+  auto* colours = reinterpret_cast<RGBQUAD*>(dib.data() + sizeof(BITMAPINFOHEADER));
+  return colours[dib[sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD)] >> 4];
+}
+
+void SetEntry(RGBQUAD& entry, COLORREF color) {
+  entry.rgbRed = GetRValue(color);
+  entry.rgbGreen = GetGValue(color);
+  entry.rgbBlue = GetBValue(color);
+  entry.rgbReserved = 0;
 }
 
 }  // namespace
@@ -106,4 +148,94 @@ HBITMAP FormMakeMaskBitmap(HDC dc, HBITMAP bitmap, COLORREF color, int x, int y,
   DeleteDC(source);
   DeleteDC(target);
   return mask;
+}
+
+HBITMAP FormMakeDisabledBitmap(HBITMAP bitmap) {
+  BITMAP bm{};
+  if (!bitmap || !GetObject(bitmap, sizeof bm, &bm)) return nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC source = CreateCompatibleDC(screen), target = CreateCompatibleDC(screen);
+  HBITMAP result = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+  ReleaseDC(nullptr, screen);
+  if (!source || !target || !result) {
+    if (source) DeleteDC(source);
+    if (target) DeleteDC(target);
+    if (result) DeleteObject(result);
+    return nullptr;
+  }
+  HGDIOBJ oldSource = SelectObject(source, bitmap), oldTarget = SelectObject(target, result);
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  Fill(target, face, 0, 0, bm.bmWidth, bm.bmHeight);
+  DeleteObject(face);
+  COLORREF background = GetPixel(source, 0, 0);
+  COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
+  // The highlight first, so that the shadow stays on top where the two meet.
+  for (COLORREF color : {highlight, shadow}) {
+    int shift = color == highlight && color != shadow ? 1 : 0;
+    for (int row = 0; row < bm.bmHeight; ++row)
+      for (int column = 0; column < bm.bmWidth; ++column)
+        if (GetPixel(source, column, row) != background && column + shift < bm.bmWidth && row + shift < bm.bmHeight)
+          SetPixel(target, column + shift, row + shift, color);
+  }
+  SelectObject(source, oldSource);
+  SelectObject(target, oldTarget);
+  DeleteDC(source);
+  DeleteDC(target);
+  return result;
+}
+
+HBITMAP FormLoadBitmapWithColor(COLORREF color, LPCSTR name) {
+  std::vector<BYTE> dib = SixteenColourDib(name);
+  if (dib.empty()) return nullptr;
+  SetEntry(BackgroundEntry(dib), color);
+  auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  HDC screen = GetDC(nullptr);
+  HBITMAP bitmap = CreateDIBitmap(screen, &info->bmiHeader, CBM_INIT,
+                                  dib.data() + sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD), info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  return bitmap;
+}
+
+int FormSetBitmapColor(COLORREF color, HBITMAP bitmap, LPCSTR name) {
+  std::vector<BYTE> dib = SixteenColourDib(name);
+  if (dib.empty() || !bitmap) return 0;
+  // The resource's own bits: read back from a bitmap of more than 16 colours, the old
+  // background no longer names its palette entry.
+  SetEntry(BackgroundEntry(dib), color);
+  auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+  UINT lines = static_cast<UINT>(info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight);
+  HDC screen = GetDC(nullptr);
+  SetDIBits(screen, bitmap, 0, lines, dib.data() + sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD), info,
+            DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  return 0;
+}
+
+void FormDrawBitmapButton(HWND window, HDC dc, const RECT* rect, HINSTANCE instance, LPCSTR name, int state,
+                          BOOL enabled) {
+  HDC target = dc ? dc : GetDC(window);
+  if (!target || !rect) return;
+  if (state == 0 || state == 1) FormDrawButtonFace(target, rect, state == 1);
+  HBITMAP picture = LoadBitmap(instance, name);
+  BITMAP bm{};
+  if (picture && GetObject(picture, sizeof bm, &bm)) {
+    // The picture as a mask: white where its background is, black where it draws.
+    HBITMAP mask = FormMakeMaskBitmap(target, picture, 0, 0, 0, TRUE);
+    HDC source = mask ? CreateCompatibleDC(target) : nullptr;
+    if (source) {
+      HGDIOBJ old = SelectObject(source, mask);
+      int shift = state ? 1 : 0;
+      int x = rect->left + (rect->right - rect->left - bm.bmWidth) / 2 + shift * GetSystemMetrics(SM_CXBORDER);
+      int y = rect->top + (rect->bottom - rect->top - bm.bmHeight) / 2 + shift * GetSystemMetrics(SM_CYBORDER);
+      bool ink = enabled || GetSysColor(COLOR_GRAYTEXT) == 0 || GetSysColor(COLOR_BTNFACE) == GetSysColor(COLOR_BTNSHADOW);
+      HBRUSH brush = CreateSolidBrush(GetSysColor(ink ? COLOR_BTNTEXT : COLOR_BTNSHADOW));
+      FormBltMasked(target, brush, source, x, y, bm.bmWidth, bm.bmHeight, 0, 0, TRUE);
+      DeleteObject(brush);
+      SelectObject(source, old);
+      DeleteDC(source);
+    }
+    if (mask) DeleteObject(mask);
+  }
+  if (picture) DeleteObject(picture);
+  if (!dc) ReleaseDC(window, target);
 }

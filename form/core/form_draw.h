@@ -20,3 +20,19 @@ HBITMAP FormCopyBitmap(HBITMAP bitmap);
 // x, y when `fromPixel`) and black elsewhere; those pixels of the bitmap turn black.
 // 0 on failure.
 HBITMAP FormMakeMaskBitmap(HDC dc, HBITMAP bitmap, COLORREF color, int x, int y, BOOL fromPixel);
+// The bitmap's embossed, disabled look: on COLOR_BTNFACE, whatever differs from its
+// top-left pixel in COLOR_BTNSHADOW, with a COLOR_BTNHIGHLIGHT copy one pixel lower and
+// further right. 0 on failure.
+HBITMAP FormMakeDisabledBitmap(HBITMAP bitmap);
+// A 16-colour bitmap of the form module's resources with its background (the palette
+// entry of its first pixel) in `color`; 0 for a missing or other resource.
+HBITMAP FormLoadBitmapWithColor(COLORREF color, LPCSTR name);
+// A bitmap made from the resource drawn again with that palette entry in `color`.
+// Answers 0.
+int FormSetBitmapColor(COLORREF color, HBITMAP bitmap, LPCSTR name);
+// A button of the module `instance`'s bitmap `name`, centred in the rectangle: a raised
+// (state 0) or pressed (1, the picture one border lower and further right) face, none for
+// 2 and up; the picture in COLOR_BTNTEXT, or COLOR_BTNSHADOW when disabled and the system
+// has a gray to show it in. `dc` 0: the window's.
+void FormDrawBitmapButton(HWND window, HDC dc, const RECT* rect, HINSTANCE instance, LPCSTR name, int state,
+                          BOOL enabled);

@@ -378,3 +378,7 @@ FormArray FormArrayRemove(FormArray array, SHORT index) {
   FormArray shrunk = FormHeapReAlloc(FormHeapOf(array), array, static_cast<WORD>(used));
   return shrunk ? shrunk : array;
 }
+
+void FormHugeMove(void* destination, const void* source, DWORD length) {
+  if (destination && source && length) std::memmove(destination, source, length);
+}

@@ -62,3 +62,6 @@ void* FormArrayAt(FormArray array, SHORT index);
 DWORD FormArrayInfo(FormArray array);
 FormArray FormArrayInsert(FormArray array, SHORT index);
 FormArray FormArrayRemove(FormArray array, SHORT index);
+// Moves a block of any length (a form's pictures and texts pass 64 KB); the two may
+// overlap.
+void FormHugeMove(void* destination, const void* source, DWORD length);

@@ -58,6 +58,12 @@ BOOL FormAskDesignPassword(HWND owner, FormDocument* document);
 // The tables of a form another user saved (newUser) opened by oldUser: names qualified
 // with oldUser lose the creator, unqualified names get newUser's.
 void FormAdjustTableCreators(FormDocument* document, LPCSTR oldUser, LPCSTR newUser);
+// The table `oldName` of the form qualified anew: "creator.table", or the bare table
+// without a creator; in the form's table list, the objects' tables and their bindings.
+// FALSE when the table list could not be stored.
+BOOL FormRenameTable(FormObject* form, LPCSTR creator, LPCSTR oldName);
+// Makes the form of the window's document its root's active form; the root's answer.
+LRESULT FormActivateForm(HWND window);
 
 extern "C" {
 HWND KRNCREATEDOC(HWND mdiClient, WORD mode, DocOpenInfo* open, MDICREATESTRUCT* create);

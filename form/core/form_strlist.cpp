@@ -194,3 +194,52 @@ int FormListFindItem(HWND window, int controlId, LPCSTR text, BOOL combo, BOOL s
   }
   return -1;
 }
+
+void FormComboAutoComplete(HWND combo) {
+  char typed[256] = "";
+  if (!combo || GetWindowText(combo, typed, sizeof typed) <= 0) return;
+  LRESULT found = SendMessage(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed));
+  if (found == CB_ERR) return;
+  SendMessage(combo, WM_SETREDRAW, FALSE, 0);
+  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+  SetWindowText(combo, typed);
+  int caret = lstrlen(typed);
+  SendMessage(combo, CB_SETEDITSEL, 0, MAKELPARAM(caret, caret));
+  SendMessage(combo, WM_SETREDRAW, TRUE, 0);
+}
+
+namespace {
+
+// Selects `text` in the list box, adding it first when the list lacks it.
+void PutIntoList(HWND list, const std::string& text) {
+  LRESULT at = SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str()));
+  if (at == LB_ERR) at = SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  if (at != LB_ERR) SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+}
+
+}  // namespace
+
+void FormComboToList(HWND dialog, int comboId, int listId) {
+  HWND combo = GetDlgItem(dialog, comboId), list = GetDlgItem(dialog, listId);
+  if (!combo || !list) return;
+  LRESULT chosen = SendMessage(combo, CB_GETCURSEL, 0, 0);
+  if (chosen == CB_ERR) {
+    char typed[256] = "";
+    GetWindowText(combo, typed, sizeof typed);
+    chosen = SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(typed));
+    if (chosen == CB_ERR) return;  // typed text that names no item is not taken
+  }
+  PutIntoList(list, ListItemText(combo, static_cast<int>(chosen), true));
+}
+
+void FormListAddMissing(HWND dialog, int comboId, int listId) {
+  HWND combo = GetDlgItem(dialog, comboId), list = GetDlgItem(dialog, listId);
+  if (!combo || !list) return;
+  int count = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    std::string item = ListItemText(combo, i, true);
+    if (SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(item.c_str())) == LB_ERR)
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+  }
+  SendMessage(list, LB_SETCURSEL, 0, 0);
+}

@@ -40,3 +40,12 @@ int FormStrListIndexOf(LPCSTR list, LPCSTR text);
 // part behind its first tab (the whole item without one) equals that part of `text`;
 // selected when asked. -1 when none.
 int FormListFindItem(HWND window, int controlId, LPCSTR text, BOOL combo, BOOL select);
+// Completes the combo box's edit text with the first item that begins with it: the item
+// is selected and the typed text put back, the caret after it.
+void FormComboAutoComplete(HWND combo);
+// The combo box's selected item, or its edit text when that is an item, added to the
+// list box when the list lacks it, and selected there.
+void FormComboToList(HWND dialog, int comboId, int listId);
+// Every item of the combo box the list box lacks added to it; the list's first item
+// selected.
+void FormListAddMissing(HWND dialog, int comboId, int listId);

@@ -12,6 +12,7 @@
 
 #include "common/document_window.h"
 #include "form/core/form_document.h"
+#include "form/core/form_draw.h"
 #include "form/core/form_dialogs.h"
 #include "form/core/form_file.h"
 #include "form/core/form_internal.h"
@@ -134,6 +135,23 @@ void OpenReport(HWND window, const FormDocument* d, int i) {
   (void)window;
 }
 
+// The design menu's alignment commands show their pictures, on the menu's colour.
+void PutAlignmentBitmaps(HMENU menu) {
+  static const struct {
+    LPCSTR name;
+    UINT command;
+  } kAlignment[7] = {{"HorzLeft", 7262},   {"HorzRight", 7264},  {"HorzCenter", 7266},   {"VertTop", 7268},
+                     {"VertBottom", 7270}, {"HorzEvenSpace", 7274}, {"VertEvenSpace", 7272}};
+  for (int i = 0; i < 7; ++i) {
+    HBITMAP& picture = formModule.alignBitmaps[i];
+    if (!picture) picture = FormLoadBitmapWithColor(GetSysColor(COLOR_MENU), kAlignment[i].name);
+    UINT state = GetMenuState(menu, kAlignment[i].command, MF_BYCOMMAND);
+    if (!picture || state == static_cast<UINT>(-1)) continue;
+    ModifyMenu(menu, kAlignment[i].command, MF_BYCOMMAND | MF_BITMAP | (state & (MF_GRAYED | MF_DISABLED)),
+               kAlignment[i].command, reinterpret_cast<LPCSTR>(picture));
+  }
+}
+
 void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
   bool design = d->flagsA & FORMA_DESIGN;
   LPCSTR menu = design ? "FormDesignMenu" : formModule.runOnly ? "FormRunOnlyMenu" : "FormRunMenu";
@@ -145,7 +163,10 @@ void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
     DOCCHANGEACCEL(formModule.typeIndex, LoadAccelerators(formModule.instance, design ? "FormAccel" : "FormRunAccel"));
   }
   DocSwitchMenu(formModule.instance, menu, formModule.typeIndex, design ? kDesignWindowPopup : kRunWindowPopup,
-                activated != 0, lParam, [d](HMENU m) { FillReportMenu(m, d); });
+                activated != 0, lParam, [d, design](HMENU m) {
+                  if (design) PutAlignmentBitmaps(m);
+                  FillReportMenu(m, d);
+                });
 }
 
 bool Save(HWND window, FormDocument* d, LPCSTR fileName) {
@@ -238,6 +259,7 @@ LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
     DestroyWindow(d->formWindow);
   }
   d->formWindow = nullptr;
+  FormFreeColorRecord();
   FormFreeDocument(window, d);
   SetWindowWord(window, FORMDOC_WINDOWWORD, 0);
   SetWindowWord(window, FORMDOC_FORMWINDOWWORD, 0);

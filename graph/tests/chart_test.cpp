@@ -1,6 +1,8 @@
 // What the chart of a graph is drawn from: value texts made numbers with the user's
 // separators, the checks that decide between a chart and an error text (in the Part's
-// order, at the limit of 3,800 values), and the picture format codes.
+// order, at the limit of 3,800 values), the draw options the chart library is handed, and
+// the picture format codes.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +13,25 @@
 #include "graph/chartdoc.h"
 #include "graph/grf_resource.h"
 #include "platform/chartsrv/chartsrv.h"
+
+// The test program's ChartDraw stands before the library's for the module's calls: it
+// records what the module hands over and draws through the library's own.
+namespace {
+struct HandedToChartDraw {
+  int calls = 0;
+  WORD type = 0, options = 0, statistics = 0;
+} handed;
+}  // namespace
+
+extern "C" int ChartDraw(WORD type, WORD options, WORD statistics) {
+  handed.calls++;
+  handed.type = type;
+  handed.options = options;
+  handed.statistics = statistics;
+  using Draw = int (*)(WORD, WORD, WORD);
+  static const Draw library = reinterpret_cast<Draw>(dlsym(RTLD_NEXT, "ChartDraw"));
+  return library ? library(type, options, statistics) : CHART_ERR_STATE;
+}
 
 namespace {
 
@@ -159,6 +180,45 @@ TEST_F(GraphChecks, TheDataDecidesBetweenAChartAndAnErrorText) {
   lists_.push_back(GrfAllocColumnList(0));
   EXPECT_EQ(Check(GRF_BAR, lists_.back(), 0, 0, &drawn), 0u) << "an empty list says nothing";
   EXPECT_FALSE(drawn);
+}
+
+TEST_F(GraphChecks, BitsTheGraphKeepsForItselfNeverReachTheChartLibrary) {
+  auto positive = [](WORD r, WORD c) { return std::to_string(r + c + 1); };
+  struct Case {
+    const char* what;
+    WORD type, series, options, mode, handed;
+  } cases[] = {
+      {"3-D bars, every bit", GRF_BAR3D, 2, 0xFFFF, 0, 0xBF3E},
+      {"bars: no labels, standard bars", GRF_BAR, 2, GRF_OPT_NOLABELS | GRF_OPT_STANDARDBARS, 0, 0},
+      {"bars horizontal", GRF_BAR, 2, GRF_OPT_BARSHORIZONTAL, 0,
+       GRF_OPT_BARSHORIZONTAL | GRF_OPT_HORIZONTALFORM},
+      {"bars in monochrome", GRF_BAR3D, 1, GRF_OPT_STANDARDBARS | GRF_OPT_3D, GRF_OPT_MONO, GRF_OPT_MONO},
+      {"lines keep 0x4000", GRF_LINE, 2, 0xFFFF, 0, 0xFF3E},
+      {"3-D lines", GRF_LOGLINE, 1, GRF_OPT_LINES3D | GRF_OPT_NOLEGEND, 0, GRF_OPT_LINES3D},
+      {"pie: only its own bits", GRF_PIE, 1, 0x40C1 | GRF_OPT_LEGENDCOLOR, 0, 0x4000 | GRF_OPT_LEGENDCOLOR},
+      {"3-D pie without the 3-D bit", GRF_PIE3D, 1, GRF_OPT_3D, 0, 0},
+      {"area in monochrome", GRF_AREA, 2, GRF_OPT_NOLABELS | GRF_OPT_NOLEGEND, GRF_OPT_MONO, GRF_OPT_MONO},
+      {"high-low thick", GRF_HIGHLOW, 3, 0x00C1 | GRF_OPT_THICK, 0, GRF_OPT_THICK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphSettings s{};
+    GrfSetDefaults(&s);
+    s.chartType = c.type;
+    s.rows = 5;
+    s.series = c.series;
+    s.options = c.options;
+    s.statistics = CHART_STAT_MEAN;
+    s.labelColumn = static_cast<SHORT>(c.series);
+    s.legendColumn = static_cast<SHORT>(c.series);
+    handed = {};
+    EXPECT_TRUE(GrfDrawChart(&s, List(c.series, 5, positive), c.mode));
+    ASSERT_EQ(handed.calls, 1) << "the module's chart call went past the recorder";
+    EXPECT_EQ(handed.type, c.type);
+    EXPECT_EQ(handed.options, c.handed) << std::hex << handed.options;
+    EXPECT_EQ(handed.statistics, CHART_STAT_MEAN);
+    EXPECT_EQ(s.options, c.options) << "the stored options stay as the user set them";
+  }
 }
 
 }  // namespace

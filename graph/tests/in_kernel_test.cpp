@@ -4,7 +4,8 @@
 // data again, Save As in the source (the new name poked), the source closing (the chart
 // stays), a close that waits for the terminate, two graphs on one source, a changed link,
 // and a graph whose source is not open (Cancel closes it); the chart dialogs' rules; and
-// the window's chart of each type compared with its reference image.
+// a column list carried over to the list of new data; the window's chart of each type
+// compared with its reference image, and copied.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +16,7 @@
 #include "graph/grf_dde.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_frame.h"
-#include "query/tests/kernel/tests/kernel_query.h"
+#include "tests/support/kernel_query.h"
 #include "tests/support/screen_reference.h"
 
 namespace {
@@ -363,6 +364,76 @@ TEST_P(GraphDdeLink, TheChartDialogsKeepTheirRules) {
   EXPECT_FALSE(run(7939, "Kreisoptionen", [](HWND d) { au::PressButton(d, IDCANCEL); }));
 }
 
+// The choices of a graph's column list carried over to the list of new data, by name.
+TEST_P(GraphDdeLink, NewDataKeepsTheChoicesOfColumnsOfTheSameName) {
+  if (GetParam()) GTEST_SKIP() << "no database work";
+  HWND query = NewQuery({"STAFF"});
+  ASSERT_NE(query, nullptr);
+  HWND graph = NewGraph();
+  ASSERT_NE(graph, nullptr);
+  GraphSettings* s = Settings(graph);
+  GraphInstance* g = GrfInstanceOf(graph);
+  struct Col {
+    const char* name;
+    WORD kind, flags;
+    const char* alias;
+  };
+  auto list = [](std::vector<Col> cols) {
+    GraphColumnList* l = GrfAllocColumnList(static_cast<WORD>(cols.size()));
+    for (size_t i = 0; i < cols.size(); ++i) {
+      std::strcpy(l->entries[i].name, cols[i].name);
+      std::strcpy(l->entries[i].alias, cols[i].alias ? cols[i].alias : cols[i].name);
+      l->entries[i].kind = cols[i].kind;
+      l->entries[i].flags = cols[i].flags;
+      if (cols[i].kind == GRF_KIND_NUMERIC) ++l->numericCount;
+    }
+    return l;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Col> old, now;
+    SHORT label, legend;
+    WORD series, changed, kept;
+    SHORT newLabel, newLegend;
+    WORD options;  // bits added
+    std::vector<WORD> flags;
+    const char* firstAlias;
+  } cases[] = {
+      {"the same columns", {{"A", 2, 1, "Preis"}, {"B", 1, 0}}, {{"A", 2, 0}, {"B", 1, 0}}, 1, -1, 1, 0, 1, 1, -1, 0,
+       {1, 0}, "Preis"},
+      {"in another order", {{"A", 2, 1, "Preis"}, {"B", 1, 0}}, {{"B", 1, 0}, {"A", 2, 0}}, 1, 0, 1, 1, 1, 0, 1, 0,
+       {0, 1}, "B"},
+      {"the label column renamed", {{"A", 2, 1}, {"B", 1, 0}}, {{"A", 2, 0}, {"C", 1, 0}}, 1, -1, 1, 1, 1, -1, -1,
+       GRF_OPT_NOLABELS, {1, 0}, "A"},
+      {"the legend column gone", {{"A", 2, 1}, {"B", 1, 0}}, {{"A", 2, 0}}, -1, 1, 1, 1, 1, -1, -1, GRF_OPT_NOLEGEND,
+       {1}, "A"},
+      {"a series now text", {{"A", 2, 1}, {"B", 2, 1}}, {{"A", 2, 0}, {"B", 1, 0}}, -1, -1, 1, 1, 0, -1, -1, 0,
+       {1, 0}, "A"},
+      {"a series renamed", {{"A", 2, 1}, {"B", 2, 1}}, {{"A", 2, 0}, {"X", 2, 0}}, -1, -1, 1, 1, 0, -1, -1, 0, {1, 0},
+       "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphColumnList* old = list(c.old);
+    GraphColumnList* now = list(c.now);
+    s->labelColumn = c.label;
+    s->legendColumn = c.legend;
+    s->options = 0;
+    s->changed = 0;
+    GrfMergeColumnList(graph, old, now);
+    EXPECT_EQ(s->series, c.series);
+    EXPECT_EQ(s->changed, c.changed);
+    EXPECT_EQ(g->columnsKept, c.kept) << "the graph flashes when a series is lost";
+    EXPECT_EQ(s->labelColumn, c.newLabel);
+    EXPECT_EQ(s->legendColumn, c.newLegend);
+    EXPECT_EQ(s->options, c.options);
+    for (size_t i = 0; i < c.flags.size(); ++i) EXPECT_EQ(now->entries[i].flags, c.flags[i]) << i;
+    EXPECT_STREQ(now->entries[0].alias, c.firstAlias);
+    GrfFreeColumnList(old);
+    GrfFreeColumnList(now);
+  }
+}
+
 // The window as it shows each chart type, and an error text, against reference images.
 TEST_P(GraphDdeLink, TheWindowShowsEachChartType) {
   if (GetParam()) GTEST_SKIP() << "the images are the same on both engines";
@@ -389,6 +460,55 @@ TEST_P(GraphDdeLink, TheWindowShowsEachChartType) {
     orvek_test::ExpectMatchesReference(orvek_test::ClientImage(graph), "graph/tests/refs", name);
   };
   chart("bars3d", GRF_BAR3D, {2, 3}, 0x00C0 & ~GRF_OPT_NOLEGEND);
+  // Kopieren leaves a metafile picture and a bitmap of the window's chart.
+  {
+    orvek_test::ScreenImage shown = orvek_test::ClientImage(graph);
+    SendMessage(graph, WM_COMMAND, 4641, 0);
+    au::RunUntilIdle();
+    ASSERT_TRUE(OpenClipboard(graph));
+    auto pict = static_cast<HGLOBAL>(GetClipboardData(CF_METAFILEPICT));
+    auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+    ASSERT_NE(pict, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    auto pixels = [&](auto draw) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      HBITMAP target = CreateBitmap(shown.width, shown.height, 1, 24, nullptr);
+      HGDIOBJ old = SelectObject(dc, target);
+      draw(dc);
+      orvek_test::ScreenImage image;
+      image.width = shown.width;
+      image.height = shown.height;
+      for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+          COLORREF c = GetPixel(dc, x, y);
+          image.pixels.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+        }
+      SelectObject(dc, old);
+      DeleteObject(target);
+      DeleteDC(dc);
+      return image;
+    };
+    auto same = [&](const orvek_test::ScreenImage& a) {
+      long differing = 0;
+      for (size_t i = 0; i < a.pixels.size(); ++i) differing += a.pixels[i] != shown.pixels[i];
+      return differing * 1000 < static_cast<long>(a.pixels.size()) * 3;
+    };
+    auto* mp = static_cast<METAFILEPICT*>(GlobalLock(pict));
+    EXPECT_TRUE(same(pixels([&](HDC dc) {
+      SetMapMode(dc, MM_ANISOTROPIC);
+      SetViewportExt(dc, shown.width, shown.height);
+      PlayMetaFile(dc, mp->hMF);
+    }))) << "the metafile replays to the window's pixels";
+    GlobalUnlock(pict);
+    EXPECT_TRUE(same(pixels([&](HDC dc) {
+      HDC source = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(source, bitmap);
+      BitBlt(dc, 0, 0, shown.width, shown.height, source, 0, 0, SRCCOPY);
+      SelectObject(source, old);
+      DeleteDC(source);
+    }))) << "the bitmap is the window's pixels";
+    CloseClipboard();
+  }
   chart("lines", GRF_LINE, {0, 3}, 0x6000 | 0x0008);
   chart("loglines", GRF_LOGLINE, {2, 3}, 0x4000);
   chart("pie", GRF_PIE, {2}, 0x0000);

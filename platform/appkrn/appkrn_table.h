@@ -133,6 +133,8 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_GETROWTEXTS 1138         // (0, far TblRowTexts) every cell text and the flags of a row
 #define TBLM_GETFLAGGEDROWS 1139      // (0, far TblFlaggedRows) every row a flag search finds, with its flags
 #define TBLM_SETROWSFLAGS 1140        // (0, far TblRowsFlags) TBLM_SETROWFLAGS on each row of a list; rows held
+#define TBLM_SETRESULTROWS 1141       // (0, rows) the rows of the result, from the count-rows slot,
+                                      // which answers no more than the table is to show
 
 // Owner messages offered to the yield slot. The long-cell messages carry a
 // TblLongRequest; an owner that does not take them has the table's long cells serve them.

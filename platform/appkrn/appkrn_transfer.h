@@ -20,7 +20,9 @@
 // written, -1 for a row past what its format holds (not written, no failure), 0 on a
 // failure; the kernel destroys the window at the end, which closes the file. A block
 // whose row count is more than the rows written (a result capped by the rows its table
-// holds) ends the export with the box that says how many of them the file holds.
+// holds) ends the export with the box that says how many of them the file holds. A
+// server that learns the count only by serving its last row writes it into the block
+// then, so the count is read after the rows.
 #pragma once
 
 #include <string>
@@ -55,7 +57,7 @@ static_assert(sizeof(ZttColumn) == 82 && offsetof(ZttColumn, sourceWidth) == 0 &
 // i, or ZTT_NOCOLUMN). Without a map, source column i is block column i.
 struct ZttBlock {
   LONG rowCount;                   // rows of the result when the builder knows them (also
-                                   // beyond those served); 0 unknown
+                                   // beyond those served); 0 unknown; ZTT_ROWS_MOREUNKNOWN
   WORD mapCount;
   WORD columnCount;
   Handle16<HTBLCOLARRAY> source;   // the column array the columns were described from, if any
@@ -91,6 +93,9 @@ static_assert(offsetof(ZttLongValue, sourceColumn) == 0 && offsetof(ZttLongValue
               offsetof(ZttLongValue, limit) == 4 && offsetof(ZttLongValue, value) == 6);
 #define ZTT_HEADSIZE 22
 #define ZTT_NOCOLUMN 0xFFFF  // a map word, a source column: none
+// A block's row count once its server served the rows it may hold while the result's
+// count is not known: the result may hold more.
+#define ZTT_ROWS_MOREUNKNOWN (-1L)
 
 inline DWORD ZttBlockSize(WORD columns, WORD mapCount = 0) {
   return ZTT_HEADSIZE + 82 * DWORD(columns) + 2 * DWORD(mapCount);

@@ -106,17 +106,29 @@ struct Pixels {
   std::vector<BYTE> bits;
 };
 
-bool RenderPixels(const Port& port, SIZE size, double l, double t, double r, double b, Pixels& out) {
+// The part of the scene drawn into a new 24-bit bitmap, or 0.
+HBITMAP RenderBitmap(const Port& port, SIZE size, double l, double t, double r, double b) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bm = CreateBitmap(size.cx, size.cy, 1, 24, nullptr);
   if (!dc || !bm) {
     if (dc) DeleteDC(dc);
     if (bm) DeleteObject(bm);
-    return false;
+    return nullptr;
   }
   HGDIOBJ old = SelectObject(dc, bm);
   RenderScene(PartTarget(port, dc, RECT{0, 0, size.cx, size.cy}, l, t, r, b), port.scene);
   SelectObject(dc, old);
+  DeleteDC(dc);
+  return bm;
+}
+
+bool RenderPixels(const Port& port, SIZE size, double l, double t, double r, double b, Pixels& out) {
+  HBITMAP bm = RenderBitmap(port, size, l, t, r, b);
+  HDC dc = bm ? CreateCompatibleDC(nullptr) : nullptr;
+  if (!dc) {
+    if (bm) DeleteObject(bm);
+    return false;
+  }
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   bi.bmiHeader.biWidth = size.cx;
@@ -355,6 +367,9 @@ int ChartCopyToClipboard(double left, double top, double right, double bottom, W
   EmptyClipboard();
   bool ok = SetClipboardData(CF_METAFILEPICT, pict) != nullptr;
   if (!ok) DeleteMetaFile(mf), GlobalFree(pict);
+  // The same picture as a bitmap, for programs that take no metafiles.
+  if (HBITMAP bitmap = ok ? RenderBitmap(*port, size, left, top, right, bottom) : nullptr)
+    if (!SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
   CloseClipboard();
   return ok ? CHART_OK : CHART_ERR_OUTPUT;
 }

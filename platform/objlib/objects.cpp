@@ -1,6 +1,7 @@
 // The object manager's clients and objects: the tables behind the handles, the
 // serialised form, pictures and files made from bytes, files and the clipboard,
-// bounds, descriptions, drawing and the open verb.
+// bounds, descriptions, drawing, the open verb and the links dialog.
+#include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/ctrllib/ctrllib.h"
+#include "platform/objlib/links_ids.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/exports.h"
 #include "platform/win/win_commdlg.h"
@@ -426,6 +428,135 @@ HGLOBAL MetafilePicture(Object& o) {
   return block;
 }
 
+// ---- Links ----
+
+// Why a linked file cannot be read, in the user's words.
+std::string ReadFailure(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0)
+    return errno == EACCES ? "keine Berechtigung" : errno == ENOENT || errno == ENOTDIR ? "nicht gefunden"
+                                                                                          : std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "keine Datei";
+  return access(path.c_str(), R_OK) != 0 ? "keine Berechtigung" : "nicht lesbar";
+}
+
+// The linked object made anew from its file as it is now: a picture drawn from it, or a
+// file object when it is none (any more); with `embed` the file's bytes are taken in and
+// the object is embedded under the file's name. The object is left as it was when the
+// file cannot be read.
+bool Relink(Object& o, bool embed, std::string* why) {
+  std::vector<BYTE> bytes;
+  if (!ReadFile(o.name, &bytes)) {
+    *why = ReadFailure(o.name);
+    return false;
+  }
+  FreeDecoded(o);
+  o.data = std::move(bytes);
+  o.format = SniffFormat(o.data);
+  o.kind = o.format == OBXF_OTHER ? OBXK_FILE : OBXK_PICTURE;
+  if (o.kind == OBXK_PICTURE && !DecodePicture(o)) {
+    FreeDecoded(o);
+    o.kind = OBXK_FILE;
+  }
+  if (embed) {
+    o.linked = false;
+    o.name = BaseName(o.name);
+  } else {
+    o.data.clear();
+    o.data.shrink_to_fit();
+  }
+  return true;
+}
+
+struct LinksDialog {
+  DWORD client;
+  std::vector<DWORD> objects;  // the list's lines, in order
+  bool changed = false;
+};
+
+// A line of the list: the object's description, and a linked one's file.
+std::string LinkLine(DWORD handle) {
+  Object* o = Find(handle);
+  if (!o) return std::string();
+  char text[256] = "";
+  OBXMGETOBJECTDESCRIPTION(handle, text, sizeof text);
+  std::string line = text;
+  line += o->linked ? "\t" + o->name : std::string("\t(eingebettet)");
+  return line;
+}
+
+void FillLinks(HWND dialog, LinksDialog* d, int select) {
+  HWND list = GetDlgItem(dialog, IDC_OBX_LINKLIST);
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  d->objects.clear();
+  for (auto& [h, o] : Objects())
+    if (o->client == d->client) {
+      d->objects.push_back(h);
+      SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LinkLine(h).c_str()));
+    }
+  if (!d->objects.empty()) SendMessage(list, LB_SETCURSEL, std::clamp<int>(select, 0, d->objects.size() - 1), 0);
+}
+
+DWORD SelectedLink(HWND dialog, const LinksDialog* d) {
+  LRESULT at = SendDlgItemMessage(dialog, IDC_OBX_LINKLIST, LB_GETCURSEL, 0, 0);
+  return at >= 0 && static_cast<size_t>(at) < d->objects.size() ? d->objects[static_cast<size_t>(at)] : 0;
+}
+
+// Update and Break link act on a linked object only.
+void EnableLinkButtons(HWND dialog, const LinksDialog* d) {
+  Object* o = Find(SelectedLink(dialog, d));
+  bool linked = o && o->linked;
+  EnableWindow(GetDlgItem(dialog, IDC_OBX_UPDATELINK), linked);
+  EnableWindow(GetDlgItem(dialog, IDC_OBX_BREAKLINK), linked);
+}
+
+BOOL CALLBACK LinksProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* d = reinterpret_cast<LinksDialog*>(GetProp(dialog, "OBXLINKS"));
+  switch (message) {
+    case WM_INITDIALOG: {
+      d = reinterpret_cast<LinksDialog*>(lParam);
+      SetProp(dialog, "OBXLINKS", reinterpret_cast<HANDLE>(d));
+      int tab = 120;
+      SendDlgItemMessage(dialog, IDC_OBX_LINKLIST, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tab));
+      FillLinks(dialog, d, 0);
+      EnableLinkButtons(dialog, d);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (!d) return FALSE;
+      switch (LOWORD(wParam)) {
+        case IDC_OBX_LINKLIST:
+          if (HIWORD(lParam) == LBN_SELCHANGE) EnableLinkButtons(dialog, d);
+          return TRUE;
+        case IDC_OBX_UPDATELINK:
+        case IDC_OBX_BREAKLINK: {
+          DWORD handle = SelectedLink(dialog, d);
+          Object* o = Find(handle);
+          if (!o || !o->linked) return TRUE;
+          std::string why, path = o->name;
+          bool update = LOWORD(wParam) == IDC_OBX_UPDATELINK;
+          if (Relink(*o, !update, &why)) {
+            d->changed = true;
+            Notify(handle, OBXN_CHANGED);
+          } else {
+            std::string text = "Die Datei " + path + " kann nicht gelesen werden: " + why + ".";
+            MessageBox(dialog, text.c_str(), "Verkn\xFCpfungen", MB_OK | MB_ICONEXCLAMATION);
+          }
+          FillLinks(dialog, d, static_cast<int>(SendDlgItemMessage(dialog, IDC_OBX_LINKLIST, LB_GETCURSEL, 0, 0)));
+          EnableLinkButtons(dialog, d);
+          return TRUE;
+        }
+        case IDOK:
+        case IDCANCEL:
+          RemoveProp(dialog, "OBXLINKS");
+          EndDialog(dialog, d->changed ? 1 : 0);
+          return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
 bool ChooseFile(HWND owner, LPCSTR filterText, LPSTR fileName, int size) {
 #ifdef OFN_FILEMUSTEXIST
   std::string filter = std::string(filterText && *filterText ? filterText : "Dateien") + " (*.*)";
@@ -698,6 +829,14 @@ BOOL OBXMHASLINKEDOBJECTS(DWORD client) {
   return FALSE;
 }
 
+BOOL OBXMLINKPROPERTIES(HWND owner, DWORD client) {
+  if (!Clients().count(client)) return FALSE;
+  LinksDialog d{client, {}};
+  HINSTANCE self = win::ModuleFromAddress(reinterpret_cast<const void*>(&OBXMLINKPROPERTIES));
+  int answer = DialogBoxParam(self, "OBXLINKS", owner, LinksProc, reinterpret_cast<LPARAM>(&d));
+  return answer > 0 ? TRUE : FALSE;
+}
+
 BOOL OBXMDRAWOBJECT(DWORD object, HDC hdc, const RECT* rect, DWORD, DWORD, DWORD) {
   Object* o = Find(object);
   if (!o || !hdc || !rect) return FALSE;
@@ -763,6 +902,7 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(OBXMGETOBJECTDESCRIPTION)
   ORVEK_EXPORT(OBXMISOBJECTOLE)
   ORVEK_EXPORT(OBXMHASLINKEDOBJECTS)
+  ORVEK_EXPORT(OBXMLINKPROPERTIES)
   ORVEK_EXPORT(OBXMDRAWOBJECT)
   ORVEK_EXPORT(OBXMGETDATA)
   ORVEK_EXPORT(OBXMGETDIBOBJECTDATA)

@@ -92,6 +92,10 @@ int OBXMQUERYSTATE(DWORD object);
 int OBXMGETOBJECTDESCRIPTION(DWORD object, LPSTR buffer, int size);
 BOOL OBXMISOBJECTOLE(DWORD object);  // objects with verbs: files
 BOOL OBXMHASLINKEDOBJECTS(DWORD client);
+// The links dialog ("OBXLINKS"): the client's objects listed, a linked one's file read
+// again (update) or its bytes taken in (break link, the object then embedded); the
+// client is notified (OBXN_CHANGED) of each. Nonzero when an object changed.
+BOOL OBXMLINKPROPERTIES(HWND owner, DWORD client);
 BOOL OBXMDRAWOBJECT(DWORD object, HDC hdc, const RECT* rect, DWORD, DWORD, DWORD);
 // A metafile picture of the object for export: a METAFILEPICT block (MM_ANISOTROPIC,
 // extents in 0.01 mm), or 0.

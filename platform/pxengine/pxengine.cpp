@@ -161,7 +161,8 @@ int CheckHeader(const std::string& path, bool* encrypted, Layout* layout) {
     return PXERR_TABLECORRUPTED;
   unsigned sum = 0;
   for (unsigned i = 0; i < numFields; ++i) {
-    size_t width = FieldWidth(static_cast<uint8_t>(head[fieldInfo + 2 * i]), static_cast<uint8_t>(head[fieldInfo + 2 * i + 1]));
+    const char* descriptor = head.data() + fieldInfo + 2 * i;
+    size_t width = FieldWidth(static_cast<uint8_t>(descriptor[0]), static_cast<uint8_t>(descriptor[1]));
     if (width == 0) return PXERR_TABLECORRUPTED;
     sum += static_cast<unsigned>(width);
   }

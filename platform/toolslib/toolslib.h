@@ -303,12 +303,22 @@ BOOL ToolsGetDefaultPrinter(LPSTR device, LPSTR driver, LPSTR port);
 BOOL ToolsGetDriverDevices(LPCSTR device, LPSTR driver, int cbDriver, LPSTR ports, int cbPorts);
 // The driver's current DEVMODE in a global block the caller frees; NULL on failure.
 HGLOBAL ToolsGetDevMode(LPCSTR device, LPCSTR driver, LPCSTR port);
-// Runs the driver's set-up dialog on the DEVMODE in *slot (NULL: the driver's current
-// settings). Confirmed: *slot holds a new DEVMODE block (the one it held is freed) and
-// when the paper size or orientation changed and hintFlag is set, the module's string
-// hintId is shown. Cancelled: FALSE, *slot unchanged. The help file is not used.
+// The printer a set-up chose.
+struct ToolsPrinterChoice {
+  char device[40];
+  char driver[40];
+  char port[128];
+};
+// Runs the set-up of a printer on the DEVMODE in *slot (NULL: the driver's current
+// settings): without `chosen` the driver's set-up dialog; with it the common printer
+// set-up dialog, which starts at that printer and lets the user choose another one,
+// whose names `chosen` receives. Confirmed: *slot holds a new DEVMODE block of the
+// printer chosen (the one it held is freed) and when the paper size or orientation
+// changed and hintFlag is set, the module's string hintId is shown. Cancelled: FALSE,
+// *slot unchanged. The help file is not used.
 BOOL ToolsDevModeDlg(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LPCSTR port,
-                     LPCSTR helpFile, int hintFlag, HINSTANCE module, UINT hintId);
+                     LPCSTR helpFile, int hintFlag, HINSTANCE module, UINT hintId,
+                     ToolsPrinterChoice* chosen = nullptr);
 // Paper size and the unprintable margins (left, top, right, bottom) in thousandths of an
 // inch.
 BOOL ToolsGetPageSize(HDC printer, SIZE* size, RECT* offsets);

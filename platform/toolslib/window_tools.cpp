@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/toolslib/tools_internal.h"
+#include "platform/win/win_commdlg.h"
 #include "platform/win/win_gdi.h"
 #include "platform/win/win_kernel.h"
 #include "platform/win/win_user.h"
@@ -294,9 +295,74 @@ HGLOBAL ToolsGetDevMode(LPCSTR device, LPCSTR driver, LPCSTR port) {
   return block;
 }
 
+namespace {
+
+// The common set-up dialog started at a printer and its settings.
+BOOL ChoosePrinter(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LPCSTR port, int hintFlag,
+                   HINSTANCE module, UINT hintId, ToolsPrinterChoice* chosen) {
+  PRINTDLG pd{};
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = owner;
+  pd.Flags = PD_PRINTSETUP;
+  std::string d = driver ? driver : "", n = device, o = port ? port : "";
+  size_t size = sizeof(DEVNAMES) + d.size() + n.size() + o.size() + 3;
+  pd.hDevNames = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  if (!pd.hDevNames) return FALSE;
+  auto* b = static_cast<BYTE*>(GlobalLock(pd.hDevNames));
+  DEVNAMES dn{};
+  dn.wDriverOffset = sizeof(DEVNAMES);
+  dn.wDeviceOffset = static_cast<WORD>(dn.wDriverOffset + d.size() + 1);
+  dn.wOutputOffset = static_cast<WORD>(dn.wDeviceOffset + n.size() + 1);
+  std::memcpy(b, &dn, sizeof dn);
+  std::memcpy(b + dn.wDriverOffset, d.c_str(), d.size() + 1);
+  std::memcpy(b + dn.wDeviceOffset, n.c_str(), n.size() + 1);
+  std::memcpy(b + dn.wOutputOffset, o.c_str(), o.size() + 1);
+  GlobalUnlock(pd.hDevNames);
+  SHORT paper = 0, orientation = 0;
+  if (*slot) {
+    DWORD bytes = GlobalSize(*slot);
+    const auto* in = static_cast<const DEVMODE*>(GlobalLock(*slot));
+    if (in) {
+      paper = in->dmPaperSize, orientation = in->dmOrientation;
+      if ((pd.hDevMode = GlobalAlloc(GMEM_MOVEABLE, bytes))) {
+        std::memcpy(GlobalLock(pd.hDevMode), in, bytes);
+        GlobalUnlock(pd.hDevMode);
+      }
+      GlobalUnlock(*slot);
+    }
+  }
+  BOOL ok = PrintDlg(&pd);
+  if (ok && pd.hDevMode) {
+    auto* b2 = static_cast<const BYTE*>(GlobalLock(pd.hDevNames));
+    DEVNAMES out;
+    std::memcpy(&out, b2, sizeof out);
+    lstrcpyn(chosen->device, reinterpret_cast<const char*>(b2 + out.wDeviceOffset), sizeof chosen->device);
+    lstrcpyn(chosen->driver, reinterpret_cast<const char*>(b2 + out.wDriverOffset), sizeof chosen->driver);
+    lstrcpyn(chosen->port, reinterpret_cast<const char*>(b2 + out.wOutputOffset), sizeof chosen->port);
+    GlobalUnlock(pd.hDevNames);
+    const auto* mode = static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode));
+    bool changedPaper = *slot && (mode->dmPaperSize != paper || mode->dmOrientation != orientation);
+    GlobalUnlock(pd.hDevMode);
+    if (*slot) GlobalFree(*slot);
+    *slot = pd.hDevMode;
+    pd.hDevMode = nullptr;
+    // Paper and orientation belong to the report, not to the printer: say so.
+    if (changedPaper && hintFlag && module && hintId)
+      ToolsMessageBox(module, owner, hintId, 0, 0, MB_OK | MB_ICONINFORMATION);
+  } else {
+    ok = FALSE;
+  }
+  if (pd.hDevMode) GlobalFree(pd.hDevMode);
+  GlobalFree(pd.hDevNames);
+  return ok;
+}
+
+}  // namespace
+
 BOOL ToolsDevModeDlg(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LPCSTR port,
-                     LPCSTR helpFile, int hintFlag, HINSTANCE module, UINT hintId) {
+                     LPCSTR helpFile, int hintFlag, HINSTANCE module, UINT hintId, ToolsPrinterChoice* chosen) {
   if (!slot || !device || !device[0]) return FALSE;
+  if (chosen) return ChoosePrinter(owner, slot, device, driver, port, hintFlag, module, hintId, chosen);
   int size = ExtDeviceMode(owner, nullptr, nullptr, device, port, nullptr, nullptr, 0);
   if (size <= 0) return FALSE;
   HGLOBAL fresh = GlobalAlloc(GHND, static_cast<DWORD>(size));

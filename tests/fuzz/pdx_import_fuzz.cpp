@@ -11,7 +11,8 @@
 #include "tests/fuzz/fuzz_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool started = (PXWinInit("fuzz", 0), true);
+  // The password of the protected seed, so that its records are read too.
+  static const bool started = (PXWinInit("fuzz", 0), PXPswAdd("geheim"), true);
   (void)started;
   static const std::string path = orvek_fuzz::ProcessFolder("pdx_import_fuzz") + "/input.db";
   orvek_fuzz::WriteFile(path, data, size);

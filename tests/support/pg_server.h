@@ -64,6 +64,16 @@ class PgServer {
                                " >/dev/null 2>&1") == 0;
   }
 
+  // The role logs in only with its password (SCRAM), the others stay trusted: the rule
+  // goes first in the cluster's pg_hba.conf and the server restarts to read it.
+  bool RequirePasswordOf(const std::string& role) {
+    std::string hba = dir_ + "/data/pg_hba.conf";
+    return started_ &&
+           Run(AsOwner("sh -c \"{ echo 'local all " + role + " scram-sha-256'; cat " + hba + "; } >" + hba +
+                       ".new && mv " + hba + ".new " + hba + "\"") + " >/dev/null 2>&1") == 0 &&
+           Restart();
+  }
+
   void Stop() {
     if (started_) Run(AsOwner(bin_ + "/pg_ctl -D " + dir_ + "/data -m immediate -w stop") + " >/dev/null 2>&1");
     started_ = false;

@@ -57,4 +57,28 @@ TEST(FormDraw, AMaskIsWhereTheTransparentColourWas) {
   c.old = SelectObject(c.dc, c.bitmap);
 }
 
+// A glyph drawn on white turns into its shadow with a highlight below and to the right,
+// all on the button face.
+TEST(FormDraw, ADisabledBitmapIsEmbossedOnTheButtonFace) {
+  Canvas c;
+  RECT all{0, 0, 20, 12};
+  FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  for (int x = 4; x < 8; ++x) SetPixel(c.dc, x, 5, RGB(0, 0, 0));
+  SelectObject(c.dc, c.old);
+  HBITMAP disabled = FormMakeDisabledBitmap(c.bitmap);
+  c.old = SelectObject(c.dc, c.bitmap);
+  ASSERT_TRUE(disabled);
+  HDC d = CreateCompatibleDC(c.screen);
+  HGDIOBJ old = SelectObject(d, disabled);
+  EXPECT_EQ(GetPixel(d, 0, 0), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(GetPixel(d, 4, 5), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(GetPixel(d, 8, 6), GetSysColor(COLOR_BTNHIGHLIGHT));  // the highlight, shifted
+  EXPECT_EQ(GetPixel(d, 5, 6), GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(GetPixel(d, 4, 4), GetSysColor(COLOR_BTNFACE));
+  SelectObject(d, old);
+  DeleteDC(d);
+  DeleteObject(disabled);
+  EXPECT_EQ(FormMakeDisabledBitmap(nullptr), nullptr);
+}
+
 }  // namespace

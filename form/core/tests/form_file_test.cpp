@@ -485,3 +485,38 @@ TEST_F(FormFile, TablesOfAFormAnotherUserSavedAreRequalified) {
 }
 
 }  // namespace
+
+namespace {
+
+// The table requalified everywhere the form names it: its table list, the objects'
+// tables and their bindings; other tables and columns stay.
+TEST_F(FormFile, ATableRenamedInTheListTheObjectsAndTheirBindings) {
+  FormObject* field = Add("Datenfeld", form);
+  FormObject* other = Add("Datenfeld", form);
+  const char tables[] = "KUNDE\0SALES.ORDERS\0";
+  HGLOBAL list = GlobalAlloc(GMEM_MOVEABLE, sizeof tables);
+  std::memcpy(GlobalLock(list), tables, sizeof tables);
+  GlobalUnlock(list);
+  FORMPAGEPROC(form, FOMM_FORM_SETTABLES, reinterpret_cast<LPARAM>(list), 0);
+  GlobalFree(list);
+  FomSetProp(field, FOMP_TABLE, "KUNDE", 6);
+  FomSetProp(field, FOMP_BINDING, "KUNDE\0NAME", 11);
+  FomSetProp(other, FOMP_TABLE, "SALES.ORDERS", 13);
+  FomSetProp(other, FOMP_BINDING, "SALES.ORDERS\0KUNDE", 19);
+  EXPECT_TRUE(FormRenameTable(form, "A", "KUNDE"));
+  auto text = [](FormObject* o, WORD id) {
+    char buffer[64] = "";
+    int n = FomGetProp(o, id, buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  };
+  EXPECT_EQ(text(form, FOMP_FORMAT).substr(0, 23), std::string("A.KUNDE\0SALES.ORDERS\0\0", 23));
+  EXPECT_EQ(text(field, FOMP_TABLE), std::string("A.KUNDE\0", 8));
+  EXPECT_EQ(text(field, FOMP_BINDING), std::string("A.KUNDE\0NAME\0", 13));
+  EXPECT_EQ(text(other, FOMP_BINDING), std::string("SALES.ORDERS\0KUNDE", 19));
+  // Without a creator the bare table.
+  EXPECT_TRUE(FormRenameTable(form, nullptr, "SALES.ORDERS"));
+  EXPECT_EQ(text(other, FOMP_TABLE), std::string("ORDERS\0", 7));
+  EXPECT_EQ(text(form, FOMP_FORMAT).substr(0, 16), std::string("A.KUNDE\0ORDERS\0\0", 16));
+}
+
+}  // namespace

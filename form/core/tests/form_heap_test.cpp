@@ -1,7 +1,9 @@
 // Form heaps and arrays: block layout, growth in place, chains of segments, refused frees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "form/core/form_heap.h"
 
@@ -185,6 +187,19 @@ TEST_F(ArrayFixture, IndicesInsertAndRemove) {
   EXPECT_EQ(FormArrayRemove(a, 0), nullptr);  // nothing to remove
   FormArrayFree(a);
   EXPECT_TRUE(FormHeapCheck(heap));
+}
+
+}  // namespace
+
+namespace {
+
+// Longer than a segment and overlapping: every byte arrives.
+TEST(FormHeap, AHugeMoveCarriesBlocksPastASegment) {
+  std::vector<unsigned char> bytes(70000 + 16);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
+  std::vector<unsigned char> expected(bytes.begin(), bytes.begin() + 70000);
+  FormHugeMove(bytes.data() + 16, bytes.data(), 70000);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 16));
 }
 
 }  // namespace

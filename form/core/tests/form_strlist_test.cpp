@@ -93,4 +93,49 @@ TEST(FormStrList, ThroughAListBoxAndBack) {
   DestroyWindow(box);
 }
 
+// A combo box of tables and a list box of the chosen ones, as the form's dialogs pair them.
+TEST(FormStrList, ComboItemsCompletedAndTakenIntoAList) {
+  HWND dialog = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND combo = CreateWindow("COMBOBOX", "", WS_CHILD | CBS_DROPDOWN, 0, 0, 100, 100, dialog,
+                            reinterpret_cast<HMENU>(10), nullptr, nullptr);
+  HWND list = CreateWindow("LISTBOX", "", WS_CHILD, 100, 0, 100, 100, dialog, reinterpret_cast<HMENU>(11), nullptr,
+                           nullptr);
+  ASSERT_TRUE(combo && list);
+  FormStrListFillControl(combo, "KUNDEN\0KURSE\0ORDERS\0", TRUE, TRUE);
+  SetWindowText(combo, "KUR");
+  FormComboAutoComplete(combo);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+  char text[32] = "";
+  GetWindowText(combo, text, sizeof text);
+  EXPECT_STREQ(text, "KUR");  // the typed text stays, the item is selected
+  SetWindowText(combo, "XYZ");
+  SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  FormComboAutoComplete(combo);
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), CB_ERR);
+
+  struct {
+    const char* typed;
+    int selected;
+    int listCount;
+    int listSelection;
+  } cases[] = {
+      {"ORDERS", -1, 1, 0},   // the edit text names an item
+      {"ORDERS", 2, 1, 0},    // already there: selected, not added twice
+      {"ORD", -1, 1, 0},      // no item of that name: nothing taken
+      {"", 0, 2, 1},          // the selected item
+  };
+  for (auto& c : cases) {
+    SetWindowText(combo, c.typed);
+    SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(c.selected), 0);
+    if (c.selected < 0) SetWindowText(combo, c.typed);
+    FormComboToList(dialog, 10, 11);
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), c.listCount) << c.typed << " " << c.selected;
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), c.listSelection) << c.typed << " " << c.selected;
+  }
+  FormListAddMissing(dialog, 10, 11);
+  EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+  DestroyWindow(dialog);
+}
+
 }  // namespace

@@ -4,17 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "form/core/form_dialogs.h"
 #include "form/core/form_document.h"
+#include "form/core/form_draw.h"
 #include "form/core/form_module.h"
 #include "form/designer/fet_services.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
+#include "platform/win/win_commdlg.h"
 
 namespace {
 
@@ -262,6 +268,111 @@ TEST_F(FormWindow, NoEnabledItemDoesNothing) {
   WORD before = d->flagsA;
   SendMessage(w, WM_COMMAND, 7184, 0);
   EXPECT_EQ(d->flagsA, before);
+}
+
+}  // namespace
+
+namespace {
+
+// The module's pictures: the document's icon and bitmap, the design menu's alignment
+// commands drawn on the menu's colour.
+TEST_F(FormWindow, TheDesignMenuShowsTheAlignmentPictures) {
+  EXPECT_NE(formModule.icon, nullptr);
+  EXPECT_NE(formModule.bitmap, nullptr);
+  HWND w = NewForm();
+  ASSERT_NE(w, nullptr);
+  SendMessage(GetParent(w), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+  au::RunUntilIdle();
+  HMENU menu = GetMenu(appkrn::FrameWindow());
+  ASSERT_NE(menu, nullptr);
+  for (UINT command : {7262u, 7264u, 7266u, 7268u, 7270u, 7272u, 7274u})
+    EXPECT_TRUE(GetMenuState(menu, command, MF_BYCOMMAND) & MF_BITMAP) << command;
+  EXPECT_FALSE(GetMenuState(menu, 7258, MF_BYCOMMAND) & MF_BITMAP);
+}
+
+// A picture's background takes the colour asked for, at loading or afterwards; a button
+// draws it in the button text colour, or the shadow colour when disabled.
+TEST_F(FormWindow, PicturesTakeTheirBackgroundColourAndMakeButtons) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP left = FormLoadBitmapWithColor(RGB(10, 20, 30), "HorzLeft");
+  ASSERT_NE(left, nullptr);
+  HGDIOBJ old = SelectObject(dc, left);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 20, 30));
+  EXPECT_EQ(GetPixel(dc, 3, 5), RGB(0, 0, 0));  // the guide line keeps its colour
+  SelectObject(dc, old);
+  FormSetBitmapColor(RGB(200, 100, 50), left, "HorzLeft");
+  old = SelectObject(dc, left);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(200, 100, 50));
+  SelectObject(dc, old);
+  DeleteObject(left);
+  EXPECT_EQ(FormLoadBitmapWithColor(0, "NoSuchPicture"), nullptr);
+
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 40, 30);
+  old = SelectObject(dc, canvas);
+  RECT r{0, 0, 40, 30};
+  struct {
+    int state;
+    BOOL enabled;
+    int lineX;  // the picture's guide line, centred: (40 - 24) / 2 + 3, one further when not raised
+    COLORREF ink;
+  } cases[] = {{0, TRUE, 11, GetSysColor(COLOR_BTNTEXT)}, {1, FALSE, 12, GetSysColor(COLOR_BTNSHADOW)}};
+  for (auto& c : cases) {
+    FormDrawBitmapButton(nullptr, dc, &r, formModule.instance, "HorzLeft", c.state, c.enabled);
+    int top = (30 - 16) / 2 + (c.state ? 1 : 0);
+    EXPECT_EQ(GetPixel(dc, c.lineX, top + 5), c.ink) << c.state;
+    EXPECT_EQ(GetPixel(dc, 20, 4), GetSysColor(COLOR_BTNFACE)) << c.state;
+    EXPECT_EQ(GetPixel(dc, 0, 10), GetSysColor(COLOR_WINDOWFRAME)) << c.state;
+  }
+  SelectObject(dc, old);
+  DeleteObject(canvas);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
+
+namespace {
+
+// The report file asked for: the dialog offers report files only; the chosen path is
+// kept, a cancel keeps an empty one.
+TEST_F(FormWindow, AReportFileIsAskedForAndKept) {
+  std::filesystem::path folder = std::filesystem::path(getenv("ORVEK_TEST_TMP")) / "reports";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "UMSATZ.JRP") << "x";
+  setenv("ORVEK_DRIVE_Q", folder.c_str(), 1);
+  std::vector<std::string> types;
+  au::AnswerDialog("\xD6" "ffnen", [&](HWND dialog) {
+    for (auto& c : au::DescribeControls(dialog))
+      if (c.id == cmb1) types = c.rows;
+    au::SetFieldText(dialog, edt1, "Q:\\UMSATZ.JRP");
+    au::PressButton(dialog, IDOK);
+  });
+  EXPECT_TRUE(FormAskOpenFileName(appkrn::FrameWindow(), nullptr));
+  EXPECT_EQ(types, (std::vector<std::string>{"Vorno Bericht Dateien (*.JRP)"}));
+  EXPECT_STREQ(FormChosenFileName(), "Q:\\UMSATZ.JRP");
+  au::AnswerDialog("\xD6" "ffnen", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+  EXPECT_TRUE(FormAskOpenFileName(appkrn::FrameWindow(), nullptr));
+  EXPECT_STREQ(FormChosenFileName(), "");
+}
+
+// The page colour: the dialog opens on the colour given; OK hands it back, Cancel leaves
+// it.
+TEST_F(FormWindow, APageColourIsChosenOrLeft) {
+  COLORREF color = RGB(0, 128, 255), opened = 0;
+  au::AnswerDialog("Farbe", [&](HWND dialog) {
+    opened = RGB(std::atoi(au::FieldText(dialog, COLOR_RED).c_str()), std::atoi(au::FieldText(dialog, COLOR_GREEN).c_str()),
+                 std::atoi(au::FieldText(dialog, COLOR_BLUE).c_str()));
+    au::SetFieldText(dialog, COLOR_RED, "200");
+    au::PressButton(dialog, IDOK);
+  });
+  EXPECT_TRUE(FormAskPageColor(appkrn::FrameWindow(), nullptr, &color));
+  EXPECT_EQ(opened, RGB(0, 128, 255));
+  EXPECT_EQ(color, RGB(200, 128, 255));
+  au::AnswerDialog("Farbe", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+  EXPECT_FALSE(FormAskPageColor(appkrn::FrameWindow(), nullptr, &color));
+  EXPECT_EQ(color, RGB(200, 128, 255));
+  FormFreeColorRecord();
 }
 
 }  // namespace

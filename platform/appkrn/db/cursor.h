@@ -27,7 +27,11 @@
 // or by the next fetch of a keyed result set's row (EnsureConnection), with the group's
 // login: every cursor's statement and reader go with the old connection, and so does the
 // open transaction; a keyed result set keeps the keys of the rows it read, which are read
-// again by key on the new connection (KeepKeyedRows; the rows it had not read are gone). The user is told once:
+// again by key on the new connection (KeepKeyedRows; the rows it had not read are gone);
+// a result set without keys is read again from its first row by its query, run again on
+// the set's next use (RunQueryAgain).
+// A server that refuses the kept password (changed meanwhile) gets the login dialog,
+// until the user gives one it takes or cancels; the password typed replaces the kept one. The user is told once:
 // where no change was pending, by a notice (none if the loss itself was reported), else
 // by the failing statement's error, so that no statement runs on as if the lost changes
 // were there.
@@ -318,6 +322,9 @@ struct Cursor {
   // Result-set mode.
   bool scroll = false;
   std::unique_ptr<ResultSet> rs;
+  // A result set without keys went with a lost connection: its query runs again on the
+  // set's next use (RunQueryAgain), until the cursor compiles anew.
+  bool run_again = false;
   bool lock_fetch = false;
   bool executing_query = false;
   // Rows the last execution of a change statement inserted, changed or deleted.
@@ -361,10 +368,14 @@ void KeepKeyedRows(Cursor* c);
 // gone (changes_lost: some cursor had changes in it). False (with err) when the server
 // cannot be reached. A live connection is left as it is.
 bool Reconnect(Group* g, DbError& err, bool* changes_lost);
-// Makes the cursor's connection again where it was lost and tells the user; false (the
-// error reported on the cursor) where it cannot be made or uncommitted changes were lost
-// with it.
+// Makes the cursor's connection again where it was lost (asking for the login where the
+// server refuses the kept password) and tells the user; false (the error reported on the
+// cursor) where it cannot be made or uncommitted changes were lost with it.
 bool EnsureConnection(HWND window, Cursor* c);
+// The query of a result set that went with a lost connection (run_again), executed again
+// on the new one with the binds it had, and the status line says so; true when there is
+// nothing to run again.
+bool RunQueryAgain(HWND window, Cursor* c);
 
 // Transaction control for a cursor about to change data.
 bool BeginChange(Cursor* c, DbError& err);

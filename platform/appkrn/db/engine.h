@@ -48,6 +48,10 @@ enum ErrCode : int {
   kErrEngine = 9999           // anything else from the engine
 };
 
+// DbError::native of a connection the server refused for its password (SQLSTATE
+// invalid_password): another login may succeed where the same one cannot.
+inline constexpr const char* kPasswordRefused = "28P01";
+
 struct DbError {
   int code = kErrNone;
   std::string native;    // engine's code (SQLSTATE or SQLite result name)

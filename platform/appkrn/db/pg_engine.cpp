@@ -796,7 +796,10 @@ std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, const std:
   vals[k] = nullptr;
   PGconn* c = PQconnectdbParams(keys, vals, 1);
   if (PQstatus(c) != CONNECTION_OK) {
+    // A server that asked for a password and refused the one given (or got none) is
+    // told apart by the state of a refused password, so that another login can be asked.
     err.code = kErrConnect;
+    if (PQconnectionNeedsPassword(c) || PQconnectionUsedPassword(c)) err.native = kPasswordRefused;
     err.message = PQerrorMessage(c);
     while (!err.message.empty() && err.message.back() == '\n') err.message.pop_back();
     PQfinish(c);

@@ -687,6 +687,7 @@ bool FinishGroupReads(Group* g, DbError& err) {
 
 bool ResultSetPosition(HWND window, Cursor* c, long row) {
   ClearError(c);
+  if (!RunQueryAgain(window, c)) return false;
   if (!c->rs) {
     ReportError(window, c, kErrNotInResultSet, "the cursor has no result set (result-set mode off or not executed)", -1);
     return false;
@@ -707,6 +708,7 @@ bool ResultSetPosition(HWND window, Cursor* c, long row) {
 bool ResultSetFetch(HWND window, Cursor* c, int* status) {
   ClearError(c);
   *status = DBFETCH_OK;
+  if (!RunQueryAgain(window, c)) return false;
   ResultSet* rs = c->rs.get();
   if (!rs || rs->position < 0) {
     ReportError(window, c, kErrNotInResultSet, "the cursor is not positioned on a row", -1);
@@ -874,6 +876,7 @@ bool CountByEngine(Cursor* c, long* rows) {
 }  // namespace
 
 bool ResultSetCount(HWND window, Cursor* c, long* rows) {
+  if (!RunQueryAgain(window, c)) return false;
   if (!c->rs) {
     ReportError(window, c, kErrNotInResultSet, "the cursor has no result set", -1);
     return false;

@@ -103,6 +103,24 @@ void CloseGroupIfUnused(Group* g) {
   delete g;
 }
 
+// The login dialog for a group whose server refused its password: the password the
+// dialog tried replaces the kept one, which is wiped. False on Cancel, or when another
+// database or user was chosen (the group's cursors belong to theirs).
+bool AskNewPassword(HWND window, Group* g) {
+  if (!g_install_dialog) return false;
+  char database[65] = {}, user[65] = {}, password[65] = {};
+  CopyOut(database, g->database, sizeof database);
+  CopyOut(user, g->user, sizeof user);
+  bool ok = g_install_dialog(window, database, user, password) && Upper(database) == Upper(g->database) &&
+            Upper(user) == Upper(g->user);
+  if (ok) {
+    WipeSecret(g->pg_password);
+    g->pg_password = Utf8FromAnsi(password);
+  }
+  explicit_bzero(password, sizeof password);
+  return ok;
+}
+
 }  // namespace
 
 bool Reconnect(Group* g, DbError& err, bool* changes_lost) {
@@ -119,10 +137,12 @@ bool Reconnect(Group* g, DbError& err, bool* changes_lost) {
   // result set keeps its rows' keys, so that a window's rows are read again where they
   // are; its statements still refer to the old connections, which stay, closed.
   for (Cursor* c : g->cursors) {
-    if (c->rs && c->rs->keyed)
+    if (c->rs && c->rs->keyed) {
       KeepKeyedRows(c);
-    else
+    } else {
+      c->run_again = c->rs && c->compiled;
       DropStatement(c);
+    }
     if (c->reader) g->lost.push_back(std::move(c->reader));
   }
   *changes_lost = !g->dirty.empty();
@@ -142,7 +162,15 @@ bool EnsureConnection(HWND window, Cursor* c) {
   if (g->conn->Alive()) return true;
   DbError err;
   bool changes_lost = false;
-  if (!Reconnect(g, err, &changes_lost)) {
+  bool made = Reconnect(g, err, &changes_lost);
+  // A server that refuses the kept password (it was changed meanwhile) gets the login
+  // dialog, the group's database and user offered, until one it takes or Cancel.
+  while (!made && err.native == kPasswordRefused && AskNewPassword(window, g)) {
+    err.Clear();
+    made = Reconnect(g, err, &changes_lost);
+  }
+  if (made && !g_groups.count(g->key)) g_groups[g->key] = g;  // the dialog's trial dropped it
+  if (!made) {
     ReportError(window, c, kErrConnectionLost,
                 KrnTextf(IDS_DB_CONNECTIONLOST, g->database.c_str(), AnsiFromUtf8(err.message).c_str()), -1);
     return false;

@@ -4,6 +4,9 @@
 
 #include "platform/appkrn/db/cursor.h"
 #include "platform/appkrn/db/databases.h"
+#include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/host/kernel_texts.h"
+#include "resources/appkrn/appkrn_ids.h"
 #include "platform/numlib/numlib.h"
 
 namespace appkrn::db {
@@ -107,6 +110,7 @@ bool CompileOn(HWND window, Cursor* c, const std::string& text, bool* lost) {
 }
 
 bool Compile(HWND window, Cursor* c, const std::string& text) {
+  c->run_again = false;
   DropStatement(c);
   ClearError(c);
   c->text = text;
@@ -306,6 +310,17 @@ void StoreEngineRow(Cursor* c, Statement& st, int ncols) {
   v.Resize(ncols);
   st.ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
   StoreOutputs(c, ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
+}
+
+bool RunQueryAgain(HWND window, Cursor* c) {
+  if (!c->run_again) return true;
+  c->run_again = false;
+  if (!c->scroll) return true;
+  // The text, binds and outputs are the cursor's still: only the statement went.
+  std::string text = c->text;
+  if (!EnsureConnection(window, c) || !CompileOn(window, c, text, nullptr) || !Execute(window, c)) return false;
+  STRGWRITETEXT(window, nullptr, STRG_STATUS, KrnText(IDS_DB_RESULTREAD), 0, 0, 0);
+  return true;
 }
 
 }  // namespace appkrn::db

@@ -350,13 +350,9 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
     tell(IDS_TR_NOROWS);
     return FALSE;
   }
-  // The rows of the document's result when it knows them: more than it serves when its
-  // rows are capped.
-  LONG resultRows = 0;
   if (auto* h = static_cast<ZttBlock*>(GlobalLock(block))) {
     HWND server = h->server;
     if (!server || !IsWindow(server) || server == k.frame) h->server = document;
-    resultRows = h->rowCount;
     GlobalUnlock(block);
   }
   bool ok = filter && SendMessage(filter, DFFM_OPENEXPORT, reinterpret_cast<WPARAM>(block),
@@ -382,10 +378,20 @@ BOOL DFFDOTBLEXPORT(HWND document, int exportType, LPCSTR fileName) {
     }) && written;
   }
   if (filter && IsWindow(filter)) DestroyWindow(filter);
+  // The rows of the document's result when it knows them: more than it serves when its
+  // rows are capped. Read after the rows, as a server may count them at the cap.
+  LONG resultRows = 0;
+  if (auto* h = static_cast<ZttBlock*>(GlobalLock(block))) {
+    resultRows = h->rowCount;
+    GlobalUnlock(block);
+  }
   GlobalFree(block);
   // A complete file of fewer rows than the result holds is no silent success.
   if (ok && resultRows > rowsWritten)
     MessageBox(document, KrnTextf(IDS_TR_PARTWRITTEN, long(rowsWritten), long(resultRows), fileName).c_str(), KrnText(IDS_TR_CAPTION),
+               MB_OK | MB_ICONEXCLAMATION);
+  else if (ok && resultRows == ZTT_ROWS_MOREUNKNOWN)
+    MessageBox(document, KrnTextf(IDS_TR_PARTWRITTENUNCOUNTED, long(rowsWritten), fileName).c_str(), KrnText(IDS_TR_CAPTION),
                MB_OK | MB_ICONEXCLAMATION);
   return ok;
 }

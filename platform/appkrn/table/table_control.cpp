@@ -170,6 +170,7 @@ void ClearRows(Table& t) {
   t.topRow = 0;
   t.knownEnd = -1;
   t.counted = -2;
+  t.resultRows = -1;
   t.allSelected = false;
 }
 
@@ -302,6 +303,9 @@ LRESULT SetupMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* han
     case TBLM_SETROWLIMIT:
       t.rowLimit = static_cast<WORD>(wParam);
       return 1;
+    case TBLM_SETRESULTROWS:
+      t.resultRows = lParam >= 0 ? static_cast<LONG>(lParam) : -1;
+      return 1;
     case TBLM_SETEMPTY:
       t.empty = wParam != 0;
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -352,6 +356,7 @@ LRESULT RowMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* handl
       return 1;
     case TBLM_RECOUNT:
       t.counted = -2;
+      t.resultRows = -1;
       t.knownEnd = -1;
       if (t.curRow != TBL_NOROW && !IsInsertRow(t.curRow) && t.curRow >= RowsKnown(t)) t.curRow = TBL_NOROW;
       UpdateScrollBars(t);

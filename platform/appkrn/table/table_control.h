@@ -70,6 +70,8 @@ struct Table {
   FetchForms fetchForms;  // the rows' (table_fetched.h); the current one for the next fetch to share
   LONG lastRow = -1;     // fixed by 1057; -1 unknown
   LONG counted = -2;     // count-rows slot's answer; -2 not asked
+  LONG resultRows = -1;  // the result's rows as its document counted them (also past those it
+                         // lets the table show); -1 not told
   LONG knownEnd = -1;    // first row number a fetch refused; -1 none
   LONG fetching = TBL_NOROW;
   LONG curRow = TBL_NOROW;

@@ -38,6 +38,27 @@ LONG TransferRow(Table& t, const TransferView& v, LONG idx) {
   return idx >= 0 && idx < static_cast<LONG>(v.rows.size()) ? v.rows[idx] : TBL_NOROW;
 }
 
+// Every row was served: when they filled the table to its limit, or the document told of
+// more rows than it let the table show, the block gets the count of the result (asked
+// now, once), or ZTT_ROWS_MOREUNKNOWN when it cannot be counted. The insert rows come
+// after the result's rows.
+void NoteResultRows(Table& t, HGLOBAL block) {
+  if (t.lastRow >= 0) return;
+  LONG served = RowsKnown(t);
+  if (served < t.rowLimit && t.resultRows <= served) return;
+  AskRowCount(t);
+  LONG rows = 0;  // all of them served
+  if (t.resultRows > served)
+    rows = t.resultRows + static_cast<LONG>(t.inserts.size());
+  else if (t.counted < served)
+    rows = ZTT_ROWS_MOREUNKNOWN;
+  if (rows)
+    if (auto* z = static_cast<ZttBlock*>(GlobalLock(block))) {
+      z->rowCount = rows;
+      GlobalUnlock(block);
+    }
+}
+
 // Writes the row at transfer position idx (or the first one after it that can be
 // fetched) into the row buffer: ZTT_STATUS_OK with *served when a row was written (none
 // past the last row), else why the block or the buffer cannot be used.
@@ -62,7 +83,10 @@ WORD ServeRow(Table& t, HGLOBAL block, HGLOBAL buffer, LONG idx, bool* served) {
     row = again;
   }
   t.transferIndex = idx;
-  if (row == TBL_NOROW) return ZTT_STATUS_OK;
+  if (row == TBL_NOROW) {
+    if (v.allRows) NoteResultRows(t, block);
+    return ZTT_STATUS_OK;
+  }
   z = static_cast<ZttBlock*>(GlobalLock(block));
   auto* out = static_cast<BYTE*>(GlobalLock(buffer));
   if (!z || !out) {

@@ -531,6 +531,17 @@ WORD InsertObject(DesignerInstance* inst, WORD, LPARAM) {
   return 1;
 }
 
+// The object library's links dialog over the report's objects; an object it changed
+// (a link read again or broken) changes what the report file holds.
+WORD Links(DesignerInstance* inst, WORD, LPARAM) {
+  if (!inst->objectClient) return 0;
+  Busy(inst, true);
+  BOOL changed = OBXMLINKPROPERTIES(inst->designWindow, inst->objectClient);
+  Busy(inst, false);
+  if (changed) Engine(inst, RPXM_SETMODIFIED, 1);
+  return changed ? 1 : 0;
+}
+
 WORD ObjectVerb(DesignerInstance* inst, WORD command, LPARAM) {
   WORD kinds = 0;
   RdxSelectionKindMask(inst, &kinds);
@@ -691,7 +702,7 @@ constexpr RdxCommand kCommands[] = {
     {80, FormatByMessage, OnePicture, nullptr, kOff},
     {81, Tool, D, ToolChecked, kOff},
     {82, InsertObject, Sel, nullptr, kOff},
-    {83, nullptr, LinksRule, nullptr, kOff},  // the object library has no links dialog
+    {83, Links, LinksRule, nullptr, kOff},
     {84, PasteLink, PasteLinkRule, nullptr, kOff},
     {85, ObjectVerb, VerbRule, nullptr, kOff},
     {86, ObjectVerb, nullptr, nullptr, kOff},

@@ -198,34 +198,62 @@ BOOL RpxSelectPrinter(ReportInstance* inst, const char* device, const char* driv
   return TRUE;
 }
 
+// The chosen printer, else the default, else the display, as the report's device.
+void SelectOrFallBack(ReportInstance* inst, const char* device, const char* driver, const char* port) {
+  if (RpxSetPrinterNames(inst, device, driver, port) && RpxCheckPrinter(inst)) return;
+  if (RpxSetPrinterNames(inst, "", "", "") && RpxCheckPrinter(inst)) return;
+  RpxUseDisplayDevice(inst);
+}
+
 LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner) {
-  if (inst->outputIsDisplay || !inst->device[0]) return 0;
+  // The set-up starts at the report's printer, or at the default one while the report
+  // shows on the display.
+  PrinterNames before{inst->device, inst->driver, inst->port};
+  if (inst->outputIsDisplay || !inst->device[0])
+    if (!DefaultPrinter(&before)) return 0;
   // A copy of the settings to tell whether the user changed them.
-  std::string before;
+  std::string kept;
   if (!inst->modified && inst->devMode)
     if (auto* dm = static_cast<const DEVMODE*>(GlobalLock(inst->devMode))) {
-      before.assign(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
+      kept.assign(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
       GlobalUnlock(inst->devMode);
     }
-  HGLOBAL fresh = DriverDevMode(inst);
-  auto* dm = fresh ? static_cast<DEVMODE*>(GlobalLock(fresh)) : nullptr;
-  if (!dm) {
+  HGLOBAL fresh = ToolsGetDevMode(before.device.c_str(), before.driver.c_str(), before.port.c_str());
+  RpxSetDevModeOrientation(fresh, inst->landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+  RpxApplyPaperSource(inst, fresh);
+  ToolsPrinterChoice chosen{};
+  if (!ToolsDevModeDlg(owner, &fresh, before.device.c_str(), before.driver.c_str(), before.port.c_str(), inst->helpPath,
+                       1, RpxEngineModule(), IDS_RPX_PAPERHINT, &chosen)) {
     if (fresh) GlobalFree(fresh);
     return 0;
   }
-  int answer = ExtDeviceMode(owner, nullptr, dm, inst->device, inst->port, dm, nullptr,
-                             DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
-  std::string after(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
-  GlobalUnlock(fresh);
-  if (answer != IDOK) {
-    GlobalFree(fresh);
-    return 0;
-  }
+  // Orientation and paper source stay the report's whatever the dialog said.
   RpxSetDevModeOrientation(fresh, inst->landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
-  bool appeared = inst->devMode == nullptr;
-  if (inst->devMode) GlobalFree(inst->devMode);
-  inst->devMode = fresh;
-  if (!inst->modified && (appeared || after != before)) RpxSetModified(inst, 1);
+  RpxApplyPaperSource(inst, fresh);
+  bool changed = inst->outputIsDisplay || lstrcmpi(chosen.device, inst->device) != 0 ||
+                 lstrcmpi(chosen.driver, inst->driver) != 0 || lstrcmpi(chosen.port, inst->port) != 0;
+  if (changed) {
+    SelectOrFallBack(inst, chosen.device, chosen.driver, chosen.port);
+    // The settings the user made belong to the printer chosen, when that is the one in use.
+    if (!inst->outputIsDisplay && lstrcmpi(chosen.device, inst->device) == 0 &&
+        lstrcmpi(chosen.port, inst->port) == 0) {
+      if (inst->devMode) GlobalFree(inst->devMode);
+      inst->devMode = fresh;
+    } else if (fresh) {
+      GlobalFree(fresh);
+    }
+    RpxSetModified(inst, 1);
+  } else {
+    bool appeared = inst->devMode == nullptr;
+    std::string after;
+    if (auto* dm = fresh ? static_cast<const DEVMODE*>(GlobalLock(fresh)) : nullptr) {
+      after.assign(reinterpret_cast<const char*>(dm), dm->dmSize + dm->dmDriverExtra);
+      GlobalUnlock(fresh);
+    }
+    if (inst->devMode) GlobalFree(inst->devMode);
+    inst->devMode = fresh;
+    if (!inst->modified && (appeared || after != kept)) RpxSetModified(inst, 1);
+  }
   RpxNotifyClients(inst, inst->reportId, RPXN_CHANGED, RPXK_REPORT, 0, 0);
   return 1;
 }
@@ -273,12 +301,26 @@ void RpxOnWinIniChange(ReportInstance* inst, const char* section) {
   if (section && *section && lstrcmpi(section, "windows") != 0) return;
   if (!inst->reportId || RpxRunDefersPrinterChange(inst)) return;
   WORD modified = inst->modified;
-  if (inst->outputIsDisplay || inst->useDefaultPrinter) {
+  HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+  if (inst->outputIsDisplay) {
+    // A default printer that can be used now takes the display's place.
     if (!RpxSetPrinterNames(inst, "", "", "") || !RpxCheckPrinter(inst)) {
-      if (!inst->outputIsDisplay) RpxUseDisplayDevice(inst);
+      RpxUseDisplayDevice(inst);
+      inst->modified = modified;
     }
+  } else if (inst->useDefaultPrinter) {
+    if (!RpxSetPrinterNames(inst, "", "", "") || !RpxCheckPrinter(inst)) RpxUseDisplayDevice(inst);
     inst->modified = modified;
+  } else {
+    // A fixed printer: selected again (its driver may have changed); when it cannot be
+    // used any more, the default printer, then the display.
+    std::string device = inst->device, driver = inst->driver, port = inst->port;
+    if (RpxSetPrinterNames(inst, device.c_str(), driver.c_str(), port.c_str()) && RpxCheckPrinter(inst))
+      inst->modified = modified;
+    else if (!RpxSetPrinterNames(inst, "", "", "") || !RpxCheckPrinter(inst))
+      RpxUseDisplayDevice(inst);
   }
+  SetCursor(cursor);
 }
 
 void RpxInitDefaultFont(ReportInstance* inst) {

@@ -123,8 +123,8 @@ TEST_F(ReportTest, PrinterSetupKeepsTheReportsOrientation) {
   Send(RPXM_SETLANDSCAPE, 1);
   Send(RPXM_SETMODIFIED, 0);
   Recorded().clear();
-  // The driver's set-up dialog, confirmed as it opened.
-  win::automation::AnswerDialog("Orvek PDF an FILE:", [](HWND dlg) { SendMessage(dlg, WM_COMMAND, IDOK, 0); });
+  // The set-up dialog, confirmed as it opened.
+  win::automation::AnswerDialog("Druckereinrichtung", [](HWND dlg) { SendMessage(dlg, WM_COMMAND, IDOK, 0); });
   EXPECT_EQ(Send(RPXM_PRINTERSETUP), 1);
   auto* dm = static_cast<DEVMODE*>(GlobalLock(Instance()->devMode));
   ASSERT_NE(dm, nullptr);

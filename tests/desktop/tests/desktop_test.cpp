@@ -78,7 +78,7 @@ TEST(Desktop, TheWindowIsTheScreenAndClosingItAsksToSave) {
 
   std::string play = (fs::path(std::getenv("ORVEK_SOURCE_DIR")) / "tests/desktop/play_desktop.sh").string();
   std::string cmd = orvek_test::InSessionFolder(work) +
-                    "ORVEK_NO_KEYRING=1 timeout 120 " + orvek_test::UnderX("-screen 0 1280x1024x24 -noreset") + "sh '" + play + "' '" +
+                    "ORVEK_NO_KEYRING=1 timeout 120 " + orvek_test::UnderX("-screen 0 1280x1024x24") + "sh '" + play + "' '" +
                     (build / "bin" / "orvek").string() + "' '" + orvek_test::XProbe() + "' '" +
                     query.string() + "' >play.log 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << Read(work / "play.log");

@@ -19,10 +19,10 @@ class DocumentWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(Env("ORVEK_BUILD_DIR") + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    // A short folder: the kernel's file names hold 127 characters, and the build folder's
-    // own path (a moving-block run's in build-asan/) must leave room for the saved files.
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    folder_ = orvek_test::FreshSessionFolder(name.substr(0, 12));
+    // A short folder name: the saved files' paths must fit the 128 characters a file name
+    // may have, wherever the build folder lies.
+    folder_ = orvek_test::FreshSessionFolder(
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()).substr(0, 12));
   }
 
   int Run(const std::string& script, std::string* log) {

@@ -334,6 +334,13 @@ TEST_F(KernelTransfer, AnExportOfACappedResultSaysHowManyRowsItWroteOfHowMany) {
   std::stringstream all;
   all << in.rdbuf();
   EXPECT_EQ(all.str(), "1;Anna\n2;Bert\n3;Cleo\n");
+  // A result that could not be counted past the rows served is not told as written whole.
+  g_resultRows = ZTT_ROWS_MOREUNKNOWN;
+  ASSERT_TRUE(DFFDOTBLEXPORT(server_, 0, file.c_str()));
+  ASSERT_EQ(win::automation::MessageBoxesShown().size(), 2u);
+  EXPECT_EQ(win::automation::MessageBoxesShown()[1].text,
+            "3 Zeilen des Ergebnisses wurden in die Datei \"" + file +
+                "\" geschrieben. Das Ergebnis kann weitere Zeilen enthalten; wie viele, ist nicht bekannt.");
   win::automation::ClearAnswers();
 }
 

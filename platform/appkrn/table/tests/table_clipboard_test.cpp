@@ -5,6 +5,7 @@
 
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_transfer.h"
+#include "platform/appkrn/table/table_control.h"
 #include "platform/appkrn/table/tests/table_fixture.h"
 #include "tests/support/sqlite_result.h"
 
@@ -243,6 +244,56 @@ TEST_F(TableClipboardTest, LongValuesTravelWithTheTransferAndFromTextFields) {
     SendMessage(table, TBLM_GETROWLONGCELL, 0, reinterpret_cast<LPARAM>(&a));
     JMEMFREE(c.data);
   }
+}
+
+// The count-rows slot of a document whose result may hold more rows than the table: it
+// tells the table the result's rows (when it counted more than the limit) and answers
+// at most the limit.
+LONG g_resultRows = -1;
+LONG TellingCountProc(HWND table) {
+  if (g_resultRows >= 0) SendMessage(table, TBLM_SETRESULTROWS, 0, g_resultRows);
+  return Src().count;
+}
+
+// All rows served to a transfer: a table filled to its limit asks the count then and
+// puts the result's rows into the block, or says it could not count them; one that ends
+// before its limit leaves the block's count alone.
+TEST_F(TableClipboardTest, AllRowsServedToTheLimitTellTheBlockTheResultsRows) {
+  struct Case {
+    int rows;
+    LONG count, told;
+    LONG blockRows;
+  } cases[] = {
+      {8, 5, 8, 8},                      // capped, the result counted
+      {8, 4, 8, 8},                      // the document shows fewer than the table holds
+      {5, 5, -1, 0},                     // exactly the limit: all of them served
+      {8, -1, -1, ZTT_ROWS_MOREUNKNOWN},  // capped, no count
+      {3, 3, -1, 0},                     // fewer than the limit
+  };
+  for (const Case& c : cases) {
+    Fill(c.rows, 1);
+    Src().count = c.count;
+    g_resultRows = c.told;
+    if (table) DestroyWindow(table);
+    ASSERT_TRUE(Create({"NAME"}, 5));
+    Slot(TBLPROC_COUNTROWS, win::AsFarProc(&TellingCountProc));
+    HGLOBAL block = appkrn::table::MakeTransferBlock(*appkrn::table::TableFromWindow(table), nullptr,
+                                                     appkrn::table::TransferView{{0}, true, {}});
+    ASSERT_NE(block, nullptr);
+    HGLOBAL buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 255);
+    int served = 0;
+    for (UINT msg = DFFM_FETCHFIRSTROW;
+         TBLDOZTTMESSAGE(table, nullptr, msg, reinterpret_cast<WPARAM>(block), MAKELONG(HandleToWord(parent), HandleToWord(buffer)));
+         msg = DFFM_FETCHNEXTROW)
+      ++served;
+    auto* z = static_cast<ZttBlock*>(GlobalLock(block));
+    EXPECT_EQ(served, std::min<LONG>(c.rows, c.count < 0 ? 5 : c.count)) << c.rows << " " << c.count;
+    EXPECT_EQ(z->rowCount, c.blockRows) << c.rows << " " << c.count;
+    GlobalUnlock(block);
+    GlobalFree(buffer);
+    GlobalFree(block);
+  }
+  g_resultRows = -1;
 }
 
 // A document marks the records of columns a copy leaves out (bit 0) around the call, and

@@ -27,7 +27,8 @@
 // given as the program is about to wait, after the screen is shown.
 // Clipboard: CF_TEXT goes both ways between the layer and the desktop clipboard, as
 // UTF-8 on the desktop's side; text a copy only promised is rendered before the program
-// waits, so that other programs can paste it.
+// waits, so that other programs can paste it. A bitmap copied without text is offered as
+// image/png on X11 (x11_image_clipboard.h); without X11 it stays on the program's clipboard.
 #ifdef ORVEK_HAVE_SDL2
 
 #include <SDL.h>
@@ -41,6 +42,7 @@
 
 #include "platform/win/src/backends/screen_present.h"
 #include "platform/win/src/backends/sdl_idle_probe.h"
+#include "platform/win/src/backends/x11_image_clipboard.h"
 #include "platform/win/src/user/user_internal.h"
 #include "platform/win/win_cp1252.h"
 #include "platform/win/win_gdi.h"
@@ -145,7 +147,20 @@ void PublishDesktopText(const std::string& text) {
   SDL_SetClipboardText(g_lastClipboard.c_str());
 }
 
-const DesktopClipboard kBridge{TakeDesktopText, PublishDesktopText};
+// A static of its own, so that its thread is stopped and joined as the program ends.
+X11ImageClipboard& PictureClipboard() {
+  static X11ImageClipboard clipboard;
+  return clipboard;
+}
+
+void PublishDesktopPicture(const std::string& png) {
+  // The text SDL finds while the picture is offered is none: the next text is news.
+  g_lastClipboard.clear();
+  PictureClipboard().Offer(png);
+}
+
+const DesktopClipboard kBridge{TakeDesktopText, PublishDesktopText, nullptr};
+const DesktopClipboard kBridgeWithPictures{TakeDesktopText, PublishDesktopText, PublishDesktopPicture};
 
 class SdlBackend : public Backend {
  public:
@@ -177,11 +192,12 @@ class SdlBackend : public Backend {
     SDL_StartTextInput();
     idle_.Start(window_);
     lastCursor_ = SDL_NUM_SYSTEM_CURSORS;
-    SetDesktopClipboard(&kBridge);
+    SetDesktopClipboard(PictureClipboard().Start(window_) ? &kBridgeWithPictures : &kBridge);
     ok_ = true;
   }
   ~SdlBackend() override {
     SetDesktopClipboard(nullptr);
+    PictureClipboard().Stop();
     if (cursor_) SDL_FreeCursor(cursor_);
     if (window_) SDL_DestroyWindow(window_);
     if (ok_) SDL_Quit();

@@ -11,7 +11,11 @@
 // clipboard. With a desktop clipboard (the SDL backend), text set goes to it when the
 // clipboard closes; text promised is rendered and goes there when the backend next
 // waits for input (FinishDesktopExport): the desktop cannot ask for it later, and the
-// owner may keep what it renders from only once the copy has returned.
+// owner may keep what it renders from only once the copy has returned. A CF_BITMAP set
+// in a copy without text goes to the desktop as a PNG when the clipboard closes, if the
+// backend offers pictures; a promised one stays here.
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -74,6 +78,7 @@ const DesktopClipboard*& Bridge() {
 }
 bool g_textSet = false;  // CF_TEXT set since the clipboard was opened
 bool g_textPromised = false;  // CF_TEXT promised and not yet rendered for the desktop
+bool g_bitmapSet = false;  // CF_BITMAP set (not promised) since the clipboard was opened
 
 // Takes in text another program put on the desktop clipboard.
 void Import() {
@@ -94,8 +99,59 @@ void Import() {
   c.entries.push_back({CF_TEXT, block});
 }
 
+cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The bitmap as a PNG file's bytes; false when it cannot be read.
+bool BitmapAsPng(HBITMAP bitmap, std::string* png) {
+  BITMAP bm{};
+  if (!GetObject(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
+  const int w = bm.bmWidth, h = bm.bmHeight;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~static_cast<size_t>(3);
+  std::vector<BYTE> bits(stride * static_cast<size_t>(h));
+  HDC screen = GetDC(nullptr);
+  int lines = GetDIBits(screen, bitmap, 0, static_cast<UINT>(h), bits.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (lines != h) return false;
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return false;
+  }
+  cairo_surface_flush(image);
+  unsigned char* data = cairo_image_surface_get_data(image);
+  const int imageStride = cairo_image_surface_get_stride(image);
+  for (int y = 0; y < h; ++y) {
+    const BYTE* from = bits.data() + stride * static_cast<size_t>(h - 1 - y);  // bottom-up
+    auto* to = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(imageStride) * y);
+    for (int x = 0; x < w; ++x, from += 3) to[x] = 0xFF000000u | from[2] << 16 | from[1] << 8 | from[0];
+  }
+  cairo_surface_mark_dirty(image);
+  png->clear();
+  bool ok = cairo_surface_write_to_png_stream(image, AppendPng, png) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(image);
+  return ok;
+}
+
+void ExportPicture(const DesktopClipboard& b) {
+  ClipboardEntry* e = Find(CF_BITMAP);
+  std::string png;
+  if (b.publishPicture && e && e->data && BitmapAsPng(static_cast<HBITMAP>(e->data), &png)) b.publishPicture(png);
+}
+
 void Export() {
   const DesktopClipboard* b = Bridge();
+  bool bitmapSet = g_bitmapSet;
+  g_bitmapSet = false;
+  if (b && !g_textSet && bitmapSet) ExportPicture(*b);
   if (!b || !g_textSet) return;
   g_textSet = false;
   ClipboardEntry* e = Find(CF_TEXT);
@@ -162,6 +218,7 @@ BOOL OpenClipboard(HWND hwnd) {
   if (c.open) return c.openWindow == hwnd ? TRUE : FALSE;
   Import();
   g_textSet = false;
+  g_bitmapSet = false;
   c.open = true;
   c.openWindow = hwnd;
   return TRUE;
@@ -199,6 +256,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
     c.entries.push_back({format, data});
   }
   if (format == CF_TEXT && (data || c.open)) g_textSet = true;
+  if (format == CF_BITMAP && data && c.open) g_bitmapSet = true;
   return data;
 }
 

@@ -435,9 +435,12 @@ void ClipboardWindowDestroyed(HWND hwnd);
 // exchange replaces what the layer's clipboard holds; when the clipboard is closed
 // after CF_TEXT was set, that text goes to the desktop; CF_TEXT promised is rendered and
 // goes there when the backend calls FinishDesktopExport (before it waits for input).
+// A bitmap set without text goes to the desktop as a PNG when the backend can offer
+// pictures (publishPicture not null); otherwise it stays on the layer's clipboard.
 struct DesktopClipboard {
   bool (*takeChanged)(std::string* text);
   void (*publish)(const std::string& text);
+  void (*publishPicture)(const std::string& png);
 };
 void SetDesktopClipboard(const DesktopClipboard* bridge);
 void FinishDesktopExport();

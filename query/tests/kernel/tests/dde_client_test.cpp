@@ -13,8 +13,8 @@
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
-#include "query/tests/kernel/tests/kernel_query.h"
 #include "tests/support/dde_client.h"
+#include "tests/support/kernel_query.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "query/qry_resource.h"
-#include "query/tests/kernel/tests/kernel_query.h"
+#include "tests/support/kernel_query.h"
 
 namespace {
 

@@ -1,0 +1,58 @@
+// The printer chosen in the report program's printer set-up is the report's: the next
+// print goes to it (the text printer instead of the default PDF printer), and changing
+// the orientation there says that it is the report's to set.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvek_test::Env;
+using orvek_test::ReadFile;
+
+TEST(PrinterSetupScript, ThePrinterChosenInTheSetUpPrintsTheNextJob) {
+  fs::path work = fs::path(Env("ORVEK_TEST_TMP")) / "printer_setup_script";
+  fs::remove_all(work);
+  fs::create_directories(work / "config");
+  fs::create_directories(work / "out");
+  std::ofstream(work / "setup.txt")
+      << "# Another printer and the other orientation; the hint says whose that is.\n"
+         "answer messagebox \"Seitenorientierung wurde ge\xC3\xA4ndert\" ok\n"
+         "answer dialog Druckereinrichtung\n"
+         "  check 0x0423 1\n"
+         "  pick 0x0470 \"Orvek Text an FILE:\"\n"
+         "  check 0x0421 1\n"
+         "  press ok\n"
+         "end\n"
+         "menu 62\n"
+         "assert-messagebox \"Diese Einstellungen gelten nicht f\xC3\xBCr diesen Bericht\"\n"
+         "# Printed from the preview, on the text printer's paper.\n"
+         "answer messagebox \"Papiergr\xC3\xB6\xC3\x9F" "e des Druckers\" no\n"
+         "menu 21\n"
+         "answer dialog RPXDLGPR\n"
+         "  press ok\n"
+         "end\n"
+         "click \"printer|0x00808080\" 5 5\n"
+         "wait idle\n";
+  fs::path sample = fs::path(Env("ORVEK_BUILD_DIR")) / "samples/reports/EMPLOYEES.JRP";
+  std::string command = orvek_test::InSessionFolder(work) + "ORVEK_OUTPUT_DIR='" + (work / "out").string() +
+                        "' ORVEK_BACKEND=headless timeout 120 '" + Env("ORVEK_BUILD_DIR") +
+                        "/bin/rptview' --script setup.txt '" + sample.string() + "' > log.txt 2>&1";
+  int rc = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << ReadFile(work / "log.txt");
+  fs::path text, pdf;
+  for (auto& e : fs::directory_iterator(work / "out")) {
+    if (e.path().extension() == ".txt") text = e.path();
+    if (e.path().extension() == ".pdf") pdf = e.path();
+  }
+  EXPECT_TRUE(pdf.empty()) << "the default printer printed: " << pdf;
+  ASSERT_FALSE(text.empty()) << "nothing was printed";
+  EXPECT_NE(ReadFile(text).find("Total"), std::string::npos) << ReadFile(text).substr(0, 400);
+}
+
+}  // namespace
