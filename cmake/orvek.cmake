@@ -7,6 +7,11 @@ if(ORVEK_FUZZ)
   list(REMOVE_ITEM ORVEK_WARNINGS -Werror)
 endif()
 
+# Each build folder's tests keep their files in a folder of its own under /tmp.
+string(MD5 ORVEK_BUILD_HASH "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${ORVEK_BUILD_HASH}" 0 10 ORVEK_BUILD_HASH)
+set(ORVEK_TEST_TMP_ROOT "/tmp/orvek-tests-${ORVEK_BUILD_HASH}")
+
 # orvek_library(<name> [SHARED|STATIC] SOURCES ... [LINK ...])
 #   A module library named after its deliverable (libwin.so, librpteng.so, ...).
 #   Public include root is the repository, so code includes "platform/win/win.h".
@@ -45,7 +50,10 @@ function(orvek_tests prefix)
     target_link_libraries(${exe} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
     # The configuration (WIN.INI, the folders the file dialogs keep) is the test's own,
     # never the user's.
-    set(tmp ${CMAKE_BINARY_DIR}/testtmp/${exe})
+    # Under /tmp, not the build folder: the program's file names are bounded (128 bytes),
+    # and a test must not pass or fail by how deep its checkout lies. The hash keeps two
+    # build folders apart.
+    set(tmp ${ORVEK_TEST_TMP_ROOT}/${exe})
     set(env "ORVEK_TEST_TMP=${tmp}" "ORVEK_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "ORVEK_BUILD_DIR=${CMAKE_BINARY_DIR}"
             "ORVEK_CONFIG_HOME=${tmp}/config" "XDG_CONFIG_HOME=${tmp}/xdg" ${A_ENV})
     add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

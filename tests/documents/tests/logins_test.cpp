@@ -112,3 +112,34 @@ TEST_F(PasswordServer, EveryWindowsResultSetComesBackAfterTheReconnect) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saved SQL file of the database opens after the login dialog, its user offered: the
+// server checks the password the dialog tries, so a wrong one keeps the dialog up with
+// the server's refusal, and the right one opens the file.
+TEST_F(PasswordServer, ASavedFileAsksForTheLoginTheServerChecks) {
+  std::string log;
+  std::string file = tmp_ + "/PW.JSD";
+  ASSERT_EQ(Run("save.txt",
+                "new SQL PGPW pwuser " + std::string(kOld) + "\ntype \"SELECT B FROM T ORDER BY A;\"\n"
+                "answer dialog FILEDIALOG\n  set 100 \"" + file + "\"\n  press ok\nend\n"
+                "menu 4369\nmenu 4385\nassert-documents 0\n",
+                &log),
+            0)
+      << log;
+  ASSERT_EQ(Run("open.txt",
+                "answer messagebox pwuser ok\n"
+                "answer dialog LOGIN\n  expect 100 PGPW\n  expect 101 pwuser\n  set 102 falsch\n  press ok\n"
+                "  set 102 " + std::string(kOld) + "\n  press ok\nend\n"
+                "open PW.JSD\n"
+                "assert-messagebox \"password authentication failed\"\n"
+                "assert-text active \"SQL - PW.JSD\"\n" + kRun + "write-rows opened.rows\n",
+                &log),
+            0)
+      << log;
+  EXPECT_NE(Read("opened.rows").find("Zwei"), std::string::npos) << Read("opened.rows");
+  EXPECT_EQ(Read("config/ORVEK.INI").find("[Logins]"), std::string::npos) << "a login kept unasked";
+}
+
+}  // namespace
