@@ -65,6 +65,11 @@ bool X11ImageClipboard::Offer(std::string png) {
 
 void X11ImageClipboard::Stop() {
   if (!thread_.joinable()) return;
+  // Xlib ends the program from the thread when the display is lost: it cannot join itself.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
