@@ -159,7 +159,10 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetSetColumnDisplay, (FormObject*, const void*, BOOL), )                                     \
   X(void, FetSetFrameDisplay, (FormObject*, const void*, BOOL), )                                      \
   X(void, FetSetPictureDisplay, (FormObject*, const void*, BOOL), )                                    \
-  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
+  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)                          \
+  X(void, FormDefineFormula, (FormObject*, FormDocument*), )                                           \
+  X(void, FormShowExpressionUse, (FormObject*, FormDocument*), )                                       \
+  X(void, FormRecalcDependents, (FormObject*, WORD, FormObject*), )
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \
