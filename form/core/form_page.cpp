@@ -23,6 +23,7 @@
 #include "form/core/form_prefs.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
+#include "form/runtime/plan_blocks.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_table.h"
 
@@ -454,31 +455,10 @@ void FormEnsureFormatLists(FormObject* form) {
 }
 
 const BYTE* FormFindUpdateKeys(FormObject* form, LPCSTR table) {
-  void* keysData;
-  WORD keysLength;
-  void* tablesData;
-  WORD tablesLength;
-  if (!table || !FomGetPropPtr(form, FOMP_INITVALUE, &keysData, &keysLength)) return nullptr;
-  int tables = 0;
-  if (FomGetPropPtr(form, FOMP_FORMAT, &tablesData, &tablesLength))
-    tables = CountStrings(static_cast<const char*>(tablesData), static_cast<const char*>(tablesData) + tablesLength);
-  auto* p = static_cast<const BYTE*>(keysData);
-  const BYTE* end = p + keysLength;
-  for (int i = 0; i < tables && p + 2 <= end; ++i) {
-    const BYTE* entry = p;
-    int n = static_cast<signed char>(p[0]);
-    p += 2;
-    if (n <= 0) continue;
-    const char* first = reinterpret_cast<const char*>(p);
-    if (!memchr(first, 0, static_cast<size_t>(end - p))) return nullptr;
-    if (lstrcmpi(first, table) == 0) return entry;
-    for (int t = 0; t < 2 * n && p < end; ++t) {
-      const void* nul = memchr(p, 0, static_cast<size_t>(end - p));
-      if (!nul) return nullptr;
-      p = static_cast<const BYTE*>(nul) + 1;
-    }
-  }
-  return nullptr;
+  void* keys;
+  WORD length;
+  if (!table || !FomGetPropPtr(form, FOMP_INITVALUE, &keys, &length)) return nullptr;
+  return reinterpret_cast<const BYTE*>(FormFindKeySection(keys, length, table));
 }
 
 BOOL FormConvertUpdateKeys(FormObject* form) {
