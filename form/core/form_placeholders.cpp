@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "form/core/form_page.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_frame.h"
@@ -20,6 +21,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
   X(BOOL, SqleInit, (HINSTANCE), FALSE)                                                                \
+  X(BOOL, FormBuildDependencies, (FormObject*, FormDocument*), FALSE)                                  \
   X(BOOL, SqleTerminate, (), FALSE)                                                                    \
   X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
   X(LRESULT, SqleSend, (SqleStatement*, WORD, void*, WORD, WORD), 0)                                   \
