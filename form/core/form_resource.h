@@ -56,6 +56,9 @@
 #define IDS_FORM_DOCCLASS 20036
 #define IDS_FORM_CLASS_BASEFORM 20037
 
+// Object classes (fields, choices, static objects).
+#define IDS_FORM_UNNAMED 21
+
 // ---- Statement layer: statements, connections, fetching, the SELECT class ----
 #define IDS_FRT_TOOMANYROWS 67
 #define IDS_FRT_ORDERBY 200
