@@ -10,6 +10,7 @@
 
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
+#include "form/core/form_object_window.h"
 #include "form/core/form_resource.h"
 #include "form/core/frmobj.h"
 #include "form/designer/fet_services.h"
@@ -268,6 +269,20 @@ bool BeginEdit(FormObject* o, FormObject* child) {
   return true;
 }
 
+// The object's window under its parent object's window (p2 low when the parent has
+// none), made with the document's instance for edit data, marked with p1 low.
+HWND CreateWindowOf(FormObject* o, LPARAM p1, LPARAM p2) {
+  if (!FomHasClassFlag(o, FOMCT_WINDOWED)) return nullptr;
+  HWND parent = o->parent && FomHasClassFlag(o->parent, FOMCT_WINDOWED) ? o->parent->window
+                                                                         : WordToHandle<HWND>(Low(p2));
+  if (!parent) return nullptr;
+  FormDocument* document = DocumentOf(o);
+  HWND window = FomCreateObjectWindow(o, parent, HIWORD(static_cast<DWORD>(p1)) != 0,
+                                      document ? document->subHeapSegment : nullptr);
+  if (window && Low(p1)) FrtMarkObject(window, o, 2);
+  return window;
+}
+
 }  // namespace
 
 BOOL FomApplyWindowFont(HWND window, const FomFontRecord* font, BOOL redraw) {
@@ -412,7 +427,7 @@ extern "C" LRESULT CALLBACK FOMDEFPROC(FormObject* o, UINT message, LPARAM p1, L
       if (!o->window || !buffer || Low(p2) == 0) return 0;
       return GetWindowText(o->window, buffer, Low(p2));
     }
-    case FOMM_CREATEWINDOW: return 0;
+    case FOMM_CREATEWINDOW: return reinterpret_cast<LRESULT>(CreateWindowOf(o, p1, p2));
     case FOMM_BEGINEDIT: return BeginEdit(o, reinterpret_cast<FormObject*>(p1)) ? 1 : 0;
     case FOMM_CONTEXTMENU: ContextMenu(o, p1); return 1;
     case FOMM_DBLCLK: DoubleClick(o); return 1;
