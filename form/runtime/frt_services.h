@@ -16,6 +16,7 @@ struct SqleStatement;
 // Statement messages the core sends.
 #define SQLEM_COLUMNCHANGED 17
 #define SQLEM_TESTROWFLAGS 19
+// Its argument: the column reference and the format text, one after the other (two texts).
 #define SQLEM_SETCOLUMNFORMAT 263
 // Steps of SqleRun: text, describe, bind, execute, access, update key.
 #define SQLE_STEPS_RUN 0x3035
