@@ -35,9 +35,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
   X(BOOL, SqleRequeryObject, (FormObject*), FALSE)                                                     \
   X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
-  X(FormCatalog*, SqleFreeCatalog, (FormCatalog*), nullptr)                                            \
   X(LONG, SqleGetInfo, (SqleStatement*, WORD), 0)                                                      \
-  X(BOOL, SqleIsTableReadOnly, (FormCatalog*, LPCSTR), TRUE)                                           \
   X(BOOL, SqleDescribeColumn, (FormObject*, HWND, LPCSTR, WORD, TblColumn*), FALSE)                    \
   X(BOOL, SqleCreateFormQueries, (HWND, FormObject*, WORD), FALSE)                                     \
   X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \

@@ -55,3 +55,6 @@
 #define IDS_FORM_CLASS_GROUP 20035
 #define IDS_FORM_DOCCLASS 20036
 #define IDS_FORM_CLASS_BASEFORM 20037
+
+// Run time: the table catalogue.
+#define IDS_FRT_NONE 141
