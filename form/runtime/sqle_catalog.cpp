@@ -222,13 +222,13 @@ BOOL SqleMarkCatalogColumnFlags(FormCatalog* catalog, LPCSTR table, HTBLCOLARRAY
   return TRUE;
 }
 
-BOOL SqleGetRowIdColumn(FormCatalog* catalog, LPCSTR table, LPSTR out, int size) {
+BOOL SqleGetRowIdColumn(FormCatalog* catalog, LPCSTR table, LPSTR out) {
   const SqleCatalogTable* entry = SqleGetCatalogTable(catalog, table);
-  if (!entry || !out || size <= 0) return FALSE;
+  if (!entry || !out) return FALSE;
   for (int i = 0; i < entry->columnCount; ++i) {
     const SqleCatalogColumn* c = ColumnAt(entry, i);
     if (!c->rowIdMark) continue;
-    lstrcpyn(out, AfterFirstDot(AtomName(c->atom).c_str()), size);
+    lstrcpyn(out, AfterFirstDot(AtomName(c->atom).c_str()), FOM_COLUMNREFSIZE);
     return TRUE;
   }
   return FALSE;

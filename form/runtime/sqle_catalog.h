@@ -45,24 +45,17 @@ BOOL SqleBuildCatalog(FormObject* form, FormCatalog** catalog, HWND owner, LPCST
 // "SELECT * FROM table" for the table name that is the owner data.
 LRESULT SqleTableQueryProc(SqleStatement* statement, LPARAM ownerData, WORD notification, LPARAM p1, LPARAM p2);
 
-// The entry of a table: by the atom of the name, or when the name has none, of its part
-// after the first '.'; -1 / 0 when not catalogued.
-int SqleFindCatalogTable(FormCatalog* catalog, LPCSTR table);
+// SqleFindCatalogTable, SqleGetTableAccess, SqleIsTableReadOnly, SqleGetRowIdColumn and
+// SqleMarkCatalogColumnFlags are declared in frt_services.h. A table is found by the atom
+// of its name, or when the name has none, of its part after the first '.'.
 SqleCatalogTable* SqleGetCatalogTable(FormCatalog* catalog, LPCSTR table);
 // 0 for no catalogue, no name or a table not catalogued.
-BYTE SqleGetTableAccess(FormCatalog* catalog, LPCSTR table);
 HGLOBAL SqleGetTableUpdateKey(FormCatalog* catalog, LPCSTR table);
 // A bare column name is first qualified with the entry's table without creator.
 int SqleFindCatalogColumn(const SqleCatalogTable* table, LPCSTR column);
 SqleCatalogColumn* SqleGetCatalogColumn(const SqleCatalogTable* table, LPCSTR column);
 // SQLE_COLINFO_*; 0 for anything not found.
 LONG SqleGetColumnInfo(FormCatalog* catalog, LPCSTR table, LPCSTR column, WORD what);
-// ORs the catalogue's flags into the records of the column array by name; FALSE when the
-// table is not catalogued.
-BOOL SqleMarkCatalogColumnFlags(FormCatalog* catalog, LPCSTR table, HTBLCOLARRAY columns);
-// The name (without table part) of the table's first row-identifier column into `out`
-// (`size` bytes); FALSE when there is none.
-BOOL SqleGetRowIdColumn(FormCatalog* catalog, LPCSTR table, LPSTR out, int size);
 // Fills a list box (kind 0) or combo box (kind 1) with the table's columns, row
 // identifiers left out, "Kein" first when both `clear` and `withNone` are set; TRUE when
 // the table was catalogued.

@@ -175,13 +175,11 @@ TEST_F(CatalogBuild, ASecondTableThatFailsLeavesNoCatalogue) {
 }
 
 TEST_F(CatalogBuild, TheTableNameIsWrittenAsTheServerReadsIt) {
-  // A name that is no plain name is quoted, never pasted: the describe finds no such table.
-  win::automation::AnswerMessageBox("", IDOK, -1);
+  // A name that is no plain name is quoted, never pasted.
+  g_failing = "SYSADM.EMPLOYEES; DROP TABLE X";
   EXPECT_FALSE(SqleBuildCatalog(nullptr, &catalog, nullptr, "SYSADM.EMPLOYEES; DROP TABLE X\0", connection));
   ASSERT_EQ(g_texts.size(), 1u);
   EXPECT_EQ(g_texts[0], "SELECT * FROM SYSADM.\"EMPLOYEES; DROP TABLE X\"");
-  win::automation::ClearAnswers();
-  win::automation::ClearMessageBoxes();
 }
 
 struct ColumnSpec {
@@ -293,10 +291,10 @@ TEST(CatalogLookups, ColumnsQualifiedWithTheirOwnTable) {
   for (const Case& k : cases)
     EXPECT_EQ(SqleGetColumnInfo(c, k.table, k.column, k.what), k.answer) << k.table << " " << k.column << " " << k.what;
 
-  char name[20] = "";
-  ASSERT_TRUE(SqleGetRowIdColumn(c, "SYSADM.EMP", name, sizeof name));
+  char name[FOM_COLUMNREFSIZE] = "";
+  ASSERT_TRUE(SqleGetRowIdColumn(c, "SYSADM.EMP", name));
   EXPECT_STREQ(name, "ROWID");
-  EXPECT_FALSE(SqleGetRowIdColumn(c, "SALES.REGIONS", name, sizeof name));
+  EXPECT_FALSE(SqleGetRowIdColumn(c, "SALES.REGIONS", name));
 }
 
 TEST(CatalogLookups, ColumnListsShowNamesAsTheAccessByteSays) {
