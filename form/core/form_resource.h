@@ -55,3 +55,6 @@
 #define IDS_FORM_CLASS_GROUP 20035
 #define IDS_FORM_DOCCLASS 20036
 #define IDS_FORM_CLASS_BASEFORM 20037
+
+// Commands and form-editor hooks.
+#define IDS_FORM_NOINPUTMASK 60
