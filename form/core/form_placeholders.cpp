@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "form/core/form_page.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_frame.h"
@@ -20,6 +21,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
   X(BOOL, SqleInit, (HINSTANCE), FALSE)                                                                \
+  X(BOOL, FormBuildDependencies, (FormObject*, FormDocument*), FALSE)                                  \
   X(BOOL, SqleTerminate, (), FALSE)                                                                    \
   X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
   X(LRESULT, SqleSend, (SqleStatement*, WORD, void*, WORD, WORD), 0)                                   \
@@ -150,7 +152,10 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetSetColumnDisplay, (FormObject*, const void*, BOOL), )                                     \
   X(void, FetSetFrameDisplay, (FormObject*, const void*, BOOL), )                                      \
   X(void, FetSetPictureDisplay, (FormObject*, const void*, BOOL), )                                    \
-  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
+  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)                          \
+  X(void, FormDefineFormula, (FormObject*, FormDocument*), )                                           \
+  X(void, FormShowExpressionUse, (FormObject*, FormDocument*), )                                       \
+  X(void, FormRecalcDependents, (FormObject*, WORD, FormObject*), )
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

@@ -58,3 +58,6 @@
 
 // Commands and form-editor hooks.
 #define IDS_FORM_NOINPUTMASK 60
+
+// Object classes (fields, choices, static objects).
+#define IDS_FORM_UNNAMED 21
