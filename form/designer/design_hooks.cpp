@@ -28,12 +28,12 @@ void ToggleMark(HWND window, FormObject* object) {
 
 }  // namespace
 
-// A window shows its object at form pixels plus the form's origin (the scroll position
-// turned negative): taking the origin off gives the position in the form.
 BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pixels) {
   if (!object || !pixels) return FALSE;
   const JFEDCHARBOX* scale = FormScale();
-  POINT origin = parentWindow ? JFEDGETFORMPOINT(parentWindow, 1) : POINT{0, 0};
+  // A child's pixels are its form pixels plus the form's origin (the scroll turned
+  // negative): the origin comes off before converting.
+  POINT origin = parentWindow && JFEDISFEDWINDOW(parentWindow) ? JFEDGETFORMPOINT(parentWindow, 1) : POINT{0, 0};
   FomRect rect{static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->left - origin.x, JFED_AXIS_X, scale)),
                static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->top - origin.y, JFED_AXIS_Y, scale)),
                static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->right - origin.x, JFED_AXIS_X, scale)),
