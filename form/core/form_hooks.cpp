@@ -12,6 +12,7 @@
 
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
+#include "form/core/form_object_window.h"
 #include "form/core/form_placeholders.h"
 #include "form/core/form_resource.h"
 #include "form/designer/fet_services.h"
@@ -76,12 +77,6 @@ BOOL Commit(HWND window, FormObject* o, FormDocument* d, LPCSTR text, int length
 
 }  // namespace
 
-FormDocument* FormHookDocument(HWND window) {
-  for (HWND w = window; w; w = GetParent(w))
-    if (!JFEDISFEDWINDOW(w)) return FormDocumentOf(w);
-  return nullptr;
-}
-
 void FomGetChildExtent(HWND window, int* right, int* bottom) {
   int r = 0, b = 0;
   POINT origin = JFEDGETFORMPOINT(window, 1);
@@ -111,7 +106,7 @@ BOOL FETMSGFILTERTOP(LRESULT* result, HWND window, UINT message, WPARAM wParam, 
     return FALSE;
   }
   FormObject* o = FetGetWindowObject(window);
-  FormDocument* d = FormHookDocument(window);
+  FormDocument* d = FormDocOfWindow(window);
   switch (message) {
     case WM_DESTROY:
       if (o) FomSendMessage(o, FOMM_DESTROYPICKLIST, 0, 0);
@@ -191,7 +186,7 @@ BOOL FETVALIDATEUSEREDIT(HWND window, WORD reserved, LONG row) {
 }
 
 void FETGETFORMPAGELAYOUT(HWND window, int* pages, int* width, int* height) {
-  FormDocument* d = FormHookDocument(window);
+  FormDocument* d = FormDocOfWindow(window);
   int w = 0, h = 0;
   if (d && RunMode(d) && d->formWindow) {
     DWORD extent = static_cast<DWORD>(JFEDGETOURWINDOWLONG(d->formWindow, kRunExtentLong));
@@ -208,7 +203,7 @@ void FETGETFORMPAGELAYOUT(HWND window, int* pages, int* width, int* height) {
 }
 
 void FETGETFORMCLIENTSIZE(HWND window, int* width, int* height) {
-  FormDocument* d = FormHookDocument(window);
+  FormDocument* d = FormDocOfWindow(window);
   int w = 0, h = 0;
   if (d && RunMode(d) && d->formWindow) {
     DWORD extent = static_cast<DWORD>(JFEDGETOURWINDOWLONG(d->formWindow, kRunExtentLong));
@@ -241,7 +236,7 @@ BOOL FETWINDOWATTRIBUTE(HWND window, WORD attribute) {
   WORD kind = JFEDWINDOWTYPE(window);
   if (kind != JFED_KIND_FIELD && kind != JFED_KIND_MULTILINE && kind != JFED_KIND_COMBO) return TRUE;
   FormObject* o = FetGetWindowObject(window);
-  return o && RunMode(FormHookDocument(window)) && (o->flags & FOMF_READONLY) ? FALSE : TRUE;
+  return o && RunMode(FormDocOfWindow(window)) && (o->flags & FOMF_READONLY) ? FALSE : TRUE;
 }
 
 HICON FETWINDOWICON(HWND) { return LoadIcon(nullptr, IDI_APPLICATION); }
@@ -265,7 +260,7 @@ void FETTRUNCATESTRING(LPSTR text, int length) {
 
 LRESULT FETUSEREVENTHANDLER(HWND window, WORD event, WPARAM wParam, LPARAM lParam) {
   FormObject* o = FetGetWindowObject(window);
-  FormDocument* d = FormHookDocument(window);
+  FormDocument* d = FormDocOfWindow(window);
   switch (event) {
     case JFED_EVENT_RUNINIT:
       return o ? FomSendMessage(o, FOMM_RUNINIT, kRunInitFlags, lParam) : 0;
@@ -301,7 +296,7 @@ LRESULT FETUSEREVENTHANDLER(HWND window, WORD event, WPARAM wParam, LPARAM lPara
 void FETMODIFYDIALOGLIST(HWND window, BOOL open) { DGTLSETDOCMODELESS(open ? window : nullptr, formModule.typeIndex); }
 
 LONG FETQUERYOBXMCLIENT(HWND window) {
-  FormDocument* d = FormHookDocument(window);
+  FormDocument* d = FormDocOfWindow(window);
   return d ? static_cast<LONG>(reinterpret_cast<uintptr_t>(d->objectClient)) : 0;
 }
 
@@ -315,7 +310,7 @@ LRESULT FETMOVETOHANDLER(WORD code, int screenX, int screenY, int offsetX, HWND 
 }
 
 BOOL FETSHOWMARKEDSTATUS(HWND window) {
-  FormDocument* d = FormHookDocument(window);
+  FormDocument* d = FormDocOfWindow(window);
   if (!d) return FALSE;
   HWND edit = d->editWindow ? d->editWindow : d->formWindow;
   return JFEDGETTOPLEVELFEDWINDOW(window) == edit;

@@ -15,8 +15,6 @@ void FomInstallDesignHooks();
 const WORD* FomRunHookOrder(int* count);
 const WORD* FomDesignHookOrder(int* count);
 
-// The document of a window of the form (the form window or a child), 0 when none.
-FormDocument* FormHookDocument(HWND window);
 // The largest right and bottom edges of the form-editor children of the window, in form
 // pixels (the window's client coordinates less its scroll origin), from 0.
 void FomGetChildExtent(HWND window, int* right, int* bottom);

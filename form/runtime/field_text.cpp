@@ -1,7 +1,7 @@
-// The text a field window holds as the user typed or chose it, its modified flag and its
-// focus. What counts as the text depends on the window's kind: an edit's text, the value
-// of a check box or option button for its state, a list's or combo box's selected item,
-// the current cell of a table column.
+// The text a field window holds as the user typed or chose it, whether the user changed
+// it, and its focus. What counts as the text depends on the window's kind: an edit's
+// text, the value of a check box or option button for its state, a list's or combo box's
+// selected item, the current cell of a table column.
 #include <cstring>
 #include <string>
 
@@ -94,12 +94,6 @@ LPSTR FrtGetFieldText(HWND window, FormObject* object, WORD maximum) {
 
 BOOL FrtIsFieldModified(FormObject* object) {
   return object && object->window ? JFEDISWINDOWMODIFIED(object->window) : FALSE;
-}
-
-BOOL FrtSetFieldModified(FormObject* object, BOOL flag) {
-  if (!object || !object->window) return FALSE;
-  JFEDSETWINDOWMODIFIEDFLAG(object->window, flag, 0);
-  return flag;
 }
 
 void FrtFocusField(FormObject* object, int first, int last) {

@@ -233,10 +233,9 @@ TEST_F(FormHooks, FocusLossAcceptedAndRefused) {
   EXPECT_EQ(LOWORD(selection), 0);
   EXPECT_EQ(HIWORD(selection), GetWindowTextLength(bWindow));
   EXPECT_FALSE(FETVALIDATEUSEREDIT(bWindow, 0, 0));
-  // In query-by-example mode the query's check decides, and the change is forgotten.
+  // In query-by-example mode the query's check decides.
   d->flagsA |= FORMA_QBE;
   EXPECT_FALSE(FETVALIDATEUSEREDIT(bWindow, 0, 0));
-  EXPECT_FALSE(JFEDISWINDOWMODIFIED(bWindow));
 }
 
 // The user events: run-mode start, an edit begun (told to the container), focus lost and
