@@ -262,10 +262,10 @@ void StoreValue(FormObject* o, LPARAM value, WORD kind) {
 
 bool BeginEdit(FormObject* o, FormObject* child) {
   auto* statement = static_cast<SqleStatement*>(o->statement);
-  if (!statement || SqleSend(statement, SQLEM_TESTROWFLAGS, nullptr, 4, 0) != 0) return false;
+  if (!statement || SqleSend(statement, SQLEM_TESTROWFLAGS, 4, 0) != 0) return false;
   char ref[FOM_COLUMNREFSIZE];
   if (!child || !FomGetColumnRef(child, ref)) return false;
-  SqleSend(statement, SQLEM_COLUMNCHANGED, ref, 0, 0);
+  SqleSend(statement, SQLEM_COLUMNCHANGED, reinterpret_cast<LPARAM>(ref), 0);
   return true;
 }
 
@@ -417,7 +417,7 @@ extern "C" LRESULT CALLBACK FOMDEFPROC(FormObject* o, UINT message, LPARAM p1, L
       char ref[FOM_COLUMNREFSIZE];
       auto* child = reinterpret_cast<FormObject*>(p1);
       if (o->statement && child && FomGetColumnRef(child, ref))
-        SqleSend(static_cast<SqleStatement*>(o->statement), SQLEM_COLUMNCHANGED, ref, 0, 0);
+        SqleSend(static_cast<SqleStatement*>(o->statement), SQLEM_COLUMNCHANGED, reinterpret_cast<LPARAM>(ref), 0);
       return 1;
     }
     case FOMM_STOREVALUE: StoreValue(o, p1, Low(p2)); return 1;
