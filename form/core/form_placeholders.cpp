@@ -167,9 +167,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(void, FetSetColumnDisplay, (FormObject*, const void*, BOOL), )                                     \
-  X(void, FetSetFrameDisplay, (FormObject*, const void*, BOOL), )                                      \
-  X(void, FetSetPictureDisplay, (FormObject*, const void*, BOOL), )                                    \
   X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)                          \
   X(void, FormDefineFormula, (FormObject*, FormDocument*), )                                           \
   X(void, FormShowExpressionUse, (FormObject*, FormDocument*), )                                       \
