@@ -17,6 +17,7 @@
 #include "form/core/form_resource.h"
 #include "form/core/frmobj.h"
 #include "form/runtime/frt_services.h"
+#include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/exports.h"
@@ -27,7 +28,6 @@ ORVEK_EXPORTS(ORVEK_EXPORT_AS("CANRENDERFORMATPROC", FormCanRenderFormat)
 namespace {
 
 constexpr WORD kCopyAll = 4689, kCopy = 4641, kCloseDocument = 4385, kQueryByExampleText = 7297;
-constexpr WORD kGetRow = 8;  // the statement's current row
 
 bool ListNames(FormObject* holder, LPCSTR table) {
   void* data;
@@ -108,7 +108,7 @@ DWORD FormBuildTableStatementList(FormDocument* d, HGLOBAL* out) {
     FormObject* shows = ListNames(form, t) ? form : FrtFindTableObject(form, t);
     SqleStatement* statement = shows ? SqleGetObjectQuery(shows, nullptr) : nullptr;
     if (!statement) continue;
-    LONG row = static_cast<LONG>(SqleSend(statement, kGetRow, nullptr, 0, 0));
+    LONG row = static_cast<LONG>(SqleSend(statement, SQLEM_GETROW, 0, 0));
     entries.push_back({shows, statement, row, 0});
   }
   if (entries.empty()) return 0;
