@@ -10,6 +10,7 @@
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/form_file.h"
+#include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_page.h"
@@ -202,6 +203,8 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
       (void)heapSize;
       RBNINIT(instance);
       RegisterObjectClasses(instance);
+      FomInstallRunHooks();
+      FomInstallDesignHooks();
     }
     SqleInit(instance);
     char ini[129] = "";

@@ -56,6 +56,9 @@
 #define IDS_FORM_DOCCLASS 20036
 #define IDS_FORM_CLASS_BASEFORM 20037
 
+// Commands and form-editor hooks.
+#define IDS_FORM_NOINPUTMASK 60
+
 // Object classes (fields, choices, static objects).
 #define IDS_FORM_UNNAMED 21
 
