@@ -399,9 +399,12 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case WM_SYSCOLORCHANGE:
       JFEDSYSCOLORCHANGE();
       return 0;
-    case WM_DELETEITEM:
-      if (lParam) FomDestroyObject(reinterpret_cast<FormObject*>(lParam));
+    case WM_DELETEITEM: {
+      // An emptied group posted its identity: by now it may be gone, or have members again.
+      FormObject* group = FomObjectOfIdentity(static_cast<DWORD>(lParam));
+      if (d && FormIsEmptyGroupOf(group, d->form)) FomDestroyObject(group);
       return 0;
+    }
     case WM_COMMNOTIFY:
       FomDeliverMessage(wParam);
       return 0;
