@@ -30,6 +30,7 @@
 #include "form/core/form_resource.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
+#include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_ole.h"
 #include "platform/appkrn/appkrn_protocol.h"
@@ -41,7 +42,6 @@ namespace {
 constexpr WORD kCopy = 4641, kPaste = 4657, kCopyTo = 4721, kInsertObject = 4790, kPasteFrom = 4791;
 constexpr WORD kFirstVerb = 7368, kLastVerb = 7378, kVerbCount = 10;
 constexpr WORD kNewObjectFlag = 2;
-constexpr WORD kSqleFindColumn = 262;
 constexpr WORD kRibbonObjectChanged = 16, kRibbonRowControl = 90;
 constexpr WORD kDefaultFormatFlags = 11, kPropertiesRecord = 200;
 constexpr UINT kDocumentChildNotify = FOMM_CHILDNOTIFY;
@@ -134,7 +134,8 @@ bool WriteToRow(FormObject* o, DWORD object) {
   char binding[FOM_COLUMNREFSIZE] = "", column[FOM_COLUMNREFSIZE] = "";
   if (FomGetProp(o, FOMP_BINDING, binding, sizeof binding - 1) <= 0) return false;
   FrtColumnName(column, binding);
-  auto* record = reinterpret_cast<const TblColumn*>(SqleSend(statement, kSqleFindColumn, column, 0, 0));
+  auto* record = reinterpret_cast<const TblColumn*>(
+      SqleSend(statement, SQLEM_FINDCOLUMN, reinterpret_cast<LPARAM>(column), 0));
   DWORD size = OBXMGETOBJECTSIZE(object);
   if (!record || !size) return false;
   auto* block = static_cast<BYTE*>(JMEMALLOC(size));
