@@ -27,17 +27,11 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
   X(BOOL, SqleRequeryObject, (FormObject*), FALSE)                                                     \
   X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
-  X(FormCatalog*, SqleFreeCatalog, (FormCatalog*), nullptr)                                            \
-  X(BOOL, SqleIsTableReadOnly, (FormCatalog*, LPCSTR), TRUE)                                           \
   X(BOOL, SqleDescribeColumn, (FormObject*, HWND, LPCSTR, WORD, TblColumn*), FALSE)                    \
   X(BOOL, SqleCreateFormQueries, (HWND, FormObject*, WORD), FALSE)                                     \
   X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
   X(SqleStatement*, SqleGetTableQuery, (FormObject*), nullptr)                                         \
   X(BOOL, SqleFormatFetchedRow, (SqleStatement*), TRUE)                                               \
-  X(int, SqleFindCatalogTable, (FormCatalog*, LPCSTR), -1)                                            \
-  X(BYTE, SqleGetTableAccess, (FormCatalog*, LPCSTR), 0)                                               \
-  X(BOOL, SqleGetRowIdColumn, (FormCatalog*, LPCSTR, LPSTR), FALSE)                                    \
-  X(BOOL, SqleMarkCatalogColumnFlags, (FormCatalog*, LPCSTR, HTBLCOLARRAY), FALSE)                     \
   X(BOOL, CacheInit, (HINSTANCE), TRUE)                                                                \
   X(BOOL, CacheTerminate, (), TRUE)                                                                    \
   X(BOOL, CacheDestroy, (WORD), FALSE)                                                                 \
@@ -87,12 +81,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
-  X(LPSTR, FrtGetFieldText, (HWND, FormObject*, WORD), nullptr)                                        \
-  X(int, FrtGetFieldTextLength, (HWND), 0)                                                             \
-  X(BOOL, FrtIsFieldModified, (FormObject*), FALSE)                                                    \
   X(BOOL, FrtSetFieldModified, (FormObject*, BOOL), FALSE)                                             \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
-  X(void, FrtFocusField, (FormObject*, int, int), )                                                    \
   X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
@@ -104,9 +94,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FrtFillObjectList, (HWND, FormObject*, LPCSTR, WORD), )                                      \
-  X(HGLOBAL, FetTableMakeCreateBlock, (BOOL, FormObject*), nullptr)                                    \
-  X(BOOL, FetTableInit, (FormObject*, HWND, WORD), FALSE)                                              \
-  X(BOOL, FetTableRebuild, (FormObject*, HWND), FALSE)                                                 \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
   X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
   X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
@@ -118,9 +105,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
   X(void, FetUndoTerm, (), )                                                                           \
-  X(DWORD, FetToolIndexOfCommand, (WORD), MAKELONG(0, 0xFFFF))                                         \
-  X(void, FetSetToolMenuCheck, (FormDocument*, HMENU, WORD), )                                         \
-  X(BOOL, FetSelectToolCommand, (FormDocument*, WORD), FALSE)                                          \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
   X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
@@ -133,7 +117,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetUndo, (HWND), )                                                                           \
   X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
   X(void, FetPaste, (HWND, FormDocument*), )                                                           \
-  X(BOOL, FetSaveMarkedForUndo, (HWND, FormDocument*), FALSE)                                          \
   X(void, FetClearUndo, (HWND), )                                                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \

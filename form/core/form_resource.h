@@ -56,6 +56,9 @@
 #define IDS_FORM_DOCCLASS 20036
 #define IDS_FORM_CLASS_BASEFORM 20037
 
+// Commands and form-editor hooks.
+#define IDS_FORM_NOINPUTMASK 60
+
 // Object classes (fields, choices, static objects).
 #define IDS_FORM_UNNAMED 21
 
@@ -78,3 +81,6 @@
 #define IDS_FRT_PROBETEXT 242
 #define IDS_FRT_PROBENUMBER 243
 #define IDS_FRT_ISNULL 245
+
+// Run time: the table catalogue.
+#define IDS_FRT_NONE 141
