@@ -17,6 +17,7 @@ struct SqleStatement;
 // Statement messages the core sends.
 #define SQLEM_COLUMNCHANGED 17
 #define SQLEM_TESTROWFLAGS 19
+// Its argument: the column reference and the format text, one after the other (two texts).
 #define SQLEM_SETCOLUMNFORMAT 263
 // Steps of SqleRun: text, describe, bind, execute, access, update key.
 #define SQLE_STEPS_RUN 0x3035
@@ -89,7 +90,8 @@ FormCatalog* SqleFreeCatalog(FormCatalog* catalog);
 // the first fetch found a row, 6 owner window, 7 owner object, 8 the owner object's
 // catalogue; 0 for no statement or another field.
 LRESULT SqleGetInfo(SqleStatement* statement, WORD field);
-// Nonzero when the table may not be changed by the user or has no update key.
+// The catalogued table's read-only word (nonzero: the user may not change it); 0 when not
+// catalogued.
 BOOL SqleIsTableReadOnly(FormCatalog* catalog, LPCSTR table);
 // Describes one column through a throw-away SELECT; nonzero with its type in `column`.
 BOOL SqleDescribeColumn(FormObject* form, HWND documentWindow, LPCSTR columnRef, WORD connection, TblColumn* column);
@@ -111,8 +113,8 @@ int SqleFindCatalogTable(FormCatalog* catalog, LPCSTR table);
 // The table's access byte (1 select, 2 insert, 4 update, 8 delete, 0x40 all columns, 0x7F
 // all), 0 when not catalogued.
 BYTE SqleGetTableAccess(FormCatalog* catalog, LPCSTR table);
-// The table's row-identifier column (without table part) into `column`; nonzero when it
-// has one.
+// The table's row-identifier column (without table part) into `column` (room for
+// FOM_COLUMNREFSIZE bytes); nonzero when it has one.
 BOOL SqleGetRowIdColumn(FormCatalog* catalog, LPCSTR table, LPSTR column);
 // ORs the catalogue's column flags into the records of the same name; nonzero when the
 // table is catalogued.
@@ -263,10 +265,23 @@ int FrtCollectLookups(FormObject* form, void* record);
 void FrtFillObjectList(HWND control, FormObject* object, LPCSTR text, WORD selection);
 
 // ---- Table windows and the editor ----
-// A global block describing a table window for its creation, 0 on failure.
+// The table control's create block of a table window object: a head from its display
+// word, one column entry per child and a last empty one, then the children's titles; 0
+// without a display word or memory. The caller frees it.
 HGLOBAL FetTableMakeCreateBlock(BOOL runMode, FormObject* object);
+// Takes a new table window into the form editor, binds it to its object and the k-th
+// column window to the k-th child, and installs the form's table hooks; FALSE when the
+// window is no table control.
 BOOL FetTableInit(FormObject* object, HWND window, WORD flag);
+// The control's columns made again from the children (font kept); FALSE when refused.
 BOOL FetTableRebuild(FormObject* object, HWND window);
+// The id that names a column window to its table control.
+WORD FetColumnControlId(HWND columnWindow);
+extern "C" {
+// The table windows' notification hook: passed to the form editor; in design mode a
+// column's width or place changed by the user goes into its object.
+LRESULT FETTABLEWNDPROCNOTIFY(HWND table, WORD code, LPARAM argument);
+}
 void FetSendUserEvent(HWND window, WORD kind, WORD event, WORD w1, WORD w2, WORD w3);
 // The run time's form-editor hook 1; TRUE when consumed.
 BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
