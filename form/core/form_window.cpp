@@ -18,6 +18,8 @@
 #include "form/core/form_dialogs.h"
 #include "form/core/form_file.h"
 #include "form/core/form_internal.h"
+#include "form/core/form_labels.h"
+#include "form/core/form_labels_resource.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
 #include "form/core/form_page.h"
@@ -330,6 +332,7 @@ void Command(HWND window, FormDocument* d, WORD id) {
     }
     case kPrinterSetup: DocPrinterSetup(window, nullptr); break;
     case kFormInformation: FormEditDescription(window, d, 0); break;
+    case IDM_FORM_LABELLAYOUTS: FormEditLabelLayouts(window); break;
     default:
       if (id >= kFirstReport && id < kFirstReport + kReportCount) OpenReport(window, d, id - kFirstReport);
       break;
@@ -363,6 +366,8 @@ BOOL FormCommandHandled(WORD id, const FormDocument* d) {
     case kPrinterSetup:
     case kFormInformation:
       return TRUE;
+    case IDM_FORM_LABELLAYOUTS:
+      return design;
     default:
       return id >= kFirstReport && id < kFirstReport + kReportCount && ReportEntry(d, id - kFirstReport, nullptr, nullptr);
   }
