@@ -98,8 +98,9 @@ BOOL SqleFetchRow(SqleStatement* s, LONG rowOrCode) {
       moved = CacheGetInfo(cache, 2) ? SqleFlushAndMoveToRow(s, cache, target)
                                      : CacheSendTable(cache, TBLM_MOVETOROW, static_cast<WPARAM>(target), 0) != 0;
   } else {
+    // An empty result has no last row to go to.
     int status = 0;
-    moved = SqleFetchCursorRow(s, nullptr, target, &status, FALSE);
+    moved = target >= 0 && SqleFetchCursorRow(s, nullptr, target, &status, FALSE);
   }
   if (!moved) return FALSE;
   s->currentRow = target;
@@ -177,7 +178,13 @@ LRESULT SqleReadLongColumn(SqleStatement* s, HWND window, TblColumn* column) {
   cell->data = nullptr;
   void* block = JMEMALLOC(static_cast<DWORD>(size) + 1);
   bool read = block != nullptr;
-  if (read && size > 0) read = TBLREADLONG(window, cursor, column->colno, block) != 0;
+  // The block is the kernel's far memory, not a global block: it is read piece by piece.
+  for (LONG got = 0; read && got < size;) {
+    LONG n = DBSREADLONG(window, cursor, column->colno, static_cast<BYTE*>(block) + got, size - got);
+    if (n <= 0) read = false;
+    got += n;
+  }
+  if (size > 0) read = DBSENDLONG(window, cursor) && read;
   if (!read) {
     if (block) JMEMFREE(block);
     std::memset(cell, 0, sizeof *cell);

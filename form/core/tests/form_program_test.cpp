@@ -1,5 +1,6 @@
 // The form document through the program, on DEMO and on a PostgreSQL copy of it: the
-// sample form opened in design mode, saved under a new name with a description, closed
+// sample form (with its picture's image) opened in design mode, saved under a new name
+// with a description, closed
 // and opened again (the Open dialog showing the description); a new form saved and reopened; a damaged file refused with its
 // message and nothing open.
 #include <gtest/gtest.h>
@@ -80,8 +81,15 @@ struct FormProgram : ::testing::Test {
         "assert-documents 0\n";
     std::string log;
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "form.script", script, &log), 0) << log;
-    // Both files hold the same records; the copy's header holds the description.
+    // Both files hold the same records, the picture's image among them (a record 455
+    // named after the picture, the object's bytes behind its size); the copy's header
+    // holds the description.
     std::string original = Bytes(tmp + "/EMPLOYEES.JFM"), copy = Bytes(tmp + "/COPY.JFM");
+    size_t image = original.find(std::string("\xC7\x01", 2));
+    for (; image != std::string::npos; image = original.find(std::string("\xC7\x01", 2), image + 1))
+      if (original.compare(image + 6, 6, std::string("Bild1\0", 6)) == 0) break;
+    ASSERT_NE(image, std::string::npos) << "the sample form's picture has no image";
+    EXPECT_EQ(original.substr(image + 51, 4), "OBX1");
     ASSERT_GT(copy.size(), 439u);
     EXPECT_EQ(copy.substr(439), original.substr(439));
     EXPECT_EQ(copy.substr(163, 25), "Mitarbeiter mit Abteilung");
