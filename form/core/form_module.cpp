@@ -8,6 +8,7 @@
 #include "common/document_module.h"
 #include "common/document_window.h"
 #include "form/core/form_document.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
@@ -174,6 +175,7 @@ void FormFreeDocument(HWND window, FormDocument* d) {
     FomDestroyObject(d->form->parent ? d->form->parent : d->form);
     d->form = nullptr;
   }
+  FormDestroyContext(d);
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
   if (d->linkListCache) GlobalFree(d->linkListCache);

@@ -13,6 +13,7 @@
 #include "common/document_window.h"
 #include "form/core/form_document.h"
 #include "form/core/form_draw.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_dialogs.h"
 #include "form/core/form_file.h"
 #include "form/core/form_internal.h"
@@ -73,6 +74,7 @@ void Create(HWND window, FormDocument* d) {
   d->instanceNumber = FormNextInstanceNumber(window);
   d->windowNumber = ++formModule.windowCounter;
   JFEDSETGLOBALFLAGS(kKeepToolFlag, (d->flagsA & FORMA_KEEPTOOL) ? TRUE : FALSE);
+  if (!d->expressionContext && FormCreateContext(window, d) && d->form) FormRelinkAll(d);
   FormSetCaption(window);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_heap.h"
 #include "form/core/frmobj.h"
@@ -21,6 +22,7 @@ void Free(FormDocument& d) {
   if (d.form) FomDestroyObject(d.form->parent);
   if (d.description) GlobalFree(d.description);
   if (d.contextBlock) GlobalFree(d.contextBlock);
+  FormDestroyContext(&d);
   d = FormDocument{};
 }
 
@@ -41,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FormDocument document{};
   int shown = FormReadFile(nullptr, &document, win::WindowsPath(input).c_str());
   if (shown < 0) {
-    if (document.form || document.description || document.contextBlock || FormHeapCount() != heaps) std::abort();
+    if (document.form || document.description || document.contextBlock || document.expressionContext ||
+        FormHeapCount() != heaps)
+      std::abort();
   } else {
     if (!document.form || shown > 2) std::abort();
     std::string written = win::WindowsPath(output);
