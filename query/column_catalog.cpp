@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/toolslib/toolslib.h"

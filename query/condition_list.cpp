@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/win/exports.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "query/value_quoting.h"
 

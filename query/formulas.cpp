@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/document_window.h"
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/list_text.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/ctrllib/ctrllib.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "query/column_catalog.h"
 
 std::vector<std::string> QryStrBlockStrings(HGLOBAL block);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/document_links.h"
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/win/exports.h"
 #include "query/column_titles.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/document_window.h"
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "platform/objlib/objlib.h"
 #include "platform/toolslib/toolslib.h"
 #include "query/qry_execute.h"

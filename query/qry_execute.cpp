@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "common/document_table.h"
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"

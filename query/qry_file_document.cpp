@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/document_window.h"
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"

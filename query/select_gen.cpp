@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/toolslib/toolslib.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/document_window.h"
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/dbapi/dbapi.h"
 #include "platform/win/exports.h"

@@ -12,7 +12,7 @@
 #include "query/qry_resource.h"
 #include "query/tables_dialog.h"
 #include "query/conditions.h"
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "query/join_keys.h"
 #include "query/qry_execute.h"
 #include "query/qrydoc.h"

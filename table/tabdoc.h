@@ -190,9 +190,6 @@ void TdocInsertRow(HWND table, TableWindowRecord* record);
 // The row's key values from bind number `first` on: as just fetched, or with `convert`
 // the texts the control shows in `row`.
 BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* record, int first, DBCURSOR cursor, BOOL convert, LONG row);
-// Part n (from 0) of a text whose parts are separated by ':', cut in place after it: the
-// whole text for n -1 or no ':', the last part when there are fewer.
-LPSTR TdocColonPart(LPSTR text, int n);
 // A cell's text as the column's value: its picture first, then the usual forms.
 BOOL TdocParseNumber(const TblColumn* column, LPCSTR text, DbNumber* out);
 BOOL TdocParseDate(const TblColumn* column, LPCSTR text, struct ValueConvDesc* out);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/str_block.h"
+#include "common/table_keys.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -593,18 +594,6 @@ bool BindIdentity(HWND owner, const TableWindowRecord* r, const std::vector<KeyC
 }
 
 }  // namespace
-
-LPSTR TdocColonPart(LPSTR text, int n) {
-  if (!text || n < 0) return text;
-  char* part = text;
-  for (int k = 0; k < n; ++k) {
-    char* colon = std::strchr(part, ':');
-    if (!colon) break;  // fewer parts: the last one
-    part = colon + 1;
-  }
-  if (char* end = std::strchr(part, ':')) *end = '\0';
-  return part;
-}
 
 BOOL TdocBindKeyValues(HWND owner, TableWindowRecord* r, int first, DBCURSOR cursor, BOOL convert, LONG row) {
   return BindIdentity(owner, r, IdentityColumns(r), first, cursor, convert != FALSE, row) ? TRUE : FALSE;

@@ -10,7 +10,9 @@
 
 #include "common/document_table.h"
 #include "common/document_window.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
+#include "common/table_keys.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_dde.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -150,21 +152,6 @@ BOOL ReadPrivileges(HWND owner, TableWindowRecord* r) {
   r->privileges = privileges;
   if (!(privileges & (TPRIV_INSERT | TPRIV_UPDATE | TPRIV_DELETE))) r->browseOnly = 1;
   return TRUE;
-}
-
-// Clears the key flags and sets them on each named column; answers how many were found.
-int MarkKeyColumns(HTBLCOLARRAY columns, const char* names, int count, int mode) {
-  int n = TBLCOLARRAYSIZE(columns);
-  for (int i = 0; i < n; ++i) TBLCOLARRAYDREF(columns, i)->flags &= ~(TCF_KEY1 | TCF_KEY2);
-  if (mode == 2) return 0;
-  int found = 0;
-  for (int k = 0; k < count; ++k) {
-    int at = DBTLFINDCOLUMN(columns, names + k * 67);
-    if (at < 0) continue;
-    TBLCOLARRAYDREF(columns, at)->flags |= TCF_KEY1 | TCF_KEY2;
-    ++found;
-  }
-  return found;
 }
 
 HGLOBAL KeyBlockOf(HTBLCOLARRAY columns) {
@@ -364,7 +351,10 @@ HWND TdocOpenWindow(HWND owner, TableWindowRecord* r, MDICREATESTRUCT* create, D
       int count = DBTLGETUPDATEKEY(owner, r->fetchCursor, r->user, r->table, names, kMaxKeyColumns, &mode);
       if (count < 0) return fail();
       r->keyMode = static_cast<WORD>(mode);
-      r->keyCount = static_cast<WORD>(MarkKeyColumns(r->columns, names, count, mode));
+      HGLOBAL keys = TdocKeyListFromNames(names, count);
+      if (!keys) return fail();
+      r->keyCount = static_cast<WORD>(TdocMarkKeyColumns(owner, r->columns, keys, mode));
+      QryArrayFree(keys);
     }
     if (!DBTLSETNOTNULLCOLFLAGS(owner, r->fetchCursor, r->columns, r->table)) return fail();
     if (!rowIds) {

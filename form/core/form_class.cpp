@@ -165,7 +165,10 @@ LRESULT FomSendParentStatement(FormObject* object, WORD id, UINT message, void* 
   if (!parent || FrtIsTopLevel(parent)) return 0;
   void* statement = nullptr;
   FomGetProp(parent, id, &statement, sizeof statement);
-  return statement ? SqleSend(static_cast<SqleStatement*>(statement), static_cast<WORD>(message), argument, w1, w2) : 0;
+  // The far argument is p1, the two words p2 (low, high).
+  return statement ? SqleSend(static_cast<SqleStatement*>(statement), static_cast<WORD>(message),
+                              reinterpret_cast<LPARAM>(argument), MAKELONG(w1, w2))
+                   : 0;
 }
 
 void FomFreeClassRegistry() {

@@ -10,6 +10,7 @@
 
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
+#include "form/core/form_object_window.h"
 #include "form/core/form_resource.h"
 #include "form/core/frmobj.h"
 #include "form/designer/fet_services.h"
@@ -261,11 +262,25 @@ void StoreValue(FormObject* o, LPARAM value, WORD kind) {
 
 bool BeginEdit(FormObject* o, FormObject* child) {
   auto* statement = static_cast<SqleStatement*>(o->statement);
-  if (!statement || SqleSend(statement, SQLEM_TESTROWFLAGS, nullptr, 4, 0) != 0) return false;
+  if (!statement || SqleSend(statement, SQLEM_TESTROWFLAGS, 4, 0) != 0) return false;
   char ref[FOM_COLUMNREFSIZE];
   if (!child || !FomGetColumnRef(child, ref)) return false;
-  SqleSend(statement, SQLEM_COLUMNCHANGED, ref, 0, 0);
+  SqleSend(statement, SQLEM_COLUMNCHANGED, reinterpret_cast<LPARAM>(ref), 0);
   return true;
+}
+
+// The object's window under its parent object's window (p2 low when the parent has
+// none), made with the document's instance for edit data, marked with p1 low.
+HWND CreateWindowOf(FormObject* o, LPARAM p1, LPARAM p2) {
+  if (!FomHasClassFlag(o, FOMCT_WINDOWED)) return nullptr;
+  HWND parent = o->parent && FomHasClassFlag(o->parent, FOMCT_WINDOWED) ? o->parent->window
+                                                                         : WordToHandle<HWND>(Low(p2));
+  if (!parent) return nullptr;
+  FormDocument* document = DocumentOf(o);
+  HWND window = FomCreateObjectWindow(o, parent, HIWORD(static_cast<DWORD>(p1)) != 0,
+                                      document ? document->subHeapSegment : nullptr);
+  if (window && Low(p1)) FrtMarkObject(window, o, 2);
+  return window;
 }
 
 }  // namespace
@@ -402,7 +417,7 @@ extern "C" LRESULT CALLBACK FOMDEFPROC(FormObject* o, UINT message, LPARAM p1, L
       char ref[FOM_COLUMNREFSIZE];
       auto* child = reinterpret_cast<FormObject*>(p1);
       if (o->statement && child && FomGetColumnRef(child, ref))
-        SqleSend(static_cast<SqleStatement*>(o->statement), SQLEM_COLUMNCHANGED, ref, 0, 0);
+        SqleSend(static_cast<SqleStatement*>(o->statement), SQLEM_COLUMNCHANGED, reinterpret_cast<LPARAM>(ref), 0);
       return 1;
     }
     case FOMM_STOREVALUE: StoreValue(o, p1, Low(p2)); return 1;
@@ -412,7 +427,7 @@ extern "C" LRESULT CALLBACK FOMDEFPROC(FormObject* o, UINT message, LPARAM p1, L
       if (!o->window || !buffer || Low(p2) == 0) return 0;
       return GetWindowText(o->window, buffer, Low(p2));
     }
-    case FOMM_CREATEWINDOW: return 0;
+    case FOMM_CREATEWINDOW: return reinterpret_cast<LRESULT>(CreateWindowOf(o, p1, p2));
     case FOMM_BEGINEDIT: return BeginEdit(o, reinterpret_cast<FormObject*>(p1)) ? 1 : 0;
     case FOMM_CONTEXTMENU: ContextMenu(o, p1); return 1;
     case FOMM_DBLCLK: DoubleClick(o); return 1;

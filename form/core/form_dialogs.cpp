@@ -9,6 +9,7 @@
 #include "common/document_window.h"
 #include "form/designer/fet_services.h"
 #include "form/core/form_module.h"
+#include "form/core/form_prefs.h"
 #include "form/core/form_resource.h"
 #include "platform/win/win_commdlg.h"
 
@@ -81,6 +82,17 @@ BOOL FormChooseFont(HWND owner, FormDocument*, WORD, FomFontSummary* font) {
   cf.nFontType = SCREEN_FONTTYPE;
   if (!ChooseFont(&cf)) return FALSE;
   FormFontFromDialog(logFont, cf.rgbColors, cf.Flags, dpi, font);
+  return TRUE;
+}
+
+BOOL FormChooseMarkedFont(HWND owner, FormDocument* d, WORD kind) {
+  if (!d || !d->form) return FALSE;
+  FomFontSummary font{};
+  FormGetDefaultFont(kind, &font);  // the defaults are read before the first font dialog
+  if (!FomCollectMarkedFont(d->form, d->currentObject, &font)) return FALSE;
+  if (!FormChooseFont(owner, d, kind, &font)) return FALSE;
+  if (!FomApplyMarkedFont(d->form, d->currentObject, &font)) return FALSE;
+  d->flagsA |= FORMA_MODIFIED;
   return TRUE;
 }
 

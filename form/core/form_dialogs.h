@@ -16,6 +16,10 @@ void FormFontFromDialog(const LOGFONT& chosen, COLORREF color, DWORD flags, int 
 // The font dialog (template by kind: 1 "ObjectFont", 2 "LabelFont", else "FormFont") on
 // the record; TRUE when OK changed it.
 BOOL FormChooseFont(HWND owner, FormDocument* document, WORD kind, FomFontSummary* font);
+// The font dialog (kind as above) on the common font of the marked objects (the current
+// object when it is the only one marked); OK applies what was chosen to them and marks
+// the document modified. TRUE when applied.
+BOOL FormChooseMarkedFont(HWND owner, FormDocument* document, WORD kind);
 // The form information (mode 0) or file description (mode 1) of the document, stored
 // when the user leaves it with OK (an empty text drops it); marks the document modified.
 void FormEditDescription(HWND owner, FormDocument* document, WORD mode);

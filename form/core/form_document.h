@@ -92,7 +92,7 @@ struct FormDocument {
   SqleStatement* exchangeStatement;
   WORD noScroll, serverKind;  // connection properties 0 and 1
   HGLOBAL runTableLists[2];
-  WORD tableSearch;
+  HGLOBAL tableSearch;  // the kernel's table search, held in run mode
   HGLOBAL tableListCache;
   WORD tableListCount;
   HGLOBAL linkListCache;

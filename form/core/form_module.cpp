@@ -7,6 +7,7 @@
 
 #include "common/document_module.h"
 #include "common/document_window.h"
+#include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/form_expr.h"
 #include "form/core/form_file.h"
@@ -41,16 +42,16 @@ struct ClassEntry {
 };
 // One entry per line: each class procedure replaces its FOMDEFPROC as its file lands.
 const ClassEntry kClasses[] = {
-    {20021, FOMT_FIELD, 9, FOMDEFPROC},
-    {20022, FOMT_MULTILINE, 11, FOMDEFPROC},
+    {20021, FOMT_FIELD, 9, FormDataField},
+    {20022, FOMT_MULTILINE, 11, FormMultiLineField},
     {20023, FOMT_LABEL, 8, FOMDEFPROC},
-    {20024, FOMT_OPTION, 13, FOMDEFPROC},
-    {20025, FOMT_CHECKBOX, 9, FOMDEFPROC},
+    {20024, FOMT_OPTION, 13, FormRadioButton},
+    {20025, FOMT_CHECKBOX, 9, FormCheckBox},
     {20026, FOMT_GROUPBOX, 8, FOMDEFPROC},
     {20027, FOMT_TABLE, 9, FOMDEFPROC},
     {20028, FOMT_COLUMN, 11, FOMDEFPROC},
-    {20029, FOMT_LISTBOX, 11, FOMDEFPROC},
-    {20030, FOMT_COMBOBOX, 9, FOMDEFPROC},
+    {20029, FOMT_LISTBOX, 11, FormListBox},
+    {20030, FOMT_COMBOBOX, 9, FormComboBox},
     {20031, FOMT_LINE, 8, FOMDEFPROC},
     {20032, FOMT_FRAME, 8, FOMDEFPROC},
     {20033, FOMT_PICTURE, 11, FOMDEFPROC},

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "form/core/form_page.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_frame.h"
@@ -19,30 +20,40 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
-  X(BOOL, SqleInit, (HINSTANCE), FALSE)                                                                \
-  X(BOOL, SqleTerminate, (), FALSE)                                                                    \
+  X(BOOL, FormBuildDependencies, (FormObject*, FormDocument*), FALSE)                                  \
   X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
-  X(LRESULT, SqleSend, (SqleStatement*, WORD, void*, WORD, WORD), 0)                                   \
-  X(BOOL, SqleDestroyStatement, (SqleStatement*), FALSE)                                               \
-  X(BOOL, SqleRun, (SqleStatement*, WORD), FALSE)                                                      \
-  X(BOOL, SqleFetchRow, (SqleStatement*, LONG), FALSE)                                                 \
-  X(BOOL, SqleFetchFirst, (SqleStatement*), FALSE)                                                     \
-  X(BOOL, SqleFetchNext, (SqleStatement*), FALSE)                                                      \
-  X(BOOL, SqleFetchPrevious, (SqleStatement*), FALSE)                                                  \
-  X(BOOL, SqleFetchLast, (SqleStatement*), FALSE)                                                      \
   X(SqleStatement*, SqleGetObjectQuery, (FormObject*, FormObject**), nullptr)                          \
   X(SqleStatement*, SqleGetSourceQuery, (FormObject*, WORD*), nullptr)                                 \
   X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
   X(BOOL, SqleRequeryObject, (FormObject*), FALSE)                                                     \
   X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
   X(FormCatalog*, SqleFreeCatalog, (FormCatalog*), nullptr)                                            \
-  X(LONG, SqleGetInfo, (SqleStatement*, WORD), 0)                                                      \
   X(BOOL, SqleIsTableReadOnly, (FormCatalog*, LPCSTR), TRUE)                                           \
   X(BOOL, SqleDescribeColumn, (FormObject*, HWND, LPCSTR, WORD, TblColumn*), FALSE)                    \
   X(BOOL, SqleCreateFormQueries, (HWND, FormObject*, WORD), FALSE)                                     \
   X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
-  X(LONG, SqleCountRows, (SqleStatement*, WORD), 0)                                                    \
   X(SqleStatement*, SqleGetTableQuery, (FormObject*), nullptr)                                         \
+  X(BOOL, SqleFormatFetchedRow, (SqleStatement*), TRUE)                                               \
+  X(int, SqleFindCatalogTable, (FormCatalog*, LPCSTR), -1)                                            \
+  X(BYTE, SqleGetTableAccess, (FormCatalog*, LPCSTR), 0)                                               \
+  X(BOOL, SqleGetRowIdColumn, (FormCatalog*, LPCSTR, LPSTR), FALSE)                                    \
+  X(BOOL, SqleMarkCatalogColumnFlags, (FormCatalog*, LPCSTR, HTBLCOLARRAY), FALSE)                     \
+  X(BOOL, CacheInit, (HINSTANCE), TRUE)                                                                \
+  X(BOOL, CacheTerminate, (), TRUE)                                                                    \
+  X(BOOL, CacheDestroy, (WORD), FALSE)                                                                 \
+  X(LRESULT, CacheGetInfo, (WORD, WORD), 0)                                                            \
+  X(LRESULT, CacheSetFlag, (WORD, WORD, LRESULT), 0)                                                   \
+  X(LRESULT, CacheSetTableMode, (WORD, WORD), 0)                                                       \
+  X(LRESULT, CacheSendTable, (WORD, UINT, WPARAM, LPARAM), 0)                                          \
+  X(BOOL, CacheAttachStatement, (WORD, SqleStatement*), FALSE)                                         \
+  X(BOOL, CacheDetachStatement, (WORD, SqleStatement*), FALSE)                                         \
+  X(BOOL, CacheMoveToRow, (WORD, LONG), FALSE)                                                         \
+  X(BOOL, CacheBuffersToRow, (WORD, SqleStatement*, LONG, BOOL), FALSE)                                \
+  X(LONG, CacheAddRow, (WORD), 0)                                                                      \
+  X(BOOL, CacheTestRowFlags, (WORD, LONG, WORD), FALSE)                                                \
+  X(LRESULT, CacheSetRowFlags, (WORD, LONG, DWORD), 0)                                                 \
+  X(LONG, CacheFindFlaggedRow, (WORD, WORD, WORD, LONG, BOOL, BOOL), 1)                                \
+  X(LRESULT, CacheSetCellModified, (WORD, WORD, LONG, WORD, BOOL), 0)                                  \
   X(LONG, CacheDoCommand, (WORD, WORD, WORD*, WORD, WORD, WORD), 0)                                    \
   X(LRESULT, CacheAttachObjectQuery, (FormObject*, LPARAM, LPARAM), 0)                                 \
   X(BOOL, CACHEYIELDPROC, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                               \
@@ -159,7 +170,10 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetSetColumnDisplay, (FormObject*, const void*, BOOL), )                                     \
   X(void, FetSetFrameDisplay, (FormObject*, const void*, BOOL), )                                      \
   X(void, FetSetPictureDisplay, (FormObject*, const void*, BOOL), )                                    \
-  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
+  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)                          \
+  X(void, FormDefineFormula, (FormObject*, FormDocument*), )                                           \
+  X(void, FormShowExpressionUse, (FormObject*, FormDocument*), )                                       \
+  X(void, FormRecalcDependents, (FormObject*, WORD, FormObject*), )
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

@@ -64,3 +64,19 @@
 #define IDS_FORM_FN_MAXIMUM 424
 #define IDS_FORM_FN_VALUEPROC 425
 #define IDS_FORM_FORMULASREFUSED 426
+
+// Object classes (fields, choices, static objects).
+#define IDS_FORM_UNNAMED 21
+
+// ---- Statement layer: statements, connections, fetching, the SELECT class ----
+#define IDS_FRT_TOOMANYROWS 67
+#define IDS_FRT_ORDERBY 200
+#define IDS_FRT_SELECTDISTINCT 201
+#define IDS_FRT_SELECTALL 202
+#define IDS_FRT_WHERE 205
+#define IDS_FRT_PRIVCACHE 206
+#define IDS_FRT_PRIVCATALOG 207
+#define IDS_FRT_PROBEUPDATE 211
+#define IDS_FRT_PROBETEXT 242
+#define IDS_FRT_PROBENUMBER 243
+#define IDS_FRT_ISNULL 245

@@ -254,7 +254,14 @@ void FomDeleteTemporaryObjects(FormObject* object) {
   for (FormObject* c = object->firstChild; c;) {
     FormObject* next = c->nextSibling;
     FomDeleteTemporaryObjects(c);
-    if ((c->flags & FOMF_NOSAVE) && c->window) FrtDeleteObjectWindow(c->window, 0);
+    // A temporary object without a window (a table window's hidden column) goes too, or
+    // every switch to run mode would add another.
+    if (c->flags & FOMF_NOSAVE) {
+      if (c->window)
+        FrtDeleteObjectWindow(c->window, 0);
+      else
+        FomDestroyObject(c);
+    }
     c = next;
   }
 }

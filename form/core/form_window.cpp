@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/document_window.h"
+#include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/form_draw.h"
 #include "form/core/form_expr.h"
@@ -509,6 +510,8 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
         lstrcpyn(formModule.dateFormat, texts, sizeof formModule.dateFormat);
         lstrcpyn(formModule.timeFormat, texts + std::strlen(texts) + 1, sizeof formModule.timeFormat);
       }
+      // Dates already shown are shown again in the new format.
+      if (FormIsRunMode(d) && FormHasDateFormats(window)) FORMDOCWNDPROC(window, KDM_REFRESH, 1, 0);
       return 0;
     case kCurrentObjectMessage:
       if (d) CurrentObject(d, wParam, reinterpret_cast<FormObject*>(lParam));

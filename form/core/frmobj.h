@@ -509,6 +509,15 @@ FormObject* FomGetMarkedGroup(FormObject* form);
 FormObject* FomCreateGroup(FormObject* object, BOOL groupMarked);
 void FomUngroupMarked(FormObject* form);
 
+// ---- Formulas (form_expr.cpp) ----
+// The expression builder for a new formula of the object.
+void FormDefineFormula(FormObject* object, FormDocument* document);
+// The list of the form's formulas (dialog "EXPUSE").
+void FormShowExpressionUse(FormObject* object, FormDocument* document);
+// Brings the dependents of a kind (0 table windows, 1 lookups, 2 and 3 formulas) up to
+// date after `changed` changed.
+void FormRecalcDependents(FormObject* form, WORD kind, FormObject* changed);
+
 // ---- Default procedure helpers ----
 BOOL FomApplyWindowFont(HWND window, const FomFontRecord* font, BOOL redraw);
 BOOL FomApplyColors(HWND window, const FomColors* colors, BOOL redraw);

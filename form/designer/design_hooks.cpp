@@ -8,10 +8,13 @@
 BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pixels) {
   if (!object || !pixels) return FALSE;
   const JFEDCHARBOX* scale = FormScale();
-  FomRect rect{static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->left, JFED_AXIS_X, scale)),
-               static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->top, JFED_AXIS_Y, scale)),
-               static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->right, JFED_AXIS_X, scale)),
-               static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->bottom, JFED_AXIS_Y, scale))};
+  // A child's pixels are its form pixels plus the form's origin (the scroll turned
+  // negative): the origin comes off before converting.
+  POINT origin = parentWindow && JFEDISFEDWINDOW(parentWindow) ? JFEDGETFORMPOINT(parentWindow, 1) : POINT{0, 0};
+  FomRect rect{static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->left - origin.x, JFED_AXIS_X, scale)),
+               static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->top - origin.y, JFED_AXIS_Y, scale)),
+               static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->right - origin.x, JFED_AXIS_X, scale)),
+               static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->bottom - origin.y, JFED_AXIS_Y, scale))};
   return FomSetProp(object, FOMP_RECT, &rect, sizeof rect);
 }
 

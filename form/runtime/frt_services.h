@@ -50,17 +50,20 @@ BOOL QbeLoadParserTables(HINSTANCE instance);
 WORD SqleAddConnection(SqleConnectionInfo* info);
 // Closes the connection's cursors and removes it; nonzero when removed.
 BOOL SqleRemoveConnection(WORD connection);
-// Property 0 no-scroll flag, 1 server kind; 0 for an id that is not registered.
+// Property 0 no-row-id flag, 1 server kind, 2 DBA authority, 6 server kind is 1; 0 for an
+// id that is not registered (the texts of a login are not handed out).
 LONG SqleGetConnectionInfo(WORD connection, WORD property);
 // A cursor of the connection (the document's has sharing class 16), 0 on failure.
 DBCURSOR SqleOpenCursor(WORD connection, void* owner, WORD sharingClass);
-// A statement message to the statement's class procedure; its answer, 0 for no statement.
-LRESULT SqleSend(SqleStatement* statement, WORD message, void* argument, WORD w1, WORD w2);
+// A statement message (p1, p2) to the statement's class procedure; its answer, 0 for no
+// statement.
+LRESULT SqleSend(SqleStatement* statement, WORD message, LPARAM p1, LPARAM p2);
 // Detaches the statement from its row cache, sends SQLEM_DESTROY and frees it; nonzero
 // when destroyed.
 BOOL SqleDestroyStatement(SqleStatement* statement);
-// Runs the statement steps of the flag word; nonzero on success.
-BOOL SqleRun(SqleStatement* statement, WORD steps);
+// Runs the statement steps of the flag word on row 0; the last step's answer, 0 when a
+// step failed.
+LRESULT SqleRun(SqleStatement* statement, WORD steps);
 // Moves to the row (-1 first, -2 next, -3 previous, -4 last); nonzero when it exists.
 BOOL SqleFetchRow(SqleStatement* statement, LONG row);
 // Move the statement's row cache; nonzero when a row was reached.
@@ -81,8 +84,10 @@ BOOL SqleRequeryObject(FormObject* object);
 BOOL SqleBuildJoinConditions(FormObject* object);
 // Frees the form catalogue; answers 0, the value the caller stores back.
 FormCatalog* SqleFreeCatalog(FormCatalog* catalog);
-// Field 5: nonzero when the statement's first fetch found a row.
-LONG SqleGetInfo(SqleStatement* statement, WORD field);
+// 0 row cache id, 1 connection id, 2 owner data, 3 source kind, 4 flags, 5 nonzero when
+// the first fetch found a row, 6 owner window, 7 owner object, 8 the owner object's
+// catalogue; 0 for no statement or another field.
+LRESULT SqleGetInfo(SqleStatement* statement, WORD field);
 // Nonzero when the table may not be changed by the user or has no update key.
 BOOL SqleIsTableReadOnly(FormCatalog* catalog, LPCSTR table);
 // Describes one column through a throw-away SELECT; nonzero with its type in `column`.
@@ -91,12 +96,53 @@ BOOL SqleDescribeColumn(FormObject* form, HWND documentWindow, LPCSTR columnRef,
 BOOL SqleCreateFormQueries(HWND documentWindow, FormObject* form, WORD connection);
 // Runs the object's statement; 0 on failure.
 BOOL SqleOpenObjectQuery(FormObject* object, WORD reserved);
-// Number of result rows (capped at 32752), 0 on failure.
-LONG SqleCountRows(SqleStatement* statement, WORD reserved);
+// Number of result rows (capped at 32752 with message 67), 0 on failure or while busy.
+WORD SqleCountRows(SqleStatement* statement, HWND window);
 // The statement of the form or table window the object belongs to, 0 when none.
 SqleStatement* SqleGetTableQuery(FormObject* object);
+// Turns the fetched values of a row-source statement into display text in place; nonzero
+// on success. Until the form's value formatting is built the values stay as fetched.
+BOOL SqleFormatFetchedRow(SqleStatement* statement);
+
+// ---- The form catalogue, as the statement layer asks it ----
+// Index of the catalogued table, -1 when none.
+int SqleFindCatalogTable(FormCatalog* catalog, LPCSTR table);
+// The table's access byte (1 select, 2 insert, 4 update, 8 delete, 0x40 all columns, 0x7F
+// all), 0 when not catalogued.
+BYTE SqleGetTableAccess(FormCatalog* catalog, LPCSTR table);
+// The table's row-identifier column (without table part) into `column`; nonzero when it
+// has one.
+BOOL SqleGetRowIdColumn(FormCatalog* catalog, LPCSTR table, LPSTR column);
+// ORs the catalogue's column flags into the records of the same name; nonzero when the
+// table is catalogued.
+BOOL SqleMarkCatalogColumnFlags(FormCatalog* catalog, LPCSTR table, HTBLCOLARRAY columns);
 
 // ---- Row caches ----
+// The start and end of the cache module; nonzero on success.
+BOOL CacheInit(HINSTANCE instance);
+BOOL CacheTerminate();
+// Nonzero when a cache was removed.
+BOOL CacheDestroy(WORD cacheId);
+// 1 statement, 2 own hidden window, 3 rows-in-table mode, 4 background fetch, 5 row count,
+// 6 table window; 0 for an unknown id.
+LRESULT CacheGetInfo(WORD cacheId, WORD what);
+// what 4 background fetch, 8 storing row: the previous value.
+LRESULT CacheSetFlag(WORD cacheId, WORD what, LRESULT value);
+LRESULT CacheSetTableMode(WORD cacheId, WORD mode);
+LRESULT CacheSendTable(WORD cacheId, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CacheAttachStatement(WORD cacheId, SqleStatement* statement);
+BOOL CacheDetachStatement(WORD cacheId, SqleStatement* statement);
+// Rows below 0 mean the current row.
+BOOL CacheMoveToRow(WORD cacheId, LONG row);
+BOOL CacheBuffersToRow(WORD cacheId, SqleStatement* statement, LONG row, BOOL force);
+// The new row's number, 0 on failure.
+LONG CacheAddRow(WORD cacheId);
+BOOL CacheTestRowFlags(WORD cacheId, LONG row, WORD mask);
+// flags: the mask in the high word, 1 set / 0 clear in the low word.
+LRESULT CacheSetRowFlags(WORD cacheId, LONG row, DWORD flags);
+// With makeCurrent the found row (made current); without, 1 when no row matches.
+LONG CacheFindFlaggedRow(WORD cacheId, WORD flagsSet, WORD flagsClear, LONG start, BOOL forward, BOOL makeCurrent);
+LRESULT CacheSetCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType, BOOL set);
 // Row-cache commands (5 copy all, 6 select all, 9 long-value edit); 0 on failure.
 LONG CacheDoCommand(WORD cacheId, WORD command, WORD* out, WORD w1, WORD w2, WORD w3);
 // Walk callback: the row cache of the object's statement; nonzero to go on, 0 on failure.

@@ -4,11 +4,21 @@
 //
 // Invariants: ids are unique among the entries and never 0; an entry lives while its add
 // count is above 0 (documents on one database share it); the password lives only in its
-// entry and is wiped when the entry goes.
+// entry and is wiped when the entry goes. A cursor entry's flags carry bit 4 exactly while
+// its cursor is in scroll mode.
+//
+// Sharing classes (bits of SqleOpenCursor's flags; a listed cursor is reused by the first
+// entry that matches):
+//   1     one cursor for all statements of the connection (compiling, describing, privilege
+//         queries, view probes, DML; with 4 the result cursor of SQLEF_SHAREDSCROLL)
+//   2     one cursor per owner statement, the owner non-null (SELECT result cursors)
+//   4     scroll mode wanted
+//   8     one cursor per owner, owners compared as they are, null included (long updates)
+//   0x10  one cursor for the connection apart from class 1 (the document's own)
 #include <cstring>
 #include <vector>
 
-#include "form/runtime/frt_services.h"
+#include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/srvcaps/srvcaps.h"
 
@@ -149,4 +159,53 @@ DBCURSOR SqleOpenCursor(WORD id, void* owner, WORD flags) {
   }
   c->cursors.push_back(e);
   return e.cursor;
+}
+
+DBCURSOR SqleCloseCursor(WORD id, DBCURSOR cursor) {
+  if (!id || !cursor) return 0;
+  Connection* c = Find(id);
+  if (!c) return cursor;
+  for (size_t i = 0; i < c->cursors.size(); ++i) {
+    CursorEntry& e = c->cursors[i];
+    if (e.cursor != cursor) continue;
+    if (e.flags & kScrollMode) {
+      DBSSETSCROLLOFF(GetActiveWindow(), e.cursor, "");
+      e.flags &= ~kScrollMode;
+    }
+    if (!DBSDISCONNECT(cursor)) return cursor;
+    c->cursors.erase(c->cursors.begin() + static_cast<long>(i));
+    return 0;
+  }
+  return cursor;  // not ours: left open
+}
+
+LONG SqleStatementConnectionInfo(SqleStatement* statement, WORD what) {
+  return statement ? SqleGetConnectionInfo(statement->connection, what) : 0;
+}
+
+DBCURSOR SqleOpenStatementCursor(SqleStatement* statement, WORD sharing) {
+  return statement ? SqleOpenCursor(statement->connection, statement, sharing) : 0;
+}
+
+DBCURSOR SqleCloseStatementCursor(SqleStatement* statement, DBCURSOR cursor) {
+  return statement ? SqleCloseCursor(statement->connection, cursor) : cursor;
+}
+
+LPCSTR SqleConnectionDatabase(WORD id) {
+  Connection* c = Find(id);
+  return c ? c->login.database : "";
+}
+
+LPCSTR SqleConnectionUser(WORD id) {
+  Connection* c = Find(id);
+  return c ? c->login.user : "";
+}
+
+void SqleForgetConnections() {
+  for (Connection& c : Connections()) {
+    for (CursorEntry& e : c.cursors)
+      if (e.cursor) DBSDISCONNECT(e.cursor);
+    explicit_bzero(c.login.password, sizeof c.login.password);
+  }
+  Connections().clear();
 }

@@ -1,6 +1,7 @@
 // The object manager's clients and objects: the tables behind the handles, the
 // serialised form, pictures and files made from bytes, files and the clipboard,
-// bounds, descriptions, drawing, the open verb and the links dialog.
+// insertion and copies to files, bounds, descriptions, drawing, the open verb and the
+// links dialog.
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -579,6 +580,121 @@ bool ChooseFile(HWND owner, LPCSTR filterText, LPSTR fileName, int size) {
 #endif
 }
 
+// ---- Inserting and copying to a file ----
+
+// The file chosen for an insertion, as a host path, with the link check box.
+struct InsertChoice {
+  char name[260] = "";
+  bool link = false;
+};
+
+UINT CALLBACK InsertHook(HWND dialog, UINT message, WPARAM, LPARAM) {
+  // The read-only box of the open dialog is the link box here.
+  if (message == WM_INITDIALOG) SetDlgItemText(dialog, chx1, "&Verkn\xFCpfen");
+  return FALSE;
+}
+
+bool ChooseInsertFile(HWND owner, InsertChoice* choice) {
+  std::string filter = std::string("Dateien (*.*)") + '\0' + "*.*" + '\0' + '\0';
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = choice->name;
+  ofn.nMaxFile = sizeof choice->name;
+  ofn.lpstrTitle = "Objekt einf\xFCgen";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_ENABLEHOOK;
+  ofn.lpfnHook = InsertHook;
+  if (!GetOpenFileName(&ofn)) return false;
+  choice->link = (ofn.Flags & OFN_READONLY) != 0;
+  return true;
+}
+
+// The host path of a program path (a Windows path or a host path), empty when none.
+std::string HostPathOf(LPCSTR fileName) {
+  OFSTRUCT of{};
+  if (!fileName || !*fileName || OpenFile(fileName, &of, OF_PARSE) == HFILE_ERROR) return {};
+  return win::HostPath(of.szPathName);
+}
+
+// An embedded object of the file's bytes, under its name; 0 when it cannot be read.
+DWORD EmbedFile(DWORD client, LPCSTR fileName) {
+  auto o = std::make_unique<Object>();
+  if (!ReadFile(fileName, &o->data)) return 0;
+  o->client = client;
+  o->name = BaseName(fileName);
+  o->format = SniffFormat(o->data);
+  return Add(std::move(o));
+}
+
+// A linked object of the file at the host path: a picture drawn from it, or a file.
+DWORD LinkFile(DWORD client, const std::string& path) {
+  auto o = std::make_unique<Object>();
+  o->client = client;
+  o->linked = true;
+  o->name = path;
+  std::vector<BYTE> bytes;
+  if (ReadFile(path, &bytes) && SniffFormat(bytes) != OBXF_OTHER) {
+    o->kind = OBXK_PICTURE;
+    o->format = SniffFormat(bytes);
+    o->data = std::move(bytes);
+    if (!DecodePicture(*o)) {
+      FreeDecoded(*o);
+      o->kind = OBXK_FILE;
+    }
+    o->data.clear();
+    o->data.shrink_to_fit();
+  }
+  DWORD h = NewHandle(Objects());
+  if (o->kind == OBXK_FILE) o->width = o->height = kHimetricPerInch;
+  Objects()[h] = std::move(o);
+  return h;
+}
+
+// The bytes a copy to a file writes: an embedded object's, a linked one's file now.
+bool DataOf(const Object& o, std::vector<BYTE>* out, std::string* why) {
+  if (!o.linked) {
+    *out = o.data;
+    return true;
+  }
+  if (ReadFile(o.name, out)) return true;
+  *why = ReadFailure(o.name);
+  return false;
+}
+
+// The name a copy is offered under: the object's file name, a picture's kind as extension.
+std::string SuggestedName(const Object& o) {
+  std::string name = BaseName(o.name);
+  if (name.find('.') == std::string::npos && o.kind == OBXK_PICTURE)
+    name += o.format == OBXF_BMP ? ".bmp" : o.format == OBXF_PNG ? ".png" : ".wmf";
+  return name;
+}
+
+bool ChooseCopyTarget(HWND owner, const Object& o, LPSTR fileName, int size) {
+  std::string filter = std::string("Dateien (*.*)") + '\0' + "*.*" + '\0' + '\0';
+  lstrcpyn(fileName, SuggestedName(o).c_str(), size);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = fileName;
+  ofn.nMaxFile = static_cast<DWORD>(size);
+  ofn.lpstrTitle = "Kopieren nach";
+  ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  return GetSaveFileName(&ofn) != 0;
+}
+
+void ShowCopyFailure(HWND owner, const Object& o, const std::string& target, const std::string& why) {
+  auto it = Clients().find(o.client);
+  std::string caption = it != Clients().end() && it->second.record.errorCaption[0]
+                            ? std::string(it->second.record.errorCaption, strnlen(it->second.record.errorCaption, 40))
+                            : std::string("Objekt");
+  std::string text = "Das Objekt kann nicht nach " + target + " kopiert werden: " + why + ".";
+  MessageBox(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+}
+
 }  // namespace
 
 }  // namespace obx
@@ -626,12 +742,7 @@ DWORD OBXMPASTEFROM(HWND owner, DWORD client, LPCSTR fileName) {
     if (!ChooseFile(owner, nullptr, chosen, sizeof chosen)) return 0;
     fileName = chosen;
   }
-  auto o = std::make_unique<Object>();
-  if (!ReadFile(fileName, &o->data)) return 0;
-  o->client = client;
-  o->name = BaseName(fileName);
-  o->format = SniffFormat(o->data);
-  return Add(std::move(o));
+  return EmbedFile(client, fileName);
 }
 
 BOOL OBXMCANPASTEEMBEDDEDOBJECT(DWORD client) {
@@ -675,27 +786,7 @@ BOOL OBXMCANPASTELINKEDOBJECT(DWORD client) {
 DWORD OBXMPASTELINKEDOBJECT(DWORD client) {
   if (!Clients().count(client)) return 0;
   std::string path = ClipboardFileName();
-  if (path.empty()) return 0;
-  auto o = std::make_unique<Object>();
-  o->client = client;
-  o->linked = true;
-  o->name = path;
-  std::vector<BYTE> bytes;
-  if (ReadFile(path, &bytes) && SniffFormat(bytes) != OBXF_OTHER) {
-    o->kind = OBXK_PICTURE;
-    o->format = SniffFormat(bytes);
-    o->data = std::move(bytes);
-    if (!DecodePicture(*o)) {
-      FreeDecoded(*o);
-      o->kind = OBXK_FILE;
-    }
-    o->data.clear();
-    o->data.shrink_to_fit();
-  }
-  DWORD h = NewHandle(Objects());
-  if (o->kind == OBXK_FILE) o->width = o->height = 2540;
-  Objects()[h] = std::move(o);
-  return h;
+  return path.empty() ? 0 : LinkFile(client, path);
 }
 
 DWORD OBXMCREATEOBJECT(DWORD client, const void* bytes, DWORD size, WORD flag) {
@@ -724,6 +815,23 @@ DWORD OBXMCREATEOBJECT(DWORD client, const void* bytes, DWORD size, WORD flag) {
     return h;
   }
   return Add(std::move(o));
+}
+
+DWORD OBXMINSERTOBJECT(HWND owner, DWORD client, LPCSTR fileName, WORD link, LPCSTR) {
+  if (!Clients().count(client)) return 0;
+  InsertChoice choice;
+  if (fileName && *fileName) {
+    lstrcpyn(choice.name, fileName, sizeof choice.name);
+    choice.link = link != 0;
+  } else if (!ChooseInsertFile(owner, &choice)) {
+    return 0;
+  }
+  if (!choice.link) return EmbedFile(client, choice.name);
+  // A link keeps the host path, which the open verb and the links dialog read.
+  std::string path = HostPathOf(choice.name);
+  struct stat st{};
+  if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return LinkFile(client, path);
 }
 
 DWORD OBXMCLONEOBJECT(DWORD object) {
@@ -756,6 +864,42 @@ BOOL OBXMCOPY(DWORD object) {
   if (HGLOBAL mp = MetafilePicture(*o)) SetClipboardData(CF_METAFILEPICT, mp);
   CloseClipboard();
   return h != nullptr;
+}
+
+BOOL OBXMCANCOPYTO(DWORD object) {
+  Object* o = Find(object);
+  if (!o) return FALSE;
+  if (!o->linked) return !o->data.empty();
+  struct stat st{};
+  return stat(o->name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(o->name.c_str(), R_OK) == 0;
+}
+
+BOOL OBXMCOPYTO(HWND owner, DWORD object, LPCSTR fileName) {
+  Object* o = Find(object);
+  if (!o) return FALSE;
+  char chosen[260];
+  if (!fileName || !*fileName) {
+    if (!ChooseCopyTarget(owner, *o, chosen, sizeof chosen)) return FALSE;
+    fileName = chosen;
+  }
+  std::vector<BYTE> bytes;
+  std::string why;
+  if (!DataOf(*o, &bytes, &why)) {
+    ShowCopyFailure(owner, *o, fileName, why);
+    return FALSE;
+  }
+  std::string target = HostPathOf(fileName);
+  if (target.empty()) {
+    ShowCopyFailure(owner, *o, fileName, "kein g\xFCltiger Dateiname");
+    return FALSE;
+  }
+  win::FileReplacement file(target);
+  if (file.ok() && file.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()}) && file.Commit())
+    return TRUE;
+  int error = file.error();
+  file.Abandon();
+  ShowCopyFailure(owner, *o, fileName, win::WriteFailureReason(error));
+  return FALSE;
 }
 
 DWORD OBXMGETOBJECTSIZE(DWORD object) {
@@ -892,9 +1036,12 @@ ORVEK_EXPORTS(
   ORVEK_EXPORT(OBXMCANPASTELINKEDOBJECT)
   ORVEK_EXPORT(OBXMPASTELINKEDOBJECT)
   ORVEK_EXPORT(OBXMCREATEOBJECT)
+  ORVEK_EXPORT(OBXMINSERTOBJECT)
   ORVEK_EXPORT(OBXMCLONEOBJECT)
   ORVEK_EXPORT(OBXMDELETEOBJECT)
   ORVEK_EXPORT(OBXMCOPY)
+  ORVEK_EXPORT(OBXMCANCOPYTO)
+  ORVEK_EXPORT(OBXMCOPYTO)
   ORVEK_EXPORT(OBXMGETOBJECTSIZE)
   ORVEK_EXPORT(OBXMGETOBJECTBYTES)
   ORVEK_EXPORT(OBXMQUERYBOUNDS)

@@ -13,6 +13,12 @@
 // OBXMCREATEOBJECT also takes the bare bytes of a BMP, PNG or metafile (a picture value
 // from a LONG column) and any other bytes as an embedded file named "Daten".
 //
+// Inserting (OBXMINSERTOBJECT) asks for a file in the open dialog "Objekt einfügen", whose
+// check box "Verknüpfen" links the file instead of embedding it. Copying to a file
+// (OBXMCOPYTO) writes the object's data, the bytes of the file it was made of (a linked
+// object's file as it is now), through a replacement of the target: a target that may
+// not be written is refused with a message naming it, and stays as it was.
+//
 // Opening an object (OBXMDOOBJECTVERB, verb 0) is only ever done on the user's command:
 // the file (an embedded one copied to a private temporary file first) is handed to the
 // desktop's opener, `xdg-open` or the program named by ORVEK_OBJECT_OPENER, as a single
@@ -78,9 +84,21 @@ DWORD OBXMPASTEOBJECT(DWORD client);
 BOOL OBXMCANPASTELINKEDOBJECT(DWORD client);
 DWORD OBXMPASTELINKEDOBJECT(DWORD client);
 DWORD OBXMCREATEOBJECT(DWORD client, const void* bytes, DWORD size, WORD flag);
+// A new object of a file: `fileName` null or empty asks for it (and for the link); with a
+// name, `link` nonzero links it. `excludedNames` lists servers a caller leaves out; this
+// manager's objects are files and pictures, served by none, so it removes nothing.
+// 0 when cancelled or the file cannot be read.
+DWORD OBXMINSERTOBJECT(HWND owner, DWORD client, LPCSTR fileName, WORD link, LPCSTR excludedNames);
 DWORD OBXMCLONEOBJECT(DWORD object);
 void OBXMDELETEOBJECT(DWORD object);
 BOOL OBXMCOPY(DWORD object);  // to the clipboard, in the manager's format and as a picture
+// Whether the object has data to copy to a file: an embedded one with bytes, a linked one
+// whose file can be read.
+BOOL OBXMCANCOPYTO(DWORD object);
+// Writes the object's data to `fileName` (null or empty: asked in the save dialog "Kopieren
+// nach", on the object's own name). TRUE when the file holds them; on failure the message
+// box (the client's error caption, owned by `owner`) says why, and the target is as it was.
+BOOL OBXMCOPYTO(HWND owner, DWORD object, LPCSTR fileName);
 
 // Serialising.
 DWORD OBXMGETOBJECTSIZE(DWORD object);

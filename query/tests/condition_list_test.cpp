@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "platform/ctrllib/ctrllib.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "platform/srvcaps/srvcaps.h"
 
 namespace {

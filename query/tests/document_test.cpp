@@ -1,7 +1,7 @@
 // Query windows and their records: creation through the kernel's entry points, titles
 // and instance numbers, closing (also when DDE clients hold it up) and freeing, watched
 // through the live handle counts of the global and local heaps.
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "platform/win/automation_dialog.h"
 #include "query/qry_resource.h"
 #include "query/tests/qry_fixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "query/column_titles.h"
 #include "query/conditions.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "query/column_catalog.h"
 #include "tests/support/api_fixture.h"

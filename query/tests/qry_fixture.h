@@ -13,7 +13,7 @@
 
 #include "platform/numlib/numlib.h"
 #include "platform/win/exports.h"
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/win/automation.h"
 #include "query/join_keys.h"

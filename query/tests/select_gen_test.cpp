@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/win/automation.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/win/automation_dialog.h"
 #include "query/join_keys.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation_dialog.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "query/global_array.h"
+#include "common/global_array.h"
 #include "common/str_block.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"

@@ -4,7 +4,7 @@
 // window shows, whatever row the fetch buffers hold; on PostgreSQL the server's own row
 // columns are compared through the server's texts (ctid by its comparison text, xmin by
 // its conversion texts) with every value bound, and the DELETE built so removes exactly
-// its row. The colon parts of the conversion texts are cut as the server's texts need.
+// its row.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,23 +24,6 @@
 namespace {
 
 namespace au = win::automation;
-
-TEST(TdocColonPart, CutsThePartAskedForInPlace) {
-  struct Case {
-    const char* text;
-    int n;
-    const char* part;
-  } cases[] = {
-      {"CAST(:CONVERT(:", 0, "CAST("}, {"CAST(:CONVERT(:", 1, "CONVERT("}, {"a:b:c", 2, "c"},
-      {"a:b", 5, "b"},  // fewer parts: the last one
-      {"a:b", -1, "a:b"}, {"plain", 0, "plain"}, {"", 0, ""},
-  };
-  for (const Case& c : cases) {
-    std::string text = c.text;
-    EXPECT_STREQ(TdocColonPart(text.data(), c.n), c.part) << c.text << " " << c.n;
-  }
-  EXPECT_EQ(TdocColonPart(nullptr, 0), nullptr);
-}
 
 class KeyStatements : public ::testing::TestWithParam<bool> {
  protected:

@@ -1,6 +1,6 @@
 // The form document through the program, on DEMO and on a PostgreSQL copy of it: the
 // sample form opened in design mode, saved under a new name with a description, closed
-// and opened again; a new form saved and reopened; a damaged file refused with its
+// and opened again (the Open dialog showing the description); a new form saved and reopened; a damaged file refused with its
 // message and nothing open.
 #include <gtest/gtest.h>
 
@@ -48,7 +48,14 @@ struct FormProgram : ::testing::Test {
         "assert-text active \"Form - COPY.JFM\"\n"
         "menu Datei/Schlie\xC3\x9F" "en\n"
         "assert-documents 0\n" +
-        login + "open COPY.JFM\n"
+        // The Open dialog shows the description the selected form file holds.
+        login + "answer dialog FILEDIALOG\n"
+        "  pick 102 \"Form Dateien (*.JFM)\"\n"
+        "  pick 101 COPY.JFM\n"
+        "  expect 105 \"Mitarbeiter mit Abteilung\"\n"
+        "  press ok\n"
+        "end\n"
+        "menu \"Datei/\xC3\x96" "ffnen...\"\n"
         "assert-text active \"Form - COPY.JFM\"\n"
         "answer dialog FILEDIALOG\n"
         "  set 100 \"" + tmp + "/AGAIN.JFM\"\n"

@@ -31,11 +31,11 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
                             "FrtMakeColumnRef", "FomSetRectFromPixels", "FETUNMARKALL", "FetCanUndo"})
     EXPECT_FALSE(names.count(built)) << built;
   size_t before = appkrn::LogNotes().size();
-  EXPECT_FALSE(SqleRun(nullptr, SQLE_STEPS_RUN));
+  EXPECT_FALSE(SqleRequeryObject(nullptr));
   EXPECT_EQ(SqleGetObjectQuery(nullptr, nullptr), nullptr);
   FrtClearFields(nullptr);
   ASSERT_EQ(appkrn::LogNotes().size(), before + 3);
-  EXPECT_NE(appkrn::LogNotes()[before].find("SqleRun"), std::string::npos);
+  EXPECT_NE(appkrn::LogNotes()[before].find("SqleRequeryObject"), std::string::npos);
   EXPECT_NE(appkrn::LogNotes()[before + 2].find("FrtClearFields"), std::string::npos);
 }
 

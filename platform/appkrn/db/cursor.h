@@ -24,12 +24,13 @@
 // ended with the last of them, instead of held server cursors.
 //
 // A lost PostgreSQL connection is made again by the next Compile of any of its cursors,
-// or by the next fetch of a keyed result set's row (EnsureConnection), with the group's
-// login: every cursor's statement and reader go with the old connection, and so does the
-// open transaction; a keyed result set keeps the keys of the rows it read, which are read
-// again by key on the new connection (KeepKeyedRows; the rows it had not read are gone);
-// a result set without keys is read again from its first row by its query, run again on
-// the set's next use (RunQueryAgain).
+// by the next fetch of a keyed result set's row, or by a result set without keys that
+// meets the loss reading on (EnsureConnection), with the group's login: every cursor's
+// statement and reader go with the old connection, and so does the open transaction; a
+// keyed result set keeps the keys of the rows it read, which are read again by key on the
+// new connection (KeepKeyedRows; the rows it had not read are gone); a result set without
+// keys is read again from its first row by its query with the values it was bound with,
+// run again on the set's next use (RunQueryAgain) — at once where it met the loss itself.
 // A server that refuses the kept password (changed meanwhile) gets the login dialog,
 // until the user gives one it takes or cancels; the password typed replaces the kept one. The user is told once:
 // where no change was pending, by a notice (none if the loss itself was reported), else

@@ -257,10 +257,9 @@ bool MakeKeyed(Cursor* c, ResultSet& rs, const std::string& sql, Connection& qc)
 
 // Reads rows from the engine until the set holds n rows or the result ends. The last row
 // read stays live in rs.row (see ResultSet) until the next step.
-bool EnsureRows(HWND window, Cursor* c, size_t n) {
+bool ReadRows(Cursor* c, size_t n, DbError& err) {
   ResultSet& rs = *c->rs;
   if (rs.rows.size() >= n || rs.at_end) return true;
-  DbError err;
   int ncols = rs.stmt->ColumnCount();
   RowValues& v = rs.row;
   v.Resize(ncols);
@@ -273,7 +272,6 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
     }
     if (rc < 0) {
       rs.at_end = true;
-      ReportEngineError(window, c, err, nullptr);
       return false;
     }
     rs.stmt->ReadRow(ncols, v.kinds.data(), v.ints.data(), v.reals.data(), v.texts.data());
@@ -284,6 +282,47 @@ bool EnsureRows(HWND window, Cursor* c, size_t n) {
     rs.rows.Push({at, static_cast<uint32_t>(len), c->group->write_gen, rs.read_stamp, DBFETCH_OK});
   }
   return true;
+}
+
+// A set without keys whose connection went away while it read: nothing keeps its rows'
+// place, so its query runs again from the first row on a connection made anew — the
+// group's, asking for the login where the server refuses the kept one, or only the
+// cursor's reader where that alone went. The set is replaced (callers take c->rs again);
+// false where no connection could be made (the user was told; the set keeps the rows it
+// read, and the next statement of any window reconnects and runs it again).
+bool ReadAgainAfterLoss(HWND window, Cursor* c) {
+  Group* g = c->group;
+  // The set's own connection told of the loss; the group's learns of it by being used.
+  if (g->conn->Alive()) {
+    DbError probe;
+    g->conn->Exec("SELECT 1", probe);
+  }
+  if (!g->conn->Alive()) {
+    // The reconnect drops the set and marks its query to run again (run_again).
+    if (!EnsureConnection(window, c)) return false;
+  } else {
+    ORVEK_INVARIANT(c->rs->on_reader, "a set on a live connection did not lose it");
+    c->run_again = c->compiled;
+    DropStatement(c);
+    if (c->reader) g->lost.push_back(std::move(c->reader));
+  }
+  return RunQueryAgain(window, c) && c->rs;
+}
+
+// Rows read into the set until it holds n or the result ends. A set without keys that
+// loses its connection on the way is read again on a new one where the caller has a
+// window to ask in; a call without one (a change finishing the reads of its group) reports
+// the loss. c->rs may be another set afterwards.
+bool EnsureRows(HWND window, Cursor* c, size_t n) {
+  DbError err;
+  if (ReadRows(c, n, err)) return true;
+  if (err.code == kErrConnectionLost && window && !c->rs->keyed) {
+    if (!ReadAgainAfterLoss(window, c)) return false;
+    err = DbError{};
+    if (ReadRows(c, n, err)) return true;
+  }
+  ReportEngineError(window, c, err, nullptr);
+  return false;
 }
 
 int g_pass_depth = 0;
@@ -881,15 +920,14 @@ bool ResultSetCount(HWND window, Cursor* c, long* rows) {
     ReportError(window, c, kErrNotInResultSet, "the cursor has no result set", -1);
     return false;
   }
-  ResultSet& rs = *c->rs;
   // A set that ends within the rows read ahead is counted by reading, as a table reads it
   // anyway, and leaves no statement reading; a larger one is counted by the engine.
-  if (!rs.query_sql.empty()) {
+  if (!c->rs->query_sql.empty()) {
     if (!EnsureRows(window, c, kCountReadAhead)) return false;
     if (CountByEngine(c, rows)) return true;
   }
   if (!EnsureRows(window, c, SIZE_MAX)) return false;
-  *rows = static_cast<long>(rs.rows.size());
+  *rows = static_cast<long>(c->rs->rows.size());
   return true;
 }
 

@@ -316,9 +316,13 @@ bool RunQueryAgain(HWND window, Cursor* c) {
   if (!c->run_again) return true;
   c->run_again = false;
   if (!c->scroll) return true;
-  // The text, binds and outputs are the cursor's still: only the statement went.
+  // The text, binds and outputs are the cursor's still: only the statement went. Compiling
+  // sets up empty binds, so the values the query ran with are put back.
   std::string text = c->text;
-  if (!EnsureConnection(window, c) || !CompileOn(window, c, text, nullptr) || !Execute(window, c)) return false;
+  std::vector<BindValue> binds = c->binds;
+  if (!EnsureConnection(window, c) || !CompileOn(window, c, text, nullptr)) return false;
+  if (c->binds.size() == binds.size()) c->binds = std::move(binds);
+  if (!Execute(window, c)) return false;
   STRGWRITETEXT(window, nullptr, STRG_STATUS, KrnText(IDS_DB_RESULTREAD), 0, 0, 0);
   return true;
 }

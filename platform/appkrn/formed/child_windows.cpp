@@ -34,7 +34,8 @@ const KindClass kKinds[] = {
     {JFED_KIND_FIELD, "Orvek:FedEdit", "EDIT", WS_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {JFED_KIND_MULTILINE, "Orvek:FedEdit", "EDIT",
      WS_CHILD | WS_BORDER | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN},
-    {JFED_KIND_OPTION, "Orvek:FedButton", "BUTTON", WS_CHILD | WS_TABSTOP | BS_AUTORADIOBUTTON},
+    // An option button is a tab stop only as the first of its group (the form adds it).
+    {JFED_KIND_OPTION, "Orvek:FedButton", "BUTTON", WS_CHILD | BS_AUTORADIOBUTTON},
     {JFED_KIND_CHECKBOX, "Orvek:FedButton", "BUTTON", WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX},
     {JFED_KIND_GROUP, "Orvek:FedButton", "BUTTON", WS_CHILD | BS_GROUPBOX},
     {JFED_KIND_STATIC, "Orvek:FedStatic", "STATIC", WS_CHILD | SS_LEFT},

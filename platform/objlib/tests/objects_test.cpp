@@ -263,6 +263,110 @@ TEST_F(ObjectTest, PastedFilesAndTheClipboard) {
   client_ = OBXMREGISTERCLIENT(&r);
 }
 
+TEST_F(ObjectTest, InsertEmbedsOrLinksTheChosenFile) {
+  namespace a = win::automation;
+  Write(Tmp() / "insert.bmp", Bmp24(8, 8, RGB(0, 255, 0)));
+  Write(Tmp() / "insert.txt", {'t', 'e', 'x', 't'});
+  struct Case {
+    const char* file;
+    int linkBox;
+    const char* description;
+    bool linked;
+  } cases[] = {
+      {"insert.bmp", 0, "Bitmap-Bild", false},
+      {"insert.txt", 0, "Eingebettete Datei: insert.txt", false},
+      {"insert.bmp", 1, "Bitmap-Bild (verkn\xFCpft): insert.bmp", true},
+      {"insert.txt", 1, "Verkn\xFCpfte Datei: insert.txt", true},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    a::AnswerDialog("Objekt einf\xFCgen", [&](HWND dlg) {
+      label = a::FieldText(dlg, chx1);
+      a::SetFieldText(dlg, edt1, (Tmp() / c.file).string());
+      a::SetCheck(dlg, chx1, c.linkBox);
+      a::PressButton(dlg, IDOK);
+    });
+    DWORD object = OBXMINSERTOBJECT(nullptr, client_, nullptr, 0, "");
+    ASSERT_NE(object, 0u) << c.description;
+    EXPECT_EQ(label, "&Verkn\xFCpfen");
+    char desc[96];
+    OBXMGETOBJECTDESCRIPTION(object, desc, sizeof desc);
+    EXPECT_STREQ(desc, c.description);
+    EXPECT_EQ(OBXMHASLINKEDOBJECTS(client_) != 0, c.linked) << c.description;
+    OBXMDELETEOBJECT(object);
+  }
+  // Cancelled, or a file that cannot be read, or an unknown client: no object.
+  a::AnswerDialog("Objekt einf\xFCgen", [&](HWND dlg) { a::PressButton(dlg, IDCANCEL); });
+  EXPECT_EQ(OBXMINSERTOBJECT(nullptr, client_, nullptr, 0, ""), 0u);
+  EXPECT_EQ(OBXMINSERTOBJECT(nullptr, client_, (Tmp() / "gone.bmp").c_str(), 1, nullptr), 0u);
+  EXPECT_EQ(OBXMINSERTOBJECT(nullptr, client_ + 1000, (Tmp() / "insert.bmp").c_str(), 0, nullptr), 0u);
+}
+
+TEST_F(ObjectTest, CopyToWritesTheObjectsDataAndRefusesAReadOnlyTarget) {
+  namespace a = win::automation;
+  std::vector<unsigned char> bmp = Bmp24(6, 3, RGB(10, 20, 30));
+  Write(Tmp() / "source.bmp", bmp);
+  Write(Tmp() / "source.txt", {'o', 'n', 'e'});
+  Write(Tmp() / "linked.txt", {'b', 'e', 'f', 'o', 'r', 'e'});
+  DWORD picture = OBXMPASTEFROM(nullptr, client_, (Tmp() / "source.bmp").c_str());
+  DWORD file = OBXMPASTEFROM(nullptr, client_, (Tmp() / "source.txt").c_str());
+  DWORD bare = OBXMCREATEOBJECT(client_, bmp.data(), static_cast<DWORD>(bmp.size()), 1);
+  DWORD link = OBXMINSERTOBJECT(nullptr, client_, (Tmp() / "linked.txt").c_str(), 1, nullptr);
+  // The linked file as it is when copied, not as it was when linked.
+  Write(Tmp() / "linked.txt", {'a', 'f', 't', 'e', 'r'});
+  struct Case {
+    DWORD object;
+    std::string expected;
+  } cases[] = {{picture, ReadText(Tmp() / "source.bmp")},
+               {file, "one"},
+               {bare, ReadText(Tmp() / "source.bmp")},
+               {link, "after"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(OBXMCANCOPYTO(c.object));
+    std::filesystem::path out = Tmp() / "copy.out";
+    ASSERT_TRUE(OBXMCOPYTO(nullptr, c.object, out.c_str())) << c.expected;
+    EXPECT_EQ(ReadText(out), c.expected);
+  }
+
+  // Without a name the save dialog asks, on the object's own name.
+  std::filesystem::remove(Tmp() / "asked.bmp");
+  std::string offered;
+  a::AnswerDialog("Kopieren nach", [&](HWND dlg) {
+    offered = a::FieldText(dlg, edt1);
+    a::SetFieldText(dlg, edt1, (Tmp() / "asked.bmp").string());
+    a::PressButton(dlg, IDOK);
+  });
+  ASSERT_TRUE(OBXMCOPYTO(nullptr, bare, nullptr));
+  EXPECT_EQ(offered, "Bild.bmp");
+  EXPECT_EQ(ReadText(Tmp() / "asked.bmp"), ReadText(Tmp() / "source.bmp"));
+  a::AnswerDialog("Kopieren nach", [&](HWND dlg) { a::PressButton(dlg, IDCANCEL); });
+  EXPECT_FALSE(OBXMCOPYTO(nullptr, picture, nullptr));
+
+  // A read-only target is refused with a message and keeps its bytes; the object stays.
+  std::filesystem::path locked = Tmp() / "locked.txt";
+  std::filesystem::remove(locked);
+  Write(locked, {'k', 'e', 'e', 'p'});
+  chmod(locked.c_str(), 0444);
+  a::ClearMessageBoxes();
+  a::AnswerMessageBox("kann nicht nach", IDOK);
+  EXPECT_FALSE(OBXMCOPYTO(nullptr, file, locked.c_str()));
+  ASSERT_EQ(a::MessageBoxesShown().size(), 1u);
+  EXPECT_NE(a::MessageBoxesShown()[0].text.find("locked.txt"), std::string::npos);
+  EXPECT_EQ(ReadText(locked), "keep");
+  EXPECT_EQ(OBXMGETOBJECTSIZE(file), Bytes(file).size());
+  for (const auto& entry : std::filesystem::directory_iterator(Tmp()))
+    EXPECT_EQ(entry.path().filename().string().find(".locked.txt"), std::string::npos) << entry.path();
+  chmod(locked.c_str(), 0644);
+
+  // A link whose file is gone cannot be copied; a stale handle neither.
+  std::filesystem::remove(Tmp() / "linked.txt");
+  EXPECT_FALSE(OBXMCANCOPYTO(link));
+  OBXMDELETEOBJECT(file);
+  EXPECT_FALSE(OBXMCANCOPYTO(file));
+  EXPECT_FALSE(OBXMCOPYTO(nullptr, file, (Tmp() / "stale.out").c_str()));
+  EXPECT_FALSE(std::filesystem::exists(Tmp() / "stale.out"));
+}
+
 TEST_F(ObjectTest, OpenVerbHandsOneArgumentAndEditsComeBack) {
   // A stand-in opener records its arguments and edits the file it was given.
   std::filesystem::path script = Tmp() / "opener.sh";

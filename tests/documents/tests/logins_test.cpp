@@ -7,9 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/support/pg_server.h"
 #include "tests/support/shell.h"
@@ -109,6 +113,65 @@ TEST_F(PasswordServer, EveryWindowsResultSetComesBackAfterTheReconnect) {
   std::string series = Read("series.rows");
   EXPECT_EQ(std::count(series.begin(), series.end(), '\n'), 401) << series.substr(0, 300);
   EXPECT_NE(series.find("400\tZeile 400\n"), std::string::npos) << series.substr(series.size() > 200 ? series.size() - 200 : 0);
+}
+
+// The server really restarts, with pwuser's password changed, while the program waits for
+// a statement of another server. The first statement after it is the own fetch of a window
+// whose result has no keys, reading on past the rows it holds: it asks for the login,
+// connects again, reads its result again from its query and says so; the keyed window's
+// and the catalog's rows come back too.
+TEST_F(PasswordServer, AKeylessWindowsOwnFetchAfterARestartReadsItsResultAgain) {
+  // A second server holds the program in a statement while the first one restarts.
+  std::unique_ptr<orvek_test::PgServer, void (*)(orvek_test::PgServer*)> waiting(
+      orvek_test::PgServer::StartPrivate(), [](orvek_test::PgServer* s) {
+        s->Stop();
+        delete s;
+      });
+  ASSERT_TRUE(waiting->ok()) << waiting->error();
+  std::ofstream(tmp_ + "/config/ORVEK.INI", std::ios::app) << "WAITING=postgres:" << waiting->ConnInfo() << "\n";
+  // More rows than the reader holds in its batches on their way, so that reading on needs the server.
+  const std::string script =
+      "new SQL PGPW pwuser " + std::string(kOld) + "\n"
+      "type \"SELECT g AS N, 'Zeile ' || g AS T FROM generate_series(1, 20000) g ORDER BY 1;\"\n" + kRun +
+      "new SQL PGPW pwuser " + kOld + "\n"
+      "type \"SELECT B FROM T ORDER BY A;\"\n" + kRun +
+      "answer dialog SelectBrowseList\n  check 30 1\n  press ok\nend\n"
+      "new Katalog PGPW pwuser " + kOld + "\nwrite-rows catalog-before.rows\n"
+      "answer messagebox \"canceling statement\" ok\n"
+      "new SQL WAITING postgres\ntype \"SELECT pg_sleep(600);\"\n" + kRun +
+      "answer dialog LOGIN\n  expect 100 PGPW\n  expect 101 pwuser\n  set 102 " + kNew + "\n  press ok\nend\n"
+      "answer messagebox wiederhergestellt ok\n"
+      "write-rows series.rows \"SQL - PGPW:SQL1\"\n"
+      "assert-status \"Die Verbindung zur Datenbank war unterbrochen: die Ergebnismenge wurde neu gelesen.\"\n"
+      "write-rows t.rows \"SQL - PGPW:SQL2\"\n"
+      "write-rows catalog.rows \"Katalog - PGPW: Tabellenkatalog\"\n"
+      "assert-documents 4\n";
+  std::string log;
+  int rc = -1;
+  std::atomic<bool> ended{false};
+  std::thread session([&] {
+    rc = Run("restart.txt", script, &log);
+    ended = true;
+  });
+  const std::string sleeping = "FROM pg_stat_activity WHERE wait_event = 'PgSleep'";
+  bool held = false;
+  while (!held && !ended) {
+    held = waiting->Psql("DO $$ BEGIN IF NOT EXISTS (SELECT 1 " + sleeping + ") THEN RAISE 'not yet'; END IF; END $$;");
+    if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(held) << "the program never waited for the other server";
+  auto& pg = orvek_test::PgServer::Shared();
+  EXPECT_TRUE(pg.Psql("ALTER ROLE pwuser PASSWORD '" + std::string(kNew) + "';"));
+  EXPECT_TRUE(pg.Restart());
+  EXPECT_TRUE(waiting->Psql("SELECT pg_cancel_backend(pid) " + sleeping + ";"));
+  session.join();
+  ASSERT_EQ(rc, 0) << log;
+  std::string series = Read("series.rows");
+  EXPECT_EQ(std::count(series.begin(), series.end(), '\n'), 20001) << series.substr(0, 300);
+  EXPECT_NE(series.find("\n20000\tZeile 20000\n"), std::string::npos);
+  EXPECT_NE(Read("t.rows").find("Zwei"), std::string::npos) << Read("t.rows");
+  EXPECT_NE(Read("catalog-before.rows").find("\nt\tpublic\t"), std::string::npos) << Read("catalog-before.rows");
+  EXPECT_EQ(Read("catalog.rows"), Read("catalog-before.rows"));
 }
 
 }  // namespace

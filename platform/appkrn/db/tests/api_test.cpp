@@ -692,6 +692,31 @@ TEST_P(Api, LostConnectionMidFetchComesBackOnTheNextStatement) {
   }
 }
 
+// A result without keys that went with a lost connection is read again by its query on
+// the connection another cursor's statement made anew, with the values it was bound with.
+TEST_P(Api, AKeylessResultIsReadAgainWithItsBindsAfterAReconnect) {
+  if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, "SELECT g FROM generate_series(1, 50) g WHERE g > :1 ORDER BY g", 0));
+  DbNumber n;
+  ASSERT_TRUE(NumFromText("40", &n));
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 1, n.data, n.len, DBBIND_NUMBER));
+  char g[16] = {};
+  ASSERT_TRUE(DBSSETSELECT(nullptr, a_, 1, DBBIND_TEXT, g, sizeof g));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+  ASSERT_TRUE(OtherExec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                        "datname = current_database()"));
+  appkrn::db::SetErrorBoxHook(RecordNotice);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM DEPT", b_), std::vector<std::string>{"3"});
+  LONG rows = 0;
+  EXPECT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &rows)) << LastError(a_);
+  EXPECT_EQ(rows, 10);
+  int status = -1;
+  EXPECT_TRUE(DBSSETSCROLLPOS(nullptr, a_, 0) && DBSSCROLLFETCH(nullptr, a_, &status)) << LastError(a_);
+  EXPECT_STREQ(g, "41");
+  appkrn::db::SetErrorBoxHook(ErrorToStderr);
+}
+
 // A server that went away between two statements is found out by the next one: the
 // connection is made again, the user told once, and the statement runs. Where a cursor
 // had changes not yet committed, they went with the old connection: the statement fails

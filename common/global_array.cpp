@@ -1,4 +1,4 @@
-#include "query/global_array.h"
+#include "common/global_array.h"
 
 #include <cstring>
 

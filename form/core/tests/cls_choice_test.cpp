@@ -1,0 +1,328 @@
+// The choice objects: option buttons and check boxes, list boxes and combo boxes, over
+// stand-in controls that keep their check state and items.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "form/core/tests/class_fixture.h"
+#include "platform/appkrn/appkrn_frame.h"
+
+namespace {
+
+using namespace formtest;
+
+int NotesNaming(const char* service) {
+  return static_cast<int>(std::count_if(appkrn::LogNotes().begin(), appkrn::LogNotes().end(),
+                                        [&](const std::string& n) { return n.find(service) != std::string::npos; }));
+}
+
+struct ChoiceClasses : ClassFixture {
+  FormObject* Option(LPCSTR name = "O1") { return Make("Optionsfeld", FormRadioButton, kButton, name); }
+  FormObject* Check(LPCSTR name = "C1") { return Make("Umschaltkästchen", FormCheckBox, kButton, name); }
+  FormObject* List(LPCSTR name = "L1") { return Make("Auswahlliste", FormListBox, kList, name); }
+  FormObject* Combo(LPCSTR name = "K1") { return Make("Einzeilige Auswahlliste", FormComboBox, kCombo, name); }
+  static void SetText(FormObject* o, WORD id, LPCSTR text) {
+    FomSetProp(o, id, text, static_cast<SHORT>(std::strlen(text) + 1));
+  }
+  static void Bind(FormObject* o, LPCSTR table, LPCSTR column) {
+    std::string binding = std::string(table) + '\0' + column + '\0' + '\0';
+    FomSetProp(o, FOMP_BINDING, binding.data(), static_cast<SHORT>(binding.size()));
+  }
+  static void Values(FormObject* o, std::initializer_list<const char*> values) {
+    std::string record(6, '\0');
+    record[0] = 2;
+    for (const char* v : values) record += std::string(v) + '\0';
+    record += '\0';
+    FomSetProp(o, FOMP_PICKLIST, record.data(), static_cast<SHORT>(record.size()));
+    for (const char* v : values) Controls()[o->window].items.push_back(v);
+  }
+  static int CheckOf(FormObject* o) { return Controls()[o->window].check; }
+  static int SelectionOf(FormObject* o) { return Controls()[o->window].selection; }
+};
+
+TEST_F(ChoiceClasses, PlainAnswersOfEachClass) {
+  FormObject* option = Option();
+  FormObject* check = Check();
+  FormObject* list = List();
+  FormObject* combo = Combo();
+  struct Case {
+    UINT message;
+    LRESULT option, check, list, combo;
+  } cases[] = {
+      {FOMM_GETTYPEMASK, 0x8C07, 0x8C07, 0x900F, 0x900F},
+      {FOMM_GETATTRIBCAPS, 15, 15, 0x1000F, 0x1000F},
+      {FOMM_GETDEFBKCOLOR, FOM_NOCOLOR, FOM_NOCOLOR, FomClsDefaultStrokeColor(), FomClsDefaultStrokeColor()},
+      {FOMM_GETSTYLE, 0, 0, 0, 0},
+      {FOMM_GETDISPLAYFORMAT, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(option, c.message), c.option) << c.message;
+    EXPECT_EQ(Send(check, c.message), c.check) << c.message;
+    EXPECT_EQ(Send(list, c.message), c.list) << c.message;
+    EXPECT_EQ(Send(combo, c.message), c.combo) << c.message;
+  }
+  // Display bit 0: the text left of the box, a sorted list.
+  WORD display = 1;
+  for (FormObject* o : {option, list, combo}) FomSetProp(o, FOMP_DISPLAY, &display, sizeof display);
+  EXPECT_EQ(Send(option, FOMM_GETSTYLE), BS_LEFTTEXT);
+  EXPECT_EQ(Send(list, FOMM_GETSTYLE), 0x0002);
+  EXPECT_EQ(Send(combo, FOMM_GETSTYLE), 0x0100);
+  const char listDisplay[] = "\1\0#.##0";
+  FomSetProp(list, FOMP_DISPLAY, listDisplay, sizeof listDisplay);
+  EXPECT_STREQ(reinterpret_cast<LPCSTR>(Send(list, FOMM_GETDISPLAYFORMAT)), "#.##0");
+  // Format defaults; only the list classes drop their value list with the flag.
+  BYTE buffer[FOM_FORMATSIZE];
+  for (auto [o, flags] : {std::pair{option, 0x8003}, std::pair{check, 0x8003}, std::pair{list, 0x800B},
+                          std::pair{combo, 0x800B}}) {
+    Send(o, FOMM_GETFORMAT, L(buffer));
+    EXPECT_EQ(buffer[0] | buffer[1] << 8, flags);
+    SetText(o, FOMP_PICKLIST, "x");
+    FomFormatRecord format{0, "hint"};
+    EXPECT_EQ(Send(o, FOMM_SETFORMAT, L(&format)), 1);
+    EXPECT_EQ(FomHasProp(o, FOMP_PICKLIST) != 0, o == option || o == check);
+  }
+  EXPECT_EQ(Send(combo, FOMM_SETFORMAT, 0), 0);
+}
+
+TEST_F(ChoiceClasses, CheckValuesByState) {
+  FormObject* option = Option();
+  FormObject* check = Check();
+  for (FormObject* o : {option, check}) {
+    SetText(o, FOMP_CHECKEDVALUE, "J");
+    SetText(o, FOMP_UNCHECKEDVALUE, "Nein");
+  }
+  struct Case {
+    bool checkBox;
+    LPARAM given, state;
+    int windowState;
+    const char* value;
+    LRESULT length;
+  } cases[] = {
+      {true, 1, 1, 0, "J", 1},
+      {true, 1, 0, 1, "Nein", 4},
+      {true, 1, 2, 0, nullptr, 0},
+      {true, 0, 0, 1, "J", 1},   // the window's state
+      {true, 0, 0, 2, nullptr, 0},
+      {false, 1, 1, 0, "J", 1},
+      {false, 1, 0, 0, "Nein", 0},  // an unchecked option button has no length
+      {false, 0, 0, 0, "Nein", 0},
+  };
+  for (const Case& c : cases) {
+    FormObject* o = c.checkBox ? check : option;
+    Controls()[o->window].check = c.windowState;
+    auto value = reinterpret_cast<LPCSTR>(Send(o, FOMM_GETCHECKVALUE, c.given, c.state));
+    if (c.value)
+      EXPECT_STREQ(value, c.value) << c.checkBox << c.given << c.state;
+    else
+      EXPECT_EQ(value, nullptr) << c.checkBox << c.given << c.state;
+    EXPECT_EQ(Send(o, FOMM_GETCHECKVALUELENGTH, c.given, c.state), c.length) << c.checkBox << c.given << c.state;
+  }
+  // Without the property there is nothing to point at.
+  FomDeleteProp(check, FOMP_CHECKEDVALUE);
+  EXPECT_EQ(Send(check, FOMM_GETCHECKVALUE, 1, 1), 0);
+  EXPECT_EQ(Send(check, FOMM_GETCHECKVALUELENGTH, 1, 1), 0);
+}
+
+TEST_F(ChoiceClasses, ShowValueChecksByTheColumnValues) {
+  FormObject* option = Option();
+  FormObject* check = Check();
+  for (FormObject* o : {option, check}) {
+    SetText(o, FOMP_CHECKEDVALUE, "J");
+    SetText(o, FOMP_UNCHECKEDVALUE, "N");
+  }
+  struct Case {
+    const char* value;
+    int option, check;
+  } cases[] = {{"j", 1, 1}, {"N", 0, 0}, {"vielleicht", 0, 2}, {nullptr, 0, 2}};
+  for (const Case& c : cases) {
+    SetValue(option, c.value);
+    SetValue(check, c.value);
+    msgrec::Log().clear();
+    EXPECT_EQ(Send(option, FOMM_SHOWVALUE), 1);
+    EXPECT_EQ(Send(check, FOMM_SHOWVALUE), 1);
+    EXPECT_TRUE(msgrec::Sequence({Control(BM_SETCHECK, c.option), Control(BM_SETCHECK, c.check)},
+                                 [](const msgrec::Logged& l) { return l.msg >= WM_USER; }))
+        << (c.value ? c.value : "(none)");
+  }
+  Send(check, FOMM_CLEARVALUE);
+  EXPECT_EQ(CheckOf(check), 0);
+}
+
+TEST_F(ChoiceClasses, ClicksInRunMode) {
+  FormObject* option = Option();
+  FormObject* check = Check();
+  Bind(option, "EMP", "SEX");
+  Bind(check, "EMP", "ACTIVE");
+  auto click = [](FormObject* o) { Send(o, FOMM_COMMAND, 100, MAKELONG(HandleToWord(o->window), 0)); };
+  // Design mode: a click is the editor's.
+  click(check);
+  EXPECT_EQ(CheckOf(check), 0);
+  document.flagsA &= ~FORMA_DESIGN;
+  int modified = NotesNaming("FrtSetFieldModified");
+  struct Case {
+    const char* name;
+    FormObject* object;
+    int before, after;
+    int modifiedNotes;
+  } cases[] = {
+      {"check box on", check, 0, 1, 1},
+      {"check box off", check, 1, 0, 1},
+      {"indeterminate check box", check, 2, 0, 1},
+      {"option button on", option, 0, 1, 1},
+      {"checked option button stays", option, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Controls()[c.object->window].check = c.before;
+    click(c.object);
+    EXPECT_EQ(CheckOf(c.object), c.after) << c.name;
+    int now = NotesNaming("FrtSetFieldModified");
+    EXPECT_EQ(now - modified, c.modifiedNotes) << c.name;
+    modified = now;
+  }
+  // Neither during a mode switch nor on a read-only button outside query by example.
+  Controls()[check->window].check = 0;
+  document.switching = 1;
+  click(check);
+  EXPECT_EQ(CheckOf(check), 0);
+  document.switching = 0;
+  check->flags |= FOMF_READONLY;
+  click(check);
+  EXPECT_EQ(CheckOf(check), 0);
+  document.flagsA |= FORMA_QBE;
+  click(check);
+  EXPECT_EQ(CheckOf(check), 1);
+}
+
+TEST_F(ChoiceClasses, CaptionsFromTheirSources) {
+  FormObject* check = Check("Aktiv");
+  // The name, stored as the caption; a stored caption is not written again.
+  EXPECT_EQ(Send(check, FOMM_SETCAPTION), 1);
+  EXPECT_EQ(Text(check->window), "Aktiv");
+  char caption[64] = "";
+  FomGetProp(check, FOMP_CAPTION, caption, sizeof caption);
+  EXPECT_STREQ(caption, "Aktiv");
+  BYTE* block = check->props;
+  Send(check, FOMM_SETCAPTION);
+  EXPECT_EQ(check->props, block);
+  Send(check, FOMM_SETCAPTION, L("&Aktiv"));
+  FomGetProp(check, FOMP_CAPTION, caption, sizeof caption);
+  EXPECT_STREQ(caption, "&Aktiv");
+  // Without caption: the bound column's name, before the object's name.
+  FormObject* option = Option("O7");
+  Bind(option, "EMP", "SEX");
+  HWND other = CreateWindow("ClassTestControl", "", WS_CHILD, 0, 0, 10, 10, formWindow, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Send(option, FOMM_CHILDNOTIFY, FOMCN_WINDOWCREATED, reinterpret_cast<LPARAM>(other)), 1);
+  EXPECT_EQ(Text(other), "SEX");
+  EXPECT_FALSE(FomHasProp(option, FOMP_CAPTION));  // told, not stored
+  Send(option, FOMM_SETCAPTION);
+  EXPECT_EQ(Text(option->window), "SEX");
+}
+
+TEST_F(ChoiceClasses, DisplayOfAButtonSetsItsStyle) {
+  FormObject* check = Check();
+  WORD left = 1;
+  msgrec::Log().clear();
+  EXPECT_EQ(Send(check, FOMM_SETDISPLAY, L(&left), 1), 1);
+  EXPECT_TRUE(GetWindowLong(check->window, GWL_STYLE) & BS_LEFTTEXT);
+  // Without a record the stored one is applied again.
+  EXPECT_EQ(Send(check, FOMM_SETDISPLAY, 0, 0), 1);
+  LONG style = GetWindowLong(check->window, GWL_STYLE);
+  EXPECT_TRUE(msgrec::Sequence({Control(BM_SETSTYLE, LOWORD(style), 1), Control(BM_SETSTYLE, LOWORD(style), 0)}));
+  WORD right = 0;
+  Send(check, FOMM_SETDISPLAY, L(&right), 1);
+  EXPECT_FALSE(GetWindowLong(check->window, GWL_STYLE) & BS_LEFTTEXT);
+  FormObject* option = Option();
+  Send(option, FOMM_SETDISPLAY, 0, 0);
+  WORD stored = 9;
+  EXPECT_EQ(FomGetProp(option, FOMP_DISPLAY, &stored, sizeof stored), 2);
+  EXPECT_EQ(stored, 0);
+}
+
+TEST_F(ChoiceClasses, ValueTextsFitTheCallersBuffer) {
+  FormObject* check = Check();
+  FormObject* list = List();
+  FormObject* combo = Combo();
+  SetValue(check, "Ja bitte");
+  Values(list, {"Berlin", "Hamburg"});
+  Values(combo, {"Berlin", "Hamburg"});
+  Controls()[list->window].selection = 1;
+  Controls()[combo->window].selection = 1;
+  struct Case {
+    WORD size;
+    const char* check;
+    const char* list;
+  } cases[] = {{0, "", ""}, {1, "", ""}, {4, "Ja ", "Ham"}, {9, "Ja bitte", "Hamburg"}, {64, "Ja bitte", "Hamburg"}};
+  for (const Case& c : cases) {
+    char buffer[80];
+    for (auto [o, expected] : {std::pair{check, c.check}, std::pair{list, c.list}, std::pair{combo, c.list}}) {
+      std::memset(buffer, '#', sizeof buffer);
+      LRESULT n = Send(o, FOMM_GETVALUETEXT, L(buffer), c.size);
+      EXPECT_EQ(n, static_cast<LRESULT>(std::strlen(expected))) << c.size;
+      if (c.size) {
+        EXPECT_STREQ(buffer, expected) << c.size;
+      }
+      EXPECT_EQ(buffer[c.size], '#') << c.size;  // nothing written beyond the size
+    }
+  }
+  EXPECT_EQ(Send(check, FOMM_GETVALUELENGTH), 8);
+  EXPECT_EQ(Send(list, FOMM_GETVALUELENGTH), 7);
+  Controls()[list->window].selection = -1;
+  EXPECT_EQ(Send(list, FOMM_GETVALUELENGTH), 0);
+  EXPECT_EQ(Send(list, FOMM_GETVALUETEXT, L("x"), 2), 0);
+}
+
+TEST_F(ChoiceClasses, ListsShowTheirValue) {
+  FormObject* list = List();
+  FormObject* combo = Combo();
+  FormObject* plain = List("L2");
+  Values(list, {"Berlin", "Hamburg"});
+  Values(combo, {"Berlin", "Hamburg"});
+  SetValue(list, "Hamburg");
+  SetValue(combo, "Hamburg");
+  msgrec::Log().clear();
+  Send(list, FOMM_SHOWVALUE);
+  Send(combo, FOMM_SHOWVALUE);
+  EXPECT_TRUE(msgrec::Sequence({Control(LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1)), Control(LB_SETCURSEL, 1),
+                                Control(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1)),
+                                Control(CB_SETCURSEL, static_cast<WPARAM>(-1)), Control(CB_SETCURSEL, 1)}));
+  // A value that is not among the items leaves no selection.
+  SetValue(list, "Köln");
+  Send(list, FOMM_SHOWVALUE);
+  EXPECT_EQ(SelectionOf(list), -1);
+  EXPECT_EQ(Controls()[list->window].items.size(), 2u);
+  // Without a value list the box holds exactly the value.
+  Controls()[plain->window].items = {"alt", "älter"};
+  SetValue(plain, "Köln");
+  Send(plain, FOMM_SHOWVALUE);
+  EXPECT_EQ(Controls()[plain->window].items, std::vector<std::string>{"Köln"});
+  EXPECT_EQ(SelectionOf(plain), 0);
+  SetValue(plain, nullptr);
+  Send(plain, FOMM_SHOWVALUE);
+  EXPECT_TRUE(Controls()[plain->window].items.empty());
+  EXPECT_EQ(SelectionOf(plain), -1);
+  // Rows of the control.
+  EXPECT_EQ(Send(list, FOMM_GETROWCOUNT), 2);
+  EXPECT_EQ(Send(combo, FOMM_SETROW, 0), 0);
+  EXPECT_EQ(SelectionOf(combo), 0);
+  FormObject* windowless = Make("Auswahlliste", FormListBox, kPlain, "L3", false);
+  EXPECT_EQ(Send(windowless, FOMM_GETROWCOUNT), 1);
+  EXPECT_EQ(Send(windowless, FOMM_SHOWVALUE), 1);
+}
+
+TEST_F(ChoiceClasses, SelectionChangeInRunModeMarksABoundList) {
+  FormObject* list = List();
+  FormObject* combo = Combo();
+  Bind(combo, "EMP", "MANAGER");
+  auto changed = [](FormObject* o) { Send(o, FOMM_COMMAND, 100, MAKELONG(HandleToWord(o->window), 1)); };
+  int before = NotesNaming("FrtSetFieldModified");
+  changed(combo);  // design mode
+  document.flagsA &= ~FORMA_DESIGN;
+  changed(list);  // not bound
+  EXPECT_EQ(NotesNaming("FrtSetFieldModified"), before);
+  changed(combo);
+  EXPECT_EQ(NotesNaming("FrtSetFieldModified"), before + 1);
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+// The windows of the object tree: what each kind is created with, what object and window
+// messages its creation sends, the first option button of a run, the background order,
+// the reordering of marked children and a child made in a scrolled form.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "form/core/form_object_window.h"
+#include "form/core/tests/form_fixture.h"
+#include "form/designer/fet_services.h"
+#include "form/runtime/frt_services.h"
+#include "platform/win/exports.h"
+#include "platform/win/win_dialog.h"
+#include "tests/support/message_recorder.h"
+
+namespace {
+
+using formtest::Answer;
+using formtest::Log;
+using formtest::Logging;
+
+// The window messages of the set-up steps that a table lists.
+bool SetUpMessage(UINT m) {
+  return m == 0x401 || m == 1032 || m == 1036 || m == 1081 || m == 1574 || m == 1575 || m == 1579 || m == 1025;
+}
+
+// The rectangles the line and frame messages carried, as they were sent.
+std::vector<RECT>& SentRects() {
+  static std::vector<RECT> rects;
+  return rects;
+}
+
+LRESULT CALLBACK RecordSetUp(int code, WPARAM wParam, LPARAM lParam) {
+  if (code >= 0) {
+    auto* s = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (SetUpMessage(s->message)) msgrec::Record(s->hwnd, s->message, s->wParam, s->lParam);
+    if ((s->message == 1032 || s->message == 1036) && s->lParam)
+      SentRects().push_back(*reinterpret_cast<const RECT*>(s->lParam));
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A document window as the form module makes one: word 2 names the record.
+struct FormWindows : formtest::FormFixture {
+  HLOCAL record = nullptr;
+  FormDocument* doc = nullptr;
+  HWND documentWindow = nullptr;
+  HHOOK hook = nullptr;
+
+  void SetUp() override {
+    FormFixture::SetUp();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.cbWndExtra = 4;
+    wc.lpszClassName = "FormWindowsTestDoc";
+    WNDCLASS probe;
+    if (!GetClassInfo(nullptr, wc.lpszClassName, &probe)) RegisterClass(&wc);
+    record = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FormDocument));
+    doc = static_cast<FormDocument*>(LocalLock(record));
+    doc->flagsA = FORMA_DESIGN;
+    doc->form = form;
+    documentWindow = CreateWindow(wc.lpszClassName, "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr,
+                                  nullptr, nullptr, nullptr);
+    SetWindowWord(documentWindow, 2, HandleToWord(record));
+    doc->documentWindow = documentWindow;
+    FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(doc), 0);
+  }
+  void TearDown() override {
+    if (hook) UnhookWindowsHookEx(hook);
+    msgrec::Log().clear();
+    if (documentWindow) DestroyWindow(documentWindow);
+    FormFixture::TearDown();
+    root = nullptr;
+    LocalFree(record);
+  }
+
+  FormObject* Child(LPCSTR cls, SHORT left, SHORT top, SHORT right, SHORT bottom, FormObject* parent = nullptr) {
+    FormObject* o = Add(cls, parent ? parent : form);
+    FomRect r{left, top, right, bottom};
+    FomSetProp(o, FOMP_RECT, &r, sizeof r);
+    return o;
+  }
+  HWND Show(bool run = false) {
+    if (run) doc->flagsA &= ~FORMA_DESIGN;
+    return FomCreateObjectWindow(form, documentWindow, TRUE, nullptr);
+  }
+  void Record() {
+    msgrec::Log().clear();
+    SentRects().clear();
+    hook = SetWindowsHookEx(WH_CALLWNDPROC, RecordSetUp, nullptr, nullptr);
+    Log().clear();
+    Logging() = true;
+  }
+  static DWORD Style(FormObject* o) { return static_cast<DWORD>(GetWindowLong(o->window, GWL_STYLE)); }
+  std::vector<FormObject*> Order() {
+    std::vector<FormObject*> out;
+    for (FormObject* c = form->firstChild; c; c = c->nextSibling) out.push_back(c);
+    return out;
+  }
+  // The form window's children from the top of the z-order down.
+  std::vector<HWND> ZOrder() {
+    std::vector<HWND> out;
+    for (HWND c = GetWindow(form->window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    return out;
+  }
+};
+
+// The style each kind is created with: the editor's default for the kind, changed as the
+// kind asks; every kind's window is the editor's of that kind, bound to its object.
+TEST_F(FormWindows, EachKindGetsItsClassAndStyleInBothModes) {
+  struct Case {
+    LPCSTR cls;
+    WORD kind;
+    DWORD set, clear;
+  } cases[] = {
+      {"Datenfeld", JFED_KIND_FIELD, 0x00800000, 0x00040000},
+      {"Mehrzeiliges Textfeld", JFED_KIND_MULTILINE, 0x00A01040 | ES_MULTILINE, 0x00040000},
+      {"Optionsfeld", JFED_KIND_OPTION, 0x00000009, 0},
+      {"Umschaltkästchen", JFED_KIND_CHECKBOX, BS_3STATE, 0x2},
+      {"Auswahlliste", JFED_KIND_LIST, 0x00A00000, 0x00040000},
+      {"Einzeilige Auswahlliste", JFED_KIND_COMBO, 0x00200000 | CBS_DROPDOWNLIST, 0},
+      {"Gruppenrahmen", JFED_KIND_GROUP, BS_GROUPBOX, 0},
+      {"Beschriftung", JFED_KIND_STATIC, WS_CHILD, 0},
+      {"Linie", JFED_KIND_LINE, WS_CHILD, 0},
+      {"Rahmen", JFED_KIND_FRAME, WS_CHILD, 0},
+      {"Bild", JFED_KIND_PICTURE, WS_CHILD, 0},
+  };
+  FomWindowCreateInfo info{};
+  EXPECT_EQ(FomGetWindowCreateInfo(form, &info, nullptr), JFED_KIND_FORM);
+  EXPECT_EQ(info.style, 0x40300000u);
+  FormObject* table = Add("Tabellenfenster", form);
+  FormObject* column = Add("Tabellenspalte", table);
+  EXPECT_EQ(FomGetWindowCreateInfo(column, &info, nullptr), FOMT_COLUMN);
+  FomDestroyObject(table);
+  for (bool run : {false, true}) {
+    SCOPED_TRACE(run ? "run" : "design");
+    std::vector<FormObject*> made;
+    SHORT y = 0;
+    for (const Case& c : cases) made.push_back(Child(c.cls, 100, y, 900, static_cast<SHORT>(y + 200))), y += 250;
+    ASSERT_NE(Show(run), nullptr);
+    EXPECT_EQ(GetDlgCtrlID(form->window), 0);
+    for (size_t i = 0; i < made.size(); ++i) {
+      SCOPED_TRACE(cases[i].cls);
+      EXPECT_EQ(FomGetWindowCreateInfo(made[i], &info, nullptr), cases[i].kind);
+      EXPECT_EQ(info.style & cases[i].set, cases[i].set);
+      EXPECT_EQ(info.style & cases[i].clear, 0u);
+      EXPECT_EQ(info.style & ~JFEDGETDRAWITEMDWORD(cases[i].kind, 0, 1) & ~cases[i].set, 0u);
+      char cls[40];
+      JFEDGETDRAWITEMCLASS(cases[i].kind, 0, 1, cls);
+      EXPECT_STREQ(info.className, cls);
+      ASSERT_NE(made[i]->window, nullptr);
+      EXPECT_EQ(FetGetWindowObject(made[i]->window), made[i]);
+      EXPECT_EQ(JFEDWINDOWTYPE(made[i]->window), cases[i].kind);
+      EXPECT_GT(GetDlgCtrlID(made[i]->window), 0);
+    }
+    DestroyWindow(form->window);
+    for (FormObject* o : made) FomDestroyObject(o);
+    form->window = nullptr;
+  }
+}
+
+TEST_F(FormWindows, AFieldAskingForSeveralLinesIsAMultiLineEditOnlyInRunMode) {
+  FormObject* field = Child("Datenfeld", 0, 0, 1000, 500);
+  Answer() = [field](FormObject* o, UINT m, LPARAM, LPARAM, LRESULT* r) {
+    if (o != field || m != FOMM_GETSTYLE) return false;
+    *r = ES_MULTILINE;
+    return true;
+  };
+  FomWindowCreateInfo info{};
+  ASSERT_NE(Show(false), nullptr);
+  EXPECT_EQ(JFEDWINDOWTYPE(field->window), JFED_KIND_FIELD);
+  EXPECT_EQ(FomGetWindowCreateInfo(field, &info, nullptr), JFED_KIND_FIELD);
+  EXPECT_EQ(info.style & (ES_MULTILINE | 0x00200000), static_cast<DWORD>(ES_MULTILINE));  // asked, no scroll bar
+  DestroyWindow(form->window);
+  ASSERT_NE(Show(true), nullptr);
+  EXPECT_EQ(JFEDWINDOWTYPE(field->window), JFED_KIND_MULTILINE);
+  EXPECT_EQ(FomGetWindowCreateInfo(field, &info, nullptr), JFED_KIND_MULTILINE);
+  EXPECT_EQ(info.style & (ES_MULTILINE | 0x00A01040), static_cast<DWORD>(ES_MULTILINE | 0x00A01040));
+}
+
+// Only the first option button of a run starts a group and is a tab stop; in run mode
+// it alone is checked.
+TEST_F(FormWindows, TheFirstOptionButtonOfARunStartsAGroup) {
+  FormObject* a = Child("Optionsfeld", 0, 0, 800, 200);
+  FormObject* b = Child("Optionsfeld", 0, 250, 800, 450);
+  FormObject* box = Child("Umschaltkästchen", 0, 500, 800, 700);
+  FormObject* c = Child("Optionsfeld", 0, 750, 800, 950);
+  for (bool run : {false, true}) {
+    SCOPED_TRACE(run ? "run" : "design");
+    ASSERT_NE(Show(run), nullptr);
+    struct {
+      FormObject* o;
+      DWORD groupTab;
+      LRESULT checked;
+    } expected[] = {{a, 0x00030000, run}, {b, 0, 0}, {box, 0x00010000, 0}, {c, 0x00030000, run}};
+    for (auto& e : expected) {
+      EXPECT_EQ(Style(e.o) & 0x00030000, e.groupTab);
+      EXPECT_EQ(SendMessage(e.o->window, BM_GETCHECK, 0, 0), e.checked);
+    }
+    DestroyWindow(form->window);
+  }
+}
+
+// What a window's creation tells its object and sends its window, per kind.
+TEST_F(FormWindows, CreatingAChildSendsTheStepsOfItsKind) {
+  ASSERT_NE(Show(), nullptr);
+  struct Case {
+    LPCSTR cls;
+    std::vector<UINT> objectMessages;
+    std::vector<msgrec::Expect> windowMessages;
+  } cases[] = {
+      {"Datenfeld", {FOMM_GETSTYLE, FOMM_ISVISIBLE}, {}},
+      {"Umschaltkästchen", {FOMM_GETSTYLE, FOMM_ISVISIBLE, FOMM_SETCAPTION}, {}},
+      {"Einzeilige Auswahlliste", {FOMM_GETSTYLE, FOMM_ISVISIBLE}, {{0x401, nullptr, 100}}},
+      {"Rahmen", {FOMM_GETSTYLE, FOMM_SETDISPLAY, FOMM_ISVISIBLE}, {{1036, nullptr, 0}}},
+      {"Linie", {FOMM_GETSTYLE, FOMM_SETDISPLAY, FOMM_ISVISIBLE}, {{1032, nullptr, 0}}},
+      {"Bild",
+       {FOMM_GETSTYLE, FOMM_SETDISPLAY, FOMM_ISVISIBLE},
+       {{1575, nullptr, 2, 0x00640064}, {1574, nullptr, 5}, {1579, nullptr, 0, 0x60000000}, {1036, nullptr, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    FormObject* o = Child(c.cls, 200, 100, 700, 400);
+    Record();
+    HWND w = FomCreateObjectWindow(o, form->window, TRUE, nullptr);
+    ASSERT_NE(w, nullptr);
+    FomFlushMessages(o);
+    Logging() = false;
+    UnhookWindowsHookEx(hook);
+    hook = nullptr;
+    std::vector<UINT> sent;
+    for (const formtest::Sent& s : Log())
+      if (s.object == o && s.message != FOMM_GETDEFTEXTCOLOR && s.message != FOMM_GETDEFBKCOLOR &&
+          s.message != FOMM_CHILDNOTIFY && s.message != FOMM_GETDOCUMENT)
+        sent.push_back(s.message);
+    EXPECT_EQ(sent, c.objectMessages);
+    EXPECT_TRUE(std::any_of(Log().begin(), Log().end(), [&](const formtest::Sent& s) {
+      return s.object == o && s.message == FOMM_CHILDNOTIFY && s.p1 == FOMCN_WINDOWCREATED &&
+             s.p2 == reinterpret_cast<LPARAM>(w);
+    }));
+    EXPECT_TRUE(msgrec::Sequence(c.windowMessages, [w](const msgrec::Logged& l) { return l.hwnd == w; }));
+    // Frames, lines and pictures are told their rectangle in the form's pixels.
+    FomPixelRect p;
+    FomGetPixelRect(o, &p, nullptr);
+    for (const RECT& r : SentRects()) {
+      EXPECT_EQ(r.left, p.x);
+      EXPECT_EQ(r.top, p.y);
+      EXPECT_EQ(r.right, p.x + p.width);
+      EXPECT_EQ(r.bottom, p.y + p.height);
+    }
+  }
+}
+
+// Lines, frames and group boxes lie behind the other children, the first in the child
+// order in front of the later ones; only background children can change their order.
+TEST_F(FormWindows, BackgroundWindowsLieBehindTheOthers) {
+  FormObject* frame = Child("Rahmen", 0, 0, 3000, 2000);
+  FormObject* field = Child("Datenfeld", 100, 100, 900, 300);
+  FormObject* line = Child("Linie", 0, 1000, 3000, 1000);
+  FormObject* group = Child("Gruppenrahmen", 1000, 100, 2000, 900);
+  FormObject* label = Child("Beschriftung", 100, 400, 900, 600);
+  ASSERT_NE(Show(), nullptr);
+  std::vector<HWND> z = ZOrder();
+  std::vector<HWND> expected{label->window, field->window, frame->window, line->window, group->window};
+  EXPECT_EQ(z, expected);
+  EXPECT_EQ(FETGETBKGDWINDOW(0, nullptr, JFED_BKGD_FIRST, form), frame->window);
+  EXPECT_EQ(FETGETBKGDWINDOW(0, frame->window, JFED_BKGD_NEXT, form), line->window);
+  EXPECT_EQ(FETGETBKGDWINDOW(0, group->window, JFED_BKGD_NEXT, form), nullptr);
+  EXPECT_EQ(FETGETBKGDWINDOW(0, frame->window, 3, form), nullptr);
+
+  struct {
+    std::vector<FormObject*> marked;
+    BOOL both;
+  } states[] = {{{}, FALSE}, {{line, field}, FALSE}, {{line, frame}, TRUE}, {{group}, TRUE}};
+  for (auto& s : states) {
+    for (FormObject* c : Order()) c->flags &= ~FOMF_MARKED;
+    for (FormObject* m : s.marked) m->flags |= FOMF_MARKED;
+    BOOL front = 2, back = 2;
+    FomGetMarkedOrderState(form->window, &front, &back);
+    EXPECT_EQ(front, s.both);
+    EXPECT_EQ(back, s.both);
+  }
+  // The group to the back: it goes to the start of the children, and to the front of
+  // the background windows.
+  FomReorderMarked(form->window, 1);
+  EXPECT_EQ(Order(), (std::vector<FormObject*>{group, frame, field, line, label}));
+  z = ZOrder();
+  expected = {label->window, field->window, group->window, frame->window, line->window};
+  EXPECT_EQ(z, expected);
+}
+
+TEST_F(FormWindows, MarkedChildrenMoveToTheFrontOrBackInTheirOrder) {
+  struct {
+    WORD flag;
+    const char* result;
+  } cases[] = {{0, "ACBD"}, {1, "BDAC"}};
+  for (auto& c : cases) {
+    std::map<FormObject*, char> names;
+    for (char n : std::string("ABCD")) {
+      FormObject* o = Child("Datenfeld", 0, 0, 500, 200);
+      names[o] = n;
+      if (n == 'B' || n == 'D') o->flags |= FOMF_MARKED;
+    }
+    ASSERT_NE(Show(), nullptr);
+    FomReorderMarked(form->window, c.flag);
+    std::string order;
+    for (FormObject* o : Order()) order += names[o];
+    EXPECT_EQ(order, c.result) << c.flag;
+    DestroyWindow(form->window);
+    for (FormObject* o : Order()) FomDestroyObject(o);
+  }
+}
+
+// A child made while the form is scrolled stands where the form's coordinates put it,
+// and its rectangle read back from the window is the one it was made from.
+TEST_F(FormWindows, AChildMadeInAScrolledFormKeepsItsFormPosition) {
+  // A form of two pages of 10 by 10 inches, scrolled a little each way.
+  JFEDSETHOOK(JFEDHOOK_GETFORMPAGELAYOUT, win::AsFarProc(+[](HWND, int* pages, int* width, int* height) {
+                *pages = 2;
+                *width = *height = 10000;
+              }));
+  ASSERT_NE(Show(), nullptr);
+  SendMessage(form->window, WM_HSCROLL, SB_THUMBPOSITION, 30);
+  SendMessage(form->window, WM_VSCROLL, SB_THUMBPOSITION, 50);
+  JFEDSETHOOK(JFEDHOOK_GETFORMPAGELAYOUT, nullptr);
+  ASSERT_EQ(JFEDGETFORMPOINT(form->window, 1).x, -30);
+  ASSERT_EQ(JFEDGETFORMPOINT(form->window, 1).y, -50);
+  FormObject* field = Child("Datenfeld", 1000, 2000, 2000, 2250);
+  ASSERT_NE(FomCreateObjectWindow(field, form->window, TRUE, nullptr), nullptr);
+  FomPixelRect p;
+  FomGetPixelRect(field, &p, nullptr);
+  RECT r;
+  JFEDGETWINDOWRECTINPARENT(field->window, &r);
+  EXPECT_EQ(r.left, p.x - 30);
+  EXPECT_EQ(r.top, p.y - 50);
+  FomRect before = field->rect;
+  ASSERT_TRUE(FomSetRectFromPixels(field, form->window, &r));
+  EXPECT_EQ(field->rect.left, before.left);
+  EXPECT_EQ(field->rect.top, before.top);
+  EXPECT_EQ(field->rect.right, before.right);
+}
+
+TEST_F(FormWindows, TheRunModeFormWindowHoldsItsChildrenExtent) {
+  FormObject* a = Child("Datenfeld", 100, 100, 1000, 300);
+  FormObject* b = Child("Beschriftung", 2000, 1500, 3000, 1700);
+  ASSERT_NE(Show(true), nullptr);
+  RECT ra, rb;
+  JFEDGETWINDOWRECTINPARENT(a->window, &ra);
+  JFEDGETWINDOWRECTINPARENT(b->window, &rb);
+  EXPECT_EQ(JFEDGETOURWINDOWLONG(form->window, 4), MAKELONG(std::max(ra.right, rb.right), rb.bottom));
+}
+
+// A child whose window cannot be made takes the form window with it; no object goes on
+// naming a window that is gone.
+TEST_F(FormWindows, AChildThatCannotBeMadeFailsTheWholeFormWindow) {
+  FormObject* field = Child("Datenfeld", 100, 100, 1000, 300);
+  Child("Tabellenfenster", 100, 500, 3000, 2000);  // no display record: no create block
+  EXPECT_EQ(Show(), nullptr);
+  EXPECT_EQ(form->window, nullptr);
+  EXPECT_EQ(field->window, nullptr);
+  EXPECT_EQ(GetWindow(documentWindow, GW_CHILD), nullptr);
+}
+
+}  // namespace
