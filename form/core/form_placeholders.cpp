@@ -166,9 +166,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(void, FetSetColumnDisplay, (FormObject*, const void*, BOOL), )                                     \
-  X(void, FetSetFrameDisplay, (FormObject*, const void*, BOOL), )                                      \
-  X(void, FetSetPictureDisplay, (FormObject*, const void*, BOOL), )                                    \
   X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \

@@ -117,8 +117,12 @@ int FetShowVerifyDialog(HWND owner, FormDocument* document, WORD first, WORD sec
 int FetShowLookupDialog(HWND owner, FormDocument* document);
 // Fills a list (0) or combo box (1) from a value-list property; nonzero on success.
 BOOL FetFillListFromProp(HWND control, FormDocument* document, FormObject* object, WORD property, WORD combo);
-void FetSetColumnDisplay(FormObject* column, const void* display, BOOL redraw);
-void FetSetFrameDisplay(FormObject* object, const void* display, BOOL redraw);
-void FetSetPictureDisplay(FormObject* object, const void* display, BOOL redraw);
+// The answers of the column, frame and picture classes to FOMM_SETDISPLAY: the record
+// given (44 bytes for a column, 8 for the others) is stored, else the stored one kept,
+// else the default stored; a frame or picture sends its window the style it draws with.
+// TRUE when the object has its record (frames and pictures: or the window took the style).
+BOOL FetSetColumnDisplay(FormObject* column, const void* display, BOOL redraw);
+BOOL FetSetFrameDisplay(FormObject* object, const void* display, BOOL redraw);
+BOOL FetSetPictureDisplay(FormObject* object, const void* display, BOOL redraw);
 // The design attribute commands of a table column, then FOMDEFPROC.
 LRESULT FetObjectCommandProc(FormObject* object, UINT message, LPARAM p1, LPARAM p2);

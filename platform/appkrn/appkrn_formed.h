@@ -232,8 +232,13 @@ struct JFEDPICTUREOBJECT {
 };
 
 // Line and frame styles of JFEDLINEPAINT / JFEDFRAMEPAINT: the low three bits are the
-// width in pixels (0 draws 1), the rest the kind; a frame of kind 0 draws nothing.
+// width in pixels (0 draws 1), the rest the kind; a frame of kind 0 draws nothing, and
+// JFED_STYLE_ROUNDED gives a frame corners with a radius. Line, frame and picture windows
+// draw with their window style until message JFEDM_SETDRAWSTYLE (wParam: redraw; lParam
+// the style) gives them one; they answer it nonzero.
+#define JFEDM_SETDRAWSTYLE 1025
 #define JFED_STYLE_WIDTH 0x00007
+#define JFED_STYLE_ROUNDED 0x00010
 #define JFED_STYLE_SOLID 0x00200
 #define JFED_STYLE_DROPSHADOW 0x00400
 #define JFED_STYLE_ETCHED 0x10000

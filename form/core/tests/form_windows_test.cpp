@@ -363,4 +363,73 @@ TEST_F(FormWindows, AChildThatCannotBeMadeFailsTheWholeFormWindow) {
   EXPECT_EQ(GetWindow(documentWindow, GW_CHILD), nullptr);
 }
 
+// The display records of frames, pictures and table columns: given, kept or defaulted,
+// and for frames and pictures the style their window is sent.
+TEST_F(FormWindows, DisplaySettersStoreTheRecordAndTellTheWindowItsStyle) {
+  ASSERT_NE(Show(), nullptr);
+  FormObject* frame = Child("Rahmen", 100, 100, 1000, 1000);
+  FormObject* picture = Child("Bild", 1100, 100, 2000, 1000);
+  ASSERT_TRUE(FomCreateObjectWindow(frame, form->window, TRUE, nullptr));
+  ASSERT_TRUE(FomCreateObjectWindow(picture, form->window, TRUE, nullptr));
+#pragma pack(push, 1)
+  struct Display {
+    WORD flags, thickness;
+    DWORD style;
+  };
+#pragma pack(pop)
+  auto stored = [](FormObject* o) {
+    Display d{0xFFFF, 0xFFFF, 0xFFFFFFFF};
+    EXPECT_EQ(FomGetProp(o, FOMP_DISPLAY, &d, sizeof d), static_cast<int>(sizeof d));
+    return d;
+  };
+  auto sentStyle = [this](FormObject* o) -> LPARAM {
+    LPARAM style = -1;
+    for (const msgrec::Logged& l : msgrec::Log())
+      if (l.hwnd == o->window && l.msg == 1025) style = l.lParam;
+    return style;
+  };
+  FomSetProp(picture, FOMP_BINDING, "EMPLOYEES\0PHOTO\0", 17);
+  const Display rounded{1, 3, 0x10000}, damaged{0, 0x207, 0x400};
+  struct {
+    FormObject* o;
+    const Display* given;
+    Display record;
+    LPARAM style;
+  } cases[] = {
+      {frame, nullptr, {0, 1, 0x200}, 0x201},                     // the default
+      {frame, &rounded, {1, 3, 0x10000}, 0x10013},  // rounded, etched, 3 wide
+      {frame, nullptr, {1, 3, 0x10000}, 0x10013},                 // the stored one stays
+      {frame, &damaged, {0, 0x207, 0x400}, 0x407},  // a damaged thickness
+      {picture, nullptr, {0, 1, 0x200}, 0x381},                   // bound: 0x180 besides
+  };
+  for (auto& c : cases) {
+    Record();
+    BOOL answer = c.o == frame ? FetSetFrameDisplay(c.o, c.given, TRUE) : FetSetPictureDisplay(c.o, c.given, TRUE);
+    EXPECT_TRUE(answer);
+    Display d = stored(c.o);
+    EXPECT_EQ(d.flags, c.record.flags);
+    EXPECT_EQ(d.thickness, c.record.thickness);
+    EXPECT_EQ(d.style, c.record.style);
+    EXPECT_EQ(sentStyle(c.o), c.style);
+    UnhookWindowsHookEx(hook);
+    hook = nullptr;
+  }
+  // A frame without window still gets its record.
+  FormObject* loose = Child("Rahmen", 0, 0, 10, 10);
+  EXPECT_TRUE(FetSetFrameDisplay(loose, nullptr, FALSE));
+  EXPECT_EQ(stored(loose).style, 0x200u);
+
+  FormObject* table = Add("Tabellenfenster", form);
+  FormObject* column = Add("Tabellenspalte", table);
+  BYTE record[44];
+  EXPECT_TRUE(FetSetColumnDisplay(column, nullptr, TRUE));
+  ASSERT_EQ(FomGetProp(column, FOMP_DISPLAY, record, sizeof record), 44);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 44), std::string(44, '\0'));
+  BYTE given[44] = {2, 0, 1, 0, '#', '0'};
+  EXPECT_TRUE(FetSetColumnDisplay(column, given, TRUE));
+  EXPECT_TRUE(FetSetColumnDisplay(column, nullptr, TRUE));
+  ASSERT_EQ(FomGetProp(column, FOMP_DISPLAY, record, sizeof record), 44);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 44), std::string(reinterpret_cast<char*>(given), 44));
+}
+
 }  // namespace

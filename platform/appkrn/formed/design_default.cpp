@@ -25,6 +25,13 @@ int StrokeWidth(DWORD style) {
   return w < 1 ? 1 : w;
 }
 
+DWORD DrawStyle(HWND window, const WindowData* d) {
+  return d && d->hasDrawStyle ? d->drawStyle : static_cast<DWORD>(GetWindowLong(window, GWL_STYLE));
+}
+
+// The diameter of a rounded frame's corners in pixels.
+constexpr int kRoundedCorner = 12;
+
 namespace {
 
 // Frame and line windows: set the rectangle (parent pixels), answer it.
@@ -60,11 +67,48 @@ RECT LineBounds(const RECT& ends, int width) {
   return b;
 }
 
+// A line window takes the bounds of its endpoints (parent pixels) with room for its width,
+// keeping the endpoints relative to itself.
+void PlaceLine(HWND window, WindowData* d, const RECT& ends) {
+  RECT b = LineBounds(ends, StrokeWidth(DrawStyle(window, d)));
+  d->lineEnds = fed::Rect(ends.left - b.left, ends.top - b.top, ends.right - b.left, ends.bottom - b.top);
+  d->hasLineEnds = true;
+  MoveWindow(window, b.left, b.top, b.right - b.left, b.bottom - b.top, TRUE);
+}
+
+RECT LineEndsInParent(HWND window, const WindowData* d) {
+  RECT w;
+  JFEDGETWINDOWRECTINPARENT(window, &w);
+  RECT e = d->hasLineEnds ? d->lineEnds : fed::Rect(0, 0, w.right - w.left, 0);
+  return fed::Rect(w.left + e.left, w.top + e.top, w.left + e.right, w.top + e.bottom);
+}
+
+// JFEDM_SETDRAWSTYLE: the style the window draws with from now on; a line's window grows
+// or shrinks with its width around the same endpoints.
+LRESULT SetDrawStyle(HWND window, WindowData* d, WPARAM redraw, LPARAM style) {
+  RECT ends{};
+  bool line = d->kind == JFED_KIND_LINE;
+  if (line) ends = LineEndsInParent(window, d);
+  d->drawStyle = static_cast<DWORD>(style);
+  d->hasDrawStyle = true;
+  if (line && d->hasLineEnds) PlaceLine(window, d, ends);
+  if (d->kind == JFED_KIND_PICTURE && (GetWindowLong(window, GWL_STYLE) & WS_BORDER)) {
+    // The picture's frame is its style now, not the window's border.
+    SetWindowLong(window, GWL_STYLE, GetWindowLong(window, GWL_STYLE) & ~static_cast<LONG>(WS_BORDER));
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  if (redraw) InvalidateRect(window, nullptr, TRUE);
+  return 1;
+}
+
 }  // namespace
 
 LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!d || !d->editorWindow) return CallBase(window, msg, wParam, lParam);
   bool design = !d->runMode;
+  bool drawn = d->kind == JFED_KIND_FRAME || d->kind == JFED_KIND_LINE || d->kind == JFED_KIND_PICTURE;
+  if (drawn && msg == JFEDM_SETDRAWSTYLE) return SetDrawStyle(window, d, wParam, lParam);
   if (LRESULT r = 0; d->kind == JFED_KIND_PICTURE && PictureMessage(window, d, msg, wParam, lParam, &r)) return r;
   switch (d->kind) {
     case JFED_KIND_FORM:
@@ -113,7 +157,7 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
           FillRect(dc, &r, JFEDGETWINDOWBRUSH(window));
           SetTextColor(dc, text);
         }
-        JFEDFRAMEPAINT(dc, &r, static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)));
+        JFEDFRAMEPAINT(dc, &r, DrawStyle(window, d));
         EndPaint(window, &ps);
         return 0;
       }
@@ -123,21 +167,13 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
       if (msg == kLineSetRect) {
         auto* ends = reinterpret_cast<const RECT*>(lParam);
         if (!ends) return 0;
-        // The window keeps the endpoints relative to itself in our bytes 4..7.
-        int width = StrokeWidth(static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)));
-        RECT b = LineBounds(*ends, width);
-        d->lineEnds = fed::Rect(ends->left - b.left, ends->top - b.top, ends->right - b.left, ends->bottom - b.top);
-        d->hasLineEnds = true;
-        MoveWindow(window, b.left, b.top, b.right - b.left, b.bottom - b.top, TRUE);
+        PlaceLine(window, d, *ends);
         return 1;
       }
       if (msg == kLineGetRect) {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r) return 0;
-        RECT w;
-        JFEDGETWINDOWRECTINPARENT(window, &w);
-        RECT e = d->hasLineEnds ? d->lineEnds : fed::Rect(0, 0, w.right - w.left, 0);
-        *r = fed::Rect(w.left + e.left, w.top + e.top, w.left + e.right, w.top + e.bottom);
+        *r = LineEndsInParent(window, d);
         return 1;
       }
       if (msg == WM_PAINT) {
@@ -149,7 +185,7 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
         COLORREF text, back;
         JFEDGETWINDOWCOLORS(window, &text, &back);
         SetTextColor(dc, text);
-        JFEDLINEPAINT(dc, &e, static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)));
+        JFEDLINEPAINT(dc, &e, DrawStyle(window, d));
         EndPaint(window, &ps);
         return 0;
       }
@@ -172,6 +208,34 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
     return r;
   }
   return CallBase(window, msg, wParam, lParam);
+}
+
+// A frame with corners of a radius: the same kinds as the square frame, each outline a
+// rounded rectangle drawn inside its bounds.
+void PaintRoundedFrame(HDC dc, const RECT& r, DWORD kind, int w) {
+  int corner = std::max(2, std::min({kRoundedCorner, r.right - r.left, r.bottom - r.top}));
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  auto outline = [&](const RECT& b, COLORREF colour) {
+    HPEN pen = CreatePen(PS_INSIDEFRAME, w, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    RoundRect(dc, b.left, b.top, b.right, b.bottom, corner, corner);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  };
+  RECT inner = Rect(r.left, r.top, r.right - w, r.bottom - w), outer = Rect(r.left + w, r.top + w, r.right, r.bottom);
+  if (kind & JFED_STYLE_ETCHED) {
+    outline(outer, GetSysColor(COLOR_BTNHIGHLIGHT));
+    outline(inner, GetSysColor(COLOR_BTNSHADOW));
+  } else if (kind & JFED_STYLE_DROPSHADOW) {
+    outline(outer, GetSysColor(COLOR_BTNSHADOW));
+    outline(inner, GetTextColor(dc));
+  } else if (kind & JFED_STYLE_RAISEDSHADOW) {
+    outline(outer, GetSysColor(COLOR_BTNSHADOW));
+    outline(inner, GetSysColor(COLOR_BTNHIGHLIGHT));
+  } else {
+    outline(r, GetTextColor(dc));
+  }
+  SelectObject(dc, oldBrush);
 }
 
 }  // namespace fed
@@ -201,10 +265,14 @@ void JFEDLINEPAINT(HDC dc, const RECT* rect, DWORD style) {
 
 void JFEDFRAMEPAINT(HDC dc, const RECT* rect, DWORD style) {
   if (!dc || !rect) return;
-  DWORD kind = style & ~static_cast<DWORD>(JFED_STYLE_WIDTH);
+  DWORD kind = style & ~static_cast<DWORD>(JFED_STYLE_WIDTH | JFED_STYLE_ROUNDED);
   if (!(kind & (JFED_STYLE_SOLID | JFED_STYLE_ETCHED | JFED_STYLE_DROPSHADOW | JFED_STYLE_RAISEDSHADOW))) return;
   int w = fed::StrokeWidth(style);
   RECT r = *rect;
+  if (style & JFED_STYLE_ROUNDED) {
+    fed::PaintRoundedFrame(dc, r, kind, w);
+    return;
+  }
   auto box = [&](const RECT& b, COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
     RECT edges[] = {fed::Rect(b.left, b.top, b.right, b.top + w), fed::Rect(b.left, b.bottom - w, b.right, b.bottom),

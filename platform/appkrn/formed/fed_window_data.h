@@ -36,6 +36,9 @@ struct WindowData {
   WNDPROC baseProc = nullptr;  // the procedure of a window the editor took over (a table)
   bool modified = false;    // the user changed the field (run mode)
   bool validating = false;  // the validation hook runs for the field
+  // The style a line, frame or picture draws with (message 1025), else its window style.
+  bool hasDrawStyle = false;
+  DWORD drawStyle = 0;
   // A line window's endpoints relative to the window.
   bool hasLineEnds = false;
   RECT lineEnds{};
@@ -53,6 +56,8 @@ struct WindowData {
 // The record of a live window; with `create` a new one is made when there is none.
 // Null for a window that does not exist (or none yet without `create`).
 WindowData* Data(HWND window, bool create);
+// The style a line, frame or picture window draws with.
+DWORD DrawStyle(HWND window, const WindowData* d);
 // Frees the record of a window that is being destroyed.
 void ForgetWindow(HWND window);
 

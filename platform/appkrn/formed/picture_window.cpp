@@ -30,6 +30,8 @@ std::unordered_map<DWORD, ObjectTie>& Ties() {
   return ties;
 }
 
+constexpr UINT kPictureSetRect = 1036, kPictureGetRect = 1037;
+
 bool IsPicture(WindowData* d) { return d && d->editorWindow && d->kind == JFED_KIND_PICTURE; }
 
 // Pixels of hundredths of a millimetre on the screen.
@@ -109,6 +111,18 @@ bool PictureMessage(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARAM 
     case JFEDPM_GETOBJECT:
       *result = static_cast<LRESULT>(d->pictureObject);
       return true;
+    case kPictureSetRect:
+    case kPictureGetRect: {
+      // As a frame's: the rectangle in parent pixels.
+      auto* r = reinterpret_cast<RECT*>(lParam);
+      *result = r ? 1 : 0;
+      if (!r) return true;
+      if (msg == kPictureSetRect)
+        MoveWindow(window, r->left, r->top, r->right - r->left, r->bottom - r->top, TRUE);
+      else
+        JFEDGETWINDOWRECTINPARENT(window, r);
+      return true;
+    }
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
@@ -125,6 +139,13 @@ bool PictureMessage(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARAM 
         // The placeholder stands in the middle at its own size.
         RECT at = Placement(JFED_PICTURE_OWNSIZE, 0, JFED_PICTURE_CENTRE, client, cx, cy);
         DrawIcon(dc, at.left, at.top, PlaceholderIcon(d->pictureIcon));
+      }
+      if (d->hasDrawStyle) {
+        // The frame of the picture's style, over what it shows.
+        COLORREF text, back;
+        JFEDGETWINDOWCOLORS(window, &text, &back);
+        SetTextColor(dc, text);
+        JFEDFRAMEPAINT(dc, &client, d->drawStyle);
       }
       EndPaint(window, &ps);
       *result = 0;

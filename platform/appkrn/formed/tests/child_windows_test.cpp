@@ -279,6 +279,16 @@ TEST(FormEditorPainting, LinesAndFramesByStyle) {
   EXPECT_EQ(GetPixel(dc, 5, 20), black);
   EXPECT_EQ(GetPixel(dc, 34, 20), GetSysColor(COLOR_BTNSHADOW));
 
+  // Rounded corners: the corner itself stays blank, the edges are drawn.
+  clear();
+  JFEDFRAMEPAINT(dc, &frame, JFED_STYLE_SOLID | JFED_STYLE_ROUNDED | 1);
+  EXPECT_EQ(GetPixel(dc, 5, 5), white);
+  EXPECT_EQ(GetPixel(dc, 34, 34), white);
+  EXPECT_EQ(GetPixel(dc, 20, 5), black);
+  EXPECT_EQ(GetPixel(dc, 5, 20), black);
+  EXPECT_EQ(GetPixel(dc, 34, 20), black);
+  EXPECT_EQ(GetPixel(dc, 20, 20), white);
+
   clear();
   RECT across{2, 20, 38, 20};
   JFEDLINEPAINT(dc, &across, JFED_STYLE_ETCHED | 1);
@@ -289,6 +299,53 @@ TEST(FormEditorPainting, LinesAndFramesByStyle) {
   SelectObject(dc, oldBmp);
   DeleteObject(bmp);
   DeleteDC(dc);
+}
+
+// Lines, frames and pictures draw with the style message 1025 gives them, not their
+// window style, and answer it nonzero; a line's window follows its new width.
+TEST_F(FormEditorWindows, DrawnKindsTakeTheirStyleFromMessage1025) {
+  host.frame = MakeHost(640, 480);
+  host.form = MakeForm(host.frame, 0, 0x40300000 | WS_VISIBLE, {0, 0, 600, 400}, &objects[0]);
+  HWND frame = Child(JFED_KIND_FRAME, 1, 0, {20, 20, 120, 100}, false);
+  HWND line = Child(JFED_KIND_LINE, 2, 0, {20, 200, 300, 201}, false);
+  HWND picture = Child(JFED_KIND_PICTURE, 3, 0, {300, 20, 400, 100}, false);
+  ASSERT_TRUE(frame && line && picture);
+  auto pixel = [](HWND w, int x, int y) {
+    UpdateWindow(w);
+    HDC dc = GetDC(w);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(w, dc);
+    return c;
+  };
+  const COLORREF text = GetSysColor(COLOR_WINDOWTEXT);
+  EXPECT_NE(pixel(frame, 50, 0), text);  // the window style names no frame kind
+  EXPECT_NE(SendMessage(frame, 1025, 1, JFED_STYLE_SOLID | JFED_STYLE_ROUNDED | 2), 0);
+  EXPECT_EQ(pixel(frame, 50, 0), text);
+  EXPECT_EQ(pixel(frame, 50, 1), text);
+  EXPECT_EQ(pixel(frame, 0, 40), text);
+  EXPECT_NE(pixel(frame, 0, 0), text);  // rounded away
+  EXPECT_NE(pixel(frame, 99, 79), text);
+
+  RECT ends{20, 200, 300, 200};
+  SendMessage(line, 1032, 0, reinterpret_cast<LPARAM>(&ends));
+  EXPECT_NE(SendMessage(line, 1025, 1, JFED_STYLE_SOLID | 4), 0);
+  RECT r;
+  JFEDGETWINDOWRECTINPARENT(line, &r);
+  EXPECT_EQ(r.bottom - r.top, 4);
+  RECT back{};
+  SendMessage(line, 1033, 0, reinterpret_cast<LPARAM>(&back));
+  EXPECT_EQ(back.left, 20);
+  EXPECT_EQ(back.top, 200);
+  EXPECT_EQ(back.right, 300);
+
+  EXPECT_TRUE(GetWindowLong(picture, GWL_STYLE) & WS_BORDER);
+  EXPECT_NE(SendMessage(picture, 1025, 1, 0), 0);  // "none": no border either
+  EXPECT_FALSE(GetWindowLong(picture, GWL_STYLE) & WS_BORDER);
+  EXPECT_NE(SendMessage(picture, 1025, 1, JFED_STYLE_SOLID | 1), 0);
+  GetClientRect(picture, &r);
+  EXPECT_EQ(pixel(picture, r.right / 2, 0), text);
+  EXPECT_EQ(pixel(picture, 0, 0), text);
+  EXPECT_EQ(SendMessage(Child(JFED_KIND_STATIC, 4, 0, {0, 0, 10, 10}, false), 1025, 0, JFED_STYLE_SOLID), 0);
 }
 
 }  // namespace
