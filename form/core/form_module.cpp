@@ -11,6 +11,7 @@
 #include "form/core/form_document.h"
 #include "form/core/form_expr.h"
 #include "form/core/form_file.h"
+#include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_page.h"
@@ -204,6 +205,8 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
       (void)heapSize;
       RBNINIT(instance);
       RegisterObjectClasses(instance);
+      FomInstallRunHooks();
+      FomInstallDesignHooks();
     }
     SqleInit(instance);
     char ini[129] = "";

@@ -86,12 +86,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
-  X(LPSTR, FrtGetFieldText, (HWND, FormObject*, WORD), nullptr)                                        \
-  X(int, FrtGetFieldTextLength, (HWND), 0)                                                             \
-  X(BOOL, FrtIsFieldModified, (FormObject*), FALSE)                                                    \
   X(BOOL, FrtSetFieldModified, (FormObject*, BOOL), FALSE)                                             \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
-  X(void, FrtFocusField, (FormObject*, int, int), )                                                    \
   X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
@@ -117,9 +113,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
   X(void, FetUndoTerm, (), )                                                                           \
-  X(DWORD, FetToolIndexOfCommand, (WORD), MAKELONG(0, 0xFFFF))                                         \
-  X(void, FetSetToolMenuCheck, (FormDocument*, HMENU, WORD), )                                         \
-  X(BOOL, FetSelectToolCommand, (FormDocument*, WORD), FALSE)                                          \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
   X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
@@ -132,7 +125,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetUndo, (HWND), )                                                                           \
   X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
   X(void, FetPaste, (HWND, FormDocument*), )                                                           \
-  X(BOOL, FetSaveMarkedForUndo, (HWND, FormDocument*), FALSE)                                          \
   X(void, FetClearUndo, (HWND), )                                                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \

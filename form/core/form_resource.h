@@ -65,6 +65,9 @@
 #define IDS_FORM_FN_VALUEPROC 425
 #define IDS_FORM_FORMULASREFUSED 426
 
+// Commands and form-editor hooks.
+#define IDS_FORM_NOINPUTMASK 60
+
 // Object classes (fields, choices, static objects).
 #define IDS_FORM_UNNAMED 21
 

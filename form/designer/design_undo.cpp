@@ -7,3 +7,6 @@
 BOOL FetCanUndo(HWND) { return FALSE; }
 
 void FetUndoRemapObject(HWND, DWORD, FormObject*) {}
+
+// Nothing is recorded for undo yet, so nothing can keep a deletion from going on.
+BOOL FetSaveMarkedForUndo(HWND, FormDocument*) { return TRUE; }

@@ -1,6 +1,7 @@
 // The services of the form designer that the form core calls, each declared once with its
-// contract. Marking, the rectangle of a new child and the undo store's remap are built
-// (design_hooks.cpp, design_undo.cpp); every other one is a placeholder until its part of
+// contract. Marking, the design hooks 6, 12 and 15, the rectangle of a new child, the
+// undo store's remap and the tools' cells are built (design_hooks.cpp, design_undo.cpp,
+// design_menu.cpp); every other one is a placeholder until its part of
 // the designer is built: it answers the failure value of its contract and writes one log
 // note naming itself (form/core/form_placeholders.cpp lists them all). The designer's
 // form-editor hooks that are not built are 0 in FetDesignHooks, so that the editor's own
@@ -21,9 +22,13 @@ void FetRegisterClipboardFormats();
 void FetUndoTerm();
 
 // ---- Tools, plan mode and palettes ----
-// MAKELONG(index, group) of a tool command, group -1 when none.
+// MAKELONG(cell, box) of a tool command: box 1 the pointer tools, 0 the object tools;
+// -1 in both words for other commands.
 DWORD FetToolIndexOfCommand(WORD command);
+// Moves the menu's check mark from the box's recorded tool to the command and records it.
 void FetSetToolMenuCheck(FormDocument* document, HMENU menu, WORD command);
+// A tool command selects the form editor's draw item and becomes the document's current
+// tool, the only tool checked in the frame's menu; FALSE for other commands.
 BOOL FetSelectToolCommand(FormDocument* document, WORD command);
 // 0 cancelled, else the wizard's result (1 or 2).
 int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
@@ -59,6 +64,15 @@ typedef void (*FETMARKEDPROC)(HWND child, FormObject* object);
 int FetForEachMarked(HWND window, HWND excluded, BOOL intoTables, FETMARKEDPROC procedure);
 // Whether the child may join the marking (all marked children share one parent).
 BOOL FETCANSHIFTMARKCHILD(HWND window);
+// Hook 6: toggles the child's mark, or that of every windowed member of its outermost
+// group; 1, 0 when the window has no object.
+LRESULT FETMARKHOOK(HWND window);
+// Hook 12: the text a check box, option button, group box or label was given in place
+// becomes its caption (the document modified); 1, 0 when it could not be stored.
+BOOL FETCHANGEDESIGNTEXT(HWND window, LPCSTR text, WORD reserved);
+// Hook 15: the rectangle of a moved or sized child is stored in its object (the document
+// modified).
+void FETSAVEFORMCHILDPOSITION(HWND window);
 // Converts a pixel rectangle relative to the parent window into form coordinates and
 // stores it as FOMP_RECT.
 BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pixels);

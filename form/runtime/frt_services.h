@@ -1,6 +1,7 @@
 // The services of the form run time that the form core calls, each declared once with its
 // contract. The object-tree, window-binding, marking and column-reference services are
-// built (object_tree.cpp, table_checks.cpp, values.cpp); every other one is a placeholder
+// built (object_tree.cpp, table_checks.cpp, values.cpp), and so are the field windows'
+// text, their modified test and focus (field_text.cpp); every other one is a placeholder
 // until its part of the run time is built: it answers the failure value of its contract
 // and writes one log note naming itself (form/core/form_placeholders.cpp lists them all).
 #pragma once

@@ -28,7 +28,8 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
   }
   EXPECT_GT(n, 100);
   for (const char* built : {"FetGetWindowObject", "FrtMarkObject", "FrtMergeDisplayColor", "FrtFindColumnObject",
-                            "FrtMakeColumnRef", "FomSetRectFromPixels", "FETUNMARKALL", "FetCanUndo"})
+                            "FrtMakeColumnRef", "FomSetRectFromPixels", "FETUNMARKALL", "FetCanUndo",
+                            "FetSelectToolCommand", "FetSaveMarkedForUndo", "FrtGetFieldText"})
     EXPECT_FALSE(names.count(built)) << built;
   size_t before = appkrn::LogNotes().size();
   EXPECT_FALSE(SqleRequeryObject(nullptr));
@@ -43,7 +44,7 @@ TEST(FormPlaceholders, UnbuiltDesignerHooksAreZero) {
   int built = 0;
   for (const FetHookEntry* h = FetDesignHooks(); h->hook >= 0; ++h)
     if (h->procedure) ++built;
-  EXPECT_EQ(built, 2);  // unmark all, may join the marking
+  EXPECT_EQ(built, 5);  // mark, unmark all, may join the marking, text edited in place, position
 }
 
 TEST(FormColumnRefs, MadeFromBindings) {
