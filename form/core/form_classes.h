@@ -94,6 +94,10 @@ void FomClsSendColumnFormat(FormObject* object, LPARAM mode);
 // The value text of the object (FOMM_GETVALUE), 0 when it has none.
 LPCSTR FomClsValueText(FormObject* object);
 
+// Whether the object is an object group of the form without members (an emptied group
+// that asked to be destroyed, and still may be).
+BOOL FormIsEmptyGroupOf(FormObject* object, FormObject* form);
+
 // Whether a data field or table column of the document window's form shows a date, time
 // or timestamp through a display format.
 BOOL FormHasDateFormats(HWND documentWindow);

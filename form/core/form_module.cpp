@@ -45,20 +45,20 @@ struct ClassEntry {
 const ClassEntry kClasses[] = {
     {20021, FOMT_FIELD, 9, FormDataField},
     {20022, FOMT_MULTILINE, 11, FormMultiLineField},
-    {20023, FOMT_LABEL, 8, FOMDEFPROC},
+    {20023, FOMT_LABEL, 8, FormStaticText},
     {20024, FOMT_OPTION, 13, FormRadioButton},
     {20025, FOMT_CHECKBOX, 9, FormCheckBox},
-    {20026, FOMT_GROUPBOX, 8, FOMDEFPROC},
+    {20026, FOMT_GROUPBOX, 8, FormGroupBox},
     {20027, FOMT_TABLE, 9, FOMDEFPROC},
     {20028, FOMT_COLUMN, 11, FOMDEFPROC},
     {20029, FOMT_LISTBOX, 11, FormListBox},
     {20030, FOMT_COMBOBOX, 9, FormComboBox},
-    {20031, FOMT_LINE, 8, FOMDEFPROC},
-    {20032, FOMT_FRAME, 8, FOMDEFPROC},
+    {20031, FOMT_LINE, 8, FormLine},
+    {20032, FOMT_FRAME, 8, FormFrameBox},
     {20033, FOMT_PICTURE, 11, FOMDEFPROC},
     {IDS_FORM_CLASS_FORM, FOMT_FORM, 8, FORMPAGEPROC},
     {IDS_FORM_CLASS_BASEFORM, 0, 0, BASEFORMPROC},
-    {IDS_FORM_CLASS_GROUP, 0, 0, FOMDEFPROC},
+    {IDS_FORM_CLASS_GROUP, 0, 0, FormObjectGroup},
 };
 
 void RegisterObjectClasses(HINSTANCE instance) {

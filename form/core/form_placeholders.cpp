@@ -26,17 +26,11 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
   X(BOOL, SqleRequeryObject, (FormObject*), FALSE)                                                     \
   X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
-  X(FormCatalog*, SqleFreeCatalog, (FormCatalog*), nullptr)                                            \
-  X(BOOL, SqleIsTableReadOnly, (FormCatalog*, LPCSTR), TRUE)                                           \
   X(BOOL, SqleDescribeColumn, (FormObject*, HWND, LPCSTR, WORD, TblColumn*), FALSE)                    \
   X(BOOL, SqleCreateFormQueries, (HWND, FormObject*, WORD), FALSE)                                     \
   X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
   X(SqleStatement*, SqleGetTableQuery, (FormObject*), nullptr)                                         \
   X(BOOL, SqleFormatFetchedRow, (SqleStatement*), TRUE)                                               \
-  X(int, SqleFindCatalogTable, (FormCatalog*, LPCSTR), -1)                                            \
-  X(BYTE, SqleGetTableAccess, (FormCatalog*, LPCSTR), 0)                                               \
-  X(BOOL, SqleGetRowIdColumn, (FormCatalog*, LPCSTR, LPSTR), FALSE)                                    \
-  X(BOOL, SqleMarkCatalogColumnFlags, (FormCatalog*, LPCSTR, HTBLCOLARRAY), FALSE)                     \
   X(BOOL, CacheInit, (HINSTANCE), TRUE)                                                                \
   X(BOOL, CacheTerminate, (), TRUE)                                                                    \
   X(BOOL, CacheDestroy, (WORD), FALSE)                                                                 \

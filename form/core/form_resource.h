@@ -83,3 +83,6 @@
 #define IDS_FRT_PROBETEXT 242
 #define IDS_FRT_PROBENUMBER 243
 #define IDS_FRT_ISNULL 245
+
+// Run time: the table catalogue.
+#define IDS_FRT_NONE 141

@@ -15,6 +15,7 @@
 #include "form/core/form_document.h"
 #include "form/core/form_draw.h"
 #include "form/core/form_expr.h"
+#include "form/core/form_dde.h"
 #include "form/core/form_dialogs.h"
 #include "form/core/form_file.h"
 #include "form/core/form_internal.h"
@@ -176,12 +177,16 @@ bool Save(HWND window, FormDocument* d, LPCSTR fileName) {
   if (!fileName || !*fileName) return false;
   char before[FORM_FILESIZE];
   lstrcpyn(before, d->file, sizeof before);
+  WORD number = d->instanceNumber;
   if (!FormWriteFile(window, d, fileName)) return false;
   if (std::strcmp(before, d->file) != 0) {
     if (d->ddeServer && IsWindow(d->ddeServer))
       SendMessage(d->ddeServer, DDSM_SETTOPIC, 0, reinterpret_cast<LPARAM>(d->file));
     d->instanceNumber = 0;
     d->instanceNumber = FormNextInstanceNumber(window);
+    if (d->instanceNumber == 1 && (!d->ddeServer || !IsWindow(d->ddeServer))) d->ddeServer = FormCreateDdeServer(window);
+    // The windows left on the old file close the gap this one left.
+    FormRenumberInstances(GetParent(window), d->database, d->user, before, static_cast<WORD>(number + 1));
   }
   FormSetCaption(window);
   return true;
@@ -225,25 +230,6 @@ LRESULT QueryClose(HWND window, FormDocument* d) {
   return SaveAs(window, d) ? 1 : 0;
 }
 
-// After a window on a file closed, the others on it are numbered anew.
-void Renumber(HWND client, const char* file, const char* database, const char* user, WORD closedNumber) {
-  if (!file[0]) return;
-  std::vector<HWND> same;
-  for (HWND w : DocWindowsOfType(client, DOCTYPE_FORM)) {
-    FormDocument* o = FormDocumentOf(w);
-    if (o && lstrcmpi(o->file, file) == 0 && lstrcmpi(o->database, database) == 0 && lstrcmpi(o->user, user) == 0)
-      same.push_back(w);
-  }
-  if (same.empty()) return;
-  DocRenumberWindows(
-      same, static_cast<WORD>(closedNumber + 1), [](HWND w) -> WORD& { return FormDocumentOf(w)->instanceNumber; },
-      [](HWND w) {
-        FormDocumentOf(w)->instanceNumber = 1;
-        FormSetCaption(w);
-      },
-      [](HWND w) { FormSetCaption(w); });
-}
-
 LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
   char file[FORM_FILESIZE], database[FORM_NAMESIZE], user[FORM_NAMESIZE];
   lstrcpyn(file, d->file, sizeof file);
@@ -267,7 +253,7 @@ LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
   SetWindowWord(window, FORMDOC_WINDOWWORD, 0);
   SetWindowWord(window, FORMDOC_FORMWINDOWWORD, 0);
   LRESULT result = DefMDIChildProc(window, WM_CLOSE, 0, 0);
-  Renumber(client, file, database, user, number);
+  FormRenumberInstances(client, database, user, file, static_cast<WORD>(number + 1));
   FetClearUndo(window);
   return result;
 }
@@ -415,12 +401,17 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case WM_SYSCOLORCHANGE:
       JFEDSYSCOLORCHANGE();
       return 0;
-    case WM_DELETEITEM:
-      if (lParam) FomDestroyObject(reinterpret_cast<FormObject*>(lParam));
+    case WM_DELETEITEM: {
+      // An emptied group posted its identity: by now it may be gone, or have members again.
+      FormObject* group = FomObjectOfIdentity(static_cast<DWORD>(lParam));
+      if (d && FormIsEmptyGroupOf(group, d->form)) FomDestroyObject(group);
       return 0;
+    }
     case WM_COMMNOTIFY:
       FomDeliverMessage(wParam);
       return 0;
+    case WM_DDE_INITIATE:
+      return FormForwardDdeInitiate(window, wParam, lParam);
     case WM_COMMAND:
       if (d && !LOWORD(lParam)) Command(window, d, static_cast<WORD>(wParam));
       return 0;

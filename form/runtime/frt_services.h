@@ -17,6 +17,7 @@ struct SqleStatement;
 // Statement messages the core sends.
 #define SQLEM_COLUMNCHANGED 17
 #define SQLEM_TESTROWFLAGS 19
+// Its argument: the column reference and the format text, one after the other (two texts).
 #define SQLEM_SETCOLUMNFORMAT 263
 // Steps of SqleRun: text, describe, bind, execute, access, update key.
 #define SQLE_STEPS_RUN 0x3035
@@ -89,7 +90,8 @@ FormCatalog* SqleFreeCatalog(FormCatalog* catalog);
 // the first fetch found a row, 6 owner window, 7 owner object, 8 the owner object's
 // catalogue; 0 for no statement or another field.
 LRESULT SqleGetInfo(SqleStatement* statement, WORD field);
-// Nonzero when the table may not be changed by the user or has no update key.
+// The catalogued table's read-only word (nonzero: the user may not change it); 0 when not
+// catalogued.
 BOOL SqleIsTableReadOnly(FormCatalog* catalog, LPCSTR table);
 // Describes one column through a throw-away SELECT; nonzero with its type in `column`.
 BOOL SqleDescribeColumn(FormObject* form, HWND documentWindow, LPCSTR columnRef, WORD connection, TblColumn* column);
@@ -111,8 +113,8 @@ int SqleFindCatalogTable(FormCatalog* catalog, LPCSTR table);
 // The table's access byte (1 select, 2 insert, 4 update, 8 delete, 0x40 all columns, 0x7F
 // all), 0 when not catalogued.
 BYTE SqleGetTableAccess(FormCatalog* catalog, LPCSTR table);
-// The table's row-identifier column (without table part) into `column`; nonzero when it
-// has one.
+// The table's row-identifier column (without table part) into `column` (room for
+// FOM_COLUMNREFSIZE bytes); nonzero when it has one.
 BOOL SqleGetRowIdColumn(FormCatalog* catalog, LPCSTR table, LPSTR column);
 // ORs the catalogue's column flags into the records of the same name; nonzero when the
 // table is catalogued.

@@ -1,9 +1,11 @@
 // Table and column lookups of the run time: the object that shows a table, and the object
 // bound to a column.
 #include <cstring>
+#include <string>
 
 #include "form/core/form_document.h"
 #include "form/runtime/frt_services.h"
+#include "form/runtime/sqle_catalog.h"
 
 namespace {
 
@@ -50,8 +52,9 @@ FormObject* FrtFindColumnObject(FormObject* object, LPCSTR table, LPCSTR column)
 }
 
 // The form object of a document window learns its document; its connection is the
-// document's. The catalogue is not read here.
-BOOL FrtReloadFormTables(HWND documentWindow, BOOL) {
+// document's. With `rebuild` the catalogue of the form's tables is built again; a build
+// that fails leaves the document without one (the statements then ask the server).
+BOOL FrtReloadFormTables(HWND documentWindow, BOOL rebuild) {
   if (!documentWindow) return FALSE;
   WORD local = GetWindowWord(documentWindow, FORMDOC_WINDOWWORD);
   auto* document = local ? static_cast<FormDocument*>(LocalLock(WordToHandle<HLOCAL>(local))) : nullptr;
@@ -60,5 +63,13 @@ BOOL FrtReloadFormTables(HWND documentWindow, BOOL) {
   if (!document->form) return TRUE;
   FomSendMessage(document->form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(document), 0);
   document->form->connection = document->connection;
+  auto* listed = reinterpret_cast<LPCSTR>(FomSendMessage(document->form, FOMM_FORM_GETTABLES, 0, 0));
+  if (!listed || !listed[0]) return TRUE;
+  std::string tables;  // a copy: describing must not depend on the form's property store
+  for (LPCSTR t = listed; *t; t += std::strlen(t) + 1) tables.append(t).push_back('\0');
+  tables.push_back('\0');
+  if (rebuild) SqleBuildCatalog(document->form, &document->catalog, documentWindow, tables.data(), document->connection);
+  FomSendMessage(document->form, FOMM_FORM_CHECKTABLES, reinterpret_cast<LPARAM>(tables.data()),
+                 reinterpret_cast<LPARAM>(document));
   return TRUE;
 }

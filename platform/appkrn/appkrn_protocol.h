@@ -122,7 +122,8 @@ typedef BOOL (*TBLISYIELDINGPROC)();
 #define DFFM_FETCHFIRSTROW 0x3FF
 
 // ---- Render procedures handed to the DDE server ----
-typedef BOOL (*CANRENDERFORMATPROC)(WORD unused, UINT format);
+// The first word is the DDE server window asking (its parent is the document window).
+typedef BOOL (*CANRENDERFORMATPROC)(WORD server, UINT format);
 typedef HGLOBAL (*RENDERFORMATPROC)(HWND server, UINT format);
 
 #pragma pack(push, 1)

@@ -86,8 +86,10 @@ Conversation* FindConversation(Server* s, HWND client) {
   return nullptr;
 }
 
-// Literal characters match themselves (without case); %d a whole number; %s any text
-// up to the pattern's next literal character.
+// Literal characters match themselves (without case); %d a whole number; %s the
+// shortest text after which the rest of the pattern matches, so that in
+// "[SetQBEText(%s,%s)]" the first comma ends the first text and the second takes the
+// rest, commas and parentheses included.
 bool MatchPattern(const char* pattern, const char* text) {
   while (*pattern) {
     if (pattern[0] == '%' && pattern[1] == 'd') {
@@ -96,9 +98,10 @@ bool MatchPattern(const char* pattern, const char* text) {
       while (isdigit(static_cast<unsigned char>(*text))) ++text;
       pattern += 2;
     } else if (pattern[0] == '%' && pattern[1] == 's') {
-      char stop = pattern[2];
-      while (*text && *text != stop) ++text;
-      pattern += 2;
+      for (const char* end = text;; ++end) {
+        if (MatchPattern(pattern + 2, end)) return true;
+        if (!*end) return false;
+      }
     } else {
       if (toupper(static_cast<unsigned char>(*pattern)) != toupper(static_cast<unsigned char>(*text))) return false;
       ++pattern;
@@ -128,7 +131,7 @@ HGLOBAL MakeData(HGLOBAL rendered, UINT format, bool response, bool ackReq) {
 }
 
 HGLOBAL Render(Server* s, HWND server, UINT format) {
-  if (!s->canRender || !s->render || !s->canRender(0, format)) return nullptr;
+  if (!s->canRender || !s->render || !s->canRender(HandleToWord(server), format)) return nullptr;
   return s->render(server, format);
 }
 
@@ -328,7 +331,7 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const auto* a = static_cast<const DDEADVISE*>(GlobalLock(options));
         // Registered formats are 0xC000 and above: the short must not widen with its sign.
         UINT format = a ? static_cast<WORD>(a->cfFormat) : 0;
-        if (a && s->canRender && s->canRender(0, format)) {
+        if (a && s->canRender && s->canRender(HandleToWord(hwnd), format)) {
           std::erase_if(s->links, [&](const Link& l) { return l.client == client && l.format == format; });
           s->links.push_back({client, format, a->fDeferUpd != 0, a->fAckReq != 0});
           ok = true;

@@ -1,0 +1,165 @@
+// The form's DDE server inside the kernel on DEMO: the numbering of windows on one file
+// with the server child only number 1 has, the execute items reaching the document
+// window as its commands, and links refused while the form is in design mode.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "form/core/form_dde.h"
+#include "form/core/form_document.h"
+#include "form/core/form_module.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_protocol.h"
+#include "platform/win/automation.h"
+#include "tests/support/dde_client.h"
+
+namespace {
+
+namespace au = win::automation;
+
+class FormDde : public ::testing::Test {
+ protected:
+  std::string tmp;
+  void SetUp() override {
+    tmp = getenv("ORVEK_TEST_TMP");
+    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+    setenv("ORVEK_NO_KEYRING", "1", 1);
+    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
+    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
+    au::RunUntilIdle();
+  }
+  void TearDown() override {
+    for (HWND w : appkrn::Documents()) {
+      if (FormDocument* d = FormDocumentOf(w)) d->flagsA &= ~FORMA_MODIFIED;
+      SendMessage(w, KDM_CLOSE, 0, 0);
+    }
+    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
+    au::RunUntilIdle();
+    au::ClearQuit();
+    au::ClearMessageBoxes();
+    appkrn::UnloadModules();
+  }
+  std::string Sample() {
+    return win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM");
+  }
+  static HWND Open(const std::string& path) {
+    HWND w = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
+    au::RunUntilIdle();
+    return w;
+  }
+  static std::string Caption(HWND w) {
+    char text[300] = "";
+    GetWindowText(w, text, sizeof text);
+    std::string s = text;
+    return s.substr(s.find_last_of(" ") + 1);
+  }
+  static bool HasServer(HWND w) {
+    FormDocument* d = FormDocumentOf(w);
+    return d && d->ddeServer && IsWindow(d->ddeServer);
+  }
+  static std::string Topic() { return "EMPLOYEES.JFM"; }
+};
+
+TEST_F(FormDde, OnlyTheFirstWindowOnAFileServesAndTheNextTakesItsPlace) {
+  std::string path = Sample();
+  HWND w[3] = {Open(path), Open(path), Open(path)};
+  ASSERT_TRUE(w[0] && w[1] && w[2]);
+  struct Row {
+    std::string caption;
+    bool server;
+  };
+  auto state = [&](std::initializer_list<HWND> windows) {
+    std::vector<Row> rows;
+    for (HWND x : windows) rows.push_back({Caption(x), HasServer(x)});
+    return rows;
+  };
+  auto same = [](const std::vector<Row>& a, const std::vector<Row>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].caption != b[i].caption || a[i].server != b[i].server) return false;
+    return true;
+  };
+  // A server child is made when number 1 is first asked for a link; the others answer no
+  // initiate at all.
+  ddetest::DdeClient client;
+  LPCSTR service = LINKGETDDETEXT(LINKTEXT_SERVICE);
+  EXPECT_EQ(client.Initiate(w[1], service, path.c_str()), 0);
+  EXPECT_EQ(client.server(), nullptr);
+  client.Initiate(w[0], service, path.c_str());
+  au::RunUntilIdle();
+  EXPECT_NE(client.server(), nullptr);
+  EXPECT_TRUE(same(state({w[0], w[1], w[2]}),
+                   {{"EMPLOYEES.JFM:1", true}, {"EMPLOYEES.JFM:2", false}, {"EMPLOYEES.JFM:3", false}}));
+
+  SendMessage(w[0], KDM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  EXPECT_TRUE(same(state({w[1], w[2]}), {{"EMPLOYEES.JFM:1", true}, {"EMPLOYEES.JFM:2", false}}));
+
+  // Saved under another name, the first leaves the file to the other, which serves now.
+  std::string copy = win::WindowsPath(tmp + "/OTHER.JFM");
+  ASSERT_TRUE(SendMessage(w[1], KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(copy.c_str())));
+  au::RunUntilIdle();
+  EXPECT_TRUE(same(state({w[1], w[2]}), {{"OTHER.JFM", true}, {"EMPLOYEES.JFM", true}}));
+  EXPECT_EQ(FormCountDatabaseUsers(GetParent(w[1]), "demo"), 2);
+}
+
+// The execute items arrive at the document window as its commands; the text of
+// SetQBEText arrives whole, commas of the condition included.
+TEST_F(FormDde, ExecuteItemsBecomeTheWindowsCommands) {
+  HWND w = Open(Sample());
+  ASSERT_NE(w, nullptr);
+  static std::vector<std::string> commands;
+  static WNDPROC original;
+  commands.clear();
+  original = reinterpret_cast<WNDPROC>(GetWindowLongPtr(w, GWLP_WNDPROC));
+  SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                     if (m == WM_COMMAND && (wp == 4689 || wp == 4641 || wp == 4385 || wp == 7297)) {
+                       std::string line = std::to_string(wp);
+                       if (HGLOBAL text = WordToHandle<HGLOBAL>(HIWORD(lp))) {
+                         if (auto* p = static_cast<const char*>(GlobalLock(text))) line += std::string(" ") + p;
+                         GlobalUnlock(text);
+                       }
+                       commands.push_back(line);
+                       return 0;
+                     }
+                     return CallWindowProc(original, h, m, wp, lp);
+                   }));
+  ddetest::DdeClient client;
+  char file[FORM_FILESIZE] = "";
+  SendMessage(w, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(file));
+  client.Initiate(w, LINKGETDDETEXT(LINKTEXT_SERVICE), file);
+  au::RunUntilIdle();
+  ASSERT_NE(client.server(), nullptr);
+  EXPECT_EQ(client.Execute("[CopyAll]"), "ack yes commands");
+  EXPECT_EQ(client.Execute("[Copy]"), "ack yes commands");
+  EXPECT_EQ(client.Execute("[SetQBEText(LASTNAME,IN ('A','B'))]"), "ack yes commands");
+  EXPECT_EQ(client.Execute("[CloseDoc]"), "ack yes commands");
+  ASSERT_GE(commands.size(), 4u);
+  EXPECT_EQ(commands[0], "4689");
+  EXPECT_EQ(commands[1], "4641");
+  EXPECT_EQ(commands[2].substr(0, 5), "7297 ");
+  EXPECT_NE(commands[2].find("LASTNAME,IN ('A','B')"), std::string::npos) << commands[2];
+  EXPECT_EQ(commands[3], "4385");
+  SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+}
+
+// A form in design mode has no rows to serve: a link is refused with its message.
+TEST_F(FormDde, ALinkToAFormInDesignModeIsRefused) {
+  HWND w = Open(Sample());
+  ASSERT_NE(w, nullptr);
+  ddetest::DdeClient client;
+  char file[FORM_FILESIZE] = "";
+  SendMessage(w, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(file));
+  client.Initiate(w, LINKGETDDETEXT(LINKTEXT_SERVICE), file);
+  au::RunUntilIdle();
+  ASSERT_NE(client.server(), nullptr);
+  au::AnswerMessageBox("Form Dokument Fehler", IDOK, -1);
+  EXPECT_EQ(client.Request(CF_TEXT, LINKGETDDETEXT(LINKTEXT_ITEM)).substr(0, 6), "ack no");
+  ASSERT_FALSE(au::MessageBoxesShown().empty());
+  EXPECT_NE(au::MessageBoxesShown().back().text.find("Modus Dateneingabe"), std::string::npos);
+  au::ClearAnswers();
+}
+
+}  // namespace
