@@ -93,9 +93,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FrtFillObjectList, (HWND, FormObject*, LPCSTR, WORD), )                                      \
-  X(HGLOBAL, FetTableMakeCreateBlock, (BOOL, FormObject*), nullptr)                                    \
-  X(BOOL, FetTableInit, (FormObject*, HWND, WORD), FALSE)                                              \
-  X(BOOL, FetTableRebuild, (FormObject*, HWND), FALSE)                                                 \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
   X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
   X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \

@@ -265,10 +265,23 @@ int FrtCollectLookups(FormObject* form, void* record);
 void FrtFillObjectList(HWND control, FormObject* object, LPCSTR text, WORD selection);
 
 // ---- Table windows and the editor ----
-// A global block describing a table window for its creation, 0 on failure.
+// The table control's create block of a table window object: a head from its display
+// word, one column entry per child and a last empty one, then the children's titles; 0
+// without a display word or memory. The caller frees it.
 HGLOBAL FetTableMakeCreateBlock(BOOL runMode, FormObject* object);
+// Takes a new table window into the form editor, binds it to its object and the k-th
+// column window to the k-th child, and installs the form's table hooks; FALSE when the
+// window is no table control.
 BOOL FetTableInit(FormObject* object, HWND window, WORD flag);
+// The control's columns made again from the children (font kept); FALSE when refused.
 BOOL FetTableRebuild(FormObject* object, HWND window);
+// The id that names a column window to its table control.
+WORD FetColumnControlId(HWND columnWindow);
+extern "C" {
+// The table windows' notification hook: passed to the form editor; in design mode a
+// column's width or place changed by the user goes into its object.
+LRESULT FETTABLEWNDPROCNOTIFY(HWND table, WORD code, LPARAM argument);
+}
 void FetSendUserEvent(HWND window, WORD kind, WORD event, WORD w1, WORD w2, WORD w3);
 // The run time's form-editor hook 1; TRUE when consumed.
 BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -308,11 +308,14 @@ struct ToolsPrinterChoice {
   char device[40];
   char driver[40];
   char port[128];
+  // In: the set-up starts at "the default printer" rather than at the printer named.
+  // Out: the user chose the default printer, not a specific one.
+  BOOL isDefault;
 };
 // Runs the set-up of a printer on the DEVMODE in *slot (NULL: the driver's current
 // settings): without `chosen` the driver's set-up dialog; with it the common printer
 // set-up dialog, which starts at that printer and lets the user choose another one,
-// whose names `chosen` receives. Confirmed: *slot holds a new DEVMODE block of the
+// whose names `chosen` receives (and whether it was "the default printer"). Confirmed: *slot holds a new DEVMODE block of the
 // printer chosen (the one it held is freed) and when the paper size or orientation
 // changed and hintFlag is set, the module's string hintId is shown. Cancelled: FALSE,
 // *slot unchanged. The help file is not used.

@@ -313,6 +313,7 @@ BOOL ChoosePrinter(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LPCS
   dn.wDriverOffset = sizeof(DEVNAMES);
   dn.wDeviceOffset = static_cast<WORD>(dn.wDriverOffset + d.size() + 1);
   dn.wOutputOffset = static_cast<WORD>(dn.wDeviceOffset + n.size() + 1);
+  dn.wDefault = chosen->isDefault ? DN_DEFAULTPRN : 0;
   std::memcpy(b, &dn, sizeof dn);
   std::memcpy(b + dn.wDriverOffset, d.c_str(), d.size() + 1);
   std::memcpy(b + dn.wDeviceOffset, n.c_str(), n.size() + 1);
@@ -339,6 +340,7 @@ BOOL ChoosePrinter(HWND owner, HGLOBAL* slot, LPCSTR device, LPCSTR driver, LPCS
     lstrcpyn(chosen->device, reinterpret_cast<const char*>(b2 + out.wDeviceOffset), sizeof chosen->device);
     lstrcpyn(chosen->driver, reinterpret_cast<const char*>(b2 + out.wDriverOffset), sizeof chosen->driver);
     lstrcpyn(chosen->port, reinterpret_cast<const char*>(b2 + out.wOutputOffset), sizeof chosen->port);
+    chosen->isDefault = (out.wDefault & DN_DEFAULTPRN) != 0;
     GlobalUnlock(pd.hDevNames);
     const auto* mode = static_cast<const DEVMODE*>(GlobalLock(pd.hDevMode));
     bool changedPaper = *slot && (mode->dmPaperSize != paper || mode->dmOrientation != orientation);

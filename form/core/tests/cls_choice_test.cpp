@@ -326,3 +326,64 @@ TEST_F(ChoiceClasses, SelectionChangeInRunModeMarksABoundList) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace formtest;
+
+struct DesignCommands : ClassFixture {};
+
+// The designer's dialog each class's attribute command opens (its services note that they
+// are not built yet, which is how the test sees the call).
+TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
+  struct Case {
+    LPCSTR cls;
+    FOMPROC proc;
+    WORD command;
+    const char* service;  // 0: nothing
+  } cases[] = {
+      {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "FetShowEditDisplayDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_NEWFORMULA, "FormDefineFormula"},
+      {"Datenfeld", FormDataField, FOMCMD_FORMULAS, "FormShowExpressionUse"},
+      {"Datenfeld", FormDataField, 7244, nullptr},
+      {"Datenfeld", FormDataField, FOMCMD_DISPLAY + 1, nullptr},
+      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog"},
+      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog"},
+      {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "FetShowMutDisplayDialog"},
+      {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog"},
+      {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog"},
+      {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "FetShowListDisplayDialog"},
+      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog"},
+      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_LOOKUP, "FetShowLookupDialog"},
+      {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "FetShowStaticDisplayDialog"},
+      {"Beschriftung", FormStaticText, FOMCMD_COLUMN, nullptr},
+      {"Gruppenrahmen", FormGroupBox, FOMCMD_DISPLAY, "FetShowGroupDisplayDialog"},
+      {"Linie", FormLine, FOMCMD_DISPLAY, "FetShowLineDisplayDialog"},
+      {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FetShowFrameDisplayDialog"},
+  };
+  for (const Case& c : cases) {
+    FormObject* o = Make(c.cls, c.proc, kPlain);
+    size_t before = appkrn::LogNotes().size();
+    EXPECT_EQ(Send(o, FOMM_COMMAND, c.command, 0), 1);
+    const auto& notes = appkrn::LogNotes();
+    if (!c.service) {
+      EXPECT_EQ(notes.size(), before) << c.cls << " " << c.command;
+    } else {
+      ASSERT_EQ(notes.size(), before + 1) << c.cls << " " << c.command;
+      EXPECT_NE(notes.back().find(c.service), std::string::npos) << c.cls << " " << c.command << ": " << notes.back();
+    }
+    // A control's notification is no menu command; without a document, no dialog.
+    before = notes.size();
+    Send(o, FOMM_COMMAND, c.command, MAKELONG(HandleToWord(o->window), 0));
+    FomSendMessage(form, FOMM_SETDOCUMENT, 0, 0);
+    Send(o, FOMM_COMMAND, c.command, 0);
+    FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(&document), 0);
+    EXPECT_EQ(appkrn::LogNotes().size(), before) << c.cls << " " << c.command;
+  }
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include "form/core/tests/form_fixture.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
+#include "platform/appkrn/appkrn_protocol.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "platform/win/exports.h"
 #include "platform/win/win_dialog.h"
 #include "tests/support/message_recorder.h"
@@ -430,6 +432,126 @@ TEST_F(FormWindows, DisplaySettersStoreTheRecordAndTellTheWindowItsStyle) {
   EXPECT_TRUE(FetSetColumnDisplay(column, nullptr, TRUE));
   ASSERT_EQ(FomGetProp(column, FOMP_DISPLAY, record, sizeof record), 44);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 44), std::string(reinterpret_cast<char*>(given), 44));
+}
+
+// The create block of a table window: a head from its display word, one entry per column
+// and one empty, the titles behind.
+TEST_F(FormWindows, TheTableCreateBlockDescribesTheColumns) {
+  FormObject* table = Child("Tabellenfenster", 100, 100, 3000, 2000);
+  EXPECT_EQ(FetTableMakeCreateBlock(FALSE, table), nullptr);  // no display word
+  struct {
+    bool run;
+    WORD display;
+    BYTE s6, s7, s8;
+    WORD word12;
+  } heads[] = {
+      {false, 0, 0x66, 0x69, 0x18, 0},      {false, 0x7F, 0xE6, 0xE9, 0x1B, 9},
+      {true, 0, 0x08, 0x69, 0x18, 0},       {true, 0x06, 0x0E, 0x69, 0x18, 0},
+      {true, 0x39, 0x88, 0xE9, 0x1B, 0},
+  };
+  for (auto& h : heads) {
+    SCOPED_TRACE(h.display);
+    FomSetProp(table, FOMP_DISPLAY, &h.display, sizeof h.display);
+    HGLOBAL block = FetTableMakeCreateBlock(h.run, table);
+    ASSERT_NE(block, nullptr);
+    EXPECT_GE(GlobalSize(block), TableCreateBlockSize(1));
+    auto* b = static_cast<TableCreateBlock*>(GlobalLock(block));
+    EXPECT_EQ(b->columnCount, 0);
+    EXPECT_EQ(b->rowLimit, 100);
+    EXPECT_EQ(b->initialView, 1);
+    EXPECT_EQ(b->style[0], h.s6);
+    EXPECT_EQ(b->style[1], h.s7);
+    EXPECT_EQ(b->style[2], h.s8);
+    EXPECT_EQ(b->word12, h.word12);
+    EXPECT_EQ(b->thumbWidth, GetSystemMetrics(SM_CXHTHUMB));
+    EXPECT_EQ(b->reserved16[0], 0xFF);
+    EXPECT_EQ(b->columns[0].pixelWidth, 0);
+    EXPECT_EQ(b->columns[0].title, nullptr);
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  FormObject* named = Child("Tabellenspalte", 0, 0, 1000, 0, table);
+  FomSetProp(named, FOMP_CAPTION, "Name", 5);
+  BYTE right[44] = {0x02, 0, 0x02};
+  FomSetProp(named, FOMP_DISPLAY, right, sizeof right);
+  FormObject* hidden = Child("Tabellenspalte", 0, 0, 500, 0, table);
+  hidden->flags |= FOMF_HIDDEN | FOMF_NOSAVE;
+  hidden->dataType = 6;
+  struct {
+    bool run;
+    WORD flags[2];
+  } columns[] = {{false, {0x0003, 0x2002}}, {true, {0x0483, 0x2002}}};
+  for (auto& c : columns) {
+    HGLOBAL block = FetTableMakeCreateBlock(c.run, table);
+    ASSERT_NE(block, nullptr);
+    auto* b = static_cast<TableCreateBlock*>(GlobalLock(block));
+    ASSERT_EQ(b->columnCount, 2);
+    FomPixelRect p;
+    FomGetPixelRect(named, &p, nullptr);
+    EXPECT_EQ(b->columns[0].pixelWidth, p.width);
+    EXPECT_EQ(b->columns[0].dataWidth, 100);
+    EXPECT_EQ(b->columns[0].flags, c.flags[0]);
+    EXPECT_EQ(b->columns[1].flags, c.flags[1]);
+    EXPECT_EQ(b->columns[0].isLong, 0);
+    EXPECT_EQ(b->columns[1].isLong, 1);
+    EXPECT_STREQ(b->columns[0].title, "Name");
+    EXPECT_STREQ(b->columns[1].title, "(Untitled)");
+    EXPECT_EQ(b->columns[2].flags, 0);
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+}
+
+// A table window shows its columns; the user's new width and order go into the objects,
+// and a rebuild after a new column binds every column again.
+TEST_F(FormWindows, ATableWindowsColumnsFollowTheirObjects) {
+  FormObject* table = Child("Tabellenfenster", 100, 100, 4000, 2000);
+  WORD display = 118;
+  FomSetProp(table, FOMP_DISPLAY, &display, sizeof display);
+  FormObject* a = Child("Tabellenspalte", 0, 0, 1000, 0, table);
+  FormObject* b = Child("Tabellenspalte", 0, 0, 800, 0, table);
+  FomSetProp(b, FOMP_CAPTION, "Zweite", 7);
+  ASSERT_NE(Show(), nullptr);
+  ASSERT_NE(table->window, nullptr);
+  EXPECT_EQ(JFEDWINDOWTYPE(table->window), JFED_KIND_TABLE);
+  EXPECT_EQ(FetGetWindowObject(table->window), table);
+  for (FormObject* c : {a, b}) {
+    ASSERT_NE(c->window, nullptr);
+    EXPECT_EQ(FetGetWindowObject(c->window), c);
+    EXPECT_EQ(JFEDWINDOWTYPE(c->window), JFED_KIND_COLUMN);
+  }
+  char heading[32] = "";
+  GetWindowText(reinterpret_cast<HWND>(SendMessage(table->window, TBLM_GETCOLUMNWINDOW, 1 | 0x8000, 0)), heading,
+                sizeof heading);
+  EXPECT_STREQ(heading, "Zweite");
+
+  WORD idA = FetColumnControlId(a->window), idB = FetColumnControlId(b->window);
+  SendMessage(table->window, TBLM_SETCOLUMNWIDTH, idA, 140);
+  FETTABLEWNDPROCNOTIFY(table->window, TBLN_WIDTHCHANGED, idA);
+  EXPECT_EQ(a->rect.right - a->rect.left, JFEDCOORDOFPIXEL(140, JFED_AXIS_X, nullptr));
+  // The last column moved to the front is the first child.
+  SendMessage(table->window, TBLM_SETCOLUMNPOS, idB, 0);
+  FETTABLEWNDPROCNOTIFY(table->window, TBLN_COLUMNMOVED, idB);
+  EXPECT_EQ(table->firstChild, b);
+  SendMessage(table->window, TBLM_SETCOLUMNPOS, idB, 1);
+  FETTABLEWNDPROCNOTIFY(table->window, TBLN_COLUMNMOVED, idB);
+  EXPECT_EQ(table->firstChild, a);
+
+  FormObject* c = Child("Tabellenspalte", 0, 0, 600, 0, table);
+  c->flags |= FOMF_MARKED;
+  ASSERT_TRUE(FomCreateWindowsForMarked(form->window, nullptr));
+  EXPECT_EQ(SendMessage(table->window, TBLM_GETCOLUMNCOUNT, 0, 0), 3);
+  for (FormObject* o : {a, b, c}) {
+    ASSERT_NE(o->window, nullptr);
+    EXPECT_EQ(FetGetWindowObject(o->window), o);
+  }
+  EXPECT_TRUE(JFEDISWINDOWMARKED(c->window));
+  // A table window whose columns changed is laid out again, once.
+  FomDestroyObject(c);
+  SetWindowWord(table->window, 4, 1);
+  FomRelayoutTableWindows(form->window);
+  EXPECT_EQ(SendMessage(table->window, TBLM_GETCOLUMNCOUNT, 0, 0), 2);
+  EXPECT_EQ(GetWindowWord(table->window, 4), 0);
 }
 
 }  // namespace

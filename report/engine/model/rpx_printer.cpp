@@ -222,6 +222,7 @@ LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner) {
   RpxSetDevModeOrientation(fresh, inst->landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
   RpxApplyPaperSource(inst, fresh);
   ToolsPrinterChoice chosen{};
+  chosen.isDefault = inst->useDefaultPrinter ? TRUE : FALSE;
   if (!ToolsDevModeDlg(owner, &fresh, before.device.c_str(), before.driver.c_str(), before.port.c_str(), inst->helpPath,
                        1, RpxEngineModule(), IDS_RPX_PAPERHINT, &chosen)) {
     if (fresh) GlobalFree(fresh);
@@ -253,6 +254,13 @@ LRESULT RpxPrinterSetup(ReportInstance* inst, HWND owner) {
     if (inst->devMode) GlobalFree(inst->devMode);
     inst->devMode = fresh;
     if (!inst->modified && (appeared || after != kept)) RpxSetModified(inst, 1);
+  }
+  // A specific printer chosen is the user's choice: the report keeps it, whatever the
+  // default printer becomes, until the default printer is chosen again.
+  WORD follow = chosen.isDefault ? 1 : 0;
+  if (follow != inst->useDefaultPrinter) {
+    inst->useDefaultPrinter = follow;
+    RpxSetModified(inst, 1);
   }
   RpxNotifyClients(inst, inst->reportId, RPXN_CHANGED, RPXK_REPORT, 0, 0);
   return 1;
