@@ -86,7 +86,7 @@ struct FormDocument {
   char password[FORM_NAMESIZE];
   char file[FORM_FILESIZE];  // upper case; empty for a new form
   BYTE designPassword[FORM_PASSWORDFIELD];
-  void* objectClient;
+  DWORD objectClient;  // the object manager's client of the window, 0 before it is registered
   FormHeap heap;
   HWND ddeServer;
   SqleStatement* exchangeStatement;

@@ -297,7 +297,7 @@ void FETMODIFYDIALOGLIST(HWND window, BOOL open) { DGTLSETDOCMODELESS(open ? win
 
 LONG FETQUERYOBXMCLIENT(HWND window) {
   FormDocument* d = FormDocOfWindow(window);
-  return d ? static_cast<LONG>(reinterpret_cast<uintptr_t>(d->objectClient)) : 0;
+  return d ? static_cast<LONG>(d->objectClient) : 0;
 }
 
 LRESULT FETMOVETOHANDLER(WORD code, int screenX, int screenY, int offsetX, HWND target, int offsetY, HWND) {

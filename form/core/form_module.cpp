@@ -9,11 +9,13 @@
 #include "common/document_window.h"
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
+#include "form/core/cls_picture.h"
 #include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
+#include "form/core/form_objlib.h"
 #include "form/core/form_page.h"
 #include "form/core/form_prefs.h"
 #include "form/core/form_resource.h"
@@ -27,7 +29,7 @@
 
 ORVEK_EXPORTS(ORVEK_EXPORT(FOMDEFPROC) ORVEK_EXPORT(LIBMAIN) ORVEK_EXPORT(WEP) ORVEK_EXPORT(KRNREGISTERDOC)
                   ORVEK_EXPORT(KRNGETDOCFILEDESC) ORVEK_EXPORT(KRNCREATEDOC) ORVEK_EXPORT(FORMDOCWNDPROC)
-                      ORVEK_EXPORT(DLGDESIGNLOCK))
+                      ORVEK_EXPORT(DLGDESIGNLOCK) ORVEK_EXPORT(FORMOBXNOTIFY))
 
 FormModuleData formModule = {};
 
@@ -55,7 +57,7 @@ const ClassEntry kClasses[] = {
     {20030, FOMT_COMBOBOX, 9, FormComboBox},
     {20031, FOMT_LINE, 8, FormLine},
     {20032, FOMT_FRAME, 8, FormFrameBox},
-    {20033, FOMT_PICTURE, 11, FOMDEFPROC},
+    {20033, FOMT_PICTURE, 11, FormPicture},
     {IDS_FORM_CLASS_FORM, FOMT_FORM, 8, FORMPAGEPROC},
     {IDS_FORM_CLASS_BASEFORM, 0, 0, BASEFORMPROC},
     {IDS_FORM_CLASS_GROUP, 0, 0, FormObjectGroup},
@@ -174,10 +176,12 @@ void FormFreeDocument(HWND window, FormDocument* d) {
   if (formModule.creating == d) formModule.creating = nullptr;
   if (d->form) {
     FomSendMessage(d->form, FOMM_SETDOCUMENT, 0, 0);
+    // The tree goes first: its pictures still name their objects, which go with the client.
     FomDestroyObject(d->form->parent ? d->form->parent : d->form);
     d->form = nullptr;
   }
   FormDestroyContext(d);
+  FormUnregisterObjectClient(d);
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
   if (d->linkListCache) GlobalFree(d->linkListCache);

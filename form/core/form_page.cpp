@@ -392,7 +392,7 @@ void FormAfterModeSwitch(FormObject* form, UINT message) {
         [](FormObject* o, LPARAM client, LPARAM) -> LRESULT {
           return SqleGetObjectQuery(o, nullptr) ? CacheAttachObjectQuery(o, client, 0) : 1;
         },
-        reinterpret_cast<LPARAM>(document->objectClient), 0,
+        static_cast<LPARAM>(document->objectClient), 0,
         FOME_INCLUDESELF | FOME_HASCHILDREN | FOME_STOPONZERO | FOME_WINDOWED);
     document->tableSearch = TBLSEARCHINIT();
     document->runTableLists[0] = FrtListTableWindows(document->documentWindow, form, 1);

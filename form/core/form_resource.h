@@ -71,6 +71,13 @@
 // Object classes (fields, choices, static objects).
 #define IDS_FORM_UNNAMED 21
 
+// Picture objects (cls_picture.cpp): the object commands they add to the frame's menu.
+#define IDS_FORM_PICTURE_PASTEFROM 300
+#define IDS_FORM_PICTURE_INSERTOBJECT 301
+#define IDS_FORM_PICTURE_PASTE 302
+#define IDS_FORM_PICTURE_COPY 303
+#define IDS_FORM_PICTURE_COPYTO 304
+
 // ---- Statement layer: statements, connections, fetching, the SELECT class ----
 #define IDS_FRT_TOOMANYROWS 67
 #define IDS_FRT_ORDERBY 200

@@ -21,6 +21,7 @@
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
+#include "form/core/form_objlib.h"
 #include "form/core/form_page.h"
 #include "form/core/form_prefs.h"
 #include "form/core/form_resource.h"
@@ -61,6 +62,8 @@ BOOL Bind(HWND window) {
   SetWindowWord(window, FORMDOC_WINDOWWORD, d ? HandleToWord(LocalHandle(d)) : 0);
   if (!d) return FALSE;
   d->documentWindow = window;
+  // Pictures make their objects for the client once their windows exist.
+  FormRegisterObjectClient(window, d);
   if (!d->form) return TRUE;
   if (!FrtReloadFormTables(window, TRUE)) return FALSE;
   d->formWindow = FomCreateObjectWindow(d->form, window, TRUE, d->subHeapSegment);

@@ -177,7 +177,13 @@ LRESULT SqleReadLongColumn(SqleStatement* s, HWND window, TblColumn* column) {
   cell->data = nullptr;
   void* block = JMEMALLOC(static_cast<DWORD>(size) + 1);
   bool read = block != nullptr;
-  if (read && size > 0) read = TBLREADLONG(window, cursor, column->colno, block) != 0;
+  // The block is the kernel's far memory, not a global block: it is read piece by piece.
+  for (LONG got = 0; read && got < size;) {
+    LONG n = DBSREADLONG(window, cursor, column->colno, static_cast<BYTE*>(block) + got, size - got);
+    if (n <= 0) read = false;
+    got += n;
+  }
+  if (size > 0) read = DBSENDLONG(window, cursor) && read;
   if (!read) {
     if (block) JMEMFREE(block);
     std::memset(cell, 0, sizeof *cell);

@@ -63,7 +63,9 @@ BOOL SqleRegisterClass(const SqleClassDesc* d) {
 }
 
 BOOL SqleInit(HINSTANCE instance) {
-  return CacheInit(instance);
+  if (!CacheInit(instance)) return FALSE;
+  SqleClassDesc select{instance, "SELECT", SqleSelectClassProc, 1, 1, 1, 4};
+  return SqleRegisterClass(&select);
 }
 
 BOOL SqleTerminate() {

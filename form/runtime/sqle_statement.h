@@ -269,6 +269,8 @@ BOOL& SqlePastEndMark();
 
 // ---- The SELECT class (sqle_select.cpp) ----
 LRESULT SqleSelectClassProc(SqleStatement* statement, WORD message, LPARAM p1, LPARAM p2);
+// The text a "SELECT" statement built (in the layer's heap), null before it is built.
+LPCSTR SqleSelectText(SqleStatement* statement);
 // The column names of a stored update key in a new GlobalArray of 67-byte names; a null
 // key or a count of 0 gives no array, kind 1 and TRUE.
 BOOL SqleParseStoredKey(WORD reserved, const void* storedKey, HGLOBAL* names, WORD* kind);

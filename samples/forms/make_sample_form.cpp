@@ -3,11 +3,13 @@
 //   make_sample_form FORM.JFM DATABASE USER [--lower]
 //
 // Data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY, each with its label,
-// a combo box of MANAGER, a line, a frame and a picture, on table EMPLOYEES; --lower
+// a combo box of MANAGER, a line, a frame and a picture with its image (a record 455 of
+// the file), on table EMPLOYEES; --lower
 // names table and columns in lower case (a PostgreSQL copy). The form is built through
 // the object model of the form module and written as its form file. Exit status 0 when
 // the file was written.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,8 +17,10 @@
 #include "form/core/form_document.h"
 #include "form/core/form_file.h"
 #include "form/core/form_module.h"
+#include "form/core/form_objlib.h"
 #include "form/core/form_page.h"
 #include "form/core/frmobj.h"
+#include "platform/objlib/objlib.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
 
@@ -49,6 +53,34 @@ bool Label(FormObject* form, const char* column, const char* caption, SHORT y) {
   std::string name = std::string("Beschriftung") + column;
   FormObject* label = Add(form, "Beschriftung", name.c_str(), 8, y, 60, 10);
   return label && FomSetProp(label, FOMP_CAPTION, caption, static_cast<SHORT>(std::strlen(caption) + 1));
+}
+
+// The picture's image: a 24-bit BMP of 48 x 40 pixels, a head and shoulders in blue
+// on a pale ground, drawn the same on every run.
+std::string PortraitBmp() {
+  const int w = 48, h = 40, stride = (w * 3 + 3) & ~3;
+  std::string v(54 + static_cast<size_t>(stride) * h, '\0');
+  auto put32 = [&](size_t at, uint32_t x) { std::memcpy(&v[at], &x, 4); };
+  v[0] = 'B', v[1] = 'M';
+  put32(2, static_cast<uint32_t>(v.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, w);
+  put32(22, h);
+  v[26] = 1, v[28] = 24;
+  for (int row = 0; row < h; ++row) {
+    int y = h - 1 - row;  // rows are stored from the bottom up
+    for (int x = 0; x < w; ++x) {
+      int dx = x - w / 2, headY = y - 13, shoulderY = y - 44;
+      bool head = dx * dx + headY * headY <= 81;
+      bool shoulders = dx * dx + shoulderY * shoulderY <= 400;
+      unsigned char r = 235, g = 240, b = 250;
+      if (head || shoulders) r = 40, g = 70, b = 140;
+      size_t at = 54 + static_cast<size_t>(row) * stride + 3 * static_cast<size_t>(x);
+      v[at] = static_cast<char>(b), v[at + 1] = static_cast<char>(g), v[at + 2] = static_cast<char>(r);
+    }
+  }
+  return v;
 }
 
 }  // namespace
@@ -104,7 +136,16 @@ int main(int argc, char** argv) {
   ok = ok && manager && Bind(manager, "MANAGER");
   ok = ok && Add(form, "Linie", "Linie1", 8, static_cast<SHORT>(y + 20), 250, 1);
   ok = ok && Add(form, "Rahmen", "Rahmen1", 4, 4, 260, static_cast<SHORT>(y + 30));
-  ok = ok && Add(form, "Bild", "Bild1", 180, 10, 70, 60);
+  FormObject* picture = Add(form, "Bild", "Bild1", 180, 10, 70, 60);
+  ok = ok && picture;
+  OBXMCLIENTRECORD client{};
+  lstrcpyn(client.title, argv[1], sizeof client.title);
+  document.objectClient = OBXMREGISTERCLIENT(&client);
+  std::string image = PortraitBmp();
+  DWORD object = OBXMCREATEOBJECT(document.objectClient, image.data(), static_cast<DWORD>(image.size()), 1);
+  // The picture takes the object as it takes any new one; the file then holds its bytes.
+  if (ok && object) FomSendMessage(picture, FOMM_OBJECTNOTIFY, static_cast<LPARAM>(object), 0);
+  ok = ok && object && FormPictureObject(picture) == object;
   if (!ok) {
     std::fprintf(stderr, "make_sample_form: an object could not be made\n");
     return 1;
@@ -123,5 +164,6 @@ int main(int argc, char** argv) {
   }
   FomSendMessage(form, FOMM_SETDOCUMENT, 0, 0);
   FomDestroyObject(root);
+  OBXMUNREGISTERCLIENT(document.objectClient);
   return 0;
 }

@@ -1,10 +1,11 @@
-// Feeds arbitrary bytes to the form file reader as a whole file: a file it takes is
-// written again, and what it writes must be read back; a file it refuses leaves no tree,
-// no heap and no block behind.
+// Feeds arbitrary bytes to the form file reader (pictures' records 455 included) as a
+// whole file: a file it takes is written again, and what it writes must be read back; a
+// file it refuses leaves no tree, no heap and no block behind.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "form/core/cls_picture.h"
 #include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_heap.h"
@@ -30,6 +31,12 @@ void Free(FormDocument& d) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   formtest::RegisterStandInClasses();
+  // Pictures read their records 455 themselves, as the real class does.
+  formtest::Answer() = [](FormObject* o, UINT message, LPARAM p1, LPARAM p2, LRESULT* answer) {
+    if (o->type != FOMT_PICTURE) return false;
+    *answer = FormPicture(o, message, p1, p2);
+    return true;
+  };
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // The form document through the program, on DEMO and on a PostgreSQL copy of it: the
-// sample form opened in design mode, saved under a new name with a description, closed
+// sample form (with its picture's image) opened in design mode, saved under a new name
+// with a description, closed
 // and opened again (the Open dialog showing the description); a new form saved and reopened; a damaged file refused with its
 // message and nothing open.
 #include <gtest/gtest.h>
@@ -87,9 +88,17 @@ struct FormProgram : ::testing::Test {
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "form.script", script, &log), 0) << log;
     // The copy holds the original's objects, now registered in the form's expression
     // context, which it stores (a block that starts "OXEC"); saved again it holds records
-    // of the same sizes and the same context. Its header holds the description.
+    // of the same sizes and the same context. The picture's image is among the records (a
+    // record 455 named after the picture, the object's bytes behind its size). The copy's
+    // header holds the description.
     std::string original = Bytes(tmp + "/EMPLOYEES.JFM"), copy = Bytes(tmp + "/COPY.JFM");
     std::string again = Bytes(tmp + "/AGAIN.JFM");
+    size_t image = original.find(std::string("\xC7\x01", 2));
+    for (; image != std::string::npos; image = original.find(std::string("\xC7\x01", 2), image + 1))
+      if (original.compare(image + 6, 6, std::string("Bild1\0", 6)) == 0) break;
+    ASSERT_NE(image, std::string::npos) << "the sample form's picture has no image";
+    EXPECT_EQ(original.substr(image + 51, 4), "OBX1");
+    EXPECT_NE(copy.find(original.substr(image, 64)), std::string::npos) << "the copy keeps the image";
     ASSERT_GT(copy.size(), 439u);
     ASSERT_NE(copy.find("OXEC"), std::string::npos);
     EXPECT_EQ(again.size(), copy.size());
