@@ -3,6 +3,8 @@
 // the searches among the module's windows.
 #pragma once
 
+#include <string>
+
 #include "form/core/form_document.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/win/win.h"
@@ -50,6 +52,13 @@ WORD FormNextInstanceNumber(HWND window);
 
 // Whether the document window carries the form command out now (the menus gray the rest).
 BOOL FormCommandHandled(WORD id, const FormDocument* document);
+// The WM_COMMAND branch of the document window: menu commands (lParam 0) and the
+// notifications of its ribbons.
+void FormDocCommand(HWND window, FormDocument* document, WPARAM wParam, LPARAM lParam);
+// Entry `index` of the form's report list (FOMP_REPORTLIST: pairs of title and file);
+// FALSE when there is none. Opening it opens the file through the kernel's links.
+BOOL FormReportEntry(const FormDocument* document, int index, std::string* title, std::string* file);
+void FormOpenReport(HWND window, const FormDocument* document, int index);
 
 // Creation of a document (form_document.cpp).
 FormDocument* FormCreateDocument(HWND mdiClient, DocOpenInfo* open, BOOL newForm);

@@ -67,6 +67,7 @@
 
 // Commands and form-editor hooks.
 #define IDS_FORM_NOINPUTMASK 60
+#define IDS_FORM_NORESOURCES 624
 
 // Object classes (fields, choices, static objects).
 #define IDS_FORM_UNNAMED 21

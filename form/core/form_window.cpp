@@ -3,8 +3,8 @@
 // the close and save-on-close dialogue and routes menu commands; what every document
 // window answers alike goes to the shared document window procedure.
 //
-// Commands: a command is carried out only when FormCommandHandled says so; the menus gray
-// every other form command from the same table, so no enabled item does nothing.
+// Commands go to the command branch (form_commands.cpp), whose table the menus are
+// grayed from.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,12 +37,10 @@
 
 namespace {
 
-constexpr WORD kGridCommand = 7182, kSnapCommand = 7280, kKeepToolCommand = 7282, kPrinterSetup = 4433,
-               kFormInformation = 7211;
 constexpr WORD kPostLoad = FOMM_POSTLOAD;
-constexpr UINT kDesignWindowPopup = 8, kRunWindowPopup = 6;
+constexpr UINT kDesignWindowPopup = 9, kRunWindowPopup = 6;
 constexpr WORD kHelpIndex = 5633, kFirstFormHelp = 7168;
-constexpr WORD kGridFlag = 514, kSnapFlag = 4, kKeepToolFlag = 1;
+constexpr WORD kKeepToolFlag = 1;
 constexpr WORD kStatusReady = IDS_FORM_READY;
 constexpr UINT kCurrentObjectMessage = FOMM_CHILDNOTIFY, kRibbonName = 1030;
 // Report entries: 7368-7378 are object commands, so the list starts behind them.
@@ -93,53 +91,17 @@ void StoreNormalRect(HWND window, FormDocument* d) {
   d->windowRect[3] = static_cast<SHORT>(r.bottom);
 }
 
-// The form's report list (FOMP_REPORTLIST: pairs of name and file), entry `i`.
-bool ReportEntry(const FormDocument* d, int i, std::string* name, std::string* file) {
-  void* data;
-  WORD length;
-  if (!d || !d->form || !FomGetPropPtr(d->form, FOMP_REPORTLIST, &data, &length)) return false;
-  auto* p = static_cast<const char*>(data);
-  const char* end = p + length;
-  for (int n = 0; p < end && *p; ++n) {
-    const char* title = p;
-    const char* nul = static_cast<const char*>(memchr(p, 0, static_cast<size_t>(end - p)));
-    if (!nul || nul + 1 >= end) return false;
-    const char* path = nul + 1;
-    const char* pathEnd = static_cast<const char*>(memchr(path, 0, static_cast<size_t>(end - path)));
-    if (!pathEnd) return false;
-    if (n == i) {
-      if (name) *name = title;
-      if (file) *file = path;
-      return true;
-    }
-    p = pathEnd + 1;
-  }
-  return false;
-}
-
 // The last pop-up ("Berichte") lists the form's reports, numbered.
 void FillReportMenu(HMENU menu, const FormDocument* d) {
   HMENU reports = GetSubMenu(menu, GetMenuItemCount(menu) - 1);
   std::string name;
-  if (!reports || !ReportEntry(d, 0, &name, nullptr)) return;
+  if (!reports || !FormReportEntry(d, 0, &name, nullptr)) return;
   while (GetMenuItemCount(reports) > 0) DeleteMenu(reports, 0, MF_BYPOSITION);
-  for (int i = 0; i < kReportCount && ReportEntry(d, i, &name, nullptr); ++i) {
+  for (int i = 0; i < kReportCount && FormReportEntry(d, i, &name, nullptr); ++i) {
     char text[80];
     std::snprintf(text, sizeof text, "&%d %s", i + 1, name.c_str());
     AppendMenu(reports, MF_STRING, static_cast<UINT>(kFirstReport + i), text);
   }
-}
-
-void OpenReport(HWND window, const FormDocument* d, int i) {
-  std::string file;
-  if (!ReportEntry(d, i, nullptr, &file)) return;
-  char folder[FORM_FILESIZE] = "";
-  if (d->file[0]) {
-    lstrcpyn(folder, d->file, sizeof folder);
-    if (char* slash = std::strrchr(folder, '\\')) *slash = 0;
-  }
-  LINKOPENDOCUMENT(LINKGETDDETEXT(LINKTEXT_SERVICE), file.c_str(), folder[0] ? folder : nullptr, 0);
-  (void)window;
 }
 
 // The design menu's alignment commands show their pictures, on the menu's colour.
@@ -306,41 +268,6 @@ void Help(WPARAM command, LPARAM proc) {
     help(1, 0, static_cast<DWORD>(command + 0x4400));
 }
 
-void Command(HWND window, FormDocument* d, WORD id) {
-  if (!FormCommandHandled(id, d)) return;  // grayed in the menus: refused here as well
-  HWND form = FormWindowOf(window);
-  switch (id) {
-    case kGridCommand:
-      d->flagsA ^= FORMA_GRID;
-      if (form) {
-        JFEDSETFORMFLAGS(form, kGridFlag, (d->flagsA & FORMA_GRID) ? TRUE : FALSE);
-        InvalidateRect(form, nullptr, TRUE);
-      }
-      Modified(d);
-      break;
-    case kSnapCommand:
-      d->flagsA ^= FORMA_SNAP;
-      if (form) JFEDSETFORMFLAGS(form, kSnapFlag, (d->flagsA & FORMA_SNAP) ? TRUE : FALSE);
-      Modified(d);
-      break;
-    case kKeepToolCommand: {
-      d->flagsA ^= FORMA_KEEPTOOL;
-      bool on = d->flagsA & FORMA_KEEPTOOL;
-      JFEDSETGLOBALFLAGS(kKeepToolFlag, on ? TRUE : FALSE);
-      char key[41], section[21];
-      FormLoadString(IDS_FORM_KEY_KEEPTOOL, key, sizeof key);
-      FormLoadString(IDS_FORM_SHORTNAME, section, sizeof section);
-      WritePrivateProfileString(section, key, on ? "1" : "0", FormIniPath());
-      break;
-    }
-    case kPrinterSetup: DocPrinterSetup(window, nullptr); break;
-    case kFormInformation: FormEditDescription(window, d, 0); break;
-    default:
-      if (id >= kFirstReport && id < kFirstReport + kReportCount) OpenReport(window, d, id - kFirstReport);
-      break;
-  }
-}
-
 const DocWindowClass kWindowClass = {
     .docType = DOCTYPE_FORM,
     .capabilities = FORM_CAPABILITIES,
@@ -357,20 +284,40 @@ const DocWindowClass kWindowClass = {
 
 }  // namespace
 
-BOOL FormCommandHandled(WORD id, const FormDocument* d) {
-  bool design = d && (d->flagsA & FORMA_DESIGN);
-  switch (id) {
-    case kGridCommand:
-    case kSnapCommand:
-      return design && d->formWindow;
-    case kKeepToolCommand:
-      return design;
-    case kPrinterSetup:
-    case kFormInformation:
+// The form's report list (FOMP_REPORTLIST: pairs of name and file), entry `i`.
+BOOL FormReportEntry(const FormDocument* d, int i, std::string* name, std::string* file) {
+  void* data;
+  WORD length;
+  if (!d || !d->form || !FomGetPropPtr(d->form, FOMP_REPORTLIST, &data, &length)) return FALSE;
+  auto* p = static_cast<const char*>(data);
+  const char* end = p + length;
+  for (int n = 0; p < end && *p; ++n) {
+    const char* title = p;
+    const char* nul = static_cast<const char*>(memchr(p, 0, static_cast<size_t>(end - p)));
+    if (!nul || nul + 1 >= end) return FALSE;
+    const char* path = nul + 1;
+    const char* pathEnd = static_cast<const char*>(memchr(path, 0, static_cast<size_t>(end - path)));
+    if (!pathEnd) return FALSE;
+    if (n == i) {
+      if (name) *name = title;
+      if (file) *file = path;
       return TRUE;
-    default:
-      return id >= kFirstReport && id < kFirstReport + kReportCount && ReportEntry(d, id - kFirstReport, nullptr, nullptr);
+    }
+    p = pathEnd + 1;
   }
+  return FALSE;
+}
+
+void FormOpenReport(HWND window, const FormDocument* d, int i) {
+  std::string file;
+  if (!FormReportEntry(d, i, nullptr, &file)) return;
+  char folder[FORM_FILESIZE] = "";
+  if (d->file[0]) {
+    lstrcpyn(folder, d->file, sizeof folder);
+    if (char* slash = std::strrchr(folder, '\\')) *slash = 0;
+  }
+  LINKOPENDOCUMENT(LINKGETDDETEXT(LINKTEXT_SERVICE), file.c_str(), folder[0] ? folder : nullptr, 0);
+  (void)window;
 }
 
 extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -416,7 +363,7 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case WM_DDE_INITIATE:
       return FormForwardDdeInitiate(window, wParam, lParam);
     case WM_COMMAND:
-      if (d && !LOWORD(lParam)) Command(window, d, static_cast<WORD>(wParam));
+      if (d) FormDocCommand(window, d, wParam, lParam);
       return 0;
     case WM_TIMER:
       if (d) {

@@ -383,6 +383,13 @@ TEST_F(PictureTest, InsertAndCopyToGoThroughTheObjectManager) {
     EXPECT_FALSE(JFEDQUERYOBJECTFLAGS(inserted, 2)) << "delivered, no longer new";
     old = inserted;
   }
+  // The run time's initial value: a file loaded by name; none for an empty name.
+  EXPECT_EQ(FomPictureLoadFile(p, ""), 0);
+  EXPECT_EQ(FormPictureObject(p), old);
+  EXPECT_EQ(FomPictureLoadFile(p, HostFile("portrait.bmp").c_str()), 1);
+  EXPECT_NE(FormPictureObject(p), old);
+  EXPECT_EQ(OBXMGETOBJECTSIZE(old), 0u);
+  old = FormPictureObject(p);
   // Cancelled: the picture keeps its object.
   au::AnswerDialog("Objekt einf\xFCgen", [&](HWND dlg) { au::PressButton(dlg, IDCANCEL); });
   FomSendMessage(p, FOMM_COMMAND, 4790, 0);

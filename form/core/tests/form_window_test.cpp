@@ -253,8 +253,23 @@ TEST_F(FormWindow, NoEnabledItemDoesNothing) {
       }
     };
     walk(menu);
-    std::set<UINT> handled = design ? std::set<UINT>{4433, 7182, 7211, 7280, 7282} : std::set<UINT>{4433};
+    // Exactly what the command table carries out now; a new form has at least these.
+    std::set<UINT> handled;
+    std::function<void(HMENU)> collect = [&](HMENU m) {
+      for (int i = 0; i < GetMenuItemCount(m); ++i) {
+        if (HMENU sub = GetSubMenu(m, i)) {
+          collect(sub);
+          continue;
+        }
+        UINT id = GetMenuItemID(m, i);
+        if (id && id != UINT(-1) && FormCommandHandled(static_cast<WORD>(id), d)) handled.insert(id);
+      }
+    };
+    collect(menu);
     EXPECT_EQ(enabled, handled);
+    std::set<UINT> least = design ? std::set<UINT>{4433, 4705, 7182, 7211, 7280, 7282, 7411, 7413}
+                                  : std::set<UINT>{4433};
+    for (UINT id : least) EXPECT_TRUE(enabled.count(id)) << id;
     DestroyMenu(menu);
   }
   d->flagsA |= FORMA_DESIGN;

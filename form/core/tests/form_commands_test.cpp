@@ -1,0 +1,205 @@
+// The commands of the form document window inside the kernel on DEMO: marking all,
+// aligning, bringing to the front and back, deleting, the tools, the keep-tool key, the
+// object commands that go to the current object's class, and what stays refused while its
+// service is not built.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "form/core/form_document.h"
+#include "form/core/form_internal.h"
+#include "form/core/form_module.h"
+#include "form/core/form_placeholders.h"
+#include "form/core/form_prefs.h"
+#include "form/designer/fet_services.h"
+#include "form/runtime/frt_services.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_formed.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/win/automation.h"
+
+namespace {
+
+namespace au = win::automation;
+
+class FormCommands : public ::testing::Test {
+ protected:
+  HWND w = nullptr;
+  FormDocument* d = nullptr;
+
+  void SetUp() override {
+    std::string tmp = getenv("ORVEK_TEST_TMP");
+    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+    setenv("ORVEK_NO_KEYRING", "1", 1);
+    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
+    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
+    au::RunUntilIdle();
+    w = appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", "");
+    au::RunUntilIdle();
+    ASSERT_NE(w, nullptr);
+    d = FormDocumentOf(w);
+    ASSERT_TRUE(d && d->form && d->formWindow);
+  }
+  void TearDown() override {
+    for (HWND doc : appkrn::Documents()) {
+      if (FormDocument* o = FormDocumentOf(doc)) o->flagsA &= ~FORMA_MODIFIED;
+      SendMessage(doc, KDM_CLOSE, 0, 0);
+    }
+    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
+    au::RunUntilIdle();
+    au::ClearQuit();
+    au::ClearMessageBoxes();
+    appkrn::UnloadModules();
+  }
+
+  // A child of the form at a pixel rectangle, with its window.
+  FormObject* Child(LPCSTR cls, int left, int top, int right, int bottom) {
+    FormObject* o = FomCreateChildObject(cls, nullptr, d->form, d->formWindow, static_cast<SHORT>(left),
+                                         static_cast<SHORT>(top), static_cast<SHORT>(right),
+                                         static_cast<SHORT>(bottom), nullptr);
+    EXPECT_NE(o, nullptr);
+    if (o) FomSendMessage(o, FOMM_CREATEWINDOW, MAKELONG(0, 1), 0);
+    EXPECT_TRUE(o && o->window);
+    return o;
+  }
+  static void Mark(FormObject* o) { FrtMarkObject(o->window, o, 1); }
+  void Command(WORD id) { SendMessage(w, WM_COMMAND, id, 0); }
+  bool Enabled(WORD id) { return FormCommandHandled(id, d) != 0; }
+  static RECT InParent(FormObject* o) {
+    RECT r;
+    JFEDGETWINDOWRECTINPARENT(o->window, &r);
+    return r;
+  }
+  static FomRect Stored(FormObject* o) {
+    FomRect r{};
+    FomGetProp(o, FOMP_RECT, &r, sizeof r);
+    return r;
+  }
+};
+
+// Marking all, aligning left (the windows and the stored rectangles), deleting the marked.
+TEST_F(FormCommands, SelectAllAlignAndDelete) {
+  FormObject* a = Child("Datenfeld", 40, 10, 140, 30);
+  FormObject* b = Child("Datenfeld", 70, 50, 170, 70);
+  FormObject* c = Child("Beschriftung", 20, 90, 80, 110);
+  EXPECT_FALSE(Enabled(4673));  // nothing marked
+  EXPECT_FALSE(Enabled(7262));
+  ASSERT_TRUE(Enabled(4705));
+  Command(4705);
+  for (FormObject* o : {a, b, c}) EXPECT_TRUE(o->flags & FOMF_MARKED);
+  ASSERT_TRUE(Enabled(7262));
+  d->flagsA &= ~FORMA_MODIFIED;
+  Command(7262);
+  for (FormObject* o : {a, b, c}) {
+    EXPECT_EQ(InParent(o).left, 20);
+    EXPECT_EQ(Stored(o).left, JFEDCOORDOFPIXEL(20, JFED_AXIS_X, FormScale()));
+  }
+  EXPECT_TRUE(d->flagsA & FORMA_MODIFIED);
+  // Two left marked, deleted with their windows; the third stays.
+  FrtMarkObject(c->window, c, 0);
+  HWND aw = a->window, bw = b->window;
+  ASSERT_TRUE(Enabled(4673));
+  Command(4673);
+  EXPECT_FALSE(IsWindow(aw));
+  EXPECT_FALSE(IsWindow(bw));
+  EXPECT_EQ(FomFirstChild(d->form, 1), c);
+  EXPECT_EQ(FomNextSibling(c, 1), nullptr);
+  EXPECT_FALSE(Enabled(4673));
+}
+
+// To the front and back, for background children (frames, lines, group boxes) only.
+TEST_F(FormCommands, FrontAndBack) {
+  FormObject* a = Child("Rahmen", 10, 10, 110, 30);
+  FormObject* b = Child("Rahmen", 10, 40, 110, 60);
+  FormObject* c = Child("Datenfeld", 10, 70, 110, 90);
+  EXPECT_FALSE(Enabled(7258));
+  Mark(c);
+  EXPECT_FALSE(Enabled(7258));
+  FrtMarkObject(c->window, c, 0);
+  Mark(a);
+  ASSERT_TRUE(Enabled(7258));
+  Command(7258);
+  std::vector<FormObject*> order;
+  for (FormObject* o = FomFirstChild(d->form, 1); o; o = FomNextSibling(o, 1)) order.push_back(o);
+  EXPECT_EQ(order, (std::vector<FormObject*>{b, c, a}));
+  ASSERT_TRUE(Enabled(7260));
+  Command(7260);
+  order.clear();
+  for (FormObject* o = FomFirstChild(d->form, 1); o; o = FomNextSibling(o, 1)) order.push_back(o);
+  EXPECT_EQ(order, (std::vector<FormObject*>{a, b, c}));
+}
+
+// Keep tool twice writes "1" and then "0" and leaves the flag as it was; a tool command
+// without a palette selects the tool and checks its item; a grayed command sent anyway
+// changes nothing.
+TEST_F(FormCommands, KeepToolToolsAndRefusedCommands) {
+  WORD before = d->flagsA & FORMA_KEEPTOOL;
+  char value[4];
+  Command(7282);
+  GetPrivateProfileString("Form", "Objektpalette", "", value, sizeof value, FormIniPath());
+  std::string first = value;
+  Command(7282);
+  GetPrivateProfileString("Form", "Objektpalette", "", value, sizeof value, FormIniPath());
+  EXPECT_EQ(first + value, before ? "01" : "10");
+  EXPECT_EQ(d->flagsA & FORMA_KEEPTOOL, before);
+
+  HMENU menu = GetMenu(appkrn::FrameWindow());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(Enabled(7411));
+  Command(7411);
+  EXPECT_EQ(d->toolCommand, 7411);
+  EXPECT_TRUE(GetMenuState(menu, 7411, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(Enabled(7392));  // drawing a child is the designer's, not built yet
+  Command(7392);
+  EXPECT_EQ(d->toolCommand, 7411);
+
+  WORD flags = d->flagsA;
+  for (WORD refused : {7184, 7190, 7198, 4609, 4641, 7276}) {
+    EXPECT_FALSE(Enabled(refused)) << refused;
+    Command(refused);
+  }
+  EXPECT_EQ(d->flagsA, flags);
+}
+
+// While a service is a placeholder, its commands are grayed in every state.
+TEST_F(FormCommands, CommandsWaitForTheirServices) {
+  struct Case {
+    WORD command;
+    const char* service;
+  } cases[] = {{4609, "FetUndo"},          {4641, "FetCopyMarked"},    {4657, "FetPaste"},
+               {7184, "FetShowToolPalette"}, {7190, "FetCreatePlanWindow"}, {7194, "SqleCreateFormQueries"},
+               {7198, "FetShowObjectInfoDialog"}, {7210, "FetShowPreferencesDialog"},
+               {7254, "FormDefineFormula"}, {7256, "FormShowExpressionUse"}, {7246, "FetShowColumnDialog"}};
+  FormObject* field = Child("Datenfeld", 10, 10, 110, 30);
+  Mark(field);
+  d->currentObject = field;
+  for (const Case& c : cases) {
+    bool placeholder = false;
+    for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p) placeholder |= !std::strcmp(p->name, c.service);
+    if (placeholder) {
+      EXPECT_FALSE(Enabled(c.command)) << c.command;
+    }
+  }
+}
+
+// An object command goes to the current object's class, which answers for itself.
+TEST_F(FormCommands, ObjectCommandsGoToTheCurrentObject) {
+  FormObject* field = Child("Datenfeld", 10, 10, 110, 30);
+  FormObject* label = Child("Beschriftung", 10, 40, 110, 60);
+  Mark(field);
+  EXPECT_EQ(d->currentObject, field);
+  DWORD caps = static_cast<DWORD>(FomSendMessage(field, FOMM_GETATTRIBCAPS, 0, 0));
+  // Formulas are offered for one unbound data field only.
+  bool formulasBuilt = true;
+  for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p)
+    formulasBuilt &= std::strcmp(p->name, "FormDefineFormula") != 0;
+  EXPECT_EQ(Enabled(7254), formulasBuilt && (caps & 0x40));
+  Mark(label);
+  EXPECT_FALSE(Enabled(7254));
+  // The font of the marked objects: offered when the class offers fonts.
+  EXPECT_EQ(Enabled(7240), (caps & 0x01) && (FomSendMessage(label, FOMM_GETATTRIBCAPS, 0, 0) & 0x01));
+}
+
+}  // namespace
