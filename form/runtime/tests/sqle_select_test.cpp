@@ -275,6 +275,25 @@ TEST_P(Select, RefusesWhatItCannotWriteSafely) {
   EXPECT_EQ(SqleRun(s, 0x30), 1);                   // prepared again, it runs again
 }
 
+TEST_P(Select, ColumnsFoundAndGivenTheirFormat) {
+  Def def{false, List({T("DEPT")}), List({N("DEPT") + "." + N("NAME"), N("DEPT") + "." + N("BUDGET")})};
+  SqleStatement* s = Create(&def);
+  std::string budget = N("DEPT") + "." + N("BUDGET");
+  auto name = reinterpret_cast<LPARAM>(budget.c_str());
+  auto format = reinterpret_cast<LPARAM>("#.##0,00");
+  EXPECT_EQ(SqleSend(s, SQLEM_SETCOLUMNFORMAT, name, format), 0);  // not described yet
+  ASSERT_EQ(SqleRun(s, SQLE_STEPS_DESCRIBE), 1);
+  EXPECT_EQ(SqleSend(s, SQLEM_SETCOLUMNFORMAT, name, format), 1);
+  EXPECT_EQ(SqleSend(s, SQLEM_SETCOLUMNFORMAT, reinterpret_cast<LPARAM>("DEPT.NOSUCH"), format), 0);
+  TblColumn copy{};
+  EXPECT_EQ(SqleSend(s, SQLEM_FINDCOLUMN, name, reinterpret_cast<LPARAM>(&copy)), reinterpret_cast<LPARAM>(&copy));
+  EXPECT_EQ(copy.name, budget);
+  EXPECT_STREQ(copy.name + budget.size() + 1, "#.##0,00");
+  EXPECT_EQ(copy.type, DBTYPE_DECIMAL);
+  // The order list comes back as a copy of its own.
+  EXPECT_EQ(SqleSend(s, SQLEM_GETORDERCOPY, 0, 0), 0);
+}
+
 // Access byte, read-only word, update key and column marks by login, table and server.
 TEST_P(Select, PrivilegesAndUpdateKey) {
   struct Case {
@@ -400,6 +419,12 @@ TEST_P(Select, MovesThroughAResultCappedAtTheFormsRows) {
   EXPECT_EQ(SqleSend(s, SQLEM_GETLASTROW, 0, 0), 3);
   EXPECT_EQ(value(), "Dora");
   EXPECT_EQ(SqleCountRows(s, nullptr), 4);
+  Def none{false, List({T("EMP")}), List({N("EMP") + "." + N("NAME")}), "", "", {Cond(N("EMP"), N("NAME"), "=", "Nobody", 4)}};
+  SqleStatement* empty = Create(&none);
+  ASSERT_EQ(SqleRun(empty, 0x35), 1);
+  EXPECT_FALSE(SqleFetchLast(empty));
+  EXPECT_FALSE(SqleFetchFirst(empty));
+  EXPECT_EQ(SqleGetInfo(empty, 5), 0);
   s->busy = 1;  // a database call on its cursor is running
   EXPECT_EQ(SqleCountRows(s, nullptr), 0);
   EXPECT_FALSE(SqleFetchFirst(s));
