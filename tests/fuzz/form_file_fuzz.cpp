@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   au::ClearAnswers();
   au::AnswerMessageBox("Form Dokument Fehler", IDOK, 0);
+  au::AnswerMessageBox("Form Dokument Warnung", IDOK, 0);  // a refused context record
   const std::string& folder = orvek_fuzz::ProcessFolder("form_file_fuzz");
   std::string input = folder + "/input.jfm", output = folder + "/output.jfm";
   orvek_fuzz::WriteFile(input, data, size);
