@@ -7,9 +7,11 @@
 
 #include "common/document_module.h"
 #include "common/document_window.h"
+#include "form/core/cls_table.h"
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/cls_picture.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
@@ -50,8 +52,8 @@ const ClassEntry kClasses[] = {
     {20024, FOMT_OPTION, 13, FormRadioButton},
     {20025, FOMT_CHECKBOX, 9, FormCheckBox},
     {20026, FOMT_GROUPBOX, 8, FormGroupBox},
-    {20027, FOMT_TABLE, 9, FOMDEFPROC},
-    {20028, FOMT_COLUMN, 11, FOMDEFPROC},
+    {20027, FOMT_TABLE, 9, FormTableWindow},
+    {20028, FOMT_COLUMN, 11, FormTableColumn},
     {20029, FOMT_LISTBOX, 11, FormListBox},
     {20030, FOMT_COMBOBOX, 9, FormComboBox},
     {20031, FOMT_LINE, 8, FormLine},
@@ -179,6 +181,7 @@ void FormFreeDocument(HWND window, FormDocument* d) {
     FomDestroyObject(d->form->parent ? d->form->parent : d->form);
     d->form = nullptr;
   }
+  FormDestroyContext(d);
   FormUnregisterObjectClient(d);
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
