@@ -12,6 +12,7 @@
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/cls_picture.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
@@ -194,6 +195,7 @@ void FormFreeDocument(HWND window, FormDocument* d) {
     FomDestroyObject(d->form->parent ? d->form->parent : d->form);
     d->form = nullptr;
   }
+  FormDestroyContext(d);
   FormUnregisterObjectClient(d);
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
