@@ -10,7 +10,9 @@
 #include "common/global_array.h"
 #include "common/table_keys.h"
 #include "form/core/tests/stand_in_classes.h"
+#include "form/core/form_resource.h"
 #include "form/runtime/sqle_statement.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/automation.h"
@@ -347,6 +349,28 @@ TEST_P(Select, PrivilegesAndUpdateKey) {
     EXPECT_EQ(updatable, c.updatableCols) << c.login;
     Destroy(s);
   }
+}
+
+// Where the server keeps a catalogue cache the rights are read with the form's cache
+// template over the kernel's relation: exactly the five columns the CATALOG text reads,
+// the names bound.
+TEST_P(Select, ThePrivilegeCacheTemplateReadsTheFiveRights) {
+  char text[512] = "";
+  ASSERT_TRUE(LISTBUILDCACHESELECTSTRING(nullptr, a_, GetModuleHandle("FRMDOC"), LISTCACHE_PRIVILEGES,
+                                         IDS_FRT_PRIVCACHE, text, sizeof text));
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, text, 0)) << text << ": " << LastError(a_);
+  HTBLCOLARRAY described = DBTLDESCRIBE(nullptr, a_, 0);
+  EXPECT_EQ(TBLCOLARRAYSIZE(described), 5);
+  DBTLDUMPCOLUMNARRAY(described);
+  std::string creator = pg() ? "public" : "SYSADM", table = N("EMP");
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 1, creator.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 2, table.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+  char rights[5][4] = {};
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(DBSSETSELECT(nullptr, a_, i + 1, DBBIND_TEXT, rights[i], sizeof rights[i]));
+  ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_EQ(std::string(rights[0]) + rights[1] + rights[2] + rights[3] + rights[4], " GGGG");
+  EXPECT_EQ(DBSFETCH(nullptr, a_), 1);
 }
 
 // On SQLite rows are written back by the row id, which a form's own query selects first.
