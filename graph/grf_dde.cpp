@@ -4,6 +4,7 @@
 #include "graph/grf_dde.h"
 
 #include <cstring>
+#include <string>
 
 #include "graph/chartdoc.h"
 #include "graph/grf_resource.h"
@@ -48,6 +49,25 @@ ATOM LinkAtom(LPCSTR text) {
   ATOM atom = GlobalAddAtom(text ? text : "");
   if (atom) DDEBUMPGLOBALATOM(atom);
   return atom;
+}
+
+// The full name of a source's file for comparing, a name without a folder taken as lying
+// beside the graph's own file; empty where the name cannot be a file's.
+std::string FullSourceName(HWND window, const char* name) {
+  std::string path = name;
+  char own[260] = "";
+  if (GrfFilePart(name) == name && SendMessage(window, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(own)) == 0 &&
+      own[0])
+    path = std::string(own, static_cast<size_t>(GrfFilePart(own) - own)) + name;
+  OFSTRUCT of{};
+  if (path.empty() || OpenFile(path.c_str(), &of, OF_PARSE) == HFILE_ERROR) return "";
+  return of.szPathName;
+}
+
+bool SameSourceFile(HWND window, const char* stored, const char* given) {
+  if (lstrcmpi(stored, given) == 0) return true;
+  std::string a = FullSourceName(window, stored), b = FullSourceName(window, given);
+  return !a.empty() && lstrcmpi(a.c_str(), b.c_str()) == 0;
 }
 
 void LinkText(LPCSTR topic, LPSTR out, int size) { LINKTEXTFROMDESCRIPTOR(topic ? topic : "", out, size); }
@@ -467,7 +487,10 @@ void GrfSetLinkTexts(HWND window, const GraphLinkBlock* block) {
     s->changed = 1;
   };
   take(s->link.application, block->application);
-  take(s->link.topic, block->topic);
+  // A source opened again comes back under its full name, which the stored topic may spell
+  // otherwise (a host path, another case, a name beside the graph's file): the stored
+  // spelling stays while it names the same file.
+  if (!SameSourceFile(window, s->link.topic, block->topic)) take(s->link.topic, block->topic);
   take(s->link.item, block->item);
 }
 

@@ -14,6 +14,7 @@
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/form_draw.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_dde.h"
 #include "form/core/form_dialogs.h"
 #include "form/core/form_file.h"
@@ -76,6 +77,7 @@ void Create(HWND window, FormDocument* d) {
   d->instanceNumber = FormNextInstanceNumber(window);
   d->windowNumber = ++formModule.windowCounter;
   JFEDSETGLOBALFLAGS(kKeepToolFlag, (d->flagsA & FORMA_KEEPTOOL) ? TRUE : FALSE);
+  if (!d->expressionContext && FormCreateContext(window, d) && d->form) FormRelinkAll(d);
   FormSetCaption(window);
 }
 

@@ -98,8 +98,9 @@ BOOL SqleFetchRow(SqleStatement* s, LONG rowOrCode) {
       moved = CacheGetInfo(cache, 2) ? SqleFlushAndMoveToRow(s, cache, target)
                                      : CacheSendTable(cache, TBLM_MOVETOROW, static_cast<WPARAM>(target), 0) != 0;
   } else {
+    // An empty result has no last row to go to.
     int status = 0;
-    moved = SqleFetchCursorRow(s, nullptr, target, &status, FALSE);
+    moved = target >= 0 && SqleFetchCursorRow(s, nullptr, target, &status, FALSE);
   }
   if (!moved) return FALSE;
   s->currentRow = target;

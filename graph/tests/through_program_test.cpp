@@ -1,9 +1,9 @@
 // A graph as a user makes it, through the program on SQLite and on PostgreSQL: a query of
 // PRODUCTS executed, Datei › Neu › Grafik linked to it ("Verknüpfen mit" answered yes),
 // saved as (the untitled query saved first under its own name), every document closed,
-// the graph opened again (it asks to open its source), printed to PDF in colour and in
-// monochrome, saved as a PNG picture; then printed from the command line, which closes the
-// graph and the source it opened. The chart dialogs choose its series, labels, titles,
+// the graph opened again (it asks to open its source; opened and closed unchanged it does
+// not ask to be saved), printed to PDF in colour and in monochrome, saved as a PNG picture;
+// then printed from the command line, which closes the graph and the source it opened. The chart dialogs choose its series, labels, titles,
 // legend, grid and background. pdftotext reads the chart's texts from the page, and
 // pdftoppm's page shows the chart centred, filling 80 % of the limiting side.
 #include <gtest/gtest.h>
@@ -185,6 +185,15 @@ TEST_P(GraphThroughProgram, AChartOfAQueryIsSavedReopenedPrintedAndPictured) {
   ASSERT_GT(picture.width, 0) << "the picture is a PNG";
   EXPECT_TRUE(Contains(orvek_test::ReadPng((folder_ / "graph.png").string()), picture))
       << "the picture is the window's chart";
+
+  // Opened and closed again, nothing changed: no question to save it, although the source
+  // comes back under its full name, which the stored link spells as the user gave it.
+  std::string reopen = std::string("answer dialog QUERYESTIMATE -1\n  press ok\nend\n") +
+                       "answer messagebox \"nicht ge\xC3\xB6" "ffnet\" ok\n" + Login() +
+                       "open \"" + Path("PRODUCTS.JGT") + "\"\nwait idle\n"
+                       "assert-documents 2\nassert-text active \"Grafik - PRODUCTS.JGT\"\n"
+                       "menu 4385\nwait idle\nassert-documents 1\n";
+  ASSERT_EQ(Run("reopen.txt", reopen, &log), 0) << log;
 
   // From the command line: printed once its data is there, then the graph closes and so
   // does the query it opened.

@@ -31,7 +31,6 @@ for i in $(seq 200); do
 done
 xclip -o -selection clipboard -t image/png > clip.png
 "$X_PROBE" shot $WIN window.png
-# Closing: the graph's question answered Nein.
-step key alt+F4
-xdotool key n
+# Closing: the graph was only copied from, so nothing asks to be saved.
+"$X_PROBE" close $WIN
 play_end exit.txt

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "form/runtime/frt_services.h"
+#include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
@@ -64,6 +67,61 @@ TEST_F(Connections, OneIdPerLoginCountingItsDocuments) {
   EXPECT_FALSE(SqleRemoveConnection(first));
   EXPECT_EQ(SqleOpenCursor(first, nullptr, 16), 0);
   EXPECT_TRUE(SqleRemoveConnection(second));
+}
+
+// Each request in order: the cursor it gets is that of an earlier request (its index) or
+// a new one (-1).
+TEST_F(Connections, CursorsSharedBySharingClass) {
+  SqleConnectionInfo demo = Login("DEMO", "SYSADM");
+  WORD id = SqleAddConnection(&demo);
+  ASSERT_NE(id, 0);
+  int a = 0, b = 0;
+  struct Request {
+    void* owner;
+    WORD flags;
+    int same;  // index of the earlier request whose cursor it gets, -1 for a new one
+  } requests[] = {
+      {nullptr, 1, -1},      // 0: the connection's one cursor for compiling and describing
+      {&a, 1, 0},            // 1: whoever asks
+      {&b, 1 | 4, 0},        // 2: in scroll mode now, still the same
+      {nullptr, 1, 0},       // 3: out of scroll mode again
+      {nullptr, 0x10, -1},   // 4: apart from class 1
+      {&a, 0x10, 4},         // 5
+      {&a, 2 | 4, -1},       // 6: a result cursor per owner
+      {&b, 2 | 4, -1},       // 7
+      {&a, 2 | 4, 6},        // 8
+      {nullptr, 2 | 4, -1},  // 9: a null owner shares with nobody
+      {nullptr, 2 | 4, -1},  // 10
+      {&a, 8, -1},           // 11: long updates per owner
+      {&a, 8, 11},           // 12
+      {nullptr, 8, -1},      // 13: owners compared as they are, null included
+      {nullptr, 8, 13},      // 14
+  };
+  std::vector<DBCURSOR> got;
+  for (size_t i = 0; i < std::size(requests); ++i) {
+    DBCURSOR c = SqleOpenCursor(id, requests[i].owner, requests[i].flags);
+    ASSERT_NE(c, 0) << i;
+    if (requests[i].same >= 0) {
+      EXPECT_EQ(c, got[requests[i].same]) << i;
+    } else {
+      for (size_t k = 0; k < got.size(); ++k) EXPECT_NE(c, got[k]) << i << " is " << k;
+    }
+    got.push_back(c);
+  }
+  // Closing: a cursor not listed stays open and comes back; a listed one goes, and the next
+  // request of its class connects a new cursor.
+  DBCURSOR foreign = 0;
+  ASSERT_TRUE(DBCNCONNECT(nullptr, &foreign, "DEMO", "SYSADM", ""));
+  EXPECT_EQ(SqleCloseCursor(id, foreign), foreign);
+  EXPECT_TRUE(DBSCOMPILEEXECUTE(nullptr, foreign, "SELECT 1"));  // still connected
+  DBSDISCONNECT(foreign);
+  EXPECT_EQ(SqleCloseCursor(id, got[6]), 0);
+  DBCURSOR again = SqleOpenCursor(id, &a, 2 | 4);
+  EXPECT_NE(again, 0);
+  EXPECT_EQ(SqleOpenCursor(id, &a, 2 | 4), again);
+  EXPECT_EQ(SqleCloseCursor(0, again), 0);
+  EXPECT_TRUE(SqleRemoveConnection(id));
+  EXPECT_EQ(SqleCloseCursor(id, again), again);  // the connection is gone: nothing closed
 }
 
 TEST_F(Connections, ALoginThatCannotConnectHasAnIdWithoutFacts) {

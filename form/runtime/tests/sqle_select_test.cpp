@@ -10,7 +10,9 @@
 #include "common/global_array.h"
 #include "common/table_keys.h"
 #include "form/core/tests/stand_in_classes.h"
+#include "form/core/form_resource.h"
 #include "form/runtime/sqle_statement.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/automation.h"
@@ -275,6 +277,25 @@ TEST_P(Select, RefusesWhatItCannotWriteSafely) {
   EXPECT_EQ(SqleRun(s, 0x30), 1);                   // prepared again, it runs again
 }
 
+TEST_P(Select, ColumnsFoundAndGivenTheirFormat) {
+  Def def{false, List({T("DEPT")}), List({N("DEPT") + "." + N("NAME"), N("DEPT") + "." + N("BUDGET")})};
+  SqleStatement* s = Create(&def);
+  std::string budget = N("DEPT") + "." + N("BUDGET");
+  auto name = reinterpret_cast<LPARAM>(budget.c_str());
+  auto format = reinterpret_cast<LPARAM>("#.##0,00");
+  EXPECT_EQ(SqleSend(s, SQLEM_SETCOLUMNFORMAT, name, format), 0);  // not described yet
+  ASSERT_EQ(SqleRun(s, SQLE_STEPS_DESCRIBE), 1);
+  EXPECT_EQ(SqleSend(s, SQLEM_SETCOLUMNFORMAT, name, format), 1);
+  EXPECT_EQ(SqleSend(s, SQLEM_SETCOLUMNFORMAT, reinterpret_cast<LPARAM>("DEPT.NOSUCH"), format), 0);
+  TblColumn copy{};
+  EXPECT_EQ(SqleSend(s, SQLEM_FINDCOLUMN, name, reinterpret_cast<LPARAM>(&copy)), reinterpret_cast<LPARAM>(&copy));
+  EXPECT_EQ(copy.name, budget);
+  EXPECT_STREQ(copy.name + budget.size() + 1, "#.##0,00");
+  EXPECT_EQ(copy.type, DBTYPE_DECIMAL);
+  // The order list comes back as a copy of its own.
+  EXPECT_EQ(SqleSend(s, SQLEM_GETORDERCOPY, 0, 0), 0);
+}
+
 // Access byte, read-only word, update key and column marks by login, table and server.
 TEST_P(Select, PrivilegesAndUpdateKey) {
   struct Case {
@@ -328,6 +349,28 @@ TEST_P(Select, PrivilegesAndUpdateKey) {
     EXPECT_EQ(updatable, c.updatableCols) << c.login;
     Destroy(s);
   }
+}
+
+// Where the server keeps a catalogue cache the rights are read with the form's cache
+// template over the kernel's relation: exactly the five columns the CATALOG text reads,
+// the names bound.
+TEST_P(Select, ThePrivilegeCacheTemplateReadsTheFiveRights) {
+  char text[512] = "";
+  ASSERT_TRUE(LISTBUILDCACHESELECTSTRING(nullptr, a_, GetModuleHandle("FRMDOC"), LISTCACHE_PRIVILEGES,
+                                         IDS_FRT_PRIVCACHE, text, sizeof text));
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, text, 0)) << text << ": " << LastError(a_);
+  HTBLCOLARRAY described = DBTLDESCRIBE(nullptr, a_, 0);
+  EXPECT_EQ(TBLCOLARRAYSIZE(described), 5);
+  DBTLDUMPCOLUMNARRAY(described);
+  std::string creator = pg() ? "public" : "SYSADM", table = N("EMP");
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 1, creator.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 2, table.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+  char rights[5][4] = {};
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(DBSSETSELECT(nullptr, a_, i + 1, DBBIND_TEXT, rights[i], sizeof rights[i]));
+  ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_EQ(std::string(rights[0]) + rights[1] + rights[2] + rights[3] + rights[4], " GGGG");
+  EXPECT_EQ(DBSFETCH(nullptr, a_), 1);
 }
 
 // On SQLite rows are written back by the row id, which a form's own query selects first.
@@ -400,6 +443,12 @@ TEST_P(Select, MovesThroughAResultCappedAtTheFormsRows) {
   EXPECT_EQ(SqleSend(s, SQLEM_GETLASTROW, 0, 0), 3);
   EXPECT_EQ(value(), "Dora");
   EXPECT_EQ(SqleCountRows(s, nullptr), 4);
+  Def none{false, List({T("EMP")}), List({N("EMP") + "." + N("NAME")}), "", "", {Cond(N("EMP"), N("NAME"), "=", "Nobody", 4)}};
+  SqleStatement* empty = Create(&none);
+  ASSERT_EQ(SqleRun(empty, 0x35), 1);
+  EXPECT_FALSE(SqleFetchLast(empty));
+  EXPECT_FALSE(SqleFetchFirst(empty));
+  EXPECT_EQ(SqleGetInfo(empty, 5), 0);
   s->busy = 1;  // a database call on its cursor is running
   EXPECT_EQ(SqleCountRows(s, nullptr), 0);
   EXPECT_FALSE(SqleFetchFirst(s));
