@@ -20,7 +20,6 @@
 #include "form/core/form_objlib.h"
 #include "form/core/form_page.h"
 #include "form/core/frmobj.h"
-#include "platform/appkrn/appkrn_formed.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
@@ -36,13 +35,16 @@ std::string Name(const char* s) {
   return out;
 }
 
+// The layout below is in steps of 15 form units (thousandths of an inch), about 1.4
+// pixels on the reference screen: a field 90 steps wide is 130 pixels.
+constexpr int kStep = 15;
+
 FormObject* Add(FormObject* form, LPCSTR cls, const char* name, SHORT x, SHORT y, SHORT w, SHORT h) {
   FormObject* o = FomCreateObject(cls, form, TRUE);
   if (!o) return nullptr;
   FomSendMessage(o, FOMM_SETNAME, reinterpret_cast<LPARAM>(name), 0);
-  // The layout is given in pixels of the reference screen; the form keeps coordinates.
-  auto coord = [](int pixels, WORD axis) { return static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels, axis, nullptr)); };
-  FomRect rect{coord(x, JFED_AXIS_X), coord(y, JFED_AXIS_Y), coord(x + w, JFED_AXIS_X), coord(y + h, JFED_AXIS_Y)};
+  FomRect rect{static_cast<SHORT>(x * kStep), static_cast<SHORT>(y * kStep), static_cast<SHORT>((x + w) * kStep),
+               static_cast<SHORT>((y + h) * kStep)};
   FomSetProp(o, FOMP_RECT, &rect, sizeof rect);
   return o;
 }
@@ -54,7 +56,7 @@ bool Bind(FormObject* o, const char* column) {
 
 bool Label(FormObject* form, const char* column, const char* caption, SHORT y) {
   std::string name = std::string("Beschriftung") + column;
-  FormObject* label = Add(form, "Beschriftung", name.c_str(), 8, static_cast<SHORT>(y + 1), 60, 14);
+  FormObject* label = Add(form, "Beschriftung", name.c_str(), 8, y, 60, 10);
   return label && FomSetProp(label, FOMP_CAPTION, caption, static_cast<SHORT>(std::strlen(caption) + 1));
 }
 
@@ -130,9 +132,9 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const auto& f : fields) {
     ok = ok && Label(form, f.column, f.caption, y);
-    FormObject* field = Add(form, "Datenfeld", f.column, 72, y, 90, 16);
+    FormObject* field = Add(form, "Datenfeld", f.column, 72, y, 90, 12);
     ok = ok && field && Bind(field, f.column);
-    y = static_cast<SHORT>(y + 20);
+    y = static_cast<SHORT>(y + 16);
   }
   ok = ok && Label(form, "MANAGER", "Vorgesetzter:", y);
   FormObject* manager = Add(form, "Einzeilige Auswahlliste", "MANAGER", 72, y, 90, 60);

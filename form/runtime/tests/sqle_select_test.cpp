@@ -10,7 +10,9 @@
 #include "common/global_array.h"
 #include "common/table_keys.h"
 #include "form/core/tests/stand_in_classes.h"
+#include "form/core/form_resource.h"
 #include "form/runtime/sqle_statement.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/automation.h"
@@ -347,6 +349,60 @@ TEST_P(Select, PrivilegesAndUpdateKey) {
     EXPECT_EQ(updatable, c.updatableCols) << c.login;
     Destroy(s);
   }
+}
+
+// A column takes the creator of its own table, not the first table's.
+TEST_P(Select, ColumnsOfTablesOfTwoCreators) {
+  if (!pg()) GTEST_SKIP() << "on SQLite another creator is another file";
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "CREATE SCHEMA sales"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "CREATE TABLE sales.regions (deptno SMALLINT, region VARCHAR(10))"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO sales.regions VALUES (20, 'Nord')"));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  SqleCondition join = Cond("emp", "deptno", "=", "deptno", 2);
+  join.form = 2;
+  lstrcpyn(join.table2, "regions", sizeof join.table2);
+  Def def{false, List({"public.emp", "sales.regions"}), List({"emp.name", "regions.region"}), "", "", {join}};
+  SqleStatement* s = Create(&def);
+  ASSERT_EQ(SqleRun(s, 0x35), 1) << Text(s);
+  EXPECT_EQ(Text(s),
+            "SELECT ALL public.emp.name, sales.regions.region FROM public.emp, sales.regions WHERE emp.deptno = "
+            "regions.deptno");
+  EXPECT_EQ(RowsOf(s), V{"Cleo|Nord"});
+}
+
+// Lookups and counters take the connection's shared cursor for their rows; it goes with
+// them, and the next statement that needs it connects another.
+TEST_P(Select, ALookupRunsOnTheSharedCursor) {
+  for (int round = 0; round < 2; ++round) {
+    Def def{false, List({T("EMP")}), List({N("EMP") + "." + N("NAME")}), "", "",
+            {Cond(N("EMP"), N("EMPNO"), "=", "3", 1)}};
+    SqleStatement* s = Create(&def, 0, nullptr, SQLEF_SHAREDSCROLL);
+    ASSERT_EQ(SqleRun(s, 0x35), 1) << round;
+    EXPECT_EQ(RowsOf(s), V{"Cleo"}) << round;
+    Destroy(s);
+  }
+}
+
+// Where the server keeps a catalogue cache the rights are read with the form's cache
+// template over the kernel's relation: exactly the five columns the CATALOG text reads,
+// the names bound.
+TEST_P(Select, ThePrivilegeCacheTemplateReadsTheFiveRights) {
+  char text[512] = "";
+  ASSERT_TRUE(LISTBUILDCACHESELECTSTRING(nullptr, a_, GetModuleHandle("FRMDOC"), LISTCACHE_PRIVILEGES,
+                                         IDS_FRT_PRIVCACHE, text, sizeof text));
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, text, 0)) << text << ": " << LastError(a_);
+  HTBLCOLARRAY described = DBTLDESCRIBE(nullptr, a_, 0);
+  EXPECT_EQ(TBLCOLARRAYSIZE(described), 5);
+  DBTLDUMPCOLUMNARRAY(described);
+  std::string creator = pg() ? "public" : "SYSADM", table = N("EMP");
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 1, creator.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 2, table.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+  char rights[5][4] = {};
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(DBSSETSELECT(nullptr, a_, i + 1, DBBIND_TEXT, rights[i], sizeof rights[i]));
+  ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_EQ(std::string(rights[0]) + rights[1] + rights[2] + rights[3] + rights[4], " GGGG");
+  EXPECT_EQ(DBSFETCH(nullptr, a_), 1);
 }
 
 // On SQLite rows are written back by the row id, which a form's own query selects first.
