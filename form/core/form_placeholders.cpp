@@ -20,7 +20,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
-  X(BOOL, FormBuildDependencies, (FormObject*, FormDocument*), FALSE)                                  \
   X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
   X(SqleStatement*, SqleGetObjectQuery, (FormObject*, FormObject**), nullptr)                          \
   X(SqleStatement*, SqleGetSourceQuery, (FormObject*, WORD*), nullptr)                                 \
@@ -150,10 +149,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)                          \
-  X(void, FormDefineFormula, (FormObject*, FormDocument*), )                                           \
-  X(void, FormShowExpressionUse, (FormObject*, FormDocument*), )                                       \
-  X(void, FormRecalcDependents, (FormObject*, WORD, FormObject*), )
+  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

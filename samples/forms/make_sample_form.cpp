@@ -35,11 +35,16 @@ std::string Name(const char* s) {
   return out;
 }
 
+// The layout below is in steps of 15 form units (thousandths of an inch), about 1.4
+// pixels on the reference screen: a field 90 steps wide is 130 pixels.
+constexpr int kStep = 15;
+
 FormObject* Add(FormObject* form, LPCSTR cls, const char* name, SHORT x, SHORT y, SHORT w, SHORT h) {
   FormObject* o = FomCreateObject(cls, form, TRUE);
   if (!o) return nullptr;
   FomSendMessage(o, FOMM_SETNAME, reinterpret_cast<LPARAM>(name), 0);
-  FomRect rect{x, y, static_cast<SHORT>(x + w), static_cast<SHORT>(y + h)};
+  FomRect rect{static_cast<SHORT>(x * kStep), static_cast<SHORT>(y * kStep), static_cast<SHORT>((x + w) * kStep),
+               static_cast<SHORT>((y + h) * kStep)};
   FomSetProp(o, FOMP_RECT, &rect, sizeof rect);
   return o;
 }

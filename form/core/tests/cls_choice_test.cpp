@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "form/core/form_expr.h"
 #include "form/core/tests/class_fixture.h"
 #include "platform/appkrn/appkrn_frame.h"
+#include "platform/win/automation.h"
 
 namespace {
 
@@ -347,8 +349,6 @@ TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
       {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog"},
       {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog"},
       {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog"},
-      {"Datenfeld", FormDataField, FOMCMD_NEWFORMULA, "FormDefineFormula"},
-      {"Datenfeld", FormDataField, FOMCMD_FORMULAS, "FormShowExpressionUse"},
       {"Datenfeld", FormDataField, 7244, nullptr},
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY + 1, nullptr},
       {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog"},
@@ -384,6 +384,22 @@ TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
     FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(&document), 0);
     EXPECT_EQ(appkrn::LogNotes().size(), before) << c.cls << " " << c.command;
   }
+  // The formula commands open the expression link's dialogs.
+  ASSERT_TRUE(FormCreateContext(nullptr, &document));
+  struct Formula {
+    WORD command;
+    const char* dialog;
+  } formulas[] = {{FOMCMD_NEWFORMULA, "XEVBUILDER"}, {FOMCMD_FORMULAS, "EXPUSE"}};
+  for (const Formula& f : formulas) {
+    bool shown = false;
+    win::automation::AnswerDialog(f.dialog, [&](HWND dialog) {
+      shown = true;
+      SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(Send(Make("Datenfeld", FormDataField, kPlain), FOMM_COMMAND, f.command, 0), 1);
+    EXPECT_TRUE(shown) << f.dialog;
+  }
+  FormDestroyContext(&document);
 }
 
 }  // namespace

@@ -450,6 +450,26 @@ TEST_F(PictureTest, AnEmbeddedFileOpenedAndEditedIsSavedEdited) {
   EXPECT_EQ(FormPictureObject(p), file);
 }
 
+// Focused, a picture with a file offers its open verb in the Edit menu's object item;
+// losing the focus grays it again.
+TEST_F(PictureTest, TheFocusedPicturesObjectOffersItsVerb) {
+  HMENU edit = GetSubMenu(menu, 1);
+  AppendMenu(edit, MF_STRING | MF_GRAYED, 7368, "O&bjekt");
+  WriteAll(HostFile("verb.txt"), "text");
+  FormObject* p = Picture("Bild1");
+  DWORD file = OBXMPASTEFROM(nullptr, client, HostFile("verb.txt").c_str());
+  FomSendMessage(p, FOMM_OBJECTNOTIFY, static_cast<LPARAM>(file), 0);
+  char text[40];
+  FomSendMessage(p, FOMM_GOTFOCUS, 0, 0);
+  GetMenuString(edit, 7368, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "O&bjekt \xF6" "ffnen");
+  EXPECT_EQ(GetMenuState(edit, 7368, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  FomSendMessage(p, FOMM_LOSTFOCUS, 0, 0);
+  GetMenuString(edit, 7368, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "O&bjekt");
+  EXPECT_NE(GetMenuState(edit, 7368, MF_BYCOMMAND) & MF_GRAYED, 0u);
+}
+
 TEST_F(PictureTest, ReportsReachThePictureThatShowsTheObject) {
   FormObject* a = Picture("BildA");
   FormObject* b = Picture("BildB");
