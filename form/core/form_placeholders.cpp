@@ -149,7 +149,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
+  X(int, FetShowColDisplayDialog, (HWND, FormDocument*), 0)                                            \
+  X(int, FetShowColumnPropDialog, (HWND, FormDocument*), 0)                                            \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

@@ -138,5 +138,9 @@ BOOL FetFillListFromProp(HWND control, FormDocument* document, FormObject* objec
 BOOL FetSetColumnDisplay(FormObject* column, const void* display, BOOL redraw);
 BOOL FetSetFrameDisplay(FormObject* object, const void* display, BOOL redraw);
 BOOL FetSetPictureDisplay(FormObject* object, const void* display, BOOL redraw);
-// The design attribute commands of a table column, then FOMDEFPROC.
+// Dialogs "ColDisplay" and the column's properties dialog for the document's current
+// table column.
+int FetShowColDisplayDialog(HWND owner, FormDocument* document);
+int FetShowColumnPropDialog(HWND owner, FormDocument* document);
+// The design attribute commands of a table column, then FOMDEFPROC (its answer).
 LRESULT FetObjectCommandProc(FormObject* object, UINT message, LPARAM p1, LPARAM p2);
