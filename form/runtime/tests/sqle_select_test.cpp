@@ -351,6 +351,38 @@ TEST_P(Select, PrivilegesAndUpdateKey) {
   }
 }
 
+// A column takes the creator of its own table, not the first table's.
+TEST_P(Select, ColumnsOfTablesOfTwoCreators) {
+  if (!pg()) GTEST_SKIP() << "on SQLite another creator is another file";
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "CREATE SCHEMA sales"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "CREATE TABLE sales.regions (deptno SMALLINT, region VARCHAR(10))"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO sales.regions VALUES (20, 'Nord')"));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  SqleCondition join = Cond("emp", "deptno", "=", "deptno", 2);
+  join.form = 2;
+  lstrcpyn(join.table2, "regions", sizeof join.table2);
+  Def def{false, List({"public.emp", "sales.regions"}), List({"emp.name", "regions.region"}), "", "", {join}};
+  SqleStatement* s = Create(&def);
+  ASSERT_EQ(SqleRun(s, 0x35), 1) << Text(s);
+  EXPECT_EQ(Text(s),
+            "SELECT ALL public.emp.name, sales.regions.region FROM public.emp, sales.regions WHERE emp.deptno = "
+            "regions.deptno");
+  EXPECT_EQ(RowsOf(s), V{"Cleo|Nord"});
+}
+
+// Lookups and counters take the connection's shared cursor for their rows; it goes with
+// them, and the next statement that needs it connects another.
+TEST_P(Select, ALookupRunsOnTheSharedCursor) {
+  for (int round = 0; round < 2; ++round) {
+    Def def{false, List({T("EMP")}), List({N("EMP") + "." + N("NAME")}), "", "",
+            {Cond(N("EMP"), N("EMPNO"), "=", "3", 1)}};
+    SqleStatement* s = Create(&def, 0, nullptr, SQLEF_SHAREDSCROLL);
+    ASSERT_EQ(SqleRun(s, 0x35), 1) << round;
+    EXPECT_EQ(RowsOf(s), V{"Cleo"}) << round;
+    Destroy(s);
+  }
+}
+
 // Where the server keeps a catalogue cache the rights are read with the form's cache
 // template over the kernel's relation: exactly the five columns the CATALOG text reads,
 // the names bound.
