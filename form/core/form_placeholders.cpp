@@ -126,7 +126,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
   X(void, FetRunClear, (HWND, FormDocument*), )                                                        \
   X(void, FetRunUndo, (HWND, FormDocument*), )                                                         \
-  X(UINT, BUTTONHOOK, (HWND, UINT, WPARAM, LPARAM), 0)                                                 \
   X(void, FetNotifyChild, (HWND, WORD, WORD, WORD, WORD, WORD), )                                      \
   X(void, FetNotifyIgnore, (HWND, WORD, WORD), )                                                       \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
