@@ -10,7 +10,9 @@
 #include "common/global_array.h"
 #include "common/table_keys.h"
 #include "form/core/tests/stand_in_classes.h"
+#include "form/core/form_document.h"
 #include "form/core/form_resource.h"
+#include "form/runtime/sqle_catalog.h"
 #include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -424,6 +426,22 @@ TEST_P(Select, RowIdComesFirstWhereTheServerHasOne) {
   }
   EXPECT_EQ(RowsOf(s).size(), 1u);
   Destroy(s);
+
+  // A table the form's catalogue knows as read-only is selected without the row id; the
+  // catalogue answers for its access and marks.
+  FormCatalog* catalog = nullptr;
+  ASSERT_TRUE(SqleBuildCatalog(form, &catalog, nullptr, List({T("ORDERTOTALS")}).c_str(), connection_));
+  FormDocument document{};
+  document.catalog = catalog;
+  FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(&document), 0);
+  Def totals{false, List({T("ORDERTOTALS")}), List({N("ORDERTOTALS") + "." + N("DEPTNO")})};
+  s = Create(&totals, 0, form);
+  ASSERT_EQ(SqleRun(s, SQLE_STEPS_RUN), 1) << Text(s);
+  EXPECT_EQ(Text(s), "SELECT ALL " + Creator() + "." + N("ORDERTOTALS") + "." + N("DEPTNO") + " FROM " + T("ORDERTOTALS"));
+  EXPECT_EQ(SqleSend(s, SQLEM_GETACCESS, 0, 0), 0x7F & ~2);
+  Destroy(s);
+  FomSendMessage(form, FOMM_SETDOCUMENT, 0, 0);
+  SqleFreeCatalog(catalog);
   FomDestroyObject(root);
 }
 
