@@ -94,3 +94,9 @@
 
 // Run time: the table catalogue.
 #define IDS_FRT_NONE 141
+
+// Run time: row caches and the form's queries.
+#define IDS_FRT_DBWARNINGCAPTION 203
+#define IDS_FRT_LOCKEDROW 204
+#define IDS_FRT_NOMOREROWS 356
+#define IDS_FRT_PENDINGEDITS 357
