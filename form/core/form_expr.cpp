@@ -324,7 +324,7 @@ int ArrayCount(FormArray a) { return HIWORD(FormArrayInfo(a)); }
 bool CollectTableWindows(FormObject* form, FormDependencies* record) {
   FormObject* holder = nullptr;
   SqleGetObjectQuery(form, &holder);
-  FormObject* master = holder != form ? FomFirstChild(form, 1) : nullptr;
+  FormObject* master = holder && holder != form ? FomFirstChild(form, 1) : nullptr;
   int containers = FrtCountContainers(form);
   if (master && FomFirstChild(master, 1)) --containers;
   if (containers <= 0) return true;

@@ -58,16 +58,14 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
-  X(BOOL, FrtSetFieldModified, (FormObject*, BOOL), FALSE)                                             \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
   X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
+  X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(void, FrtUncheckSameColumn, (FormObject*, FormObject*), )                                          \
   X(LPCSTR, FrtGetNamedValue, (FormObject*, LPCSTR), nullptr)                                          \
   X(int, FrtCountContainers, (FormObject*), 0)                                                         \
-  X(int, FrtFormatValue, (FormObject*, const void*, WORD, LPSTR, WORD), 0)                             \
-  X(BOOL, FrtParseValue, (FormObject*, LPCSTR, WORD, void*, WORD), FALSE)                              \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FrtFillObjectList, (HWND, FormObject*, LPCSTR, WORD), )                                      \

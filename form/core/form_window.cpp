@@ -437,6 +437,10 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
       return 0;
     case KDM_GETTABLESTYLE:
       return d ? TableStyleOf(d, lParam) : 0;
+    case KDM_GETNAMEDWINDOW: {
+      FormObject* o = d && d->form && lParam ? FomFindChildByName(d->form, reinterpret_cast<LPCSTR>(lParam)) : nullptr;
+      return o && o->window && IsWindow(o->window) ? reinterpret_cast<LRESULT>(o->window) : 0;
+    }
     case KDM_SETMODIFIED:
       if (d) Modified(d);
       return 0;

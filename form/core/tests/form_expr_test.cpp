@@ -396,4 +396,50 @@ TEST_F(FormExpr, ExpressionUseListsNamedFormulasAndChoosesOrRemovesOne) {
   EXPECT_TRUE(XEVHEXPFROMNAME(context, "Netto")) << "the formula stays for the other field";
 }
 
+// Run mode's recalculation of formula fields: kind 2 shows every formula, kind 3 (a row
+// change) leaves those that use a summary function.
+TEST_F(FormExpr, FormulaFieldsShowTheirValueAndARowChangeLeavesSummaries) {
+  FormObject* column = Field("Spalte1", 1, "Tabellenspalte", Field("Tabelle1", 0, "Tabellenfenster"));
+  FormObject* name = Field("Name", 4);
+  rows[column] = {"", ""};
+  rows[name] = {"Meier"};
+  FormRelinkAll(&document);
+  struct Shown {
+    FormObject* object;
+    const char* formula;
+    const char* afterRowChange;
+    const char* afterAll;
+  } cases[] = {
+      {Field("Gruss", 4), "'Herr ' || Name", "Herr Meier", "Herr Meier"},
+      {Field("Zeilen", 4), "'Zeilen: ' || ToText(Count(Spalte1))", "alt", "Zeilen: 2"},
+      {Field("Leer", 1), "Sum(Spalte1)", "alt", ""},  // a NULL number shows nothing
+  };
+  for (const Shown& c : cases) {
+    HEXPR e = Parse(c.formula);
+    ASSERT_TRUE(e) << c.formula;
+    WORD w = HandleToWord(e);
+    FomSetProp(c.object, FOMP_EXPRESSION, &w, sizeof w);
+    c.object->window = CreateWindow("EDIT", "alt", WS_POPUP, 0, 0, 80, 20, nullptr, nullptr, nullptr, nullptr);
+  }
+  ASSERT_TRUE(FormBuildDependencies(form, &document));
+  auto* record = static_cast<FormDependencies*>(form->dependents);
+  ASSERT_TRUE(record && record->formulaNames);
+  auto Text = [](FormObject* o) {
+    char text[64] = "";
+    GetWindowText(o->window, text, sizeof text);
+    return std::string(text);
+  };
+  FormRecalcDependents(form, FORM_RECALC_ROWFORMULAS, nullptr);
+  for (const Shown& c : cases) EXPECT_EQ(Text(c.object), c.afterRowChange) << c.formula;
+  FormRecalcDependents(form, FORM_RECALC_FORMULAS, nullptr);
+  for (const Shown& c : cases) EXPECT_EQ(Text(c.object), c.afterAll) << c.formula;
+  GlobalFree(record->formulaNames);
+  FormHeapFree(record);
+  form->dependents = nullptr;
+  for (const Shown& c : cases) {
+    DestroyWindow(c.object->window);
+    c.object->window = nullptr;
+  }
+}
+
 }  // namespace
