@@ -102,7 +102,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
   X(void, FetRunClear, (HWND, FormDocument*), )                                                        \
   X(void, FetRunUndo, (HWND, FormDocument*), )                                                         \
-  X(UINT, BUTTONHOOK, (HWND, UINT, WPARAM, LPARAM), 0)                                                 \
   X(void, FetNotifyChild, (HWND, WORD, WORD, WORD, WORD, WORD), )                                      \
   X(void, FetNotifyIgnore, (HWND, WORD, WORD), )                                                       \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
@@ -125,7 +124,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
+  X(int, FetShowColDisplayDialog, (HWND, FormDocument*), 0)                                            \
+  X(int, FetShowColumnPropDialog, (HWND, FormDocument*), 0)                                            \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \
