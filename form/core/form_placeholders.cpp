@@ -31,29 +31,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
   X(SqleStatement*, SqleGetTableQuery, (FormObject*), nullptr)                                         \
   X(BOOL, SqleFormatFetchedRow, (SqleStatement*), TRUE)                                               \
-  X(BOOL, CacheInit, (HINSTANCE), TRUE)                                                                \
-  X(BOOL, CacheTerminate, (), TRUE)                                                                    \
-  X(BOOL, CacheDestroy, (WORD), FALSE)                                                                 \
-  X(LRESULT, CacheGetInfo, (WORD, WORD), 0)                                                            \
-  X(LRESULT, CacheSetFlag, (WORD, WORD, LRESULT), 0)                                                   \
-  X(LRESULT, CacheSetTableMode, (WORD, WORD), 0)                                                       \
-  X(LRESULT, CacheSendTable, (WORD, UINT, WPARAM, LPARAM), 0)                                          \
-  X(BOOL, CacheAttachStatement, (WORD, SqleStatement*), FALSE)                                         \
-  X(BOOL, CacheDetachStatement, (WORD, SqleStatement*), FALSE)                                         \
-  X(BOOL, CacheMoveToRow, (WORD, LONG), FALSE)                                                         \
-  X(BOOL, CacheBuffersToRow, (WORD, SqleStatement*, LONG, BOOL), FALSE)                                \
-  X(LONG, CacheAddRow, (WORD), 0)                                                                      \
-  X(BOOL, CacheTestRowFlags, (WORD, LONG, WORD), FALSE)                                                \
-  X(LRESULT, CacheSetRowFlags, (WORD, LONG, DWORD), 0)                                                 \
-  X(LONG, CacheFindFlaggedRow, (WORD, WORD, WORD, LONG, BOOL, BOOL), 1)                                \
-  X(LRESULT, CacheSetCellModified, (WORD, WORD, LONG, WORD, BOOL), 0)                                  \
-  X(LONG, CacheDoCommand, (WORD, WORD, WORD*, WORD, WORD, WORD), 0)                                    \
-  X(LRESULT, CacheAttachObjectQuery, (FormObject*, LPARAM, LPARAM), 0)                                 \
-  X(BOOL, CACHEYIELDPROC, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                               \
-  X(WORD, CacheFromWindow, (HWND), 0)                                                                  \
-  X(BOOL, CacheSetCell, (WORD, LONG, WORD, const void*, LONG, WORD), FALSE)                            \
-  X(void, CacheClear, (WORD, WORD), )                                                                  \
-  X(void, CacheRestart, (WORD), )                                                                      \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
   X(BOOL, FrtCheckPendingEdits, (HWND, FormObject*, BOOL), FALSE)                                      \
@@ -80,6 +57,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
+  X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
   X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
