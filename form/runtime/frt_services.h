@@ -265,6 +265,9 @@ void FrtCloseTabOrderFor(HWND formWindow);
 int FrtRunSortDialog(HWND owner, FormDocument* document, FormObject* form);
 // Dialog "Table" for the current table window; the dialog result.
 int FrtRunTableDialog(HWND owner, FormDocument* document);
+// The apply-edits conflict dialog over the rows of a cache's failed-rows table: the low
+// byte keeps the failed inserts, the high byte the failed updates (0 keeps none).
+WORD FrtAskApplyConflicts(HWND owner, WORD cacheId);
 
 // ---- Windows of objects ----
 // The object bound to a window of the form editor (its long 0 holds the identity).
