@@ -36,16 +36,12 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtCheckPendingEdits, (HWND, FormObject*, BOOL), FALSE)                                      \
   X(void, FrtApplyFormEdits, (HWND, FormDocument*), )                                                  \
   X(void, FrtRequeryForm, (FormDocument*), )                                                           \
-  X(void, FrtFocusFirstField, (FormObject*), )                                                         \
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
-  X(void, FrtUpdateFieldStates, (FormObject*, BOOL), )                                                 \
-  X(void, FrtClearModified, (FormObject*), )                                                           \
   X(HGLOBAL, FrtCollectObjectNames, (FormObject*, WORD), nullptr)                                      \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
   X(void, FrtSetPlanMode, (HWND, BOOL, WORD), )                                                        \
   X(void, FrtClearFields, (FormObject*), )                                                             \
-  X(void, FrtClearValueFlags, (FormObject*), )                                                         \
   X(BOOL, FrtHasTableChildOnly, (FormObject*), FALSE)                                                  \
   X(BOOL, FrtHasSeveralTables, (FormObject*), FALSE)                                                   \
   X(BOOL, FrtFreeFormulaLists, (FormObject*), FALSE)                                                   \
@@ -65,7 +61,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
-  X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
   X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
   X(BOOL, QBEVALIDATEUSEREDIT, (HWND, WORD, LONG), FALSE)                                              \
   X(void, QbeEnterMode, (FormObject*), )                                                               \

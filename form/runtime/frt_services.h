@@ -241,7 +241,10 @@ FormObject* FrtFindFirstMarked(FormObject* object);
 // Whether every marked descendant has the same type (FALSE when none is marked).
 BOOL FrtSameTypeMarked(FormObject* form, WORD reserved);
 void FrtSelectAfterDelete(FormObject* object);
-void FrtUpdateFieldStates(FormObject* form, BOOL enable);
+// Decides (with `decide` 0: makes editable) and applies the state of every windowed data
+// field below the form; nothing without a document.
+void FrtUpdateFieldStates(FormObject* form, BOOL decide);
+// Every windowed data field below loses its modified mark and its value (a new row).
 void FrtClearModified(FormObject* form);
 // A global block with the names of the leaf objects, 0 when none.
 HGLOBAL FrtCollectObjectNames(FormObject* form, WORD mask);

@@ -128,8 +128,8 @@ TEST_F(FormHooks, AreInstalledInTheirOrderWithTheUnbuiltOnesZero) {
   const WORD* design = FomDesignHookOrder(&n);
   EXPECT_EQ(std::vector<WORD>(design, design + n), (std::vector<WORD>{3, 26, 15, 12, 5, 6, 7, 9, 13, 24, 37}));
   // Zero: the hooks without procedure, and those whose service is not built yet.
-  for (WORD h : {1, 3, 5, 10, 13, 17, 18, 19, 20, 24, 26, 31, 33, 37}) EXPECT_EQ(JFEDGETHOOK(h), nullptr) << h;
-  for (WORD h : {0, 4, 6, 7, 9, 11, 12, 14, 15, 16, 21, 22, 23, 25, 27, 28, 30, 32, 34, 36, 40, 46})
+  for (WORD h : {3, 5, 10, 13, 17, 18, 19, 20, 24, 26, 31, 33, 37}) EXPECT_EQ(JFEDGETHOOK(h), nullptr) << h;
+  for (WORD h : {0, 1, 4, 6, 7, 9, 11, 12, 14, 15, 16, 21, 22, 23, 25, 27, 28, 30, 32, 34, 36, 40, 46})
     EXPECT_NE(JFEDGETHOOK(h), nullptr) << h;
 }
 
