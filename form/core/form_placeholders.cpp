@@ -24,7 +24,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
-  X(FormObject*, FrtGetDataSource, (FormObject*), nullptr)                                             \
   X(void, FrtFocusFirstField, (FormObject*), )                                                         \
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateFieldStates, (FormObject*, BOOL), )                                                 \
@@ -54,12 +53,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
-  X(void, FrtUncheckSameColumn, (FormObject*, FormObject*), )                                          \
-  X(LPCSTR, FrtGetNamedValue, (FormObject*, LPCSTR), nullptr)                                          \
-  X(int, FrtCountContainers, (FormObject*), 0)                                                         \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
-  X(void, FrtFillObjectList, (HWND, FormObject*, LPCSTR, WORD), )                                      \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
   X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
   X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
@@ -84,6 +79,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
   X(void, FetPaste, (HWND, FormDocument*), )                                                           \
   X(void, FetClearUndo, (HWND), )                                                                      \
+  X(BOOL, DLGTABLECONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                       \
+  X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
   X(WORD, FetFindLongEditTable, (HWND, FormDocument*), 0)                                              \
