@@ -200,7 +200,8 @@ size_t DateTimeLength(QbeInput& in, size_t pos, size_t atLeast) {
 
 void SetError(QbeInput& in, WORD code, size_t start, size_t length) {
   if (in.error.code) return;
-  in.error = {code, static_cast<WORD>(std::min<size_t>(start, 0xFFFF)), static_cast<WORD>(std::min<size_t>(length, 0xFFFF))};
+  in.error = {code, static_cast<WORD>(std::min<size_t>(start, 0xFFFF)),
+              static_cast<WORD>(std::min<size_t>(length, 0xFFFF))};
 }
 
 // The next token at the input's place, kEnd at the end of the text or when the scanner
@@ -310,14 +311,17 @@ int QbeParse(QbeInput& in, QbeConditionList* list) {
         if (!IsTextColumn(in.dataType)) return refuse(QBE_ERROR_DATATYPE, t);
         c.dataType = QBE_KIND_TEXT;
         value = t.text;
-        if (!hasOperator) op = QbeHasWildcard(value) ? "LIKE" : "=";
-        else if (EqualsNoCase(op, "LIKE") && !QbeHasWildcard(value)) value += "%";
+        if (!hasOperator)
+          op = QbeHasWildcard(value) ? "LIKE" : "=";
+        else if (EqualsNoCase(op, "LIKE") && !QbeHasWildcard(value))
+          value += "%";
         break;
       case kDateTime:
         c.dataType = QBE_KIND_DATETIME;
         value = t.text;
         break;
-      default: return refuse(QBE_ERROR_SYNTAX, t);
+      default:
+        return refuse(QBE_ERROR_SYNTAX, t);
     }
     if (!hasOperator && op.empty()) op = "=";
     Copy(c.value, sizeof c.value, value);
@@ -365,9 +369,7 @@ QbeConditionList QbeParseCondition(LPCSTR text, QbeError* error, BYTE dataType) 
     if (dataType >= DBTYPE_DATE && dataType <= DBTYPE_DATETIME) {
       char date[81] = "", time[41] = "";
       DLLGETDATEFORMATTYPE(date, time);
-      in.datePicture = dataType == DBTYPE_DATE   ? date
-                       : dataType == DBTYPE_TIME ? time
-                                                 : std::string(date) + " " + time;
+      in.datePicture = dataType == DBTYPE_DATE ? date : dataType == DBTYPE_TIME ? time : std::string(date) + " " + time;
       if (in.datePicture.find_first_not_of(' ') == std::string::npos) in.datePicture.clear();
     }
     failed = QbeParse(in, &list);

@@ -31,7 +31,8 @@ void Check(const std::string& text, BYTE type) {
     if (!Terminated(c->value, sizeof c->value) || !Terminated(c->op, sizeof c->op) ||
         !Terminated(c->connector, sizeof c->connector) || c->form != 1 || c->table[0] || c->column[0])
       std::abort();
-    if (c->dataType != QBE_KIND_NUMBER && c->dataType != QBE_KIND_TEXT && c->dataType != QBE_KIND_DATETIME) std::abort();
+    if (c->dataType != QBE_KIND_NUMBER && c->dataType != QBE_KIND_TEXT && c->dataType != QBE_KIND_DATETIME)
+      std::abort();
     if (c->dataType == QBE_KIND_TEXT && type != DBTYPE_CHAR && type != DBTYPE_VARCHAR) std::abort();
     bool knownOp = false;
     for (const char* op : {"=", "<", ">", "<=", ">=", "!=", "LIKE"}) knownOp |= lstrcmpi(c->op, op) == 0;

@@ -20,8 +20,9 @@ using V = std::vector<std::string>;
 std::string Parsed(BYTE type, const std::string& text) {
   QbeError error{};
   QbeConditionList list = QbeParseCondition(text.c_str(), &error, type);
-  if (!list) return "error " + std::to_string(error.code) + " " + std::to_string(error.start) + " " +
-                    std::to_string(error.length);
+  if (!list)
+    return "error " + std::to_string(error.code) + " " + std::to_string(error.start) + " " +
+           std::to_string(error.length);
   std::string out;
   EXPECT_EQ(error.code, 0);
   for (SHORT i = 0; i < static_cast<SHORT>(HIWORD(FormArrayInfo(list))); ++i) {
@@ -206,15 +207,20 @@ TEST_P(QbeQuery, ConditionsBoundFindTheirRows) {
   } queries[] = {
       {"SALARY", DBTYPE_DECIMAL, "> 3000", staff + "." + N("SALARY") + " > :1", {"Miller"}},
       {"SALARY", DBTYPE_DECIMAL, "1,5", staff + "." + N("SALARY") + " = :1", {"O'Neil"}},
-      {"SALARY", DBTYPE_DECIMAL, "1.234,50 OR > 3.000", staff + "." + N("SALARY") + " = :1 OR " + staff + "." +
-                                                             N("SALARY") + " > :2",
+      {"SALARY",
+       DBTYPE_DECIMAL,
+       "1.234,50 OR > 3.000",
+       staff + "." + N("SALARY") + " = :1 OR " + staff + "." + N("SALARY") + " > :2",
        {"Meyer", "Miller"}},
       {"NAME", DBTYPE_VARCHAR, "M%", name + " LIKE :1", {"Meyer", "Miller"}},
       {"NAME", DBTYPE_VARCHAR, "M*", name + " = :1", {}},
       {"NAME", DBTYPE_VARCHAR, "'O''Neil'", name + " = :1", {"O'Neil"}},
       {"HIRED", DBTYPE_DATE, "11.4.2010", staff + "." + N("HIRED") + " = :1", {"Kent", "Miller"}},
-      {"NAME", DBTYPE_VARCHAR, "x' OR '1'='1",
-       name + " = :1 AND " + name + " = :2 AND " + name + " = :3 AND " + name + " = :4 AND " + name + " = :5", {}},
+      {"NAME",
+       DBTYPE_VARCHAR,
+       "x' OR '1'='1",
+       name + " = :1 AND " + name + " = :2 AND " + name + " = :3 AND " + name + " = :4 AND " + name + " = :5",
+       {}},
       {"NAME", DBTYPE_VARCHAR, "\"x' OR 'a'='a\"", name + " = :1", {}},
   };
   for (const Query& q : queries) {
@@ -228,8 +234,8 @@ TEST_P(QbeQuery, ConditionsBoundFindTheirRows) {
       lstrcpyn(c->column, N(q.column).c_str(), sizeof c->column);
     }
     Definition def{List({creator + "." + staff}), List({name}), List({name, "ASC"}), list};
-    SqleStatementDesc d{nullptr, 0, SQLE_SOURCE_FORM, reinterpret_cast<LPARAM>(&def), Owner, connection_, "SELECT",
-                        nullptr};
+    SqleStatementDesc d{nullptr, 0,           SQLE_SOURCE_FORM, reinterpret_cast<LPARAM>(&def),
+                        Owner,   connection_, "SELECT",         nullptr};
     SqleStatement* s = SqleCreateStatement(&d);
     ASSERT_TRUE(s);
     EXPECT_EQ(SqleRun(s, SQLE_STEP_BUILDTEXT), 1) << q.text;
@@ -240,7 +246,8 @@ TEST_P(QbeQuery, ConditionsBoundFindTheirRows) {
     EXPECT_EQ(SqleRun(s, SQLE_STEP_DESCRIBE | SQLE_STEP_BIND | SQLE_STEP_EXECUTE), 1) << q.text;
     V rows;
     auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0));
-    for (BOOL more = SqleFetchFirst(s); more; more = SqleFetchNext(s)) rows.push_back(Value(TBLCOLARRAYDREF(columns, 0)));
+    for (BOOL more = SqleFetchFirst(s); more; more = SqleFetchNext(s))
+      rows.push_back(Value(TBLCOLARRAYDREF(columns, 0)));
     EXPECT_EQ(rows, q.rows) << q.text;
     SqleDestroyStatement(s);
     QbeFreeConditionList(list);
