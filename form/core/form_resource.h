@@ -94,3 +94,16 @@
 
 // Run time: the table catalogue.
 #define IDS_FRT_NONE 141
+
+// Run time: row caches and the form's queries.
+#define IDS_FRT_DBWARNINGCAPTION 203
+#define IDS_FRT_LOCKEDROW 204
+#define IDS_FRT_NOMOREROWS 356
+#define IDS_FRT_PENDINGEDITS 357
+
+// Run time: values, their text and the table checks.
+#define IDS_FRT_BADNUMBER 87
+#define IDS_FRT_BADDATE 88
+#define IDS_FRT_WRONGTYPE 90
+// The data type names: IDS_FRT_TYPENAME + the type code.
+#define IDS_FRT_TYPENAME 320
