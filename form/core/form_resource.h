@@ -85,3 +85,7 @@
 
 // Run time: the table catalogue.
 #define IDS_FRT_NONE 141
+
+// Reports from forms (form_reports.cpp).
+#define IDS_FORM_REPORTNOFILE 84
+#define IDS_FORM_REPORTLISTED 85

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "form/core/form_document.h"
+#include "form/core/form_module.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/sqle_catalog.h"
 
@@ -72,4 +73,73 @@ BOOL FrtReloadFormTables(HWND documentWindow, BOOL rebuild) {
   FomSendMessage(document->form, FOMM_FORM_CHECKTABLES, reinterpret_cast<LPARAM>(tables.data()),
                  reinterpret_cast<LPARAM>(document));
   return TRUE;
+}
+
+namespace {
+
+constexpr WORD kFillChildren = 0x0001, kFillGrandchildren = 0x0002, kFillCombo = 0x0008, kFillData = 0x0010,
+               kFillNonData = 0x0020, kFillColumnRef = 0x0040, kFillBoundOnly = 0x0080, kFillClear = 0x0100,
+               kFillClassName = 0x0200, kFillDataType = 0x0400, kFillSameColumn = 0x0800, kFillNoLong = 0x1000,
+               kFillNoTables = 0x2000;
+constexpr WORD kDataTypeNames = 320;
+constexpr BYTE kLongType = 6;
+
+bool BoundToTable(FormObject* o, LPCSTR table) {
+  void* data;
+  WORD length;
+  if (!FomGetPropPtr(o, FOMP_BINDING, &data, &length)) return false;
+  auto* p = static_cast<const char*>(data);
+  return std::memchr(p, 0, length) && SameTable(p, table);
+}
+
+// Whether an object of the walk goes into the list, by the flags.
+bool Listed(FormObject* o, LPCSTR text, WORD flags, bool child) {
+  if ((o->flags & (FOMF_HIDDEN | FOMF_NOSAVE)) == (FOMF_HIDDEN | FOMF_NOSAVE)) return false;
+  bool data = FomHasClassFlag(o, FOMCT_DATA) != 0;
+  if (data ? !(flags & kFillData) : !(flags & kFillNonData)) return false;
+  if ((flags & kFillNoLong) && (o->dataType == kLongType || o->dataType == 0)) return false;
+  if (child && (flags & kFillNoTables) && o->type == FOMT_TABLE) return false;
+  if ((flags & kFillBoundOnly) && text) {
+    if (child && (flags & kFillSameColumn)) return BoundTo(o, text, text + std::strlen(text) + 1);
+    return BoundToTable(o, text);
+  }
+  return true;
+}
+
+void AddEntry(HWND control, FormObject* o, WORD flags, bool child) {
+  char name[FOM_NAMESIZE] = "";
+  FomSendMessage(o, FOMM_GETNAME, reinterpret_cast<LPARAM>(name), 0);
+  name[sizeof name - 1] = 0;
+  std::string entry = name;
+  if (flags & kFillColumnRef) {
+    char ref[FOM_COLUMNREFSIZE] = "";
+    FomGetColumnRef(o, ref);
+    entry.append("\t").append(ref);
+  }
+  if (child && (flags & kFillClassName)) {
+    char name[255] = "";
+    FomSendMessage(o, FOMM_GETCLASSNAME, reinterpret_cast<LPARAM>(name), sizeof name);
+    name[sizeof name - 1] = 0;
+    entry.append("\t").append(name);
+  }
+  if (child && (flags & kFillDataType)) {
+    char name[101] = "";
+    auto type = static_cast<UINT>(FomSendMessage(o, FOMM_GETDATATYPE, 0, 0));
+    FormLoadString(kDataTypeNames + type, name, sizeof name);
+    entry.append("\t").append(name);
+  }
+  SendMessage(control, (flags & kFillCombo) ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+}
+
+}  // namespace
+
+void FrtFillObjectList(HWND control, FormObject* object, LPCSTR text, WORD flags) {
+  if (!control || !object) return;
+  if (flags & kFillClear) SendMessage(control, (flags & kFillCombo) ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+  for (FormObject* c = FomFirstChild(object, 1); c; c = FomNextSibling(c, 1)) {
+    if ((flags & kFillChildren) && Listed(c, text, flags, true)) AddEntry(control, c, flags, true);
+    if (!(flags & kFillGrandchildren)) continue;
+    for (FormObject* g = FomFirstChild(c, 1); g; g = FomNextSibling(g, 1))
+      if (Listed(g, text, flags, false)) AddEntry(control, g, flags, false);
+  }
 }

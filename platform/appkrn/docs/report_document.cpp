@@ -76,10 +76,12 @@ std::string Title(const ReportDocument* d) {
 
 void SetCaption(HWND window, const ReportDocument* d) { SetWindowText(window, Title(d).c_str()); }
 
-// The designer's commands that the kernel's menu items stand for; the others keep their
-// numbers as menu ids (below the kernel's).
+// The designer's commands that the kernel's menu items stand for; the others are menu ids
+// from kFirstDesignerId on, clear of the kernel's ids and of the small values menu
+// handles take (a pop-up's id is its handle).
+constexpr WORD kFirstDesignerId = 0x6000;
 void FillCommandMap(DesignCreateRecord& r) {
-  for (WORD n = 0; n < RDX_COMMANDMAPSIZE; ++n) r.commandMap[n] = n;
+  for (WORD n = 0; n < RDX_COMMANDMAPSIZE; ++n) r.commandMap[n] = static_cast<WORD>(kFirstDesignerId + n);
   r.commandMap[RDXC_UNDO] = IDM_KRN_UNDO;
   r.commandMap[RDXC_CUT] = IDM_KRN_CUT;
   r.commandMap[RDXC_COPY] = IDM_KRN_COPY;
