@@ -288,6 +288,10 @@ LRESULT SaveExtra(FormObject* o, HFILE file) {
     return ok ? 1 : 0;
   }
   DWORD object = FormPictureObject(o);
+  // An opened copy the user edited brings its bytes back first (they are reported to the
+  // picture as a change).
+  if (object) OBXMQUERYSTATE(object);
+  object = FormPictureObject(o);
   DWORD size = object ? OBXMGETOBJECTSIZE(object) : 0;
   if (!size) return 1;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size + sizeof(ExtraStart));

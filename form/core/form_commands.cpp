@@ -16,6 +16,8 @@
 
 #include "common/document_window.h"
 #include "form/core/form_dialogs.h"
+#include "form/core/form_labels.h"
+#include "form/core/form_labels_resource.h"
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
@@ -123,6 +125,7 @@ struct Rule {
 const Rule kRules[] = {
     {kPrinterSetup, kPrinterSetup, kBoth, {}},
     {kFormInformation, kFormInformation, kBoth, {}},
+    {IDM_FORM_LABELLAYOUTS, IDM_FORM_LABELLAYOUTS, kDesignMode, {}},
     {kGrid, kGrid, kDesignMode, {}},
     {kSnap, kSnap, kDesignMode, {}},
     {kKeepTool, kKeepTool, kDesignMode, {}},
@@ -573,6 +576,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kKeepTool: ToggleKeepTool(d); break;
     case kPrinterSetup: DocPrinterSetup(window, nullptr); break;
     case kFormInformation: FormEditDescription(window, d, 0); break;
+    case IDM_FORM_LABELLAYOUTS: FormEditLabelLayouts(window); break;
     case kDelete: DeleteMarked(window, d); break;
     case kSelectAll: SelectAll(d); break;
     case kToFront:

@@ -1,13 +1,17 @@
 // The font, open-file and colour dialogs on the form's records and the form information
-// dialog. The common dialogs are the standard ones: the module has no templates of its own
-// for them. The colour record lives from its first use to the close of a form document.
+// dialog. The common dialogs open on the module's own templates ("ObjectFont", "LabelFont",
+// "FormFont", "FormFileOpen", "FormColor") and, but for the colour, through BUTTONHOOK,
+// which centres them over their owner. The colour record lives from its first use to the
+// close of a form document.
 #include "form/core/form_dialogs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/document_window.h"
 #include "form/designer/fet_services.h"
+#include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_prefs.h"
 #include "form/core/form_resource.h"
@@ -68,7 +72,7 @@ void FormFontFromDialog(const LOGFONT& chosen, COLORREF color, DWORD flags, int 
   }
 }
 
-BOOL FormChooseFont(HWND owner, FormDocument*, WORD, FomFontSummary* font) {
+BOOL FormChooseFont(HWND owner, FormDocument*, WORD kind, FomFontSummary* font) {
   if (!font) return FALSE;
   int dpi = PixelsPerInch(owner);
   LOGFONT logFont;
@@ -77,7 +81,10 @@ BOOL FormChooseFont(HWND owner, FormDocument*, WORD, FomFontSummary* font) {
   cf.lStructSize = sizeof cf;
   cf.hwndOwner = owner;
   cf.lpLogFont = &logFont;
-  cf.Flags = FormFontDialogFlags(*font);
+  cf.Flags = FormFontDialogFlags(*font) | CF_ENABLEHOOK | CF_ENABLETEMPLATE;
+  cf.hInstance = FormModuleInstance();
+  cf.lpTemplateName = kind == FORMFONT_OBJECT ? "ObjectFont" : kind == FORMFONT_LABEL ? "LabelFont" : "FormFont";
+  cf.lpfnHook = BUTTONHOOK;
   cf.rgbColors = font->textColor == -1 ? 0 : static_cast<COLORREF>(font->textColor);
   cf.nFontType = SCREEN_FONTTYPE;
   if (!ChooseFont(&cf)) return FALSE;
@@ -125,7 +132,8 @@ BOOL FormAskOpenFileName(HWND owner, FormDocument* document) {
   OPENFILENAME ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
-  ofn.hInstance = formModule.instance;
+  ofn.hInstance = FormModuleInstance();
+  ofn.lpTemplateName = "FormFileOpen";
   ofn.lpstrFilter = filter;
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file;
@@ -133,7 +141,7 @@ BOOL FormAskOpenFileName(HWND owner, FormDocument* document) {
   ofn.lpstrFileTitle = title;
   ofn.nMaxFileTitle = sizeof title;
   ofn.lpstrInitialDir = folder;
-  ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   ofn.lCustData = reinterpret_cast<LPARAM>(document);
   ofn.lpfnHook = BUTTONHOOK;
   if (!GetOpenFileName(&ofn)) file[0] = 0;
@@ -162,13 +170,35 @@ BOOL FormAskPageColor(HWND owner, FormDocument* document, COLORREF* color) {
   if (!r) return FALSE;
   r->dialog.hwndOwner = owner;
   r->dialog.lpCustColors = r->custom;
-  r->dialog.Flags = CC_RGBINIT;
+  r->dialog.Flags = CC_RGBINIT | CC_ENABLETEMPLATE;
+  r->dialog.hInstance = reinterpret_cast<HWND>(FormModuleInstance());
+  r->dialog.lpTemplateName = "FormColor";
   r->dialog.rgbResult = color ? *color : 0;
   r->dialog.lCustData = reinterpret_cast<LPARAM>(document);
   BOOL chosen = ChooseColor(&r->dialog);
   if (chosen && color) *color = r->dialog.rgbResult;
   GlobalUnlock(colorRecord);
   return chosen;
+}
+
+UINT CALLBACK BUTTONHOOK(HWND dialog, UINT message, WPARAM, LPARAM) {
+  constexpr UINT kDialogLook = 4040;
+  if (message != WM_INITDIALOG) return 0;
+  SendMessage(dialog, kDialogLook, 1, 0);
+  // Centred over the owner, or over the screen without one, and kept on the screen.
+  RECT box, over;
+  GetWindowRect(dialog, &box);
+  HWND owner = GetParent(dialog);
+  if (owner)
+    GetWindowRect(owner, &over);
+  else
+    over = RECT{0, 0, static_cast<SHORT>(GetSystemMetrics(SM_CXSCREEN)), static_cast<SHORT>(GetSystemMetrics(SM_CYSCREEN))};
+  int width = box.right - box.left, height = box.bottom - box.top;
+  int x = over.left + (over.right - over.left - width) / 2, y = over.top + (over.bottom - over.top - height) / 2;
+  x = std::max(0, std::min(x, GetSystemMetrics(SM_CXSCREEN) - width));
+  y = std::max(0, std::min(y, GetSystemMetrics(SM_CYSCREEN) - height));
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return 1;
 }
 
 void FormFreeColorRecord() {

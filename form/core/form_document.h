@@ -101,7 +101,7 @@ struct FormDocument {
   DBCURSOR cursor;
   WORD connection;
   HEXPRCTX expressionContext;
-  HGLOBAL contextBlock;  // a context record read but not yet linked: written back as it came
+  HGLOBAL contextBlock;  // a context record read when no context could be made: written back as it came
   DWORD contextLength;
   HGLOBAL description;
   WORD closing;

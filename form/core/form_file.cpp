@@ -1,9 +1,10 @@
 // Reading and writing form files (see form_file.h for the layout and the guarantees).
 //
 // The reader: header, then records until the end record. The tree is built under a root
-// of its own; only when the end record was reached are the header's settings, the
-// description and the kept context block handed to the document. On any failure the
-// partial tree is destroyed and one message names the file and the reason.
+// of its own; only when the end record was reached are the header's settings and the
+// description handed to the document, and the context record restored into its
+// expression context (form_expr.h). On any failure the partial tree is destroyed and one
+// message names the file and the reason.
 #include "form/core/form_file.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "common/document_window.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_page.h"
 #include "form/core/form_resource.h"
@@ -387,8 +389,9 @@ int FormReadFile(HWND window, FormDocument* document, LPCSTR fileName) {
   if (document->description) GlobalFree(document->description);
   document->description = DescriptionBlock(r.header);
   if (document->contextBlock) GlobalFree(document->contextBlock);
-  document->contextBlock = r.contextBlock;
-  document->contextLength = r.contextLength;
+  document->contextBlock = nullptr;
+  document->contextLength = 0;
+  FormTakeStoredFormulas(window, document, fileName, r.contextBlock, r.contextLength);
   // The remap gives every descendant its own identity; the root and its children, which
   // nothing refers to, take theirs here.
   FomRemapRecreated(form, 1);
@@ -433,7 +436,8 @@ BOOL FormWriteFile(HWND window, FormDocument* document, LPCSTR fileName) {
   OFSTRUCT of{};
   bool ok = document && document->form && fileName && OpenFile(fileName, &of, OF_PARSE) != HFILE_ERROR;
   std::string target = ok ? win::HostPath(of.szPathName) : std::string();
-  ok = ok && !target.empty();
+  // The formulas' texts and ordinals find the expressions again when the file is read.
+  ok = ok && !target.empty() && FormStoreFormulaTexts(document);
   if (ok) {
     win::FileReplacement file(target);
     Status(window, IDS_FORM_SAVING);

@@ -4,6 +4,7 @@
 // form document window: its caption, the layout of its client area and freeing its record.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/document_module.h"
 #include "common/document_window.h"
@@ -11,9 +12,11 @@
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/cls_picture.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
+#include "form/core/form_labels.h"
 #include "form/core/form_module.h"
 #include "form/core/form_objlib.h"
 #include "form/core/form_page.h"
@@ -62,6 +65,18 @@ const ClassEntry kClasses[] = {
     {IDS_FORM_CLASS_BASEFORM, 0, 0, BASEFORMPROC},
     {IDS_FORM_CLASS_GROUP, 0, 0, FormObjectGroup},
 };
+
+// The label page's two classes: no label page is made, but the classes stand for it.
+void RegisterLabelClasses(HINSTANCE instance) {
+  for (auto [name, proc] : {std::pair{"Orvek:LabelMain", &LABELMAINWND}, {"Orvek:LabelClient", &LABELCLIENTWND}}) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClass(&wc);
+  }
+}
 
 void RegisterObjectClasses(HINSTANCE instance) {
   for (const ClassEntry& c : kClasses) {
@@ -180,6 +195,7 @@ void FormFreeDocument(HWND window, FormDocument* d) {
     FomDestroyObject(d->form->parent ? d->form->parent : d->form);
     d->form = nullptr;
   }
+  FormDestroyContext(d);
   FormUnregisterObjectClient(d);
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
@@ -208,6 +224,7 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
       (void)heapSize;
       RBNINIT(instance);
       RegisterObjectClasses(instance);
+      RegisterLabelClasses(instance);
       FomInstallRunHooks();
       FomInstallDesignHooks();
     }
@@ -215,6 +232,7 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
     char ini[129] = "";
     DLLGETVORNOINIPATH(ini);
     FormSetIniPath(ini);
+    FormLoadLabelLayouts(nullptr);
     (void)FormScale();
   }
   QbeLoadParserTables(instance);
@@ -229,6 +247,11 @@ int WEP(int) {
   formModule.bitmap = nullptr;
   formModule.faceBrush = nullptr;
   FetUndoTerm();
+  FormFreeLabelLayouts();
+  if (formModule.instance) {
+    UnregisterClass("Orvek:LabelMain", formModule.instance);
+    UnregisterClass("Orvek:LabelClient", formModule.instance);
+  }
   FomFreeMessageQueue();
   FomFreeClassRegistry();
   RBNTERMINATE();

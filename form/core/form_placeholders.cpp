@@ -20,7 +20,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
-  X(BOOL, FormBuildDependencies, (FormObject*, FormDocument*), FALSE)                                  \
   X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
   X(SqleStatement*, SqleGetObjectQuery, (FormObject*, FormObject**), nullptr)                          \
   X(SqleStatement*, SqleGetSourceQuery, (FormObject*, WORD*), nullptr)                                 \
@@ -80,16 +79,14 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
-  X(BOOL, FrtSetFieldModified, (FormObject*, BOOL), FALSE)                                             \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
   X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
+  X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(void, FrtUncheckSameColumn, (FormObject*, FormObject*), )                                          \
   X(LPCSTR, FrtGetNamedValue, (FormObject*, LPCSTR), nullptr)                                          \
   X(int, FrtCountContainers, (FormObject*), 0)                                                         \
-  X(int, FrtFormatValue, (FormObject*, const void*, WORD, LPSTR, WORD), 0)                             \
-  X(BOOL, FrtParseValue, (FormObject*, LPCSTR, WORD, void*, WORD), FALSE)                              \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
@@ -125,7 +122,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
   X(void, FetRunClear, (HWND, FormDocument*), )                                                        \
   X(void, FetRunUndo, (HWND, FormDocument*), )                                                         \
-  X(UINT, BUTTONHOOK, (HWND, UINT, WPARAM, LPARAM), 0)                                                 \
   X(void, FetNotifyChild, (HWND, WORD, WORD, WORD, WORD, WORD), )                                      \
   X(void, FetNotifyIgnore, (HWND, WORD, WORD), )                                                       \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
@@ -148,10 +144,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)                          \
-  X(void, FormDefineFormula, (FormObject*, FormDocument*), )                                           \
-  X(void, FormShowExpressionUse, (FormObject*, FormDocument*), )                                       \
-  X(void, FormRecalcDependents, (FormObject*, WORD, FormObject*), )
+  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

@@ -56,6 +56,15 @@
 #define IDS_FORM_DOCCLASS 20036
 #define IDS_FORM_CLASS_BASEFORM 20037
 
+// Formulas.
+#define IDS_FORM_FN_SUM 420
+#define IDS_FORM_FN_COUNT 421
+#define IDS_FORM_FN_AVERAGE 422
+#define IDS_FORM_FN_MINIMUM 423
+#define IDS_FORM_FN_MAXIMUM 424
+#define IDS_FORM_FN_VALUEPROC 425
+#define IDS_FORM_FORMULASREFUSED 426
+
 // Commands and form-editor hooks.
 #define IDS_FORM_NOINPUTMASK 60
 #define IDS_FORM_NORESOURCES 624
@@ -89,3 +98,10 @@
 // Reports from forms (form_reports.cpp).
 #define IDS_FORM_REPORTNOFILE 84
 #define IDS_FORM_REPORTLISTED 85
+
+// Run time: values, their text and the table checks.
+#define IDS_FRT_BADNUMBER 87
+#define IDS_FRT_BADDATE 88
+#define IDS_FRT_WRONGTYPE 90
+// The data type names: IDS_FRT_TYPENAME + the type code.
+#define IDS_FRT_TYPENAME 320

@@ -14,6 +14,7 @@
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/form_draw.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_dde.h"
 #include "form/core/form_dialogs.h"
 #include "form/core/form_file.h"
@@ -76,6 +77,7 @@ void Create(HWND window, FormDocument* d) {
   d->instanceNumber = FormNextInstanceNumber(window);
   d->windowNumber = ++formModule.windowCounter;
   JFEDSETGLOBALFLAGS(kKeepToolFlag, (d->flagsA & FORMA_KEEPTOOL) ? TRUE : FALSE);
+  if (!d->expressionContext && FormCreateContext(window, d) && d->form) FormRelinkAll(d);
   FormSetCaption(window);
 }
 
@@ -446,6 +448,10 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
       return 0;
     case KDM_GETTABLESTYLE:
       return d ? TableStyleOf(d, lParam) : 0;
+    case KDM_GETNAMEDWINDOW: {
+      FormObject* o = d && d->form && lParam ? FomFindChildByName(d->form, reinterpret_cast<LPCSTR>(lParam)) : nullptr;
+      return o && o->window && IsWindow(o->window) ? reinterpret_cast<LRESULT>(o->window) : 0;
+    }
     case KDM_SETMODIFIED:
       if (d) Modified(d);
       return 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "form/core/form_document.h"
+#include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/designer/fet_services.h"
@@ -63,19 +64,6 @@ DWORD MultiLineStyle() {
   DWORD style = JFEDGETDRAWITEMDWORD(JFED_KIND_MULTILINE, 0, 1);
   style = (style | kMultiLineBits) & ~kThickFrame;
   return style | kBorder | kVScroll;
-}
-
-// The largest right and bottom edges of the form's children, in its client pixels.
-LONG ChildExtent(HWND form) {
-  int right = 0, bottom = 0;
-  for (HWND c = GetWindow(form, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    if (!JFEDISFEDWINDOW(c)) continue;
-    RECT r;
-    JFEDGETWINDOWRECTINPARENT(c, &r);
-    right = std::max<int>(right, r.right);
-    bottom = std::max<int>(bottom, r.bottom);
-  }
-  return MAKELONG(right, bottom);
 }
 
 // Children bound to an object of the form window that is gone: their windows went with
@@ -331,7 +319,11 @@ HWND FomCreateObjectWindow(FormObject* object, HWND parent, BOOL show, HANDLE in
       return nullptr;
     }
     FomOrderBackgroundWindows(window);
-    if (run) JFEDSETOURWINDOWLONG(window, kChildExtentLong, ChildExtent(window));
+    if (run) {
+      int right = 0, bottom = 0;
+      FomGetChildExtent(window, &right, &bottom);
+      JFEDSETOURWINDOWLONG(window, kChildExtentLong, MAKELONG(right, bottom));
+    }
   }
   if (!run && child && !JFEDISHOLLOWWINDOWTYPE(kind))
     SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -509,11 +509,11 @@ FormObject* FomGetMarkedGroup(FormObject* form);
 FormObject* FomCreateGroup(FormObject* object, BOOL groupMarked);
 void FomUngroupMarked(FormObject* form);
 
-// ---- Formulas (form_expr.cpp) ----
-// The expression builder for a new formula of the object.
-void FormDefineFormula(FormObject* object, FormDocument* document);
-// The list of the form's formulas (dialog "EXPUSE").
-void FormShowExpressionUse(FormObject* object, FormDocument* document);
+// ---- Formulas (form_expr.h has the whole expression link) ----
+// The expression builder for a new formula of the object; TRUE when it got one.
+BOOL FormDefineFormula(FormObject* object, FormDocument* document);
+// The list of the form's formulas (dialog "EXPUSE"); 1 chosen or removed, 0 cancelled.
+int FormShowExpressionUse(FormObject* object, FormDocument* document);
 // Brings the dependents of a kind (0 table windows, 1 lookups, 2 and 3 formulas) up to
 // date after `changed` changed.
 void FormRecalcDependents(FormObject* form, WORD kind, FormObject* changed);

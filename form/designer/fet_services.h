@@ -90,7 +90,8 @@ void FetRunPaste(HWND documentWindow, FormDocument* document);
 void FetRunCut(HWND documentWindow, FormDocument* document);
 void FetRunClear(HWND documentWindow, FormDocument* document);
 void FetRunUndo(HWND documentWindow, FormDocument* document);
-// Hook of the common dialogs: 1 at WM_INITDIALOG, else 0.
+// Hook of the form's common dialogs (form_dialogs.cpp): at WM_INITDIALOG it sends the
+// dialog message 4040 with 1 and centres the dialog over its owner, answering 1; 0 else.
 UINT CALLBACK BUTTONHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Form-editor notifications ----

@@ -96,6 +96,12 @@ BOOL FrtIsFieldModified(FormObject* object) {
   return object && object->window ? JFEDISWINDOWMODIFIED(object->window) : FALSE;
 }
 
+BOOL FrtSetFieldModified(FormObject* object, BOOL flag) {
+  if (!object || !object->window) return FALSE;
+  JFEDSETWINDOWMODIFIEDFLAG(object->window, flag, 0);
+  return flag;
+}
+
 void FrtFocusField(FormObject* object, int first, int last) {
   if (!object || !object->window) return;
   switch (JFEDWINDOWTYPE(object->window)) {

@@ -1,7 +1,8 @@
 // The services of the form run time that the form core calls, each declared once with its
 // contract. The object-tree, window-binding, marking and column-reference services are
-// built (object_tree.cpp, table_checks.cpp, values.cpp), and so are the field windows'
-// text, their modified test and focus (field_text.cpp); every other one is a placeholder
+// built (object_tree.cpp, table_checks.cpp), values and their text (values.cpp, which
+// values.h completes), and the field windows' text, their modified mark and focus
+// (field_text.cpp); every other one is a placeholder
 // until its part of the run time is built: it answers the failure value of its contract
 // and writes one log note naming itself (form/core/form_placeholders.cpp lists them all).
 #pragma once
@@ -252,13 +253,19 @@ LPSTR FrtColumnName(LPSTR out, LPCSTR binding);
 LPSTR FrtFullColumnName(LPSTR out, LPCSTR binding);
 BOOL FrtRenameSortColumn(FormObject* object, LPCSTR oldName, LPCSTR newName);
 void FrtApplyRuleColor(FormObject* object, LPCSTR value);
+// The object's validation rules of the kind (0: a typed value) against the value text;
+// FALSE when a rule refuses it.
+BOOL FrtCheckValueRules(FormObject* object, LPCSTR value, WORD rule);
 void FrtUncheckSameColumn(FormObject* parent, FormObject* object);
 // The value text of the descendant of that name, 0 when none.
 LPCSTR FrtGetNamedValue(FormObject* object, LPCSTR name);
 int FrtCountContainers(FormObject* object);
-// The value as display text; 1, 0 on failure.
+// The value (13 bytes) as display text by the object's data type and display format (see
+// values.h); 1 always. Long text, character types and other codes leave the text alone.
 int FrtFormatValue(FormObject* object, const void* value, WORD valueSize, LPSTR text, WORD textSize);
-// Nonzero when the text converts.
+// A display text as a 13-byte value by the object's data type and display format; 1
+// always. A text that cannot be read (and an empty one) gives NULL; long text, character
+// types and other codes leave the value alone.
 BOOL FrtParseValue(FormObject* object, LPCSTR text, WORD textSize, void* result, WORD resultSize);
 int FrtRunLookup(FormObject* form, void* entry, FormObject* changed);
 int FrtCollectLookups(FormObject* form, void* record);

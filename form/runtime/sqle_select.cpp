@@ -250,7 +250,8 @@ std::string BuildColumns(SqleStatement* s, SqleSelectData* d) {
   std::string out;
   FormCatalog* catalog = reinterpret_cast<FormCatalog*>(SqleGetInfo(s, 8));
   std::string first = FirstTable(d), bare = After(first, '.');
-  if (TableCount(d) == 1 && s->ownerObject && !(catalog && SqleIsTableReadOnly(catalog, bare.c_str()))) {
+  // The catalogue knows its tables by the names listed (a bare name finds none of them).
+  if (TableCount(d) == 1 && s->ownerObject && !(catalog && SqleIsTableReadOnly(catalog, first.c_str()))) {
     char rowId[TBLCOL_NAMESIZE] = "";
     if (HasRowId(s)) {
       out = SRVCAPQUERYSERVERSTR(ServerKind(s), kRowIdText);

@@ -5,6 +5,7 @@
 
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
+#include "form/core/form_resource.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/sqle_catalog.h"
 
@@ -81,7 +82,6 @@ constexpr WORD kFillChildren = 0x0001, kFillGrandchildren = 0x0002, kFillCombo =
                kFillNonData = 0x0020, kFillColumnRef = 0x0040, kFillBoundOnly = 0x0080, kFillClear = 0x0100,
                kFillClassName = 0x0200, kFillDataType = 0x0400, kFillSameColumn = 0x0800, kFillNoLong = 0x1000,
                kFillNoTables = 0x2000;
-constexpr WORD kDataTypeNames = 320;
 constexpr BYTE kLongType = 6;
 
 bool BoundToTable(FormObject* o, LPCSTR table) {
@@ -125,7 +125,7 @@ void AddEntry(HWND control, FormObject* o, WORD flags, bool child) {
   if (child && (flags & kFillDataType)) {
     char name[101] = "";
     auto type = static_cast<UINT>(FomSendMessage(o, FOMM_GETDATATYPE, 0, 0));
-    FormLoadString(kDataTypeNames + type, name, sizeof name);
+    FormLoadString(IDS_FRT_TYPENAME + type, name, sizeof name);
     entry.append("\t").append(name);
   }
   SendMessage(control, (flags & kFillCombo) ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));

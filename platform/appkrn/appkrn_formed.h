@@ -60,6 +60,9 @@
 #define JFED_GF_KEEPTOOL 0x0001  // the drawing tool stays selected after a child is drawn
 #define JFED_GF_TABORDER 0x0002  // the tab-order dialog is open: clicks set the order
 
+// A colour of JFEDSETWINDOWCOLORS that the window does not have of its own.
+#define JFED_NOCOLOR 0x30000000L
+
 // Font style bits of JFEDSETWINDOWFONT (the form's font record).
 #define JFED_FONT_ITALIC 0x02
 #define JFED_FONT_UNDERLINE 0x04
@@ -299,12 +302,15 @@ BOOL JFEDSETWINDOWFONT(HWND window, LPCSTR face, int pointSize, BYTE style, BOOL
 // The font the editor gave the window (0: none); the default font for new children.
 HFONT JFEDGETWINDOWFONT(HWND window);
 HFONT JFEDGETDEFAULTFONT(HWND window);
-// The colours the window paints with; FALSE for no window.
+// The colours the window paints with; FALSE for no window. JFED_NOCOLOR stands for a
+// colour the window has none of its own: its text is then in the system's window text
+// colour and its background is its parent's (a hollow window shows what lies behind).
 BOOL JFEDSETWINDOWCOLORS(HWND window, COLORREF text, COLORREF background, BOOL redraw);
-// FALSE (and the system's window colours) when the editor gave the window none.
+// FALSE (and the system's window colours) when the editor gave the window none; a
+// JFED_NOCOLOR is answered as what it stands for.
 BOOL JFEDGETWINDOWCOLORS(HWND window, COLORREF* text, COLORREF* background);
-// The brush of the window's background colour (owned by the editor), or 0 when it has
-// none of its own.
+// The brush of the window's background colour (owned by the editor): for JFED_NOCOLOR
+// its parent's; 0 when there is none.
 HBRUSH JFEDGETWINDOWBRUSH(HWND window);
 // The system colours changed: brushes are made again and the editor's windows redrawn.
 void JFEDSYSCOLORCHANGE(void);

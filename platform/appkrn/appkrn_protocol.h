@@ -62,6 +62,9 @@
 #define KDM_SETPICTUREFORMAT 1585  // lParam: the picture format (SVPC_FORMAT_*)
 #define KDM_SAVEPICTURE 1586       // lParam: the file name
 #define KDM_VIEWSDELETED 1584
+// lParam: a name (the system's text); the window that shows the document's object of
+// that name, 0 when it has none (what scripts call `object:NAME`).
+#define KDM_GETNAMEDWINDOW 1580
 #define KDM_FIRST 1536
 #define KDM_LAST 1587
 #define KDM_HELP 0x83FF

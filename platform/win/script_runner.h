@@ -36,6 +36,9 @@ struct Host {
   std::function<HWND()> mainWindow;
   // "active": the program's active document or window (the main window when not given).
   std::function<HWND()> activeWindow;
+  // "object:NAME": the window of the object of that name in the active document (none
+  // when not given).
+  std::function<HWND(const std::string& name)> objectWindow;
   // Takes one message as the program's loop does before TranslateMessage and
   // DispatchMessage (accelerators, modeless dialogs); true when it handled it.
   std::function<bool(MSG*)> preTranslate;

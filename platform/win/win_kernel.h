@@ -269,6 +269,10 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPST
                             int size, LPCSTR file);
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR file);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+// Replaces every line of the section by the "key=value" texts of `entries` (each ended by
+// NUL, the list by one more), in one write of the file; FALSE for an entry that is not
+// "key=value" or holds a line break.
+BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR entries, LPCSTR file);
 
 // ---- Modules ----
 HINSTANCE LoadLibrary(LPCSTR name);

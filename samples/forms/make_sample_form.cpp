@@ -3,7 +3,7 @@
 //   make_sample_form FORM.JFM DATABASE USER [--lower]
 //
 // Data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY, each with its label,
-// a combo box of MANAGER, a line, a frame and a picture with its image (a record 455 of
+// an unbound field for a formula (JAHRESGEHALT) with its label, a combo box of MANAGER, a line, a frame and a picture with its image (a record 455 of
 // the file), on table EMPLOYEES; --lower
 // names table and columns in lower case (a PostgreSQL copy). The form is built through
 // the object model of the form module and written as its form file. Exit status 0 when
@@ -35,11 +35,16 @@ std::string Name(const char* s) {
   return out;
 }
 
+// The layout below is in steps of 15 form units (thousandths of an inch), about 1.4
+// pixels on the reference screen: a field 90 steps wide is 130 pixels.
+constexpr int kStep = 15;
+
 FormObject* Add(FormObject* form, LPCSTR cls, const char* name, SHORT x, SHORT y, SHORT w, SHORT h) {
   FormObject* o = FomCreateObject(cls, form, TRUE);
   if (!o) return nullptr;
   FomSendMessage(o, FOMM_SETNAME, reinterpret_cast<LPARAM>(name), 0);
-  FomRect rect{x, y, static_cast<SHORT>(x + w), static_cast<SHORT>(y + h)};
+  FomRect rect{static_cast<SHORT>(x * kStep), static_cast<SHORT>(y * kStep), static_cast<SHORT>((x + w) * kStep),
+               static_cast<SHORT>((y + h) * kStep)};
   FomSetProp(o, FOMP_RECT, &rect, sizeof rect);
   return o;
 }
@@ -131,6 +136,10 @@ int main(int argc, char** argv) {
     ok = ok && field && Bind(field, f.column);
     y = static_cast<SHORT>(y + 16);
   }
+  // A field of no column: what a formula fills.
+  ok = ok && Label(form, "JAHRESGEHALT", "Jahresgehalt:", y);
+  ok = ok && Add(form, "Datenfeld", "JAHRESGEHALT", 72, y, 90, 12);
+  y = static_cast<SHORT>(y + 16);
   ok = ok && Label(form, "MANAGER", "Vorgesetzter:", y);
   FormObject* manager = Add(form, "Einzeilige Auswahlliste", "MANAGER", 72, y, 90, 60);
   ok = ok && manager && Bind(manager, "MANAGER");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "form/core/cls_picture.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_heap.h"
 #include "form/core/frmobj.h"
@@ -22,6 +23,7 @@ void Free(FormDocument& d) {
   if (d.form) FomDestroyObject(d.form->parent);
   if (d.description) GlobalFree(d.description);
   if (d.contextBlock) GlobalFree(d.contextBlock);
+  FormDestroyContext(&d);
   d = FormDocument{};
 }
 
@@ -41,6 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   au::ClearAnswers();
   au::AnswerMessageBox("Form Dokument Fehler", IDOK, 0);
+  au::AnswerMessageBox("Form Dokument Warnung", IDOK, 0);  // a refused context record
   const std::string& folder = orvek_fuzz::ProcessFolder("form_file_fuzz");
   std::string input = folder + "/input.jfm", output = folder + "/output.jfm";
   orvek_fuzz::WriteFile(input, data, size);
@@ -48,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FormDocument document{};
   int shown = FormReadFile(nullptr, &document, win::WindowsPath(input).c_str());
   if (shown < 0) {
-    if (document.form || document.description || document.contextBlock || FormHeapCount() != heaps) std::abort();
+    if (document.form || document.description || document.contextBlock || document.expressionContext ||
+        FormHeapCount() != heaps)
+      std::abort();
   } else {
     if (!document.form || shown > 2) std::abort();
     std::string written = win::WindowsPath(output);

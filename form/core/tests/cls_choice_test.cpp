@@ -6,17 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "form/core/form_expr.h"
 #include "form/core/tests/class_fixture.h"
 #include "platform/appkrn/appkrn_frame.h"
+#include "platform/win/automation.h"
 
 namespace {
 
 using namespace formtest;
-
-int NotesNaming(const char* service) {
-  return static_cast<int>(std::count_if(appkrn::LogNotes().begin(), appkrn::LogNotes().end(),
-                                        [&](const std::string& n) { return n.find(service) != std::string::npos; }));
-}
 
 struct ChoiceClasses : ClassFixture {
   FormObject* Option(LPCSTR name = "O1") { return Make("Optionsfeld", FormRadioButton, kButton, name); }
@@ -160,26 +157,23 @@ TEST_F(ChoiceClasses, ClicksInRunMode) {
   click(check);
   EXPECT_EQ(CheckOf(check), 0);
   document.flagsA &= ~FORMA_DESIGN;
-  int modified = NotesNaming("FrtSetFieldModified");
+  // The modified mark lives in the form editor's window data, which the stand-in controls
+  // do not have (the run time's tests check the mark on editor windows).
   struct Case {
     const char* name;
     FormObject* object;
     int before, after;
-    int modifiedNotes;
   } cases[] = {
-      {"check box on", check, 0, 1, 1},
-      {"check box off", check, 1, 0, 1},
-      {"indeterminate check box", check, 2, 0, 1},
-      {"option button on", option, 0, 1, 1},
-      {"checked option button stays", option, 1, 1, 0},
+      {"check box on", check, 0, 1},
+      {"check box off", check, 1, 0},
+      {"indeterminate check box", check, 2, 0},
+      {"option button on", option, 0, 1},
+      {"checked option button stays", option, 1, 1},
   };
   for (const Case& c : cases) {
     Controls()[c.object->window].check = c.before;
     click(c.object);
     EXPECT_EQ(CheckOf(c.object), c.after) << c.name;
-    int now = NotesNaming("FrtSetFieldModified");
-    EXPECT_EQ(now - modified, c.modifiedNotes) << c.name;
-    modified = now;
   }
   // Neither during a mode switch nor on a read-only button outside query by example.
   Controls()[check->window].check = 0;
@@ -315,14 +309,24 @@ TEST_F(ChoiceClasses, SelectionChangeInRunModeMarksABoundList) {
   FormObject* list = List();
   FormObject* combo = Combo();
   Bind(combo, "EMP", "MANAGER");
+  // The modified mark lives in the form editor's window data: both get editor windows.
+  for (auto [o, kind] : {std::pair{list, WORD(JFED_KIND_LIST)}, std::pair{combo, WORD(JFED_KIND_COMBO)}}) {
+    char cls[32] = "";
+    ASSERT_TRUE(JFEDGETDRAWITEMCLASS(kind, 0, 0, cls));
+    JFEDCREATEPARAMS cp{kind, JFED_CP_RUNMODE, nullptr};
+    HWND w = CreateWindow(cls, "", WS_CHILD, 0, 0, 80, 60, formWindow, nullptr, nullptr, &cp);
+    ASSERT_TRUE(w);
+    FetSetObjectWindow(o, w);
+    FetSetWindowObject(w, o);
+  }
   auto changed = [](FormObject* o) { Send(o, FOMM_COMMAND, 100, MAKELONG(HandleToWord(o->window), 1)); };
-  int before = NotesNaming("FrtSetFieldModified");
   changed(combo);  // design mode
+  EXPECT_FALSE(JFEDISWINDOWMODIFIED(combo->window));
   document.flagsA &= ~FORMA_DESIGN;
   changed(list);  // not bound
-  EXPECT_EQ(NotesNaming("FrtSetFieldModified"), before);
+  EXPECT_FALSE(JFEDISWINDOWMODIFIED(list->window));
   changed(combo);
-  EXPECT_EQ(NotesNaming("FrtSetFieldModified"), before + 1);
+  EXPECT_TRUE(JFEDISWINDOWMODIFIED(combo->window));
 }
 
 }  // namespace
@@ -347,8 +351,6 @@ TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
       {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog"},
       {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog"},
       {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog"},
-      {"Datenfeld", FormDataField, FOMCMD_NEWFORMULA, "FormDefineFormula"},
-      {"Datenfeld", FormDataField, FOMCMD_FORMULAS, "FormShowExpressionUse"},
       {"Datenfeld", FormDataField, 7244, nullptr},
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY + 1, nullptr},
       {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog"},
@@ -384,6 +386,22 @@ TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
     FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(&document), 0);
     EXPECT_EQ(appkrn::LogNotes().size(), before) << c.cls << " " << c.command;
   }
+  // The formula commands open the expression link's dialogs.
+  ASSERT_TRUE(FormCreateContext(nullptr, &document));
+  struct Formula {
+    WORD command;
+    const char* dialog;
+  } formulas[] = {{FOMCMD_NEWFORMULA, "XEVBUILDER"}, {FOMCMD_FORMULAS, "EXPUSE"}};
+  for (const Formula& f : formulas) {
+    bool shown = false;
+    win::automation::AnswerDialog(f.dialog, [&](HWND dialog) {
+      shown = true;
+      SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(Send(Make("Datenfeld", FormDataField, kPlain), FOMM_COMMAND, f.command, 0), 1);
+    EXPECT_TRUE(shown) << f.dialog;
+  }
+  FormDestroyContext(&document);
 }
 
 }  // namespace

@@ -430,6 +430,46 @@ TEST_F(PictureTest, InsertAndCopyToGoThroughTheObjectManager) {
   EXPECT_EQ(FormPictureObject(empty), 0u);
 }
 
+// The open verb hands the embedded file to the desktop's opener; what the user changed in
+// it is what the form file keeps.
+TEST_F(PictureTest, AnEmbeddedFileOpenedAndEditedIsSavedEdited) {
+  std::string opener = HostFile("opener.sh");
+  WriteAll(opener, "#!/bin/sh\nprintf ' edited' >> \"$1\"\n");
+  chmod(opener.c_str(), 0755);
+  setenv("ORVEK_OBJECT_OPENER", opener.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", Folder().c_str(), 1);
+  WriteAll(HostFile("notes.txt"), "notes");
+  FormObject* p = Picture("Bild1");
+  DWORD file = OBXMPASTEFROM(nullptr, client, HostFile("notes.txt").c_str());
+  FomSendMessage(p, FOMM_OBJECTNOTIFY, static_cast<LPARAM>(file), 0);
+  FomSendMessage(p, FOMM_COMMAND, 7368, 0);
+  document.flagsA &= ~FORMA_MODIFIED;
+  ASSERT_TRUE(FormWriteFile(nullptr, &document, WinFile("edited.jfm").c_str()));
+  unsetenv("ORVEK_OBJECT_OPENER");
+  EXPECT_NE(ReadAll(HostFile("edited.jfm")).find("notes edited"), std::string::npos);
+  EXPECT_EQ(FormPictureObject(p), file);
+}
+
+// Focused, a picture with a file offers its open verb in the Edit menu's object item;
+// losing the focus grays it again.
+TEST_F(PictureTest, TheFocusedPicturesObjectOffersItsVerb) {
+  HMENU edit = GetSubMenu(menu, 1);
+  AppendMenu(edit, MF_STRING | MF_GRAYED, 7368, "O&bjekt");
+  WriteAll(HostFile("verb.txt"), "text");
+  FormObject* p = Picture("Bild1");
+  DWORD file = OBXMPASTEFROM(nullptr, client, HostFile("verb.txt").c_str());
+  FomSendMessage(p, FOMM_OBJECTNOTIFY, static_cast<LPARAM>(file), 0);
+  char text[40];
+  FomSendMessage(p, FOMM_GOTFOCUS, 0, 0);
+  GetMenuString(edit, 7368, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "O&bjekt \xF6" "ffnen");
+  EXPECT_EQ(GetMenuState(edit, 7368, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  FomSendMessage(p, FOMM_LOSTFOCUS, 0, 0);
+  GetMenuString(edit, 7368, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "O&bjekt");
+  EXPECT_NE(GetMenuState(edit, 7368, MF_BYCOMMAND) & MF_GRAYED, 0u);
+}
+
 TEST_F(PictureTest, ReportsReachThePictureThatShowsTheObject) {
   FormObject* a = Picture("BildA");
   FormObject* b = Picture("BildB");

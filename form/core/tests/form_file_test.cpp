@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/document_window.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_module.h"
 #include "form/core/form_page.h"
@@ -156,6 +157,7 @@ struct FormFile : formtest::FormFixture {
     if (read.form) FomDestroyObject(read.form->parent);
     if (read.description) GlobalFree(read.description);
     if (read.contextBlock) GlobalFree(read.contextBlock);
+    FormDestroyContext(&read);
     FormFixture::TearDown();
   }
   int Read(const Bytes& bytes, const char* name = "read.jfm") {
@@ -325,21 +327,22 @@ TEST_F(FormFile, DescriptionIsCutToTheBufferAndLeftAloneForOtherFiles) {
   EXPECT_STREQ(buffer, "bleibt");
 }
 
-// Records the reader does not use are passed by their length.
+// Records the reader does not use are passed by their length; a context record the
+// expression library refuses is reported and passed.
 TEST_F(FormFile, UnusedRecordsAreSkippedByTheirLength) {
   Bytes picture, context;
   std::string start(45, '\0');
   std::memcpy(start.data(), "KeinBild", 8);
   PutRecord(picture, FORMREC_PICTURE, start + "\x01\x02\x03\x04");
   PutRecord(context, FORMREC_CONTEXT, "context-bytes");
+  win::automation::AnswerMessageBox("Form Dokument Warnung", IDOK);
   ASSERT_EQ(Read(Header("FMZC") + Body() + picture + context + End()), 0);
-  ASSERT_TRUE(read.contextBlock);
-  EXPECT_EQ(read.contextLength, 13u);
-  // Kept, it is written back as it came.
-  ASSERT_TRUE(FormWriteFile(nullptr, &read, WinFile("context.jfm").c_str()));
-  Bytes written = ReadBytes(HostFile("context.jfm"));
-  std::string all(written.begin(), written.end());
-  EXPECT_NE(all.find("context-bytes"), std::string::npos);
+  // A context record the expression library refuses opens the form without formulas.
+  EXPECT_FALSE(read.contextBlock);
+  EXPECT_FALSE(read.expressionContext);
+  ASSERT_EQ(win::automation::MessageBoxesShown().size(), 1u);
+  EXPECT_NE(win::automation::MessageBoxesShown()[0].text.find("read.jfm"), std::string::npos)
+      << win::automation::MessageBoxesShown()[0].text;
 }
 
 // Damaged files: one message naming the file and the reason, nothing opened, no heap or

@@ -58,6 +58,11 @@ struct FormProgram : ::testing::Test {
         "end\n"
         "menu \"Datei/\xC3\x96" "ffnen...\"\n"
         "assert-text active \"Form - COPY.JFM\"\n"
+        "answer dialog FILEDIALOG\n"
+        "  set 100 \"" + tmp + "/AGAIN.JFM\"\n"
+        "  press ok\n"
+        "end\n"
+        "menu \"Datei/Speichern unter...\"\n"
         "menu Datei/Schlie\xC3\x9F" "en\n"
         "new Form " + database + " " + user + "\n"
         "assert-text active \"Form - " + database + ":Form3\"\n"
@@ -81,17 +86,25 @@ struct FormProgram : ::testing::Test {
         "assert-documents 0\n";
     std::string log;
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "form.script", script, &log), 0) << log;
-    // Both files hold the same records, the picture's image among them (a record 455
-    // named after the picture, the object's bytes behind its size); the copy's header
-    // holds the description.
+    // The copy holds the original's objects, now registered in the form's expression
+    // context, which it stores (a block that starts "OXEC"); saved again it holds records
+    // of the same sizes and the same context. The picture's image is among the records (a
+    // record 455 named after the picture, the object's bytes behind its size). The copy's
+    // header holds the description.
     std::string original = Bytes(tmp + "/EMPLOYEES.JFM"), copy = Bytes(tmp + "/COPY.JFM");
+    std::string again = Bytes(tmp + "/AGAIN.JFM");
     size_t image = original.find(std::string("\xC7\x01", 2));
     for (; image != std::string::npos; image = original.find(std::string("\xC7\x01", 2), image + 1))
       if (original.compare(image + 6, 6, std::string("Bild1\0", 6)) == 0) break;
     ASSERT_NE(image, std::string::npos) << "the sample form's picture has no image";
     EXPECT_EQ(original.substr(image + 51, 4), "OBX1");
+    EXPECT_NE(copy.find(original.substr(image, 64)), std::string::npos) << "the copy keeps the image";
     ASSERT_GT(copy.size(), 439u);
-    EXPECT_EQ(copy.substr(439), original.substr(439));
+    ASSERT_NE(copy.find("OXEC"), std::string::npos);
+    EXPECT_EQ(again.size(), copy.size());
+    EXPECT_EQ(again.substr(again.find("OXEC")), copy.substr(copy.find("OXEC")));
+    for (const char* name : {"EMPNO", "LASTNAME", "MANAGER", "Bild1", "FormValueProc"})
+      EXPECT_NE(copy.find(name), std::string::npos) << name;
     EXPECT_EQ(copy.substr(163, 25), "Mitarbeiter mit Abteilung");
     EXPECT_EQ(copy.substr(4, database.size()), database);
     std::string fresh = Bytes(tmp + "/NEU.JFM");

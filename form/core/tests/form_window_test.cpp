@@ -357,7 +357,11 @@ TEST_F(FormWindow, AReportFileIsAskedForAndKept) {
   std::ofstream(folder / "UMSATZ.JRP") << "x";
   setenv("ORVEK_DRIVE_Q", folder.c_str(), 1);
   std::vector<std::string> types;
-  au::AnswerDialog("\xD6" "ffnen", [&](HWND dialog) {
+  // The module's own template (its caption), centred over its owner by the hook.
+  RECT box{}, owner{};
+  GetWindowRect(appkrn::FrameWindow(), &owner);
+  au::AnswerDialog("Bericht \xF6" "ffnen", [&](HWND dialog) {
+    GetWindowRect(dialog, &box);
     for (auto& c : au::DescribeControls(dialog))
       if (c.id == cmb1) types = c.rows;
     au::SetFieldText(dialog, edt1, "Q:\\UMSATZ.JRP");
@@ -366,7 +370,9 @@ TEST_F(FormWindow, AReportFileIsAskedForAndKept) {
   EXPECT_TRUE(FormAskOpenFileName(appkrn::FrameWindow(), nullptr));
   EXPECT_EQ(types, (std::vector<std::string>{"Vorno Bericht Dateien (*.JRP)"}));
   EXPECT_STREQ(FormChosenFileName(), "Q:\\UMSATZ.JRP");
-  au::AnswerDialog("\xD6" "ffnen", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+  EXPECT_LE(std::abs((box.left + box.right) - (owner.left + owner.right)), 1);
+  EXPECT_LE(std::abs((box.top + box.bottom) - (owner.top + owner.bottom)), 1);
+  au::AnswerDialog("Bericht \xF6" "ffnen", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
   EXPECT_TRUE(FormAskOpenFileName(appkrn::FrameWindow(), nullptr));
   EXPECT_STREQ(FormChosenFileName(), "");
 }
@@ -375,7 +381,7 @@ TEST_F(FormWindow, AReportFileIsAskedForAndKept) {
 // it.
 TEST_F(FormWindow, APageColourIsChosenOrLeft) {
   COLORREF color = RGB(0, 128, 255), opened = 0;
-  au::AnswerDialog("Farbe", [&](HWND dialog) {
+  au::AnswerDialog("Formseitenfarbe", [&](HWND dialog) {
     opened = RGB(std::atoi(au::FieldText(dialog, COLOR_RED).c_str()), std::atoi(au::FieldText(dialog, COLOR_GREEN).c_str()),
                  std::atoi(au::FieldText(dialog, COLOR_BLUE).c_str()));
     au::SetFieldText(dialog, COLOR_RED, "200");
@@ -384,10 +390,29 @@ TEST_F(FormWindow, APageColourIsChosenOrLeft) {
   EXPECT_TRUE(FormAskPageColor(appkrn::FrameWindow(), nullptr, &color));
   EXPECT_EQ(opened, RGB(0, 128, 255));
   EXPECT_EQ(color, RGB(200, 128, 255));
-  au::AnswerDialog("Farbe", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
+  au::AnswerDialog("Formseitenfarbe", [](HWND dialog) { au::PressButton(dialog, IDCANCEL); });
   EXPECT_FALSE(FormAskPageColor(appkrn::FrameWindow(), nullptr, &color));
   EXPECT_EQ(color, RGB(200, 128, 255));
   FormFreeColorRecord();
+}
+
+// The font dialogs: each kind on its own template; what OK takes back is what it offered.
+TEST_F(FormWindow, FontDialogsOpenOnTheirTemplates) {
+  for (auto [kind, name] : {std::pair{WORD(1), "Schriftart der Objekte"}, {WORD(2), "Schriftart der Beschriftungen"},
+                            {WORD(0), "Schriftart der Form"}}) {
+    SCOPED_TRACE(name);
+    bool opened = false;
+    au::AnswerDialog(name, [&](HWND dialog) {
+      opened = true;
+      au::SetFieldText(dialog, cmb3, "12");
+      au::PressButton(dialog, IDOK);
+    });
+    FomFontSummary font{1, 10, "Arial", 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(FormChooseFont(appkrn::FrameWindow(), nullptr, kind, &font));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(font.pointSize, 12);
+    EXPECT_STREQ(font.faceName, "Arial");
+  }
 }
 
 }  // namespace

@@ -270,6 +270,22 @@ TEST_F(FormWindows, TheRunModeFormWindowHoldsItsChildrenExtent) {
   EXPECT_EQ(JFEDGETOURWINDOWLONG(form->window, 4), MAKELONG(std::max(ra.right, rb.right), rb.bottom));
 }
 
+// An object asked for its window gets it under its parent's window, marked when asked;
+// a class without windows gets none.
+TEST_F(FormWindows, AnObjectMakesItsWindowWhenAsked) {
+  ASSERT_NE(Show(), nullptr);
+  FormObject* field = Child("Datenfeld", 100, 100, 1000, 300);
+  HWND w = reinterpret_cast<HWND>(FomSendMessage(field, FOMM_CREATEWINDOW, MAKELONG(1, 1), 0));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(field->window, w);
+  EXPECT_EQ(GetParent(w), form->window);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_TRUE(field->flags & FOMF_MARKED);
+  EXPECT_TRUE(JFEDISWINDOWMARKED(w));
+  FormObject* group = Add("", form);
+  EXPECT_EQ(FomSendMessage(group, FOMM_CREATEWINDOW, MAKELONG(0, 1), 0), 0);
+}
+
 // A child whose window cannot be made takes the form window with it; no object goes on
 // naming a window that is gone.
 TEST_F(FormWindows, AChildThatCannotBeMadeFailsTheWholeFormWindow) {

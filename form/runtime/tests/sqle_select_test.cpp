@@ -10,7 +10,11 @@
 #include "common/global_array.h"
 #include "common/table_keys.h"
 #include "form/core/tests/stand_in_classes.h"
+#include "form/core/form_document.h"
+#include "form/core/form_resource.h"
+#include "form/runtime/sqle_catalog.h"
 #include "form/runtime/sqle_statement.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/toolslib/toolslib.h"
 #include "platform/win/automation.h"
@@ -349,6 +353,60 @@ TEST_P(Select, PrivilegesAndUpdateKey) {
   }
 }
 
+// A column takes the creator of its own table, not the first table's.
+TEST_P(Select, ColumnsOfTablesOfTwoCreators) {
+  if (!pg()) GTEST_SKIP() << "on SQLite another creator is another file";
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "CREATE SCHEMA sales"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "CREATE TABLE sales.regions (deptno SMALLINT, region VARCHAR(10))"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO sales.regions VALUES (20, 'Nord')"));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  SqleCondition join = Cond("emp", "deptno", "=", "deptno", 2);
+  join.form = 2;
+  lstrcpyn(join.table2, "regions", sizeof join.table2);
+  Def def{false, List({"public.emp", "sales.regions"}), List({"emp.name", "regions.region"}), "", "", {join}};
+  SqleStatement* s = Create(&def);
+  ASSERT_EQ(SqleRun(s, 0x35), 1) << Text(s);
+  EXPECT_EQ(Text(s),
+            "SELECT ALL public.emp.name, sales.regions.region FROM public.emp, sales.regions WHERE emp.deptno = "
+            "regions.deptno");
+  EXPECT_EQ(RowsOf(s), V{"Cleo|Nord"});
+}
+
+// Lookups and counters take the connection's shared cursor for their rows; it goes with
+// them, and the next statement that needs it connects another.
+TEST_P(Select, ALookupRunsOnTheSharedCursor) {
+  for (int round = 0; round < 2; ++round) {
+    Def def{false, List({T("EMP")}), List({N("EMP") + "." + N("NAME")}), "", "",
+            {Cond(N("EMP"), N("EMPNO"), "=", "3", 1)}};
+    SqleStatement* s = Create(&def, 0, nullptr, SQLEF_SHAREDSCROLL);
+    ASSERT_EQ(SqleRun(s, 0x35), 1) << round;
+    EXPECT_EQ(RowsOf(s), V{"Cleo"}) << round;
+    Destroy(s);
+  }
+}
+
+// Where the server keeps a catalogue cache the rights are read with the form's cache
+// template over the kernel's relation: exactly the five columns the CATALOG text reads,
+// the names bound.
+TEST_P(Select, ThePrivilegeCacheTemplateReadsTheFiveRights) {
+  char text[512] = "";
+  ASSERT_TRUE(LISTBUILDCACHESELECTSTRING(nullptr, a_, GetModuleHandle("FRMDOC"), LISTCACHE_PRIVILEGES,
+                                         IDS_FRT_PRIVCACHE, text, sizeof text));
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, text, 0)) << text << ": " << LastError(a_);
+  HTBLCOLARRAY described = DBTLDESCRIBE(nullptr, a_, 0);
+  EXPECT_EQ(TBLCOLARRAYSIZE(described), 5);
+  DBTLDUMPCOLUMNARRAY(described);
+  std::string creator = pg() ? "public" : "SYSADM", table = N("EMP");
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 1, creator.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 2, table.c_str(), 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+  char rights[5][4] = {};
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(DBSSETSELECT(nullptr, a_, i + 1, DBBIND_TEXT, rights[i], sizeof rights[i]));
+  ASSERT_EQ(DBSFETCH(nullptr, a_), 0);
+  EXPECT_EQ(std::string(rights[0]) + rights[1] + rights[2] + rights[3] + rights[4], " GGGG");
+  EXPECT_EQ(DBSFETCH(nullptr, a_), 1);
+}
+
 // On SQLite rows are written back by the row id, which a form's own query selects first.
 TEST_P(Select, RowIdComesFirstWhereTheServerHasOne) {
   formtest::RegisterStandInClasses();
@@ -368,6 +426,22 @@ TEST_P(Select, RowIdComesFirstWhereTheServerHasOne) {
   }
   EXPECT_EQ(RowsOf(s).size(), 1u);
   Destroy(s);
+
+  // A table the form's catalogue knows as read-only is selected without the row id; the
+  // catalogue answers for its access and marks.
+  FormCatalog* catalog = nullptr;
+  ASSERT_TRUE(SqleBuildCatalog(form, &catalog, nullptr, List({T("ORDERTOTALS")}).c_str(), connection_));
+  FormDocument document{};
+  document.catalog = catalog;
+  FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(&document), 0);
+  Def totals{false, List({T("ORDERTOTALS")}), List({N("ORDERTOTALS") + "." + N("DEPTNO")})};
+  s = Create(&totals, 0, form);
+  ASSERT_EQ(SqleRun(s, SQLE_STEPS_RUN), 1) << Text(s);
+  EXPECT_EQ(Text(s), "SELECT ALL " + Creator() + "." + N("ORDERTOTALS") + "." + N("DEPTNO") + " FROM " + T("ORDERTOTALS"));
+  EXPECT_EQ(SqleSend(s, SQLEM_GETACCESS, 0, 0), 0x7F & ~2);
+  Destroy(s);
+  FomSendMessage(form, FOMM_SETDOCUMENT, 0, 0);
+  SqleFreeCatalog(catalog);
   FomDestroyObject(root);
 }
 

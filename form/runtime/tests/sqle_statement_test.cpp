@@ -173,4 +173,18 @@ TEST_F(Statements, DefaultProcedureKeepsTheRows) {
   SqleDestroyStatement(s);
 }
 
+// The end of the library forgets every class with the heap that held them; a later start
+// begins afresh.
+TEST_F(Statements, TerminateForgetsClassesAndHeap) {
+  ASSERT_NE(SqleGetHeap(), nullptr);
+  EXPECT_TRUE(SqleTerminate());
+  EXPECT_EQ(SqleGetHeap(), nullptr);
+  EXPECT_EQ(Create(), nullptr);
+  SqleClassDesc recorder{nullptr, "RECORDER", RecordingClass, 0, 1, 1, 4};
+  ASSERT_TRUE(SqleRegisterClass(&recorder));
+  SqleStatement* s = Create();
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(SqleDestroyStatement(s));
+}
+
 }  // namespace

@@ -284,6 +284,17 @@ bool ReadRows(Cursor* c, size_t n, DbError& err) {
   return true;
 }
 
+// Whether the connection the cursor's set read on is gone: the set's own told of the
+// loss, the group's learns of it by being used.
+bool SetsConnectionGone(Cursor* c) {
+  Group* g = c->group;
+  if (g->conn->Alive()) {
+    DbError probe;
+    g->conn->Exec("SELECT 1", probe);
+  }
+  return !g->conn->Alive() || (c->rs->on_reader && c->reader && !c->reader->Alive());
+}
+
 // A set without keys whose connection went away while it read: nothing keeps its rows'
 // place, so its query runs again from the first row on a connection made anew — the
 // group's, asking for the login where the server refuses the kept one, or only the
@@ -292,19 +303,13 @@ bool ReadRows(Cursor* c, size_t n, DbError& err) {
 // read, and the next statement of any window reconnects and runs it again).
 bool ReadAgainAfterLoss(HWND window, Cursor* c) {
   Group* g = c->group;
-  // The set's own connection told of the loss; the group's learns of it by being used.
-  if (g->conn->Alive()) {
-    DbError probe;
-    g->conn->Exec("SELECT 1", probe);
-  }
   if (!g->conn->Alive()) {
     // The reconnect drops the set and marks its query to run again (run_again).
     if (!EnsureConnection(window, c)) return false;
   } else {
-    ORVEK_INVARIANT(c->rs->on_reader, "a set on a live connection did not lose it");
     c->run_again = c->compiled;
     DropStatement(c);
-    if (c->reader) g->lost.push_back(std::move(c->reader));
+    g->lost.push_back(std::move(c->reader));
   }
   return RunQueryAgain(window, c) && c->rs;
 }
@@ -316,7 +321,7 @@ bool ReadAgainAfterLoss(HWND window, Cursor* c) {
 bool EnsureRows(HWND window, Cursor* c, size_t n) {
   DbError err;
   if (ReadRows(c, n, err)) return true;
-  if (err.code == kErrConnectionLost && window && !c->rs->keyed) {
+  if (err.code == kErrConnectionLost && window && !c->rs->keyed && SetsConnectionGone(c)) {
     if (!ReadAgainAfterLoss(window, c)) return false;
     err = DbError{};
     if (ReadRows(c, n, err)) return true;

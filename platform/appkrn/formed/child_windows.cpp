@@ -37,12 +37,13 @@ const KindClass kKinds[] = {
     // An option button is a tab stop only as the first of its group (the form adds it).
     {JFED_KIND_OPTION, "Orvek:FedButton", "BUTTON", WS_CHILD | BS_AUTORADIOBUTTON},
     {JFED_KIND_CHECKBOX, "Orvek:FedButton", "BUTTON", WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX},
-    {JFED_KIND_GROUP, "Orvek:FedButton", "BUTTON", WS_CHILD | BS_GROUPBOX},
+    // The background kinds lie behind the other children and never paint over them.
+    {JFED_KIND_GROUP, "Orvek:FedButton", "BUTTON", WS_CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX},
     {JFED_KIND_STATIC, "Orvek:FedStatic", "STATIC", WS_CHILD | SS_LEFT},
     {JFED_KIND_LIST, "Orvek:FedList", "LISTBOX", WS_CHILD | WS_BORDER | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY},
     {JFED_KIND_COMBO, "Orvek:FedCombo", "COMBOBOX", WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN},
-    {JFED_KIND_FRAME, "Orvek:FedFrame", nullptr, WS_CHILD},
-    {JFED_KIND_LINE, "Orvek:FedLine", nullptr, WS_CHILD},
+    {JFED_KIND_FRAME, "Orvek:FedFrame", nullptr, WS_CHILD | WS_CLIPSIBLINGS},
+    {JFED_KIND_LINE, "Orvek:FedLine", nullptr, WS_CHILD | WS_CLIPSIBLINGS},
     {JFED_KIND_PICTURE, "Orvek:FedPicture", nullptr, WS_CHILD | WS_BORDER},
 };
 

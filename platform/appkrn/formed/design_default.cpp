@@ -132,6 +132,16 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
         FormLayout(window);
         return r;
       }
+      if (msg == WM_ERASEBKGND) {
+        // The form's own background colour, when it has one.
+        if (HBRUSH brush = JFEDGETWINDOWBRUSH(window)) {
+          RECT r;
+          GetClientRect(window, &r);
+          FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
+          return 1;
+        }
+        break;
+      }
       if (msg == WM_HSCROLL || msg == WM_VSCROLL) {
         FormScroll(window, msg, wParam, lParam);
         return 0;
@@ -154,7 +164,8 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
         GetClientRect(window, &r);
         COLORREF text, back;
         if (JFEDGETWINDOWCOLORS(window, &text, &back)) {
-          FillRect(dc, &r, JFEDGETWINDOWBRUSH(window));
+          // A frame without a background of its own is hollow.
+          if (d->background != JFED_NOCOLOR) FillRect(dc, &r, JFEDGETWINDOWBRUSH(window));
           SetTextColor(dc, text);
         }
         JFEDFRAMEPAINT(dc, &r, DrawStyle(window, d));

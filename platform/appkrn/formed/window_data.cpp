@@ -195,17 +195,51 @@ BOOL JFEDSETWINDOWCOLORS(HWND window, COLORREF text, COLORREF background, BOOL r
   return TRUE;
 }
 
+namespace {
+
+// What shows behind a window without a background of its own: the first frame behind it
+// (lower among its siblings) that holds its middle and has a background, else its parent.
+HWND Backdrop(HWND window) {
+  RECT r;
+  if (!JFEDGETWINDOWRECTINPARENT(window, &r)) return nullptr;
+  POINT middle{static_cast<SHORT>((r.left + r.right) / 2), static_cast<SHORT>((r.top + r.bottom) / 2)};
+  for (HWND w = GetWindow(window, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    fed::WindowData* d = fed::Data(w, false);
+    if (!d || !d->editorWindow || d->kind != JFED_KIND_FRAME || !d->hasColors || d->background == JFED_NOCOLOR ||
+        !IsWindowVisible(w))
+      continue;
+    RECT b;
+    JFEDGETWINDOWRECTINPARENT(w, &b);
+    if (PtInRect(&b, middle)) return w;
+  }
+  HWND parent = GetParent(window);
+  return parent && JFEDISFEDWINDOW(parent) ? parent : nullptr;
+}
+
+}  // namespace
+
 BOOL JFEDGETWINDOWCOLORS(HWND window, COLORREF* text, COLORREF* background) {
   fed::WindowData* d = fed::Data(window, false);
   bool own = d && d->hasColors;
-  if (text) *text = own ? d->text : GetSysColor(COLOR_WINDOWTEXT);
-  if (background) *background = own ? d->background : GetSysColor(COLOR_WINDOW);
+  if (text) *text = own && d->text != JFED_NOCOLOR ? d->text : GetSysColor(COLOR_WINDOWTEXT);
+  if (background) {
+    if (own && d->background != JFED_NOCOLOR)
+      *background = d->background;
+    else if (HWND behind = own ? Backdrop(window) : nullptr)
+      JFEDGETWINDOWCOLORS(behind, nullptr, background);
+    else
+      *background = GetSysColor(COLOR_WINDOW);
+  }
   return own ? TRUE : FALSE;
 }
 
 HBRUSH JFEDGETWINDOWBRUSH(HWND window) {
   fed::WindowData* d = fed::Data(window, false);
   if (!d || !d->hasColors) return nullptr;
+  if (d->background == JFED_NOCOLOR) {
+    HWND behind = Backdrop(window);
+    return behind ? JFEDGETWINDOWBRUSH(behind) : nullptr;
+  }
   if (!d->brush) d->brush = CreateSolidBrush(d->background);
   return d->brush;
 }

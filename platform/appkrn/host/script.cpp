@@ -169,6 +169,11 @@ win::script::Host KernelHost() {
   win::script::Host host;
   host.mainWindow = [] { return FrameWindow(); };
   host.activeWindow = [] { return ActiveDocument(); };
+  host.objectWindow = [](const std::string& name) -> HWND {
+    HWND active = ActiveDocument();
+    return active ? reinterpret_cast<HWND>(SendMessage(active, KDM_GETNAMEDWINDOW, 0, reinterpret_cast<LPARAM>(name.c_str())))
+                  : nullptr;
+  };
   host.preTranslate = [](MSG* msg) { return TranslateFrameMessage(msg) != FALSE; };
   host.step = KernelStep;
   return host;

@@ -143,6 +143,21 @@ TEST_F(Profile, WritesDeletesAndKeepsTheRestOfTheFile) {
   EXPECT_EQ(std::string(Get("Vorno", "Bad", "none").c_str()), "none");
 }
 
+// A section written whole replaces its lines in one write, the file around it kept; an
+// entry that is not "key=value" refuses the whole write.
+TEST_F(Profile, ASectionIsReplacedWhole) {
+  Write("TEST.INI", "[A]\r\nx=1\r\n\r\n[Beschriftungen]\r\nOld=1\r\n; note\r\n\r\n[B]\r\ny=2\r\n");
+  EXPECT_TRUE(WritePrivateProfileSection("beschriftungen", "Adressen=2.50,1.00\0Disketten=2.00,2.00\0", "TEST.INI"));
+  EXPECT_EQ(Read("TEST.INI"),
+            "[A]\r\nx=1\r\n\r\n[Beschriftungen]\r\nAdressen=2.50,1.00\r\nDisketten=2.00,2.00\r\n\r\n[B]\r\n"
+            "y=2\r\n");
+  EXPECT_TRUE(WritePrivateProfileSection("Neu", "k=v\0", "TEST.INI"));
+  EXPECT_EQ(std::string(Get("Neu", "k").c_str()), "v");
+  for (const char* bad : {"no equals\0", "k=a\r\n[Evil]=1\0"})
+    EXPECT_FALSE(WritePrivateProfileSection("Neu", bad, "TEST.INI")) << bad;
+  EXPECT_EQ(std::string(Get("Neu", "k").c_str()), "v");
+}
+
 TEST_F(Profile, NewFileAndOneCacheForWinIniByNameAndByPath) {
   EXPECT_TRUE(WriteProfileString("intl", "sList", ";"));
   char buf[16];

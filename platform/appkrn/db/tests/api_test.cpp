@@ -692,6 +692,35 @@ TEST_P(Api, LostConnectionMidFetchComesBackOnTheNextStatement) {
   }
 }
 
+// A result without keys that loses its connection while it reads on is read again from
+// its query on a connection made anew, where the call has a window to tell the user in:
+// after every session of the database ended, and after its reader's alone did.
+TEST_P(Api, AKeylessResultReadingOnAfterALossIsReadAgain) {
+  if (!pg()) GTEST_SKIP() << "an embedded database cannot lose its connection";
+  HWND owner = CreateWindow("STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owner);
+  appkrn::db::SetErrorBoxHook(RecordNotice);
+  const std::string others = "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND "
+                             "datname = current_database()";
+  for (const std::string& kill : {others, others + " AND state = 'idle in transaction'"}) {
+    SCOPED_TRACE(kill);
+    // More rows than the socket and the client hold before the server is gone.
+    ASSERT_TRUE(DBSSETSCROLLON(owner, a_));
+    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(owner, a_, "SELECT g FROM generate_series(1, 200000) g", 1);
+    ASSERT_TRUE(cols && DBTLPREPARE(owner, a_, cols, 0) && DBSEXECUTE(owner, a_));
+    ASSERT_TRUE(DBSSETSCROLLPOS(owner, a_, 10));
+    ASSERT_TRUE(OtherExec(kill));
+    SeenErrors().clear();
+    LONG rows = 0;
+    EXPECT_TRUE(DBSNUMBEROFROWS(owner, a_, &rows)) << LastError(a_);
+    EXPECT_EQ(rows, 200000);
+    EXPECT_TRUE(SeenErrors().empty());
+    DBTLDUMPCOLUMNARRAY(cols);
+  }
+  appkrn::db::SetErrorBoxHook(ErrorToStderr);
+  DestroyWindow(owner);
+}
+
 // A result without keys that went with a lost connection is read again by its query on
 // the connection another cursor's statement made anew, with the values it was bound with.
 TEST_P(Api, AKeylessResultIsReadAgainWithItsBindsAfterAReconnect) {

@@ -348,4 +348,50 @@ TEST_F(FormEditorWindows, DrawnKindsTakeTheirStyleFromMessage1025) {
   EXPECT_EQ(SendMessage(Child(JFED_KIND_STATIC, 4, 0, {0, 0, 10, 10}, false), 1025, 0, JFED_STYLE_SOLID), 0);
 }
 
+// A child without a background of its own shows what lies behind it (a frame with a
+// background, else the form); frames and lines, behind the others, never paint over them.
+TEST_F(FormEditorWindows, ChildrenWithoutColoursShowWhatLiesBehind) {
+  host.frame = MakeHost(640, 480);
+  host.form = MakeForm(host.frame, 0, 0x40300000 | WS_VISIBLE, {0, 0, 600, 400}, &objects[0]);
+  const COLORREF page = RGB(192, 192, 192), white = RGB(255, 255, 255);
+  JFEDSETWINDOWCOLORS(host.form, 0, page, TRUE);
+  HWND box = Child(JFED_KIND_FRAME, 1, JFED_STYLE_SOLID | 1, {10, 10, 300, 200}, false);
+  HWND hollow = Child(JFED_KIND_FRAME, 2, JFED_STYLE_SOLID | 1, {320, 10, 500, 200}, false);
+  HWND inside = Child(JFED_KIND_STATIC, 3, 0, {20, 20, 100, 40}, false);
+  HWND outside = Child(JFED_KIND_STATIC, 4, 0, {20, 300, 100, 320}, false);
+  HWND field = Child(JFED_KIND_FIELD, 5, 0, {20, 60, 200, 80}, false);
+  ASSERT_TRUE(box && hollow && inside && outside && field);
+  JFEDSETWINDOWCOLORS(box, 0, white, FALSE);
+  JFEDSETWINDOWCOLORS(hollow, 0, JFED_NOCOLOR, FALSE);
+  for (HWND w : {inside, outside}) JFEDSETWINDOWCOLORS(w, JFED_NOCOLOR, JFED_NOCOLOR, FALSE);
+  for (HWND w : {box, hollow}) SetWindowPos(w, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  COLORREF text = 1, back = 1;
+  JFEDGETWINDOWCOLORS(inside, &text, &back);
+  EXPECT_EQ(text, GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(back, white);
+  JFEDGETWINDOWCOLORS(outside, &text, &back);
+  EXPECT_EQ(back, page);
+  LOGBRUSH lb{};
+  ASSERT_GT(GetObject(JFEDGETWINDOWBRUSH(outside), sizeof lb, &lb), 0);
+  EXPECT_EQ(lb.lbColor, page);
+
+  auto pixel = [](HWND w, int x, int y) {
+    UpdateWindow(GetParent(w));
+    UpdateWindow(w);
+    HDC dc = GetDC(w);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(w, dc);
+    return c;
+  };
+  EXPECT_EQ(pixel(hollow, 90, 90), page);  // hollow: the form shows through
+  EXPECT_EQ(pixel(box, 150, 150), white);
+  COLORREF fieldInside = pixel(field, 5, 10);
+  // The frame redrawn alone leaves the field in front of it as it was.
+  SendMessage(box, JFEDM_SETDRAWSTYLE, 1, JFED_STYLE_SOLID | 2);
+  JFEDSETWINDOWCOLORS(box, 0, RGB(255, 0, 0), TRUE);
+  UpdateWindow(box);
+  EXPECT_EQ(pixel(field, 5, 10), fieldInside);
+  EXPECT_EQ(pixel(box, 150, 150), RGB(255, 0, 0));
+}
+
 }  // namespace

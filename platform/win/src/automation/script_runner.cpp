@@ -198,6 +198,7 @@ HWND Run::Find(const std::string& name) const {
   if (name == "frame") return MainWindow(host_);
   if (name == "active") return host_.activeWindow ? host_.activeWindow() : MainWindow(host_);
   if (name == "focus") return GetFocus();
+  if (name.rfind("object:", 0) == 0) return host_.objectWindow ? host_.objectWindow(name.substr(7)) : nullptr;
   if (name.rfind("class:", 0) == 0) {
     au::WindowQuery q;
     q.className = name.substr(6);

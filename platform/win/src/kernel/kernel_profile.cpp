@@ -363,6 +363,44 @@ BOOL WriteString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   return Cache().Store(path, std::move(next));
 }
 
+// The section's keys replaced by "key=value" texts (each ended by NUL, the list by one
+// more) in one store of the file: nobody reading the file sees half of them.
+BOOL WriteSection(LPCSTR section, LPCSTR entries, LPCSTR file) {
+  if (!section || !entries || HasLineBreak(section)) return FALSE;
+  std::vector<Line> lines;
+  for (LPCSTR e = entries; *e; e += std::strlen(e) + 1) {
+    if (HasLineBreak(e)) return FALSE;
+    Line line = ParseLine(e);
+    if (!line.isKey) return FALSE;
+    line.raw = line.key + "=" + line.value;
+    lines.push_back(std::move(line));
+  }
+  std::string path = detail::ProfileHostPath(file);
+  if (path.empty()) return FALSE;
+  std::lock_guard lock(Cache().mutex);
+  IniFile next = Cache().Get(path);
+  Section* s = FindSection(next, section);
+  if (!s) {
+    Section fresh;
+    fresh.hasHeader = true;
+    fresh.name = Trim(section);
+    if (!next.sections.empty() && !next.sections.back().lines.empty() &&
+        !Trim(next.sections.back().lines.back().raw).empty())
+      next.sections.back().lines.push_back({""});
+    fresh.lines.push_back({"[" + fresh.name + "]"});
+    next.sections.push_back(std::move(fresh));
+    s = &next.sections.back();
+  }
+  // The header stays, and the blank lines that part it from the next section.
+  size_t trailing = s->lines.size();
+  while (trailing > 1 && Trim(s->lines[trailing - 1].raw).empty()) --trailing;
+  std::vector<Line> kept{s->lines.front()};
+  kept.insert(kept.end(), lines.begin(), lines.end());
+  kept.insert(kept.end(), s->lines.begin() + static_cast<long>(trailing), s->lines.end());
+  s->lines = std::move(kept);
+  return Cache().Store(path, std::move(next));
+}
+
 }  // namespace
 
 void FlushProfileCache() {
@@ -432,6 +470,9 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 }
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
   return WriteString(section, key, value, file);
+}
+BOOL WritePrivateProfileSection(LPCSTR section, LPCSTR entries, LPCSTR file) {
+  return WriteSection(section, entries, file);
 }
 
 }  // extern "C"
