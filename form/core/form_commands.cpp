@@ -22,6 +22,7 @@
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
+#include "form/core/form_objlib.h"
 #include "form/core/form_placeholders.h"
 #include "form/core/form_prefs.h"
 #include "form/core/form_reports.h"
@@ -207,7 +208,7 @@ int MarkedCount(FormObject* o) {
 }
 
 // A picture that holds an embedded or linked object.
-bool PictureWithObject(const FormObject* o) { return o && o->type == FOMT_PICTURE && o->dependents; }
+bool PictureWithObject(const FormObject* o) { return o && o->type == FOMT_PICTURE && FormPictureObject(o); }
 
 // The picture a picture command is for: the current object, or the first marked one.
 FormObject* PictureOf(const FormDocument* d) {

@@ -31,35 +31,11 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
   X(SqleStatement*, SqleGetTableQuery, (FormObject*), nullptr)                                         \
   X(BOOL, SqleFormatFetchedRow, (SqleStatement*), TRUE)                                               \
-  X(BOOL, CacheInit, (HINSTANCE), TRUE)                                                                \
-  X(BOOL, CacheTerminate, (), TRUE)                                                                    \
-  X(BOOL, CacheDestroy, (WORD), FALSE)                                                                 \
-  X(LRESULT, CacheGetInfo, (WORD, WORD), 0)                                                            \
-  X(LRESULT, CacheSetFlag, (WORD, WORD, LRESULT), 0)                                                   \
-  X(LRESULT, CacheSetTableMode, (WORD, WORD), 0)                                                       \
-  X(LRESULT, CacheSendTable, (WORD, UINT, WPARAM, LPARAM), 0)                                          \
-  X(BOOL, CacheAttachStatement, (WORD, SqleStatement*), FALSE)                                         \
-  X(BOOL, CacheDetachStatement, (WORD, SqleStatement*), FALSE)                                         \
-  X(BOOL, CacheMoveToRow, (WORD, LONG), FALSE)                                                         \
-  X(BOOL, CacheBuffersToRow, (WORD, SqleStatement*, LONG, BOOL), FALSE)                                \
-  X(LONG, CacheAddRow, (WORD), 0)                                                                      \
-  X(BOOL, CacheTestRowFlags, (WORD, LONG, WORD), FALSE)                                                \
-  X(LRESULT, CacheSetRowFlags, (WORD, LONG, DWORD), 0)                                                 \
-  X(LONG, CacheFindFlaggedRow, (WORD, WORD, WORD, LONG, BOOL, BOOL), 1)                                \
-  X(LRESULT, CacheSetCellModified, (WORD, WORD, LONG, WORD, BOOL), 0)                                  \
-  X(LONG, CacheDoCommand, (WORD, WORD, WORD*, WORD, WORD, WORD), 0)                                    \
-  X(LRESULT, CacheAttachObjectQuery, (FormObject*, LPARAM, LPARAM), 0)                                 \
-  X(BOOL, CACHEYIELDPROC, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                               \
-  X(WORD, CacheFromWindow, (HWND), 0)                                                                  \
-  X(BOOL, CacheSetCell, (WORD, LONG, WORD, const void*, LONG, WORD), FALSE)                            \
-  X(void, CacheClear, (WORD, WORD), )                                                                  \
-  X(void, CacheRestart, (WORD), )                                                                      \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
   X(BOOL, FrtCheckPendingEdits, (HWND, FormObject*, BOOL), FALSE)                                      \
   X(void, FrtApplyFormEdits, (HWND, FormDocument*), )                                                  \
   X(void, FrtRequeryForm, (FormDocument*), )                                                           \
-  X(FormObject*, FrtGetDataSource, (FormObject*), nullptr)                                             \
   X(void, FrtFocusFirstField, (FormObject*), )                                                         \
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateFieldStates, (FormObject*, BOOL), )                                                 \
@@ -79,14 +55,12 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
+  X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
   X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
-  X(void, FrtUncheckSameColumn, (FormObject*, FormObject*), )                                          \
-  X(LPCSTR, FrtGetNamedValue, (FormObject*, LPCSTR), nullptr)                                          \
-  X(int, FrtCountContainers, (FormObject*), 0)                                                         \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
@@ -113,6 +87,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
   X(void, FetPaste, (HWND, FormDocument*), )                                                           \
   X(void, FetClearUndo, (HWND), )                                                                      \
+  X(BOOL, DLGTABLECONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                       \
+  X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
   X(WORD, FetFindLongEditTable, (HWND, FormDocument*), 0)                                              \
@@ -144,7 +120,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(LRESULT, FetObjectCommandProc, (FormObject*, UINT, LPARAM, LPARAM), 0)
+  X(int, FetShowColDisplayDialog, (HWND, FormDocument*), 0)                                            \
+  X(int, FetShowColumnPropDialog, (HWND, FormDocument*), 0)                                            \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

@@ -99,6 +99,12 @@
 #define IDS_FORM_REPORTNOFILE 84
 #define IDS_FORM_REPORTLISTED 85
 
+// Run time: row caches and the form's queries.
+#define IDS_FRT_DBWARNINGCAPTION 203
+#define IDS_FRT_LOCKEDROW 204
+#define IDS_FRT_NOMOREROWS 356
+#define IDS_FRT_PENDINGEDITS 357
+
 // Run time: values, their text and the table checks.
 #define IDS_FRT_BADNUMBER 87
 #define IDS_FRT_BADDATE 88

@@ -59,6 +59,10 @@ void FetUndoRemapObject(HWND window, DWORD oldIdentity, FormObject* object);
 LRESULT FETUNMARKALL(HWND window);
 // The first marked child, 0 when none.
 FormObject* FetFindMarkedChild(HWND window, BOOL intoTables);
+// The conflict dialogs "TableConflict" and "ColumnConflict" (parameter: the document's
+// record handle in the low word, two option bytes above).
+BOOL CALLBACK DLGTABLECONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGCOLUMNCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 typedef void (*FETMARKEDPROC)(HWND child, FormObject* object);
 // Calls the procedure for every marked child but the excluded one; 0.
 int FetForEachMarked(HWND window, HWND excluded, BOOL intoTables, FETMARKEDPROC procedure);
@@ -139,5 +143,9 @@ BOOL FetFillListFromProp(HWND control, FormDocument* document, FormObject* objec
 BOOL FetSetColumnDisplay(FormObject* column, const void* display, BOOL redraw);
 BOOL FetSetFrameDisplay(FormObject* object, const void* display, BOOL redraw);
 BOOL FetSetPictureDisplay(FormObject* object, const void* display, BOOL redraw);
-// The design attribute commands of a table column, then FOMDEFPROC.
+// Dialogs "ColDisplay" and the column's properties dialog for the document's current
+// table column.
+int FetShowColDisplayDialog(HWND owner, FormDocument* document);
+int FetShowColumnPropDialog(HWND owner, FormDocument* document);
+// The design attribute commands of a table column, then FOMDEFPROC (its answer).
 LRESULT FetObjectCommandProc(FormObject* object, UINT message, LPARAM p1, LPARAM p2);

@@ -5,7 +5,10 @@
 // Invariants: ids are unique among the entries and never 0; an entry lives while its add
 // count is above 0 (documents on one database share it); the password lives only in its
 // entry and is wiped when the entry goes. A cursor entry's flags carry bit 4 exactly while
-// its cursor is in scroll mode.
+// its cursor is in scroll mode. The table outlives the module's statics: a program that
+// ends inside a message box (exit from its modal loop) runs static destructors before the
+// module's exit routine forgets the connections. A connect may show the kernel's error box,
+// whose loop can close documents: no entry is held across it, it is found again by id.
 //
 // Sharing classes (bits of SqleOpenCursor's flags; a listed cursor is reused by the first
 // entry that matches):
@@ -42,8 +45,8 @@ struct Connection {
 };
 
 std::vector<Connection>& Connections() {
-  static std::vector<Connection> list;
-  return list;
+  static auto* list = new std::vector<Connection>;  // never destroyed, see above
+  return *list;
 }
 
 Connection* Find(WORD id) {
@@ -125,10 +128,13 @@ BOOL SqleRemoveConnection(WORD id) {
     Connection& c = list[i];
     if (c.id != id || !id) continue;
     if (--c.adds > 0) return TRUE;
-    for (CursorEntry& e : c.cursors)
-      if (e.cursor) DBSDISCONNECT(e.cursor);
+    // Out of the table before any cursor goes, so that nothing finds it half removed.
+    Connection gone = std::move(c);
     explicit_bzero(c.login.password, sizeof c.login.password);
     list.erase(list.begin() + static_cast<long>(i));
+    for (CursorEntry& e : gone.cursors)
+      if (e.cursor) DBSDISCONNECT(e.cursor);
+    explicit_bzero(gone.login.password, sizeof gone.login.password);
     return TRUE;
   }
   return FALSE;
@@ -152,8 +158,15 @@ DBCURSOR SqleOpenCursor(WORD id, void* owner, WORD flags) {
   DBCURSOR reused = 0;
   if (Reuse(c->cursors, owner, flags, &reused)) return reused;
   CursorEntry e{static_cast<WORD>(flags & ~kScrollMode), owner, 0};
-  if (DBCNCONNECT(GetActiveWindow(), &e.cursor, c->login.database, c->login.user, c->login.password) && e.cursor &&
-      (flags & kScrollMode)) {
+  SqleConnectionInfo login = c->login;
+  BOOL connected = DBCNCONNECT(GetActiveWindow(), &e.cursor, login.database, login.user, login.password);
+  explicit_bzero(login.password, sizeof login.password);
+  c = Find(id);
+  if (!c) {  // removed while the connect's error box was up
+    if (e.cursor) DBSDISCONNECT(e.cursor);
+    return 0;
+  }
+  if (connected && e.cursor && (flags & kScrollMode)) {
     DBSSETSCROLLON(GetActiveWindow(), e.cursor);
     e.flags |= kScrollMode;
   }
@@ -202,10 +215,11 @@ LPCSTR SqleConnectionUser(WORD id) {
 }
 
 void SqleForgetConnections() {
-  for (Connection& c : Connections()) {
+  std::vector<Connection> gone;
+  gone.swap(Connections());
+  for (Connection& c : gone) {
     for (CursorEntry& e : c.cursors)
       if (e.cursor) DBSDISCONNECT(e.cursor);
     explicit_bzero(c.login.password, sizeof c.login.password);
   }
-  Connections().clear();
 }

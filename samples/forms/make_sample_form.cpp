@@ -140,6 +140,10 @@ int main(int argc, char** argv) {
   ok = ok && Label(form, "JAHRESGEHALT", "Jahresgehalt:", y);
   ok = ok && Add(form, "Datenfeld", "JAHRESGEHALT", 72, y, 90, 12);
   y = static_cast<SHORT>(y + 16);
+  // An unbound field, for a formula of the others.
+  ok = ok && Label(form, "NAMECAPS", "Name gro\xDF:", y);
+  ok = ok && Add(form, "Datenfeld", "NAMECAPS", 72, y, 90, 12);
+  y = static_cast<SHORT>(y + 16);
   ok = ok && Label(form, "MANAGER", "Vorgesetzter:", y);
   FormObject* manager = Add(form, "Einzeilige Auswahlliste", "MANAGER", 72, y, 90, 60);
   ok = ok && manager && Bind(manager, "MANAGER");

@@ -69,6 +69,7 @@ TEST_F(TableClasses, AnswersOfTheirOwn) {
       {name, FOMM_GETTYPEMASK, 0xB39F},      {name, FOMM_GETATTRIBCAPS, 0x1007E},
       {name, FOMM_GETROWCOUNT, 0},           {name, FOMM_GETDISPLAYFORMAT, 0},
       {name, FOMM_GETLOOKUP, 0},             {table, FOMM_COMMAND, 1},
+      {name, FOMM_COMMAND, 1},  // no window: no dialog, and FOMDEFPROC answers
   };
   for (const Case& c : cases) EXPECT_EQ(FomSendMessage(c.o, c.message, 0, 0), c.answer) << c.message;
   EXPECT_EQ(FomSendMessage(table, FOMM_COMMAND, 7248, 0), 0);

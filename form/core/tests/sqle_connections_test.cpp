@@ -137,4 +137,24 @@ TEST_F(Connections, ALoginThatCannotConnectHasAnIdWithoutFacts) {
   win::automation::ClearMessageBoxes();
 }
 
+using ConnectionsDeathTest = Connections;
+
+// A headless program whose message box nothing can answer ends inside it: the statement
+// layer's statics may be gone before the module's exit routine forgets the connections.
+TEST_F(ConnectionsDeathTest, EndingInsideADatabaseErrorBoxLeavesCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ASSERT_NE(LoadLibrary("FRMDOC"), nullptr);  // as the kernel loads it: its exit routine runs at exit
+        SqleConnectionInfo demo = Login("DEMO", "SYSADM");
+        WORD id = SqleAddConnection(&demo);
+        int owner = 0;
+        ASSERT_NE(SqleOpenCursor(id, &owner, 2 | 4), 0);
+        ASSERT_NE(SqleOpenCursor(id, nullptr, 1), 0);
+        SqleConnectionInfo missing = Login("NOSUCHDB", "SYSADM");
+        SqleAddConnection(&missing);  // its error box waits for what cannot arrive
+      },
+      ::testing::ExitedWithCode(3), "nothing can arrive");
+}
+
 }  // namespace

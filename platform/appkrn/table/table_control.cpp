@@ -570,13 +570,15 @@ LRESULT CellMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* hand
       return index >= 0 ? static_cast<LRESULT>(CellText(t, t.curRow, index).size()) : 0;
     }
     case TBLM_SETLONGCELL: {
+      // As a text cell: inside a fetch it goes to the row being fetched.
       int index = ColumnIndexOfId(t, static_cast<WORD>(wParam));
       auto* arg = reinterpret_cast<TblLongCellArg*>(lParam);
-      Row* r = FindRow(t, t.curRow);
+      bool fetching = t.inFetch && !IsInsertRow(t.fetching) && t.fetching != TBL_NOROW;
+      Row* r = fetching ? &RowSlot(t, t.fetching) : FindRow(t, t.curRow);
       if (index < 0 || !arg || !arg->cell || !r) return 0;
       EnsureLongs(t, *r);
       r->longs[index] = *arg->cell;
-      InvalidateRow(t, t.curRow);
+      if (!fetching) InvalidateRow(t, t.curRow);
       return 1;
     }
     case TBLM_GETROWLONGCELL:
