@@ -20,7 +20,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
-  X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
   X(SqleStatement*, SqleGetObjectQuery, (FormObject*, FormObject**), nullptr)                          \
   X(SqleStatement*, SqleGetSourceQuery, (FormObject*, WORD*), nullptr)                                 \
   X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
