@@ -27,7 +27,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateFieldStates, (FormObject*, BOOL), )                                                 \
   X(void, FrtClearModified, (FormObject*), )                                                           \
-  X(HGLOBAL, FrtCollectObjectNames, (FormObject*, WORD), nullptr)                                      \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
   X(void, FrtSetPlanMode, (HWND, BOOL, WORD), )                                                        \
