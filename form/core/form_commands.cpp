@@ -408,7 +408,8 @@ void ToDesign(HWND window, FormDocument* d) {
     return;
   }
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  if (!FrtCheckPendingEdits(window, d->form, TRUE) || !FormAskDesignPassword(window, d)) {
+  if (!FrtCheckPendingEdits(window, d->form, TRUE) ||
+      ((d->flagsA & FORMA_DESIGNPASSWORD) && !FormAskDesignPassword(window, d))) {
     SetCursor(old);
     return;
   }

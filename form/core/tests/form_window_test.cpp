@@ -158,8 +158,7 @@ TEST_F(FormWindow, WindowsOnOneFileAreNumbered) {
 }
 
 // The design password: the dialog's edit starts empty and takes eight characters; the
-// right one opens design mode, a wrong or cancelled one leaves the form closed (data
-// entry is not there to fall back on), saying why.
+// right one opens design mode, a wrong or cancelled one opens the form browsing.
 TEST_F(FormWindow, ADesignPasswordOfEightCharactersIsAsked) {
   HWND w = NewForm();
   ASSERT_NE(w, nullptr);
@@ -171,7 +170,7 @@ TEST_F(FormWindow, ADesignPasswordOfEightCharactersIsAsked) {
   struct Case {
     const char* typed;
     int button;
-    bool opens;
+    bool design;
   } cases[] = {{"Geheim12", IDOK, true}, {"Geheim1", IDOK, false}, {"Geheim12", IDCANCEL, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + (c.button == IDOK ? " ok" : " cancel"));
@@ -184,17 +183,13 @@ TEST_F(FormWindow, ADesignPasswordOfEightCharactersIsAsked) {
       SetDlgItemText(dialog, 10, c.typed);
       SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
     });
-    if (!c.opens) au::AnswerMessageBox("Form Dokument Fehler", IDOK, -1);
+    au::AnswerMessageBox("Form Dokument Fehler", IDOK, -1);  // a switch that fails says so
     HWND opened = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", path.c_str());
     au::RunUntilIdle();
     EXPECT_EQ(shownAtStart, "");
-    EXPECT_EQ(opened != nullptr, c.opens);
-    if (opened) {
-      EXPECT_TRUE(FormDocumentOf(opened)->flagsA & FORMA_DESIGN);
-      SendMessage(opened, KDM_CLOSE, 0, 0);
-    } else {
-      EXPECT_FALSE(au::MessageBoxesShown().empty());
-    }
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ((FormDocumentOf(opened)->flagsA & FORMA_DESIGN) != 0, c.design);
+    SendMessage(opened, KDM_CLOSE, 0, 0);
     au::ClearAnswers();
   }
 }
