@@ -24,6 +24,7 @@
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/win/exports.h"
 #include "tests/support/pg_server.h"
+#include "tests/support/screen_reference.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -96,6 +97,24 @@ const std::map<WORD, std::string> kClassOfType = {
     {FOMT_FIELD, "Orvek:FedEdit"},    {FOMT_LABEL, "Orvek:FedStatic"}, {FOMT_COMBOBOX, "Orvek:FedCombo"},
     {FOMT_LINE, "Orvek:FedLine"},     {FOMT_FRAME, "Orvek:FedFrame"},  {FOMT_PICTURE, "Orvek:FedPicture"}};
 
+// A PNG the script wrote, as a screen image.
+orvek_test::ScreenImage Picture(const std::string& path) {
+  orvek_test::ScreenImage image;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    image.width = cairo_image_surface_get_width(s);
+    image.height = cairo_image_surface_get_height(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        image.pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+  }
+  cairo_surface_destroy(s);
+  return image;
+}
+
 struct FormDesignProgram : ::testing::Test {
   std::string build, tmp;
   void SetUp() override {
@@ -111,10 +130,11 @@ struct FormDesignProgram : ::testing::Test {
     std::string script = login +
                          "open EMPLOYEES.JFM\n"
                          "write-text before.txt active\n"
-                         "click object:NAMECAPS 5 5\n"
+                         "screenshot before.png active\n"
+                         "click object:JAHRESGEHALT 5 5\n"
                          "answer dialog XEVBUILDER\n"
-                         "  set 102 \"Upper(LASTNAME)\"\n"
-                         "  set 101 NameGross\n"
+                         "  set 102 \"SALARY * 12\"\n"
+                         "  set 101 Jahresbetrag\n"
                          "  press ok\n"
                          "end\n"
                          "menu 7254\n"
@@ -130,9 +150,9 @@ struct FormDesignProgram : ::testing::Test {
                          "write-text after.txt active\n"
                          // A click on the empty form takes the marks off; the field alone is marked.
                          "click class:Orvek:FedForm 420 230\n"
-                         "click object:NAMECAPS 5 5\n"
+                         "click object:JAHRESGEHALT 5 5\n"
                          "answer dialog EXPUSE\n"
-                         "  pick 70 NameGross\n"
+                         "  pick 70 Jahresbetrag\n"
                          "  press ok\n"
                          "end\n"
                          "menu 7256\n"
@@ -140,6 +160,9 @@ struct FormDesignProgram : ::testing::Test {
                          "assert-documents 0\n";
     std::string log;
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "design.script", script, &log), 0) << log;
+
+    // The form as it opens, drawn as its reference shows it.
+    orvek_test::ExpectMatchesReference(Picture(tmp + "/before.png"), "form/core/tests/screen_ref", "employees_design");
 
     // Every object of the file has its window: its class, its caption, its rectangle
     // (the form's pixels at the form window's place).
@@ -169,7 +192,7 @@ struct FormDesignProgram : ::testing::Test {
     for (const FileObject& f : after) {
       SCOPED_TRACE(f.name);
       EXPECT_NE(f.name, deleted);
-      EXPECT_EQ(f.formula, f.name == "NAMECAPS");
+      EXPECT_EQ(f.formula, f.name == "JAHRESGEHALT");
       EXPECT_EQ(f.pixels.x, left);
       for (const FileObject& b : before)
         if (b.name == f.name) {
