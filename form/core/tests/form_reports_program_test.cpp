@@ -1,6 +1,6 @@
 // Reports from the sample form through the program, on DEMO and on a PostgreSQL copy of
 // it: the sample report added to the form's report list and opened from its menu in the
-// designer; a tabular report of two fields opened as a temporary report, saved under a
+// designer (a second pair on the same file refused); a tabular report of two fields opened as a temporary report, saved under a
 // name and opened again; the report from the form opened with the form's fields. No
 // generated file is left in the private temporary folder.
 #include <gtest/gtest.h>
@@ -36,13 +36,18 @@ struct FormReports : ::testing::Test {
   void RunSteps(const std::string& login, const std::string& lastName, const std::string& salary) {
     std::string script =
         login + "open EMPLOYEES.JFM\n"
+        // A second pair on the same file is refused, naming the file.
+        "answer messagebox \"existiert bereits\" ok\n"
         "answer dialog ReportList\n"
         "  set 10 Mitarbeiter\n"
         "  set 11 \"" + tmp + "/EMPLOYEES.JRP\"\n"
         "  press 100\n"
+        "  set 10 Andere\n"
+        "  press 100\n"
         "  press ok\n"
         "end\n"
         "menu 7204\n"
+        "assert-messagebox \"Der Wert '" + tmp + "/EMPLOYEES.JRP' existiert bereits\"\n"
         "menu 7379\n"
         "assert-documents 2\n"
         "assert-window class:Orvek:ReportDoc\n"
