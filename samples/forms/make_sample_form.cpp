@@ -3,8 +3,8 @@
 //   make_sample_form FORM.JFM DATABASE USER [--lower] [--form KIND]
 //
 // KIND (default EMPLOYEES):
-//   EMPLOYEES    data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY, each
-//                with its label, an unbound field for a formula (JAHRESGEHALT) with its
+//   EMPLOYEES    data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY of the
+//                columns' data types, each with its label, an unbound field for a formula (JAHRESGEHALT) with its
 //                label, a combo box of MANAGER, a line, a frame and a picture with its
 //                image (a record 455 of the file), on table EMPLOYEES;
 //   EMPTABLE     one table window of EMPLOYEES with the columns EMPNO, LASTNAME,
@@ -102,23 +102,28 @@ std::string PortraitBmp() {
   return v;
 }
 
+// A column and its data type as the table has it: 1 integer, 4 text, 6 long text,
+// 7 decimal, 8 date, 10 date and time.
 struct Column {
   const char* name;
   const char* caption;
+  BYTE dataType;
 };
 
 bool BuildEmployees(FormObject* form, FormDocument& document, const char* file) {
+  // The columns' data types as the table has them: 1 integer, 4 text, 7 decimal, 8 date.
   const struct {
     const char* column;
     const char* caption;
-  } fields[] = {{"EMPNO", "Nummer:"},    {"LASTNAME", "Name:"},  {"FIRSTNAME", "Vorname:"},
-                {"DEPTNO", "Abteilung:"}, {"HIRED", "Eintritt:"}, {"SALARY", "Gehalt:"}};
+    BYTE dataType;
+  } fields[] = {{"EMPNO", "Nummer:", 1},    {"LASTNAME", "Name:", 4}, {"FIRSTNAME", "Vorname:", 4},
+                {"DEPTNO", "Abteilung:", 1}, {"HIRED", "Eintritt:", 8}, {"SALARY", "Gehalt:", 7}};
   SHORT y = 10;
   bool ok = true;
   for (const auto& f : fields) {
     ok = ok && Label(form, f.column, f.caption, y);
     FormObject* field = Add(form, "Datenfeld", f.column, 72, y, 90, 12);
-    ok = ok && field && Bind(field, f.column);
+    ok = ok && field && Bind(field, f.column) && FomSetProp(field, FOMP_DATATYPE, &f.dataType, 1);
     y = static_cast<SHORT>(y + 16);
   }
   // A field of no column: what a formula fills.
@@ -144,20 +149,16 @@ bool BuildEmployees(FormObject* form, FormDocument& document, const char* file) 
 }
 
 // A label and a data field per column (long text in a multi-line field), on one table.
-bool BuildFields(FormObject* form, const char* table, const Column* columns, size_t count, const char* longColumn) {
+bool BuildFields(FormObject* form, const char* table, const Column* columns, size_t count) {
   SHORT y = 10;
   bool ok = true;
   for (size_t i = 0; i < count; ++i) {
     const Column& c = columns[i];
-    bool isLong = longColumn && std::strcmp(c.name, longColumn) == 0;
+    bool isLong = c.dataType == 6;
     ok = ok && Label(form, c.name, c.caption, y);
     FormObject* field = Add(form, isLong ? "Mehrzeiliges Textfeld" : "Datenfeld", c.name, 72, y, isLong ? 180 : 90,
                             isLong ? 48 : 12);
-    ok = ok && field && Bind(field, c.name, table);
-    if (ok && isLong) {
-      BYTE longText = 6;
-      ok = FomSetProp(field, FOMP_DATATYPE, &longText, 1);
-    }
+    ok = ok && field && Bind(field, c.name, table) && FomSetProp(field, FOMP_DATATYPE, &c.dataType, 1);
     y = static_cast<SHORT>(y + (isLong ? 52 : 16));
   }
   return ok;
@@ -170,20 +171,21 @@ bool BuildTableWindow(FormObject* form, const char* table, const Column* columns
   bool ok = window && FomSetProp(window, FOMP_TABLE, name.c_str(), static_cast<SHORT>(name.size() + 1));
   for (size_t i = 0; ok && i < count; ++i) {
     FormObject* column = Add(window, "Tabellenspalte", columns[i].name, 0, 0, 50, 0);
-    ok = column && Bind(column, columns[i].name, table) && SetCaption(column, columns[i].caption);
+    ok = column && Bind(column, columns[i].name, table) && SetCaption(column, columns[i].caption) &&
+         FomSetProp(column, FOMP_DATATYPE, &columns[i].dataType, 1);
   }
   return ok;
 }
 
-constexpr Column kEmployeeColumns[] = {{"EMPNO", "Nummer"},    {"LASTNAME", "Name"},   {"FIRSTNAME", "Vorname"},
-                                       {"DEPTNO", "Abteilung"}, {"HIRED", "Eintritt"}, {"SALARY", "Gehalt"}};
-constexpr Column kCustomerColumns[] = {{"CUSTNO", "Kunde:"},  {"COMPANY", "Firma:"},   {"CITY", "Ort:"},
-                                       {"COUNTRY", "Land:"},  {"CREDIT", "Kredit:"},   {"SINCE", "Seit:"},
-                                       {"NOTES", "Notizen:"}};
+constexpr Column kEmployeeColumns[] = {{"EMPNO", "Nummer", 1},    {"LASTNAME", "Name", 4},   {"FIRSTNAME", "Vorname", 4},
+                                       {"DEPTNO", "Abteilung", 1}, {"HIRED", "Eintritt", 8}, {"SALARY", "Gehalt", 7}};
+constexpr Column kCustomerColumns[] = {{"CUSTNO", "Kunde:", 1},  {"COMPANY", "Firma:", 4}, {"CITY", "Ort:", 4},
+                                       {"COUNTRY", "Land:", 4},  {"CREDIT", "Kredit:", 7}, {"SINCE", "Seit:", 8},
+                                       {"NOTES", "Notizen:", 6}};
 constexpr Column kOrderTotalColumns[] = {
-    {"ORDERNO", "Auftrag:"}, {"COMPANY", "Firma:"}, {"ORDERED", "Bestellt:"}, {"TOTAL", "Summe:"}};
-constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:"}, {"VISITED", "Besucht:"}, {"REMARK", "Bemerkung:"}};
-constexpr Column kRegionColumns[] = {{"REGION", "Region:"}, {"NAME", "Name:"}, {"TARGET", "Ziel:"}};
+    {"ORDERNO", "Auftrag:", 1}, {"COMPANY", "Firma:", 4}, {"ORDERED", "Bestellt:", 10}, {"TOTAL", "Summe:", 7}};
+constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:", 1}, {"VISITED", "Besucht:", 8}, {"REMARK", "Bemerkung:", 4}};
+constexpr Column kRegionColumns[] = {{"REGION", "Region:", 4}, {"NAME", "Name:", 4}, {"TARGET", "Ziel:", 7}};
 
 struct Kind {
   const char* kind;
@@ -198,11 +200,11 @@ bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const ch
   std::string kind = k.kind;
   if (kind == "EMPLOYEES") return BuildEmployees(form, document, file);
   if (kind == "EMPTABLE") return BuildTableWindow(form, k.table, kEmployeeColumns, std::size(kEmployeeColumns));
-  if (kind == "CUSTOMERS") return BuildFields(form, k.table, kCustomerColumns, std::size(kCustomerColumns), "NOTES");
+  if (kind == "CUSTOMERS") return BuildFields(form, k.table, kCustomerColumns, std::size(kCustomerColumns));
   if (kind == "ORDERTOTALS")
-    return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns), nullptr);
-  if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns), nullptr);
-  return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns), nullptr);
+    return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
+  if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
+  return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));
 }
 
 }  // namespace
