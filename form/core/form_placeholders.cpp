@@ -20,27 +20,13 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
-  X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
-  X(SqleStatement*, SqleGetObjectQuery, (FormObject*, FormObject**), nullptr)                          \
-  X(SqleStatement*, SqleGetSourceQuery, (FormObject*, WORD*), nullptr)                                 \
-  X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
-  X(BOOL, SqleRequeryObject, (FormObject*), FALSE)                                                     \
   X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
-  X(BOOL, SqleDescribeColumn, (FormObject*, HWND, LPCSTR, WORD, TblColumn*), FALSE)                    \
-  X(BOOL, SqleCreateFormQueries, (HWND, FormObject*, WORD), FALSE)                                     \
-  X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
-  X(SqleStatement*, SqleGetTableQuery, (FormObject*), nullptr)                                         \
-  X(BOOL, SqleFormatFetchedRow, (SqleStatement*), TRUE)                                               \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
-  X(BOOL, FrtCheckPendingEdits, (HWND, FormObject*, BOOL), FALSE)                                      \
-  X(void, FrtApplyFormEdits, (HWND, FormDocument*), )                                                  \
-  X(void, FrtRequeryForm, (FormDocument*), )                                                           \
   X(void, FrtFocusFirstField, (FormObject*), )                                                         \
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateFieldStates, (FormObject*, BOOL), )                                                 \
   X(void, FrtClearModified, (FormObject*), )                                                           \
-  X(HGLOBAL, FrtCollectObjectNames, (FormObject*, WORD), nullptr)                                      \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
   X(void, FrtSetPlanMode, (HWND, BOOL, WORD), )                                                        \
@@ -56,9 +42,11 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
+  X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
+  X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
+  X(BOOL, FrtCheckRowsBeforeApply, (FormObject*, WORD), FALSE)                                         \
   X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
-  X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
@@ -66,11 +54,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
   X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
-  X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
-  X(BOOL, QBEVALIDATEUSEREDIT, (HWND, WORD, LONG), FALSE)                                              \
-  X(void, QbeEnterMode, (FormObject*), )                                                               \
-  X(void, QbeLeaveMode, (FormObject*), )                                                               \
-  X(FormArray, QbeCollectConditions, (FormObject*), nullptr)                                           \
   X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
   X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \

@@ -95,11 +95,23 @@
 // Run time: the table catalogue.
 #define IDS_FRT_NONE 141
 
+// Reports from forms (form_reports.cpp).
+#define IDS_FORM_REPORTNOFILE 84
+#define IDS_FORM_REPORTLISTED 85
+
 // Run time: row caches and the form's queries.
 #define IDS_FRT_DBWARNINGCAPTION 203
 #define IDS_FRT_LOCKEDROW 204
 #define IDS_FRT_NOMOREROWS 356
 #define IDS_FRT_PENDINGEDITS 357
+
+// Run time: query by example.
+#define IDS_FRT_QBEENTER 318
+#define IDS_FRT_QBESYNTAX 366
+#define IDS_FRT_QBEMEMORY 367
+#define IDS_FRT_QBECOMPLEX 368
+#define IDS_FRT_QBEERROR 369
+#define IDS_FRT_QBEDATATYPE 622
 
 // Run time: values, their text and the table checks.
 #define IDS_FRT_BADNUMBER 87

@@ -105,7 +105,7 @@ WORD SqleCountRows(SqleStatement* statement, HWND window);
 // The statement of the form or table window the object belongs to, 0 when none.
 SqleStatement* SqleGetTableQuery(FormObject* object);
 // Turns the fetched values of a row-source statement into display text in place; nonzero
-// on success. Until the form's value formatting is built the values stay as fetched.
+// on success.
 BOOL SqleFormatFetchedRow(SqleStatement* statement);
 
 // ---- The form catalogue, as the statement layer asks it ----
@@ -265,6 +265,12 @@ void FrtCloseTabOrderFor(HWND formWindow);
 int FrtRunSortDialog(HWND owner, FormDocument* document, FormObject* form);
 // Dialog "Table" for the current table window; the dialog result.
 int FrtRunTableDialog(HWND owner, FormDocument* document);
+// Whether the cache holds rows waiting to be applied (new, changed or deleted).
+BOOL CacheHasPendingRows(WORD cacheId);
+// Writes the cache's pending rows to the database; nonzero on success.
+LRESULT CacheApplyEdits(WORD cacheId);
+// The must-exist and must-be-unique rules over the cache's pending rows; 0 refuses the apply.
+BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD cacheId);
 // The apply-edits conflict dialog over the rows of a cache's failed-rows table: the low
 // byte keeps the failed inserts, the high byte the failed updates (0 keeps none).
 WORD FrtAskApplyConflicts(HWND owner, WORD cacheId);
@@ -355,3 +361,7 @@ void QbeEnterMode(FormObject* object);
 void QbeLeaveMode(FormObject* object);
 // The condition entries of the form's fields in a heap of their own, 0 when none.
 FormArray QbeCollectConditions(FormObject* object);
+// The message of a refused condition on the status line and its text selected in the
+// field; TRUE.
+struct QbeError;
+BOOL QbeReportError(FormObject* field, const QbeError* error);
