@@ -47,7 +47,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtCheckRowsBeforeApply, (FormObject*, WORD), FALSE)                                         \
   X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
-  X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
@@ -55,11 +54,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
   X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
-  X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
-  X(BOOL, QBEVALIDATEUSEREDIT, (HWND, WORD, LONG), FALSE)                                              \
-  X(void, QbeEnterMode, (FormObject*), )                                                               \
-  X(void, QbeLeaveMode, (FormObject*), )                                                               \
-  X(FormArray, QbeCollectConditions, (FormObject*), nullptr)                                           \
   X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
   X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \

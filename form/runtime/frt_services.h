@@ -380,3 +380,7 @@ void QbeEnterMode(FormObject* object);
 void QbeLeaveMode(FormObject* object);
 // The condition entries of the form's fields in a heap of their own, 0 when none.
 FormArray QbeCollectConditions(FormObject* object);
+// The message of a refused condition on the status line and its text selected in the
+// field; TRUE.
+struct QbeError;
+BOOL QbeReportError(FormObject* field, const QbeError* error);
