@@ -163,7 +163,7 @@ const Rule kRules[] = {
     {kToggleRibbon, kToggleRibbon, kBoth, {"CREATERIBBON"}},
     {kPalette, kPalette, kDesignMode, {"FetShowToolPalette", "FetHideToolPalette"}},
     {kPlan, kPlan, kDesignMode, {"FetCreatePlanWindow"}},
-    {kDesign, kDesign, kRunMode, {}},
+    {kDesign, kDesign, kRunMode, {"FrtFreeFormulaLists"}},
     {kDataEntry, kDataEntry, kDesignMode,
      {"SqleCreateFormQueries", "SqleOpenObjectQuery", "CacheAttachObjectQuery", "FrtListTableWindows",
       "FrtUpdateFieldStates"}},
@@ -456,7 +456,8 @@ void ToDesign(HWND window, FormDocument* d) {
     return;
   }
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  if (!FrtCheckPendingEdits(window, d->form, TRUE) || !FormAskDesignPassword(window, d)) {
+  if (!FrtCheckPendingEdits(window, d->form, TRUE) ||
+      ((d->flagsA & FORMA_DESIGNPASSWORD) && !FormAskDesignPassword(window, d))) {
     SetCursor(old);
     return;
   }
