@@ -105,6 +105,14 @@
 #define IDS_FRT_NOMOREROWS 356
 #define IDS_FRT_PENDINGEDITS 357
 
+// Run time: query by example.
+#define IDS_FRT_QBEENTER 318
+#define IDS_FRT_QBESYNTAX 366
+#define IDS_FRT_QBEMEMORY 367
+#define IDS_FRT_QBECOMPLEX 368
+#define IDS_FRT_QBEERROR 369
+#define IDS_FRT_QBEDATATYPE 622
+
 // Run time: values, their text and the table checks.
 #define IDS_FRT_BADNUMBER 87
 #define IDS_FRT_BADDATE 88
