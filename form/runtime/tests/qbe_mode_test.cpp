@@ -147,8 +147,7 @@ TEST_F(QbeMode, DdeItemSetsAConditionThatParsesAndRunsTheQuery) {
     EXPECT_EQ(Condition(c.field), c.kept) << c.item;
     MSG msg{};
     ASSERT_TRUE(PeekMessage(&msg, documentWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << c.item;
-    EXPECT_EQ(msg.wParam, 20001u) << c.item;
-    EXPECT_EQ(HIWORD(msg.lParam), 103) << c.item;
+    EXPECT_EQ(msg.wParam, 7218u) << c.item;  // the form has no run ribbon: the command of its button 103
   }
 }
 
