@@ -62,6 +62,8 @@ enum : WORD {
   kDisplayDefaults = 7208,
   kPreferences = 7210,
   kFormInformation = 7211,
+  kEnterQuery = 7216,
+  kExecuteQuery = 7218,
   kFont = 7240,
   kDisplay = 7242,
   kTable = 7244,
@@ -161,7 +163,7 @@ const Rule kRules[] = {
     {kToggleRibbon, kToggleRibbon, kBoth, {"CREATERIBBON"}},
     {kPalette, kPalette, kDesignMode, {"FetShowToolPalette", "FetHideToolPalette"}},
     {kPlan, kPlan, kDesignMode, {"FetCreatePlanWindow"}},
-    {kDesign, kDesign, kRunMode, {}},
+    {kDesign, kDesign, kRunMode, {"FrtFreeFormulaLists"}},
     {kDataEntry, kDataEntry, kDesignMode,
      {"SqleCreateFormQueries", "SqleOpenObjectQuery", "CacheAttachObjectQuery", "FrtListTableWindows",
       "FrtUpdateFieldStates"}},
@@ -171,6 +173,9 @@ const Rule kRules[] = {
     {kDisplayDefaults, kDisplayDefaults, kDesignMode, {"FetShowDisplayDefaultsDialog"}},
     {kPreferences, kPreferences, kBoth, {"FetShowPreferencesDialog"}},
     {kTabOrder, kTabOrder, kDesignMode, {"FrtShowTabOrder"}},
+    {kEnterQuery, kEnterQuery, kRunMode, {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits"}},
+    {kExecuteQuery, kExecuteQuery, kRunMode,
+     {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits", "SqleGetObjectQuery", "QbeCollectConditions"}},
 };
 
 bool ServiceBuilt(const char* name) {
@@ -402,13 +407,57 @@ void SwapRibbons(FormDocument* d) {
     ShowWindow(d->runRibbon, !design && (d->flagsA & FORMA_RUNRIBBON) ? SW_SHOW : SW_HIDE);
 }
 
+// Query by example: the run ribbon's option buttons 102 (conditions taken) and 103 (run
+// with them) show the mode; the document's flag holds it.
+constexpr WORD kEnterQueryButton = 102, kExecuteQueryButton = 103;
+constexpr WORD kRibbonQueryMode = 10, kRibbonNoQueryMode = 6;
+
+void SetRibbonButton(FormDocument* d, WORD button, BOOL down) {
+  if (d->runRibbon) SendDlgItemMessage(d->runRibbon, button, WM_USER + 1, down, 0);
+}
+
+// Switches query-by-example mode on or off; leaving this way shows the current row again.
+void EnterQuery(HWND window, FormDocument* d, bool on) {
+  if (!FrtCheckPendingEdits(window, d->form, FALSE)) return;
+  if (on)
+    d->flagsA |= FORMA_QBE;
+  else
+    d->flagsA &= ~FORMA_QBE;
+  FrtUpdateFieldStates(d->form, TRUE);
+  WORD apply = 0;
+  FomSetProp(d->form, FOMP_QBEAPPLY, &apply, sizeof apply);
+  SetRibbonButton(d, kEnterQueryButton, on);
+  SetRibbonButton(d, kExecuteQueryButton, FALSE);
+  FomSendMessage(d->form, FOMM_SETQBEMODE, on ? 1 : 0, 0);
+  FrtUpdateRunRibbon(d, on ? kRibbonQueryMode : kRibbonNoQueryMode);
+}
+
+// Runs the form's query with the conditions: in query-by-example mode once the condition
+// being typed is accepted, leaving the mode; otherwise again with those kept.
+void ExecuteQuery(HWND window, FormDocument* d) {
+  if (!(d->flagsA & FORMA_QBE)) {
+    if (FrtCheckPendingEdits(window, d->form, FALSE)) FomSendMessage(d->form, FOMM_RUNQUERY, 1, 0);
+    return;
+  }
+  if (HWND focus = GetFocus(); focus && !JFEDVALIDATEUSEREDIT(focus)) return;
+  d->flagsA &= ~FORMA_QBE;
+  FrtUpdateFieldStates(d->form, TRUE);
+  WORD apply = 1;
+  FomSetProp(d->form, FOMP_QBEAPPLY, &apply, sizeof apply);
+  SetRibbonButton(d, kEnterQueryButton, FALSE);
+  SetRibbonButton(d, kExecuteQueryButton, FALSE);
+  FomSendMessage(d->form, FOMM_SETQBEMODE, 0, 0);
+  FrtUpdateRunRibbon(d, kRibbonNoQueryMode);
+}
+
 void ToDesign(HWND window, FormDocument* d) {
   if (Design(d)) {
     if (d->flagsB & FORMB_PLAN) FrtSetPlanMode(window, FALSE, 0);
     return;
   }
   HCURSOR old = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  if (!FrtCheckPendingEdits(window, d->form, TRUE) || !FormAskDesignPassword(window, d)) {
+  if (!FrtCheckPendingEdits(window, d->form, TRUE) ||
+      ((d->flagsA & FORMA_DESIGNPASSWORD) && !FormAskDesignPassword(window, d))) {
     SetCursor(old);
     return;
   }
@@ -518,6 +567,8 @@ void RunRibbon(HWND window, FormDocument* d, WORD button) {
     SendMessage(window, WM_COMMAND, button == kEdit ? 7186 : 7188, 0);
     return;
   }
+  if (button == kEnterQueryButton) return EnterQuery(window, d, !(d->flagsA & FORMA_QBE));
+  if (button == kExecuteQueryButton) return ExecuteQuery(window, d);
   if (WORD command = RunRibbonCommand(button)) SendMessage(window, WM_COMMAND, command, 0);
 }
 
@@ -533,7 +584,10 @@ BOOL FormCommandHandled(WORD id, const FormDocument* d) {
 }
 
 void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(lParam)) {
+  // An execute item of the DDE server child comes as a command from the menu would (7297
+  // keeps the execute text in the high word).
+  bool fromServer = d->ddeServer && LOWORD(lParam) == HandleToWord(d->ddeServer);
+  if (LOWORD(lParam) && !fromServer) {
     FetForwardTableNotify(window, d, wParam, lParam);
     WORD code = HIWORD(lParam);
     if (wParam == kRibbonButtons && (code == kEnableDesignButton || code == kDisableDesignButton)) {
@@ -629,6 +683,8 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kDisplayDefaults: FetShowDisplayDefaultsDialog(window, d); break;
     case kPreferences: FetShowPreferencesDialog(window, d); break;
     case kTabOrder: FrtShowTabOrder(form, d); break;
+    case kEnterQuery: EnterQuery(window, d, !(d->flagsA & FORMA_QBE)); break;
+    case kExecuteQuery: ExecuteQuery(window, d); break;
     default: break;
   }
 }

@@ -75,8 +75,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
-  X(WORD, FetFindLongEditTable, (HWND, FormDocument*), 0)                                              \
-  X(void, FetForwardTableNotify, (HWND, FormDocument*, WPARAM, LPARAM), )                              \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
   X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
   X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
