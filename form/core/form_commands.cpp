@@ -611,7 +611,10 @@ BOOL FormCommandHandled(WORD id, const FormDocument* d) {
 }
 
 void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(lParam)) {
+  // An execute item of the DDE server child comes as a command from the menu would (7297
+  // keeps the execute text in the high word).
+  bool fromServer = d->ddeServer && LOWORD(lParam) == HandleToWord(d->ddeServer);
+  if (LOWORD(lParam) && !fromServer) {
     FetForwardTableNotify(window, d, wParam, lParam);
     WORD code = HIWORD(lParam);
     if (wParam == kRibbonButtons && (code == kEnableDesignButton || code == kDisableDesignButton)) {
