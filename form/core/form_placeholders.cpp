@@ -25,7 +25,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(SqleStatement*, SqleGetSourceQuery, (FormObject*, WORD*), nullptr)                                 \
   X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
   X(BOOL, SqleRequeryObject, (FormObject*), FALSE)                                                     \
-  X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
   X(BOOL, SqleDescribeColumn, (FormObject*, HWND, LPCSTR, WORD, TblColumn*), FALSE)                    \
   X(BOOL, SqleCreateFormQueries, (HWND, FormObject*, WORD), FALSE)                                     \
   X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
@@ -44,12 +43,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HGLOBAL, FrtCollectObjectNames, (FormObject*, WORD), nullptr)                                      \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
-  X(void, FrtSetPlanMode, (HWND, BOOL, WORD), )                                                        \
-  X(void, FrtClearFields, (FormObject*), )                                                             \
   X(void, FrtClearValueFlags, (FormObject*), )                                                         \
-  X(BOOL, FrtHasTableChildOnly, (FormObject*), FALSE)                                                  \
-  X(BOOL, FrtHasSeveralTables, (FormObject*), FALSE)                                                   \
-  X(BOOL, FrtFreeFormulaLists, (FormObject*), FALSE)                                                   \
   X(void, FrtResetCounters, (FormObject*), )                                                           \
   X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
   X(void, FrtShowTabOrder, (HWND, FormDocument*), )                                                    \
@@ -59,7 +53,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
-  X(HGLOBAL, FrtListTableWindows, (HWND, FormObject*, WORD), nullptr)                                  \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \

@@ -29,15 +29,16 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
   EXPECT_GT(n, 100);
   for (const char* built : {"FetGetWindowObject", "FrtMarkObject", "FrtMergeDisplayColor", "FrtFindColumnObject",
                             "FrtMakeColumnRef", "FomSetRectFromPixels", "FETUNMARKALL", "FetCanUndo",
-                            "FetSelectToolCommand", "FetSaveMarkedForUndo", "FrtGetFieldText"})
+                            "FetSelectToolCommand", "FetSaveMarkedForUndo", "FrtGetFieldText", "FrtClearFields",
+                            "SqleBuildJoinConditions"})
     EXPECT_FALSE(names.count(built)) << built;
   size_t before = appkrn::LogNotes().size();
   EXPECT_FALSE(SqleRequeryObject(nullptr));
   EXPECT_EQ(SqleGetObjectQuery(nullptr, nullptr), nullptr);
-  FrtClearFields(nullptr);
+  FrtResetCounters(nullptr);
   ASSERT_EQ(appkrn::LogNotes().size(), before + 3);
   EXPECT_NE(appkrn::LogNotes()[before].find("SqleRequeryObject"), std::string::npos);
-  EXPECT_NE(appkrn::LogNotes()[before + 2].find("FrtClearFields"), std::string::npos);
+  EXPECT_NE(appkrn::LogNotes()[before + 2].find("FrtResetCounters"), std::string::npos);
 }
 
 TEST(FormPlaceholders, UnbuiltDesignerHooksAreZero) {
