@@ -22,8 +22,10 @@
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
+#include "form/core/form_objlib.h"
 #include "form/core/form_placeholders.h"
 #include "form/core/form_prefs.h"
+#include "form/core/form_reports.h"
 #include "form/core/form_resource.h"
 #include "form/core/frmobj.h"
 #include "form/designer/fet_services.h"
@@ -54,6 +56,9 @@ enum : WORD {
   kDesign = 7192,
   kDataEntry = 7194,
   kObjectInfo = 7198,
+  kReportFromForm = 7200,
+  kSummary = 7202,
+  kReportList = 7204,
   kDisplayDefaults = 7208,
   kPreferences = 7210,
   kFormInformation = 7211,
@@ -161,6 +166,8 @@ const Rule kRules[] = {
      {"SqleCreateFormQueries", "SqleOpenObjectQuery", "CacheAttachObjectQuery", "FrtListTableWindows",
       "FrtUpdateFieldStates"}},
     {kObjectInfo, kObjectInfo, kDesignMode, {"FetShowObjectInfoDialog"}},
+    {kReportFromForm, kSummary, kBoth, {}},
+    {kReportList, kReportList, kBoth, {}},
     {kDisplayDefaults, kDisplayDefaults, kDesignMode, {"FetShowDisplayDefaultsDialog"}},
     {kPreferences, kPreferences, kBoth, {"FetShowPreferencesDialog"}},
     {kTabOrder, kTabOrder, kDesignMode, {"FrtShowTabOrder"}},
@@ -201,7 +208,7 @@ int MarkedCount(FormObject* o) {
 }
 
 // A picture that holds an embedded or linked object.
-bool PictureWithObject(const FormObject* o) { return o && o->type == FOMT_PICTURE && o->dependents; }
+bool PictureWithObject(const FormObject* o) { return o && o->type == FOMT_PICTURE && FormPictureObject(o); }
 
 // The picture a picture command is for: the current object, or the first marked one.
 FormObject* PictureOf(const FormDocument* d) {
@@ -454,6 +461,23 @@ void ToDataEntry(HWND window, FormDocument* d) {
   ShowAfterSwitch(window, visible);
 }
 
+// ---- Reports ----
+
+// The reports leave design mode first, where data entry can be had; without it they are
+// built from the design-mode form, whose tree holds all they read.
+void LeaveDesignForReport(HWND window, FormDocument* d) {
+  if (Design(d) && FormCommandHandled(kDataEntry, d)) ToDataEntry(window, d);
+}
+
+void ReportFromForm(HWND window, FormDocument* d) {
+  constexpr WORD kLeafWalk = FOME_WINDOWED | FOME_NONDATA | FOME_DATA;
+  HGLOBAL names = FrtCollectObjectNames(d->form, kLeafWalk);
+  if (!names) return;
+  LeaveDesignForReport(window, d);
+  FormBuildReportFromForm(window, d, names);
+  GlobalFree(names);
+}
+
 // ---- Ribbons ----
 
 void DesignRibbon(HWND window, FormDocument* d, WORD control, WORD code) {
@@ -596,6 +620,12 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kDesign: ToDesign(window, d); break;
     case kDataEntry: ToDataEntry(window, d); break;
     case kObjectInfo: FetShowObjectInfoDialog(window, d); break;
+    case kReportFromForm: ReportFromForm(window, d); break;
+    case kSummary:
+      LeaveDesignForReport(window, d);
+      FormRunSummary(window, d);
+      break;
+    case kReportList: FormShowReportListDialog(window, d); break;
     case kDisplayDefaults: FetShowDisplayDefaultsDialog(window, d); break;
     case kPreferences: FetShowPreferencesDialog(window, d); break;
     case kTabOrder: FrtShowTabOrder(form, d); break;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "form/core/form_expr.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
@@ -181,7 +182,7 @@ BOOL FETVALIDATEUSEREDIT(HWND window, WORD reserved, LONG row) {
   } else {
     accepted = Commit(window, o, d, "", 0);
   }
-  // The formulas that depend on the field are the run time's to recompute.
+  if (accepted) FormRecalcDependents(FrtFindFormObject(o), FORM_RECALC_LOOKUPS, o);
   return accepted;
 }
 

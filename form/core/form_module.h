@@ -59,6 +59,8 @@ void FormDocCommand(HWND window, FormDocument* document, WPARAM wParam, LPARAM l
 // FALSE when there is none. Opening it opens the file through the kernel's links.
 BOOL FormReportEntry(const FormDocument* document, int index, std::string* title, std::string* file);
 void FormOpenReport(HWND window, const FormDocument* document, int index);
+// Installs the menu of the document's current mode, with its report entries.
+void FormInstallModeMenu(HWND window, FormDocument* document);
 
 // Creation of a document (form_document.cpp).
 FormDocument* FormCreateDocument(HWND mdiClient, DocOpenInfo* open, BOOL newForm);

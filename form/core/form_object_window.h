@@ -49,9 +49,6 @@ void FomGetMarkedOrderState(HWND formWindow, BOOL* front, BOOL* back);
 void FomReorderMarked(HWND formWindow, WORD flag);
 void FomOrderBackgroundWindows(HWND formWindow);
 void FomOrderBackgroundWindow(HWND child);
-// Whether an object window is being created now (its font is then no default for new
-// children).
-BOOL FomIsCreatingWindow();
 // The picture window's set-up steps; each with `reset` first empties the window.
 void FomInitPictureWindow(HWND window, BOOL reset);
 void FomSetPictureIcon(HWND window, BOOL reset);

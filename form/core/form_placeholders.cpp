@@ -20,27 +20,12 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
-  X(BOOL, QbeLoadParserTables, (HINSTANCE), FALSE)                                                     \
-  X(SqleStatement*, SqleGetObjectQuery, (FormObject*, FormObject**), nullptr)                          \
-  X(SqleStatement*, SqleGetSourceQuery, (FormObject*, WORD*), nullptr)                                 \
-  X(void, SqleDestroyFormQueries, (FormObject*), )                                                     \
-  X(BOOL, SqleRequeryObject, (FormObject*), FALSE)                                                     \
-  X(BOOL, SqleDescribeColumn, (FormObject*, HWND, LPCSTR, WORD, TblColumn*), FALSE)                    \
-  X(BOOL, SqleCreateFormQueries, (HWND, FormObject*, WORD), FALSE)                                     \
-  X(BOOL, SqleOpenObjectQuery, (FormObject*, WORD), FALSE)                                             \
-  X(SqleStatement*, SqleGetTableQuery, (FormObject*), nullptr)                                         \
-  X(BOOL, SqleFormatFetchedRow, (SqleStatement*), TRUE)                                               \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
-  X(BOOL, FrtCheckPendingEdits, (HWND, FormObject*, BOOL), FALSE)                                      \
-  X(void, FrtApplyFormEdits, (HWND, FormDocument*), )                                                  \
-  X(void, FrtRequeryForm, (FormDocument*), )                                                           \
-  X(FormObject*, FrtGetDataSource, (FormObject*), nullptr)                                             \
   X(void, FrtFocusFirstField, (FormObject*), )                                                         \
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateFieldStates, (FormObject*, BOOL), )                                                 \
   X(void, FrtClearModified, (FormObject*), )                                                           \
-  X(HGLOBAL, FrtCollectObjectNames, (FormObject*, WORD), nullptr)                                      \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
   X(void, FrtClearValueFlags, (FormObject*), )                                                         \
@@ -51,17 +36,16 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
+  X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
+  X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
+  X(BOOL, FrtCheckRowsBeforeApply, (FormObject*, WORD), FALSE)                                         \
   X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
-  X(void, FrtUncheckSameColumn, (FormObject*, FormObject*), )                                          \
-  X(LPCSTR, FrtGetNamedValue, (FormObject*, LPCSTR), nullptr)                                          \
-  X(int, FrtCountContainers, (FormObject*), 0)                                                         \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
-  X(void, FrtFillObjectList, (HWND, FormObject*, LPCSTR, WORD), )                                      \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
   X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
   X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
@@ -86,6 +70,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
   X(void, FetPaste, (HWND, FormDocument*), )                                                           \
   X(void, FetClearUndo, (HWND), )                                                                      \
+  X(BOOL, DLGTABLECONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                       \
+  X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
   X(WORD, FetFindLongEditTable, (HWND, FormDocument*), 0)                                              \

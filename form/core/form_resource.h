@@ -116,6 +116,10 @@
 // Run time: the table catalogue.
 #define IDS_FRT_NONE 141
 
+// Reports from forms (form_reports.cpp).
+#define IDS_FORM_REPORTNOFILE 84
+#define IDS_FORM_REPORTLISTED 85
+
 // Run time: row caches and the form's queries.
 #define IDS_FRT_DBWARNINGCAPTION 203
 #define IDS_FRT_LOCKEDROW 204

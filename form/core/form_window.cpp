@@ -138,6 +138,17 @@ void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
                 });
 }
 
+}  // namespace
+
+void FormInstallModeMenu(HWND window, FormDocument* d) {
+  // Only the active document's menu is the frame's; another one gets its menu when activated.
+  HWND client = window ? GetParent(window) : nullptr;
+  HWND active = client ? WordToHandle<HWND>(LOWORD(SendMessage(client, WM_MDIGETACTIVE, 0, 0))) : nullptr;
+  if (d && window == active) Activate(window, d, TRUE, 0);
+}
+
+namespace {
+
 bool Save(HWND window, FormDocument* d, LPCSTR fileName) {
   if (!fileName || !*fileName) return false;
   char before[FORM_FILESIZE];

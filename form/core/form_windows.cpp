@@ -162,8 +162,6 @@ HWND FirstBackgroundFrom(FormObject* o) {
 
 }  // namespace
 
-BOOL FomIsCreatingWindow() { return g_windows.creating ? TRUE : FALSE; }
-
 FormDocument* FormDocOfWindow(HWND window) {
   HWND w = window;
   while (w && JFEDISFEDWINDOW(w)) w = GetParent(w);

@@ -59,6 +59,10 @@ void FetUndoRemapObject(HWND window, DWORD oldIdentity, FormObject* object);
 LRESULT FETUNMARKALL(HWND window);
 // The first marked child, 0 when none.
 FormObject* FetFindMarkedChild(HWND window, BOOL intoTables);
+// The conflict dialogs "TableConflict" and "ColumnConflict" (parameter: the document's
+// record handle in the low word, two option bytes above).
+BOOL CALLBACK DLGTABLECONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGCOLUMNCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 typedef void (*FETMARKEDPROC)(HWND child, FormObject* object);
 // Calls the procedure for every marked child but the excluded one; 0.
 int FetForEachMarked(HWND window, HWND excluded, BOOL intoTables, FETMARKEDPROC procedure);

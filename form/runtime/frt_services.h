@@ -105,7 +105,7 @@ WORD SqleCountRows(SqleStatement* statement, HWND window);
 // The statement of the form or table window the object belongs to, 0 when none.
 SqleStatement* SqleGetTableQuery(FormObject* object);
 // Turns the fetched values of a row-source statement into display text in place; nonzero
-// on success. Until the form's value formatting is built the values stay as fetched.
+// on success.
 BOOL SqleFormatFetchedRow(SqleStatement* statement);
 
 // ---- The form catalogue, as the statement layer asks it ----
@@ -173,6 +173,54 @@ void FrtRequeryForm(FormDocument* document);
 BOOL FrtReloadFormTables(HWND documentWindow, BOOL rebuild);
 // The object's data source (property 154), 0 when none.
 FormObject* FrtGetDataSource(FormObject* object);
+// Data type 12 of the catalogue (DOUBLE): a floating number for the type families.
+#define FRT_TYPE_DOUBLE 12
+// Whether an object of the data type fits a column of the other: 1 and 2; 3, 7 and 12;
+// 4 and 5; 8 and 10; any other type only itself.
+BOOL FrtTypesFit(BYTE objectType, BYTE columnType);
+// The column's data type and decimals byte from the document's catalogue into the
+// object's FOMP_DATATYPE and FOMP_COLUMNLENGTH (0 without a document); a data field, or
+// a multi-line field of a character column, takes at most 255 characters.
+void FrtBindColumnType(FormObject* object, LPCSTR table, LPCSTR column);
+// The document's current object against a column reference (two texts): TRUE when its
+// data type does not fit the column's (catalogue, else a description; unknown fits
+// nothing); with `show` the user is told. An object without a data type never conflicts.
+BOOL FrtCheckColumnTypeConflict(HWND owner, FormDocument* document, LPCSTR columnRef, BOOL show);
+// TRUE when the table of the current object (its parent's with `useParent`) exists and
+// differs from the name (with `same`: equals it), and no dialog is asked or dialog
+// "TableConflict" ended with 0.
+BOOL FrtCheckTableConflict(HWND owner, FormDocument* document, LPCSTR table, BOOL showDialog, BOOL useParent,
+                           BOOL same);
+// TRUE when a data sibling of the current object (option buttons excepted) is bound to the
+// same column and no dialog is asked or dialog "ColumnConflict" ended with 0.
+BOOL FrtCheckColumnInUse(HWND owner, FormDocument* document, LPCSTR columnRef, BOOL showDialog);
+// TRUE when a table window of the form shows the table and no dialog is asked or dialog
+// "TableConflict" (about that table window) ended with 0.
+BOOL FrtCheckTableInUse(HWND owner, FormDocument* document, LPCSTR table, BOOL showDialog);
+// Dialog "TableConflict" with the document and the two option bytes; its result (-1: no
+// dialog, after the memory message; 0 while the dialog is not built).
+int FrtRunTableConflictDialog(HWND owner, FormDocument* document, BYTE a, BYTE b);
+// Every windowed child bound to the column (every one for a null reference) loses its
+// binding and value.
+void FrtUnbindChildren(FormObject* table, LPCSTR columnRef);
+// FrtFillObjectList flags.
+#define FRT_LIST_CHILDREN 0x0001
+#define FRT_LIST_GRANDCHILDREN 0x0002
+#define FRT_LIST_COMBO 0x0008
+#define FRT_LIST_DATA 0x0010
+#define FRT_LIST_NONDATA 0x0020
+#define FRT_LIST_COLUMNREF 0x0040
+#define FRT_LIST_TABLE 0x0080
+#define FRT_LIST_CLEAR 0x0100
+#define FRT_LIST_CLASSNAME 0x0200
+#define FRT_LIST_TYPENAME 0x0400
+#define FRT_LIST_SAMECOLUMN 0x0800
+#define FRT_LIST_NOLONG 0x1000
+#define FRT_LIST_NOTABLES 0x2000
+// The form's tables into a list (kind 0) or combo box (1): the master alone with
+// `firstOnly` (its index); otherwise the dependent tables (all when there is one), with
+// `clear` and `addNone` after "Kein". The control's answer, -1 without a control.
+LRESULT FrtFillTableList(HWND control, FormObject* form, BOOL firstOnly, BOOL clear, BOOL addNone, WORD kind);
 // The object (itself or a child) showing the table (property 61), 0 when none.
 FormObject* FrtFindTableObject(FormObject* form, LPCSTR table);
 // The child or grandchild bound to the table and column, 0 when none.
@@ -229,6 +277,12 @@ void FrtCloseTabOrderFor(HWND formWindow);
 int FrtRunSortDialog(HWND owner, FormDocument* document, FormObject* form);
 // Dialog "Table" for the current table window; the dialog result.
 int FrtRunTableDialog(HWND owner, FormDocument* document);
+// Whether the cache holds rows waiting to be applied (new, changed or deleted).
+BOOL CacheHasPendingRows(WORD cacheId);
+// Writes the cache's pending rows to the database; nonzero on success.
+LRESULT CacheApplyEdits(WORD cacheId);
+// The must-exist and must-be-unique rules over the cache's pending rows; 0 refuses the apply.
+BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD cacheId);
 // The apply-edits conflict dialog over the rows of a cache's failed-rows table: the low
 // byte keeps the failed inserts, the high byte the failed updates (0 keeps none).
 WORD FrtAskApplyConflicts(HWND owner, WORD cacheId);
@@ -284,7 +338,10 @@ int FrtFormatValue(FormObject* object, const void* value, WORD valueSize, LPSTR 
 BOOL FrtParseValue(FormObject* object, LPCSTR text, WORD textSize, void* result, WORD resultSize);
 int FrtRunLookup(FormObject* form, void* entry, FormObject* changed);
 int FrtCollectLookups(FormObject* form, void* record);
-void FrtFillObjectList(HWND control, FormObject* object, LPCSTR text, WORD selection);
+// The names of the object's children (FRT_LIST_ flags choose which and what follows each
+// name after a tab); `table` is the table (FRT_LIST_TABLE), followed by a column
+// (FRT_LIST_SAMECOLUMN).
+void FrtFillObjectList(HWND control, FormObject* object, LPCSTR table, WORD flags);
 
 // ---- Table windows and the editor ----
 // The table control's create block of a table window object: a head from its display

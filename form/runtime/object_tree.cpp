@@ -6,6 +6,8 @@
 // holds 32 bits, never a pointer); FetGetWindowObject maps it back.
 #include <cstring>
 
+#include "common/str_block.h"
+
 #include "form/core/form_document.h"
 #include "form/runtime/frt_services.h"
 
@@ -129,4 +131,21 @@ BOOL FrtMergeDisplayColor(const FomFontSummary* summary, FomColors* colors) {
   if (!summary || !colors) return FALSE;
   if (summary->textColor != -1) colors->text = static_cast<COLORREF>(summary->textColor);
   return TRUE;
+}
+
+HGLOBAL FrtCollectObjectNames(FormObject* form, WORD mask) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2);
+  if (!block || !form) return block;
+  FomEnumObjects(
+      form, nullptr, TRUE,
+      [](FormObject* o, LPARAM names, LPARAM) -> LRESULT {
+        auto* out = reinterpret_cast<HGLOBAL*>(names);
+        if ((o->flags & FOMF_NOSAVE) || FomFirstChild(o, 1)) return 1;
+        char name[FOM_NAMESIZE] = "";
+        if (FomGetProp(o, FOMP_NAME, name, sizeof name) <= 0 || !name[0]) return 1;
+        *out = QryStrBlockAppend(*out, name);
+        return *out ? 1 : 0;
+      },
+      reinterpret_cast<LPARAM>(&block), 0, static_cast<WORD>(mask | FOME_STOPONZERO));
+  return block;
 }

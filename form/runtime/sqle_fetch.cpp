@@ -196,6 +196,19 @@ LRESULT SqleReadLongColumn(SqleStatement* s, HWND window, TblColumn* column) {
   return SqleNotifyOwner(s, SQLEN_LONGLOADED, reinterpret_cast<LPARAM>(block), reinterpret_cast<LPARAM>(column->name));
 }
 
+void SqleReleaseLongBlocks(SqleStatement* s) {
+  HTBLCOLARRAY columns = s ? ColumnsOf(s) : nullptr;
+  if (!columns) return;
+  int n = TBLCOLARRAYSIZE(columns);
+  for (int i = 0; i < n; ++i) {
+    TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    if (c->type != DBTYPE_LONGVARCHAR || !c->buffer) continue;
+    auto* cell = reinterpret_cast<LongCell*>(c->buffer);
+    if (!s->cacheId && cell->data) JMEMFREE(cell->data);
+    std::memset(cell, 0, sizeof *cell);
+  }
+}
+
 BOOL SqleSaveFetchBuffers(SqleStatement* s) {
   if (!s) return FALSE;
   if (!(s->flags & SQLEF_BACKGROUND)) return TRUE;

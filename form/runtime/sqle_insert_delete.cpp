@@ -231,7 +231,7 @@ LRESULT DeleteBind(SqleStatement* s, SqleDeleteData* d, LONG row) {
   if (!(d->stage & kCompiled)) return 0;
   d->row = row;
   WORD number = 1;
-  if (!SqleBindKey(SQLE_BIND_DATABASE, &number, d->cursor, d->storedKey, d->source)) return 0;
+  if (!SqleBindKey(SQLE_BIND_DISPLAY, &number, d->cursor, d->storedKey, d->source)) return 0;
   d->stage |= kBound;
   return 1;
 }

@@ -138,8 +138,9 @@ std::string CatalogName(const std::string& name) {
 
 // ---- Column arrays and keys ----
 
-void DropColumns(SqleSelectData* d) {
+void DropColumns(SqleStatement* s, SqleSelectData* d) {
   if (!d->columns) return;
+  SqleReleaseLongBlocks(s);
   int n = TBLCOLARRAYSIZE(d->columns);
   for (int i = 0; i < n; ++i) {
     TblColumn* c = TBLCOLARRAYDREF(d->columns, i);
@@ -187,7 +188,7 @@ bool TakeDefinition(SqleStatement* s, SqleSelectData* d, WORD kind) {
   bool copied = false;
   if (SqleNotifyOwner(s, SQLEN_GETDEFINITION, reinterpret_cast<LPARAM>(&def), kind)) {
     FreeDefinition(d);
-    DropColumns(d);
+    DropColumns(s, d);
     DropKey(d);
     d->fullText = def.fullText;
     d->distinct = def.distinct;
@@ -431,14 +432,14 @@ LRESULT Describe(SqleStatement* s, SqleSelectData* d, bool compileOnly) {
     SqleClearBusy(s);
     return compiled;
   }
-  DropColumns(d);
+  DropColumns(s, d);
   SqleSetBusy(s);
   d->columns = DBTLSELECTDESCRIBE(Window(s), cursor, d->text, 0);
   SqleClearBusy(s);
   if (!d->columns) return 0;
   if (!(s->flags & SQLEF_KEEPNAMES)) QualifyNames(d);
   if (!AllocateBuffers(s, d)) {
-    DropColumns(d);
+    DropColumns(s, d);
     return 0;
   }
   d->stage |= kDescribed;
@@ -804,7 +805,7 @@ LRESULT ColumnChanged(SqleStatement* s, SqleSelectData* d, LPCSTR name) {
 
 LRESULT Destroy(SqleStatement* s, SqleSelectData* d) {
   FreeDefinition(d);
-  DropColumns(d);
+  DropColumns(s, d);
   DropKey(d);
   if (d->cursor) SqleCloseStatementCursor(s, d->cursor);
   delete d->binds;

@@ -111,6 +111,7 @@ SqleStatement* SqleCreateStatement(const SqleStatementDesc* d) {
 
 BOOL SqleDestroyStatement(SqleStatement* s) {
   if (!s) return FALSE;
+  SqleReleaseLongBlocks(s);  // while the cache id still tells whose the blocks are
   if (s->cacheId) {
     // A cache made for this statement goes with it; one it was only attached to must not
     // keep a pointer to a freed record.
@@ -273,6 +274,7 @@ BOOL SqleAttachCache(SqleStatement* s, WORD cacheId) {
 BOOL SqleDetachCache(SqleStatement* s) {
   if (!s || !s->cacheId || !SqleGetClassInfo(s, 3)) return FALSE;
   if (!CacheDetachStatement(s->cacheId, s)) return FALSE;
+  SqleReleaseLongBlocks(s);
   s->cacheId = 0;
   return TRUE;
 }

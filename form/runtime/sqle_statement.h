@@ -267,6 +267,9 @@ void SqleForgetConnections();
 BOOL SqleFetchCursorRow(SqleStatement* statement, HWND window, LONG row, int* status, BOOL lockSetting);
 LRESULT SqleReadLongColumn(SqleStatement* statement, HWND window, TblColumn* column);
 BOOL SqleSaveFetchBuffers(SqleStatement* statement);
+// Empties the long columns' cells: the blocks are freed when they are the statement's own (no
+// cache), only forgotten when they are the cache's; before the columns go or the cache does.
+void SqleReleaseLongBlocks(SqleStatement* statement);
 BOOL SQLEERRORPROC(HWND window, DBCURSOR cursor, int code);
 // The past-the-end mark SQLEERRORPROC sets on error 144; cleared by the positionings.
 BOOL& SqlePastEndMark();

@@ -262,7 +262,7 @@ bool WriteLongColumn(SqleStatement* s, SqleUpdateData* d, const TblColumn* c) {
   SqleSetBusy(s);
   bool ok = DBSCOMPILE(window, cursor, text.c_str(), 0);
   SqleClearBusy(s);
-  ok = ok && SqleBindKey(SQLE_BIND_DATABASE, &keyNumber, cursor, d->storedKey, d->source) &&
+  ok = ok && SqleBindKey(SQLE_BIND_DISPLAY, &keyNumber, cursor, d->storedKey, d->source) &&
        DBSBINDLONGBYNUMBER(window, cursor, 1);
   if (!ok) return false;
   SqleSetBusy(s);
@@ -310,7 +310,7 @@ LRESULT Bind(SqleStatement* s, SqleUpdateData* d, LONG row, bool force) {
     if (!SqleBindValue(window, d->cursor, c, SQLE_BIND_DISPLAY, &number)) return 0;
   }
   // The key values are in the source's buffers as the row check re-read them.
-  if (d->valuesBound && !SqleBindKey(SQLE_BIND_DATABASE, &number, d->cursor, d->storedKey, d->source)) return 0;
+  if (d->valuesBound && !SqleBindKey(SQLE_BIND_DISPLAY, &number, d->cursor, d->storedKey, d->source)) return 0;
   d->stage |= kBound;
   return 1;
 }

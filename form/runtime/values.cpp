@@ -342,18 +342,24 @@ void FrtDocumentPicture(BYTE type, LPSTR out, size_t size) {
 
 int FrtFormatValue(FormObject* object, const void* value, WORD valueSize, LPSTR text, WORD textSize) {
   if (!object || !value || !text || !textSize) return 1;
-  Kind kind = KindOf(object->dataType);
-  if (kind == Kind::None) return 1;
+  FrtFormatTypedValue(object->dataType, value, valueSize, DisplayFormat(object), text, textSize);
+  return 1;
+}
+
+BOOL FrtFormatTypedValue(BYTE dataType, const void* value, WORD valueSize, LPCSTR picture, LPSTR text,
+                         WORD textSize) {
+  Kind kind = KindOf(dataType);
+  if (kind == Kind::None || !value || !text || !textSize) return FALSE;
   DbNumber number{};
   std::memcpy(&number, value, valueSize < sizeof number ? valueSize : sizeof number);
-  LPCSTR format = DisplayFormat(object);
+  LPCSTR format = Empty(picture) ? nullptr : picture;
   char shown[kTextSize] = "";
   if (kind == Kind::Date)
-    FormatDate(object->dataType, number, format, shown);
+    FormatDate(dataType, number, format, shown);
   else
     FormatNumber(kind, number, format, shown);
   lstrcpyn(text, shown, textSize);
-  return 1;
+  return TRUE;
 }
 
 BOOL FrtParseValue(FormObject* object, LPCSTR text, WORD, void* result, WORD resultSize) {

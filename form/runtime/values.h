@@ -38,6 +38,11 @@ int FrtSetValueFromText(FormObject* object, LPCSTR text);
 // Turns the text in place into a single-quoted SQL literal; FALSE (the text unchanged)
 // when the buffer of `size` bytes has no room for the quotes added.
 BOOL FrtQuoteLiteral(LPSTR text, size_t size);
+// A value of a data type as display text by the picture (none: the settings' and the
+// kernel's forms), as FrtFormatValue shows an object's; FALSE, nothing written, for a type
+// that is not converted.
+BOOL FrtFormatTypedValue(BYTE dataType, const void* value, WORD valueSize, LPCSTR picture, LPSTR text,
+                         WORD textSize);
 // The kernel's picture of a date/time data type: the date picture (8), the time picture
 // (9), both joined by a blank (10, empty when the date picture is); "" for other types.
 void FrtDocumentPicture(BYTE dataType, LPSTR out, size_t size);

@@ -17,6 +17,9 @@ const std::vector<std::string>& StandardFilterModules();
 // Loads a document module, calls its LIBMAIN and its KRNREGISTERDOC; false (with a note
 // in the log) when the module is missing or refuses to register.
 bool LoadDocumentModule(const std::string& name);
+// Registers the kernel's report document type (*.JRP, hosting the report designer,
+// which is loaded by name); false (noted in the log) when the designer is missing.
+bool RegisterReportDocument();
 // A file type a filter module reads or writes: the format name its DFFINITIALIZE takes,
 // the name and pattern the file dialogs show, DFF_IMPORT and/or DFF_EXPORT.
 struct FilterFileType {

@@ -18,6 +18,8 @@
 #define DOCTYPE_CATALOG 56
 #define DOCTYPE_SQL 58
 #define DOCTYPE_GRAPH 59
+// The kernel's own report document (report files opened in the designer).
+#define DOCTYPE_REPORT 57
 
 #define DOCCAP_SERVESDATA 0x0002L
 #define DOCCAP_CREATETABLE 0x0004L

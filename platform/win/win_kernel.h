@@ -357,6 +357,14 @@ class FileReplacement {
   unsigned uid_ = 0, gid_ = 0;
 };
 
+// A new empty file for a document that exists only until another part of the program
+// has read it (a generated report): "PREFIX" + six characters + ".EXTENSION" in the
+// folder "temp" of the configuration folder, which only the user may enter (0700; a
+// folder that is not the user's own, or a link, is refused). The file is created
+// exclusively (never an existing name, never through a link) and private (0600); it is
+// replaced in place by FileReplacement. Answers its host path, empty when it cannot be made.
+std::string CreatePrivateTemporaryFile(std::string_view prefix, std::string_view extension);
+
 // Replaces several files as one (a table and its memo file): every file is complete and
 // synced before any target changes, and the last file's rename completes the group.
 // Until then each earlier target's old file is kept beside it (".NAME.~XXXXXX", XXXXXX

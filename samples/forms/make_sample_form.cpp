@@ -2,7 +2,8 @@
 //
 //   make_sample_form FORM.JFM DATABASE USER [--lower]
 //
-// Data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY, each with its label,
+// Data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY of the columns' data
+// types, each with its label,
 // an unbound field for a formula (JAHRESGEHALT) with its label, a combo box of MANAGER, a line, a frame and a picture with its image (a record 455 of
 // the file), on table EMPLOYEES; --lower
 // names table and columns in lower case (a PostgreSQL copy). The form is built through
@@ -123,17 +124,19 @@ int main(int argc, char** argv) {
                    static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFBKCOLOR, 0, 0))};
   FomSetProp(form, FOMP_COLORS, &colors, sizeof colors);
 
+  // The columns' data types as the table has them: 1 integer, 4 text, 7 decimal, 8 date.
   const struct {
     const char* column;
     const char* caption;
-  } fields[] = {{"EMPNO", "Nummer:"},    {"LASTNAME", "Name:"},  {"FIRSTNAME", "Vorname:"},
-                {"DEPTNO", "Abteilung:"}, {"HIRED", "Eintritt:"}, {"SALARY", "Gehalt:"}};
+    BYTE dataType;
+  } fields[] = {{"EMPNO", "Nummer:", 1},    {"LASTNAME", "Name:", 4}, {"FIRSTNAME", "Vorname:", 4},
+                {"DEPTNO", "Abteilung:", 1}, {"HIRED", "Eintritt:", 8}, {"SALARY", "Gehalt:", 7}};
   SHORT y = 10;
   bool ok = true;
   for (const auto& f : fields) {
     ok = ok && Label(form, f.column, f.caption, y);
     FormObject* field = Add(form, "Datenfeld", f.column, 72, y, 90, 12);
-    ok = ok && field && Bind(field, f.column);
+    ok = ok && field && Bind(field, f.column) && FomSetProp(field, FOMP_DATATYPE, &f.dataType, 1);
     y = static_cast<SHORT>(y + 16);
   }
   // A field of no column: what a formula fills.

@@ -19,6 +19,7 @@
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
+#include "platform/win/exports.h"
 
 namespace {
 
@@ -200,6 +201,34 @@ TEST_F(FormCommands, ObjectCommandsGoToTheCurrentObject) {
   EXPECT_FALSE(Enabled(7254));
   // The font of the marked objects: offered when the class offers fonts.
   EXPECT_EQ(Enabled(7240), (caps & 0x01) && (FomSendMessage(label, FOMM_GETATTRIBCAPS, 0, 0) & 0x01));
+}
+
+// Copy to a file: the picture's own command while a picture holding an object is marked
+// or current; the run's export of the form's rows is not built, so it stays grayed there.
+TEST_F(FormCommands, CopyToGoesToAPictureHoldingAnObject) {
+  std::string sample = win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM");
+  HWND opened = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", sample.c_str());
+  au::RunUntilIdle();
+  ASSERT_NE(opened, nullptr);
+  w = opened;
+  d = FormDocumentOf(opened);
+  ASSERT_TRUE(d && d->form);
+  FormObject* picture = FomFindChildByName(d->form, "Bild1");
+  FormObject* field = FomFindChildByName(d->form, "EMPNO");
+  ASSERT_TRUE(picture && field);
+  FETUNMARKALL(d->formWindow);
+  d->currentObject = nullptr;
+  EXPECT_FALSE(Enabled(4721));
+  Mark(field);
+  EXPECT_FALSE(Enabled(4721));
+  FETUNMARKALL(d->formWindow);
+  Mark(picture);
+  EXPECT_TRUE(Enabled(4721));
+  d->flagsA &= ~FORMA_DESIGN;
+  d->currentObject = field;
+  FETUNMARKALL(d->formWindow);
+  EXPECT_FALSE(Enabled(4721));
+  d->flagsA |= FORMA_DESIGN;
 }
 
 }  // namespace

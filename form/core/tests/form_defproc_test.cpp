@@ -1,6 +1,8 @@
 // The default object procedure, through stand-in classes that hand everything to it.
 #include <gtest/gtest.h>
 
+#include "form/runtime/sqle_statement.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -130,16 +132,32 @@ TEST_F(FormFixture, QueriesGoThroughTheRunTime) {
   FormObject* table = Add("Tabellenfenster", form);
   WORD mode = 1;
   FomSetProp(table, FOMP_QBEMODE, &mode, sizeof mode);
-  int before = NotesNaming("SqleGetObjectQuery");
+  // The table's statement counts its runs (the text step of each).
+  static int runs = 0;
+  runs = 0;
+  SqleClassDesc counting{nullptr, "RUNCOUNTER",
+                         [](SqleStatement* s, WORD m, LPARAM p1, LPARAM p2) -> LRESULT {
+                           if (m == SQLEM_BUILDTEXT) ++runs;
+                           return m == SQLEM_CREATE || m == SQLEM_DESTROY ? 1 : SQLEDEFCLASSPROC(s, m, p1, p2);
+                         },
+                         0, 0, 0, 0};
+  ASSERT_TRUE(SqleRegisterClass(&counting));
+  SqleStatementDesc d{nullptr, 0, 0, 0, [](SqleStatement*, LPARAM, WORD, LPARAM, LPARAM) -> LRESULT { return 0; },
+                      0, "RUNCOUNTER", nullptr};
+  SqleStatement* statement = SqleCreateStatement(&d);
+  ASSERT_TRUE(statement);
+  table->statement = statement;
   EXPECT_EQ(Send(table, FOMM_RUNQUERY, 1), 1);
   WORD apply = 0;
   FomGetProp(table, FOMP_QBEAPPLY, &apply, sizeof apply);
   EXPECT_EQ(apply, 1);
-  EXPECT_EQ(NotesNaming("SqleGetObjectQuery"), before);  // in query-by-example mode only the word is kept
-  EXPECT_EQ(Send(table, FOMM_SETQBEMODE, 0), 1);       // leaving the mode runs the query
+  EXPECT_EQ(runs, 0);                                 // in query-by-example mode only the word is kept
+  EXPECT_EQ(Send(table, FOMM_SETQBEMODE, 0), 1);  // leaving the mode runs the query
   FomGetProp(table, FOMP_QBEMODE, &mode, sizeof mode);
   EXPECT_EQ(mode, 0);
-  EXPECT_EQ(NotesNaming("SqleGetObjectQuery"), before + 1);
+  EXPECT_EQ(runs, 1);
+  table->statement = nullptr;
+  SqleDestroyStatement(statement);
   EXPECT_EQ(NotesNaming("QbeLeaveMode"), 1);
   // Queryable: format flag 0x8000, a binding, and no long column.
   FormObject* field = Add("Datenfeld", form);

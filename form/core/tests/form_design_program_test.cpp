@@ -1,7 +1,9 @@
 // The sample form designed through the program, on DEMO and on a PostgreSQL copy of it:
 // opened, its objects' windows listed (class, text, rectangle as the file has them), a
-// field clicked by its object name and deleted, all marked and aligned left, saved,
-// closed and opened again: the field is gone and the objects stay where they were left.
+// formula given to its unbound field, another field clicked by its object name and
+// deleted, all marked and aligned left, saved, closed and opened again: the field is
+// gone, the objects stay where they were left, and the existing formulas list the one
+// given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "form/core/form_document.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_file.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
@@ -21,6 +24,7 @@
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/win/exports.h"
 #include "tests/support/pg_server.h"
+#include "tests/support/screen_reference.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -62,6 +66,7 @@ struct FileObject {
   std::string name, caption;
   FomRect rect;
   FomPixelRect pixels;  // as the form shows it on the reference screen
+  bool formula;
 };
 std::vector<FileObject> ReadObjects(const std::string& path) {
   static bool started = LIBMAIN(win::ModuleFromAddress(reinterpret_cast<const void*>(&FomCreateObject)), 0, 0, nullptr);
@@ -71,13 +76,13 @@ std::vector<FileObject> ReadObjects(const std::string& path) {
   EXPECT_GE(FormReadFile(nullptr, &document, win::WindowsPath(path).c_str()), 0) << path;
   if (!document.form) return out;
   for (FormObject* o = FomFirstChild(document.form, 1); o; o = FomNextSibling(o, 1)) {
-    FileObject f{o->type, "", "", {}, {}};
+    FileObject f{o->type, "", "", {}, {}, FomHasProp(o, FOMP_FORMULATEXT) != 0};
     char text[256] = "";
     FomSendMessage(o, FOMM_GETNAME, reinterpret_cast<LPARAM>(text), 0);
     f.name = text;
     text[0] = 0;
     FomGetProp(o, FOMP_CAPTION, text, sizeof text);
-    f.caption = text;
+    f.caption = win::Utf8FromAnsi(text);  // as write-text writes it
     f.rect = o->rect;
     JFEDCHARBOX box{JFED_REFCHARCX, JFED_REFCHARCY};
     FomGetPixelRect(o, &f.pixels, &box);
@@ -91,6 +96,24 @@ std::vector<FileObject> ReadObjects(const std::string& path) {
 const std::map<WORD, std::string> kClassOfType = {
     {FOMT_FIELD, "Orvek:FedEdit"},    {FOMT_LABEL, "Orvek:FedStatic"}, {FOMT_COMBOBOX, "Orvek:FedCombo"},
     {FOMT_LINE, "Orvek:FedLine"},     {FOMT_FRAME, "Orvek:FedFrame"},  {FOMT_PICTURE, "Orvek:FedPicture"}};
+
+// A PNG the script wrote, as a screen image.
+orvek_test::ScreenImage Picture(const std::string& path) {
+  orvek_test::ScreenImage image;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    image.width = cairo_image_surface_get_width(s);
+    image.height = cairo_image_surface_get_height(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x)
+        image.pixels.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+  }
+  cairo_surface_destroy(s);
+  return image;
+}
 
 struct FormDesignProgram : ::testing::Test {
   std::string build, tmp;
@@ -107,6 +130,14 @@ struct FormDesignProgram : ::testing::Test {
     std::string script = login +
                          "open EMPLOYEES.JFM\n"
                          "write-text before.txt active\n"
+                         "screenshot before.png active\n"
+                         "click object:JAHRESGEHALT 5 5\n"
+                         "answer dialog XEVBUILDER\n"
+                         "  set 102 \"SALARY * 12\"\n"
+                         "  set 101 Jahresbetrag\n"
+                         "  press ok\n"
+                         "end\n"
+                         "menu 7254\n"
                          "click object:" + deleted + " 5 5\n"
                          "menu 4673\n"
                          "menu 4705\n"
@@ -117,10 +148,21 @@ struct FormDesignProgram : ::testing::Test {
                          login +
                          "open EMPLOYEES.JFM\n"
                          "write-text after.txt active\n"
+                         // A click on the empty form takes the marks off; the field alone is marked.
+                         "click class:Orvek:FedForm 420 230\n"
+                         "click object:JAHRESGEHALT 5 5\n"
+                         "answer dialog EXPUSE\n"
+                         "  pick 70 Jahresbetrag\n"
+                         "  press ok\n"
+                         "end\n"
+                         "menu 7256\n"
                          "menu Datei/Schlie\xC3\x9F" "en\n"
                          "assert-documents 0\n";
     std::string log;
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "design.script", script, &log), 0) << log;
+
+    // The form as it opens, drawn as its reference shows it.
+    orvek_test::ExpectMatchesReference(Picture(tmp + "/before.png"), "form/core/tests/screen_ref", "employees_design");
 
     // Every object of the file has its window: its class, its caption, its rectangle
     // (the form's pixels at the form window's place).
@@ -150,6 +192,7 @@ struct FormDesignProgram : ::testing::Test {
     for (const FileObject& f : after) {
       SCOPED_TRACE(f.name);
       EXPECT_NE(f.name, deleted);
+      EXPECT_EQ(f.formula, f.name == "JAHRESGEHALT");
       EXPECT_EQ(f.pixels.x, left);
       for (const FileObject& b : before)
         if (b.name == f.name) {

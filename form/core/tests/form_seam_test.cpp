@@ -26,18 +26,18 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
     EXPECT_TRUE(names.insert(p->name).second) << p->name;
     EXPECT_TRUE(p->procedure) << p->name;
   }
-  EXPECT_GT(n, 100);
+  EXPECT_GT(n, 0);
   for (const char* built : {"FetGetWindowObject", "FrtMarkObject", "FrtMergeDisplayColor", "FrtFindColumnObject",
                             "FrtMakeColumnRef", "FomSetRectFromPixels", "FETUNMARKALL", "FetCanUndo",
                             "FetSelectToolCommand", "FetSaveMarkedForUndo", "FrtGetFieldText", "FrtClearFields",
                             "SqleBuildJoinConditions"})
     EXPECT_FALSE(names.count(built)) << built;
   size_t before = appkrn::LogNotes().size();
-  EXPECT_FALSE(SqleRequeryObject(nullptr));
-  EXPECT_EQ(SqleGetObjectQuery(nullptr, nullptr), nullptr);
+  EXPECT_EQ(FrtHandleDataExchange(nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(FrtBuildFieldDescBlock(nullptr, nullptr, 0, nullptr), nullptr);
   FrtResetCounters(nullptr);
   ASSERT_EQ(appkrn::LogNotes().size(), before + 3);
-  EXPECT_NE(appkrn::LogNotes()[before].find("SqleRequeryObject"), std::string::npos);
+  EXPECT_NE(appkrn::LogNotes()[before].find("FrtHandleDataExchange"), std::string::npos);
   EXPECT_NE(appkrn::LogNotes()[before + 2].find("FrtResetCounters"), std::string::npos);
 }
 

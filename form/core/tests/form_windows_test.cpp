@@ -270,6 +270,25 @@ TEST_F(FormWindows, TheRunModeFormWindowHoldsItsChildrenExtent) {
   EXPECT_EQ(JFEDGETOURWINDOWLONG(form->window, 4), MAKELONG(std::max(ra.right, rb.right), rb.bottom));
 }
 
+// The form window is the editor's form, with the document's grid and snap in design mode.
+TEST_F(FormWindows, TheFormWindowTakesGridAndSnapFromItsDocument) {
+  struct {
+    WORD flagsA;
+    WORD formFlags;
+  } cases[] = {{FORMA_DESIGN, JFED_FF_FORM},
+               {FORMA_DESIGN | FORMA_GRID, JFED_FF_FORM | JFED_FF_SHOWGRID},
+               {FORMA_DESIGN | FORMA_SNAP | FORMA_GRID, JFED_FF_FORM | JFED_FF_SHOWGRID | JFED_FF_SNAPTOGRID},
+               {FORMA_SNAP | FORMA_GRID, JFED_FF_FORM}};  // run mode: neither
+  for (auto& c : cases) {
+    doc->flagsA = c.flagsA;
+    ASSERT_NE(FomCreateObjectWindow(form, documentWindow, TRUE, nullptr), nullptr);
+    EXPECT_EQ(JFEDGETFORMFLAGS(form->window), c.formFlags) << c.flagsA;
+    EXPECT_EQ(FormDocOfWindow(form->window), doc);
+    EXPECT_EQ(FormIsRunMode(form->window), !(c.flagsA & FORMA_DESIGN));
+    DestroyWindow(form->window);
+  }
+}
+
 // An object asked for its window gets it under its parent's window, marked when asked;
 // a class without windows gets none.
 TEST_F(FormWindows, AnObjectMakesItsWindowWhenAsked) {

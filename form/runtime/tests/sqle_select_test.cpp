@@ -149,12 +149,14 @@ class Select : public ApiTest {
     LPCSTR text = SqleSelectText(s);
     return text ? text : "<none>";
   }
+  // A fetched value as the form shows it: the fetch turns it into display text in place.
+  static std::string Shown(const TblColumn* c) { return reinterpret_cast<const char*>(c->buffer); }
   static V RowsOf(SqleStatement* s) {
     V rows;
     auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0));
     for (BOOL more = SqleFetchFirst(s); more; more = SqleFetchNext(s)) {
       std::string row;
-      for (int i = 0; i < TBLCOLARRAYSIZE(columns); ++i) row += (i ? "|" : "") + Value(TBLCOLARRAYDREF(columns, i));
+      for (int i = 0; i < TBLCOLARRAYSIZE(columns); ++i) row += (i ? "|" : "") + Shown(TBLCOLARRAYDREF(columns, i));
       rows.push_back(row);
     }
     return rows;
@@ -457,7 +459,7 @@ TEST_P(Select, MovesThroughAResultCappedAtTheFormsRows) {
   Def def{false, List({T("BIG")}), List({N("BIG") + "." + N("N")}), List({N("BIG") + "." + N("N"), "ASC"})};
   SqleStatement* s = Create(&def);
   ASSERT_EQ(SqleRun(s, 0x35), 1);
-  auto value = [&] { return Value(TBLCOLARRAYDREF(reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0)), 0)); };
+  auto value = [&] { return Shown(TBLCOLARRAYDREF(reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0)), 0)); };
   win::automation::ClearMessageBoxes();
   win::automation::AnswerMessageBox("40000", IDOK, 3);
   ASSERT_TRUE(SqleFetchLast(s));

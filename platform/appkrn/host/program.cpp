@@ -116,6 +116,7 @@ int RunProgram(int argc, char** argv) {
   // A user's run gets a real window when there is a display; a script runs headless.
   if (script.empty()) WinChooseInteractiveBackend();
   for (const auto& name : StandardDocumentModules()) LoadDocumentModule(name);
+  RegisterReportDocument();
   for (const auto& name : StandardFilterModules()) LoadFilterModule(name);
   if (!(script.empty() ? CreateFrameAsLeft() : CreateFrame(SW_SHOWMAXIMIZED))) {
     std::fprintf(stderr, "orvek: the frame window cannot be created\n");

@@ -195,6 +195,36 @@ TEST_F(Replace, TwoReplacementsOfOneTargetEachHaveTheirOwnTemporaryFile) {
   EXPECT_EQ(Temporaries(root_), std::vector<std::string>{});
 }
 
+// Files that live only until another part of the program read them go into a folder
+// only the user may enter, each created new; a replacement writes them in place.
+TEST_F(Replace, PrivateTemporaryFilesAreNewAndOnlyTheUsers) {
+  const char* config = std::getenv("ORVEK_CONFIG_HOME");
+  setenv("ORVEK_CONFIG_HOME", (root_ / "config").c_str(), 1);
+  fs::create_directories(root_ / "config" / "temp");
+  fs::permissions(root_ / "config" / "temp", fs::perms::all);  // left open by someone
+  std::string first = win::CreatePrivateTemporaryFile("JRP", "JRP");
+  std::string second = win::CreatePrivateTemporaryFile("JRP", "JRP");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(fs::path(first).parent_path(), root_ / "config" / "temp");
+  EXPECT_EQ(fs::path(first).extension(), ".JRP");
+  EXPECT_EQ(fs::path(first).filename().string().rfind("JRP", 0), 0u);
+  EXPECT_EQ(ModeOf(root_ / "config" / "temp"), 0700u);
+  EXPECT_EQ(ModeOf(first), 0600u);
+  {
+    win::FileReplacement r(first);
+    ASSERT_TRUE(r.ok() && r.Write("report") && r.Commit());
+  }
+  EXPECT_EQ(Slurp(first), "report");
+  EXPECT_EQ(ModeOf(first), 0600u);
+  // A folder that is a link (to where others may look) is not used.
+  fs::remove_all(root_ / "config" / "temp");
+  fs::create_directory_symlink(root_ / "other", root_ / "config" / "temp");
+  EXPECT_EQ(win::CreatePrivateTemporaryFile("JRP", "JRP"), "");
+  EXPECT_TRUE(fs::is_empty(root_ / "other"));
+  if (config) setenv("ORVEK_CONFIG_HOME", config, 1); else unsetenv("ORVEK_CONFIG_HOME");
+}
+
 TEST_F(Replace, AKilledReplacementsFileIsRemovedByTheNextOne) {
   std::string f = (root_ / "f").string();
   // A child that dies with its replacement open leaves its temporary file, unlocked.

@@ -379,4 +379,18 @@ bool ReplaceFileContents(std::string_view hostPath, std::string_view bytes, int*
   return ok;
 }
 
+std::string CreatePrivateTemporaryFile(std::string_view prefix, std::string_view extension) {
+  std::string folder = ConfigFolder() + "/temp";
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
+  if ((st.st_mode & 077) && chmod(folder.c_str(), 0700) != 0) return {};
+  std::string suffix = extension.empty() ? std::string() : "." + std::string(extension);
+  std::string path = folder + "/" + std::string(prefix) + "XXXXXX" + suffix;
+  int fd = mkstemps(path.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return {};
+  close(fd);
+  return path;
+}
+
 }  // namespace win
