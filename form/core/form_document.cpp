@@ -27,6 +27,7 @@
 namespace {
 
 constexpr WORD kDocumentCursorClass = 16;
+constexpr WORD kDataEntryCommand = 7194;
 constexpr WORD kNewFormFlagsA = 0x10BF;
 constexpr int kPasswordEdit = 10;
 constexpr UINT kControlLibrarySetup = 4040;
@@ -226,10 +227,11 @@ HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* d, MDICREATESTRUCT* 
     create->cx = d->windowRect[2] - d->windowRect[0] + 1;
     create->cy = d->windowRect[3] - d->windowRect[1] + 1;
   }
-  // Data entry is not built: a form that must open in it is refused, saying so.
+  // A form that must open in data entry opens browsing; while data entry cannot be had
+  // (its services not all there) it is refused, saying so.
   bool mustRun = (d->flagsB & FORMB_DATAENTRY) ||
                  ((d->flagsA & FORMA_DESIGNPASSWORD) && !FormAskDesignPassword(mdiClient, d));
-  if (mustRun) {
+  if (mustRun && !FormCommandHandled(kDataEntryCommand, d)) {
     FormMessage(mdiClient, IDS_FORM_NODATAENTRY, IDS_FORM_ERRORCAPTION, MB_ICONHAND);
     FormFreeDocument(nullptr, d);
     return nullptr;
@@ -255,6 +257,15 @@ HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* d, MDICREATESTRUCT* 
     FormMessage(window, IDS_FORM_NODESIGNMODE, IDS_FORM_ERRORCAPTION, MB_ICONHAND);
     SendMessage(window, KDM_CLOSE, 0, 0);
     return nullptr;
+  }
+  if (mustRun) {
+    d->flagsA |= FORMA_BROWSE;
+    SendMessage(window, WM_COMMAND, kDataEntryCommand, 0);
+    // A form that must not be designed is not left in design mode when the switch failed.
+    if (d->flagsA & FORMA_DESIGN) {
+      SendMessage(window, KDM_CLOSE, 0, 0);
+      return nullptr;
+    }
   }
   return window;
 }

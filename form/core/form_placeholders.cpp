@@ -48,11 +48,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
   X(BOOL, FETMSGFILTERBOTTOM, (LRESULT*, HWND, UINT, WPARAM, LPARAM), FALSE)                           \
-  X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
-  X(BOOL, QBEVALIDATEUSEREDIT, (HWND, WORD, LONG), FALSE)                                              \
-  X(void, QbeEnterMode, (FormObject*), )                                                               \
-  X(void, QbeLeaveMode, (FormObject*), )                                                               \
-  X(FormArray, QbeCollectConditions, (FormObject*), nullptr)                                           \
   X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
   X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
@@ -74,8 +69,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
-  X(WORD, FetFindLongEditTable, (HWND, FormDocument*), 0)                                              \
-  X(void, FetForwardTableNotify, (HWND, FormDocument*, WPARAM, LPARAM), )                              \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
   X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
   X(void, FetRunCut, (HWND, FormDocument*), )                                                          \

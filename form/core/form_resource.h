@@ -111,7 +111,7 @@
 #define IDS_FRT_DELETEDBYOTHER 224
 #define IDS_FRT_UPDATELONG 225
 #define IDS_FRT_SETITEM 244
-#define IDS_FRT_NOPLANMODE 622
+#define IDS_FRT_NOPLANMODE 695
 
 // Run time: the table catalogue.
 #define IDS_FRT_NONE 141
@@ -125,6 +125,14 @@
 #define IDS_FRT_LOCKEDROW 204
 #define IDS_FRT_NOMOREROWS 356
 #define IDS_FRT_PENDINGEDITS 357
+
+// Run time: query by example.
+#define IDS_FRT_QBEENTER 318
+#define IDS_FRT_QBESYNTAX 366
+#define IDS_FRT_QBEMEMORY 367
+#define IDS_FRT_QBECOMPLEX 368
+#define IDS_FRT_QBEERROR 369
+#define IDS_FRT_QBEDATATYPE 622
 
 // Run time: values, their text and the table checks.
 #define IDS_FRT_BADNUMBER 87

@@ -78,6 +78,17 @@ BOOL BindDate(HWND window, DBCURSOR cursor, TblColumn* column, WORD mode, WORD* 
 
 }  // namespace
 
+BOOL SqleLeadsWithRowId(SqleStatement* source) {
+  std::string rowId = SRVCAPQUERYSERVERSTR(SqleStatementConnectionInfo(source, 1), kRowIdText);
+  LPCSTR text = SqleSelectText(source);
+  if (!text || rowId.empty()) return FALSE;
+  for (const char* select : {"SELECT ALL ", "SELECT DISTINCT "}) {
+    std::string lead = select + rowId + ", ";
+    if (lstrcmpi(std::string(text).substr(0, lead.size()).c_str(), lead.c_str()) == 0) return TRUE;
+  }
+  return FALSE;
+}
+
 BOOL SqleParseNumberText(LPCSTR text, LPCSTR picture, DbNumber* out) {
   ValueConvDesc v;
   if (picture && *picture) {
@@ -147,10 +158,16 @@ BOOL SqleBindKey(WORD mode, WORD* number, DBCURSOR cursor, const void* storedKey
   if (SqleGetClassInfo(source, 2) && !noRowId && source->sourceKind == SQLE_SOURCE_FORM) {
     TblColumn* rowId = TBLCOLARRAYDREF(columns, 0);
     // A source that does not lead with the row identifier addresses no row by it.
-    if (lstrcmpi(FrtStripQualifier(rowId->name), SRVCAPQUERYSERVERSTR(serverKind, kRowIdText)) != 0) return FALSE;
+    if (!SqleLeadsWithRowId(source)) return FALSE;
     int type = SRVCAPQUERYSERVERINT(serverKind, kRowIdBindCapability);
     int length = rowId->valueLen == 0xFFFF ? 0 : rowId->valueLen;
-    if (type == DBBIND_DBNUMBER) length = sizeof(DbNumber);  // the buffer holds it whole
+    if (type == DBBIND_DBNUMBER) {
+      // As fetched, the buffer holds the whole DbNumber (a length byte of at most 12).
+      // Described under the name of the integer key it stands for, the row identifier was
+      // turned into its display text like that column: read back as the number it shows.
+      if (rowId->buffer[0] > sizeof(DbNumber::data)) return SqleBindValue(window, cursor, rowId, SQLE_BIND_DISPLAY, number);
+      length = sizeof(DbNumber);
+    }
     return BindBuffer(window, cursor, number, rowId->buffer, length, type);
   }
   if (!key || !key->count) return FALSE;

@@ -174,6 +174,43 @@ SqleStatement* SqleGetSourceQuery(FormObject* object, WORD* cacheId) {
   return s;
 }
 
+// The table windows of the form whose queries found a row (and, unless all are asked for,
+// may be updated): 134-byte entries of the table window, 1 when the window is the form's
+// own (a table window, no hidden table), and at byte 69 the object's table list or name.
+HGLOBAL FrtListTableWindows(HWND, FormObject* form, WORD all) {
+  constexpr WORD kEntrySize = 134, kTextAt = 69, kTextSize = 65;
+  std::vector<FormObject*> objects;
+  WithStatements(form, objects);
+  HGLOBAL list = nullptr;
+  int count = 0;
+  for (FormObject* o : objects) {
+    SqleStatement* s = StatementOf(o);
+    RowCache* cache = CacheFind(s->cacheId);
+    if (!cache || !SqleGetInfo(s, 5)) continue;
+    if (!all && !(SqleSend(s, SQLEM_GETACCESS, 0, 0) & 4)) continue;
+    HGLOBAL grown = list ? QryArrayInsert(list, -1) : QryArrayCreate(MAKELONG(1, kEntrySize));
+    if (!grown) {
+      if (list) QryArrayFree(list);
+      return nullptr;
+    }
+    list = grown;
+    auto* entry = static_cast<BYTE*>(QryArrayLock(list, count));
+    std::memset(entry, 0, kEntrySize);
+    WORD window = HandleToWord(cache->table), own = cache->ownWindow ? 0 : 1;
+    std::memcpy(entry, &window, 2);
+    std::memcpy(entry + 2, &own, 2);
+    const void* tables;
+    WORD length;
+    char name[FOM_NAMESIZE] = "";
+    LPCSTR text = Prop(o, FOMP_QUERYDEF, &tables, &length) && length ? static_cast<LPCSTR>(tables) : name;
+    if (text == name) FomGetProp(o, FOMP_NAME, name, sizeof name - 1);
+    lstrcpyn(reinterpret_cast<char*>(entry + kTextAt), text, kTextSize);
+    QryArrayUnlock(list);
+    ++count;
+  }
+  return list;
+}
+
 // ---- Opening and re-running ----
 
 LRESULT FrtResultHasUpdateKey(FormObject* object) {

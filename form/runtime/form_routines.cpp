@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/global_array.h"
 #include "form/core/form_document.h"
 #include "form/core/form_expr.h"
 #include "form/core/form_module.h"
@@ -22,16 +21,6 @@ namespace {
 
 constexpr WORD kUpdateRight = 4;
 constexpr int kPlanButton = 107, kFormButton = 108;
-
-#pragma pack(push, 1)
-struct TableWindowEntry {
-  WORD table;     // the row cache's table window
-  WORD formOwns;  // 1 when that window is the form's own (the cache has no hidden one)
-  char reserved[65];
-  char tables[65];  // the object's table list, else its name
-};
-#pragma pack(pop)
-static_assert(sizeof(TableWindowEntry) == 134 && offsetof(TableWindowEntry, tables) == 69);
 
 SqleStatement* StatementOf(FormObject* o) { return o ? static_cast<SqleStatement*>(o->statement) : nullptr; }
 
@@ -47,12 +36,6 @@ bool AnyObject(FormObject* o, Visit visit) {
 
 bool CanUpdate(SqleStatement* s) { return s && (SqleSend(s, SQLEM_GETACCESS, 0, 0) & kUpdateRight); }
 
-// The first text of the object's table list, "" when it has none.
-std::string FirstTable(FormObject* o) {
-  auto* list = reinterpret_cast<LPCSTR>(FomSendMessage(o, FOMM_FORM_GETTABLES, 0, 0));
-  return list ? list : "";
-}
-
 }  // namespace
 
 BOOL FrtAnyTableUpdatable(FormObject* object) {
@@ -66,33 +49,6 @@ BOOL FrtAnyQueryHasRows(FormObject* object) {
 BOOL FrtQueryHasRows(FormObject* object) {
   SqleStatement* s = SqleGetObjectQuery(object, nullptr);
   return s && s->cacheId && CacheGetInfo(s->cacheId, 5) > 0;
-}
-
-HGLOBAL FrtListTableWindows(HWND, FormObject* form, WORD all) {
-  HGLOBAL list = QryArrayCreate(MAKELONG(0, sizeof(TableWindowEntry)));
-  if (!list) return nullptr;
-  bool failed = false;
-  AnyObject(form, [&](FormObject* o) {
-    SqleStatement* s = StatementOf(o);
-    if (!s || !SqleGetInfo(s, 5) || !s->cacheId || (!all && !CanUpdate(s))) return false;
-    int at = HIWORD(QryArrayGetDims(list));
-    HGLOBAL grown = QryArrayInsert(list, at);
-    if (!grown) return failed = true;
-    list = grown;
-    auto* e = static_cast<TableWindowEntry*>(QryArrayLock(list, at));
-    e->table = HandleToWord(reinterpret_cast<HWND>(CacheGetInfo(s->cacheId, 6)));
-    e->formOwns = CacheGetInfo(s->cacheId, 2) ? 0 : 1;
-    std::string tables = FirstTable(o);
-    if (tables.empty()) FomGetProp(o, FOMP_NAME, e->tables, sizeof e->tables);
-    else lstrcpyn(e->tables, tables.c_str(), sizeof e->tables);
-    QryArrayUnlock(list);
-    return false;
-  });
-  if (failed) {
-    QryArrayFree(list);
-    return nullptr;
-  }
-  return list;
 }
 
 void FrtClearFields(FormObject* object) {

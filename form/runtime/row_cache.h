@@ -119,7 +119,6 @@ WORD CacheRowsPerTick();
 BOOL CacheTimerRunning();
 
 // ---- Commands and callbacks ----
-BOOL CacheCanDoCommand(WORD cacheId, WORD command);
 extern "C" {
 BOOL CACHEFETCHROWPROC(WORD unused, HWND table, LONG row);
 LONG CACHECOUNTROWSPROC(HWND table);

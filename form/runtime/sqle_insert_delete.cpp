@@ -103,7 +103,7 @@ LRESULT InsertText(SqleStatement* s, SqleInsertData* d) {
   HTBLCOLARRAY columns = ColumnsOf(d->source);
   int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
   std::string list;
-  for (int i = 0; i < n; ++i) {
+  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     int kind = KindOf(s, c);
     if (kind == 2 || kind == 32) d->rowIdColumn = static_cast<SHORT>(i);
@@ -146,7 +146,7 @@ LRESULT InsertBind(SqleStatement* s, SqleInsertData* d, LONG row) {
   HWND window = SqleCallWindow(s);
   int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
   WORD number = 1;
-  for (int i = 0; i < n; ++i) {
+  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n; ++i) {
     TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (i == d->rowIdColumn || KindOf(s, c) != 0) continue;
     if (c->type == DBTYPE_LONGVARCHAR) {

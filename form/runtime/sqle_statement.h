@@ -288,6 +288,10 @@ BOOL SqleBindValue(HWND window, DBCURSOR cursor, TblColumn* column, WORD mode, W
 // (SqleStoredKey) found among the source's columns. FALSE when the source has no row
 // source word, or no key where one is needed, or a value does not bind.
 BOOL SqleBindKey(WORD mode, WORD* number, DBCURSOR cursor, const void* storedKey, SqleStatement* source);
+// Whether the source's select list begins with the server's row identifier (its
+// description may name it after the column it stands for, as SQLite does for an integer
+// primary key): that first column is then no column of the table to write.
+BOOL SqleLeadsWithRowId(SqleStatement* source);
 // A number as typed: by the picture when it has one, else with the program's decimal sign
 // and thousands separator, else with a point; FALSE when no reading accepts it.
 BOOL SqleParseNumberText(LPCSTR text, LPCSTR picture, DbNumber* out);

@@ -208,7 +208,7 @@ LRESULT BuildText(SqleStatement* s, SqleUpdateData* d) {
   WORD cache = CacheOf(s, d->source);
   int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
   std::string set;
-  for (int i = 0; i < n; ++i) {
+  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (!IsUpdatable(d->source, c, KindOf(s, c))) continue;
     if (c->type == DBTYPE_LONGVARCHAR) {
@@ -292,7 +292,7 @@ LRESULT Bind(SqleStatement* s, SqleUpdateData* d, LONG row, bool force) {
   HTBLCOLARRAY columns = ColumnsOf(d->source);
   WORD cache = CacheOf(s, d->source);
   int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
-  for (int i = 0; i < n; ++i) {
+  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (c->type != DBTYPE_LONGVARCHAR || !IsUpdatable(d->source, c, KindOf(s, c))) continue;
     if (!CacheIsCellModified(cache, c->colno, row, c->type)) continue;
@@ -300,7 +300,7 @@ LRESULT Bind(SqleStatement* s, SqleUpdateData* d, LONG row, bool force) {
   }
   WORD number = 1;
   HWND window = SqleCallWindow(s);
-  for (int i = 0; i < n && (d->stage & kCompiled); ++i) {
+  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n && (d->stage & kCompiled); ++i) {
     TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (c->type == DBTYPE_LONGVARCHAR || !IsUpdatable(d->source, c, KindOf(s, c))) continue;
     if (!CacheIsCellModified(cache, c->colno, row, c->type)) continue;

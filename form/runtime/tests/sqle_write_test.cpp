@@ -98,10 +98,11 @@ class Write : public ApiTest {
   }
 
   // The form query over PAIRS (or the tables given) with its row cache, run.
-  SqleStatement* Source(Owner* owner, std::string tables = "") {
+  SqleStatement* Source(Owner* owner, std::string tables = "", std::string columns = "") {
     owner->tables = tables.empty() ? List({Table()}) : tables;
     std::string t = N("PAIRS") + ".";
-    owner->columns = List({t + N("A"), t + N("B"), t + N("NAME"), t + N("SALARY"), t + N("HIRED")});
+    owner->columns =
+        columns.empty() ? List({t + N("A"), t + N("B"), t + N("NAME"), t + N("SALARY"), t + N("HIRED")}) : columns;
     // A form's query: it selects the row identifier first where the server has one.
     if (!form_) {
       formtest::RegisterStandInClasses();
@@ -277,6 +278,42 @@ TEST_P(Write, SourcesThatCannotBeWrittenAreRefused) {
   SqleStatement* noKey = Writer("DELETE", &keyless, source);
   EXPECT_FALSE(SqleSend(noKey, SQLEM_BUILDTEXT, 0, 0));
   EXPECT_EQ(Stored().size(), 3u);
+}
+
+// A row whose only change is its long column has no main statement: the forced bind
+// writes the column by a statement of its own, addressed as every row is.
+TEST_P(Write, ALongOnlyRowIsWrittenByTheForcedBind) {
+  Owner query, writer;
+  query.tables = List({pg() ? "public.emp" : "SYSADM.EMP"});
+  std::string t = N("EMP") + ".";
+  query.columns = List({t + N("EMPNO"), t + N("NAME"), t + N("NOTES")});
+  SqleStatement* source = Source(&query, query.tables, query.columns);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(SqleFetchRow(source, 1));
+  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0));
+  int notes = DBTLFINDCOLUMN(columns, (t + N("NOTES")).c_str());
+  ASSERT_GE(notes, 0);
+  WORD colno = TBLCOLARRAYDREF(columns, notes)->colno;
+  const char note[] = "written alone";
+  ASSERT_TRUE(CacheSetCell(source->cacheId, 1, colno, note, sizeof note - 1, 1));
+  CacheSetCellModified(source->cacheId, colno, 1, DBTYPE_LONGVARCHAR, TRUE);
+  std::string emp = pg() ? "public.emp" : "SYSADM.EMP";
+  writer.key = std::string("\1\0", 2) + emp + '\0' + N("EMPNO") + '\0';
+  SqleStatement* update = Writer("UPDATE", &writer, source);
+  ASSERT_TRUE(update);
+  EXPECT_EQ(SqleSend(update, SQLEM_CHECKROW, 0, 1), 1);
+  EXPECT_FALSE(SqleSend(update, SQLEM_BUILDTEXT, 0, 0));  // no ordinary cell changed
+  ASSERT_TRUE(SqleSend(update, SQLEM_BIND, 1, 1));
+  ASSERT_TRUE(SqleSend(update, SQLEM_EXECUTE, 0, 0));
+  ASSERT_TRUE(SqleSend(update, SQLEM_COMMIT, 0, 0));
+  EXPECT_EQ(Rows("SELECT EMPNO, CAST(NOTES AS VARCHAR(40)) FROM EMP ORDER BY EMPNO", b_),
+            (V{"1|short note", "2|written alone", "3|NULL", "4|NULL"}));
+  // SQLite describes the row identifier of a table with an integer key under the key's
+  // name: it is still no column to insert.
+  SqleStatement* insert = Writer("INSERT", &writer, source);
+  ASSERT_TRUE(SqleSend(insert, SQLEM_BUILDTEXT, 0, 0));
+  EXPECT_EQ(Text(insert),
+            "INSERT INTO " + emp + " (" + N("EMPNO") + ", " + N("NAME") + ", " + N("NOTES") + ") VALUES (:1, :2, :3)");
 }
 
 // Values typed as the form shows them, bound to ":1" and read back from the server.

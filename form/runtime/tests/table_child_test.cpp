@@ -1,0 +1,153 @@
+// Table windows of a form in both modes: the hooks the form installs on the control, what
+// they answer without rows, the row-header mark's place, and a column inserted by the user
+// in design mode.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "form/core/tests/window_fixture.h"
+#include "form/runtime/frt_services.h"
+#include "form/runtime/table_child.h"
+#include "platform/appkrn/appkrn_protocol.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "tests/support/message_recorder.h"
+
+namespace {
+
+using formtest::FormWindows;
+
+struct TableChild : FormWindows {
+  FormObject* table = nullptr;
+  std::vector<FormObject*> columns;
+  void MakeTable(int n) {
+    table = Child("Tabellenfenster", 100, 100, 4000, 2000);
+    WORD display = 118;
+    FomSetProp(table, FOMP_DISPLAY, &display, sizeof display);
+    for (int i = 0; i < n; ++i) columns.push_back(Child("Tabellenspalte", 0, 0, 1000, 0, table));
+  }
+  std::vector<FormObject*> Children() const {
+    std::vector<FormObject*> out;
+    for (FormObject* c = table->firstChild; c; c = c->nextSibling) out.push_back(c);
+    return out;
+  }
+};
+
+// The hooks go onto the control in their order, the insert-column hook only in design mode.
+TEST_F(TableChild, TheHooksGoOnInTheirOrderAndTheInsertHookOnlyInDesign) {
+  for (bool run : {false, true}) {
+    SCOPED_TRACE(run ? "run" : "design");
+    columns.clear();
+    MakeTable(1);
+    formtest::RecordAllUserMessages() = true;
+    Record();
+    ASSERT_NE(Show(run), nullptr);
+    ASSERT_NE(table->window, nullptr);
+    std::vector<msgrec::Expect> want;
+    for (WPARAM slot : {TBLPROC_YIELD, TBLPROC_NOTIFY, TBLPROC_FETCHROW, TBLPROC_COUNTROWS, TBLPROC_INSERTROW})
+      want.push_back({TBLM_SETPROC, table->window, slot});
+    if (!run) want.push_back({TBLM_SETPROC, table->window, WPARAM(TBLPROC_INSERTCOLUMN)});
+    want.push_back({TBLM_SETPROC, table->window, WPARAM(TBLPROC_DRAWROWHEADER)});
+    EXPECT_TRUE(msgrec::Sequence(want, [&](const msgrec::Logged& l) {
+      return l.msg == TBLM_SETPROC && l.hwnd == table->window;
+    }));
+    UnhookWindowsHookEx(hook);
+    hook = nullptr;
+    DestroyWindow(form->window);
+    FomDestroyObject(table);
+    doc->flagsA |= FORMA_DESIGN;
+  }
+}
+
+// Without a statement a table window has no rows to fetch or count, and a tab past the
+// last cell of an empty table adds no dependent row; the row header of the current row
+// is repainted when the control asks.
+TEST_F(TableChild, ATableWithoutAStatementAnswersNoRows) {
+  MakeTable(2);
+  ASSERT_NE(Show(true), nullptr);
+  HWND t = table->window;
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(FETTABLEFETCHROWPROC(0, t, 0));
+  EXPECT_EQ(FETTABLECOUNTROWSPROC(t), 0);
+  EXPECT_FALSE(FETTABLEFETCHROWPROC(0, nullptr, 0));
+  formtest::RecordAllUserMessages() = true;
+  Record();
+  msgrec::Start();
+  EXPECT_TRUE(FETTABLEENDCELLTABPROC(t));
+  msgrec::Stop();
+  for (const msgrec::Logged& l : msgrec::Log())
+    EXPECT_FALSE(l.hwnd == documentWindow && l.msg == WM_COMMAND && LOWORD(l.wParam) == 7224)
+        << "no dependent row without rows";
+}
+
+// The mark keeps its size in a larger header and is centred; a smaller header shrinks it
+// by the larger of the two ratios, keeping its aspect ratio; another device multiplies it
+// first.
+TEST(RowHeaderMark, FitsAndCentresTheBitmap) {
+  struct Case {
+    RECT header;
+    int width, height, multiplier;
+    RECT want;
+  } cases[] = {
+      {{0, 0, 20, 20}, 10, 10, 1, {5, 5, 15, 15}},
+      {{0, 0, 20, 10}, 16, 16, 1, {5, 0, 15, 10}},
+      {{10, 4, 18, 36}, 16, 8, 1, {10, 18, 18, 22}},
+      {{0, 0, 30, 30}, 10, 10, 2, {5, 5, 25, 25}},
+      {{0, 0, 10, 10}, 10, 10, 3, {0, 0, 10, 10}},
+      {{0, 0, 9, 9}, 10, 5, 1, {0, 2, 9, 6}},
+      {{0, 0, 0, 12}, 10, 10, 1, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    RECT got = FetRowHeaderTarget(c.header, c.width, c.height, c.multiplier);
+    EXPECT_EQ(got.left, c.want.left);
+    EXPECT_EQ(got.top, c.want.top);
+    EXPECT_EQ(got.right, c.want.right);
+    EXPECT_EQ(got.bottom, c.want.bottom);
+  }
+}
+
+// A row without a state mark gets nothing drawn; every row-header call answers 1.
+TEST_F(TableChild, ARowWithoutAStateDrawsNothing) {
+  MakeTable(1);
+  ASSERT_NE(Show(true), nullptr);
+  HDC dc = GetDC(table->window);
+  RECT header{0, 0, 16, 16};
+  EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, dc, 0, ROW_FILLED, &header));
+  EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, dc, 0, ROW_DELETED | ROW_INSERTED, &header));
+  EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, nullptr, 0, ROW_UPDATED, &header));
+  ReleaseDC(table->window, dc);
+}
+
+// A column the user inserts in design mode lands at the control's position among the
+// children (first at 0, behind the last past the end) and the control gets it.
+TEST_F(TableChild, AnInsertedColumnLandsAtItsPosition) {
+  MakeTable(2);
+  ASSERT_NE(Show(), nullptr);
+  HWND t = table->window;
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(FETTABLEINSERTCOLUMNPROC(0, t, 1));
+  std::vector<FormObject*> now = Children();
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now[0], columns[0]);
+  EXPECT_EQ(now[2], columns[1]);
+  FormObject* middle = now[1];
+  EXPECT_EQ(middle->type, FOMT_COLUMN);
+  EXPECT_EQ(SendMessage(t, TBLM_GETCOLUMNCOUNT, 0, 0), 3);
+  ASSERT_NE(middle->window, nullptr);
+  EXPECT_EQ(FetGetWindowObject(middle->window), middle);
+  EXPECT_TRUE(middle->flags & FOMF_MARKED);
+  char name[FOM_NAMESIZE] = "";
+  EXPECT_GT(FomGetProp(middle, FOMP_NAME, name, sizeof name), 0);
+
+  EXPECT_TRUE(FETTABLEINSERTCOLUMNPROC(0, t, 0));
+  EXPECT_EQ(Children().size(), 4u);
+  EXPECT_NE(Children()[0], columns[0]);
+  EXPECT_TRUE(FETTABLEINSERTCOLUMNPROC(0, t, 40));
+  EXPECT_EQ(Children().size(), 5u);
+  EXPECT_EQ(Children()[3], columns[1]);
+  EXPECT_EQ(SendMessage(t, TBLM_GETCOLUMNCOUNT, 0, 0), 5);
+  // Without an object behind the window nothing is made.
+  EXPECT_TRUE(FETTABLEINSERTCOLUMNPROC(0, documentWindow, 0));
+  EXPECT_EQ(Children().size(), 5u);
+}
+
+}  // namespace
