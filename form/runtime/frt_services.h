@@ -16,6 +16,7 @@ struct FormCatalog;
 struct SqleStatement;
 
 // Statement messages the core sends.
+#define SQLEM_GETROW 8
 #define SQLEM_COLUMNCHANGED 17
 #define SQLEM_TESTROWFLAGS 19
 // Its argument: the column reference and the format text, one after the other (two texts).
