@@ -40,7 +40,7 @@ namespace {
 
 constexpr WORD kRunRibbonEdit = 118, kRunRibbonBrowse = 119;
 constexpr WPARAM kRunRibbonId = 20001;
-constexpr WORD kExecuteQueryButton = 103;
+constexpr WORD kExecuteQueryButton = 103, kExecuteQueryCommand = 7218;
 constexpr UINT kColumnReadOnly = 1074;
 constexpr LPARAM kColumnReadOnlyFlag = 512;
 constexpr WORD kCacheLongEditorMode = 11;
@@ -358,9 +358,13 @@ void QbeSetTextFromDde(FormDocument* document, LPCSTR item) {
       }
     }
   }
-  if (document->documentWindow)
+  // The run ribbon's button 103 runs the query; without the ribbon its command does.
+  if (!document->documentWindow) return;
+  if (document->runRibbon)
     PostMessage(document->documentWindow, WM_COMMAND, kRunRibbonId,
                 MAKELONG(HandleToWord(document->runRibbon), kExecuteQueryButton));
+  else
+    PostMessage(document->documentWindow, WM_COMMAND, kExecuteQueryCommand, 0);
 }
 
 extern "C" LRESULT CALLBACK LISTBOXQBESUBCLASS(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
