@@ -381,7 +381,10 @@ BOOL FETTABLEDRAWROWHEADER(HWND table, HDC dc, WORD unused, WORD rowFlags, RECT*
 // Design mode: a new unbound column at the position; TRUE.
 BOOL FETTABLEINSERTCOLUMNPROC(WORD unused, HWND table, WORD position);
 }
-void FetSendUserEvent(HWND window, WORD kind, WORD event, WORD w1, WORD w2, WORD w3);
+// The form editor's user event (argument words w1, MAKELONG(w2, w3)) to every child window
+// the editor manages, with intoTables first to the columns of each table window among
+// them; the last answer.
+LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD w2, WORD w3);
 // The run time's form-editor hook 1; TRUE when consumed.
 BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
