@@ -19,6 +19,7 @@
 #include "form/core/form_labels.h"
 #include "form/core/form_labels_resource.h"
 #include "form/core/form_document.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
@@ -55,6 +56,10 @@ enum : WORD {
   kPlan = 7190,
   kDesign = 7192,
   kDataEntry = 7194,
+  kFirstRow = 7232,
+  kPreviousRow = 7234,
+  kNextRow = 7236,
+  kLastRow = 7238,
   kObjectInfo = 7198,
   kReportFromForm = 7200,
   kSummary = 7202,
@@ -95,6 +100,7 @@ constexpr UINT kPaletteRedraw = 1232, kPaletteSetTool = 1031;
 constexpr int kPaletteObjectTools = 151, kPalettePointerTools = 150;
 constexpr UINT kRibbonEditHasFocus = 1035, kRibbonDelete = 1034, kRibbonGetName = 1026, kRibbonMergeFont = 1031;
 constexpr WPARAM kRibbonButtons = 90, kDesignRibbon = 20000, kRunRibbon = 20001;
+constexpr WORD kRowIndicator = 90, kRibbonRowMoved = 22;
 constexpr WORD kRibbonPlanPicture = 107, kRibbonDesignPicture = 108, kRibbonDataEntry = 105;
 constexpr WORD kRibbonFontChanged = 3, kRibbonNameEdited = 1;
 constexpr WORD kEnableDesignButton = 4, kDisableDesignButton = 5;
@@ -168,6 +174,7 @@ const Rule kRules[] = {
      {"SqleCreateFormQueries", "SqleOpenObjectQuery", "CacheAttachObjectQuery", "FrtListTableWindows",
       "FrtUpdateFieldStates"}},
     {kObjectInfo, kObjectInfo, kDesignMode, {"FetShowObjectInfoDialog"}},
+    {kFirstRow, kLastRow, kRunMode, {"FrtCheckPendingEdits"}},
     {kReportFromForm, kSummary, kBoth, {}},
     {kReportList, kReportList, kBoth, {}},
     {kDisplayDefaults, kDisplayDefaults, kDesignMode, {"FetShowDisplayDefaultsDialog"}},
@@ -510,6 +517,26 @@ void ToDataEntry(HWND window, FormDocument* d) {
   ShowAfterSwitch(window, visible);
 }
 
+// ---- Rows ----
+
+// First, previous, next or last row of the form, once the edits waiting are settled.
+void MoveToRow(HWND window, FormDocument* d, WORD id) {
+  if (!d->form || !FrtCheckPendingEdits(window, d->form, FALSE)) return;
+  SqleStatement* statement = SqleGetObjectQuery(d->form, nullptr);
+  if ((d->flagsB & FORMB_AUTOAPPLY) && statement && (id == kPreviousRow || id == kNextRow)) {
+    LONG row = static_cast<LONG>(SqleSend(statement, SQLEM_GETROW, 0, 0)) + (id == kNextRow ? 1 : -1);
+    SqleFetchRow(statement, row < 0 ? 0 : row);
+    FormRecalcDependents(d->form, 0, nullptr);
+    FormRecalcDependents(d->form, 2, nullptr);
+    FrtUpdateRunRibbon(d, kRibbonRowMoved);
+  } else {
+    FOMDEFPROC(d->form, FOMM_COMMAND, id, 0);
+  }
+  FrtUpdateFieldStates(d->form, TRUE);
+  if (d->runRibbon)
+    if (HWND indicator = GetDlgItem(d->runRibbon, kRowIndicator)) InvalidateRect(indicator, nullptr, TRUE);
+}
+
 // ---- Reports ----
 
 // The reports leave design mode first, where data entry can be had; without it they are
@@ -608,7 +635,10 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     PostMessage(window, WM_CLOSE, 0, 0);
     return;
   }
-  if (!FormCommandHandled(id, d)) return;  // grayed in the menus: refused here as well
+  if (!FormCommandHandled(id, d)) {  // grayed in the menus: refused here as well
+    if (fromServer) SendMessage(d->ddeServer, DDSM_REFUSEEXECUTE, 0, 0);
+    return;
+  }
   HWND form = FormWindowOf(d);
   if (id >= kFirstTool && id <= kLastTool) return Tool(d, id);
   if ((id >= kFont && id <= kFormulas) || (id >= kFirstVerb && id <= kLastVerb) || id == kInsertObject ||
@@ -673,6 +703,10 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kPlan: FetCreatePlanWindow(window, d); break;
     case kDesign: ToDesign(window, d); break;
     case kDataEntry: ToDataEntry(window, d); break;
+    case kFirstRow:
+    case kPreviousRow:
+    case kNextRow:
+    case kLastRow: MoveToRow(window, d, id); break;
     case kObjectInfo: FetShowObjectInfoDialog(window, d); break;
     case kReportFromForm: ReportFromForm(window, d); break;
     case kSummary:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "form/core/form_classes.h"
+#include "form/core/form_module.h"
 #include "form/core/tests/class_fixture.h"
 #include "form/runtime/qbe_parser.h"
 #include "form/runtime/sqle_statement.h"
@@ -149,6 +150,39 @@ TEST_F(QbeMode, DdeItemSetsAConditionThatParsesAndRunsTheQuery) {
     ASSERT_TRUE(PeekMessage(&msg, documentWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << c.item;
     EXPECT_EQ(msg.wParam, 7218u) << c.item;  // the form has no run ribbon: the command of its button 103
   }
+}
+
+}  // namespace
+
+namespace {
+
+WORD Word(FormObject* o, WORD id) {
+  WORD value = 0xFFFF;
+  FomGetProp(o, id, &value, sizeof value);
+  return value;
+}
+
+TEST_F(QbeMode, CommandsEnterTheModeAndLeaveItWithOrWithoutTheConditions) {
+  Field("LASTNAME", DBTYPE_VARCHAR);
+  document.flagsA = 0;  // run mode, browsing
+  struct Step {
+    WORD command;
+    bool inMode;
+    WORD apply;  // the form's apply-conditions word afterwards
+  } steps[] = {
+      {7216, true, 0},   // enter
+      {7216, false, 0},  // leave: the current row shown again, no conditions
+      {7216, true, 0},
+      {7218, false, 1},  // run the query with the conditions
+  };
+  for (const Step& s : steps) {
+    FormDocCommand(documentWindow, &document, s.command, 0);
+    EXPECT_EQ((document.flagsA & FORMA_QBE) != 0, s.inMode) << s.command;
+    EXPECT_EQ(Word(form, FOMP_QBEMODE), s.inMode ? 1 : 0) << s.command;
+    EXPECT_EQ(Word(form, FOMP_QBEAPPLY), s.apply) << s.command;
+  }
+  document.flagsA = FORMA_DESIGN;
+  EXPECT_FALSE(FormCommandHandled(7216, &document));  // run mode only
 }
 
 }  // namespace
