@@ -180,16 +180,43 @@ TEST(RowHeaderMark, FitsAndCentresTheBitmap) {
   }
 }
 
-// A row without a state mark gets nothing drawn; every row-header call answers 1.
-TEST_F(TableChild, ARowWithoutAStateDrawsNothing) {
+// Each row state draws its own mark in the text colour, the first of deleted, inserted
+// and updated winning; a row without a state gets nothing drawn; every call answers 1.
+TEST_F(TableChild, EachRowStateDrawsItsMark) {
   MakeTable(1);
   ASSERT_NE(Show(true), nullptr);
-  HDC dc = GetDC(table->window);
+  HDC screen = GetDC(table->window);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 20, 20);
+  ReleaseDC(table->window, screen);
+  HGDIOBJ previous = SelectObject(dc, canvas);
+  const COLORREF ink = RGB(200, 0, 0);
+  auto draw = [&](WORD flags) {
+    RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, ink);
+    RECT header{0, 0, 20, 20};
+    EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, dc, 0, flags, &header));
+    EXPECT_EQ(GetTextColor(dc), ink) << "the context is left as it was";
+    std::vector<bool> inked;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) inked.push_back(GetPixel(dc, x, y) == ink);
+    return inked;
+  };
+  std::vector<bool> none(400, false);
+  std::vector<bool> deleted = draw(ROW_DELETED), inserted = draw(ROW_INSERTED), updated = draw(ROW_UPDATED);
+  for (const auto* mark : {&deleted, &inserted, &updated}) EXPECT_NE(*mark, none);
+  EXPECT_NE(deleted, inserted);
+  EXPECT_NE(inserted, updated);
+  EXPECT_NE(deleted, updated);
+  EXPECT_EQ(draw(ROW_DELETED | ROW_INSERTED | ROW_UPDATED), deleted);
+  EXPECT_EQ(draw(ROW_INSERTED | ROW_UPDATED), inserted);
+  EXPECT_EQ(draw(ROW_FILLED), none);
   RECT header{0, 0, 16, 16};
-  EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, dc, 0, ROW_FILLED, &header));
-  EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, dc, 0, ROW_DELETED | ROW_INSERTED, &header));
   EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, nullptr, 0, ROW_UPDATED, &header));
-  ReleaseDC(table->window, dc);
+  SelectObject(dc, previous);
+  DeleteObject(canvas);
+  DeleteDC(dc);
 }
 
 // A column the user inserts in design mode lands at the control's position among the
