@@ -635,7 +635,10 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     PostMessage(window, WM_CLOSE, 0, 0);
     return;
   }
-  if (!FormCommandHandled(id, d)) return;  // grayed in the menus: refused here as well
+  if (!FormCommandHandled(id, d)) {  // grayed in the menus: refused here as well
+    if (fromServer) SendMessage(d->ddeServer, DDSM_REFUSEEXECUTE, 0, 0);
+    return;
+  }
   HWND form = FormWindowOf(d);
   if (id >= kFirstTool && id <= kLastTool) return Tool(d, id);
   if ((id >= kFont && id <= kFormulas) || (id >= kFirstVerb && id <= kLastVerb) || id == kInsertObject ||

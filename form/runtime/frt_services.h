@@ -257,6 +257,18 @@ void FrtClearFields(FormObject* object);
 void FrtClearValueFlags(FormObject* object);
 BOOL FrtHasTableChildOnly(FormObject* form);
 BOOL FrtHasSeveralTables(FormObject* form);
+// Whether a statement under the object may update its table / found a row on its first
+// fetch; whether the row cache of the object's query holds rows.
+BOOL FrtAnyTableUpdatable(FormObject* object);
+BOOL FrtAnyQueryHasRows(FormObject* object);
+BOOL FrtQueryHasRows(FormObject* object);
+// Whether the object's table list is exactly that one table.
+BOOL FrtIsObjectTable(FormObject* object, LPCSTR table);
+// For a double text (table, column): 0 when the object does not show that table, -1 when
+// the column is empty or "Kein", else 1.
+int FrtMatchTableColumn(FormObject* object, LPCSTR tableAndColumn);
+// The text after the first '.' of a name, or the name.
+LPCSTR FrtStripQualifier(LPCSTR name);
 // Frees the formula dependency lists of the object; nonzero on success.
 BOOL FrtFreeFormulaLists(FormObject* object);
 void FrtResetCounters(FormObject* form);
@@ -369,7 +381,10 @@ BOOL FETTABLEDRAWROWHEADER(HWND table, HDC dc, WORD unused, WORD rowFlags, RECT*
 // Design mode: a new unbound column at the position; TRUE.
 BOOL FETTABLEINSERTCOLUMNPROC(WORD unused, HWND table, WORD position);
 }
-void FetSendUserEvent(HWND window, WORD kind, WORD event, WORD w1, WORD w2, WORD w3);
+// The form editor's user event (argument words w1, MAKELONG(w2, w3)) to every child window
+// the editor manages, with intoTables first to the columns of each table window among
+// them; the last answer.
+LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD w2, WORD w3);
 // The run time's form-editor hook 1; TRUE when consumed.
 BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -41,8 +41,7 @@ namespace {
 constexpr WORD kRunRibbonEdit = 118, kRunRibbonBrowse = 119;
 constexpr WPARAM kRunRibbonId = 20001;
 constexpr WORD kExecuteQueryButton = 103, kExecuteQueryCommand = 7218;
-constexpr UINT kColumnReadOnly = 1074;
-constexpr LPARAM kColumnReadOnlyFlag = 512;
+constexpr LPARAM kColumnReadOnlyFlag = 512;  // the column state bit of a read-only column
 constexpr WORD kCacheLongEditorMode = 11;
 
 // The procedures the subclasses replaced, one per kind.
@@ -88,11 +87,7 @@ void EnableRunRibbonModes(FormObject* form, BOOL enable) {
     if (HWND control = GetDlgItem(d->runRibbon, id)) EnableWindow(control, enable);
 }
 
-WORD CacheOf(FormObject* table) {
-  FormObject* holder = nullptr;
-  SqleStatement* s = SqleGetObjectQuery(table, &holder);
-  return s ? s->cacheId : 0;
-}
+WORD CacheOf(FormObject* table) { return table->window ? CacheFromWindow(table->window) : 0; }
 
 // Installs the subclass of the window's kind, keeping the replaced procedure once.
 void Subclass(HWND window, WNDPROC subclass, WNDPROC* kept) {
@@ -112,7 +107,7 @@ LRESULT Pass(WNDPROC kept, HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void SetColumnReadOnly(HWND column, bool queryable) {
-  SendMessage(column, kColumnReadOnly, queryable ? 0 : 1, kColumnReadOnlyFlag);
+  SendMessage(column, TBLM_SETCOLUMNSTATE, queryable ? 0 : 1, kColumnReadOnlyFlag);
 }
 
 LRESULT CALLBACK QbeEnterStep(FormObject* o, LPARAM, LPARAM) {
@@ -203,11 +198,7 @@ LRESULT CALLBACK QbeLeaveStep(FormObject* o, LPARAM, LPARAM) {
       SendMessage(w, TBLM_CLEARROWS, 0, 0);
       InvalidateRect(w, nullptr, TRUE);
       SendMessage(w, TBLM_RESETFETCH, 0, 0);
-      SendMessage(w, 1043, 0, 0);
-      SendMessage(w, TBLM_SETCURROW, 0, 0);
-      SendMessage(w, 1055, 0, 0);
-      SendMessage(w, 1044, 0, 0);
-      SendMessage(w, 1051, 0, 0);
+      for (UINT m : {TBLM_RESETPOSITION, TBLM_SETCURROW, TBLM_MOVETOROW, TBLM_RECOUNT, TBLM_REDRAW}) SendMessage(w, m, 0, 0);
       break;
     case FOMT_CHECKBOX:
     case FOMT_OPTION: Unsubclass(w, CHKRADQBESUBCLASS, g_buttonProc); break;

@@ -10,14 +10,14 @@
 // Invariant between calls: every child of a table window that has a window is bound to
 // one column window of it (window long 0 names the child, the child's FOMP_WINDOW is the
 // column window), in child order as the create block listed them.
-#include <cstring>
-
 #include "form/runtime/table_child.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
+#include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
@@ -415,4 +415,19 @@ extern "C" BOOL FETTABLEINSERTCOLUMNPROC(WORD, HWND table, WORD position) {
   }
   JFEDAUTOSCROLLMARKRECT(table);
   return TRUE;
+}
+
+LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD w2, WORD w3) {
+  LRESULT answer = 0;
+  if (!window) return answer;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    WORD kind = JFEDWINDOWTYPE(child);
+    if (!kind) continue;
+    // A table window's columns hear the event before the table does.
+    if (intoTables && kind == JFED_KIND_TABLE)
+      for (HWND column = GetWindow(child, GW_CHILD); column; column = GetWindow(column, GW_HWNDNEXT))
+        if (JFEDWINDOWTYPE(column)) answer = FETUSEREVENTHANDLER(column, event, w1, MAKELONG(w2, w3));
+    answer = FETUSEREVENTHANDLER(child, event, w1, MAKELONG(w2, w3));
+  }
+  return answer;
 }

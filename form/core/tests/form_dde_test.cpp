@@ -182,4 +182,19 @@ TEST_F(FormDde, CloseDocOnAChangedFormAsksToSave) {
   au::ClearAnswers();
 }
 
+// An item whose command the form cannot carry out now is answered "not done".
+TEST_F(FormDde, AnExecuteTheFormCannotCarryOutIsAnsweredNotDone) {
+  HWND w = Open(Sample());
+  ASSERT_NE(w, nullptr);
+  ddetest::DdeClient client;
+  char file[FORM_FILESIZE] = "";
+  SendMessage(w, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(file));
+  client.Initiate(w, LINKGETDDETEXT(LINKTEXT_SERVICE), file);
+  au::RunUntilIdle();
+  ASSERT_NE(client.server(), nullptr);
+  // Design mode: no query by example to set a text in.
+  EXPECT_EQ(client.Execute("[SetQBEText(LASTNAME,M*)]"), "ack no commands");
+  EXPECT_TRUE(IsWindow(w));
+}
+
 }  // namespace

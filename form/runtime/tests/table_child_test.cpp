@@ -3,6 +3,7 @@
 // in design mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "form/core/tests/window_fixture.h"
@@ -59,8 +60,7 @@ TEST_F(TableChild, TheHooksGoOnInTheirOrderAndTheInsertHookOnlyInDesign) {
 }
 
 // Without a statement a table window has no rows to fetch or count, and a tab past the
-// last cell of an empty table adds no dependent row; the row header of the current row
-// is repainted when the control asks.
+// last cell adds a dependent row only when the table holds a row.
 TEST_F(TableChild, ATableWithoutAStatementAnswersNoRows) {
   MakeTable(2);
   ASSERT_NE(Show(true), nullptr);
@@ -69,14 +69,89 @@ TEST_F(TableChild, ATableWithoutAStatementAnswersNoRows) {
   EXPECT_FALSE(FETTABLEFETCHROWPROC(0, t, 0));
   EXPECT_EQ(FETTABLECOUNTROWSPROC(t), 0);
   EXPECT_FALSE(FETTABLEFETCHROWPROC(0, nullptr, 0));
-  formtest::RecordAllUserMessages() = true;
-  Record();
-  msgrec::Start();
+  // The document window records what it receives.
+  SetWindowLongPtr(documentWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&msgrec::LoggingProc));
+  auto dependentRows = [&] {
+    int n = 0;
+    for (const msgrec::Logged& l : msgrec::Log()) n += l.hwnd == documentWindow && l.msg == WM_COMMAND && l.wParam == 7224;
+    return n;
+  };
+  msgrec::Log().clear();
   EXPECT_TRUE(FETTABLEENDCELLTABPROC(t));
-  msgrec::Stop();
-  for (const msgrec::Logged& l : msgrec::Log())
-    EXPECT_FALSE(l.hwnd == documentWindow && l.msg == WM_COMMAND && LOWORD(l.wParam) == 7224)
-        << "no dependent row without rows";
+  EXPECT_EQ(dependentRows(), 0) << "no dependent row without rows";
+  ASSERT_EQ(SendMessage(t, TBLM_ADDROW, 0, TBL_APPENDROW), 0x8012);
+  EXPECT_TRUE(FETTABLEENDCELLTABPROC(t));
+  EXPECT_EQ(dependentRows(), 1);
+}
+
+// A form window opened in run mode starts every object's run, a table window's columns
+// before the table, each once.
+TEST_F(TableChild, RunStartReachesTheColumnsBeforeTheirTable) {
+  MakeTable(2);
+  FormObject* field = Child("Datenfeld", 100, 2200, 1000, 2400);
+  formtest::Logging() = true;
+  ASSERT_NE(Show(true), nullptr);
+  formtest::Logging() = false;
+  std::vector<FormObject*> started;
+  for (const formtest::Sent& s : formtest::Log())
+    if (s.message == FOMM_RUNINIT) started.push_back(s.object);
+  auto at = [&](FormObject* o) { return std::count(started.begin(), started.end(), o); };
+  for (FormObject* o : {table, columns[0], columns[1], field}) EXPECT_EQ(at(o), 1);
+  auto place = [&](FormObject* o) { return std::find(started.begin(), started.end(), o) - started.begin(); };
+  EXPECT_LT(place(columns[0]), place(table));
+  EXPECT_LT(place(columns[1]), place(table));
+}
+
+// Run-mode notifications: the table window becomes the form's data source as an edit
+// begins (a hidden one does not); in query by example an edited cell leaves the
+// condition row unmarked; the current row's header is repainted when the control asks.
+TEST_F(TableChild, RunNotificationsFollowTheControl) {
+  MakeTable(1);
+  ASSERT_NE(Show(true), nullptr);
+  HWND t = table->window;
+  ASSERT_NE(t, nullptr);
+  auto toTable = [&](const msgrec::Logged& l) {
+    return l.hwnd == t && (l.msg == TBLM_SETROWFLAGS || l.msg == TBLM_REDRAWROWHEADERS || l.msg == TBLM_HASCURROW);
+  };
+  struct Case {
+    const char* what;
+    WORD flagsA;
+    WORD code;
+    bool withRow;
+    std::vector<msgrec::Expect> want;
+  } cases[] = {
+      {"qbe edit", FORMA_QBE, TBLN_CELLEDITED, false, {{TBLM_SETROWFLAGS, t, WPARAM(ROW_UPDATED), LPARAM(0)}}},
+      {"edit", 0, TBLN_CELLEDITED, false, {}},
+      {"repaint, no row", 0, TBLN_REPAINTPOS, false, {{TBLM_HASCURROW, t, WPARAM(1)}}},
+      {"repaint", 0, TBLN_REPAINTPOS, true,
+       {{TBLM_HASCURROW, t, WPARAM(1)}, {TBLM_REDRAWROWHEADERS, t, WPARAM(0), MAKELONG(0x8012, 0x8012)}}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.withRow) {
+      ASSERT_EQ(SendMessage(t, TBLM_ADDROW, 0, TBL_APPENDROW), 0x8012);
+      ASSERT_TRUE(SendMessage(t, TBLM_SETCURROW, 0, 0x8012));
+    }
+    doc->flagsA = static_cast<WORD>((doc->flagsA & ~FORMA_QBE) | c.flagsA);
+    formtest::RecordAllUserMessages() = true;
+    Record();
+    FETTABLEWNDPROCNOTIFY(t, c.code, 0);
+    UnhookWindowsHookEx(hook);
+    hook = nullptr;
+    EXPECT_TRUE(msgrec::Sequence(c.want, toTable));
+  }
+  doc->flagsA &= ~FORMA_QBE;
+  for (bool hidden : {true, false}) {
+    FomSetFlags(table, FOMF_HIDDEN, hidden);
+    formtest::Log().clear();
+    formtest::Logging() = true;
+    FETTABLEWNDPROCNOTIFY(t, TBLN_BEGINEDIT, 0);
+    formtest::Logging() = false;
+    int set = 0;
+    for (const formtest::Sent& s : formtest::Log())
+      set += s.object == form && s.message == FOMM_SETSOURCE && s.p1 == reinterpret_cast<LPARAM>(table);
+    EXPECT_EQ(set, hidden ? 0 : 1);
+  }
 }
 
 // The mark keeps its size in a larger header and is centred; a smaller header shrinks it
@@ -105,16 +180,43 @@ TEST(RowHeaderMark, FitsAndCentresTheBitmap) {
   }
 }
 
-// A row without a state mark gets nothing drawn; every row-header call answers 1.
-TEST_F(TableChild, ARowWithoutAStateDrawsNothing) {
+// Each row state draws its own mark in the text colour, the first of deleted, inserted
+// and updated winning; a row without a state gets nothing drawn; every call answers 1.
+TEST_F(TableChild, EachRowStateDrawsItsMark) {
   MakeTable(1);
   ASSERT_NE(Show(true), nullptr);
-  HDC dc = GetDC(table->window);
+  HDC screen = GetDC(table->window);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 20, 20);
+  ReleaseDC(table->window, screen);
+  HGDIOBJ previous = SelectObject(dc, canvas);
+  const COLORREF ink = RGB(200, 0, 0);
+  auto draw = [&](WORD flags) {
+    RECT all{0, 0, 20, 20};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, ink);
+    RECT header{0, 0, 20, 20};
+    EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, dc, 0, flags, &header));
+    EXPECT_EQ(GetTextColor(dc), ink) << "the context is left as it was";
+    std::vector<bool> inked;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) inked.push_back(GetPixel(dc, x, y) == ink);
+    return inked;
+  };
+  std::vector<bool> none(400, false);
+  std::vector<bool> deleted = draw(ROW_DELETED), inserted = draw(ROW_INSERTED), updated = draw(ROW_UPDATED);
+  for (const auto* mark : {&deleted, &inserted, &updated}) EXPECT_NE(*mark, none);
+  EXPECT_NE(deleted, inserted);
+  EXPECT_NE(inserted, updated);
+  EXPECT_NE(deleted, updated);
+  EXPECT_EQ(draw(ROW_DELETED | ROW_INSERTED | ROW_UPDATED), deleted);
+  EXPECT_EQ(draw(ROW_INSERTED | ROW_UPDATED), inserted);
+  EXPECT_EQ(draw(ROW_FILLED), none);
   RECT header{0, 0, 16, 16};
-  EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, dc, 0, ROW_FILLED, &header));
-  EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, dc, 0, ROW_DELETED | ROW_INSERTED, &header));
   EXPECT_TRUE(FETTABLEDRAWROWHEADER(table->window, nullptr, 0, ROW_UPDATED, &header));
-  ReleaseDC(table->window, dc);
+  SelectObject(dc, previous);
+  DeleteObject(canvas);
+  DeleteDC(dc);
 }
 
 // A column the user inserts in design mode lands at the control's position among the
