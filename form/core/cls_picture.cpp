@@ -10,6 +10,7 @@
 //     made of the row's value; its window owns what it shows, and the object it replaces
 //     is deleted;
 //   - an unbound picture deletes the object it held only for another one;
+//   - no two pictures hold the same object or pending block: a copy takes its own of each;
 //   - between FOMM_LOADEXTRA and FOMM_POSTLOAD the object's bytes wait as a global block
 //     in FOMP_RUNPOINTERS (never written as a property); a save in between writes them
 //     as they came, so that a form read and written without a window loses nothing;
@@ -354,6 +355,55 @@ void PostLoad(FormObject* o) {
   Show(o, false, false, object);
 }
 
+// ---- Copies ----
+
+// The object's bytes as a new object of the client (its own client's, without one).
+DWORD CloneObject(DWORD object, DWORD client) {
+  if (!client) return OBXMCLONEOBJECT(object);
+  DWORD size = OBXMGETOBJECTSIZE(object);
+  auto* bytes = size ? static_cast<BYTE*>(JMEMALLOC(size)) : nullptr;
+  if (!bytes) return 0;
+  DWORD made = OBXMGETOBJECTBYTES(object, bytes, size) == size ? OBXMCREATEOBJECT(client, bytes, size, 0) : 0;
+  JMEMFREE(bytes);
+  return made;
+}
+
+// A copy's own object, made for its document, and its own bytes waiting for re-creation;
+// a bound picture's object is its window's, and its copy holds none. Without a p2 source
+// the copy lets go of what it took.
+LRESULT CopyPrivate(FormObject* copy, FormObject* source) {
+  if (!source) {
+    if (DWORD held = FormPictureObject(copy)) OBXMDELETEOBJECT(held);
+    SetHandle(copy, 0);
+    DropPendingBlock(copy);
+    return 1;
+  }
+  // The block the property copy brought is the source's.
+  FomDeleteProp(copy, FOMP_RUNPOINTERS);
+  if (HGLOBAL pending = PendingBlock(source)) {
+    const auto* from = static_cast<const ExtraStart*>(GlobalLock(pending));
+    DWORD size = from ? static_cast<DWORD>(sizeof *from) + from->size : 0;
+    HGLOBAL own = from ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
+    void* to = own ? GlobalLock(own) : nullptr;
+    if (to) std::memcpy(to, from, size);
+    GlobalUnlock(pending);
+    if (to) GlobalUnlock(own);
+    if (!to || !FomSetProp(copy, FOMP_RUNPOINTERS, &own, sizeof own)) {
+      if (own) GlobalFree(own);
+      return 0;
+    }
+  }
+  DWORD held = IsBound(source) ? 0 : FormPictureObject(source);
+  if (!held) return 1;
+  DWORD object = CloneObject(held, ClientOf(copy));
+  if (!object) {
+    DropPendingBlock(copy);
+    return 0;
+  }
+  SetHandle(copy, object);
+  return 1;
+}
+
 // ---- Values ----
 
 const FomLongValue* LongValue(const FormObject* o) { return static_cast<const FomLongValue*>(o->value); }
@@ -493,6 +543,7 @@ extern "C" LRESULT CALLBACK FormPicture(FormObject* o, UINT message, LPARAM p1, 
     case FOMM_LOADEXTRA:
       return LoadExtra(o, reinterpret_cast<const ExtraStart*>(p1), static_cast<HFILE>(LOWORD(static_cast<DWORD>(p2))));
     case FOMM_POSTLOAD: PostLoad(o); return 1;
+    case FOMM_COPYPRIVATE: return CopyPrivate(o, reinterpret_cast<FormObject*>(p2));
     case FOMM_DESTROY:
       RemoveCommands(o);
       DropPendingBlock(o);

@@ -275,6 +275,23 @@ void Remap(FormObject* group, const DWORD* mapCount) {
   head->count = kept;
 }
 
+// A copy's own block: the source's members, still identities of the source's time until
+// the copy is remapped. Without a p2 source the copy drops the block it took.
+LRESULT CopyPrivate(FormObject* copy, const FormObject* source) {
+  if (!source) {
+    FreeBlock(copy);
+    return 1;
+  }
+  const GroupHead* from = Head(source);
+  if (!from) return 1;
+  DWORD size = BlockSize(from->capacity);
+  GroupHead* head = NewBlock(size);
+  if (!head) return 0;
+  std::memcpy(head, from, size);
+  copy->dependents = head;
+  return 1;
+}
+
 struct EnumRecord {
   DWORD user;
   LRESULT(CALLBACK* callback)(FormObject* group, FormObject* member, DWORD user);
@@ -337,6 +354,7 @@ LRESULT GroupProc(FormObject* group, UINT message, LPARAM p1, LPARAM p2) {
     case FOMM_CREATE: Create(group, reinterpret_cast<const FomCreateInfo*>(p2)); return 1;
     case FOMM_DESTROY: Destroy(group); return 1;
     case FOMM_REMAP: Remap(group, reinterpret_cast<const DWORD*>(p2)); return 1;
+    case FOMM_COPYPRIVATE: return CopyPrivate(group, reinterpret_cast<const FormObject*>(p2));
     case FOMM_GROUP_ADD: return Add(group, reinterpret_cast<FormObject*>(p2));
     case FOMM_GROUP_REMOVE: return Remove(group, reinterpret_cast<FormObject*>(p2));
     case FOMM_GROUP_COUNT: return Head(group) ? Head(group)->count : 0;

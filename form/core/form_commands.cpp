@@ -19,6 +19,7 @@
 #include "form/core/form_labels.h"
 #include "form/core/form_labels_resource.h"
 #include "form/core/form_document.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
@@ -55,6 +56,10 @@ enum : WORD {
   kPlan = 7190,
   kDesign = 7192,
   kDataEntry = 7194,
+  kFirstRow = 7232,
+  kPreviousRow = 7234,
+  kNextRow = 7236,
+  kLastRow = 7238,
   kObjectInfo = 7198,
   kReportFromForm = 7200,
   kSummary = 7202,
@@ -62,6 +67,8 @@ enum : WORD {
   kDisplayDefaults = 7208,
   kPreferences = 7210,
   kFormInformation = 7211,
+  kEnterQuery = 7216,
+  kExecuteQuery = 7218,
   kFont = 7240,
   kDisplay = 7242,
   kTable = 7244,
@@ -93,6 +100,7 @@ constexpr UINT kPaletteRedraw = 1232, kPaletteSetTool = 1031;
 constexpr int kPaletteObjectTools = 151, kPalettePointerTools = 150;
 constexpr UINT kRibbonEditHasFocus = 1035, kRibbonDelete = 1034, kRibbonGetName = 1026, kRibbonMergeFont = 1031;
 constexpr WPARAM kRibbonButtons = 90, kDesignRibbon = 20000, kRunRibbon = 20001;
+constexpr WORD kRowIndicator = 90, kRibbonRowMoved = 22;
 constexpr WORD kRibbonPlanPicture = 107, kRibbonDesignPicture = 108, kRibbonDataEntry = 105;
 constexpr WORD kRibbonFontChanged = 3, kRibbonNameEdited = 1;
 constexpr WORD kEnableDesignButton = 4, kDisableDesignButton = 5;
@@ -161,16 +169,20 @@ const Rule kRules[] = {
     {kToggleRibbon, kToggleRibbon, kBoth, {"CREATERIBBON"}},
     {kPalette, kPalette, kDesignMode, {"FetShowToolPalette", "FetHideToolPalette"}},
     {kPlan, kPlan, kDesignMode, {"FetCreatePlanWindow"}},
-    {kDesign, kDesign, kRunMode, {}},
+    {kDesign, kDesign, kRunMode, {"FrtFreeFormulaLists"}},
     {kDataEntry, kDataEntry, kDesignMode,
      {"SqleCreateFormQueries", "SqleOpenObjectQuery", "CacheAttachObjectQuery", "FrtListTableWindows",
       "FrtUpdateFieldStates"}},
     {kObjectInfo, kObjectInfo, kDesignMode, {"FetShowObjectInfoDialog"}},
+    {kFirstRow, kLastRow, kRunMode, {"FrtCheckPendingEdits"}},
     {kReportFromForm, kSummary, kBoth, {}},
     {kReportList, kReportList, kBoth, {}},
     {kDisplayDefaults, kDisplayDefaults, kDesignMode, {"FetShowDisplayDefaultsDialog"}},
     {kPreferences, kPreferences, kBoth, {"FetShowPreferencesDialog"}},
     {kTabOrder, kTabOrder, kDesignMode, {"FrtShowTabOrder"}},
+    {kEnterQuery, kEnterQuery, kRunMode, {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits"}},
+    {kExecuteQuery, kExecuteQuery, kRunMode,
+     {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits", "SqleGetObjectQuery", "QbeCollectConditions"}},
 };
 
 bool ServiceBuilt(const char* name) {
@@ -402,6 +414,49 @@ void SwapRibbons(FormDocument* d) {
     ShowWindow(d->runRibbon, !design && (d->flagsA & FORMA_RUNRIBBON) ? SW_SHOW : SW_HIDE);
 }
 
+// Query by example: the run ribbon's option buttons 102 (conditions taken) and 103 (run
+// with them) show the mode; the document's flag holds it.
+constexpr WORD kEnterQueryButton = 102, kExecuteQueryButton = 103;
+constexpr WORD kRibbonQueryMode = 10, kRibbonNoQueryMode = 6;
+
+void SetRibbonButton(FormDocument* d, WORD button, BOOL down) {
+  if (d->runRibbon) SendDlgItemMessage(d->runRibbon, button, WM_USER + 1, down, 0);
+}
+
+// Switches query-by-example mode on or off; leaving this way shows the current row again.
+void EnterQuery(HWND window, FormDocument* d, bool on) {
+  if (!FrtCheckPendingEdits(window, d->form, FALSE)) return;
+  if (on)
+    d->flagsA |= FORMA_QBE;
+  else
+    d->flagsA &= ~FORMA_QBE;
+  FrtUpdateFieldStates(d->form, TRUE);
+  WORD apply = 0;
+  FomSetProp(d->form, FOMP_QBEAPPLY, &apply, sizeof apply);
+  SetRibbonButton(d, kEnterQueryButton, on);
+  SetRibbonButton(d, kExecuteQueryButton, FALSE);
+  FomSendMessage(d->form, FOMM_SETQBEMODE, on ? 1 : 0, 0);
+  FrtUpdateRunRibbon(d, on ? kRibbonQueryMode : kRibbonNoQueryMode);
+}
+
+// Runs the form's query with the conditions: in query-by-example mode once the condition
+// being typed is accepted, leaving the mode; otherwise again with those kept.
+void ExecuteQuery(HWND window, FormDocument* d) {
+  if (!(d->flagsA & FORMA_QBE)) {
+    if (FrtCheckPendingEdits(window, d->form, FALSE)) FomSendMessage(d->form, FOMM_RUNQUERY, 1, 0);
+    return;
+  }
+  if (HWND focus = GetFocus(); focus && !JFEDVALIDATEUSEREDIT(focus)) return;
+  d->flagsA &= ~FORMA_QBE;
+  FrtUpdateFieldStates(d->form, TRUE);
+  WORD apply = 1;
+  FomSetProp(d->form, FOMP_QBEAPPLY, &apply, sizeof apply);
+  SetRibbonButton(d, kEnterQueryButton, FALSE);
+  SetRibbonButton(d, kExecuteQueryButton, FALSE);
+  FomSendMessage(d->form, FOMM_SETQBEMODE, 0, 0);
+  FrtUpdateRunRibbon(d, kRibbonNoQueryMode);
+}
+
 void ToDesign(HWND window, FormDocument* d) {
   if (Design(d)) {
     if (d->flagsB & FORMB_PLAN) FrtSetPlanMode(window, FALSE, 0);
@@ -462,6 +517,26 @@ void ToDataEntry(HWND window, FormDocument* d) {
   ShowAfterSwitch(window, visible);
 }
 
+// ---- Rows ----
+
+// First, previous, next or last row of the form, once the edits waiting are settled.
+void MoveToRow(HWND window, FormDocument* d, WORD id) {
+  if (!d->form || !FrtCheckPendingEdits(window, d->form, FALSE)) return;
+  SqleStatement* statement = SqleGetObjectQuery(d->form, nullptr);
+  if ((d->flagsB & FORMB_AUTOAPPLY) && statement && (id == kPreviousRow || id == kNextRow)) {
+    LONG row = static_cast<LONG>(SqleSend(statement, SQLEM_GETROW, 0, 0)) + (id == kNextRow ? 1 : -1);
+    SqleFetchRow(statement, row < 0 ? 0 : row);
+    FormRecalcDependents(d->form, 0, nullptr);
+    FormRecalcDependents(d->form, 2, nullptr);
+    FrtUpdateRunRibbon(d, kRibbonRowMoved);
+  } else {
+    FOMDEFPROC(d->form, FOMM_COMMAND, id, 0);
+  }
+  FrtUpdateFieldStates(d->form, TRUE);
+  if (d->runRibbon)
+    if (HWND indicator = GetDlgItem(d->runRibbon, kRowIndicator)) InvalidateRect(indicator, nullptr, TRUE);
+}
+
 // ---- Reports ----
 
 // The reports leave design mode first, where data entry can be had; without it they are
@@ -519,6 +594,8 @@ void RunRibbon(HWND window, FormDocument* d, WORD button) {
     SendMessage(window, WM_COMMAND, button == kEdit ? 7186 : 7188, 0);
     return;
   }
+  if (button == kEnterQueryButton) return EnterQuery(window, d, !(d->flagsA & FORMA_QBE));
+  if (button == kExecuteQueryButton) return ExecuteQuery(window, d);
   if (WORD command = RunRibbonCommand(button)) SendMessage(window, WM_COMMAND, command, 0);
 }
 
@@ -534,7 +611,10 @@ BOOL FormCommandHandled(WORD id, const FormDocument* d) {
 }
 
 void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) {
-  if (LOWORD(lParam)) {
+  // An execute item of the DDE server child comes as a command from the menu would (7297
+  // keeps the execute text in the high word).
+  bool fromServer = d->ddeServer && LOWORD(lParam) == HandleToWord(d->ddeServer);
+  if (LOWORD(lParam) && !fromServer) {
     FetForwardTableNotify(window, d, wParam, lParam);
     WORD code = HIWORD(lParam);
     if (wParam == kRibbonButtons && (code == kEnableDesignButton || code == kDisableDesignButton)) {
@@ -555,7 +635,10 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     PostMessage(window, WM_CLOSE, 0, 0);
     return;
   }
-  if (!FormCommandHandled(id, d)) return;  // grayed in the menus: refused here as well
+  if (!FormCommandHandled(id, d)) {  // grayed in the menus: refused here as well
+    if (fromServer) SendMessage(d->ddeServer, DDSM_REFUSEEXECUTE, 0, 0);
+    return;
+  }
   HWND form = FormWindowOf(d);
   if (id >= kFirstTool && id <= kLastTool) return Tool(d, id);
   if ((id >= kFont && id <= kFormulas) || (id >= kFirstVerb && id <= kLastVerb) || id == kInsertObject ||
@@ -620,6 +703,10 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kPlan: FetCreatePlanWindow(window, d); break;
     case kDesign: ToDesign(window, d); break;
     case kDataEntry: ToDataEntry(window, d); break;
+    case kFirstRow:
+    case kPreviousRow:
+    case kNextRow:
+    case kLastRow: MoveToRow(window, d, id); break;
     case kObjectInfo: FetShowObjectInfoDialog(window, d); break;
     case kReportFromForm: ReportFromForm(window, d); break;
     case kSummary:
@@ -630,6 +717,8 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kDisplayDefaults: FetShowDisplayDefaultsDialog(window, d); break;
     case kPreferences: FetShowPreferencesDialog(window, d); break;
     case kTabOrder: FrtShowTabOrder(form, d); break;
+    case kEnterQuery: EnterQuery(window, d, !(d->flagsA & FORMA_QBE)); break;
+    case kExecuteQuery: ExecuteQuery(window, d); break;
     default: break;
   }
 }

@@ -380,6 +380,7 @@ extern "C" LRESULT CALLBACK FOMDEFPROC(FormObject* o, UINT message, LPARAM p1, L
     }
     case FOMM_CLEARGROUP: o->group = 0; return 1;
     case FOMM_GETGROUP: return reinterpret_cast<LRESULT>(FomGroupOf(o));
+    case FOMM_COPYPRIVATE: return 1;
     case FOMM_GETVALUE:
       if (o->dataType == 6 && o->value) return reinterpret_cast<LRESULT>(static_cast<FomLongValue*>(o->value)->data);
       return reinterpret_cast<LRESULT>(o->value);

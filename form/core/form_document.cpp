@@ -266,6 +266,8 @@ HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* d, MDICREATESTRUCT* 
       SendMessage(window, KDM_CLOSE, 0, 0);
       return nullptr;
     }
+    // The window was made active in design mode: the frame takes the run mode's menu.
+    FormInstallModeMenu(window, d);
   }
   return window;
 }

@@ -5,6 +5,10 @@
 // is detached and its identity leaves the map, and heaps owned further down (table
 // windows under a form under a root) are destroyed by the same procedure. Only the
 // direct children of the destroyed node are sent FOMM_DESTROY, each before it goes.
+//
+// Copy. A copy owns all it holds: its node, properties and children are its own, and its
+// class takes its own copy of the source's private data (FOMM_COPYPRIVATE). A copy that
+// cannot be finished goes again without a word to anybody, its classes' copies with it.
 #include <bitset>
 #include <cstring>
 #include <unordered_map>
@@ -340,6 +344,16 @@ void FomDestroyObject(FormObject* object) {
   }
 }
 
+namespace {
+
+// A finished copy's class-private data goes again, telling nobody.
+void DropPrivateCopies(FormObject* copy) {
+  for (FormObject* child = copy->firstChild; child; child = child->nextSibling) DropPrivateCopies(child);
+  FomSendMessage(copy, FOMM_COPYPRIVATE, 0, 0);
+}
+
+}  // namespace
+
 FormObject* FomCopyObject(FormObject* newParent, FormObject* source) {
   if (!newParent || !source) return nullptr;
   FormObject* copy = FomAppendChild(newParent, source->type);
@@ -354,11 +368,21 @@ FormObject* FomCopyObject(FormObject* newParent, FormObject* source) {
   copy->identity = keep.identity;
   copy->props = nullptr;
   copy->propLength = 0;
+  // What the class keeps privately, and the window, are the source's: the class takes a
+  // copy of its own, and the copy gets a window when it is shown.
+  copy->dependents = nullptr;
+  copy->window = nullptr;
   bool ok = !source->props || FomSetPropBlock(copy, source->props, source->propLength);
+  const bool ownPrivate =
+      ok && (!copy->classProc || FomSendMessage(copy, FOMM_COPYPRIVATE, 0, reinterpret_cast<LPARAM>(source)));
+  ok = ownPrivate;
   for (FormObject* child = source->firstChild; ok && child; child = child->nextSibling)
     ok = FomCopyObject(copy, child) != nullptr;
   if (!ok) {
-    // The copy is no object yet: nothing is told of its going.
+    // The copy is no object yet: nothing is told of its going, and what its classes took
+    // goes with it.
+    for (FormObject* child = copy->firstChild; child; child = child->nextSibling) DropPrivateCopies(child);
+    if (ownPrivate) FomSendMessage(copy, FOMM_COPYPRIVATE, 0, 0);
     FomInternalSilence(copy);
     FomDestroyObject(copy);
     return nullptr;

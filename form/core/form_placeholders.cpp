@@ -20,17 +20,11 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
-  X(BOOL, SqleBuildJoinConditions, (FormObject*), FALSE)                                               \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
-  X(void, FrtSetPlanMode, (HWND, BOOL, WORD), )                                                        \
-  X(void, FrtClearFields, (FormObject*), )                                                             \
-  X(BOOL, FrtHasTableChildOnly, (FormObject*), FALSE)                                                  \
-  X(BOOL, FrtHasSeveralTables, (FormObject*), FALSE)                                                   \
-  X(BOOL, FrtFreeFormulaLists, (FormObject*), FALSE)                                                   \
   X(void, FrtResetCounters, (FormObject*), )                                                           \
   X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
   X(void, FrtShowTabOrder, (HWND, FormDocument*), )                                                    \
@@ -48,12 +42,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
-  X(void, FetSendUserEvent, (HWND, WORD, WORD, WORD, WORD, WORD), )                                    \
-  X(void, QbeSetTextFromDde, (FormDocument*, LPCSTR), )                                                \
-  X(BOOL, QBEVALIDATEUSEREDIT, (HWND, WORD, LONG), FALSE)                                              \
-  X(void, QbeEnterMode, (FormObject*), )                                                               \
-  X(void, QbeLeaveMode, (FormObject*), )                                                               \
-  X(FormArray, QbeCollectConditions, (FormObject*), nullptr)                                           \
   X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
   X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
@@ -75,8 +63,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
-  X(WORD, FetFindLongEditTable, (HWND, FormDocument*), 0)                                              \
-  X(void, FetForwardTableNotify, (HWND, FormDocument*, WPARAM, LPARAM), )                              \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
   X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
   X(void, FetRunCut, (HWND, FormDocument*), )                                                          \

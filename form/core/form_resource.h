@@ -92,6 +92,27 @@
 #define IDS_FRT_PROBENUMBER 243
 #define IDS_FRT_ISNULL 245
 
+// Run time: the writing classes (UPDATE, INSERT, DELETE) and the form-wide routines.
+#define IDS_FRT_KEYEQUALS 208
+#define IDS_FRT_KEYAND 209
+#define IDS_FRT_ROWIDEQUALS 210
+#define IDS_FRT_VALUES 212
+#define IDS_FRT_BINDPLACE 213
+#define IDS_FRT_INSERTINTO 214
+#define IDS_FRT_COLUMNITEM 215
+#define IDS_FRT_DELETEFROM 216
+#define IDS_FRT_ROWLOCKED 217
+#define IDS_FRT_DBERRORCAPTION 218
+#define IDS_FRT_DELETEFAILED 219
+#define IDS_FRT_NOTUNIQUE 220
+#define IDS_FRT_INSERTLOCKED 221
+#define IDS_FRT_NOTNULL 222
+#define IDS_FRT_CHANGEDBYOTHER 223
+#define IDS_FRT_DELETEDBYOTHER 224
+#define IDS_FRT_UPDATELONG 225
+#define IDS_FRT_SETITEM 244
+#define IDS_FRT_NOPLANMODE 695
+
 // Run time: the table catalogue.
 #define IDS_FRT_NONE 141
 
@@ -104,6 +125,14 @@
 #define IDS_FRT_LOCKEDROW 204
 #define IDS_FRT_NOMOREROWS 356
 #define IDS_FRT_PENDINGEDITS 357
+
+// Run time: query by example.
+#define IDS_FRT_QBEENTER 318
+#define IDS_FRT_QBESYNTAX 366
+#define IDS_FRT_QBEMEMORY 367
+#define IDS_FRT_QBECOMPLEX 368
+#define IDS_FRT_QBEERROR 369
+#define IDS_FRT_QBEDATATYPE 622
 
 // Run time: values, their text and the table checks.
 #define IDS_FRT_BADNUMBER 87

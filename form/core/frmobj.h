@@ -308,6 +308,12 @@ FormObject* FomMapLookup(const DWORD* mapCount, DWORD oldIdentity);
 #define FOMM_SETGROUP 39
 #define FOMM_CLEARGROUP 40
 #define FOMM_GETGROUP 41
+// Sent by FomCopyObject to a copy (the node, its properties and its children copied, its
+// class-private `dependents` cleared) with p2 the source: the class takes its own copy of
+// what the source keeps privately, and answers 0 when it cannot, then holding nothing of
+// the source's. With p2 0 the copy is dropped before it became an object: the class lets
+// go of what it took, telling nobody. FOMDEFPROC: nothing to copy, 1.
+#define FOMM_COPYPRIVATE 42
 #define FOMM_REMAP 46
 #define FOMM_GETVALUE 47
 #define FOMM_GETINPUTMASK 50

@@ -16,6 +16,7 @@ struct FormCatalog;
 struct SqleStatement;
 
 // Statement messages the core sends.
+#define SQLEM_GETROW 8
 #define SQLEM_COLUMNCHANGED 17
 #define SQLEM_TESTROWFLAGS 19
 // Its argument: the column reference and the format text, one after the other (two texts).
@@ -147,6 +148,8 @@ LRESULT CacheSetRowFlags(WORD cacheId, LONG row, DWORD flags);
 // With makeCurrent the found row (made current); without, 1 when no row matches.
 LONG CacheFindFlaggedRow(WORD cacheId, WORD flagsSet, WORD flagsClear, LONG start, BOOL forward, BOOL makeCurrent);
 LRESULT CacheSetCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType, BOOL set);
+// Whether a row-cache command can act now (2 copy, 4 paste, 7 and 12 a long value edited).
+BOOL CacheCanDoCommand(WORD cacheId, WORD command);
 // Row-cache commands (5 copy all, 6 select all, 9 long-value edit); 0 on failure.
 LONG CacheDoCommand(WORD cacheId, WORD command, WORD* out, WORD w1, WORD w2, WORD w3);
 // Walk callback: the row cache of the object's statement; nonzero to go on, 0 on failure.
@@ -257,6 +260,18 @@ void FrtClearFields(FormObject* object);
 void FrtClearValueFlags(FormObject* object);
 BOOL FrtHasTableChildOnly(FormObject* form);
 BOOL FrtHasSeveralTables(FormObject* form);
+// Whether a statement under the object may update its table / found a row on its first
+// fetch; whether the row cache of the object's query holds rows.
+BOOL FrtAnyTableUpdatable(FormObject* object);
+BOOL FrtAnyQueryHasRows(FormObject* object);
+BOOL FrtQueryHasRows(FormObject* object);
+// Whether the object's table list is exactly that one table.
+BOOL FrtIsObjectTable(FormObject* object, LPCSTR table);
+// For a double text (table, column): 0 when the object does not show that table, -1 when
+// the column is empty or "Kein", else 1.
+int FrtMatchTableColumn(FormObject* object, LPCSTR tableAndColumn);
+// The text after the first '.' of a name, or the name.
+LPCSTR FrtStripQualifier(LPCSTR name);
 // Frees the formula dependency lists of the object; nonzero on success.
 BOOL FrtFreeFormulaLists(FormObject* object);
 void FrtResetCounters(FormObject* form);
@@ -347,12 +362,32 @@ BOOL FetTableInit(FormObject* object, HWND window, WORD flag);
 BOOL FetTableRebuild(FormObject* object, HWND window);
 // The id that names a column window to its table control.
 WORD FetColumnControlId(HWND columnWindow);
+// The form's hooks on a table window (the insert-column hook only in design mode); TRUE.
+BOOL FetTableSetHooks(HWND window);
+void FetTableSetDesignHook(HWND window);
+// The k-th child bound to the k-th column window (marked again in design mode).
+void FetTableBindColumns(FormObject* object, HWND window);
 extern "C" {
 // The table windows' notification hook: passed to the form editor; in design mode a
-// column's width or place changed by the user goes into its object.
+// column's width or place changed by the user goes into its object; in run mode the
+// current row, the data source and long values follow the control.
 LRESULT FETTABLEWNDPROCNOTIFY(HWND table, WORD code, LPARAM argument);
+// The row of the table window's statement fetched; the owner's answer to SQLEN_ROWCHANGED,
+// 0 without a statement or a row.
+BOOL FETTABLEFETCHROWPROC(WORD unused, HWND table, LONG row);
+// 0 without a statement, -1 when a row cache counts, else the statement's row count.
+LONG FETTABLECOUNTROWSPROC(HWND table);
+// Tab past the last cell of a table with rows adds a dependent row; TRUE.
+BOOL FETTABLEENDCELLTABPROC(HWND table);
+// The row-state mark of the row flags drawn centred in the header; TRUE.
+BOOL FETTABLEDRAWROWHEADER(HWND table, HDC dc, WORD unused, WORD rowFlags, RECT* rect);
+// Design mode: a new unbound column at the position; TRUE.
+BOOL FETTABLEINSERTCOLUMNPROC(WORD unused, HWND table, WORD position);
 }
-void FetSendUserEvent(HWND window, WORD kind, WORD event, WORD w1, WORD w2, WORD w3);
+// The form editor's user event (argument words w1, MAKELONG(w2, w3)) to every child window
+// the editor manages, with intoTables first to the columns of each table window among
+// them; the last answer.
+LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD w2, WORD w3);
 // The run time's form-editor hook 1; TRUE when consumed.
 BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -364,3 +399,7 @@ void QbeEnterMode(FormObject* object);
 void QbeLeaveMode(FormObject* object);
 // The condition entries of the form's fields in a heap of their own, 0 when none.
 FormArray QbeCollectConditions(FormObject* object);
+// The message of a refused condition on the status line and its text selected in the
+// field; TRUE.
+struct QbeError;
+BOOL QbeReportError(FormObject* field, const QbeError* error);

@@ -19,6 +19,7 @@
 //   8     one cursor per owner, owners compared as they are, null included (long updates)
 //   0x10  one cursor for the connection apart from class 1 (the document's own)
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "form/runtime/sqle_statement.h"
@@ -44,9 +45,12 @@ struct Connection {
   std::vector<CursorEntry> cursors;
 };
 
+// A plain pointer has no destructor: the table is freed by SqleForgetConnections alone.
+std::vector<Connection>* g_connections = nullptr;
+
 std::vector<Connection>& Connections() {
-  static auto* list = new std::vector<Connection>;  // never destroyed, see above
-  return *list;
+  if (!g_connections) g_connections = new std::vector<Connection>;
+  return *g_connections;
 }
 
 Connection* Find(WORD id) {
@@ -215,9 +219,10 @@ LPCSTR SqleConnectionUser(WORD id) {
 }
 
 void SqleForgetConnections() {
-  std::vector<Connection> gone;
-  gone.swap(Connections());
-  for (Connection& c : gone) {
+  std::unique_ptr<std::vector<Connection>> gone(g_connections);
+  g_connections = nullptr;
+  if (!gone) return;
+  for (Connection& c : *gone) {
     for (CursorEntry& e : c.cursors)
       if (e.cursor) DBSDISCONNECT(e.cursor);
     explicit_bzero(c.login.password, sizeof c.login.password);

@@ -446,47 +446,14 @@ LRESULT Describe(SqleStatement* s, SqleSelectData* d, bool compileOnly) {
   return 1;
 }
 
-// A number typed as the program's settings write it ("1.234,50" with German ones), by the
-// column's picture when it has one; a point-decimal number otherwise.
-bool ParseNumber(const char* text, const char* picture, DbNumber* out) {
-  ValueConvDesc v;
-  if (picture && *picture) {
-    ToolsConvInit(&v);
-    v.lpszSource = text;
-    v.wKind = TCK_PICTURE;
-    v.lpszPicture = picture;
-    if (ToolsParseNumberPicture(&v)) return *out = v.number, true;
-  }
-  ToolsConvInit(&v);
-  v.lpszSource = text;
-  if (ToolsParseNumber(&v)) return *out = v.number, true;
-  return NumFromText(text, out) != 0;
-}
-
 // A date, time or both read by the document's date format, else as the settings write it;
 // bound in the server's own date text.
 bool DateText(int serverKind, BYTE type, const char* text, std::string* out) {
   ValueConvDesc v;
   ToolsConvInit(&v);
-  v.lpszSource = text;
   v.wKind = type == DBTYPE_DATE ? TCK_DATE : type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
-  char date[81] = "", time[41] = "";
-  DLLGETDATEFORMATTYPE(date, time);
-  std::string picture = type == DBTYPE_DATE ? date : type == DBTYPE_TIME ? time : std::string(date) + " " + time;
-  bool parsed = false;
-  if (!Trim(picture).empty()) {
-    v.lpszInPicture = picture.c_str();
-    parsed = ToolsParseDateTimePicture(&v);
-  }
-  if (!parsed) {
-    ToolsConvInit(&v);
-    v.lpszSource = text;
-    v.wKind = type == DBTYPE_DATE ? TCK_DATE : type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME;
-    parsed = ToolsParseDateTime(&v);
-  }
-  if (!parsed) return false;
+  if (!SqleParseDateText(type, text, nullptr, &v.parts)) return false;
   char written[64] = "";
-  v.lpszInPicture = nullptr;
   v.lpszDest = written;
   v.wDestSize = sizeof written;
   v.lpszOutPicture = SRVCAPQUERYSERVERSTR(serverKind, type == DBTYPE_DATE ? 1 : type == DBTYPE_TIME ? 2 : 3);
@@ -533,7 +500,7 @@ bool BindValues(SqleStatement* s, SqleSelectData* d) {
       auto* column = static_cast<TblColumn*>(FormFindTableColumn(d->columns, ref.c_str(), nullptr));
       const char* picture = column ? column->name + std::strlen(column->name) + 1 : nullptr;
       DbNumber n{};
-      bound = ParseNumber(Trim(value).c_str(), picture, &n) &&
+      bound = SqleParseNumberText(Trim(value).c_str(), picture, &n) &&
               DBSBINDBYNUMBER(w, d->cursor, number, &n, sizeof n, DBBIND_DBNUMBER);
     }
     if (!bound) return false;

@@ -64,8 +64,13 @@ BOOL SqleRegisterClass(const SqleClassDesc* d) {
 
 BOOL SqleInit(HINSTANCE instance) {
   if (!CacheInit(instance)) return FALSE;
-  SqleClassDesc select{instance, "SELECT", SqleSelectClassProc, 1, 1, 1, 4};
-  return SqleRegisterClass(&select);
+  SqleClassDesc classes[] = {{instance, "SELECT", SqleSelectClassProc, 1, 1, 1, 4},
+                              {instance, "UPDATE", SqleUpdateClassProc, 1, 0, 1, 0},
+                              {instance, "INSERT", SqleInsertClassProc, 0, 0, 1, 0},
+                              {instance, "DELETE", SqleDeleteClassProc, 1, 0, 1, 0}};
+  for (const SqleClassDesc& c : classes)
+    if (!SqleRegisterClass(&c)) return FALSE;
+  return TRUE;
 }
 
 BOOL SqleTerminate() {

@@ -27,6 +27,10 @@
 #include "form/core/form_heap.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_table.h"
+#include "platform/numlib/numlib.h"
+
+#include <initializer_list>
+#include <string>
 
 struct SqleStatement;
 
@@ -269,6 +273,57 @@ void SqleReleaseLongBlocks(SqleStatement* statement);
 BOOL SQLEERRORPROC(HWND window, DBCURSOR cursor, int code);
 // The past-the-end mark SQLEERRORPROC sets on error 144; cleared by the positionings.
 BOOL& SqlePastEndMark();
+
+// ---- Binding (binding.cpp) ----
+// Modes of SqleBindValue and SqleBindKey: what a column's value buffer holds.
+#define SQLE_BIND_DATABASE 0  // the database form: a length byte, then the bytes
+#define SQLE_BIND_DISPLAY 1   // the display text the form shows
+// The column's value to bind variable *number (which then grows by one): numbers and
+// dates read from the display text into the buffer's database form and bound as numbers;
+// a long column's variable only named (its value is written afterwards); FALSE, nothing
+// bound, for a text no reading accepts.
+BOOL SqleBindValue(HWND window, DBCURSOR cursor, TblColumn* column, WORD mode, WORD* number);
+// The values that address the source's current row, from *number on: its row identifier
+// when the connection has one (the source's first column), else the stored key's pairs
+// (SqleStoredKey) found among the source's columns. FALSE when the source has no row
+// source word, or no key where one is needed, or a value does not bind.
+BOOL SqleBindKey(WORD mode, WORD* number, DBCURSOR cursor, const void* storedKey, SqleStatement* source);
+// Whether the source's select list begins with the server's row identifier (its
+// description may name it after the column it stands for, as SQLite does for an integer
+// primary key): that first column is then no column of the table to write.
+BOOL SqleLeadsWithRowId(SqleStatement* source);
+// A number as typed: by the picture when it has one, else with the program's decimal sign
+// and thousands separator, else with a point; FALSE when no reading accepts it.
+BOOL SqleParseNumberText(LPCSTR text, LPCSTR picture, DbNumber* out);
+// A date, time or both: by the picture, else the document's date and time formats, else
+// as the program's settings write dates; FALSE when none reads it.
+BOOL SqleParseDateText(BYTE type, LPCSTR text, LPCSTR picture, NumDateParts* out);
+
+// ---- The writing classes (sqle_update.cpp, sqle_insert_delete.cpp) ----
+struct SqleStoredKey;
+LRESULT SqleUpdateClassProc(SqleStatement* statement, WORD message, LPARAM p1, LPARAM p2);
+LRESULT SqleInsertClassProc(SqleStatement* statement, WORD message, LPARAM p1, LPARAM p2);
+LRESULT SqleDeleteClassProc(SqleStatement* statement, WORD message, LPARAM p1, LPARAM p2);
+// The text an UPDATE, INSERT or DELETE statement built, null before it is built.
+LPCSTR SqleWriteText(SqleStatement* statement);
+LPCSTR SqleInsertDeleteText(SqleStatement* statement);
+// A template of the statement's class instance, and one with each "%%" in turn filled.
+std::string SqleLoadTemplate(SqleStatement* statement, UINT id);
+std::string SqleMergeTemplate(SqleStatement* statement, std::string text, std::initializer_list<std::string> inserts);
+// The source SELECT of a writing statement: its owner data (SQLEF_SOURCEGIVEN) or the
+// owner's definition. With `storedKey`, where rows are found by key (no row identifier,
+// or no source given), the target table's section of the form's update keys is copied
+// into the heap (the old copy freed); without one there is no source (0).
+SqleStatement* SqleWriteSource(SqleStatement* statement, SqleStoredKey** storedKey, FormHeap heap);
+// The source's one table as the server reads it; FALSE for none or several.
+BOOL SqleWriteTargetTable(SqleStatement* statement, SqleStatement* source, std::string* table, WORD* hasCreator);
+// " WHERE " and the row's address with bind places from *number on (which grows by one
+// per place): the row identifier, else the stored key's pairs; FALSE without either.
+BOOL SqleWriteWherePart(SqleStatement* statement, SqleStatement* source, const SqleStoredKey* key, WORD* number,
+                        std::string* out);
+// The row re-read through the source under the write lock: 1 write it, 0x10000 the user
+// skips it (changed or deleted by another user, Yes), 0 stop (No, a lock, a failure).
+LRESULT SqleWriteCheckRow(SqleStatement* statement, SqleStatement* source, LONG row);
 
 // ---- The SELECT class (sqle_select.cpp) ----
 LRESULT SqleSelectClassProc(SqleStatement* statement, WORD message, LPARAM p1, LPARAM p2);

@@ -2,26 +2,36 @@
 // columns are the table window object's children. The create block is built from the
 // object tree; the k-th child is bound to the k-th column window; after design changes
 // the columns are rebuilt from the children. In design mode the control's column width
-// and column order changes go back into the objects. The rows of run mode (the row
-// cache and the statement's hooks) are not part of this file yet: a table window shows
-// no rows.
+// and column order changes go back into the objects, and a new column can be inserted
+// at a place the user chose. In run mode the control's hooks fetch and count the rows of
+// the table window's statement, follow the current row and long values, and draw the
+// row-state marks (deleted, inserted, updated) in the row headers.
 //
 // Invariant between calls: every child of a table window that has a window is bound to
 // one column window of it (window long 0 names the child, the child's FOMP_WINDOW is the
 // column window), in child order as the create block listed them.
+#include "form/runtime/table_child.h"
+
+#include <algorithm>
 #include <cstring>
 
+#include "form/core/form_classes.h"
 #include "form/core/form_document.h"
+#include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
+#include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
+#include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/exports.h"
 
-ORVEK_EXPORTS(ORVEK_EXPORT(FETTABLEWNDPROCNOTIFY))
+ORVEK_EXPORTS(ORVEK_EXPORT(FETTABLEWNDPROCNOTIFY) ORVEK_EXPORT(FETTABLEFETCHROWPROC)
+              ORVEK_EXPORT(FETTABLECOUNTROWSPROC) ORVEK_EXPORT(FETTABLEENDCELLTABPROC)
+              ORVEK_EXPORT(FETTABLEDRAWROWHEADER) ORVEK_EXPORT(FETTABLEINSERTCOLUMNPROC))
 
 namespace {
 
@@ -158,14 +168,25 @@ HGLOBAL FetTableMakeCreateBlock(BOOL runMode, FormObject* object) {
   return block;
 }
 
-BOOL FetTableInit(FormObject* object, HWND window, WORD) {
-  if (!object || !window) return FALSE;
-  bool run = IsRun(object);
-  if (!JFEDINITTABLE(window, run ? JFED_CP_RUNMODE : 0, (object->flags & FOMF_MARKED) ? TRUE : FALSE,
-                     kInitTableReserved))
-    return FALSE;
-  FomAttachWindow(window, object);
+BOOL FetTableSetHooks(HWND window) {
+  bool design = !FormIsRunMode(window);
+  JFEDSETTABLEHOOK(window, TBLPROC_YIELD, win::AsFarProc(&CACHEYIELDPROC));
   JFEDSETTABLEHOOK(window, TBLPROC_NOTIFY, win::AsFarProc(&FETTABLEWNDPROCNOTIFY));
+  JFEDSETTABLEHOOK(window, TBLPROC_FETCHROW, win::AsFarProc(&FETTABLEFETCHROWPROC));
+  JFEDSETTABLEHOOK(window, TBLPROC_COUNTROWS, win::AsFarProc(&FETTABLECOUNTROWSPROC));
+  JFEDSETTABLEHOOK(window, TBLPROC_INSERTROW, win::AsFarProc(&FETTABLEENDCELLTABPROC));
+  if (design) FetTableSetDesignHook(window);
+  JFEDSETTABLEHOOK(window, TBLPROC_DRAWROWHEADER, win::AsFarProc(&FETTABLEDRAWROWHEADER));
+  return TRUE;
+}
+
+void FetTableSetDesignHook(HWND window) {
+  if (!FormIsRunMode(window)) JFEDSETTABLEHOOK(window, TBLPROC_INSERTCOLUMN, win::AsFarProc(&FETTABLEINSERTCOLUMNPROC));
+}
+
+void FetTableBindColumns(FormObject* object, HWND window) {
+  if (!object || !window) return;
+  bool run = FormIsRunMode(window);
   // The k-th child is the k-th column.
   int k = 0;
   for (FormObject* c = object->firstChild; c; c = c->nextSibling, ++k) {
@@ -177,6 +198,17 @@ BOOL FetTableInit(FormObject* object, HWND window, WORD) {
       FomSendMessage(c, FOMM_SELECTED, 0, 0);
     }
   }
+}
+
+BOOL FetTableInit(FormObject* object, HWND window, WORD) {
+  if (!object || !window) return FALSE;
+  bool run = IsRun(object);
+  if (!JFEDINITTABLE(window, run ? JFED_CP_RUNMODE : 0, (object->flags & FOMF_MARKED) ? TRUE : FALSE,
+                     kInitTableReserved))
+    return FALSE;
+  FomAttachWindow(window, object);
+  FetTableSetHooks(window);
+  FetTableBindColumns(object, window);
   return TRUE;
 }
 
@@ -203,8 +235,199 @@ BOOL FetTableRebuild(FormObject* object, HWND window) {
   return TRUE;
 }
 
+
+RECT FetRowHeaderTarget(const RECT& header, int bitmapWidth, int bitmapHeight, int multiplier) {
+  int width = bitmapWidth * std::max(multiplier, 1), height = bitmapHeight * std::max(multiplier, 1);
+  int roomX = header.right - header.left, roomY = header.bottom - header.top;
+  if (roomX <= 0 || roomY <= 0 || width <= 0 || height <= 0) return RECT{header.left, header.top, header.left, header.top};
+  if (width > roomX || height > roomY) {
+    double ratio = std::max(static_cast<double>(width) / roomX, static_cast<double>(height) / roomY);
+    width = static_cast<int>(width / ratio);
+    height = static_cast<int>(height / ratio);
+  }
+  RECT target;
+  SetRect(&target, header.left + (roomX - width) / 2, header.top + (roomY - height) / 2, 0, 0);
+  target.right = static_cast<decltype(target.right)>(target.left + width);
+  target.bottom = static_cast<decltype(target.bottom)>(target.top + height);
+  return target;
+}
+
+namespace {
+
+constexpr WORD kAddDependentRow = 7224;
+constexpr DWORD kRopBrushWhereBlack = 0x00B8074AL;
+
+SqleStatement* StatementOf(const FormObject* o) { return o ? static_cast<SqleStatement*>(o->statement) : nullptr; }
+
+FormDocument* DocumentOfTable(HWND table) {
+  FormObject* o = FetGetWindowObject(table);
+  return o ? FrtGetObjectDocument(o) : nullptr;
+}
+
+void RunNotify(HWND table, WORD code, LPARAM argument) {
+  FormObject* object = FetGetWindowObject(table);
+  switch (code) {
+    case TBLN_BEGINEDIT: {
+      if (!object) return;
+      if (!(object->flags & FOMF_HIDDEN))
+        if (FormObject* parent = FomGetParent(object))
+          FomSendMessage(parent, FOMM_SETSOURCE, reinterpret_cast<LPARAM>(object), 0);
+      if (WORD cache = CacheFromWindow(table)) {
+        WORD out = 0;
+        CacheDoCommand(cache, 10, &out, static_cast<WORD>(argument), TBLN_BEGINEDIT, 0);
+      }
+      return;
+    }
+    case TBLN_CELLEDITED: {
+      // The condition row of query by example is never an edited row.
+      FormDocument* document = object ? FrtGetObjectDocument(object) : nullptr;
+      if (document && (document->flagsA & FORMA_QBE)) SendMessage(table, TBLM_SETROWFLAGS, ROW_UPDATED, 0);
+      return;
+    }
+    case TBLN_ROWCHANGED:
+    case TBLN_ROWCHANGING:
+      if (SqleStatement* s = StatementOf(object))
+        SQLEDEFCLASSPROC(s, SQLEM_SETROW, static_cast<LPARAM>(SendMessage(table, TBLM_GETMOVEROW, 0, 0)), 0);
+      return;
+    case TBLN_REPAINTPOS:
+      if (SendMessage(table, TBLM_HASCURROW, 1, 0)) {
+        TblCellPosition cell{};
+        SendMessage(table, TBLM_GETCURCELL, 0, reinterpret_cast<LPARAM>(&cell));
+        auto row = static_cast<WORD>(cell.row);
+        SendMessage(table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(row, row));
+      }
+      return;
+    default: return;
+  }
+}
+
+// The child a new column goes behind: none at position 0 (or with no children), else the
+// child before the position, the last one when the position lies beyond them.
+FormObject* InsertionPoint(FormObject* table, WORD position) {
+  FormObject* after = position > 0 ? table->firstChild : nullptr;
+  for (WORD k = 1; after && k < position && after->nextSibling; ++k) after = after->nextSibling;
+  return after;
+}
+
+}  // namespace
+
 extern "C" LRESULT FETTABLEWNDPROCNOTIFY(HWND table, WORD code, LPARAM argument) {
   JFEDPASSTABLENOTIFICATION(table, code, argument);
-  if (!FormIsRunMode(table)) DesignColumnNotify(table, code, argument);
+  if (FormIsRunMode(table))
+    RunNotify(table, code, argument);
+  else
+    DesignColumnNotify(table, code, argument);
   return 0;
+}
+
+extern "C" BOOL FETTABLEFETCHROWPROC(WORD, HWND table, LONG row) {
+  SqleStatement* s = StatementOf(FetGetWindowObject(table));
+  if (!s) return FALSE;
+  int error = 0;
+  if (!SqleFetchCursorRow(s, table, row, &error, FALSE) || !SqleSaveFetchBuffers(s)) return FALSE;
+  return SqleNotifyOwner(s, SQLEN_ROWCHANGED, 0, 0) != 0;
+}
+
+extern "C" LONG FETTABLECOUNTROWSPROC(HWND table) {
+  SqleStatement* s = StatementOf(FetGetWindowObject(table));
+  if (!s) return 0;
+  // A cache counts its rows as it fetches them.
+  if (s->cacheId) return -1;
+  return SqleCountRows(s, table);
+}
+
+extern "C" BOOL FETTABLEENDCELLTABPROC(HWND table) {
+  FormDocument* document = DocumentOfTable(table);
+  if (document && document->documentWindow && SendMessage(table, TBLM_GETROWCOUNT, 0, 0) != 0)
+    SendMessage(document->documentWindow, WM_COMMAND, kAddDependentRow, 0);
+  return TRUE;
+}
+
+extern "C" BOOL FETTABLEDRAWROWHEADER(HWND table, HDC dc, WORD, WORD rowFlags, RECT* rect) {
+  LPCSTR name = (rowFlags & ROW_DELETED)    ? "mondel"
+                : (rowFlags & ROW_INSERTED) ? "monins"
+                : (rowFlags & ROW_UPDATED)  ? "monupd"
+                                            : nullptr;
+  if (!name || !dc || !rect) return TRUE;
+  HBITMAP bitmap = LoadBitmap(FormModuleInstance(), name);
+  if (!bitmap) return TRUE;
+  BITMAP size{};
+  GetObject(bitmap, sizeof size, &size);
+  HDC screen = GetDC(table);
+  HDC memory = CreateCompatibleDC(screen);
+  ReleaseDC(table, screen);
+  if (!memory) {
+    DeleteObject(bitmap);
+    return TRUE;
+  }
+  HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+  int saved = SaveDC(dc);
+  HBRUSH brush = CreateSolidBrush(GetTextColor(dc));
+  SetTextColor(dc, RGB(0, 0, 0));
+  SetBkColor(dc, RGB(255, 255, 255));
+  bool raster = GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY;
+  if (raster) SelectObject(dc, brush);
+  RECT target = FetRowHeaderTarget(*rect, size.bmWidth, size.bmHeight, raster ? 1 : JFEDGETBITMAPMULTIPLIER(dc));
+  StretchBlt(dc, target.left, target.top, target.right - target.left, target.bottom - target.top, memory, 0, 0,
+             size.bmWidth, size.bmHeight, raster ? kRopBrushWhereBlack : SRCCOPY);
+  RestoreDC(dc, saved);
+  SelectObject(memory, previousBitmap);
+  DeleteDC(memory);
+  DeleteObject(brush);
+  DeleteObject(bitmap);
+  return TRUE;
+}
+
+extern "C" BOOL FETTABLEINSERTCOLUMNPROC(WORD, HWND table, WORD position) {
+  JFEDCLOSEDESIGNEDIT();
+  FETUNMARKALL(GetParent(table));
+  FormObject* object = FetGetWindowObject(table);
+  FormDocument* document = object ? FrtGetObjectDocument(object) : nullptr;
+  if (!object || !document) return TRUE;
+  // The column workspace that lends a chosen column reference is not built: a new column
+  // starts unbound, and its column dialog opens when the user asked to be prompted.
+  FormObject* column = FomAllocObject(object, InsertionPoint(object, position), FOMT_COLUMN);
+  if (!column) return TRUE;
+  if (!FomBindClass(column, FOMCLASS_TYPE(FOMT_COLUMN), TRUE)) {
+    FomDestroyObject(column);
+    return TRUE;
+  }
+  FomSendMessage(column, FOMM_SETNAME, 0, 0);
+  JFEDSETMARKRECTEMPTY(GetParent(table));
+  FetTableRebuild(object, table);
+  FrtMarkObject(column->window, column, 2);
+  bool prompt = (document->flagsA & FORMA_AUTOPROMPT) != 0;
+  if (prompt) FomSendMessage(column, FOMM_COMMAND, FOMCMD_COLUMN, 0);
+  FomColors colors{};
+  if (column->window && FomGetProp(column, FOMP_COLORS, &colors, sizeof colors) == sizeof colors)
+    FomApplyColors(column->window, &colors, FALSE);
+  if (prompt || (document->flagsA & FORMA_AUTOLABELS)) {
+    // A binding is the table name and the column name, one after the other.
+    char name[FOM_COLUMNREFSIZE] = {};
+    char binding[FOM_COLUMNREFSIZE] = {};
+    if (FomGetProp(column, FOMP_BINDING, binding, sizeof binding - 1) > 0)
+      lstrcpyn(name, binding + std::strlen(binding) + 1, sizeof name);
+    if (!name[0]) FomGetProp(column, FOMP_NAME, name, sizeof name - 1);
+    FomSendMessage(column, FOMM_SETCAPTION, reinterpret_cast<LPARAM>(name), 0);
+    if (prompt && name[0] && FomMakeUniqueName(FrtFindFormObject(object), name))
+      FomSendMessage(column, FOMM_RENAME, reinterpret_cast<LPARAM>(name), 0);
+    JFEDINVALIDATEWINDOW(table);
+  }
+  JFEDAUTOSCROLLMARKRECT(table);
+  return TRUE;
+}
+
+LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD w2, WORD w3) {
+  LRESULT answer = 0;
+  if (!window) return answer;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    WORD kind = JFEDWINDOWTYPE(child);
+    if (!kind) continue;
+    // A table window's columns hear the event before the table does.
+    if (intoTables && kind == JFED_KIND_TABLE)
+      for (HWND column = GetWindow(child, GW_CHILD); column; column = GetWindow(column, GW_HWNDNEXT))
+        if (JFEDWINDOWTYPE(column)) answer = FETUSEREVENTHANDLER(column, event, w1, MAKELONG(w2, w3));
+    answer = FETUSEREVENTHANDLER(child, event, w1, MAKELONG(w2, w3));
+  }
+  return answer;
 }

@@ -85,6 +85,9 @@
 #define DDSM_CLOSE 1027
 #define DDSM_SETTOPIC 1028
 #define DDSM_HASLINKS 1029
+// Sent by the document while it handles an execute item's command that it cannot carry
+// out: the client's execute is answered "not done" instead of done.
+#define DDSM_REFUSEEXECUTE 1030
 #define DDSM_RENDERPROC_CANRENDER 1
 #define DDSM_RENDERPROC_RENDER 2
 // WM_COMMAND code from the server: the document is asked to close itself.

@@ -1,18 +1,27 @@
-// Writes the sample form of DEMO's employees, or its copy for another database:
+// Writes a sample form of the DEMO database, or its copy for another database:
 //
-//   make_sample_form FORM.JFM DATABASE USER [--lower]
+//   make_sample_form FORM.JFM DATABASE USER [--lower] [--form KIND]
 //
-// Data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY of the columns' data
-// types, each with its label,
-// an unbound field for a formula (JAHRESGEHALT) with its label, a combo box of MANAGER, a line, a frame and a picture with its image (a record 455 of
-// the file), on table EMPLOYEES; --lower
-// names table and columns in lower case (a PostgreSQL copy). The form is built through
-// the object model of the form module and written as its form file. Exit status 0 when
-// the file was written.
+// KIND (default EMPLOYEES):
+//   EMPLOYEES    data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY of the
+//                columns' data types, each with its label, an unbound field for a formula (JAHRESGEHALT) with its
+//                label, a combo box of MANAGER, a line, a frame and a picture with its
+//                image (a record 455 of the file), on table EMPLOYEES;
+//   EMPTABLE     one table window of EMPLOYEES with the columns EMPNO, LASTNAME,
+//                FIRSTNAME, DEPTNO, HIRED and SALARY;
+//   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field;
+//   ORDERTOTALS  the fields of the view ORDERTOTALS;
+//   VISITS       the fields of VISITS, a table without a key;
+//   REGIONS      the fields of REGIONS of the creator SALES.
+// --lower names tables and columns in lower case (a PostgreSQL copy). The form is built
+// through the object model of the form module and written as its form file. Exit
+// status 0 when the file was written, 2 for a wrong command line.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "form/core/form_document.h"
@@ -50,9 +59,13 @@ FormObject* Add(FormObject* form, LPCSTR cls, const char* name, SHORT x, SHORT y
   return o;
 }
 
-bool Bind(FormObject* o, const char* column) {
-  std::string binding = Name("EMPLOYEES") + '\0' + Name(column) + '\0' + '\0';
+bool Bind(FormObject* o, const char* column, const char* table = "EMPLOYEES") {
+  std::string binding = Name(table) + '\0' + Name(column) + '\0' + '\0';
   return FomSetProp(o, FOMP_BINDING, binding.data(), static_cast<SHORT>(binding.size()));
+}
+
+bool SetCaption(FormObject* o, const char* caption) {
+  return FomSetProp(o, FOMP_CAPTION, caption, static_cast<SHORT>(std::strlen(caption) + 1));
 }
 
 bool Label(FormObject* form, const char* column, const char* caption, SHORT y) {
@@ -89,41 +102,15 @@ std::string PortraitBmp() {
   return v;
 }
 
-}  // namespace
+// A column and its data type as the table has it: 1 integer, 4 text, 6 long text,
+// 7 decimal, 8 date, 10 date and time.
+struct Column {
+  const char* name;
+  const char* caption;
+  BYTE dataType;
+};
 
-int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: make_sample_form FORM.JFM DATABASE USER [--lower]\n");
-    return 2;
-  }
-  lower = argc > 4 && std::strcmp(argv[4], "--lower") == 0;
-  HINSTANCE module = win::ModuleFromAddress(reinterpret_cast<const void*>(&FomCreateObject));
-  if (!LIBMAIN(module, 0, 0, nullptr)) {
-    std::fprintf(stderr, "make_sample_form: the form module did not start\n");
-    return 1;
-  }
-  FormDocument document{};
-  lstrcpyn(document.database, argv[2], sizeof document.database);
-  lstrcpyn(document.user, argv[3], sizeof document.user);
-  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON;
-  document.windowRect[2] = 460;
-  document.windowRect[3] = 300;
-  FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);
-  FormObject* form = root ? FomCreateObject("Form", root, TRUE) : nullptr;
-  if (!form) return 1;
-  FomSendMessage(form, FOMM_SETNAME, reinterpret_cast<LPARAM>("Mitarbeiter"), 0);
-  FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(&document), 0);
-  std::string tables = Name("EMPLOYEES") + '\0' + '\0';
-  FomSetProp(form, FOMP_FORMAT, tables.data(), static_cast<SHORT>(tables.size()));
-  document.form = form;
-  // What the form window gives a form that has none: format lists, font and colours.
-  FormEnsureFormatLists(form);
-  FomFontRecord font{8, "MS Sans Serif", 0, 0};
-  FomSetProp(form, FOMP_FONT, &font, sizeof font);
-  FomColors colors{static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFTEXTCOLOR, 0, 0)),
-                   static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFBKCOLOR, 0, 0))};
-  FomSetProp(form, FOMP_COLORS, &colors, sizeof colors);
-
+bool BuildEmployees(FormObject* form, FormDocument& document, const char* file) {
   // The columns' data types as the table has them: 1 integer, 4 text, 7 decimal, 8 date.
   const struct {
     const char* column;
@@ -151,13 +138,125 @@ int main(int argc, char** argv) {
   FormObject* picture = Add(form, "Bild", "Bild1", 180, 10, 70, 60);
   ok = ok && picture;
   OBXMCLIENTRECORD client{};
-  lstrcpyn(client.title, argv[1], sizeof client.title);
+  lstrcpyn(client.title, file, sizeof client.title);
   document.objectClient = OBXMREGISTERCLIENT(&client);
   std::string image = PortraitBmp();
   DWORD object = OBXMCREATEOBJECT(document.objectClient, image.data(), static_cast<DWORD>(image.size()), 1);
   // The picture takes the object as it takes any new one; the file then holds its bytes.
   if (ok && object) FomSendMessage(picture, FOMM_OBJECTNOTIFY, static_cast<LPARAM>(object), 0);
   ok = ok && object && FormPictureObject(picture) == object;
+  return ok;
+}
+
+// A label and a data field per column (long text in a multi-line field), on one table.
+bool BuildFields(FormObject* form, const char* table, const Column* columns, size_t count) {
+  SHORT y = 10;
+  bool ok = true;
+  for (size_t i = 0; i < count; ++i) {
+    const Column& c = columns[i];
+    bool isLong = c.dataType == 6;
+    ok = ok && Label(form, c.name, c.caption, y);
+    FormObject* field = Add(form, isLong ? "Mehrzeiliges Textfeld" : "Datenfeld", c.name, 72, y, isLong ? 180 : 90,
+                            isLong ? 48 : 12);
+    ok = ok && field && Bind(field, c.name, table) && FomSetProp(field, FOMP_DATATYPE, &c.dataType, 1);
+    y = static_cast<SHORT>(y + (isLong ? 52 : 16));
+  }
+  return ok;
+}
+
+// One table window showing the table, a column per entry.
+bool BuildTableWindow(FormObject* form, const char* table, const Column* columns, size_t count) {
+  FormObject* window = Add(form, "Tabellenfenster", table, 8, 8, 300, 160);
+  std::string name = Name(table);
+  bool ok = window && FomSetProp(window, FOMP_TABLE, name.c_str(), static_cast<SHORT>(name.size() + 1));
+  for (size_t i = 0; ok && i < count; ++i) {
+    FormObject* column = Add(window, "Tabellenspalte", columns[i].name, 0, 0, 50, 0);
+    ok = column && Bind(column, columns[i].name, table) && SetCaption(column, columns[i].caption) &&
+         FomSetProp(column, FOMP_DATATYPE, &columns[i].dataType, 1);
+  }
+  return ok;
+}
+
+constexpr Column kEmployeeColumns[] = {{"EMPNO", "Nummer", 1},    {"LASTNAME", "Name", 4},   {"FIRSTNAME", "Vorname", 4},
+                                       {"DEPTNO", "Abteilung", 1}, {"HIRED", "Eintritt", 8}, {"SALARY", "Gehalt", 7}};
+constexpr Column kCustomerColumns[] = {{"CUSTNO", "Kunde:", 1},  {"COMPANY", "Firma:", 4}, {"CITY", "Ort:", 4},
+                                       {"COUNTRY", "Land:", 4},  {"CREDIT", "Kredit:", 7}, {"SINCE", "Seit:", 8},
+                                       {"NOTES", "Notizen:", 6}};
+constexpr Column kOrderTotalColumns[] = {
+    {"ORDERNO", "Auftrag:", 1}, {"COMPANY", "Firma:", 4}, {"ORDERED", "Bestellt:", 10}, {"TOTAL", "Summe:", 7}};
+constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:", 1}, {"VISITED", "Besucht:", 8}, {"REMARK", "Bemerkung:", 4}};
+constexpr Column kRegionColumns[] = {{"REGION", "Region:", 4}, {"NAME", "Name:", 4}, {"TARGET", "Ziel:", 7}};
+
+struct Kind {
+  const char* kind;
+  const char* formName;
+  const char* table;  // with its creator where it is not the user's
+};
+constexpr Kind kKinds[] = {{"EMPLOYEES", "Mitarbeiter", "EMPLOYEES"}, {"EMPTABLE", "Mitarbeiterliste", "EMPLOYEES"},
+                           {"CUSTOMERS", "Kunden", "CUSTOMERS"},      {"ORDERTOTALS", "Auftragssummen", "ORDERTOTALS"},
+                           {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"}};
+
+bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const char* file) {
+  std::string kind = k.kind;
+  if (kind == "EMPLOYEES") return BuildEmployees(form, document, file);
+  if (kind == "EMPTABLE") return BuildTableWindow(form, k.table, kEmployeeColumns, std::size(kEmployeeColumns));
+  if (kind == "CUSTOMERS") return BuildFields(form, k.table, kCustomerColumns, std::size(kCustomerColumns));
+  if (kind == "ORDERTOTALS")
+    return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
+  if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
+  return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Kind* kind = &kKinds[0];
+  bool usage = argc < 4;
+  for (int i = 4; i < argc && !usage; ++i) {
+    if (std::strcmp(argv[i], "--lower") == 0) {
+      lower = true;
+    } else if (std::strcmp(argv[i], "--form") == 0 && i + 1 < argc) {
+      const char* wanted = argv[++i];
+      auto found = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                [&](const Kind& k) { return std::strcmp(k.kind, wanted) == 0; });
+      usage = found == std::end(kKinds);
+      kind = found;
+    } else {
+      usage = true;
+    }
+  }
+  if (usage) {
+    std::fprintf(stderr, "usage: make_sample_form FORM.JFM DATABASE USER [--lower] [--form KIND]\n");
+    return 2;
+  }
+  HINSTANCE module = win::ModuleFromAddress(reinterpret_cast<const void*>(&FomCreateObject));
+  if (!LIBMAIN(module, 0, 0, nullptr)) {
+    std::fprintf(stderr, "make_sample_form: the form module did not start\n");
+    return 1;
+  }
+  FormDocument document{};
+  lstrcpyn(document.database, argv[2], sizeof document.database);
+  lstrcpyn(document.user, argv[3], sizeof document.user);
+  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON;
+  document.windowRect[2] = 460;
+  document.windowRect[3] = 300;
+  FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);
+  FormObject* form = root ? FomCreateObject("Form", root, TRUE) : nullptr;
+  if (!form) return 1;
+  FomSendMessage(form, FOMM_SETNAME, reinterpret_cast<LPARAM>(kind->formName), 0);
+  FomSendMessage(form, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(&document), 0);
+  std::string tables = Name(kind->table) + '\0' + '\0';
+  FomSetProp(form, FOMP_FORMAT, tables.data(), static_cast<SHORT>(tables.size()));
+  document.form = form;
+  // What the form window gives a form that has none: format lists, font and colours.
+  FormEnsureFormatLists(form);
+  FomFontRecord font{8, "MS Sans Serif", 0, 0};
+  FomSetProp(form, FOMP_FONT, &font, sizeof font);
+  FomColors colors{static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFTEXTCOLOR, 0, 0)),
+                   static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFBKCOLOR, 0, 0))};
+  FomSetProp(form, FOMP_COLORS, &colors, sizeof colors);
+
+  bool ok = BuildKind(*kind, form, document, argv[1]);
   if (!ok) {
     std::fprintf(stderr, "make_sample_form: an object could not be made\n");
     return 1;
@@ -176,6 +275,6 @@ int main(int argc, char** argv) {
   }
   FomSendMessage(form, FOMM_SETDOCUMENT, 0, 0);
   FomDestroyObject(root);
-  OBXMUNREGISTERCLIENT(document.objectClient);
+  if (document.objectClient) OBXMUNREGISTERCLIENT(document.objectClient);
   return 0;
 }

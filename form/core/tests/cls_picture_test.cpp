@@ -522,4 +522,49 @@ TEST_F(PictureTest, TheSampleFormsPictureHasItsImage) {
   FomDestroyObject(read.form->parent);
 }
 
+TEST_F(PictureTest, ACopyHoldsAnObjectOfItsOwnWhicheverGoesFirst) {
+  for (bool sourceFirst : {true, false}) {
+    SCOPED_TRACE(sourceFirst ? "source first" : "copy first");
+    FormObject* p = Picture("Bild1");
+    DWORD object = Bitmap();
+    FomSendMessage(p, FOMM_OBJECTNOTIFY, static_cast<LPARAM>(object), 0);
+    // Bytes read from a file and still waiting for their object.
+    HGLOBAL pending = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 45 + 3);
+    std::memcpy(static_cast<BYTE*>(GlobalLock(pending)) + 41, "\3\0\0\0abc", 7);
+    GlobalUnlock(pending);
+    ASSERT_TRUE(FomSetProp(p, FOMP_RUNPOINTERS, &pending, sizeof pending));
+
+    FormObject* copy = FomCopyObject(form, p);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->window, nullptr);
+    DWORD copied = FormPictureObject(copy);
+    EXPECT_NE(copied, 0u);
+    EXPECT_NE(copied, object);
+    EXPECT_EQ(ObjectBytes(copied), ObjectBytes(object));
+    HGLOBAL ownPending = nullptr;
+    FomGetProp(copy, FOMP_RUNPOINTERS, &ownPending, sizeof ownPending);
+    ASSERT_TRUE(ownPending);
+    EXPECT_NE(ownPending, pending);
+    EXPECT_EQ(std::memcmp(GlobalLock(ownPending), GlobalLock(pending), 48), 0);
+    GlobalUnlock(ownPending);
+    GlobalUnlock(pending);
+    // Another object for the copy deletes the copy's, never the source's.
+    FomSendMessage(copy, FOMM_OBJECTNOTIFY, static_cast<LPARAM>(Bitmap(RGB(0, 0, 200))), 0);
+    EXPECT_EQ(OBXMGETOBJECTSIZE(copied), 0u);
+    EXPECT_NE(OBXMGETOBJECTSIZE(object), 0u);
+
+    FormObject* kept = sourceFirst ? copy : p;
+    FomDestroyObject(sourceFirst ? p : copy);
+    EXPECT_NE(OBXMGETOBJECTSIZE(FormPictureObject(kept)), 0u);
+    EXPECT_TRUE(FomHasProp(kept, FOMP_RUNPOINTERS));
+    FomDestroyObject(kept);
+  }
+  // A bound picture's object is its window's: the copy holds none.
+  FormObject* bound = Picture("Bild2", true);
+  bound->dependents = reinterpret_cast<void*>(static_cast<uintptr_t>(Bitmap()));
+  FormObject* copy = FomCopyObject(form, bound);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(FormPictureObject(copy), 0u);
+}
+
 }  // namespace

@@ -313,4 +313,40 @@ TEST_F(Groups, MembersComeBackFromTheFileAndAreRemapped) {
   }
 }
 
+TEST_F(Groups, ACopyKeepsMembersOfItsOwnWhicheverGoesFirst) {
+  for (bool sourceFirst : {true, false}) {
+    SCOPED_TRACE(sourceFirst ? "source first" : "copy first");
+    FormObject* g = Group();
+    std::vector<FormObject*> m = Members(2);
+    for (FormObject* o : m) Send(g, FOMM_GROUP_ADD, 0, L(o));
+    FormDocument other{};
+    FormObject* form2 = Add("Form", root);
+    Send(form2, FOMM_SETDOCUMENT, L(&other));
+    FormObject* m0 = FomCopyObject(form2, m[0]);
+    FormObject* m1 = FomCopyObject(form2, m[1]);
+    FormObject* copy = FomCopyObject(form2, g);
+    ASSERT_TRUE(m0 && m1 && copy);
+    ASSERT_TRUE(copy->dependents);
+    EXPECT_NE(copy->dependents, g->dependents);
+    // Members stay identities until the remap; it rewrites the copy's alone.
+    EXPECT_EQ(Enumerated(copy), (std::vector<FormObject*>{m[1], m[0]}));
+    ASSERT_TRUE(FomRemapRecreated(form2, FOME_EVERY));
+    EXPECT_EQ(Enumerated(copy), (std::vector<FormObject*>{m1, m0}));
+    EXPECT_EQ(Enumerated(g), (std::vector<FormObject*>{m[1], m[0]}));
+    // Growing one block leaves the other as it was.
+    Send(copy, FOMM_GROUP_ADD, 0, L(Add("Datenfeld", form2)));
+    EXPECT_EQ(Send(copy, FOMM_GROUP_COUNT), 3);
+    EXPECT_EQ(Send(g, FOMM_GROUP_COUNT), 2);
+
+    FomDestroyObject(sourceFirst ? g : copy);
+    FormObject* kept = sourceFirst ? copy : g;
+    const std::vector<FormObject*>& gone = sourceFirst ? m : std::vector<FormObject*>{m0, m1};
+    for (FormObject* o : gone) EXPECT_EQ(FomGroupOf(o), nullptr);
+    EXPECT_EQ(Send(kept, FOMM_GROUP_COUNT), sourceFirst ? 3 : 2);
+    for (FormObject* o : sourceFirst ? std::vector<FormObject*>{m0, m1} : m) EXPECT_EQ(FomGroupOf(o), kept);
+    FomDestroyObject(kept);
+    FomDestroyObject(form2);
+  }
+}
+
 }  // namespace

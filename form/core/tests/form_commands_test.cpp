@@ -231,4 +231,31 @@ TEST_F(FormCommands, CopyToGoesToAPictureHoldingAnObject) {
   d->flagsA |= FORMA_DESIGN;
 }
 
+// Back to design from a run: a form without a design password is not asked for one; the
+// form gets a new window in design mode, shown in the document window.
+TEST_F(FormCommands, DesignModeFromARun) {
+  FormObject* field = Child("Datenfeld", 10, 10, 110, 30);
+  d->flagsA &= ~FORMA_DESIGN;  // as after a switch to data entry
+  bool placeholder = false;
+  for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p)
+    placeholder |= !std::strcmp(p->name, "FrtFreeFormulaLists");
+  if (placeholder) {
+    // Leaving a run drops its formula lists first: until that is built the switch waits.
+    EXPECT_FALSE(Enabled(7192));
+    d->flagsA |= FORMA_DESIGN;
+    return;
+  }
+  ASSERT_TRUE(Enabled(7192));
+  HWND before = d->formWindow;
+  Command(7192);
+  au::RunUntilIdle();
+  EXPECT_TRUE(d->flagsA & FORMA_DESIGN);
+  ASSERT_TRUE(d->formWindow && IsWindow(d->formWindow));
+  EXPECT_NE(d->formWindow, before);
+  EXPECT_TRUE(field->window && IsWindow(field->window));
+  EXPECT_TRUE(GetWindowLong(w, GWL_STYLE) & WS_VISIBLE);
+  EXPECT_TRUE(au::MessageBoxesShown().empty());
+  EXPECT_FALSE(Enabled(7192));  // in design mode it only leaves plan mode
+}
+
 }  // namespace

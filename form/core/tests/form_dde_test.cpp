@@ -162,4 +162,39 @@ TEST_F(FormDde, ALinkToAFormInDesignModeIsRefused) {
   au::ClearAnswers();
 }
 
+// [CloseDoc] closes the document as Datei › Schließen does: a changed form asks first.
+TEST_F(FormDde, CloseDocOnAChangedFormAsksToSave) {
+  HWND w = Open(Sample());
+  ASSERT_NE(w, nullptr);
+  FormDocumentOf(w)->flagsA |= FORMA_MODIFIED;
+  ddetest::DdeClient client;
+  char file[FORM_FILESIZE] = "";
+  SendMessage(w, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(file));
+  client.Initiate(w, LINKGETDDETEXT(LINKTEXT_SERVICE), file);
+  au::RunUntilIdle();
+  ASSERT_NE(client.server(), nullptr);
+  au::AnswerMessageBox("speichern", IDNO);
+  client.Execute("[CloseDoc]");
+  au::RunUntilIdle();
+  ASSERT_FALSE(au::MessageBoxesShown().empty());
+  EXPECT_NE(au::MessageBoxesShown().back().text.find("EMPLOYEES.JFM"), std::string::npos);
+  EXPECT_FALSE(IsWindow(w));
+  au::ClearAnswers();
+}
+
+// An item whose command the form cannot carry out now is answered "not done".
+TEST_F(FormDde, AnExecuteTheFormCannotCarryOutIsAnsweredNotDone) {
+  HWND w = Open(Sample());
+  ASSERT_NE(w, nullptr);
+  ddetest::DdeClient client;
+  char file[FORM_FILESIZE] = "";
+  SendMessage(w, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(file));
+  client.Initiate(w, LINKGETDDETEXT(LINKTEXT_SERVICE), file);
+  au::RunUntilIdle();
+  ASSERT_NE(client.server(), nullptr);
+  // Design mode: no query by example to set a text in.
+  EXPECT_EQ(client.Execute("[SetQBEText(LASTNAME,M*)]"), "ack no commands");
+  EXPECT_TRUE(IsWindow(w));
+}
+
 }  // namespace

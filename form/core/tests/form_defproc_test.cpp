@@ -30,11 +30,6 @@ LPARAM L(T* p) {
   return reinterpret_cast<LPARAM>(p);
 }
 
-int NotesNaming(const char* service) {
-  return static_cast<int>(std::count_if(appkrn::LogNotes().begin(), appkrn::LogNotes().end(),
-                                        [&](const std::string& n) { return n.find(service) != std::string::npos; }));
-}
-
 TEST_F(FormFixture, PlainAnswers) {
   FormObject* field = Add("Datenfeld", form);
   field->dataType = 8;
@@ -158,7 +153,6 @@ TEST_F(FormFixture, QueriesGoThroughTheRunTime) {
   EXPECT_EQ(runs, 1);
   table->statement = nullptr;
   SqleDestroyStatement(statement);
-  EXPECT_EQ(NotesNaming("QbeLeaveMode"), 1);
   // Queryable: format flag 0x8000, a binding, and no long column.
   FormObject* field = Add("Datenfeld", form);
   Answer() = [](FormObject*, UINT m, LPARAM p1, LPARAM, LRESULT* r) {

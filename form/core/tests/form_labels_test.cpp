@@ -154,4 +154,23 @@ TEST_F(FormLabelDialog, AddsALayoutRefusesABadNameAndUndoesACountBelowOne) {
   EXPECT_EQ(file.find("a=b"), std::string::npos) << file;
 }
 
+// An INI file that cannot be written is named in the message, and the dialog stays up.
+TEST_F(FormLabelDialog, AnUnwritableFileIsNamedAndTheDialogStays) {
+  std::ofstream(dir + "/blocked") << "a file, not a folder";
+  std::string unwritable = dir + "/blocked/LABELS.INI";
+  FormSetIniPath(unwritable.c_str());
+  bool stayed = false;
+  au::AnswerMessageBox("Form Dokument Fehler", IDOK, -1);
+  au::AnswerDialog("Define Label", [&](HWND d) {
+    au::PressButton(d, IDOK);
+    stayed = !au::DialogEnded(d);
+    au::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(FormEditLabelLayouts(nullptr), 0);
+  EXPECT_TRUE(stayed);
+  ASSERT_FALSE(au::MessageBoxesShown().empty());
+  EXPECT_NE(au::MessageBoxesShown().back().text.find("blocked"), std::string::npos)
+      << au::MessageBoxesShown().back().text;
+}
+
 }  // namespace

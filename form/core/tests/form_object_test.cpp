@@ -211,4 +211,28 @@ TEST(FormObjectNull, NullObjectsAreRefused) {
   FomDestroyObject(nullptr);
 }
 
+TEST_F(FormFixture, ACopyThatCannotBeFinishedLetsGoOfWhatItsClassesTook) {
+  FormObject* table = Add("Tabellenfenster", form, "Tabelle");
+  Add("Tabellenspalte", table, "Gut");
+  FormObject* refusing = Add("Tabellenspalte", table, "Schlecht");
+  formtest::Answer() = [refusing](FormObject*, UINT m, LPARAM, LPARAM p2, LRESULT* r) {
+    if (m != FOMM_COPYPRIVATE || p2 != reinterpret_cast<LPARAM>(refusing)) return false;
+    *r = 0;
+    return true;
+  };
+  Logging() = true;
+  EXPECT_EQ(FomCopyObject(form, table), nullptr);
+  EXPECT_EQ(FomLastChild(form, 0), table);
+  // Each copy took its own (p2 its source); the finished ones let go of it (p2 0), the
+  // refusing one held nothing; nobody is told of the copy's going.
+  std::vector<std::pair<UINT, LPARAM>> told;
+  for (const formtest::Sent& s : Log()) told.push_back({s.message, s.p2});
+  const LPARAM good = reinterpret_cast<LPARAM>(FomFirstChild(table, 0));
+  EXPECT_EQ(told, (std::vector<std::pair<UINT, LPARAM>>{{FOMM_COPYPRIVATE, reinterpret_cast<LPARAM>(table)},
+                                                         {FOMM_COPYPRIVATE, good},
+                                                         {FOMM_COPYPRIVATE, reinterpret_cast<LPARAM>(refusing)},
+                                                         {FOMM_COPYPRIVATE, 0},
+                                                         {FOMM_COPYPRIVATE, 0}}));
+}
+
 }  // namespace

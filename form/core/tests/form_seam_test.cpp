@@ -29,15 +29,16 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
   EXPECT_GT(n, 0);
   for (const char* built : {"FetGetWindowObject", "FrtMarkObject", "FrtMergeDisplayColor", "FrtFindColumnObject",
                             "FrtMakeColumnRef", "FomSetRectFromPixels", "FETUNMARKALL", "FetCanUndo",
-                            "FetSelectToolCommand", "FetSaveMarkedForUndo", "FrtGetFieldText"})
+                            "FetSelectToolCommand", "FetSaveMarkedForUndo", "FrtGetFieldText", "FrtClearFields",
+                            "SqleBuildJoinConditions"})
     EXPECT_FALSE(names.count(built)) << built;
   size_t before = appkrn::LogNotes().size();
-  EXPECT_FALSE(SqleBuildJoinConditions(nullptr));
+  EXPECT_EQ(FrtHandleDataExchange(nullptr, 0, 0, 0), 0);
   EXPECT_EQ(FrtBuildFieldDescBlock(nullptr, nullptr, 0, nullptr), nullptr);
-  FrtClearFields(nullptr);
+  FrtResetCounters(nullptr);
   ASSERT_EQ(appkrn::LogNotes().size(), before + 3);
-  EXPECT_NE(appkrn::LogNotes()[before].find("SqleBuildJoinConditions"), std::string::npos);
-  EXPECT_NE(appkrn::LogNotes()[before + 2].find("FrtClearFields"), std::string::npos);
+  EXPECT_NE(appkrn::LogNotes()[before].find("FrtHandleDataExchange"), std::string::npos);
+  EXPECT_NE(appkrn::LogNotes()[before + 2].find("FrtResetCounters"), std::string::npos);
 }
 
 TEST(FormPlaceholders, UnbuiltDesignerHooksAreZero) {

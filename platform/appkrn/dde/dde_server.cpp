@@ -287,6 +287,11 @@ LRESULT CALLBACK ServerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case DDSM_HASLINKS:
       return s->links.empty() ? 0 : 1;
+    case DDSM_REFUSEEXECUTE:
+      if (!s->running || s->running->answered) return 0;
+      PostAck(hwnd, s->running->client, 0, s->running->commands);
+      s->running->answered = true;
+      return 1;
     case WM_DDE_INITIATE: {
       HWND client = reinterpret_cast<HWND>(wParam);
       ATOM app = LOWORD(lParam), topic = HIWORD(lParam);

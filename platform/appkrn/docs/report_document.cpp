@@ -322,7 +322,7 @@ bool RegisterReportDocument() {
   CopyText(info.shortName, sizeof info.shortName, KrnText(IDS_RPD_SHORTNAME));
   CopyText(info.fileTypeText, sizeof info.fileTypeText, KrnText(IDS_RPD_FILETYPE));
   CopyText(info.newPrompt, sizeof info.newPrompt, KrnText(IDS_RPD_NEWPROMPT));
-  char version[41] = {};
+  char version[sizeof info.versionLine - sizeof "RPTDSGN"] = {};  // the line holds both
   ToolsGetVersionText(designer, version, sizeof version);
   std::snprintf(info.versionLine, sizeof info.versionLine, "%s %s", "RPTDSGN", version);
   k.types.push_back(entry);

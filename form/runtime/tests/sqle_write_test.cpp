@@ -1,0 +1,371 @@
+// The writing classes on SQLite and on PostgreSQL: each UPDATE, INSERT and DELETE text the
+// classes build from a row cache, paired with what it did to the table's rows. SQLite
+// finds rows by ROWID, PostgreSQL by the form's stored two-column key; a row without key
+// is refused; a text written into a row stays a value; values typed as the program's
+// settings write them bind as numbers and dates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "form/core/tests/stand_in_classes.h"
+#include "form/runtime/plan_blocks.h"
+#include "form/runtime/row_cache.h"
+#include "form/runtime/sqle_statement.h"
+#include "platform/appkrn/appkrn_table.h"
+#include "platform/toolslib/toolslib.h"
+#include "platform/win/automation.h"
+#include "tests/support/api_fixture.h"
+
+namespace {
+
+using orvek_test::ApiTest;
+using V = std::vector<std::string>;
+
+struct Owner {
+  std::string tables, columns;
+  SqleStatement* source = nullptr;  // for the writing statements
+  std::string key;                  // their stored key section
+};
+
+LRESULT OwnerProc(SqleStatement*, LPARAM data, WORD notification, LPARAM p1, LPARAM p2) {
+  auto* owner = reinterpret_cast<Owner*>(data);
+  if (notification == SQLEN_BINDCOLUMN) return 1;
+  if (notification != SQLEN_GETDEFINITION) return 0;
+  if (p2 == SQLE_DEFINE_SOURCE) {
+    auto* def = reinterpret_cast<SqleSourceDefinition*>(p1);
+    def->source = owner->source;
+    def->storedKey = owner->key.empty() ? nullptr : owner->key.data();
+    def->storedKeyLength = static_cast<WORD>(owner->key.size());
+    return 1;
+  }
+  auto* def = reinterpret_cast<SqleDefinition*>(p1);
+  def->tables = owner->tables.data();
+  def->tablesLength = static_cast<WORD>(owner->tables.size());
+  def->columns = owner->columns.data();
+  def->columnsLength = static_cast<WORD>(owner->columns.size());
+  return 1;
+}
+
+std::string List(std::initializer_list<std::string> items) {
+  std::string out;
+  for (const std::string& i : items) out += i + '\0';
+  return out + '\0';
+}
+
+class Write : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    WriteProfileString("intl", nullptr, nullptr);  // the German settings
+    appkrn::table::RegisterTableClasses();
+    for (const char* sql :
+         {"CREATE TABLE PAIRS (A INTEGER NOT NULL, B VARCHAR(10) NOT NULL, NAME VARCHAR(60), "
+          "SALARY DECIMAL(10,2), HIRED DATE, PRIMARY KEY (A, B))",
+          "INSERT INTO PAIRS VALUES (1, 'x', 'Ada', 100, '2020-01-02')",
+          "INSERT INTO PAIRS VALUES (1, 'y', 'Bob', 200, '2021-03-04')",
+          "INSERT INTO PAIRS VALUES (2, 'x', 'Cy', 300, NULL)", "CREATE TABLE OTHER (A INTEGER)"})
+      ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, sql)) << sql << ": " << LastError(a_);
+    ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+    ASSERT_TRUE(SqleInit(GetModuleHandle("FRMDOC")));
+    window_ = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SqleConnectionInfo login{};
+    lstrcpyn(login.database, "TESTDB", sizeof login.database);
+    lstrcpyn(login.user, pg() ? "postgres" : "SYSADM", sizeof login.user);
+    connection_ = SqleAddConnection(&login);
+    ASSERT_TRUE(connection_);
+    win::automation::ClearMessageBoxes();
+  }
+  void TearDown() override {
+    for (auto it = statements_.rbegin(); it != statements_.rend(); ++it) SqleDestroyStatement(*it);
+    SqleRemoveConnection(connection_);
+    if (root_) FomDestroyObject(root_);
+    DestroyWindow(window_);
+    CacheTerminate();
+    win::automation::ClearAnswers();
+    ApiTest::TearDown();
+  }
+  std::string N(std::string name) const {
+    if (pg())
+      for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return name;
+  }
+  std::string Table() const { return pg() ? "public.pairs" : "SYSADM.PAIRS"; }
+  // The form's stored key of PAIRS: (A, B), or none at all.
+  std::string Key(bool none = false) const {
+    if (none) return std::string("\0\0", 2);
+    return std::string("\2\0", 2) + Table() + '\0' + N("A") + '\0' + Table() + '\0' + N("B") + '\0';
+  }
+
+  // The form query over PAIRS (or the tables given) with its row cache, run.
+  SqleStatement* Source(Owner* owner, std::string tables = "", std::string columns = "") {
+    owner->tables = tables.empty() ? List({Table()}) : tables;
+    std::string t = N("PAIRS") + ".";
+    owner->columns =
+        columns.empty() ? List({t + N("A"), t + N("B"), t + N("NAME"), t + N("SALARY"), t + N("HIRED")}) : columns;
+    // A form's query: it selects the row identifier first where the server has one.
+    if (!form_) {
+      formtest::RegisterStandInClasses();
+      root_ = FomCreateObject("BaseForm", nullptr, FALSE);
+      form_ = FomCreateObject("Form", root_, FALSE);
+    }
+    SqleStatementDesc d{window_, 0, SQLE_SOURCE_FORM, reinterpret_cast<LPARAM>(owner), OwnerProc, connection_,
+                        "SELECT", form_};
+    SqleStatement* s = SqleCreateStatement(&d);
+    EXPECT_TRUE(s);
+    if (!s) return nullptr;
+    statements_.push_back(s);
+    EXPECT_TRUE(SqleRun(s, SQLE_STEPS_RUN));
+    EXPECT_TRUE(CacheCreate(s, nullptr, 0));
+    CacheRestart(s->cacheId);
+    return s;
+  }
+  // A writing statement of the class over the source: given as owner data where rows have
+  // a row identifier, else through the owner's definition with the stored key.
+  SqleStatement* Writer(const char* className, Owner* owner, SqleStatement* source) {
+    owner->source = source;
+    if (owner->key.empty() && pg()) owner->key = Key();
+    WORD flags = pg() ? 0 : SQLEF_SOURCEGIVEN;
+    LPARAM data = pg() ? reinterpret_cast<LPARAM>(owner) : reinterpret_cast<LPARAM>(source);
+    SqleStatementDesc d{window_, flags, SQLE_SOURCE_FORM, data, pg() ? OwnerProc : SQLEDEFOBJECTPROC, connection_,
+                        className, nullptr};
+    SqleStatement* s = SqleCreateStatement(&d);
+    EXPECT_TRUE(s) << className;
+    if (s) {
+      statements_.push_back(s);
+      SqleAttachCache(s, source->cacheId);
+    }
+    return s;
+  }
+  WORD Colno(SqleStatement* source, const char* name) {
+    auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0));
+    std::string full = N("PAIRS") + "." + N(name);
+    int i = DBTLFINDCOLUMN(columns, full.c_str());
+    EXPECT_GE(i, 0) << full;
+    return i < 0 ? 0 : TBLCOLARRAYDREF(columns, i)->colno;
+  }
+  // A cell the user typed.
+  void Type(SqleStatement* source, LONG row, const char* column, const char* text) {
+    ASSERT_TRUE(CacheMoveToRow(source->cacheId, row));
+    WORD colno = Colno(source, column);
+    ASSERT_TRUE(CacheSetCell(source->cacheId, row, colno, text, 0, 0));
+    CacheSetCellModified(source->cacheId, colno, row, DBTYPE_VARCHAR, TRUE);
+  }
+  static std::string Text(SqleStatement* s) {
+    LPCSTR text = SqleWriteText(s);
+    if (!text) text = SqleInsertDeleteText(s);
+    return text ? text : "<none>";
+  }
+  V Stored() { return Rows("SELECT A, B, NAME, SALARY, HIRED FROM PAIRS ORDER BY A, B", b_); }
+  std::string Where(int first) const {
+    if (!pg()) return " WHERE  ROWID = :" + std::to_string(first);
+    return " WHERE public.pairs.a = :" + std::to_string(first) + " AND public.pairs.b = :" + std::to_string(first + 1);
+  }
+
+  HWND window_ = nullptr;
+  FormObject *root_ = nullptr, *form_ = nullptr;
+  WORD connection_ = 0;
+  std::vector<SqleStatement*> statements_;
+};
+
+TEST_P(Write, UpdateSetsTheChangedCellsOnlyOfTheRowItAddresses) {
+  Owner query, writer;
+  SqleStatement* source = Source(&query);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(SqleFetchRow(source, 1));
+  // A text that would end the statement if it were pasted stays the value it is.
+  const char* injection = "Bob'; DELETE FROM PAIRS; --";
+  Type(source, 1, "NAME", injection);
+  Type(source, 1, "SALARY", "1.234,50");
+  SqleStatement* update = Writer("UPDATE", &writer, source);
+  ASSERT_TRUE(update);
+  EXPECT_EQ(SqleSend(update, SQLEM_CHECKROW, 0, 1), 1);
+  ASSERT_TRUE(SqleSend(update, SQLEM_BUILDTEXT, 0, 0));
+  EXPECT_EQ(Text(update), "UPDATE " + Table() + " SET  " + N("NAME") + " = :1,  " + N("SALARY") + " = :2" + Where(3));
+  ASSERT_TRUE(SqleSend(update, SQLEM_DESCRIBE, 0, 0)) << LastError(a_);
+  ASSERT_TRUE(SqleSend(update, SQLEM_BIND, 0, 1));
+  ASSERT_TRUE(SqleSend(update, SQLEM_EXECUTE, 0, 0));
+  ASSERT_TRUE(SqleSend(update, SQLEM_COMMIT, 0, 0));
+  EXPECT_EQ(Stored(), (V{"1|x|Ada|100|2020-01-02", std::string("1|y|") + injection + "|1234.5|2021-03-04",
+                        "2|x|Cy|300|NULL"}));
+}
+
+TEST_P(Write, InsertListsTheColumnsAndBindsEveryValue) {
+  Owner query, writer;
+  SqleStatement* source = Source(&query);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(SqleFetchRow(source, 0));
+  LONG row = CacheAddRow(source->cacheId);
+  ASSERT_NE(row, 0);
+  for (auto [column, text] : {std::pair{"A", "3"}, {"B", "z"}, {"NAME", "Dee"}, {"SALARY", "2.000,25"},
+                              {"HIRED", "05.06.2022"}})
+    Type(source, row, column, text);
+  SqleStatement* insert = Writer("INSERT", &writer, source);
+  ASSERT_TRUE(insert);
+  ASSERT_TRUE(SqleRunSteps(insert, SQLE_STEPS_DESCRIBE, 0));
+  EXPECT_EQ(Text(insert), "INSERT INTO " + Table() + " (" + N("A") + ", " + N("B") + ", " + N("NAME") + ", " +
+                              N("SALARY") + ", " + N("HIRED") + ") VALUES (:1, :2, :3, :4, :5)");
+  ASSERT_TRUE(SqleSend(insert, SQLEM_BIND, 0, row));
+  ASSERT_TRUE(SqleSend(insert, SQLEM_EXECUTE, 0, 0));
+  ASSERT_TRUE(SqleSend(insert, SQLEM_COMMIT, 0, 0));
+  EXPECT_EQ(Stored().back(), "3|z|Dee|2000.25|2022-06-05");
+
+  // The same key again: not unique, shown as the first new row; an empty key column is
+  // refused before anything runs.
+  win::automation::AnswerMessageBox("nicht eindeutig", IDOK);
+  EXPECT_TRUE(SqleSend(insert, SQLEM_BIND, 0, row));
+  EXPECT_FALSE(SqleSend(insert, SQLEM_EXECUTE, 0, 0));
+  Type(source, row, "B", "");
+  win::automation::AnswerMessageBox("darf nicht NULL sein", IDOK);
+  EXPECT_FALSE(SqleSend(insert, SQLEM_BIND, 0, row));
+  DBSROLLBACK(nullptr, static_cast<DBCURSOR>(SqleSend(insert, SQLEM_GETCURSOR, 0, 0)));
+  auto& shown = win::automation::MessageBoxesShown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "Fehler. Daten in Zeile 1 sind nicht eindeutig");
+  EXPECT_EQ(shown[1].text, "Fehler. Spalte " + N("B") + " darf nicht NULL sein.");
+  EXPECT_EQ(Stored().size(), 4u);
+}
+
+TEST_P(Write, DeleteRemovesTheRowItReReads) {
+  Owner query, writer;
+  SqleStatement* source = Source(&query);
+  ASSERT_TRUE(source);
+  SqleStatement* del = Writer("DELETE", &writer, source);
+  ASSERT_TRUE(del);
+  EXPECT_EQ(SqleSend(del, SQLEM_CHECKROW, 0, 2), 1);
+  ASSERT_TRUE(SqleRunSteps(del, SQLE_STEPS_DESCRIBE | SQLE_STEPS_BINDEXECUTE, 2)) << LastError(a_);
+  EXPECT_EQ(Text(del), "DELETE FROM " + Table() + Where(1));
+  ASSERT_TRUE(SqleSend(del, SQLEM_COMMIT, 0, 0));
+  EXPECT_EQ(Stored(), (V{"1|x|Ada|100|2020-01-02", "1|y|Bob|200|2021-03-04"}));
+}
+
+TEST_P(Write, ARowChangedByAnotherUserIsAskedAbout) {
+  UseWal();
+  Owner query, writer;
+  SqleStatement* source = Source(&query);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(SqleFetchRow(source, 0));
+  ASSERT_TRUE(SqleFetchRow(source, 2));
+  ASSERT_TRUE(OtherExec("UPDATE PAIRS SET NAME = 'Ada Lovelace' WHERE A = 1 AND B = 'x'"));
+  ASSERT_TRUE(OtherExec("UPDATE PAIRS SET NAME = 'Cyrus' WHERE A = 2"));
+  SqleStatement* update = Writer("UPDATE", &writer, source);
+  ASSERT_TRUE(update);
+  win::automation::AnswerMessageBox("anderen Benutzer aktualisiert", IDYES);
+  EXPECT_EQ(SqleSend(update, SQLEM_CHECKROW, 0, 0), 0x10000);  // Yes: this row is skipped
+  win::automation::AnswerMessageBox("anderen Benutzer aktualisiert", IDNO);
+  EXPECT_EQ(SqleSend(update, SQLEM_CHECKROW, 0, 2), 0);  // No: the pass stops
+  EXPECT_EQ(SqleSend(update, SQLEM_CHECKROW, 0, 1), 1);  // a row nobody else changed
+  auto& shown = win::automation::MessageBoxesShown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].caption, "SQL-Datenbankwarnung");
+  EXPECT_EQ(shown[1].text, "Fehler. Die Daten in Zeile 3 wurden von einem anderen Benutzer aktualisiert. Fortfahren?");
+}
+
+TEST_P(Write, SourcesThatCannotBeWrittenAreRefused) {
+  Owner twoTables, writer;
+  std::string other = pg() ? "public.other" : "SYSADM.OTHER";
+  SqleStatement* joined = Source(&twoTables, List({Table(), other}));
+  ASSERT_TRUE(joined);
+  SqleStatement* update = Writer("UPDATE", &writer, joined);
+  EXPECT_FALSE(SqleSend(update, SQLEM_BUILDTEXT, 0, 0));
+  SqleStatement* del = Writer("DELETE", &writer, joined);
+  EXPECT_FALSE(SqleSend(del, SQLEM_BUILDTEXT, 0, 0));
+  if (!pg()) return;
+  // Without a row identifier a table needs its key: a key of no columns writes nothing.
+  Owner query, keyless;
+  keyless.key = Key(true);
+  SqleStatement* source = Source(&query);
+  SqleStatement* noKey = Writer("DELETE", &keyless, source);
+  EXPECT_FALSE(SqleSend(noKey, SQLEM_BUILDTEXT, 0, 0));
+  EXPECT_EQ(Stored().size(), 3u);
+}
+
+// A row whose only change is its long column has no main statement: the forced bind
+// writes the column by a statement of its own, addressed as every row is.
+TEST_P(Write, ALongOnlyRowIsWrittenByTheForcedBind) {
+  Owner query, writer;
+  query.tables = List({pg() ? "public.emp" : "SYSADM.EMP"});
+  std::string t = N("EMP") + ".";
+  query.columns = List({t + N("EMPNO"), t + N("NAME"), t + N("NOTES")});
+  SqleStatement* source = Source(&query, query.tables, query.columns);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(SqleFetchRow(source, 1));
+  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0));
+  int notes = DBTLFINDCOLUMN(columns, (t + N("NOTES")).c_str());
+  ASSERT_GE(notes, 0);
+  WORD colno = TBLCOLARRAYDREF(columns, notes)->colno;
+  const char note[] = "written alone";
+  ASSERT_TRUE(CacheSetCell(source->cacheId, 1, colno, note, sizeof note - 1, 1));
+  CacheSetCellModified(source->cacheId, colno, 1, DBTYPE_LONGVARCHAR, TRUE);
+  std::string emp = pg() ? "public.emp" : "SYSADM.EMP";
+  writer.key = std::string("\1\0", 2) + emp + '\0' + N("EMPNO") + '\0';
+  SqleStatement* update = Writer("UPDATE", &writer, source);
+  ASSERT_TRUE(update);
+  EXPECT_EQ(SqleSend(update, SQLEM_CHECKROW, 0, 1), 1);
+  EXPECT_FALSE(SqleSend(update, SQLEM_BUILDTEXT, 0, 0));  // no ordinary cell changed
+  ASSERT_TRUE(SqleSend(update, SQLEM_BIND, 1, 1));
+  ASSERT_TRUE(SqleSend(update, SQLEM_EXECUTE, 0, 0));
+  ASSERT_TRUE(SqleSend(update, SQLEM_COMMIT, 0, 0));
+  EXPECT_EQ(Rows("SELECT EMPNO, CAST(NOTES AS VARCHAR(40)) FROM EMP ORDER BY EMPNO", b_),
+            (V{"1|short note", "2|written alone", "3|NULL", "4|NULL"}));
+  // SQLite describes the row identifier of a table with an integer key under the key's
+  // name: it is still no column to insert.
+  SqleStatement* insert = Writer("INSERT", &writer, source);
+  ASSERT_TRUE(SqleSend(insert, SQLEM_BUILDTEXT, 0, 0));
+  EXPECT_EQ(Text(insert),
+            "INSERT INTO " + emp + " (" + N("EMPNO") + ", " + N("NAME") + ", " + N("NOTES") + ") VALUES (:1, :2, :3)");
+}
+
+// Values typed as the form shows them, bound to ":1" and read back from the server.
+TEST_P(Write, TypedValuesBindAsNumbersAndDates) {
+  struct Case {
+    BYTE type;
+    const char* typed;
+    const char* picture;
+    const char* read;  // nullptr: the bind fails
+  } cases[] = {
+      {DBTYPE_DECIMAL, "1.234,50", "", "1234.5"},
+      {DBTYPE_DECIMAL, "#.##0,00 DM", "#.##0,00 DM", nullptr},  // not a number
+      {DBTYPE_DECIMAL, "", "", "NULL"},
+      {DBTYPE_DATE, "05.06.2022", "", "2022-06-05"},
+      {DBTYPE_DATETIME, "10:30:00", "hh:mm:ss", "1900-01-01 10:30:00"},  // a time alone: 1 January 1900
+      {DBTYPE_VARCHAR, "O'Neil", "", "O'Neil"},
+  };
+  for (const Case& c : cases) {
+    TblColumn column{};
+    BYTE buffer[256] = {};
+    lstrcpyn(reinterpret_cast<char*>(buffer), c.typed, sizeof buffer);
+    column.buffer = buffer;
+    column.bufSize = sizeof buffer;
+    column.type = c.type;
+    lstrcpyn(column.name, "V", sizeof column.name);
+    lstrcpyn(column.name + 2, c.picture, sizeof column.name - 2);
+    // SQLite keeps a date as the text it was given; a cast would make it a number.
+    bool asGiven = !pg() && c.type >= DBTYPE_DATE;
+    std::string sql = asGiven ? std::string("SELECT :1") : std::string("SELECT CAST(:1 AS ") +
+                      (c.type == DBTYPE_DECIMAL ? "DECIMAL(10,2)" : c.type == DBTYPE_VARCHAR ? "VARCHAR(20)"
+                       : c.type == DBTYPE_DATE ? "DATE" : "TIMESTAMP") + ")";
+    ASSERT_TRUE(DBSCOMPILE(nullptr, a_, sql.c_str(), 0)) << sql << LastError(a_);
+    WORD number = 1;
+    BOOL bound = SqleBindValue(nullptr, a_, &column, SQLE_BIND_DISPLAY, &number);
+    if (!c.read) {
+      EXPECT_FALSE(bound) << c.typed;
+      EXPECT_EQ(number, 1) << c.typed;
+      continue;
+    }
+    ASSERT_TRUE(bound) << c.typed;
+    EXPECT_EQ(number, 2);
+    HTBLCOLARRAY out = DBTLDESCRIBE(nullptr, a_, 1);
+    ASSERT_TRUE(out) << LastError(a_);
+    ASSERT_TRUE(DBTLPREPARE(nullptr, a_, out, 0));
+    ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << c.typed << ": " << LastError(a_);
+    ASSERT_EQ(DBSFETCH(nullptr, a_), 0) << c.typed;
+    EXPECT_EQ(Value(TBLCOLARRAYDREF(out, 0)), c.read) << c.typed;
+    DBTLDUMPCOLUMNARRAY(out);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Write, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
+                         orvek_test::EngineName);
+
+}  // namespace
