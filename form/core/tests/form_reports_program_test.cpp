@@ -74,6 +74,9 @@ struct FormReports : ::testing::Test {
         "assert-documents 2\n"
         "assert-window class:Orvek:ReportDoc\n"
         "menu 4385\n"
+        // The summary left design mode for data entry; the report from the form is a
+        // design-menu command.
+        "menu 7192\n"
         "menu 7200\n"
         "assert-documents 2\n"
         "assert-text active Bericht2\n"
