@@ -402,8 +402,15 @@ void ShowAfterSwitch(HWND window, bool wasVisible) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
-void Reactivate(HWND window) {
-  if (HWND client = GetParent(window)) SendMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
+// The menu and accelerators of the new mode. The client passes over activating the child
+// that is active already, so that one installs them itself.
+void Reactivate(HWND window, FormDocument* d) {
+  HWND client = GetParent(window);
+  if (!client) return;
+  if (WordToHandle<HWND>(LOWORD(SendMessage(client, WM_MDIGETACTIVE, 0, 0))) == window)
+    FormInstallModeMenu(window, d);
+  else
+    SendMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window), 0);
 }
 
 void SwapRibbons(FormDocument* d) {
@@ -482,7 +489,7 @@ void ToDesign(HWND window, FormDocument* d) {
   }
   d->formWindow = form;
   SetWindowWord(window, FORMDOC_FORMWINDOWWORD, HandleToWord(form));
-  Reactivate(window);
+  Reactivate(window, d);
   SwapRibbons(d);
   FrtUpdateFieldStates(d->form, FALSE);
   ShowAfterSwitch(window, visible);
@@ -510,7 +517,7 @@ void ToDataEntry(HWND window, FormDocument* d) {
   }
   d->formWindow = form;
   SetWindowWord(window, FORMDOC_FORMWINDOWWORD, HandleToWord(form));
-  Reactivate(window);
+  Reactivate(window, d);
   SwapRibbons(d);
   FETUNMARKALL(form);
   FrtUpdateFieldStates(d->form, TRUE);
