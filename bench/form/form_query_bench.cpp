@@ -2,7 +2,10 @@
 // PostgreSQL server on loopback (/1): the statement layer's "SELECT" built from a
 // definition of eight columns, described, prepared and executed on a scroll cursor, its
 // privileges and update key settled (steps 0x3035), then its first row fetched; the
-// statement made and destroyed in each pass, as a form opens its query.
+// statement made and destroyed in each pass, as a form opens its query. And the form's
+// fields moving next through the 32,752 rows a form holds of that table on SQLite, each row
+// fetched once into the row cache's hidden table and read into the statement's buffers as
+// display text, against a plain sqlite3_step loop reading the same rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -11,7 +14,10 @@
 #include <fstream>
 #include <string>
 
+#include "bench/raw_sqlite.h"
 #include "form/core/form_internal.h"
+#include "form/runtime/row_cache.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "form/runtime/sqle_statement.h"
 #include "tests/support/pg_server.h"
 
@@ -112,6 +118,62 @@ void BM_FormQueryToFirstRow(benchmark::State& state) {
   state.counters["rows"] = kRows;
 }
 BENCHMARK(BM_FormQueryToFirstRow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+constexpr long kFormRows = 32752;
+
+std::string SqliteDir() {
+  const char* t = getenv("ORVEK_BENCH_TMP");
+  std::string dir = t ? t : "/tmp/orvek-form-query-bench";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void BM_FormCacheMovesNext(benchmark::State& state) {
+  std::string dir = SqliteDir();
+  setenv("ORVEK_CONFIG_HOME", dir.c_str(), 1);
+  setenv("ORVEK_NO_KEYRING", "1", 1);
+  std::ofstream(dir + "/ORVEK.INI") << "[Databases]\nFORMBENCH=sqlite:" << dir << "/ledger.sqlite\n";
+  if (!MakeSqlite(dir + "/ledger.sqlite")) return state.SkipWithError("no database");
+  if (!SqleInit(FormModuleInstance())) return state.SkipWithError("no statement layer");
+  appkrn::table::RegisterTableClasses();
+  HWND owner = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SqleConnectionInfo login{};
+  lstrcpy(login.database, "FORMBENCH");
+  lstrcpy(login.user, "SYSADM");
+  WORD connection = SqleAddConnection(&login);
+  Definition definition("SYSADM", false);
+  long rows = 0;
+  for (auto _ : state) {
+    SqleStatementDesc desc{owner, SQLEF_BACKGROUND, SQLE_SOURCE_FORM, reinterpret_cast<LPARAM>(&definition), Owner,
+                           connection, "SELECT", nullptr};
+    SqleStatement* s = SqleCreateStatement(&desc);
+    WORD cache = s && SqleRun(s, SQLE_STEPS_REQUERY) ? CacheCreate(s, nullptr, 0) : 0;
+    if (!cache) {
+      SqleDestroyStatement(s);
+      return state.SkipWithError("the query failed");
+    }
+    CacheRestart(cache);
+    rows = SqleFetchFirst(s) ? 1 : 0;
+    while (rows && rows < kFormRows && SqleFetchNext(s)) ++rows;
+    SqleDestroyStatement(s);
+  }
+  SqleRemoveConnection(connection);
+  DestroyWindow(owner);
+  if (rows != kFormRows) return state.SkipWithError("the rows were not all reached");
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_FormCacheMovesNext)->Unit(benchmark::kMillisecond);
+
+void BM_RawSqliteStepsTheFormsRows(benchmark::State& state) {
+  std::string dir = SqliteDir();
+  if (!MakeSqlite(dir + "/ledger.sqlite")) return state.SkipWithError("no database");
+  long rows = 0;
+  for (auto _ : state)
+    rows = bench::RawSqliteStep(dir + "/ledger.sqlite", "SELECT ID, NAME, CITY, CODE, PRICE, DAY, NOTE, QTY FROM LEDGER",
+                                kFormRows);
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_RawSqliteStepsTheFormsRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

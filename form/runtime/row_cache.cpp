@@ -240,7 +240,9 @@ HWND CacheCreateTableWindow(SqleStatement* s, WORD id) {
   SetWindowWord(table, CACHE_IDWORD, id);
   SendMessage(table, TBLM_SETPROC, TBLPROC_YIELD, reinterpret_cast<LPARAM>(win::AsFarProc(&CACHEYIELDPROC)));
   SendMessage(table, TBLM_SETPROC, TBLPROC_FETCHROW, reinterpret_cast<LPARAM>(win::AsFarProc(&CACHEFETCHROWPROC)));
-  SendMessage(table, TBLM_SETPROC, TBLPROC_COUNTROWS, reinterpret_cast<LPARAM>(win::AsFarProc(&CACHECOUNTROWSPROC)));
+  // No count-rows slot: the control asks for the count whenever it marks a row to be
+  // drawn, and a count past the rows a form holds shows message 67. A hidden table is
+  // counted only when the form moves to its last row (SqleFetchRow).
   auto previous = reinterpret_cast<WNDPROC>(
       SetWindowLongPtr(table, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SQLETABLECACHEPROC)));
   if (!g_tableClassProc) g_tableClassProc = previous;

@@ -1,8 +1,8 @@
 // Row caches: the rows of one form query held in a window of the kernel's table control.
 // A table window of the form is its own cache; the fields placed on the form page show one
 // row at a time out of a hidden "Orvek:Table" window the cache creates (its class
-// procedure replaced by SQLETABLECACHEPROC, slots 1, 9 and 24 set to CACHEYIELDPROC,
-// CACHEFETCHROWPROC and CACHECOUNTROWSPROC). Rows once fetched stay as text cells and are
+// procedure replaced by SQLETABLECACHEPROC, slots 1 and 9 set to CACHEYIELDPROC and
+// CACHEFETCHROWPROC; it is counted only when the form moves to its last row). Rows once fetched stay as text cells and are
 // never fetched again while the cache lives; local edits are row flags (ROW_INSERTED,
 // ROW_UPDATED, ROW_DELETED) until an apply pass writes them; the rows an apply pass
 // refused wait in a second hidden table until the next run of the statement.
