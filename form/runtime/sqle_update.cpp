@@ -59,6 +59,20 @@ bool IsUpdatable(SqleStatement* source, const TblColumn* c, int kind) {
 
 WORD CacheOf(SqleStatement* s, SqleStatement* source) { return s->cacheId ? s->cacheId : source->cacheId; }
 
+// A re-read only checks the row. With a cache the long values it read are nobody's (the
+// cache keeps the row's own), so they go at once; without one they are the statement's.
+void DropReReadLongs(SqleStatement* source) {
+  if (!source->cacheId) return;
+  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0));
+  for (int i = 0, n = columns ? TBLCOLARRAYSIZE(columns) : 0; i < n; ++i) {
+    TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    if (c->type != DBTYPE_LONGVARCHAR || !c->buffer) continue;
+    auto* cell = reinterpret_cast<LongCell*>(c->buffer);
+    if (cell->data) JMEMFREE(cell->data);
+    std::memset(cell, 0, sizeof *cell);
+  }
+}
+
 }  // namespace
 
 // ---- Shared by the writing classes ----
@@ -166,6 +180,7 @@ LRESULT SqleWriteCheckRow(SqleStatement* s, SqleStatement* source, LONG row) {
   HWND window = SqleCallWindow(s);
   int status = 0;
   BOOL read = SqleFetchCursorRow(source, window, row, &status, TRUE);
+  DropReReadLongs(source);
   WORD cache = CacheOf(s, source);
   std::string shown = std::to_string(row + 1);
   auto ask = [&](UINT text) {
@@ -273,8 +288,9 @@ bool WriteLongColumn(SqleStatement* s, SqleUpdateData* d, const TblColumn* c) {
   d->longColumns = 1;
   if (SqleStatementConnectionInfo(s, 6)) {
     int status = 0;
-    if (!SqleFetchCursorRow(d->source, window, d->row, &status, TRUE) &&
-        (status == 1805 || status == 6911 || status == 20051)) {
+    BOOL read = SqleFetchCursorRow(d->source, window, d->row, &status, TRUE);
+    DropReReadLongs(d->source);
+    if (!read && (status == 1805 || status == 6911 || status == 20051)) {
       STRGWRITETEXT(window, SqleClassInstance(s), STRG_MESSAGEBOX, nullptr, IDS_FRT_DBWARNINGCAPTION,
                     IDS_FRT_ROWLOCKED, MB_OK | MB_ICONEXCLAMATION);
       return false;
