@@ -33,6 +33,7 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
 #include "platform/appkrn/appkrn_transfer.h"
 
 namespace {
@@ -214,6 +215,25 @@ LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
   WORD number = d->instanceNumber;
   HWND client = GetParent(window);
   d->closing = 1;
+  // In data entry the pending edits are settled first (the user may keep the window), then
+  // what the run made goes: temporary objects, query lists, the form's statements and
+  // formula lists, the table search and the table-window lists.
+  if (FormIsRunMode(d) && d->form && !(d->flagsB & FORMB_PLAN)) {
+    if (!FrtCheckPendingEdits(window, d->form, TRUE)) {
+      d->closing = 0;
+      return 0;
+    }
+    FomDeleteTemporaryObjects(d->form);
+    FormDropQueryLists(d->form);
+    SqleDestroyFormQueries(d->form);
+    FrtFreeFormulaLists(d->form);
+    if (d->tableSearch) TBLSEARCHFINISH(d->tableSearch);
+    d->tableSearch = nullptr;
+    for (HGLOBAL& list : d->runTableLists) {
+      if (list) GlobalFree(list);
+      list = nullptr;
+    }
+  }
   DocNotifyFrameClosing(window, lParam);
   if (d->ddeServer && IsWindow(d->ddeServer)) SendMessage(d->ddeServer, DDSM_CLOSE, 0, 0);
   FormStatus(window, kStatusReady);
