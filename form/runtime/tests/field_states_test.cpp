@@ -4,6 +4,7 @@
 // row; the focus to the first editable field; and the bottom message filter.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -43,6 +44,8 @@ struct FieldStates : formtest::FormFixture {
     ASSERT_TRUE(server.Psql("CREATE TABLE emp (empno INTEGER PRIMARY KEY, name VARCHAR(20), salary DECIMAL(8,2));",
                             "formrt_states"));
     std::string config = std::getenv("ORVEK_CONFIG_HOME") ? std::getenv("ORVEK_CONFIG_HOME") : "/tmp";
+    // A fresh checkout has no configuration folder yet: without it the database is unknown.
+    std::filesystem::create_directories(config);
     std::ofstream(config + "/ORVEK.INI") << "[Databases]\nSTATES=postgres:" << server.ConnInfo("formrt_states") << "\n";
     ASSERT_TRUE(SqleInit(FormModuleInstance()));
     SqleConnectionInfo login{};
