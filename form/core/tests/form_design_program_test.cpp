@@ -23,13 +23,13 @@
 #include "form/core/frmobj.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/win/exports.h"
+#include "form/core/tests/program_fixture.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/screen_reference.h"
 #include "tests/support/shell.h"
 
 namespace {
 
-using orvek_test::Env;
 
 struct Listed {
   std::string cls, text;
@@ -115,15 +115,7 @@ orvek_test::ScreenImage Picture(const std::string& path) {
   return image;
 }
 
-struct FormDesignProgram : ::testing::Test {
-  std::string build, tmp;
-  void SetUp() override {
-    build = Env("ORVEK_BUILD_DIR");
-    if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp = Env("ORVEK_TEST_TMP") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(tmp);
-    std::filesystem::create_directories(tmp + "/config");
-  }
+struct FormDesignProgram : formtest::ProgramTest {
 
   void RunSteps(const std::string& login, const std::string& deleted) {
     std::vector<FileObject> before = ReadObjects(tmp + "/EMPLOYEES.JFM");
@@ -208,23 +200,13 @@ struct FormDesignProgram : ::testing::Test {
 };
 
 TEST_F(FormDesignProgram, TheSampleFormOnDemo) {
-  std::filesystem::copy_file(build + "/samples/forms/EMPLOYEES.JFM", tmp + "/EMPLOYEES.JFM");
+  CopyDemoSample();
   RunSteps("", "FIRSTNAME");
 }
 
 TEST_F(FormDesignProgram, TheSampleFormOnAPostgresCopy) {
-  auto& server = orvek_test::PgServer::Shared();
-  ASSERT_TRUE(server.ok()) << server.error();
-  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS formdesign; CREATE DATABASE formdesign;"));
-  ASSERT_TRUE(server.Psql("CREATE TABLE EMPLOYEES (EMPNO INTEGER PRIMARY KEY, LASTNAME VARCHAR(30) NOT NULL, "
-                          "FIRSTNAME VARCHAR(20), DEPTNO SMALLINT, MANAGER INTEGER, HIRED DATE, "
-                          "SALARY DECIMAL(9,2), PHONE CHAR(6));",
-                          "formdesign"));
-  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" << server.ConnInfo("formdesign") << "\n";
-  std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
-                     "/bin/make_sample_form' '" + tmp + "/EMPLOYEES.JFM' PGDEMO postgres --lower";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  RunSteps("answer dialog LOGIN\n  press ok\nend\n", "FIRSTNAME");
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample("formdesign"));
+  RunSteps(formtest::kPostgresLogin, "FIRSTNAME");
 }
 
 }  // namespace

@@ -5,30 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "form/core/tests/program_fixture.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/shell.h"
 
 namespace {
 
-using orvek_test::Env;
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct FormNumbering : ::testing::Test {
-  std::string build, tmp;
-  void SetUp() override {
-    build = Env("ORVEK_BUILD_DIR");
-    if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp = Env("ORVEK_TEST_TMP") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(tmp);
-    std::filesystem::create_directories(tmp + "/config");
-  }
+struct FormNumbering : formtest::ProgramTest {
 
   void RunSteps(const std::string& login = "") {
     std::string open = login + "open EMPLOYEES.JFM\n";
@@ -45,7 +31,7 @@ struct FormNumbering : ::testing::Test {
     std::string log;
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "numbering.script", script, &log), 0) << log;
     // The one DDE server is the child of the window that became number 1.
-    std::string tree = Bytes(tmp + "/tree.txt");
+    std::string tree = formtest::FileBytes(tmp + "/tree.txt");
     size_t first = tree.find("\"Form - EMPLOYEES.JFM:1\""), second = tree.find("\"Form - EMPLOYEES.JFM:2\"");
     size_t server = tree.find("Orvek:DDEServer");
     ASSERT_NE(server, std::string::npos) << tree;
@@ -55,24 +41,13 @@ struct FormNumbering : ::testing::Test {
 };
 
 TEST_F(FormNumbering, OnDemo) {
-  std::filesystem::copy_file(build + "/samples/forms/EMPLOYEES.JFM", tmp + "/EMPLOYEES.JFM");
+  CopyDemoSample();
   RunSteps();
 }
 
 TEST_F(FormNumbering, OnAPostgresCopy) {
-  auto& server = orvek_test::PgServer::Shared();
-  ASSERT_TRUE(server.ok()) << server.error();
-  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS formnumbers; CREATE DATABASE formnumbers;"));
-  ASSERT_TRUE(server.Psql("CREATE TABLE EMPLOYEES (EMPNO INTEGER PRIMARY KEY, LASTNAME VARCHAR(30) NOT NULL, "
-                          "FIRSTNAME VARCHAR(20), DEPTNO SMALLINT, MANAGER INTEGER, HIRED DATE, "
-                          "SALARY DECIMAL(9,2), PHONE CHAR(6));",
-                          "formnumbers"));
-  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" << server.ConnInfo("formnumbers")
-                                           << "\n";
-  std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
-                     "/bin/make_sample_form' '" + tmp + "/EMPLOYEES.JFM' PGDEMO postgres --lower";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  RunSteps("answer dialog LOGIN\n  press ok\nend\n");
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample("formnumbers"));
+  RunSteps(formtest::kPostgresLogin);
 }
 
 }  // namespace

@@ -7,36 +7,22 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "form/core/tests/program_fixture.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/shell.h"
 
 namespace {
 
-using orvek_test::Env;
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct FormProgram : ::testing::Test {
-  std::string build, tmp;
-  void SetUp() override {
-    build = Env("ORVEK_BUILD_DIR");
-    if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp = Env("ORVEK_TEST_TMP") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(tmp);
-    std::filesystem::create_directories(tmp + "/config");
-  }
+struct FormProgram : formtest::ProgramTest {
 
   // The steps on the sample form of `database` (already in the folder as EMPLOYEES.JFM);
   // a server database without a stored login asks for it at each open (`login`).
   void RunSteps(const std::string& database, const std::string& user, const std::string& login = "") {
     // A damaged copy: the sample's header, then a record cut short.
-    std::ofstream(tmp + "/BAD.JFM", std::ios::binary) << Bytes(tmp + "/EMPLOYEES.JFM").substr(0, 439 + 20);
+    std::ofstream(tmp + "/BAD.JFM", std::ios::binary) << formtest::FileBytes(tmp + "/EMPLOYEES.JFM").substr(0, 439 + 20);
     std::string script =
         login + "open EMPLOYEES.JFM\n"
         "assert-text active \"Form - EMPLOYEES.JFM\"\n"
@@ -91,8 +77,8 @@ struct FormProgram : ::testing::Test {
     // of the same sizes and the same context. The picture's image is among the records (a
     // record 455 named after the picture, the object's bytes behind its size). The copy's
     // header holds the description.
-    std::string original = Bytes(tmp + "/EMPLOYEES.JFM"), copy = Bytes(tmp + "/COPY.JFM");
-    std::string again = Bytes(tmp + "/AGAIN.JFM");
+    std::string original = formtest::FileBytes(tmp + "/EMPLOYEES.JFM"), copy = formtest::FileBytes(tmp + "/COPY.JFM");
+    std::string again = formtest::FileBytes(tmp + "/AGAIN.JFM");
     size_t image = original.find(std::string("\xC7\x01", 2));
     for (; image != std::string::npos; image = original.find(std::string("\xC7\x01", 2), image + 1))
       if (original.compare(image + 6, 6, std::string("Bild1\0", 6)) == 0) break;
@@ -107,31 +93,21 @@ struct FormProgram : ::testing::Test {
       EXPECT_NE(copy.find(name), std::string::npos) << name;
     EXPECT_EQ(copy.substr(163, 25), "Mitarbeiter mit Abteilung");
     EXPECT_EQ(copy.substr(4, database.size()), database);
-    std::string fresh = Bytes(tmp + "/NEU.JFM");
+    std::string fresh = formtest::FileBytes(tmp + "/NEU.JFM");
     EXPECT_EQ(fresh.substr(0, 4), "FMZC");
     EXPECT_GT(fresh.size(), 439u);
   }
 };
 
 TEST_F(FormProgram, TheSampleFormOnDemo) {
-  std::filesystem::copy_file(build + "/samples/forms/EMPLOYEES.JFM", tmp + "/EMPLOYEES.JFM");
+  CopyDemoSample();
   RunSteps("DEMO", "SYSADM");
 }
 
 TEST_F(FormProgram, TheSampleFormOnAPostgresCopy) {
-  auto& server = orvek_test::PgServer::Shared();
-  ASSERT_TRUE(server.ok()) << server.error();
-  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS formdemo; CREATE DATABASE formdemo;"));
-  ASSERT_TRUE(server.Psql("CREATE TABLE EMPLOYEES (EMPNO INTEGER PRIMARY KEY, LASTNAME VARCHAR(30) NOT NULL, "
-                          "FIRSTNAME VARCHAR(20), DEPTNO SMALLINT, MANAGER INTEGER, HIRED DATE, "
-                          "SALARY DECIMAL(9,2), PHONE CHAR(6));",
-                          "formdemo"));
-  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" << server.ConnInfo("formdemo") << "\n";
-  std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
-                     "/bin/make_sample_form' '" + tmp + "/EMPLOYEES.JFM' PGDEMO postgres --lower";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  EXPECT_NE(Bytes(tmp + "/EMPLOYEES.JFM").find(std::string("employees\0empno", 15)), std::string::npos);
-  RunSteps("PGDEMO", "postgres", "answer dialog LOGIN\n  press ok\nend\n");
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample("formdemo"));
+  EXPECT_NE(formtest::FileBytes(tmp + "/EMPLOYEES.JFM").find(std::string("employees\0empno", 15)), std::string::npos);
+  RunSteps("PGDEMO", "postgres", formtest::kPostgresLogin);
 }
 
 }  // namespace

@@ -7,29 +7,19 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "form/core/tests/program_fixture.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/shell.h"
 
 namespace {
 
-using orvek_test::Env;
 
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct FormReports : ::testing::Test {
-  std::string build, tmp;
+struct FormReports : formtest::ProgramTest {
   void SetUp() override {
-    build = Env("ORVEK_BUILD_DIR");
-    if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
-    tmp = Env("ORVEK_TEST_TMP") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(tmp);
-    std::filesystem::create_directories(tmp + "/config");
+    ProgramTest::SetUp();
+    if (IsSkipped()) return;
     std::filesystem::copy_file(build + "/samples/reports/EMPLOYEES.JRP", tmp + "/EMPLOYEES.JRP");
   }
 
@@ -86,7 +76,7 @@ struct FormReports : ::testing::Test {
         "assert-documents 1\n";
     std::string log;
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "reports.script", script, &log), 0) << log;
-    std::string saved = Bytes(tmp + "/SUMMARY.JRP");
+    std::string saved = formtest::FileBytes(tmp + "/SUMMARY.JRP");
     EXPECT_NE(saved.find(lastName), std::string::npos);
     EXPECT_NE(saved.find(salary), std::string::npos);
     std::filesystem::path temp = tmp + "/config/temp";
@@ -96,24 +86,13 @@ struct FormReports : ::testing::Test {
 };
 
 TEST_F(FormReports, OnDemo) {
-  std::filesystem::copy_file(build + "/samples/forms/EMPLOYEES.JFM", tmp + "/EMPLOYEES.JFM");
+  CopyDemoSample();
   RunSteps("", "LASTNAME", "SALARY");
 }
 
 TEST_F(FormReports, OnAPostgresCopy) {
-  auto& server = orvek_test::PgServer::Shared();
-  ASSERT_TRUE(server.ok()) << server.error();
-  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS formreports; CREATE DATABASE formreports;"));
-  ASSERT_TRUE(server.Psql("CREATE TABLE EMPLOYEES (EMPNO INTEGER PRIMARY KEY, LASTNAME VARCHAR(30) NOT NULL, "
-                          "FIRSTNAME VARCHAR(20), DEPTNO SMALLINT, MANAGER INTEGER, HIRED DATE, "
-                          "SALARY DECIMAL(9,2), PHONE CHAR(6));",
-                          "formreports"));
-  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGDEMO=postgres:" << server.ConnInfo("formreports")
-                                           << "\n";
-  std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
-                     "/bin/make_sample_form' '" + tmp + "/EMPLOYEES.JFM' PGDEMO postgres --lower";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  RunSteps("answer dialog LOGIN\n  press ok\nend\n", "LASTNAME", "SALARY");
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample("formreports"));
+  RunSteps(formtest::kPostgresLogin, "LASTNAME", "SALARY");
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// The fixture of the form's tests through the program: a folder of the test's own with a
+// configuration folder, the DEMO sample form copied into it, or a PostgreSQL copy of DEMO's
+// EMPLOYEES with the lower-case sample form written for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/support/pg_server.h"
+#include "tests/support/shell.h"
+
+namespace formtest {
+
+inline std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a server database without a stored login answers at each open.
+inline const char kPostgresLogin[] = "answer dialog LOGIN\n  press ok\nend\n";
+
+struct ProgramTest : ::testing::Test {
+  std::string build, tmp;
+
+  void SetUp() override {
+    build = orvek_test::Env("ORVEK_BUILD_DIR");
+    if (!std::filesystem::exists(build + "/bin/orvek")) GTEST_SKIP() << "no kernel program";
+    tmp = orvek_test::Env("ORVEK_TEST_TMP") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(tmp);
+    std::filesystem::create_directories(tmp + "/config");
+  }
+
+  void CopyDemoSample() {
+    std::filesystem::copy_file(build + "/samples/forms/EMPLOYEES.JFM", tmp + "/EMPLOYEES.JFM");
+  }
+
+  // Database `name` on the suite's server with DEMO's EMPLOYEES table and the statements
+  // `more` after it, named PGDEMO in the test's ORVEK.INI (its text in *ini), and the
+  // lower-case sample form EMPLOYEES.JFM on it in the test's folder. Call it inside
+  // ASSERT_NO_FATAL_FAILURE.
+  void MakePostgresSample(const std::string& name, const std::string& more = "", std::string* ini = nullptr) {
+    auto& server = orvek_test::PgServer::Shared();
+    ASSERT_TRUE(server.ok()) << server.error();
+    ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS " + name + "; CREATE DATABASE " + name + ";"));
+    ASSERT_TRUE(server.Psql("CREATE TABLE EMPLOYEES (EMPNO INTEGER PRIMARY KEY, LASTNAME VARCHAR(30) NOT NULL, "
+                            "FIRSTNAME VARCHAR(20), DEPTNO SMALLINT, MANAGER INTEGER, HIRED DATE, "
+                            "SALARY DECIMAL(9,2), PHONE CHAR(6));" +
+                                more,
+                            name));
+    std::string text = "[Databases]\nPGDEMO=postgres:" + server.ConnInfo(name) + "\n";
+    std::ofstream(tmp + "/config/ORVEK.INI") << text;
+    if (ini) *ini = text;
+    std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
+                       "/bin/make_sample_form' '" + tmp + "/EMPLOYEES.JFM' PGDEMO postgres --lower";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+  }
+};
+
+}  // namespace formtest
