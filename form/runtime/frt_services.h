@@ -293,6 +293,19 @@ BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD cacheId);
 // byte keeps the failed inserts, the high byte the failed updates (0 keeps none).
 WORD FrtAskApplyConflicts(HWND owner, WORD cacheId);
 
+// ---- Small routines of the designer ----
+// A new shareable, moveable block of the same size and bytes; 0 for a null handle or
+// when the copy cannot be made.
+HGLOBAL FrtCopyGlobal(HGLOBAL block);
+// Posts a left (or right) button press or release to the window at (SM_CXFRAME + 1,
+// half its client height), then WM_PARENTNOTIFY of it to each ancestor.
+void FrtPostButtonDown(HWND window, BOOL left);
+void FrtPostButtonUp(HWND window, BOOL left);
+// A message box whose text and caption are texts or string ids (MAKEINTRESOURCE) of the
+// instance, else of the window's instance; an owner that is no window becomes the active
+// window. The button pressed, 0 when the texts could not be held.
+int FrtMessageBox(HINSTANCE instance, HWND window, LPCSTR text, LPCSTR caption, UINT style);
+
 // ---- Windows of objects ----
 // The object bound to a window of the form editor (its long 0 holds the identity).
 FormObject* FetGetWindowObject(HWND window);
