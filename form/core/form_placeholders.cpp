@@ -44,8 +44,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
   X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
-  X(void, FetRegisterClipboardFormats, (), )                                                           \
-  X(void, FetUndoTerm, (), )                                                                           \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
   X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
@@ -55,21 +53,13 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
-  X(void, FetUndo, (HWND), )                                                                           \
-  X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
-  X(void, FetPaste, (HWND, FormDocument*), )                                                           \
-  X(void, FetClearUndo, (HWND), )                                                                      \
   X(BOOL, DLGTABLECONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                       \
   X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
-  X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
-  X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
   X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
   X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
   X(void, FetRunClear, (HWND, FormDocument*), )                                                        \
   X(void, FetRunUndo, (HWND, FormDocument*), )                                                         \
-  X(void, FetNotifyChild, (HWND, WORD, WORD, WORD, WORD, WORD), )                                      \
-  X(void, FetNotifyIgnore, (HWND, WORD, WORD), )                                                       \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
   X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \
