@@ -219,6 +219,7 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
     formModule.icon = LoadIcon(instance, "FormIcon");
     formModule.faceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     if (!FetRegisterLinkClass(instance)) return 0;
+    if (!FetRegisterPanelClass(instance) || !FetRegisterToolboxClass(instance)) return 0;
     formModule.instance = RegisterDocumentClass(instance) ? instance : nullptr;
     if (formModule.instance) {
       (void)heapSize;
@@ -251,6 +252,8 @@ int WEP(int) {
   if (formModule.instance) {
     UnregisterClass("Orvek:LabelMain", formModule.instance);
     UnregisterClass("Orvek:LabelClient", formModule.instance);
+    UnregisterClass("JFPanel", formModule.instance);
+    UnregisterClass("JFToolbox", formModule.instance);
   }
   FomFreeMessageQueue();
   FomFreeClassRegistry();

@@ -42,8 +42,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
-  X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
-  X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
   X(void, FetUndoTerm, (), )                                                                           \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
