@@ -57,8 +57,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
   X(void, FetPaste, (HWND, FormDocument*), )                                                           \
   X(void, FetClearUndo, (HWND), )                                                                      \
-  X(BOOL, DLGTABLECONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                       \
-  X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \

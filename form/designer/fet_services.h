@@ -98,6 +98,10 @@ FormObject* FetFindMarkedChild(HWND window, BOOL intoTables);
 // record handle in the low word, two option bytes above).
 BOOL CALLBACK DLGTABLECONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGCOLUMNCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Their list items "name<Tab>column reference": the name in the first half of the item
+// (cut from its end until it fits), the reference in the second.
+void FetDrawTableConflictItem(const DRAWITEMSTRUCT* item);
+void FetDrawColumnConflictItem(const DRAWITEMSTRUCT* item);
 typedef void (*FETMARKEDPROC)(HWND child, FormObject* object);
 // Calls the procedure for every marked child but the excluded one; 0.
 int FetForEachMarked(HWND window, HWND excluded, BOOL intoTables, FETMARKEDPROC procedure);
