@@ -46,6 +46,7 @@ constexpr WORD kStatusReady = IDS_FORM_READY;
 constexpr UINT kCurrentObjectMessage = FOMM_CHILDNOTIFY, kRibbonName = 1030;
 // Report entries: 7368-7378 are object commands, so the list starts behind them.
 constexpr WORD kFirstReport = 7379, kReportCount = 10;
+constexpr int kRunReportPopup = 4;
 
 HWND FormWindowOf(HWND window) {
   FormDocument* d = FormDocumentOf(window);
@@ -110,12 +111,22 @@ void StoreNormalRect(HWND window, FormDocument* d) {
   d->windowRect[3] = static_cast<SHORT>(r.bottom);
 }
 
-// The last pop-up ("Berichte") lists the form's reports, numbered.
-void FillReportMenu(HMENU menu, const FormDocument* d) {
-  HMENU reports = GetSubMenu(menu, GetMenuItemCount(menu) - 1);
+// The form's reports, numbered: in design mode the last pop-up ("Berichte") lists them,
+// in data entry they follow the report commands of pop-up 4 behind a separator.
+void FillReportMenu(HMENU menu, const FormDocument* d, bool design) {
+  HMENU reports = GetSubMenu(menu, design ? GetMenuItemCount(menu) - 1 : kRunReportPopup);
   std::string name;
   if (!reports || !FormReportEntry(d, 0, &name, nullptr)) return;
-  while (GetMenuItemCount(reports) > 0) DeleteMenu(reports, 0, MF_BYPOSITION);
+  if (design) {
+    while (GetMenuItemCount(reports) > 0) DeleteMenu(reports, 0, MF_BYPOSITION);
+  } else {
+    // A menu filled before loses its old list first.
+    for (int i = GetMenuItemCount(reports) - 1; i >= 0; --i) {
+      UINT id = GetMenuItemID(reports, i);
+      if ((id >= kFirstReport && id < kFirstReport + kReportCount) || id == 0) DeleteMenu(reports, i, MF_BYPOSITION);
+    }
+    AppendMenu(reports, MF_SEPARATOR, 0, nullptr);
+  }
   for (int i = 0; i < kReportCount && FormReportEntry(d, i, &name, nullptr); ++i) {
     char text[80];
     std::snprintf(text, sizeof text, "&%d %s", i + 1, name.c_str());
@@ -153,7 +164,7 @@ void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
   DocSwitchMenu(formModule.instance, menu, formModule.typeIndex, design ? kDesignWindowPopup : kRunWindowPopup,
                 activated != 0, lParam, [d, design](HMENU m) {
                   if (design) PutAlignmentBitmaps(m);
-                  FillReportMenu(m, d);
+                  FillReportMenu(m, d, design);
                 });
 }
 

@@ -185,8 +185,9 @@ FormObject* FrtGetDataSource(FormObject* object);
 // Whether an object of the data type fits a column of the other: 1 and 2; 3, 7 and 12;
 // 4 and 5; 8 and 10; any other type only itself.
 BOOL FrtTypesFit(BYTE objectType, BYTE columnType);
-// The column's data type and decimals byte from the document's catalogue into the
-// object's FOMP_DATATYPE and FOMP_COLUMNLENGTH (0 without a document); a data field, or
+// The column's data type and, for a text column, its width from the document's catalogue
+// into the object's FOMP_DATATYPE and FOMP_COLUMNLENGTH (0 for other types and without a
+// document: their texts are never cut); a data field, or
 // a multi-line field of a character column, takes at most 255 characters.
 void FrtBindColumnType(FormObject* object, LPCSTR table, LPCSTR column);
 // The document's current object against a column reference (two texts): TRUE when its
@@ -397,6 +398,10 @@ BOOL FETTABLEINSERTCOLUMNPROC(WORD unused, HWND table, WORD position);
 // the editor manages, with intoTables first to the columns of each table window among
 // them; the last answer.
 LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD w2, WORD w3);
+// The bottom filter's branch for table windows and table columns, in run and in design
+// mode: the table control handles every message itself; *result 0, FALSE.
+BOOL FetTableFilterRun(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL FetTableFilterDesign(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The run time's form-editor hook 1; TRUE when consumed.
 BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
