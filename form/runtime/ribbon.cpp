@@ -32,6 +32,7 @@ constexpr WORD kFormDocumentType = 55;
 constexpr WORD kNameEdit = 10, kKindCombo = 180, kFaceCombo = 181, kSizeCombo = 182, kComboNotify = 183;
 constexpr WORD kStyleFirst = 100, kStyleLast = 103;
 constexpr int kNameLimit = 41;
+constexpr int kComboListLines = 8;
 constexpr WORD kComboSetFocus = 3;
 constexpr WORD kEditNameEntered = 1, kFontChanged = 3;
 constexpr WORD kQzSetCheck = WM_USER + 1, kQzGetCheck = WM_USER;
@@ -239,8 +240,10 @@ bool RbnBuildControls(HWND ribbon, RibbonState* state, LPCSTR templateName) {
   MoveWindow(ribbon, UnitsX(t.x), UnitsY(t.y), GetSystemMetrics(SM_CXFULLSCREEN), state->height, FALSE);
   bool run = GetDlgCtrlID(ribbon) == RIBBON_RUN;
   for (const TemplateItem& it : t.items) {
+    // A combo box of the ribbon is as tall as the ribbon allows; its list drops below it.
+    int height = UnitsY(it.cy) * (it.className == "QZComboBox21" ? kComboListLines : 1);
     HWND control = CreateWindow(it.className.c_str(), it.text.c_str(), it.style | WS_CHILD, UnitsX(it.x), UnitsY(it.y),
-                                UnitsX(it.cx), UnitsY(it.cy), ribbon, reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)),
+                                UnitsX(it.cx), height, ribbon, reinterpret_cast<HMENU>(static_cast<uintptr_t>(it.id)),
                                 state->instance, nullptr);
     if (!control) continue;
     SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
