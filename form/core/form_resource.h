@@ -157,3 +157,11 @@
 #define IDB_FET_FIRSTTOOL 100
 #define HELP_FET_TABLECONFLICT 26675
 #define HELP_FET_COLUMNCONFLICT 26676
+
+// Run time: the ribbons, edit and browse (ribbon.cpp, form_ribbon.rc). The object-kind
+// texts of the design ribbon are 305 to 317, the buttons' hints 341 to 355 and the mode
+// buttons' 7186, 7188 and 7192.
+#define IDS_FRT_RIBBONKINDFIRST 305
+#define IDS_FRT_EDITBUSY 411
+#define IDS_FRT_DISCARDEDITS 412
+#define IDS_FRT_EDITNEEDSRULES 696

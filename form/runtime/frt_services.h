@@ -17,6 +17,10 @@ struct SqleStatement;
 
 // Statement messages the core sends.
 #define SQLEM_GETROW 8
+#define SQLEM_DELETEROW 15
+#define SQLEM_SETROW 16
+#define SQLEM_ISLASTROW 22
+#define SQLEM_GETACCESS 264
 #define SQLEM_COLUMNCHANGED 17
 #define SQLEM_TESTROWFLAGS 19
 // Its argument: the column reference and the format text, one after the other (two texts).
@@ -181,8 +185,9 @@ FormObject* FrtGetDataSource(FormObject* object);
 // Whether an object of the data type fits a column of the other: 1 and 2; 3, 7 and 12;
 // 4 and 5; 8 and 10; any other type only itself.
 BOOL FrtTypesFit(BYTE objectType, BYTE columnType);
-// The column's data type and decimals byte from the document's catalogue into the
-// object's FOMP_DATATYPE and FOMP_COLUMNLENGTH (0 without a document); a data field, or
+// The column's data type and, for a text column, its width from the document's catalogue
+// into the object's FOMP_DATATYPE and FOMP_COLUMNLENGTH (0 for other types and without a
+// document: their texts are never cut); a data field, or
 // a multi-line field of a character column, takes at most 255 characters.
 void FrtBindColumnType(FormObject* object, LPCSTR table, LPCSTR column);
 // The document's current object against a column reference (two texts): TRUE when its
@@ -252,7 +257,12 @@ void FrtClearModified(FormObject* form);
 // A global block with the names of the leaf objects, 0 when none.
 HGLOBAL FrtCollectObjectNames(FormObject* form, WORD mask);
 void FrtUpdateRunRibbon(FormDocument* document, WORD state);
-void FrtSetBrowseMode(HWND documentWindow, BOOL browse, BOOL quiet);
+// Browse (TRUE) or edit mode; edit needs the kernel's edit token for the database (message
+// 411 while another activity holds it). `force` switches even when the mode is the same.
+void FrtSetBrowseMode(HWND window, BOOL browse, BOOL force);
+// KDM_RELEASEEDITTOKEN: 0 when the form holds no token; 1 given back (pending edits applied
+// or dropped as the user answered; the form browses); 2 kept (the user cancelled).
+LRESULT FrtReleaseEditToken(HWND documentWindow);
 void FrtSetPlanMode(HWND documentWindow, BOOL on, WORD flag);
 // Empties every field window under the object.
 void FrtClearFields(FormObject* object);
@@ -388,6 +398,10 @@ BOOL FETTABLEINSERTCOLUMNPROC(WORD unused, HWND table, WORD position);
 // the editor manages, with intoTables first to the columns of each table window among
 // them; the last answer.
 LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD w2, WORD w3);
+// The bottom filter's branch for table windows and table columns, in run and in design
+// mode: the table control handles every message itself; *result 0, FALSE.
+BOOL FetTableFilterRun(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL FetTableFilterDesign(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The run time's form-editor hook 1; TRUE when consumed.
 BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -145,7 +145,10 @@ void FrtBindColumnType(FormObject* object, LPCSTR table, LPCSTR column) {
   FormDocument* d = DocumentOf(object);
   FormCatalog* catalog = d ? d->catalog : nullptr;
   BYTE type = static_cast<BYTE>(SqleGetColumnInfo(catalog, table, column, SQLE_COLINFO_TYPE));
-  BYTE length = static_cast<BYTE>(SqleGetColumnInfo(catalog, table, column, SQLE_COLINFO_DECIMALS));
+  // The length is what a typed text is cut to: a text column's width. A number's or a
+  // date's text is never cut (the decimals of a DECIMAL are no length).
+  bool text = type == DBTYPE_CHAR || type == DBTYPE_VARCHAR;
+  BYTE length = text ? static_cast<BYTE>(SqleGetColumnInfo(catalog, table, column, SQLE_COLINFO_WIDTH)) : 0;
   FomSetProp(object, FOMP_DATATYPE, &type, sizeof type);
   FomSetProp(object, FOMP_COLUMNLENGTH, &length, sizeof length);
   bool edit = object->type == FOMT_FIELD || (object->type == FOMT_MULTILINE && (type == DBTYPE_CHAR || type == DBTYPE_VARCHAR));

@@ -431,3 +431,15 @@ LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD
   }
   return answer;
 }
+
+// The table control keeps its keyboard, mouse and paint handling in either mode: the
+// bottom filter hands its windows here and lets every message through.
+BOOL FetTableFilterRun(LRESULT* result, HWND, UINT, WPARAM, LPARAM) {
+  if (result) *result = 0;
+  return FALSE;
+}
+
+BOOL FetTableFilterDesign(LRESULT* result, HWND, UINT, WPARAM, LPARAM) {
+  if (result) *result = 0;
+  return FALSE;
+}
