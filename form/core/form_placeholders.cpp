@@ -22,14 +22,10 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, RBNTERMINATE, (), 0)                                                                          \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
-  X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
   X(void, FrtResetCounters, (FormObject*), )                                                           \
   X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
-  X(void, FrtShowTabOrder, (HWND, FormDocument*), )                                                    \
-  X(void, FrtCloseTabOrder, (HWND), )                                                                  \
-  X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
