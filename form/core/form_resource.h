@@ -140,3 +140,11 @@
 #define IDS_FRT_WRONGTYPE 90
 // The data type names: IDS_FRT_TYPENAME + the type code.
 #define IDS_FRT_TYPENAME 320
+
+// Run time: the ribbons, edit and browse (ribbon.cpp, form_ribbon.rc). The object-kind
+// texts of the design ribbon are 305 to 317, the buttons' hints 341 to 355 and the mode
+// buttons' 7186, 7188 and 7192.
+#define IDS_FRT_RIBBONKINDFIRST 305
+#define IDS_FRT_EDITBUSY 411
+#define IDS_FRT_DISCARDEDITS 412
+#define IDS_FRT_EDITNEEDSRULES 696

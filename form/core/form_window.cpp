@@ -75,7 +75,25 @@ BOOL Bind(HWND window) {
   return TRUE;
 }
 
+// Both ribbons are made at once; the mode shows one of them.
+void CreateRibbons(HWND window, FormDocument* d) {
+  constexpr WORD kRunRibbon = 20001, kDesignRibbon = 20000, kDesignButton = 117, kRibbonButtons = 90;
+  constexpr WORD kEnableDesignButton = 4, kDisableDesignButton = 5;
+  d->runRibbon = CREATERIBBON(window, formModule.instance, "RunRibbon", kRunRibbon);
+  d->designRibbon = CREATERIBBON(window, formModule.instance, "DesignRibbon", kDesignRibbon);
+  if (d->runRibbon && formModule.runOnly) ShowWindow(GetDlgItem(d->runRibbon, kDesignButton), SW_HIDE);
+  bool design = d->flagsA & FORMA_DESIGN;
+  if (d->runRibbon) ShowWindow(d->runRibbon, !design && (d->flagsA & FORMA_RUNRIBBON) ? SW_SHOW : SW_HIDE);
+  if (d->designRibbon) ShowWindow(d->designRibbon, design && (d->flagsA & FORMA_DESIGNRIBBON) ? SW_SHOW : SW_HIDE);
+  if (!design || !d->designRibbon) return;
+  FetEnableDesignRibbon(d);
+  bool tables = (d->flagsB & FORMB_WIZARDPLAN) || (d->form && FomSendMessage(d->form, FOMM_FORM_GETTABLES, 0, 0));
+  SendMessage(window, WM_COMMAND, kRibbonButtons,
+              MAKELONG(HandleToWord(d->designRibbon), tables ? kEnableDesignButton : kDisableDesignButton));
+}
+
 void Create(HWND window, FormDocument* d) {
+  CreateRibbons(window, d);
   d->instanceNumber = FormNextInstanceNumber(window);
   d->windowNumber = ++formModule.windowCounter;
   JFEDSETGLOBALFLAGS(kKeepToolFlag, (d->flagsA & FORMA_KEEPTOOL) ? TRUE : FALSE);
@@ -490,7 +508,7 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
       Help(wParam, lParam);
       return 0;
     case KDM_RELEASEEDITTOKEN:
-      return 0;  // the edit token is a data entry's, and there is none
+      return FrtReleaseEditToken(window);
     case KDM_DATEFORMATCHANGED:
       formModule.dateFormatType = static_cast<WORD>(wParam);
       if (auto* texts = reinterpret_cast<LPCSTR>(lParam)) {

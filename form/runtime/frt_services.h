@@ -17,6 +17,10 @@ struct SqleStatement;
 
 // Statement messages the core sends.
 #define SQLEM_GETROW 8
+#define SQLEM_DELETEROW 15
+#define SQLEM_SETROW 16
+#define SQLEM_ISLASTROW 22
+#define SQLEM_GETACCESS 264
 #define SQLEM_COLUMNCHANGED 17
 #define SQLEM_TESTROWFLAGS 19
 // Its argument: the column reference and the format text, one after the other (two texts).
@@ -273,7 +277,12 @@ void FrtClearModified(FormObject* form);
 // A global block with the names of the leaf objects, 0 when none.
 HGLOBAL FrtCollectObjectNames(FormObject* form, WORD mask);
 void FrtUpdateRunRibbon(FormDocument* document, WORD state);
-void FrtSetBrowseMode(HWND documentWindow, BOOL browse, BOOL quiet);
+// Browse (TRUE) or edit mode; edit needs the kernel's edit token for the database (message
+// 411 while another activity holds it). `force` switches even when the mode is the same.
+void FrtSetBrowseMode(HWND window, BOOL browse, BOOL force);
+// KDM_RELEASEEDITTOKEN: 0 when the form holds no token; 1 given back (pending edits applied
+// or dropped as the user answered; the form browses); 2 kept (the user cancelled).
+LRESULT FrtReleaseEditToken(HWND documentWindow);
 void FrtSetPlanMode(HWND documentWindow, BOOL on, WORD flag);
 // Empties every field window under the object.
 void FrtClearFields(FormObject* object);
