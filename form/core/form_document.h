@@ -35,6 +35,7 @@ struct SqleStatement;
 #define FORMA_BROWSE 0x1000
 #define FORMA_AUTOPROMPT 0x2000
 #define FORMA_AUTOLABELS 0x4000
+#define FORMA_COLUMNCHOICE 0x8000  // a column chosen waits to be placed, or one is inserted into a table window
 
 // Flags B.
 #define FORMB_PLAN 0x0001

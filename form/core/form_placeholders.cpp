@@ -19,12 +19,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 #define FORM_PLACEHOLDERS(X)                                                                           \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
-  X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtResetCounters, (FormObject*), )                                                           \
   X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
-  X(void, FrtShowTabOrder, (HWND, FormDocument*), )                                                    \
-  X(void, FrtCloseTabOrder, (HWND), )                                                                  \
-  X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
