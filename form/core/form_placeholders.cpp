@@ -17,19 +17,10 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
-  X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
-  X(int, RBNTERMINATE, (), 0)                                                                          \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
-  X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
-  X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
-  X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
   X(void, FrtResetCounters, (FormObject*), )                                                           \
   X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
-  X(void, FrtShowTabOrder, (HWND, FormDocument*), )                                                    \
-  X(void, FrtCloseTabOrder, (HWND), )                                                                  \
-  X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
@@ -42,8 +33,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
-  X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
-  X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
   X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
@@ -53,8 +42,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
-  X(BOOL, DLGTABLECONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                       \
-  X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
   X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
   X(void, FetRunCut, (HWND, FormDocument*), )                                                          \

@@ -11,16 +11,6 @@
 
 struct FormDocument;
 
-// The palette's messages and the document's palette flags as the tool palette defines
-// them (the same definitions, until they are in fet_services.h and form_document.h).
-#define FORMB_CHOICEPENDING 0x0010
-#define FORMB_TAKESELECTION 0x0800
-#define TBXM_SELECT 1031
-#define PALM_REFRESH 1227
-#define PALM_HASCHOICE 1228
-#define PALM_GETCHOICE 1229
-#define PALM_CHOICESIZE 1231
-#define PALC_POINTERTOOLS 150
 
 // ---- Undo actions (the entry's action code) ----
 #define FET_UNDO_COPY 4098

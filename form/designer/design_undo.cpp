@@ -446,7 +446,7 @@ void FetUndo(HWND documentWindow) {
 void FetUndoMenuText(HWND window, HMENU menu, UINT item) {
   FetUndoEntry entry{};
   bool found = FetUndoFindEntry(window, FET_FIND_COPY | FET_FIND_NEWEST, 0, &entry);
-  UINT text = IDS_FORM_UNDO_NONE;
+  UINT text = IDS_FET_CANNOTUNDO;
   if (found) {
     switch (entry.action) {
       case FET_UNDO_COPY: text = IDS_FORM_UNDO_COPY; break;
