@@ -3,22 +3,14 @@
 // that take part (the windowed children of the window's object that can have a label:
 // not static texts, frames, lines or pictures) in their present order and hands back
 // positions, which move the objects in their parent's child list.
-#include <vector>
-
 #include "form/core/form_document.h"
+#include "form/core/form_object_window.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 
 namespace {
 
-bool TakesPart(FormObject* o) { return o->window && FomSendMessage(o, FOMM_CANHAVELABEL, 0, 0) != 0; }
-
-std::vector<FormObject*> Participants(FormObject* parent) {
-  std::vector<FormObject*> out;
-  for (FormObject* c = parent ? FomFirstChild(parent, 1) : nullptr; c; c = FomNextSibling(c, 1))
-    if (TakesPart(c)) out.push_back(c);
-  return out;
-}
+constexpr WORD kChildren = FOME_WINDOWED | FOME_EVERY;
 
 // Flags the entries that moved, sorts them by position and moves their objects: position
 // 1 becomes the first child, position p goes right behind the object at p - 1. TRUE when
@@ -55,18 +47,17 @@ extern "C" LRESULT FETTABORDERHANDLER(HWND dialog, WORD kind, HWND window, void*
   FormObject* object = FetGetWindowObject(window);
   auto* array = static_cast<JFEDTABORDERENTRY*>(entries);
   switch (kind) {
-    case JFED_TABORDER_COUNT:
-      return static_cast<LRESULT>(Participants(object).size());
+    case JFED_TABORDER_COUNT: {
+      LONG n = 0;
+      if (object) FomEnumObjects(object, nullptr, FALSE, FrtCountTabStopStep, reinterpret_cast<LPARAM>(&n), 0, kChildren);
+      return n;
+    }
     case JFED_TABORDER_FILL: {
       if (!array || !count || !object) return 0;
-      WORD written = 0;
-      for (FormObject* o : Participants(object)) {
-        if (written >= count) break;
-        if (!JFEDISFEDWINDOW(o->window)) continue;
-        ++written;
-        array[written - 1] = JFEDTABORDERENTRY{HandleToWord(o->window), written, 0, 0};
-      }
-      return written;
+      FrtTabStopRecord record{count, 0, array};
+      FomEnumObjects(object, nullptr, FALSE, FrtCollectTabStopStep, reinterpret_cast<LPARAM>(&record), 0,
+                     kChildren | FOME_STOPONZERO);
+      return record.count;
     }
     case JFED_TABORDER_ACCEPTED:
       JFEDSAVETABORDERCHANGES(dialog);
@@ -75,9 +66,23 @@ extern "C" LRESULT FETTABORDERHANDLER(HWND dialog, WORD kind, HWND window, void*
       if (ApplyOrder(array, count) && object)
         if (FormDocument* d = FrtGetObjectDocument(object)) d->flagsA |= FORMA_MODIFIED;
       return 1;
-    case JFED_TABORDER_CLOSED:
+    case JFED_TABORDER_CLOSED: {
+      FrtTabOrderState* state = FrtTabOrder();
+      if (!state->dialog) return 1;
+      // The next opening finds the dialog where the user left it.
+      GetWindowRect(state->dialog, &state->place);
+      state->placeSaved = TRUE;
       JFEDSETGLOBALFLAGS(JFED_GF_TABORDER, FALSE);
+      state->dialog = nullptr;
+      state->window = nullptr;
+      if (state->paletteHidden) {
+        state->paletteHidden = FALSE;
+        HWND documentWindow = window ? GetParent(window) : nullptr;
+        FormDocument* d = documentWindow ? FormDocOfWindow(documentWindow) : nullptr;
+        if (d) FetShowToolPalette(d->documentWindow, d, FALSE);  // with the pointer tool
+      }
       return 1;
+    }
     default:  // nothing asked of the form
       return 0;
   }
