@@ -398,8 +398,15 @@ HWND FETCREATEFORMCHILD(HWND formWindow, WORD type, const RECT* pixels) {
         SendDlgItemMessage(d->toolPalette, PALC_POINTERTOOLS, TBXM_SELECT, 0, MAKELONG(1, 1));
     }
   }
-  if (!window) FomDestroyObject(object);
-  FetUndoEnd();
+  if (!window) {
+    // Nothing was made: the entry is dropped, not stored naming an object that is gone.
+    FomDestroyObject(object);
+    FetUndoSuspend(TRUE);
+    FetUndoEnd();
+    FetUndoSuspend(FALSE);
+  } else {
+    FetUndoEnd();
+  }
   if (window) d->flagsA |= FORMA_MODIFIED;
   if (choice) FormHeapFree(choice);
   return window;
