@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "form/core/cls_table.h"
 #include "form/designer/tests/design_fixture.h"
 
 namespace {
@@ -87,6 +88,55 @@ TEST_F(DesignHooks, ADrawnFieldOnAUsedColumnAsksForAColumn) {
     return s.object == field && s.message == FOMM_COMMAND && LOWORD(s.p1) == 7246;
   });
   EXPECT_TRUE(asked);
+}
+
+// A table window drawn with three columns chosen: its place is asked first, it takes the
+// table as its name and table, and gets the three columns in the list's order, named and
+// captioned after them.
+TEST_F(DesignHooks, ATableWindowDrawnWithThreeColumns) {
+  // Table windows and their columns answer as their real classes.
+  formtest::Answer() = [](FormObject* o, UINT m, LPARAM p1, LPARAM p2, LRESULT* r) {
+    if (o->type == FOMT_TABLE) return *r = FormTableWindow(o, m, p1, p2), true;
+    if (o->type == FOMT_COLUMN) return *r = FormTableColumn(o, m, p1, p2), true;
+    return false;
+  };
+  ShowForm();
+  static const char kThree[] = "EMPLOYEES\0LASTNAME\0EMPLOYEES\0FIRSTNAME\0EMPLOYEES\0PHONE\0";
+  MakePalette(std::string(kThree, sizeof kThree - 1));
+  RECT r{20, 20, 300, 140};
+  HWND w = FETCREATEFORMCHILD(formWindow, FOMT_TABLE, &r);
+  formtest::Answer() = nullptr;
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(msgrec::Sequence({{PALM_HASCHOICE, palette, 1},
+                                {PALM_CHOICESIZE, palette},
+                                {PALM_GETCHOICE, palette},
+                                {PALM_HASCHOICE, palette, 0},
+                                {PALM_CHOICESIZE, palette},
+                                {PALM_GETCHOICE, palette},
+                                {TBXM_SELECT, nullptr, 0, MAKELONG(1, 1)}}));
+  FormObject* table = FetGetWindowObject(w);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(Text(table, FOMP_TABLE), "EMPLOYEES");
+  EXPECT_EQ(Text(table, FOMP_NAME), "EMPLOYEES");
+  std::vector<std::string> names, captions;
+  for (FormObject* c : Children(table)) {
+    names.push_back(Text(c, FOMP_NAME));
+    captions.push_back(Text(c, FOMP_CAPTION));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"LASTNAME", "FIRSTNAME", "PHONE"}));
+  EXPECT_EQ(captions, names);
+  EXPECT_EQ(doc->currentObject, table);
+  EXPECT_EQ(Newest(documentWindow).action, FET_UNDO_CREATE);
+}
+
+// Without a chosen table a table window cannot be drawn at the top of the form.
+TEST_F(DesignHooks, ATableWindowNeedsAChosenTable) {
+  ShowForm();
+  win::automation::AnswerMessageBox("Tabellenfenster", IDOK);
+  RECT r{20, 20, 300, 140};
+  EXPECT_EQ(FETCREATEFORMCHILD(formWindow, FOMT_TABLE, &r), nullptr);
+  EXPECT_TRUE(Children().empty());
+  EXPECT_EQ(EntryCount(), 0);
 }
 
 // All marked children share one parent: a column may not join marked fields, nor a
