@@ -20,8 +20,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
   X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
   X(int, RBNTERMINATE, (), 0)                                                                          \
-  X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
-  X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
