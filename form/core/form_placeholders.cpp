@@ -17,8 +17,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
-  X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
   X(void, FrtResetCounters, (FormObject*), )                                                           \
   X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
@@ -33,8 +31,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
-  X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
-  X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
   X(void, FetUndoTerm, (), )                                                                           \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
@@ -50,8 +46,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
   X(void, FetPaste, (HWND, FormDocument*), )                                                           \
   X(void, FetClearUndo, (HWND), )                                                                      \
-  X(BOOL, DLGTABLECONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                       \
-  X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
