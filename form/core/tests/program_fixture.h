@@ -68,6 +68,14 @@ struct ProgramTest : ::testing::Test {
                        (lowerCase ? " --lower" : "") + " --form " + kind;
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
   }
+
+  // Another lower-case sample form (KIND of make_sample_form) on PGDEMO, as FILE in the
+  // test's folder; after MakePostgresSample.
+  void MakePostgresForm(const std::string& kind, const std::string& file) {
+    std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
+                       "/bin/make_sample_form' '" + tmp + "/" + file + "' PGDEMO postgres --lower --form " + kind;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+  }
 };
 
 }  // namespace formtest
