@@ -190,6 +190,7 @@ void FormLayoutClient(HWND window, int width, int height, BOOL labelPage) {
 void FormFreeDocument(HWND window, FormDocument* d) {
   if (!d) return;
   if (formModule.creating == d) formModule.creating = nullptr;
+  if (d->toolPalette) FetHideToolPalette(window, d);
   if (d->form) {
     FomSendMessage(d->form, FOMM_SETDOCUMENT, 0, 0);
     // The tree goes first: its pictures still name their objects, which go with the client.
@@ -201,9 +202,11 @@ void FormFreeDocument(HWND window, FormDocument* d) {
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
   if (d->linkListCache) GlobalFree(d->linkListCache);
+  // The transfer block's description is on the connection: it goes first.
+  if (d->exchangeStatement) SqleDestroyStatement(d->exchangeStatement);
+  d->exchangeStatement = nullptr;
   // The connection counts the documents on it: it goes with the last of them.
   if (d->connection) SqleRemoveConnection(d->connection);
-  if (d->exchangeStatement) SqleDestroyStatement(d->exchangeStatement);
   if (d->heap) FormHeapDestroy(d->heap);
   if (d->description) GlobalFree(d->description);
   if (d->contextBlock) GlobalFree(d->contextBlock);

@@ -166,6 +166,12 @@ void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
                   if (design) PutAlignmentBitmaps(m);
                   FillReportMenu(m, d, design);
                 });
+  // The one tool palette is the active design-mode document's; it comes with the pointer
+  // tool, so that activating a form never leaves a drawing tool chosen.
+  if (activated && design && (d->flagsA & FORMA_PALETTE) && !(d->flagsB & FORMB_PLAN))
+    FetShowToolPalette(window, d, FALSE);
+  else if (!activated && d->toolPalette)
+    FetHideToolPalette(window, d);
 }
 
 }  // namespace
@@ -524,6 +530,12 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case KDM_SETINIPATH:
       if (lParam) FormSetIniPath(reinterpret_cast<LPCSTR>(lParam));
       return 0;
+    case DFFM_OPENSOURCE:
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      // Rows are served in data entry only.
+      return FormIsRunMode(d) && !(d->flagsB & FORMB_PLAN) ? FrtHandleDataExchange(window, message, wParam, lParam) : 0;
     default:
       break;
   }

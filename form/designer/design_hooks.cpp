@@ -104,10 +104,10 @@ bool PaletteAlive(const FormDocument* d) { return d->toolPalette && IsWindow(d->
 // palette has none (or no memory).
 LPSTR TakeChoice(FormDocument* d, FormObject* form, WORD* answered) {
   *answered = 0;
-  if (!(d->flagsB & FORMB_CHOICEPENDING) || !PaletteAlive(d)) return nullptr;
+  if (!(d->flagsA & FORMA_COLUMNCHOICE) || !PaletteAlive(d)) return nullptr;
   SendMessage(d->toolPalette, PALM_HASCHOICE, 0, reinterpret_cast<LPARAM>(answered));
   if (!*answered) {
-    d->flagsB &= ~FORMB_CHOICEPENDING;
+    d->flagsA &= ~FORMA_COLUMNCHOICE;
     return nullptr;
   }
   WORD size = 0;
@@ -135,7 +135,7 @@ void BindTableWindow(HWND formWindow, FormDocument* d, FormObject* table, LPCSTR
     return;
   }
   *prompt = false;
-  d->flagsB &= ~FORMB_CHOICEPENDING;
+  d->flagsA &= ~FORMA_COLUMNCHOICE;
   int pairs = FormStrListCount(choice) / 2;
   LPCSTR pair = choice;
   bool named = d->flagsA & FORMA_AUTOPROMPT, captioned = d->flagsA & (FORMA_AUTOPROMPT | FORMA_AUTOLABELS);
@@ -168,7 +168,7 @@ void BindField(HWND formWindow, FormDocument* d, FormObject* object, LPCSTR choi
     }
     if (FrtCheckTableInUse(formWindow, d, choice, FALSE)) {
       *prompt = false;
-      d->flagsB &= ~FORMB_CHOICEPENDING;
+      d->flagsA &= ~FORMA_COLUMNCHOICE;
       return;
     }
     FomSetProp(form, FOMP_TABLE, choice, static_cast<SHORT>(std::strlen(choice) + 1));
@@ -178,7 +178,7 @@ void BindField(HWND formWindow, FormDocument* d, FormObject* object, LPCSTR choi
     return;
   }
   *prompt = false;
-  d->flagsB &= ~FORMB_CHOICEPENDING;
+  d->flagsA &= ~FORMA_COLUMNCHOICE;
   FomSetProp(object, FOMP_BINDING, choice, static_cast<SHORT>(FormStrListSize(choice)));
   LPCSTR column = SecondString(choice);
   FrtBindColumnType(object, choice, column);
@@ -376,7 +376,7 @@ HWND FETCREATEFORMCHILD(HWND formWindow, WORD type, const RECT* pixels) {
       if (type == FOMT_TABLE) BindTableWindow(formWindow, d, object, choice, &prompt);
       else BindField(formWindow, d, object, choice, &prompt);
     } else if (choice) {
-      d->flagsB &= ~FORMB_CHOICEPENDING;
+      d->flagsA &= ~FORMA_COLUMNCHOICE;
     }
     if (prompt && FomHasClassFlag(object, FOMCT_DATA) && d->currentObject && (!palette || answered))
       FomSendMessage(d->currentObject, FOMM_COMMAND, kColumnCommand, 0);

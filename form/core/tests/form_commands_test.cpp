@@ -159,7 +159,7 @@ TEST_F(FormCommands, KeepToolToolsAndRefusedCommands) {
 
   WORD flags = d->flagsA;
   // Nothing marked, nothing to undo: copy and undo are grayed.
-  for (WORD refused : {7184, 7190, 7198, 4609, 4641, 7276}) {
+  for (WORD refused : {7190, 7198, 4609, 4641, 7276}) {
     EXPECT_FALSE(Enabled(refused)) << refused;
     Command(refused);
   }

@@ -109,7 +109,7 @@ struct DesignFixture : formtest::FormWindows {
     CreateWindow("DesignTestToolBox", "", WS_CHILD, 0, 0, 100, 30, palette, reinterpret_cast<HMENU>(PALC_POINTERTOOLS),
                  nullptr, nullptr);
     doc->toolPalette = palette;
-    doc->flagsB |= FORMB_CHOICEPENDING;
+    doc->flagsA |= FORMA_COLUMNCHOICE;
   }
 
   // The window's newest undo entry (action 0 when none) and the count of its object list.

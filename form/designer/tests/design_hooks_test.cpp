@@ -47,7 +47,7 @@ TEST_F(DesignHooks, AFieldDrawnWithAPaletteChoiceIsBoundLabelledAndOneEntry) {
   EXPECT_EQ(std::string(static_cast<const char*>(binding), length), kPhone);
   EXPECT_EQ(Text(field, FOMP_NAME), "PHONE");
   EXPECT_EQ(Text(form, FOMP_TABLE), "EMPLOYEES");
-  EXPECT_FALSE(doc->flagsB & FORMB_CHOICEPENDING);
+  EXPECT_FALSE(doc->flagsA & FORMA_COLUMNCHOICE);
   FormObject* label = LabelOf(field);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(Text(label, FOMP_CAPTION), "PHONE:");
@@ -74,7 +74,7 @@ TEST_F(DesignHooks, ADrawnFieldOnAUsedColumnAsksForAColumn) {
   MakePalette(kPhone);
   RECT r{120, 40, 220, 60};
   ASSERT_NE(FETCREATEFORMCHILD(formWindow, FOMT_FIELD, &r), nullptr);
-  doc->flagsB |= FORMB_CHOICEPENDING;
+  doc->flagsA |= FORMA_COLUMNCHOICE;
   formtest::Log().clear();
   formtest::Logging() = true;
   RECT second{120, 80, 220, 100};
@@ -83,7 +83,7 @@ TEST_F(DesignHooks, ADrawnFieldOnAUsedColumnAsksForAColumn) {
   ASSERT_NE(w, nullptr);
   FormObject* field = FetGetWindowObject(w);
   EXPECT_FALSE(FomHasProp(field, FOMP_BINDING));
-  EXPECT_TRUE(doc->flagsB & FORMB_CHOICEPENDING);
+  EXPECT_TRUE(doc->flagsA & FORMA_COLUMNCHOICE);
   bool asked = std::any_of(formtest::Log().begin(), formtest::Log().end(), [&](const formtest::Sent& s) {
     return s.object == field && s.message == FOMM_COMMAND && LOWORD(s.p1) == 7246;
   });
