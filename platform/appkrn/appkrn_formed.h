@@ -425,7 +425,9 @@ BOOL JFEDPASSTABLENOTIFICATION(HWND table, WORD code, LPARAM argument);
 // until the form clears it.
 BOOL JFEDISWINDOWMODIFIED(HWND window);
 BOOL JFEDSETWINDOWMODIFIEDFLAG(HWND window, BOOL flag, WORD reserved);
-// The first visible, enabled tab stop among the window's children.
+// The first visible, enabled tab stop among the window's children. In run mode Tab in a
+// field moves the focus to the next tab stop among the form's children in their order
+// (Shift+Tab to the one before), round the end.
 HWND JFEDGETFIRSTTAB(HWND window);
 // The edit commands on the field edit that has the focus: whether one can act now
 // (cut and clear need a selection and a writable field, paste text on the clipboard,

@@ -3,8 +3,8 @@
 // field drawn by a drag, bound and labelled; a copy of both pasted through the clipboard
 // follows the pointer and drops at the click; undo takes the paste back; the tab-order
 // dialog puts the new field first; saved, the file holds the field and its label and
-// nothing of the paste, and in data entry the field shows the employee's PHONE and the
-// focus starts in it.
+// nothing of the paste, and in data entry the field shows the employee's PHONE, the
+// focus starts in it and Tab goes on to the number.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -93,7 +93,9 @@ struct DesignEditProgram : formtest::ProgramTest {
                          "open EMPLOYEES.JFM\n"
                          "write-text first.txt focus\n"
                          "assert-text focus \"" + phone + "\"\n"
+                         "key Tab\n"
                          "assert-text object:" + numberAssert + "\n"
+                         "assert-text focus \"1001\"\n"
                          "menu Datei/Schlie\xC3\x9F" "en\n"
                          "assert-documents 0\n";
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "run.script", script, &log), 0) << log;
@@ -116,7 +118,8 @@ struct DesignEditProgram : formtest::ProgramTest {
     EXPECT_TRUE(labelled) << after[0].name;
 
     // In data entry the focus starts in the field where it was drawn, the first in the tab
-    // order, showing the first employee's PHONE (asserted in the script).
+    // order, showing the first employee's PHONE, and Tab goes on to the number (asserted
+    // in the script).
     EXPECT_NE(formtest::FileBytes(tmp + "/first.txt").find("(394,105)-(444,121)"), std::string::npos);
   }
 };
