@@ -140,3 +140,9 @@
 #define IDS_FRT_WRONGTYPE 90
 // The data type names: IDS_FRT_TYPENAME + the type code.
 #define IDS_FRT_TYPENAME 320
+
+// Run time: lookups, the run-mode dialogs and the sort list (lookups.cpp, run_dialogs.cpp).
+#define IDS_FRT_LOOKUPFAILED 144
+#define IDS_FRT_CURRENTOBJECT 99
+#define IDS_FRT_SEVERALOBJECTS 238
+#define IDS_FRT_SORTCRITERION 370
