@@ -17,8 +17,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
-  X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
   X(void, FrtResetCounters, (FormObject*), )                                                           \
   X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
