@@ -145,6 +145,12 @@
 // The data type names: IDS_FRT_TYPENAME + the type code.
 #define IDS_FRT_TYPENAME 320
 
+// Run time: lookups, the run-mode dialogs and the sort list (lookups.cpp, run_dialogs.cpp).
+#define IDS_FRT_LOOKUPFAILED 144
+#define IDS_FRT_CURRENTOBJECT 99
+#define IDS_FRT_SEVERALOBJECTS 238
+#define IDS_FRT_SORTCRITERION 370
+
 // ---- Form designer: panels, the tool palette, menus and the conflict dialogs ----
 #define IDS_FET_NOTRANSFER 65  // "Daten können nicht übertragen werden."
 #define IDS_FET_PANELMOVE 91
