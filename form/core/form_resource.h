@@ -127,6 +127,7 @@
 #define IDS_FRT_PENDINGEDITS 357
 
 // Run time: the table dialog, generated fields and the form's rows copied into a file.
+#define IDS_FRT_REMOVETABLE 98
 #define IDS_FRT_COPYTOFILE 419
 
 // Run time: query by example.
@@ -143,6 +144,12 @@
 #define IDS_FRT_WRONGTYPE 90
 // The data type names: IDS_FRT_TYPENAME + the type code.
 #define IDS_FRT_TYPENAME 320
+
+// Run time: lookups, the run-mode dialogs and the sort list (lookups.cpp, run_dialogs.cpp).
+#define IDS_FRT_LOOKUPFAILED 144
+#define IDS_FRT_CURRENTOBJECT 99
+#define IDS_FRT_SEVERALOBJECTS 238
+#define IDS_FRT_SORTCRITERION 370
 
 // ---- Form designer: panels, the tool palette, menus and the conflict dialogs ----
 #define IDS_FET_NOTRANSFER 65  // "Daten können nicht übertragen werden."

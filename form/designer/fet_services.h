@@ -130,6 +130,8 @@ void FETSAVEFORMCHILDPOSITION(HWND window);
 // Converts a pixel rectangle relative to the parent window into form coordinates and
 // stores it as FOMP_RECT.
 BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pixels);
+// The size of a one-line label text in the default label font: (0, 0, width, height).
+void FetMeasureLabelText(FormDocument* document, LPCSTR text, RECT* rect);
 // Moves (or copies) the marked children into the target form window at the drop point.
 void FetMoveMarkedTo(WORD code, int screenX, int screenY, int offsetX, HWND target, int offsetY, BOOL copy);
 

@@ -766,7 +766,7 @@ BOOL FrtEditBlockedByRules(FormObject* form) {
   if (!form) return FALSE;
   for (FormObject* c = form->firstChild; c; c = c->nextSibling) {
     bool dataObject = c->type != FOMT_FORM && c->type != FOMT_TABLE && c->type != FOMT_GROUP;
-    if (dataObject && (FomHasProp(c, FOMP_VALIDATION) || FomHasProp(c, FOMP_LOOKUP) || FomHasProp(c, FOMP_INITVALUE)))
+    if (dataObject && (FomHasProp(c, FOMP_VALIDATION) || FomHasProp(c, FOMP_INITVALUE)))
       return TRUE;
     if (FrtEditBlockedByRules(c)) return TRUE;
   }

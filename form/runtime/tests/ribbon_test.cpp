@@ -160,9 +160,9 @@ TEST_F(Ribbon, DesignRibbonKeepsTheNameAndTheFontItShows) {
   for (int id : {181, 182, 100, 101, 102, 103}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(design, id))) << id;
 }
 
-// Until the run time applies validation, lookups and initial values, a form whose data
-// objects carry any of them stays browsing; the form's own plan blocks (the same property
-// numbers on a form) do not count.
+// Until the run time applies validation and initial values, a form whose data objects
+// carry either stays browsing (lookups are applied); the form's own plan blocks (the same
+// property numbers on a form) do not count.
 TEST(EditRefusal, FieldsWithRulesKeepTheFormBrowsing) {
   formtest::RegisterStandInClasses();
   FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);
@@ -172,11 +172,14 @@ TEST(EditRefusal, FieldsWithRulesKeepTheFormBrowsing) {
   FomSetProp(form, FOMP_LOOKUP, block, sizeof block);  // the link list of a master/detail form
   FomSetProp(form, FOMP_VALIDATION, block, sizeof block);
   EXPECT_FALSE(FrtEditBlockedByRules(form));
-  for (WORD rule : {FOMP_VALIDATION, FOMP_LOOKUP, FOMP_INITVALUE}) {
+  for (WORD rule : {FOMP_VALIDATION, FOMP_INITVALUE}) {
     FomSetProp(field, rule, block, sizeof block);
     EXPECT_TRUE(FrtEditBlockedByRules(form)) << rule;
     FomDeleteProp(field, rule);
   }
+  FomSetProp(field, FOMP_LOOKUP, block, sizeof block);
+  EXPECT_FALSE(FrtEditBlockedByRules(form));
+  FomDeleteProp(field, FOMP_LOOKUP);
   EXPECT_FALSE(FrtEditBlockedByRules(form));
   FomDestroyObject(root);
 }
