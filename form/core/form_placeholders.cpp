@@ -25,8 +25,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
   X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
   X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
-  X(void, FrtResetCounters, (FormObject*), )                                                           \
-  X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
   X(void, FrtShowTabOrder, (HWND, FormDocument*), )                                                    \
   X(void, FrtCloseTabOrder, (HWND), )                                                                  \
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
@@ -34,12 +32,9 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
   X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
-  X(BOOL, FrtCheckRowsBeforeApply, (FormObject*, WORD), FALSE)                                         \
   X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
-  X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
-  X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \

@@ -35,10 +35,9 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
   size_t before = appkrn::LogNotes().size();
   EXPECT_EQ(FrtHandleDataExchange(nullptr, 0, 0, 0), 0);
   EXPECT_EQ(FrtBuildFieldDescBlock(nullptr, nullptr, 0, nullptr), nullptr);
-  FrtResetCounters(nullptr);
-  ASSERT_EQ(appkrn::LogNotes().size(), before + 3);
+  ASSERT_EQ(appkrn::LogNotes().size(), before + 2);
   EXPECT_NE(appkrn::LogNotes()[before].find("FrtHandleDataExchange"), std::string::npos);
-  EXPECT_NE(appkrn::LogNotes()[before + 2].find("FrtResetCounters"), std::string::npos);
+  EXPECT_NE(appkrn::LogNotes()[before + 1].find("FrtBuildFieldDescBlock"), std::string::npos);
 }
 
 TEST(FormPlaceholders, UnbuiltDesignerHooksAreZero) {
