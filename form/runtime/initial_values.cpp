@@ -162,7 +162,8 @@ std::string SystemValue(FormObject* o, UINT which) {
     parts.second = static_cast<WORD>(local.tm_sec);
   }
   DbNumber value{};
-  if (!NumEncodeDate(reinterpret_cast<LPBYTE>(&value), &parts)) return {};
+  value.len = static_cast<BYTE>(NumEncodeDate(value.data, &parts));
+  if (!value.len) return {};
   char text[kTextSize] = "";
   if (o->dataType >= DBTYPE_DATE && o->dataType <= DBTYPE_DATETIME)
     FrtFormatValue(o, &value, sizeof value, text, sizeof text);
@@ -365,7 +366,7 @@ BOOL FrtCounterCacheMax(FormObject* field, const DbNumber* bound, DbNumber* resu
   // Changed rows, and new rows: a number typed over a new row's is as taken as a stored one.
   RowFlagSearch search{static_cast<SHORT>(TBL_APPENDROW), ROW_UPDATED | ROW_INSERTED, ROW_DELETED | ROW_APPLIED};
   while (SendMessage(column.table, TBLM_FINDNEXTFLAGGED, 0, reinterpret_cast<LPARAM>(&search))) {
-    if (!CacheIsCellModified(column.cache, column.columnId, search.row, column.type)) continue;
+    if (!PendingCellModified(column.cache, column.columnId, search.row, column.type)) continue;
     char text[kTextSize] = "";
     CellAccess access{search.row, column.columnId, text, sizeof text - 1};
     SendMessage(column.table, TBLM_GETROWCELLTEXT, 0, reinterpret_cast<LPARAM>(&access));

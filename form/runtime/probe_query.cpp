@@ -3,10 +3,21 @@
 
 #include <cstring>
 
+#include "form/runtime/row_cache.h"
+#include "platform/appkrn/appkrn_table.h"
+
 namespace {
 
+// The query with its conditions laid out as the statement layer's array block: the
+// element size, the count, the elements.
+struct Probe {
+  const ProbeQuery* query;
+  std::string conditions;
+};
+
 LRESULT ProbeOwnerProc(SqleStatement* s, LPARAM ownerData, WORD notification, LPARAM p1, LPARAM p2) {
-  auto* query = reinterpret_cast<const ProbeQuery*>(ownerData);
+  auto* probe = reinterpret_cast<const Probe*>(ownerData);
+  const ProbeQuery* query = probe ? probe->query : nullptr;
   switch (notification) {
     case SQLEN_GETDEFINITION: {
       auto* def = reinterpret_cast<SqleDefinition*>(p1);
@@ -22,8 +33,8 @@ LRESULT ProbeOwnerProc(SqleStatement* s, LPARAM ownerData, WORD notification, LP
       def->columns = query->columns.data();
       def->columnsLength = static_cast<WORD>(query->columns.size());
       if (!query->conditions.empty()) {
-        def->conditions = const_cast<SqleCondition*>(query->conditions.data());
-        def->conditionsLength = static_cast<WORD>(query->conditions.size() * sizeof(SqleCondition));
+        def->conditions = const_cast<char*>(probe->conditions.data());
+        def->conditionsLength = static_cast<WORD>(probe->conditions.size());
       }
       return 1;
     }
@@ -60,7 +71,14 @@ int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* 
   // A condition value cut by its field would be a different question.
   for (const SqleCondition& c : query.conditions)
     if (strnlen(c.value, sizeof c.value) == sizeof c.value - 1) return -1;
-  SqleStatementDesc d{window, 0, SQLE_SOURCE_AUX, reinterpret_cast<LPARAM>(&query), ProbeOwnerProc, connection,
+  Probe probe{&query, {}};
+  if (!query.conditions.empty()) {
+    WORD head[2] = {static_cast<WORD>(sizeof(SqleCondition)), static_cast<WORD>(query.conditions.size())};
+    probe.conditions.assign(reinterpret_cast<const char*>(head), sizeof head);
+    probe.conditions.append(reinterpret_cast<const char*>(query.conditions.data()),
+                            query.conditions.size() * sizeof(SqleCondition));
+  }
+  SqleStatementDesc d{window, 0, SQLE_SOURCE_AUX, reinterpret_cast<LPARAM>(&probe), ProbeOwnerProc, connection,
                       "SELECT", owner};
   SqleStatement* s = SqleCreateStatement(&d);
   if (!s) return -1;
@@ -79,4 +97,10 @@ int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* 
   }
   SqleDestroyStatement(s);
   return found;
+}
+
+BOOL PendingCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType) {
+  LONG current = static_cast<LONG>(CacheSendTable(cacheId, TBLM_GETCURROW, 0, 0));
+  if (static_cast<SHORT>(row) != static_cast<SHORT>(current)) return TRUE;
+  return CacheIsCellModified(cacheId, columnId, -1, dataType);
 }

@@ -23,3 +23,8 @@ SqleCondition ProbeEquals(BYTE dataType, LPCSTR table, LPCSTR column, LPCSTR val
 // Runs the query on the connection: 1 a row was found (its first column's text in
 // `firstValue` when given), 0 none, -1 the statement could not be made or run.
 int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* owner, std::string* firstValue);
+
+// Whether a pending row's cell may hold a value the user typed: the table control keeps
+// the marks of the current row only (asking about another row would move to it and lose
+// them), so for any other row the answer is yes.
+BOOL PendingCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType);

@@ -187,7 +187,7 @@ BOOL FrtCheckValueRules(FormObject* object, LPCSTR value, WORD rule) {
     ShowRuleMessage(object, failed, r);
     return FALSE;
   }
-  if (object->window) STRGWRITETEXT(object->window, FormModuleInstance(), STRG_STATUSTEXT, nullptr, 0, IDS_FORM_READY, 0);
+  STRGWRITETEXT(object->window, FormModuleInstance(), STRG_STATUSTEXT, nullptr, 0, IDS_FORM_READY, 0);
   return failed ? FALSE : TRUE;
 }
 
@@ -261,6 +261,14 @@ bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query)
   if (SqleGetConnectionInfo(ctx->connection, 0) == 0) {
     if (!SqleLeadsWithRowId(ctx->source)) return false;
     std::string id = CellText(ctx->cache, row, TBLCOLARRAYDREF(ctx->columns, 0)->colno);
+    // The cell keeps the identifier as fetched: a whole DbNumber (a length byte of at most
+    // 12), unless it was described under the name of the integer key it stands for.
+    if (!id.empty() && static_cast<BYTE>(id[0]) <= sizeof(DbNumber::data) && id.size() == static_cast<BYTE>(id[0]) + 1u) {
+      DbNumber n{};
+      std::memcpy(&n, id.data(), id.size());
+      char digits[NUM_TEXT_MAX] = "";
+      id = NumToText(&n, digits, sizeof digits) ? digits : "";
+    }
     if (id.empty()) return false;
     query->conditions.push_back(
         ProbeEquals(DBTYPE_INTEGER, table, SRVCAPQUERYSERVERSTR(serverKind, kRowIdName), id.c_str(), "AND NOT"));
@@ -288,7 +296,7 @@ bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query)
     int index = DBTLFINDCOLUMN(ctx->columns, name);
     if (index < 0) return false;  // a key the query does not read cannot address the row
     const TblColumn* c = TBLCOLARRAYDREF(ctx->columns, index);
-    changed |= CacheIsCellModified(ctx->cache, c->colno, row, c->type) != 0;
+    changed |= PendingCellModified(ctx->cache, c->colno, row, c->type) != 0;
     parts.push_back({c, keyColumn});
   }
   std::vector<std::string> values;
@@ -354,7 +362,7 @@ void CheckFieldKeyRule(KeyCheckContext* ctx, FormObject* field, LONG row) {
   if (!FomGetColumnRef(field, ref) || !ref[0]) return;
   auto* column = static_cast<const TblColumn*>(FormFindTableColumn(ctx->columns, ref, nullptr));
   if (!column) return;
-  if (ctx->editedPass && !CacheIsCellModified(ctx->cache, column->colno, row, column->type)) return;
+  if (ctx->editedPass && !PendingCellModified(ctx->cache, column->colno, row, column->type)) return;
   std::string value = CellText(ctx->cache, row, column->colno);
   bool unique = flags & VRF_UNIQUE;
   int found = ValueFound(ctx, field, row, value, unique && ctx->editedPass);
