@@ -17,17 +17,8 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(HWND, CREATERIBBON, (HWND, HINSTANCE, LPCSTR, WORD), nullptr)                                      \
-  X(ATOM, RBNINIT, (HINSTANCE), 0)                                                                     \
-  X(int, RBNTERMINATE, (), 0)                                                                          \
   X(LRESULT, FrtHandleDataExchange, (HWND, UINT, WPARAM, LPARAM), 0)                                   \
   X(HGLOBAL, FrtBuildFieldDescBlock, (HWND, FormDocument*, WORD, void*), nullptr)                      \
-  X(void, FrtSelectAfterDelete, (FormObject*), )                                                       \
-  X(void, FrtUpdateRunRibbon, (FormDocument*, WORD), )                                                 \
-  X(void, FrtSetBrowseMode, (HWND, BOOL, BOOL), )                                                      \
-  X(void, FrtShowTabOrder, (HWND, FormDocument*), )                                                    \
-  X(void, FrtCloseTabOrder, (HWND), )                                                                  \
-  X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
@@ -37,8 +28,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
-  X(ATOM, FetRegisterPanelClass, (HINSTANCE), 0)                                                       \
-  X(ATOM, FetRegisterToolboxClass, (HINSTANCE), 0)                                                     \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
   X(void, FetUndoTerm, (), )                                                                           \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
@@ -54,8 +43,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
   X(void, FetPaste, (HWND, FormDocument*), )                                                           \
   X(void, FetClearUndo, (HWND), )                                                                      \
-  X(BOOL, DLGTABLECONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                       \
-  X(BOOL, DLGCOLUMNCONFLICT, (HWND, UINT, WPARAM, LPARAM), FALSE)                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
   X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \

@@ -154,3 +154,27 @@
 #define IDS_FRT_RULEBELOW 372
 #define IDS_FRT_RULEABOVE 373
 #define IDS_FRT_RULERANGE 374
+// ---- Form designer: panels, the tool palette, menus and the conflict dialogs ----
+#define IDS_FET_NOTRANSFER 65  // "Daten können nicht übertragen werden."
+#define IDS_FET_PANELMOVE 91
+#define IDS_FET_PANELCLOSE 92
+#define IDS_FET_TABLERULE 239
+#define IDS_FET_SOURCERULE 240
+#define IDS_FET_CANNOTUNDO 363
+#define IDS_FET_UNDOEDIT 382
+// The palette's attribute list: IDS_FET_ATTRIBUTES + the item (0 to 11).
+#define IDS_FET_ATTRIBUTES 399
+#define IDS_FET_ATTRIBUTECOUNT 12
+// The first bitmap of the palette's pointer tools; the object tools' is one further, both
+// stepping by two.
+#define IDB_FET_FIRSTTOOL 100
+#define HELP_FET_TABLECONFLICT 26675
+#define HELP_FET_COLUMNCONFLICT 26676
+
+// Run time: the ribbons, edit and browse (ribbon.cpp, form_ribbon.rc). The object-kind
+// texts of the design ribbon are 305 to 317, the buttons' hints 341 to 355 and the mode
+// buttons' 7186, 7188 and 7192.
+#define IDS_FRT_RIBBONKINDFIRST 305
+#define IDS_FRT_EDITBUSY 411
+#define IDS_FRT_DISCARDEDITS 412
+#define IDS_FRT_EDITNEEDSRULES 696

@@ -38,6 +38,7 @@ std::string ValueList(std::initializer_list<std::string> values) {
 }
 
 struct Rules : formtest::FormFixture {
+  formtest::GermanDateFormats dates;
   void SetUp() override {
     FormFixture::SetUp();
     WriteProfileString("intl", nullptr, nullptr);  // the German settings
@@ -168,6 +169,7 @@ LRESULT OwnerProc(SqleStatement*, LPARAM data, WORD notification, LPARAM p1, LPA
 
 class KeyChecks : public orvek_test::ApiTest {
  protected:
+  formtest::GermanDateFormats dates_;
   void SetUp() override {
     ApiTest::SetUp();
     WriteProfileString("intl", nullptr, nullptr);
