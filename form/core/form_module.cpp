@@ -201,9 +201,11 @@ void FormFreeDocument(HWND window, FormDocument* d) {
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
   if (d->linkListCache) GlobalFree(d->linkListCache);
+  // The transfer block's description is on the connection: it goes first.
+  if (d->exchangeStatement) SqleDestroyStatement(d->exchangeStatement);
+  d->exchangeStatement = nullptr;
   // The connection counts the documents on it: it goes with the last of them.
   if (d->connection) SqleRemoveConnection(d->connection);
-  if (d->exchangeStatement) SqleDestroyStatement(d->exchangeStatement);
   if (d->heap) FormHeapDestroy(d->heap);
   if (d->description) GlobalFree(d->description);
   if (d->contextBlock) GlobalFree(d->contextBlock);

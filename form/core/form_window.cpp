@@ -524,6 +524,12 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case KDM_SETINIPATH:
       if (lParam) FormSetIniPath(reinterpret_cast<LPCSTR>(lParam));
       return 0;
+    case DFFM_OPENSOURCE:
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      // Rows are served in data entry only.
+      return FormIsRunMode(d) && !(d->flagsB & FORMB_PLAN) ? FrtHandleDataExchange(window, message, wParam, lParam) : 0;
     default:
       break;
   }

@@ -169,10 +169,14 @@ void CacheClear(WORD cacheId, WORD flag);
 void CacheRestart(WORD cacheId);
 
 // ---- The form's data ----
-// The answer to a data-exchange message (1020-1023); 0 on failure.
+// The answer to a data-exchange message (1020-1023): for DFFM_OPENSOURCE the transfer
+// block (0 when no table of the form is shown); for the fetches 1 for a row served, 0 at
+// the end (status 0) or on a failure (another status in the block).
 LRESULT FrtHandleDataExchange(HWND documentWindow, UINT message, WPARAM wParam, LPARAM lParam);
-// A transfer block of the form's fields, 0 on failure.
-HGLOBAL FrtBuildFieldDescBlock(HWND documentWindow, FormDocument* document, WORD tableCount, void* statements);
+// A transfer block of the form's fields served by `servingWindow`, with the `tableCount`
+// entries of the table statement list (FormTableStatementEntry) behind its column map; 0
+// on failure.
+HGLOBAL FrtBuildFieldDescBlock(HWND servingWindow, FormDocument* document, WORD tableCount, void* statements);
 // Nonzero when the caller may go on (pending row edits applied or discarded).
 BOOL FrtCheckPendingEdits(HWND window, FormObject* form, BOOL ask);
 void FrtApplyFormEdits(HWND window, FormDocument* document);

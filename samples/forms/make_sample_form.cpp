@@ -14,7 +14,9 @@
 //   VISITS       the fields of VISITS, a table without a key;
 //   REGIONS      the fields of REGIONS of the creator SALES;
 //   DEPTEMP      the fields DEPTNO, NAME and LOCATION of DEPARTMENTS over a table window
-//                of EMPLOYEES (the columns of EMPTABLE) linked to them by DEPTNO.
+//                of EMPLOYEES (the columns of EMPTABLE) linked to them by DEPTNO;
+//   SCRATCH      the fields ID and NAME of a test's table SCRATCH (ID INTEGER, NAME
+//                VARCHAR), for tests that make the rows they need.
 // --lower names tables and columns in lower case (a PostgreSQL copy). The form is built
 // through the object model of the form module and written as its form file. Exit
 // status 0 when the file was written, 2 for a wrong command line.
@@ -189,6 +191,7 @@ constexpr Column kOrderTotalColumns[] = {
     {"ORDERNO", "Auftrag:", 1}, {"COMPANY", "Firma:", 4}, {"ORDERED", "Bestellt:", 10}, {"TOTAL", "Summe:", 7}};
 constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:", 1}, {"VISITED", "Besucht:", 8}, {"REMARK", "Bemerkung:", 4}};
 constexpr Column kRegionColumns[] = {{"REGION", "Region:", 4}, {"NAME", "Name:", 4}, {"TARGET", "Ziel:", 7}};
+constexpr Column kScratchColumns[] = {{"ID", "Nummer:", 1}, {"NAME", "Name:", 4}};
 
 // A master page of DEPARTMENTS (its fields DEPTNO, NAME, LOCATION) over a table window of
 // its EMPLOYEES: a plan of two levels, the employees linked to their department by DEPTNO.
@@ -231,7 +234,7 @@ struct Kind {
 constexpr Kind kKinds[] = {{"EMPLOYEES", "Mitarbeiter", "EMPLOYEES"}, {"EMPTABLE", "Mitarbeiterliste", "EMPLOYEES"},
                            {"CUSTOMERS", "Kunden", "CUSTOMERS"},      {"ORDERTOTALS", "Auftragssummen", "ORDERTOTALS"},
                            {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"},
-                           {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}};
+                           {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"}};
 
 bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const char* file) {
   std::string kind = k.kind;
@@ -242,6 +245,7 @@ bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const ch
     return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
   if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
   if (kind == "DEPTEMP") return BuildDepartmentsAndEmployees(form);
+  if (kind == "SCRATCH") return BuildFields(form, k.table, kScratchColumns, std::size(kScratchColumns));
   return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));
 }
 
