@@ -77,6 +77,7 @@ enum : WORD {
   kFormInformation = 7211,
   kEnterQuery = 7216,
   kExecuteQuery = 7218,
+  kQueryByExampleText = 7297,
   kFont = 7240,
   kDisplay = 7242,
   kTable = 7244,
@@ -196,6 +197,7 @@ const Rule kRules[] = {
     {kPreferences, kPreferences, kBoth, {"FetShowPreferencesDialog"}},
     {kTabOrder, kTabOrder, kDesignMode, {"FrtShowTabOrder"}},
     {kEnterQuery, kEnterQuery, kRunMode, {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits"}},
+    {kQueryByExampleText, kQueryByExampleText, kRunMode, {"QbeSetTextFromDde"}},
     {kExecuteQuery, kExecuteQuery, kRunMode,
      {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits", "SqleGetObjectQuery", "QbeCollectConditions"}},
 };
@@ -350,7 +352,8 @@ bool StateAllows(WORD id, const FormDocument* d) {
     case kUngroup:
       return d->form && FomGetMarkedGroup(d->form);
     case kCopyTo:
-      return PictureOf(d) && ClassBuilt(PictureOf(d));
+      // A picture's object copies itself; otherwise data entry copies the form's rows.
+      return PictureOf(d) ? ClassBuilt(PictureOf(d)) : !Design(d) && FrtCanCopyFormToFile(const_cast<FormDocument*>(d));
     case kInsertObject:
     case kPasteFrom:
       return d->currentObject && d->currentObject->type == FOMT_PICTURE && ClassBuilt(d->currentObject) &&
@@ -783,6 +786,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
   }
   HWND form = FormWindowOf(d);
   if (id >= kFirstTool && id <= kLastTool) return Tool(d, id);
+  if (id == kCopyTo && !PictureOf(d)) return FrtCopyFormToFile(window, d);
   if ((id >= kFont && id <= kFormulas) || (id >= kFirstVerb && id <= kLastVerb) || id == kInsertObject ||
       id == kPasteFrom || id == kCopyTo)
     return ObjectCommand(d, id, lParam);
@@ -865,6 +869,13 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kTabOrder: FrtShowTabOrder(form, d); break;
     case kEnterQuery: EnterQuery(window, d, !(d->flagsA & FORMA_QBE)); break;
     case kExecuteQuery: ExecuteQuery(window, d); break;
+    case kQueryByExampleText:
+      // The execute item's text comes in a global block of the server's.
+      if (HGLOBAL text = WordToHandle<HGLOBAL>(HIWORD(lParam))) {
+        QbeSetTextFromDde(d, static_cast<LPCSTR>(GlobalLock(text)));
+        GlobalUnlock(text);
+      }
+      break;
     default: break;
   }
 }

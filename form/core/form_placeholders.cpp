@@ -32,8 +32,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
   X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
   X(void, FetEnableDesignRibbon, (FormDocument*), )                                                    \
-  X(void, FetShowToolPalette, (HWND, FormDocument*, BOOL), )                                           \
-  X(void, FetHideToolPalette, (HWND, FormDocument*), )                                                 \
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \

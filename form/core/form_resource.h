@@ -126,6 +126,9 @@
 #define IDS_FRT_NOMOREROWS 356
 #define IDS_FRT_PENDINGEDITS 357
 
+// Run time: the table dialog, generated fields and the form's rows copied into a file.
+#define IDS_FRT_COPYTOFILE 419
+
 // Run time: query by example.
 #define IDS_FRT_QBEENTER 318
 #define IDS_FRT_QBESYNTAX 366

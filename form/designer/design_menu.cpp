@@ -46,35 +46,6 @@ void FetUpdateRunMenu(HWND, HMENU menu, FormDocument* d) {
   if (menu && d) Update(menu, d);
 }
 
-namespace {
-
-// The tools of the palette's two boxes in cell order: the pointer box, the object box.
-constexpr WORD kPointerTools[] = {7411, 7413, 7412};
-constexpr WORD kObjectTools[] = {7392, 7393, 7391, 7406, 7396, 7395, 7402, 7403, 7400, 7397, 7405, 7404};
-constexpr WORD kPointerBox = 1, kObjectBox = 0;
-
-}  // namespace
-
-DWORD FetToolIndexOfCommand(WORD command) {
-  for (WORD i = 0; i < std::size(kPointerTools); ++i)
-    if (kPointerTools[i] == command) return MAKELONG(i, kPointerBox);
-  for (WORD i = 0; i < std::size(kObjectTools); ++i)
-    if (kObjectTools[i] == command) return MAKELONG(i, kObjectBox);
-  return MAKELONG(0xFFFF, 0xFFFF);
-}
-
-void FetSetToolMenuCheck(FormDocument* d, HMENU menu, WORD command) {
-  DWORD index = FetToolIndexOfCommand(command);
-  if (!d || HIWORD(index) == 0xFFFF) return;
-  bool pointer = HIWORD(index) == kPointerBox;
-  SHORT& recorded = pointer ? d->modeTool : d->objectTool;
-  const WORD* tools = pointer ? kPointerTools : kObjectTools;
-  size_t count = pointer ? std::size(kPointerTools) : std::size(kObjectTools);
-  if (menu && recorded >= 0 && static_cast<size_t>(recorded) < count) Check(menu, tools[recorded], false);
-  if (menu) Check(menu, command, true);
-  recorded = static_cast<SHORT>(LOWORD(index));
-}
-
 // The plan window's class; its window is the designer's, not built yet.
 ATOM FetRegisterLinkClass(HINSTANCE instance) {
   WNDCLASS probe;

@@ -70,8 +70,19 @@ int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
 BOOL FetCreatePlanWindow(HWND documentWindow, FormDocument* document);
 void FetEnablePlanMenus(FormDocument* document);
 void FetEnableDesignRibbon(FormDocument* document);
+// Creates the document's palette when it has none (first placed at the document window's
+// bottom right, then where it was left), selects the current object tool (show 1) or the
+// pointer tool (0) and shows it without activating it.
 void FetShowToolPalette(HWND documentWindow, FormDocument* document, BOOL show);
+// Remembers the palette's place and destroys it.
 void FetHideToolPalette(HWND documentWindow, FormDocument* document);
+// The palette's dialog procedure (parameter: the FormDocument), its attribute items and
+// the subclasses of its line (90), table box (180) and lists (70, 71).
+BOOL CALLBACK DLGTOOLPALETTE(HWND palette, UINT message, WPARAM wParam, LPARAM lParam);
+void FetDrawAttributeItem(const DRAWITEMSTRUCT* item);
+LRESULT CALLBACK PALLINESUBPROC(HWND line, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PALCOMBOSUBPROC(HWND combo, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PALLISTSUBPROC(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
 // Dialogs "PREFERENCES", "ObjectInfo", "DisplayDefaults": the dialog result.
 int FetShowPreferencesDialog(HWND owner, FormDocument* document);
 int FetShowObjectInfoDialog(HWND owner, FormDocument* document);

@@ -16,6 +16,8 @@
 // of the last answer; before a next row is served every statement is put back on it (the
 // user may have moved the form meanwhile). The end of the rows is answered 0 with status 0,
 // as the kernel's readers take a document's end; a failure is 0 with another status.
+//
+// Command 4721 (without a picture's object) copies these rows into a file through a filter.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,7 +27,9 @@
 #include "form/core/form_expr.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
+#include "form/core/form_resource.h"
 #include "form/core/frmobj.h"
+#include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -36,6 +40,10 @@ LRESULT FrtFieldDescOwnerProc(SqleStatement* statement, LPARAM ownerData, WORD c
 namespace {
 
 constexpr WORD kRibbonRowServed = 4;
+constexpr WORD kCopyToFileCommand = 4721, kCacheLongValueCommand = 9;
+constexpr WORD kExportMode = 2;
+constexpr DWORD kExportDialogFlags = 0x102C;
+constexpr int kProposedNameLength = 8;
 constexpr WORD kNoField = 0xFFFF;
 constexpr BYTE kNoColumnWidth = 255;
 constexpr BYTE kTextType = DBTYPE_VARCHAR;
@@ -429,4 +437,32 @@ LRESULT FrtHandleDataExchange(HWND window, UINT message, WPARAM wParam, LPARAM l
   GlobalUnlock(block);
   // After the last row: 0 with status 0.
   return served ? 1 : 0;
+}
+
+// ---- Command 4721: the form's rows copied into a file ----
+
+BOOL FrtCanCopyFormToFile(FormDocument* d) {
+  return d && d->form && FormIsRunMode(d) && !(d->flagsB & FORMB_PLAN) && DFFCOUNTFILTERS(DFF_ALL) > 0 &&
+         SqleGetObjectQuery(d->form, nullptr) != nullptr;
+}
+
+void FrtCopyFormToFile(HWND window, FormDocument* d) {
+  if (!FrtCanCopyFormToFile(d)) return;
+  // While a long value is edited, the command is its editor's.
+  if (!(d->flagsA & FORMA_BROWSE))
+    if (WORD cache = FetFindLongEditTable(window, d)) {
+      WORD out = 0;
+      CacheDoCommand(cache, kCacheLongValueCommand, &out, kCopyToFileCommand, 0, 0);
+      return;
+    }
+  if (!FrtCheckPendingEdits(window, d->form, FALSE)) return;
+  FileDialogInfo info{};
+  info.mode = kExportMode;
+  info.flags = kExportDialogFlags;
+  FormLoadString(IDS_FRT_COPYTOFILE, info.caption, sizeof info.caption);
+  // The first table's name without its creator, as short as the old file names.
+  if (auto* tables = reinterpret_cast<LPCSTR>(FomSendMessage(d->form, FOMM_FORM_GETTABLES, 0, 0)))
+    lstrcpyn(info.fileName, FrtStripQualifier(tables), kProposedNameLength + 1);
+  if (!SVASDODLGSAVEAS(window, &info)) return;
+  DFFDOTBLEXPORT(window, info.typeIndex, info.fileName);
 }

@@ -158,7 +158,7 @@ TEST_F(FormCommands, KeepToolToolsAndRefusedCommands) {
   EXPECT_EQ(d->toolCommand, 7411);
 
   WORD flags = d->flagsA;
-  for (WORD refused : {7184, 7190, 7198, 4609, 4641, 7276}) {
+  for (WORD refused : {7190, 7198, 4609, 4641, 7276}) {
     EXPECT_FALSE(Enabled(refused)) << refused;
     Command(refused);
   }
