@@ -371,10 +371,19 @@ void CheckFieldKeyRule(KeyCheckContext* ctx, FormObject* field, LONG row) {
   CacheSendTable(ctx->cache, TBLM_SETROWFLAGS, ROW_REJECTED, MAKELONG(static_cast<WORD>(row), passed ? 0 : 1));
 }
 
+struct KeyFields {
+  FormObject* tested;
+  std::vector<FormObject*> fields;
+};
+
+// The fields with a key rule whose rows are the tested object's: a table window below a
+// form page has a cache of its own and is tested on its own.
 LRESULT CALLBACK CollectKeyField(FormObject* o, LPARAM list, LPARAM) {
+  auto* keys = reinterpret_cast<KeyFields*>(list);
   BYTE flags = 0;
-  if (FomGetProp(o, FOMP_VALIDATION, &flags, 1) == 1 && (flags & (VRF_UNIQUE | VRF_MUSTEXIST)))
-    reinterpret_cast<std::vector<FormObject*>*>(list)->push_back(o);
+  bool own = o->parent == keys->tested || !o->parent || o->parent->type != FOMT_TABLE;
+  if (own && FomGetProp(o, FOMP_VALIDATION, &flags, 1) == 1 && (flags & (VRF_UNIQUE | VRF_MUSTEXIST)))
+    keys->fields.push_back(o);
   return 1;
 }
 
@@ -382,8 +391,9 @@ LRESULT CALLBACK CollectKeyField(FormObject* o, LPARAM list, LPARAM) {
 
 BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD cacheId) {
   if (!object || !cacheId) return TRUE;
-  std::vector<FormObject*> fields;
-  FomEnumObjects(object, nullptr, TRUE, CollectKeyField, reinterpret_cast<LPARAM>(&fields), 0, FOME_DATA);
+  KeyFields keys{object, {}};
+  FomEnumObjects(object, nullptr, TRUE, CollectKeyField, reinterpret_cast<LPARAM>(&keys), 0, FOME_DATA);
+  const std::vector<FormObject*>& fields = keys.fields;
   if (fields.empty()) return TRUE;
   auto* source = reinterpret_cast<SqleStatement*>(CacheGetInfo(cacheId, 1));
   FormDocument* document = FrtGetObjectDocument(object);
