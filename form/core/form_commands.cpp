@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/document_window.h"
+#include "form/core/form_dde.h"
 #include "form/core/form_dialogs.h"
 #include "form/core/form_labels.h"
 #include "form/core/form_labels_resource.h"
@@ -77,6 +78,7 @@ enum : WORD {
   kFormInformation = 7211,
   kEnterQuery = 7216,
   kExecuteQuery = 7218,
+  kSort = 7220,
   kQueryByExampleText = 7297,
   kFont = 7240,
   kDisplay = 7242,
@@ -200,6 +202,7 @@ const Rule kRules[] = {
     {kQueryByExampleText, kQueryByExampleText, kRunMode, {"QbeSetTextFromDde"}},
     {kExecuteQuery, kExecuteQuery, kRunMode,
      {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits", "SqleGetObjectQuery", "QbeCollectConditions"}},
+    {kSort, kSort, kRunMode, {"FrtRunSortDialog", "FrtCheckPendingEdits"}},
 };
 
 bool ServiceBuilt(const char* name) {
@@ -537,6 +540,20 @@ void ExecuteQuery(HWND window, FormDocument* d) {
   FrtUpdateRunRibbon(d, kRibbonNoQueryMode);
 }
 
+// The sort dialog; on OK the form's rows again in the new order, its table windows' with them.
+void Sort(HWND window, FormDocument* d) {
+  if (FrtRunSortDialog(window, d, d->form) != 1 || !FrtCheckPendingEdits(window, d->form, FALSE)) return;
+  FormObject* holder = nullptr;
+  if (SqleStatement* statement = SqleGetObjectQuery(d->form, &holder)) {
+    SqleRun(statement, SQLE_STEPS_RUN);
+    if (!SqleFetchFirst(statement)) FrtClearFields(holder ? holder : d->form);
+  }
+  SqleBuildJoinConditions(d->form);
+  FormRecalcDependents(d->form, FORM_RECALC_QUERIES, nullptr);
+  FrtFocusFirstField(d->form);
+  FormAnnounceNewData(window);
+}
+
 void ToDesign(HWND window, FormDocument* d) {
   if (Design(d)) {
     if (d->flagsB & FORMB_PLAN) FrtSetPlanMode(window, FALSE, 0);
@@ -869,6 +886,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kTabOrder: FrtShowTabOrder(form, d); break;
     case kEnterQuery: EnterQuery(window, d, !(d->flagsA & FORMA_QBE)); break;
     case kExecuteQuery: ExecuteQuery(window, d); break;
+    case kSort: Sort(window, d); break;
     case kQueryByExampleText:
       // The execute item's text comes in a global block of the server's.
       if (HGLOBAL text = WordToHandle<HGLOBAL>(HIWORD(lParam))) {

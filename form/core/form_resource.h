@@ -157,6 +157,12 @@
 #define IDS_FRT_RULEBELOW 372
 #define IDS_FRT_RULEABOVE 373
 #define IDS_FRT_RULERANGE 374
+// Run time: lookups, the run-mode dialogs and the sort list (lookups.cpp, run_dialogs.cpp).
+#define IDS_FRT_LOOKUPFAILED 144
+#define IDS_FRT_CURRENTOBJECT 99
+#define IDS_FRT_SEVERALOBJECTS 238
+#define IDS_FRT_SORTCRITERION 370
+
 // ---- Form designer: panels, the tool palette, menus and the conflict dialogs ----
 #define IDS_FET_NOTRANSFER 65  // "Daten können nicht übertragen werden."
 #define IDS_FET_PANELMOVE 91
@@ -180,4 +186,3 @@
 #define IDS_FRT_RIBBONKINDFIRST 305
 #define IDS_FRT_EDITBUSY 411
 #define IDS_FRT_DISCARDEDITS 412
-#define IDS_FRT_EDITNEEDSRULES 696

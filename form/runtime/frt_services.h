@@ -376,6 +376,21 @@ BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD cacheId);
 // The apply-edits conflict dialog over the rows of a cache's failed-rows table: the low
 // byte keeps the failed inserts, the high byte the failed updates (0 keeps none).
 WORD FrtAskApplyConflicts(HWND owner, WORD cacheId);
+struct RowCache;
+// Dialog "ApplyEditsConflict" over the cache (FrtAskApplyConflicts finds it by id).
+WORD FrtRunApplyConflictDialog(HWND owner, RowCache* cache);
+// Dialog "ColumnConflict" with the parameter; its result, -1 after the memory message.
+int FrtRunColumnConflictDialog(HWND owner, LPARAM parameter);
+// The dialog's title as "title - [name]" of the current object (text 99 without a name,
+// 238 with two or more marked objects under the form); the number of marked objects.
+int FrtSetDialogCaption(HWND dialog, FormObject* form, FormObject* current);
+// Before a column object is deleted: TRUE to go on (asking message 370 when it is a sort
+// criterion of its parent, Yes dropping the entry), FALSE to keep it.
+BOOL FrtRemoveSortColumn(FormObject* column);
+// 1 when the parent's sort list holds "ASC" with the object's name, 2 for "DESC", else 0.
+WORD FrtSortDirection(FormObject* column);
+// The 0-based place of that entry with the direction (1, 2) in the list; 0 when absent.
+BYTE FrtSortIndex(FormObject* column, WORD direction);
 
 // ---- Windows of objects ----
 // The object bound to a window of the form editor (its long 0 holds the identity).
@@ -505,3 +520,21 @@ FormArray QbeCollectConditions(FormObject* object);
 // field; TRUE.
 struct QbeError;
 BOOL QbeReportError(FormObject* field, const QbeError* error);
+
+// ---- Run-time utilities (run_utils.cpp) ----
+// Bit n of a bit array (bit n mod 16 of 16-bit word n / 16): 1 when set.
+BOOL FrtBitTest(void* array, DWORD n);
+void FrtBitSet(void* array, DWORD n);
+void FrtBitClear(void* array, DWORD n);
+void FrtBitToggle(void* array, DWORD n);
+// A new shareable block of the same size and bytes; 0 for none or when memory is short.
+HGLOBAL FrtCopyGlobal(HGLOBAL block);
+// Posts a left (or right) button press or release at the window's left edge, half its
+// height down, and the matching WM_PARENTNOTIFY to each ancestor.
+void FrtPostButtonDown(HWND window, BOOL left);
+void FrtPostButtonUp(HWND window, BOOL left);
+// Every `from` in the text becomes `to`.
+void FrtReplaceChar(LPSTR text, char from, char to);
+// A message box; text and caption are texts or string ids (values up to 0xFFFF) of the
+// instance (0: the window's). The button pressed; 0 when the texts' block cannot be had.
+int FrtMessageBox(HINSTANCE instance, HWND window, LPCSTR text, LPCSTR caption, UINT style);

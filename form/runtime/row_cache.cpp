@@ -435,13 +435,18 @@ BOOL CacheStoreFetchedRow(WORD id, SqleStatement* s, LONG row, WORD mode) {
   if (!c || !columns) return FALSE;
   LONG previous = mode > 1 ? CurrentRow(c->table) : TBL_NOROW;
   if (mode != 0 && !MakeCurrent(c->table, row)) return FALSE;
-  for (int i = 0; i < ColumnCount(columns); ++i) {
+  // A hidden table of the cache's own takes its cells straight through the table's class:
+  // the cache's subclass handles no cell message and nothing else hooks that window.
+  bool direct = c->ownWindow && g_tableClassProc && IsWindow(c->table);
+  for (int i = 0, n = ColumnCount(columns); i < n; ++i) {
     TblColumn* col = TBLCOLARRAYDREF(columns, i);
     if (!col->buffer) continue;
     if (IsLong(col)) {
       LongCell cell;
       std::memcpy(&cell, col->buffer, sizeof cell);
       StoreLongCell(c->table, col->colno, cell);
+    } else if (direct) {
+      CallWindowProc(g_tableClassProc, c->table, TBLM_SETCELLTEXT, col->colno, reinterpret_cast<LPARAM>(col->buffer));
     } else {
       Send(c->table, TBLM_SETCELLTEXT, col->colno, reinterpret_cast<LPARAM>(col->buffer));
     }
@@ -923,7 +928,9 @@ BOOL CACHEYIELDPROC(LRESULT* out, HWND table, UINT message, WPARAM wParam, LPARA
 }
 
 extern "C" LRESULT CALLBACK SQLETABLECACHEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  RowCache* c = CacheFind(GetWindowWord(window, CACHE_IDWORD));
+  // Only three messages are the cache's; the rest (every cell a fetch stores) pass at once.
+  bool ours = message == TBLM_SETMODIFIED || message == TBLM_GETCURCELL || message == TBLM_SETFOCUSCELL;
+  RowCache* c = ours ? CacheFind(GetWindowWord(window, CACHE_IDWORD)) : nullptr;
   if (c && c->table == window) {
     switch (message) {
       case TBLM_SETMODIFIED:

@@ -252,7 +252,9 @@ std::string BuildColumns(SqleStatement* s, SqleSelectData* d) {
   FormCatalog* catalog = reinterpret_cast<FormCatalog*>(SqleGetInfo(s, 8));
   std::string first = FirstTable(d), bare = After(first, '.');
   // The catalogue knows its tables by the names listed (a bare name finds none of them).
-  if (TableCount(d) == 1 && s->ownerObject && !(catalog && SqleIsTableReadOnly(catalog, first.c_str()))) {
+  // An auxiliary query (a lookup, a check) reads no row it could write back.
+  if (TableCount(d) == 1 && s->ownerObject && s->sourceKind == SQLE_SOURCE_FORM &&
+      !(catalog && SqleIsTableReadOnly(catalog, first.c_str()))) {
     char rowId[TBLCOL_NAMESIZE] = "";
     if (HasRowId(s)) {
       out = SRVCAPQUERYSERVERSTR(ServerKind(s), kRowIdText);

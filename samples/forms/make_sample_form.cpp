@@ -18,7 +18,9 @@
 //   DEPTEMP      the fields DEPTNO, NAME and LOCATION of DEPARTMENTS over a table window
 //                of EMPLOYEES (the columns of EMPTABLE) linked to them by DEPTNO;
 //   SCRATCH      the fields ID and NAME of a test's table SCRATCH (ID INTEGER, NAME
-//                VARCHAR), for tests that make the rows they need.
+//                VARCHAR), for tests that make the rows they need;
+//   ORDERLINES   the fields of ORDERLINES, a field DESCRIPTION filled from PRODUCTS by
+//                PRODNO, and LINENO counting on from the highest line number.
 // --lower names tables and columns in lower case (a PostgreSQL copy). The form is built
 // through the object model of the form module and written as its form file. Exit
 // status 0 when the file was written, 2 for a wrong command line.
@@ -37,6 +39,7 @@
 #include "form/core/form_page.h"
 #include "form/core/frmobj.h"
 #include "form/runtime/field_rules.h"
+#include "form/runtime/lookups.h"
 #include "form/runtime/plan_blocks.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/exports.h"
@@ -249,6 +252,34 @@ bool BuildDepartmentsAndEmployees(FormObject* form) {
          FomSetProp(form, FOMP_LOOKUP, links.data(), static_cast<SHORT>(links.size()));
 }
 
+// ORDERLINES: the lines of an order, DESCRIPTION (no column) filled from PRODUCTS by
+// PRODNO, and LINENO counting on from the table's highest line number.
+bool BuildOrderLines(FormObject* form, const char* table) {
+  constexpr Column kLineColumns[] = {{"ORDERNO", "Auftrag:", 1}, {"LINENO", "Zeile:", 2}, {"PRODNO", "Artikel:", 1},
+                                     {"QUANTITY", "Menge:", 1},  {"DISCOUNT", "Rabatt:", 7}};
+  bool ok = BuildFields(form, table, kLineColumns, std::size(kLineColumns));
+  SHORT y = static_cast<SHORT>(10 + 16 * std::size(kLineColumns));
+  ok = ok && Label(form, "DESCRIPTION", "Bezeichnung:", y);
+  FormObject* description = Add(form, "Datenfeld", "DESCRIPTION", 72, y, 180, 12);
+  BYTE text = 4;
+  ok = ok && description && FomSetProp(description, FOMP_DATATYPE, &text, 1);
+  LookupDesc lookup{};
+  std::string products = std::string(lower ? "public" : "SYSADM") + "." + Name("PRODUCTS");
+  lstrcpyn(lookup.table, products.c_str(), sizeof lookup.table);
+  lstrcpyn(lookup.resultColumn, Name("DESCRIPTION").c_str(), sizeof lookup.resultColumn);
+  lstrcpyn(lookup.matchColumn, Name("PRODNO").c_str(), sizeof lookup.matchColumn);
+  lstrcpyn(lookup.sourceField, "PRODNO", sizeof lookup.sourceField);
+  lookup.missAction = LOOKUP_MISS_EMPTY;
+  lookup.reportFlags = LOOKUP_REPORT_STATUS | LOOKUP_REPORT_BEEP;
+  ok = ok && FomSetProp(description, FOMP_LOOKUP, &lookup, sizeof lookup);
+  // The counter rule: kind 2, start and increment texts, the started word and the last
+  // value (13 bytes) zero until it is first used.
+  std::string counter = std::string("\x02\x00", 2) + "1" + '\0' + "1" + '\0' + std::string(19, '\0');
+  FormObject* line = FomFindChildByName(form, "LINENO");
+  ok = ok && line && FomSetProp(line, FOMP_INITVALUE, counter.data(), static_cast<SHORT>(counter.size()));
+  return ok;
+}
+
 struct Kind {
   const char* kind;
   const char* formName;
@@ -257,7 +288,8 @@ struct Kind {
 constexpr Kind kKinds[] = {{"EMPLOYEES", "Mitarbeiter", "EMPLOYEES"}, {"EMPTABLE", "Mitarbeiterliste", "EMPLOYEES"},
                            {"CUSTOMERS", "Kunden", "CUSTOMERS"},      {"ORDERTOTALS", "Auftragssummen", "ORDERTOTALS"},
                            {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"},
-                           {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"}};
+                           {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"},
+                           {"ORDERLINES", "Auftragszeilen", "ORDERLINES"}};
 
 bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const char* file) {
   std::string kind = k.kind;
@@ -267,6 +299,7 @@ bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const ch
   if (kind == "ORDERTOTALS")
     return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
   if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
+  if (kind == "ORDERLINES") return BuildOrderLines(form, k.table);
   if (kind == "DEPTEMP") return BuildDepartmentsAndEmployees(form);
   if (kind == "SCRATCH") return BuildFields(form, k.table, kScratchColumns, std::size(kScratchColumns));
   return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));
