@@ -471,7 +471,7 @@ int FrtSetDialogCaption(HWND dialog, FormObject* form, FormObject* current) {
     lstrcpyn(name, NameOf(current).c_str(), sizeof name);
   }
   std::string caption = std::string(title) + " - [" + name + "]";
-  SetWindowText(dialog, caption.substr(0, 40).c_str());
+  SetWindowText(dialog, caption.c_str());
   return marked;
 }
 
