@@ -36,11 +36,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetClearUndo, (HWND), )                                                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
-  X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
-  X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
-  X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
-  X(void, FetRunClear, (HWND, FormDocument*), )                                                        \
-  X(void, FetRunUndo, (HWND, FormDocument*), )                                                         \
   X(void, FetNotifyChild, (HWND, WORD, WORD, WORD, WORD, WORD), )                                      \
   X(void, FetNotifyIgnore, (HWND, WORD, WORD), )                                                       \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \

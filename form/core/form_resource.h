@@ -127,6 +127,7 @@
 #define IDS_FRT_PENDINGEDITS 357
 
 // Run time: the table dialog, generated fields and the form's rows copied into a file.
+#define IDS_FRT_REMOVETABLE 98
 #define IDS_FRT_COPYTOFILE 419
 
 // Run time: query by example.

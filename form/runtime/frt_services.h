@@ -363,6 +363,14 @@ LRESULT CALLBACK FrtDropBindingStep(FormObject* object, LPARAM document, LPARAM)
 LRESULT CALLBACK FrtDeleteObjectStep(FormObject* object, LPARAM document, LPARAM);
 // Dialog "SortData"; the dialog result, 0 when nothing was done.
 int FrtRunSortDialog(HWND owner, FormDocument* document, FormObject* form);
+// The table block the generators take: a double-NUL list from offset 2, the table
+// ("creator.table") and then the chosen columns. Data fields with their labels for the
+// master table under the form, laid out in two columns; `out` gets where the first table
+// window goes (pixels). FALSE when no field was made.
+BOOL FrtGenerateFields(HWND window, FormDocument* document, const void* tableBlock, RECT* out);
+// A table window at `rect` (pixels) with a column per chosen column; `rect` moves below it
+// for the next. FALSE when no table window with a column was made.
+BOOL FrtGenerateTableWindow(HWND window, FormDocument* document, const void* tableBlock, RECT* rect);
 // Dialog "Table" for the current table window; the dialog result.
 int FrtRunTableDialog(HWND owner, FormDocument* document);
 // Whether the cache holds rows waiting to be applied (new, changed or deleted).
