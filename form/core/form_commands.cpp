@@ -693,7 +693,7 @@ void InsertRow(HWND window, FormDocument* d, bool detail) {
     s = FormStatement(d);
   }
   if (!s) return;
-  SqleSend(s, SQLEM_GETROW, 0, 0);
+  auto previous = static_cast<LONG>(SqleSend(s, SQLEM_GETROW, 0, 0));  // "the previous row" of initial values
   SqleSend(s, SQLEM_SETROW, 1, 0);
   if (detail) {
     FomSendMessage(source, FOMM_FILLLINKVALUES, 0, 0);
@@ -702,7 +702,7 @@ void InsertRow(HWND window, FormDocument* d, bool detail) {
     bool tableWindow = d->currentObject && d->currentObject->type == FOMT_TABLE;
     if (!(tableWindow && FrtHasTableChildOnly(d->form))) FrtClearModified(d->form);
   }
-  FrtSetInitialValues(detail ? source : d->form, static_cast<LONG>(SqleSend(s, SQLEM_GETROW, 0, 0)));
+  FrtSetInitialValues(detail ? source : d->form, previous);
   FrtUpdateFieldStates(d->form, TRUE);
   if (!detail) FrtFocusFirstField(d->form);
   FrtUpdateRunRibbon(d, kRibbonAfterInsert);
