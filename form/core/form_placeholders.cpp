@@ -17,20 +17,10 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(void, FrtResetCounters, (FormObject*), )                                                           \
-  X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
-  X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
   X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
-  X(BOOL, FrtCheckRowsBeforeApply, (FormObject*, WORD), FALSE)                                         \
-  X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
-  X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
-  X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
-  X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
-  X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
-  X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
   X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
@@ -38,11 +28,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
-  X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
-  X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
-  X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
-  X(void, FetRunClear, (HWND, FormDocument*), )                                                        \
-  X(void, FetRunUndo, (HWND, FormDocument*), )                                                         \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
   X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \

@@ -227,28 +227,6 @@ BOOL FetCheckTableWindowPlace(HWND window, FormDocument* document, WORD type) {
 
 // ---- The automatic label ----
 
-void FetMeasureLabelText(FormDocument*, LPCSTR text, RECT* rect) {
-  if (!rect) return;
-  *rect = RECT{0, 0, 0, 0};
-  if (!text) return;
-  FomFontSummary summary{};
-  FomFontRecord record{};
-  record.pointSize = 8;
-  lstrcpyn(record.faceName, "MS Sans Serif", sizeof record.faceName);
-  if (FormGetDefaultFont(kLabelFontKind, &summary)) FrtMergeDisplayFont(&summary, &record);
-  LOGFONT logFont{};
-  HFONT font = FomGetLogFont(nullptr, &logFont, &record) ? CreateFontIndirect(&logFont) : nullptr;
-  HWND desktop = GetDesktopWindow();
-  HDC dc = GetDC(desktop);
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  RECT r{0, 0, 0, 0};
-  DrawText(dc, text, -1, &r, DT_CALCRECT | DT_SINGLELINE);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(desktop, dc);
-  if (font) DeleteObject(font);
-  *rect = PixelRect(0, 0, r.right - r.left, r.bottom - r.top);
-}
-
 void FetPlaceLabelRect(HWND child, RECT* rect, WORD position, BOOL centre) {
   if (!rect) return;
   int width = rect->right - rect->left, height = rect->bottom - rect->top;
@@ -481,6 +459,30 @@ BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pix
                static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->right - origin.x, JFED_AXIS_X, scale)),
                static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->bottom - origin.y, JFED_AXIS_Y, scale))};
   return FomSetProp(object, FOMP_RECT, &rect, sizeof rect);
+}
+
+void FetMeasureLabelText(FormDocument*, LPCSTR text, RECT* rect) {
+  if (!rect) return;
+  *rect = RECT{0, 0, 0, 0};
+  if (!text) return;
+  // The default label font, as a new label gets it.
+  FomFontSummary defaults{};
+  FomFontRecord record{};
+  LOGFONT logical{};
+  HFONT font = nullptr;
+  if (FormGetDefaultFont(kLabelFontKind, &defaults) && FrtMergeDisplayFont(&defaults, &record) &&
+      FomGetLogFont(nullptr, &logical, &record))
+    font = CreateFontIndirect(&logical);
+  HWND desktop = GetDesktopWindow();
+  HDC dc = GetDC(desktop);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  DrawText(dc, text, -1, rect, DT_CALCRECT | DT_SINGLELINE);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(desktop, dc);
+  if (font) DeleteObject(font);
+  rect->right = static_cast<SHORT>(rect->right - rect->left);
+  rect->bottom = static_cast<SHORT>(rect->bottom - rect->top);
+  rect->left = rect->top = 0;
 }
 
 LRESULT FETMARKHOOK(HWND window) {

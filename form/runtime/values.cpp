@@ -38,7 +38,9 @@ Kind KindOf(BYTE type) {
 
 WORD DateKind(BYTE type) { return type == DBTYPE_DATE ? TCK_DATE : type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME; }
 
-// The block every conversion starts from, and the settings it copies; both taken once.
+// The block every conversion starts from, taken once, and the settings it copies: those
+// the conversion library uses now, taken again when the library read them again (the
+// kernel does when WIN.INI's [intl] changes, WM_WININICHANGE).
 const ValueConvDesc& ValueTemplate() {
   static const ValueConvDesc block = [] {
     ValueConvDesc v;
@@ -48,11 +50,14 @@ const ValueConvDesc& ValueTemplate() {
   return block;
 }
 const ToolsIntlInfo& IntlInfo() {
-  static const ToolsIntlInfo info = [] {
-    ToolsIntlInfo i{};
-    ToolsGetIntlInfo(&i);
-    return i;
-  }();
+  static ToolsIntlInfo info{};
+  static bool taken = false;
+  static unsigned generation = 0;
+  if (!taken || ToolsGetIntlGeneration() != generation) {
+    ToolsGetCurrentIntlInfo(&info);
+    generation = ToolsGetIntlGeneration();
+    taken = true;
+  }
   return info;
 }
 
