@@ -19,7 +19,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 #define FORM_PLACEHOLDERS(X)                                                                           \
   X(void, FrtResetCounters, (FormObject*), )                                                           \
   X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
-  X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
   X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
   X(BOOL, FrtCheckRowsBeforeApply, (FormObject*, WORD), FALSE)                                         \
