@@ -105,6 +105,24 @@ TEST_F(RowSource, TheMasterWithItsDetailRowsAsAnOuterJoinAndTheSameRowsAgain) {
   GlobalUnlock(sorted.block());
 }
 
+// A field of no column is a column of its own, as wide as a value text can be, that no
+// described column maps to.
+TEST_F(RowSource, AFieldWithoutAColumnHasTheWidestTextAndNoMapWord) {
+  FormObject* note = FomCreateObject("Datenfeld", FormDocumentOf(window)->form, TRUE);
+  ASSERT_NE(note, nullptr);
+  FomSendMessage(note, FOMM_SETNAME, reinterpret_cast<LPARAM>("NOTE"), 0);
+  formtest::ServedRows served(window);
+  ASSERT_TRUE(served.ok());
+  EXPECT_EQ(served.Names(), "MID|MNAME|V|W|NOTE");
+  EXPECT_EQ(served.Walk().front(), "1|Eins|a|x|");
+  auto* head = static_cast<ZttBlock*>(GlobalLock(served.block()));
+  EXPECT_EQ(head->columns[4].textWidth, 255);
+  EXPECT_EQ(head->columns[4].sourceWidth, 255);
+  const WORD* map = ZttColumnMap(head);
+  for (WORD p = 0; p < head->mapCount; ++p) EXPECT_NE(map[p], 4) << p;
+  GlobalUnlock(served.block());
+}
+
 TEST_F(RowSource, TheWalkGoesOnWhereItAnsweredAfterTheUserMovedTheForm) {
   formtest::ServedRows served(window);
   ASSERT_TRUE(served.ok());
