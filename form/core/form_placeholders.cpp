@@ -17,15 +17,9 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(void, FrtResetCounters, (FormObject*), )                                                           \
-  X(void, FrtSetInitialValues, (FormObject*, LONG), )                                                  \
-  X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
   X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
-  X(BOOL, FrtCheckRowsBeforeApply, (FormObject*, WORD), FALSE)                                         \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
-  X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
-  X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
   X(void, FetUndoTerm, (), )                                                                           \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
@@ -41,11 +35,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FetClearUndo, (HWND), )                                                                      \
   X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
   X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
-  X(void, FetRunCopy, (HWND, FormDocument*), )                                                         \
-  X(void, FetRunPaste, (HWND, FormDocument*), )                                                        \
-  X(void, FetRunCut, (HWND, FormDocument*), )                                                          \
-  X(void, FetRunClear, (HWND, FormDocument*), )                                                        \
-  X(void, FetRunUndo, (HWND, FormDocument*), )                                                         \
   X(void, FetNotifyChild, (HWND, WORD, WORD, WORD, WORD, WORD), )                                      \
   X(void, FetNotifyIgnore, (HWND, WORD, WORD), )                                                       \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \

@@ -127,6 +127,7 @@
 #define IDS_FRT_PENDINGEDITS 357
 
 // Run time: the table dialog, generated fields and the form's rows copied into a file.
+#define IDS_FRT_REMOVETABLE 98
 #define IDS_FRT_COPYTOFILE 419
 
 // Run time: query by example.
@@ -144,6 +145,19 @@
 // The data type names: IDS_FRT_TYPENAME + the type code.
 #define IDS_FRT_TYPENAME 320
 
+// Run time: validation rules, key checks before an apply, initial values.
+#define IDS_FRT_KEYMUSTEXIST 133
+#define IDS_FRT_KEYNOTUNIQUE 134
+#define IDS_FRT_KEYCHECKROW 135
+#define IDS_FRT_KEYCHECKNEWROW 136
+#define IDS_FRT_INITPREVIOUSROW 137
+#define IDS_FRT_INITSYSTEMDATE 138
+#define IDS_FRT_INITSYSTEMTIME 139
+#define IDS_FRT_INITSYSTEMDATETIME 140
+#define IDS_FRT_RULEVALUESET 371
+#define IDS_FRT_RULEBELOW 372
+#define IDS_FRT_RULEABOVE 373
+#define IDS_FRT_RULERANGE 374
 // Run time: lookups, the run-mode dialogs and the sort list (lookups.cpp, run_dialogs.cpp).
 #define IDS_FRT_LOOKUPFAILED 144
 #define IDS_FRT_CURRENTOBJECT 99
@@ -173,4 +187,3 @@
 #define IDS_FRT_RIBBONKINDFIRST 305
 #define IDS_FRT_EDITBUSY 411
 #define IDS_FRT_DISCARDEDITS 412
-#define IDS_FRT_EDITNEEDSRULES 696

@@ -1,11 +1,12 @@
 // Design hooks: marking children of a form window (a click toggles the child, or every
 // member of its outermost group), a text edited in place and a moved or sized child kept
-// in their objects, the rectangle of a new child, and the table of the designer's
-// form-editor hooks.
+// in their objects, the rectangle of a new child, the size of a label's text, and the table
+// of the designer's form-editor hooks.
 #include <cstring>
 
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
+#include "form/core/form_prefs.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/win/exports.h"
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr UINT kLineGetRect = 1033, kFrameGetRect = 1037;
+constexpr WORD kLabelFontKind = 2;
 
 void MarkModified(FormObject* object) {
   if (FormDocument* d = FrtGetObjectDocument(object)) d->flagsA |= FORMA_MODIFIED;
@@ -39,6 +41,30 @@ BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pix
                static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->right - origin.x, JFED_AXIS_X, scale)),
                static_cast<SHORT>(JFEDCOORDOFPIXEL(pixels->bottom - origin.y, JFED_AXIS_Y, scale))};
   return FomSetProp(object, FOMP_RECT, &rect, sizeof rect);
+}
+
+void FetMeasureLabelText(FormDocument*, LPCSTR text, RECT* rect) {
+  if (!rect) return;
+  *rect = RECT{0, 0, 0, 0};
+  if (!text) return;
+  // The default label font, as a new label gets it.
+  FomFontSummary defaults{};
+  FomFontRecord record{};
+  LOGFONT logical{};
+  HFONT font = nullptr;
+  if (FormGetDefaultFont(kLabelFontKind, &defaults) && FrtMergeDisplayFont(&defaults, &record) &&
+      FomGetLogFont(nullptr, &logical, &record))
+    font = CreateFontIndirect(&logical);
+  HWND desktop = GetDesktopWindow();
+  HDC dc = GetDC(desktop);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  DrawText(dc, text, -1, rect, DT_CALCRECT | DT_SINGLELINE);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(desktop, dc);
+  if (font) DeleteObject(font);
+  rect->right = static_cast<SHORT>(rect->right - rect->left);
+  rect->bottom = static_cast<SHORT>(rect->bottom - rect->top);
+  rect->left = rect->top = 0;
 }
 
 LRESULT FETMARKHOOK(HWND window) {

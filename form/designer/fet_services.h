@@ -130,15 +130,41 @@ void FETSAVEFORMCHILDPOSITION(HWND window);
 // Converts a pixel rectangle relative to the parent window into form coordinates and
 // stores it as FOMP_RECT.
 BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pixels);
+// The size of a one-line label text in the default label font: (0, 0, width, height).
+void FetMeasureLabelText(FormDocument* document, LPCSTR text, RECT* rect);
 // Moves (or copies) the marked children into the target form window at the drop point.
 void FetMoveMarkedTo(WORD code, int screenX, int screenY, int offsetX, HWND target, int offsetY, BOOL copy);
 
 // ---- Menus and run-mode edit commands ----
+// The menus before the frame shows them: every item enabled exactly when the window
+// carries its command out, the check marks, the Undo text, the kernel's file items and
+// the Edit menu's object item.
 void FetUpdateRunMenu(HWND documentWindow, HMENU menu, FormDocument* document);
 void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* document);
+// Enables or grays every form command of the menu and its pop-ups (FormCommandHandled).
+void FetUpdateMenuItems(HMENU menu, const FormDocument* document);
+// The state rules of the menus in the document's mode (FormCommandHandled asks them):
+// 1 the item may be enabled, 0 it is grayed, -1 the command's own state test decides.
+int FetMenuItemRule(WORD command, const FormDocument* document);
+int FetRunMenuRule(WORD command, const FormDocument* document);
+// The Edit pop-up's object item (command 7368, where the menu has it) offers the verbs of
+// the current picture's object, grayed without one.
+void FetSetObjectVerbs(HWND documentWindow, HMENU menu, const FormDocument* document);
+// Whether the run-mode Edit commands can act now: in the focused field's edit, or on the
+// rows of the current table window's row cache (paste also needs text on the clipboard).
+BOOL FetRunCanCopy(HWND documentWindow, FormDocument* document);
+BOOL FetRunCanCut(HWND documentWindow, FormDocument* document);
+BOOL FetRunCanPaste(HWND documentWindow, FormDocument* document);
+BOOL FetRunCanClear(HWND documentWindow, FormDocument* document);
+// Undo in the focused field; with a menu its Undo item gets the matching text.
+BOOL FetRunCanUndo(FormDocument* document, HMENU menu);
 // The row-cache id of the table window editing a long value now, 0 when none.
 WORD FetFindLongEditTable(HWND documentWindow, FormDocument* document);
 void FetForwardTableNotify(HWND documentWindow, FormDocument* document, WPARAM wParam, LPARAM lParam);
+// The run-mode Edit commands: in the focused field's edit, or on the table window's rows
+// (a row copy or cut keeps the block it gave as the document's render cache); Delete with
+// a caret takes the character behind it (at the end the one before it), with a selection
+// exactly the selection; a bound picture is emptied.
 void FetRunCopy(HWND documentWindow, FormDocument* document);
 void FetRunPaste(HWND documentWindow, FormDocument* document);
 void FetRunCut(HWND documentWindow, FormDocument* document);

@@ -9,8 +9,8 @@
 //
 // Sort dialog state (one dialog at a time): the object whose list is edited, the object the
 // dialog was opened for, and the changed flag. Invariant between messages: the changed
-// flag is set exactly when list 71 differs from the edited object's stored list, and
-// "Anwenden" is enabled exactly when it is set.
+// flag is set exactly while "Anwenden" is enabled, and while it is clear list 71 shows
+// the edited object's stored list.
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -326,6 +326,7 @@ void StartSortDialog(HWND dialog, FormObject* object) {
 }
 
 BOOL SortCommand(HWND dialog, int id, WORD code) {
+  assert(g_sort.changed == (IsWindowEnabled(Item(dialog, kApply)) != 0));
   switch (id) {
     case kColumns:
       if (code == LBN_DBLCLK) AddSelectedColumn(dialog);
@@ -471,7 +472,7 @@ int FrtSetDialogCaption(HWND dialog, FormObject* form, FormObject* current) {
     lstrcpyn(name, NameOf(current).c_str(), sizeof name);
   }
   std::string caption = std::string(title) + " - [" + name + "]";
-  SetWindowText(dialog, caption.substr(0, 40).c_str());
+  SetWindowText(dialog, caption.c_str());
   return marked;
 }
 

@@ -3,13 +3,15 @@
 //   make_sample_form FORM.JFM DATABASE USER [--lower] [--form KIND]
 //
 // KIND (default EMPLOYEES):
-//   EMPLOYEES    data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY of the
+//   EMPLOYEES    data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED (a new row's starts
+//                at today's date) and SALARY of the
 //                columns' data types, each with its label, an unbound field for a formula (JAHRESGEHALT) with its
 //                label, a combo box of MANAGER, a line, a frame and a picture with its
 //                image (a record 455 of the file), on table EMPLOYEES;
 //   EMPTABLE     one table window of EMPLOYEES with the columns EMPNO, LASTNAME,
 //                FIRSTNAME, DEPTNO, HIRED and SALARY;
-//   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field;
+//   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field,
+//                CREDIT kept from 0 to 100000 and COMPANY unique;
 //   ORDERTOTALS  the fields of the view ORDERTOTALS;
 //   VISITS       the fields of VISITS, a table without a key;
 //   REGIONS      the fields of REGIONS of the creator SALES;
@@ -36,6 +38,7 @@
 #include "form/core/form_objlib.h"
 #include "form/core/form_page.h"
 #include "form/core/frmobj.h"
+#include "form/runtime/field_rules.h"
 #include "form/runtime/lookups.h"
 #include "form/runtime/plan_blocks.h"
 #include "platform/objlib/objlib.h"
@@ -134,6 +137,10 @@ bool BuildEmployees(FormObject* form, FormDocument& document, const char* file) 
     ok = ok && field && Bind(field, f.column) && FomSetProp(field, FOMP_DATATYPE, &f.dataType, 1);
     y = static_cast<SHORT>(y + 16);
   }
+  // A new employee is hired today unless the user says otherwise.
+  const std::string hiredToday = std::string("\1\0", 2) + "System Datum" + '\0';
+  FormObject* hired = FomFindChildByName(form, "HIRED");
+  ok = ok && hired && FomSetProp(hired, FOMP_INITVALUE, hiredToday.data(), static_cast<SHORT>(hiredToday.size()));
   // A field of no column: what a formula fills.
   ok = ok && Label(form, "JAHRESGEHALT", "Jahresgehalt:", y);
   ok = ok && Add(form, "Datenfeld", "JAHRESGEHALT", 72, y, 90, 12);
@@ -190,6 +197,22 @@ constexpr Column kEmployeeColumns[] = {{"EMPNO", "Nummer", 1},    {"LASTNAME", "
 constexpr Column kCustomerColumns[] = {{"CUSTNO", "Kunde:", 1},  {"COMPANY", "Firma:", 4}, {"CITY", "Ort:", 4},
                                        {"COUNTRY", "Land:", 4},  {"CREDIT", "Kredit:", 7}, {"SINCE", "Seit:", 8},
                                        {"NOTES", "Notizen:", 6}};
+// The customers' fields; a credit lies between 0 and 100000, and no two customers share a
+// company name (checked before the rows are written).
+bool BuildCustomers(FormObject* form, const char* table) {
+  if (!BuildFields(form, table, kCustomerColumns, std::size(kCustomerColumns))) return false;
+  ValidationRules credit{};
+  credit.rules[0].flags = RULE_RANGE;
+  lstrcpyn(credit.rules[0].low, "0", sizeof credit.rules[0].low);
+  lstrcpyn(credit.rules[0].high, "100000", sizeof credit.rules[0].high);
+  ValidationRules company{};
+  company.flags = VRF_UNIQUE;
+  FormObject* creditField = FomFindChildByName(form, "CREDIT");
+  FormObject* companyField = FomFindChildByName(form, "COMPANY");
+  return creditField && companyField && FomSetProp(creditField, FOMP_VALIDATION, &credit, sizeof credit) &&
+         FomSetProp(companyField, FOMP_VALIDATION, &company, sizeof company);
+}
+
 constexpr Column kOrderTotalColumns[] = {
     {"ORDERNO", "Auftrag:", 1}, {"COMPANY", "Firma:", 4}, {"ORDERED", "Bestellt:", 10}, {"TOTAL", "Summe:", 7}};
 constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:", 1}, {"VISITED", "Besucht:", 8}, {"REMARK", "Bemerkung:", 4}};
@@ -272,7 +295,7 @@ bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const ch
   std::string kind = k.kind;
   if (kind == "EMPLOYEES") return BuildEmployees(form, document, file);
   if (kind == "EMPTABLE") return BuildTableWindow(form, k.table, kEmployeeColumns, std::size(kEmployeeColumns));
-  if (kind == "CUSTOMERS") return BuildFields(form, k.table, kCustomerColumns, std::size(kCustomerColumns));
+  if (kind == "CUSTOMERS") return BuildCustomers(form, k.table);
   if (kind == "ORDERTOTALS")
     return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
   if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));

@@ -27,11 +27,12 @@ std::string Type(const char* field, const std::string& text) {
   for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return std::string("click object:") + field + " 5 5\ntype \"" + quoted + "\"\n";
 }
-// The rows found, first to last: each a move to the next, the last one no further.
+// The rows found, first to last: each a move to the next (on the last row the moves
+// further on are grayed).
 std::string Found(const std::vector<std::string>& numbers) {
   std::string lines = Empno(numbers.front());
   for (size_t i = 1; i < numbers.size(); ++i) lines += "menu 7236\n" + Empno(numbers[i]);
-  return lines + "menu 7238\n" + Empno(numbers.back());
+  return lines;
 }
 
 struct FormQbeProgram : formtest::ProgramTest {

@@ -268,6 +268,27 @@ TEST_P(Lookups, TheNewRowsViewKeepsAValueByWord396) {
   EXPECT_EQ(Stores(), 0);
 }
 
+TEST_P(Lookups, ALongResultIsStoredAsALongValueAlsoWhereNoPictureCanBeMade) {
+  lstrcpy(desc.resultColumn, N("NOTES").c_str());
+  Type("1");
+  for (BYTE type : {FOMT_FIELD, FOMT_PICTURE}) {
+    SCOPED_TRACE(type);
+    target->type = type;  // "short note" is no picture: the picture takes the long value
+    target->dataType = DBTYPE_LONGVARCHAR;
+    formtest::Log().clear();
+    formtest::Logging() = true;
+    Run(source);
+    formtest::Logging() = false;
+    ASSERT_EQ(Stores(), 1);
+    for (const formtest::Sent& sent : formtest::Log()) {
+      if (sent.object != target || sent.message != FOMM_STOREVALUE) continue;
+      EXPECT_EQ(LOWORD(sent.p2), 3);
+    }
+    EXPECT_EQ(TextOf(target), "short note");
+  }
+  target->type = FOMT_FIELD;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Lookups, ::testing::Values(appkrn::db::kServerSqlite, appkrn::db::kServerPostgres),
                          orvek_test::EngineName);
 

@@ -14,6 +14,7 @@
 #include "form/core/tests/form_fixture.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/row_cache.h"
+#include "form/runtime/run_dialogs.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
 #include "tests/support/api_fixture.h"
@@ -203,6 +204,28 @@ TEST_F(SortDialog, TheCaptionNamesTheCurrentObjectOrSeveral) {
   EXPECT_STREQ(title, "Eigenschaften - [Mehrere Objekte]");
   lastName->window = firstName->window = nullptr;
   DestroyWindow(dialog);
+}
+
+// The dialogs nothing opens end with 1 on OK and 0 on Cancel; "Print" starts with its
+// options 30 and 33 set.
+TEST(PlainDialogs, EndWithOkAndCancel) {
+  const struct {
+    const char* name;
+    DLGPROC proc;
+  } dialogs[] = {{"GotoRecord", DLGGOTORECORD}, {"DeleteQuery", DLGDELETEQUERY}, {"SaveQuery", DLGSAVEQUERY},
+                 {"UseQuery", DLGUSEQUERY},     {"Print", DLGPRINT}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    for (int button : {IDOK, IDCANCEL}) {
+      bool printOptions = false;
+      automation::AnswerDialog(d.name, [&](HWND dialog) {
+        printOptions = IsDlgButtonChecked(dialog, 30) && IsDlgButtonChecked(dialog, 33);
+        Press(dialog, button);
+      });
+      EXPECT_EQ(DialogBoxParam(FormModuleInstance(), d.name, nullptr, d.proc, 0), button == IDOK ? 1 : 0);
+      EXPECT_EQ(printOptions, std::string(d.name) == "Print");
+    }
+  }
 }
 
 // ---- The apply conflict dialog over a cache's refused rows ----
