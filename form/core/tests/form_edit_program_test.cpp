@@ -94,6 +94,8 @@ TEST_F(FormEditProgram, MovesFollowTheRow) {
           "write-text last.txt active\n"
           "menu 7232\n"
           "click \"Edit|0x00ff00ff\" 5 5\n"
+          // The button the mouse went over says on the status line what it does.
+          "assert-status \"In den Bearbeitungsmodus wechseln\"\n"
           "menu 7222\n"
           "assert-text object:EMPNO \"\"\n"
           "write-text new.txt active\n");
