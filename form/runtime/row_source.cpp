@@ -355,8 +355,9 @@ WORD FrtFillFieldDesc(FormObject* field, ZttColumn* entry, HTBLCOLARRAY columns,
   entry->textWidth = textWidth;
   std::string name = ObjectName(field);
   std::memcpy(entry->name, name.data(), name.size() < sizeof entry->name ? name.size() : sizeof entry->name - 1);
-  entry->sortDirection = ZTT_SORT_NONE;
-  entry->sortPosition = 0;
+  // The transfer block counts sort places from 1 (0: not sorted).
+  entry->sortDirection = FrtSortDirection(field);
+  entry->sortPosition = entry->sortDirection ? static_cast<BYTE>(FrtSortIndex(field, entry->sortDirection) + 1) : 0;
   entry->displayWidth = DisplayWidth(field);
   return static_cast<WORD>(offset + textWidth);
 }
