@@ -1,5 +1,6 @@
 // Lookups (lookups.h): collecting a form's lookups into its dependency record, running one
-// after its source field changed, and the one-row query behind it. A run stores the
+// after its source field changed or showed another row's value, and the one-row query
+// behind it. A run stores the
 // result (text, a picture object or a long value) or, on a miss, empties the field or
 // gives it the default text, then reports the miss by beep, status line and message box,
 // in that order; a failed query only reports.
@@ -19,13 +20,12 @@
 #include "form/core/form_internal.h"
 #include "form/core/form_resource.h"
 #include "form/runtime/frt_services.h"
+#include "form/runtime/probe_query.h"
 #include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/objlib/objlib.h"
 
 namespace {
-
-constexpr WORD kNotifyAccess = 265;
 
 const LookupDesc* DescOf(FormObject* field) {
   return field ? reinterpret_cast<const LookupDesc*>(FomSendMessage(field, FOMM_GETLOOKUP, 0, 0)) : nullptr;
@@ -35,19 +35,13 @@ std::string Text(const char* field, size_t size) { return std::string(field, str
 
 bool IsCharacterType(BYTE type) { return type == DBTYPE_VARCHAR || type == DBTYPE_CHAR; }
 
-// What the statement's owner callback hands out, kept for the statement's life.
-struct LookupRequest {
-  std::string tables, columns;
-  FormArray conditions = nullptr;
-};
-
-LRESULT CollectStep(FormObject* o, LPARAM recordParam, LPARAM) {
+LRESULT CollectStep(FormObject* o, LPARAM recordParam, LPARAM formParam) {
   auto* record = reinterpret_cast<FormDependencies*>(recordParam);
   const LookupDesc* desc = DescOf(o);
   if (!desc) return 1;
   FormArray grown;
   if (!record->lookups) {
-    grown = FormArrayCreate(FomHeapOf(o), sizeof(LookupEntry), 1);
+    grown = FormArrayCreate(FomHeapOf(reinterpret_cast<FormObject*>(formParam)), sizeof(LookupEntry), 1);
   } else {
     grown = FormArrayInsert(record->lookups, static_cast<SHORT>(HIWORD(FormArrayInfo(record->lookups))));
   }
@@ -137,7 +131,8 @@ DWORD& FrtLookupObjectClient() {
 
 int FrtCollectLookups(FormObject* form, void* record) {
   if (!form || !record) return 1;
-  FomEnumObjects(form, nullptr, TRUE, CollectStep, reinterpret_cast<LPARAM>(record), 0, FOME_DATA);
+  FomEnumObjects(form, nullptr, TRUE, CollectStep, reinterpret_cast<LPARAM>(record), reinterpret_cast<LPARAM>(form),
+                 FOME_DATA);
   return 1;
 }
 
@@ -213,91 +208,46 @@ int FrtLookupQuery(FormObject* field, WORD connection, LPSTR buffer) {
 
   std::string table = Text(desc->table, sizeof desc->table);
   std::string bare = FrtStripQualifier(table.c_str());
-  LookupRequest request;
-  request.tables = table + '\0' + '\0';
-  request.columns = bare + "." + Text(desc->resultColumn, sizeof desc->resultColumn) + '\0' + bare + "." +
-                    Text(desc->matchColumn, sizeof desc->matchColumn) + '\0' + '\0';
-  request.conditions = FormArrayCreate(FomHeapOf(field), sizeof(SqleCondition), 1);
-  if (!request.conditions) return LOOKUP_FAILED;
-  auto* c = static_cast<SqleCondition*>(FormArrayAt(request.conditions, 0));
-  std::memset(c, 0, sizeof *c);
-  c->origin = 2;
-  c->form = 1;
-  c->dataType = sourceType;
-  lstrcpyn(c->table, table.c_str(), sizeof c->table);
-  lstrcpyn(c->column, Text(desc->matchColumn, sizeof desc->matchColumn).c_str(), sizeof c->column);
-  lstrcpyn(c->value, value ? value : "", sizeof c->value);
-  lstrcpy(c->op, "=");
+  std::string match = Text(desc->matchColumn, sizeof desc->matchColumn);
+  ProbeQuery query;
+  query.tables = table + '\0' + '\0';
+  query.columns = bare + "." + Text(desc->resultColumn, sizeof desc->resultColumn) + '\0' + bare + "." + match + '\0' +
+                  '\0';
+  query.conditions.push_back(ProbeEquals(sourceType, table.c_str(), match.c_str(), value ? value : "", ""));
 
-  FormDocument* document = FrtGetObjectDocument(field);
-  SqleStatementDesc d{document ? document->documentWindow : nullptr, SQLEF_SHAREDSCROLL, SQLE_SOURCE_AUX,
-                      reinterpret_cast<LPARAM>(&request), FrtLookupQueryProc, connection, "SELECT", field};
-  SqleStatement* s = SqleCreateStatement(&d);
-  if (!s) {
-    FormArrayFree(request.conditions);
-    return LOOKUP_FAILED;
-  }
   int result = LOOKUP_FAILED;
-  if (SqleRun(s, SQLE_STEP_BUILDTEXT | SQLE_STEP_DESCRIBE | SQLE_STEP_BIND | SQLE_STEP_EXECUTE)) {
-    auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0));
-    TblColumn* column = columns && TBLCOLARRAYSIZE(columns) ? TBLCOLARRAYDREF(columns, 0) : nullptr;
+  ProbeRowReader reader;
+  // The value is fetched as the field shows it.
+  reader.prepare = [field](SqleStatement* s, TblColumn* first) {
     auto format = reinterpret_cast<LPCSTR>(FomSendMessage(field, FOMM_GETDISPLAYFORMAT, 0, 0));
-    if (column && format && *format) {
-      std::string name = column->name;
-      SqleSend(s, SQLEM_SETCOLUMNFORMAT, reinterpret_cast<LPARAM>(name.c_str()), reinterpret_cast<LPARAM>(format));
+    if (!format || !*format) return;
+    std::string name = first->name;
+    SqleSend(s, SQLEM_SETCOLUMNFORMAT, reinterpret_cast<LPARAM>(name.c_str()), reinterpret_cast<LPARAM>(format));
+  };
+  reader.read = [&](const TblColumn* first) {
+    if (first->type != DBTYPE_LONGVARCHAR) {
+      lstrcpyn(buffer, first->buffer ? reinterpret_cast<const char*>(first->buffer) : "", LOOKUP_BUFFERSIZE);
+      result = LOOKUP_TEXT;
+      return;
     }
-    // The first fetch tells whether a row matched: no count is asked of the server.
-    if (column && SqleFetchFirst(s)) {
-      if (column->type == DBTYPE_LONGVARCHAR) {
-        auto* cell = reinterpret_cast<LongCell*>(column->buffer);
-        void* data = cell ? cell->data : nullptr;
-        // The value's bytes, then the NUL the field's long text ends with.
-        DWORD bytes = data && cell->length > 0 ? static_cast<DWORD>(cell->length - 1) : 0;
-        DWORD object = 0;
-        if (field->type == FOMT_PICTURE && bytes) object = OBXMCREATEOBJECT(FrtLookupObjectClient(), data, bytes, 1);
-        if (object) {
-          std::memcpy(buffer, &object, sizeof object);
-          result = LOOKUP_PICTURE;
-        } else if (void* copy = JMEMALLOC(bytes + 1)) {
-          if (bytes) std::memcpy(copy, data, bytes);
-          static_cast<char*>(copy)[bytes] = 0;
-          std::memcpy(buffer, &copy, sizeof copy);
-          result = LOOKUP_LONG;
-        }
-      } else {
-        lstrcpyn(buffer, reinterpret_cast<const char*>(column->buffer), LOOKUP_BUFFERSIZE);
-        result = LOOKUP_TEXT;
-      }
-    } else if (column) {
-      result = LOOKUP_NOROW;
+    auto* cell = reinterpret_cast<const LongCell*>(first->buffer);
+    void* data = cell ? cell->data : nullptr;
+    // The value's bytes, then the NUL the field's long text ends with.
+    DWORD bytes = data && cell->length > 0 ? static_cast<DWORD>(cell->length - 1) : 0;
+    DWORD object = 0;
+    if (field->type == FOMT_PICTURE && bytes) object = OBXMCREATEOBJECT(FrtLookupObjectClient(), data, bytes, 1);
+    if (object) {
+      std::memcpy(buffer, &object, sizeof object);
+      result = LOOKUP_PICTURE;
+    } else if (void* copy = JMEMALLOC(bytes + 1)) {
+      if (bytes) std::memcpy(copy, data, bytes);
+      static_cast<char*>(copy)[bytes] = 0;
+      std::memcpy(buffer, &copy, sizeof copy);
+      result = LOOKUP_LONG;
     }
-  }
-  SqleDestroyStatement(s);
-  return result;
-}
-
-LRESULT FrtLookupQueryProc(SqleStatement* s, LPARAM ownerData, WORD notification, LPARAM p1, LPARAM p2) {
-  auto* request = reinterpret_cast<LookupRequest*>(ownerData);
-  switch (notification) {
-    case SQLEN_GETDEFINITION: {
-      auto* def = reinterpret_cast<SqleDefinition*>(p1);
-      if (!def || !request) return 0;
-      def->tables = request->tables.data();
-      def->tablesLength = static_cast<WORD>(request->tables.size());
-      def->columns = request->columns.data();
-      def->columnsLength = static_cast<WORD>(request->columns.size());
-      def->conditions = request->conditions;
-      def->conditionsLength = static_cast<WORD>(FormHeapBlockSize(request->conditions));
-      return 1;
-    }
-    case SQLEN_DEFINITIONTAKEN:
-      if (request && request->conditions) FormArrayFree(request->conditions);
-      if (request) request->conditions = nullptr;
-      return 1;
-    case SQLEN_BINDCOLUMN:  // the value buffers are the statement's own
-    case kNotifyAccess:
-    case SQLEN_LONGLOADED:
-      return 1;
-    default: return SQLEDEFOBJECTPROC(s, ownerData, notification, p1, p2);
-  }
+  };
+  FormDocument* document = FrtGetObjectDocument(field);
+  int found = ProbeRun(query, document ? document->documentWindow : nullptr, connection, field, nullptr, &reader);
+  if (found == 0) return LOOKUP_NOROW;
+  return found == 1 ? result : LOOKUP_FAILED;
 }

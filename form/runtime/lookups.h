@@ -6,14 +6,12 @@
 // The lookups of a form are collected into its dependency record before run mode
 // (FrtCollectLookups); every accepted edit of a field runs those whose source it is
 // (FrtRunLookup, through FormRecalcDependents). Each run is one SELECT with the source's
-// value bound, made, run and destroyed at once.
+// value bound, made, run and destroyed at once (a probe query, probe_query.h).
 #pragma once
 
 #include <cstddef>
 
 #include "form/core/frmobj.h"
-
-struct SqleStatement;
 
 #pragma pack(push, 1)
 struct LookupDesc {
@@ -56,7 +54,5 @@ struct LookupEntry {
 // Runs the field's lookup on the connection; the result code, the value in `buffer`
 // (LOOKUP_BUFFERSIZE bytes).
 int FrtLookupQuery(FormObject* field, WORD connection, LPSTR buffer);
-// The owner callback of a lookup statement (owner data: the request FrtLookupQuery makes).
-LRESULT FrtLookupQueryProc(SqleStatement* statement, LPARAM ownerData, WORD notification, LPARAM p1, LPARAM p2);
 // The object-library client pictures made from long results belong to (the document's).
 DWORD& FrtLookupObjectClient();

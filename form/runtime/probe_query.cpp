@@ -67,7 +67,8 @@ SqleCondition ProbeEquals(BYTE dataType, LPCSTR table, LPCSTR column, LPCSTR val
   return c;
 }
 
-int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* owner, std::string* firstValue) {
+int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* owner, std::string* firstValue,
+             const ProbeRowReader* reader) {
   // A condition value cut by its field would be a different question.
   for (const SqleCondition& c : query.conditions)
     if (strnlen(c.value, sizeof c.value) == sizeof c.value - 1) return -1;
@@ -84,10 +85,12 @@ int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* 
   if (!s) return -1;
   int found = -1;
   if (SqleRun(s, SQLE_STEPS_REQUERY)) {
-    found = SqleFetchFirst(s) && SqleGetInfo(s, 5) ? 1 : 0;
     auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0));
+    TblColumn* first = columns && TBLCOLARRAYSIZE(columns) ? TBLCOLARRAYDREF(columns, 0) : nullptr;
+    if (reader && reader->prepare && first) reader->prepare(s, first);
+    found = SqleFetchFirst(s) && SqleGetInfo(s, 5) ? 1 : 0;
+    if (found && reader && reader->read && first) reader->read(first);
     if (found && firstValue) {
-      const TblColumn* first = columns && TBLCOLARRAYSIZE(columns) ? TBLCOLARRAYDREF(columns, 0) : nullptr;
       if (first && first->buffer && first->type != DBTYPE_LONGVARCHAR)
         firstValue->assign(reinterpret_cast<const char*>(first->buffer),
                            strnlen(reinterpret_cast<const char*>(first->buffer), SQLE_VALUESIZE));

@@ -3,6 +3,7 @@
 // Values reach the server only as bound condition values, never in the text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,18 @@ struct ProbeQuery {
 // be decided by the caller (the builder would write IS NULL).
 SqleCondition ProbeEquals(BYTE dataType, LPCSTR table, LPCSTR column, LPCSTR value, LPCSTR connector);
 
+// What a caller takes of the found row beyond its first column's text: `prepare` gets the
+// statement once it ran, before the fetch (to give the first column a display format);
+// `read` the first row's first column (a long value too). Either may be empty.
+struct ProbeRowReader {
+  std::function<void(SqleStatement*, TblColumn*)> prepare;
+  std::function<void(const TblColumn*)> read;
+};
+
 // Runs the query on the connection: 1 a row was found (its first column's text in
 // `firstValue` when given), 0 none, -1 the statement could not be made or run.
-int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* owner, std::string* firstValue);
+int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* owner, std::string* firstValue,
+             const ProbeRowReader* reader = nullptr);
 
 // Whether a pending row's cell may hold a value the user typed: the table control keeps
 // the marks of the current row only (asking about another row would move to it and lose

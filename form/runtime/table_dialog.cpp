@@ -30,8 +30,14 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/win/exports.h"
 
+extern "C" BOOL CALLBACK DLGTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+ORVEK_EXPORTS(ORVEK_EXPORT(DLGTABLE))
+
 namespace {
 
+constexpr int kTableCombo = 180, kRemoveButton = 100;
+constexpr int kTableNameLength = 64;
+constexpr DWORD kHelpContext = 26681;
 constexpr int kFieldWidth = 175;
 constexpr int kFollowingTableWindowRows = 5;
 
@@ -168,3 +174,122 @@ BOOL FrtGenerateTableWindow(HWND, FormDocument* d, const void* tableBlock, RECT*
   return columns > 0;
 }
 
+// ---- Dialog "Table" ----
+
+namespace {
+
+struct TableDialog {
+  FormDocument* document = nullptr;
+  FormObject* table = nullptr;  // the table window whose table is chosen
+};
+TableDialog g_dialog;
+
+std::string SelectedEntry(HWND combo) {
+  LRESULT index = SendMessage(combo, CB_GETCURSEL, 0, 0);
+  if (index == CB_ERR) return {};
+  LRESULT length = SendMessage(combo, CB_GETLBTEXTLEN, index, 0);
+  if (length <= 0) return {};
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  SendMessage(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+// OK only for a text that is one of the listed tables.
+void UpdateOk(HWND dialog, const std::string& text) {
+  HWND combo = GetDlgItem(dialog, kTableCombo);
+  bool listed = !text.empty() && text.size() <= kTableNameLength &&
+                SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())) != CB_ERR;
+  EnableWindow(GetDlgItem(dialog, IDOK), listed);
+}
+
+bool IsNone(const std::string& text) {
+  char none[32] = "";
+  FormLoadString(IDS_FRT_NONE, none, sizeof none);
+  return lstrcmpi(text.c_str(), none) == 0;
+}
+
+// Asks first; every column loses its binding with the table.
+void RemoveTable(HWND dialog) {
+  char caption[80] = "", text[200] = "";
+  FormLoadString(IDS_FORM_WARNINGCAPTION, caption, sizeof caption);
+  FormLoadString(IDS_FRT_REMOVETABLE, text, sizeof text);
+  if (MessageBox(dialog, text, caption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
+  FrtUnbindChildren(g_dialog.table, nullptr);
+  EndDialog(dialog, FomDeleteProp(g_dialog.table, FOMP_TABLE));
+}
+
+BOOL InitDialog(HWND dialog, FormDocument* d) {
+  g_dialog = {d, d ? d->currentObject : nullptr};
+  if (!d || !d->form || !g_dialog.table) {
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
+  char name[kTableNameLength + 1] = "";
+  FomGetProp(g_dialog.table, FOMP_TABLE, name, sizeof name);
+  EnableWindow(GetDlgItem(dialog, kRemoveButton), name[0] != 0);
+  HWND combo = GetDlgItem(dialog, kTableCombo);
+  SendMessage(combo, CB_LIMITTEXT, kTableNameLength, 0);
+  FrtFillTableList(combo, d->form, FALSE, FALSE, TRUE, 1);
+  LPCSTR wanted = name[0] ? name : FrtFindUnusedTable(d->form);
+  LRESULT index = wanted ? SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted))
+                         : CB_ERR;
+  SendMessage(combo, CB_SETCURSEL, index == CB_ERR ? 0 : index, 0);
+  SendMessage(dialog, WM_COMMAND, kTableCombo, MAKELONG(HandleToWord(combo), CBN_SELCHANGE));
+  FrtSetDialogCaption(dialog, nullptr, g_dialog.table);
+  DGTLCENTERDIALOG(dialog);
+  return TRUE;
+}
+
+void Ok(HWND dialog) {
+  if (!IsWindowEnabled(GetDlgItem(dialog, IDOK))) return;
+  std::string table = SelectedEntry(GetDlgItem(dialog, kTableCombo));
+  // "Kein" is no table: the same as removing it.
+  if (IsNone(table)) return RemoveTable(dialog);
+  FormDocument* d = g_dialog.document;
+  if (FrtCheckTableConflict(dialog, d, table.c_str(), TRUE, TRUE, TRUE) || FrtCheckTableInUse(dialog, d, table.c_str(), TRUE))
+    return;
+  SetText(g_dialog.table, FOMP_TABLE, table);
+  EndDialog(dialog, 1);
+}
+
+}  // namespace
+
+extern "C" BOOL CALLBACK DLGTABLE(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: return InitDialog(dialog, reinterpret_cast<FormDocument*>(lParam));
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kTableCombo: {
+          HWND combo = GetDlgItem(dialog, kTableCombo);
+          WORD code = HIWORD(lParam);
+          if (code == CBN_SELCHANGE) {
+            UpdateOk(dialog, SelectedEntry(combo));
+          } else if (code == CBN_EDITCHANGE) {
+            FormComboAutoComplete(combo);
+            char text[kTableNameLength + 1] = "";
+            GetWindowText(combo, text, sizeof text);
+            UpdateOk(dialog, text);
+          }
+          return TRUE;
+        }
+        case IDOK: Ok(dialog); return TRUE;
+        case IDCANCEL: EndDialog(dialog, 0); return TRUE;
+        case kRemoveButton: RemoveTable(dialog); return TRUE;
+        default: return FALSE;
+      }
+    case KDM_HELP:
+      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(KRNHELP_CONTEXT, 0, kHelpContext);
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+int FrtRunTableDialog(HWND owner, FormDocument* document) {
+  int result = static_cast<int>(
+      DialogBoxParam(FormModuleInstance(), "TABLE", owner, DLGTABLE, reinterpret_cast<LPARAM>(document)));
+  if (result == -1) FormMessage(owner, IDS_FORM_NOMEMORY, IDS_FORM_ERRORCAPTION, MB_ICONSTOP);
+  if (owner) UpdateWindow(owner);
+  g_dialog = {};
+  return result;
+}

@@ -13,6 +13,7 @@
 
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
+#include "form/core/frmobj.h"
 #include "form/core/tests/master_detail_form.h"
 #include "form/core/tests/served_rows.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -91,6 +92,35 @@ TEST_F(RowSource, TheMasterWithItsDetailRowsAsAnOuterJoinAndTheSameRowsAgain) {
   EXPECT_EQ(map[3], 3);
   EXPECT_EQ(head->server, window);
   GlobalUnlock(block);
+  // A column in its table window's sort list carries its direction and place (from 1).
+  FormObject* d1 = FomFindChildByName(FormDocumentOf(window)->form, "D1");
+  ASSERT_NE(d1, nullptr);
+  const char sort[] = "ASC\tNOSUCH\0DESC\tV\0";
+  FomSetProp(d1, FOMP_SORTLIST, sort, sizeof sort);
+  formtest::ServedRows sorted(window);
+  head = static_cast<ZttBlock*>(GlobalLock(sorted.block()));
+  EXPECT_EQ(head->columns[2].sortDirection, ZTT_SORT_DESCENDING);
+  EXPECT_EQ(head->columns[2].sortPosition, 2);
+  EXPECT_EQ(head->columns[3].sortDirection, ZTT_SORT_NONE);
+  GlobalUnlock(sorted.block());
+}
+
+// A field of no column is a column of its own, as wide as a value text can be, that no
+// described column maps to.
+TEST_F(RowSource, AFieldWithoutAColumnHasTheWidestTextAndNoMapWord) {
+  FormObject* note = FomCreateObject("Datenfeld", FormDocumentOf(window)->form, TRUE);
+  ASSERT_NE(note, nullptr);
+  FomSendMessage(note, FOMM_SETNAME, reinterpret_cast<LPARAM>("NOTE"), 0);
+  formtest::ServedRows served(window);
+  ASSERT_TRUE(served.ok());
+  EXPECT_EQ(served.Names(), "MID|MNAME|V|W|NOTE");
+  EXPECT_EQ(served.Walk().front(), "1|Eins|a|x|");
+  auto* head = static_cast<ZttBlock*>(GlobalLock(served.block()));
+  EXPECT_EQ(head->columns[4].textWidth, 255);
+  EXPECT_EQ(head->columns[4].sourceWidth, 255);
+  const WORD* map = ZttColumnMap(head);
+  for (WORD p = 0; p < head->mapCount; ++p) EXPECT_NE(map[p], 4) << p;
+  GlobalUnlock(served.block());
 }
 
 TEST_F(RowSource, TheWalkGoesOnWhereItAnsweredAfterTheUserMovedTheForm) {

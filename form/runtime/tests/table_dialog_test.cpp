@@ -1,7 +1,8 @@
 // The generators of a form's objects for the tables chosen in plan mode, inside the kernel
 // on a copy of DEMO: data fields with right-aligned labels in two columns for the master
 // table (three columns give two rows and one, four give two and two; a long text becomes a
-// multi-line field) and table windows one below the other for the dependent tables.
+// multi-line field) and table windows one below the other for the dependent tables; and
+// dialog "Table", which chooses the table a table window shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
+#include "platform/win/automation_dialog.h"
 
 namespace {
 
@@ -167,6 +169,47 @@ TEST_F(Generators, ALongTextBecomesAMultiLineFieldAndTableWindowsStackDownwards)
   // A block that names no column makes no table window with columns.
   std::string none = Block({"VISITS"});
   EXPECT_FALSE(FrtGenerateTableWindow(window, d, none.data(), &next));
+}
+
+// Dialog "Table" on a table window: a text that is no table of the form leaves OK
+// disabled; the master's own table is refused after the conflict dialog and the dialog
+// stays; a dependent table of the plan is taken.
+TEST_F(Generators, TheTableDialogOffersTheFormsTablesAndRefusesTheMastersOwn) {
+  std::string orders = Block({"EMPLOYEES", "EMPNO"});
+  RECT at{10, 10, 300, 120};
+  ASSERT_TRUE(FrtGenerateTableWindow(window, d, orders.data(), &at));
+  d->currentObject = Children(FOMT_TABLE).front();
+  std::vector<std::string> seen;
+  au::AnswerDialog("TableConflict", [&](HWND conflict) {
+    seen.push_back("conflict");
+    au::PressButton(conflict, IDCANCEL);
+  });
+  au::AnswerDialog("TABLE", [&](HWND dialog) {
+    HWND ok = GetDlgItem(dialog, IDOK);
+    seen.push_back("opened on " + au::FieldText(dialog, 180) + (IsWindowEnabled(ok) ? ", ok" : ", no ok"));
+    au::SetFieldText(dialog, 180, "NOSUCH");
+    seen.push_back(IsWindowEnabled(ok) ? "NOSUCH ok" : "NOSUCH no ok");
+    au::PickRow(dialog, 180, "EMPLOYEES");
+    au::PressButton(dialog, IDOK);  // the form shows that table: the conflict, then still open
+    seen.push_back(au::DialogEnded(dialog) ? "ended" : "still open");
+    au::PressButton(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(FrtRunTableDialog(window, d), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"opened on EMPLOYEES, ok", "NOSUCH no ok", "conflict", "still open"}));
+
+  // With a dependent table in the plan, choosing it is taken.
+  std::string tables = std::string("EMPLOYEES") + '\0' + "ORDERS" + '\0' + '\0';
+  HGLOBAL list = formtest::BlockOf(tables);
+  FomSendMessage(d->form, FOMM_FORM_SETTABLES, reinterpret_cast<LPARAM>(list), 0);
+  GlobalFree(list);
+  au::AnswerDialog("TABLE", [&](HWND dialog) {
+    au::PickRow(dialog, 180, "ORDERS");
+    au::PressButton(dialog, IDOK);
+  });
+  EXPECT_EQ(FrtRunTableDialog(window, d), 1);
+  char table[80] = "";
+  FomGetProp(d->currentObject, FOMP_TABLE, table, sizeof table);
+  EXPECT_STREQ(table, "ORDERS");
 }
 
 }  // namespace
