@@ -178,6 +178,52 @@ void BM_FormCacheMovesNext(benchmark::State& state) {
 }
 BENCHMARK(BM_FormCacheMovesNext)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same rows reached in one move: from the first row to the last a form holds, as the
+// last-row command does once the rows are counted.
+void BM_FormCacheMovesToTheLast(benchmark::State& state) {
+  bool pg = state.range(0) == 1;
+  std::string dir = SqliteDir();
+  setenv("ORVEK_CONFIG_HOME", dir.c_str(), 1);
+  setenv("ORVEK_NO_KEYRING", "1", 1);
+  std::ofstream ini(dir + "/ORVEK.INI");
+  ini << "[Databases]\nFORMBENCH=sqlite:" << dir << "/ledger.sqlite\n";
+  if (pg) {
+    auto& server = orvek_test::PgServer::Shared();
+    if (!server.ok() || !MakePostgres(server)) return state.SkipWithError("no PostgreSQL server");
+    ini << "FORMBENCHPG=postgres:" << server.ConnInfo("formquerybench") << "\n";
+  } else if (!MakeSqlite(dir + "/ledger.sqlite")) {
+    return state.SkipWithError("no database");
+  }
+  ini.close();
+  if (!SqleInit(FormModuleInstance())) return state.SkipWithError("no statement layer");
+  appkrn::table::RegisterTableClasses();
+  HWND owner = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SqleConnectionInfo login{};
+  lstrcpy(login.database, pg ? "FORMBENCHPG" : "FORMBENCH");
+  lstrcpy(login.user, pg ? "postgres" : "SYSADM");
+  WORD connection = SqleAddConnection(&login);
+  Definition definition(pg ? "" : "SYSADM", pg);
+  bool reached = false;
+  for (auto _ : state) {
+    SqleStatementDesc desc{owner, SQLEF_BACKGROUND, SQLE_SOURCE_FORM, reinterpret_cast<LPARAM>(&definition), Owner,
+                           connection, "SELECT", nullptr};
+    SqleStatement* s = SqleCreateStatement(&desc);
+    WORD cache = s && SqleRun(s, SQLE_STEPS_REQUERY) ? CacheCreate(s, nullptr, 0) : 0;
+    if (!cache) {
+      SqleDestroyStatement(s);
+      return state.SkipWithError("the query failed");
+    }
+    CacheRestart(cache);
+    reached = SqleFetchFirst(s) && CacheMoveToRow(cache, kFormRows - 1);
+    SqleDestroyStatement(s);
+  }
+  SqleRemoveConnection(connection);
+  DestroyWindow(owner);
+  if (!reached) return state.SkipWithError("the last row was not reached");
+  state.counters["rows"] = static_cast<double>(kFormRows);
+}
+BENCHMARK(BM_FormCacheMovesToTheLast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The baseline on PostgreSQL: libpq in single-row mode over the same rows, every value
 // copied; the query asks for just the rows a form holds.
 void BM_RawLibpqReadsTheFormsRows(benchmark::State& state) {

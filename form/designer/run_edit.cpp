@@ -168,6 +168,9 @@ BOOL FetRunCanUndo(FormDocument* d, HMENU menu) {
 
 int FetRunMenuRule(WORD id, const FormDocument* cd) {
   auto* d = const_cast<FormDocument*>(cd);
+  // While a table window edits a long value, its pane takes Copy, Paste and Delete and
+  // sets their items itself.
+  if ((id == kCopy || id == kPaste || id == kDelete) && FetFindLongEditTable(d->documentWindow, d)) return 1;
   switch (id) {
     case kLinkTables:
     case kPictureCommand: return 0;
@@ -193,12 +196,12 @@ int FetRunMenuRule(WORD id, const FormDocument* cd) {
 
 void FetUpdateRunMenu(HWND documentWindow, HMENU menu, FormDocument* d) {
   if (!menu || !d) return;
+  FetUpdateMenuItems(menu, d);
+  FetRunCanUndo(d, menu);
   if (WORD cache = FetFindLongEditTable(documentWindow, d)) {
     WORD out = 0;
     CacheDoCommand(cache, kCacheLongMenu, &out, HandleToWord(menu), 0, 0);
   }
-  FetUpdateMenuItems(menu, d);
-  FetRunCanUndo(d, menu);
   EnableMenuItem(menu, IDM_KRN_SAVE,
                  MF_BYCOMMAND | ((d->flagsA & FORMA_MODIFIED) && !formModule.runOnly ? MF_ENABLED : MF_GRAYED));
   EnableMenuItem(menu, IDM_KRN_SAVEAS, MF_BYCOMMAND | (formModule.runOnly ? MF_GRAYED : MF_ENABLED));

@@ -688,7 +688,8 @@ extern "C" LRESULT CALLBACK FRAMESUBCLASSPROC(HWND frame, UINT message, WPARAM w
       LRESULT r = CallKept(kept, frame, message, wParam, lParam);
       rbn.frameProc = nullptr;
       rbn.hookedFrame = nullptr;
-      if (IsWindow(frame)) SetFocus(frame);
+      // The focus goes where the user pointed, away from the ribbon's list.
+      if (under && IsWindow(under)) SetFocus(under);
       return r;
     }
   }

@@ -1,6 +1,8 @@
 // The row caches of form queries (states, guards and invariants in row_cache.h).
 #include "form/runtime/row_cache.h"
 
+#include "platform/appkrn/appkrn_db.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_resource.h"
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/win/exports.h"
@@ -388,7 +391,13 @@ BOOL CacheMoveToRow(WORD id, LONG row) {
     return TRUE;
   }
   if (!c->ownWindow) return MakeCurrent(c->table, row);
-  if (!Send(c->table, TBLM_FETCHTOROW, 0, row) || !MakeCurrent(c->table, row)) return FALSE;
+  {
+    // The rows up to a far row (the last one) are fetched in one pass: others' changes
+    // are looked for once (a page of keys at a time on a server), not once a row.
+    appkrn::db::FetchPass pass;
+    if (!Send(c->table, TBLM_FETCHTOROW, 0, row)) return FALSE;
+  }
+  if (!MakeCurrent(c->table, row)) return FALSE;
   if (g_fetchedByCallback)
     SqleSaveFetchBuffers(c->statement);
   else
@@ -773,6 +782,7 @@ void CacheFetchTick(WORD id) {
   if (SqleIsBusy(c->statement)) return;
   c->fetching = 0;
   bool lastFetched = false;
+  appkrn::db::FetchPass pass;  // the tick's rows are looked at for others' changes once
   for (WORD k = 0; k < g_rowsPerTick; ++k) {
     // The last row a form holds is counted when it is fetched (message 67): it is reached
     // by moving to it, never from the timer.
