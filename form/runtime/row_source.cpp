@@ -9,8 +9,9 @@
 //   first row:  master on its first row; the dependents re-run and put on theirs, each
 //               marked exhausted when it has none.
 //   next row:   every dependent not yet exhausted moves on; one that cannot is marked
-//               exhausted. The fields of an exhausted dependent are served empty. When none moved, the master moves on (none left: the end)
+//               exhausted. When none moved, the master moves on (none left: the end)
 //               and the dependents start again as for the first row.
+// The fields of an exhausted dependent are served empty.
 //
 // Invariants between fetches: the statement list in the block holds, per table, the row
 // of the last answer; before a next row is served every statement is put back on it (the
