@@ -178,4 +178,23 @@ TEST_F(DesignerPalette, AttributeItemsAndTheTabOrderCell) {
   EXPECT_EQ(d->modeTool, 3);
 }
 
+// With its lists enabled (a data tool chosen) the palette being dragged by its caption
+// still takes Escape, which leaves it where it was.
+TEST_F(DesignerPalette, EscapeDuringACaptionDrag) {
+  ClickCell(PALC_OBJECTTOOLS, 0);
+  ASSERT_TRUE(IsWindowEnabled(Control(180)));
+  RECT before, after;
+  GetWindowRect(d->toolPalette, &before);
+  au::MouseDown(before.left + 60, before.top + 4);
+  au::MouseMove(before.left + 160, before.top + 104);
+  au::RunUntilIdle();
+  EXPECT_EQ(GetFocus(), d->toolPalette);
+  au::PressKey(VK_ESCAPE);
+  au::MouseUp(before.left + 160, before.top + 104);
+  au::RunUntilIdle();
+  GetWindowRect(d->toolPalette, &after);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(after.top, before.top);
+}
+
 }  // namespace
