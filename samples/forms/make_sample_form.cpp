@@ -338,7 +338,10 @@ int main(int argc, char** argv) {
   FormDocument document{};
   lstrcpyn(document.database, argv[2], sizeof document.database);
   lstrcpyn(document.user, argv[3], sizeof document.user);
-  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON;
+  // The designer's own defaults of a new form: fields drawn ask for their column (from the
+  // palette) and get a label.
+  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON |
+                    FORMA_AUTOPROMPT | FORMA_AUTOLABELS;
   document.windowRect[2] = 460;
   document.windowRect[3] = 300;
   FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);
