@@ -180,6 +180,9 @@ void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* d) {
   Check(menu, kGrid, d->flagsA & FORMA_GRID);
   Check(menu, kSnap, d->flagsA & FORMA_SNAP);
   Check(menu, kTabOrder, JFEDGETGLOBALFLAGS() & JFED_GF_TABORDER);
+  // The Undo item names the step it takes back; it stays grayed where the rules gray it.
+  if (DesignWindow(d) && DesignWindow(d) == Valid(d->formWindow)) FetUndoMenuText(d->documentWindow, menu, kUndo);
+  if (!FormCommandHandled(kUndo, d)) Enable(menu, kUndo, false);
   FetSetObjectVerbs(documentWindow, menu, d);
 }
 
