@@ -67,6 +67,8 @@ void FetSetToolMenuCheck(FormDocument* document, HMENU menu, WORD command);
 BOOL FetSelectToolCommand(FormDocument* document, WORD command);
 // 0 cancelled, else the wizard's result (1 or 2).
 int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
+// Frees the wizard's templates, its slot blocks and the state.
+void FetFreeWizardState(struct WizardState* state);
 BOOL FetCreatePlanWindow(HWND documentWindow, FormDocument* document);
 void FetEnablePlanMenus(FormDocument* document);
 void FetEnableDesignRibbon(FormDocument* document);
