@@ -353,7 +353,11 @@ bool StateAllows(WORD id, const FormDocument* d) {
     case kSelectAll:
       return FormWindowOf(d) != nullptr;
     case kDelete:
+    case kCut:
+    case kCopy:
       return MarkedCount(editObject) > 0;
+    case kPaste:
+      return FetCanPaste(d->documentWindow, TRUE);
     case kToFront:
     case kToBack: {
       BOOL front = FALSE, back = FALSE;

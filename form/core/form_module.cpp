@@ -232,6 +232,7 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
       RBNINIT(instance);
       RegisterObjectClasses(instance);
       RegisterLabelClasses(instance);
+      FetRegisterClipboardFormats();
       FomInstallRunHooks();
       FomInstallDesignHooks();
     }

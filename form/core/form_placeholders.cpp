@@ -20,8 +20,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
   X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
-  X(void, FetRegisterClipboardFormats, (), )                                                           \
-  X(void, FetUndoTerm, (), )                                                                           \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
   X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
@@ -29,14 +27,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
-  X(void, FetUndo, (HWND), )                                                                           \
-  X(void, FetCopyMarked, (HWND, FormDocument*, BOOL), )                                                \
-  X(void, FetPaste, (HWND, FormDocument*), )                                                           \
-  X(void, FetClearUndo, (HWND), )                                                                      \
-  X(FormObject*, FetFindMarkedChild, (HWND, BOOL), nullptr)                                            \
-  X(void, FetMoveMarkedTo, (WORD, int, int, int, HWND, int, BOOL), )                                   \
-  X(void, FetNotifyChild, (HWND, WORD, WORD, WORD, WORD, WORD), )                                      \
-  X(void, FetNotifyIgnore, (HWND, WORD, WORD), )                                                       \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
   X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \

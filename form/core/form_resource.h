@@ -145,6 +145,21 @@
 // The data type names: IDS_FRT_TYPENAME + the type code.
 #define IDS_FRT_TYPENAME 320
 
+// Designer: design editing (hooks, clipboard, undo, tab order).
+#define IDS_FORM_NOCOPY 145
+#define IDS_FORM_UNDO_CUT 360
+#define IDS_FORM_UNDO_COPY 361
+#define IDS_FORM_UNDO_PASTE 362
+#define IDS_FORM_UNDO_CREATE 375
+#define IDS_FORM_UNDO_DELETE 376
+#define IDS_FORM_UNDO_DUPLICATE 377
+#define IDS_FORM_UNDO_MOVE 379
+#define IDS_FORM_UNDO_SIZE 380
+#define IDS_FORM_NOTOPLEVELTABLE 620
+#define IDS_FORM_LABELOVERLAPS 801
+#define IDS_FORM_LABELCAPTION 802
+#define IDS_FORM_UNDO_UNAVAILABLE 819
+
 // Run time: validation rules, key checks before an apply, initial values.
 #define IDS_FRT_KEYMUSTEXIST 133
 #define IDS_FRT_KEYNOTUNIQUE 134

@@ -1,7 +1,7 @@
 // The services of the form designer that the form core calls, each declared once with its
-// contract. Marking, the design hooks 6, 12 and 15, the rectangle of a new child, the
-// undo store's remap and the tools' cells are built (design_hooks.cpp, design_undo.cpp,
-// design_menu.cpp); every other one is a placeholder until its part of
+// contract. The design hooks, marking, the undo list, the design clipboard, the tab order
+// and the tools' cells are built (design_hooks.cpp, design_undo.cpp, design_clipboard.cpp,
+// tab_order.cpp, design_menu.cpp); every other one is a placeholder until its part of
 // the designer is built: it answers the failure value of its contract and writes one log
 // note naming itself (form/core/form_placeholders.cpp lists them all). The designer's
 // form-editor hooks that are not built are 0 in FetDesignHooks, so that the editor's own
@@ -130,10 +130,14 @@ void FETSAVEFORMCHILDPOSITION(HWND window);
 // Converts a pixel rectangle relative to the parent window into form coordinates and
 // stores it as FOMP_RECT.
 BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pixels);
-// The size of a one-line label text in the default label font: (0, 0, width, height).
-void FetMeasureLabelText(FormDocument* document, LPCSTR text, RECT* rect);
-// Moves (or copies) the marked children into the target form window at the drop point.
-void FetMoveMarkedTo(WORD code, int screenX, int screenY, int offsetX, HWND target, int offsetY, BOOL copy);
+// Moves (move 1) or copies the marked children of the source form window into the target
+// form window: the group's top left at the drop point (screen) less the press offset.
+void FetMoveMarkedTo(BOOL move, int screenX, int screenY, int offsetX, int offsetY, HWND target, HWND source);
+// Whether the clipboard holds design data with records (flag 0: FALSE).
+BOOL FetCanPaste(HWND window, BOOL flag);
+// Whether a child of the type may be drawn: a table window needs a table chosen in the
+// palette that is not the form's own (else message 620 and FALSE).
+BOOL FetCheckTableWindowPlace(HWND window, FormDocument* document, WORD type);
 
 // ---- Menus and run-mode edit commands ----
 // The menus before the frame shows them: every item enabled exactly when the window
@@ -175,8 +179,35 @@ void FetRunUndo(HWND documentWindow, FormDocument* document);
 UINT CALLBACK BUTTONHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Form-editor notifications ----
-void FetNotifyChild(HWND window, WORD code, WORD a, WORD b, WORD c, WORD d);
+// The editor's notification (hook 14) in design mode: kind 4 the focus back from the
+// ribbon, 5 and 6 no memory (message 11), 8 a right press or double click on a child,
+// 12 and 13 (flag 1 move, 2 size) begin and end an undo entry.
+void FetNotifyChild(HWND window, WORD kind, WORD flag, WORD code, WORD c, WORD d);
 void FetNotifyIgnore(HWND window, WORD a, WORD b);
+
+// ---- The automatic label ----
+// The size (0, 0, width, height) of a one-line label text in the default label font.
+void FetMeasureLabelText(FormDocument* document, LPCSTR text, RECT* rect);
+// The label's rectangle beside the child (in the form window): position 0 left, 1 right,
+// 2 above, 3 below; with `centre` a label left or right is centred on the child's height.
+void FetPlaceLabelRect(HWND child, RECT* rect, WORD position, BOOL centre);
+// Visible descendants of the window whose rectangles meet `rect` (at most `maximum`,
+// stored in `windows` when given); how many.
+int FetFindOverlappingChildren(HWND window, const RECT* rect, int maximum, HWND* windows);
+// The label of a new data object (marked with it; grouped with AutoGroup Labels); 0 when
+// none was made or the user declined one over another child.
+FormObject* FetCreateAutoLabel(HWND documentWindow, FormObject* object);
+
+extern "C" {
+// The design hooks of the form editor (installed from FetDesignHooks).
+HWND FETCREATEFORMCHILD(HWND formWindow, WORD type, const RECT* pixels);
+LRESULT FETDUPLICATEMARKEDCHILDREN(HWND window, int dx, int dy);
+BOOL FETCLOSEEXTDESIGNEDIT();
+BOOL FETCANEDITWINDOW(HWND window, WORD kind);
+BOOL FETISWINDOWMARKED(HWND window);
+LRESULT FETTABORDERHANDLER(HWND dialog, WORD kind, HWND window, void* entries, WORD reserved, WORD count);
+BOOL CALLBACK FWIRCALLBACK(HWND window, LPARAM search);
+}
 
 // The designer's form-editor hooks by number (3, 5, 6, 7, 9, 12, 15, 24, 26, 37), the
 // procedure 0 while it is not built; the list ends with hook -1.

@@ -27,6 +27,7 @@ WORD g_rowsPerTick = CACHE_ROWSPERTICK;
 BOOL g_timerRunning = FALSE;
 UINT g_timer = 0;
 WNDPROC g_tableClassProc = nullptr;
+
 BOOL g_fetchedByCallback = FALSE;
 
 constexpr WORD kNoRow = static_cast<WORD>(TBL_NOROW);
@@ -45,6 +46,15 @@ LPBYTE OwnersHalf(SqleStatement* s, TblColumn* c) { return Twice(s) ? c->buffer 
 
 LRESULT Send(HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
   return table && IsWindow(table) ? SendMessage(table, message, wParam, lParam) : 0;
+}
+
+// A message to a cache's table on the paths every row takes. A hidden table of the cache's
+// own is called straight through the table's class: the cache's subclass handles none of
+// these messages and nothing else hooks that window. Any other table gets it sent.
+LRESULT TableCall(const RowCache* c, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (c->ownWindow && g_tableClassProc && IsWindow(c->table))
+    return CallWindowProc(g_tableClassProc, c->table, message, wParam, lParam);
+  return Send(c->table, message, wParam, lParam);
 }
 LONG CurrentRow(HWND table) { return static_cast<LONG>(Send(table, TBLM_GETCURROW, 0, 0)); }
 // A row argument below 0 is the current row.
@@ -395,9 +405,9 @@ BOOL CacheMoveToRow(WORD id, LONG row) {
     // The rows up to a far row (the last one) are fetched in one pass: others' changes
     // are looked for once (a page of keys at a time on a server), not once a row.
     appkrn::db::FetchPass pass;
-    if (!Send(c->table, TBLM_FETCHTOROW, 0, row)) return FALSE;
+    if (!TableCall(c, TBLM_FETCHTOROW, 0, row)) return FALSE;
   }
-  if (!MakeCurrent(c->table, row)) return FALSE;
+  if (!TableCall(c, TBLM_SETCURROW, 0, row)) return FALSE;
   if (g_fetchedByCallback)
     SqleSaveFetchBuffers(c->statement);
   else
@@ -444,9 +454,6 @@ BOOL CacheStoreFetchedRow(WORD id, SqleStatement* s, LONG row, WORD mode) {
   if (!c || !columns) return FALSE;
   LONG previous = mode > 1 ? CurrentRow(c->table) : TBL_NOROW;
   if (mode != 0 && !MakeCurrent(c->table, row)) return FALSE;
-  // A hidden table of the cache's own takes its cells straight through the table's class:
-  // the cache's subclass handles no cell message and nothing else hooks that window.
-  bool direct = c->ownWindow && g_tableClassProc && IsWindow(c->table);
   for (int i = 0, n = ColumnCount(columns); i < n; ++i) {
     TblColumn* col = TBLCOLARRAYDREF(columns, i);
     if (!col->buffer) continue;
@@ -454,10 +461,8 @@ BOOL CacheStoreFetchedRow(WORD id, SqleStatement* s, LONG row, WORD mode) {
       LongCell cell;
       std::memcpy(&cell, col->buffer, sizeof cell);
       StoreLongCell(c->table, col->colno, cell);
-    } else if (direct) {
-      CallWindowProc(g_tableClassProc, c->table, TBLM_SETCELLTEXT, col->colno, reinterpret_cast<LPARAM>(col->buffer));
     } else {
-      Send(c->table, TBLM_SETCELLTEXT, col->colno, reinterpret_cast<LPARAM>(col->buffer));
+      TableCall(c, TBLM_SETCELLTEXT, col->colno, reinterpret_cast<LPARAM>(col->buffer));
     }
   }
   if (mode > 1 && previous != TBL_NOROW) MakeCurrent(c->table, previous);
@@ -509,7 +514,7 @@ LRESULT CacheSetRowFlags(WORD id, LONG row, DWORD flags) {
   RowCache* c = CacheFind(id);
   if (!c) return 0;
   auto at = static_cast<WORD>(RowOrCurrent(c->table, row));
-  LRESULT answer = Send(c->table, TBLM_SETROWFLAGS, HIWORD(flags), MAKELONG(at, LOWORD(flags) ? 1 : 0));
+  LRESULT answer = TableCall(c, TBLM_SETROWFLAGS, HIWORD(flags), MAKELONG(at, LOWORD(flags) ? 1 : 0));
   if (IsWindowVisible(c->table)) Send(c->table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(at, at));
   return answer;
 }

@@ -90,7 +90,7 @@ std::string TableOf(FormObject* o) {
   if (FomGetProp(o, FOMP_TABLE, table, sizeof table) > 0 && table[0]) return table;
   if (FrtIsFormObject(o))
     if (auto* listed = reinterpret_cast<LPCSTR>(FomSendMessage(o, FOMM_FORM_GETTABLES, 0, 0)); listed && *listed)
-      return FrtStripQualifier(listed);
+      return listed;
   return {};
 }
 
@@ -202,8 +202,21 @@ void ShowSortList(HWND dialog, FormObject* o) {
   SortSelectionChanged(dialog);
 }
 
-void FillColumns(HWND dialog, FormObject* o) {
+// The object's table as its children's bindings name it (with or without its creator).
+std::string BoundTableOf(FormObject* o) {
   std::string table = TableOf(o);
+  for (FormObject* c = FomFirstChild(o, 1); c; c = FomNextSibling(c, 1)) {
+    void* data = nullptr;
+    WORD length = 0;
+    if (!FomGetPropPtr(c, FOMP_BINDING, &data, &length) || !length) continue;
+    std::string bound(static_cast<const char*>(data), strnlen(static_cast<const char*>(data), length));
+    if (lstrcmpi(FrtStripQualifier(bound.c_str()), FrtStripQualifier(table.c_str())) == 0) return bound;
+  }
+  return table;
+}
+
+void FillColumns(HWND dialog, FormObject* o) {
+  std::string table = BoundTableOf(o);
   FrtFillObjectList(Item(dialog, kColumns), o, table.c_str(),
                     FRT_LIST_NOLONG | FRT_LIST_CLEAR | FRT_LIST_TABLE | FRT_LIST_DATA | FRT_LIST_CHILDREN);
   ToolsListChanged(Item(dialog, kColumns));

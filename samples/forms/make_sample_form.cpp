@@ -258,6 +258,9 @@ bool BuildOrderLines(FormObject* form, const char* table) {
   constexpr Column kLineColumns[] = {{"ORDERNO", "Auftrag:", 1}, {"LINENO", "Zeile:", 2}, {"PRODNO", "Artikel:", 1},
                                      {"QUANTITY", "Menge:", 1},  {"DISCOUNT", "Rabatt:", 7}};
   bool ok = BuildFields(form, table, kLineColumns, std::size(kLineColumns));
+  // The page shows the table itself: the counter asks it for its highest line number.
+  std::string shown = std::string(lower ? "public" : "SYSADM") + "." + Name(table);
+  ok = ok && FomSetProp(form, FOMP_TABLE, shown.c_str(), static_cast<SHORT>(shown.size() + 1));
   SHORT y = static_cast<SHORT>(10 + 16 * std::size(kLineColumns));
   ok = ok && Label(form, "DESCRIPTION", "Bezeichnung:", y);
   FormObject* description = Add(form, "Datenfeld", "DESCRIPTION", 72, y, 180, 12);
@@ -335,7 +338,10 @@ int main(int argc, char** argv) {
   FormDocument document{};
   lstrcpyn(document.database, argv[2], sizeof document.database);
   lstrcpyn(document.user, argv[3], sizeof document.user);
-  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON;
+  // The designer's own defaults of a new form: fields drawn ask for their column (from the
+  // palette) and get a label.
+  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON |
+                    FORMA_AUTOPROMPT | FORMA_AUTOLABELS;
   document.windowRect[2] = 460;
   document.windowRect[3] = 300;
   FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);

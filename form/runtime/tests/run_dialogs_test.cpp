@@ -154,7 +154,7 @@ TEST_F(SortDialog, AnotherTableAppliesThePendingChangesFirst) {
     Press(d, 100);
     Press(d, IDCANCEL);  // the table window's entry was not applied
   });
-  EXPECT_EQ(tables, (std::vector<std::string>{"EMP", "Details"}));
+  EXPECT_EQ(tables, (std::vector<std::string>{"SYSADM.EMP", "Details"}));
   EXPECT_EQ(detailColumns, std::vector<std::string>{"DNAME"});
   EXPECT_EQ(SortList(form), L("ASC\tLASTNAME\0\0"));
   EXPECT_EQ(SortList(details), "(none)");
