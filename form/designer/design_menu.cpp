@@ -186,16 +186,3 @@ void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* d) {
   FetSetObjectVerbs(documentWindow, menu, d);
 }
 
-// The plan window's class; its window is the designer's, not built yet.
-ATOM FetRegisterLinkClass(HINSTANCE instance) {
-  WNDCLASS probe;
-  if (GetClassInfo(instance, "Vorno:LnkCtrl", &probe)) return 1;
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = DefWindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-  wc.lpszClassName = "Vorno:LnkCtrl";
-  return RegisterClass(&wc);
-}
