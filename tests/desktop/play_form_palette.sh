@@ -5,7 +5,10 @@
 # The form opens in design mode with its palette at the form's bottom right; the data
 # field tool is clicked in the palette and a field drawn by dragging on the form; the
 # palette's caption is dragged and Escape pressed before the button goes up (it stays),
-# then dragged again (it moves). Leaves opened.png, drawn.png, escaped.png, moved.png and
+# then dragged again (it moves). Then two fields are marked (the second with Shift) and
+# moved by a drag, copied (Ctrl+Insert) and pasted (Shift+Insert: the copies follow the
+# pointer and drop at the click), and the paste undone (Alt+Backspace). Leaves opened.png,
+# drawn.png, escaped.png, moved.png, marked.png, dragged.png, pasted.png, undone.png and
 # exit.txt. The places are those of the window at 900 x 640.
 X_PROBE=$2
 . "$ORVEK_SOURCE_DIR/tests/support/x_play.sh"
@@ -32,6 +35,27 @@ step mousemove --window $WIN 500 200
 step mousemove --window $WIN 610 380
 step mouseup 1
 "$X_PROBE" shot $WIN moved.png
+# The number's field marked alone, the name's added with Shift; both dragged right.
+step mousemove --window $WIN 170 107 click 1
+step keydown shift
+step mousemove --window $WIN 170 130 click 1
+step keyup shift
+"$X_PROBE" shot $WIN marked.png
+step mousemove --window $WIN 170 107 mousedown 1
+step mousemove --window $WIN 200 107
+step mousemove --window $WIN 230 107
+step mouseup 1
+"$X_PROBE" shot $WIN dragged.png
+# Copied and pasted: the copies follow the pointer and drop where it clicks; Alt+Backspace
+# takes the paste back.
+step key ctrl+Insert
+step key shift+Insert
+step mousemove --window $WIN 300 240
+step mousemove --window $WIN 310 250
+step click 1
+"$X_PROBE" shot $WIN pasted.png
+step key alt+BackSpace
+"$X_PROBE" shot $WIN undone.png
 # Closing: the drawn field is not saved (Nein).
 "$X_PROBE" close $WIN
 xdotool key n
