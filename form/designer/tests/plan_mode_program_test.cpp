@@ -2,9 +2,11 @@
 // entering and leaving it unchanged keeps the plan (data entry still shows the first
 // department's employees); a dependent removed in plan mode asks "PlanConflict", and
 // deleting its objects removes its table window and its table from the saved plan;
-// Cancel keeps the old plan and the table window.
+// Cancel keeps the old plan and the table window; a stored plan naming a table that is
+// gone is kept while the user changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +86,19 @@ TEST_F(PlanModeProgram, DemoKeepsRemovesAndCancels) {
   std::filesystem::copy_file(build + "/samples/forms/DEPTEMP.JFM", tmp + "/DEPTEMP.JFM");
   ini = "[Databases]\nDEMO=sqlite:" + build + "/samples/demo.sqlite\n";
   ASSERT_NO_FATAL_FAILURE(Scenarios("DEPARTMENTS", "EMPLOYEES"));
+}
+
+// A stored table renamed since: plan mode names it, and leaving without a change keeps the
+// stored plan, so the table window is not stranded by a conflict.
+TEST_F(PlanModeProgram, AStoredPlanThatCannotLoadWholeIsKept) {
+  std::filesystem::copy_file(build + "/samples/forms/DEPTEMP.JFM", tmp + "/DEPTEMP.JFM");
+  std::filesystem::copy_file(build + "/samples/demo.sqlite", tmp + "/demo.sqlite");
+  ASSERT_EQ(std::system(("sqlite3 '" + tmp + "/demo.sqlite' \"ALTER TABLE EMPLOYEES RENAME TO STAFF\"").c_str()), 0);
+  ini = "[Databases]\nDEMO=sqlite:" + tmp + "/demo.sqlite\n";
+  Run("answer messagebox \"no such table\" ok -1\nopen DEPTEMP.JFM\n"
+      "answer messagebox \"EMPLOYEES des gespeicherten Plans\" ok\nmenu 7190\nwait idle\n"
+      "menu 7192\nwait idle\nwrite-text kept.txt active\n");
+  EXPECT_TRUE(Lists("kept.txt", "Orvek:Table "));
 }
 
 TEST_F(PlanModeProgram, PostgresKeepsRemovesAndCancels) {
