@@ -167,8 +167,6 @@ void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* d) {
   if (!menu || !d) return;
   bool plan = Plan(d);
   FetUpdateMenuItems(menu, d);
-  // The Undo item names what it would take back.
-  if (FetMenuItemRule(kUndo, d) != 0) FetUndoMenuText(documentWindow, menu, kUndo);
   Enable(menu, kSave, !plan && (d->flagsA & FORMA_MODIFIED));
   Enable(menu, kSaveAs, !plan);
   Enable(menu, kClose, true);

@@ -4,7 +4,7 @@
 // palette's caption dragged with Escape pressed before the release (it stays) and dragged
 // again (it follows the pointer); two fields marked (Shift adds the second) are dragged,
 // copied and pasted under the pointer, and the paste undone. The window is compared with
-// its reference images.
+// its reference images; a field dragged with Ctrl into a second form is copied there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,7 +54,8 @@ orvek_test::ScreenImage AsScreen(const PngPixels& png) { return {png.width, png.
 TEST(FormPalette, ToolsAndMovingByTheCaption) {
   if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::path folder = orvek_test::FreshSessionFolder("form_palette");
-  fs::copy_file(Env("ORVEK_BUILD_DIR") + "/samples/forms/EMPLOYEES.JFM", folder / "EMPLOYEES.JFM");
+  for (const char* form : {"EMPLOYEES.JFM", "EMPTABLE.JFM"})
+    fs::copy_file(Env("ORVEK_BUILD_DIR") + "/samples/forms/" + form, folder / form);
   std::string play = Env("ORVEK_SOURCE_DIR") + "/tests/desktop/play_form_palette.sh";
   std::string env = orvek_test::InSessionFolder(folder) + "ORVEK_NO_KEYRING=1 ";
   ASSERT_EQ(std::system(orvek_test::PlayUnderX(env, play, Env("ORVEK_BUILD_DIR") + "/bin/orvek").c_str()), 0)
@@ -75,6 +76,7 @@ TEST(FormPalette, ToolsAndMovingByTheCaption) {
   PngPixels dragged = orvek_test::ReadPng((folder / "dragged.png").string());
   PngPixels pasted = orvek_test::ReadPng((folder / "pasted.png").string());
   PngPixels undone = orvek_test::ReadPng((folder / "undone.png").string());
+  PngPixels copied = orvek_test::ReadPng((folder / "copied.png").string());
   // The form's page below its ribbon: the paste is taken back to what the drag left.
   constexpr int kPageLeft = 5, kPageTop = 86, kPageRight = 455, kPageBottom = 335;
   ASSERT_EQ(undone.width, 900);
@@ -83,7 +85,7 @@ TEST(FormPalette, ToolsAndMovingByTheCaption) {
   for (const auto& [name, shot] :
        {std::pair{"form_palette_opened", &opened}, std::pair{"form_palette_drawn", &drawn},
         std::pair{"form_palette_moved", &moved}, std::pair{"form_palette_dragged", &dragged},
-        std::pair{"form_palette_pasted", &pasted}})
+        std::pair{"form_palette_pasted", &pasted}, std::pair{"form_palette_copied", &copied}})
     orvek_test::ExpectMatchesReference(AsScreen(*shot), "tests/desktop/tests/screen_ref", name);
 }
 
