@@ -16,8 +16,11 @@ namespace {
 
 struct FormScriptProgram : formtest::ProgramTest {
   // The exit status of the script; its log in `log`.
+  // On a copy of DEMO of its own: the SQL document holds a write lock while the box waits.
   int Run(const std::string& script, std::string& log) {
-    std::ofstream(tmp + "/config/ORVEK.INI") << "[Form]\n\xD6" "ffnen in Dateneingabe=1\n";
+    std::filesystem::copy_file(build + "/samples/demo.sqlite", tmp + "/demo.sqlite");
+    std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nDEMO=sqlite:" << tmp << "/demo.sqlite\n"
+                                             << "[Form]\n\xD6" "ffnen in Dateneingabe=1\n";
     return orvek_test::RunKernelScript(tmp, "run.script", script, &log);
   }
 };
