@@ -167,8 +167,6 @@ void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* d) {
   if (!menu || !d) return;
   bool plan = Plan(d);
   FetUpdateMenuItems(menu, d);
-  // The Undo item names what it would take back.
-  if (FetMenuItemRule(kUndo, d) != 0) FetUndoMenuText(documentWindow, menu, kUndo);
   Enable(menu, kSave, !plan && (d->flagsA & FORMA_MODIFIED));
   Enable(menu, kSaveAs, !plan);
   Enable(menu, kClose, true);
@@ -186,16 +184,3 @@ void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* d) {
   FetSetObjectVerbs(documentWindow, menu, d);
 }
 
-// The plan window's class; its window is the designer's, not built yet.
-ATOM FetRegisterLinkClass(HINSTANCE instance) {
-  WNDCLASS probe;
-  if (GetClassInfo(instance, "Vorno:LnkCtrl", &probe)) return 1;
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = DefWindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-  wc.lpszClassName = "Vorno:LnkCtrl";
-  return RegisterClass(&wc);
-}
