@@ -17,8 +17,10 @@
 #include "form/designer/link_window.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/plan_blocks.h"
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
+#include "tests/support/screen_reference.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -547,6 +549,27 @@ TEST_F(LinkWindow, DropDownListShowsTheColumnsAndStoresTheChoice) {
     LnkColumnListRect(h, c.table, 0, c.fromMaster, &r);
     EXPECT_EQ(r.bottom - r.top, c.rows * h->rowHeight) << c.table << c.fromMaster;
   }
+}
+
+// A master with three dependents as the window draws it: collapsed (each master column
+// once), expanded (a row per pair, the arrows enabled), and with a dependent's row selected.
+TEST_F(LinkWindow, AMasterWithThreeDependentsLooksRight) {
+  ASSERT_NO_FATAL_FAILURE(Open("DEMO", 640, 300));
+  SendMessage(link, WM_SETFONT, reinterpret_cast<WPARAM>(DLLGETVORNOSYSVARPITCHFONT()), 0);  // as plan mode does
+  ASSERT_NO_FATAL_FAILURE(Plan({"EMPLOYEES", "ORDERS", "CUSTOMERS"},
+                               {{"EMPLOYEES", "DEPTNO", "DEPTNO"}, {"ORDERS", "EMPNO", "DEPTNO"},
+                                {"ORDERS", "CUSTNO", "NAME"}, {"CUSTOMERS", "CITY", "LOCATION"}}));
+  auto shot = [&](const char* name) {
+    LnkRepaint(H());
+    UpdateWindow(link);
+    au::RunUntilIdle();
+    orvek_test::ExpectMatchesReference(orvek_test::ClientImage(link), "form/designer/tests/screen_ref", name);
+  };
+  shot("link_collapsed");
+  M()->expanded = 1;
+  shot("link_expanded");
+  LnkSelect(H(), 1, 1);
+  shot("link_selected");
 }
 
 }  // namespace
