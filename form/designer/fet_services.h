@@ -69,6 +69,9 @@ BOOL FetSelectToolCommand(FormDocument* document, WORD command);
 int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
 // Frees the wizard's templates, its slot blocks and the state.
 void FetFreeWizardState(struct WizardState* state);
+// A new form the wizard ended with "&Plan": its plan blocks become the form's plan (the
+// document owns them until then) and plan mode opens on them.
+void FetStartWizardPlan(HWND documentWindow, FormDocument* document);
 // Plan mode (plan_mode.cpp): the link window in place of the form window, loaded with the
 // form's plan; leaving applies it ("PlanConflict" for the objects a change strands) and
 // brings the form window back. FetApplyPlan: FALSE when the plan has no master (the plan

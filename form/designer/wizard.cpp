@@ -22,6 +22,7 @@
 #include "form/designer/fet_services.h"
 #include "form/designer/wizard.h"
 #include "form/runtime/frt_services.h"
+#include "form/runtime/sqle_catalog.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_protocol.h"
@@ -515,9 +516,10 @@ void InitTree(HWND dialog, int id, UINT rootText) {
   Insert(tree, nullptr, text, 0, kRootClosed);
 }
 
-// Plan mode, which takes the chosen tables, is not built yet: "&Design" and "&Plan" say so
-// and leave the dialog open, so the choice is kept or cancelled by the user.
-bool PlanModeTakesTables(HWND dialog) {
+// "&Plan" hands the chosen tables to plan mode. Generating the form from the slots at once
+// is not built yet: "&Design" says so and leaves the dialog open, so the choice is kept.
+bool ExitBuilt(HWND dialog, WPARAM command) {
+  if (command == kPlan) return true;
   FormMessage(dialog, IDS_FORM_WIZARD_NOPLANMODE, IDS_FORM_WIZARD_CAPTION, MB_ICONINFORMATION);
   return false;
 }
@@ -611,7 +613,7 @@ BOOL CALLBACK DLGCHOOSETABLES(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case IDOK:
         case kPlan:
           if ((IsWindowEnabled(GetDlgItem(dialog, IDOK)) || IsWindowEnabled(GetDlgItem(dialog, kPlan))) &&
-              PlanModeTakesTables(dialog)) {
+              ExitBuilt(dialog, wParam)) {
             g_choose.wizard->exit = wParam == IDOK ? 2 : 1;
             EndChoose(dialog, kEndChosen);
           }
@@ -721,4 +723,25 @@ int FetRunNewFormWizard(HWND owner, FormDocument* d) {
   d->flagsB |= FORMB_WIZARDPLAN;
   d->wizard = s;
   return answer;
+}
+
+void FetStartWizardPlan(HWND documentWindow, FormDocument* d) {
+  if (!(d->flagsB & FORMB_WIZARDPLAN)) return;
+  HGLOBAL* blocks = d->wizardBlocks;
+  bool planned = d->form && blocks[0] && blocks[1];
+  if (planned) {
+    FomSendMessage(d->form, FOMM_FORM_SETTABLES, reinterpret_cast<LPARAM>(blocks[0]), 0);
+    SqleBuildCatalog(d->form, &d->catalog, documentWindow, static_cast<LPCSTR>(GlobalLock(blocks[0])), d->connection);
+    GlobalUnlock(blocks[0]);
+    FomSendMessage(d->form, FOMM_FORM_SETTABLELEVELS, reinterpret_cast<LPARAM>(blocks[1]), 0);
+    if (blocks[2]) FomSendMessage(d->form, FOMM_FORM_SETLINKS, reinterpret_cast<LPARAM>(blocks[2]), 0);
+    if (blocks[3]) FomSendMessage(d->form, FOMM_FORM_SETUPDATEKEYS, reinterpret_cast<LPARAM>(blocks[3]), 0);
+    d->flagsA |= FORMA_MODIFIED;
+  }
+  for (HGLOBAL& block : d->wizardBlocks)
+    if (block) block = GlobalFree(block);
+  FetFreeWizardState(d->wizard);
+  d->wizard = nullptr;
+  d->flagsB &= ~FORMB_WIZARDPLAN;
+  if (planned && d->wizardResult == 1) FetCreatePlanWindow(documentWindow, d);
 }

@@ -1,9 +1,10 @@
 // The new-form wizard through the program on DEMO, with "Vorlagen anzeigen" on: Datei ›
 // Neu › Form starts in "Templates"; the free template opens the empty design form,
 // Cancel opens nothing; "master with one dependent" walks "ChooseTables" through its two
-// steps (a table, then columns of another picked in the tree by their path), and
-// "&Plan", enabled only at the last step with both slots filled, says that plan mode is
-// not there yet and keeps the dialog.
+// steps (a table, then columns of another picked in the tree by their path); "&Design"
+// says the form is not generated at once yet and keeps the dialog; "&Plan", enabled only
+// at the last step with both slots filled, opens plan mode with both tables, whose plan
+// the form keeps when plan mode ends.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -49,7 +50,7 @@ TEST_F(WizardProgram, FreeAndCancelled) {
 }
 
 TEST_F(WizardProgram, MasterAndDependent) {
-  Run("answer messagebox \"Plan-Modus\" ok\n"
+  Run("answer messagebox \"nicht sofort\" ok\n"
       "answer dialog TEMPLATES\n"
       "  click 70 20 170\n"
       "  press ok\n"
@@ -72,12 +73,26 @@ TEST_F(WizardProgram, MasterAndDependent) {
       "  pick 71 EMPLOYEES/DEPTNO\n"
       "  press 102\n"
       "  pick 71 EMPLOYEES/LASTNAME\n"
+      "  press ok\n"
       "  press 104\n"
-      "  press cancel\n"
       "end\n" +
       NewForm() +
-      "assert-messagebox \"Plan-Modus\"\n"
-      "assert-documents 0\n");
+      "assert-messagebox \"nicht sofort\"\n"
+      "assert-documents 1\n"
+      "wait idle\n"
+      "write-text plan.txt\n"
+      "menu 7192\n"
+      "wait idle\n"
+      "answer dialog FILEDIALOG\n"
+      "  set 100 \"" + tmp + "/WIZ.JFM\"\n"
+      "  press ok\n"
+      "end\n"
+      "menu \"Datei/Speichern unter...\"\n");
+  std::string plan = formtest::FileBytes(tmp + "/plan.txt"), form = formtest::FileBytes(tmp + "/WIZ.JFM");
+  EXPECT_NE(plan.find("Vorno:LnkCtrl"), std::string::npos) << plan;
+  // The form's table list and its link: DEPARTMENTS joined to EMPLOYEES by DEPTNO.
+  EXPECT_NE(form.find(std::string("DEPARTMENTS\0EMPLOYEES\0\0", 23)), std::string::npos);
+  EXPECT_NE(form.find("DEPTNO"), std::string::npos);
 }
 
 }  // namespace
