@@ -299,6 +299,15 @@ class FetchPass {
 bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count, uint64_t mark);
 // The count of changes the cursor's connection made so far (see HoldRowsForChange).
 uint64_t ChangeMark(DBCURSOR cursor);
+// A row savepoint on the cursor's connection: what the connection's cursors change after
+// SetRowSavepoint is kept by ReleaseRowSavepoint or undone by RollbackToRowSavepoint
+// (the transaction and the changes before the savepoint stay). Setting it opens the
+// cursor's change (its commit then commits the transaction). One at a time per
+// connection: a second set fails while one is open; a commit or rollback of the
+// transaction ends it. False, with the cursor's error set, when the engine refused.
+bool SetRowSavepoint(HWND window, DBCURSOR cursor);
+bool ReleaseRowSavepoint(HWND window, DBCURSOR cursor);
+bool RollbackToRowSavepoint(HWND window, DBCURSOR cursor);
 // Binds column `column` (from 0) of the row `fetch` fetched last from its result set, as
 // the engine gave it, as bind variable `number` of `statement`: the value its column
 // buffer holds, without the round trip through a DbNumber. False, with nothing bound,
