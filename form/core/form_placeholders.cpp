@@ -13,7 +13,28 @@
 
 namespace {
 void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + " is not built yet"); }
+
+// Without the conflict dialog the failed rows of an apply come back, both kinds: nothing
+// the user typed is lost.
+constexpr WORD kKeepBothKinds = 0x0101;
+// The first byte of a field's validation block: must be unique, must exist already.
+constexpr BYTE kUniqueRule = 0x02, kMustExistRule = 0x04;
+
+LRESULT CALLBACK HasKeyRule(FormObject* object, LPARAM, LPARAM) {
+  void* block = nullptr;
+  WORD length = 0;
+  return FomGetPropPtr(object, FOMP_VALIDATION, &block, &length) && block && length &&
+         (*static_cast<const BYTE*>(block) & (kUniqueRule | kMustExistRule));
+}
 }  // namespace
+
+// Until the rule checks are built, a form with a must-be-unique or must-exist rule is
+// refused the apply (and Edit, elsewhere); one without has nothing to check.
+BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD) {
+  if (!FomEnumObjects(object, nullptr, TRUE, HasKeyRule, 0, 0, FOME_EVERY | FOME_STOPONNONZERO)) return TRUE;
+  Note("FrtCheckRowsBeforeApply");
+  return FALSE;
+}
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
@@ -32,10 +53,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(void, FrtCloseTabOrderFor, (HWND), )                                                               \
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
-  X(BOOL, CacheHasPendingRows, (WORD), FALSE)                                                         \
-  X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
-  X(BOOL, FrtCheckRowsBeforeApply, (FormObject*, WORD), FALSE)                                         \
-  X(WORD, FrtAskApplyConflicts, (HWND, WORD), 0)                                                      \
+  X(WORD, FrtAskApplyConflicts, (HWND, WORD), kKeepBothKinds)                                         \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
@@ -111,6 +129,9 @@ FORM_PLACEHOLDERS(FORM_PLACEHOLDER_DEFINE)
 #endif
 
 const FormPlaceholder* FormPlaceholders() {
-  static const FormPlaceholder table[] = {FORM_PLACEHOLDERS(FORM_PLACEHOLDER_ENTRY){nullptr, nullptr, nullptr}};
+  static const FormPlaceholder table[] = {
+      FORM_PLACEHOLDERS(FORM_PLACEHOLDER_ENTRY){"FrtCheckRowsBeforeApply", "FALSE for a form with key rules",
+                                                ::win::AsFarProc(&FrtCheckRowsBeforeApply)},
+      {nullptr, nullptr, nullptr}};
   return table;
 }

@@ -287,6 +287,10 @@ int FrtRunTableDialog(HWND owner, FormDocument* document);
 BOOL CacheHasPendingRows(WORD cacheId);
 // Writes the cache's pending rows to the database; nonzero on success.
 LRESULT CacheApplyEdits(WORD cacheId);
+// One pass of the apply each: 1 when it went through every row it found, 0 when it stopped.
+BOOL CacheApplyDeletes(WORD cacheId);
+BOOL CacheApplyUpdates(WORD cacheId);
+BOOL CacheApplyInserts(WORD cacheId);
 // The must-exist and must-be-unique rules over the cache's pending rows; 0 refuses the apply.
 BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD cacheId);
 // The apply-edits conflict dialog over the rows of a cache's failed-rows table: the low

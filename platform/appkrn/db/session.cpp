@@ -13,7 +13,14 @@
 #include "platform/win/win_dialog.h"
 
 namespace appkrn::db {
+
 namespace {
+// Another user's lock ends in a lock error after the same wait on PostgreSQL as on SQLite
+// (the busy timeout), never in a hang: the server itself would wait for ever.
+void LimitLockWait(Connection& conn) {
+  DbError ignored;
+  conn.Exec("SET lock_timeout = " + std::to_string(SqliteSettings().busyTimeoutMs), ignored);
+}
 
 std::vector<Cursor*> g_cursors(1, nullptr);  // index = handle; 0 unused
 std::vector<DBCURSOR> g_free;
@@ -71,6 +78,7 @@ Group* OpenGroup(const std::string& database, const std::string& user, const std
     std::string secret = Utf8FromAnsi(password);
     conn = OpenPostgres(t.where, Utf8FromAnsi(user), secret, err);
     WipeSecret(secret);
+    if (conn) LimitLockWait(*conn);
   }
   if (!conn) return nullptr;
   auto* g = new Group;
@@ -132,6 +140,7 @@ bool Reconnect(Group* g, DbError& err, bool* changes_lost) {
   }
   auto conn = OpenPostgres(g->pg_where, g->pg_user, g->pg_password, err);
   if (!conn) return false;
+  LimitLockWait(*conn);
   // Everything prepared on the lost connection went with it: the cursors compile again
   // (their column arrays and binds stay), and the transaction it held is gone. A keyed
   // result set keeps its rows' keys, so that a window's rows are read again where they
