@@ -56,6 +56,14 @@ enum : WORD {
   kPlan = 7190,
   kDesign = 7192,
   kDataEntry = 7194,
+  kEdit = 7186,
+  kBrowse = 7188,
+  kApply = 7212,
+  kDiscard = 7214,
+  kAddRow = 7222,
+  kAddDetailRow = 7224,
+  kDeleteRow = 7226,
+  kDeleteDetailRow = 7228,
   kFirstRow = 7232,
   kPreviousRow = 7234,
   kNextRow = 7236,
@@ -69,6 +77,7 @@ enum : WORD {
   kFormInformation = 7211,
   kEnterQuery = 7216,
   kExecuteQuery = 7218,
+  kQueryByExampleText = 7297,
   kFont = 7240,
   kDisplay = 7242,
   kTable = 7244,
@@ -175,12 +184,20 @@ const Rule kRules[] = {
       "FrtUpdateFieldStates"}},
     {kObjectInfo, kObjectInfo, kDesignMode, {"FetShowObjectInfoDialog"}},
     {kFirstRow, kLastRow, kRunMode, {"FrtCheckPendingEdits"}},
+    {kEdit, kEdit, kRunMode, {"FrtSetBrowseMode"}},
+    {kBrowse, kBrowse, kRunMode, {"FrtSetBrowseMode"}},
+    {kApply, kApply, kRunMode, {"CacheHasPendingRows", "CacheApplyEdits"}},
+    {kDiscard, kDiscard, kRunMode, {"CacheHasPendingRows"}},
+    {kAddRow, kAddDetailRow, kRunMode, {"FrtUpdateFieldStates"}},
+    {kDeleteRow, kDeleteRow, kRunMode, {}},
+    {kDeleteDetailRow, kDeleteDetailRow, kRunMode, {}},
     {kReportFromForm, kSummary, kBoth, {}},
     {kReportList, kReportList, kBoth, {}},
     {kDisplayDefaults, kDisplayDefaults, kDesignMode, {"FetShowDisplayDefaultsDialog"}},
     {kPreferences, kPreferences, kBoth, {"FetShowPreferencesDialog"}},
     {kTabOrder, kTabOrder, kDesignMode, {"FrtShowTabOrder"}},
     {kEnterQuery, kEnterQuery, kRunMode, {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits"}},
+    {kQueryByExampleText, kQueryByExampleText, kRunMode, {"QbeSetTextFromDde"}},
     {kExecuteQuery, kExecuteQuery, kRunMode,
      {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits", "SqleGetObjectQuery", "QbeCollectConditions"}},
 };
@@ -263,8 +280,58 @@ bool AttributeOffered(WORD id, const FormDocument* d) {
   return false;
 }
 
+// ---- Rows: what the form's and its data source's statements allow ----
+
+constexpr WORD kAccessInsert = 2, kAccessDelete = 8;
+
+SqleStatement* FormStatement(const FormDocument* d) { return d->form ? SqleGetObjectQuery(d->form, nullptr) : nullptr; }
+
+// The statement of the form's data source when it is another than the form's own.
+SqleStatement* DetailStatement(const FormDocument* d, FormObject** source = nullptr) {
+  FormObject* o = d->form ? FrtGetDataSource(d->form) : nullptr;
+  SqleStatement* s = o ? SqleGetObjectQuery(o, nullptr) : nullptr;
+  if (s == FormStatement(d)) s = nullptr;
+  if (source) *source = s ? o : nullptr;
+  return s;
+}
+
+WORD AccessOf(SqleStatement* s) { return s ? static_cast<WORD>(SqleSend(s, SQLEM_GETACCESS, 0, 0)) : 0; }
+bool HasRows(SqleStatement* s) { return s && SqleGetInfo(s, 5) != 0; }
+
+LRESULT CALLBACK PendingRowsStep(FormObject* o, LPARAM, LPARAM) {
+  auto* s = static_cast<SqleStatement*>(o->statement);
+  return s && SqleGetInfo(s, 0) ? CacheHasPendingRows(static_cast<WORD>(SqleGetInfo(s, 0))) : 0;
+}
+
+// A table window of the form has rows waiting to be applied.
+bool TableRowsPending(const FormDocument* d) {
+  return d->form && FomEnumObjects(d->form, nullptr, TRUE, PendingRowsStep, 0, 0,
+                                   FOME_INCLUDESELF | FOME_HASCHILDREN | FOME_STOPONNONZERO | FOME_WINDOWED) != 0;
+}
+
+bool RowCommandAllowed(WORD id, const FormDocument* d) {
+  bool browse = d->flagsA & FORMA_BROWSE;
+  switch (id) {
+    case kEdit: return browse && !(d->flagsB & FORMB_NOEDIT) && !(d->flagsA & FORMA_QBE);
+    case kBrowse: return !browse && !(d->flagsA & FORMA_QBE);
+    case kApply:
+    case kDiscard: return TableRowsPending(d);
+    case kAddRow: return FormStatement(d) && !browse && (AccessOf(FormStatement(d)) & kAccessInsert);
+    case kDeleteRow:
+      return FormStatement(d) && !browse && HasRows(FormStatement(d)) && (AccessOf(FormStatement(d)) & kAccessDelete);
+    case kAddDetailRow:
+      return DetailStatement(d) && !browse && HasRows(FormStatement(d)) && (AccessOf(DetailStatement(d)) & kAccessInsert);
+    case kDeleteDetailRow:
+      return DetailStatement(d) && !browse && !(d->flagsA & FORMA_DETAILROW) && HasRows(DetailStatement(d)) &&
+             (AccessOf(DetailStatement(d)) & kAccessDelete);
+    default: return false;
+  }
+}
+
 // What the state of the document allows of a command its rule lets act.
 bool StateAllows(WORD id, const FormDocument* d) {
+  for (WORD row : {kEdit, kBrowse, kApply, kDiscard, kAddRow, kAddDetailRow, kDeleteRow, kDeleteDetailRow})
+    if (id == row) return RowCommandAllowed(id, d);
   HWND edit = Design(d) ? EditWindowOf(d) : nullptr;
   FormObject* editObject = edit ? FetGetWindowObject(edit) : nullptr;
   switch (id) {
@@ -285,7 +352,8 @@ bool StateAllows(WORD id, const FormDocument* d) {
     case kUngroup:
       return d->form && FomGetMarkedGroup(d->form);
     case kCopyTo:
-      return PictureOf(d) && ClassBuilt(PictureOf(d));
+      // A picture's object copies itself; otherwise data entry copies the form's rows.
+      return PictureOf(d) ? ClassBuilt(PictureOf(d)) : !Design(d) && FrtCanCopyFormToFile(const_cast<FormDocument*>(d));
     case kInsertObject:
     case kPasteFrom:
       return d->currentObject && d->currentObject->type == FOMT_PICTURE && ClassBuilt(d->currentObject) &&
@@ -419,6 +487,11 @@ void SwapRibbons(FormDocument* d) {
     ShowWindow(d->designRibbon, design && (d->flagsA & FORMA_DESIGNRIBBON) ? SW_SHOW : SW_HIDE);
   if (d->runRibbon && IsWindow(d->runRibbon))
     ShowWindow(d->runRibbon, !design && (d->flagsA & FORMA_RUNRIBBON) ? SW_SHOW : SW_HIDE);
+  // The form window takes the room below the ribbon now shown.
+  if (RECT r{}; d->documentWindow) {
+    GetClientRect(d->documentWindow, &r);
+    FormLayoutClient(d->documentWindow, r.right, r.bottom, (d->flagsB & FORMB_LABELPAGE) != 0);
+  }
 }
 
 // Query by example: the run ribbon's option buttons 102 (conditions taken) and 103 (run
@@ -544,6 +617,71 @@ void MoveToRow(HWND window, FormDocument* d, WORD id) {
     if (HWND indicator = GetDlgItem(d->runRibbon, kRowIndicator)) InvalidateRect(indicator, nullptr, TRUE);
 }
 
+// The row indicator of the run ribbon drawn again.
+void RedrawIndicator(FormDocument* d) {
+  if (d->runRibbon)
+    if (HWND indicator = GetDlgItem(d->runRibbon, kRowIndicator)) InvalidateRect(indicator, nullptr, TRUE);
+}
+
+constexpr WORD kRibbonAfterApply = 19, kRibbonAfterInsert = 23, kRibbonAfterDelete = 18;
+
+void ApplyEdits(HWND window, FormDocument* d) {
+  FrtApplyFormEdits(window, d);
+  FrtUpdateRunRibbon(d, kRibbonAfterApply);
+  FrtFocusFirstField(d->form);
+}
+
+void DiscardEdits(HWND window, FormDocument* d) {
+  if (FormMessage(window, IDS_FRT_DISCARDEDITS, IDS_FORM_WARNINGCAPTION, MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+    return;
+  if (!SqleRequeryObject(d->form)) return;
+  FOMDEFPROC(d->form, FOMM_COMMAND, kFirstRow, 0);
+  RedrawIndicator(d);
+  FrtFocusFirstField(d->form);
+  FrtResetCounters(d->form);
+  FrtUpdateRunRibbon(d, kRibbonAfterApply);
+}
+
+// A new empty row in the form's statement or, for a detail row, in its data source's,
+// whose link columns take the master row's values.
+void InsertRow(HWND window, FormDocument* d, bool detail) {
+  FormObject* source = nullptr;
+  SqleStatement* s = nullptr;
+  if (detail) {
+    if (HWND focus = GetFocus(); focus && !JFEDVALIDATEUSEREDIT(focus)) return;
+    s = DetailStatement(d, &source);
+  } else {
+    // A master row waits for its details' edits; a single table takes more new rows.
+    if (FrtHasSeveralTables(d->form) && !FrtCheckPendingEdits(window, d->form, FALSE)) return;
+    s = FormStatement(d);
+  }
+  if (!s) return;
+  SqleSend(s, SQLEM_GETROW, 0, 0);
+  SqleSend(s, SQLEM_SETROW, 1, 0);
+  if (detail) {
+    FomSendMessage(source, FOMM_FILLLINKVALUES, 0, 0);
+  } else {
+    d->flagsA |= FORMA_DETAILROW;
+    bool tableWindow = d->currentObject && d->currentObject->type == FOMT_TABLE;
+    if (!(tableWindow && FrtHasTableChildOnly(d->form))) FrtClearModified(d->form);
+  }
+  FrtSetInitialValues(detail ? source : d->form, static_cast<LONG>(SqleSend(s, SQLEM_GETROW, 0, 0)));
+  FrtUpdateFieldStates(d->form, TRUE);
+  if (!detail) FrtFocusFirstField(d->form);
+  FrtUpdateRunRibbon(d, kRibbonAfterInsert);
+  RedrawIndicator(d);
+}
+
+void DeleteRow(FormDocument* d, bool detail) {
+  FormObject* source = nullptr;
+  SqleStatement* s = detail ? DetailStatement(d, &source) : FormStatement(d);
+  if (!s) return;
+  HWND table = detail && source ? FomGetWindow(source) : nullptr;
+  SqleSend(s, SQLEM_DELETEROW, 1, MAKELONG(HandleToWord(table), 0));
+  FrtUpdateRunRibbon(d, kRibbonAfterDelete);
+  RedrawIndicator(d);
+}
+
 // ---- Reports ----
 
 // The reports leave design mode first, where data entry can be had; without it they are
@@ -648,6 +786,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
   }
   HWND form = FormWindowOf(d);
   if (id >= kFirstTool && id <= kLastTool) return Tool(d, id);
+  if (id == kCopyTo && !PictureOf(d)) return FrtCopyFormToFile(window, d);
   if ((id >= kFont && id <= kFormulas) || (id >= kFirstVerb && id <= kLastVerb) || id == kInsertObject ||
       id == kPasteFrom || id == kCopyTo)
     return ObjectCommand(d, id, lParam);
@@ -695,10 +834,6 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kToggleRibbon:
       d->flagsA ^= Design(d) ? FORMA_DESIGNRIBBON : FORMA_RUNRIBBON;
       SwapRibbons(d);
-      if (RECT r{}; window) {
-        GetClientRect(window, &r);
-        FormLayoutClient(window, r.right, r.bottom, FALSE);
-      }
       break;
     case kPalette:
       d->flagsA ^= FORMA_PALETTE;
@@ -710,6 +845,14 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kPlan: FetCreatePlanWindow(window, d); break;
     case kDesign: ToDesign(window, d); break;
     case kDataEntry: ToDataEntry(window, d); break;
+    case kEdit: FrtSetBrowseMode(window, FALSE, FALSE); break;
+    case kBrowse: FrtSetBrowseMode(window, TRUE, FALSE); break;
+    case kApply: ApplyEdits(window, d); break;
+    case kDiscard: DiscardEdits(window, d); break;
+    case kAddRow:
+    case kAddDetailRow: InsertRow(window, d, id == kAddDetailRow); break;
+    case kDeleteRow:
+    case kDeleteDetailRow: DeleteRow(d, id == kDeleteDetailRow); break;
     case kFirstRow:
     case kPreviousRow:
     case kNextRow:
@@ -726,6 +869,13 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kTabOrder: FrtShowTabOrder(form, d); break;
     case kEnterQuery: EnterQuery(window, d, !(d->flagsA & FORMA_QBE)); break;
     case kExecuteQuery: ExecuteQuery(window, d); break;
+    case kQueryByExampleText:
+      // The execute item's text comes in a global block of the server's.
+      if (HGLOBAL text = WordToHandle<HGLOBAL>(HIWORD(lParam))) {
+        QbeSetTextFromDde(d, static_cast<LPCSTR>(GlobalLock(text)));
+        GlobalUnlock(text);
+      }
+      break;
     default: break;
   }
 }

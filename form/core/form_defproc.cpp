@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "form/core/form_document.h"
+#include "form/core/form_expr.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_object_window.h"
 #include "form/core/form_resource.h"
@@ -222,7 +223,11 @@ void Command(FormObject* o, WORD command, LPARAM p2) {
     case kNextRow: moved = SqleFetchNext(statement); break;
     case kLastRow: moved = SqleFetchLast(statement); break;
   }
-  (void)moved;
+  // The detail tables follow the master row, the formulas the new values.
+  if (moved || SqleGetInfo(statement, 5)) {
+    FormRecalcDependents(FrtFindFormObject(o), FORM_RECALC_QUERIES, nullptr);
+    FormRecalcDependents(FrtFindFormObject(o), FORM_RECALC_FORMULAS, nullptr);
+  }
   FrtUpdateRunRibbon(document, kRunRibbonRowMoved);
 }
 

@@ -35,18 +35,21 @@ struct SqleStatement;
 #define FORMA_BROWSE 0x1000
 #define FORMA_AUTOPROMPT 0x2000
 #define FORMA_AUTOLABELS 0x4000
+#define FORMA_COLUMNCHOICE 0x8000  // a column chosen waits to be placed, or one is inserted into a table window
 
 // Flags B.
 #define FORMB_PLAN 0x0001
 #define FORMB_LABELPAGE 0x0002
 #define FORMB_AUTOGROUPLABELS 0x0004
 #define FORMB_TEMPLATES 0x0008
+#define FORMB_CHOICEPENDING 0x0010  // a column chosen in the tool palette waits to be placed
 #define FORMB_NOEDIT 0x0020
 #define FORMB_EDITTOKEN 0x0040
 #define FORMB_FLASH 0x0080
 #define FORMB_AUTOAPPLY 0x0100
 #define FORMB_TABLECREATOR 0x0200
 #define FORMB_WIZARDPLAN 0x0400
+#define FORMB_TAKESELECTION 0x0800  // the Table and Column dialogs start from the palette's choice
 #define FORMB_DATAENTRY 0x1000
 #define FORMB_STARTQBE 0x2000
 #define FORMB_DESIGNBUTTON 0x4000
@@ -78,6 +81,7 @@ struct FormDocument {
   HWND designRibbon;
   HWND runRibbon;
   HWND toolPalette;
+  LPCSTR conflictColumnRef;     // the column reference under test while "ColumnConflict" may ask
   SHORT windowRect[4];  // left, top, right, bottom of the normal window, relative to the MDI client
   WORD alignment;
   WORD runViewCommand;

@@ -28,6 +28,7 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/ctrllib/ctrllib.h"
 #include "platform/win/exports.h"
 
 ORVEK_EXPORTS(ORVEK_EXPORT(FOMDEFPROC) ORVEK_EXPORT(LIBMAIN) ORVEK_EXPORT(WEP) ORVEK_EXPORT(KRNREGISTERDOC)
@@ -200,9 +201,11 @@ void FormFreeDocument(HWND window, FormDocument* d) {
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
   if (d->linkListCache) GlobalFree(d->linkListCache);
+  // The transfer block's description is on the connection: it goes first.
+  if (d->exchangeStatement) SqleDestroyStatement(d->exchangeStatement);
+  d->exchangeStatement = nullptr;
   // The connection counts the documents on it: it goes with the last of them.
   if (d->connection) SqleRemoveConnection(d->connection);
-  if (d->exchangeStatement) SqleDestroyStatement(d->exchangeStatement);
   if (d->heap) FormHeapDestroy(d->heap);
   if (d->description) GlobalFree(d->description);
   if (d->contextBlock) GlobalFree(d->contextBlock);
@@ -219,6 +222,9 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
     formModule.icon = LoadIcon(instance, "FormIcon");
     formModule.faceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     if (!FetRegisterLinkClass(instance)) return 0;
+    if (!FetRegisterPanelClass(instance) || !FetRegisterToolboxClass(instance)) return 0;
+    // The designer's palette and conflict dialogs are made of the control library's classes.
+    CtrlInit(31, -1);
     formModule.instance = RegisterDocumentClass(instance) ? instance : nullptr;
     if (formModule.instance) {
       (void)heapSize;
@@ -251,6 +257,8 @@ int WEP(int) {
   if (formModule.instance) {
     UnregisterClass("Orvek:LabelMain", formModule.instance);
     UnregisterClass("Orvek:LabelClient", formModule.instance);
+    UnregisterClass("JFPanel", formModule.instance);
+    UnregisterClass("JFToolbox", formModule.instance);
   }
   FomFreeMessageQueue();
   FomFreeClassRegistry();

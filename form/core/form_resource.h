@@ -136,6 +136,9 @@
 #define IDS_FRT_NOMOREROWS 356
 #define IDS_FRT_PENDINGEDITS 357
 
+// Run time: the table dialog, generated fields and the form's rows copied into a file.
+#define IDS_FRT_COPYTOFILE 419
+
 // Run time: query by example.
 #define IDS_FRT_QBEENTER 318
 #define IDS_FRT_QBESYNTAX 366
@@ -150,3 +153,28 @@
 #define IDS_FRT_WRONGTYPE 90
 // The data type names: IDS_FRT_TYPENAME + the type code.
 #define IDS_FRT_TYPENAME 320
+
+// ---- Form designer: panels, the tool palette, menus and the conflict dialogs ----
+#define IDS_FET_NOTRANSFER 65  // "Daten können nicht übertragen werden."
+#define IDS_FET_PANELMOVE 91
+#define IDS_FET_PANELCLOSE 92
+#define IDS_FET_TABLERULE 239
+#define IDS_FET_SOURCERULE 240
+#define IDS_FET_CANNOTUNDO 363
+#define IDS_FET_UNDOEDIT 382
+// The palette's attribute list: IDS_FET_ATTRIBUTES + the item (0 to 11).
+#define IDS_FET_ATTRIBUTES 399
+#define IDS_FET_ATTRIBUTECOUNT 12
+// The first bitmap of the palette's pointer tools; the object tools' is one further, both
+// stepping by two.
+#define IDB_FET_FIRSTTOOL 100
+#define HELP_FET_TABLECONFLICT 26675
+#define HELP_FET_COLUMNCONFLICT 26676
+
+// Run time: the ribbons, edit and browse (ribbon.cpp, form_ribbon.rc). The object-kind
+// texts of the design ribbon are 305 to 317, the buttons' hints 341 to 355 and the mode
+// buttons' 7186, 7188 and 7192.
+#define IDS_FRT_RIBBONKINDFIRST 305
+#define IDS_FRT_EDITBUSY 411
+#define IDS_FRT_DISCARDEDITS 412
+#define IDS_FRT_EDITNEEDSRULES 696

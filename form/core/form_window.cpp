@@ -46,6 +46,7 @@ constexpr WORD kStatusReady = IDS_FORM_READY;
 constexpr UINT kCurrentObjectMessage = FOMM_CHILDNOTIFY, kRibbonName = 1030;
 // Report entries: 7368-7378 are object commands, so the list starts behind them.
 constexpr WORD kFirstReport = 7379, kReportCount = 10;
+constexpr int kRunReportPopup = 4;
 
 HWND FormWindowOf(HWND window) {
   FormDocument* d = FormDocumentOf(window);
@@ -74,7 +75,25 @@ BOOL Bind(HWND window) {
   return TRUE;
 }
 
+// Both ribbons are made at once; the mode shows one of them.
+void CreateRibbons(HWND window, FormDocument* d) {
+  constexpr WORD kRunRibbon = 20001, kDesignRibbon = 20000, kDesignButton = 117, kRibbonButtons = 90;
+  constexpr WORD kEnableDesignButton = 4, kDisableDesignButton = 5;
+  d->runRibbon = CREATERIBBON(window, formModule.instance, "RunRibbon", kRunRibbon);
+  d->designRibbon = CREATERIBBON(window, formModule.instance, "DesignRibbon", kDesignRibbon);
+  if (d->runRibbon && formModule.runOnly) ShowWindow(GetDlgItem(d->runRibbon, kDesignButton), SW_HIDE);
+  bool design = d->flagsA & FORMA_DESIGN;
+  if (d->runRibbon) ShowWindow(d->runRibbon, !design && (d->flagsA & FORMA_RUNRIBBON) ? SW_SHOW : SW_HIDE);
+  if (d->designRibbon) ShowWindow(d->designRibbon, design && (d->flagsA & FORMA_DESIGNRIBBON) ? SW_SHOW : SW_HIDE);
+  if (!design || !d->designRibbon) return;
+  FetEnableDesignRibbon(d);
+  bool tables = (d->flagsB & FORMB_WIZARDPLAN) || (d->form && FomSendMessage(d->form, FOMM_FORM_GETTABLES, 0, 0));
+  SendMessage(window, WM_COMMAND, kRibbonButtons,
+              MAKELONG(HandleToWord(d->designRibbon), tables ? kEnableDesignButton : kDisableDesignButton));
+}
+
 void Create(HWND window, FormDocument* d) {
+  CreateRibbons(window, d);
   d->instanceNumber = FormNextInstanceNumber(window);
   d->windowNumber = ++formModule.windowCounter;
   JFEDSETGLOBALFLAGS(kKeepToolFlag, (d->flagsA & FORMA_KEEPTOOL) ? TRUE : FALSE);
@@ -92,12 +111,22 @@ void StoreNormalRect(HWND window, FormDocument* d) {
   d->windowRect[3] = static_cast<SHORT>(r.bottom);
 }
 
-// The last pop-up ("Berichte") lists the form's reports, numbered.
-void FillReportMenu(HMENU menu, const FormDocument* d) {
-  HMENU reports = GetSubMenu(menu, GetMenuItemCount(menu) - 1);
+// The form's reports, numbered: in design mode the last pop-up ("Berichte") lists them,
+// in data entry they follow the report commands of pop-up 4 behind a separator.
+void FillReportMenu(HMENU menu, const FormDocument* d, bool design) {
+  HMENU reports = GetSubMenu(menu, design ? GetMenuItemCount(menu) - 1 : kRunReportPopup);
   std::string name;
   if (!reports || !FormReportEntry(d, 0, &name, nullptr)) return;
-  while (GetMenuItemCount(reports) > 0) DeleteMenu(reports, 0, MF_BYPOSITION);
+  if (design) {
+    while (GetMenuItemCount(reports) > 0) DeleteMenu(reports, 0, MF_BYPOSITION);
+  } else {
+    // A menu filled before loses its old list first.
+    for (int i = GetMenuItemCount(reports) - 1; i >= 0; --i) {
+      UINT id = GetMenuItemID(reports, i);
+      if ((id >= kFirstReport && id < kFirstReport + kReportCount) || id == 0) DeleteMenu(reports, i, MF_BYPOSITION);
+    }
+    AppendMenu(reports, MF_SEPARATOR, 0, nullptr);
+  }
   for (int i = 0; i < kReportCount && FormReportEntry(d, i, &name, nullptr); ++i) {
     char text[80];
     std::snprintf(text, sizeof text, "&%d %s", i + 1, name.c_str());
@@ -135,7 +164,7 @@ void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
   DocSwitchMenu(formModule.instance, menu, formModule.typeIndex, design ? kDesignWindowPopup : kRunWindowPopup,
                 activated != 0, lParam, [d, design](HMENU m) {
                   if (design) PutAlignmentBitmaps(m);
-                  FillReportMenu(m, d);
+                  FillReportMenu(m, d, design);
                 });
 }
 
@@ -479,7 +508,7 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
       Help(wParam, lParam);
       return 0;
     case KDM_RELEASEEDITTOKEN:
-      return 0;  // the edit token is a data entry's, and there is none
+      return FrtReleaseEditToken(window);
     case KDM_DATEFORMATCHANGED:
       formModule.dateFormatType = static_cast<WORD>(wParam);
       if (auto* texts = reinterpret_cast<LPCSTR>(lParam)) {
@@ -495,6 +524,12 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case KDM_SETINIPATH:
       if (lParam) FormSetIniPath(reinterpret_cast<LPCSTR>(lParam));
       return 0;
+    case DFFM_OPENSOURCE:
+    case DFFM_FETCHLONG:
+    case DFFM_FETCHNEXTROW:
+    case DFFM_FETCHFIRSTROW:
+      // Rows are served in data entry only.
+      return FormIsRunMode(d) && !(d->flagsB & FORMB_PLAN) ? FrtHandleDataExchange(window, message, wParam, lParam) : 0;
     default:
       break;
   }

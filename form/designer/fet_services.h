@@ -22,6 +22,41 @@ void FetRegisterClipboardFormats();
 void FetUndoTerm();
 
 // ---- Tools, plan mode and palettes ----
+// The layout protocol between a floating panel ("JFPanel") and its children: the child's
+// preferred size (width low, height high; 0 takes no room), and its placement at a y
+// position with the width available (wParam y, lParam width; the answer: height taken).
+#define PNLM_GETSIZE 1225
+#define PNLM_LAYOUT 1226
+// "JFToolbox": a grid of bitmap cells, at most one selected; it owns its bitmaps. The
+// parent hears of a selection change as WM_COMMAND (id, MAKELONG(window, 1)).
+#define TBXM_ENABLE 1025     // (cell, flag) -> 0; 0xFFFD bad cell, 0xFFFE no state
+#define TBXM_GETBITMAP 1026  // (cell) -> bitmap, 0 for a bad cell
+#define TBXM_GETSEL 1027     // -> cell, 0xFFFF none
+#define TBXM_GETGRID 1028    // -> MAKELONG(rows, columns)
+#define TBXM_GETSIZE 1029    // (0, MAKELONG(cell width, height); -1, -1 square cells of the first bitmap's height) -> MAKELONG(width, height)
+#define TBXM_SETBITMAP 1030  // (cell, bitmap) -> the old bitmap, 0 for a bad cell
+#define TBXM_SELECT 1031     // (cell, MAKELONG(select, notify)) -> 0; 0xFFFE no bitmap or disabled, 0xFFFD bad cell
+#define TBXM_SETGRID 1032    // (0, MAKELONG(rows, columns)) -> 0, 0xFFFE no memory
+#define TBXN_SELCHANGE 1
+#define TBXS_TOGGLE 0x0001L  // a click on the selected cell deselects it
+#define TBXS_WHITE 0x0002L   // white background, black text
+// Panel style bits (low word of a "JFPanel" template's style).
+#define PNLS_CAPTIONMASK 0x000FL  // 0 none, 1 solid, 2 lines, 4 pattern
+#define PNLS_SYSTEMBOX 0x0010L
+#define PNLS_SHADOW 0x0020L
+#define PNLS_NOCLOSE 0x0100L
+// The tool palette's messages (sent to the palette window, FormDocument::toolPalette).
+#define PALM_REFRESH 1227           // (0 current object, 1 selected object tool, 2 container in table-column mode)
+#define PALM_HASCHOICE 1228         // (0 data tools only, else any tool; far WORD out: 1 a choice can be bound)
+#define PALM_GETCHOICE 1229         // (0, far zero-filled buffer): table, column pairs, double-null ended
+#define PALM_CHOICESIZE 1231        // (0, far WORD out): the buffer size PALM_GETCHOICE needs
+#define PALM_REDRAWCATEGORIES 1232  // repaints the attribute list
+#define PALM_RESETPOINTERTOOL 1233
+#define PALM_RESETOBJECTTOOL 1234
+#define PALM_SHOWOBJECT 1235  // (new column-choice-pending flag, far table window object)
+// The palette's tool boxes: 150 the pointer tools, 151 the object tools.
+#define PALC_POINTERTOOLS 150
+#define PALC_OBJECTTOOLS 151
 // MAKELONG(cell, box) of a tool command: box 1 the pointer tools, 0 the object tools;
 // -1 in both words for other commands.
 DWORD FetToolIndexOfCommand(WORD command);
@@ -63,6 +98,10 @@ FormObject* FetFindMarkedChild(HWND window, BOOL intoTables);
 // record handle in the low word, two option bytes above).
 BOOL CALLBACK DLGTABLECONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL CALLBACK DLGCOLUMNCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Their list items "name<Tab>column reference": the name in the first half of the item
+// (cut from its end until it fits), the reference in the second.
+void FetDrawTableConflictItem(const DRAWITEMSTRUCT* item);
+void FetDrawColumnConflictItem(const DRAWITEMSTRUCT* item);
 typedef void (*FETMARKEDPROC)(HWND child, FormObject* object);
 // Calls the procedure for every marked child but the excluded one; 0.
 int FetForEachMarked(HWND window, HWND excluded, BOOL intoTables, FETMARKEDPROC procedure);

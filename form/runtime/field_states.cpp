@@ -192,7 +192,7 @@ void FrtClearValueFlags(FormObject* object) {
       0, 0, kWindowedData);
 }
 
-BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM) {
+BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE || message == WM_GETMINMAXINFO) return FALSE;
   switch (JFEDWINDOWTYPEFAST(window)) {
     case JFED_KIND_FORM:
@@ -202,9 +202,9 @@ BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wPara
       return message == WM_CLOSE;
     case JFED_KIND_TABLE:
     case JFED_KIND_COLUMN:
-      // The table windows' own filters leave every message to the table control.
-      if (result) *result = 0;
-      return FALSE;
+      return FormIsRunMode(FrtGetObjectDocument(FetGetWindowObject(window)))
+                 ? FetTableFilterRun(result, window, message, wParam, lParam)
+                 : FetTableFilterDesign(result, window, message, wParam, lParam);
     default: break;
   }
   FormObject* o = FetGetWindowObject(window);

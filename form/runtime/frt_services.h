@@ -17,6 +17,10 @@ struct SqleStatement;
 
 // Statement messages the core sends.
 #define SQLEM_GETROW 8
+#define SQLEM_DELETEROW 15
+#define SQLEM_SETROW 16
+#define SQLEM_ISLASTROW 22
+#define SQLEM_GETACCESS 264
 #define SQLEM_COLUMNCHANGED 17
 #define SQLEM_TESTROWFLAGS 19
 // Its argument: the column reference and the format text, one after the other (two texts).
@@ -164,10 +168,20 @@ void CacheClear(WORD cacheId, WORD flag);
 void CacheRestart(WORD cacheId);
 
 // ---- The form's data ----
-// The answer to a data-exchange message (1020-1023); 0 on failure.
+// The answer to a data-exchange message (1020-1023): for DFFM_OPENSOURCE the transfer
+// block (0 when no table of the form is shown); for the fetches 1 for a row served, 0 at
+// the end (status 0) or on a failure (another status in the block).
 LRESULT FrtHandleDataExchange(HWND documentWindow, UINT message, WPARAM wParam, LPARAM lParam);
-// A transfer block of the form's fields, 0 on failure.
-HGLOBAL FrtBuildFieldDescBlock(HWND documentWindow, FormDocument* document, WORD tableCount, void* statements);
+// A transfer block of the form's fields served by `servingWindow`, with the `tableCount`
+// entries of the table statement list (FormTableStatementEntry) behind its column map; 0
+// on failure.
+HGLOBAL FrtBuildFieldDescBlock(HWND servingWindow, FormDocument* document, WORD tableCount, void* statements);
+// Command 4721 in data entry: a long value being edited goes to its editor; otherwise,
+// once pending edits are settled, the form's rows are copied into the file and through the
+// filter the save-as dialog "In Datei kopieren" asks for (the first table's name proposed).
+void FrtCopyFormToFile(HWND documentWindow, FormDocument* document);
+// Whether 4721 can copy the form's rows: data entry, a filter installed, a table shown.
+BOOL FrtCanCopyFormToFile(FormDocument* document);
 // Nonzero when the caller may go on (pending row edits applied or discarded).
 BOOL FrtCheckPendingEdits(HWND window, FormObject* form, BOOL ask);
 void FrtApplyFormEdits(HWND window, FormDocument* document);
@@ -181,8 +195,9 @@ FormObject* FrtGetDataSource(FormObject* object);
 // Whether an object of the data type fits a column of the other: 1 and 2; 3, 7 and 12;
 // 4 and 5; 8 and 10; any other type only itself.
 BOOL FrtTypesFit(BYTE objectType, BYTE columnType);
-// The column's data type and decimals byte from the document's catalogue into the
-// object's FOMP_DATATYPE and FOMP_COLUMNLENGTH (0 without a document); a data field, or
+// The column's data type and, for a text column, its width from the document's catalogue
+// into the object's FOMP_DATATYPE and FOMP_COLUMNLENGTH (0 for other types and without a
+// document: their texts are never cut); a data field, or
 // a multi-line field of a character column, takes at most 255 characters.
 void FrtBindColumnType(FormObject* object, LPCSTR table, LPCSTR column);
 // The document's current object against a column reference (two texts): TRUE when its
@@ -237,13 +252,33 @@ BOOL FrtMergeDisplayColor(const FomFontSummary* summary, FomColors* colors);
 // Focus to the first enabled, writable field.
 void FrtFocusFirstField(FormObject* form);
 // 0 unmarks (FOMM_DESELECTED); 1 and 2 mark (FOMM_SELECTED with p1 = 1 when exactly one
-// object is marked, FOMF_MARKED, the editor's mark); 1 also updates the tool menu and box.
-void FrtMarkObject(HWND window, FormObject* object, WORD mark);
+// object is marked, FOMF_MARKED, the editor's mark; the only marked one's kind checked as
+// the tool in the frame's menu); 1 also sets the palette's pointer tool. The answer of
+// the message sent.
+LRESULT FrtMarkObject(HWND window, FormObject* object, WORD mark);
 // The first marked descendant, 0 when none.
 FormObject* FrtFindFirstMarked(FormObject* object);
-// Whether every marked descendant has the same type (FALSE when none is marked).
-BOOL FrtSameTypeMarked(FormObject* form, WORD reserved);
-void FrtSelectAfterDelete(FormObject* object);
+// Whether every marked windowed descendant has the same type (`type`, or the first one
+// met; a type met inside a child holds only there); FALSE when none is marked.
+BOOL FrtSameTypeMarked(FormObject* form, WORD type);
+// Whether every marked windowed descendant offers a FOMM_GETATTRIBCAPS bit of `mask`.
+BOOL FrtMarkedAllow(FormObject* object, WORD reserved, DWORD mask);
+// Whether every marked windowed descendant is bound to a column, and one is.
+BOOL FrtHasBoundChildren(FormObject* object);
+// Whether a marked windowed descendant's column has a catalogue flag of `mask`.
+BOOL FrtAnyColumnFlag(FormObject* object, WORD mask);
+// After a deletion under `parent`: marks the first marked object below it, else its first
+// windowed child, else its parent's (not the form); with none the document has no
+// current object.
+void FrtSelectAfterDelete(FormObject* parent);
+// The first item of the list (or combo box) whose column of `tableName` no child or
+// grandchild of `table` is bound to; -1 when all are.
+int FrtFindUnusedColumn(HWND list, FormObject* table, LPCSTR tableName, BOOL skipFirst, BOOL combo);
+// The first table of the form's table list no object of the form shows; 0 when none.
+LPCSTR FrtFindUnusedTable(FormObject* form);
+// Whether `column` is the column of the current option button while a column choice is
+// pending (with `noneCounts`, "Kein" never is).
+BOOL FrtIsCurrentColumn(LPCSTR column, WORD windowKind, const FormDocument* document, BOOL noneCounts);
 // Decides (with `decide` 0: makes editable) and applies the state of every windowed data
 // field below the form; nothing without a document.
 void FrtUpdateFieldStates(FormObject* form, BOOL decide);
@@ -252,7 +287,12 @@ void FrtClearModified(FormObject* form);
 // A global block with the names of the leaf objects, 0 when none.
 HGLOBAL FrtCollectObjectNames(FormObject* form, WORD mask);
 void FrtUpdateRunRibbon(FormDocument* document, WORD state);
-void FrtSetBrowseMode(HWND documentWindow, BOOL browse, BOOL quiet);
+// Browse (TRUE) or edit mode; edit needs the kernel's edit token for the database (message
+// 411 while another activity holds it). `force` switches even when the mode is the same.
+void FrtSetBrowseMode(HWND window, BOOL browse, BOOL force);
+// KDM_RELEASEEDITTOKEN: 0 when the form holds no token; 1 given back (pending edits applied
+// or dropped as the user answered; the form browses); 2 kept (the user cancelled).
+LRESULT FrtReleaseEditToken(HWND documentWindow);
 void FrtSetPlanMode(HWND documentWindow, BOOL on, WORD flag);
 // Empties every field window under the object.
 void FrtClearFields(FormObject* object);
@@ -276,9 +316,35 @@ LPCSTR FrtStripQualifier(LPCSTR name);
 BOOL FrtFreeFormulaLists(FormObject* object);
 void FrtResetCounters(FormObject* form);
 void FrtSetInitialValues(FormObject* source, LONG row);
+// The module's tab-order dialog; the designer's tab-order hook forgets the dialog (and
+// shows a palette hidden for it again) when it closes.
+struct FrtTabOrderState {
+  HWND dialog;         // 0 while closed
+  HWND window;         // the form window whose children it orders
+  BOOL paletteHidden;  // the tool palette was closed for it
+  BOOL placeSaved;
+  RECT place;  // its last window rectangle
+};
+FrtTabOrderState* FrtTabOrder();
+BOOL FrtIsTabOrderOpen();
+// Opens the dialog for the form window's children, hiding the tool palette; closes it
+// when it is open.
 void FrtShowTabOrder(HWND formWindow, FormDocument* document);
 void FrtCloseTabOrder(HWND documentWindow);
-void FrtCloseTabOrderFor(HWND formWindow);
+// Closes it when it orders the form window (or a form of the document window).
+void FrtCloseTabOrderFor(HWND window);
+// FomEnumObjects steps: counting the objects that take a place in the tab order (p1 a
+// LONG*); writing their entries (p1 an FrtTabStopRecord*, stopping when it is full).
+struct JFEDTABORDERENTRY;
+struct FrtTabStopRecord {
+  LONG limit, count;
+  JFEDTABORDERENTRY* next;
+};
+LRESULT CALLBACK FrtCountTabStopStep(FormObject* object, LPARAM count, LPARAM);
+LRESULT CALLBACK FrtCollectTabStopStep(FormObject* object, LPARAM record, LPARAM);
+// Plan steps (p1 the FormDocument): an object loses its references or is destroyed; 0.
+LRESULT CALLBACK FrtDropBindingStep(FormObject* object, LPARAM document, LPARAM);
+LRESULT CALLBACK FrtDeleteObjectStep(FormObject* object, LPARAM document, LPARAM);
 // Dialog "SortData"; the dialog result, 0 when nothing was done.
 int FrtRunSortDialog(HWND owner, FormDocument* document, FormObject* form);
 // Dialog "Table" for the current table window; the dialog result.
@@ -312,7 +378,9 @@ BOOL FrtIsTopLevel(const FormObject* object);
 // The object whose window it is, 0 when none.
 FormObject* FrtFindObjectByWindow(HWND window);
 // Destroys the window and deletes its object.
-void FrtDeleteObjectWindow(HWND window, WORD reserved);
+void FrtDeleteObjectWindow(HWND window, WORD selectAnother);
+// The same for a walk over windows, never selecting another; 1.
+LRESULT CALLBACK FrtDeleteWindowCallback(HWND window, LPARAM);
 // A copy of the field's text in the object's heap (freed with FomFree), 0 on failure.
 LPSTR FrtGetFieldText(HWND window, FormObject* object, WORD size);
 int FrtGetFieldTextLength(HWND window);
@@ -392,6 +460,10 @@ BOOL FETTABLEINSERTCOLUMNPROC(WORD unused, HWND table, WORD position);
 // the editor manages, with intoTables first to the columns of each table window among
 // them; the last answer.
 LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD w2, WORD w3);
+// The bottom filter's branch for table windows and table columns, in run and in design
+// mode: the table control handles every message itself; *result 0, FALSE.
+BOOL FetTableFilterRun(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL FetTableFilterDesign(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The run time's form-editor hook 1; TRUE when consumed.
 BOOL FETMSGFILTERBOTTOM(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -62,6 +62,7 @@ bool TakeColumns(SqleCatalogTable* entry, HTBLCOLARRAY columns, HWND owner, int 
     column->flags = record->flags;
     column->dataType = record->type;
     column->decimals = record->scale;
+    column->width = record->length;
     int conversion = -1;
     column->rowIdMark = DBTLISIDENTCOLUMN(owner, serverKind, AfterFirstDot(record->name), &conversion, 0) ==
                         kRowIdentifier;
@@ -207,6 +208,7 @@ LONG SqleGetColumnInfo(FormCatalog* catalog, LPCSTR table, LPCSTR column, WORD w
     case SQLE_COLINFO_TYPE: return c->dataType;
     case SQLE_COLINFO_DECIMALS: return c->decimals;
     case SQLE_COLINFO_ROWID: return c->rowIdMark;
+    case SQLE_COLINFO_WIDTH: return c->width;
     default: return 0;
   }
 }

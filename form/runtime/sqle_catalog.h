@@ -21,6 +21,7 @@ struct SqleCatalogColumn {
   BYTE dataType;
   BYTE decimals;   // 0xFF none
   WORD rowIdMark;  // nonzero on the column the kernel names the table's row identifier
+  BYTE width;      // characters of a text column (255: more), digits of a number
 };
 
 struct SqleCatalogTable {
@@ -37,6 +38,7 @@ struct SqleCatalogTable {
 #define SQLE_COLINFO_TYPE 2
 #define SQLE_COLINFO_DECIMALS 3
 #define SQLE_COLINFO_ROWID 4
+#define SQLE_COLINFO_WIDTH 5
 
 // Builds the catalogue of the double-NUL table list into *catalog (the old one freed
 // first); FALSE, with *catalog 0, when any table fails or memory is short.

@@ -41,8 +41,7 @@ typedef LRESULT (*SQLECLASSPROC)(SqleStatement* statement, WORD message, LPARAM 
 typedef LRESULT (*SQLEOWNERPROC)(SqleStatement* statement, LPARAM ownerData, WORD notification, LPARAM p1,
                                  LPARAM p2);
 
-// ---- Statement messages (SQLEM_COLUMNCHANGED, SQLEM_TESTROWFLAGS and SQLEM_SETCOLUMNFORMAT
-// are in frt_services.h) ----
+// ---- Statement messages (those the core sends are in frt_services.h) ----
 #define SQLEM_CREATE 1
 #define SQLEM_DESTROY 2
 #define SQLEM_BUILDTEXT 3
@@ -57,19 +56,15 @@ typedef LRESULT (*SQLEOWNERPROC)(SqleStatement* statement, LPARAM ownerData, WOR
 #define SQLEM_GETTABLES 12
 #define SQLEM_COMMIT 13
 #define SQLEM_GETLIST 14
-#define SQLEM_DELETEROW 15
-#define SQLEM_SETROW 16
 #define SQLEM_SETCACHEMODE 18
 #define SQLEM_GETLASTROW 20
 #define SQLEM_RESETLASTROW 21
-#define SQLEM_ISLASTROW 22
 #define SQLEM_BUILDTABLES 257
 #define SQLEM_BUILDCOLUMNS 258
 #define SQLEM_BUILDTAIL 259
 #define SQLEM_BUILDWHERE 260
 #define SQLEM_GETCOLUMNS 261
 #define SQLEM_FINDCOLUMN 262
-#define SQLEM_GETACCESS 264
 #define SQLEM_GETORDERCOPY 267
 #define SQLEM_ISREADONLY 268
 #define SQLEM_GETUPDATEKEY 269

@@ -85,13 +85,6 @@ WORD DocumentWord(const FormDocument* d) {
   return d && d->documentWindow ? GetWindowWord(d->documentWindow, FORMDOC_WINDOWWORD) : 0;
 }
 
-// Whether the dialog of a later part is there; until it is, a conflict stands.
-bool HasDialog(LPCSTR name) {
-  if (FindResource(FormModuleInstance(), name, RT_DIALOG)) return true;
-  appkrn::LogNote(std::string("FRMDOC: dialog ") + name + " is not built yet");
-  return false;
-}
-
 }  // namespace
 
 BOOL FrtTypesFit(BYTE objectType, BYTE columnType) {
@@ -152,7 +145,10 @@ void FrtBindColumnType(FormObject* object, LPCSTR table, LPCSTR column) {
   FormDocument* d = DocumentOf(object);
   FormCatalog* catalog = d ? d->catalog : nullptr;
   BYTE type = static_cast<BYTE>(SqleGetColumnInfo(catalog, table, column, SQLE_COLINFO_TYPE));
-  BYTE length = static_cast<BYTE>(SqleGetColumnInfo(catalog, table, column, SQLE_COLINFO_DECIMALS));
+  // The length is what a typed text is cut to: a text column's width. A number's or a
+  // date's text is never cut (the decimals of a DECIMAL are no length).
+  bool text = type == DBTYPE_CHAR || type == DBTYPE_VARCHAR;
+  BYTE length = text ? static_cast<BYTE>(SqleGetColumnInfo(catalog, table, column, SQLE_COLINFO_WIDTH)) : 0;
   FomSetProp(object, FOMP_DATATYPE, &type, sizeof type);
   FomSetProp(object, FOMP_COLUMNLENGTH, &length, sizeof length);
   bool edit = object->type == FOMT_FIELD || (object->type == FOMT_MULTILINE && (type == DBTYPE_CHAR || type == DBTYPE_VARCHAR));
@@ -170,7 +166,6 @@ BOOL FrtCheckColumnTypeConflict(HWND owner, FormDocument* document, LPCSTR colum
 }
 
 int FrtRunTableConflictDialog(HWND owner, FormDocument* document, BYTE a, BYTE b) {
-  if (!HasDialog("TableConflict")) return 0;
   LPARAM parameter = static_cast<LPARAM>(MAKELONG(DocumentWord(document), MAKEWORD(a, b)));
   int result = static_cast<int>(
       DialogBoxParam(FormModuleInstance(), "TableConflict", owner, DLGTABLECONFLICT, parameter));
@@ -188,7 +183,8 @@ BOOL FrtCheckTableConflict(HWND owner, FormDocument* document, LPCSTR table, BOO
   if (shown.empty()) return FALSE;
   bool equal = lstrcmpi(shown.c_str(), table) == 0;
   if (same ? !equal : equal) return FALSE;
-  return !showDialog || FrtRunTableConflictDialog(owner, document, 0, 0) == 0;
+  // Only OK resolves it: a dialog that could not be made (-1) leaves the conflict.
+  return !showDialog || FrtRunTableConflictDialog(owner, document, useParent ? 1 : 0, same ? 1 : 0) != 1;
 }
 
 BOOL FrtCheckColumnInUse(HWND owner, FormDocument* document, LPCSTR columnRef, BOOL showDialog) {
@@ -206,10 +202,14 @@ BOOL FrtCheckColumnInUse(HWND owner, FormDocument* document, LPCSTR columnRef, B
   }
   if (!used) return FALSE;
   if (!showDialog) return TRUE;
-  if (!HasDialog("ColumnConflict")) return TRUE;
+  // The dialog reads the column reference under test from the document.
+  LPCSTR saved = document->conflictColumnRef;
+  document->conflictColumnRef = columnRef;
   int result = static_cast<int>(DialogBoxParam(FormModuleInstance(), "ColumnConflict", owner, DLGCOLUMNCONFLICT,
                                                static_cast<LPARAM>(DocumentWord(document))));
-  return result == 0;
+  document->conflictColumnRef = saved;
+  if (result == -1) FormMessage(owner, IDS_FORM_NOMEMORY, IDS_FORM_ERRORCAPTION, MB_OK | MB_ICONSTOP);
+  return result != 1;
 }
 
 BOOL FrtCheckTableInUse(HWND owner, FormDocument* document, LPCSTR table, BOOL showDialog) {
@@ -219,9 +219,10 @@ BOOL FrtCheckTableInUse(HWND owner, FormDocument* document, LPCSTR table, BOOL s
   // The dialog speaks of the table window that shows the table.
   FormObject* saved = document->currentObject;
   document->currentObject = shown;
-  int result = FrtRunTableConflictDialog(owner, document, 0, 0);
+  // The table window holds a source another object uses.
+  int result = FrtRunTableConflictDialog(owner, document, 0, 1);
   document->currentObject = saved;
-  return result == 0;
+  return result != 1;
 }
 
 void FrtUncheckSameColumn(FormObject* parent, FormObject* object) {

@@ -385,19 +385,22 @@ extern "C" BOOL FETTABLEINSERTCOLUMNPROC(WORD, HWND table, WORD position) {
   FormDocument* document = object ? FrtGetObjectDocument(object) : nullptr;
   if (!object || !document) return TRUE;
   // The column workspace that lends a chosen column reference is not built: a new column
-  // starts unbound, and its column dialog opens when the user asked to be prompted.
+  // starts unbound, and its column dialog opens when the user asked to be prompted. While
+  // the column is being placed a column choice is pending.
   FormObject* column = FomAllocObject(object, InsertionPoint(object, position), FOMT_COLUMN);
   if (!column) return TRUE;
   if (!FomBindClass(column, FOMCLASS_TYPE(FOMT_COLUMN), TRUE)) {
     FomDestroyObject(column);
     return TRUE;
   }
+  document->flagsA |= FORMA_COLUMNCHOICE;
   FomSendMessage(column, FOMM_SETNAME, 0, 0);
   JFEDSETMARKRECTEMPTY(GetParent(table));
   FetTableRebuild(object, table);
   FrtMarkObject(column->window, column, 2);
   bool prompt = (document->flagsA & FORMA_AUTOPROMPT) != 0;
   if (prompt) FomSendMessage(column, FOMM_COMMAND, FOMCMD_COLUMN, 0);
+  document->flagsA &= ~FORMA_COLUMNCHOICE;
   FomColors colors{};
   if (column->window && FomGetProp(column, FOMP_COLORS, &colors, sizeof colors) == sizeof colors)
     FomApplyColors(column->window, &colors, FALSE);
@@ -430,4 +433,16 @@ LRESULT FetSendUserEvent(HWND window, WORD intoTables, WORD event, WORD w1, WORD
     answer = FETUSEREVENTHANDLER(child, event, w1, MAKELONG(w2, w3));
   }
   return answer;
+}
+
+// The table control keeps its keyboard, mouse and paint handling in either mode: the
+// bottom filter hands its windows here and lets every message through.
+BOOL FetTableFilterRun(LRESULT* result, HWND, UINT, WPARAM, LPARAM) {
+  if (result) *result = 0;
+  return FALSE;
+}
+
+BOOL FetTableFilterDesign(LRESULT* result, HWND, UINT, WPARAM, LPARAM) {
+  if (result) *result = 0;
+  return FALSE;
 }

@@ -12,7 +12,11 @@
 //   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field;
 //   ORDERTOTALS  the fields of the view ORDERTOTALS;
 //   VISITS       the fields of VISITS, a table without a key;
-//   REGIONS      the fields of REGIONS of the creator SALES.
+//   REGIONS      the fields of REGIONS of the creator SALES;
+//   DEPTEMP      the fields DEPTNO, NAME and LOCATION of DEPARTMENTS over a table window
+//                of EMPLOYEES (the columns of EMPTABLE) linked to them by DEPTNO;
+//   SCRATCH      the fields ID and NAME of a test's table SCRATCH (ID INTEGER, NAME
+//                VARCHAR), for tests that make the rows they need.
 // --lower names tables and columns in lower case (a PostgreSQL copy). The form is built
 // through the object model of the form module and written as its form file. Exit
 // status 0 when the file was written, 2 for a wrong command line.
@@ -30,6 +34,7 @@
 #include "form/core/form_objlib.h"
 #include "form/core/form_page.h"
 #include "form/core/frmobj.h"
+#include "form/runtime/plan_blocks.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/exports.h"
 #include "platform/win/win.h"
@@ -186,6 +191,40 @@ constexpr Column kOrderTotalColumns[] = {
     {"ORDERNO", "Auftrag:", 1}, {"COMPANY", "Firma:", 4}, {"ORDERED", "Bestellt:", 10}, {"TOTAL", "Summe:", 7}};
 constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:", 1}, {"VISITED", "Besucht:", 8}, {"REMARK", "Bemerkung:", 4}};
 constexpr Column kRegionColumns[] = {{"REGION", "Region:", 4}, {"NAME", "Name:", 4}, {"TARGET", "Ziel:", 7}};
+constexpr Column kScratchColumns[] = {{"ID", "Nummer:", 1}, {"NAME", "Name:", 4}};
+
+// A master page of DEPARTMENTS (its fields DEPTNO, NAME, LOCATION) over a table window of
+// its EMPLOYEES: a plan of two levels, the employees linked to their department by DEPTNO.
+bool BuildDepartmentsAndEmployees(FormObject* form) {
+  constexpr Column kDepartmentColumns[] = {{"DEPTNO", "Abteilung:", 2}, {"NAME", "Name:", 4}, {"LOCATION", "Ort:", 4}};
+  bool ok = BuildFields(form, "DEPARTMENTS", kDepartmentColumns, std::size(kDepartmentColumns));
+  FormObject* window = Add(form, "Tabellenfenster", "EMPLOYEES", 8, 60, 300, 120);
+  std::string table = Name("EMPLOYEES");
+  ok = ok && window && FomSetProp(window, FOMP_TABLE, table.c_str(), static_cast<SHORT>(table.size() + 1));
+  for (const Column& c : kEmployeeColumns) {
+    FormObject* column = ok ? Add(window, "Tabellenspalte", c.name, 0, 0, 50, 0) : nullptr;
+    ok = column && Bind(column, c.name, "EMPLOYEES") && SetCaption(column, c.caption) &&
+         FomSetProp(column, FOMP_DATATYPE, &c.dataType, 1);
+  }
+  // The plan: the master and its detail, their levels, and the one link between them.
+  std::string tables = Name("DEPARTMENTS") + '\0' + Name("EMPLOYEES") + '\0' + '\0';
+  const WORD levels[] = {0, 1, FORM_TABLELEVELS_END};
+  std::string links(FormLinkListSize(1), '\0');
+  auto* head = reinterpret_cast<FormLinkListHead*>(links.data());
+  head->count = 1;
+  FormLinkEntry& link = FormLinkEntries(head)[0];
+  link.lastOfTable = 1;
+  lstrcpyn(link.masterTable, Name("DEPARTMENTS").c_str(), sizeof link.masterTable);
+  lstrcpyn(link.dependentTable, Name("EMPLOYEES").c_str(), sizeof link.dependentTable);
+  lstrcpyn(link.masterColumn, Name("DEPTNO").c_str(), sizeof link.masterColumn);
+  lstrcpyn(link.dependentColumn, Name("DEPTNO").c_str(), sizeof link.dependentColumn);
+  lstrcpyn(link.comparison, "=", sizeof link.comparison);
+  std::string master = Name("DEPARTMENTS");
+  return ok && FomSetProp(form, FOMP_TABLE, master.c_str(), static_cast<SHORT>(master.size() + 1)) &&
+         FomSetProp(form, FOMP_FORMAT, tables.data(), static_cast<SHORT>(tables.size())) &&
+         FomSetProp(form, FOMP_VALIDATION, levels, sizeof levels) &&
+         FomSetProp(form, FOMP_LOOKUP, links.data(), static_cast<SHORT>(links.size()));
+}
 
 struct Kind {
   const char* kind;
@@ -194,7 +233,8 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"EMPLOYEES", "Mitarbeiter", "EMPLOYEES"}, {"EMPTABLE", "Mitarbeiterliste", "EMPLOYEES"},
                            {"CUSTOMERS", "Kunden", "CUSTOMERS"},      {"ORDERTOTALS", "Auftragssummen", "ORDERTOTALS"},
-                           {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"}};
+                           {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"},
+                           {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"}};
 
 bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const char* file) {
   std::string kind = k.kind;
@@ -204,6 +244,8 @@ bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const ch
   if (kind == "ORDERTOTALS")
     return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
   if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
+  if (kind == "DEPTEMP") return BuildDepartmentsAndEmployees(form);
+  if (kind == "SCRATCH") return BuildFields(form, k.table, kScratchColumns, std::size(kScratchColumns));
   return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));
 }
 

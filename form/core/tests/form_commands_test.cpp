@@ -107,7 +107,8 @@ TEST_F(FormCommands, SelectAllAlignAndDelete) {
   EXPECT_FALSE(IsWindow(bw));
   EXPECT_EQ(FomFirstChild(d->form, 1), c);
   EXPECT_EQ(FomNextSibling(c, 1), nullptr);
-  EXPECT_FALSE(Enabled(4673));
+  EXPECT_TRUE(c->flags & FOMF_MARKED);  // the one left is marked next
+  EXPECT_TRUE(Enabled(4673));
 }
 
 // To the front and back, for background children (frames, lines, group boxes) only.

@@ -41,6 +41,7 @@ std::vector<Listed> FormChildren(const std::string& path, RECT* form) {
   std::ifstream in(path);
   std::vector<Listed> out;
   std::string line;
+  bool inForm = false;
   while (std::getline(in, line)) {
     size_t indent = line.find_first_not_of(' ');
     if (indent == std::string::npos) continue;
@@ -54,8 +55,10 @@ std::vector<Listed> FormChildren(const std::string& path, RECT* form) {
     size_t from = dash == std::string::npos ? std::string::npos : line.rfind('(', dash);
     if (from == std::string::npos || std::sscanf(line.c_str() + from, "(%d,%d)-(%d,%d)", &a, &b, &c, &d) != 4) continue;
     l.rect = RECT{static_cast<SHORT>(a), static_cast<SHORT>(b), static_cast<SHORT>(c), static_cast<SHORT>(d)};
-    if (indent == 2 && l.cls == "Orvek:FedForm") *form = l.rect;
-    if (indent == 4) out.push_back(l);
+    // The form window's children, not the ribbons'.
+    if (indent == 2) inForm = l.cls == "Orvek:FedForm";
+    if (indent == 2 && inForm) *form = l.rect;
+    if (indent == 4 && inForm) out.push_back(l);
   }
   return out;
 }

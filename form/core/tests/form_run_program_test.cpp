@@ -1,12 +1,17 @@
-// The sample form opened for data entry through the program, on DEMO and on a PostgreSQL
-// copy: it opens browsing on the first employee with the salary and the hiring date in the
-// program's formats, and the fields follow the moves to the next, previous and last row.
+// The sample forms opened for data entry through the program, on DEMO and on a PostgreSQL
+// copy: EMPLOYEES opens browsing on the first employee with the salary and the hiring date
+// in the program's formats, and the fields follow the moves to the next, previous and last
+// row; EMPTABLE's table window gives every employee; CUSTOMERS shows its long NOTES; a form
+// over a table of 40,000 rows stops at the 32,752nd and says so (message 67).
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "form/core/form_placeholders.h"
 #include "form/core/tests/program_fixture.h"
@@ -40,7 +45,34 @@ struct FormRunProgram : formtest::ProgramTest {
     std::string log;
     ASSERT_EQ(orvek_test::RunKernelScript(tmp, "run.script", script, &log), 0) << log;
   }
+  std::vector<std::string> Lines(const std::string& file) {
+    std::istringstream in(formtest::FileBytes(tmp + "/" + file));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The last row reached is the 32,752nd, after message 67 names the table's rows; the
+  // fields are the objects `id` and `name`.
+  static std::string ToTheLastOfManyRows(const std::string& id, const std::string& name) {
+    return "open SCRATCH.JFM\nassert-text object:" + id + " \"1\"\n"
+           "answer messagebox \"40000 Zeilen\" ok\nmenu 7238\n"
+           "assert-messagebox \"Die Tabelle hat 40000 Zeilen.\"\n"
+           "assert-text object:" + id + " \"32752\"\nassert-text object:" + name + " \"Zeile 32752\"\n";
+  }
 };
+
+// The text of customer 25's NOTES in DEMO: a long value past the 255 of a short text.
+std::string LongNotes() {
+  std::string notes = "Long-standing customer. ";
+  for (int i = 0; i < 150; ++i) notes += "Deliveries go to the side entrance; call ahead. ";
+  return notes;
+}
+
+std::string Moves(int count) {
+  std::string moves;
+  for (int i = 0; i < count; ++i) moves += "menu 7236\n";
+  return moves;
+}
 
 TEST_F(FormRunProgram, TheSampleFormBrowsesDemo) {
   CopyDemoSample();
@@ -62,6 +94,70 @@ TEST_F(FormRunProgram, TheSampleFormBrowsesAPostgresCopy) {
                Row("1002", "Moreau 2", "17.07.2010", "2.374,5") + "menu 7238\n" +
                Row("1003", "Novak 3", "22.10.2010", "12.511,75") + "menu 7234\n" +
                "assert-text object:EMPNO \"1002\"\n");
+}
+
+TEST_F(FormRunProgram, TheTableWindowAndTheLongTextsOfDemo) {
+  for (const char* kind : {"EMPTABLE", "CUSTOMERS"})
+    std::filesystem::copy_file(build + "/samples/forms/" + kind + ".JFM", tmp + "/" + kind + ".JFM");
+  Run("", "open EMPTABLE.JFM\nwrite-rows rows.txt object:EMPLOYEES\n"
+          "open CUSTOMERS.JFM\nassert-text object:CUSTNO \"1\"\nassert-text object:NOTES \"\"\n" +
+              Moves(4) + "assert-text object:NOTES \"Prefers deliveries in the morning.\"\n" + Moves(20) +
+              "assert-text object:CUSTNO \"25\"\nassert-text object:NOTES \"" + LongNotes() + "\"\n");
+  std::vector<std::string> rows = Lines("rows.txt");
+  ASSERT_EQ(rows.size(), 61u);  // the headings and the sixty employees
+  EXPECT_EQ(rows[0], "Nummer\tName\tVorname\tAbteilung\tEintritt\tGehalt");
+  EXPECT_EQ(rows[1], "1001\tKeller 1\tBen\t20\t11.04.2010\t2.237,25");
+  EXPECT_EQ(rows[60], "1060\tBrandt 60\tDario\t10\t11.12.2025\t2.320");
+}
+
+TEST_F(FormRunProgram, TheTableWindowAndTheLongTextsOfAPostgresCopy) {
+  std::string ini;
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample(
+      "formruntables",
+      "INSERT INTO EMPLOYEES VALUES (1001, 'Keller 1', 'Ben', 20, NULL, '2010-04-11', 2237.25, NULL),"
+      " (1002, 'Moreau 2', NULL, 30, 1001, '2010-07-17', 2374.50, NULL);"
+      "CREATE TABLE CUSTOMERS (CUSTNO INTEGER PRIMARY KEY, COMPANY VARCHAR(40) NOT NULL, CITY VARCHAR(30), "
+      "COUNTRY CHAR(2), CREDIT DECIMAL(11,2), SINCE DATE, NOTES TEXT);"
+      "INSERT INTO CUSTOMERS VALUES (1, 'Bluefield Supplies 1', NULL, 'FR', 731.5, '2005-03-14', NULL),"
+      " (25, 'Bluefield Supplies 25', NULL, 'FR', 18275.5, '2005-08-17', '" + LongNotes() + "');",
+      &ini));
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("EMPTABLE", "PGDEMO", "postgres", true));
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("CUSTOMERS", "PGDEMO", "postgres", true));
+  std::string login = formtest::kPostgresLogin;
+  Run(ini, login + "open EMPTABLE.JFM\nwrite-rows rows.txt object:EMPLOYEES\n" + login +
+               "open CUSTOMERS.JFM\nassert-text object:CUSTNO \"1\"\nassert-text object:NOTES \"\"\n" + Moves(1) +
+               "assert-text object:CUSTNO \"25\"\nassert-text object:NOTES \"" + LongNotes() + "\"\n");
+  std::vector<std::string> rows = Lines("rows.txt");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], "1001\tKeller 1\tBen\t20\t11.04.2010\t2.237,25");
+  EXPECT_EQ(rows[2], "1002\tMoreau 2\t\t30\t17.07.2010\t2.374,5");
+}
+
+TEST_F(FormRunProgram, ManyRowsStopAtTheLastAFormHoldsOnSqlite) {
+  std::string file = tmp + "/scratch.sqlite";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE SCRATCH (ID INTEGER PRIMARY KEY, NAME VARCHAR(20));"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                         "INSERT INTO SCRATCH SELECT i, 'Zeile ' || i FROM n;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  std::string ini = "[Databases]\nSCRATCH=sqlite:" + file + "\n";
+  std::ofstream(tmp + "/config/ORVEK.INI") << ini;
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("SCRATCH", "SCRATCH", "SYSADM", false));
+  Run(ini, ToTheLastOfManyRows("ID", "NAME"));
+}
+
+TEST_F(FormRunProgram, ManyRowsStopAtTheLastAFormHoldsOnPostgres) {
+  std::string ini;
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample("formrunmany",
+                                             "CREATE TABLE SCRATCH (ID INTEGER PRIMARY KEY, NAME VARCHAR(20));"
+                                             "INSERT INTO SCRATCH SELECT i, 'Zeile ' || i FROM generate_series(1, 40000) AS i;",
+                                             &ini));
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("SCRATCH", "PGDEMO", "postgres", true));
+  Run(ini, formtest::kPostgresLogin + ToTheLastOfManyRows("ID", "NAME"));
 }
 
 }  // namespace

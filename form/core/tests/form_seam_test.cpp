@@ -33,12 +33,11 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
                             "SqleBuildJoinConditions"})
     EXPECT_FALSE(names.count(built)) << built;
   size_t before = appkrn::LogNotes().size();
-  EXPECT_EQ(FrtHandleDataExchange(nullptr, 0, 0, 0), 0);
-  EXPECT_EQ(FrtBuildFieldDescBlock(nullptr, nullptr, 0, nullptr), nullptr);
-  FrtResetCounters(nullptr);
-  ASSERT_EQ(appkrn::LogNotes().size(), before + 3);
-  EXPECT_NE(appkrn::LogNotes()[before].find("FrtHandleDataExchange"), std::string::npos);
-  EXPECT_NE(appkrn::LogNotes()[before + 2].find("FrtResetCounters"), std::string::npos);
+  EXPECT_EQ(FetShowColDisplayDialog(nullptr, nullptr), 0);
+  EXPECT_EQ(FetShowColumnPropDialog(nullptr, nullptr), 0);
+  ASSERT_EQ(appkrn::LogNotes().size(), before + 2);
+  EXPECT_NE(appkrn::LogNotes()[before].find("FetShowColDisplayDialog"), std::string::npos);
+  EXPECT_NE(appkrn::LogNotes()[before + 1].find("FetShowColumnPropDialog"), std::string::npos);
 }
 
 TEST(FormPlaceholders, UnbuiltDesignerHooksAreZero) {

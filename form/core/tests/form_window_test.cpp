@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "form/core/form_dialogs.h"
 #include "form/core/form_document.h"
@@ -218,6 +219,44 @@ TEST_F(FormWindow, TheReportsOfAFormAreListedLast) {
   EXPECT_TRUE(FormCommandHandled(7380, d));
   EXPECT_FALSE(FormCommandHandled(7381, d));
   EXPECT_FALSE(FormCommandHandled(7368, d));  // an object command, not a report
+}
+
+// In data entry the reports follow the report commands of pop-up 4; the Edit pop-up keeps
+// the object verbs' item at 14 and the window menu is pop-up 6, in both run menus.
+TEST_F(FormWindow, DataEntryMenusKeepTheirPlaces) {
+  HINSTANCE module = GetModuleHandle("FRMDOC");
+  for (const char* name : {"FormRunMenu", "FormRunOnlyMenu"}) {
+    SCOPED_TRACE(name);
+    HMENU menu = LoadMenu(module, name);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 1), 14), 7368u);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 4), 0), 7200u);
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 6), 0), 5377u);
+    DestroyMenu(menu);
+  }
+  HWND w = NewForm();
+  ASSERT_NE(w, nullptr);
+  FormDocument* d = FormDocumentOf(w);
+  const char reports[] = "Umsatz\0UMSATZ.JRP\0Kunden\0KUNDEN.JRP\0";
+  FomSetProp(d->form, FOMP_REPORTLIST, reports, sizeof reports);
+  d->flagsA &= ~FORMA_DESIGN;
+  HWND other = NewForm();
+  ASSERT_NE(other, nullptr);
+  for (int activation = 0; activation < 2; ++activation) {  // a second fill lists them once
+    SendMessage(GetParent(w), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
+    au::RunUntilIdle();
+  }
+  HMENU menu = GetMenu(appkrn::FrameWindow());
+  ASSERT_NE(menu, nullptr);
+  HMENU report = GetSubMenu(menu, 4);
+  ASSERT_NE(report, nullptr);
+  std::vector<UINT> ids;
+  for (int i = 0; i < GetMenuItemCount(report); ++i) ids.push_back(GetMenuItemID(report, i));
+  EXPECT_EQ(ids, (std::vector<UINT>{7200, 7202, 7204, 0, 7379, 7380}));
+  char text[40];
+  GetMenuString(report, 5, text, sizeof text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&2 Kunden");
+  d->flagsA |= FORMA_DESIGN;
 }
 
 // Every item the menus leave enabled is a kernel command or one the window carries out;

@@ -55,8 +55,25 @@ struct ProgramTest : ::testing::Test {
     std::string text = "[Databases]\nPGDEMO=postgres:" + server.ConnInfo(name) + "\n";
     std::ofstream(tmp + "/config/ORVEK.INI") << text;
     if (ini) *ini = text;
+    ASSERT_NO_FATAL_FAILURE(MakeSampleForm("EMPLOYEES", "PGDEMO", "postgres", true));
+  }
+
+  // The sample form KIND (make_sample_form's --form) on DATABASE as USER, written as
+  // KIND.JFM into the test's folder; `lowerCase` for a PostgreSQL copy. The database is
+  // looked up in the test's ORVEK.INI.
+  void MakeSampleForm(const std::string& kind, const std::string& database, const std::string& user,
+                      bool lowerCase) {
     std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
-                       "/bin/make_sample_form' '" + tmp + "/EMPLOYEES.JFM' PGDEMO postgres --lower";
+                       "/bin/make_sample_form' '" + tmp + "/" + kind + ".JFM' " + database + " " + user +
+                       (lowerCase ? " --lower" : "") + " --form " + kind;
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  }
+
+  // Another lower-case sample form (KIND of make_sample_form) on PGDEMO, as FILE in the
+  // test's folder; after MakePostgresSample.
+  void MakePostgresForm(const std::string& kind, const std::string& file) {
+    std::string make = "ORVEK_BACKEND=headless ORVEK_CONFIG_HOME='" + tmp + "/config' '" + build +
+                       "/bin/make_sample_form' '" + tmp + "/" + file + "' PGDEMO postgres --lower --form " + kind;
     ASSERT_EQ(std::system(make.c_str()), 0);
   }
 };

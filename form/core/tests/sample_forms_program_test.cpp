@@ -38,6 +38,7 @@ std::vector<Listed> ReadListing(const std::string& path) {
   std::vector<Listed> out;
   std::string line;
   Listed form{};
+  bool inForm = false;
   while (std::getline(in, line)) {
     size_t indent = line.find_first_not_of(' ');
     if (indent == std::string::npos || indent < 2) continue;
@@ -57,9 +58,12 @@ std::vector<Listed> ReadListing(const std::string& path) {
       l.height = d - b;
     }
     if (indent == 2) {
-      form = l;
+      // The form window's children, not the ribbons'.
+      inForm = l.cls == "Orvek:FedForm";
+      if (inForm) form = l;
       continue;
     }
+    if (!inForm) continue;
     l.x -= form.x;
     l.y -= form.y;
     out.push_back(l);

@@ -17,6 +17,7 @@
 #include "common/table_keys.h"
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
+#include "form/runtime/frt_services.h"
 #include "form/runtime/sqle_catalog.h"
 #include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -155,6 +156,22 @@ TEST_P(FormConnections, TwoFormsShareAConnectionAndLeaveTheDatabaseFree) {
       EXPECT_EQ(t->updateKey, nullptr);  // rows are written by their ROWID
       EXPECT_EQ(keyFlags, 0);
     }
+  }
+
+  // A bound object takes the column's type and, for a text, its width: the length a typed
+  // text is cut to. A DECIMAL(9,2)'s "1234567.89" keeps every digit (not cut to 2).
+  struct Bound {
+    const char* column;
+    BYTE type, length;
+  } bound[] = {{"SALARY", DBTYPE_DECIMAL, 0}, {"LASTNAME", DBTYPE_VARCHAR, 30}, {"PHONE", DBTYPE_CHAR, 6},
+               {"HIRED", DBTYPE_DATE, 0}};
+  for (const Bound& c : bound) {
+    FormObject* column = FomCreateObject("Tabellenspalte", da->form, FALSE);
+    ASSERT_NE(column, nullptr);
+    FrtBindColumnType(column, employees.c_str(), Name(c.column).c_str());
+    EXPECT_EQ(column->dataType, c.type) << c.column;
+    EXPECT_EQ(column->columnLength, c.length) << c.column;
+    FomDestroyObject(column);
   }
 
   // A SELECT of the layer on the forms' connection, in EMPNO order.

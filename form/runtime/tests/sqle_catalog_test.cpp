@@ -285,7 +285,7 @@ TEST(CatalogLookups, ColumnsQualifiedWithTheirOwnTable) {
   } cases[] = {
       {"SYSADM.EMP", "EMPNO", SQLE_COLINFO_FLAGS, 0x16}, {"SYSADM.EMP", "SALARY", SQLE_COLINFO_TYPE, 7},
       {"SYSADM.EMP", "SALARY", SQLE_COLINFO_DECIMALS, 2}, {"SYSADM.EMP", "ROWID", SQLE_COLINFO_ROWID, 1},
-      {"SYSADM.EMP", "SALARY", 5, 0},                      {"SYSADM.EMP", "NOSUCH", SQLE_COLINFO_TYPE, 0},
+      {"SYSADM.EMP", "SALARY", 6, 0},                      {"SYSADM.EMP", "NOSUCH", SQLE_COLINFO_TYPE, 0},
       {"NOBODY.NOTHING", "SALARY", SQLE_COLINFO_TYPE, 0},
   };
   for (const Case& k : cases)

@@ -392,9 +392,10 @@ bool Run::Step(const std::vector<std::string>& w, std::string& error) {
   if (verb == "assert-text" && w.size() == 3) {
     HWND target = Find(w[1]);
     if (!target) return error = "no window " + w[1], false;
-    char text[512] = {};
-    GetWindowText(target, text, sizeof text);
-    return w[2] == text || (error = "the window shows \"" + std::string(text) + "\"", false);
+    // The whole text, however long (a long value in a multi-line field).
+    std::string text(static_cast<size_t>(GetWindowTextLength(target)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowText(target, text.data(), static_cast<int>(text.size()))));
+    return w[2] == text || (error = "the window shows \"" + text + "\"", false);
   }
   if (verb == "assert-messagebox" && w.size() == 2) {
     for (const auto& m : au::MessageBoxesShown())

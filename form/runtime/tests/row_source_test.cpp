@@ -1,0 +1,153 @@
+// The form as a row source inside the kernel, on a scratch SQLite database: a master with
+// two dependent table windows served through the transfer messages as an outer join (the
+// dependents advance first, the master when both are through), a master without details
+// once, the same rows again from the first, and the walk picking up where it answered
+// after the user moved the form between two fetches.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "form/core/form_document.h"
+#include "form/core/form_module.h"
+#include "form/core/tests/master_detail_form.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/appkrn/appkrn_frame.h"
+#include "platform/appkrn/appkrn_protocol.h"
+#include "platform/appkrn/appkrn_transfer.h"
+#include "platform/win/automation.h"
+
+namespace {
+
+namespace au = win::automation;
+using Rows = std::vector<std::string>;
+
+class RowSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A short folder: the program's file names are bounded.
+    tmp = std::string(getenv("ORVEK_TEST_TMP")) + "/w";
+    std::filesystem::remove_all(tmp);
+    std::filesystem::create_directories(tmp + "/config");
+    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+    setenv("ORVEK_NO_KEYRING", "1", 1);
+    std::string make = "sqlite3 '" + tmp + "/walk.sqlite' \""
+                       "CREATE TABLE M (MID INTEGER PRIMARY KEY, MNAME VARCHAR(20));"
+                       "CREATE TABLE D1 (D1ID INTEGER PRIMARY KEY, MID INTEGER, V VARCHAR(10));"
+                       "CREATE TABLE D2 (D2ID INTEGER PRIMARY KEY, MID INTEGER, W VARCHAR(10));"
+                       "INSERT INTO M VALUES (1, 'Eins'), (2, 'Zwei'), (3, 'Drei');"
+                       "INSERT INTO D1 (MID, V) VALUES (1, 'a'), (1, 'b'), (3, 'c');"
+                       "INSERT INTO D2 (MID, W) VALUES (1, 'x'), (1, 'y'), (1, 'z');\"";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    // Forms open in data entry ("Öffnen in Dateneingabe").
+    std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nWALK=sqlite:" << tmp << "/walk.sqlite\n"
+                                             << "[Form]\n\xD6" "ffnen in Dateneingabe=1\n";
+    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
+    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
+    au::RunUntilIdle();
+    ASSERT_TRUE(formtest::WriteMasterDetailForm(
+        tmp + "/WALK.JFM", "WALK", "SYSADM", "", "M", {{"MID", 1}, {"MNAME", 4}},
+        {{"D1", "MID", "MID", {{"V", 4}}}, {"D2", "MID", "MID", {{"W", 4}}}}));
+    window = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", (tmp + "/WALK.JFM").c_str());
+    au::RunUntilIdle();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(FormIsRunMode(FormDocumentOf(window)));
+  }
+  void TearDown() override {
+    if (block) GlobalFree(block);
+    if (buffer) GlobalFree(buffer);
+    for (HWND w : appkrn::Documents()) SendMessage(w, KDM_CLOSE, 0, 0);
+    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
+    au::RunUntilIdle();
+    au::ClearQuit();
+    au::ClearAnswers();
+    au::ClearMessageBoxes();
+    appkrn::UnloadModules();
+  }
+
+  void Open() {
+    block = WordToHandle<HGLOBAL>(static_cast<WORD>(
+        SendMessage(window, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(window), 0)));
+    ASSERT_NE(block, nullptr);
+    auto* head = static_cast<ZttBlock*>(GlobalLock(block));
+    buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, head->rowWidth);
+    GlobalUnlock(block);
+  }
+  // The fields' names, "|" between them.
+  std::string Names() {
+    auto* head = static_cast<ZttBlock*>(GlobalLock(block));
+    std::string out;
+    for (WORD k = 0; k < head->columnCount; ++k) out += (k ? "|" : "") + std::string(head->columns[k].name);
+    GlobalUnlock(block);
+    return out;
+  }
+  // One fetch: the row's texts, "end" after the last, "failed" on a failure.
+  std::string Fetch(UINT message) {
+    LRESULT got = SendMessage(window, message, reinterpret_cast<WPARAM>(block),
+                              MAKELONG(HandleToWord(window), HandleToWord(buffer)));
+    auto* head = static_cast<ZttBlock*>(GlobalLock(block));
+    ZttFetch outcome = ZttFetchOutcome(got, head->status, false);
+    std::string out;
+    const char* row = static_cast<const char*>(GlobalLock(buffer));
+    for (WORD k = 0; k < head->columnCount; ++k)
+      out += (k ? "|" : "") + std::string(row + head->columns[k].textOffset,
+                                          strnlen(row + head->columns[k].textOffset, head->columns[k].textWidth));
+    GlobalUnlock(buffer);
+    GlobalUnlock(block);
+    return outcome == ZttFetch::Row ? out : outcome == ZttFetch::End ? "end" : "failed";
+  }
+  Rows Walk(size_t limit = 20) {
+    Rows rows{Fetch(DFFM_FETCHFIRSTROW)};
+    while (rows.back() != "end" && rows.back() != "failed" && rows.size() < limit) rows.push_back(Fetch(DFFM_FETCHNEXTROW));
+    return rows;
+  }
+
+  std::string tmp;
+  HWND window = nullptr;
+  HGLOBAL block = nullptr, buffer = nullptr;
+};
+
+const Rows kAllRows = {"1|Eins|a|x", "1|Eins|b|y", "1|Eins||z", "2|Zwei||", "3|Drei|c|", "end"};
+
+TEST_F(RowSource, TheMasterWithItsDetailRowsAsAnOuterJoinAndTheSameRowsAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(Names(), "MID|MNAME|V|W");
+  // Two and three detail rows give three rows; a master without details comes once.
+  EXPECT_EQ(Walk(), kAllRows);
+  // From the first row again: the exhausted marks of the walk before do not carry over.
+  EXPECT_EQ(Walk(), kAllRows);
+  // The column map names each described column's field.
+  auto* head = static_cast<ZttBlock*>(GlobalLock(block));
+  const WORD* map = ZttColumnMap(head);
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(head->mapCount, 4);
+  EXPECT_EQ(map[0], 0);
+  EXPECT_EQ(map[3], 3);
+  EXPECT_EQ(head->server, window);
+  GlobalUnlock(block);
+}
+
+TEST_F(RowSource, TheWalkGoesOnWhereItAnsweredAfterTheUserMovedTheForm) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(Fetch(DFFM_FETCHFIRSTROW), "1|Eins|a|x");
+  EXPECT_EQ(Fetch(DFFM_FETCHNEXTROW), "1|Eins|b|y");
+  SendMessage(window, WM_COMMAND, 7238, 0);  // the last master row
+  au::RunUntilIdle();
+  Rows rest{Fetch(DFFM_FETCHNEXTROW)};
+  while (rest.back() != "end" && rest.back() != "failed" && rest.size() < 10) rest.push_back(Fetch(DFFM_FETCHNEXTROW));
+  EXPECT_EQ(rest, (Rows{"1|Eins||z", "2|Zwei||", "3|Drei|c|", "end"}));
+}
+
+TEST_F(RowSource, NoRowsAreServedInDesignModeOrWithoutABlock) {
+  FormDocument* d = FormDocumentOf(window);
+  // In design mode no rows are served at all.
+  d->flagsA |= FORMA_DESIGN;
+  EXPECT_EQ(SendMessage(window, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(window), 0), 0);
+  d->flagsA &= ~FORMA_DESIGN;
+  EXPECT_EQ(SendMessage(window, DFFM_FETCHFIRSTROW, 0, 0), 0);  // no block
+}
+
+}  // namespace
