@@ -28,6 +28,16 @@ LRESULT CALLBACK HasKeyRule(FormObject* object, LPARAM, LPARAM) {
 }
 }  // namespace
 
+// Until the rule checks are built, a value of a field with a validation block is refused;
+// one without has no rule to meet.
+BOOL FrtCheckValueRules(FormObject* object, LPCSTR, WORD) {
+  void* block = nullptr;
+  WORD length = 0;
+  if (!FomGetPropPtr(object, FOMP_VALIDATION, &block, &length) || !block || !length) return TRUE;
+  Note("FrtCheckValueRules");
+  return FALSE;
+}
+
 // Until the rule checks are built, a form with a must-be-unique or must-exist rule is
 // refused the apply (and Edit, elsewhere); one without has nothing to check.
 BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD) {
@@ -43,10 +53,9 @@ BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD) {
   X(int, FrtRunSortDialog, (HWND, FormDocument*, FormObject*), 0)                                      \
   X(int, FrtRunTableDialog, (HWND, FormDocument*), 0)                                                  \
   X(WORD, FrtAskApplyConflicts, (HWND, WORD), kKeepBothKinds)                                         \
-  X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
+  X(BOOL, FrtIsFieldRequired, (FormObject*), FALSE)                                                   \
   X(BOOL, FrtRenameSortColumn, (FormObject*, LPCSTR, LPCSTR), FALSE)                                   \
   X(void, FrtApplyRuleColor, (FormObject*, LPCSTR), )                                                  \
-  X(BOOL, FrtCheckValueRules, (FormObject*, LPCSTR, WORD), FALSE)                                      \
   X(int, FrtRunLookup, (FormObject*, void*, FormObject*), 0)                                           \
   X(int, FrtCollectLookups, (FormObject*, void*), 0)                                                   \
   X(void, FetRegisterClipboardFormats, (), )                                                           \
@@ -117,6 +126,7 @@ const FormPlaceholder* FormPlaceholders() {
   static const FormPlaceholder table[] = {
       FORM_PLACEHOLDERS(FORM_PLACEHOLDER_ENTRY){"FrtCheckRowsBeforeApply", "FALSE for a form with key rules",
                                                 ::win::AsFarProc(&FrtCheckRowsBeforeApply)},
+      {"FrtCheckValueRules", "FALSE for a field with rules", ::win::AsFarProc(&FrtCheckValueRules)},
       {nullptr, nullptr, nullptr}};
   return table;
 }

@@ -389,6 +389,13 @@ BOOL FrtIsFieldModified(FormObject* object);
 BOOL FrtSetFieldModified(FormObject* object, BOOL flag);
 // 1 accepted, 0 refused, 2 refused with the stored value shown again.
 int FrtCommitFieldText(FormObject* object, LPCSTR text);
+// Walk step: the object's table refills the link values of all its rows; 1.
+LRESULT CALLBACK FrtFillLinkValuesStep(FormObject* object, LPARAM reserved);
+// Switches the prompt for an empty required field (off while the form moves the focus
+// itself); the previous setting. On by default.
+BOOL FrtSetRequiredPrompt(BOOL on);
+// Whether the field's validation block makes it required; 0 without a block.
+BOOL FrtIsFieldRequired(FormObject* object);
 void FrtFocusField(FormObject* object, int start, int end);
 // The table windows whose queries found a row, 0 when none.
 HGLOBAL FrtListTableWindows(HWND documentWindow, FormObject* form, WORD flag);
