@@ -3,11 +3,16 @@
 // definition of eight columns, described, prepared and executed on a scroll cursor, its
 // privileges and update key settled (steps 0x3035), then its first row fetched; the
 // statement made and destroyed in each pass, as a form opens its query. And the form's
-// fields moving next through the 32,752 rows a form holds of that table on SQLite, each row
-// fetched once into the row cache's hidden table and read into the statement's buffers as
-// display text, against a plain sqlite3_step loop reading the same rows.
+// fields moving next through the 32,752 rows a form holds of that table, on SQLite (/0)
+// and on PostgreSQL (/1), each row fetched once into the row cache's hidden table and read
+// into the statement's buffers as display text, against a plain sqlite3_step loop, and a
+// libpq loop in single-row mode, reading the same rows.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -129,19 +134,28 @@ std::string SqliteDir() {
 }
 
 void BM_FormCacheMovesNext(benchmark::State& state) {
+  bool pg = state.range(0) == 1;
   std::string dir = SqliteDir();
   setenv("ORVEK_CONFIG_HOME", dir.c_str(), 1);
   setenv("ORVEK_NO_KEYRING", "1", 1);
-  std::ofstream(dir + "/ORVEK.INI") << "[Databases]\nFORMBENCH=sqlite:" << dir << "/ledger.sqlite\n";
-  if (!MakeSqlite(dir + "/ledger.sqlite")) return state.SkipWithError("no database");
+  std::ofstream ini(dir + "/ORVEK.INI");
+  ini << "[Databases]\nFORMBENCH=sqlite:" << dir << "/ledger.sqlite\n";
+  if (pg) {
+    auto& server = orvek_test::PgServer::Shared();
+    if (!server.ok() || !MakePostgres(server)) return state.SkipWithError("no PostgreSQL server");
+    ini << "FORMBENCHPG=postgres:" << server.ConnInfo("formquerybench") << "\n";
+  } else if (!MakeSqlite(dir + "/ledger.sqlite")) {
+    return state.SkipWithError("no database");
+  }
+  ini.close();
   if (!SqleInit(FormModuleInstance())) return state.SkipWithError("no statement layer");
   appkrn::table::RegisterTableClasses();
   HWND owner = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   SqleConnectionInfo login{};
-  lstrcpy(login.database, "FORMBENCH");
-  lstrcpy(login.user, "SYSADM");
+  lstrcpy(login.database, pg ? "FORMBENCHPG" : "FORMBENCH");
+  lstrcpy(login.user, pg ? "postgres" : "SYSADM");
   WORD connection = SqleAddConnection(&login);
-  Definition definition("SYSADM", false);
+  Definition definition(pg ? "" : "SYSADM", pg);
   long rows = 0;
   for (auto _ : state) {
     SqleStatementDesc desc{owner, SQLEF_BACKGROUND, SQLE_SOURCE_FORM, reinterpret_cast<LPARAM>(&definition), Owner,
@@ -162,7 +176,89 @@ void BM_FormCacheMovesNext(benchmark::State& state) {
   if (rows != kFormRows) return state.SkipWithError("the rows were not all reached");
   state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_FormCacheMovesNext)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FormCacheMovesNext)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same rows reached in one move: from the first row to the last a form holds, as the
+// last-row command does once the rows are counted.
+void BM_FormCacheMovesToTheLast(benchmark::State& state) {
+  bool pg = state.range(0) == 1;
+  std::string dir = SqliteDir();
+  setenv("ORVEK_CONFIG_HOME", dir.c_str(), 1);
+  setenv("ORVEK_NO_KEYRING", "1", 1);
+  std::ofstream ini(dir + "/ORVEK.INI");
+  ini << "[Databases]\nFORMBENCH=sqlite:" << dir << "/ledger.sqlite\n";
+  if (pg) {
+    auto& server = orvek_test::PgServer::Shared();
+    if (!server.ok() || !MakePostgres(server)) return state.SkipWithError("no PostgreSQL server");
+    ini << "FORMBENCHPG=postgres:" << server.ConnInfo("formquerybench") << "\n";
+  } else if (!MakeSqlite(dir + "/ledger.sqlite")) {
+    return state.SkipWithError("no database");
+  }
+  ini.close();
+  if (!SqleInit(FormModuleInstance())) return state.SkipWithError("no statement layer");
+  appkrn::table::RegisterTableClasses();
+  HWND owner = CreateWindow("STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SqleConnectionInfo login{};
+  lstrcpy(login.database, pg ? "FORMBENCHPG" : "FORMBENCH");
+  lstrcpy(login.user, pg ? "postgres" : "SYSADM");
+  WORD connection = SqleAddConnection(&login);
+  Definition definition(pg ? "" : "SYSADM", pg);
+  bool reached = false;
+  for (auto _ : state) {
+    SqleStatementDesc desc{owner, SQLEF_BACKGROUND, SQLE_SOURCE_FORM, reinterpret_cast<LPARAM>(&definition), Owner,
+                           connection, "SELECT", nullptr};
+    SqleStatement* s = SqleCreateStatement(&desc);
+    WORD cache = s && SqleRun(s, SQLE_STEPS_REQUERY) ? CacheCreate(s, nullptr, 0) : 0;
+    if (!cache) {
+      SqleDestroyStatement(s);
+      return state.SkipWithError("the query failed");
+    }
+    CacheRestart(cache);
+    reached = SqleFetchFirst(s) && CacheMoveToRow(cache, kFormRows - 1);
+    SqleDestroyStatement(s);
+  }
+  SqleRemoveConnection(connection);
+  DestroyWindow(owner);
+  if (!reached) return state.SkipWithError("the last row was not reached");
+  state.counters["rows"] = static_cast<double>(kFormRows);
+}
+BENCHMARK(BM_FormCacheMovesToTheLast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The baseline on PostgreSQL: libpq in single-row mode over the same rows, every value
+// copied; the query asks for just the rows a form holds.
+void BM_RawLibpqReadsTheFormsRows(benchmark::State& state) {
+  auto& server = orvek_test::PgServer::Shared();
+  if (!server.ok() || !MakePostgres(server)) return state.SkipWithError("no PostgreSQL server");
+  PGconn* c = PQconnectdb(server.ConnInfo("formquerybench").c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    PQfinish(c);
+    return state.SkipWithError("cannot connect");
+  }
+  const std::string query =
+      "SELECT id, name, city, code, price, day, note, qty FROM ledger LIMIT " + std::to_string(kFormRows);
+  long rows = 0;
+  for (auto _ : state) {
+    char buffers[8][41];
+    rows = 0;
+    if (!PQsendQuery(c, query.c_str()) || !PQsetSingleRowMode(c))
+      return state.SkipWithError("the query failed");
+    while (PGresult* r = PQgetResult(c)) {
+      if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+        for (int k = 0; k < 8; ++k) {
+          int n = std::min(PQgetlength(r, 0, k), 40);
+          std::memcpy(buffers[k], PQgetvalue(r, 0, k), static_cast<size_t>(n));
+          buffers[k][n] = 0;
+        }
+        benchmark::DoNotOptimize(buffers);
+        ++rows;
+      }
+      PQclear(r);
+    }
+  }
+  PQfinish(c);
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_RawLibpqReadsTheFormsRows)->Unit(benchmark::kMillisecond);
 
 void BM_RawSqliteStepsTheFormsRows(benchmark::State& state) {
   std::string dir = SqliteDir();

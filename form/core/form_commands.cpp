@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/document_window.h"
+#include "form/core/form_dde.h"
 #include "form/core/form_dialogs.h"
 #include "form/core/form_labels.h"
 #include "form/core/form_labels_resource.h"
@@ -77,6 +78,7 @@ enum : WORD {
   kFormInformation = 7211,
   kEnterQuery = 7216,
   kExecuteQuery = 7218,
+  kSort = 7220,
   kQueryByExampleText = 7297,
   kFont = 7240,
   kDisplay = 7242,
@@ -174,6 +176,11 @@ const Rule kRules[] = {
     {kUndo, kUndo, kDesignMode, {"FetUndo"}},
     {kCut, kCopy, kDesignMode, {"FetCopyMarked"}},
     {kPaste, kPaste, kDesignMode, {"FetPaste"}},
+    {kUndo, kUndo, kRunMode, {"FetRunUndo"}},
+    {kCut, kCut, kRunMode, {"FetRunCut"}},
+    {kCopy, kCopy, kRunMode, {"FetRunCopy"}},
+    {kPaste, kPaste, kRunMode, {"FetRunPaste"}},
+    {kDelete, kDelete, kRunMode, {"FetRunClear"}},
     {kCopyAll, kCopyAll, kDesignMode, {"FetCopyMarked"}},
     {kToggleRibbon, kToggleRibbon, kBoth, {"CREATERIBBON"}},
     {kPalette, kPalette, kDesignMode, {"FetShowToolPalette", "FetHideToolPalette"}},
@@ -200,6 +207,7 @@ const Rule kRules[] = {
     {kQueryByExampleText, kQueryByExampleText, kRunMode, {"QbeSetTextFromDde"}},
     {kExecuteQuery, kExecuteQuery, kRunMode,
      {"QbeEnterMode", "QbeLeaveMode", "FrtCheckPendingEdits", "SqleGetObjectQuery", "QbeCollectConditions"}},
+    {kSort, kSort, kRunMode, {"FrtRunSortDialog", "FrtCheckPendingEdits"}},
 };
 
 bool ServiceBuilt(const char* name) {
@@ -214,9 +222,13 @@ bool DesignHookBuilt(int hook) {
   return false;
 }
 
-const Rule* RuleOf(WORD id) {
+bool Design(const FormDocument* d);
+
+// The rule of the command in the document's mode.
+const Rule* RuleOf(WORD id, const FormDocument* d) {
+  Mode mode = Design(d) ? kDesignMode : kRunMode;
   for (const Rule& r : kRules)
-    if (id >= r.first && id <= r.last) return &r;
+    if (id >= r.first && id <= r.last && (r.mode & mode)) return &r;
   return nullptr;
 }
 
@@ -332,6 +344,7 @@ bool RowCommandAllowed(WORD id, const FormDocument* d) {
 bool StateAllows(WORD id, const FormDocument* d) {
   for (WORD row : {kEdit, kBrowse, kApply, kDiscard, kAddRow, kAddDetailRow, kDeleteRow, kDeleteDetailRow})
     if (id == row) return RowCommandAllowed(id, d);
+  if (!Design(d) && id >= kUndo && id <= kDelete) return true;
   HWND edit = Design(d) ? EditWindowOf(d) : nullptr;
   FormObject* editObject = edit ? FetGetWindowObject(edit) : nullptr;
   switch (id) {
@@ -340,7 +353,11 @@ bool StateAllows(WORD id, const FormDocument* d) {
     case kSelectAll:
       return FormWindowOf(d) != nullptr;
     case kDelete:
+    case kCut:
+    case kCopy:
       return MarkedCount(editObject) > 0;
+    case kPaste:
+      return FetCanPaste(d->documentWindow, TRUE);
     case kToFront:
     case kToBack: {
       BOOL front = FALSE, back = FALSE;
@@ -390,6 +407,16 @@ void RedrawPalette(FormDocument* d) {
 }
 
 // ---- Design commands ----
+
+// In data entry, the table window editing a long value takes the Edit commands.
+bool LongValueCommand(HWND window, FormDocument* d, WORD command) {
+  constexpr WORD kCacheLongCommand = 9;
+  WORD cache = FetFindLongEditTable(window, d);
+  if (!cache) return false;
+  WORD out = 0;
+  CacheDoCommand(cache, kCacheLongCommand, &out, command, 0, 0);
+  return true;
+}
 
 void DeleteMarked(HWND window, FormDocument* d) {
   if (d->designRibbon && IsWindow(d->designRibbon) && SendMessage(d->designRibbon, kRibbonEditHasFocus, 0, 0)) {
@@ -537,6 +564,20 @@ void ExecuteQuery(HWND window, FormDocument* d) {
   FrtUpdateRunRibbon(d, kRibbonNoQueryMode);
 }
 
+// The sort dialog; on OK the form's rows again in the new order, its table windows' with them.
+void Sort(HWND window, FormDocument* d) {
+  if (FrtRunSortDialog(window, d, d->form) != 1 || !FrtCheckPendingEdits(window, d->form, FALSE)) return;
+  FormObject* holder = nullptr;
+  if (SqleStatement* statement = SqleGetObjectQuery(d->form, &holder)) {
+    SqleRun(statement, SQLE_STEPS_RUN);
+    if (!SqleFetchFirst(statement)) FrtClearFields(holder ? holder : d->form);
+  }
+  SqleBuildJoinConditions(d->form);
+  FormRecalcDependents(d->form, FORM_RECALC_QUERIES, nullptr);
+  FrtFocusFirstField(d->form);
+  FormAnnounceNewData(window);
+}
+
 void ToDesign(HWND window, FormDocument* d) {
   if (Design(d)) {
     if (d->flagsB & FORMB_PLAN) FrtSetPlanMode(window, FALSE, 0);
@@ -656,7 +697,7 @@ void InsertRow(HWND window, FormDocument* d, bool detail) {
     s = FormStatement(d);
   }
   if (!s) return;
-  SqleSend(s, SQLEM_GETROW, 0, 0);
+  auto previous = static_cast<LONG>(SqleSend(s, SQLEM_GETROW, 0, 0));  // "the previous row" of initial values
   SqleSend(s, SQLEM_SETROW, 1, 0);
   if (detail) {
     FomSendMessage(source, FOMM_FILLLINKVALUES, 0, 0);
@@ -665,7 +706,7 @@ void InsertRow(HWND window, FormDocument* d, bool detail) {
     bool tableWindow = d->currentObject && d->currentObject->type == FOMT_TABLE;
     if (!(tableWindow && FrtHasTableChildOnly(d->form))) FrtClearModified(d->form);
   }
-  FrtSetInitialValues(detail ? source : d->form, static_cast<LONG>(SqleSend(s, SQLEM_GETROW, 0, 0)));
+  FrtSetInitialValues(detail ? source : d->form, previous);
   FrtUpdateFieldStates(d->form, TRUE);
   if (!detail) FrtFocusFirstField(d->form);
   FrtUpdateRunRibbon(d, kRibbonAfterInsert);
@@ -747,12 +788,12 @@ void RunRibbon(HWND window, FormDocument* d, WORD button) {
 }  // namespace
 
 BOOL FormCommandHandled(WORD id, const FormDocument* d) {
-  const Rule* rule = RuleOf(id);
-  if (!rule || !d) return FALSE;
-  if (!(rule->mode & (Design(d) ? kDesignMode : kRunMode))) return FALSE;
+  const Rule* rule = d ? RuleOf(id, d) : nullptr;
+  if (!rule) return FALSE;
   for (const char* service : rule->services)
     if (service && !ServiceBuilt(service)) return FALSE;
-  return StateAllows(id, d);
+  // The menu rules of design and run mode have the last word on the document's state.
+  return StateAllows(id, d) && FetMenuItemRule(id, d) != 0;
 }
 
 void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) {
@@ -808,7 +849,12 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kPrinterSetup: DocPrinterSetup(window, nullptr); break;
     case kFormInformation: FormEditDescription(window, d, 0); break;
     case IDM_FORM_LABELLAYOUTS: FormEditLabelLayouts(window); break;
-    case kDelete: DeleteMarked(window, d); break;
+    case kDelete:
+      if (Design(d))
+        DeleteMarked(window, d);
+      else if (!LongValueCommand(window, d, id))
+        FetRunClear(window, d);
+      break;
     case kSelectAll: SelectAll(d); break;
     case kToFront:
     case kToBack:
@@ -822,10 +868,30 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
       FomUngroupMarked(d->form);
       Modified(d);
       break;
-    case kUndo: FetUndo(window); break;
+    case kUndo:
+      if (Design(d))
+        FetUndo(window);
+      else
+        FetRunUndo(window, d);
+      break;
     case kCut:
-    case kCopy: FetCopyMarked(window, d, id == kCut); break;
-    case kPaste: FetPaste(window, d); break;
+      if (Design(d))
+        FetCopyMarked(window, d, TRUE);
+      else
+        FetRunCut(window, d);
+      break;
+    case kCopy:
+      if (Design(d))
+        FetCopyMarked(window, d, FALSE);
+      else if (!LongValueCommand(window, d, id))
+        FetRunCopy(window, d);
+      break;
+    case kPaste:
+      if (Design(d))
+        FetPaste(window, d);
+      else if (!LongValueCommand(window, d, id))
+        FetRunPaste(window, d);
+      break;
     case kCopyAll:
       FomSendMessage(d->form, FOMM_SELECT, 1, 0);
       FetCopyMarked(window, d, FALSE);
@@ -869,6 +935,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kTabOrder: FrtShowTabOrder(form, d); break;
     case kEnterQuery: EnterQuery(window, d, !(d->flagsA & FORMA_QBE)); break;
     case kExecuteQuery: ExecuteQuery(window, d); break;
+    case kSort: Sort(window, d); break;
     case kQueryByExampleText:
       // The execute item's text comes in a global block of the server's.
       if (HGLOBAL text = WordToHandle<HGLOBAL>(HIWORD(lParam))) {

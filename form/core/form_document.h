@@ -42,7 +42,6 @@ struct SqleStatement;
 #define FORMB_LABELPAGE 0x0002
 #define FORMB_AUTOGROUPLABELS 0x0004
 #define FORMB_TEMPLATES 0x0008
-#define FORMB_CHOICEPENDING 0x0010  // a column chosen in the tool palette waits to be placed
 #define FORMB_NOEDIT 0x0020
 #define FORMB_EDITTOKEN 0x0040
 #define FORMB_FLASH 0x0080

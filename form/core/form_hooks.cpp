@@ -301,12 +301,12 @@ LONG FETQUERYOBXMCLIENT(HWND window) {
   return d ? static_cast<LONG>(d->objectClient) : 0;
 }
 
-LRESULT FETMOVETOHANDLER(WORD code, int screenX, int screenY, int offsetX, HWND target, int offsetY, HWND) {
+LRESULT FETMOVETOHANDLER(WORD code, int screenX, int screenY, int offsetX, HWND target, int offsetY, HWND source) {
   constexpr WORD kAsk = 1, kMove = 2, kCopy = 3;
   if (code == kAsk) return 1;
   if (code != kMove && code != kCopy) return 0;
   if (!FrtIsFormObject(FetGetWindowObject(target))) return 0;
-  FetMoveMarkedTo(code, screenX, screenY, offsetX, target, offsetY, code == kCopy);
+  FetMoveMarkedTo(code == kMove, screenX, screenY, offsetX, offsetY, target, source);
   return 1;
 }
 

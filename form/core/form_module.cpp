@@ -190,6 +190,7 @@ void FormLayoutClient(HWND window, int width, int height, BOOL labelPage) {
 void FormFreeDocument(HWND window, FormDocument* d) {
   if (!d) return;
   if (formModule.creating == d) formModule.creating = nullptr;
+  if (d->toolPalette) FetHideToolPalette(window, d);
   if (d->form) {
     FomSendMessage(d->form, FOMM_SETDOCUMENT, 0, 0);
     // The tree goes first: its pictures still name their objects, which go with the client.
@@ -231,6 +232,7 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
       RBNINIT(instance);
       RegisterObjectClasses(instance);
       RegisterLabelClasses(instance);
+      FetRegisterClipboardFormats();
       FomInstallRunHooks();
       FomInstallDesignHooks();
     }

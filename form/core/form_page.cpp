@@ -486,11 +486,14 @@ extern "C" LRESULT CALLBACK FORMPAGEPROC(FormObject* form, UINT message, LPARAM 
       FomGetProp(form, FOMP_QBEAPPLY, &apply, sizeof apply);
       if (!apply) return 0;
       FormArray conditions = QbeCollectConditions(form);
-      if (conditions) {
-        FormHeap heap = FormHeapOf(conditions);
-        FomSetProp(form, FOMP_CONDITIONS, conditions, static_cast<SHORT>(FormHeapBlockSize(conditions)));
-        FormHeapDestroy(heap);
+      if (!conditions) {
+        // No field has a condition now: the last query's are not this one's.
+        FomDeleteProp(form, FOMP_CONDITIONS);
+        return 0;
       }
+      FormHeap heap = FormHeapOf(conditions);
+      FomSetProp(form, FOMP_CONDITIONS, conditions, static_cast<SHORT>(FormHeapBlockSize(conditions)));
+      FormHeapDestroy(heap);
       return 1;
     }
     case FOMM_GETCURSOR: {

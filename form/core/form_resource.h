@@ -137,6 +137,7 @@
 #define IDS_FRT_PENDINGEDITS 357
 
 // Run time: the table dialog, generated fields and the form's rows copied into a file.
+#define IDS_FRT_REMOVETABLE 98
 #define IDS_FRT_COPYTOFILE 419
 
 // Run time: query by example.
@@ -153,6 +154,40 @@
 #define IDS_FRT_WRONGTYPE 90
 // The data type names: IDS_FRT_TYPENAME + the type code.
 #define IDS_FRT_TYPENAME 320
+
+// Designer: design editing (hooks, clipboard, undo, tab order).
+#define IDS_FORM_NOCOPY 145
+#define IDS_FORM_UNDO_CUT 360
+#define IDS_FORM_UNDO_COPY 361
+#define IDS_FORM_UNDO_PASTE 362
+#define IDS_FORM_UNDO_CREATE 375
+#define IDS_FORM_UNDO_DELETE 376
+#define IDS_FORM_UNDO_DUPLICATE 377
+#define IDS_FORM_UNDO_MOVE 379
+#define IDS_FORM_UNDO_SIZE 380
+#define IDS_FORM_NOTOPLEVELTABLE 620
+#define IDS_FORM_LABELOVERLAPS 801
+#define IDS_FORM_LABELCAPTION 802
+#define IDS_FORM_UNDO_UNAVAILABLE 819
+
+// Run time: validation rules, key checks before an apply, initial values.
+#define IDS_FRT_KEYMUSTEXIST 133
+#define IDS_FRT_KEYNOTUNIQUE 134
+#define IDS_FRT_KEYCHECKROW 135
+#define IDS_FRT_KEYCHECKNEWROW 136
+#define IDS_FRT_INITPREVIOUSROW 137
+#define IDS_FRT_INITSYSTEMDATE 138
+#define IDS_FRT_INITSYSTEMTIME 139
+#define IDS_FRT_INITSYSTEMDATETIME 140
+#define IDS_FRT_RULEVALUESET 371
+#define IDS_FRT_RULEBELOW 372
+#define IDS_FRT_RULEABOVE 373
+#define IDS_FRT_RULERANGE 374
+// Run time: lookups, the run-mode dialogs and the sort list (lookups.cpp, run_dialogs.cpp).
+#define IDS_FRT_LOOKUPFAILED 144
+#define IDS_FRT_CURRENTOBJECT 99
+#define IDS_FRT_SEVERALOBJECTS 238
+#define IDS_FRT_SORTCRITERION 370
 
 // ---- Form designer: panels, the tool palette, menus and the conflict dialogs ----
 #define IDS_FET_NOTRANSFER 65  // "Daten können nicht übertragen werden."
@@ -177,4 +212,3 @@
 #define IDS_FRT_RIBBONKINDFIRST 305
 #define IDS_FRT_EDITBUSY 411
 #define IDS_FRT_DISCARDEDITS 412
-#define IDS_FRT_EDITNEEDSRULES 696

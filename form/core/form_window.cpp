@@ -166,6 +166,12 @@ void Activate(HWND window, FormDocument* d, WPARAM activated, LPARAM lParam) {
                   if (design) PutAlignmentBitmaps(m);
                   FillReportMenu(m, d, design);
                 });
+  // The one tool palette is the active design-mode document's; it comes with the pointer
+  // tool, so that activating a form never leaves a drawing tool chosen.
+  if (activated && design && (d->flagsA & FORMA_PALETTE) && !(d->flagsB & FORMB_PLAN))
+    FetShowToolPalette(window, d, FALSE);
+  else if (!activated && d->toolPalette)
+    FetHideToolPalette(window, d);
 }
 
 }  // namespace

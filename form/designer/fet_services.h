@@ -1,7 +1,7 @@
 // The services of the form designer that the form core calls, each declared once with its
-// contract. Marking, the design hooks 6, 12 and 15, the rectangle of a new child, the
-// undo store's remap and the tools' cells are built (design_hooks.cpp, design_undo.cpp,
-// design_menu.cpp); every other one is a placeholder until its part of
+// contract. The design hooks, marking, the undo list, the design clipboard, the tab order
+// and the tools' cells are built (design_hooks.cpp, design_undo.cpp, design_clipboard.cpp,
+// tab_order.cpp, design_menu.cpp); every other one is a placeholder until its part of
 // the designer is built: it answers the failure value of its contract and writes one log
 // note naming itself (form/core/form_placeholders.cpp lists them all). The designer's
 // form-editor hooks that are not built are 0 in FetDesignHooks, so that the editor's own
@@ -70,8 +70,19 @@ int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
 BOOL FetCreatePlanWindow(HWND documentWindow, FormDocument* document);
 void FetEnablePlanMenus(FormDocument* document);
 void FetEnableDesignRibbon(FormDocument* document);
+// Creates the document's palette when it has none (first placed at the document window's
+// bottom right, then where it was left), selects the current object tool (show 1) or the
+// pointer tool (0) and shows it without activating it.
 void FetShowToolPalette(HWND documentWindow, FormDocument* document, BOOL show);
+// Remembers the palette's place and destroys it.
 void FetHideToolPalette(HWND documentWindow, FormDocument* document);
+// The palette's dialog procedure (parameter: the FormDocument), its attribute items and
+// the subclasses of its line (90), table box (180) and lists (70, 71).
+BOOL CALLBACK DLGTOOLPALETTE(HWND palette, UINT message, WPARAM wParam, LPARAM lParam);
+void FetDrawAttributeItem(const DRAWITEMSTRUCT* item);
+LRESULT CALLBACK PALLINESUBPROC(HWND line, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PALCOMBOSUBPROC(HWND combo, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK PALLISTSUBPROC(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
 // Dialogs "PREFERENCES", "ObjectInfo", "DisplayDefaults": the dialog result.
 int FetShowPreferencesDialog(HWND owner, FormDocument* document);
 int FetShowObjectInfoDialog(HWND owner, FormDocument* document);
@@ -119,15 +130,45 @@ void FETSAVEFORMCHILDPOSITION(HWND window);
 // Converts a pixel rectangle relative to the parent window into form coordinates and
 // stores it as FOMP_RECT.
 BOOL FomSetRectFromPixels(FormObject* object, HWND parentWindow, const RECT* pixels);
-// Moves (or copies) the marked children into the target form window at the drop point.
-void FetMoveMarkedTo(WORD code, int screenX, int screenY, int offsetX, HWND target, int offsetY, BOOL copy);
+// Moves (move 1) or copies the marked children of the source form window into the target
+// form window: the group's top left at the drop point (screen) less the press offset.
+void FetMoveMarkedTo(BOOL move, int screenX, int screenY, int offsetX, int offsetY, HWND target, HWND source);
+// Whether the clipboard holds design data with records (flag 0: FALSE).
+BOOL FetCanPaste(HWND window, BOOL flag);
+// Whether a child of the type may be drawn: a table window needs a table chosen in the
+// palette that is not the form's own (else message 620 and FALSE).
+BOOL FetCheckTableWindowPlace(HWND window, FormDocument* document, WORD type);
 
 // ---- Menus and run-mode edit commands ----
+// The menus before the frame shows them: every item enabled exactly when the window
+// carries its command out, the check marks, the Undo text, the kernel's file items and
+// the Edit menu's object item.
 void FetUpdateRunMenu(HWND documentWindow, HMENU menu, FormDocument* document);
 void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* document);
+// Enables or grays every form command of the menu and its pop-ups (FormCommandHandled).
+void FetUpdateMenuItems(HMENU menu, const FormDocument* document);
+// The state rules of the menus in the document's mode (FormCommandHandled asks them):
+// 1 the item may be enabled, 0 it is grayed, -1 the command's own state test decides.
+int FetMenuItemRule(WORD command, const FormDocument* document);
+int FetRunMenuRule(WORD command, const FormDocument* document);
+// The Edit pop-up's object item (command 7368, where the menu has it) offers the verbs of
+// the current picture's object, grayed without one.
+void FetSetObjectVerbs(HWND documentWindow, HMENU menu, const FormDocument* document);
+// Whether the run-mode Edit commands can act now: in the focused field's edit, or on the
+// rows of the current table window's row cache (paste also needs text on the clipboard).
+BOOL FetRunCanCopy(HWND documentWindow, FormDocument* document);
+BOOL FetRunCanCut(HWND documentWindow, FormDocument* document);
+BOOL FetRunCanPaste(HWND documentWindow, FormDocument* document);
+BOOL FetRunCanClear(HWND documentWindow, FormDocument* document);
+// Undo in the focused field; with a menu its Undo item gets the matching text.
+BOOL FetRunCanUndo(FormDocument* document, HMENU menu);
 // The row-cache id of the table window editing a long value now, 0 when none.
 WORD FetFindLongEditTable(HWND documentWindow, FormDocument* document);
 void FetForwardTableNotify(HWND documentWindow, FormDocument* document, WPARAM wParam, LPARAM lParam);
+// The run-mode Edit commands: in the focused field's edit, or on the table window's rows
+// (a row copy or cut keeps the block it gave as the document's render cache); Delete with
+// a caret takes the character behind it (at the end the one before it), with a selection
+// exactly the selection; a bound picture is emptied.
 void FetRunCopy(HWND documentWindow, FormDocument* document);
 void FetRunPaste(HWND documentWindow, FormDocument* document);
 void FetRunCut(HWND documentWindow, FormDocument* document);
@@ -138,8 +179,35 @@ void FetRunUndo(HWND documentWindow, FormDocument* document);
 UINT CALLBACK BUTTONHOOK(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Form-editor notifications ----
-void FetNotifyChild(HWND window, WORD code, WORD a, WORD b, WORD c, WORD d);
+// The editor's notification (hook 14) in design mode: kind 4 the focus back from the
+// ribbon, 5 and 6 no memory (message 11), 8 a right press or double click on a child,
+// 12 and 13 (flag 1 move, 2 size) begin and end an undo entry.
+void FetNotifyChild(HWND window, WORD kind, WORD flag, WORD code, WORD c, WORD d);
 void FetNotifyIgnore(HWND window, WORD a, WORD b);
+
+// ---- The automatic label ----
+// The size (0, 0, width, height) of a one-line label text in the default label font.
+void FetMeasureLabelText(FormDocument* document, LPCSTR text, RECT* rect);
+// The label's rectangle beside the child (in the form window): position 0 left, 1 right,
+// 2 above, 3 below; with `centre` a label left or right is centred on the child's height.
+void FetPlaceLabelRect(HWND child, RECT* rect, WORD position, BOOL centre);
+// Visible descendants of the window whose rectangles meet `rect` (at most `maximum`,
+// stored in `windows` when given); how many.
+int FetFindOverlappingChildren(HWND window, const RECT* rect, int maximum, HWND* windows);
+// The label of a new data object (marked with it; grouped with AutoGroup Labels); 0 when
+// none was made or the user declined one over another child.
+FormObject* FetCreateAutoLabel(HWND documentWindow, FormObject* object);
+
+extern "C" {
+// The design hooks of the form editor (installed from FetDesignHooks).
+HWND FETCREATEFORMCHILD(HWND formWindow, WORD type, const RECT* pixels);
+LRESULT FETDUPLICATEMARKEDCHILDREN(HWND window, int dx, int dy);
+BOOL FETCLOSEEXTDESIGNEDIT();
+BOOL FETCANEDITWINDOW(HWND window, WORD kind);
+BOOL FETISWINDOWMARKED(HWND window);
+LRESULT FETTABORDERHANDLER(HWND dialog, WORD kind, HWND window, void* entries, WORD reserved, WORD count);
+BOOL CALLBACK FWIRCALLBACK(HWND window, LPARAM search);
+}
 
 // The designer's form-editor hooks by number (3, 5, 6, 7, 9, 12, 15, 24, 26, 37), the
 // procedure 0 while it is not built; the list ends with hook -1.

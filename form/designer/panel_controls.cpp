@@ -364,6 +364,11 @@ extern "C" LRESULT CALLBACK PANELWNDFN(HWND panel, UINT message, WPARAM wParam, 
     case WM_GETDLGCODE:
       if (s && s->dragging) return DLGC_WANTALLKEYS;
       break;
+    case WM_SETFOCUS:
+      // A dialog hands the focus on to a control; during a drag the panel keeps it, so
+      // that Enter and Escape reach it.
+      if (s && s->dragging) return 0;
+      break;
     case WM_KEYDOWN:
       if (s && s->dragging && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
         EndDrag(panel, s, wParam == VK_RETURN);

@@ -4,9 +4,9 @@
 // column, every dependent table window refills its link values.
 //
 // An empty text is refused with the required-field prompt (message 89) for a required
-// field, a key or NOT NULL column and a link column, once the row exists; the prompt is
-// left out while the form moves the focus itself (FrtSetRequiredPrompt), and nothing is
-// checked while the focus goes to another top-level window (a box coming up). Answers: 1 the
+// field, and for a key, NOT NULL or link column the user cleared, once the row exists.
+// Nothing is checked while the form moves the focus itself (FrtSetRequiredPrompt) or while
+// the focus goes to another top-level window (a box coming up). Answers: 1 the
 // text is taken, 0 refused (the focus stays in the field), 2 the user cancelled the edit.
 //
 // A long text's value is the row cache's own copy of it (the caller's block is its own and
@@ -49,12 +49,9 @@ bool LeavingForAnotherWindow(FormObject* field) {
 int RefuseEmpty(FormObject* field) {
   char name[FOM_NAMESIZE] = "";
   FomSendMessage(field, FOMM_GETNAME, reinterpret_cast<LPARAM>(name), 0);
-  int answer = IDOK;
-  if (g_requiredPrompt) {
-    HWND owner = field->parent && field->parent->window ? field->parent->window : field->window;
-    answer = STRGWRITETEXT(owner, FormModuleInstance(), STRG_MESSAGEBOX, name, IDS_FORM_ERRORCAPTION, IDS_FRT_REQUIRED,
-                           MB_OKCANCEL | MB_ICONSTOP);
-  }
+  HWND owner = field->parent && field->parent->window ? field->parent->window : field->window;
+  int answer = STRGWRITETEXT(owner, FormModuleInstance(), STRG_MESSAGEBOX, name, IDS_FORM_ERRORCAPTION,
+                             IDS_FRT_REQUIRED, MB_OKCANCEL | MB_ICONSTOP);
   FrtFocusField(field, 0, -1);
   return answer == IDCANCEL ? 2 : 0;
 }
@@ -99,14 +96,16 @@ int CommitText(FormObject* field, LPCSTR text) {
 }
 
 int CommitEmpty(FormObject* field) {
-  if (LeavingForAnotherWindow(field)) return 1;
+  if (!g_requiredPrompt || LeavingForAnotherWindow(field)) return 1;
   if (FrtIsFieldRequired(field)) return RefuseEmpty(field);
   SqleStatement* s = StatementOf(field->parent);
   if (!s || !SqleGetInfo(s, 5)) return 1;
+  // Only a field the user cleared is an edit: one left empty as it came (a new row's key
+  // the form moves the focus away from) is not, and its row's INSERT names the column.
+  if (!FrtIsFieldModified(field)) return 1;
   char ref[FOM_COLUMNREFSIZE];
   WORD flags = FomGetColumnRef(field, ref) ? FormGetTableColumnId(ColumnsOf(s), ref) : 0;
   if ((flags & kMustHaveValue) || (field->flags & FOMF_LINKCOLUMN)) return RefuseEmpty(field);
-  if (!FrtIsFieldModified(field)) return 1;
   int stored = FrtSetValueFromText(field, "");
   if (stored != 1) return stored;
   FrtSetFieldModified(field, TRUE);

@@ -452,27 +452,52 @@ LRESULT FrtQueryOwnerProc(SqleStatement* s, LPARAM ownerData, WORD code, LPARAM 
 
 // ---- Values as display text ----
 
+namespace {
+
+// Whether a fetched column is the server's row identifier, which keeps its own form. The
+// answers for the last column array asked about are kept, each with the name it was
+// given for, so that moving through rows asks the kernel once a column.
+bool IsRowIdentifier(HTBLCOLARRAY columns, int index, HWND window, int kind, const char* name) {
+  struct Known {
+    std::string name;
+    bool identifier;
+  };
+  static HTBLCOLARRAY knownArray = nullptr;
+  static int knownKind = -1;
+  static std::vector<Known> known;
+  if (columns != knownArray || kind != knownKind) {
+    knownArray = columns;
+    knownKind = kind;
+    known.clear();
+  }
+  if (static_cast<size_t>(index) < known.size() && known[index].name == name) return known[index].identifier;
+  const char* dot = std::strchr(name, '.');
+  int conversion = -1;
+  bool identifier = DBTLISIDENTCOLUMN(window, kind, dot ? dot + 1 : name, &conversion, 0) != 0;
+  if (static_cast<size_t>(index) >= known.size()) known.resize(static_cast<size_t>(index) + 1);
+  known[index] = Known{name, identifier};
+  return identifier;
+}
+
+}  // namespace
+
 BOOL SqleFormatFetchedRow(SqleStatement* s) {
   if (!s || !SqleGetClassInfo(s, 4)) return FALSE;
   HTBLCOLARRAY columns = ColumnsOf(s);
   if (!columns) return FALSE;
   HWND window = SqleCallWindow(s);
   int kind = SqleGetConnectionInfo(s->connection, 1);
-  for (int i = 0; i < TBLCOLARRAYSIZE(columns); ++i) {
+  for (int i = 0, n = TBLCOLARRAYSIZE(columns); i < n; ++i) {
     TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (!c->buffer || c->type == DBTYPE_LONGVARCHAR) continue;
-    const char* dot = std::strchr(c->name, '.');
-    int conversion = -1;
-    if (DBTLISIDENTCOLUMN(window, kind, dot ? dot + 1 : c->name, &conversion, 0)) continue;
-    const char* picture = c->name + std::strlen(c->name) + 1;
-    char text[SQLE_VALUESIZE] = "";
-    if (c->valueLen == 0xFFFF) {
-      // NULL shows as empty text in every converted type.
-      if (FrtFormatTypedValue(c->type, c->buffer, sizeof(DbNumber), nullptr, text, sizeof text)) c->buffer[0] = 0;
-      continue;
-    }
-    if (FrtFormatTypedValue(c->type, c->buffer, sizeof(DbNumber), picture, text, sizeof text))
-      lstrcpyn(reinterpret_cast<char*>(c->buffer), text, SQLE_VALUESIZE);
+    if (IsRowIdentifier(columns, i, window, kind, c->name)) continue;
+    // NULL shows as empty text in every converted type; other values are formed in place
+    // (the conversion reads the value before it writes its text).
+    const char* picture = c->valueLen == 0xFFFF ? nullptr : c->name + std::strlen(c->name) + 1;
+    if (FrtFormatTypedValue(c->type, c->buffer, sizeof(DbNumber), picture, reinterpret_cast<char*>(c->buffer),
+                            SQLE_VALUESIZE) &&
+        c->valueLen == 0xFFFF)
+      c->buffer[0] = 0;
   }
   return TRUE;
 }

@@ -14,6 +14,7 @@
 struct FormDocument;
 struct FormCatalog;
 struct SqleStatement;
+struct DbNumber;
 
 // Statement messages the core sends.
 #define SQLEM_GETROW 8
@@ -314,8 +315,23 @@ int FrtMatchTableColumn(FormObject* object, LPCSTR tableAndColumn);
 LPCSTR FrtStripQualifier(LPCSTR name);
 // Frees the formula dependency lists of the object; nonzero on success.
 BOOL FrtFreeFormulaLists(FormObject* object);
+// Every counter rule below the form starts again from its table's maximum.
 void FrtResetCounters(FormObject* form);
+// Each windowed data field below gets its initial value in the new row (initial_values.cpp);
+// `row` is the row current before it was added (TBL_NOROW: none).
 void FrtSetInitialValues(FormObject* source, LONG row);
+// The field's cell text of the row into the buffer (a long cell: FrtPreviousLongCell); an
+// empty text for TBL_NOROW; FALSE when the field's column or row cache is not found.
+BOOL FrtPreviousRowValue(FormObject* field, LONG row, LPSTR buffer, WORD size);
+// The text of the maximum of the field's column in its table (SELECT MAX); FALSE when no
+// row holds a value or the query fails.
+BOOL FrtCounterMaxQuery(FormObject* field, LPSTR buffer, WORD size);
+// The largest value at least `bound` typed into the field's column of a pending row; FALSE
+// when there is none.
+BOOL FrtCounterCacheMax(FormObject* field, const DbNumber* bound, DbNumber* result);
+// Puts the text into the table column's cell of the current row and marks it modified;
+// FALSE when memory runs out.
+BOOL FrtSetColumnCellText(FormObject* column, LPCSTR text);
 // The module's tab-order dialog; the designer's tab-order hook forgets the dialog (and
 // shows a palette hidden for it again) when it closes.
 struct FrtTabOrderState {
@@ -347,6 +363,14 @@ LRESULT CALLBACK FrtDropBindingStep(FormObject* object, LPARAM document, LPARAM)
 LRESULT CALLBACK FrtDeleteObjectStep(FormObject* object, LPARAM document, LPARAM);
 // Dialog "SortData"; the dialog result, 0 when nothing was done.
 int FrtRunSortDialog(HWND owner, FormDocument* document, FormObject* form);
+// The table block the generators take: a double-NUL list from offset 2, the table
+// ("creator.table") and then the chosen columns. Data fields with their labels for the
+// master table under the form, laid out in two columns; `out` gets where the first table
+// window goes (pixels). FALSE when no field was made.
+BOOL FrtGenerateFields(HWND window, FormDocument* document, const void* tableBlock, RECT* out);
+// A table window at `rect` (pixels) with a column per chosen column; `rect` moves below it
+// for the next. FALSE when no table window with a column was made.
+BOOL FrtGenerateTableWindow(HWND window, FormDocument* document, const void* tableBlock, RECT* rect);
 // Dialog "Table" for the current table window; the dialog result.
 int FrtRunTableDialog(HWND owner, FormDocument* document);
 // Whether the cache holds rows waiting to be applied (new, changed or deleted).
@@ -357,11 +381,28 @@ LRESULT CacheApplyEdits(WORD cacheId);
 BOOL CacheApplyDeletes(WORD cacheId);
 BOOL CacheApplyUpdates(WORD cacheId);
 BOOL CacheApplyInserts(WORD cacheId);
-// The must-exist and must-be-unique rules over the cache's pending rows; 0 refuses the apply.
+// The must-exist and must-be-unique rules over the cache's pending rows (validation.cpp):
+// each failure asks 133/134 and marks its row ROW_REJECTED (the apply passes leave such rows
+// pending); FALSE when the user answered No and the apply stops.
 BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD cacheId);
 // The apply-edits conflict dialog over the rows of a cache's failed-rows table: the low
 // byte keeps the failed inserts, the high byte the failed updates (0 keeps none).
 WORD FrtAskApplyConflicts(HWND owner, WORD cacheId);
+struct RowCache;
+// Dialog "ApplyEditsConflict" over the cache (FrtAskApplyConflicts finds it by id).
+WORD FrtRunApplyConflictDialog(HWND owner, RowCache* cache);
+// Dialog "ColumnConflict" with the parameter; its result, -1 after the memory message.
+int FrtRunColumnConflictDialog(HWND owner, LPARAM parameter);
+// The dialog's title as "title - [name]" of the current object (text 99 without a name,
+// 238 with two or more marked objects under the form); the number of marked objects.
+int FrtSetDialogCaption(HWND dialog, FormObject* form, FormObject* current);
+// Before a column object is deleted: TRUE to go on (asking message 370 when it is a sort
+// criterion of its parent, Yes dropping the entry), FALSE to keep it.
+BOOL FrtRemoveSortColumn(FormObject* column);
+// 1 when the parent's sort list holds "ASC" with the object's name, 2 for "DESC", else 0.
+WORD FrtSortDirection(FormObject* column);
+// The 0-based place of that entry with the direction (1, 2) in the list; 0 when absent.
+BYTE FrtSortIndex(FormObject* column, WORD direction);
 
 // ---- Windows of objects ----
 // The object bound to a window of the form editor (its long 0 holds the identity).
@@ -391,11 +432,9 @@ BOOL FrtSetFieldModified(FormObject* object, BOOL flag);
 int FrtCommitFieldText(FormObject* object, LPCSTR text);
 // Walk step: the object's table refills the link values of all its rows; 1.
 LRESULT CALLBACK FrtFillLinkValuesStep(FormObject* object, LPARAM reserved);
-// Switches the prompt for an empty required field (off while the form moves the focus
-// itself); the previous setting. On by default.
+// Switches the check of an emptied field (off while the form moves the focus itself: it
+// is not the user leaving the field); the previous setting. On by default.
 BOOL FrtSetRequiredPrompt(BOOL on);
-// Whether the field's validation block makes it required; 0 without a block.
-BOOL FrtIsFieldRequired(FormObject* object);
 void FrtFocusField(FormObject* object, int start, int end);
 // The table windows whose queries found a row, 0 when none.
 HGLOBAL FrtListTableWindows(HWND documentWindow, FormObject* form, WORD flag);
@@ -406,10 +445,22 @@ LPSTR FrtColumnName(LPSTR out, LPCSTR binding);
 // From a binding: creator, point, table, point, column; `out`.
 LPSTR FrtFullColumnName(LPSTR out, LPCSTR binding);
 BOOL FrtRenameSortColumn(FormObject* object, LPCSTR oldName, LPCSTR newName);
+// The field's text colour by the first of its colour rules (1-3) the value meets, the
+// class default when none; a field without a validation block keeps its colour.
 void FrtApplyRuleColor(FormObject* object, LPCSTR value);
-// The object's validation rules of the kind (0: a typed value) against the value text;
-// FALSE when a rule refuses it.
+// The value text against rule 0-3 of the object's validation block (validation.cpp):
+// FALSE when the rule refuses it; rule 0 then puts its reason (371-374) on the status line
+// and the next focused field leaves it standing. An empty value passes.
 BOOL FrtCheckValueRules(FormObject* object, LPCSTR value, WORD rule);
+// Whether the field's validation block says a value is required.
+BOOL FrtIsFieldRequired(FormObject* object);
+// Whether the value is in the value set of the property (55-58, a list or a table column);
+// without the property it is.
+BOOL FrtCheckValueSet(FormObject* object, LPCSTR value, WORD property);
+// In the value-set block's list (`length` bytes with its head); an empty list takes all.
+BOOL FrtValueInList(FormObject* object, LPCSTR value, const void* desc, WORD length);
+// Whether a row of the table has the value in the column (one query, the value bound).
+BOOL FrtValueInTable(FormObject* object, LPCSTR table, LPCSTR column, LPCSTR value);
 void FrtUncheckSameColumn(FormObject* parent, FormObject* object);
 // The value text of the descendant of that name, 0 when none.
 LPCSTR FrtGetNamedValue(FormObject* object, LPCSTR name);
@@ -486,3 +537,21 @@ FormArray QbeCollectConditions(FormObject* object);
 // field; TRUE.
 struct QbeError;
 BOOL QbeReportError(FormObject* field, const QbeError* error);
+
+// ---- Run-time utilities (run_utils.cpp) ----
+// Bit n of a bit array (bit n mod 16 of 16-bit word n / 16): 1 when set.
+BOOL FrtBitTest(void* array, DWORD n);
+void FrtBitSet(void* array, DWORD n);
+void FrtBitClear(void* array, DWORD n);
+void FrtBitToggle(void* array, DWORD n);
+// A new shareable block of the same size and bytes; 0 for none or when memory is short.
+HGLOBAL FrtCopyGlobal(HGLOBAL block);
+// Posts a left (or right) button press or release at the window's left edge, half its
+// height down, and the matching WM_PARENTNOTIFY to each ancestor.
+void FrtPostButtonDown(HWND window, BOOL left);
+void FrtPostButtonUp(HWND window, BOOL left);
+// Every `from` in the text becomes `to`.
+void FrtReplaceChar(LPSTR text, char from, char to);
+// A message box; text and caption are texts or string ids (values up to 0xFFFF) of the
+// instance (0: the window's). The button pressed; 0 when the texts' block cannot be had.
+int FrtMessageBox(HINSTANCE instance, HWND window, LPCSTR text, LPCSTR caption, UINT style);

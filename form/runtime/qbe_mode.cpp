@@ -327,6 +327,8 @@ BOOL QBEVALIDATEUSEREDIT(HWND window, WORD, LONG) {
   QbeError error{};
   QbeConditionList list = QbeParseCondition(AsCondition(o, text).c_str(), &error, o->dataType);
   if (!list) {
+    // The focus stays (or comes back, when it was leaving) for the text to be mended.
+    if (GetFocus() != window) SetFocus(window);
     QbeReportError(o, &error);
     return FALSE;
   }

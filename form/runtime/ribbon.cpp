@@ -688,7 +688,8 @@ extern "C" LRESULT CALLBACK FRAMESUBCLASSPROC(HWND frame, UINT message, WPARAM w
       LRESULT r = CallKept(kept, frame, message, wParam, lParam);
       rbn.frameProc = nullptr;
       rbn.hookedFrame = nullptr;
-      if (IsWindow(frame)) SetFocus(frame);
+      // The focus goes where the user pointed, away from the ribbon's list.
+      if (under && IsWindow(under)) SetFocus(under);
       return r;
     }
   }
@@ -762,17 +763,6 @@ void FrtUpdateRunRibbon(FormDocument* document, WORD mask) {
   FrtShowRowState(document);
 }
 
-BOOL FrtEditBlockedByRules(FormObject* form) {
-  if (!form) return FALSE;
-  for (FormObject* c = form->firstChild; c; c = c->nextSibling) {
-    bool dataObject = c->type != FOMT_FORM && c->type != FOMT_TABLE && c->type != FOMT_GROUP;
-    if (dataObject && (FomHasProp(c, FOMP_VALIDATION) || FomHasProp(c, FOMP_LOOKUP) || FomHasProp(c, FOMP_INITVALUE)))
-      return TRUE;
-    if (FrtEditBlockedByRules(c)) return TRUE;
-  }
-  return FALSE;
-}
-
 void FrtSetBrowseMode(HWND window, BOOL browse, BOOL force) {
   FormDocument* document = FormDocumentOf(window);
   if (!document) document = FrtGetObjectDocument(FrtFindObjectByWindow(window));
@@ -780,11 +770,6 @@ void FrtSetBrowseMode(HWND window, BOOL browse, BOOL force) {
   HWND documentWindow = document->documentWindow;
   if (!force && ((document->flagsA & FORMA_BROWSE) != 0) == (browse != FALSE)) return;
   if (document->flagsB & FORMB_NOEDIT) browse = TRUE;
-  if (!browse && FrtEditBlockedByRules(document->form)) {
-    // The rules of these fields are not applied yet: nothing typed may slip past them.
-    FormStatus(documentWindow, IDS_FRT_EDITNEEDSRULES);
-    browse = TRUE;
-  }
   if (!browse && !(document->flagsB & FORMB_EDITTOKEN)) {
     DWORD answer = DOCGETEDITTOKEN(documentWindow, document->database, formModule.typeIndex, kFormDocumentType);
     if (LOWORD(answer) == EDITTOKEN_REFUSED) {

@@ -77,9 +77,6 @@ const RibbonBitmaps& RbnBitmaps();
 WORD FrtRowStateOf(WORD rowFlags);
 // The run ribbon's picture set to the state of the form's current row.
 void FrtShowRowState(FormDocument* document);
-// The one refusal of edit mode for forms whose fields carry rules the run time does not
-// apply yet (validation, lookups, initial values): TRUE when the form must stay browsing.
-BOOL FrtEditBlockedByRules(FormObject* form);
 
 extern "C" {
 LRESULT CALLBACK RIBBONPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

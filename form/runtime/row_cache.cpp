@@ -1,6 +1,8 @@
 // The row caches of form queries (states, guards and invariants in row_cache.h).
 #include "form/runtime/row_cache.h"
 
+#include "platform/appkrn/appkrn_db.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_resource.h"
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/srvcaps/srvcaps.h"
 #include "platform/win/exports.h"
@@ -24,6 +27,7 @@ WORD g_rowsPerTick = CACHE_ROWSPERTICK;
 BOOL g_timerRunning = FALSE;
 UINT g_timer = 0;
 WNDPROC g_tableClassProc = nullptr;
+
 BOOL g_fetchedByCallback = FALSE;
 
 constexpr WORD kNoRow = static_cast<WORD>(TBL_NOROW);
@@ -42,6 +46,15 @@ LPBYTE OwnersHalf(SqleStatement* s, TblColumn* c) { return Twice(s) ? c->buffer 
 
 LRESULT Send(HWND table, UINT message, WPARAM wParam, LPARAM lParam) {
   return table && IsWindow(table) ? SendMessage(table, message, wParam, lParam) : 0;
+}
+
+// A message to a cache's table on the paths every row takes. A hidden table of the cache's
+// own is called straight through the table's class: the cache's subclass handles none of
+// these messages and nothing else hooks that window. Any other table gets it sent.
+LRESULT TableCall(const RowCache* c, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (c->ownWindow && g_tableClassProc && IsWindow(c->table))
+    return CallWindowProc(g_tableClassProc, c->table, message, wParam, lParam);
+  return Send(c->table, message, wParam, lParam);
 }
 LONG CurrentRow(HWND table) { return static_cast<LONG>(Send(table, TBLM_GETCURROW, 0, 0)); }
 // A row argument below 0 is the current row.
@@ -388,7 +401,13 @@ BOOL CacheMoveToRow(WORD id, LONG row) {
     return TRUE;
   }
   if (!c->ownWindow) return MakeCurrent(c->table, row);
-  if (!Send(c->table, TBLM_FETCHTOROW, 0, row) || !MakeCurrent(c->table, row)) return FALSE;
+  {
+    // The rows up to a far row (the last one) are fetched in one pass: others' changes
+    // are looked for once (a page of keys at a time on a server), not once a row.
+    appkrn::db::FetchPass pass;
+    if (!TableCall(c, TBLM_FETCHTOROW, 0, row)) return FALSE;
+  }
+  if (!TableCall(c, TBLM_SETCURROW, 0, row)) return FALSE;
   if (g_fetchedByCallback)
     SqleSaveFetchBuffers(c->statement);
   else
@@ -435,7 +454,7 @@ BOOL CacheStoreFetchedRow(WORD id, SqleStatement* s, LONG row, WORD mode) {
   if (!c || !columns) return FALSE;
   LONG previous = mode > 1 ? CurrentRow(c->table) : TBL_NOROW;
   if (mode != 0 && !MakeCurrent(c->table, row)) return FALSE;
-  for (int i = 0; i < ColumnCount(columns); ++i) {
+  for (int i = 0, n = ColumnCount(columns); i < n; ++i) {
     TblColumn* col = TBLCOLARRAYDREF(columns, i);
     if (!col->buffer) continue;
     if (IsLong(col)) {
@@ -443,7 +462,7 @@ BOOL CacheStoreFetchedRow(WORD id, SqleStatement* s, LONG row, WORD mode) {
       std::memcpy(&cell, col->buffer, sizeof cell);
       StoreLongCell(c->table, col->colno, cell);
     } else {
-      Send(c->table, TBLM_SETCELLTEXT, col->colno, reinterpret_cast<LPARAM>(col->buffer));
+      TableCall(c, TBLM_SETCELLTEXT, col->colno, reinterpret_cast<LPARAM>(col->buffer));
     }
   }
   if (mode > 1 && previous != TBL_NOROW) MakeCurrent(c->table, previous);
@@ -495,7 +514,7 @@ LRESULT CacheSetRowFlags(WORD id, LONG row, DWORD flags) {
   RowCache* c = CacheFind(id);
   if (!c) return 0;
   auto at = static_cast<WORD>(RowOrCurrent(c->table, row));
-  LRESULT answer = Send(c->table, TBLM_SETROWFLAGS, HIWORD(flags), MAKELONG(at, LOWORD(flags) ? 1 : 0));
+  LRESULT answer = TableCall(c, TBLM_SETROWFLAGS, HIWORD(flags), MAKELONG(at, LOWORD(flags) ? 1 : 0));
   if (IsWindowVisible(c->table)) Send(c->table, TBLM_REDRAWROWHEADERS, 0, MAKELONG(at, at));
   return answer;
 }
@@ -768,6 +787,7 @@ void CacheFetchTick(WORD id) {
   if (SqleIsBusy(c->statement)) return;
   c->fetching = 0;
   bool lastFetched = false;
+  appkrn::db::FetchPass pass;  // the tick's rows are looked at for others' changes once
   for (WORD k = 0; k < g_rowsPerTick; ++k) {
     // The last row a form holds is counted when it is fetched (message 67): it is reached
     // by moving to it, never from the timer.
@@ -923,7 +943,9 @@ BOOL CACHEYIELDPROC(LRESULT* out, HWND table, UINT message, WPARAM wParam, LPARA
 }
 
 extern "C" LRESULT CALLBACK SQLETABLECACHEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  RowCache* c = CacheFind(GetWindowWord(window, CACHE_IDWORD));
+  // Only three messages are the cache's; the rest (every cell a fetch stores) pass at once.
+  bool ours = message == TBLM_SETMODIFIED || message == TBLM_GETCURCELL || message == TBLM_SETFOCUSCELL;
+  RowCache* c = ours ? CacheFind(GetWindowWord(window, CACHE_IDWORD)) : nullptr;
   if (c && c->table == window) {
     switch (message) {
       case TBLM_SETMODIFIED:

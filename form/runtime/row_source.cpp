@@ -9,8 +9,9 @@
 //   first row:  master on its first row; the dependents re-run and put on theirs, each
 //               marked exhausted when it has none.
 //   next row:   every dependent not yet exhausted moves on; one that cannot is marked
-//               exhausted. The fields of an exhausted dependent are served empty. When none moved, the master moves on (none left: the end)
+//               exhausted. When none moved, the master moves on (none left: the end)
 //               and the dependents start again as for the first row.
+// The fields of an exhausted dependent are served empty.
 //
 // Invariants between fetches: the statement list in the block holds, per table, the row
 // of the last answer; before a next row is served every statement is put back on it (the
@@ -355,8 +356,9 @@ WORD FrtFillFieldDesc(FormObject* field, ZttColumn* entry, HTBLCOLARRAY columns,
   entry->textWidth = textWidth;
   std::string name = ObjectName(field);
   std::memcpy(entry->name, name.data(), name.size() < sizeof entry->name ? name.size() : sizeof entry->name - 1);
-  entry->sortDirection = ZTT_SORT_NONE;
-  entry->sortPosition = 0;
+  // The transfer block counts sort places from 1 (0: not sorted).
+  entry->sortDirection = FrtSortDirection(field);
+  entry->sortPosition = entry->sortDirection ? static_cast<BYTE>(FrtSortIndex(field, entry->sortDirection) + 1) : 0;
   entry->displayWidth = DisplayWidth(field);
   return static_cast<WORD>(offset + textWidth);
 }

@@ -252,7 +252,9 @@ std::string BuildColumns(SqleStatement* s, SqleSelectData* d) {
   FormCatalog* catalog = reinterpret_cast<FormCatalog*>(SqleGetInfo(s, 8));
   std::string first = FirstTable(d), bare = After(first, '.');
   // The catalogue knows its tables by the names listed (a bare name finds none of them).
-  if (TableCount(d) == 1 && s->ownerObject && !(catalog && SqleIsTableReadOnly(catalog, first.c_str()))) {
+  // An auxiliary query (a lookup, a check) reads no row it could write back.
+  if (TableCount(d) == 1 && s->ownerObject && s->sourceKind == SQLE_SOURCE_FORM &&
+      !(catalog && SqleIsTableReadOnly(catalog, first.c_str()))) {
     char rowId[TBLCOL_NAMESIZE] = "";
     if (HasRowId(s)) {
       out = SRVCAPQUERYSERVERSTR(ServerKind(s), kRowIdText);
@@ -309,7 +311,7 @@ bool CleanOperator(const char* text, std::string* out) {
 }
 bool CleanConnector(const char* text, std::string* out) {
   std::string c = Upper(Trim(text));
-  if (c != "AND" && c != "OR") return false;
+  if (c != "AND" && c != "OR" && c != "AND NOT") return false;
   *out = c;
   return true;
 }
@@ -323,13 +325,23 @@ std::string BuildWhere(SqleStatement* s, SqleSelectData* d) {
   bool grouped = allValues && s->cacheId && !CacheGetInfo(s->cacheId, 2);
   d->binds->clear();
   std::string out = LoadTemplate(s, IDS_FRT_WHERE);
+  // "AND NOT" opens a group that the list's end closes: the conditions from there on
+  // together leave rows out (a row addressed by its key).
+  bool negated = false;
   for (int i = 0; i < n; ++i) {
     const SqleCondition* c = ConditionAt(d, i);
     std::string connector, op;
     if (i > 0) {
       if (grouped && i == 1) connector = "AND";
       else if (!CleanConnector(c->connector, &connector)) return {};
-      out += " " + connector + " ";
+      if (connector == "AND NOT") {
+        if (negated) return {};
+        negated = true;
+        connector += " (";
+        out += " " + connector;
+      } else {
+        out += " " + connector + " ";
+      }
     }
     if (grouped && n > 2 && i == 1) out += "(";
     std::string left = Quoted(s, std::string(c->table, strnlen(c->table, sizeof c->table))) + "." +
@@ -347,6 +359,7 @@ std::string BuildWhere(SqleStatement* s, SqleSelectData* d) {
     }
     if (grouped && n > 2 && i == n - 1) out += ")";
   }
+  if (negated) out += ")";
   return out;
 }
 

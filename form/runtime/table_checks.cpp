@@ -205,10 +205,8 @@ BOOL FrtCheckColumnInUse(HWND owner, FormDocument* document, LPCSTR columnRef, B
   // The dialog reads the column reference under test from the document.
   LPCSTR saved = document->conflictColumnRef;
   document->conflictColumnRef = columnRef;
-  int result = static_cast<int>(DialogBoxParam(FormModuleInstance(), "ColumnConflict", owner, DLGCOLUMNCONFLICT,
-                                               static_cast<LPARAM>(DocumentWord(document))));
+  int result = FrtRunColumnConflictDialog(owner, static_cast<LPARAM>(DocumentWord(document)));
   document->conflictColumnRef = saved;
-  if (result == -1) FormMessage(owner, IDS_FORM_NOMEMORY, IDS_FORM_ERRORCAPTION, MB_OK | MB_ICONSTOP);
   return result != 1;
 }
 

@@ -38,7 +38,9 @@ Kind KindOf(BYTE type) {
 
 WORD DateKind(BYTE type) { return type == DBTYPE_DATE ? TCK_DATE : type == DBTYPE_TIME ? TCK_TIME : TCK_DATETIME; }
 
-// The block every conversion starts from, and the settings it copies; both taken once.
+// The block every conversion starts from, taken once, and the settings it copies: those
+// the conversion library uses now, taken again when the library read them again (the
+// kernel does when WIN.INI's [intl] changes, WM_WININICHANGE).
 const ValueConvDesc& ValueTemplate() {
   static const ValueConvDesc block = [] {
     ValueConvDesc v;
@@ -48,11 +50,14 @@ const ValueConvDesc& ValueTemplate() {
   return block;
 }
 const ToolsIntlInfo& IntlInfo() {
-  static const ToolsIntlInfo info = [] {
-    ToolsIntlInfo i{};
-    ToolsGetIntlInfo(&i);
-    return i;
-  }();
+  static ToolsIntlInfo info{};
+  static bool taken = false;
+  static unsigned generation = 0;
+  if (!taken || ToolsGetIntlGeneration() != generation) {
+    ToolsGetCurrentIntlInfo(&info);
+    generation = ToolsGetIntlGeneration();
+    taken = true;
+  }
   return info;
 }
 
@@ -114,7 +119,7 @@ LPCSTR DisplayFormat(FormObject* object) {
   return Empty(format) ? nullptr : format;
 }
 
-void FormatNumber(Kind kind, const DbNumber& value, LPCSTR format, LPSTR out) {
+void FormatNumber(Kind kind, const DbNumber& value, LPCSTR format, LPSTR out, WORD size = kTextSize) {
   if (ToolsNumIsNull(&value)) {
     out[0] = 0;
     return;
@@ -123,13 +128,13 @@ void FormatNumber(Kind kind, const DbNumber& value, LPCSTR format, LPSTR out) {
   v.bFlags |= TCF_NUMBER;
   v.number = value;
   v.lpszDest = out;
-  v.wDestSize = kTextSize;
+  v.wDestSize = size;
   if (format) {
     v.wUseDefaults = 1;
     v.wKind = TCK_PICTURE;
     v.lpszPicture = format;
   } else if (kind == Kind::Integer) {
-    PlainNumber(kind, value, out, kTextSize);
+    PlainNumber(kind, value, out, size);
     return;
   } else {
     const ToolsIntlInfo& intl = IntlInfo();
@@ -140,22 +145,23 @@ void FormatNumber(Kind kind, const DbNumber& value, LPCSTR format, LPSTR out) {
     v.chThousand = static_cast<BYTE>(intl.sThousand[0]);
     v.bFlags |= TCF_FLOAT;
   }
-  if (!ToolsFormatNumber(&v)) PlainNumber(kind, value, out, kTextSize);
+  if (!ToolsFormatNumber(&v)) PlainNumber(kind, value, out, size);
 }
 
-void FormatDate(BYTE type, const DbNumber& value, LPCSTR format, LPSTR out) {
+void FormatDate(BYTE type, const DbNumber& value, LPCSTR format, LPSTR out, WORD size = kTextSize) {
   out[0] = 0;
   ValueConvDesc v = ValueTemplate();
   if (!NumDecodeDate(&value, &v.parts)) return;
   v.wKind = DateKind(type);
-  std::string document = DocumentPicture(type);
+  char document[kTextSize];
+  FrtDocumentPicture(type, document, sizeof document);
   SetDateOrderBits(&v);
   v.wUseDefaults = 1;
   v.bFlags &= ~0x04;
   v.lpszDest = out;
-  v.wDestSize = kTextSize;
-  if (format || !document.empty()) {
-    UseIntlSettings(&v, format ? format : document.c_str());
+  v.wDestSize = size;
+  if (format || document[0]) {
+    UseIntlSettings(&v, format ? format : document);
     v.wKind = TCK_DATETIME;
   }
   if (!ToolsFormatDateTime(&v)) out[0] = 0;
@@ -332,12 +338,14 @@ LPSTR Joined(LPSTR out, LPCSTR binding, bool qualified) {
 
 void FrtDocumentPicture(BYTE type, LPSTR out, size_t size) {
   if (!out || !size) return;
-  std::string picture;
-  if (type == DBTYPE_DATE) picture = formModule.dateFormat;
-  else if (type == DBTYPE_TIME) picture = formModule.timeFormat;
-  else if (type == DBTYPE_DATETIME && formModule.dateFormat[0])
-    picture = std::string(formModule.dateFormat) + " " + formModule.timeFormat;
-  lstrcpyn(out, picture.c_str(), static_cast<int>(size));
+  out[0] = 0;
+  if (type == DBTYPE_DATE) {
+    lstrcpyn(out, formModule.dateFormat, static_cast<int>(size));
+  } else if (type == DBTYPE_TIME) {
+    lstrcpyn(out, formModule.timeFormat, static_cast<int>(size));
+  } else if (type == DBTYPE_DATETIME && formModule.dateFormat[0]) {
+    std::snprintf(out, size, "%s %s", formModule.dateFormat, formModule.timeFormat);
+  }
 }
 
 int FrtFormatValue(FormObject* object, const void* value, WORD valueSize, LPSTR text, WORD textSize) {
@@ -350,15 +358,19 @@ BOOL FrtFormatTypedValue(BYTE dataType, const void* value, WORD valueSize, LPCST
                          WORD textSize) {
   Kind kind = KindOf(dataType);
   if (kind == Kind::None || !value || !text || !textSize) return FALSE;
+  // The value is copied first: `text` may be the very buffer that holds it.
   DbNumber number{};
   std::memcpy(&number, value, valueSize < sizeof number ? valueSize : sizeof number);
   LPCSTR format = Empty(picture) ? nullptr : picture;
-  char shown[kTextSize] = "";
+  // A text buffer as large as every display text is written directly.
+  char shown[kTextSize];
+  LPSTR out = textSize >= kTextSize - 1 ? text : shown;
+  out[0] = 0;
   if (kind == Kind::Date)
-    FormatDate(dataType, number, format, shown);
+    FormatDate(dataType, number, format, out, textSize >= kTextSize - 1 ? textSize : kTextSize);
   else
-    FormatNumber(kind, number, format, shown);
-  lstrcpyn(text, shown, textSize);
+    FormatNumber(kind, number, format, out, textSize >= kTextSize - 1 ? textSize : kTextSize);
+  if (out != text) lstrcpyn(text, shown, textSize);
   return TRUE;
 }
 

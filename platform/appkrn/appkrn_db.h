@@ -227,8 +227,10 @@ LONG DBTLROWSINTABLE(HWND owner, DBCURSOR cursor, LPCSTR table);
 BOOL DBTLLISTSYSTEMTABLES(DBCURSOR cursor, LPSTR text, int size);
 // Kind of a column name: 0 ordinary, 1 row id (never written), 2 a server column compared
 // through the server's text 20, 32 one whose bound value the server's texts 22 and 23
-// convert; *conversion: the part of those texts meant (-1 none).
-int DBTLISIDENTCOLUMN(HWND owner, int serverType, LPCSTR name, LPINT conversion, int reserved);
+// convert; *conversion: the part of those texts meant (-1 none). With a cursor (else 0)
+// and a name qualified by its table ("schema.table.column", "table.column"), a PostgreSQL
+// column the server fills itself (identity, generated) is kind 1 as well.
+int DBTLISIDENTCOLUMN(HWND owner, int serverType, LPCSTR name, LPINT conversion, int cursor);
 // The key columns of a table: up to max names of 67 bytes; mode 1 primary key, 3 unique
 // index, 2 no usable key. Returns the number of names, -1 on failure.
 int DBTLGETUPDATEKEY(HWND owner, DBCURSOR cursor, LPCSTR user, LPCSTR table, LPSTR names, int max, LPINT mode);

@@ -127,6 +127,14 @@
 #define JFED_EVENT_FOCUSGAINED 6
 #define JFED_EVENT_RUNINIT 100
 
+// Edit action kinds asked of hook 24 before the editor acts on a child: a move (a drag
+// or the arrow keys), a size (a handle or shift+arrows) and the in-place text edit. The
+// kinds 1, 8 and 9 stand for what the form window does itself and are never asked about
+// a child; 4, 5 and 7 are not asked by the editor.
+#define JFED_ACTION_MOVE 2
+#define JFED_ACTION_SIZE 3
+#define JFED_ACTION_EDITTEXT 6
+
 // Hook procedure types, with the editor's answer when the hook is 0.
 // 0, 1: TRUE = consumed (the editor answers *result); 0 hook: not consumed.
 typedef BOOL (*JFEDMSGFILTERPROC)(LRESULT* result, HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -155,7 +163,7 @@ typedef void (*JFEDWINDOWNOTIFYPROC)(HWND window);
 typedef BOOL (*JFEDATTRIBUTEPROC)(HWND window, WORD attribute);
 // 22: 0 hook: the system's application icon.
 typedef HICON (*JFEDICONPROC)(HWND window);
-// 24: may the window be edited in design action `kind` (1-9); 0 hook: TRUE.
+// 24: may the window be edited in design action `kind` (JFED_ACTION_*); 0 hook: TRUE.
 typedef BOOL (*JFEDCANEDITPROC)(HWND window, WORD kind);
 // 25: a cursor of the form's own, 0 = the editor's cursor; 0 hook: 0.
 typedef HCURSOR (*JFEDCURSORPROC)(HWND window, int hitTest);
@@ -417,7 +425,9 @@ BOOL JFEDPASSTABLENOTIFICATION(HWND table, WORD code, LPARAM argument);
 // until the form clears it.
 BOOL JFEDISWINDOWMODIFIED(HWND window);
 BOOL JFEDSETWINDOWMODIFIEDFLAG(HWND window, BOOL flag, WORD reserved);
-// The first visible, enabled tab stop among the window's children.
+// The first visible, enabled tab stop among the window's children. In run mode Tab in a
+// field moves the focus to the next tab stop among the form's children in their order
+// (Shift+Tab to the one before), round the end.
 HWND JFEDGETFIRSTTAB(HWND window);
 // The edit commands on the field edit that has the focus: whether one can act now
 // (cut and clear need a selection and a writable field, paste text on the clipboard,

@@ -204,6 +204,15 @@ void ToolsGetIntlInfo(ToolsIntlInfo* info) {
   tools::g_intlGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+void ToolsGetCurrentIntlInfo(ToolsIntlInfo* info) {
+  if (!info) return;
+  tools::Intl();
+  std::lock_guard<std::mutex> lock(tools::g_intlLock);
+  *info = tools::g_intl;
+}
+
+unsigned ToolsGetIntlGeneration() { return tools::IntlGeneration(); }
+
 int ToolsGetDatePicture(LPSTR out, int cb) {
   if (!out || cb <= 0) return 0;
   const ToolsIntlInfo& in = tools::Intl();

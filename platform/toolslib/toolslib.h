@@ -168,6 +168,11 @@ extern "C" {
 // Reads WIN.INI [intl] afresh; from then on the library's conversions use what it read
 // (the kernel calls it when WM_WININICHANGE names "intl").
 void ToolsGetIntlInfo(ToolsIntlInfo* info);
+// The settings the library's conversions use now (WIN.INI [intl] read on first use and at
+// each ToolsGetIntlInfo), and a number that changes whenever they are read again: who
+// keeps a copy of them takes a new one when the number moves.
+void ToolsGetCurrentIntlInfo(ToolsIntlInfo* info);
+unsigned ToolsGetIntlGeneration();
 // The default date picture: the short date of the settings. Returns its length.
 int ToolsGetDatePicture(LPSTR out, int cb);
 

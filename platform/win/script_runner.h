@@ -61,6 +61,14 @@ class Run {
 
  private:
   bool Step(const std::vector<std::string>& w, std::string& error);
+  // While the program waits for input in a loop of its own (a paste that follows the
+  // mouse until a click), the script's next line, when it is a click or a drag, is fed
+  // to that loop; true when it was.
+  bool FeedInput();
+  bool Input(const std::vector<std::string>& w, std::string& error);
+  const std::vector<std::string>* lines_ = nullptr;
+  size_t next_ = 0;  // the line after the one running
+  std::string inputError_;
   const Host& host_;
   std::string folder_;
   std::string dialogError_;

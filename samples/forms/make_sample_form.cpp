@@ -3,20 +3,24 @@
 //   make_sample_form FORM.JFM DATABASE USER [--lower] [--form KIND]
 //
 // KIND (default EMPLOYEES):
-//   EMPLOYEES    data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED and SALARY of the
+//   EMPLOYEES    data fields EMPNO, LASTNAME, FIRSTNAME, DEPTNO, HIRED (a new row's starts
+//                at today's date) and SALARY of the
 //                columns' data types, each with its label, an unbound field for a formula (JAHRESGEHALT) with its
 //                label, a combo box of MANAGER, a line, a frame and a picture with its
 //                image (a record 455 of the file), on table EMPLOYEES;
 //   EMPTABLE     one table window of EMPLOYEES with the columns EMPNO, LASTNAME,
 //                FIRSTNAME, DEPTNO, HIRED and SALARY;
-//   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field;
+//   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field,
+//                CREDIT kept from 0 to 100000 and COMPANY unique;
 //   ORDERTOTALS  the fields of the view ORDERTOTALS;
 //   VISITS       the fields of VISITS, a table without a key;
 //   REGIONS      the fields of REGIONS of the creator SALES;
 //   DEPTEMP      the fields DEPTNO, NAME and LOCATION of DEPARTMENTS over a table window
 //                of EMPLOYEES (the columns of EMPTABLE) linked to them by DEPTNO;
 //   SCRATCH      the fields ID and NAME of a test's table SCRATCH (ID INTEGER, NAME
-//                VARCHAR), for tests that make the rows they need.
+//                VARCHAR), for tests that make the rows they need;
+//   ORDERLINES   the fields of ORDERLINES, a field DESCRIPTION filled from PRODUCTS by
+//                PRODNO, and LINENO counting on from the highest line number.
 // --lower names tables and columns in lower case (a PostgreSQL copy). The form is built
 // through the object model of the form module and written as its form file. Exit
 // status 0 when the file was written, 2 for a wrong command line.
@@ -34,6 +38,8 @@
 #include "form/core/form_objlib.h"
 #include "form/core/form_page.h"
 #include "form/core/frmobj.h"
+#include "form/runtime/field_rules.h"
+#include "form/runtime/lookups.h"
 #include "form/runtime/plan_blocks.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/exports.h"
@@ -131,6 +137,10 @@ bool BuildEmployees(FormObject* form, FormDocument& document, const char* file) 
     ok = ok && field && Bind(field, f.column) && FomSetProp(field, FOMP_DATATYPE, &f.dataType, 1);
     y = static_cast<SHORT>(y + 16);
   }
+  // A new employee is hired today unless the user says otherwise.
+  const std::string hiredToday = std::string("\1\0", 2) + "System Datum" + '\0';
+  FormObject* hired = FomFindChildByName(form, "HIRED");
+  ok = ok && hired && FomSetProp(hired, FOMP_INITVALUE, hiredToday.data(), static_cast<SHORT>(hiredToday.size()));
   // A field of no column: what a formula fills.
   ok = ok && Label(form, "JAHRESGEHALT", "Jahresgehalt:", y);
   ok = ok && Add(form, "Datenfeld", "JAHRESGEHALT", 72, y, 90, 12);
@@ -187,6 +197,22 @@ constexpr Column kEmployeeColumns[] = {{"EMPNO", "Nummer", 1},    {"LASTNAME", "
 constexpr Column kCustomerColumns[] = {{"CUSTNO", "Kunde:", 1},  {"COMPANY", "Firma:", 4}, {"CITY", "Ort:", 4},
                                        {"COUNTRY", "Land:", 4},  {"CREDIT", "Kredit:", 7}, {"SINCE", "Seit:", 8},
                                        {"NOTES", "Notizen:", 6}};
+// The customers' fields; a credit lies between 0 and 100000, and no two customers share a
+// company name (checked before the rows are written).
+bool BuildCustomers(FormObject* form, const char* table) {
+  if (!BuildFields(form, table, kCustomerColumns, std::size(kCustomerColumns))) return false;
+  ValidationRules credit{};
+  credit.rules[0].flags = RULE_RANGE;
+  lstrcpyn(credit.rules[0].low, "0", sizeof credit.rules[0].low);
+  lstrcpyn(credit.rules[0].high, "100000", sizeof credit.rules[0].high);
+  ValidationRules company{};
+  company.flags = VRF_UNIQUE;
+  FormObject* creditField = FomFindChildByName(form, "CREDIT");
+  FormObject* companyField = FomFindChildByName(form, "COMPANY");
+  return creditField && companyField && FomSetProp(creditField, FOMP_VALIDATION, &credit, sizeof credit) &&
+         FomSetProp(companyField, FOMP_VALIDATION, &company, sizeof company);
+}
+
 constexpr Column kOrderTotalColumns[] = {
     {"ORDERNO", "Auftrag:", 1}, {"COMPANY", "Firma:", 4}, {"ORDERED", "Bestellt:", 10}, {"TOTAL", "Summe:", 7}};
 constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:", 1}, {"VISITED", "Besucht:", 8}, {"REMARK", "Bemerkung:", 4}};
@@ -226,6 +252,37 @@ bool BuildDepartmentsAndEmployees(FormObject* form) {
          FomSetProp(form, FOMP_LOOKUP, links.data(), static_cast<SHORT>(links.size()));
 }
 
+// ORDERLINES: the lines of an order, DESCRIPTION (no column) filled from PRODUCTS by
+// PRODNO, and LINENO counting on from the table's highest line number.
+bool BuildOrderLines(FormObject* form, const char* table) {
+  constexpr Column kLineColumns[] = {{"ORDERNO", "Auftrag:", 1}, {"LINENO", "Zeile:", 2}, {"PRODNO", "Artikel:", 1},
+                                     {"QUANTITY", "Menge:", 1},  {"DISCOUNT", "Rabatt:", 7}};
+  bool ok = BuildFields(form, table, kLineColumns, std::size(kLineColumns));
+  // The page shows the table itself: the counter asks it for its highest line number.
+  std::string shown = std::string(lower ? "public" : "SYSADM") + "." + Name(table);
+  ok = ok && FomSetProp(form, FOMP_TABLE, shown.c_str(), static_cast<SHORT>(shown.size() + 1));
+  SHORT y = static_cast<SHORT>(10 + 16 * std::size(kLineColumns));
+  ok = ok && Label(form, "DESCRIPTION", "Bezeichnung:", y);
+  FormObject* description = Add(form, "Datenfeld", "DESCRIPTION", 72, y, 180, 12);
+  BYTE text = 4;
+  ok = ok && description && FomSetProp(description, FOMP_DATATYPE, &text, 1);
+  LookupDesc lookup{};
+  std::string products = std::string(lower ? "public" : "SYSADM") + "." + Name("PRODUCTS");
+  lstrcpyn(lookup.table, products.c_str(), sizeof lookup.table);
+  lstrcpyn(lookup.resultColumn, Name("DESCRIPTION").c_str(), sizeof lookup.resultColumn);
+  lstrcpyn(lookup.matchColumn, Name("PRODNO").c_str(), sizeof lookup.matchColumn);
+  lstrcpyn(lookup.sourceField, "PRODNO", sizeof lookup.sourceField);
+  lookup.missAction = LOOKUP_MISS_EMPTY;
+  lookup.reportFlags = LOOKUP_REPORT_STATUS | LOOKUP_REPORT_BEEP;
+  ok = ok && FomSetProp(description, FOMP_LOOKUP, &lookup, sizeof lookup);
+  // The counter rule: kind 2, start and increment texts, the started word and the last
+  // value (13 bytes) zero until it is first used.
+  std::string counter = std::string("\x02\x00", 2) + "1" + '\0' + "1" + '\0' + std::string(19, '\0');
+  FormObject* line = FomFindChildByName(form, "LINENO");
+  ok = ok && line && FomSetProp(line, FOMP_INITVALUE, counter.data(), static_cast<SHORT>(counter.size()));
+  return ok;
+}
+
 struct Kind {
   const char* kind;
   const char* formName;
@@ -234,16 +291,18 @@ struct Kind {
 constexpr Kind kKinds[] = {{"EMPLOYEES", "Mitarbeiter", "EMPLOYEES"}, {"EMPTABLE", "Mitarbeiterliste", "EMPLOYEES"},
                            {"CUSTOMERS", "Kunden", "CUSTOMERS"},      {"ORDERTOTALS", "Auftragssummen", "ORDERTOTALS"},
                            {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"},
-                           {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"}};
+                           {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"},
+                           {"ORDERLINES", "Auftragszeilen", "ORDERLINES"}};
 
 bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const char* file) {
   std::string kind = k.kind;
   if (kind == "EMPLOYEES") return BuildEmployees(form, document, file);
   if (kind == "EMPTABLE") return BuildTableWindow(form, k.table, kEmployeeColumns, std::size(kEmployeeColumns));
-  if (kind == "CUSTOMERS") return BuildFields(form, k.table, kCustomerColumns, std::size(kCustomerColumns));
+  if (kind == "CUSTOMERS") return BuildCustomers(form, k.table);
   if (kind == "ORDERTOTALS")
     return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
   if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
+  if (kind == "ORDERLINES") return BuildOrderLines(form, k.table);
   if (kind == "DEPTEMP") return BuildDepartmentsAndEmployees(form);
   if (kind == "SCRATCH") return BuildFields(form, k.table, kScratchColumns, std::size(kScratchColumns));
   return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));
@@ -279,7 +338,10 @@ int main(int argc, char** argv) {
   FormDocument document{};
   lstrcpyn(document.database, argv[2], sizeof document.database);
   lstrcpyn(document.user, argv[3], sizeof document.user);
-  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON;
+  // The designer's own defaults of a new form: fields drawn ask for their column (from the
+  // palette) and get a label.
+  document.flagsA = FORMA_DESIGN | FORMA_GRID | FORMA_SNAP | FORMA_PALETTE | FORMA_DESIGNRIBBON | FORMA_RUNRIBBON |
+                    FORMA_AUTOPROMPT | FORMA_AUTOLABELS;
   document.windowRect[2] = 460;
   document.windowRect[3] = 300;
   FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);

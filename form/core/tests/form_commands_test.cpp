@@ -153,12 +153,13 @@ TEST_F(FormCommands, KeepToolToolsAndRefusedCommands) {
   Command(7411);
   EXPECT_EQ(d->toolCommand, 7411);
   EXPECT_TRUE(GetMenuState(menu, 7411, MF_BYCOMMAND) & MF_CHECKED);
-  EXPECT_FALSE(Enabled(7392));  // drawing a child is the designer's, not built yet
+  ASSERT_TRUE(Enabled(7392));
   Command(7392);
-  EXPECT_EQ(d->toolCommand, 7411);
+  EXPECT_EQ(d->toolCommand, 7392);
 
   WORD flags = d->flagsA;
-  for (WORD refused : {7184, 7190, 7198, 4609, 4641, 7276}) {
+  // Nothing marked, nothing to undo: copy and undo are grayed.
+  for (WORD refused : {7190, 7198, 4609, 4641, 7276}) {
     EXPECT_FALSE(Enabled(refused)) << refused;
     Command(refused);
   }

@@ -144,7 +144,8 @@ struct FormDesignProgram : formtest::ProgramTest {
                          "open EMPLOYEES.JFM\n"
                          "write-text after.txt active\n"
                          // A click on the empty form takes the marks off; the field alone is marked.
-                         "click class:Orvek:FedForm 420 230\n"
+                         // (Below the frame, left of the tool palette the form shows.)
+                         "click class:Orvek:FedForm 200 240\n"
                          "click object:JAHRESGEHALT 5 5\n"
                          "answer dialog EXPUSE\n"
                          "  pick 70 Jahresbetrag\n"

@@ -94,6 +94,8 @@ TEST_F(FormEditProgram, MovesFollowTheRow) {
           "write-text last.txt active\n"
           "menu 7232\n"
           "click \"Edit|0x00ff00ff\" 5 5\n"
+          // The button the mouse went over says on the status line what it does.
+          "assert-status \"In den Bearbeitungsmodus wechseln\"\n"
           "menu 7222\n"
           "assert-text object:EMPNO \"\"\n"
           "write-text new.txt active\n");
@@ -115,6 +117,22 @@ TEST_F(FormEditProgram, RefusedWhileSqlEdits) {
           "assert-messagebox \"Beenden Sie zuerst die aktuell editierbare Aktivit\xC3\xA4t\"\n"
           "write-text refused.txt active\n");
   EXPECT_EQ(Disabled("refused.txt", {105, 114}), (std::vector<int>{105, 114}));
+}
+
+// The form gives its token up when a SQL document needs it and has nothing to apply: it
+// browses again.
+TEST_F(FormEditProgram, GivesTheTokenToASqlDocument) {
+  CopyDemoForm("DEPTEMP");
+  Run("", "open DEPTEMP.JFM\n"
+          "click \"Edit|0x00ff00ff\" 5 5\n"
+          "write-text editing.txt class:Orvek:FormDoc\n"
+          "new SQL DEMO SYSADM\n"
+          "type \"UPDATE DEPARTMENTS SET LOCATION = 'Pier' WHERE DEPTNO = 40;\"\n"
+          "key Ctrl+S\n"
+          "assert-status \"Fertig! 1 Zeile ge\xC3\xA4ndert. Die \xC3\x84nderungen werden erst mit COMMIT festgeschrieben.\"\n"
+          "write-text browsing.txt class:Orvek:FormDoc\n");
+  EXPECT_EQ(Disabled("editing.txt", {105}), std::vector<int>{});
+  EXPECT_EQ(Disabled("browsing.txt", {105}), std::vector<int>{105});
 }
 
 TEST_F(FormEditProgram, AViewStaysBrowsing) {

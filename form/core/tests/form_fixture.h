@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "form/core/form_document.h"
+#include "form/core/form_module.h"
 #include "form/core/tests/stand_in_classes.h"
 
 namespace formtest {
@@ -48,6 +50,26 @@ struct FormFixture : ::testing::Test {
     char name[FOM_NAMESIZE] = "";
     FomGetProp(o, FOMP_NAME, name, sizeof name);
     return name;
+  }
+};
+
+// The kernel's date and time pictures as a German desktop gives them to the module (a test
+// without the kernel has none), for the life of the object.
+struct GermanDateFormats {
+  decltype(formModule.dateFormat) date;
+  decltype(formModule.timeFormat) time;
+  WORD type;
+  GermanDateFormats() : type(formModule.dateFormatType) {
+    std::memcpy(date, formModule.dateFormat, sizeof date);
+    std::memcpy(time, formModule.timeFormat, sizeof time);
+    lstrcpyn(formModule.dateFormat, "dd.MM.yyyy", sizeof formModule.dateFormat);
+    lstrcpyn(formModule.timeFormat, "HH:mm:ss", sizeof formModule.timeFormat);
+    formModule.dateFormatType = 1;
+  }
+  ~GermanDateFormats() {
+    std::memcpy(formModule.dateFormat, date, sizeof date);
+    std::memcpy(formModule.timeFormat, time, sizeof time);
+    formModule.dateFormatType = type;
   }
 };
 

@@ -128,8 +128,8 @@ TEST_F(FormHooks, AreInstalledInTheirOrderWithTheUnbuiltOnesZero) {
   const WORD* design = FomDesignHookOrder(&n);
   EXPECT_EQ(std::vector<WORD>(design, design + n), (std::vector<WORD>{3, 26, 15, 12, 5, 6, 7, 9, 13, 24, 37}));
   // Zero: the hooks without procedure, and those whose service is not built yet.
-  for (WORD h : {3, 5, 10, 13, 17, 18, 19, 20, 24, 26, 31, 33, 37}) EXPECT_EQ(JFEDGETHOOK(h), nullptr) << h;
-  for (WORD h : {0, 1, 4, 6, 7, 9, 11, 12, 14, 15, 16, 21, 22, 23, 25, 27, 28, 30, 32, 34, 36, 40, 46})
+  for (WORD h : {10, 13, 17, 18, 19, 20, 31, 33}) EXPECT_EQ(JFEDGETHOOK(h), nullptr) << h;
+  for (WORD h : {0, 1, 3, 4, 5, 6, 7, 9, 11, 12, 14, 15, 16, 21, 22, 23, 24, 25, 26, 27, 28, 30, 32, 34, 36, 37, 40, 46})
     EXPECT_NE(JFEDGETHOOK(h), nullptr) << h;
 }
 
@@ -287,22 +287,18 @@ TEST_F(FormHooks, InputMasks) {
 }
 
 // A drop of marked children: asked, it is taken; moved or copied into a form window it is
-// the designer's; onto anything else, or for an unknown code, it is not.
+// the designer's (with nothing marked nothing moves); onto anything else, or for an
+// unknown code, it is not.
 TEST_F(FormHooks, MoveToTakesFormWindowsOnly) {
   HWND w;
   Child("Datenfeld", JFED_KIND_FIELD, RECT{10, 10, 110, 30}, &w);
-  auto notes = [] {
-    return std::count_if(appkrn::LogNotes().begin(), appkrn::LogNotes().end(),
-                         [](const std::string& n) { return n.find("FetMoveMarkedTo") != std::string::npos; });
-  };
-  auto before = notes();
   struct Case {
     WORD code;
     HWND target;
     LRESULT answer;
   } cases[] = {{1, w, 1}, {2, formWindow, 1}, {3, formWindow, 1}, {2, w, 0}, {3, nullptr, 0}, {4, formWindow, 0}};
   for (const Case& c : cases) EXPECT_EQ(FETMOVETOHANDLER(c.code, 5, 5, 0, c.target, 0, formWindow), c.answer) << c.code;
-  EXPECT_EQ(notes(), before + 2);
+  EXPECT_EQ(FomCountObjects(form), 1);
 }
 
 TEST_F(FormHooks, SmallHooks) {

@@ -44,7 +44,7 @@ TEST(FormPlaceholders, UnbuiltDesignerHooksAreZero) {
   int built = 0;
   for (const FetHookEntry* h = FetDesignHooks(); h->hook >= 0; ++h)
     if (h->procedure) ++built;
-  EXPECT_EQ(built, 5);  // mark, unmark all, may join the marking, text edited in place, position
+  EXPECT_EQ(built, 10);  // every design hook but 13, which is none
 }
 
 TEST(FormColumnRefs, MadeFromBindings) {

@@ -90,29 +90,31 @@ TEST_P(Commit, ATypedTextIsTheRowsCellAndThePageIsTold) {
   EXPECT_EQ(Cell("SALARY"), before);
 }
 
-// An empty text where the column needs a value asks 89: Cancel drops the edit (2), OK
-// keeps the field (0); elsewhere an unchanged field stays as it was.
-TEST_P(Commit, AnEmptyTextIsRefusedWhereTheColumnNeedsAValue) {
+// An empty required field asks 89: Cancel drops the edit (2), OK keeps the field (0). A
+// key or NOT NULL column left empty as it came (a new row's key the focus passes over) is
+// no edit and is not asked about; neither is anything while the form moves the focus.
+TEST_P(Commit, AnEmptyTextIsRefusedWhereTheFieldNeedsAValue) {
   struct Case {
     const char* column;
+    bool required;
     WORD recordFlags;
-    bool link;
     int button;  // 0: no prompt
     int answer;
   } cases[] = {
-      {"NAME", TCF_NOTNULL, false, IDCANCEL, 2},
-      {"NAME", TCF_KEY2, false, IDOK, 0},
-      {"HIRED", 0, true, IDOK, 0},
-      {"NAME", 0, false, 0, 1},
+      {"NAME", true, 0, IDCANCEL, 2},
+      {"HIRED", true, 0, IDOK, 0},
+      {"NAME", false, TCF_NOTNULL | TCF_KEY2, 0, 1},
+      {"NAME", false, 0, 0, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.recordFlags));
+    SCOPED_TRACE(std::string(c.column) + " " + std::to_string(c.required) + " " + std::to_string(c.recordFlags));
     FormObject* field = Field(c.column);
     ASSERT_TRUE(field);
     std::string before = Cell(c.column);
     WORD flags = Record(c.column)->flags;
     Record(c.column)->flags = static_cast<WORD>(flags | c.recordFlags);
-    if (c.link) FomSetFlags(field, FOMF_LINKCOLUMN, TRUE);
+    BYTE required = 0x01;
+    if (c.required) FomSetProp(field, FOMP_VALIDATION, &required, 1);
     automation::ClearMessageBoxes();
     if (c.button) automation::AnswerMessageBox("Eingabepflicht", c.button);
     EXPECT_EQ(FrtCommitFieldText(field, ""), c.answer);
@@ -128,12 +130,12 @@ TEST_P(Commit, AnEmptyTextIsRefusedWhereTheColumnNeedsAValue) {
     EXPECT_EQ(Cell(c.column), before);
     Record(c.column)->flags = flags;
   }
-  // While the form moves the focus itself nobody is asked.
   FormObject* field = Field("NAME");
-  Record("NAME")->flags |= TCF_NOTNULL;
+  BYTE required = 0x01;
+  FomSetProp(field, FOMP_VALIDATION, &required, 1);
   automation::ClearMessageBoxes();
   FrtSetRequiredPrompt(FALSE);
-  EXPECT_EQ(FrtCommitFieldText(field, ""), 0);
+  EXPECT_EQ(FrtCommitFieldText(field, ""), 1);
   FrtSetRequiredPrompt(TRUE);
   EXPECT_TRUE(automation::MessageBoxesShown().empty());
 }

@@ -10,7 +10,6 @@
 
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
-#include "form/core/tests/stand_in_classes.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/ribbon.h"
 #include "platform/ctrllib/ctrllib.h"
@@ -158,27 +157,6 @@ TEST_F(Ribbon, DesignRibbonKeepsTheNameAndTheFontItShows) {
   EXPECT_EQ(out.pointSize, 0);
   SendMessage(design, RBM_SETFONT, 0, 0);
   for (int id : {181, 182, 100, 101, 102, 103}) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(design, id))) << id;
-}
-
-// Until the run time applies validation, lookups and initial values, a form whose data
-// objects carry any of them stays browsing; the form's own plan blocks (the same property
-// numbers on a form) do not count.
-TEST(EditRefusal, FieldsWithRulesKeepTheFormBrowsing) {
-  formtest::RegisterStandInClasses();
-  FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);
-  FormObject* form = FomCreateObject("Form", root, FALSE);
-  FormObject* field = FomCreateObject("Datenfeld", form, FALSE);
-  const char block[] = "x";
-  FomSetProp(form, FOMP_LOOKUP, block, sizeof block);  // the link list of a master/detail form
-  FomSetProp(form, FOMP_VALIDATION, block, sizeof block);
-  EXPECT_FALSE(FrtEditBlockedByRules(form));
-  for (WORD rule : {FOMP_VALIDATION, FOMP_LOOKUP, FOMP_INITVALUE}) {
-    FomSetProp(field, rule, block, sizeof block);
-    EXPECT_TRUE(FrtEditBlockedByRules(form)) << rule;
-    FomDeleteProp(field, rule);
-  }
-  EXPECT_FALSE(FrtEditBlockedByRules(form));
-  FomDestroyObject(root);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
+#include "form/core/frmobj.h"
 #include "form/core/tests/master_detail_form.h"
+#include "form/core/tests/served_rows.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_protocol.h"
@@ -57,8 +59,6 @@ class RowSource : public ::testing::Test {
     ASSERT_TRUE(FormIsRunMode(FormDocumentOf(window)));
   }
   void TearDown() override {
-    if (block) GlobalFree(block);
-    if (buffer) GlobalFree(buffer);
     for (HWND w : appkrn::Documents()) SendMessage(w, KDM_CLOSE, 0, 0);
     if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
     au::RunUntilIdle();
@@ -68,58 +68,22 @@ class RowSource : public ::testing::Test {
     appkrn::UnloadModules();
   }
 
-  void Open() {
-    block = WordToHandle<HGLOBAL>(static_cast<WORD>(
-        SendMessage(window, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(window), 0)));
-    ASSERT_NE(block, nullptr);
-    auto* head = static_cast<ZttBlock*>(GlobalLock(block));
-    buffer = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, head->rowWidth);
-    GlobalUnlock(block);
-  }
-  // The fields' names, "|" between them.
-  std::string Names() {
-    auto* head = static_cast<ZttBlock*>(GlobalLock(block));
-    std::string out;
-    for (WORD k = 0; k < head->columnCount; ++k) out += (k ? "|" : "") + std::string(head->columns[k].name);
-    GlobalUnlock(block);
-    return out;
-  }
-  // One fetch: the row's texts, "end" after the last, "failed" on a failure.
-  std::string Fetch(UINT message) {
-    LRESULT got = SendMessage(window, message, reinterpret_cast<WPARAM>(block),
-                              MAKELONG(HandleToWord(window), HandleToWord(buffer)));
-    auto* head = static_cast<ZttBlock*>(GlobalLock(block));
-    ZttFetch outcome = ZttFetchOutcome(got, head->status, false);
-    std::string out;
-    const char* row = static_cast<const char*>(GlobalLock(buffer));
-    for (WORD k = 0; k < head->columnCount; ++k)
-      out += (k ? "|" : "") + std::string(row + head->columns[k].textOffset,
-                                          strnlen(row + head->columns[k].textOffset, head->columns[k].textWidth));
-    GlobalUnlock(buffer);
-    GlobalUnlock(block);
-    return outcome == ZttFetch::Row ? out : outcome == ZttFetch::End ? "end" : "failed";
-  }
-  Rows Walk(size_t limit = 20) {
-    Rows rows{Fetch(DFFM_FETCHFIRSTROW)};
-    while (rows.back() != "end" && rows.back() != "failed" && rows.size() < limit) rows.push_back(Fetch(DFFM_FETCHNEXTROW));
-    return rows;
-  }
-
   std::string tmp;
   HWND window = nullptr;
-  HGLOBAL block = nullptr, buffer = nullptr;
 };
 
 const Rows kAllRows = {"1|Eins|a|x", "1|Eins|b|y", "1|Eins||z", "2|Zwei||", "3|Drei|c|", "end"};
 
 TEST_F(RowSource, TheMasterWithItsDetailRowsAsAnOuterJoinAndTheSameRowsAgain) {
-  ASSERT_NO_FATAL_FAILURE(Open());
-  EXPECT_EQ(Names(), "MID|MNAME|V|W");
+  formtest::ServedRows served(window);
+  ASSERT_TRUE(served.ok());
+  EXPECT_EQ(served.Names(), "MID|MNAME|V|W");
   // Two and three detail rows give three rows; a master without details comes once.
-  EXPECT_EQ(Walk(), kAllRows);
+  EXPECT_EQ(served.Walk(), kAllRows);
   // From the first row again: the exhausted marks of the walk before do not carry over.
-  EXPECT_EQ(Walk(), kAllRows);
+  EXPECT_EQ(served.Walk(), kAllRows);
   // The column map names each described column's field.
+  HGLOBAL block = served.block();
   auto* head = static_cast<ZttBlock*>(GlobalLock(block));
   const WORD* map = ZttColumnMap(head);
   ASSERT_NE(map, nullptr);
@@ -128,17 +92,45 @@ TEST_F(RowSource, TheMasterWithItsDetailRowsAsAnOuterJoinAndTheSameRowsAgain) {
   EXPECT_EQ(map[3], 3);
   EXPECT_EQ(head->server, window);
   GlobalUnlock(block);
+  // A column in its table window's sort list carries its direction and place (from 1).
+  FormObject* d1 = FomFindChildByName(FormDocumentOf(window)->form, "D1");
+  ASSERT_NE(d1, nullptr);
+  const char sort[] = "ASC\tNOSUCH\0DESC\tV\0";
+  FomSetProp(d1, FOMP_SORTLIST, sort, sizeof sort);
+  formtest::ServedRows sorted(window);
+  head = static_cast<ZttBlock*>(GlobalLock(sorted.block()));
+  EXPECT_EQ(head->columns[2].sortDirection, ZTT_SORT_DESCENDING);
+  EXPECT_EQ(head->columns[2].sortPosition, 2);
+  EXPECT_EQ(head->columns[3].sortDirection, ZTT_SORT_NONE);
+  GlobalUnlock(sorted.block());
+}
+
+// A field of no column is a column of its own, as wide as a value text can be, that no
+// described column maps to.
+TEST_F(RowSource, AFieldWithoutAColumnHasTheWidestTextAndNoMapWord) {
+  FormObject* note = FomCreateObject("Datenfeld", FormDocumentOf(window)->form, TRUE);
+  ASSERT_NE(note, nullptr);
+  FomSendMessage(note, FOMM_SETNAME, reinterpret_cast<LPARAM>("NOTE"), 0);
+  formtest::ServedRows served(window);
+  ASSERT_TRUE(served.ok());
+  EXPECT_EQ(served.Names(), "MID|MNAME|V|W|NOTE");
+  EXPECT_EQ(served.Walk().front(), "1|Eins|a|x|");
+  auto* head = static_cast<ZttBlock*>(GlobalLock(served.block()));
+  EXPECT_EQ(head->columns[4].textWidth, 255);
+  EXPECT_EQ(head->columns[4].sourceWidth, 255);
+  const WORD* map = ZttColumnMap(head);
+  for (WORD p = 0; p < head->mapCount; ++p) EXPECT_NE(map[p], 4) << p;
+  GlobalUnlock(served.block());
 }
 
 TEST_F(RowSource, TheWalkGoesOnWhereItAnsweredAfterTheUserMovedTheForm) {
-  ASSERT_NO_FATAL_FAILURE(Open());
-  EXPECT_EQ(Fetch(DFFM_FETCHFIRSTROW), "1|Eins|a|x");
-  EXPECT_EQ(Fetch(DFFM_FETCHNEXTROW), "1|Eins|b|y");
+  formtest::ServedRows served(window);
+  ASSERT_TRUE(served.ok());
+  EXPECT_EQ(served.Fetch(DFFM_FETCHFIRSTROW), "1|Eins|a|x");
+  EXPECT_EQ(served.Fetch(DFFM_FETCHNEXTROW), "1|Eins|b|y");
   SendMessage(window, WM_COMMAND, 7238, 0);  // the last master row
   au::RunUntilIdle();
-  Rows rest{Fetch(DFFM_FETCHNEXTROW)};
-  while (rest.back() != "end" && rest.back() != "failed" && rest.size() < 10) rest.push_back(Fetch(DFFM_FETCHNEXTROW));
-  EXPECT_EQ(rest, (Rows{"1|Eins||z", "2|Zwei||", "3|Drei|c|", "end"}));
+  EXPECT_EQ(served.Walk(DFFM_FETCHNEXTROW), (Rows{"1|Eins||z", "2|Zwei||", "3|Drei|c|", "end"}));
 }
 
 TEST_F(RowSource, NoRowsAreServedInDesignModeOrWithoutABlock) {

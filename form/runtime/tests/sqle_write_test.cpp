@@ -160,6 +160,37 @@ TEST_P(Write, ALongOnlyRowIsWrittenByTheForcedBind) {
             "INSERT INTO " + emp + " (" + N("EMPNO") + ", " + N("NAME") + ", " + N("NOTES") + ") VALUES (:1, :2, :3)");
 }
 
+// A column PostgreSQL fills itself (an identity column) is left out of the INSERT, as
+// SQLite's row identifier is: the server numbers the new row.
+TEST_P(Write, InsertLeavesAnIdentityColumnToTheServer) {
+  if (!pg()) GTEST_SKIP() << "SQLite's own row identifier is the case above";
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_,
+                                "CREATE TABLE TICKETS (ID INTEGER GENERATED ALWAYS AS IDENTITY PRIMARY KEY, "
+                                "NAME VARCHAR(20))"));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  Owner query, writer;
+  SqleStatement* source = Source(&query, List({"public.tickets"}), List({"tickets.id", "tickets.name"}));
+  ASSERT_TRUE(source);
+  LONG row = CacheAddRow(source->cacheId);
+  ASSERT_NE(row, 0);
+  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0));
+  WORD name = TBLCOLARRAYDREF(columns, DBTLFINDCOLUMN(columns, "tickets.name"))->colno;
+  ASSERT_TRUE(CacheSetCell(source->cacheId, row, name, "Tick", 0, 0));
+  writer.key = std::string("\1\0", 2) + "public.tickets" + '\0' + "id" + '\0';
+  SqleStatement* insert = Writer("INSERT", &writer, source);
+  ASSERT_TRUE(SqleRunSteps(insert, SQLE_STEPS_DESCRIBE, 0)) << LastError(a_);
+  EXPECT_EQ(Text(insert), "INSERT INTO public.tickets (name) VALUES (:1)");
+  ASSERT_TRUE(SqleRunSteps(insert, SQLE_STEPS_BINDEXECUTE, row));
+  ASSERT_TRUE(SqleSend(insert, SQLEM_COMMIT, 0, 0));
+  EXPECT_EQ(Rows("SELECT ID, NAME FROM TICKETS", b_), V{"1|Tick"});
+  // Kernel side: only with a cursor and the table's name is the column the server's.
+  int conversion = 0;
+  EXPECT_EQ(DBTLISIDENTCOLUMN(nullptr, GetParam(), "public.tickets.id", &conversion, a_), 1);
+  EXPECT_EQ(DBTLISIDENTCOLUMN(nullptr, GetParam(), "tickets.name", &conversion, a_), 0);
+  EXPECT_EQ(DBTLISIDENTCOLUMN(nullptr, GetParam(), "id", &conversion, a_), 0);
+  EXPECT_EQ(DBTLISIDENTCOLUMN(nullptr, GetParam(), "tickets.id", &conversion, 0), 0);
+}
+
 // Values typed as the form shows them, bound to ":1" and read back from the server.
 TEST_P(Write, TypedValuesBindAsNumbersAndDates) {
   struct Case {

@@ -138,6 +138,26 @@ TEST_F(Values, EveryShownValueReadsBackToItself) {
   }
 }
 
+// A change of WIN.INI's [intl], read again as the kernel does on WM_WININICHANGE, is what
+// the next value shown follows.
+TEST_F(Values, ShownValuesFollowAChangeOfTheInternationalSettings) {
+  char text[64] = "";
+  DbNumber value = Number("1234.5");
+  ASSERT_TRUE(FrtFormatTypedValue(DBTYPE_DECIMAL, &value, sizeof value, nullptr, text, sizeof text));
+  EXPECT_STREQ(text, "1.234,5");
+  WriteProfileString("intl", "sDecimal", ".");
+  WriteProfileString("intl", "sThousand", ",");
+  ToolsIntlInfo intl{};
+  ToolsGetIntlInfo(&intl);
+  ASSERT_TRUE(FrtFormatTypedValue(DBTYPE_DECIMAL, &value, sizeof value, nullptr, text, sizeof text));
+  EXPECT_STREQ(text, "1,234.5");
+  WriteProfileString("intl", "sDecimal", nullptr);
+  WriteProfileString("intl", "sThousand", nullptr);
+  ToolsGetIntlInfo(&intl);
+  ASSERT_TRUE(FrtFormatTypedValue(DBTYPE_DECIMAL, &value, sizeof value, nullptr, text, sizeof text));
+  EXPECT_STREQ(text, "1.234,5");
+}
+
 TEST_F(Values, TextsThatDoNotMatchTheFormat) {
   FormObject* date = Field(DBTYPE_DATE, "d MMM yyyy");
   // Not the field's format: read by the kernel's picture, then without any.

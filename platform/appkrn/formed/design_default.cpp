@@ -12,6 +12,7 @@ namespace fed {
 LRESULT CallBase(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 void RunModeChildNotify(HWND child, WORD code);
 void RunModeFocus(HWND window, UINT msg, WPARAM wParam);
+bool RunModeKey(HWND window, UINT msg, WPARAM wParam);
 bool DesignMouse(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 void PaintHandles(HWND form, HDC dc);
 bool DesignKey(HWND window, UINT msg, WPARAM wParam);
@@ -213,6 +214,7 @@ LRESULT EditorDefault(HWND window, WindowData* d, UINT msg, WPARAM wParam, LPARA
     return 0;
   if (design && msg == WM_KEYDOWN && DesignKey(window, msg, wParam)) return 0;
   if (design && d->kind != JFED_KIND_FORM && d->kind != JFED_KIND_FORMFAST && IsInput(msg)) return 0;
+  if (!design && RunModeKey(window, msg, wParam)) return 0;
   if (!design && (msg == WM_SETFOCUS || msg == WM_KILLFOCUS)) {
     LRESULT r = CallBase(window, msg, wParam, lParam);
     RunModeFocus(window, msg, wParam);

@@ -4,8 +4,8 @@
 //
 // States of a form (one drag at a time, the form holds the capture while dragging):
 //   Idle  --button down on a child-->            Pressed (the child marked first)
-//   Pressed --moved past the drag distance-->    Moving   (hook 24 kind 1 allowed; hook 14 code 12, 1)
-//   Idle  --button down on a handle-->           Sizing   (hook 24 kind 2 allowed; hook 14 code 12, 2)
+//   Pressed --moved past the drag distance-->    Moving   (hook 24 JFED_ACTION_MOVE allowed; hook 14 code 12, 1)
+//   Idle  --button down on a handle-->           Sizing   (hook 24 JFED_ACTION_SIZE allowed; hook 14 code 12, 2)
 //   Idle  --button down on the form, a tool-->   Drawing
 //   Idle  --button down on the form, no tool-->  MarkRect (all unmarked unless shift)
 //   Moving/Sizing --button up--> Idle: hook 15 for every child moved or sized, hook 14 code 13
@@ -24,7 +24,7 @@
 // drag ends in any way.
 //   Pressed --button up--> Idle
 // A double click on a text child (kinds 6-9 and 12) opens the in-place edit over it
-// (hook 24 kind 3 allowed): Enter or the focus leaving commits (hook 12, then the window
+// (hook 24 JFED_ACTION_EDITTEXT allowed): Enter or the focus leaving commits (hook 12, then the window
 // shows the text), Esc gives up; JFEDCLOSEDESIGNEDIT commits one that is open.
 // A right press on a child or the form, and a double click the editor does not take for
 // an in-place edit, go to the form as hook 14 code 8 (a = 0, b = the message); the
@@ -171,7 +171,7 @@ void ButtonDown(HWND form, HWND hit, POINT p, WPARAM keys) {
   s.start = s.last = p;
   for (HWND m : MarkedChildren(form)) {
     int h = HandleAt(m, p);
-    if (h && CallCanEditWindow(m, 2)) {
+    if (h && CallCanEditWindow(m, JFED_ACTION_SIZE)) {
       s.drag = Drag::Sizing;
       s.child = m;
       s.startRect = RectIn(m);
@@ -211,7 +211,7 @@ void MouseMove(HWND form, POINT p) {
   if (s.drag == Drag::Pressed) {
     if (std::abs(p.x - s.start.x) <= kDragDistance && std::abs(p.y - s.start.y) <= kDragDistance) return;
     WindowData* d = Data(s.child, false);
-    if (!d || !d->marked || !CallCanEditWindow(s.child, 1)) return;
+    if (!d || !d->marked || !CallCanEditWindow(s.child, JFED_ACTION_MOVE)) return;
     s.drag = Drag::Moving;
     s.moveStart.clear();
     for (HWND m : MarkedChildren(form)) s.moveStart.emplace_back(m, RectIn(m));
@@ -345,10 +345,10 @@ bool ArrowKey(HWND form, WPARAM key) {
     dy *= step;
   }
   bool size = GetKeyState(VK_SHIFT) < 0;
-  WORD action = size ? 2 : 1;
+  WORD action = size ? 2 : 1;  // hook 14's codes of a size and a move
   std::vector<HWND> allowed;
   for (HWND m : marked)
-    if (CallCanEditWindow(m, action)) allowed.push_back(m);
+    if (CallCanEditWindow(m, size ? JFED_ACTION_SIZE : JFED_ACTION_MOVE)) allowed.push_back(m);
   if (allowed.empty()) return true;
   CallNotify(allowed[0], 12, action, 0, 0, 0);
   for (HWND m : allowed) {
@@ -414,7 +414,7 @@ LRESULT CALLBACK InPlaceProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
 
 void OpenInPlace(HWND form, HWND target) {
   WindowData* d = Data(target, false);
-  if (!d || !TakesText(d->kind) || !CallCanEditWindow(target, 3)) return;
+  if (!d || !TakesText(d->kind) || !CallCanEditWindow(target, JFED_ACTION_EDITTEXT)) return;
   CloseInPlace(true);
   RECT r = RectIn(target);
   int n = GetWindowTextLength(target);

@@ -1,10 +1,14 @@
 // Run mode of the editor's field windows: focus changes with validation, the first
 // user change of a field, the modified flag, and the edit commands on the focus.
 //
+// Tab and Shift+Tab in a field go to the next or previous tab stop of the form.
 // A field's life in run mode: focus gained (user event 6) -> first user change (event 3,
 // the modified flag set) -> focus lost: the validation hook is asked; accepted gives
 // user event 5, refused gives nothing (the hook has put the focus back). The modified
 // flag stays until the form clears it (JFEDSETWINDOWMODIFIEDFLAG).
+#include <algorithm>
+#include <vector>
+
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/formed/fed_hooks.h"
 #include "platform/appkrn/formed/fed_window_data.h"
@@ -85,6 +89,27 @@ void RunModeChildNotify(HWND child, WORD code) {
 }
 
 // Focus messages of a field in run mode, after the control had them.
+// Tab in a field of a run-mode form moves the focus to the next tab stop among the form's
+// children in their order (Shift+Tab to the one before), round the end; true when taken.
+bool RunModeKey(HWND window, UINT msg, WPARAM wParam) {
+  if ((msg != WM_KEYDOWN && msg != WM_CHAR) || (msg == WM_KEYDOWN ? wParam != VK_TAB : wParam != '\t')) return false;
+  if (!IsField(Data(window, false))) return false;
+  if (msg == WM_CHAR) return true;  // the key's character is no text
+  HWND form = GetParent(window);
+  if (!form) return false;
+  std::vector<HWND> stops;
+  for (HWND w = GetWindow(form, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    LONG style = GetWindowLong(w, GWL_STYLE);
+    if (w == window || ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED) && JFEDISFEDWINDOW(w)))
+      stops.push_back(w);
+  }
+  size_t at = static_cast<size_t>(std::find(stops.begin(), stops.end(), window) - stops.begin());
+  if (stops.size() < 2 || at == stops.size()) return true;
+  bool back = GetKeyState(VK_SHIFT) < 0;
+  SetFocus(stops[(at + (back ? stops.size() - 1 : 1)) % stops.size()]);
+  return true;
+}
+
 void RunModeFocus(HWND window, UINT msg, WPARAM wParam) {
   WindowData* d = Data(window, false);
   if (!IsField(d) || !d->runMode) return;

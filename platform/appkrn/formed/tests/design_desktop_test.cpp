@@ -213,8 +213,8 @@ TEST(FormEditorDesktop, MouseSessionUnderXMatchesTheScriptedOne) {
   std::string want =
       "unmarkall form\nmark a\n"
       "canshift b\nmark b\n"
-      "canedit a 1\nnotify a 12 1\nsave a\nsave b\nnotify a 13 1\n"
-      "canedit a 2\nnotify a 12 2\nsave a\nnotify a 13 2\n"
+      "canedit a 2\nnotify a 12 1\nsave a\nsave b\nnotify a 13 1\n"
+      "canedit a 3\nnotify a 12 2\nsave a\nnotify a 13 2\n"
       "unmarkall form\n"
       "a 40,30,170,60\nb 40,70,140,90\nc 200,100,300,120\n";
   EXPECT_EQ(orvek_test::ReadFile(work / "scripted.txt"), want);

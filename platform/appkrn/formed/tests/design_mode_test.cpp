@@ -152,7 +152,7 @@ TEST_F(FormEditorDesign, MarkShiftMarkMoveAndSizeCallTheHooksInOrder) {
   MoveTo(p.x + 1, p.y);  // within the drag distance: nothing yet
   MoveTo(p.x + 20, p.y + 10);
   Up(p.x + 20, p.y + 10);
-  EXPECT_EQ(Log(), (Calls{"close", "canedit a 1", "notify a 12 1", "save a", "save b", "notify a 13 1"}));
+  EXPECT_EQ(Log(), (Calls{"close", "canedit a 2", "notify a 12 1", "save a", "save b", "notify a 13 1"}));
   EXPECT_EQ(At(a).left, 40);
   EXPECT_EQ(At(a).top, 30);
   EXPECT_EQ(At(b).left, 40);
@@ -165,7 +165,7 @@ TEST_F(FormEditorDesign, MarkShiftMarkMoveAndSizeCallTheHooksInOrder) {
   SendMessage(theForm, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.right + 1, r.bottom + 1));
   MoveTo(r.right + 31, r.bottom + 11);
   Up(r.right + 31, r.bottom + 11);
-  EXPECT_EQ(Log(), (Calls{"close", "canedit a 2", "notify a 12 2", "save a", "notify a 13 2"}));
+  EXPECT_EQ(Log(), (Calls{"close", "canedit a 3", "notify a 12 2", "save a", "notify a 13 2"}));
   EXPECT_EQ(At(a).right - At(a).left, 130);
   EXPECT_EQ(At(a).bottom - At(a).top, 30);
   EXPECT_EQ(At(b).right - At(b).left, 100);
@@ -262,7 +262,7 @@ TEST_F(FormEditorDesign, MarkRectangleAndArrowKeys) {
   Log().clear();
   win::automation::PressKey(VK_RIGHT);
   win::automation::RunUntilIdle();
-  EXPECT_EQ(Log(), (Calls{"canedit a 1", "canedit b 1", "notify a 12 1", "save a", "save b", "notify a 13 1"}));
+  EXPECT_EQ(Log(), (Calls{"canedit a 2", "canedit b 2", "notify a 12 1", "save a", "save b", "notify a 13 1"}));
   EXPECT_EQ(At(kids[0]).left, 21);
   EXPECT_EQ(At(kids[1]).left, 21);
   win::automation::KeyDown(VK_SHIFT);
@@ -363,7 +363,7 @@ TEST_F(FormEditorDesign, PressesTheEditorLeavesGoToTheForm) {
       {theForm, WM_RBUTTONDOWN, {"notify form 8 0 " + right}},
       {kids[1], WM_LBUTTONDBLCLK, {"close", "unmarkall form", "mark b", "notify b 8 0 " + dbl}},
       // The editor takes a label's double click for its in-place edit.
-      {label, WM_LBUTTONDBLCLK, {"close", "unmarkall form", "mark d", "canedit d 3"}},
+      {label, WM_LBUTTONDBLCLK, {"close", "unmarkall form", "mark d", "canedit d 6"}},
   };
   for (const Case& c : cases) {
     Log().clear();
@@ -409,7 +409,7 @@ TEST_F(FormEditorDesign, DraggingOutOfTheFormHandsTheChildrenToTheTarget) {
     win::automation::RunUntilIdle();
     if (c.ctrl) win::automation::KeyUp(VK_CONTROL);
     win::automation::AdvanceClock(2000);  // the next press is no double click
-    Calls expected{"close", "canedit a 1", "notify a 12 1", "notify a 13 1"};
+    Calls expected{"close", "canedit a 2", "notify a 12 1", "notify a 13 1"};
     if (&c == &cases[0]) expected.insert(expected.begin() + 1, {"unmarkall form", "mark a"});
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(Log(), expected) << c.ctrl << c.allowed;
@@ -483,7 +483,7 @@ TEST_F(FormEditorDesign, APostedPressStartsADragLikeARealOne) {
   win::automation::RunUntilIdle();
   EXPECT_EQ(At(c).left, 230);
   EXPECT_EQ(At(c).top, 120);
-  EXPECT_EQ(Log(), (Calls{"close", "unmarkall form", "mark c", "canedit c 1", "notify c 12 1", "save c",
+  EXPECT_EQ(Log(), (Calls{"close", "unmarkall form", "mark c", "canedit c 2", "notify c 12 1", "save c",
                           "notify c 13 1"}));
 }
 

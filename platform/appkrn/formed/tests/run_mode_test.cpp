@@ -2,10 +2,13 @@
 // the user types, refused validation, the modified flag and the edit commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "platform/appkrn/formed/tests/form_editor_fixture.h"
+#include "platform/win/automation.h"
 
 namespace {
 
@@ -80,6 +83,27 @@ TEST_F(FormEditorRunMode, FocusTypingAndTabGiveTheHooksInOrder) {
   EXPECT_TRUE(JFEDSETWINDOWMODIFIEDFLAG(fields[0], FALSE, 0));
   EXPECT_FALSE(JFEDISWINDOWMODIFIED(fields[0]));
   EXPECT_FALSE(JFEDSETWINDOWMODIFIEDFLAG(frame, TRUE, 0));
+}
+
+// Tab goes through the tab stops in the children's order and round the end, Shift+Tab
+// back; the label is passed over and each step validates the field left.
+TEST_F(FormEditorRunMode, TabMovesThroughTheTabStops) {
+  SetFocus(fields[0]);
+  struct Step {
+    bool shift;
+    HWND focus;
+  } steps[] = {{false, fields[1]}, {false, fields[2]}, {false, fields[0]}, {true, fields[2]}, {true, fields[1]}};
+  for (const Step& s : steps) {
+    if (s.shift) win::automation::KeyDown(VK_SHIFT);
+    win::automation::PressKey(VK_TAB);
+    if (s.shift) win::automation::KeyUp(VK_SHIFT);
+    win::automation::RunUntilIdle();
+    EXPECT_EQ(GetFocus(), s.focus);
+  }
+  char text[8] = "x";
+  GetWindowText(fields[0], text, sizeof text);
+  EXPECT_STREQ(text, "");  // no tab character typed
+  EXPECT_EQ(std::count(Log().begin(), Log().end(), "validate f0"), 2);  // left twice
 }
 
 TEST_F(FormEditorRunMode, RefusedValidationGivesNoFocusLostEvent) {

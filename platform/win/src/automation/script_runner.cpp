@@ -248,7 +248,8 @@ int Run::Lines(const std::vector<std::string>& lines, std::string& failure) {
   // A modal dialog or message box that nothing answers would wait for ever.
   au::WhenStuck([this] {
     HWND modal = GetActiveWindow();
-    if (!modal || modal == MainWindow(host_) || au::DialogEnded(modal)) return false;
+    if (!modal || modal == MainWindow(host_)) return FeedInput();
+    if (au::DialogEnded(modal)) return false;
     if (dialogError_.empty()) dialogError_ = "nothing answers " + ModalDescription(modal);
     CloseStuckDialog(modal);
     return true;
@@ -256,7 +257,13 @@ int Run::Lines(const std::vector<std::string>& lines, std::string& failure) {
   struct Unhook {
     ~Unhook() { au::WhenStuck({}); }
   } unhook;
-  for (size_t n = 0; n < lines.size(); ++n) {
+  lines_ = &lines;
+  struct Forget {
+    const std::vector<std::string>** lines;
+    ~Forget() { *lines = nullptr; }
+  } forget{&lines_};
+  for (size_t n = 0; n < lines.size(); n = next_) {
+    next_ = n + 1;
     std::vector<std::string> words;
     std::string error;
     if (!ReadLine(lines[n], words, error)) return Fail(failure, n, lines[n], error);
@@ -278,6 +285,7 @@ int Run::Lines(const std::vector<std::string>& lines, std::string& failure) {
         actions->push_back({w, static_cast<int>(n + 1)});
       }
       if (!closed) return Fail(failure, start, lines[start], "answer block without end");
+      next_ = n + 1;
       int uses = 1;
       if (words.size() >= 4 && !ParseInt(words[3], uses)) return Fail(failure, start, lines[start], "bad use count");
       std::string* firstError = &dialogError_;
@@ -303,12 +311,50 @@ int Run::Lines(const std::vector<std::string>& lines, std::string& failure) {
       continue;
     }
     bool done = Step(words, error);
+    if (!inputError_.empty()) return Fail(failure, next_ - 1, lines[next_ - 1], inputError_);
     if (!dialogError_.empty()) return Fail(failure, n, lines[n], "in a dialog answer, " + dialogError_);
     if (!done) return Fail(failure, n, lines[n], error);
   }
   return 0;
 }
 
+
+// The mouse input of a click or drag line, queued as a user's.
+bool Run::Input(const std::vector<std::string>& w, std::string& error) {
+  HWND target = Find(w[1]);
+  if (!target) return error = "no window " + w[1], false;
+  int p[4] = {};
+  for (size_t i = 2; i < w.size(); ++i)
+    if (!ParseInt(w[i], p[i - 2])) return error = "bad point", false;
+  if (w.size() == 4)
+    au::ClickWindow(target, p[0], p[1]);
+  else
+    au::DragWindow(target, p[0], p[1], p[2], p[3]);
+  return true;
+}
+
+bool Run::FeedInput() {
+  if (!lines_) return false;
+  while (next_ < lines_->size()) {
+    std::vector<std::string> words;
+    std::string error;
+    if (!ReadLine((*lines_)[next_], words, error)) return false;
+    if (!words.empty()) break;
+    ++next_;
+  }
+  if (next_ >= lines_->size()) return false;
+  std::vector<std::string> words;
+  std::string error;
+  ReadLine((*lines_)[next_], words, error);
+  std::string verb = Lower(words[0]);
+  if (!((verb == "click" && words.size() == 4) || (verb == "drag" && words.size() == 6))) return false;
+  ++next_;
+  if (!Input(words, error)) {
+    inputError_ = error;
+    return false;
+  }
+  return true;
+}
 
 bool Run::Step(const std::vector<std::string>& w, std::string& error) {
   std::string verb = Lower(w[0]);
@@ -336,14 +382,8 @@ bool Run::Step(const std::vector<std::string>& w, std::string& error) {
     au::TypeText(w[1]);
     return Idle(error);
   }
-  if (verb == "click" && w.size() == 4) {
-    int x = 0, y = 0;
-    HWND target = Find(w[1]);
-    if (!target) return error = "no window " + w[1], false;
-    if (!ParseInt(w[2], x) || !ParseInt(w[3], y)) return error = "bad point", false;
-    au::ClickWindow(target, x, y);
-    return Idle(error);
-  }
+  if ((verb == "click" && w.size() == 4) || (verb == "drag" && w.size() == 6))
+    return Input(w, error) && Idle(error);
   if (verb == "answer" && w.size() >= 4 && Lower(w[1]) == "messagebox") {
     static const std::pair<const char*, int> buttons[] = {
         {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},

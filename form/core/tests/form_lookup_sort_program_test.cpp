@@ -1,0 +1,77 @@
+// Lookups and the sort dialog through the program, on DEMO and on a PostgreSQL copy:
+// ORDERLINES shows each line's product DESCRIPTION from PRODUCTS by PRODNO, a product
+// number PRODUCTS lacks empties it and says so on the status line (text 144), a new line
+// gets the table's highest LINENO plus one and a PRODNO typed into it fills DESCRIPTION; EMPLOYEES sorted by LASTNAME descending through
+// "SortData" (command 7220) runs again in that order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "form/core/form_placeholders.h"
+#include "form/core/tests/program_fixture.h"
+#include "tests/support/shell.h"
+
+namespace {
+
+bool Built(const char* service) {
+  for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p)
+    if (!std::strcmp(p->name, service)) return false;
+  return true;
+}
+
+struct LookupSortProgram : formtest::ProgramTest {
+  void Run(const std::string& ini, const std::string& script) {
+    std::ofstream(tmp + "/config/ORVEK.INI") << ini << "[Form]\n\xD6" "ffnen in Dateneingabe=1\n";
+    std::string log;
+    ASSERT_EQ(orvek_test::RunKernelScript(tmp, "run.script", script, &log), 0) << log;
+  }
+  // The sort dialog: LASTNAME added descending, then OK.
+  static std::string SortByLastNameDescending() {
+    return "answer dialog SortData\n  pick 70 LASTNAME\n  check 31 1\n  press 100\n  press ok\nend\nmenu 7220\n";
+  }
+  // A new line in edit mode: LINENO counts on from the table's highest; a PRODNO typed
+  // into it fills DESCRIPTION once the field is left (when typed values are taken).
+  static std::string NewLine(const std::string& lineNo, const std::string& number, const std::string& description) {
+    std::string script = "menu 7186\nmenu 7222\nassert-text object:LINENO \"" + lineNo + "\"\n";
+    if (!Built("FrtCommitFieldText")) return script;
+    return script + "click object:PRODNO 5 5\nkey Ctrl+A\ntype \"" + number + "\"\nkey Tab\nwait idle\n" +
+           "assert-text object:DESCRIPTION \"" + description + "\"\n";
+  }
+};
+
+TEST_F(LookupSortProgram, OnDemo) {
+  CopyDemoSample();
+  std::filesystem::copy_file(build + "/samples/forms/ORDERLINES.JFM", tmp + "/ORDERLINES.JFM");
+  Run("", "open ORDERLINES.JFM\nassert-text object:PRODNO \"5083\"\nassert-text object:DESCRIPTION \"Clamp type 83\"\n"
+          "menu 7236\nassert-text object:PRODNO \"5112\"\nassert-text object:DESCRIPTION \"Cable type 112\"\n" +
+              NewLine("5", "5001", "Bracket type 1") +
+              "open EMPLOYEES.JFM\nassert-text object:LASTNAME \"Keller 1\"\n" + SortByLastNameDescending() +
+              "assert-text object:LASTNAME \"Vogel 59\"\nmenu 7236\nassert-text object:LASTNAME \"Vogel 47\"\n");
+}
+
+TEST_F(LookupSortProgram, OnPostgres) {
+  std::string ini;
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample(
+      "formlookups",
+      "INSERT INTO EMPLOYEES VALUES (1001, 'Keller 1', 'Ben', 20, NULL, '2010-04-11', 2237.25, NULL),"
+      " (1002, 'Moreau 2', 'Clara', 30, 1001, '2010-07-17', 2374.50, NULL),"
+      " (1003, 'Novak 3', NULL, 40, 1001, '2010-10-22', 12511.75, '200033');"
+      "CREATE TABLE PRODUCTS (PRODNO INTEGER PRIMARY KEY, DESCRIPTION VARCHAR(40) NOT NULL, PRICE DECIMAL(9,2));"
+      "INSERT INTO PRODUCTS VALUES (5001, 'Bracket type 1', 10), (5083, 'Clamp type 83', 20);"
+      "CREATE TABLE ORDERLINES (ORDERNO INTEGER NOT NULL, LINENO SMALLINT NOT NULL, PRODNO INTEGER NOT NULL, "
+      "QUANTITY INTEGER NOT NULL, DISCOUNT DECIMAL(5,2), PRIMARY KEY (ORDERNO, LINENO));"
+      "INSERT INTO ORDERLINES VALUES (100001, 1, 5083, 9, NULL), (100001, 2, 9999, 16, 5);",
+      &ini));
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("ORDERLINES", "PGDEMO", "postgres", true));
+  std::string login = formtest::kPostgresLogin;
+  Run(ini, login + "open ORDERLINES.JFM\nassert-text object:DESCRIPTION \"Clamp type 83\"\n"
+                   "menu 7236\nassert-text object:PRODNO \"9999\"\nassert-text object:DESCRIPTION \"\"\n"
+                   "assert-status \"Werte anzeigen fehlgeschlagen.\"\n" +
+               NewLine("3", "5001", "Bracket type 1") + login + "open EMPLOYEES.JFM\n" +
+               SortByLastNameDescending() + "assert-text object:LASTNAME \"Novak 3\"\nmenu 7236\n" +
+               "assert-text object:LASTNAME \"Moreau 2\"\n");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// A throw-away "SELECT" of the run time's own questions (value sets, unique and must-exist
+// checks, counters): made, run, its first row fetched and destroyed before the answer.
+// Values reach the server only as bound condition values, never in the text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "form/runtime/sqle_statement.h"
+
+struct ProbeQuery {
+  std::string tables;   // double-NUL list: the table, with its creator
+  std::string columns;  // double-NUL list of column references (table.column)
+  std::vector<SqleCondition> conditions;
+  std::string text;  // a whole text instead (no conditions then)
+};
+
+// One condition of a column against a value, compared with "=" and joined by `connector`
+// (empty for the first). A character value is bound exactly as it is; an empty value must
+// be decided by the caller (the builder would write IS NULL).
+SqleCondition ProbeEquals(BYTE dataType, LPCSTR table, LPCSTR column, LPCSTR value, LPCSTR connector);
+
+// What a caller takes of the found row beyond its first column's text: `prepare` gets the
+// statement once it ran, before the fetch (to give the first column a display format);
+// `read` the first row's first column (a long value too). Either may be empty.
+struct ProbeRowReader {
+  std::function<void(SqleStatement*, TblColumn*)> prepare;
+  std::function<void(const TblColumn*)> read;
+};
+
+// Runs the query on the connection: 1 a row was found (its first column's text in
+// `firstValue` when given), 0 none, -1 the statement could not be made or run.
+int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* owner, std::string* firstValue,
+             const ProbeRowReader* reader = nullptr);
+
+// Whether a pending row's cell may hold a value the user typed: the table control keeps
+// the marks of the current row only (asking about another row would move to it and lose
+// them), so for any other row the answer is yes.
+BOOL PendingCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType);
