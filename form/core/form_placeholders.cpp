@@ -18,9 +18,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
-  X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
-  X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
-  X(void, FetEnableDesignRibbon, (FormDocument*), )                                                    \
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \

@@ -8,6 +8,7 @@
 #include "form/core/form_module.h"
 #include "form/core/form_objlib.h"
 #include "form/core/frmobj.h"
+#include "form/designer/design_edit.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -177,19 +178,9 @@ void FetUpdateDesignMenu(HWND documentWindow, HMENU menu, FormDocument* d) {
   Check(menu, kGrid, d->flagsA & FORMA_GRID);
   Check(menu, kSnap, d->flagsA & FORMA_SNAP);
   Check(menu, kTabOrder, JFEDGETGLOBALFLAGS() & JFED_GF_TABORDER);
+  // The Undo item names the step it takes back; it stays grayed where the rules gray it.
+  if (DesignWindow(d) && DesignWindow(d) == Valid(d->formWindow)) FetUndoMenuText(d->documentWindow, menu, kUndo);
+  if (!FormCommandHandled(kUndo, d)) Enable(menu, kUndo, false);
   FetSetObjectVerbs(documentWindow, menu, d);
 }
 
-// The plan window's class; its window is the designer's, not built yet.
-ATOM FetRegisterLinkClass(HINSTANCE instance) {
-  WNDCLASS probe;
-  if (GetClassInfo(instance, "Vorno:LnkCtrl", &probe)) return 1;
-  WNDCLASS wc{};
-  wc.style = CS_GLOBALCLASS;
-  wc.lpfnWndProc = DefWindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
-  wc.lpszClassName = "Vorno:LnkCtrl";
-  return RegisterClass(&wc);
-}

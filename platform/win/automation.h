@@ -59,8 +59,10 @@ void ClearQuit();
 void WhenIdle(std::function<void()> action);
 // The handler of a wait that nothing can end (no input, timer or posted message to
 // come): a scripted run ends the modal loop it is stuck in and fails. It answers true
-// when it ended something; otherwise the program ends with status 3. An empty
-// function removes it.
+// when it ended something; otherwise the program ends with status 3. A wait on timers
+// alone is asked about too, once every live timer has ticked since the last posted
+// message, input or idle action (ticks that post nothing cannot answer a modal window);
+// answering false there waits on for the ticks. An empty function removes it.
 void WhenStuck(std::function<bool()> handler);
 
 // ---- Input ----

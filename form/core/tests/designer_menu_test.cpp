@@ -8,6 +8,7 @@
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
 #include "form/core/frmobj.h"
+#include "form/designer/design_edit.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -103,6 +104,18 @@ TEST_F(DesignerMenu, DesignRules) {
   EXPECT_TRUE(GetMenuState(menu, 7182, MF_BYCOMMAND) & MF_CHECKED);
   EXPECT_TRUE(GetMenuState(menu, 7192, MF_BYCOMMAND) & MF_CHECKED);
   EXPECT_FALSE(GetMenuState(menu, 7190, MF_BYCOMMAND) & MF_CHECKED);
+  // The Undo item names the step it would take back.
+  char text[80] = "";
+  GetMenuString(menu, 4609, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&Widerrufen nicht m\xF6glich\tAlt+R\xFC" "ck");
+  EXPECT_TRUE(GetMenuState(menu, 4609, MF_BYCOMMAND) & MF_GRAYED);
+  ASSERT_TRUE(FetUndoBegin(w, FET_UNDO_MOVE));
+  FetUndoRecordPosition(table);
+  ASSERT_TRUE(FetUndoEnd());
+  SendMessage(w, KDM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  GetMenuString(menu, 4609, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Verschieben &widerrufen\tAlt+R\xFC" "ck");
+  EXPECT_FALSE(GetMenuState(menu, 4609, MF_BYCOMMAND) & MF_GRAYED);
   DestroyMenu(menu);
 }
 

@@ -10,7 +10,9 @@
 
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
+#include "form/core/frmobj.h"
 #include "form/designer/fet_services.h"
+#include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
@@ -195,6 +197,47 @@ TEST_F(DesignerPalette, EscapeDuringACaptionDrag) {
   GetWindowRect(d->toolPalette, &after);
   EXPECT_EQ(after.left, before.left);
   EXPECT_EQ(after.top, before.top);
+}
+
+// A table window being given a column shows its table and the first column no object of
+// the form shows yet, with the choice pending.
+TEST_F(DesignerPalette, ShowsATableWindowsColumns) {
+  SendMessage(w, KDM_CLOSE, 0, 0);
+  au::RunUntilIdle();
+  std::string sample = win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPTABLE.JFM");
+  w = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", sample.c_str());
+  au::RunUntilIdle();
+  ASSERT_NE(w, nullptr);
+  d = FormDocumentOf(w);
+  ASSERT_TRUE(d && d->form);
+  if (!(d->flagsA & FORMA_DESIGN)) SendMessage(w, WM_COMMAND, 7192, 0);
+  if (!d->toolPalette) SendMessage(w, WM_COMMAND, 7184, 0);
+  au::RunUntilIdle();
+  ASSERT_TRUE(d->toolPalette);
+  FormObject* table = FomFirstChild(d->form, 1);
+  ASSERT_TRUE(table && table->type == FOMT_TABLE);
+  char name[128] = "";
+  FomGetProp(table, FOMP_TABLE, name, sizeof name);
+  d->flagsA &= ~FORMA_COLUMNCHOICE;
+  SendMessage(d->toolPalette, PALM_SHOWOBJECT, 1, reinterpret_cast<LPARAM>(table));
+  EXPECT_TRUE(d->flagsA & FORMA_COLUMNCHOICE);
+  char shown[128] = "";
+  HWND box = Control(180);
+  SendMessage(box, CB_GETLBTEXT, SendMessage(box, CB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(shown));
+  EXPECT_STREQ(shown, name);
+  HWND list = Control(70);
+  ASSERT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 1);
+  int selected = -1;
+  SendMessage(list, LB_GETSELITEMS, 1, reinterpret_cast<LPARAM>(&selected));
+  ASSERT_GT(selected, 0);
+  char column[128] = "";
+  SendMessage(list, LB_GETTEXT, selected, reinterpret_cast<LPARAM>(column));
+  EXPECT_EQ(FrtFindColumnObject(d->form, name, column), nullptr) << column;
+  // Its columns are shown already: each one before the chosen one is.
+  for (int i = 1; i < selected; ++i) {
+    SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(column));
+    EXPECT_NE(FrtFindColumnObject(d->form, name, column), nullptr) << column;
+  }
 }
 
 }  // namespace

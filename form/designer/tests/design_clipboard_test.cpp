@@ -236,4 +236,63 @@ TEST_F(DesignClipboard, APasteFollowsTheMouseAndDropsAtTheClick) {
   EXPECT_EQ(Children().size(), 1u);
 }
 
+// Marked objects dropped on another form's window: moved, they arrive with the group's
+// top left under the drop point less the press offset, marked, default-named, in one
+// create entry of the target, and the source deletes its own; copied, the source keeps
+// them.
+TEST_F(DesignClipboard, ObjectsDroppedOnAnotherForm) {
+  FormObject* a = Child("Datenfeld", 500, 500, 1500, 700);
+  FomSendMessage(a, FOMM_SETNAME, reinterpret_cast<LPARAM>("A"), 0);
+  FormObject* b = Child("Beschriftung", 300, 520, 480, 680);
+  ShowForm();
+  FrtMarkObject(a->window, a, 2);
+  FrtMarkObject(b->window, b, 1);
+  // The second document with its form window.
+  FormObject* root2 = FomCreateObject("BaseForm", nullptr, FALSE);
+  FormObject* form2 = FomCreateObject("Form", root2, FALSE);
+  HLOCAL record = LocalAlloc(LMEM_FIXED | LMEM_ZEROINIT, sizeof(FormDocument));
+  auto* d2 = static_cast<FormDocument*>(LocalLock(record));
+  d2->flagsA = FORMA_DESIGN;
+  d2->form = form2;
+  HWND window2 = CreateWindow("FormWindowsTestDoc", "", WS_OVERLAPPED | WS_VISIBLE, 300, 0, 300, 300, nullptr, nullptr,
+                              nullptr, nullptr);
+  SetWindowWord(window2, 2, HandleToWord(record));
+  SetWindowLongPtr(window2, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&designtest::DocumentProc));
+  d2->documentWindow = window2;
+  FomSendMessage(form2, FOMM_SETDOCUMENT, reinterpret_cast<LPARAM>(d2), 0);
+  HWND target = FomCreateObjectWindow(form2, window2, TRUE, nullptr);
+  ASSERT_NE(target, nullptr);
+  d2->formWindow = target;
+
+  const JFEDCHARBOX* scale = FormScale();
+  for (BOOL move : {FALSE, TRUE}) {
+    SCOPED_TRACE(move);
+    designtest::Commands().clear();
+    POINT drop{100, 80};
+    ClientToScreen(target, &drop);
+    FetMoveMarkedTo(move, drop.x + 7, drop.y + 9, 7, 9, target, formWindow);
+    std::vector<FormObject*> arrived = Children(form2);
+    ASSERT_EQ(arrived.size(), move ? 4u : 2u);
+    FormObject* field = arrived[arrived.size() - 2];
+    FormObject* label = arrived.back();
+    // The label is the group's left edge, the field its top.
+    EXPECT_EQ(RectOf(label).left, JFEDCOORDOFPIXEL(100, JFED_AXIS_X, scale));
+    EXPECT_EQ(RectOf(field).top, JFEDCOORDOFPIXEL(80, JFED_AXIS_Y, scale));
+    EXPECT_EQ(RectOf(field).left - RectOf(label).left, 200);
+    EXPECT_NE(Text(field, FOMP_NAME), "A");
+    EXPECT_TRUE(field->window && (field->flags & FOMF_MARKED));
+    FetUndoEntry e = Newest(window2);
+    EXPECT_EQ(e.action, FET_UNDO_CREATE);
+    EXPECT_EQ(ListedIdentities(e.data), (std::vector<DWORD>{field->identity, label->identity}));
+    bool deleted = false;
+    for (const auto& [w, command] : designtest::Commands()) deleted = deleted || (w == documentWindow && command == 4673);
+    EXPECT_EQ(deleted, move != 0);
+  }
+  FetClearUndo(window2);
+  FomSendMessage(form2, FOMM_SETDOCUMENT, 0, 0);
+  DestroyWindow(window2);
+  FomDestroyObject(root2);
+  LocalFree(record);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "form/core/form_hooks.h"
 #include "form/core/form_internal.h"
@@ -49,8 +51,15 @@ inline WNDPROC& DocumentBase() {
   return base;
 }
 
-// The document window keeps its current object as the form's does.
+// The commands the document windows were sent, in order.
+inline std::vector<std::pair<HWND, WORD>>& Commands() {
+  static std::vector<std::pair<HWND, WORD>> commands;
+  return commands;
+}
+
+// The document window keeps its current object as the form's does, and notes commands.
 inline LRESULT CALLBACK DocumentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND) Commands().push_back({w, LOWORD(wp)});
   if (m == FOMM_CHILDNOTIFY) {
     FormDocument* d = FormDocOfWindow(w);
     if (d && wp == FOMCN_CURRENTCHANGED) d->currentObject = reinterpret_cast<FormObject*>(lp);
@@ -73,6 +82,7 @@ struct DesignFixture : formtest::FormWindows {
     FetRegisterClipboardFormats();
     doc->flagsA |= FORMA_AUTOPROMPT | FORMA_AUTOLABELS;
     Choice().clear();
+    Commands().clear();
     msgrec::Log().clear();
   }
   void TearDown() override {

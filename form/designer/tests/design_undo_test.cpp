@@ -127,6 +127,23 @@ TEST_F(DesignUndo, UndoIsPerDocument) {
   DestroyWindow(b);
 }
 
+// The Undo item names the window's newest action and is grayed without one.
+TEST_F(DesignUndo, TheUndoItemNamesTheAction) {
+  HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 4609, "x");
+  char text[80];
+  FetUndoMenuText(documentWindow, menu, 4609);
+  GetMenuString(menu, 4609, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "&Widerrufen nicht m\xF6glich\tAlt+R\xFC" "ck");
+  EXPECT_TRUE(GetMenuState(menu, 4609, MF_BYCOMMAND) & MF_GRAYED);
+  FetUndoAddEntry(documentWindow, FET_UNDO_MOVE, Data());
+  FetUndoMenuText(documentWindow, menu, 4609);
+  GetMenuString(menu, 4609, text, sizeof text, MF_BYCOMMAND);
+  EXPECT_STREQ(text, "Verschieben &widerrufen\tAlt+R\xFC" "ck");
+  EXPECT_FALSE(GetMenuState(menu, 4609, MF_BYCOMMAND) & MF_GRAYED);
+  DestroyMenu(menu);
+}
+
 // The undo of a copy made while the clipboard had no design data puts an empty design
 // block there, so that nothing can be pasted.
 TEST_F(DesignUndo, UndoOfACopyRestoresTheClipboard) {

@@ -291,4 +291,34 @@ TEST_F(UserTest, GetMessageWaitsForTheNextTimer) {
   EXPECT_EQ(m.wParam, 77u);
 }
 
+// A scripted run's wait on ticks alone: the stuck handler is asked once every live timer
+// has ticked since the last posted message, not while a tick still posts, and a handler
+// with nothing to end lets the ticks go on for another round.
+static HWND g_postTo;
+static int g_postingTicks;
+static void CALLBACK PostOnFirstThreeTicks(HWND, UINT, UINT, DWORD) {
+  if (++g_postingTicks <= 3) PostMessage(g_postTo, WM_USER, g_postingTicks, 0);
+}
+
+TEST_F(UserTest, TicksThatPostNothingLeaveAWaitStuck) {
+  g_postTo = Overlapped();
+  g_postingTicks = 0;
+  DWORD t0 = GetTickCount();
+  UINT posting = SetTimer(nullptr, 0, 100, PostOnFirstThreeTicks);
+  SetTimer(g_postTo, 1, 250, nullptr);  // ticks quietly
+  std::vector<DWORD> asked;
+  automation::WhenStuck([&] {
+    asked.push_back(GetTickCount() - t0);
+    if (asked.size() == 1) return false;
+    PostMessage(g_postTo, WM_USER + 1, 0, 0);  // what ending a modal loop posts
+    return true;
+  });
+  MSG m;
+  while (GetMessage(&m, nullptr, 0, 0) && m.message != WM_USER + 1) DispatchMessage(&m);
+  automation::WhenStuck({});
+  KillTimer(nullptr, posting);
+  // The last post came at 300; both timers ticked again by 500, and again by 750.
+  EXPECT_EQ(asked, (std::vector<DWORD>{500, 750}));
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // with real X input: the sample form EMPLOYEES opens in design mode with its palette at
 // the form's bottom right, a palette cell is clicked and a field drawn by dragging, the
 // palette's caption dragged with Escape pressed before the release (it stays) and dragged
-// again (it follows the pointer). The window is compared with its reference images.
+// again (it follows the pointer); two fields marked (Shift adds the second) are dragged,
+// copied and pasted under the pointer, and the paste undone. The window is compared with
+// its reference images; a field dragged with Ctrl into a second form is copied there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,12 +41,21 @@ std::pair<int, int> PaletteCaption(const PngPixels& shot) {
   return {-1, -1};
 }
 
+// Whether two shots show the same pixels in a rectangle.
+bool SameArea(const PngPixels& a, const PngPixels& b, int left, int top, int right, int bottom) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
+
 orvek_test::ScreenImage AsScreen(const PngPixels& png) { return {png.width, png.height, png.pixels}; }
 
 TEST(FormPalette, ToolsAndMovingByTheCaption) {
   if (std::string missing = orvek_test::MissingDesktopTools(); !missing.empty()) GTEST_SKIP() << missing;
   fs::path folder = orvek_test::FreshSessionFolder("form_palette");
-  fs::copy_file(Env("ORVEK_BUILD_DIR") + "/samples/forms/EMPLOYEES.JFM", folder / "EMPLOYEES.JFM");
+  for (const char* form : {"EMPLOYEES.JFM", "EMPTABLE.JFM"})
+    fs::copy_file(Env("ORVEK_BUILD_DIR") + "/samples/forms/" + form, folder / form);
   std::string play = Env("ORVEK_SOURCE_DIR") + "/tests/desktop/play_form_palette.sh";
   std::string env = orvek_test::InSessionFolder(folder) + "ORVEK_NO_KEYRING=1 ";
   ASSERT_EQ(std::system(orvek_test::PlayUnderX(env, play, Env("ORVEK_BUILD_DIR") + "/bin/orvek").c_str()), 0)
@@ -62,8 +73,19 @@ TEST(FormPalette, ToolsAndMovingByTheCaption) {
   // Escape before the release leaves the palette; a drag moves it by the pointer's way.
   EXPECT_EQ(PaletteCaption(escaped), start);
   EXPECT_EQ(PaletteCaption(moved), std::make_pair(start.first + 220, start.second + 321));
-  for (const auto& [name, shot] : {std::pair{"form_palette_opened", &opened}, std::pair{"form_palette_drawn", &drawn},
-                                   std::pair{"form_palette_moved", &moved}})
+  PngPixels dragged = orvek_test::ReadPng((folder / "dragged.png").string());
+  PngPixels pasted = orvek_test::ReadPng((folder / "pasted.png").string());
+  PngPixels undone = orvek_test::ReadPng((folder / "undone.png").string());
+  PngPixels copied = orvek_test::ReadPng((folder / "copied.png").string());
+  // The form's page below its ribbon: the paste is taken back to what the drag left.
+  constexpr int kPageLeft = 5, kPageTop = 86, kPageRight = 455, kPageBottom = 335;
+  ASSERT_EQ(undone.width, 900);
+  EXPECT_FALSE(SameArea(dragged, pasted, kPageLeft, kPageTop, kPageRight, kPageBottom));
+  EXPECT_TRUE(SameArea(dragged, undone, kPageLeft, kPageTop, kPageRight, kPageBottom));
+  for (const auto& [name, shot] :
+       {std::pair{"form_palette_opened", &opened}, std::pair{"form_palette_drawn", &drawn},
+        std::pair{"form_palette_moved", &moved}, std::pair{"form_palette_dragged", &dragged},
+        std::pair{"form_palette_pasted", &pasted}, std::pair{"form_palette_copied", &copied}})
     orvek_test::ExpectMatchesReference(AsScreen(*shot), "tests/desktop/tests/screen_ref", name);
 }
 

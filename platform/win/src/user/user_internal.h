@@ -211,6 +211,7 @@ struct Timer {
   TIMERPROC proc = nullptr;
   DWORD due = 0;  // tick at which the next WM_TIMER is generated
   uint64_t order = 0;
+  bool tickedQuietly = false;  // fired since the queue last gave anything but timers and paints
 };
 
 struct Hook {

@@ -14,6 +14,12 @@
 //
 // The clock is real (milliseconds of a monotonic clock) unless the automation API
 // switched on the virtual clock, which only moves when told to.
+//
+// A wait is stuck (the automation's stuck handler is asked) when nothing posted, no input
+// and no idle action can come and either no timer runs, or every live timer has fired at
+// least once since the queue last gave a posted message or input: ticks that post nothing
+// (a blink, a flash, a background fetch) never answer a modal window, so they do not keep
+// a scripted run waiting. Paints are what ticks draw and do not count as activity.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -197,8 +203,25 @@ static bool NextTimer(MSG* out, HWND filter, UINT first, UINT last, bool remove)
     best->due += best->interval;
     if (TimeReached(now, best->due)) best->due = now + best->interval;
     best->order = ++s.timerOrder;
+    best->tickedQuietly = true;
   }
   return true;
+}
+
+// A posted message, input or an idle action: the program did something besides ticking.
+static void NoteActivity() {
+  for (Timer& t : State().timers) t.tickedQuietly = false;
+}
+
+// Every timer that can still fire has fired since the last activity.
+static bool OnlyQuietTicks() {
+  bool any = false;
+  for (const Timer& t : State().timers) {
+    if (t.hwnd && !GetWindowPtr(t.hwnd)) continue;
+    if (!t.tickedQuietly) return false;
+    any = true;
+  }
+  return any;
 }
 
 static bool PeekImpl(MSG* msg, HWND filter, UINT first, UINT last, UINT flags) {
@@ -208,9 +231,10 @@ static bool PeekImpl(MSG* msg, HWND filter, UINT first, UINT last, UINT flags) {
   bool remove = flags & PM_REMOVE;
   if (filter && !GetWindowPtr(filter)) return false;
   MSG m{};
-  if ((!s.posted.empty() && NextPosted(&m, filter, first, last, remove)) ||
-      (!s.input.empty() && NextInputMessage(&m, filter, first, last, remove)) ||
-      NextPaint(&m, filter, first, last, remove) || NextTimer(&m, filter, first, last, remove)) {
+  bool activity = (!s.posted.empty() && NextPosted(&m, filter, first, last, remove)) ||
+                  (!s.input.empty() && NextInputMessage(&m, filter, first, last, remove));
+  if (activity || NextPaint(&m, filter, first, last, remove) || NextTimer(&m, filter, first, last, remove)) {
+    if (activity && remove) NoteActivity();
     if (remove && HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, 0, reinterpret_cast<LPARAM>(&m));
     s.lastMessage = m;
     if (msg) *msg = m;
@@ -259,6 +283,7 @@ bool RunIdleAction() {
   if (q.empty()) return false;
   IdleAction a = std::move(q.front());
   q.pop_front();
+  NoteActivity();
   a();
   return true;
 }
@@ -356,6 +381,11 @@ void WaitMessage() {
   Backend& backend = CurrentBackend();
   DWORD due;
   bool timer = NextTimerDue(&due);
+  if (timer && StuckHandler() && OnlyQuietTicks()) {
+    // Asked once per quiet round: a handler with nothing to end waits for the ticks again.
+    NoteActivity();
+    if (RunStuckHandler()) return;
+  }
   DWORD now = Now();
   if (timer && TimeReached(now, due)) return;
   if (VirtualClock()) {
