@@ -187,6 +187,7 @@ const Rule kRules[] = {
     {kPalette, kPalette, kDesignMode, {"FetShowToolPalette", "FetHideToolPalette"}},
     {kPlan, kPlan, kDesignMode, {"FetCreatePlanWindow"}},
     {kDesign, kDesign, kRunMode, {"FrtFreeFormulaLists"}},
+    {kDesign, kDesign, kDesignMode, {}},  // leaves plan mode
     {kDataEntry, kDataEntry, kDesignMode,
      {"SqleCreateFormQueries", "SqleOpenObjectQuery", "CacheAttachObjectQuery", "FrtListTableWindows",
       "FrtUpdateFieldStates"}},
@@ -353,7 +354,11 @@ bool StateAllows(WORD id, const FormDocument* d) {
     case kSnap:
     case kSelectAll:
       return FormWindowOf(d) != nullptr;
+    case kDesign:
+      return !Design(d) || (d->flagsB & FORMB_PLAN);
     case kDelete:
+      if (d->flagsB & FORMB_PLAN) return d->planWindow != nullptr;  // the plan's selection
+      return MarkedCount(editObject) > 0;
     case kCut:
     case kCopy:
       return MarkedCount(editObject) > 0;
@@ -853,7 +858,9 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kFormInformation: FormEditDescription(window, d, 0); break;
     case IDM_FORM_LABELLAYOUTS: FormEditLabelLayouts(window); break;
     case kDelete:
-      if (Design(d))
+      if (Design(d) && (d->flagsB & FORMB_PLAN))
+        SendMessage(d->planWindow, WM_COMMAND, kDelete, 0);
+      else if (Design(d))
         DeleteMarked(window, d);
       else if (!LongValueCommand(window, d, id))
         FetRunClear(window, d);
@@ -911,7 +918,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
       else
         FetHideToolPalette(window, d);
       break;
-    case kPlan: FetCreatePlanWindow(window, d); break;
+    case kPlan: FrtSetPlanMode(window, TRUE, 0); break;
     case kDesign: ToDesign(window, d); break;
     case kDataEntry: ToDataEntry(window, d); break;
     case kEdit: FrtSetBrowseMode(window, FALSE, FALSE); break;

@@ -339,8 +339,8 @@ BOOL FormConvertOldHeader(HFILE file, FormFileHeader* header) {
 }
 
 HFILE FormOpenFile(HWND, LPCSTR fileName, FormFileHeader* header) {
-  OFSTRUCT of{};
-  HFILE file = fileName ? OpenFile(fileName, &of, OF_READ) : HFILE_ERROR;
+  // Not OpenFile: its record holds a shorter path than the document's file field.
+  HFILE file = fileName ? _lopen(fileName, OF_READ) : HFILE_ERROR;
   if (file == HFILE_ERROR) return HFILE_ERROR;
   std::memset(header, 0, sizeof *header);
   UINT read = _lread(file, header, sizeof *header);

@@ -21,9 +21,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(LRESULT, CacheApplyEdits, (WORD), 0)                                                               \
   X(int, FrtCommitFieldText, (FormObject*, LPCSTR), 0)                                                 \
   X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
-  X(BOOL, FetCreatePlanWindow, (HWND, FormDocument*), FALSE)                                           \
-  X(void, FetEnablePlanMenus, (FormDocument*), )                                                       \
-  X(void, FetEnableDesignRibbon, (FormDocument*), )                                                    \
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \

@@ -67,9 +67,19 @@ void FetSetToolMenuCheck(FormDocument* document, HMENU menu, WORD command);
 BOOL FetSelectToolCommand(FormDocument* document, WORD command);
 // 0 cancelled, else the wizard's result (1 or 2).
 int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
+// Plan mode (plan_mode.cpp): the link window in place of the form window, loaded with the
+// form's plan; leaving applies it ("PlanConflict" for the objects a change strands) and
+// brings the form window back. FetApplyPlan: FALSE when the plan has no master (the plan
+// window stays); TRUE also when a conflict dialog was cancelled (the old plan stays).
 BOOL FetCreatePlanWindow(HWND documentWindow, FormDocument* document);
 void FetEnablePlanMenus(FormDocument* document);
 void FetEnableDesignRibbon(FormDocument* document);
+void FetDestroyPlanWindow(FormDocument* document);
+BOOL FetApplyPlan(HWND documentWindow, FormDocument* document);
+void FetLeavePlanMode(HWND documentWindow, FormDocument* document);
+// 1 OK or All, 0 Cancel, -1 the dialog could not be run (the memory message shown).
+int FetAskPlanConflict(HWND documentWindow, FormDocument* document);
+BOOL CALLBACK DLGPLANCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Creates the document's palette when it has none (first placed at the document window's
 // bottom right, then where it was left), selects the current object tool (show 1) or the
 // pointer tool (0) and shows it without activating it.

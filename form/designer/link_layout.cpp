@@ -17,7 +17,9 @@ constexpr WORD kNoHeader = 0xFFFF;
 constexpr int kKeyBitmapWidth = 9;
 
 SHORT KeyOf(LinkMasterTable* m, int i) { return *static_cast<SHORT*>(FormArrayAt(m->keys, static_cast<SHORT>(i))); }
-int KeyRows(LinkMasterTable* m) { return m->keys && m->keyCount ? m->keyCount : 0; }
+// The key rows are the entries of the key array (its count can fall short of the key
+// count when the columns carry fewer key marks than a key block named).
+int KeyRows(LinkMasterTable* m) { return m->keys && m->keyCount ? HIWORD(FormArrayInfo(m->keys)) : 0; }
 bool IsKeyColumn(LinkMasterTable* m, SHORT column) {
   for (int k = 0; k < KeyRows(m); ++k)
     if (KeyOf(m, k) == column) return true;
@@ -124,6 +126,26 @@ void Frame3D(HDC dc, const RECT* r, bool raised) {
   DeleteObject(dark);
 }
 
+// A drop-down button: the face, and the combo box's arrow in the button text colour (the
+// shadow colour when disabled), one border further in while pressed. The system's combo
+// bitmap is a whole button, so its arrow is drawn here rather than masked out of it.
+void DrawDropButton(HDC dc, const RECT& r, bool pressed, bool enabled) {
+  FormDrawButtonFace(dc, &r, pressed);
+  int shift = pressed ? 1 : 0;
+  int cx = (r.left + r.right) / 2 + shift, cy = (r.top + r.bottom) / 2 + shift;
+  bool ink = enabled || GetSysColor(COLOR_GRAYTEXT) == 0 || GetSysColor(COLOR_BTNFACE) == GetSysColor(COLOR_BTNSHADOW);
+  COLORREF color = GetSysColor(ink ? COLOR_BTNTEXT : COLOR_BTNSHADOW);
+  HBRUSH brush = CreateSolidBrush(color);
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+  POINT arrow[3] = {MakePoint(cx - 3, cy - 1), MakePoint(cx + 3, cy - 1), MakePoint(cx, cy + 2)};
+  Polygon(dc, arrow, 3);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+}
+
 void DrawBox(LinkHeader* h, HDC dc, int table, const RECT& update) {
   LinkMasterTable* m = h->master;
   bool isMaster = table == -1;
@@ -206,8 +228,7 @@ void DrawBox(LinkHeader* h, HDC dc, int table, const RECT& update) {
           pressed = h->hitTable == table && h->hitRow == r;
         }
       }
-      FormDrawBitmapButton(h->window, dc, &b, nullptr, MAKEINTRESOURCE(OBM_COMBO), pressed ? 1 : 0,
-                           !isMaster || m->expanded);
+      DrawDropButton(dc, b, pressed, !isMaster || m->expanded);
     }
   }
   if (selected) {

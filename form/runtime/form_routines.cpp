@@ -186,11 +186,9 @@ void FrtSetPlanMode(HWND documentWindow, BOOL on, WORD force) {
   if (!document) return;
   bool inPlan = document->flagsB & FORMB_PLAN;
   if (on) {
-    // The plan window is the designer's; until it is built, plan mode is refused here.
-    FormStatus(documentWindow, IDS_FRT_NOPLANMODE);
-    on = inPlan;
+    if ((!inPlan || force) && FetCreatePlanWindow(documentWindow, document)) FetEnablePlanMenus(document);
   } else if (inPlan || force) {
-    document->flagsB &= ~FORMB_PLAN;
+    FetLeavePlanMode(documentWindow, document);
   }
   if (document->designRibbon) {
     CheckDlgButton(document->designRibbon, kPlanButton, on ? 1 : 0);

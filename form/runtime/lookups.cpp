@@ -8,6 +8,7 @@
 // The query names its columns as table.column without the creator (the SELECT class writes
 // the creator once from the table list) and binds the source's value; a source without a
 // value of a non-character type matches no row, as "= NULL" does, and is not asked for.
+// An empty source is handled as a miss but not reported: there was nothing to look up.
 #include "form/runtime/lookups.h"
 
 #include <cstring>
@@ -182,7 +183,10 @@ int FrtRunLookup(FormObject* form, void* entryParam, FormObject* source) {
       break;
     }
     default: {  // no row
-      bool heldBack = newRows && sourceModified;
+      // An empty source asks for nothing: it is no miss to tell the user of (a new row
+      // shows one, and moving the focus to it would fight the field being left).
+      auto* sourceValue = reinterpret_cast<const char*>(FomSendMessage(source, FOMM_GETVALUE, 0, 0));
+      bool heldBack = (newRows && sourceModified) || !sourceValue || !*sourceValue;
       if (desc.missAction == LOOKUP_MISS_DEFAULT) {
         StoreText(target, Text(desc.defaultText, sizeof desc.defaultText).c_str());
       } else if (desc.missAction == LOOKUP_MISS_EMPTY && WindowOf(target) &&

@@ -57,6 +57,7 @@
 #define IDS_KRN_NOLOCKS 26
 #define IDS_KRN_OUTOFDATE 27
 #define IDS_KRN_PRINTFAILED 28
+#define IDS_KRN_PATHTOOLONG 29
 #define IDS_KRN_HELP 30
 #define IDS_KRN_NOTOPIC 31
 // The report document.

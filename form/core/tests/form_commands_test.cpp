@@ -159,7 +159,7 @@ TEST_F(FormCommands, KeepToolToolsAndRefusedCommands) {
 
   WORD flags = d->flagsA;
   // Nothing marked, nothing to undo: copy and undo are grayed.
-  for (WORD refused : {7190, 7198, 4609, 4641, 7276}) {
+  for (WORD refused : {7198, 4609, 4641, 7276}) {
     EXPECT_FALSE(Enabled(refused)) << refused;
     Command(refused);
   }
@@ -172,7 +172,7 @@ TEST_F(FormCommands, CommandsWaitForTheirServices) {
     WORD command;
     const char* service;
   } cases[] = {{4609, "FetUndo"},          {4641, "FetCopyMarked"},    {4657, "FetPaste"},
-               {7184, "FetShowToolPalette"}, {7190, "FetCreatePlanWindow"}, {7194, "SqleCreateFormQueries"},
+               {7184, "FetShowToolPalette"}, {7194, "SqleCreateFormQueries"},
                {7198, "FetShowObjectInfoDialog"}, {7210, "FetShowPreferencesDialog"},
                {7254, "FormDefineFormula"}, {7256, "FormShowExpressionUse"}, {7246, "FetShowColumnDialog"}};
   FormObject* field = Child("Datenfeld", 10, 10, 110, 30);

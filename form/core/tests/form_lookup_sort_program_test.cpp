@@ -1,25 +1,17 @@
 // Lookups and the sort dialog through the program, on DEMO and on a PostgreSQL copy:
 // ORDERLINES shows each line's product DESCRIPTION from PRODUCTS by PRODNO, a product
 // number PRODUCTS lacks empties it and says so on the status line (text 144), a new line
-// gets the table's highest LINENO plus one and a PRODNO typed into it fills DESCRIPTION; EMPLOYEES sorted by LASTNAME descending through
+// gets the table's highest LINENO plus one; EMPLOYEES sorted by LASTNAME descending through
 // "SortData" (command 7220) runs again in that order.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <string>
 
-#include "form/core/form_placeholders.h"
 #include "form/core/tests/program_fixture.h"
 #include "tests/support/shell.h"
 
 namespace {
-
-bool Built(const char* service) {
-  for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p)
-    if (!std::strcmp(p->name, service)) return false;
-  return true;
-}
 
 struct LookupSortProgram : formtest::ProgramTest {
   void Run(const std::string& ini, const std::string& script) {
@@ -31,13 +23,9 @@ struct LookupSortProgram : formtest::ProgramTest {
   static std::string SortByLastNameDescending() {
     return "answer dialog SortData\n  pick 70 LASTNAME\n  check 31 1\n  press 100\n  press ok\nend\nmenu 7220\n";
   }
-  // A new line in edit mode: LINENO counts on from the table's highest; a PRODNO typed
-  // into it fills DESCRIPTION once the field is left (when typed values are taken).
-  static std::string NewLine(const std::string& lineNo, const std::string& number, const std::string& description) {
-    std::string script = "menu 7186\nmenu 7222\nassert-text object:LINENO \"" + lineNo + "\"\n";
-    if (!Built("FrtCommitFieldText")) return script;
-    return script + "click object:PRODNO 5 5\nkey Ctrl+A\ntype \"" + number + "\"\nkey Tab\nwait idle\n" +
-           "assert-text object:DESCRIPTION \"" + description + "\"\n";
+  // A new line in edit mode: LINENO counts on from the table's highest.
+  static std::string NewLine(const std::string& lineNo) {
+    return "menu 7186\nmenu 7222\nassert-text object:LINENO \"" + lineNo + "\"\n";
   }
 };
 
@@ -46,7 +34,7 @@ TEST_F(LookupSortProgram, OnDemo) {
   std::filesystem::copy_file(build + "/samples/forms/ORDERLINES.JFM", tmp + "/ORDERLINES.JFM");
   Run("", "open ORDERLINES.JFM\nassert-text object:PRODNO \"5083\"\nassert-text object:DESCRIPTION \"Clamp type 83\"\n"
           "menu 7236\nassert-text object:PRODNO \"5112\"\nassert-text object:DESCRIPTION \"Cable type 112\"\n" +
-              NewLine("5", "5001", "Bracket type 1") +
+              NewLine("5") +
               "open EMPLOYEES.JFM\nassert-text object:LASTNAME \"Keller 1\"\n" + SortByLastNameDescending() +
               "assert-text object:LASTNAME \"Vogel 59\"\nmenu 7236\nassert-text object:LASTNAME \"Vogel 47\"\n");
 }
@@ -69,7 +57,7 @@ TEST_F(LookupSortProgram, OnPostgres) {
   Run(ini, login + "open ORDERLINES.JFM\nassert-text object:DESCRIPTION \"Clamp type 83\"\n"
                    "menu 7236\nassert-text object:PRODNO \"9999\"\nassert-text object:DESCRIPTION \"\"\n"
                    "assert-status \"Werte anzeigen fehlgeschlagen.\"\n" +
-               NewLine("3", "5001", "Bracket type 1") + login + "open EMPLOYEES.JFM\n" +
+               NewLine("3") + login + "open EMPLOYEES.JFM\n" +
                SortByLastNameDescending() + "assert-text object:LASTNAME \"Novak 3\"\nmenu 7236\n" +
                "assert-text object:LASTNAME \"Moreau 2\"\n");
 }

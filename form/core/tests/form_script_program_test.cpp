@@ -1,7 +1,11 @@
 // Scripted runs of forms through the program: a box a form in data entry opens and nobody
-// answers fails the script (the row cache's background timer keeps ticking meanwhile).
+// answers fails the script (the row cache's background timer keeps ticking meanwhile); a
+// form whose path fills the kernel's open record (128 characters) opens, a longer one is
+// refused with a message naming the limit instead of being cut to another name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -12,8 +16,11 @@ namespace {
 
 struct FormScriptProgram : formtest::ProgramTest {
   // The exit status of the script; its log in `log`.
+  // On a copy of DEMO of its own: the SQL document holds a write lock while the box waits.
   int Run(const std::string& script, std::string& log) {
-    std::ofstream(tmp + "/config/ORVEK.INI") << "[Form]\n\xD6" "ffnen in Dateneingabe=1\n";
+    std::filesystem::copy_file(build + "/samples/demo.sqlite", tmp + "/demo.sqlite");
+    std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nDEMO=sqlite:" << tmp << "/demo.sqlite\n"
+                                             << "[Form]\n\xD6" "ffnen in Dateneingabe=1\n";
     return orvek_test::RunKernelScript(tmp, "run.script", script, &log);
   }
 };
@@ -36,6 +43,38 @@ TEST_F(FormScriptProgram, ABoxNobodyAnswersFailsTheScript) {
                      "\"Form Dokument Fehler: Bearbeitungen sind nicht m\xC3\xB6glich."),
             std::string::npos)
       << log;
+}
+
+// The paths are given relative to the script's folder, so that their length does not
+// depend on where the test's folder is.
+TEST_F(FormScriptProgram, APathOfTheRecordsLengthOpensALongerOneIsRefused) {
+  for (size_t length : {128u, 129u}) {
+    SCOPED_TRACE(length);
+    const std::string name = "/DEPTEMP.JFM";
+    // The script names it from its folder ("./" before it).
+    std::string folder = std::to_string(length) + "/";
+    folder += std::string(length - 2 - folder.size() - name.size(), 'c');
+    std::string path = folder + name;
+    std::filesystem::create_directories(tmp + "/" + folder);
+    std::filesystem::copy_file(build + "/samples/forms/DEPTEMP.JFM", tmp + "/" + path);
+    // Opened for design: the data-entry switch lives in the INI file, whose path the
+    // moving-block run of this test makes longer than a document may read.
+    std::ofstream(tmp + "/run.script") << "open " << path << "\nassert-documents 1\n";
+    std::string command = orvek_test::InSessionFolder(tmp) + "ORVEK_NO_KEYRING=1 '" + build +
+                          "/bin/orvek' --script run.script >run.log 2>&1";
+    int status = std::system(command.c_str());
+    std::string log = orvek_test::ReadFile(tmp + "/run.log");
+    if (length == 128) {
+      EXPECT_EQ(status, 0) << log;
+      continue;
+    }
+    // Refused before any document saw a name cut to fit, with the path and the limit.
+    EXPECT_NE(status, 0) << log;
+    EXPECT_NE(log.find("line 1: open " + path + ": in a dialog answer, nothing answers the message box \"Orvek: Der Pfad ./" +
+                       path + " ist zu lang: ein Dokument wird aus h\xC3\xB6" "chstens 128 Zeichen langen Pfaden"),
+              std::string::npos)
+        << log;
+  }
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include "form/designer/link_window.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/plan_blocks.h"
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
+#include "tests/support/screen_reference.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -449,12 +451,16 @@ TEST_F(LinkWindow, EditingTablesAndPairs) {
   SendMessage(link, WM_DROPFILES, 0, reinterpret_cast<LPARAM>("ORDERS"));
   ASSERT_EQ(M()->dependentCount, 2);
   // Promoting ORDERS (string 52) leaves every dependent one pair, completed again.
+  std::string keys = std::string("\1\0DEPARTMENTS\0DEPTNO\0", 21) + std::string("\0\0", 2) +
+                     std::string("\1\0ORDERS\0ORDERNO\0", 17) + '\0';
+  ASSERT_EQ(SendMessage(link, LNKM_SETUPDATEKEYS, 0, reinterpret_cast<LPARAM>(keys.data())), 1);
   au::AnswerMessageBox("bis auf eine", IDOK);
   ASSERT_TRUE(LnkAddTable(link, H(), -2, "ORDERS", nullptr, TRUE, nullptr));
   EXPECT_STREQ(M()->name, "ORDERS");
   ASSERT_EQ(M()->dependentCount, 2);
   EXPECT_STREQ(LnkDependent(M(), 0)->name, "EMPLOYEES");
   EXPECT_STREQ(LnkDependent(M(), 1)->name, "DEPARTMENTS");
+  EXPECT_TRUE(FormHeapCheck(H()->heap));  // the old master's key array freed once
   LnkCompleteLinks(link, H());
   EXPECT_EQ(LnkDependent(M(), 0)->pairCount, 1);
   EXPECT_EQ(LnkDependent(M(), 1)->pairCount, 1);
@@ -547,6 +553,27 @@ TEST_F(LinkWindow, DropDownListShowsTheColumnsAndStoresTheChoice) {
     LnkColumnListRect(h, c.table, 0, c.fromMaster, &r);
     EXPECT_EQ(r.bottom - r.top, c.rows * h->rowHeight) << c.table << c.fromMaster;
   }
+}
+
+// A master with three dependents as the window draws it: collapsed (each master column
+// once), expanded (a row per pair, the arrows enabled), and with a dependent's row selected.
+TEST_F(LinkWindow, AMasterWithThreeDependentsLooksRight) {
+  ASSERT_NO_FATAL_FAILURE(Open("DEMO", 640, 300));
+  SendMessage(link, WM_SETFONT, reinterpret_cast<WPARAM>(DLLGETVORNOSYSVARPITCHFONT()), 0);  // as plan mode does
+  ASSERT_NO_FATAL_FAILURE(Plan({"EMPLOYEES", "ORDERS", "CUSTOMERS"},
+                               {{"EMPLOYEES", "DEPTNO", "DEPTNO"}, {"ORDERS", "EMPNO", "DEPTNO"},
+                                {"ORDERS", "CUSTNO", "NAME"}, {"CUSTOMERS", "CITY", "LOCATION"}}));
+  auto shot = [&](const char* name) {
+    LnkRepaint(H());
+    UpdateWindow(link);
+    au::RunUntilIdle();
+    orvek_test::ExpectMatchesReference(orvek_test::ClientImage(link), "form/designer/tests/screen_ref", name);
+  };
+  shot("link_collapsed");
+  M()->expanded = 1;
+  shot("link_expanded");
+  LnkSelect(H(), 1, 1);
+  shot("link_selected");
 }
 
 }  // namespace

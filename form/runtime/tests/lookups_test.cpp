@@ -165,6 +165,8 @@ TEST_P(Lookups, AMissStoresByItsActionAndReportsInOrder) {
       {"action 3 stores the default text", "99", LOOKUP_MISS_DEFAULT, 0, "Old", "", "(unbekannt)", 1, "", false},
       {"a numeric source without a value finds no row", "", LOOKUP_MISS_DEFAULT, 0, "Old", "", "(unbekannt)", 1, "",
        false},
+      {"an empty source is no miss to report", "", LOOKUP_MISS_EMPTY, LOOKUP_REPORT_BEEP | LOOKUP_REPORT_STATUS, "Old",
+       "", "", 1, "", false},
       {"the status line with the descriptor's text", "99", LOOKUP_MISS_EMPTY, LOOKUP_REPORT_STATUS, "", "Kein Mitarbeiter",
        "", 0, "Kein Mitarbeiter", false},
       {"all three reports, text 144 when none is given", "99", LOOKUP_MISS_EMPTY,
@@ -202,7 +204,8 @@ TEST_P(Lookups, AMissStoresByItsActionAndReportsInOrder) {
     EXPECT_EQ(TextOf(target), c.after);
     EXPECT_EQ(Stores(), c.stores);
     // The beep asked for comes first (the box sounds one of its own).
-    EXPECT_EQ(!automation::Beeps().empty() && automation::Beeps().front() == 0, (c.flags & LOOKUP_REPORT_BEEP) != 0);
+    EXPECT_EQ(!automation::Beeps().empty() && automation::Beeps().front() == 0,
+              (c.flags & LOOKUP_REPORT_BEEP) != 0 && *c.typed);
     EXPECT_EQ(appkrn::StatusText(), c.status);
     EXPECT_EQ(boxUp, c.box);
     if (c.box) {
@@ -210,7 +213,7 @@ TEST_P(Lookups, AMissStoresByItsActionAndReportsInOrder) {
       EXPECT_EQ(statusAtBox, "Werte anzeigen fehlgeschlagen.");
     }
     // A reported miss leaves the focus in the source field.
-    EXPECT_EQ(GetFocus(), c.flags ? source->window : other->window);
+    EXPECT_EQ(GetFocus(), c.flags && *c.typed ? source->window : other->window);
   }
 }
 

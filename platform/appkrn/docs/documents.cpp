@@ -77,6 +77,13 @@ HWND CreateDocument(int typeIndex, WORD mode, const char* database, const char* 
   Kernel& k = K();
   if (typeIndex < 0 || typeIndex >= DocTypeCount() || !k.client) return nullptr;
   DocOpenInfo open;
+  // Every document type takes its file from the record; a name cut to fit it would name
+  // another file, so a longer one is refused (the file dialogs refuse it as well).
+  if (fileName && std::strlen(fileName) >= sizeof open.fileName) {
+    MessageBox(k.frame, KrnTextf(IDS_KRN_PATHTOOLONG, fileName, static_cast<int>(sizeof open.fileName - 1)).c_str(),
+               "Orvek", MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+  }
   FillDocOpenDefaults(open);
   CopyText(open.database, sizeof open.database, database ? database : "");
   CopyText(open.user, sizeof open.user, user ? user : "");
