@@ -32,6 +32,9 @@
 #define IDS_FORM_UNTITLED 69
 #define IDS_FORM_NODATAENTRY 660
 
+// The switch to data entry: its query failed (form_page.cpp, form_commands.cpp).
+#define IDS_FORM_RUNQUERYFAILED 627
+
 // Keys of section "Form".
 #define IDS_FORM_KEY_DATAENTRY 142
 #define IDS_FORM_KEY_STARTQBE 143

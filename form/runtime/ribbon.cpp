@@ -571,7 +571,9 @@ extern "C" LRESULT CALLBACK RIBBONPROC(HWND ribbon, UINT message, WPARAM wParam,
       if (!edit) return 0;
       LPCSTR name = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
       SetWindowText(edit, name);
-      SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, std::strlen(name)));
+      // Selected with the caret at its start: a name longer than the box shows its
+      // beginning, not a tail that reads like another name.
+      SendMessage(edit, EM_SETSEL, 0, MAKELONG(std::strlen(name), 0));
       auto next = reinterpret_cast<HWND>(wParam);
       if (next && IsWindow(next) && GetFocus() == edit) SetFocus(next);
       return 1;

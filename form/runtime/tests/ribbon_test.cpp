@@ -135,6 +135,22 @@ TEST_F(Ribbon, DesignRibbonKeepsTheNameAndTheFontItShows) {
   EXPECT_EQ(SendMessage(design, RBM_GETNAMELENGTH, 0, 0), 10);
   SendMessage(design, RBM_GETNAME, sizeof name, reinterpret_cast<LPARAM>(name));
   EXPECT_STREQ(name, "Datenfeld1");
+  // A name wider than the box is shown from its start, all of it selected; the caret
+  // (its place is where the edit scrolls to) stays at the left, after a short name too.
+  HWND edit = GetDlgItem(design, 10);
+  ASSERT_TRUE(edit);
+  SetFocus(edit);
+  RECT box;
+  GetClientRect(edit, &box);
+  for (const char* longer : {"BeschriftungEMPNOundNochMehrText", "EMPNO"}) {
+    SendMessage(design, RBM_SETNAME, 0, reinterpret_cast<LPARAM>(longer));
+    SendMessage(design, RBM_GETNAME, sizeof name, reinterpret_cast<LPARAM>(name));
+    EXPECT_STREQ(name, longer);
+    EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), MAKELONG(0, std::strlen(longer))) << longer;
+    POINT caret{};
+    GetCaretPos(&caret);
+    EXPECT_LT(caret.x, box.right / 4) << longer;
+  }
 
   char face[80] = "";
   ASSERT_NE(SendDlgItemMessage(design, 181, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(face)), CB_ERR);
