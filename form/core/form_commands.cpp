@@ -24,6 +24,7 @@
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_object_window.h"
+#include "form/core/form_page.h"
 #include "form/core/form_objlib.h"
 #include "form/core/form_placeholders.h"
 #include "form/core/form_prefs.h"
@@ -628,7 +629,9 @@ void ToDataEntry(HWND window, FormDocument* d) {
   auto form = reinterpret_cast<HWND>(FomSendMessage(d->form, FOMM_RUNMODE, reinterpret_cast<LPARAM>(window), 0));
   if (!form) {
     ShowAfterSwitch(window, visible);
-    FormMessage(window, IDS_FORM_NORUNMODE, IDS_FORM_ERRORCAPTION, MB_ICONSTOP);
+    // A failed query is never taken for a shortage of memory, nor for an empty form.
+    FormMessage(window, FormRunQueryFailed() ? IDS_FORM_RUNQUERYFAILED : IDS_FORM_NORUNMODE, IDS_FORM_ERRORCAPTION,
+                MB_ICONSTOP);
     d->flagsA |= FORMA_DESIGN;
     SendMessage(window, WM_COMMAND, kDesign, 0);
     InvalidateRect(window, nullptr, TRUE);

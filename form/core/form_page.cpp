@@ -357,14 +357,22 @@ BOOL FormCreateLinkFields(FormObject* form, WORD connection) {
   return TRUE;
 }
 
+namespace {
+bool g_queryFailed = false;
+}  // namespace
+
+bool FormRunQueryFailed() { return g_queryFailed; }
+
 BOOL FormPrepareMode(FormObject* form, UINT message) {
   FormDocument* document = DocumentOf(form);
   BOOL ok;
+  g_queryFailed = false;
   if (message == FOMM_RUNMODE) {
     WORD connection = document ? document->connection : 0;
     ok = FormCreateLinkFields(form, connection) && FormBuildTableLists(form) && FormBuildColumnLists(form) &&
-         document && SqleCreateFormQueries(document->documentWindow, form, connection) &&
-         SqleOpenObjectQuery(form, 0) && FormBuildDependencies(form, document);
+         document && SqleCreateFormQueries(document->documentWindow, form, connection);
+    g_queryFailed = ok && !SqleOpenObjectQuery(form, 0);
+    ok = ok && !g_queryFailed && FormBuildDependencies(form, document);
     if (!ok) {
       FomDeleteTemporaryObjects(form);
       FormDropQueryLists(form);

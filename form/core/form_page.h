@@ -28,6 +28,9 @@ LRESULT FormSwitchMode(FormObject* form, UINT message, HWND parent);
 // (a failure deletes what it made); before design mode: all of it dropped. Broadcasts
 // FOMM_PREPAREMODE after a success.
 BOOL FormPrepareMode(FormObject* form, UINT message);
+// Whether the last preparation failed in running the form's query (the database shows
+// its own message besides), not for want of memory.
+bool FormRunQueryFailed();
 // Hidden temporary objects bound to the columns of the form's links that are not on it.
 BOOL FormCreateLinkFields(FormObject* form, WORD connection);
 // A hidden temporary column of a table window, never saved.

@@ -17,7 +17,9 @@ constexpr WORD kNoHeader = 0xFFFF;
 constexpr int kKeyBitmapWidth = 9;
 
 SHORT KeyOf(LinkMasterTable* m, int i) { return *static_cast<SHORT*>(FormArrayAt(m->keys, static_cast<SHORT>(i))); }
-int KeyRows(LinkMasterTable* m) { return m->keys && m->keyCount ? m->keyCount : 0; }
+// The key rows are the entries of the key array (its count can fall short of the key
+// count when the columns carry fewer key marks than a key block named).
+int KeyRows(LinkMasterTable* m) { return m->keys && m->keyCount ? HIWORD(FormArrayInfo(m->keys)) : 0; }
 bool IsKeyColumn(LinkMasterTable* m, SHORT column) {
   for (int k = 0; k < KeyRows(m); ++k)
     if (KeyOf(m, k) == column) return true;

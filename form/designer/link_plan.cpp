@@ -186,6 +186,7 @@ BOOL LnkAddTable(HWND window, LinkHeader* h, int mode, LPCSTR name, LPCSTR colum
     if (found < 0 || !m) return 0;
     if (Ask(h, IDS_FET_LINKPROMOTE, name) != IDOK) return 0;
     old = *m;
+    m->keys = nullptr;  // the old master's key array goes once the demoted table has its own
     ResetLinks(h);
     LinkDependentTable* d = LnkDependent(m, found);
     m->columns = d->columns;

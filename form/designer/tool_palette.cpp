@@ -707,8 +707,10 @@ LRESULT CALLBACK PALLISTSUBPROC(HWND list, UINT message, WPARAM wParam, LPARAM l
     MoveWindow(list, 4 * b, static_cast<int>(wParam), static_cast<int>(lParam) - 6 * b, preferred, TRUE);
     return preferred;
   }
-  // Outside table mode the column list takes one column: Shift and Control do not count.
+  // Outside table mode the column list takes one column: Shift and Control do not count,
+  // and a row selected by message replaces the one chosen before.
   if (GetDlgCtrlID(list) == kColumnList && !g_palette.tableMode) {
+    if (message == LB_SETSEL && wParam && static_cast<int>(lParam) >= 0) PassOn(list, LB_SETSEL, FALSE, -1);
     if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_LBUTTONUP || message == WM_MOUSEMOVE)
       wParam &= ~static_cast<WPARAM>(MK_SHIFT | MK_CONTROL);
     if (message == WM_KEYDOWN) {

@@ -1,5 +1,5 @@
 // Design editing through the program, on DEMO and on a PostgreSQL copy of the sample
-// form: the palette's data field tool and the first column no field shows (PHONE), a
+// form: the palette's data field tool and PHONE picked in its column list, a
 // field drawn by a drag, bound and labelled; a copy of both pasted through the clipboard
 // follows the pointer and drops at the click; undo takes the paste back; the tab-order
 // dialog puts the new field first; saved, the file holds the field and its label and
@@ -67,9 +67,10 @@ struct DesignEditProgram : formtest::ProgramTest {
                          "open EMPLOYEES.JFM\n"
                          "write-text opened.txt active\n"
                          // The palette out of the way, moved by its caption; its data field
-                         // tool chooses the first column no field shows yet, PHONE.
+                         // tool and PHONE in its column list.
                          "drag class:JFPanel 20 3 620 3\n"
                          "dialog class:JFPanel click 151 5 5\n"
+                         "dialog class:JFPanel pick 70 PHONE\n"
                          "drag class:Orvek:FedForm 390 20 440 36\n"
                          "write-text drawn.txt active\n"
                          "key Ctrl+Insert\n"

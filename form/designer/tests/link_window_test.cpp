@@ -451,12 +451,16 @@ TEST_F(LinkWindow, EditingTablesAndPairs) {
   SendMessage(link, WM_DROPFILES, 0, reinterpret_cast<LPARAM>("ORDERS"));
   ASSERT_EQ(M()->dependentCount, 2);
   // Promoting ORDERS (string 52) leaves every dependent one pair, completed again.
+  std::string keys = std::string("\1\0DEPARTMENTS\0DEPTNO\0", 21) + std::string("\0\0", 2) +
+                     std::string("\1\0ORDERS\0ORDERNO\0", 17) + '\0';
+  ASSERT_EQ(SendMessage(link, LNKM_SETUPDATEKEYS, 0, reinterpret_cast<LPARAM>(keys.data())), 1);
   au::AnswerMessageBox("bis auf eine", IDOK);
   ASSERT_TRUE(LnkAddTable(link, H(), -2, "ORDERS", nullptr, TRUE, nullptr));
   EXPECT_STREQ(M()->name, "ORDERS");
   ASSERT_EQ(M()->dependentCount, 2);
   EXPECT_STREQ(LnkDependent(M(), 0)->name, "EMPLOYEES");
   EXPECT_STREQ(LnkDependent(M(), 1)->name, "DEPARTMENTS");
+  EXPECT_TRUE(FormHeapCheck(H()->heap));  // the old master's key array freed once
   LnkCompleteLinks(link, H());
   EXPECT_EQ(LnkDependent(M(), 0)->pairCount, 1);
   EXPECT_EQ(LnkDependent(M(), 1)->pairCount, 1);

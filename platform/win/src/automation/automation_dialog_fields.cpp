@@ -37,8 +37,8 @@ std::string WithoutPrefix(std::string s) {
   return out;
 }
 
-bool IsList(HWND c) { return win::dlg::ClassIs(c, "LISTBOX"); }
-bool IsCombo(HWND c) { return win::dlg::ClassIs(c, "COMBOBOX"); }
+bool IsList(HWND c) { return win::dlg::IsListBoxWindow(c); }
+bool IsCombo(HWND c) { return win::dlg::IsComboBoxWindow(c); }
 
 std::string RowText(HWND c, int i, bool combo) {
   LRESULT n = SendMessage(c, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "platform/win/automation.h"
+#include "platform/win/src/dialogs/dialog_internal.h"
 #include "platform/win/src/user/user_internal.h"
 
 namespace win::automation {
@@ -15,6 +16,12 @@ WindowInfo Describe(HWND hwnd, bool withChildren) {
   info.hwnd = hwnd;
   info.className = w->cls->name;
   info.text = w->text;
+  // An edit control keeps its text itself (also one of a class built on it); a password's
+  // is never shown.
+  if (win::dlg::IsEditWindow(hwnd) && !(w->style & ES_PASSWORD)) {
+    info.text.assign(static_cast<size_t>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+    info.text.resize(static_cast<size_t>(SendMessage(hwnd, WM_GETTEXT, info.text.size(), reinterpret_cast<LPARAM>(info.text.data()))));
+  }
   info.id = (w->style & WS_CHILD) ? w->id : 0;
   info.style = w->style;
   info.exStyle = w->exStyle;

@@ -613,4 +613,6 @@ LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(h, msg, wParam, lParam);
 }
 
+bool IsComboBoxWindow(HWND hwnd) { return Combos().count(hwnd) != 0; }
+
 }  // namespace win::dlg

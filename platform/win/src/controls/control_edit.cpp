@@ -939,4 +939,6 @@ LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(h, msg, wParam, lParam);
 }
 
+bool IsEditWindow(HWND hwnd) { return Edits().count(hwnd) != 0; }
+
 }  // namespace win::dlg

@@ -800,4 +800,6 @@ LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(h, msg, wParam, lParam);
 }
 
+bool IsListBoxWindow(HWND hwnd) { return Lists().count(hwnd) != 0 && !ClassIs(hwnd, "COMBOLBOX"); }
+
 }  // namespace win::dlg

@@ -92,6 +92,11 @@ LRESULT CALLBACK DialogClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
 
 // The combo box a COMBOLBOX list belongs to.
 HWND ComboOfList(HWND list);
+// Whether a window is a list box, combo box or edit control: also one of a class built
+// on the standard one (a superclass under a name of its own), as the real class says.
+bool IsListBoxWindow(HWND hwnd);
+bool IsComboBoxWindow(HWND hwnd);
+bool IsEditWindow(HWND hwnd);
 // WM_COMMAND(id, MAKELONG(hwnd, code)) to the parent.
 void NotifyParent(HWND hwnd, int code);
 // The brush the parent answers to WM_CTLCOLOR (also sets the DC's colours).
