@@ -187,6 +187,8 @@ namespace {
 
 bool Save(HWND window, FormDocument* d, LPCSTR fileName) {
   if (!fileName || !*fileName) return false;
+  // The file holds the form object's plan: one changed in plan mode goes there first.
+  if (!FetApplyPlanBeforeSave(window, d)) return false;
   char before[FORM_FILESIZE];
   lstrcpyn(before, d->file, sizeof before);
   WORD number = d->instanceNumber;
@@ -230,6 +232,7 @@ bool SaveAs(HWND window, FormDocument* d) {
 
 // The save-on-close dialogue: 1 when the window may close.
 LRESULT QueryClose(HWND window, FormDocument* d) {
+  if (FetPlanChanged(d)) Modified(d);
   if (!(d->flagsA & FORMA_MODIFIED) || !d->form) return 1;
   char name[FORM_FILESIZE], file[FORM_FILESIZE];
   DocumentName(d, name, sizeof name);
