@@ -114,6 +114,16 @@
 #define IDS_FRT_DELETEDBYOTHER 224
 #define IDS_FRT_UPDATELONG 225
 #define IDS_FRT_SETITEM 244
+// Run time: applying edits and committing typed field values.
+#define IDS_FRT_INSERTING 226
+#define IDS_FRT_UPDATING 227
+#define IDS_FRT_INSERTFAILED 229
+#define IDS_FRT_DELETING 233
+#define IDS_FRT_UPDATED 234
+#define IDS_FRT_DELETED 235
+#define IDS_FRT_INSERTED 236
+#define IDS_FRT_PASSUNDONE 237
+#define IDS_FRT_REQUIRED 89
 #define IDS_FRT_NOPLANMODE 695
 
 // Run time: the table catalogue.

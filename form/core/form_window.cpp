@@ -232,6 +232,14 @@ bool SaveAs(HWND window, FormDocument* d) {
 
 // The save-on-close dialogue: 1 when the window may close.
 LRESULT QueryClose(HWND window, FormDocument* d) {
+  // In data entry the pending edits are settled first (the user may keep the window); a
+  // close that is not asked (the end of a script) drops them.
+  if (FormIsRunMode(d) && d->form && !(d->flagsB & FORMB_PLAN)) {
+    d->closing = 1;
+    BOOL settled = FrtCheckPendingEdits(window, d->form, TRUE);
+    d->closing = 0;
+    if (!settled) return 0;
+  }
   if (FetPlanChanged(d)) Modified(d);
   if (!(d->flagsA & FORMA_MODIFIED) || !d->form) return 1;
   char name[FORM_FILESIZE], file[FORM_FILESIZE];
@@ -253,14 +261,10 @@ LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
   WORD number = d->instanceNumber;
   HWND client = GetParent(window);
   d->closing = 1;
-  // In data entry the pending edits are settled first (the user may keep the window), then
-  // what the run made goes: temporary objects, query lists, the form's statements and
-  // formula lists, the table search and the table-window lists.
+  // In data entry what the run made goes (its pending edits were settled when the close
+  // was asked): temporary objects, query lists, the form's statements and formula lists,
+  // the table search and the table-window lists.
   if (FormIsRunMode(d) && d->form && !(d->flagsB & FORMB_PLAN)) {
-    if (!FrtCheckPendingEdits(window, d->form, TRUE)) {
-      d->closing = 0;
-      return 0;
-    }
     FomDeleteTemporaryObjects(d->form);
     FormDropQueryLists(d->form);
     SqleDestroyFormQueries(d->form);

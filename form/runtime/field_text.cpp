@@ -104,6 +104,11 @@ BOOL FrtSetFieldModified(FormObject* object, BOOL flag) {
 
 void FrtFocusField(FormObject* object, int first, int last) {
   if (!object || !object->window) return;
+  // The form moves the focus, not the user: the field it leaves is not checked.
+  struct CheckOff {
+    BOOL was = FrtSetRequiredPrompt(FALSE);
+    ~CheckOff() { FrtSetRequiredPrompt(was); }
+  } off;
   switch (JFEDWINDOWTYPE(object->window)) {
     case JFED_KIND_FIELD:
     case JFED_KIND_MULTILINE:

@@ -377,6 +377,10 @@ int FrtRunTableDialog(HWND owner, FormDocument* document);
 BOOL CacheHasPendingRows(WORD cacheId);
 // Writes the cache's pending rows to the database; nonzero on success.
 LRESULT CacheApplyEdits(WORD cacheId);
+// One pass of the apply each: 1 when it went through every row it found, 0 when it stopped.
+BOOL CacheApplyDeletes(WORD cacheId);
+BOOL CacheApplyUpdates(WORD cacheId);
+BOOL CacheApplyInserts(WORD cacheId);
 // The must-exist and must-be-unique rules over the cache's pending rows (validation.cpp):
 // each failure asks 133/134 and marks its row ROW_REJECTED (the apply passes leave such rows
 // pending); FALSE when the user answered No and the apply stops.
@@ -426,6 +430,11 @@ BOOL FrtIsFieldModified(FormObject* object);
 BOOL FrtSetFieldModified(FormObject* object, BOOL flag);
 // 1 accepted, 0 refused, 2 refused with the stored value shown again.
 int FrtCommitFieldText(FormObject* object, LPCSTR text);
+// Walk step: the object's table refills the link values of all its rows; 1.
+LRESULT CALLBACK FrtFillLinkValuesStep(FormObject* object, LPARAM reserved);
+// Switches the check of an emptied field (off while the form moves the focus itself: it
+// is not the user leaving the field); the previous setting. On by default.
+BOOL FrtSetRequiredPrompt(BOOL on);
 void FrtFocusField(FormObject* object, int start, int end);
 // The table windows whose queries found a row, 0 when none.
 HGLOBAL FrtListTableWindows(HWND documentWindow, FormObject* form, WORD flag);

@@ -57,7 +57,12 @@ LRESULT CollectStep(FormObject* o, LPARAM recordParam, LPARAM formParam) {
 HWND WindowOf(FormObject* o) { return o && o->window && IsWindow(o->window) ? o->window : nullptr; }
 
 void FocusSource(FormObject* source) {
-  if (HWND w = WindowOf(source)) SetFocus(w);
+  HWND w = WindowOf(source);
+  if (!w) return;
+  // The form moves the focus, not the user: the field it leaves is not checked.
+  BOOL check = FrtSetRequiredPrompt(FALSE);
+  SetFocus(w);
+  FrtSetRequiredPrompt(check);
 }
 
 // The miss or failure reports of the descriptor's flags, in their fixed order; `focus`

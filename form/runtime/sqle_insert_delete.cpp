@@ -5,8 +5,8 @@
 //
 // INSERT stages: 1 text built, 4 compiled, 0x10 bound, 0x20 executed. The text is built
 // and compiled once per pass; each new row is then bound (which clears 0x10 and 0x20) and
-// executed. Columns the server fills (its row identifier, generated and identity columns)
-// are left out of the column list.
+// executed. Columns the server fills (its row identifier, generated and identity columns,
+// as the kernel names them for the target table) are left out of the column list.
 // DELETE stages: 1 text built, 4 compiled, 0x10 bound, 0x20 executed, for every row after
 // its row check.
 #include <cstring>
@@ -36,6 +36,7 @@ struct SqleInsertData {
   DBCURSOR cursor;
   FormHeap heap;
   std::string* text;
+  std::string* listed;  // a byte a source column: 1 when the INSERT lists it
 };
 
 struct SqleDeleteData {
@@ -56,6 +57,16 @@ int ServerKind(SqleStatement* s) { return SqleStatementConnectionInfo(s, 1); }
 int KindOf(SqleStatement* s, const TblColumn* c) {
   int conversion = -1;
   return DBTLISIDENTCOLUMN(SqleCallWindow(s), ServerKind(s), FrtStripQualifier(c->name), &conversion, 0);
+}
+// As KindOf, asking the server too whether it fills the column of `table` itself (an
+// identity or generated column): such a column is left to it.
+int InsertKindOf(SqleStatement* s, const std::string& table, const TblColumn* c) {
+  int kind = KindOf(s, c);
+  if (kind || table.empty()) return kind;
+  int conversion = -1;
+  std::string qualified = table + "." + FrtStripQualifier(c->name);
+  return DBTLISIDENTCOLUMN(SqleCallWindow(s), ServerKind(s), qualified.c_str(), &conversion,
+                           SqleOpenStatementCursor(s, 1));
 }
 WORD CacheOf(SqleStatement* s, SqleStatement* source) { return s->cacheId ? s->cacheId : source->cacheId; }
 
@@ -102,12 +113,16 @@ LRESULT InsertText(SqleStatement* s, SqleInsertData* d) {
   if (!SqleWriteTargetTable(s, d->source, &table, &d->hasCreator)) return 0;
   HTBLCOLARRAY columns = ColumnsOf(d->source);
   int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
+  auto* tables = reinterpret_cast<LPCSTR>(SqleSend(d->source, SQLEM_GETTABLES, 0, 0));
+  std::string source = tables ? tables : "";
   std::string list;
+  d->listed->assign(static_cast<size_t>(n), '\0');
   for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
-    int kind = KindOf(s, c);
+    int kind = InsertKindOf(s, source, c);
     if (kind == 2 || kind == 32) d->rowIdColumn = static_cast<SHORT>(i);
     if (kind != 0) continue;
+    (*d->listed)[static_cast<size_t>(i)] = 1;
     if (!list.empty()) list += ", ";
     list += SqleMergeTemplate(s, SqleLoadTemplate(s, IDS_FRT_COLUMNITEM),
                               {SrvQuotedName(ServerKind(s), FrtStripQualifier(c->name))});
@@ -146,9 +161,9 @@ LRESULT InsertBind(SqleStatement* s, SqleInsertData* d, LONG row) {
   HWND window = SqleCallWindow(s);
   int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
   WORD number = 1;
-  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n; ++i) {
+  for (int i = 0; i < n && static_cast<size_t>(i) < d->listed->size(); ++i) {
     TblColumn* c = TBLCOLARRAYDREF(columns, i);
-    if (i == d->rowIdColumn || KindOf(s, c) != 0) continue;
+    if (!(*d->listed)[static_cast<size_t>(i)]) continue;
     if (c->type == DBTYPE_LONGVARCHAR) {
       void* block = CacheGetLongCell(cache, row, c->colno);
       LONG size = block ? CacheGetLongCellSize(cache, row, c->colno) : 0;
@@ -261,6 +276,7 @@ LRESULT SqleInsertClassProc(SqleStatement* s, WORD message, LPARAM p1, LPARAM p2
     d->heap = SqleGetHeap();
     d->rowIdColumn = -1;
     d->text = new std::string;
+    d->listed = new std::string;
     SqleSetClassData(s, d);
     return 1;
   }
@@ -269,6 +285,7 @@ LRESULT SqleInsertClassProc(SqleStatement* s, WORD message, LPARAM p1, LPARAM p2
   switch (message) {
     case SQLEM_DESTROY:
       delete d->text;
+      delete d->listed;
       FormHeapFree(d);
       SqleSetClassData(s, nullptr);
       return 1;

@@ -31,6 +31,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 struct SqleStatement;
 
@@ -319,6 +320,10 @@ BOOL SqleWriteWherePart(SqleStatement* statement, SqleStatement* source, const S
 // The row re-read through the source under the write lock: 1 write it, 0x10000 the user
 // skips it (changed or deleted by another user, Yes), 0 stop (No, a lock, a failure).
 LRESULT SqleWriteCheckRow(SqleStatement* statement, SqleStatement* source, LONG row);
+// The rows of `source` (ascending) an apply pass holds for its change under its write lock
+// (appkrn::db::HoldRowsForChange): their row checks read them as held instead of locking
+// each again. Null rows: none; the list must outlive the setting.
+void SqleSetHeldRows(SqleStatement* source, const std::vector<LONG>* rows);
 
 // ---- The SELECT class (sqle_select.cpp) ----
 LRESULT SqleSelectClassProc(SqleStatement* statement, WORD message, LPARAM p1, LPARAM p2);

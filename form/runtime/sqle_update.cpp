@@ -11,10 +11,17 @@
 // built for every row: its SET list is that row's); compiling needs 1; binding needs 4 or
 // force (a row whose changes are all long columns has no main text); executing needs 0x10.
 //
+// Binding turns the source's key buffers from the display text the row check re-read
+// into the database form in place: the row's later binds (a long column's statement, then
+// the main one) take them in that form (keyMode), until the row is read again.
+//
 // Also here, shared with "INSERT" and "DELETE": the target table, the WHERE part, the
-// stored key taken from the form and the row check.
+// stored key taken from the form and the row check (which reads a row the apply pass holds
+// for its change as held, any other under the write lock).
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/table_keys.h"
 #include "form/core/form_resource.h"
@@ -38,6 +45,9 @@ struct SqleUpdateData {
   WORD longColumns;  // an updatable long column was left out of the SET list, or written
   WORD valuesBound;
   WORD hasCreator;
+  // How the source's key values are held: as re-read (display text) until the first bind
+  // of the row turns them into the database form in place.
+  WORD keyMode;
   SqleStatement* source;
   BYTE stage;
   FormHeap heap;
@@ -175,11 +185,24 @@ BOOL SqleWriteWherePart(SqleStatement* s, SqleStatement* source, const SqleStore
   return TRUE;
 }
 
+namespace {
+// The rows of a source the apply pass running holds for its change.
+SqleStatement* g_heldSource = nullptr;
+const std::vector<LONG>* g_heldRows = nullptr;
+}  // namespace
+
+void SqleSetHeldRows(SqleStatement* source, const std::vector<LONG>* rows) {
+  g_heldSource = rows ? source : nullptr;
+  g_heldRows = rows;
+}
+
 LRESULT SqleWriteCheckRow(SqleStatement* s, SqleStatement* source, LONG row) {
   if (!source) return 0;
   HWND window = SqleCallWindow(s);
   int status = 0;
-  BOOL read = SqleFetchCursorRow(source, window, row, &status, TRUE);
+  // A held row was read under the pass's lock already: its fetch gives what that read found.
+  bool held = source == g_heldSource && std::binary_search(g_heldRows->begin(), g_heldRows->end(), row);
+  BOOL read = SqleFetchCursorRow(source, window, row, &status, !held);
   DropReReadLongs(source);
   WORD cache = CacheOf(s, source);
   std::string shown = std::to_string(row + 1);
@@ -277,8 +300,9 @@ bool WriteLongColumn(SqleStatement* s, SqleUpdateData* d, const TblColumn* c) {
   SqleSetBusy(s);
   bool ok = DBSCOMPILE(window, cursor, text.c_str(), 0);
   SqleClearBusy(s);
-  ok = ok && SqleBindKey(SQLE_BIND_DISPLAY, &keyNumber, cursor, d->storedKey, d->source) &&
-       DBSBINDLONGBYNUMBER(window, cursor, 1);
+  ok = ok && SqleBindKey(d->keyMode, &keyNumber, cursor, d->storedKey, d->source);
+  if (ok) d->keyMode = SQLE_BIND_DATABASE;
+  ok = ok && DBSBINDLONGBYNUMBER(window, cursor, 1);
   if (!ok) return false;
   SqleSetBusy(s);
   ok = DBSWRITELONG(window, cursor, block, static_cast<int>(size)) && DBSENDLONG(window, cursor) &&
@@ -290,6 +314,7 @@ bool WriteLongColumn(SqleStatement* s, SqleUpdateData* d, const TblColumn* c) {
     int status = 0;
     BOOL read = SqleFetchCursorRow(d->source, window, d->row, &status, TRUE);
     DropReReadLongs(d->source);
+    d->keyMode = SQLE_BIND_DISPLAY;  // read again as text
     if (!read && (status == 1805 || status == 6911 || status == 20051)) {
       STRGWRITETEXT(window, SqleClassInstance(s), STRG_MESSAGEBOX, nullptr, IDS_FRT_DBWARNINGCAPTION,
                     IDS_FRT_ROWLOCKED, MB_OK | MB_ICONEXCLAMATION);
@@ -326,7 +351,10 @@ LRESULT Bind(SqleStatement* s, SqleUpdateData* d, LONG row, bool force) {
     if (!SqleBindValue(window, d->cursor, c, SQLE_BIND_DISPLAY, &number)) return 0;
   }
   // The key values are in the source's buffers as the row check re-read them.
-  if (d->valuesBound && !SqleBindKey(SQLE_BIND_DISPLAY, &number, d->cursor, d->storedKey, d->source)) return 0;
+  if (d->valuesBound) {
+    if (!SqleBindKey(d->keyMode, &number, d->cursor, d->storedKey, d->source)) return 0;
+    d->keyMode = SQLE_BIND_DATABASE;
+  }
   d->stage |= kBound;
   return 1;
 }
@@ -366,6 +394,7 @@ LRESULT SqleUpdateClassProc(SqleStatement* s, WORD message, LPARAM p1, LPARAM p2
     auto* d = static_cast<SqleUpdateData*>(FormHeapAllocZero(SqleGetHeap(), sizeof(SqleUpdateData)));
     if (!d) return 0;
     d->heap = SqleGetHeap();
+    d->keyMode = SQLE_BIND_DISPLAY;
     d->text = new std::string;
     d->table = new std::string;
     SqleSetClassData(s, d);
@@ -383,6 +412,7 @@ LRESULT SqleUpdateClassProc(SqleStatement* s, WORD message, LPARAM p1, LPARAM p2
       d->stage &= ~kRowChecked;
       SqleStatement* source = SqleWriteSource(s, nullptr, d->heap);
       d->row = static_cast<LONG>(p2);
+      d->keyMode = SQLE_BIND_DISPLAY;
       LRESULT answer = SqleWriteCheckRow(s, source, d->row);
       if (answer) d->stage |= kRowChecked;
       return answer;

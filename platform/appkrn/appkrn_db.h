@@ -227,8 +227,10 @@ LONG DBTLROWSINTABLE(HWND owner, DBCURSOR cursor, LPCSTR table);
 BOOL DBTLLISTSYSTEMTABLES(DBCURSOR cursor, LPSTR text, int size);
 // Kind of a column name: 0 ordinary, 1 row id (never written), 2 a server column compared
 // through the server's text 20, 32 one whose bound value the server's texts 22 and 23
-// convert; *conversion: the part of those texts meant (-1 none).
-int DBTLISIDENTCOLUMN(HWND owner, int serverType, LPCSTR name, LPINT conversion, int reserved);
+// convert; *conversion: the part of those texts meant (-1 none). With a cursor (else 0)
+// and a name qualified by its table ("schema.table.column", "table.column"), a PostgreSQL
+// column the server fills itself (identity, generated) is kind 1 as well.
+int DBTLISIDENTCOLUMN(HWND owner, int serverType, LPCSTR name, LPINT conversion, int cursor);
 // The key columns of a table: up to max names of 67 bytes; mode 1 primary key, 3 unique
 // index, 2 no usable key. Returns the number of names, -1 on failure.
 int DBTLGETUPDATEKEY(HWND owner, DBCURSOR cursor, LPCSTR user, LPCSTR table, LPSTR names, int max, LPINT mode);
@@ -299,6 +301,15 @@ class FetchPass {
 bool HoldRowsForChange(DBCURSOR cursor, const LONG* rows, int count, uint64_t mark);
 // The count of changes the cursor's connection made so far (see HoldRowsForChange).
 uint64_t ChangeMark(DBCURSOR cursor);
+// A row savepoint on the cursor's connection: what the connection's cursors change after
+// SetRowSavepoint is kept by ReleaseRowSavepoint or undone by RollbackToRowSavepoint
+// (the transaction and the changes before the savepoint stay). Setting it opens the
+// cursor's change (its commit then commits the transaction). One at a time per
+// connection: a second set fails while one is open; a commit or rollback of the
+// transaction ends it. False, with the cursor's error set, when the engine refused.
+bool SetRowSavepoint(HWND window, DBCURSOR cursor);
+bool ReleaseRowSavepoint(HWND window, DBCURSOR cursor);
+bool RollbackToRowSavepoint(HWND window, DBCURSOR cursor);
 // Binds column `column` (from 0) of the row `fetch` fetched last from its result set, as
 // the engine gave it, as bind variable `number` of `statement`: the value its column
 // buffer holds, without the round trip through a DbNumber. False, with nothing bound,

@@ -206,8 +206,8 @@ TEST_F(FormHooks, FilterRoutesCommandsAndKeepsReadOnlyChoices) {
   }
 }
 
-// Focus loss in run mode: an unchanged field is accepted and reports the loss; a changed
-// one whose text is refused keeps the focus with its text selected, and reports none.
+// Focus loss in run mode: an unchanged field is accepted and reports the loss, and so is
+// a changed one the run time takes.
 TEST_F(FormHooks, FocusLossAcceptedAndRefused) {
   RunMode();
   HWND aWindow, bWindow;
@@ -221,18 +221,15 @@ TEST_F(FormHooks, FocusLossAcceptedAndRefused) {
                              {FOMM_LOSTFOCUS, FOMM_GOTFOCUS}));
   EXPECT_EQ(d->currentObject, FetGetWindowObject(bWindow));
 
-  // A change the run time does not take: the focus comes back, all of the text selected.
+  // A change of a field without a row to keep it is taken as typed: the focus moves on.
   SendMessage(bWindow, WM_CHAR, 'x', 0);
   EXPECT_TRUE(JFEDISWINDOWMODIFIED(bWindow));
   Record();
   SetFocus(aWindow);
-  EXPECT_EQ(GetFocus(), bWindow);
-  // (a had the focus for a moment and lost it again, unchanged.)
-  EXPECT_TRUE(ObjectMessages({{FOMM_LOSTFOCUS, aWindow}}, {FOMM_LOSTFOCUS}));
-  DWORD selection = static_cast<DWORD>(SendMessage(bWindow, EM_GETSEL, 0, 0));
-  EXPECT_EQ(LOWORD(selection), 0);
-  EXPECT_EQ(HIWORD(selection), GetWindowTextLength(bWindow));
-  EXPECT_FALSE(FETVALIDATEUSEREDIT(bWindow, 0, 0));
+  EXPECT_EQ(GetFocus(), aWindow);
+  EXPECT_TRUE(ObjectMessages({{FOMM_LOSTFOCUS, bWindow}, {FOMM_GOTFOCUS, aWindow, reinterpret_cast<WPARAM>(d)}},
+                             {FOMM_LOSTFOCUS, FOMM_GOTFOCUS}));
+  EXPECT_TRUE(FETVALIDATEUSEREDIT(bWindow, 0, 0));
   // In query-by-example mode the query's check decides.
   d->flagsA |= FORMA_QBE;
   EXPECT_FALSE(FETVALIDATEUSEREDIT(bWindow, 0, 0));

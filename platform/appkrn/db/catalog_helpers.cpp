@@ -4,6 +4,7 @@
 // Names arrive as the documents write them, "creator.table" or "table". They never go
 // into SQL text as names except after a check that every part is a plain identifier;
 // catalog lookups bind them as values.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/appkrn/db/cursor.h"
@@ -249,7 +250,49 @@ BOOL DBTLLISTSYSTEMTABLES(DBCURSOR cursor, LPSTR text, int size) {
   return TRUE;
 }
 
-int DBTLISIDENTCOLUMN(HWND, int serverType, LPCSTR name, LPINT conversion, int) {
+namespace appkrn::db {
+namespace {
+
+// PostgreSQL: whether the server fills the column itself (an identity column, or one
+// generated from the others), by "schema.table.column" or "table.column" (the table as a
+// query would find it); asked of the catalogue once a table and kept with the group.
+bool IsServerFilled(Cursor* c, const std::string& qualified) {
+  size_t dot = qualified.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string table = Upper(qualified.substr(0, dot)), column = Upper(qualified.substr(dot + 1));
+  Group* g = c->group;
+  auto known = std::find_if(g->server_filled.begin(), g->server_filled.end(),
+                            [&](const auto& entry) { return entry.first == table; });
+  if (known == g->server_filled.end()) {
+    size_t schemaDot = table.find('.');
+    std::string schema = schemaDot == std::string::npos ? "" : table.substr(0, schemaDot);
+    std::string name = schemaDot == std::string::npos ? table : table.substr(schemaDot + 1);
+    DbError err;
+    auto st = g->conn->Prepare(
+        "SELECT upper(a.attname) FROM pg_attribute a JOIN pg_class t ON t.oid = a.attrelid "
+        "JOIN pg_namespace n ON n.oid = t.relnamespace WHERE upper(t.relname) = $1 "
+        "AND (upper(n.nspname) = $2 OR ($2 = '' AND pg_table_is_visible(t.oid))) AND a.attnum > 0 "
+        "AND NOT a.attisdropped AND (a.attidentity <> '' OR a.attgenerated <> '')",
+        err);
+    if (!st) return false;
+    BindValue v;
+    v.kind = ValueKind::Text;
+    v.text = Utf8FromAnsi(name);
+    st->Bind(1, v);
+    v.text = Utf8FromAnsi(schema);
+    st->Bind(2, v);
+    std::vector<std::string> filled;
+    if (!st->Execute(err)) return false;
+    while (st->Step(err) == 1) filled.push_back(AnsiFromUtf8(st->Text(0)));
+    known = g->server_filled.insert(g->server_filled.end(), {table, std::move(filled)});
+  }
+  return std::find(known->second.begin(), known->second.end(), column) != known->second.end();
+}
+
+}  // namespace
+}  // namespace appkrn::db
+
+int DBTLISIDENTCOLUMN(HWND, int serverType, LPCSTR name, LPINT conversion, int cursor) {
   if (conversion) *conversion = -1;
   if (!name) return 0;
   // SQLite's row id is written by the engine itself. PostgreSQL's row version columns are
@@ -263,7 +306,9 @@ int DBTLISIDENTCOLUMN(HWND, int serverType, LPCSTR name, LPINT conversion, int) 
     if (conversion) *conversion = 0;
     return n == "CTID" ? 2 : 32;
   }
-  return 0;
+  // A column the server fills, as SQLite's row id: never written by an INSERT.
+  Cursor* c = cursor ? Need(static_cast<DBCURSOR>(cursor)) : nullptr;
+  return c && c->group->server_type == kServerPostgres && IsServerFilled(c, name) ? 1 : 0;
 }
 
 int DBTLGETUPDATEKEY(HWND owner, DBCURSOR cursor, LPCSTR user, LPCSTR table, LPSTR names, int max, LPINT mode) {

@@ -98,6 +98,13 @@ struct Group {
   bool strip_sysadm = false;  // PostgreSQL: the catalog views are temporary ones of each session
   int session_views = 0;      // counts the times those views were made again (labels)
   bool loss_told = false;     // the loss of the connection was shown in an error box
+  // The open row savepoint (SetRowSavepoint): the number of dirty cursors when it was
+  // set, SIZE_MAX while there is none; and whether the transaction held a change then.
+  size_t row_savepoint = SIZE_MAX;
+  bool row_savepoint_wrote = false;
+  // PostgreSQL: the columns the server fills of each table asked about (IsServerFilled),
+  // by "SCHEMA.TABLE", upper case; dropped whenever the group changes its schema.
+  std::vector<std::pair<std::string, std::vector<std::string>>> server_filled;
   std::string sqlite_path;                 // SQLite: the main file
   // PostgreSQL: how to open the cursors' readers (the password only in memory).
   std::string pg_where, pg_user, pg_password;

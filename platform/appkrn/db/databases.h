@@ -27,7 +27,8 @@ bool StoreLogin(const std::string& database, const std::string& user, const std:
 bool LoadLogin(const std::string& database, std::string& user, std::string& password);
 std::string ConfigFolder();
 // [SQLite] of the kernel's INI file: JournalMode=WAL switches files to WAL mode (any
-// other value keeps each file's own mode); BusyTimeout=ms waits for other users' locks.
+// other value keeps each file's own mode); BusyTimeout=ms waits for other users' locks
+// (on PostgreSQL too, as its lock_timeout).
 SqliteOptions SqliteSettings();
 std::string SamplesFolder();
 

@@ -13,7 +13,14 @@
 #include "platform/win/win_dialog.h"
 
 namespace appkrn::db {
+
 namespace {
+// Another user's lock ends in a lock error after the same wait on PostgreSQL as on SQLite
+// (the busy timeout), never in a hang: the server itself would wait for ever.
+void LimitLockWait(Connection& conn) {
+  DbError ignored;
+  conn.Exec("SET lock_timeout = " + std::to_string(SqliteSettings().busyTimeoutMs), ignored);
+}
 
 std::vector<Cursor*> g_cursors(1, nullptr);  // index = handle; 0 unused
 std::vector<DBCURSOR> g_free;
@@ -71,6 +78,7 @@ Group* OpenGroup(const std::string& database, const std::string& user, const std
     std::string secret = Utf8FromAnsi(password);
     conn = OpenPostgres(t.where, Utf8FromAnsi(user), secret, err);
     WipeSecret(secret);
+    if (conn) LimitLockWait(*conn);
   }
   if (!conn) return nullptr;
   auto* g = new Group;
@@ -132,6 +140,7 @@ bool Reconnect(Group* g, DbError& err, bool* changes_lost) {
   }
   auto conn = OpenPostgres(g->pg_where, g->pg_user, g->pg_password, err);
   if (!conn) return false;
+  LimitLockWait(*conn);
   // Everything prepared on the lost connection went with it: the cursors compile again
   // (their column arrays and binds stay), and the transaction it held is gone. A keyed
   // result set keeps its rows' keys, so that a window's rows are read again where they
@@ -262,9 +271,17 @@ bool CommitCursor(Cursor* c, DbError& err) {
   for (Cursor* d : g->dirty) mine |= d == c;
   if (!mine) return true;
   bool ok = g->conn->Exec("COMMIT", err);
+  // SQLite keeps a transaction whose commit failed (busy, a deferred constraint) open:
+  // it is rolled back, as PostgreSQL does, so that nothing of it is committed later by
+  // chance and its locks go.
+  if (!ok && g->conn->InTransaction()) {
+    DbError ignored;
+    g->conn->Exec("ROLLBACK", ignored);
+  }
   ++WritesOfAllGroups();  // other groups' files change now
   g->dirty.clear();
   g->wrote = false;
+  g->row_savepoint = SIZE_MAX;
   ++g->txn_serial;
   ORVEK_INVARIANT(GroupHolds(g), "a group's cursors point back at it");
   return ok;
@@ -276,6 +293,8 @@ bool RollbackCursor(Cursor* c, DbError& err) {
   for (size_t i = 0; i < g->dirty.size(); ++i)
     if (g->dirty[i] == c) at = i;
   if (at == g->dirty.size()) return true;
+  // A cursor that joined before the row savepoint takes it with its own.
+  if (g->row_savepoint != SIZE_MAX && at < g->row_savepoint) g->row_savepoint = SIZE_MAX;
   g->dirty.resize(at);
   ++g->write_gen;
   ++g->txn_serial;
@@ -288,6 +307,68 @@ bool RollbackCursor(Cursor* c, DbError& err) {
   std::string sp = "orvek_c" + std::to_string(c->handle);
   return g->conn->Exec("ROLLBACK TO SAVEPOINT " + sp, err) && g->conn->Exec("RELEASE SAVEPOINT " + sp, err);
 }
+
+namespace {
+
+constexpr const char* kRowSavepoint = "orvek_row";
+
+// The open row savepoint of the group, forgotten when its transaction ended meanwhile
+// (a lost connection takes it along).
+bool RowSavepointOpen(Group* g) {
+  if (g->row_savepoint != SIZE_MAX && (!g->conn->InTransaction() || g->dirty.size() < g->row_savepoint))
+    g->row_savepoint = SIZE_MAX;
+  return g->row_savepoint != SIZE_MAX;
+}
+
+// Cursors that joined the transaction after the savepoint lose their own savepoints with
+// it: they no longer have changes.
+void EndRowSavepoint(Group* g, bool rolledBack) {
+  if (rolledBack) {
+    g->dirty.resize(g->row_savepoint);
+    g->wrote = g->row_savepoint_wrote;
+    ++g->write_gen;  // rows read since are read again
+    ++g->txn_serial;  // rows held for the change are held no longer
+    ++WritesOfAllGroups();
+  }
+  g->row_savepoint = SIZE_MAX;
+  ORVEK_INVARIANT(GroupHolds(g), "a group's dirty cursors are its own, each once");
+}
+
+bool RowSavepointStep(HWND window, DBCURSOR cursor, bool set, bool rollback) {
+  Cursor* c = FindCursor(cursor);
+  if (!c) return false;
+  ClearError(c);
+  Group* g = c->group;
+  DbError err;
+  bool open = RowSavepointOpen(g);
+  if (set == open) {
+    ReportError(window, c, kErrBadArgument, set ? "a row savepoint is open already" : "no row savepoint is open", -1);
+    return false;
+  }
+  bool ok;
+  if (set) {
+    ok = BeginChange(c, err) && g->conn->Exec(std::string("SAVEPOINT ") + kRowSavepoint, err);
+    if (ok) {
+      g->row_savepoint = g->dirty.size();
+      g->row_savepoint_wrote = g->wrote;
+    }
+  } else if (rollback) {
+    ok = g->conn->Exec(std::string("ROLLBACK TO SAVEPOINT ") + kRowSavepoint, err) &&
+         g->conn->Exec(std::string("RELEASE SAVEPOINT ") + kRowSavepoint, err);
+    EndRowSavepoint(g, true);
+  } else {
+    ok = g->conn->Exec(std::string("RELEASE SAVEPOINT ") + kRowSavepoint, err);
+    EndRowSavepoint(g, false);
+  }
+  if (!ok) ReportEngineError(window, c, err, nullptr);
+  return ok;
+}
+
+}  // namespace
+
+bool SetRowSavepoint(HWND window, DBCURSOR cursor) { return RowSavepointStep(window, cursor, true, false); }
+bool ReleaseRowSavepoint(HWND window, DBCURSOR cursor) { return RowSavepointStep(window, cursor, false, false); }
+bool RollbackToRowSavepoint(HWND window, DBCURSOR cursor) { return RowSavepointStep(window, cursor, false, true); }
 
 }  // namespace appkrn::db
 

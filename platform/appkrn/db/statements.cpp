@@ -149,6 +149,9 @@ bool Execute(HWND window, Cursor* c) {
   c->has_row = false;
   c->executing_query = false;
   Group* g = c->group;
+  // The columns the server fills may be others after a change of the schema.
+  if (c->command == kCmdCreate || c->command == kCmdDrop || c->command == kCmdAlter || c->command == kCmdOther)
+    g->server_filled.clear();
   if (IsChange(c->command)) {
     if (!BeginChange(c, err)) {
       ReportEngineError(window, c, err, nullptr);

@@ -322,7 +322,7 @@ LRESULT RowMessage(Table& t, UINT msg, WPARAM wParam, LPARAM lParam, bool* handl
     case TBLM_SETMODIFIED: {
       int index = ColumnIndexOfId(t, static_cast<WORD>(lParam));
       if (index < 0) return 0;
-      t.columns[index].modified = wParam != 0;
+      SetCellModified(t, index, wParam != 0);
       if (wParam)
         if (Row* r = FindRow(t, t.curRow)) {
           if (!IsInsertRow(t.curRow)) r->flags |= ROW_UPDATED, MarkRow(t, t.curRow, ROW_UPDATED);

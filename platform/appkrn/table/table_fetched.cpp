@@ -217,6 +217,7 @@ void Row::ClearCells() {
 
 void Row::StoreFetched(const CellTexts::Builder& texts, const FetchForm* form, TextArena& arena) {
   texts.Store(cells_, arena);
+  modifiedCells = 0;  // the database's values again
   form_ = form;
   unformed_ = form->packedColumns > 0;
   ORVEK_INVARIANT(cells_.Values().size() >= cells_.size(), "a fetched row has a state byte a cell");

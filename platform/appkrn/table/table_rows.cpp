@@ -138,6 +138,14 @@ void CellTexts::Builder::Store(CellTexts& cells, TextArena& arena) const {
   Store(cells);
 }
 
+void SetCellModified(Table& t, int index, bool on) {
+  t.columns[index].modified = on;
+  Row* r = FindRow(t, t.curRow);
+  if (!r) return;
+  uint64_t bit = Row::ModifiedBit(index);
+  r->modifiedCells = on ? r->modifiedCells | bit : r->modifiedCells & ~bit;
+}
+
 Row* FindRow(Table& t, LONG row) {
   if (IsInsertRow(row)) {
     LONG k = row - TBL_FIRSTNEWROW;
@@ -320,7 +328,10 @@ bool SetCurrent(Table& t, LONG row, int pos, bool notify) {
                   "the current position is a column's display position");
   ORVEK_INVARIANT(row == TBL_NOROW || FindRow(t, row), "the current row is held");
   if (old != row) {
-    for (Column& c : t.columns) c.modified = false;
+    // A row made current again shows the marks its cells were given.
+    const Row* r = row == TBL_NOROW ? nullptr : FindRow(t, row);
+    for (size_t i = 0; i < t.columns.size(); ++i)
+      t.columns[i].modified = r && (r->modifiedCells & Row::ModifiedBit(static_cast<int>(i)));
     InvalidateRow(t, old);
     InvalidateRow(t, row);
     if (t.view == TBLVIEW_FORM) InvalidateRect(t.hwnd, nullptr, TRUE);

@@ -224,6 +224,10 @@ class Row {
  public:
   WORD flags = 0;
   bool selected = false;
+  // The cells marked modified since the row was fetched (bit i: the column at index i; the
+  // columns from the 64th on share the last bit), kept while other rows are current.
+  uint64_t modifiedCells = 0;
+  static uint64_t ModifiedBit(int index) { return uint64_t{1} << (index < 63 ? index : 63); }
   std::vector<LongCell> longs;
 
   size_t CellCount() const { return cells_.size(); }
@@ -387,6 +391,8 @@ inline bool IsInsertRow(LONG row) { return row > TBL_NOROW && row <= 0xFFFF; }
 // Message argument -> row number (insert rows 0x8000 and up).
 inline LONG NormalRow(LONG row) { return row < 0 || row >= TBL_NOROW ? row & 0xFFFF : row; }
 Row* FindRow(Table& t, LONG row);  // a held row, or null
+// Marks the current row's cell of the column at `index` (un)modified.
+void SetCellModified(Table& t, int index, bool on);
 Row& RowSlot(Table& t, LONG row);  // creates a normal row's slot
 // After a held row's flags were set (any but ROW_FILLED): the row's chunk keeps them as
 // marks (RowSequence). Every write of a row's flags goes through it; insert rows need none.

@@ -69,6 +69,8 @@ bool Swap(Table& t) {
   if (!IsInsertRow(u.row)) MarkRow(t, u.row, r->flags);
   SetCellText(t, u.row, index, back ? u.before : u.after);
   t.columns[index].modified = !back;
+  uint64_t bit = Row::ModifiedBit(index);
+  r->modifiedCells = back ? r->modifiedCells & ~bit : r->modifiedCells | bit;
   u.undone = back;
   Mirror();
   Notify(t, TBLN_CELLEDITED, u.row);

@@ -464,6 +464,58 @@ TEST_P(Api, RollbackOfACursorTakesItsChangesAndThoseAfterThem) {
   EXPECT_EQ(Rows("SELECT NAME FROM EMP WHERE EMPNO IN (1, 2) ORDER BY EMPNO", b_), before);
 }
 
+// A row savepoint undoes what every cursor of the connection changed after it, keeps what
+// came before, and leaves no cursor listed with changes it no longer has.
+TEST_P(Api, ARowSavepointUndoesOnlyTheRowsChanges) {
+  const std::string names = "SELECT NAME FROM EMP WHERE EMPNO IN (1, 2, 3) ORDER BY EMPNO";
+  const V before = Rows(names, b_);
+  ASSERT_EQ(before.size(), 3u);
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "UPDATE EMP SET NAME = 'Kept' WHERE EMPNO = 1"));
+  ASSERT_TRUE(appkrn::db::SetRowSavepoint(nullptr, a_)) << LastError(a_);
+  EXPECT_FALSE(appkrn::db::SetRowSavepoint(nullptr, b_)) << "one at a time";
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "UPDATE EMP SET NAME = 'Undone' WHERE EMPNO = 2"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET NAME = 'Joined' WHERE EMPNO = 3"));
+  ASSERT_TRUE(appkrn::db::RollbackToRowSavepoint(nullptr, a_)) << LastError(a_);
+  EXPECT_EQ(Rows(names, b_), (V{"Kept", before[1], before[2]}));
+  // b's savepoint went with the row's: it has nothing to roll back.
+  EXPECT_TRUE(DBSROLLBACK(nullptr, b_)) << LastError(b_);
+  EXPECT_FALSE(appkrn::db::ReleaseRowSavepoint(nullptr, a_)) << "none is open";
+  // A released savepoint keeps the row for the transaction's commit.
+  ASSERT_TRUE(appkrn::db::SetRowSavepoint(nullptr, b_)) << LastError(b_);
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, b_, "UPDATE EMP SET NAME = 'Written' WHERE EMPNO = 3"));
+  ASSERT_TRUE(appkrn::db::ReleaseRowSavepoint(nullptr, b_)) << LastError(b_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  auto other = Other();
+  appkrn::db::DbError err;
+  auto st = other->Prepare("SELECT NAME FROM EMP WHERE EMPNO IN (1, 2, 3) ORDER BY EMPNO", err);
+  ASSERT_TRUE(st && st->Execute(err));
+  V stored;
+  while (st->Step(err) == 1) stored.emplace_back(st->Text(0));
+  EXPECT_EQ(stored, (V{"Kept", before[1], "Written"}));
+  // A commit ends an open savepoint with the transaction.
+  ASSERT_TRUE(appkrn::db::SetRowSavepoint(nullptr, a_));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_TRUE(appkrn::db::SetRowSavepoint(nullptr, a_)) << LastError(a_);
+  EXPECT_TRUE(DBSROLLBACK(nullptr, a_));
+}
+
+// A commit the database refuses (here a deferred foreign key) takes the whole transaction
+// back on both engines: nothing of it is committed by a later commit.
+TEST_P(Api, ARefusedCommitRollsTheTransactionBack) {
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_,
+                                "CREATE TABLE POSTED (ID INTEGER NOT NULL PRIMARY KEY, DEPTNO SMALLINT "
+                                "REFERENCES DEPT (DEPTNO) DEFERRABLE INITIALLY DEFERRED)"))
+      << LastError(a_);
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO POSTED VALUES (1, 10)"));
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO POSTED VALUES (2, 10)"));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "UPDATE POSTED SET DEPTNO = 99 WHERE ID = 1")) << LastError(a_);
+  EXPECT_FALSE(DBSCOMMIT(nullptr, a_));
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO POSTED VALUES (3, 10)")) << LastError(a_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_)) << LastError(a_);
+  EXPECT_EQ(Rows("SELECT ID, DEPTNO FROM POSTED ORDER BY ID", b_), (V{"1|10", "3|10"}));
+}
+
 TEST_P(Api, MapsErrorsWithPositionsInTheCallersText) {
   struct { const char* sql; int code; const char* at; } cases[] = {
       {"INSERT INTO EMP (EMPNO, NAME) VALUES (1, 'X')", DBERR_DUPLICATE, nullptr},
