@@ -82,6 +82,11 @@ void FetEnableDesignRibbon(FormDocument* document);
 void FetDestroyPlanWindow(FormDocument* document);
 BOOL FetApplyPlan(HWND documentWindow, FormDocument* document);
 void FetLeavePlanMode(HWND documentWindow, FormDocument* document);
+// In plan mode with the plan changed: the form counts as changed.
+BOOL FetPlanChanged(const FormDocument* document);
+// Before a save: a changed plan is applied and plan mode left, as leaving it does. FALSE
+// when the plan cannot be applied or a conflict dialog was cancelled (nothing is saved).
+BOOL FetApplyPlanBeforeSave(HWND documentWindow, FormDocument* document);
 // 1 OK or All, 0 Cancel, -1 the dialog could not be run (the memory message shown).
 int FetAskPlanConflict(HWND documentWindow, FormDocument* document);
 BOOL CALLBACK DLGPLANCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
