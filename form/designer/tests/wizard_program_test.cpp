@@ -95,4 +95,44 @@ TEST_F(WizardProgram, MasterAndDependent) {
   EXPECT_NE(form.find("DEPTNO"), std::string::npos);
 }
 
+// The same walk on PostgreSQL (lower-case names under their schema, a stored foreign
+// key): Plan opens plan mode and the saved form holds both tables.
+TEST_F(WizardProgram, OnPostgres) {
+  auto& server = orvek_test::PgServer::Shared();
+  ASSERT_TRUE(server.ok()) << server.error();
+  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS wizard_demo; CREATE DATABASE wizard_demo;"));
+  ASSERT_TRUE(server.Psql("CREATE TABLE departments (deptno SMALLINT PRIMARY KEY, name VARCHAR(30));"
+                          "CREATE TABLE employees (empno INTEGER PRIMARY KEY, lastname VARCHAR(30),"
+                          " deptno SMALLINT REFERENCES departments (deptno));",
+                          "wizard_demo"));
+  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nPGW=postgres:" << server.ConnInfo("wizard_demo")
+                                           << "\n[Form]\nVorlagen anzeigen=1\n";
+  Run(std::string(formtest::kPostgresLogin) +
+      "answer dialog TEMPLATES\n"
+      "  click 70 20 170\n"
+      "  press ok\n"
+      "end\n"
+      "answer dialog CHOOSETABLES\n"
+      "  pick 70 public.departments\n"
+      "  press 100\n"
+      "  press 107\n"
+      "  pick 70 public.employees/lastname\n"
+      "  press 100\n"
+      "  press 104\n"
+      "end\n"
+      "new Form PGW postgres\n"
+      "wait idle\n"
+      "write-text plan.txt\n"
+      "menu 7192\n"
+      "wait idle\n"
+      "answer dialog FILEDIALOG\n"
+      "  set 100 \"" + tmp + "/WIZ.JFM\"\n"
+      "  press ok\n"
+      "end\n"
+      "menu \"Datei/Speichern unter...\"\n");
+  EXPECT_NE(formtest::FileBytes(tmp + "/plan.txt").find("Vorno:LnkCtrl"), std::string::npos);
+  std::string form = formtest::FileBytes(tmp + "/WIZ.JFM");
+  EXPECT_NE(form.find(std::string("public.departments\0public.employees\0\0", 37)), std::string::npos);
+}
+
 }  // namespace
