@@ -172,3 +172,24 @@ TEST_F(FormEditProgram, PostgresDetailAndNoKey) {
 }
 
 }  // namespace
+
+// A new row's typed key reaches its INSERT, though SQLite names the row id the form's select
+// leads with after EMPNO (its INTEGER PRIMARY KEY); the row is applied with the focus still
+// in the last field.
+TEST_F(FormEditProgram, NewEmployeeIsInserted) {
+  std::filesystem::copy_file(build + "/samples/demo.sqlite", tmp + "/demo.sqlite");
+  CopyDemoSample();
+  Run("[Databases]\nDEMO=sqlite:" + tmp + "/demo.sqlite\n",
+      "open EMPLOYEES.JFM\n"
+      "menu 7186\n"
+      "menu 7222\n"
+      "click object:EMPNO 5 5\n"
+      "type \"4711\"\n"
+      "click object:LASTNAME 5 5\n"
+      "type \"Neumann\"\n"
+      "menu 7212\n"
+      "wait idle\n");
+  EXPECT_EQ(orvek_test::ShellOutput("sqlite3 '" + tmp + "/demo.sqlite' \"SELECT EMPNO || '/' || LASTNAME FROM EMPLOYEES "
+                                    "WHERE EMPNO = 4711\""),
+            "4711/Neumann\n");
+}
