@@ -621,7 +621,9 @@ void ToDataEntry(HWND window, FormDocument* d) {
     return;
   }
   FrtCloseTabOrder(window);
-  if (d->toolPalette) FetHideToolPalette(window, d);
+  // A switch that fails leaves the form in design mode: the palette comes back then.
+  bool paletteShown = d->toolPalette != nullptr;
+  if (paletteShown) FetHideToolPalette(window, d);
   d->flagsA &= ~FORMA_DESIGN;
   bool visible;
   HideWhileSwitching(window, &visible);
@@ -634,6 +636,7 @@ void ToDataEntry(HWND window, FormDocument* d) {
                 MB_ICONSTOP);
     d->flagsA |= FORMA_DESIGN;
     SendMessage(window, WM_COMMAND, kDesign, 0);
+    if (paletteShown && !d->toolPalette) FetShowToolPalette(window, d, TRUE);
     InvalidateRect(window, nullptr, TRUE);
     return;
   }

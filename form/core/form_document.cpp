@@ -2,8 +2,9 @@
 // the form file, its connection and cursor, the decision between design and run mode,
 // the design-password prompt, and the MDI child.
 //
-// A new form is an empty design form (a root and its form object) until plan mode is
-// built. A form that must open in data entry is refused with a message saying so while
+// A new form starts in the new-form wizard when the templates setting is on (cancelling
+// it creates no document); it is a design form (a root and its form object), empty or
+// opened in plan mode on the tables the wizard planned. A form that must open in data entry is refused with a message saying so while
 // data entry is not built, and so is a design password that is not confirmed.
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "form/core/form_resource.h"
 #include "form/core/form_strlist.h"
 #include "form/core/frmobj.h"
+#include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -194,7 +196,13 @@ FormDocument* FormCreateDocument(HWND mdiClient, DocOpenInfo* open, BOOL newForm
     }
     CopyLogin(d, open);
   }
-  if (!Connect(d) || (newForm && !MakeEmptyForm(d))) {
+  if (!Connect(d)) {
+    FormFreeDocument(nullptr, d);
+    return nullptr;
+  }
+  if (newForm && (d->flagsB & FORMB_TEMPLATES)) d->wizardResult = static_cast<WORD>(FetRunNewFormWizard(mdiClient, d));
+  bool cancelled = (d->flagsB & FORMB_TEMPLATES) && !d->wizardResult;
+  if (newForm && (cancelled || !MakeEmptyForm(d))) {
     FormFreeDocument(nullptr, d);
     return nullptr;
   }
@@ -258,6 +266,7 @@ HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* d, MDICREATESTRUCT* 
     SendMessage(window, KDM_CLOSE, 0, 0);
     return nullptr;
   }
+  if (d->flagsB & FORMB_WIZARDPLAN) FetStartWizardPlan(window, d);
   if (mustRun) {
     d->flagsA |= FORMA_BROWSE;
     SendMessage(window, WM_COMMAND, kDataEntryCommand, 0);

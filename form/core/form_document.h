@@ -18,6 +18,7 @@
 struct FormCatalog;
 struct FormObject;
 struct SqleStatement;
+struct WizardState;
 
 // Flags A.
 #define FORMA_DESIGN 0x0001
@@ -112,6 +113,10 @@ struct FormDocument {
   WORD toolCommand;
   FormCatalog* catalog;
   HANDLE subHeapSegment;  // instance handle of the object windows (their edit data)
+  // The new-form wizard's state and its plan blocks (table list, levels, link list, update
+  // keys), kept while FORMB_WIZARDPLAN waits for plan mode to take them.
+  WizardState* wizard;
+  HGLOBAL wizardBlocks[4];
 };
 
 inline bool FormIsRunMode(const FormDocument* document) {

@@ -202,6 +202,10 @@ void FormFreeDocument(HWND window, FormDocument* d) {
   if (d->catalog) d->catalog = SqleFreeCatalog(d->catalog);
   if (d->tableListCache) GlobalFree(d->tableListCache);
   if (d->linkListCache) GlobalFree(d->linkListCache);
+  for (HGLOBAL& block : d->wizardBlocks)
+    if (block) block = GlobalFree(block);
+  if (d->wizard) FetFreeWizardState(d->wizard);
+  d->wizard = nullptr;
   // The transfer block's description is on the connection: it goes first.
   if (d->exchangeStatement) SqleDestroyStatement(d->exchangeStatement);
   d->exchangeStatement = nullptr;

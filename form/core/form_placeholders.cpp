@@ -17,7 +17,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(int, FetRunNewFormWizard, (HWND, FormDocument*), 0)                                                \
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \

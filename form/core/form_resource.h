@@ -216,6 +216,15 @@
 #define IDS_FRT_EDITBUSY 411
 #define IDS_FRT_DISCARDEDITS 412
 
+// Form designer: the new-form wizard (wizard.cpp, form_wizard.rc). Template resources of
+// type 3000 have ids 3000 to 3004, their texts 804 to 818; tree bitmaps 302 to 307.
+#define IDS_FORM_TEMPLATE_INSTRUCTION 414
+#define IDS_FORM_WIZARD_AVAILABLE 415
+#define IDS_FORM_WIZARD_CHOSEN 416
+#define IDS_FORM_TEMPLATE_ITEM 803
+#define IDS_FORM_WIZARD_NOPLANMODE 820
+#define IDS_FORM_WIZARD_CAPTION 821
+
 // ---- Form designer: the link window and plan mode (link_plan.cpp, plan_mode.cpp, form_plan.rc) ----
 #define IDS_FET_LINKREMOVETABLE 50
 #define IDS_FET_LINKREMOVECOLUMN 51

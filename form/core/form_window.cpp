@@ -187,6 +187,8 @@ namespace {
 
 bool Save(HWND window, FormDocument* d, LPCSTR fileName) {
   if (!fileName || !*fileName) return false;
+  // The file holds the form object's plan: one changed in plan mode goes there first.
+  if (!FetApplyPlanBeforeSave(window, d)) return false;
   char before[FORM_FILESIZE];
   lstrcpyn(before, d->file, sizeof before);
   WORD number = d->instanceNumber;
@@ -238,6 +240,7 @@ LRESULT QueryClose(HWND window, FormDocument* d) {
     d->closing = 0;
     if (!settled) return 0;
   }
+  if (FetPlanChanged(d)) Modified(d);
   if (!(d->flagsA & FORMA_MODIFIED) || !d->form) return 1;
   char name[FORM_FILESIZE], file[FORM_FILESIZE];
   DocumentName(d, name, sizeof name);

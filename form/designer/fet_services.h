@@ -67,6 +67,11 @@ void FetSetToolMenuCheck(FormDocument* document, HMENU menu, WORD command);
 BOOL FetSelectToolCommand(FormDocument* document, WORD command);
 // 0 cancelled, else the wizard's result (1 or 2).
 int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
+// Frees the wizard's templates, its slot blocks and the state.
+void FetFreeWizardState(struct WizardState* state);
+// A new form the wizard ended with "&Plan": its plan blocks become the form's plan (the
+// document owns them until then) and plan mode opens on them.
+void FetStartWizardPlan(HWND documentWindow, FormDocument* document);
 // Plan mode (plan_mode.cpp): the link window in place of the form window, loaded with the
 // form's plan; leaving applies it ("PlanConflict" for the objects a change strands) and
 // brings the form window back. FetApplyPlan: FALSE when the plan has no master (the plan
@@ -77,6 +82,11 @@ void FetEnableDesignRibbon(FormDocument* document);
 void FetDestroyPlanWindow(FormDocument* document);
 BOOL FetApplyPlan(HWND documentWindow, FormDocument* document);
 void FetLeavePlanMode(HWND documentWindow, FormDocument* document);
+// In plan mode with the plan changed: the form counts as changed.
+BOOL FetPlanChanged(const FormDocument* document);
+// Before a save: a changed plan is applied and plan mode left, as leaving it does. FALSE
+// when the plan cannot be applied or a conflict dialog was cancelled (nothing is saved).
+BOOL FetApplyPlanBeforeSave(HWND documentWindow, FormDocument* document);
 // 1 OK or All, 0 Cancel, -1 the dialog could not be run (the memory message shown).
 int FetAskPlanConflict(HWND documentWindow, FormDocument* document);
 BOOL CALLBACK DLGPLANCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

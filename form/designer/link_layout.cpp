@@ -722,8 +722,9 @@ LRESULT CALLBACK LNKWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CREATE: {
       LnkSetMetrics(window, h, TRUE);
       LnkLayout(window, h);
-      // The link palette is not built yet: the window goes without it, its scroll bars
-      // still made so that large plans can be reached.
+      // Without its palette the window still gets its scroll bars, so that large plans
+      // can be reached.
+      LnkCreatePalette(window, h);
       CreateWindow("scrollbar", "", WS_CHILD | SBS_HORZ, 0, 0, 0, 0, window,
                    reinterpret_cast<HMENU>(static_cast<uintptr_t>(LNK_HSCROLL_ID)), formModule.instance, nullptr);
       CreateWindow("scrollbar", "", WS_CHILD | SBS_VERT, 0, 0, 0, 0, window,
@@ -734,7 +735,7 @@ LRESULT CALLBACK LNKWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (h->listOpen) LnkCloseColumnList(h);
       return 0;
     case WM_NCDESTROY: {
-      if (h->palette) DestroyWindow(h->palette);
+      LnkDestroyPalette(h);
       LnkFreePlan(h, FALSE);
       FormHeapDestroy(h->heap);
       HLOCAL handle = WordToHandle<HLOCAL>(GetWindowWord(window, 0));

@@ -125,7 +125,7 @@ void ResetLinks(LinkHeader* h) {
 }
 
 void EnableTool(LinkHeader* h, int tool, BOOL on) {
-  if (HWND box = h->palette ? GetDlgItem(h->palette, 100) : nullptr) SendMessage(box, 1025, tool, on);
+  if (HWND box = h->palette ? GetDlgItem(h->palette, 150) : nullptr) SendMessage(box, 1025, tool, on);
 }
 
 // Join keys oriented by table names: the table holding the foreign key may be either side.

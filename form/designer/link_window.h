@@ -186,6 +186,17 @@ void LnkRowRect(LinkHeader* header, const RECT* box, int row, RECT* rect);
 // from a dependent row (fromMaster 0) or from its master row, in window coordinates.
 void LnkColumnListRect(LinkHeader* header, int table, int pair, BOOL fromMaster, RECT* rect);
 
+// ---- The link palette (link_palette.cpp) ----
+// Creates the header's palette "ToolLinkPalette" (owned by the link window, hidden) when
+// it has none; whether it has one now.
+BOOL LnkCreatePalette(HWND owner, LinkHeader* header);
+void LnkDestroyPalette(LinkHeader* header);
+BOOL CALLBACK DLGLINKPALETTE(HWND palette, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK DRAGSUBCLASSPROC(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK LNKLISTSUBPROC(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK LNKLIST2SUBPROC(HWND list, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK LNKLINESUBPROC(HWND line, UINT message, WPARAM wParam, LPARAM lParam);
+
 // ---- Editing and the blocks (link_plan.cpp) ----
 LRESULT LnkPlanMessage(HWND window, LinkHeader* header, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL LnkAddTable(HWND window, LinkHeader* header, int mode, LPCSTR name, LPCSTR column, BOOL makePair,

@@ -43,6 +43,7 @@ struct PlanConflictInfo {
   LPCSTR table;
 };
 PlanConflictInfo* g_conflict = nullptr;  // while the dialog runs
+bool g_conflictCancelled = false;         // the last FetApplyPlan kept the old plan
 
 LRESULT Send(HWND plan, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessage(plan, message, wParam, lParam);
@@ -310,6 +311,7 @@ BOOL FetApplyPlan(HWND documentWindow, FormDocument* d) {
   // Every document has its form object from its start (an empty one for a new form).
   if (!d || !d->form || !d->planWindow || !IsWindow(d->planWindow)) return FALSE;
   HWND plan = d->planWindow;
+  g_conflictCancelled = false;
   bool changed = Send(plan, LNKM_GETPLANCHANGED) != 0;
   if (GetProp(plan, kPartialPlan) && !changed) {
     // The stored plan could not be loaded whole and nothing was changed: it stays.
@@ -338,6 +340,7 @@ BOOL FetApplyPlan(HWND documentWindow, FormDocument* d) {
       return n + 1;
     }());
     if (!ResolveConflicts(documentWindow, d, old.c_str(), newTables, &tablesChanged)) {
+      g_conflictCancelled = true;
       GlobalUnlock(p.tables);
       p.Free();
       return TRUE;
@@ -377,4 +380,17 @@ void FetLeavePlanMode(HWND documentWindow, FormDocument* d) {
   if ((d->flagsA & FORMA_DESIGN) && (d->flagsA & FORMA_PALETTE)) FetShowToolPalette(documentWindow, d, TRUE);
   if (d->designRibbon)
     if (HWND edit = GetDlgItem(d->designRibbon, kRibbonEditButton)) EnableWindow(edit, TRUE);
+}
+
+BOOL FetPlanChanged(const FormDocument* d) {
+  return d && (d->flagsB & FORMB_PLAN) && d->planWindow && IsWindow(d->planWindow) &&
+         Send(d->planWindow, LNKM_GETPLANCHANGED) != 0;
+}
+
+BOOL FetApplyPlanBeforeSave(HWND documentWindow, FormDocument* d) {
+  // An unchanged plan is the stored one: saving it needs no leaving.
+  if (!FetPlanChanged(d)) return TRUE;
+  FrtSetPlanMode(documentWindow, FALSE, 0);
+  if (d->flagsB & FORMB_PLAN) return FALSE;  // no master: the plan window stays
+  return !g_conflictCancelled;
 }

@@ -46,5 +46,15 @@ DWORD FetWizardUpdateKeys(HWND owner, const WizardState* state, HGLOBAL* block);
 // of compatible type, else the first columns; nothing when the dependent has no column.
 void FetWizardPairColumns(FormLinkEntry* entry, LPCSTR masterTable, LPCSTR dependentTable, HTBLCOLARRAY master,
                           HTBLCOLARRAY dependent);
-// Frees the templates, the slot blocks and the state.
-void FetFreeWizardState(WizardState* state);
+
+// The dialogs "Templates" and "ChooseTables" (parameter: the state) and their runs: the
+// dialog's result, -1 (after the memory message) when it cannot be run.
+BOOL CALLBACK DLGTEMPLATES(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL CALLBACK DLGCHOOSETABLES(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+int FetRunTemplatesDialog(HWND owner, WizardState* state);
+int FetRunChooseTablesDialog(HWND owner, WizardState* state);
+// A bitmap twice the height of `bitmap`: the mask of its transparent colour (0: the colour
+// of its top-left pixel) above, the picture with those pixels black below; 0 on failure.
+HBITMAP FetMakeTwoStateBitmap(HDC dc, HBITMAP bitmap, COLORREF transparent);
+// Draws a two-state bitmap transparently at (x, y).
+void FetDrawTwoStateBitmap(HDC dc, HBITMAP bitmap, int x, int y);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "form/core/form_document.h"
+#include "form/designer/link_window.h"
 #include "form/designer/wizard.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_services.h"
@@ -30,11 +31,6 @@ int TableCount(const WizardState* s) {
 }
 
 void CopyName(char (&to)[FORM_PLANNAMESIZE], LPCSTR from) { lstrcpyn(to, from ? from : "", sizeof to); }
-
-bool Compatible(BYTE dependentType, BYTE masterType) {
-  if (dependentType == 1 || dependentType == 2) return masterType == 1 || masterType == 2;
-  return dependentType == masterType;
-}
 
 // The entry from the first join key between the two tables, whichever side holds the
 // foreign key; false when none joins them.
@@ -102,24 +98,14 @@ HGLOBAL FetWizardTableLevels(HWND owner, const WizardState* state) {
 void FetWizardPairColumns(FormLinkEntry* e, LPCSTR masterTable, LPCSTR dependentTable, HTBLCOLARRAY master,
                           HTBLCOLARRAY dependent) {
   if (!TBLCOLARRAYDREF(dependent, 0)) return;
-  LPTBLCOLUMN found[2] = {};
-  for (int byName = 1; byName >= 0 && !found[0]; --byName) {
-    for (int d = 0; LPTBLCOLUMN dc = TBLCOLARRAYDREF(dependent, d); ++d) {
-      for (int m = 0; LPTBLCOLUMN mc = TBLCOLARRAYDREF(master, m); ++m) {
-        if (Compatible(dc->type, mc->type) && (!byName || !lstrcmp(mc->name, dc->name))) {
-          found[0] = mc, found[1] = dc;
-          break;
-        }
-      }
-      if (found[0]) break;
-    }
-  }
-  if (!found[0]) found[0] = TBLCOLARRAYDREF(master, 0), found[1] = TBLCOLARRAYDREF(dependent, 0);
+  LinkColumnPair pair{0, -1, -1};
+  LnkPairColumns(master, dependent, &pair);
+  LPTBLCOLUMN m = TBLCOLARRAYDREF(master, pair.master), d = TBLCOLARRAYDREF(dependent, pair.dependent);
   std::memset(e->reserved, 0, sizeof e->reserved);
   CopyName(e->masterTable, masterTable);
   CopyName(e->dependentTable, dependentTable);
-  CopyName(e->masterColumn, found[0] ? found[0]->name : "");
-  CopyName(e->dependentColumn, found[1] ? found[1]->name : "");
+  CopyName(e->masterColumn, m ? m->name : "");
+  CopyName(e->dependentColumn, d ? d->name : "");
   lstrcpy(e->comparison, "=");
 }
 

@@ -325,8 +325,9 @@ BOOL FrtCheckPendingEdits(HWND window, FormObject* object, BOOL askAlways) {
                              IDS_FRT_PENDINGEDITS, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
   if (answer == IDCANCEL) return FALSE;
   if (answer == IDYES) {
+    // Rows the apply could not write stay pending: the action waits rather than drop them.
     FrtApplyFormEdits(window, document);
-    return TRUE;
+    return !FomEnumObjects(object, nullptr, TRUE, PendingRowsStep, 0, 0, selection);
   }
   if (!document->closing && SqleRequeryObject(object)) FOMDEFPROC(object, FOMM_COMMAND, kFirstRowCommand, 0);
   return TRUE;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/treectrl/treectrl.h"
+#include "platform/win/automation.h"
 #include "platform/win/exports.h"
 
 struct TreeItem {
@@ -541,7 +542,39 @@ bool RegisterTreeClass() {
   return RegisterClass(&wc) != 0;
 }
 
-const bool kRegistered = RegisterTreeClass();
+// `pick ID "A/B"` of a script: the item named by the path of texts, opened level by level
+// as the user would open them and selected as a click does. A path may start below the
+// top-level items (they are made open), so "EMPLOYEES/LASTNAME" names a table's column
+// under a root.
+bool PickPath(HWND hwnd, std::string_view path) {
+  Tree* tp = Get(hwnd);
+  if (!tp) return false;
+  Tree& t = *tp;
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= path.size();) {
+    size_t slash = path.find('/', at);
+    if (slash == std::string_view::npos) slash = path.size();
+    parts.emplace_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  auto find = [](const std::vector<std::unique_ptr<TreeItem>>& items, const std::string& text) -> TreeItem* {
+    for (const auto& i : items)
+      if (i->text == text) return i.get();
+    return nullptr;
+  };
+  TreeItem* item = find(t.roots, parts[0]);
+  for (size_t r = 0; !item && r < t.roots.size(); ++r) item = find(t.roots[r]->children, parts[0]);
+  for (size_t p = 1; item && p < parts.size(); ++p) {
+    if (!item->expanded) Expand(t, item, true, true);
+    if (!Owns(t, item)) return false;
+    item = find(item->children, parts[p]);
+  }
+  if (!item) return false;
+  Select(t, item, true);
+  return true;
+}
+
+const bool kRegistered = (win::automation::RegisterPickHandler(TREE_CLASS, &PickPath), RegisterTreeClass());
 
 }  // namespace
 

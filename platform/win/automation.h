@@ -141,6 +141,10 @@ void ClearAnswers();
 // fields, presses buttons). `match` is the template's resource name or the caption,
 // compared without case.
 using DialogScript = std::function<void(HWND dialog)>;
+// A control class of its own picks a row by text as a click would (`pick ID TEXT` on a
+// control that is neither a list nor a combo box); registered by the control's library.
+using PickHandler = bool (*)(HWND control, std::string_view text);
+void RegisterPickHandler(const char* className, PickHandler handler);
 void AnswerDialog(std::string match, DialogScript script, int uses = 1);
 // Message boxes: answered with a button id. `match` is the caption or a piece of the
 // text (compared as they stand).

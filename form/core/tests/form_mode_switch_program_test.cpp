@@ -64,28 +64,43 @@ TEST_F(ModeSwitchProgram, ShowsTheFirstRowOnAPostgresCopy) {
 }
 
 // A column of the form gone from the table: the database's message and the switch's own
-// say the query failed, nothing speaks of memory, and the form stays in design mode.
+// say the query failed, nothing speaks of memory, and the form stays in design mode with
+// its tool palette as it was: shown again if it was shown, still closed if it was closed.
 TEST_F(ModeSwitchProgram, AQueryThatFailsSaysSo) {
   ASSERT_NO_FATAL_FAILURE(MakePostgresSample("modeswitchfail"));
   ASSERT_TRUE(orvek_test::PgServer::Shared().Psql("ALTER TABLE EMPLOYEES DROP COLUMN SALARY;", "modeswitchfail"));
-  std::string script = std::string(formtest::kPostgresLogin) +
-                       "answer messagebox \"salary does not exist\" ok\n"
-                       "answer messagebox \"Abfrage der Form ist fehlgeschlagen\" ok\n"
-                       "open EMPLOYEES.JFM\n"
-                       "menu 7194\n"
-                       "assert-messagebox \"salary does not exist\"\n"
-                       "assert-messagebox \"Abfrage der Form ist fehlgeschlagen\"\n"
-                       "write-text after.txt active\n"
-                       "menu Datei/Schlie\xC3\x9F" "en\n"
-                       "assert-documents 0\n";
-  std::string log;
-  EXPECT_EQ(orvek_test::RunKernelScript(tmp, "fail.script", script, &log), 0) << log;
-  EXPECT_EQ(log.find("Arbeitsspeicher"), std::string::npos) << log;
-  // Design mode: the run ribbon hidden.
-  std::string tree = formtest::FileBytes(tmp + "/after.txt");
-  size_t ribbon = tree.find("FormRibbon ");
-  ASSERT_NE(ribbon, std::string::npos) << tree;
-  EXPECT_NE(tree.substr(ribbon, tree.find('\n', ribbon) - ribbon).find("[hidden]"), std::string::npos) << tree;
+  for (bool paletteShown : {true, false}) {
+    SCOPED_TRACE(paletteShown ? "palette shown" : "palette closed");
+    std::string script = std::string(formtest::kPostgresLogin) +
+                         "answer messagebox \"salary does not exist\" ok\n"
+                         "answer messagebox \"Abfrage der Form ist fehlgeschlagen\" ok\n"
+                         "open EMPLOYEES.JFM\n"
+                         "assert-window class:JFPanel\n" +
+                         (paletteShown ? "" : "menu 7184\n") +
+                         "menu 7194\n"
+                         "assert-messagebox \"salary does not exist\"\n"
+                         "assert-messagebox \"Abfrage der Form ist fehlgeschlagen\"\n"
+                         "write-text after.txt active\n" +
+                         // A closed palette leaves no window, so the script fails on this line.
+                         "write-text palette.txt class:JFPanel\n"
+                         "menu Datei/Schlie\xC3\x9F" "en\n"
+                         "assert-documents 0\n";
+    std::string log;
+    EXPECT_EQ(orvek_test::RunKernelScript(tmp, "fail.script", script, &log), paletteShown ? 0 : 1) << log;
+    EXPECT_EQ(log.find("Arbeitsspeicher"), std::string::npos) << log;
+    // Design mode: the run ribbon hidden.
+    std::string tree = formtest::FileBytes(tmp + "/after.txt");
+    size_t ribbon = tree.find("FormRibbon ");
+    ASSERT_NE(ribbon, std::string::npos) << tree;
+    EXPECT_NE(tree.substr(ribbon, tree.find('\n', ribbon) - ribbon).find("[hidden]"), std::string::npos) << tree;
+    if (paletteShown) {
+      std::string palette = formtest::FileBytes(tmp + "/palette.txt");
+      ASSERT_FALSE(palette.empty());
+      EXPECT_EQ(palette.substr(0, palette.find('\n')).find("[hidden]"), std::string::npos) << palette;
+    } else {
+      EXPECT_NE(log.find("no window class:JFPanel"), std::string::npos) << log;
+    }
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Scripted runs of forms through the program: a box a form in data entry opens and nobody
 // answers fails the script (the row cache's background timer keeps ticking meanwhile); a
 // form whose path fills the kernel's open record (128 characters) opens, a longer one is
-// refused with a message naming the limit instead of being cut to another name.
+// refused with a message naming the limit instead of being cut to another name; a close
+// whose apply fails keeps the form, and the script's end drops what is pending unasked.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -75,6 +76,32 @@ TEST_F(FormScriptProgram, APathOfTheRecordsLengthOpensALongerOneIsRefused) {
               std::string::npos)
         << log;
   }
+}
+
+// Yes to the pending-edits question applies; a row the database refuses keeps the form
+// open (it was closed, the typed row lost). The script's end then closes it without
+// asking or writing anything.
+TEST_F(FormScriptProgram, AFailedApplyKeepsTheForm) {
+  CopyDemoSample();
+  std::string log;
+  EXPECT_EQ(Run("open EMPLOYEES.JFM\n"
+                "click \"Edit|0x00ff00ff\" 5 5\n"
+                "wait idle\n"
+                "menu 7222\n"
+                "click object:LASTNAME 5 5\n"
+                "type \"Doppelt\"\n"
+                "key Tab\n"
+                "wait idle\n"
+                "answer messagebox \"Anwenden\" yes\n"
+                "answer messagebox \"NULL\" ok\n"
+                "answer messagebox \"Fortfahren\" yes\n"
+                "menu Datei/Schlie\xC3\x9F" "en\n"
+                "assert-documents 1\n",
+                log),
+            0)
+      << log;
+  EXPECT_EQ(orvek_test::ShellOutput("sqlite3 '" + tmp + "/demo.sqlite' \"SELECT COUNT(*) FROM EMPLOYEES WHERE LASTNAME = 'Doppelt'\""),
+            "0\n");
 }
 
 }  // namespace

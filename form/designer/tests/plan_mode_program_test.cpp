@@ -3,7 +3,9 @@
 // department's employees); a dependent removed in plan mode asks "PlanConflict", and
 // deleting its objects removes its table window and its table from the saved plan;
 // Cancel keeps the old plan and the table window; a stored plan naming a table that is
-// gone is kept while the user changes nothing.
+// gone is kept while the user changes nothing; closed in plan mode after a change, the
+// save question's Yes stores the new plan (Cancel in "PlanConflict" keeps the document
+// open) and No leaves the file as it was.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,8 +56,30 @@ struct PlanModeProgram : formtest::ProgramTest {
     return out;
   }
 
+  std::string Bytes(const std::string& file) {
+    std::ifstream in(tmp + "/" + file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
   void Scenarios(const std::string& departments, const std::string& employees) {
     std::string open = login + "open DEPTEMP.JFM\n";
+    std::filesystem::copy_file(tmp + "/DEPTEMP.JFM", tmp + "/CLOSE.JFM");
+    const std::string closeAfterRemoving = login + "open CLOSE.JFM\nmenu 7190\nwait idle\n" + kClickDependent +
+                                           "menu 4673\nmenu Datei/Schlie\xC3\x9F" "en\nassert-documents 0\n";
+    std::string before = Bytes("CLOSE.JFM");
+    Run("answer messagebox \"Die Form\" no\n" + closeAfterRemoving);
+    EXPECT_EQ(Bytes("CLOSE.JFM"), before) << "No to the save question wrote the file";
+    // Cancel in "PlanConflict" cancels the close: the document stays, nothing is written.
+    Run("answer messagebox \"Die Form\" yes\nanswer dialog PlanConflict\n  press cancel\nend\n" + login +
+        "open CLOSE.JFM\nmenu 7190\nwait idle\n" + kClickDependent +
+        "menu 4673\nmenu Datei/Schlie\xC3\x9F" "en\nwait idle\nassert-documents 1\n");
+    EXPECT_EQ(Bytes("CLOSE.JFM"), before) << "a cancelled conflict still saved";
+    Run("answer messagebox \"Die Form\" yes\nanswer dialog PlanConflict\n  check 31 1\n  press ok\nend\n" +
+        closeAfterRemoving);
+    EXPECT_EQ(StoredTables("CLOSE.JFM"), departments);
+
     // Unchanged: the plan stays and data entry shows the department's employees.
     Run(open + "menu 7190\nwait idle\nwrite-text plan.txt\nmenu 7192\nwait idle\nmenu 7194\nwait idle\n"
                "write-rows rows.txt object:EMPLOYEES\n");

@@ -1,10 +1,13 @@
 // The wizard's plan blocks from its slots on DEMO: the table list and levels byte for
 // byte, the link list from the server's join keys whichever table holds the foreign key,
 // the pairing by name and type when there is no key, a table that cannot be described,
-// and no update keys on a connection with row identifiers.
+// no update keys on a connection with row identifiers and a section per table on
+// PostgreSQL.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "form/designer/wizard.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_db.h"
+#include "tests/support/pg_server.h"
 
 namespace {
 
@@ -171,6 +175,45 @@ TEST_F(WizardBlocks, PairColumnsByNameAndType) {
     DBTLDUMPCOLUMNARRAY(m);
     DBTLDUMPCOLUMNARRAY(d);
   }
+}
+
+// A server without row identifiers: one key section per table in slot order, a table
+// without a key giving the two bytes 0, 0, and one NUL closing the block.
+TEST(WizardUpdateKeys, OneSectionPerTableOnAServerWithoutRowIdentifiers) {
+  std::string tmp = std::string(getenv("ORVEK_TEST_TMP")) + "/keys";
+  std::filesystem::create_directories(tmp + "/config");
+  setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+  setenv("ORVEK_NO_KEYRING", "1", 1);
+  auto& server = orvek_test::PgServer::Shared();
+  ASSERT_TRUE(server.ok()) << server.error();
+  ASSERT_TRUE(server.Psql("DROP DATABASE IF EXISTS wizard_keys; CREATE DATABASE wizard_keys;"));
+  ASSERT_TRUE(server.Psql("CREATE TABLE departments (deptno SMALLINT PRIMARY KEY, name VARCHAR(30));"
+                          "CREATE TABLE visits (custno INTEGER, remark VARCHAR(60));",
+                          "wizard_keys"));
+  std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nKEYS=postgres:" << server.ConnInfo("wizard_keys") << "\n";
+  FormDocument doc{};
+  SqleConnectionInfo login{};
+  lstrcpy(login.database, "KEYS");
+  lstrcpy(login.user, "postgres");
+  lstrcpy(doc.user, "postgres");
+  doc.connection = SqleAddConnection(&login);
+  ASSERT_NE(doc.connection, 0);
+  ASSERT_NE(SqleGetConnectionInfo(doc.connection, 0), 0);  // no row identifiers
+  ASSERT_TRUE(DBCNCONNECT(nullptr, &doc.cursor, "KEYS", "postgres", ""));
+  std::string slots[2] = {std::string("\1\0departments\0\0", 16), std::string("\1\0visits\0\0", 11)};
+  WizardState state{};
+  state.document = &doc;
+  state.slots[1] = slots[0].data();
+  state.slots[2] = slots[1].data();
+  state.templateIndex = 2;
+  HGLOBAL keys = nullptr;
+  DWORD answer = FetWizardUpdateKeys(nullptr, &state, &keys);
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(HIWORD(answer), 0);  // a table without a key: the form is read-only
+  EXPECT_EQ(Bytes(keys, 24), std::string("\1\0departments\0deptno\0\0\0\0", 24));
+  GlobalFree(keys);
+  DBSDISCONNECT(doc.cursor);
+  SqleRemoveConnection(doc.connection);
 }
 
 }  // namespace

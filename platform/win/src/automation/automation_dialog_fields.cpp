@@ -98,9 +98,21 @@ bool PickRowIndex(HWND dialog, int id, int index) {
   return true;
 }
 
+std::map<std::string, PickHandler>& PickHandlers() {
+  static auto* m = new std::map<std::string, PickHandler>;
+  return *m;
+}
+
+void RegisterPickHandler(const char* className, PickHandler handler) { PickHandlers()[className] = handler; }
+
 bool PickRow(HWND dialog, int id, std::string_view text) {
   HWND c = GetDlgItem(dialog, id);
   if (!c) return false;
+  if (!IsCombo(c) && !IsList(c)) {
+    for (const auto& [name, handler] : PickHandlers())
+      if (win::dlg::ClassIs(c, name.c_str())) return handler(c, text);
+    return false;
+  }
   std::string t(text);
   LRESULT i = SendMessage(c, IsCombo(c) ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                           reinterpret_cast<LPARAM>(t.c_str()));
