@@ -91,7 +91,7 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
     return FALSE;
   catModule.instance = instance;
   FLTLGETHELPPATHNAME(catModule.helpPath, sizeof catModule.helpPath);
-  DLLGETVORNOINIPATH(catModule.iniPath);
+  DLLGETVORNOINIPATH(catModule.iniPath, sizeof catModule.iniPath);
   return TRUE;
 }
 

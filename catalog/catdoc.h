@@ -92,7 +92,7 @@ struct CatModuleData {
   char className[21];
   char asc[10], desc[10], sysadm[10], syssql[10];
   char helpPath[129];
-  char iniPath[129];
+  char iniPath[KRN_MAX_PATH];
   HWND mdiClient;
   FARPROC procs[CATPROC_COUNT];
   CatalogInstanceInfo* current;

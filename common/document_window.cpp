@@ -197,7 +197,12 @@ LRESULT DocWindowProc(const DocWindowClass& cls, HWND window, UINT message, WPAR
     case KDM_QUERYCLOSE:
       return DocTableAllowsClose(cls.tableOf(window));
     case KDM_SETINIPATH:
-      if (lParam) lstrcpyn(cls.iniPath, reinterpret_cast<LPCSTR>(lParam), cls.iniPathSize);
+      // A path that does not fit is dropped, not cut: a cut path names another file.
+      if (lParam) {
+        LPCSTR path = reinterpret_cast<LPCSTR>(lParam);
+        lstrcpyn(cls.iniPath, strlen(path) < static_cast<size_t>(cls.iniPathSize) ? path : "",
+                 cls.iniPathSize);
+      }
       return 0;
     case KDM_SETTITLE:
       if (!cls.loadString) break;

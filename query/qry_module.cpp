@@ -53,7 +53,7 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
   }
 
   qryModule.iniPath[0] = '\0';
-  DLLGETVORNOINIPATH(qryModule.iniPath);
+  DLLGETVORNOINIPATH(qryModule.iniPath, sizeof qryModule.iniPath);
   QryReadPreferences();
   qryModule.helpPath[0] = '\0';
   FLTLGETHELPPATHNAME(qryModule.helpPath, sizeof qryModule.helpPath);

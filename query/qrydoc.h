@@ -74,7 +74,7 @@ struct QryModuleData {
   UINT columnSettingsFormat;  // "Orvek:ColumnSettings"
   FARPROC procs[QRYPROC_COUNT];
   DWORD capabilities;
-  char iniPath[260];
+  char iniPath[KRN_MAX_PATH];
   char helpPath[129];
   char helpDirectory[129];
   QryPreferences prefs;

@@ -82,7 +82,7 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
                                                                                                         : nullptr;
   }
   sqlModule.iniPath[0] = '\0';
-  DLLGETVORNOINIPATH(sqlModule.iniPath);
+  DLLGETVORNOINIPATH(sqlModule.iniPath, sizeof sqlModule.iniPath);
   sqlModule.helpPath[0] = '\0';
   FLTLGETHELPPATHNAME(sqlModule.helpPath, sizeof sqlModule.helpPath);
   return sqlModule.instance != nullptr;

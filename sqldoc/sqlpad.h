@@ -82,7 +82,7 @@ struct SqlModuleData {
   BOOL dragging;
   int dragY;
   HDC dragDC;
-  char iniPath[260];
+  char iniPath[KRN_MAX_PATH];
   char helpPath[129];
 };
 

@@ -147,7 +147,7 @@ struct TdocModuleData {
   char className[21];
   UINT queryDefFormat, columnSettingsFormat;
   char helpPath[129];
-  char iniPath[129];
+  char iniPath[KRN_MAX_PATH];
   FARPROC procs[TDOCPROC_COUNT];
   HWND mdiClient;
   TableWindowRecord* creating;

@@ -25,7 +25,7 @@ constexpr char kRecordProp[] = "TDOCRECORD";
 constexpr char kSection[] = "Vorno";
 
 const char* IniPath() {
-  if (!tdocModule.iniPath[0]) DLLGETVORNOINIPATH(tdocModule.iniPath);
+  if (!tdocModule.iniPath[0]) DLLGETVORNOINIPATH(tdocModule.iniPath, sizeof tdocModule.iniPath);
   return tdocModule.iniPath;
 }
 

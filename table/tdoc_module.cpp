@@ -62,7 +62,7 @@ int LIBMAIN(HINSTANCE instance, WORD dataSegment, WORD heapSize, LPSTR commandLi
                                tdocModule.waitCursor, COLOR_WINDOW))
       tdocModule.instance = instance;
     FLTLGETHELPPATHNAME(tdocModule.helpPath, sizeof tdocModule.helpPath);
-    DLLGETVORNOINIPATH(tdocModule.iniPath);
+    DLLGETVORNOINIPATH(tdocModule.iniPath, sizeof tdocModule.iniPath);
     TdocReadPreferences();
   }
   tdocModule.queryDefFormat = DocRegisterClipboardFormat(instance, IDS_TDOC_QUERYDEFFORMAT);

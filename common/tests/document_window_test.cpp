@@ -132,7 +132,9 @@ TEST(DocWindowProc, EveryDocumentAnswersTheKernelAlikeFromItsClass) {
     EXPECT_EQ(SendMessage(window, KDM_GETTYPEINDEX, 0, 0), MAKELRESULT(1, 7));
     EXPECT_EQ(SendMessage(window, KDM_QUERYCLOSE, 0, 0), 1) << "without a table the window may close";
     EXPECT_EQ(SendMessage(window, KDM_SETINIPATH, 0, reinterpret_cast<LPARAM>("C:\\A\\LONG\\PATH.INI")), 0);
-    EXPECT_STREQ(iniPath, "C:\\A\\LONG\\PATH.") << "cut to the module's buffer";
+    EXPECT_STREQ(iniPath, "") << "refused, never cut to another file's name";
+    EXPECT_EQ(SendMessage(window, KDM_SETINIPATH, 0, reinterpret_cast<LPARAM>("C:\\B.INI")), 0);
+    EXPECT_STREQ(iniPath, "C:\\B.INI");
     EXPECT_EQ(SendMessage(window, d.window.answeredZero, 1, 1), 0);
     SetWindowText(window, "kept");
     SendMessage(window, KDM_SETTITLE, 0, reinterpret_cast<LPARAM>("SALES.JQT"));

@@ -241,8 +241,8 @@ int LIBMAIN(HINSTANCE instance, WORD, WORD heapSize, LPSTR) {
       FomInstallDesignHooks();
     }
     SqleInit(instance);
-    char ini[129] = "";
-    DLLGETVORNOINIPATH(ini);
+    char ini[KRN_MAX_PATH] = "";
+    DLLGETVORNOINIPATH(ini, sizeof ini);
     FormSetIniPath(ini);
     FormLoadLabelLayouts(nullptr);
     (void)FormScale();

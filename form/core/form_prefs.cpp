@@ -20,7 +20,7 @@ constexpr char kObjectFontKey[] = "Default Object Font";
 constexpr char kLabelFontKey[] = "Default Label Font";
 
 struct Preferences {
-  char iniPath[129] = "";
+  char iniPath[KRN_MAX_PATH] = "";
   bool displayRead = false;
   FormLineDefault line{512, 1, 0};
   FormLineDefault border{512, 1, 0};
@@ -145,14 +145,18 @@ void SetDefaultFontProp(FormObject* object, WORD kind) {
 
 LPCSTR FormIniPath() {
   Preferences& p = P();
-  if (!p.iniPath[0]) DLLGETVORNOINIPATH(p.iniPath);
+  if (!p.iniPath[0]) DLLGETVORNOINIPATH(p.iniPath, sizeof p.iniPath);
   return p.iniPath;
 }
 
-void FormSetIniPath(LPCSTR path) { lstrcpyn(P().iniPath, path ? path : "", sizeof P().iniPath); }
+// A path that does not fit is dropped, not cut: a cut path names another file.
+void FormSetIniPath(LPCSTR path) {
+  if (!path || strlen(path) >= sizeof P().iniPath) path = "";
+  lstrcpyn(P().iniPath, path, sizeof P().iniPath);
+}
 
 void FormForgetPreferences() {
-  char path[129];
+  char path[KRN_MAX_PATH];
   lstrcpyn(path, P().iniPath, sizeof path);
   P() = Preferences{};
   FormSetIniPath(path);

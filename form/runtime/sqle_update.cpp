@@ -10,6 +10,8 @@
 // compiled, 0x10 bound, 0x20 executed. Building the text resets them all (the text is
 // built for every row: its SET list is that row's); compiling needs 1; binding needs 4 or
 // force (a row whose changes are all long columns has no main text); executing needs 0x10.
+// A row whose text is the one compiled last takes that statement as it is, while the
+// shared class-1 cursor's compile stamp says nothing else was compiled on it since.
 //
 // Binding turns the source's key buffers from the display text the row check re-read
 // into the database form in place: the row's later binds (a long column's statement, then
@@ -28,6 +30,7 @@
 #include "form/runtime/plan_blocks.h"
 #include "form/runtime/row_cache.h"
 #include "form/runtime/sqle_statement.h"
+#include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/srvcaps/srvcaps.h"
@@ -55,6 +58,8 @@ struct SqleUpdateData {
   std::string* text;
   SqleStoredKey* storedKey;
   std::string* table;  // the target as the server reads it
+  std::string* compiledText;  // the text compiledStamp's statement was compiled from
+  uint64_t compiledStamp;     // 0: none to take again
 };
 
 SqleUpdateData* Data(SqleStatement* s) { return static_cast<SqleUpdateData*>(SqleGetClassData(s)); }
@@ -270,10 +275,17 @@ LRESULT Compile(SqleStatement* s, SqleUpdateData* d) {
   if (s->busy || !(d->stage & kText) || (d->stage & kCompiled)) return 0;
   d->cursor = SqleOpenStatementCursor(s, 1);
   if (!d->cursor) return 0;
+  if (d->compiledStamp && d->compiledStamp == appkrn::db::CompileStamp(d->cursor) && *d->compiledText == *d->text) {
+    d->stage |= kCompiled;
+    return 1;
+  }
+  d->compiledStamp = 0;
   SqleSetBusy(s);
   BOOL compiled = DBSCOMPILE(SqleCallWindow(s), d->cursor, d->text->c_str(), 0);
   SqleClearBusy(s);
   if (!compiled) return 0;
+  d->compiledStamp = appkrn::db::CompileStamp(d->cursor);
+  *d->compiledText = *d->text;
   d->stage |= kCompiled;
   return 1;
 }
@@ -382,6 +394,7 @@ LRESULT Destroy(SqleStatement* s, SqleUpdateData* d) {
   if (d->storedKey) FormHeapFree(d->storedKey);
   delete d->text;
   delete d->table;
+  delete d->compiledText;
   FormHeapFree(d);
   SqleSetClassData(s, nullptr);
   return 1;
@@ -397,6 +410,7 @@ LRESULT SqleUpdateClassProc(SqleStatement* s, WORD message, LPARAM p1, LPARAM p2
     d->keyMode = SQLE_BIND_DISPLAY;
     d->text = new std::string;
     d->table = new std::string;
+    d->compiledText = new std::string;
     SqleSetClassData(s, d);
     return 1;
   }

@@ -271,6 +271,10 @@ void SetInstallDialogHook(BOOL (*dialog)(HWND owner, LPSTR database, LPSTR user,
 // failing plan is reported on the cursor like any other error.
 int CompiledCommand(DBCURSOR cursor, int* command, int* bindCount);
 int CompiledPlan(DBCURSOR cursor, std::string* plan);
+// Which compile the cursor's statement came from, unique over all cursors for the run;
+// 0 when nothing is compiled (a statement dropped or lost with its connection included).
+// The same stamp later means the same compiled statement, still on that cursor.
+uint64_t CompileStamp(DBCURSOR cursor);
 
 // A fetch pass: the rows a caller fetches in one go (a page drawn, a timer tick's rows).
 // Within a pass, result sets check once whether other users may have changed their rows

@@ -117,7 +117,9 @@ HWND DLLOPENACTIVITY(HWND owner, int typeIndex, LPCSTR fileName);
 // document is saved and has a file afterwards.
 BOOL DLLSAVEACTIVITY(HWND owner, HWND document);
 BOOL DLLSAVEACTIVITYAS(HWND owner, HWND document);
-void DLLGETVORNOINIPATH(LPSTR buffer);     // 129 bytes
+// The program's settings file into `buffer` of `size` bytes (KRN_MAX_PATH holds any);
+// FALSE and an empty buffer when the path does not fit.
+BOOL DLLGETVORNOINIPATH(LPSTR buffer, int size);
 void DLLGETVORNOWORKINGPATH(LPSTR buffer); // 129 bytes, ends in a backslash
 void DLLGETDEFAULTTABLESETTINGS(HWND window, TableStyle* style);
 // The date (80 bytes) and time (40 bytes) display pictures; answers the date format type:

@@ -12,6 +12,11 @@
 #include "platform/win/win.h"
 
 // ---- Document-type codes and capability bits ----
+// Bytes a file path from the kernel may take, the final NUL included. Buffers that receive
+// paths are this size; a path that does not fit is refused, never cut (a cut path names
+// another file).
+#define KRN_MAX_PATH 260
+
 #define DOCTYPE_TABLE 52
 #define DOCTYPE_QUERY 54
 #define DOCTYPE_FORM 55

@@ -82,6 +82,13 @@ TEST_P(Apply, ThePassesWriteWhatTheyFindAndKeepTheRest) {
          Change(s, 2, "NAME", "Cyd");
        },
        1, "1/1/0", {kStored[1], "2|x|Cyd|300|NULL"}, -1},
+      {"rows sharing a SET list and one with its own: each its values at its key",
+       [this](SqleStatement* s) {
+         Change(s, 0, "NAME", "Ann");
+         Change(s, 1, "NAME", "Ben");
+         Change(s, 2, "SALARY", "350");
+       },
+       1, "0/3/0", {"1|x|Ann|100|2020-01-02", "1|y|Ben|200|2021-03-04", "2|x|Cy|350|NULL"}, -1},
       {"a rejected row is written by no pass and kept",
        [this](SqleStatement* s) {
          Change(s, 0, "NAME", "Ann");

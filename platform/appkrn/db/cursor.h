@@ -314,6 +314,8 @@ struct Cursor {
   int bind_count = 0;
   std::vector<BindValue> binds;  // [1..n]
   bool compiled = false;
+  // Unique over all cursors: which compile the cursor's statement came from (0: none yet).
+  uint64_t compile_stamp = 0;
   // Long value being written.
   int long_bind = 0;
   std::string long_data;

@@ -32,6 +32,11 @@ int CompiledCommand(DBCURSOR cursor, int* command, int* bindCount) {
   return 0;
 }
 
+uint64_t CompileStamp(DBCURSOR cursor) {
+  Cursor* c = FindCursor(cursor);
+  return c && c->compiled ? c->compile_stamp : 0;
+}
+
 int CompiledPlan(DBCURSOR cursor, std::string* plan) {
   Cursor* c = FindCursor(cursor);
   if (!c || !plan) return kErrBadArgument;

@@ -110,8 +110,10 @@ bool CompileOn(HWND window, Cursor* c, const std::string& text, bool* lost) {
 }
 
 bool Compile(HWND window, Cursor* c, const std::string& text) {
+  static uint64_t compiles = 0;
   c->run_again = false;
   DropStatement(c);
+  c->compile_stamp = ++compiles;
   ClearError(c);
   c->text = text;
   c->command = CommandTypeOf(text);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/appkrn/appkrn_db.h"
@@ -144,15 +145,32 @@ HWND EditTokenHolder(const char* database) {
   return it->second;
 }
 
+// Documents refuse a settings path that does not fit KRN_MAX_PATH; say so once, naming the
+// limit, rather than leave every document silently without its settings.
+static void ReportIniPathTooLong(const std::string& path) {
+  static std::string reported;
+  if (path.size() < KRN_MAX_PATH || path == reported) return;
+  reported = path;
+  const std::string text = "the settings file path is " + std::to_string(path.size()) +
+                           " bytes, longer than the limit of " + std::to_string(KRN_MAX_PATH - 1) +
+                           "; documents cannot read their settings: " + path;
+  std::fprintf(stderr, "orvek: %s\n", win::Utf8FromAnsi(text).c_str());
+  K().log.push_back(text);
+}
+
 std::string IniPath() {
   Kernel& k = K();
   // The host names the folder in UTF-8; the system's paths are Windows-1252.
-  if (k.iniPath.empty()) k.iniPath = win::AnsiFromUtf8(win::ConfigFolder()) + "/ORVEK.INI";
+  if (k.iniPath.empty()) {
+    k.iniPath = win::AnsiFromUtf8(win::ConfigFolder()) + "/ORVEK.INI";
+    ReportIniPathTooLong(k.iniPath);
+  }
   return k.iniPath;
 }
 
 void SetIniPath(const std::string& path) {
   K().iniPath = path;
+  ReportIniPathTooLong(path);
   for (HWND d : Documents()) SendKdm(d, KDM_SETINIPATH, 0, reinterpret_cast<LPARAM>(path.c_str()));
 }
 
@@ -267,8 +285,15 @@ HWND DLLOPENACTIVITY(HWND, int typeIndex, LPCSTR fileName) {
   return CreateDocument(typeIndex, KRNCREATEDOC_OPEN, "", "", "", fileName);
 }
 
-void DLLGETVORNOINIPATH(LPSTR buffer) {
-  if (buffer) CopyText(buffer, 129, IniPath());
+BOOL DLLGETVORNOINIPATH(LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return FALSE;
+  const std::string path = IniPath();
+  if (path.size() >= static_cast<size_t>(size)) {
+    buffer[0] = '\0';
+    return FALSE;
+  }
+  CopyText(buffer, size, path);
+  return TRUE;
 }
 
 void DLLGETVORNOWORKINGPATH(LPSTR buffer) {

@@ -103,7 +103,7 @@ int RunProgram(int argc, char** argv) {
     } else if (a == "--ini" && i + 1 < argc) {
       std::string path;
       if (!SystemArgument(argv[++i], path)) return 2;
-      K().iniPath = path;
+      SetIniPath(path);
     } else if (a == "--help") {
       std::printf("usage: orvek [--ini PATH] [--script FILE] [document command line]\n");
       return 0;

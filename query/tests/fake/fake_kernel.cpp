@@ -58,7 +58,11 @@ HWND DLLOPENACTIVITY(HWND window, int typeIndex, LPCSTR fileName) {
   return nullptr;
 }
 
-void DLLGETVORNOINIPATH(LPSTR buffer) { lstrcpyn(buffer, Kernel().iniPath.c_str(), 129); }
+BOOL DLLGETVORNOINIPATH(LPSTR buffer, int size) {
+  if (Kernel().iniPath.size() >= static_cast<size_t>(size)) return buffer[0] = '\0', FALSE;
+  lstrcpyn(buffer, Kernel().iniPath.c_str(), size);
+  return TRUE;
+}
 
 void FLTLGETHELPPATHNAME(LPSTR buffer, int size) { lstrcpyn(buffer, Kernel().helpPath.c_str(), size); }
 

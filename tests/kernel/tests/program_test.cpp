@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,13 +105,40 @@ TEST_F(KernelProgram, TheSettingsFileIsFoundInAConfigurationFolderWithAnUmlaut) 
   setenv("ORVEK_CONFIG_HOME", folder.c_str(), 1);
   appkrn::SetIniPath("");
   Write(win::ConfigFolder() + "/ORVEK.INI", "[Test]\nKey=found\n");
-  char path[129] = {};
-  DLLGETVORNOINIPATH(path);
+  char path[KRN_MAX_PATH] = {};
+  ASSERT_TRUE(DLLGETVORNOINIPATH(path, sizeof path));
   char value[32] = {};
   GetPrivateProfileString("Test", "Key", "missing", value, sizeof value, path);
   setenv("ORVEK_CONFIG_HOME", before.c_str(), 1);
   appkrn::SetIniPath("");
   EXPECT_STREQ(value, "found") << path;
+}
+
+// A settings path past 128 bytes reaches documents whole; one that does not fit the kernel's
+// path limit is refused and named once in the log, never cut to another file's name.
+TEST_F(KernelProgram, ALongSettingsPathComesBackWholeOrIsRefused) {
+  struct Case {
+    size_t length;
+    bool fits;
+  };
+  for (Case c : {Case{200, true}, Case{KRN_MAX_PATH - 1, true}, Case{KRN_MAX_PATH, false}}) {
+    std::string ini = tmp_ + "/";
+    ini += std::string(c.length - ini.size() - strlen("/ORVEK.INI"), 'd') + "/ORVEK.INI";
+    ASSERT_EQ(ini.size(), c.length);
+    appkrn::SetIniPath(ini);
+    appkrn::SetIniPath(ini);  // named once however often it is set
+    char path[KRN_MAX_PATH];
+    memset(path, 'x', sizeof path);
+    EXPECT_EQ(DLLGETVORNOINIPATH(path, sizeof path), c.fits ? TRUE : FALSE) << c.length;
+    EXPECT_STREQ(path, c.fits ? ini.c_str() : "") << c.length;
+    char small[129];
+    EXPECT_FALSE(DLLGETVORNOINIPATH(small, sizeof small)) << c.length;
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(std::count_if(appkrn::LogNotes().begin(), appkrn::LogNotes().end(),
+                            [&](const std::string& note) { return note.find(ini) != std::string::npos; }),
+              c.fits ? 0 : 1);
+  }
+  appkrn::SetIniPath("");
 }
 
 }  // namespace

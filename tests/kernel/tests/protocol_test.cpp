@@ -395,7 +395,7 @@ TEST_F(KernelProtocol, PathsSettingsAndTheIniPathReachTheDocuments) {
   DLLGETVORNOWORKINGPATH(path);
   ASSERT_GT(strlen(path), 1u);
   EXPECT_EQ(path[strlen(path) - 1], '\\');
-  DLLGETVORNOINIPATH(path);
+  DLLGETVORNOINIPATH(path, sizeof path);
   EXPECT_THAT(std::string(path), ::testing::EndsWith("ORVEK.INI"));
 
   std::string ini = std::string(getenv("ORVEK_TEST_TMP")) + "/dates.ini";

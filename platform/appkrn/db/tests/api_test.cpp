@@ -499,6 +499,30 @@ TEST_P(Api, ARowSavepointUndoesOnlyTheRowsChanges) {
   EXPECT_TRUE(DBSROLLBACK(nullptr, a_));
 }
 
+// A compile stamp names one compile on one cursor: it stays while the statement runs again
+// with other binds and changes with any new compile, the same text included.
+TEST_P(Api, ACompileStampChangesOnlyWithANewCompile) {
+  EXPECT_EQ(appkrn::db::CompileStamp(a_), 0u) << "nothing compiled yet";
+  const char* update = "UPDATE EMP SET NAME = :1 WHERE EMPNO = 1";
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, update, 0)) << LastError(a_);
+  const uint64_t first = appkrn::db::CompileStamp(a_);
+  ASSERT_NE(first, 0u);
+  for (const char* name : {"Stamped", "Again"}) {
+    ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 1, name, 0, DBBIND_TEXT));
+    ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+    EXPECT_EQ(appkrn::db::CompileStamp(a_), first);
+  }
+  ASSERT_TRUE(DBSCOMPILE(nullptr, b_, update, 0));
+  EXPECT_NE(appkrn::db::CompileStamp(b_), first) << "another cursor's compile";
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, update, 0));
+  const uint64_t again = appkrn::db::CompileStamp(a_);
+  EXPECT_NE(again, first);
+  EXPECT_NE(again, appkrn::db::CompileStamp(b_));
+  EXPECT_FALSE(DBSCOMPILE(nullptr, a_, "UPDATE NO_SUCH_TABLE SET X = 1", 0));
+  EXPECT_EQ(appkrn::db::CompileStamp(a_), 0u) << "a failed compile leaves none";
+  EXPECT_TRUE(DBSROLLBACK(nullptr, a_));
+}
+
 // A commit the database refuses (here a deferred foreign key) takes the whole transaction
 // back on both engines: nothing of it is committed by a later commit.
 TEST_P(Api, ARefusedCommitRollsTheTransactionBack) {
