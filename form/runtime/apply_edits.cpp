@@ -202,7 +202,10 @@ Pass::Row Pass::DeleteRow(LONG row, WORD flags) {
     return Row::kStop;
   }
   EndSavepoint(true);
+  // Applied, so that the later passes pass over the row gone from the database (it may
+  // still carry the changed mark of an edit before its deletion).
   SetFlags(cache_->table, row, ROW_DELETED, false);
+  SetFlags(cache_->table, row, ROW_APPLIED, true);
   written_.push_back({row, ROW_DELETED});
   return Row::kWritten;
 }

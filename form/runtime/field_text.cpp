@@ -17,7 +17,8 @@ SHORT CurrentRow(HWND table) {
   return row == TBL_NOROW ? 0 : static_cast<SHORT>(row);
 }
 
-WORD ColumnId(HWND column) { return static_cast<WORD>(GetWindowWord(column, GWW_ID)); }
+// A cell is named by its table column's id, not by the column window's control id.
+WORD ColumnId(HWND column) { return FetColumnControlId(column); }
 
 }  // namespace
 
