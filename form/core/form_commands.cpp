@@ -158,7 +158,7 @@ const Rule kRules[] = {
     {kFirstTool, kLastTool, kDesignMode, {}},
     {kFirstReport, kFirstReport + kReportCount - 1, kBoth, {}},
     {kCopyTo, kCopyTo, kBoth, {}},
-    {kInsertObject, kPasteFrom, kDesignMode, {}},
+    {kInsertObject, kPasteFrom, kBoth, {}},
     {kFirstVerb, kLastVerb, kBoth, {}},
     {kFont, kFont, kDesignMode, {"FormChooseMarkedFont"}},
     {kDisplay, kDisplay, kDesignMode,
@@ -378,9 +378,15 @@ bool StateAllows(WORD id, const FormDocument* d) {
       // A picture's object copies itself; otherwise data entry copies the form's rows.
       return PictureOf(d) ? ClassBuilt(PictureOf(d)) : !Design(d) && FrtCanCopyFormToFile(const_cast<FormDocument*>(d));
     case kInsertObject:
-    case kPasteFrom:
-      return d->currentObject && d->currentObject->type == FOMT_PICTURE && ClassBuilt(d->currentObject) &&
-             !FomHasProp(d->currentObject, FOMP_BINDING);
+    case kPasteFrom: {
+      FormObject* o = d->currentObject;
+      if (!o || o->type != FOMT_PICTURE || !ClassBuilt(o)) return false;
+      // Design changes only the pictures that own their object; data entry writes a bound
+      // picture's object into the row, which a browsed form or a disabled window forbids.
+      if (Design(d)) return !FomHasProp(o, FOMP_BINDING);
+      if ((d->flagsA & FORMA_BROWSE) || !o->window || !IsWindowEnabled(o->window)) return false;
+      return id == kInsertObject || !DetailStatement(d);
+    }
     default:
       break;
   }

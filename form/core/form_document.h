@@ -58,6 +58,7 @@ struct WizardState;
 #define FORM_NAMESIZE 65
 #define FORM_FILESIZE 129
 #define FORM_PASSWORDFIELD 9
+#define FORM_TEARINGDOWN 2  // FormDocument::closing once a closing form lets go of what its run made
 
 struct FormDocument {
   FormObject* form;
@@ -108,7 +109,7 @@ struct FormDocument {
   HGLOBAL contextBlock;  // a context record read when no context could be made: written back as it came
   DWORD contextLength;
   HGLOBAL description;
-  WORD closing;
+  WORD closing;  // 1 while a close settles pending edits or goes on; FORM_TEARINGDOWN once the run's statements go
   WORD requeryPending;
   WORD toolCommand;
   FormCatalog* catalog;

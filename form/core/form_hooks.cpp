@@ -166,6 +166,9 @@ BOOL FETVALIDATEUSEREDIT(HWND window, WORD reserved, LONG row) {
   FormObject* o = FrtFindObjectByWindow(window);
   FormDocument* d = o ? FrtGetObjectDocument(o) : nullptr;
   if (!o || !d) return TRUE;
+  // A closing form's statements may be gone already (the focus leaves a field as its
+  // window is destroyed): what was pending was settled when the close was asked.
+  if (d->closing == FORM_TEARINGDOWN) return TRUE;
   if (d->flagsA & FORMA_QBE) {
     BOOL answer = QBEVALIDATEUSEREDIT(window, reserved, row);
     FrtSetFieldModified(o, FALSE);

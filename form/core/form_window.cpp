@@ -260,7 +260,7 @@ LRESULT Close(HWND window, FormDocument* d, LPARAM lParam) {
   lstrcpyn(user, d->user, sizeof user);
   WORD number = d->instanceNumber;
   HWND client = GetParent(window);
-  d->closing = 1;
+  d->closing = FORM_TEARINGDOWN;
   // In data entry what the run made goes (its pending edits were settled when the close
   // was asked): temporary objects, query lists, the form's statements and formula lists,
   // the table search and the table-window lists.

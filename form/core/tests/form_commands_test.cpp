@@ -233,6 +233,54 @@ TEST_F(FormCommands, CopyToGoesToAPictureHoldingAnObject) {
   d->flagsA |= FORMA_DESIGN;
 }
 
+// Inserting an object and pasting one from a file: in design into a picture that owns its
+// object; in data entry into the current picture while its window takes input and the form
+// is not browsed.
+TEST_F(FormCommands, InsertingIntoAPictureInDesignAndDataEntry) {
+  std::string sample = win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM");
+  HWND opened = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", sample.c_str());
+  au::RunUntilIdle();
+  ASSERT_NE(opened, nullptr);
+  w = opened;
+  d = FormDocumentOf(opened);
+  ASSERT_TRUE(d && d->form);
+  FormObject* picture = FomFindChildByName(d->form, "Bild1");
+  FormObject* field = FomFindChildByName(d->form, "EMPNO");
+  ASSERT_TRUE(picture && picture->window && field);
+  ASSERT_FALSE(FomHasProp(picture, FOMP_BINDING));
+  auto both = [this](bool on) {
+    EXPECT_EQ(Enabled(4790), on);
+    EXPECT_EQ(Enabled(4791), on);
+  };
+  FETUNMARKALL(d->formWindow);
+  Mark(picture);
+  both(true);
+  FETUNMARKALL(d->formWindow);
+  Mark(field);
+  both(false);
+
+  d->flagsA &= ~FORMA_DESIGN;
+  d->currentObject = picture;
+  both(true);
+  d->flagsA |= FORMA_BROWSE;
+  both(false);
+  d->flagsA &= ~FORMA_BROWSE;
+  EnableWindow(picture->window, FALSE);
+  both(false);
+  EnableWindow(picture->window, TRUE);
+  // A bound picture takes the object into its row in data entry, unlike in design.
+  char binding[] = "EMPLOYEE.PHOTO";
+  FomSetProp(picture, FOMP_BINDING, binding, sizeof binding);
+  both(true);
+  d->flagsA |= FORMA_DESIGN;
+  both(false);
+  FomDeleteProp(picture, FOMP_BINDING);
+  d->flagsA &= ~FORMA_DESIGN;
+  d->currentObject = field;
+  both(false);
+  d->flagsA |= FORMA_DESIGN;
+}
+
 // Back to design from a run: a form without a design password is not asked for one; the
 // form gets a new window in design mode, shown in the document window.
 TEST_F(FormCommands, DesignModeFromARun) {
