@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form/core/form_document.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "form/core/form_module.h"
 #include "form/core/frmobj.h"
 #include "form/designer/fet_services.h"
@@ -22,24 +23,15 @@ namespace {
 
 namespace au = win::automation;
 
-class DesignerPalette : public ::testing::Test {
+class DesignerPalette : public formtest::FormInFrame {
  protected:
-  HWND w = nullptr;
-  FormDocument* d = nullptr;
-
-  void SetUp() override {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
+  HWND MakeDocument() override {
     std::string sample = win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM");
-    w = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", sample.c_str());
-    au::RunUntilIdle();
-    ASSERT_NE(w, nullptr);
-    d = FormDocumentOf(w);
-    ASSERT_TRUE(d && d->form);
+    return appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", sample.c_str());
+  }
+  void SetUp() override {
+    FormInFrame::SetUp();
+    if (HasFatalFailure()) return;
     if (!(d->flagsA & FORMA_DESIGN)) {
       SendMessage(w, WM_COMMAND, 7192, 0);
       au::RunUntilIdle();
@@ -49,18 +41,6 @@ class DesignerPalette : public ::testing::Test {
     if (!(d->flagsA & FORMA_PALETTE)) SendMessage(w, WM_COMMAND, 7184, 0);
     au::RunUntilIdle();
     ASSERT_TRUE(d->toolPalette && IsWindow(d->toolPalette));
-  }
-  void TearDown() override {
-    for (HWND doc : appkrn::Documents()) {
-      if (FormDocument* o = FormDocumentOf(doc)) o->flagsA &= ~FORMA_MODIFIED;
-      SendMessage(doc, KDM_CLOSE, 0, 0);
-    }
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearMessageBoxes();
-    au::ClearBeeps();
-    appkrn::UnloadModules();
   }
 
   HWND Control(int id) { return GetDlgItem(d->toolPalette, id); }

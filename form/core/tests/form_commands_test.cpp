@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "form/core/form_document.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_placeholders.h"
@@ -25,34 +26,12 @@ namespace {
 
 namespace au = win::automation;
 
-class FormCommands : public ::testing::Test {
+class FormCommands : public formtest::FormInFrame {
  protected:
-  HWND w = nullptr;
-  FormDocument* d = nullptr;
-
   void SetUp() override {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
-    w = appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", "");
-    au::RunUntilIdle();
-    ASSERT_NE(w, nullptr);
-    d = FormDocumentOf(w);
-    ASSERT_TRUE(d && d->form && d->formWindow);
-  }
-  void TearDown() override {
-    for (HWND doc : appkrn::Documents()) {
-      if (FormDocument* o = FormDocumentOf(doc)) o->flagsA &= ~FORMA_MODIFIED;
-      SendMessage(doc, KDM_CLOSE, 0, 0);
-    }
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearMessageBoxes();
-    appkrn::UnloadModules();
+    FormInFrame::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(d->formWindow);
   }
 
   // A child of the form at a pixel rectangle, with its window.

@@ -17,6 +17,7 @@
 #include "form/runtime/run_dialogs.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
+#include "form/runtime/tests/write_fixture.h"
 #include "tests/support/api_fixture.h"
 
 namespace {
@@ -230,20 +231,9 @@ TEST(PlainDialogs, EndWithOkAndCancel) {
 
 // ---- The apply conflict dialog over a cache's refused rows ----
 
-struct Owner {
-  std::string tables, columns;
-};
-LRESULT OwnerProc(SqleStatement*, LPARAM data, WORD notification, LPARAM p1, LPARAM) {
-  auto* owner = reinterpret_cast<Owner*>(data);
-  if (notification == SQLEN_BINDCOLUMN) return 1;
-  if (notification != SQLEN_GETDEFINITION) return 0;
-  auto* def = reinterpret_cast<SqleDefinition*>(p1);
-  def->tables = owner->tables.data();
-  def->tablesLength = static_cast<WORD>(owner->tables.size());
-  def->columns = owner->columns.data();
-  def->columnsLength = static_cast<WORD>(owner->columns.size());
-  return 1;
-}
+// The form query's owner of the writing classes' fixture: tables and columns as given.
+using formtest::Owner;
+using formtest::OwnerProc;
 
 class ApplyConflict : public orvek_test::ApiTest {
  protected:

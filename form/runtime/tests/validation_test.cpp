@@ -19,6 +19,7 @@
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/automation.h"
 #include "platform/toolslib/toolslib.h"
+#include "form/runtime/tests/write_fixture.h"
 #include "tests/support/api_fixture.h"
 
 namespace {
@@ -151,21 +152,9 @@ TEST_F(Rules, TheFirstColourRuleMetColoursTheFieldElseTheClassDefault) {
 
 // ---- Checks before an apply, on both servers ----
 
-struct Owner {
-  std::string tables, columns;
-};
-
-LRESULT OwnerProc(SqleStatement*, LPARAM data, WORD notification, LPARAM p1, LPARAM) {
-  auto* owner = reinterpret_cast<Owner*>(data);
-  if (notification == SQLEN_BINDCOLUMN) return 1;
-  if (notification != SQLEN_GETDEFINITION) return 0;
-  auto* def = reinterpret_cast<SqleDefinition*>(p1);
-  def->tables = owner->tables.data();
-  def->tablesLength = static_cast<WORD>(owner->tables.size());
-  def->columns = owner->columns.data();
-  def->columnsLength = static_cast<WORD>(owner->columns.size());
-  return 1;
-}
+// The form query's owner of the writing classes' fixture: tables and columns as given.
+using formtest::Owner;
+using formtest::OwnerProc;
 
 class KeyChecks : public orvek_test::ApiTest {
  protected:
