@@ -222,7 +222,7 @@
 #define IDS_FORM_WIZARD_AVAILABLE 415
 #define IDS_FORM_WIZARD_CHOSEN 416
 #define IDS_FORM_TEMPLATE_ITEM 803
-#define IDS_FORM_WIZARD_NOPLANMODE 820
+#define IDS_FORM_WIZARD_NOTGENERATED 820
 #define IDS_FORM_WIZARD_CAPTION 821
 
 // ---- Form designer: the link window and plan mode (link_plan.cpp, plan_mode.cpp, form_plan.rc) ----
@@ -238,4 +238,27 @@
 #define IDS_FET_PLANINSTRUCTION 97
 #define IDS_FET_PLANWIZARDCHANGED 417
 #define IDS_FET_PLANNOTLOADED 53
+#define IDS_FET_PLANNOMASTER 56
 #define HELP_FET_PLANCONFLICT 26674
+
+// ---- Form designer: the display page and the display dialogs (display_page.cpp,
+// display_lists.cpp, display_dialogs.cpp, form_display.rc) ----
+#define IDS_FET_BLACK 71
+#define IDS_FET_BLUE 72
+#define IDS_FET_CYAN 73
+#define IDS_FET_YELLOW 74
+#define IDS_FET_MAGENTA 75
+#define IDS_FET_GREEN 76
+#define IDS_FET_RED 77
+#define IDS_FET_WHITE 78
+#define IDS_FET_GRAY 700
+#define IDS_FET_THICKNESS1 79
+#define IDS_FET_THICKNESS2 80
+#define IDS_FET_THICKNESS3 81
+#define IDS_FET_THICKNESS4 82
+#define IDS_FET_THICKNESS5 83
+#define IDS_FET_STYLESOLID 579
+#define IDS_FET_STYLEETCHED 580
+#define IDS_FET_STYLENONE 581
+#define IDS_FET_STYLEDROPSHADOW 582
+#define IDS_FET_STYLERAISEDSHADOW 583
