@@ -120,7 +120,7 @@ const std::string kEmployees = "SELECT EMPNO, LASTNAME, DEPTNO, CAST(SALARY * 10
 // employee (Vogel, the third row) deleted: the database then holds exactly these changes.
 // The status line tells the last pass's count, and the form is still on department 20, so
 // that the next department after it is 30.
-TEST_P(FormApplyProgram, DetailEditsAreWritten) {
+TEST_P(FormApplyProgram, DetailEdits) {
   ASSERT_NO_FATAL_FAILURE(MakeExpected(
       "UPDATE EMPLOYEES SET SALARY = 1234.5 WHERE EMPNO = 1001; DELETE FROM EMPLOYEES WHERE EMPNO = 1011; "
       "INSERT INTO EMPLOYEES (EMPNO, LASTNAME, DEPTNO) VALUES (4711, 'Neumann', 20);"));
@@ -146,7 +146,7 @@ TEST_P(FormApplyProgram, DetailEditsAreWritten) {
 // Keller's and Petrov's salaries typed while another connection renames Keller: the apply
 // asks about Keller's row first. No writes nothing and keeps both typed values; Yes passes
 // over Keller's row and writes Petrov's. The other connection's name stands either way.
-TEST_P(FormApplyProgram, AnotherConnectionsChangeIsAskedAbout) {
+TEST_P(FormApplyProgram, ChangedByOther) {
   const struct {
     const char* answer;
     const char* salaries;  // Keller's and Petrov's in the database afterwards
@@ -184,7 +184,7 @@ TEST_P(FormApplyProgram, AnotherConnectionsChangeIsAskedAbout) {
 // database refuses the row (220, the first new row), the insert pass asks whether to go on
 // (229), and after Keller's salary is written the refused row is offered to be kept and
 // stays pending.
-TEST_P(FormApplyProgram, ANewRowWithAnExistingKeyStays) {
+TEST_P(FormApplyProgram, ExistingKey) {
   Run(Open("DEPTEMP.JFM") + kEditKeller +
       "menu 7224\n"
       "key F2\ntype \"1006\"\n"
@@ -207,7 +207,7 @@ TEST_P(FormApplyProgram, ANewRowWithAnExistingKeyStays) {
 
 // The first customer's NOTES (a long text) typed, alone and with the city: the database
 // holds them afterwards.
-TEST_P(FormApplyProgram, CustomerNotesAreWritten) {
+TEST_P(FormApplyProgram, CustomerNotes) {
   const struct {
     const char* name;
     const char* city;  // typed too, or nullptr
