@@ -76,7 +76,7 @@ PropPageDesc Describe(Kind kind) {
   switch (kind) {
     case Kind::Edit:
     case Kind::Column:
-      d.kind = kind == Kind::Column ? PPK_TABLECOLUMN : 0;
+      d.kind = kind == Kind::Column ? DPK_TABLECOLUMN : 0;
       d.mask = 0xB39F;
       d.nameEdit = 13;
       d.deleteBox = 133;

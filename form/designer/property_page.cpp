@@ -63,7 +63,7 @@ FormObject* SingleObject(FormObject* form, FormObject* current) {
 }
 
 void Walk(FormObject* form, const PropPageDesc* desc, FOMENUMPROC step, PropPageState* state) {
-  FomEnumObjects(form, nullptr, desc->kind == PPK_TABLECOLUMN, step, reinterpret_cast<LPARAM>(state), 0,
+  FomEnumObjects(form, nullptr, desc->kind == DPK_TABLECOLUMN, step, reinterpret_cast<LPARAM>(state), 0,
                  FOME_MARKED | FOME_WINDOWED | FOME_STOPONZERO);
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "form/core/frmobj.h"
+#include "form/designer/display_page.h"
 #include "form/runtime/field_rules.h"
 
 struct FormDocument;
@@ -36,9 +37,6 @@ struct FormDocument;
 #define PPA_NAME 0x1000000L
 #define PPA_FILENAME 0x4000000L
 
-// The display kind of table columns: the page's walk then visits grandchildren.
-#define PPK_TABLECOLUMN 0x10
-
 // A picture's format record carries its file name behind the head.
 #define FMT_FILEOFFSET 82
 #define FMT_FILERECORDSIZE 383
@@ -46,7 +44,7 @@ struct FormDocument;
 #pragma pack(push, 1)
 // The controls of a property dialog; an id of 0: the dialog has no such control.
 struct PropPageDesc {
-  WORD kind;  // 0 or PPK_TABLECOLUMN
+  WORD kind;  // 0, or DPK_TABLECOLUMN: the walk also visits grandchildren
   DWORD mask;  // FMTF_ bits (low word) and PPA_ bits
   WORD nameLabel, nameEdit;
   WORD insertBox, updateBox, updateNullBox, deleteBox, queryBox;

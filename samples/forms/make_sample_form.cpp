@@ -12,6 +12,8 @@
 //                FIRSTNAME, DEPTNO, HIRED and SALARY;
 //   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field,
 //                CREDIT kept from 0 to 100000 and COMPANY unique;
+//   CUSTTABLE    one table window of CUSTOMERS with the columns CUSTNO, COMPANY and NOTES
+//                (a long text);
 //   ORDERTOTALS  the fields of the view ORDERTOTALS;
 //   VISITS       the fields of VISITS, a table without a key;
 //   REGIONS      the fields of REGIONS of the creator SALES;
@@ -213,6 +215,12 @@ bool BuildCustomers(FormObject* form, const char* table) {
          FomSetProp(companyField, FOMP_VALIDATION, &company, sizeof company);
 }
 
+// A table window of customers whose last column holds a long text.
+bool BuildCustomerTable(FormObject* form, const char* table) {
+  constexpr Column kColumns[] = {{"CUSTNO", "Kunde", 1}, {"COMPANY", "Firma", 4}, {"NOTES", "Notizen", 6}};
+  return BuildTableWindow(form, table, kColumns, std::size(kColumns));
+}
+
 constexpr Column kOrderTotalColumns[] = {
     {"ORDERNO", "Auftrag:", 1}, {"COMPANY", "Firma:", 4}, {"ORDERED", "Bestellt:", 10}, {"TOTAL", "Summe:", 7}};
 constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:", 1}, {"VISITED", "Besucht:", 8}, {"REMARK", "Bemerkung:", 4}};
@@ -292,13 +300,14 @@ constexpr Kind kKinds[] = {{"EMPLOYEES", "Mitarbeiter", "EMPLOYEES"}, {"EMPTABLE
                            {"CUSTOMERS", "Kunden", "CUSTOMERS"},      {"ORDERTOTALS", "Auftragssummen", "ORDERTOTALS"},
                            {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"},
                            {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"},
-                           {"ORDERLINES", "Auftragszeilen", "ORDERLINES"}};
+                           {"ORDERLINES", "Auftragszeilen", "ORDERLINES"}, {"CUSTTABLE", "Kundenliste", "CUSTOMERS"}};
 
 bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const char* file) {
   std::string kind = k.kind;
   if (kind == "EMPLOYEES") return BuildEmployees(form, document, file);
   if (kind == "EMPTABLE") return BuildTableWindow(form, k.table, kEmployeeColumns, std::size(kEmployeeColumns));
   if (kind == "CUSTOMERS") return BuildCustomers(form, k.table);
+  if (kind == "CUSTTABLE") return BuildCustomerTable(form, k.table);
   if (kind == "ORDERTOTALS")
     return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
   if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
