@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "form/core/form_document.h"
+#include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_prefs.h"
 #include "form/core/form_resource.h"

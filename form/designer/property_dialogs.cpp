@@ -14,6 +14,7 @@
 
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
+#include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/form_resource.h"
 #include "form/designer/fet_services.h"
@@ -45,10 +46,10 @@ constexpr WORD kCheckedBox = 134, kUncheckedBox = 135, kCheckedCombo = 180, kUnc
 constexpr WORD kFileEdit = 11;
 
 constexpr UINT kFileFilterText = 381;
-// A counter's block: kind, the two texts with their NULs, then zeros for the started word
-// and the last number the counter gave.
-constexpr size_t kCounterSlack = 21 - 4;
+// Behind the kind word and the typed text (the counter's: start, NUL, increment): a
+// value's NUL and a spare byte; the counter's NUL, started word and last number, zeros.
 constexpr size_t kValueSlack = 4 - 2;
+constexpr size_t kCounterSlack = 21 - 3;
 
 enum class Kind { Edit, Column, Multi, List, Radio, Check, Picture };
 
