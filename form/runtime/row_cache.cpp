@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "form/core/form_document.h"
@@ -403,8 +404,11 @@ BOOL CacheMoveToRow(WORD id, LONG row) {
   if (!c->ownWindow) return MakeCurrent(c->table, row);
   {
     // The rows up to a far row (the last one) are fetched in one pass: others' changes
-    // are looked for once (a page of keys at a time on a server), not once a row.
-    appkrn::db::FetchPass pass;
+    // are looked for once (a page of keys at a time on a server), not once a row. A move
+    // to the row after those held fetches one row, outside a pass: moves in order then
+    // read a page of keys ahead on a server, each row as current as its page.
+    std::optional<appkrn::db::FetchPass> pass;
+    if (row > 0 && !TableCall(c, TBLM_TESTROWFLAGS, ROW_FILLED, row - 1)) pass.emplace();
     if (!TableCall(c, TBLM_FETCHTOROW, 0, row)) return FALSE;
   }
   if (!TableCall(c, TBLM_SETCURROW, 0, row)) return FALSE;
