@@ -108,7 +108,7 @@ TEST_F(PropertyDialogs, SeveralFieldsShowAgreementAndKeepTheirOwnWhereUndetermin
   }
 }
 
-// The permission boxes are out of sight and, without bound columns, disabled; their
+// The permission boxes are never shown and, without bound columns, disabled; their
 // flags go through OK as they were, and one object's name and hint are written.
 TEST_F(PropertyDialogs, HiddenPermissionBoxesPassTheirFlagsThrough) {
   FormObject* f = Add(FOMT_FIELD, "Feld");
@@ -117,11 +117,7 @@ TEST_F(PropertyDialogs, HiddenPermissionBoxesPassTheirFlagsThrough) {
   Mark({f});
   bool visible = true, enabled = true;
   au::AnswerDialog("EditObjProp", [&](HWND dialog) {
-    RECT client, box;
-    GetClientRect(dialog, &client);
-    GetWindowRect(GetDlgItem(dialog, 130), &box);
-    ScreenToClient(dialog, reinterpret_cast<POINT*>(&box));
-    visible = box.top < client.bottom;
+    visible = IsWindowVisible(GetDlgItem(dialog, 130)) || IsWindowVisible(GetDlgItem(dialog, 134));
     enabled = Enabled(dialog, 130) || Enabled(dialog, 131) || Enabled(dialog, 133);
     EXPECT_EQ(au::FieldText(dialog, 13), "Feld");
     au::SetFieldText(dialog, 13, "Umbenannt");
