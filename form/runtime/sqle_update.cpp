@@ -245,8 +245,11 @@ LRESULT SqleWriteCheckRow(SqleStatement* s, SqleStatement* source, LONG row) {
                                static_cast<WORD>(text), MB_YESNO | MB_ICONEXCLAMATION);
     return answer == IDYES ? 0x10000 : 0;
   };
-  if (read && cache && CacheTestRowFlags(cache, row, ROW_CHANGEDBYOTHER)) return ask(IDS_FRT_CHANGEDBYOTHER);
-  if (cache && CacheTestRowFlags(cache, row, ROW_DELETEDBYOTHER)) return ask(IDS_FRT_DELETEDBYOTHER);
+  // One test for both marks: a row neither changed nor deleted by another is the rule.
+  if (cache && CacheTestRowFlags(cache, row, ROW_CHANGEDBYOTHER | ROW_DELETEDBYOTHER)) {
+    if (read && CacheTestRowFlags(cache, row, ROW_CHANGEDBYOTHER)) return ask(IDS_FRT_CHANGEDBYOTHER);
+    if (CacheTestRowFlags(cache, row, ROW_DELETEDBYOTHER)) return ask(IDS_FRT_DELETEDBYOTHER);
+  }
   if (!read) {
     if (status == 1805 || status == 6911 || status == 20051)
       STRGWRITETEXT(window, SqleClassInstance(s), STRG_MESSAGEBOX, nullptr, IDS_FRT_DBWARNINGCAPTION,
@@ -309,7 +312,9 @@ LRESULT BuildText(SqleStatement* s, SqleUpdateData* d) {
   d->stage = 0;
   d->bindNumber = 1;
   d->longColumns = 0;
-  d->source = SqleWriteSource(s, &d->storedKey, d->heap);
+  // A source given as the owner's data stays the statement's, and so does its stored key.
+  if (!(s->flags & SQLEF_SOURCEGIVEN) || !d->source || d->source != reinterpret_cast<SqleStatement*>(s->ownerData))
+    d->source = SqleWriteSource(s, &d->storedKey, d->heap);
   if (!d->source) return 0;
   if (d->tableSource != d->source) {
     d->tableSource = nullptr;
