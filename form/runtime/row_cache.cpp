@@ -12,6 +12,7 @@
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_resource.h"
+#include "form/runtime/probe_query.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/srvcaps/srvcaps.h"
@@ -296,6 +297,9 @@ std::vector<WORD> IdentityColumns(SqleStatement* s, HTBLCOLARRAY columns) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (c->flags & (TCF_KEY1 | TCF_KEY2)) ids.push_back(c->colno);
   }
+  // The form's stored key, which the writing statements find the row by.
+  if (ids.empty())
+    for (const SourceKeyColumn& k : SqleStoredKeyColumns(s)) ids.push_back(k.column->colno);
   LPCSTR rowId = SRVCAPQUERYSERVERSTR(SqleStatementConnectionInfo(s, 1), kRowIdText);
   for (int i = 0; ids.empty() && rowId && *rowId && i < ColumnCount(columns); ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
