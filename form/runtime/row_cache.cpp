@@ -136,8 +136,9 @@ void DropWaiting(RowCache* c) {
   c->pendingCount = 0;
 }
 
-// The texts of the fetch buffers' row kept for the row's cells.
-void KeepWaitingTexts(RowCache* c, HTBLCOLARRAY columns, LONG row) {
+// The texts of the fetch buffers' row kept for the row's cells; true when the row has a
+// long cell too (stored at once by the caller).
+bool KeepWaitingTexts(RowCache* c, HTBLCOLARRAY columns, LONG row) {
   auto at = static_cast<size_t>(row);
   if (c->pendingAt.size() <= at) c->pendingAt.resize(at + 1);
   if (!c->pendingAt[at]) {
@@ -147,25 +148,20 @@ void KeepWaitingTexts(RowCache* c, HTBLCOLARRAY columns, LONG row) {
   std::string& texts = c->pendingTexts;
   c->pendingAt[at] = static_cast<uint32_t>(texts.size() + 1);
   int n = ColumnCount(columns);
-  // Room for the most a row can take, given back at the end.
-  size_t end = texts.size();
-  texts.resize(end + static_cast<size_t>(n) * (sizeof(WORD) + SQLE_VALUESIZE) + sizeof(WORD));
-  char* to = texts.data();
+  texts.reserve(texts.size() + static_cast<size_t>(n) * (sizeof(WORD) + SQLE_VALUESIZE) + sizeof(WORD));
+  bool anyLong = false;
   for (int i = 0; i < n; ++i) {
     const TblColumn* col = TBLCOLARRAYDREF(columns, i);
+    anyLong = anyLong || IsLong(col);
     if (!col->buffer || IsLong(col)) continue;
     WORD id = col->colno;
-    std::memcpy(to + end, &id, sizeof id);
-    end += sizeof id;
+    texts.append(reinterpret_cast<const char*>(&id), sizeof id);
     auto* text = reinterpret_cast<const char*>(col->buffer);
-    size_t length = strnlen(text, SQLE_VALUESIZE - 1);
-    std::memcpy(to + end, text, length);
-    to[end + length] = 0;
-    end += length + 1;
+    texts.append(text, strnlen(text, SQLE_VALUESIZE - 1)).push_back('\0');
   }
   WORD last = 0;
-  std::memcpy(to + end, &last, sizeof last);
-  texts.resize(end + sizeof last);
+  texts.append(reinterpret_cast<const char*>(&last), sizeof last);
+  return anyLong;
 }
 
 // A waiting row's texts written into its cells, as the fetch would have stored them.
@@ -589,10 +585,11 @@ BOOL CacheStoreFetchedRow(WORD id, SqleStatement* s, LONG row, WORD mode) {
   if (!c || !columns) return FALSE;
   LONG previous = mode > 1 ? CurrentRow(c->table) : TBL_NOROW;
   if (mode != 0 && !MakeCurrent(c->table, row)) return FALSE;
-  // A hidden table of the cache's own keeps the texts until its cells are asked for.
+  // A hidden table of the cache's own keeps the texts until its cells are asked for; long
+  // cells are stored at once.
   bool wait = c->ownWindow && row >= 0 && row < CACHE_ROWLIMIT;
-  if (wait) KeepWaitingTexts(c, columns, row);
-  for (int i = 0, n = ColumnCount(columns); i < n; ++i) {
+  bool storeCells = !wait || KeepWaitingTexts(c, columns, row);
+  for (int i = 0, n = storeCells ? ColumnCount(columns) : 0; i < n; ++i) {
     TblColumn* col = TBLCOLARRAYDREF(columns, i);
     if (!col->buffer || (wait && !IsLong(col))) continue;
     if (IsLong(col)) {
