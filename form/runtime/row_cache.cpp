@@ -626,8 +626,13 @@ LONG CacheAddRow(WORD id) {
     }
   }
   if (IsWindowVisible(c->table)) {
-    auto first = static_cast<WORD>(Send(c->table, TBLM_GETCOLUMNATPOS, 0, 0));
-    auto column = reinterpret_cast<HWND>(Send(c->table, TBLM_GETCOLUMNWINDOW, first, 0));
+    // The first column shown: a hidden one (SQLite's leading row id) takes no typing.
+    HWND column = nullptr;
+    for (WORD pos = 0, count = static_cast<WORD>(Send(c->table, TBLM_GETCOLUMNCOUNT, 0, 0)); pos < count; ++pos) {
+      auto index = static_cast<WORD>(Send(c->table, TBLM_GETCOLUMNATPOS, pos, 0));
+      column = reinterpret_cast<HWND>(Send(c->table, TBLM_GETCOLUMNWINDOW, index, 0));
+      if (column && !(SendMessage(column, TBLM_GETCOLUMNSTATE, 0, TBLCOL_HIDDEN) & TBLCOL_HIDDEN)) break;
+    }
     TblFocusCell focus{static_cast<SHORT>(row), HandleToWord(column), -1, -1};
     Send(c->table, TBLM_SETFOCUSCELL, 0, reinterpret_cast<LPARAM>(&focus));
   }
