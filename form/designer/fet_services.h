@@ -268,6 +268,9 @@ int FetShowPicturePropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowVerifyDialog(HWND owner, FormDocument* document, WORD first, WORD second);
 // Dialog "DefineLookup".
 int FetShowLookupDialog(HWND owner, FormDocument* document);
+// Dialog "DataSet" for the document's current object and a value-set property: 1 OK, 0
+// Cancel, -1 not created.
+int FetShowDataSetDialog(HWND owner, FormDocument* document, WORD property);
 // Fills a list (0) or combo box (1) from a value-list property; nonzero on success.
 BOOL FetFillListFromProp(HWND control, FormDocument* document, FormObject* object, WORD property, WORD combo);
 // The answers of the column, frame and picture classes to FOMM_SETDISPLAY: the record

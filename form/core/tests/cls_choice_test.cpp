@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form/core/form_expr.h"
+#include "form/core/form_placeholders.h"
 #include "form/core/tests/class_fixture.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
@@ -345,21 +346,22 @@ TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
     FOMPROC proc;
     WORD command;
     const char* service;  // 0: nothing
+    const char* dialog = nullptr;  // the template it runs once built
   } cases[] = {
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "FetShowEditDisplayDialog"},
-      {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog", "EditObjProp"},
       {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog"},
       {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog"},
       {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog"},
       {"Datenfeld", FormDataField, 7244, nullptr},
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY + 1, nullptr},
       {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog"},
-      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog"},
+      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog", "MultiObjProp"},
       {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "FetShowMutDisplayDialog"},
-      {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog"},
-      {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog"},
+      {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog", "RadioObjProp"},
+      {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog", "CheckObjProp"},
       {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "FetShowListDisplayDialog"},
-      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog"},
+      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog", "ListObjProp"},
       {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_LOOKUP, "FetShowLookupDialog"},
       {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "FetShowStaticDisplayDialog"},
       {"Beschriftung", FormStaticText, FOMCMD_COLUMN, nullptr},
@@ -367,12 +369,24 @@ TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
       {"Linie", FormLine, FOMCMD_DISPLAY, "FetShowLineDisplayDialog"},
       {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FetShowFrameDisplayDialog"},
   };
+  document.form = form;
   for (const Case& c : cases) {
     FormObject* o = Make(c.cls, c.proc, kPlain);
+    bool placeholder = false;
+    for (const FormPlaceholder* p = FormPlaceholders(); c.service && p->name; ++p)
+      placeholder |= std::strcmp(p->name, c.service) == 0;
+    bool shown = false;
+    if (c.dialog && !placeholder)
+      win::automation::AnswerDialog(c.dialog, [&](HWND dialog) {
+        shown = true;
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      });
     size_t before = appkrn::LogNotes().size();
     EXPECT_EQ(Send(o, FOMM_COMMAND, c.command, 0), 1);
     const auto& notes = appkrn::LogNotes();
-    if (!c.service) {
+    if (c.dialog && !placeholder) {
+      EXPECT_TRUE(shown) << c.cls << " " << c.command << ": " << c.dialog;
+    } else if (!c.service) {
       EXPECT_EQ(notes.size(), before) << c.cls << " " << c.command;
     } else {
       ASSERT_EQ(notes.size(), before + 1) << c.cls << " " << c.command;
