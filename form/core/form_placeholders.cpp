@@ -18,9 +18,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
-  X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
-  X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
   X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \
   X(int, FetShowMutDisplayDialog, (HWND, FormDocument*), 0)                                            \
@@ -38,8 +36,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowRadioPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
   X(int, FetShowPicturePropDialog, (HWND, FormDocument*, WORD), 0)                                     \
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
-  X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
-  X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
   X(int, FetShowColDisplayDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowColumnPropDialog, (HWND, FormDocument*), 0)                                            \
 

@@ -239,3 +239,13 @@
 #define IDS_FET_PLANWIZARDCHANGED 417
 #define IDS_FET_PLANNOTLOADED 53
 #define HELP_FET_PLANCONFLICT 26674
+
+// ---- Form designer: the attribute, column and list dialogs (attribute_dialogs.cpp,
+// column_dialogs.cpp, list_dialogs.cpp, form_attr_dialogs.rc) ----
+#define IDS_FET_NOLIST 56
+#define IDS_FET_COLUMNLIST 57
+#define IDS_FET_VALUELIST 58
+#define IDS_FET_BADENTRY 59
+#define IDS_FET_BADPICTURE 61
+#define IDS_FET_DELETELOOKUP 62
+#define IDS_FET_DELETECOLUMN 64
