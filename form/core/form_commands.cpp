@@ -347,6 +347,11 @@ bool StateAllows(WORD id, const FormDocument* d) {
   for (WORD row : {kEdit, kBrowse, kApply, kDiscard, kAddRow, kAddDetailRow, kDeleteRow, kDeleteDetailRow})
     if (id == row) return RowCommandAllowed(id, d);
   if (!Design(d) && id >= kUndo && id <= kDelete) return true;
+  // While a table window edits a long value, its editor takes the file commands and sets
+  // their items itself.
+  if ((id == kCopyTo || id == kPasteFrom) && !Design(d) &&
+      FetFindLongEditTable(d->documentWindow, const_cast<FormDocument*>(d)))
+    return true;
   HWND edit = Design(d) ? EditWindowOf(d) : nullptr;
   FormObject* editObject = edit ? FetGetWindowObject(edit) : nullptr;
   switch (id) {
@@ -420,7 +425,8 @@ void RedrawPalette(FormDocument* d) {
 
 // ---- Design commands ----
 
-// In data entry, the table window editing a long value takes the Edit commands.
+// In data entry, the table window editing a long value takes the Edit commands and the
+// file commands (the value into a file, a file into the value).
 bool LongValueCommand(HWND window, FormDocument* d, WORD command) {
   constexpr WORD kCacheLongCommand = 9;
   WORD cache = FetFindLongEditTable(window, d);
@@ -844,6 +850,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
   }
   HWND form = FormWindowOf(d);
   if (id >= kFirstTool && id <= kLastTool) return Tool(d, id);
+  if ((id == kCopyTo || id == kPasteFrom) && !Design(d) && LongValueCommand(window, d, id)) return;
   if (id == kCopyTo && !PictureOf(d)) return FrtCopyFormToFile(window, d);
   if ((id >= kFont && id <= kFormulas) || (id >= kFirstVerb && id <= kLastVerb) || id == kInsertObject ||
       id == kPasteFrom || id == kCopyTo)

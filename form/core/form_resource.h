@@ -240,6 +240,7 @@
 #define IDS_FET_PLANNOTLOADED 53
 #define HELP_FET_PLANCONFLICT 26674
 
+<<<<<<< HEAD
 // ---- Form designer: the attribute, column and list dialogs (attribute_dialogs.cpp,
 // column_dialogs.cpp, list_dialogs.cpp, form_attr_dialogs.rc) ----
 #define IDS_FET_NOLIST 56
@@ -249,3 +250,26 @@
 #define IDS_FET_BADPICTURE 61
 #define IDS_FET_DELETELOOKUP 62
 #define IDS_FET_DELETECOLUMN 64
+=======
+// ---- Form designer: the display page and the display dialogs (display_page.cpp,
+// display_lists.cpp, display_dialogs.cpp, form_display.rc) ----
+#define IDS_FET_BLACK 71
+#define IDS_FET_BLUE 72
+#define IDS_FET_CYAN 73
+#define IDS_FET_YELLOW 74
+#define IDS_FET_MAGENTA 75
+#define IDS_FET_GREEN 76
+#define IDS_FET_RED 77
+#define IDS_FET_WHITE 78
+#define IDS_FET_GRAY 700
+#define IDS_FET_THICKNESS1 79
+#define IDS_FET_THICKNESS2 80
+#define IDS_FET_THICKNESS3 81
+#define IDS_FET_THICKNESS4 82
+#define IDS_FET_THICKNESS5 83
+#define IDS_FET_STYLESOLID 579
+#define IDS_FET_STYLEETCHED 580
+#define IDS_FET_STYLENONE 581
+#define IDS_FET_STYLEDROPSHADOW 582
+#define IDS_FET_STYLERAISEDSHADOW 583
+>>>>>>> main

@@ -54,6 +54,8 @@ enum : WORD {
   kCopy = 4641,
   kPaste = 4657,
   kDelete = 4673,
+  kCopyToFile = 4721,
+  kPasteFromFile = 4791,
   kPictureCommand = 4770,
   kLinkTables = 4789,
   kFirstRow = 7232,
@@ -168,9 +170,11 @@ BOOL FetRunCanUndo(FormDocument* d, HMENU menu) {
 
 int FetRunMenuRule(WORD id, const FormDocument* cd) {
   auto* d = const_cast<FormDocument*>(cd);
-  // While a table window edits a long value, its pane takes Copy, Paste and Delete and
-  // sets their items itself.
-  if ((id == kCopy || id == kPaste || id == kDelete) && FetFindLongEditTable(d->documentWindow, d)) return 1;
+  // While a table window edits a long value, its pane takes Copy, Paste, Delete and the
+  // file commands and sets their items itself.
+  if ((id == kCopy || id == kPaste || id == kDelete || id == kCopyToFile || id == kPasteFromFile) &&
+      FetFindLongEditTable(d->documentWindow, d))
+    return 1;
   switch (id) {
     case kLinkTables:
     case kPictureCommand: return 0;

@@ -177,9 +177,10 @@ LRESULT FrtHandleDataExchange(HWND documentWindow, UINT message, WPARAM wParam, 
 // entries of the table statement list (FormTableStatementEntry) behind its column map; 0
 // on failure.
 HGLOBAL FrtBuildFieldDescBlock(HWND servingWindow, FormDocument* document, WORD tableCount, void* statements);
-// Command 4721 in data entry: a long value being edited goes to its editor; otherwise,
-// once pending edits are settled, the form's rows are copied into the file and through the
-// filter the save-as dialog "In Datei kopieren" asks for (the first table's name proposed).
+// Command 4721 in data entry (a long value being edited takes it first, in the document
+// window's commands): once pending edits are settled, the form's rows are copied into the
+// file and through the filter the save-as dialog "In Datei kopieren" asks for (the first
+// table's name proposed).
 void FrtCopyFormToFile(HWND documentWindow, FormDocument* document);
 // Whether 4721 can copy the form's rows: data entry, a filter installed, a table shown.
 BOOL FrtCanCopyFormToFile(FormDocument* document);

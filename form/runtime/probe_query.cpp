@@ -104,6 +104,7 @@ int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* 
 
 BOOL PendingCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType) {
   LONG current = static_cast<LONG>(CacheSendTable(cacheId, TBLM_GETCURROW, 0, 0));
-  if (static_cast<SHORT>(row) != static_cast<SHORT>(current)) return TRUE;
-  return CacheIsCellModified(cacheId, columnId, -1, dataType);
+  if (static_cast<SHORT>(row) == static_cast<SHORT>(current)) return CacheIsCellModified(cacheId, columnId, -1, dataType);
+  // The table numbers new rows from 0x8000: the 16-bit number read unsigned.
+  return CacheIsCellModified(cacheId, columnId, static_cast<WORD>(row), dataType);
 }

@@ -34,7 +34,6 @@ struct ProbeRowReader {
 int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* owner, std::string* firstValue,
              const ProbeRowReader* reader = nullptr);
 
-// Whether a pending row's cell may hold a value the user typed: the table control keeps
-// the marks of the current row only (asking about another row would move to it and lose
-// them), so for any other row the answer is yes.
+// Whether the user changed a pending row's cell: the table control keeps each row's marks
+// while other rows are current. `row` as a flag search gives it (new rows below 0).
 BOOL PendingCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType);

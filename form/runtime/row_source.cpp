@@ -41,7 +41,6 @@ LRESULT FrtFieldDescOwnerProc(SqleStatement* statement, LPARAM ownerData, WORD c
 namespace {
 
 constexpr WORD kRibbonRowServed = 4;
-constexpr WORD kCopyToFileCommand = 4721, kCacheLongValueCommand = 9;
 constexpr WORD kExportMode = 2;
 constexpr DWORD kExportDialogFlags = 0x102C;
 constexpr int kProposedNameLength = 8;
@@ -450,13 +449,6 @@ BOOL FrtCanCopyFormToFile(FormDocument* d) {
 
 void FrtCopyFormToFile(HWND window, FormDocument* d) {
   if (!FrtCanCopyFormToFile(d)) return;
-  // While a long value is edited, the command is its editor's.
-  if (!(d->flagsA & FORMA_BROWSE))
-    if (WORD cache = FetFindLongEditTable(window, d)) {
-      WORD out = 0;
-      CacheDoCommand(cache, kCacheLongValueCommand, &out, kCopyToFileCommand, 0, 0);
-      return;
-    }
   if (!FrtCheckPendingEdits(window, d->form, FALSE)) return;
   FileDialogInfo info{};
   info.mode = kExportMode;

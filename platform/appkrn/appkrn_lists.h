@@ -30,9 +30,10 @@ BOOL LISTLISTTABLESTYPE(HWND list, DBCURSOR cursor, LPCSTR user, WORD kind, BOOL
 // The columns of creator.table (or of table with `user` as creator) in column order.
 BOOL LISTLISTCOLUMNS(HWND list, DBCURSOR cursor, LPCSTR table, LPCSTR user, BOOL combo,
                      WORD flags, LPARAM reserved);
-// The (distinct) values of a column, at most `maximum` (-1: all); the list's property
+// The (distinct) values of a column, at most `maximum` (-1: all), into a list box (combo
+// 0) or a combo box (1, whatever the window's class is called); the list's property
 // "LISTDATAPROP" holds the column's type code.
-BOOL LISTLISTDATA(HWND list, DBCURSOR cursor, LPCSTR table, LPCSTR column, WORD reserved,
+BOOL LISTLISTDATA(HWND list, DBCURSOR cursor, LPCSTR table, LPCSTR column, WORD combo,
                   BOOL distinct, int maximum);
 BOOL LISTLISTSTRINGBLOCK(HWND list, HGLOBAL block, BOOL combo);
 // A sort list (StrBlock of name, "ASC"/"DESC" pairs) as entries "ASC\tNAME", and back

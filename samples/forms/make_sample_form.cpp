@@ -12,6 +12,8 @@
 //                FIRSTNAME, DEPTNO, HIRED and SALARY;
 //   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field,
 //                CREDIT kept from 0 to 100000 and COMPANY unique;
+//   CUSTTABLE    one table window of CUSTOMERS with the columns CUSTNO, COMPANY and NOTES
+//                (a long text);
 //   ORDERTOTALS  the fields of the view ORDERTOTALS;
 //   VISITS       the fields of VISITS, a table without a key;
 //   REGIONS      the fields of REGIONS of the creator SALES;
@@ -21,7 +23,8 @@
 //                VARCHAR), for tests that make the rows they need;
 //   ORDERLINES   the fields of ORDERLINES, a field DESCRIPTION filled from PRODUCTS by
 //                PRODNO, and LINENO counting on from the highest line number.
-// --lower names tables and columns in lower case (a PostgreSQL copy). The form is built
+// Each form stores its tables' update keys where they have one. --lower names tables and
+// columns in lower case (a PostgreSQL copy). The form is built
 // through the object model of the form module and written as its form file. Exit
 // status 0 when the file was written, 2 for a wrong command line.
 #include <algorithm>
@@ -213,6 +216,12 @@ bool BuildCustomers(FormObject* form, const char* table) {
          FomSetProp(companyField, FOMP_VALIDATION, &company, sizeof company);
 }
 
+// A table window of customers whose last column holds a long text.
+bool BuildCustomerTable(FormObject* form, const char* table) {
+  constexpr Column kColumns[] = {{"CUSTNO", "Kunde", 1}, {"COMPANY", "Firma", 4}, {"NOTES", "Notizen", 6}};
+  return BuildTableWindow(form, table, kColumns, std::size(kColumns));
+}
+
 constexpr Column kOrderTotalColumns[] = {
     {"ORDERNO", "Auftrag:", 1}, {"COMPANY", "Firma:", 4}, {"ORDERED", "Bestellt:", 10}, {"TOTAL", "Summe:", 7}};
 constexpr Column kVisitColumns[] = {{"CUSTNO", "Kunde:", 1}, {"VISITED", "Besucht:", 8}, {"REMARK", "Bemerkung:", 4}};
@@ -292,13 +301,14 @@ constexpr Kind kKinds[] = {{"EMPLOYEES", "Mitarbeiter", "EMPLOYEES"}, {"EMPTABLE
                            {"CUSTOMERS", "Kunden", "CUSTOMERS"},      {"ORDERTOTALS", "Auftragssummen", "ORDERTOTALS"},
                            {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"},
                            {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"},
-                           {"ORDERLINES", "Auftragszeilen", "ORDERLINES"}};
+                           {"ORDERLINES", "Auftragszeilen", "ORDERLINES"}, {"CUSTTABLE", "Kundenliste", "CUSTOMERS"}};
 
 bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const char* file) {
   std::string kind = k.kind;
   if (kind == "EMPLOYEES") return BuildEmployees(form, document, file);
   if (kind == "EMPTABLE") return BuildTableWindow(form, k.table, kEmployeeColumns, std::size(kEmployeeColumns));
   if (kind == "CUSTOMERS") return BuildCustomers(form, k.table);
+  if (kind == "CUSTTABLE") return BuildCustomerTable(form, k.table);
   if (kind == "ORDERTOTALS")
     return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
   if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
@@ -306,6 +316,39 @@ bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const ch
   if (kind == "DEPTEMP") return BuildDepartmentsAndEmployees(form);
   if (kind == "SCRATCH") return BuildFields(form, k.table, kScratchColumns, std::size(kScratchColumns));
   return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));
+}
+
+// The tables' keys, stored with the form as a wizard-made form stores them: a server
+// without row identifiers writes a changed row back by them (VISITS, ORDERTOTALS and a
+// test's SCRATCH have none and stay without).
+struct TableKey {
+  const char* table;
+  const char* columns[2];
+};
+constexpr TableKey kTableKeys[] = {{"EMPLOYEES", {"EMPNO"}},         {"CUSTOMERS", {"CUSTNO"}},
+                                   {"DEPARTMENTS", {"DEPTNO"}},      {"ORDERLINES", {"ORDERNO", "LINENO"}},
+                                   {"SALES.REGIONS", {"REGION"}}};
+
+// One section per table of the form's table list, in its order (a table without a key
+// gets the empty one); nothing is stored when no table has a key.
+bool StoreUpdateKeys(FormObject* form) {
+  void* data;
+  WORD length;
+  if (!FomGetPropPtr(form, FOMP_FORMAT, &data, &length)) return false;
+  std::string keys;
+  bool any = false;
+  for (auto* t = static_cast<const char*>(data); *t; t += std::strlen(t) + 1) {
+    auto key = std::find_if(std::begin(kTableKeys), std::end(kTableKeys),
+                            [&](const TableKey& k) { return Name(k.table) == t; });
+    std::string pairs;
+    BYTE count = 0;
+    for (int i = 0; key != std::end(kTableKeys) && i < 2 && key->columns[i]; ++i, ++count)
+      pairs += std::string(t) + '\0' + Name(key->columns[i]) + '\0';
+    keys += std::string(1, static_cast<char>(count)) + '\0' + pairs;
+    any |= count > 0;
+  }
+  keys += '\0';
+  return !any || FomSetProp(form, FOMP_INITVALUE, keys.data(), static_cast<SHORT>(keys.size()));
 }
 
 }  // namespace
@@ -360,7 +403,7 @@ int main(int argc, char** argv) {
                    static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFBKCOLOR, 0, 0))};
   FomSetProp(form, FOMP_COLORS, &colors, sizeof colors);
 
-  bool ok = BuildKind(*kind, form, document, argv[1]);
+  bool ok = BuildKind(*kind, form, document, argv[1]) && StoreUpdateKeys(form);
   if (!ok) {
     std::fprintf(stderr, "make_sample_form: an object could not be made\n");
     return 1;

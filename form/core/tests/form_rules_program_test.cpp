@@ -2,8 +2,8 @@
 // shows the reason and keeps the focus in the field; a new customer whose company another one
 // has is asked about on Apply and, answered Yes, stays pending while the other edits are
 // written; a new order line counts on from the table's highest line number and a typed
-// product fills its description. On a copy of DEMO, the credit and the order line on
-// PostgreSQL too.
+// product fills its description. On a copy of DEMO, and on PostgreSQL, where the edited
+// customer is written by its stored key.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,6 +118,15 @@ constexpr char kPgCustomers[] =
 TEST_F(FormRulesPostgres, CreditOutOfRange) {
   ASSERT_NO_FATAL_FAILURE(MakeSample("formrules", kPgCustomers, "CUSTOMERS"));
   Run(CreditScript(formtest::kPostgresLogin));
+}
+
+TEST_F(FormRulesPostgres, DuplicateCompany) {
+  ASSERT_NO_FATAL_FAILURE(MakeSample("formdupes", kPgCustomers, "CUSTOMERS"));
+  Run(DuplicateCompanyScript(formtest::kPostgresLogin));
+  EXPECT_EQ(orvek_test::PgServer::Shared().Query(
+                "SELECT city FROM customers WHERE custno = 1; SELECT COUNT(*) FROM customers WHERE custno = 901;",
+                "formdupes"),
+            "Neustadt\n0\n");
 }
 
 TEST_F(FormRulesPostgres, NewOrderLine) {

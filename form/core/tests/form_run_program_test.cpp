@@ -2,7 +2,8 @@
 // copy: EMPLOYEES opens browsing on the first employee with the salary and the hiring date
 // in the program's formats, and the fields follow the moves to the next, previous and last
 // row; EMPTABLE's table window gives every employee; CUSTOMERS shows its long NOTES; a form
-// over a table of 40,000 rows stops at the 32,752nd and says so (message 67).
+// over a table of 40,000 rows stops at the 32,752nd and says so (message 67); a long value
+// edited in a table window takes the file commands of the Edit menu.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -16,6 +17,7 @@
 #include "form/core/form_placeholders.h"
 #include "form/core/tests/program_fixture.h"
 #include "tests/support/pg_server.h"
+#include "platform/win/win.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -131,6 +133,48 @@ TEST_F(FormRunProgram, TheTableWindowAndTheLongTextsOfAPostgresCopy) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1], "1001\tKeller 1\tBen\t20\t11.04.2010\t2.237,25");
   EXPECT_EQ(rows[2], "1002\tMoreau 2\t\t30\t17.07.2010\t2.374,5");
+}
+
+// While a table window's pane edits a long value, "Kopieren nach..." writes that value (not
+// the form's rows) and "Einfügen aus..." puts a file's text at the caret. `down` moves from
+// the first row to the customer whose NOTES say "Prefers deliveries in the morning.".
+struct LongValueFiles {
+  std::string script, copied;
+};
+LongValueFiles LongValueFileCommands(const std::string& folder, const std::string& login, int down) {
+  std::ofstream(folder + "/add.txt") << "From a file. ";
+  std::string windowsFolder = win::WindowsPath(folder);
+  std::string script = login + "open CUSTTABLE.JFM\nclick \"Edit|0x00ff00ff\" 5 5\n"
+                       "click object:CUSTOMERS 10 30\nkey Right\nkey Right\n";
+  for (int i = 0; i < down; ++i) script += "key Down\n";
+  script += "key F2\nassert-text focus \"Prefers deliveries in the morning.\"\n"
+            "answer dialog \"In Datei kopieren\"\n  set 1152 \"" + windowsFolder + "\\notes.txt\"\n  press ok\nend\n"
+            "menu 4721\nkey Ctrl+Home\n"
+            "answer dialog \"Aus Datei einf\xC3\xBCgen\"\n  set 1152 \"" + windowsFolder + "\\add.txt\"\n  press ok\nend\n"
+            "menu 4791\nassert-text focus \"From a file. Prefers deliveries in the morning.\"\n";
+  return {script, folder + "/notes.txt"};
+}
+
+TEST_F(FormRunProgram, LongValueFilesDemo) {
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("CUSTTABLE", "DEMO", "SYSADM", false));
+  LongValueFiles files = LongValueFileCommands(tmp, "", 4);
+  Run("", files.script);
+  EXPECT_EQ(formtest::FileBytes(files.copied), "Prefers deliveries in the morning.");
+}
+
+TEST_F(FormRunProgram, LongValueFilesPostgres) {
+  std::string ini;
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample(
+      "formrunlong",
+      "CREATE TABLE CUSTOMERS (CUSTNO INTEGER PRIMARY KEY, COMPANY VARCHAR(40) NOT NULL, CITY VARCHAR(30), "
+      "COUNTRY CHAR(2), CREDIT DECIMAL(11,2), SINCE DATE, NOTES TEXT);"
+      "INSERT INTO CUSTOMERS VALUES (1, 'Bluefield Supplies 1', NULL, 'FR', 731.5, '2005-03-14', NULL),"
+      " (5, 'Foxglove Works 5', NULL, 'DE', 3655.5, '2005-04-01', 'Prefers deliveries in the morning.');",
+      &ini));
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("CUSTTABLE", "PGDEMO", "postgres", true));
+  LongValueFiles files = LongValueFileCommands(tmp, formtest::kPostgresLogin, 1);
+  Run(ini, files.script);
+  EXPECT_EQ(formtest::FileBytes(files.copied), "Prefers deliveries in the morning.");
 }
 
 TEST_F(FormRunProgram, ManyRowsStopAtTheLastAFormHoldsOnSqlite) {

@@ -96,7 +96,7 @@ BOOL LISTLISTCOLUMNS(HWND list, DBCURSOR cursor, LPCSTR table, LPCSTR user, BOOL
   return ok;
 }
 
-BOOL LISTLISTDATA(HWND list, DBCURSOR cursor, LPCSTR table, LPCSTR column, WORD, BOOL distinct, int maximum) {
+BOOL LISTLISTDATA(HWND list, DBCURSOR cursor, LPCSTR table, LPCSTR column, WORD combo, BOOL distinct, int maximum) {
   if (!list || !table || !column) return FALSE;
   // The table and column must be in the catalog; only the catalog's own spelling of
   // them, quoted, goes into the SQL text.
@@ -132,9 +132,7 @@ BOOL LISTLISTDATA(HWND list, DBCURSOR cursor, LPCSTR table, LPCSTR column, WORD,
   DBTLDUMPCOLUMNARRAY(described);
   SetProp(list, kDataProp, WordToHandle<HANDLE>(static_cast<WORD>(type)));
   int count = 0;
-  char cls[16] = {};
-  GetClassName(list, cls, sizeof cls);
-  BOOL combo = lstrcmpi(cls, "COMBOBOX") == 0;
+  // The caller says what the window is: classes built on a combo box have names of their own.
   return QueryRows(cursor, sql.c_str(), {}, 1, [&](const std::vector<std::string>& r) {
     if (maximum >= 0 && count >= maximum) return false;
     ++count;

@@ -203,6 +203,30 @@ BOOL CALLBACK RecordingDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   return msg == WM_INITDIALOG;
 }
 
+std::vector<WPARAM> g_pressKeys;
+LRESULT CALLBACK PressRecorder(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) g_pressKeys.push_back((wParam & (MK_SHIFT | MK_CONTROL)) | (GetKeyState(VK_SHIFT) < 0 ? 0x100 : 0));
+  return DefWindowProc(window, msg, wParam, lParam);
+}
+
+// "click W X Y shift" holds Shift for that press only: the message and the key state say
+// so, and the next plain click is plain again.
+TEST_F(KernelScript, AShiftClickHoldsShiftForItsPressOnly) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = PressRecorder;
+  wc.hInstance = GetModuleHandle(nullptr);
+  wc.lpszClassName = "KtPressProbe";
+  RegisterClass(&wc);
+  HWND probe = CreateWindow("KtPressProbe", "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
+                            GetModuleHandle(nullptr), nullptr);
+  ASSERT_NE(probe, nullptr);
+  g_pressKeys.clear();
+  EXPECT_EQ(Run("click class:KtPressProbe 5 5\nclick class:KtPressProbe 6 6 shift\nclick class:KtPressProbe 5 5\n"), "");
+  EXPECT_THAT(g_pressKeys, ElementsAre(0u, MK_SHIFT | 0x100u, 0u));
+  ExpectFailures({{"click class:KtPressProbe 5 5 ctrl\n", "unknown action"}});
+  DestroyWindow(probe);
+}
+
 // A script's keys take the way of a user's: the active document's accelerators, the
 // MDI keys and the keyboard of a document's modeless dialog.
 TEST_F(KernelScript, KeysGoThroughTheMessageLoopAsAUsersDo) {

@@ -80,6 +80,20 @@ TEST_F(KernelLists, TablesColumnsAndValuesOfTheSampleDatabase) {
   EXPECT_FALSE(LISTLISTDATA(list_, cursor_, "EMPLOYEES", "x\" FROM EMPLOYEES; --", 0, TRUE, -1));
   EXPECT_TRUE(Rows(list_).empty());
 
+  // A combo box of a class built on "COMBOBOX" is filled as the caller's word says.
+  WNDCLASS combo{};
+  ASSERT_TRUE(GetClassInfo(nullptr, "COMBOBOX", &combo));
+  combo.lpszClassName = "KtBuiltOnCombo";
+  combo.hInstance = GetModuleHandle(nullptr);
+  RegisterClass(&combo);
+  HWND box = CreateWindow("KtBuiltOnCombo", "", WS_POPUP | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 0, 0, 200, 200,
+                          nullptr, nullptr, GetModuleHandle(nullptr), nullptr);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(LISTLISTDATA(box, cursor_, "EMPLOYEES", columns[0].c_str(), 1, TRUE, 3));
+  EXPECT_EQ(SendMessage(box, CB_GETCOUNT, 0, 0), 3);
+  LISTFREEDLGPROPS(box, 0);
+  DestroyWindow(box);
+
   DBCURSOR temp = LISTGETTEMPCURSOR(nullptr, cursor_);
   EXPECT_NE(temp, 0);
   if (temp) DBSDISCONNECT(temp);

@@ -157,6 +157,17 @@ void CloseStuckDialog(HWND dialog) {
   if (!au::DialogEnded(dialog)) EndDialog(dialog, IDCANCEL);
 }
 
+// "click WINDOW X Y shift": the click with the Shift key held.
+bool IsShiftClick(const std::vector<std::string>& w) {
+  return w.size() == 5 && Lower(w[0]) == "click" && Lower(w[4]) == "shift";
+}
+
+// A click (plain or with Shift) or a drag on a window of the program.
+bool IsInputLine(const std::vector<std::string>& w) {
+  std::string verb = Lower(w[0]);
+  return (verb == "click" && w.size() == 4) || IsShiftClick(w) || (verb == "drag" && w.size() == 6);
+}
+
 // Field actions, in a dialog answer or on a modeless dialog.
 bool DialogStep(HWND dialog, const std::vector<std::string>& w, std::string& error) {
   std::string verb = Lower(w[0]);
@@ -323,13 +334,19 @@ int Run::Lines(const std::vector<std::string>& lines, std::string& failure) {
 bool Run::Input(const std::vector<std::string>& w, std::string& error) {
   HWND target = Find(w[1]);
   if (!target) return error = "no window " + w[1], false;
+  bool shift = IsShiftClick(w);
   int p[4] = {};
-  for (size_t i = 2; i < w.size(); ++i)
+  for (size_t i = 2; i < w.size() - (shift ? 1 : 0); ++i)
     if (!ParseInt(w[i], p[i - 2])) return error = "bad point", false;
-  if (w.size() == 4)
-    au::ClickWindow(target, p[0], p[1]);
-  else
+  if (w.size() == 6) {
     au::DragWindow(target, p[0], p[1], p[2], p[3]);
+    return true;
+  }
+  // The key is down for the whole click, so the press carries MK_SHIFT and GetKeyState
+  // says so while it is handled.
+  if (shift) au::KeyDown(VK_SHIFT);
+  au::ClickWindow(target, p[0], p[1]);
+  if (shift) au::KeyUp(VK_SHIFT);
   return true;
 }
 
@@ -346,8 +363,7 @@ bool Run::FeedInput() {
   std::vector<std::string> words;
   std::string error;
   ReadLine((*lines_)[next_], words, error);
-  std::string verb = Lower(words[0]);
-  if (!((verb == "click" && words.size() == 4) || (verb == "drag" && words.size() == 6))) return false;
+  if (!IsInputLine(words)) return false;
   ++next_;
   if (!Input(words, error)) {
     inputError_ = error;
@@ -382,8 +398,7 @@ bool Run::Step(const std::vector<std::string>& w, std::string& error) {
     au::TypeText(w[1]);
     return Idle(error);
   }
-  if ((verb == "click" && w.size() == 4) || (verb == "drag" && w.size() == 6))
-    return Input(w, error) && Idle(error);
+  if (IsInputLine(w)) return Input(w, error) && Idle(error);
   if (verb == "answer" && w.size() >= 4 && Lower(w[1]) == "messagebox") {
     static const std::pair<const char*, int> buttons[] = {
         {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
