@@ -240,7 +240,6 @@
 #define IDS_FET_PLANNOTLOADED 53
 #define HELP_FET_PLANCONFLICT 26674
 
-<<<<<<< HEAD
 // ---- Form designer: the attribute, column and list dialogs (attribute_dialogs.cpp,
 // column_dialogs.cpp, list_dialogs.cpp, form_attr_dialogs.rc) ----
 #define IDS_FET_NOLIST 56
@@ -250,7 +249,7 @@
 #define IDS_FET_BADPICTURE 61
 #define IDS_FET_DELETELOOKUP 62
 #define IDS_FET_DELETECOLUMN 64
-=======
+
 // ---- Form designer: the display page and the display dialogs (display_page.cpp,
 // display_lists.cpp, display_dialogs.cpp, form_display.rc) ----
 #define IDS_FET_BLACK 71
@@ -272,4 +271,3 @@
 #define IDS_FET_STYLENONE 581
 #define IDS_FET_STYLEDROPSHADOW 582
 #define IDS_FET_STYLERAISEDSHADOW 583
->>>>>>> main

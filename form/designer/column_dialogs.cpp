@@ -398,10 +398,18 @@ BOOL CALLBACK DLGCOLUMN(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             ColumnChanged(dialog);
           }
           return TRUE;
-        case kColumns:
-          if (HIWORD(lParam) == CBN_EDITCHANGE) FormComboAutoComplete(GetDlgItem(dialog, kColumns));
+        case kColumns: {
+          // Completing puts text into the combo, which reports it as typed again.
+          static bool completing = false;
+          if (completing) return TRUE;
+          if (HIWORD(lParam) == CBN_EDITCHANGE) {
+            completing = true;
+            FormComboAutoComplete(GetDlgItem(dialog, kColumns));
+            completing = false;
+          }
           if (HIWORD(lParam) == CBN_EDITCHANGE || HIWORD(lParam) == CBN_SELCHANGE) ColumnChanged(dialog);
           return TRUE;
+        }
         case kDelete: DeleteColumn(dialog); return TRUE;
         case IDOK: ColumnOk(dialog); return TRUE;
         case IDCANCEL: EndColumn(dialog, 0); return TRUE;

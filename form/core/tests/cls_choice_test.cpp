@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "form/core/form_expr.h"
+#include "form/core/form_placeholders.h"
 #include "form/core/tests/class_fixture.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
@@ -337,8 +339,8 @@ using namespace formtest;
 
 struct DesignCommands : ClassFixture {};
 
-// The designer's dialog each class's attribute command opens (its services note that they
-// are not built yet, which is how the test sees the call).
+// The designer's dialog each class's attribute command opens: a built one is shown
+// (answered Cancel), one not built yet notes that it is not.
 TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
   struct Case {
     LPCSTR cls;
@@ -367,12 +369,28 @@ TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
       {"Linie", FormLine, FOMCMD_DISPLAY, "FetShowLineDisplayDialog"},
       {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FetShowFrameDisplayDialog"},
   };
+  const std::map<std::string, std::string> templates = {
+      {"FetShowColumnDialog", "Column"}, {"FetShowVerifyDialog", "VerifyData"}, {"FetShowLookupDialog", "DefineLookup"}};
+  auto built = [](const char* service) {
+    for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p)
+      if (!std::strcmp(p->name, service)) return false;
+    return true;
+  };
   for (const Case& c : cases) {
     FormObject* o = Make(c.cls, c.proc, kPlain);
     size_t before = appkrn::LogNotes().size();
+    bool shown = false;
+    bool dialog = c.service && built(c.service);
+    if (dialog)
+      win::automation::AnswerDialog(templates.at(c.service), [&](HWND g) {
+        shown = true;
+        SendMessage(g, WM_COMMAND, IDCANCEL, 0);
+      });
     EXPECT_EQ(Send(o, FOMM_COMMAND, c.command, 0), 1);
     const auto& notes = appkrn::LogNotes();
-    if (!c.service) {
+    if (dialog) {
+      EXPECT_TRUE(shown) << c.cls << " " << c.command << ": " << c.service;
+    } else if (!c.service) {
       EXPECT_EQ(notes.size(), before) << c.cls << " " << c.command;
     } else {
       ASSERT_EQ(notes.size(), before + 1) << c.cls << " " << c.command;
