@@ -222,7 +222,7 @@
 #define IDS_FORM_WIZARD_AVAILABLE 415
 #define IDS_FORM_WIZARD_CHOSEN 416
 #define IDS_FORM_TEMPLATE_ITEM 803
-#define IDS_FORM_WIZARD_NOPLANMODE 820
+#define IDS_FORM_WIZARD_NOTGENERATED 820
 #define IDS_FORM_WIZARD_CAPTION 821
 
 // ---- Form designer: the link window and plan mode (link_plan.cpp, plan_mode.cpp, form_plan.rc) ----
@@ -238,6 +238,7 @@
 #define IDS_FET_PLANINSTRUCTION 97
 #define IDS_FET_PLANWIZARDCHANGED 417
 #define IDS_FET_PLANNOTLOADED 53
+#define IDS_FET_PLANNOMASTER 56
 #define HELP_FET_PLANCONFLICT 26674
 
 // ---- Form designer: the attribute, column and list dialogs (attribute_dialogs.cpp,

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_resource.h"
+#include "form/runtime/probe_query.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/srvcaps/srvcaps.h"
@@ -169,6 +171,9 @@ std::vector<WORD> IdentityColumns(SqleStatement* s, HTBLCOLARRAY columns) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (c->flags & (TCF_KEY1 | TCF_KEY2)) ids.push_back(c->colno);
   }
+  // The form's stored key, which the writing statements find the row by.
+  if (ids.empty())
+    for (const SourceKeyColumn& k : SqleStoredKeyColumns(s)) ids.push_back(k.column->colno);
   LPCSTR rowId = SRVCAPQUERYSERVERSTR(SqleStatementConnectionInfo(s, 1), kRowIdText);
   for (int i = 0; ids.empty() && rowId && *rowId && i < ColumnCount(columns); ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
@@ -403,8 +408,11 @@ BOOL CacheMoveToRow(WORD id, LONG row) {
   if (!c->ownWindow) return MakeCurrent(c->table, row);
   {
     // The rows up to a far row (the last one) are fetched in one pass: others' changes
-    // are looked for once (a page of keys at a time on a server), not once a row.
-    appkrn::db::FetchPass pass;
+    // are looked for once (a page of keys at a time on a server), not once a row. A move
+    // to the row after those held fetches one row, outside a pass: moves in order then
+    // read a page of keys ahead on a server, each row as current as its page.
+    std::optional<appkrn::db::FetchPass> pass;
+    if (row > 0 && !TableCall(c, TBLM_TESTROWFLAGS, ROW_FILLED, row - 1)) pass.emplace();
     if (!TableCall(c, TBLM_FETCHTOROW, 0, row)) return FALSE;
   }
   if (!TableCall(c, TBLM_SETCURROW, 0, row)) return FALSE;

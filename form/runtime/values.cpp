@@ -411,19 +411,6 @@ BOOL FrtValidateDialogEntry(HWND dialog, int controlId, LPCSTR text, LPCSTR pict
   return FALSE;
 }
 
-LPTBLCOLUMN FrtFindEditedColumn(SqleStatement* statement, HTBLCOLARRAY columns, LPCSTR ref, int* index) {
-  if (!columns || !ref) return nullptr;
-  int n = TBLCOLARRAYSIZE(columns);
-  for (int i = statement && SqleLeadsWithRowId(statement) ? 1 : 0; i < n; ++i) {
-    LPTBLCOLUMN c = TBLCOLARRAYDREF(columns, i);
-    if (c && lstrcmp(c->name, ref) == 0) {
-      if (index) *index = i;
-      return c;
-    }
-  }
-  return nullptr;
-}
-
 int FrtSetValueFromText(FormObject* object, LPCSTR text) {
   FormObject* parent = object ? object->parent : nullptr;
   if (!parent || !parent->parent || !text) return 1;
@@ -434,8 +421,9 @@ int FrtSetValueFromText(FormObject* object, LPCSTR text) {
   if (!cache || !columns) return 1;
   char binding[FOM_COLUMNREFSIZE];
   int index = -1;
-  LPTBLCOLUMN column =
-      FomGetColumnRef(object, binding) && binding[0] ? FrtFindEditedColumn(statement, columns, binding, &index) : nullptr;
+  auto* column = FomGetColumnRef(object, binding) && binding[0]
+                     ? static_cast<LPTBLCOLUMN>(FormFindTableColumn(columns, binding, &index))
+                     : nullptr;
   if (!column) return 1;
   bool longText = column->type == DBTYPE_LONGVARCHAR;
   // Long text is a kernel heap block stored as it is; every other text is checked and

@@ -32,10 +32,6 @@ int FrtParseText(HWND window, LPSTR text, WORD textSize, LPCSTR picture, BYTE da
 // A value typed into a design dialog's control: 1 valid; 0 not, after message 90 with the
 // control's whole text selected and focused.
 BOOL FrtValidateDialogEntry(HWND dialog, int controlId, LPCSTR text, LPCSTR picture, BYTE dataType, BYTE decimals);
-// The column of `columns` (the statement's own) that a field bound to `ref` edits, its place
-// in *index when found. A leading row id can carry the name of the key column it stands for
-// (SQLite names ROWID after an INTEGER PRIMARY KEY): it is never the edited one.
-LPTBLCOLUMN FrtFindEditedColumn(SqleStatement* statement, HTBLCOLARRAY columns, LPCSTR ref, int* index);
 // Stores a typed text as the value of the object's column in the current row of its
 // parent's row cache: 1 stored or nothing to store, 0 refused, 2 cancelled by the user.
 int FrtSetValueFromText(FormObject* object, LPCSTR text);

@@ -19,8 +19,10 @@ namespace {
 struct FormProgram : formtest::ProgramTest {
 
   // The steps on the sample form of `database` (already in the folder as EMPLOYEES.JFM);
-  // a server database without a stored login asks for it at each open (`login`).
-  void RunSteps(const std::string& database, const std::string& user, const std::string& login = "") {
+  // a server database without a stored login asks for it at each open (`login`); `table` is
+  // its employees' table as the link palette lists it.
+  void RunSteps(const std::string& database, const std::string& user, const std::string& table,
+                const std::string& login = "") {
     // A damaged copy: the sample's header, then a record cut short.
     std::ofstream(tmp + "/BAD.JFM", std::ios::binary) << formtest::FileBytes(tmp + "/EMPLOYEES.JFM").substr(0, 439 + 20);
     std::string script =
@@ -52,6 +54,10 @@ struct FormProgram : formtest::ProgramTest {
         "menu Datei/Schlie\xC3\x9F" "en\n"
         "new Form " + database + " " + user + "\n"
         "assert-text active \"Form - " + database + ":Form3\"\n"
+        // A new form starts in plan mode: a table planned from the palette, then design.
+        "dialog class:JFPanel pick 70 " + table + "\n"
+        "dialog class:JFPanel click 150 5 5\n"
+        "menu 7192\n"
         "answer dialog FILEDIALOG\n"
         "  set 100 \"" + tmp + "/NEU.JFM\"\n"
         "  press ok\n"
@@ -101,13 +107,13 @@ struct FormProgram : formtest::ProgramTest {
 
 TEST_F(FormProgram, TheSampleFormOnDemo) {
   CopyDemoSample();
-  RunSteps("DEMO", "SYSADM");
+  RunSteps("DEMO", "SYSADM", "EMPLOYEES");
 }
 
 TEST_F(FormProgram, TheSampleFormOnAPostgresCopy) {
   ASSERT_NO_FATAL_FAILURE(MakePostgresSample("formdemo"));
   EXPECT_NE(formtest::FileBytes(tmp + "/EMPLOYEES.JFM").find(std::string("employees\0empno", 15)), std::string::npos);
-  RunSteps("PGDEMO", "postgres", formtest::kPostgresLogin);
+  RunSteps("PGDEMO", "postgres", "public.employees", formtest::kPostgresLogin);
 }
 
 }  // namespace

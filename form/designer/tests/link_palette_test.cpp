@@ -2,7 +2,7 @@
 // a double click on a name adds the table (the first as master), a press released where
 // it began only selects, a name dragged onto the link window is added there and one
 // dropped elsewhere is not; the column list shows the selected table's columns; Esc
-// leaves the palette open, and the palette goes with its window.
+// leaves the palette open, and the palette goes with its window; the drags' cursors.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -122,6 +122,16 @@ TEST_F(LinkPalette, OnlyANameDroppedOnTheLinkWindowIsAdded) {
   Drag("DEPARTMENTS", OverLink());
   ASSERT_TRUE(M());
   EXPECT_STREQ(M()->name, "DEPARTMENTS");
+}
+
+// The drags' cursors are the module's own, one for a place that takes the drop and one for
+// a place that does not.
+TEST_F(LinkPalette, TheDragCursorsAreTheModules) {
+  HINSTANCE module = GetModuleHandle("FRMDOC");
+  HCURSOR item = LoadCursor(module, "DragItem"), noDrop = LoadCursor(module, "NoDropItem");
+  ASSERT_TRUE(item && noDrop);
+  EXPECT_NE(item, noDrop);
+  EXPECT_NE(item, LoadCursor(nullptr, IDC_ARROW));
 }
 
 TEST_F(LinkPalette, ColumnListShowsTheSelectedTablesColumnsAndEscKeepsThePalette) {
