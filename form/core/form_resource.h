@@ -238,7 +238,7 @@
 #define IDS_FET_PLANINSTRUCTION 97
 #define IDS_FET_PLANWIZARDCHANGED 417
 #define IDS_FET_PLANNOTLOADED 53
-#define IDS_FET_PLANNOMASTER 56
+#define IDS_FET_PLANNOMASTER 418
 #define HELP_FET_PLANCONFLICT 26674
 
 // ---- Form designer: the attribute, column and list dialogs (attribute_dialogs.cpp,
