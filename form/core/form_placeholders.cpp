@@ -17,7 +17,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
   X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \
@@ -29,14 +28,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowFrameDisplayDialog, (HWND, FormDocument*), 0)                                          \
   X(int, FetShowTableDisplayDialog, (HWND, FormDocument*), 0)                                          \
   X(int, FetShowPictureDisplayDialog, (HWND, FormDocument*), 0)                                        \
-  X(int, FetShowEditPropDialog, (HWND, FormDocument*), 0)                                              \
-  X(int, FetShowMultiPropDialog, (HWND, FormDocument*), 0)                                             \
-  X(int, FetShowListPropDialog, (HWND, FormDocument*, WORD), 0)                                        \
-  X(int, FetShowCheckPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
-  X(int, FetShowRadioPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
-  X(int, FetShowPicturePropDialog, (HWND, FormDocument*, WORD), 0)                                     \
   X(int, FetShowColDisplayDialog, (HWND, FormDocument*), 0)                                            \
-  X(int, FetShowColumnPropDialog, (HWND, FormDocument*), 0)                                            \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

@@ -272,3 +272,14 @@
 #define IDS_FET_STYLENONE 581
 #define IDS_FET_STYLEDROPSHADOW 582
 #define IDS_FET_STYLERAISEDSHADOW 583
+
+// ---- Form designer: the property dialogs and the preferences (property_dialogs.cpp, preferences.cpp, form_prop_dialogs.rc) ----
+#define IDS_FET_PICTUREFILES 381
+#define HELP_FET_EDITOBJPROP 26657
+#define HELP_FET_MULTIOBJPROP 26658
+#define HELP_FET_LISTOBJPROP 26659
+#define HELP_FET_CHECKOBJPROP 26660
+#define HELP_FET_RADIOOBJPROP 26661
+#define HELP_FET_PICTUREOBJPROP 26662
+#define HELP_FET_COLUMNOBJPROP 26663
+#define HELP_FET_PREFERENCES 26683

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "form/core/form_expr.h"
@@ -339,57 +338,54 @@ using namespace formtest;
 
 struct DesignCommands : ClassFixture {};
 
-// The designer's dialog each class's attribute command opens: a built one is shown
-// (answered Cancel), one not built yet notes that it is not.
+// The designer's dialog each class's attribute command opens (its services note that they
+// are not built yet, which is how the test sees the call).
 TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
   struct Case {
     LPCSTR cls;
     FOMPROC proc;
     WORD command;
     const char* service;  // 0: nothing
+    const char* dialog = nullptr;  // the template it runs once built
   } cases[] = {
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "FetShowEditDisplayDialog"},
-      {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog"},
-      {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog"},
-      {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog"},
-      {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog", "EditObjProp"},
+      {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog", "Column"},
+      {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog", "VerifyData"},
+      {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog", "DefineLookup"},
       {"Datenfeld", FormDataField, 7244, nullptr},
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY + 1, nullptr},
       {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog"},
-      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog"},
+      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog", "MultiObjProp"},
       {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "FetShowMutDisplayDialog"},
-      {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog"},
-      {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog"},
+      {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog", "RadioObjProp"},
+      {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog", "CheckObjProp"},
       {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "FetShowListDisplayDialog"},
-      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog"},
-      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_LOOKUP, "FetShowLookupDialog"},
+      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog", "ListObjProp"},
+      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_LOOKUP, "FetShowLookupDialog", "DefineLookup"},
       {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "FetShowStaticDisplayDialog"},
       {"Beschriftung", FormStaticText, FOMCMD_COLUMN, nullptr},
       {"Gruppenrahmen", FormGroupBox, FOMCMD_DISPLAY, "FetShowGroupDisplayDialog"},
       {"Linie", FormLine, FOMCMD_DISPLAY, "FetShowLineDisplayDialog"},
       {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FetShowFrameDisplayDialog"},
   };
-  const std::map<std::string, std::string> templates = {
-      {"FetShowColumnDialog", "Column"}, {"FetShowVerifyDialog", "VerifyData"}, {"FetShowLookupDialog", "DefineLookup"}};
-  auto built = [](const char* service) {
-    for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p)
-      if (!std::strcmp(p->name, service)) return false;
-    return true;
-  };
+  document.form = form;
   for (const Case& c : cases) {
     FormObject* o = Make(c.cls, c.proc, kPlain);
-    size_t before = appkrn::LogNotes().size();
+    bool placeholder = false;
+    for (const FormPlaceholder* p = FormPlaceholders(); c.service && p->name; ++p)
+      placeholder |= std::strcmp(p->name, c.service) == 0;
     bool shown = false;
-    bool dialog = c.service && built(c.service);
-    if (dialog)
-      win::automation::AnswerDialog(templates.at(c.service), [&](HWND g) {
+    if (c.dialog && !placeholder)
+      win::automation::AnswerDialog(c.dialog, [&](HWND dialog) {
         shown = true;
-        SendMessage(g, WM_COMMAND, IDCANCEL, 0);
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
       });
+    size_t before = appkrn::LogNotes().size();
     EXPECT_EQ(Send(o, FOMM_COMMAND, c.command, 0), 1);
     const auto& notes = appkrn::LogNotes();
-    if (dialog) {
-      EXPECT_TRUE(shown) << c.cls << " " << c.command << ": " << c.service;
+    if (c.dialog && !placeholder) {
+      EXPECT_TRUE(shown) << c.cls << " " << c.command << ": " << c.dialog;
     } else if (!c.service) {
       EXPECT_EQ(notes.size(), before) << c.cls << " " << c.command;
     } else {

@@ -2,7 +2,7 @@
 // shows the reason and keeps the focus in the field; a new customer whose company another one
 // has is asked about on Apply and, answered Yes, stays pending while the other edits are
 // written; a new order line counts on from the table's highest line number and a typed
-// product fills its description. On a copy of DEMO, and on PostgreSQL, where the edited
+// product fills its description, an unknown one empties it with the reason. On a copy of DEMO, and on PostgreSQL, where the edited
 // customer is written by its stored key.
 #include <gtest/gtest.h>
 
@@ -107,6 +107,18 @@ std::string OrderLineScript(const std::string& login, const std::string& next) {
          "assert-text object:DESCRIPTION \"Cable type 2\"\n";
 }
 
+// A product PRODUCTS lacks, typed over a line's: the description emptied, the reason on
+// the status line and the focus back in the product number.
+std::string UnknownProductScript(const std::string& login) {
+  return login + "open ORDERLINES.JFM\n"
+                 "menu 7186\n" +
+         Type("PRODNO", "9999") +
+         "click object:QUANTITY 5 5\n"
+         "assert-text object:DESCRIPTION \"\"\n"
+         "assert-status \"Werte anzeigen fehlgeschlagen.\"\n"
+         "assert-text focus \"9999\"\n";
+}
+
 TEST_F(FormRulesProgram, CreditOutOfRange) {
   CopyDemoForm("CUSTOMERS");
   Run(CreditScript(""));
@@ -123,9 +135,10 @@ TEST_F(FormRulesProgram, DuplicateCompany) {
   }
 }
 
-TEST_F(FormRulesProgram, NewOrderLine) {
+TEST_F(FormRulesProgram, OrderLines) {
   CopyDemoForm("ORDERLINES");
   Run(OrderLineScript("", std::to_string(std::stoi(Sql("SELECT MAX(LINENO) FROM ORDERLINES;")) + 1)));
+  Run(UnknownProductScript(""));
 }
 
 // The same on PostgreSQL.
@@ -159,7 +172,7 @@ TEST_F(FormRulesPostgres, DuplicateCompany) {
   }
 }
 
-TEST_F(FormRulesPostgres, NewOrderLine) {
+TEST_F(FormRulesPostgres, OrderLines) {
   ASSERT_NO_FATAL_FAILURE(MakeSample(
       "formlines",
       "CREATE TABLE PRODUCTS (PRODNO INTEGER PRIMARY KEY, DESCRIPTION VARCHAR(40));"
@@ -169,6 +182,7 @@ TEST_F(FormRulesPostgres, NewOrderLine) {
       "INSERT INTO ORDERLINES VALUES (100001, 1, 5001, 9, NULL), (100001, 7, 5002, 16, NULL);",
       "ORDERLINES"));
   Run(OrderLineScript(formtest::kPostgresLogin, "8"));
+  Run(UnknownProductScript(formtest::kPostgresLogin));
 }
 
 }  // namespace
