@@ -434,9 +434,11 @@ BOOL FormGetFileDescription(HWND window, LPCSTR fileName, LPSTR buffer, WORD siz
 }
 
 BOOL FormWriteFile(HWND window, FormDocument* document, LPCSTR fileName) {
-  OFSTRUCT of{};
-  bool ok = document && document->form && fileName && OpenFile(fileName, &of, OF_PARSE) != HFILE_ERROR;
-  std::string target = ok ? win::HostPath(of.szPathName) : std::string();
+  // Not OpenFile: its record holds a shorter path than the document's file field. A path
+  // the field cannot hold is refused, never cut to another file's name.
+  std::string target = document && document->form && fileName ? win::HostPath(fileName) : std::string();
+  std::string full = target.empty() ? std::string() : win::WindowsPath(target);
+  bool ok = !full.empty() && full.size() < sizeof document->file;
   // The formulas' texts and ordinals find the expressions again when the file is read.
   ok = ok && !target.empty() && FormStoreFormulaTexts(document);
   if (ok) {
@@ -457,7 +459,7 @@ BOOL FormWriteFile(HWND window, FormDocument* document, LPCSTR fileName) {
     return FALSE;
   }
   Status(window, IDS_FORM_READY);
-  lstrcpyn(document->file, of.szPathName, sizeof document->file);
+  lstrcpyn(document->file, full.c_str(), sizeof document->file);
   AnsiUpper(document->file);
   document->flagsA &= ~FORMA_MODIFIED;
   return TRUE;

@@ -142,6 +142,9 @@ bool BuildEmployees(FormObject* form, FormDocument& document, const char* file) 
     ok = ok && field && Bind(field, f.column) && FomSetProp(field, FOMP_DATATYPE, &f.dataType, 1);
     y = static_cast<SHORT>(y + 16);
   }
+  // The page shows the table itself (a counter asks it for its highest number).
+  std::string shown = std::string(lower ? "public" : "SYSADM") + "." + Name("EMPLOYEES");
+  ok = ok && FomSetProp(form, FOMP_TABLE, shown.c_str(), static_cast<SHORT>(shown.size() + 1));
   // A new employee is hired today unless the user says otherwise.
   const std::string hiredToday = std::string("\1\0", 2) + "System Datum" + '\0';
   FormObject* hired = FomFindChildByName(form, "HIRED");

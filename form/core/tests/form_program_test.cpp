@@ -10,6 +10,7 @@
 #include <string>
 
 #include "form/core/tests/program_fixture.h"
+#include "platform/win/win.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/shell.h"
 
@@ -114,6 +115,30 @@ TEST_F(FormProgram, TheSampleFormOnAPostgresCopy) {
   ASSERT_NO_FATAL_FAILURE(MakePostgresSample("formdemo"));
   EXPECT_NE(formtest::FileBytes(tmp + "/EMPLOYEES.JFM").find(std::string("employees\0empno", 15)), std::string::npos);
   RunSteps("PGDEMO", "postgres", "public.employees", formtest::kPostgresLogin);
+}
+
+// A form saved under a path of 128 characters, the longest its file name holds, and opened
+// again from there.
+TEST_F(FormProgram, LongPath) {
+  CopyDemoSample();
+  std::string folder = win::WindowsPath(tmp);
+  ASSERT_LT(folder.size(), 120u);
+  std::string name = std::string(128 - folder.size() - 1 - 4, 'L') + ".JFM";
+  ASSERT_EQ((folder + "\\" + name).size(), 128u);
+  std::string script =
+      "open EMPLOYEES.JFM\n"
+      "answer dialog FILEDIALOG\n"
+      "  set 100 \"" + tmp + "/" + name + "\"\n"
+      "  press ok\n"
+      "end\n"
+      "menu \"Datei/Speichern unter...\"\n"
+      "assert-text active \"Form - " + name + "\"\n"
+      "menu Datei/Schlie\xC3\x9F" "en\n"
+      "open " + name + "\n"
+      "assert-text active \"Form - " + name + "\"\n";
+  std::string log;
+  ASSERT_EQ(orvek_test::RunKernelScript(tmp, "form.script", script, &log), 0) << log;
+  EXPECT_EQ(formtest::FileBytes(tmp + "/" + name).substr(0, 4), "FMZC");
 }
 
 }  // namespace
