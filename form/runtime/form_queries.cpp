@@ -497,7 +497,8 @@ bool IsRowIdentifier(HTBLCOLARRAY columns, int index, HWND window, int kind, con
     knownKind = kind;
     known.clear();
   }
-  if (static_cast<size_t>(index) < known.size() && known[index].name == name) return known[index].identifier;
+  if (static_cast<size_t>(index) < known.size() && std::strcmp(known[index].name.c_str(), name) == 0)
+    return known[index].identifier;
   const char* dot = std::strchr(name, '.');
   int conversion = -1;
   bool identifier = DBTLISIDENTCOLUMN(window, kind, dot ? dot + 1 : name, &conversion, 0) != 0;
@@ -516,7 +517,8 @@ BOOL SqleFormatFetchedRow(SqleStatement* s) {
   int kind = SqleGetConnectionInfo(s->connection, 1);
   for (int i = 0, n = TBLCOLARRAYSIZE(columns); i < n; ++i) {
     TblColumn* c = TBLCOLARRAYDREF(columns, i);
-    if (!c->buffer || c->type == DBTYPE_LONGVARCHAR) continue;
+    // Texts stay as read; of the rest, the row identifier keeps its own form.
+    if (!c->buffer || !FrtIsConvertedType(c->type)) continue;
     if (IsRowIdentifier(columns, i, window, kind, c->name)) continue;
     // NULL shows as empty text in every converted type; other values are formed in place
     // (the conversion reads the value before it writes its text).

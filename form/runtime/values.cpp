@@ -124,6 +124,10 @@ void FormatNumber(Kind kind, const DbNumber& value, LPCSTR format, LPSTR out, WO
     out[0] = 0;
     return;
   }
+  if (!format && kind == Kind::Integer) {
+    PlainNumber(kind, value, out, size);
+    return;
+  }
   ValueConvDesc v = ValueTemplate();
   v.bFlags |= TCF_NUMBER;
   v.number = value;
@@ -133,9 +137,6 @@ void FormatNumber(Kind kind, const DbNumber& value, LPCSTR format, LPSTR out, WO
     v.wUseDefaults = 1;
     v.wKind = TCK_PICTURE;
     v.lpszPicture = format;
-  } else if (kind == Kind::Integer) {
-    PlainNumber(kind, value, out, size);
-    return;
   } else {
     const ToolsIntlInfo& intl = IntlInfo();
     v.wKind = TCK_NUMBER;
@@ -373,6 +374,8 @@ BOOL FrtFormatTypedValue(BYTE dataType, const void* value, WORD valueSize, LPCST
   if (out != text) lstrcpyn(text, shown, textSize);
   return TRUE;
 }
+
+bool FrtIsConvertedType(BYTE dataType) { return KindOf(dataType) != Kind::None; }
 
 BOOL FrtParseValue(FormObject* object, LPCSTR text, WORD, void* result, WORD resultSize) {
   if (!object || !result || resultSize < sizeof(DbNumber)) return TRUE;

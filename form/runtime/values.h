@@ -43,6 +43,8 @@ BOOL FrtQuoteLiteral(LPSTR text, size_t size);
 // that is not converted.
 BOOL FrtFormatTypedValue(BYTE dataType, const void* value, WORD valueSize, LPCSTR picture, LPSTR text,
                          WORD textSize);
+// Whether values of the data type are converted (the types listed above).
+bool FrtIsConvertedType(BYTE dataType);
 // The kernel's picture of a date/time data type: the date picture (8), the time picture
 // (9), both joined by a blank (10, empty when the date picture is); "" for other types.
 void FrtDocumentPicture(BYTE dataType, LPSTR out, size_t size);
