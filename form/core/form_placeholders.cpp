@@ -17,9 +17,7 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
-  X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
   X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \
   X(int, FetShowMutDisplayDialog, (HWND, FormDocument*), 0)                                            \
@@ -30,10 +28,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowFrameDisplayDialog, (HWND, FormDocument*), 0)                                          \
   X(int, FetShowTableDisplayDialog, (HWND, FormDocument*), 0)                                          \
   X(int, FetShowPictureDisplayDialog, (HWND, FormDocument*), 0)                                        \
-  X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
-  X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
-  X(int, FetShowDataSetDialog, (HWND, FormDocument*, WORD), 0)                                     \
-  X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
   X(int, FetShowColDisplayDialog, (HWND, FormDocument*), 0)                                            \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
