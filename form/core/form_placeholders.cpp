@@ -19,28 +19,17 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 #define FORM_PLACEHOLDERS(X)                                                                           \
   X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
-  X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
-  X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
-  X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \
-  X(int, FetShowMutDisplayDialog, (HWND, FormDocument*), 0)                                            \
-  X(int, FetShowListDisplayDialog, (HWND, FormDocument*), 0)                                           \
-  X(int, FetShowLineDisplayDialog, (HWND, FormDocument*), 0)                                           \
-  X(int, FetShowStaticDisplayDialog, (HWND, FormDocument*), 0)                                         \
-  X(int, FetShowGroupDisplayDialog, (HWND, FormDocument*), 0)                                          \
-  X(int, FetShowFrameDisplayDialog, (HWND, FormDocument*), 0)                                          \
-  X(int, FetShowTableDisplayDialog, (HWND, FormDocument*), 0)                                          \
-  X(int, FetShowPictureDisplayDialog, (HWND, FormDocument*), 0)                                        \
   X(int, FetShowEditPropDialog, (HWND, FormDocument*), 0)                                              \
   X(int, FetShowMultiPropDialog, (HWND, FormDocument*), 0)                                             \
   X(int, FetShowListPropDialog, (HWND, FormDocument*, WORD), 0)                                        \
   X(int, FetShowCheckPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
   X(int, FetShowRadioPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
   X(int, FetShowPicturePropDialog, (HWND, FormDocument*, WORD), 0)                                     \
+  X(int, FetShowFormatDialog, (HWND, FormDocument*, WORD), 0)                                          \
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(int, FetShowColDisplayDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowColumnPropDialog, (HWND, FormDocument*), 0)                                            \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \

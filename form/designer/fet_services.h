@@ -241,6 +241,8 @@ const FetHookEntry* FetDesignHooks();
 // ---- Dialogs and display records ----
 // Dialog "Column": nonzero when the binding changed.
 int FetShowColumnDialog(HWND owner, FormDocument* document, WORD property);
+// The display dialogs of the object classes (display_dialogs.cpp): 1 after OK (the form
+// then modified), 0 after Cancel or when the dialog could not be made.
 int FetShowEditDisplayDialog(HWND owner, FormDocument* document);
 int FetShowMultiDisplayDialog(HWND owner, FormDocument* document);
 int FetShowMutDisplayDialog(HWND owner, FormDocument* document);
@@ -257,6 +259,8 @@ int FetShowListPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowCheckPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowRadioPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowPicturePropDialog(HWND owner, FormDocument* document, WORD property);
+// Dialog "FORMAT" on the form's format pictures (53) or input masks (54): nonzero after OK.
+int FetShowFormatDialog(HWND owner, FormDocument* document, WORD property);
 // Dialog "VerifyData".
 int FetShowVerifyDialog(HWND owner, FormDocument* document, WORD first, WORD second);
 // Dialog "DefineLookup".

@@ -337,42 +337,52 @@ using namespace formtest;
 
 struct DesignCommands : ClassFixture {};
 
-// The designer's dialog each class's attribute command opens (its services note that they
-// are not built yet, which is how the test sees the call).
+// The designer's dialog each class's attribute command opens (a dialog built is seen
+// coming up, a service not built yet by the note it writes).
 TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
   struct Case {
     LPCSTR cls;
     FOMPROC proc;
     WORD command;
     const char* service;  // 0: nothing
+    bool dialog = false;  // `service` is a dialog's template
   } cases[] = {
-      {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "FetShowEditDisplayDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "EditDisplay", true},
       {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog"},
       {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog"},
       {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog"},
       {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog"},
       {"Datenfeld", FormDataField, 7244, nullptr},
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY + 1, nullptr},
-      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog"},
+      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "MultiDisplay", true},
       {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog"},
-      {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "FetShowMutDisplayDialog"},
+      {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "MutDisplay", true},
       {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog"},
       {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog"},
-      {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "FetShowListDisplayDialog"},
+      {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "ListDisplay", true},
       {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog"},
       {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_LOOKUP, "FetShowLookupDialog"},
-      {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "FetShowStaticDisplayDialog"},
+      {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "StaticDisplay", true},
       {"Beschriftung", FormStaticText, FOMCMD_COLUMN, nullptr},
-      {"Gruppenrahmen", FormGroupBox, FOMCMD_DISPLAY, "FetShowGroupDisplayDialog"},
-      {"Linie", FormLine, FOMCMD_DISPLAY, "FetShowLineDisplayDialog"},
-      {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FetShowFrameDisplayDialog"},
+      {"Gruppenrahmen", FormGroupBox, FOMCMD_DISPLAY, "GroupDisplay", true},
+      {"Linie", FormLine, FOMCMD_DISPLAY, "LineDisplay", true},
+      {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FrameDisplay", true},
   };
   for (const Case& c : cases) {
     FormObject* o = Make(c.cls, c.proc, kPlain);
     size_t before = appkrn::LogNotes().size();
+    bool shown = false;
+    if (c.dialog)
+      win::automation::AnswerDialog(c.service, [&](HWND dialog) {
+        shown = true;
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+      });
     EXPECT_EQ(Send(o, FOMM_COMMAND, c.command, 0), 1);
     const auto& notes = appkrn::LogNotes();
-    if (!c.service) {
+    if (c.dialog) {
+      EXPECT_TRUE(shown) << c.cls << " " << c.service;
+      win::automation::ClearAnswers();
+    } else if (!c.service) {
       EXPECT_EQ(notes.size(), before) << c.cls << " " << c.command;
     } else {
       ASSERT_EQ(notes.size(), before + 1) << c.cls << " " << c.command;

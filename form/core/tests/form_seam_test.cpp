@@ -33,11 +33,9 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
                             "SqleBuildJoinConditions"})
     EXPECT_FALSE(names.count(built)) << built;
   size_t before = appkrn::LogNotes().size();
-  EXPECT_EQ(FetShowColDisplayDialog(nullptr, nullptr), 0);
   EXPECT_EQ(FetShowColumnPropDialog(nullptr, nullptr), 0);
-  ASSERT_EQ(appkrn::LogNotes().size(), before + 2);
-  EXPECT_NE(appkrn::LogNotes()[before].find("FetShowColDisplayDialog"), std::string::npos);
-  EXPECT_NE(appkrn::LogNotes()[before + 1].find("FetShowColumnPropDialog"), std::string::npos);
+  ASSERT_EQ(appkrn::LogNotes().size(), before + 1);
+  EXPECT_NE(appkrn::LogNotes()[before].find("FetShowColumnPropDialog"), std::string::npos);
 }
 
 TEST(FormPlaceholders, UnbuiltDesignerHooksAreZero) {

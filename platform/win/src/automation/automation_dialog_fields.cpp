@@ -65,7 +65,7 @@ std::string FieldText(HWND dialog, int id) {
 
 bool SetCheck(HWND dialog, int id, int state) {
   HWND c = GetDlgItem(dialog, id);
-  if (!c || !win::dlg::ClassIs(c, "BUTTON")) return false;
+  if (!c || !win::dlg::IsButtonWindow(c)) return false;
   DWORD kind = static_cast<DWORD>(GetWindowLong(c, GWL_STYLE)) & 0x0F;
   bool automatic = kind == BS_AUTOCHECKBOX || kind == BS_AUTO3STATE || kind == BS_AUTORADIOBUTTON;
   if (automatic) {
