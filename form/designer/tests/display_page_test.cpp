@@ -13,6 +13,7 @@
 
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
+#include "form/core/form_file.h"
 #include "form/core/form_module.h"
 #include "form/core/form_prefs.h"
 #include "form/core/frmobj.h"
@@ -259,6 +260,15 @@ TEST_F(DisplayPage, DifferingAndUnlistedValuesStayAsTheyWere) {
   EXPECT_EQ(Summary(b, DPK_FIELD).alignment, 1);
   FomGetProp(a, FOMP_COLORS, &colors, sizeof colors);
   EXPECT_EQ(colors.background, RGB(1, 2, 3));
+  // A button set applies to both; set again, the group's other button goes off.
+  for (int button : {32, 31}) {
+    Run(FetShowEditDisplayDialog, "EditDisplay", [&](HWND dialog) {
+      au::SetCheck(dialog, button, 1);
+      au::PressButton(dialog, IDOK);
+    });
+    EXPECT_EQ(Summary(a, DPK_FIELD).alignment, button - 30);
+    EXPECT_EQ(Summary(b, DPK_FIELD).alignment, button - 30);
+  }
   // A field without colours of its own shows its default, and OK leaves it without.
   FormObject* plain = Make("Datenfeld", 10, 90, 150, 110);
   Mark({plain});
@@ -431,10 +441,25 @@ TEST_F(DisplayPage, RecordsRoundTrip) {
   written.thickness = 3;
   written.style = JFED_STYLE_ETCHED;
   lstrcpyn(written.format, "#,##0.00", sizeof written.format);
+  std::vector<FormObject*> objects;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.cls);
     FormObject* o = Make(c.cls, 10, 10, 100, 40);
     ASSERT_TRUE(FetWriteDisplayRecord(o, c.kind, &written) || c.kind == DPK_BUTTON);
+    objects.push_back(o);
+  }
+  // Written into the form file and read back.
+  std::string file = std::string(std::getenv("ORVEK_TEST_TMP")) + "/RECORDS.JFM";
+  ASSERT_TRUE(FormWriteFile(w, d, file.c_str()));
+  FormDocument read{};
+  ASSERT_GE(FormReadFile(nullptr, &read, file.c_str()), 0);
+  ASSERT_NE(read.form, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.cls);
+    char name[FOM_NAMESIZE] = "";
+    FomGetProp(objects[i], FOMP_NAME, name, sizeof name);
+    FormObject* o = FomFindChildByName(read.form, name);
+    ASSERT_NE(o, nullptr) << name;
     EXPECT_EQ(FomGetPropSize(o, FOMP_DISPLAY), c.size);
     DisplaySummary back = Summary(o, c.kind);
     bool text = c.kind == DPK_FIELD || c.kind == DPK_LIST;
