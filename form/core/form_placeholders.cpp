@@ -26,7 +26,6 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
   X(int, FetShowCheckPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
   X(int, FetShowRadioPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
   X(int, FetShowPicturePropDialog, (HWND, FormDocument*, WORD), 0)                                     \
-  X(int, FetShowFormatDialog, (HWND, FormDocument*, WORD), 0)                                          \
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \

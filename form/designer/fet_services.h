@@ -259,8 +259,6 @@ int FetShowListPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowCheckPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowRadioPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowPicturePropDialog(HWND owner, FormDocument* document, WORD property);
-// Dialog "FORMAT" on the form's format pictures (53) or input masks (54): nonzero after OK.
-int FetShowFormatDialog(HWND owner, FormDocument* document, WORD property);
 // Dialog "VerifyData".
 int FetShowVerifyDialog(HWND owner, FormDocument* document, WORD first, WORD second);
 // Dialog "DefineLookup".
