@@ -113,6 +113,7 @@ class Slot {
 };
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>* bytes, bool* exists) {
+  if (path.empty()) return false;
   OFSTRUCT of;
   *exists = OpenFile(path.c_str(), &of, OF_EXIST) != HFILE_ERROR;
   bytes->clear();
@@ -295,9 +296,10 @@ ActivitySettings::ActivitySettings(SettingsVariant variant, const SettingsTexts&
     : variant_(variant), texts_(texts) {}
 
 namespace {
+// Empty when the working folder's path does not fit: reading and writing then fail.
 std::string InWorkingFolder(HINSTANCE instance, UINT nameId) {
-  char folder[129] = {}, name[64] = {};
-  DLLGETVORNOWORKINGPATH(folder);
+  char folder[KRN_MAX_PATH] = {}, name[64] = {};
+  if (!DLLGETVORNOWORKINGPATH(folder, sizeof folder)) return {};
   LoadString(instance, nameId, name, sizeof name);
   std::string path = folder;
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
@@ -383,9 +385,9 @@ bool ActivitySettings::SaveRecord(HWND owner, const SettingsKey& key, const void
   // The record is written by the kernel's writers into a scratch file first: its whole
   // size decides whether the slot still holds it.
   std::vector<BYTE> record;
-  std::string scratch = DataPath() + ".~rec" + std::to_string(getpid());
+  std::string scratch = DataPath().empty() ? std::string() : DataPath() + ".~rec" + std::to_string(getpid());
   OFSTRUCT of;
-  HFILE f = OpenFile(scratch.c_str(), &of, OF_CREATE | OF_READWRITE);
+  HFILE f = scratch.empty() ? HFILE_ERROR : OpenFile(scratch.c_str(), &of, OF_CREATE | OF_READWRITE);
   if (f != HFILE_ERROR) {
     UINT n = SETTINGS_HEADER_SIZE(variant_);
     ok = _lwrite(f, static_cast<LPCSTR>(header), n) == n && writeBody(f);

@@ -10,6 +10,7 @@
 // Invariant between calls: g_pickList and g_pickListField are both 0 or both set, and the
 // list's owner is the field's window. Messages of another field leave the open list alone.
 #include <cstring>
+#include <string>
 
 #include "form/core/form_classes.h"
 #include "form/core/form_dialogs.h"
@@ -341,7 +342,16 @@ LRESULT FomClsGetFormat(const FormObject* o, LPARAM buffer, WORD defaultFlags) {
 LRESULT FomClsSetFormat(FormObject* o, LPARAM record, BOOL dropPickList) {
   auto* format = reinterpret_cast<const FomFormatRecord*>(record);
   if (!format) return 0;
-  FomSetProp(o, FOMP_FORMAT, format, sizeof *format);
+  // A picture's record goes on with the name of its file: that part stays.
+  void* stored;
+  WORD length;
+  if (FomGetPropPtr(o, FOMP_FORMAT, &stored, &length) && length > sizeof *format) {
+    std::string whole(static_cast<const char*>(stored), length);
+    std::memcpy(whole.data(), format, sizeof *format);
+    FomSetProp(o, FOMP_FORMAT, whole.data(), static_cast<SHORT>(whole.size()));
+  } else {
+    FomSetProp(o, FOMP_FORMAT, format, sizeof *format);
+  }
   if (dropPickList && !(format->flags & FOMFMT_PICKLIST)) FomDeleteProp(o, FOMP_PICKLIST);
   return 1;
 }

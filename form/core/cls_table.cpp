@@ -203,7 +203,9 @@ LRESULT SetTableDisplay(FormObject* o, LPARAM record) {
 
 void Requery(FormObject* o) {
   if (!o->window) return;
-  if (WORD cache = CacheFromWindow(o->window)) {
+  // It comes right after the table's statement ran: rows pending now are the rows an apply
+  // refused, which that run brought back at the user's word. They stay.
+  if (WORD cache = CacheFromWindow(o->window); cache && !CacheHasPendingRows(cache)) {
     CacheClear(cache, 1);
     CacheRestart(cache);
   }

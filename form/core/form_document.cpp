@@ -3,9 +3,11 @@
 // the design-password prompt, and the MDI child.
 //
 // A new form starts in the new-form wizard when the templates setting is on (cancelling
-// it creates no document); it is a design form (a root and its form object), empty or
-// opened in plan mode on the tables the wizard planned. A form that must open in data entry is refused with a message saying so while
-// data entry is not built, and so is a design password that is not confirmed.
+// it creates no document); it is a design form (a root and its form object) that starts in
+// plan mode, on an empty plan or on the tables the wizard planned, or that the wizard's
+// "&Design" generated at once. A form that must open in data entry is refused with a
+// message saying so while data entry is not built, and so is a design password that is not
+// confirmed.
 #include <cstring>
 #include <string>
 
@@ -266,7 +268,7 @@ HWND FormCreateDocumentWindow(HWND mdiClient, FormDocument* d, MDICREATESTRUCT* 
     SendMessage(window, KDM_CLOSE, 0, 0);
     return nullptr;
   }
-  if (d->flagsB & FORMB_WIZARDPLAN) FetStartWizardPlan(window, d);
+  if (!d->file[0]) FetStartNewForm(window, d);
   if (mustRun) {
     d->flagsA |= FORMA_BROWSE;
     SendMessage(window, WM_COMMAND, kDataEntryCommand, 0);

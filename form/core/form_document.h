@@ -4,8 +4,9 @@
 //
 // Invariants:
 //   - `form` is the root's first child, or 0 for a new form still without one;
-//   - `designPassword` is all zero (no password) or the kernel's salted hash, never text;
-//     FORMA_DESIGNPASSWORD is set exactly when it is not all zero;
+//   - `designPassword` is all zero (no password, or the empty one) or the kernel's salted
+//     hash, never text; FORMA_DESIGNPASSWORD (the design is protected) is set whenever it
+//     is not all zero, and may be set with the empty password;
 //   - `password` (the database login) is wiped before the record is freed;
 //   - `description` is 0 or a global block holding a NUL-ended text.
 #pragma once

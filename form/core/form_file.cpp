@@ -240,13 +240,14 @@ void ApplyHeader(const FormFileHeader& h, FormDocument* document, const BYTE (&p
     document->windowRect[i] = static_cast<SHORT>(STRGPIXELOFCOORD(h.rect[i], i % 2 ? STRG_AXIS_Y : STRG_AXIS_X));
   const BYTE bytes[2] = {h.flags1, h.flags2};
   for (const FormHeaderFlag& f : kFormHeaderFlags) {
-    if (f.flagsA == FORMA_DESIGNPASSWORD) continue;  // follows the field itself
+    if (f.flagsA == FORMA_DESIGNPASSWORD) continue;  // taken with the field below
     bool on = bytes[f.byte] & f.bit;
     document->flagsA = static_cast<WORD>(on ? document->flagsA | f.flagsA : document->flagsA & ~f.flagsA);
     document->flagsB = static_cast<WORD>(on ? document->flagsB | f.flagsB : document->flagsB & ~f.flagsB);
   }
   std::memcpy(document->designPassword, password, FORM_PASSWORDFIELD);
-  if (CYPHHASPASSWORD(password, FORM_PASSWORDFIELD))
+  // The empty password protects too; a hash always does.
+  if ((h.flags2 & 0x02) || CYPHHASPASSWORD(password, FORM_PASSWORDFIELD))
     document->flagsA |= FORMA_DESIGNPASSWORD;
   else
     document->flagsA &= ~FORMA_DESIGNPASSWORD;
@@ -276,8 +277,8 @@ void BuildHeader(HWND window, const FormDocument* document, FormFileHeader* h) {
   DocCopyText(document->description, h->description, sizeof h->description);
   BYTE bytes[2] = {};
   for (const FormHeaderFlag& f : kFormHeaderFlags) {
-    bool on = f.flagsA == FORMA_DESIGNPASSWORD ? CYPHHASPASSWORD(document->designPassword, FORM_PASSWORDFIELD)
-                                               : (document->flagsA & f.flagsA) || (document->flagsB & f.flagsB);
+    bool on = (document->flagsA & f.flagsA) || (document->flagsB & f.flagsB) ||
+              (f.flagsA == FORMA_DESIGNPASSWORD && CYPHHASPASSWORD(document->designPassword, FORM_PASSWORDFIELD));
     if (on) bytes[f.byte] |= f.bit;
   }
   h->flags1 = bytes[0];
@@ -433,9 +434,11 @@ BOOL FormGetFileDescription(HWND window, LPCSTR fileName, LPSTR buffer, WORD siz
 }
 
 BOOL FormWriteFile(HWND window, FormDocument* document, LPCSTR fileName) {
-  OFSTRUCT of{};
-  bool ok = document && document->form && fileName && OpenFile(fileName, &of, OF_PARSE) != HFILE_ERROR;
-  std::string target = ok ? win::HostPath(of.szPathName) : std::string();
+  // Not OpenFile: its record holds a shorter path than the document's file field. A path
+  // the field cannot hold is refused, never cut to another file's name.
+  std::string target = document && document->form && fileName ? win::HostPath(fileName) : std::string();
+  std::string full = target.empty() ? std::string() : win::WindowsPath(target);
+  bool ok = !full.empty() && full.size() < sizeof document->file;
   // The formulas' texts and ordinals find the expressions again when the file is read.
   ok = ok && !target.empty() && FormStoreFormulaTexts(document);
   if (ok) {
@@ -456,7 +459,7 @@ BOOL FormWriteFile(HWND window, FormDocument* document, LPCSTR fileName) {
     return FALSE;
   }
   Status(window, IDS_FORM_READY);
-  lstrcpyn(document->file, of.szPathName, sizeof document->file);
+  lstrcpyn(document->file, full.c_str(), sizeof document->file);
   AnsiUpper(document->file);
   document->flagsA &= ~FORMA_MODIFIED;
   return TRUE;

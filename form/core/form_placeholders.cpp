@@ -17,19 +17,12 @@ void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + "
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(int, FetShowPreferencesDialog, (HWND, FormDocument*), 0)                                           \
   X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
   X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
-  X(int, FetShowEditPropDialog, (HWND, FormDocument*), 0)                                              \
-  X(int, FetShowMultiPropDialog, (HWND, FormDocument*), 0)                                             \
-  X(int, FetShowListPropDialog, (HWND, FormDocument*, WORD), 0)                                        \
-  X(int, FetShowCheckPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
-  X(int, FetShowRadioPropDialog, (HWND, FormDocument*, WORD), 0)                                       \
-  X(int, FetShowPicturePropDialog, (HWND, FormDocument*, WORD), 0)                                     \
   X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
   X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
+  X(int, FetShowDataSetDialog, (HWND, FormDocument*, WORD), 0)                                     \
   X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
-  X(int, FetShowColumnPropDialog, (HWND, FormDocument*), 0)                                            \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

@@ -222,7 +222,7 @@
 #define IDS_FORM_WIZARD_AVAILABLE 415
 #define IDS_FORM_WIZARD_CHOSEN 416
 #define IDS_FORM_TEMPLATE_ITEM 803
-#define IDS_FORM_WIZARD_NOPLANMODE 820
+#define IDS_FORM_WIZARD_NOTGENERATED 820
 #define IDS_FORM_WIZARD_CAPTION 821
 
 // ---- Form designer: the link window and plan mode (link_plan.cpp, plan_mode.cpp, form_plan.rc) ----
@@ -238,6 +238,7 @@
 #define IDS_FET_PLANINSTRUCTION 97
 #define IDS_FET_PLANWIZARDCHANGED 417
 #define IDS_FET_PLANNOTLOADED 53
+#define IDS_FET_PLANNOMASTER 56
 #define HELP_FET_PLANCONFLICT 26674
 
 // ---- Form designer: the display page and the display dialogs (display_page.cpp,
@@ -261,3 +262,14 @@
 #define IDS_FET_STYLENONE 581
 #define IDS_FET_STYLEDROPSHADOW 582
 #define IDS_FET_STYLERAISEDSHADOW 583
+
+// ---- Form designer: the property dialogs and the preferences (property_dialogs.cpp, preferences.cpp, form_prop_dialogs.rc) ----
+#define IDS_FET_PICTUREFILES 381
+#define HELP_FET_EDITOBJPROP 26657
+#define HELP_FET_MULTIOBJPROP 26658
+#define HELP_FET_LISTOBJPROP 26659
+#define HELP_FET_CHECKOBJPROP 26660
+#define HELP_FET_RADIOOBJPROP 26661
+#define HELP_FET_PICTUREOBJPROP 26662
+#define HELP_FET_COLUMNOBJPROP 26663
+#define HELP_FET_PREFERENCES 26683

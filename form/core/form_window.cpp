@@ -446,6 +446,11 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
       return 0;
     case WM_MDIACTIVATE:
       if (d) Activate(window, d, wParam, lParam);
+      // The plan window shows its palette only while its document is active.
+      if (d && (d->flagsB & FORMB_PLAN) && d->planWindow) {
+        SendMessage(d->planWindow, WM_MDIACTIVATE, wParam, lParam);
+        if (wParam) FetEnablePlanMenus(d);
+      }
       return 0;
     case KDM_GETDATABASE:
       if (!d || !lParam) return 0;

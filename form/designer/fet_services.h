@@ -69,9 +69,16 @@ BOOL FetSelectToolCommand(FormDocument* document, WORD command);
 int FetRunNewFormWizard(HWND mdiClient, FormDocument* document);
 // Frees the wizard's templates, its slot blocks and the state.
 void FetFreeWizardState(struct WizardState* state);
-// A new form the wizard ended with "&Plan": its plan blocks become the form's plan (the
-// document owns them until then) and plan mode opens on them.
-void FetStartWizardPlan(HWND documentWindow, FormDocument* document);
+// A new form's start, once its document window exists: the wizard's plan blocks become the
+// form's plan (the document owns them until then); after "&Design" the form is generated
+// from the slots at once, after "&Plan" plan mode opens on the plan and leaving it
+// generates the form; without wizard blocks plan mode opens on an empty plan.
+void FetStartNewForm(HWND documentWindow, FormDocument* document);
+// The master's slot as data fields with labels, each dependent's as a table window; the
+// wizard state goes. FALSE (after saying so) when nothing could be generated.
+BOOL FetGenerateWizardForm(HWND documentWindow, FormDocument* document);
+// The form window made again from the form object (after plan mode or generation).
+void FetShowFormWindow(HWND documentWindow, FormDocument* document);
 // Plan mode (plan_mode.cpp): the link window in place of the form window, loaded with the
 // form's plan; leaving applies it ("PlanConflict" for the objects a change strands) and
 // brings the form window back. FetApplyPlan: FALSE when the plan has no master (the plan
@@ -263,6 +270,9 @@ int FetShowPicturePropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowVerifyDialog(HWND owner, FormDocument* document, WORD first, WORD second);
 // Dialog "DefineLookup".
 int FetShowLookupDialog(HWND owner, FormDocument* document);
+// Dialog "DataSet" for the document's current object and a value-set property: 1 OK, 0
+// Cancel, -1 not created.
+int FetShowDataSetDialog(HWND owner, FormDocument* document, WORD property);
 // Fills a list (0) or combo box (1) from a value-list property; nonzero on success.
 BOOL FetFillListFromProp(HWND control, FormDocument* document, FormObject* object, WORD property, WORD combo);
 // The answers of the column, frame and picture classes to FOMM_SETDISPLAY: the record

@@ -8,6 +8,7 @@
 // each other from WM_INITDIALOG until LnkDestroyPalette; the column list takes room only
 // while the header's column-list flag is set. The drag loop runs inside the table list's
 // WM_LBUTTONDOWN; the target is the link window whose palette was set up last.
+#include <cassert>
 #include <cstring>
 
 #include "form/core/form_internal.h"
@@ -233,8 +234,7 @@ BOOL CALLBACK DLGLINKPALETTE(HWND palette, UINT message, WPARAM wParam, LPARAM l
       g_drag.target = h->window;
       g_drag.item = LoadCursor(FormModuleInstance(), "DragItem");
       g_drag.noDrop = LoadCursor(FormModuleInstance(), "NoDropItem");
-      if (!g_drag.item) g_drag.item = LoadCursor(nullptr, IDC_ARROW);
-      if (!g_drag.noDrop) g_drag.noDrop = g_drag.item;
+      assert(g_drag.item && g_drag.noDrop);
       auto subclass = [](HWND w, WNDPROC proc) {
         return reinterpret_cast<WNDPROC>(SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
       };

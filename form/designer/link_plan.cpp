@@ -7,6 +7,7 @@
 // subclassed with DLGSUBPROC (the replaced procedure in one module variable) and carries
 // the property "pLinkHeader", so LBN_SELCHANGE / LBN_SELCANCEL reach the link window.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -682,11 +683,9 @@ void Drag(HWND window, LinkHeader* h, POINT start, const RECT& hit, SHORT code) 
              static_cast<SHORT>(start.y + 2 * GetSystemMetrics(SM_CYFRAME))};
   bool dragging = false;
   HCURSOR previous = nullptr;
-  // The drag cursors come with the link palette; until then the system's stand in.
   HCURSOR item = LoadCursor(formModule.instance, "DragItem");
   HCURSOR noDrop = LoadCursor(formModule.instance, "NoDropItem");
-  if (!item) item = LoadCursor(nullptr, IDC_ARROW);
-  if (!noDrop) noDrop = item;
+  assert(item && noDrop);
   POINT last = start;
   for (;;) {
     MSG msg;

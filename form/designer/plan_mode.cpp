@@ -9,6 +9,11 @@
 // loaded whole (a table dropped or renamed since) marks the link window with the property
 // "PartialPlan": unless the user then changes the plan, leaving keeps the stored plan, so
 // entering and leaving plan mode loses nothing.
+//
+// A new form the wizard ended with "&Plan" keeps FORMB_WIZARDPLAN and the wizard's slots
+// through plan mode: leaving generates the form from them (unless the user changed the
+// tables and chose to keep the changes instead). A plan without a master cannot be left:
+// leaving (and so saving a changed plan) says why and stays in plan mode.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -22,6 +27,7 @@
 #include "form/core/frmobj.h"
 #include "form/designer/fet_services.h"
 #include "form/designer/link_window.h"
+#include "form/designer/wizard.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/sqle_catalog.h"
 #include "platform/appkrn/appkrn_docs.h"
@@ -361,25 +367,65 @@ BOOL FetApplyPlan(HWND documentWindow, FormDocument* d) {
   return TRUE;
 }
 
-void FetLeavePlanMode(HWND documentWindow, FormDocument* d) {
-  if (!d) return;
-  // A new form's wizard blocks come with the wizard: until then the plan is applied.
-  if (!FetApplyPlan(documentWindow, d)) return;
-  if (!d->form) return;
+void FetShowFormWindow(HWND documentWindow, FormDocument* d) {
+  if (!d || !d->form) return;
+  if (d->formWindow) {
+    FrtCloseTabOrderFor(d->formWindow);
+    DestroyWindow(d->formWindow);
+    d->formWindow = nullptr;
+    SetWindowWord(documentWindow, FORMDOC_FORMWINDOWWORD, 0);
+  }
   HWND form = FomCreateObjectWindow(d->form, documentWindow, TRUE, d->subHeapSegment);
   if (!form) return;
   d->formWindow = form;
   SetWindowWord(documentWindow, FORMDOC_FORMWINDOWWORD, HandleToWord(form));
   FomBroadcast(FomGetParent(d->form) ? FomGetParent(d->form) : d->form, FOMM_POSTLOAD, 0, 0, 0);
   FetFindMarkedChild(form, FALSE);
-  FrtReloadFormTables(documentWindow, FALSE);
-  FetEnablePlanMenus(d);
   RECT client;
   GetClientRect(documentWindow, &client);
   FormLayoutClient(documentWindow, client.right, client.bottom, FALSE);
+}
+
+void FetLeavePlanMode(HWND documentWindow, FormDocument* d) {
+  if (!d) return;
+  bool wizard = d->flagsB & FORMB_WIZARDPLAN;
+  HWND plan = d->planWindow && IsWindow(d->planWindow) ? d->planWindow : nullptr;
+  bool applied = true;
+  if (!wizard) {
+    applied = FetApplyPlan(documentWindow, d);
+  } else if (plan && Send(plan, LNKM_GETTABLESCHANGED)) {
+    // Other tables than the wizard's: its form cannot be generated from them.
+    if (FormMessage(documentWindow, IDS_FET_PLANWIZARDCHANGED, IDS_FORM_ERRORCAPTION,
+                    MB_OKCANCEL | MB_ICONEXCLAMATION) == IDOK) {
+      FetFreeWizardState(d->wizard);
+      d->wizard = nullptr;
+      d->flagsB &= ~FORMB_WIZARDPLAN;
+      wizard = false;
+      // The wizard's tables were never a plan objects were made for: nothing to settle.
+      FomDeleteProp(d->form, FOMP_FORMAT);
+      applied = FetApplyPlan(documentWindow, d);
+    } else {
+      FetDestroyPlanWindow(d);
+    }
+  } else if (plan && Send(plan, LNKM_GETPLANCHANGED)) {
+    applied = FetApplyPlan(documentWindow, d);
+  } else if (plan) {
+    FetDestroyPlanWindow(d);
+  }
+  if (!applied) {
+    // Only a plan without a master is not applied: the form needs its table first.
+    if (d->planWindow) FormMessage(documentWindow, IDS_FET_PLANNOMASTER, IDS_FORM_NOTECAPTION, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  if (!d->form) return;
+  FetShowFormWindow(documentWindow, d);
+  if (!d->formWindow) return;
+  FrtReloadFormTables(documentWindow, FALSE);
+  FetEnablePlanMenus(d);
   if ((d->flagsA & FORMA_DESIGN) && (d->flagsA & FORMA_PALETTE)) FetShowToolPalette(documentWindow, d, TRUE);
   if (d->designRibbon)
     if (HWND edit = GetDlgItem(d->designRibbon, kRibbonEditButton)) EnableWindow(edit, TRUE);
+  if (wizard) FetGenerateWizardForm(documentWindow, d);
 }
 
 BOOL FetPlanChanged(const FormDocument* d) {
@@ -391,6 +437,6 @@ BOOL FetApplyPlanBeforeSave(HWND documentWindow, FormDocument* d) {
   // An unchanged plan is the stored one: saving it needs no leaving.
   if (!FetPlanChanged(d)) return TRUE;
   FrtSetPlanMode(documentWindow, FALSE, 0);
-  if (d->flagsB & FORMB_PLAN) return FALSE;  // no master: the plan window stays
+  if (d->flagsB & FORMB_PLAN) return FALSE;  // no master: the plan window stays, leaving said why
   return !g_conflictCancelled;
 }

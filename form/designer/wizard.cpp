@@ -516,14 +516,6 @@ void InitTree(HWND dialog, int id, UINT rootText) {
   Insert(tree, nullptr, text, 0, kRootClosed);
 }
 
-// "&Plan" hands the chosen tables to plan mode. Generating the form from the slots at once
-// is not built yet: "&Design" says so and leaves the dialog open, so the choice is kept.
-bool ExitBuilt(HWND dialog, WPARAM command) {
-  if (command == kPlan) return true;
-  FormMessage(dialog, IDS_FORM_WIZARD_NOPLANMODE, IDS_FORM_WIZARD_CAPTION, MB_ICONINFORMATION);
-  return false;
-}
-
 // The step picture's static asks the dialog to draw it: CTLM_OWNERDRAW with its device
 // context and no DRAWITEMSTRUCT.
 WNDPROC g_pictureBase = nullptr;
@@ -612,8 +604,7 @@ BOOL CALLBACK DLGCHOOSETABLES(HWND dialog, UINT message, WPARAM wParam, LPARAM l
           return TRUE;
         case IDOK:
         case kPlan:
-          if ((IsWindowEnabled(GetDlgItem(dialog, IDOK)) || IsWindowEnabled(GetDlgItem(dialog, kPlan))) &&
-              ExitBuilt(dialog, wParam)) {
+          if (IsWindowEnabled(GetDlgItem(dialog, IDOK)) || IsWindowEnabled(GetDlgItem(dialog, kPlan))) {
             g_choose.wizard->exit = wParam == IDOK ? 2 : 1;
             EndChoose(dialog, kEndChosen);
           }
@@ -725,10 +716,19 @@ int FetRunNewFormWizard(HWND owner, FormDocument* d) {
   return answer;
 }
 
-void FetStartWizardPlan(HWND documentWindow, FormDocument* d) {
-  if (!(d->flagsB & FORMB_WIZARDPLAN)) return;
+namespace {
+
+void DropWizard(FormDocument* d) {
+  FetFreeWizardState(d->wizard);
+  d->wizard = nullptr;
+  d->flagsB &= ~FORMB_WIZARDPLAN;
+}
+
+}  // namespace
+
+void FetStartNewForm(HWND documentWindow, FormDocument* d) {
   HGLOBAL* blocks = d->wizardBlocks;
-  bool planned = d->form && blocks[0] && blocks[1];
+  bool planned = (d->flagsB & FORMB_WIZARDPLAN) && d->form && blocks[0] && blocks[1];
   if (planned) {
     FomSendMessage(d->form, FOMM_FORM_SETTABLES, reinterpret_cast<LPARAM>(blocks[0]), 0);
     SqleBuildCatalog(d->form, &d->catalog, documentWindow, static_cast<LPCSTR>(GlobalLock(blocks[0])), d->connection);
@@ -740,8 +740,36 @@ void FetStartWizardPlan(HWND documentWindow, FormDocument* d) {
   }
   for (HGLOBAL& block : d->wizardBlocks)
     if (block) block = GlobalFree(block);
-  FetFreeWizardState(d->wizard);
-  d->wizard = nullptr;
-  d->flagsB &= ~FORMB_WIZARDPLAN;
-  if (planned && d->wizardResult == 1) FetCreatePlanWindow(documentWindow, d);
+  if (!planned) {
+    // The free template, no wizard, or blocks that could not be made: an empty plan.
+    if (d->wizard) DropWizard(d);
+    FrtSetPlanMode(documentWindow, TRUE, 0);
+    return;
+  }
+  if (d->wizardResult == 2) {
+    FetGenerateWizardForm(documentWindow, d);
+    return;
+  }
+  // The slots stay with the document: leaving plan mode generates the form from them.
+  FrtSetPlanMode(documentWindow, TRUE, 0);
+}
+
+BOOL FetGenerateWizardForm(HWND documentWindow, FormDocument* d) {
+  WizardState* s = d->wizard;
+  bool made = false;
+  if (s && d->form && s->slots[1]) {
+    RECT next{};
+    made = FrtGenerateFields(documentWindow, d, s->slots[1], &next);
+    for (int i = 2; made && i <= s->templateIndex && i < WIZARD_SLOTS; ++i)
+      if (s->slots[i]) FrtGenerateTableWindow(documentWindow, d, s->slots[i], &next);
+    if (!made)
+      FormMessage(documentWindow, IDS_FORM_WIZARD_NOTGENERATED, IDS_FORM_ERRORCAPTION, MB_OK | MB_ICONEXCLAMATION,
+                  WizardSlotTable(s->slots[1]));
+  }
+  DropWizard(d);
+  if (!made) return FALSE;
+  d->flagsA |= FORMA_MODIFIED;
+  FetShowFormWindow(documentWindow, d);
+  FrtSelectAfterDelete(d->form);
+  return TRUE;
 }

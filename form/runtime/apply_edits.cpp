@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "form/core/form_classes.h"
 #include "form/core/form_resource.h"
 #include "form/runtime/form_queries.h"
 #include "form/runtime/row_cache.h"
@@ -272,6 +273,8 @@ void Pass::Status(UINT id, bool withCount) {
   STRGMERGETEXT(window_, text.data(), table.c_str(), static_cast<int>(text.size()));
   text.resize(std::strlen(text.c_str()));
   STRGWRITESTATUSANDCLEAR(window_, text.c_str(), 10000);
+  // The form focuses its first field after an apply: its hint would wipe the counts at once.
+  FomClsSuppressNextHint();
 }
 
 BOOL Pass::Run() {

@@ -161,13 +161,8 @@ BOOL SqleBindKey(WORD mode, WORD* number, DBCURSOR cursor, const void* storedKey
     if (!SqleLeadsWithRowId(source)) return FALSE;
     int type = SRVCAPQUERYSERVERINT(serverKind, kRowIdBindCapability);
     int length = rowId->valueLen == 0xFFFF ? 0 : rowId->valueLen;
-    if (type == DBBIND_DBNUMBER) {
-      // As fetched, the buffer holds the whole DbNumber (a length byte of at most 12).
-      // Described under the name of the integer key it stands for, the row identifier was
-      // turned into its display text like that column: read back as the number it shows.
-      if (rowId->buffer[0] > sizeof(DbNumber::data)) return SqleBindValue(window, cursor, rowId, SQLE_BIND_DISPLAY, number);
-      length = sizeof(DbNumber);
-    }
+    // As fetched, the buffer holds the whole DbNumber (a length byte of at most 12).
+    if (type == DBBIND_DBNUMBER) length = sizeof(DbNumber);
     return BindBuffer(window, cursor, number, rowId->buffer, length, type);
   }
   if (!key || !key->count) return FALSE;

@@ -61,7 +61,7 @@ void* CachedLongValue(FormObject* field) {
   SqleStatement* s = StatementOf(field->parent);
   HTBLCOLARRAY columns = ColumnsOf(s);
   char ref[FOM_COLUMNREFSIZE];
-  LPTBLCOLUMN column = FomGetColumnRef(field, ref) ? FrtFindEditedColumn(s, columns, ref, nullptr) : nullptr;
+  auto* column = FomGetColumnRef(field, ref) ? static_cast<LPTBLCOLUMN>(FormFindTableColumn(columns, ref, nullptr)) : nullptr;
   WORD cache = column ? static_cast<WORD>(SqleGetInfo(s, 0)) : 0;
   return cache ? CacheGetLongCell(cache, -1, column->colno) : nullptr;
 }
@@ -103,8 +103,7 @@ int CommitEmpty(FormObject* field) {
   // the form moves the focus away from) is not, and its row's INSERT names the column.
   if (!FrtIsFieldModified(field)) return 1;
   char ref[FOM_COLUMNREFSIZE];
-  LPTBLCOLUMN column = FomGetColumnRef(field, ref) ? FrtFindEditedColumn(s, ColumnsOf(s), ref, nullptr) : nullptr;
-  WORD flags = column ? column->flags : 0;
+  WORD flags = FomGetColumnRef(field, ref) ? FormGetTableColumnId(ColumnsOf(s), ref) : 0;
   if ((flags & kMustHaveValue) || (field->flags & FOMF_LINKCOLUMN)) return RefuseEmpty(field);
   int stored = FrtSetValueFromText(field, "");
   if (stored != 1) return stored;

@@ -312,6 +312,30 @@ LRESULT ApplyAll(FormObject* object) {
                         FOME_INCLUDESELF | FOME_HASCHILDREN | FOME_STOPONZERO | FOME_WINDOWED);
 }
 
+// The master row a form stands on, to come back to once it is run again: a row of the
+// database, not a new one (whose place the run decides).
+LONG RowToComeBackTo(FormObject* form) {
+  SqleStatement* s = StatementOf(form);
+  return s && s->currentRow > 0 && s->currentRow <= SQLE_MAXROW ? s->currentRow : 0;
+}
+
+// The form run again goes back to that row (its last row when fewer come back), its
+// dependents following; to its first row without one.
+void ComeBackTo(FormObject* form, LONG row) {
+  SqleStatement* s = StatementOf(form);
+  if (!s || !row) {
+    FOMDEFPROC(form, FOMM_COMMAND, kFirstRowCommand, 0);
+    return;
+  }
+  FrtClearValueFlags(form);
+  if (!SqleFetchRow(s, row) && !SqleFetchLast(s)) {
+    FOMDEFPROC(form, FOMM_COMMAND, kFirstRowCommand, 0);
+    return;
+  }
+  FormRecalcDependents(FrtFindFormObject(form), FORM_RECALC_QUERIES, nullptr);
+  FormRecalcDependents(FrtFindFormObject(form), FORM_RECALC_FORMULAS, nullptr);
+}
+
 }  // namespace
 
 BOOL FrtCheckPendingEdits(HWND window, FormObject* object, BOOL askAlways) {
@@ -329,16 +353,18 @@ BOOL FrtCheckPendingEdits(HWND window, FormObject* object, BOOL askAlways) {
     FrtApplyFormEdits(window, document);
     return !FomEnumObjects(object, nullptr, TRUE, PendingRowsStep, 0, 0, selection);
   }
-  if (!document->closing && SqleRequeryObject(object)) FOMDEFPROC(object, FOMM_COMMAND, kFirstRowCommand, 0);
+  LONG row = RowToComeBackTo(object);
+  if (!document->closing && SqleRequeryObject(object)) ComeBackTo(object, row);
   return TRUE;
 }
 
 void FrtApplyFormEdits(HWND, FormDocument* document) {
   if (!document || !document->form) return;
   FormObject* form = document->form;
+  LONG row = RowToComeBackTo(form);
   if (ApplyAll(form) && !document->closing) {
     if (SqleStatement* s = StatementOf(form)) SqleRun(s, SQLE_STEPS_RUN);
-    FOMDEFPROC(form, FOMM_COMMAND, kFirstRowCommand, 0);
+    ComeBackTo(form, row);
     FrtUpdateFieldStates(form, TRUE);
     if (HWND indicator = document->runRibbon ? GetDlgItem(document->runRibbon, kRowIndicator) : nullptr)
       InvalidateRect(indicator, nullptr, TRUE);
@@ -471,7 +497,8 @@ bool IsRowIdentifier(HTBLCOLARRAY columns, int index, HWND window, int kind, con
     knownKind = kind;
     known.clear();
   }
-  if (static_cast<size_t>(index) < known.size() && known[index].name == name) return known[index].identifier;
+  if (static_cast<size_t>(index) < known.size() && std::strcmp(known[index].name.c_str(), name) == 0)
+    return known[index].identifier;
   const char* dot = std::strchr(name, '.');
   int conversion = -1;
   bool identifier = DBTLISIDENTCOLUMN(window, kind, dot ? dot + 1 : name, &conversion, 0) != 0;
@@ -490,7 +517,8 @@ BOOL SqleFormatFetchedRow(SqleStatement* s) {
   int kind = SqleGetConnectionInfo(s->connection, 1);
   for (int i = 0, n = TBLCOLARRAYSIZE(columns); i < n; ++i) {
     TblColumn* c = TBLCOLARRAYDREF(columns, i);
-    if (!c->buffer || c->type == DBTYPE_LONGVARCHAR) continue;
+    // Texts stay as read; of the rest, the row identifier keeps its own form.
+    if (!c->buffer || !FrtIsConvertedType(c->type)) continue;
     if (IsRowIdentifier(columns, i, window, kind, c->name)) continue;
     // NULL shows as empty text in every converted type; other values are formed in place
     // (the conversion reads the value before it writes its text).

@@ -387,7 +387,7 @@ BOOL CacheApplyInserts(WORD cacheId);
 // pending); FALSE when the user answered No and the apply stops.
 BOOL FrtCheckRowsBeforeApply(FormObject* object, WORD cacheId);
 // The apply-edits conflict dialog over the rows of a cache's failed-rows table: the low
-// byte keeps the failed inserts, the high byte the failed updates (0 keeps none).
+// byte keeps the failed inserts, the high byte the failed updates; Cancel keeps both.
 WORD FrtAskApplyConflicts(HWND owner, WORD cacheId);
 struct RowCache;
 // Dialog "ApplyEditsConflict" over the cache (FrtAskApplyConflicts finds it by id).

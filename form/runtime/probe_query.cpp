@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include "form/core/frmobj.h"
+#include "form/runtime/frt_services.h"
+#include "form/runtime/plan_blocks.h"
 #include "form/runtime/row_cache.h"
+#include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_table.h"
 
 namespace {
@@ -104,6 +108,29 @@ int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* 
 
 BOOL PendingCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType) {
   LONG current = static_cast<LONG>(CacheSendTable(cacheId, TBLM_GETCURROW, 0, 0));
-  if (static_cast<SHORT>(row) != static_cast<SHORT>(current)) return TRUE;
-  return CacheIsCellModified(cacheId, columnId, -1, dataType);
+  if (static_cast<SHORT>(row) == static_cast<SHORT>(current)) return CacheIsCellModified(cacheId, columnId, -1, dataType);
+  // The table numbers new rows from 0x8000: the 16-bit number read unsigned.
+  return CacheIsCellModified(cacheId, columnId, static_cast<WORD>(row), dataType);
+}
+
+std::vector<SourceKeyColumn> SqleStoredKeyColumns(SqleStatement* source) {
+  LPARAM tables = source ? SqleSend(source, SQLEM_GETTABLES, 0, 0) : 0;
+  auto columns = source ? reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0)) : nullptr;
+  auto* key = tables && columns && source->ownerObject ? reinterpret_cast<const SqleStoredKey*>(FomSendMessage(
+                                                             source->ownerObject, FOMM_FORM_GETUPDATEKEYS, tables, 0))
+                                                       : nullptr;
+  std::vector<SourceKeyColumn> found;
+  if (!key) return found;
+  const char* pair = SqleStoredKeyPairs(key);
+  for (int k = 0; k < key->count; ++k) {
+    std::string table = pair, name = pair + table.size() + 1;
+    pair += table.size() + name.size() + 2;
+    std::string binding = table + '\0' + name + '\0' + '\0';
+    char column[TBLCOL_NAMESIZE] = "";
+    FrtColumnName(column, binding.c_str());
+    int index = DBTLFINDCOLUMN(columns, column);
+    if (index < 0) return {};  // a key the query does not read cannot address the row
+    found.push_back({TBLCOLARRAYDREF(columns, index), table, name});
+  }
+  return found;
 }

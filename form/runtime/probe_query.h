@@ -34,7 +34,16 @@ struct ProbeRowReader {
 int ProbeRun(const ProbeQuery& query, HWND window, WORD connection, FormObject* owner, std::string* firstValue,
              const ProbeRowReader* reader = nullptr);
 
-// Whether a pending row's cell may hold a value the user typed: the table control keeps
-// the marks of the current row only (asking about another row would move to it and lose
-// them), so for any other row the answer is yes.
+// Whether the user changed a pending row's cell: the table control keeps each row's marks
+// while other rows are current. `row` as a flag search gives it (new rows below 0).
 BOOL PendingCellModified(WORD cacheId, WORD columnId, LONG row, WORD dataType);
+
+// The source's columns of the stored update key of its table as its owner object keeps it
+// (FOMM_FORM_GETUPDATEKEYS), in key order, each with its table and column as the key names
+// them: what the writing statements find a row by. Empty when there is no stored key or
+// the source does not read one of its columns.
+struct SourceKeyColumn {
+  const TblColumn* column;
+  std::string table, name;
+};
+std::vector<SourceKeyColumn> SqleStoredKeyColumns(SqleStatement* source);

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "form/core/form_document.h"
 #include "form/core/form_internal.h"
 #include "form/core/form_resource.h"
+#include "form/runtime/probe_query.h"
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/appkrn_services.h"
 #include "platform/srvcaps/srvcaps.h"
@@ -29,6 +31,8 @@ UINT g_timer = 0;
 WNDPROC g_tableClassProc = nullptr;
 
 BOOL g_fetchedByCallback = FALSE;
+int g_fetchRowDepth = 0;  // the table control is inside the fetch-row slot
+LONG g_waitingRows = 0;   // rows of all caches whose texts wait for their cells
 
 constexpr WORD kNoRow = static_cast<WORD>(TBL_NOROW);
 constexpr int kTextCell = SQLE_VALUESIZE;
@@ -123,6 +127,126 @@ std::vector<LONG> FlaggedRows(HWND table, WORD flagsSet, WORD flagsClear) {
   return rows;
 }
 
+// ---- Texts waiting for their cells (see row_cache.h) ----
+
+void DropWaiting(RowCache* c) {
+  g_waitingRows -= c->pendingCount;
+  c->pendingAt.clear();
+  c->pendingTexts.clear();
+  c->pendingCount = 0;
+}
+
+// The texts of the fetch buffers' row kept for the row's cells; true when the row has a
+// long cell too (stored at once by the caller).
+bool KeepWaitingTexts(RowCache* c, HTBLCOLARRAY columns, LONG row) {
+  auto at = static_cast<size_t>(row);
+  if (c->pendingAt.size() <= at) c->pendingAt.resize(at + 1);
+  if (!c->pendingAt[at]) {
+    ++c->pendingCount;
+    ++g_waitingRows;
+  }
+  std::string& texts = c->pendingTexts;
+  c->pendingAt[at] = static_cast<uint32_t>(texts.size() + 1);
+  int n = ColumnCount(columns);
+  texts.reserve(texts.size() + static_cast<size_t>(n) * (sizeof(WORD) + SQLE_VALUESIZE) + sizeof(WORD));
+  bool anyLong = false;
+  for (int i = 0; i < n; ++i) {
+    const TblColumn* col = TBLCOLARRAYDREF(columns, i);
+    anyLong = anyLong || IsLong(col);
+    if (!col->buffer || IsLong(col)) continue;
+    WORD id = col->colno;
+    texts.append(reinterpret_cast<const char*>(&id), sizeof id);
+    auto* text = reinterpret_cast<const char*>(col->buffer);
+    texts.append(text, strnlen(text, SQLE_VALUESIZE - 1)).push_back('\0');
+  }
+  WORD last = 0;
+  texts.append(reinterpret_cast<const char*>(&last), sizeof last);
+  return anyLong;
+}
+
+// A waiting row's texts written into its cells, as the fetch would have stored them.
+void WriteWaitingRow(RowCache* c, LONG row) {
+  auto at = static_cast<size_t>(row);
+  if (row < 0 || at >= c->pendingAt.size() || !c->pendingAt[at]) return;
+  size_t from = c->pendingAt[at] - 1;
+  c->pendingAt[at] = 0;
+  auto previous = static_cast<LONG>(TableCall(c, TBLM_GETCURROW, 0, 0));
+  if (previous != row) TableCall(c, TBLM_SETCURROW, 0, row);
+  const char* texts = c->pendingTexts.data();
+  for (;;) {
+    WORD id;
+    std::memcpy(&id, texts + from, sizeof id);
+    from += sizeof id;
+    if (!id) break;
+    TableCall(c, TBLM_SETCELLTEXT, id, reinterpret_cast<LPARAM>(texts + from));
+    from += std::strlen(texts + from) + 1;
+  }
+  if (previous != row && previous != TBL_NOROW) TableCall(c, TBLM_SETCURROW, 0, previous);
+  --g_waitingRows;
+  if (--c->pendingCount == 0) DropWaiting(c);
+}
+
+void WriteEveryWaitingRow(RowCache* c) {
+  for (size_t row = 0; c->pendingCount && row < c->pendingAt.size(); ++row)
+    if (c->pendingAt[row]) WriteWaitingRow(c, static_cast<LONG>(row));
+}
+
+// Before a message reaches a hidden table with rows waiting: the cells it may read or
+// write are written first, or what waits is dropped with the rows.
+void BeforeTableMessage(RowCache* c, UINT message, LPARAM lParam) {
+  if (g_fetchRowDepth) {
+    // Inside the fetch-row slot the control is in the middle of a row: nothing is written.
+    if (message == TBLM_CLEARROWS || message == TBLM_RESETFETCH || message == WM_DESTROY) DropWaiting(c);
+    return;
+  }
+  switch (message) {
+    // Rows, flags, positions and columns; no cell text.
+    case TBLM_GETCURROW:
+    case TBLM_SETCURROW:
+    case TBLM_HASCURROW:
+    case TBLM_TESTROWFLAGS:
+    case TBLM_SETROWFLAGS:
+    case TBLM_SETROWSFLAGS:
+    case TBLM_FINDNEXTFLAGGED:
+    case TBLM_FINDPREVFLAGGED:
+    case TBLM_GETFLAGGEDROWS:
+    case TBLM_GETROWCOUNT:
+    case TBLM_GETROWSTATE:
+    case TBLM_FETCHTOROW:
+    case TBLM_SETPROC:
+    case TBLM_SETLASTROW:
+    case TBLM_SETROWLIMIT:
+    case TBLM_REDRAWROWHEADERS:
+    case TBLM_GETCOLUMNCOUNT:
+    case TBLM_GETCOLUMNATPOS:
+    case TBLM_GETCOLUMNKIND:
+    case TBLM_GETCURCELL:
+    case TBLM_ISMODIFIED:
+    case TBLM_SETMODIFIED:
+    case TBLM_GETROWLONGVALUE:  // long cells are stored at once
+      return;
+    case TBLM_CLEARROWS:
+    case TBLM_RESETFETCH:
+    case WM_DESTROY:
+    case WM_NCDESTROY: DropWaiting(c); return;
+    case TBLM_GETROWCELLTEXT:
+    case TBLM_GETROWLONGCELL:
+      if (lParam) WriteWaitingRow(c, RowOrCurrent(c->table, reinterpret_cast<const CellAccess*>(lParam)->row));
+      return;
+    case TBLM_GETROWTEXTS:
+      if (lParam) WriteWaitingRow(c, RowOrCurrent(c->table, reinterpret_cast<const TblRowTexts*>(lParam)->row));
+      return;
+    // The current row's cells, and column windows, which act on the current row.
+    case TBLM_GETCELLTEXT:
+    case TBLM_SETCELLTEXT:
+    case TBLM_GETCELLTEXTLENGTH:
+    case TBLM_GETLONGCELL:
+    case TBLM_SETLONGCELL:
+    case TBLM_GETCOLUMNWINDOW: WriteWaitingRow(c, static_cast<LONG>(TableCall(c, TBLM_GETCURROW, 0, 0))); return;
+    default: WriteEveryWaitingRow(c); return;
+  }
+}
+
 void StartTimer() {
   if (g_timerRunning) return;
   g_timer = SetTimer(nullptr, CACHE_TIMERID, CACHE_TIMERMS, CACHETIMERPROC);
@@ -169,6 +293,9 @@ std::vector<WORD> IdentityColumns(SqleStatement* s, HTBLCOLARRAY columns) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (c->flags & (TCF_KEY1 | TCF_KEY2)) ids.push_back(c->colno);
   }
+  // The form's stored key, which the writing statements find the row by.
+  if (ids.empty())
+    for (const SourceKeyColumn& k : SqleStoredKeyColumns(s)) ids.push_back(k.column->colno);
   LPCSTR rowId = SRVCAPQUERYSERVERSTR(SqleStatementConnectionInfo(s, 1), kRowIdText);
   for (int i = 0; ids.empty() && rowId && *rowId && i < ColumnCount(columns); ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
@@ -299,6 +426,7 @@ BOOL CacheDestroy(WORD id) {
   auto at = std::find_if(g_caches.begin(), g_caches.end(), [&](auto& c) { return c->id == id; });
   if (at == g_caches.end()) return FALSE;
   RowCache* c = at->get();
+  DropWaiting(c);
   std::vector<SqleStatement*> attached;
   attached.swap(c->attached);
   for (SqleStatement* s : attached) {
@@ -403,8 +531,11 @@ BOOL CacheMoveToRow(WORD id, LONG row) {
   if (!c->ownWindow) return MakeCurrent(c->table, row);
   {
     // The rows up to a far row (the last one) are fetched in one pass: others' changes
-    // are looked for once (a page of keys at a time on a server), not once a row.
-    appkrn::db::FetchPass pass;
+    // are looked for once (a page of keys at a time on a server), not once a row. A move
+    // to the row after those held fetches one row, outside a pass: moves in order then
+    // read a page of keys ahead on a server, each row as current as its page.
+    std::optional<appkrn::db::FetchPass> pass;
+    if (row > 0 && !TableCall(c, TBLM_TESTROWFLAGS, ROW_FILLED, row - 1)) pass.emplace();
     if (!TableCall(c, TBLM_FETCHTOROW, 0, row)) return FALSE;
   }
   if (!TableCall(c, TBLM_SETCURROW, 0, row)) return FALSE;
@@ -454,9 +585,13 @@ BOOL CacheStoreFetchedRow(WORD id, SqleStatement* s, LONG row, WORD mode) {
   if (!c || !columns) return FALSE;
   LONG previous = mode > 1 ? CurrentRow(c->table) : TBL_NOROW;
   if (mode != 0 && !MakeCurrent(c->table, row)) return FALSE;
-  for (int i = 0, n = ColumnCount(columns); i < n; ++i) {
+  // A hidden table of the cache's own keeps the texts until its cells are asked for; long
+  // cells are stored at once.
+  bool wait = c->ownWindow && row >= 0 && row < CACHE_ROWLIMIT;
+  bool storeCells = !wait || KeepWaitingTexts(c, columns, row);
+  for (int i = 0, n = storeCells ? ColumnCount(columns) : 0; i < n; ++i) {
     TblColumn* col = TBLCOLARRAYDREF(columns, i);
-    if (!col->buffer) continue;
+    if (!col->buffer || (wait && !IsLong(col))) continue;
     if (IsLong(col)) {
       LongCell cell;
       std::memcpy(&cell, col->buffer, sizeof cell);
@@ -491,8 +626,13 @@ LONG CacheAddRow(WORD id) {
     }
   }
   if (IsWindowVisible(c->table)) {
-    auto first = static_cast<WORD>(Send(c->table, TBLM_GETCOLUMNATPOS, 0, 0));
-    auto column = reinterpret_cast<HWND>(Send(c->table, TBLM_GETCOLUMNWINDOW, first, 0));
+    // The first column shown: a hidden one (SQLite's leading row id) takes no typing.
+    HWND column = nullptr;
+    for (WORD pos = 0, count = static_cast<WORD>(Send(c->table, TBLM_GETCOLUMNCOUNT, 0, 0)); pos < count; ++pos) {
+      auto index = static_cast<WORD>(Send(c->table, TBLM_GETCOLUMNATPOS, pos, 0));
+      column = reinterpret_cast<HWND>(Send(c->table, TBLM_GETCOLUMNWINDOW, index, 0));
+      if (column && !(SendMessage(column, TBLM_GETCOLUMNSTATE, 0, TBLCOL_HIDDEN) & TBLCOL_HIDDEN)) break;
+    }
     TblFocusCell focus{static_cast<SHORT>(row), HandleToWord(column), -1, -1};
     Send(c->table, TBLM_SETFOCUSCELL, 0, reinterpret_cast<LPARAM>(&focus));
   }
@@ -843,6 +983,8 @@ LONG CacheDoCommand(WORD id, WORD command, WORD* out, WORD b, WORD cw, WORD d) {
   *out = 0;
   RowCache* c = CacheFind(id);
   if (!c) return 0;
+  // The clipboard and the long editor read the table's cells themselves.
+  if (command != 8 && command != 11) WriteEveryWaitingRow(c);
   HTBLCOLARRAY columns = ColumnsOf(c->statement);
   auto withOrder = [&](auto call) -> LONG {
     if (!columns) return 0;
@@ -887,6 +1029,10 @@ extern "C" BOOL CACHEFETCHROWPROC(WORD, HWND table, LONG row) {
   if (!c) return FALSE;
   if (c->storingRow) return TRUE;
   g_fetchedByCallback = TRUE;
+  struct Depth {
+    Depth() { ++g_fetchRowDepth; }
+    ~Depth() { --g_fetchRowDepth; }
+  } inSlot;
   int error = 0;
   if (!SqleFetchCursorRow(c->statement, table, row, &error, FALSE)) {
     if (IsLockError(error)) LockedRowBox(table);
@@ -943,10 +1089,12 @@ BOOL CACHEYIELDPROC(LRESULT* out, HWND table, UINT message, WPARAM wParam, LPARA
 }
 
 extern "C" LRESULT CALLBACK SQLETABLECACHEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  // Only three messages are the cache's; the rest (every cell a fetch stores) pass at once.
+  // Only three messages are the cache's; the rest pass at once, once the cells they may
+  // touch hold their texts.
   bool ours = message == TBLM_SETMODIFIED || message == TBLM_GETCURCELL || message == TBLM_SETFOCUSCELL;
-  RowCache* c = ours ? CacheFind(GetWindowWord(window, CACHE_IDWORD)) : nullptr;
-  if (c && c->table == window) {
+  RowCache* c = ours || g_waitingRows ? CacheFind(GetWindowWord(window, CACHE_IDWORD)) : nullptr;
+  if (c && c->table == window && c->pendingCount) BeforeTableMessage(c, message, lParam);
+  if (c && c->table == window && ours) {
     switch (message) {
       case TBLM_SETMODIFIED:
         // The control's own form names a column; without one it is the cell's validation.

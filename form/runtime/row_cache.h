@@ -41,11 +41,21 @@
 //                the row and are copied into the current-row half instead of reading
 //                the cells back.
 //
+// Texts waiting for their cells: a row fetched into a hidden table of the cache's own is
+// held (ROW_FILLED) with its text cells empty, its texts kept in the cache (pendingAt,
+// pendingTexts), until a message to the table may read or write them: one that names the
+// row or the current row writes that row's cells first, any other the cells of every
+// waiting row (messages known to touch no text pass at once; clearing or refetching the
+// rows drops what waits). Moving through rows thus stores no cells. Long cells are stored
+// at once. Nothing is written while the table asks the fetch-row slot for a row.
+//
 // Invariants between calls: every cache's statement names it (statement->cacheId == id);
 // a cache with ownWindow has a hidden table window whose word 4 is its id; failedCount is
 // 0 while there is no failed-rows table.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "form/runtime/frt_services.h"
@@ -77,6 +87,12 @@ struct RowCache {
   DWORD ownerData;
   WORD insertedCount, updatedCount, deletedCount;  // of the last apply pass
   std::vector<SqleStatement*> attached;
+  // The waiting texts (see above): pendingAt[row] is 1 + the offset of the row's texts in
+  // pendingTexts (each a column id, then the text and its NUL; column id 0 ends), 0 for
+  // none; pendingCount counts the rows waiting, and pendingTexts is empty when none waits.
+  std::vector<uint32_t> pendingAt;
+  std::string pendingTexts;
+  LONG pendingCount;
 };
 
 // ---- Construction and lookup ----

@@ -38,6 +38,7 @@ namespace {
 constexpr UINT kControlLibrarySetup = 4040;
 constexpr DWORD kSortHelp = 26670, kConflictHelp = 26677;
 constexpr WORD kAscending = 1, kDescending = 2;
+constexpr WORD kKeepEveryRow = 0x0101;  // the conflict dialog's answer: updates and inserts
 
 enum : int {
   kTableCombo = 180,
@@ -451,7 +452,7 @@ WORD FrtRunApplyConflictDialog(HWND owner, RowCache* cache) {
                                                 DLGAPPLYEDITSCONFLICT, reinterpret_cast<LPARAM>(cache)));
   if (result == -1) {
     NoMemory(owner);
-    return 0;
+    return kKeepEveryRow;  // nobody chose to drop them
   }
   return static_cast<WORD>(result);
 }
@@ -557,7 +558,8 @@ BOOL CALLBACK DLGAPPLYEDITSCONFLICT(HWND dialog, UINT message, WPARAM wParam, LP
       if (LOWORD(wParam) == IDOK && IsWindowEnabled(Item(dialog, IDOK))) {
         EndDialog(dialog, IsDlgButtonChecked(dialog, kKeepUpdates) * 256 + IsDlgButtonChecked(dialog, kKeepInserts));
       } else if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, 0);
+        // Cancel decides nothing: the held-back rows stay the user's, as typed.
+        EndDialog(dialog, kKeepEveryRow);
       }
       return TRUE;
     default: return FALSE;

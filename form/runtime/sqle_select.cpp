@@ -405,6 +405,20 @@ LRESULT BuildText(SqleStatement* s, SqleSelectData* d) {
 
 // ---- Describing, preparing, executing ----
 
+// The server's row identifier a form's SELECT leads with gets its own name: SQLite
+// describes ROWID under the name of an INTEGER PRIMARY KEY it stands for, and every
+// lookup of a column by name would land on it instead of the key's own column.
+void NameRowId(SqleStatement* s, SqleSelectData* d) {
+  if (!TBLCOLARRAYSIZE(d->columns) || !SqleLeadsWithRowId(s)) return;
+  std::string rowId = SRVCAPQUERYSERVERSTR(ServerKind(s), kRowIdText);
+  TblColumn* c = TBLCOLARRAYDREF(d->columns, 0);
+  const char* dot = std::strrchr(c->name, '.');
+  std::string name = (dot ? std::string(c->name, static_cast<size_t>(dot + 1 - c->name)) : std::string()) + rowId;
+  name = name.substr(0, TBLCOL_NAMESIZE - 1);
+  std::memset(c->name, 0, sizeof c->name);
+  std::memcpy(c->name, name.c_str(), name.size());
+}
+
 void QualifyNames(SqleSelectData* d) {
   int n = TBLCOLARRAYSIZE(d->columns);
   if (!n || std::strchr(TBLCOLARRAYDREF(d->columns, 0)->name, '.')) return;
@@ -450,6 +464,7 @@ LRESULT Describe(SqleStatement* s, SqleSelectData* d, bool compileOnly) {
   d->columns = DBTLSELECTDESCRIBE(Window(s), cursor, d->text, 0);
   SqleClearBusy(s);
   if (!d->columns) return 0;
+  NameRowId(s, d);
   if (!(s->flags & SQLEF_KEEPNAMES)) QualifyNames(d);
   if (!AllocateBuffers(s, d)) {
     DropColumns(s, d);

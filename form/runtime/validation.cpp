@@ -274,31 +274,10 @@ bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query)
         ProbeEquals(DBTYPE_INTEGER, table, SRVCAPQUERYSERVERSTR(serverKind, kRowIdName), id.c_str(), "AND NOT"));
     return true;
   }
-  FormObject* form = FrtFindFormObject(ctx->tested);
-  LPARAM tables = SqleSend(ctx->source, SQLEM_GETTABLES, 0, 0);
-  auto* key = form && tables ? reinterpret_cast<const SqleStoredKey*>(FomSendMessage(form, FOMM_FORM_GETUPDATEKEYS, tables, 0))
-                             : nullptr;
-  if (!key || !key->count) return false;
-  struct KeyValue {
-    const TblColumn* column;
-    std::string bare;
-  };
-  std::vector<KeyValue> parts;
+  std::vector<SourceKeyColumn> parts = SqleStoredKeyColumns(ctx->source);
+  if (parts.empty()) return false;
   bool changed = false;
-  const char* pair = SqleStoredKeyPairs(key);
-  for (int k = 0; k < key->count; ++k) {
-    const char* keyTable = pair;
-    const char* keyColumn = keyTable + std::strlen(keyTable) + 1;
-    pair = keyColumn + std::strlen(keyColumn) + 1;
-    std::string binding = std::string(keyTable) + '\0' + keyColumn + '\0' + '\0';
-    char name[TBLCOL_NAMESIZE] = "";
-    FrtColumnName(name, binding.c_str());
-    int index = DBTLFINDCOLUMN(ctx->columns, name);
-    if (index < 0) return false;  // a key the query does not read cannot address the row
-    const TblColumn* c = TBLCOLARRAYDREF(ctx->columns, index);
-    changed |= PendingCellModified(ctx->cache, c->colno, row, c->type) != 0;
-    parts.push_back({c, keyColumn});
-  }
+  for (const SourceKeyColumn& p : parts) changed |= PendingCellModified(ctx->cache, p.column->colno, row, p.column->type) != 0;
   std::vector<std::string> values;
   if (changed) {
     // The source's buffers hold the row as the database has it until the current row is
@@ -306,16 +285,16 @@ bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query)
     bool buffered = CacheTestRowFlags(ctx->cache, -1, ROW_BUFFERED) != 0;
     int status = 0;
     bool read = SqleFetchCursorRow(ctx->source, ctx->window, row, &status, FALSE) != 0;
-    for (const KeyValue& p : parts) values.push_back(read ? BufferText(p.column) : std::string());
+    for (const SourceKeyColumn& p : parts) values.push_back(read ? BufferText(p.column) : std::string());
     if (buffered && CacheRowToBuffers(ctx->cache, ctx->source, -1))
       CacheSetRowFlags(ctx->cache, -1, MAKELONG(1, ROW_BUFFERED));
     if (!read) return false;
   } else {
-    for (const KeyValue& p : parts) values.push_back(CellText(ctx->cache, row, p.column->colno));
+    for (const SourceKeyColumn& p : parts) values.push_back(CellText(ctx->cache, row, p.column->colno));
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     if (values[i].empty()) return false;
-    query->conditions.push_back(ProbeEquals(parts[i].column->type, table, parts[i].bare.c_str(), values[i].c_str(),
+    query->conditions.push_back(ProbeEquals(parts[i].column->type, table, parts[i].name.c_str(), values[i].c_str(),
                                             i == 0 ? "AND NOT" : "AND"));
   }
   return true;

@@ -124,6 +124,10 @@ void FormatNumber(Kind kind, const DbNumber& value, LPCSTR format, LPSTR out, WO
     out[0] = 0;
     return;
   }
+  if (!format && kind == Kind::Integer) {
+    PlainNumber(kind, value, out, size);
+    return;
+  }
   ValueConvDesc v = ValueTemplate();
   v.bFlags |= TCF_NUMBER;
   v.number = value;
@@ -133,9 +137,6 @@ void FormatNumber(Kind kind, const DbNumber& value, LPCSTR format, LPSTR out, WO
     v.wUseDefaults = 1;
     v.wKind = TCK_PICTURE;
     v.lpszPicture = format;
-  } else if (kind == Kind::Integer) {
-    PlainNumber(kind, value, out, size);
-    return;
   } else {
     const ToolsIntlInfo& intl = IntlInfo();
     v.wKind = TCK_NUMBER;
@@ -374,6 +375,8 @@ BOOL FrtFormatTypedValue(BYTE dataType, const void* value, WORD valueSize, LPCST
   return TRUE;
 }
 
+bool FrtIsConvertedType(BYTE dataType) { return KindOf(dataType) != Kind::None; }
+
 BOOL FrtParseValue(FormObject* object, LPCSTR text, WORD, void* result, WORD resultSize) {
   if (!object || !result || resultSize < sizeof(DbNumber)) return TRUE;
   Kind kind = KindOf(object->dataType);
@@ -411,19 +414,6 @@ BOOL FrtValidateDialogEntry(HWND dialog, int controlId, LPCSTR text, LPCSTR pict
   return FALSE;
 }
 
-LPTBLCOLUMN FrtFindEditedColumn(SqleStatement* statement, HTBLCOLARRAY columns, LPCSTR ref, int* index) {
-  if (!columns || !ref) return nullptr;
-  int n = TBLCOLARRAYSIZE(columns);
-  for (int i = statement && SqleLeadsWithRowId(statement) ? 1 : 0; i < n; ++i) {
-    LPTBLCOLUMN c = TBLCOLARRAYDREF(columns, i);
-    if (c && lstrcmp(c->name, ref) == 0) {
-      if (index) *index = i;
-      return c;
-    }
-  }
-  return nullptr;
-}
-
 int FrtSetValueFromText(FormObject* object, LPCSTR text) {
   FormObject* parent = object ? object->parent : nullptr;
   if (!parent || !parent->parent || !text) return 1;
@@ -434,8 +424,9 @@ int FrtSetValueFromText(FormObject* object, LPCSTR text) {
   if (!cache || !columns) return 1;
   char binding[FOM_COLUMNREFSIZE];
   int index = -1;
-  LPTBLCOLUMN column =
-      FomGetColumnRef(object, binding) && binding[0] ? FrtFindEditedColumn(statement, columns, binding, &index) : nullptr;
+  auto* column = FomGetColumnRef(object, binding) && binding[0]
+                     ? static_cast<LPTBLCOLUMN>(FormFindTableColumn(columns, binding, &index))
+                     : nullptr;
   if (!column) return 1;
   bool longText = column->type == DBTYPE_LONGVARCHAR;
   // Long text is a kernel heap block stored as it is; every other text is checked and

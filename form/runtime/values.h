@@ -32,10 +32,6 @@ int FrtParseText(HWND window, LPSTR text, WORD textSize, LPCSTR picture, BYTE da
 // A value typed into a design dialog's control: 1 valid; 0 not, after message 90 with the
 // control's whole text selected and focused.
 BOOL FrtValidateDialogEntry(HWND dialog, int controlId, LPCSTR text, LPCSTR picture, BYTE dataType, BYTE decimals);
-// The column of `columns` (the statement's own) that a field bound to `ref` edits, its place
-// in *index when found. A leading row id can carry the name of the key column it stands for
-// (SQLite names ROWID after an INTEGER PRIMARY KEY): it is never the edited one.
-LPTBLCOLUMN FrtFindEditedColumn(SqleStatement* statement, HTBLCOLARRAY columns, LPCSTR ref, int* index);
 // Stores a typed text as the value of the object's column in the current row of its
 // parent's row cache: 1 stored or nothing to store, 0 refused, 2 cancelled by the user.
 int FrtSetValueFromText(FormObject* object, LPCSTR text);
@@ -47,6 +43,8 @@ BOOL FrtQuoteLiteral(LPSTR text, size_t size);
 // that is not converted.
 BOOL FrtFormatTypedValue(BYTE dataType, const void* value, WORD valueSize, LPCSTR picture, LPSTR text,
                          WORD textSize);
+// Whether values of the data type are converted (the types listed above).
+bool FrtIsConvertedType(BYTE dataType);
 // The kernel's picture of a date/time data type: the date picture (8), the time picture
 // (9), both joined by a blank (10, empty when the date picture is); "" for other types.
 void FrtDocumentPicture(BYTE dataType, LPSTR out, size_t size);

@@ -120,7 +120,10 @@ BOOL DLLSAVEACTIVITYAS(HWND owner, HWND document);
 // The program's settings file into `buffer` of `size` bytes (KRN_MAX_PATH holds any);
 // FALSE and an empty buffer when the path does not fit.
 BOOL DLLGETVORNOINIPATH(LPSTR buffer, int size);
-void DLLGETVORNOWORKINGPATH(LPSTR buffer); // 129 bytes, ends in a backslash
+// The folder for documents' working files, ending in a backslash, into `buffer` of `size`
+// bytes (KRN_MAX_PATH holds any); FALSE, an empty buffer and a note in the log when the
+// path does not fit.
+BOOL DLLGETVORNOWORKINGPATH(LPSTR buffer, int size);
 void DLLGETDEFAULTTABLESETTINGS(HWND window, TableStyle* style);
 // The date (80 bytes) and time (40 bytes) display pictures; answers the date format type:
 // 0 month first, 1 day first, 2 year first.

@@ -23,7 +23,8 @@
 //                VARCHAR), for tests that make the rows they need;
 //   ORDERLINES   the fields of ORDERLINES, a field DESCRIPTION filled from PRODUCTS by
 //                PRODNO, and LINENO counting on from the highest line number.
-// --lower names tables and columns in lower case (a PostgreSQL copy). The form is built
+// Each form stores its tables' update keys where they have one. --lower names tables and
+// columns in lower case (a PostgreSQL copy). The form is built
 // through the object model of the form module and written as its form file. Exit
 // status 0 when the file was written, 2 for a wrong command line.
 #include <algorithm>
@@ -139,6 +140,9 @@ bool BuildEmployees(FormObject* form, FormDocument& document, const char* file) 
     ok = ok && field && Bind(field, f.column) && FomSetProp(field, FOMP_DATATYPE, &f.dataType, 1);
     y = static_cast<SHORT>(y + 16);
   }
+  // The page shows the table itself (a counter asks it for its highest number).
+  std::string shown = std::string(lower ? "public" : "SYSADM") + "." + Name("EMPLOYEES");
+  ok = ok && FomSetProp(form, FOMP_TABLE, shown.c_str(), static_cast<SHORT>(shown.size() + 1));
   // A new employee is hired today unless the user says otherwise.
   const std::string hiredToday = std::string("\1\0", 2) + "System Datum" + '\0';
   FormObject* hired = FomFindChildByName(form, "HIRED");
@@ -317,6 +321,39 @@ bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const ch
   return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));
 }
 
+// The tables' keys, stored with the form as a wizard-made form stores them: a server
+// without row identifiers writes a changed row back by them (VISITS, ORDERTOTALS and a
+// test's SCRATCH have none and stay without).
+struct TableKey {
+  const char* table;
+  const char* columns[2];
+};
+constexpr TableKey kTableKeys[] = {{"EMPLOYEES", {"EMPNO"}},         {"CUSTOMERS", {"CUSTNO"}},
+                                   {"DEPARTMENTS", {"DEPTNO"}},      {"ORDERLINES", {"ORDERNO", "LINENO"}},
+                                   {"SALES.REGIONS", {"REGION"}}};
+
+// One section per table of the form's table list, in its order (a table without a key
+// gets the empty one); nothing is stored when no table has a key.
+bool StoreUpdateKeys(FormObject* form) {
+  void* data;
+  WORD length;
+  if (!FomGetPropPtr(form, FOMP_FORMAT, &data, &length)) return false;
+  std::string keys;
+  bool any = false;
+  for (auto* t = static_cast<const char*>(data); *t; t += std::strlen(t) + 1) {
+    auto key = std::find_if(std::begin(kTableKeys), std::end(kTableKeys),
+                            [&](const TableKey& k) { return Name(k.table) == t; });
+    std::string pairs;
+    BYTE count = 0;
+    for (int i = 0; key != std::end(kTableKeys) && i < 2 && key->columns[i]; ++i, ++count)
+      pairs += std::string(t) + '\0' + Name(key->columns[i]) + '\0';
+    keys += std::string(1, static_cast<char>(count)) + '\0' + pairs;
+    any |= count > 0;
+  }
+  keys += '\0';
+  return !any || FomSetProp(form, FOMP_INITVALUE, keys.data(), static_cast<SHORT>(keys.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -369,7 +406,7 @@ int main(int argc, char** argv) {
                    static_cast<COLORREF>(FomSendMessage(form, FOMM_GETDEFBKCOLOR, 0, 0))};
   FomSetProp(form, FOMP_COLORS, &colors, sizeof colors);
 
-  bool ok = BuildKind(*kind, form, document, argv[1]);
+  bool ok = BuildKind(*kind, form, document, argv[1]) && StoreUpdateKeys(form);
   if (!ok) {
     std::fprintf(stderr, "make_sample_form: an object could not be made\n");
     return 1;

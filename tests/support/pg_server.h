@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace orvek_test {
@@ -55,6 +57,18 @@ class PgServer {
     fclose(fp);
     return Run(bin_ + "/psql -q -v ON_ERROR_STOP=1 -h " + dir_ + " -p " + std::to_string(port_) +
                " -U postgres -d " + db + " -f " + f + " >" + dir_ + "/psql.log 2>&1") == 0;
+  }
+
+  // The rows psql prints for SQL as the superuser, unaligned without headers (a line per
+  // row, columns split by '|'); empty when it fails.
+  std::string Query(const std::string& sql, const std::string& db = "postgres") const {
+    std::string f = dir_ + "/query.sql", out = dir_ + "/query.out";
+    std::ofstream(f) << sql;
+    if (Run(bin_ + "/psql -q -tA -v ON_ERROR_STOP=1 -h " + dir_ + " -p " + std::to_string(port_) +
+            " -U postgres -d " + db + " -f " + f + " >" + out + " 2>" + dir_ + "/psql.log") != 0)
+      return {};
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // Restarts the cluster as a server restart does: every session ends, the server comes

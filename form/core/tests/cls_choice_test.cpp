@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form/core/form_expr.h"
+#include "form/core/form_placeholders.h"
 #include "form/core/tests/class_fixture.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
@@ -337,51 +338,54 @@ using namespace formtest;
 
 struct DesignCommands : ClassFixture {};
 
-// The designer's dialog each class's attribute command opens (a dialog built is seen
-// coming up, a service not built yet by the note it writes).
+// The designer's dialog each class's attribute command opens (its services note that they
+// are not built yet, which is how the test sees the call).
 TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
   struct Case {
     LPCSTR cls;
     FOMPROC proc;
     WORD command;
     const char* service;  // 0: nothing
-    bool dialog = false;  // `service` is a dialog's template
+    const char* dialog = nullptr;  // the template it runs once built
   } cases[] = {
-      {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "EditDisplay", true},
-      {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "FetShowEditDisplayDialog", "EditDisplay"},
+      {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog", "EditObjProp"},
       {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog"},
       {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog"},
       {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog"},
       {"Datenfeld", FormDataField, 7244, nullptr},
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY + 1, nullptr},
-      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "MultiDisplay", true},
-      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog"},
-      {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "MutDisplay", true},
-      {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog"},
-      {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog"},
-      {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "ListDisplay", true},
-      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog"},
+      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog", "MultiDisplay"},
+      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog", "MultiObjProp"},
+      {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "FetShowMutDisplayDialog", "MutDisplay"},
+      {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog", "RadioObjProp"},
+      {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog", "CheckObjProp"},
+      {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "FetShowListDisplayDialog", "ListDisplay"},
+      {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog", "ListObjProp"},
       {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_LOOKUP, "FetShowLookupDialog"},
-      {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "StaticDisplay", true},
+      {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "FetShowStaticDisplayDialog", "StaticDisplay"},
       {"Beschriftung", FormStaticText, FOMCMD_COLUMN, nullptr},
-      {"Gruppenrahmen", FormGroupBox, FOMCMD_DISPLAY, "GroupDisplay", true},
-      {"Linie", FormLine, FOMCMD_DISPLAY, "LineDisplay", true},
-      {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FrameDisplay", true},
+      {"Gruppenrahmen", FormGroupBox, FOMCMD_DISPLAY, "FetShowGroupDisplayDialog", "GroupDisplay"},
+      {"Linie", FormLine, FOMCMD_DISPLAY, "FetShowLineDisplayDialog", "LineDisplay"},
+      {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FetShowFrameDisplayDialog", "FrameDisplay"},
   };
+  document.form = form;
   for (const Case& c : cases) {
     FormObject* o = Make(c.cls, c.proc, kPlain);
-    size_t before = appkrn::LogNotes().size();
+    bool placeholder = false;
+    for (const FormPlaceholder* p = FormPlaceholders(); c.service && p->name; ++p)
+      placeholder |= std::strcmp(p->name, c.service) == 0;
     bool shown = false;
-    if (c.dialog)
-      win::automation::AnswerDialog(c.service, [&](HWND dialog) {
+    if (c.dialog && !placeholder)
+      win::automation::AnswerDialog(c.dialog, [&](HWND dialog) {
         shown = true;
         SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
       });
+    size_t before = appkrn::LogNotes().size();
     EXPECT_EQ(Send(o, FOMM_COMMAND, c.command, 0), 1);
     const auto& notes = appkrn::LogNotes();
-    if (c.dialog) {
-      EXPECT_TRUE(shown) << c.cls << " " << c.service;
-      win::automation::ClearAnswers();
+    if (c.dialog && !placeholder) {
+      EXPECT_TRUE(shown) << c.cls << " " << c.command << ": " << c.dialog;
     } else if (!c.service) {
       EXPECT_EQ(notes.size(), before) << c.cls << " " << c.command;
     } else {

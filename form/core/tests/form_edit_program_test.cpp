@@ -2,13 +2,12 @@
 // DEPTEMP sample's table window follows its department, Edit enables the row commands, the
 // run ribbon's moves follow the first, a new and the last row, Edit is refused while a SQL
 // document edits the database (message 411), forms on a view or on a table without a key
-// stay browsing, edits typed into the table window are applied, and leaving a department
-// with edits pending asks first.
+// stay browsing, and a new employee's typed key reaches its INSERT. Edits applied are
+// form_apply_program_test's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,34 +25,6 @@ struct FormEditProgram : formtest::ProgramTest {
   }
   void CopyDemoForm(const std::string& kind) {
     std::filesystem::copy_file(build + "/samples/forms/" + kind + ".JFM", tmp + "/" + kind + ".JFM");
-  }
-  // The run ribbon's buttons of a window listing that are disabled, by id.
-  std::vector<int> Disabled(const std::string& listing, std::vector<int> ids) {
-    std::ifstream in(tmp + "/" + listing);
-    std::vector<int> out;
-    bool ribbon = false;
-    for (std::string line; std::getline(in, line);) {
-      if (line.find("FormRibbon") != std::string::npos) ribbon = line.find("id=20001") != std::string::npos;
-      for (int id : ids)
-        if (ribbon && line.find(" id=" + std::to_string(id) + " ") != std::string::npos &&
-            line.find("[disabled]") != std::string::npos)
-          out.push_back(id);
-    }
-    return out;
-  }
-  // The rows of a write-rows file, each its fields.
-  std::vector<std::vector<std::string>> Rows(const std::string& file) {
-    std::ifstream in(tmp + "/" + file);
-    std::vector<std::vector<std::string>> out;
-    std::string line;
-    std::getline(in, line);  // the headings
-    while (std::getline(in, line)) {
-      std::vector<std::string> fields;
-      std::stringstream s(line);
-      for (std::string f; std::getline(s, f, '\t');) fields.push_back(f);
-      out.push_back(fields);
-    }
-    return out;
   }
   void ExpectDepartmentTwenty(const std::string& file, size_t count) {
     auto rows = Rows(file);
@@ -193,86 +164,4 @@ TEST_F(FormEditProgram, NewEmployeeIsInserted) {
   EXPECT_EQ(orvek_test::ShellOutput("sqlite3 '" + tmp + "/demo.sqlite' \"SELECT EMPNO || '/' || LASTNAME FROM EMPLOYEES "
                                     "WHERE EMPNO = 4711\""),
             "4711/Neumann\n");
-}
-
-// Department 20's employees edited in its table window: a salary typed in German format, a
-// detail row whose DEPTNO comes from the master, another employee deleted; the database then
-// holds exactly these changes. The deleted employee's orders are his no longer (they would
-// keep the row), and a reference copy takes the expected statements for the comparison.
-TEST_F(FormEditProgram, DetailEditsAreApplied) {
-  const std::string db = tmp + "/demo.sqlite", expected = tmp + "/expected.sqlite";
-  std::filesystem::copy_file(build + "/samples/demo.sqlite", db);
-  ASSERT_EQ(orvek_test::ShellOutput("sqlite3 '" + db + "' \"UPDATE ORDERS SET EMPNO = NULL WHERE EMPNO = 1011\""), "");
-  std::filesystem::copy_file(db, expected);
-  ASSERT_EQ(orvek_test::ShellOutput("sqlite3 '" + expected +
-                                    "' \"UPDATE EMPLOYEES SET SALARY = 1234.5 WHERE EMPNO = 1001; "
-                                    "DELETE FROM EMPLOYEES WHERE EMPNO = 1011; "
-                                    "INSERT INTO EMPLOYEES (EMPNO, LASTNAME, DEPTNO) VALUES (4711, 'Neumann', 20)\""),
-            "");
-  CopyDemoForm("DEPTEMP");
-  Run("[Databases]\nDEMO=sqlite:" + db + "\n",
-      "open DEPTEMP.JFM\n"
-      "menu 7236\n"
-      "assert-text object:DEPTNO \"20\"\n"
-      "menu 7186\n"
-      // Keller's salary (the first row's last column), then Vogel (the third row) deleted.
-      "click object:EMPLOYEES 390 30\n"
-      "key F2\n"
-      "type \"1.234,50\"\n"
-      "key Enter\n"
-      "click object:EMPLOYEES 60 64\n"
-      "menu 7228\n"
-      "menu 7224\n"
-      "key Tab\n"
-      "key F2\n"
-      "type \"4711\"\n"
-      "key Tab\n"
-      "key F2\n"
-      "type \"Neumann\"\n"
-      "key Tab\n"
-      "menu 7212\n"
-      "wait idle\n");
-  const std::string dump = "SELECT * FROM EMPLOYEES ORDER BY EMPNO";
-  std::string got = orvek_test::ShellOutput("sqlite3 '" + db + "' '" + dump + "'");
-  EXPECT_EQ(got, orvek_test::ShellOutput("sqlite3 '" + expected + "' '" + dump + "'"));
-  EXPECT_NE(got.find("1001|Keller 1|"), std::string::npos);
-}
-
-// Leaving department 20 with Keller's salary typed and not applied asks first: Yes applies
-// and moves on, No drops the edit and moves on, Cancel stays with the typed value. A box
-// the script leaves unanswered fails the run instead of waiting.
-TEST_F(FormEditProgram, LeavingWithPendingDetailEditsAsks) {
-  const std::string edit = "open DEPTEMP.JFM\nmenu 7236\nmenu 7186\nclick object:EMPLOYEES 390 30\n"
-                           "key F2\ntype \"1.234,50\"\nkey Enter\n";
-  const struct {
-    const char* answer;
-    const char* salary;      // Keller's in the database afterwards
-    const char* department;  // the form shows
-    const char* cell;        // Keller's salary cell, when the form stayed on 20
-  } cases[] = {
-      {"yes", "1234.5\n", "50", nullptr},
-      {"no", "2237.25\n", "50", nullptr},
-      {"cancel", "2237.25\n", "20", "1.234,50"},
-  };
-  CopyDemoForm("DEPTEMP");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.answer);
-    const std::string db = tmp + "/demo.sqlite";
-    std::filesystem::remove(db);
-    std::filesystem::copy_file(build + "/samples/demo.sqlite", db);
-    Run("[Databases]\nDEMO=sqlite:" + db + "\n",
-        edit + "answer messagebox \"zuerst die\" " + c.answer + "\nmenu 7238\nwait idle\n" +
-            "assert-text object:DEPTNO \"" + c.department + "\"\nwrite-rows rows.txt object:EMPLOYEES\n");
-    EXPECT_EQ(orvek_test::ShellOutput("sqlite3 '" + db + "' 'SELECT SALARY FROM EMPLOYEES WHERE EMPNO = 1001'"),
-              c.salary);
-    if (c.cell) {
-      auto rows = Rows("rows.txt");
-      ASSERT_FALSE(rows.empty());
-      EXPECT_EQ(rows[0].back(), c.cell);
-    }
-  }
-  std::ofstream(tmp + "/config/ORVEK.INI") << "[Form]\n\xD6" "ffnen in Dateneingabe=1\n";
-  std::string log;
-  EXPECT_NE(orvek_test::RunKernelScript(tmp, "unanswered.script", edit + "menu 7238\n", &log, "", 60), 0);
-  EXPECT_NE(log.find("nothing answers the message box"), std::string::npos) << log;
 }

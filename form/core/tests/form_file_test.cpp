@@ -316,6 +316,34 @@ TEST_F(FormFile, AReadOnlyTargetIsRefusedAndKept) {
   chmod(path.c_str(), 0644);
 }
 
+// Every path a form opens from, up to the 128 characters of the document's file name, is
+// saved to and read back; a longer one is refused, never cut to another file's name.
+TEST_F(FormFile, PathsUpToTheFileNameFieldAreSavedAndReadBack) {
+  Add("Datenfeld", form, "Feld1");
+  document.form = form;
+  std::string folder = WinFile("long");
+  std::filesystem::create_directories(HostFile("long"));
+  for (size_t length : {125, 126, 127, 128, 129}) {
+    std::string name = std::string(length - folder.size() - 1 - 4, 'p') + ".JFM";
+    std::string path = folder + "\\" + name;
+    ASSERT_EQ(path.size(), length);
+    bool fits = length < FORM_FILESIZE;
+    document.flagsA |= FORMA_MODIFIED;
+    if (!fits) win::automation::AnswerMessageBox("Form Dokument Fehler", IDOK);
+    EXPECT_EQ(FormWriteFile(nullptr, &document, path.c_str()), fits ? TRUE : FALSE) << length;
+    EXPECT_EQ(std::filesystem::exists(HostFile("long") + "/" + name), fits) << length;
+    if (!fits) {
+      EXPECT_EQ(document.flagsA & FORMA_MODIFIED, FORMA_MODIFIED);
+      continue;
+    }
+    EXPECT_EQ(lstrcmpi(document.file, path.c_str()), 0) << length;
+    EXPECT_EQ(FormReadFile(nullptr, &read, path.c_str()), 0) << length;
+    EXPECT_EQ(Names(read.form), std::vector<std::string>{"Feld1"}) << length;
+    FomDestroyObject(read.form->parent);
+    read.form = nullptr;
+  }
+}
+
 TEST_F(FormFile, DescriptionIsCutToTheBufferAndLeftAloneForOtherFiles) {
   ASSERT_TRUE(WriteBytes(HostFile("described.jfm"), Header("FMZC", "Eine Beschreibung mit 30 Zeich") + Body() + End()));
   char buffer[10];

@@ -1,6 +1,7 @@
 // A form document inside the kernel's frame, for tests of what the document window does:
 // the form module loaded, a frame, one document (a new form on DEMO unless a test makes
-// another), and everything closed unasked and forgotten again after the test.
+// another), and everything closed unasked and forgotten again after the test. A new form
+// starts in plan mode; the tests here work on the empty design form under its plan.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,11 +11,21 @@
 
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
+#include "form/designer/fet_services.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
 
 namespace formtest {
+
+// A new form's empty form window in place of the plan it starts with, as if it had been
+// planned without tables.
+inline void ShowEmptyDesignForm(HWND documentWindow) {
+  FormDocument* d = FormDocumentOf(documentWindow);
+  if (!d || !(d->flagsB & FORMB_PLAN)) return;
+  FetDestroyPlanWindow(d);
+  FetShowFormWindow(documentWindow, d);
+}
 
 class FormInFrame : public ::testing::Test {
  protected:
@@ -34,6 +45,7 @@ class FormInFrame : public ::testing::Test {
     w = MakeDocument();
     win::automation::RunUntilIdle();
     ASSERT_NE(w, nullptr);
+    ShowEmptyDesignForm(w);
     d = FormDocumentOf(w);
     ASSERT_TRUE(d && d->form);
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "form/core/tests/program_fixture.h"
+#include "platform/win/win.h"
 #include "tests/support/pg_server.h"
 #include "tests/support/shell.h"
 
@@ -19,8 +20,10 @@ namespace {
 struct FormProgram : formtest::ProgramTest {
 
   // The steps on the sample form of `database` (already in the folder as EMPLOYEES.JFM);
-  // a server database without a stored login asks for it at each open (`login`).
-  void RunSteps(const std::string& database, const std::string& user, const std::string& login = "") {
+  // a server database without a stored login asks for it at each open (`login`); `table` is
+  // its employees' table as the link palette lists it.
+  void RunSteps(const std::string& database, const std::string& user, const std::string& table,
+                const std::string& login = "") {
     // A damaged copy: the sample's header, then a record cut short.
     std::ofstream(tmp + "/BAD.JFM", std::ios::binary) << formtest::FileBytes(tmp + "/EMPLOYEES.JFM").substr(0, 439 + 20);
     std::string script =
@@ -52,6 +55,10 @@ struct FormProgram : formtest::ProgramTest {
         "menu Datei/Schlie\xC3\x9F" "en\n"
         "new Form " + database + " " + user + "\n"
         "assert-text active \"Form - " + database + ":Form3\"\n"
+        // A new form starts in plan mode: a table planned from the palette, then design.
+        "dialog class:JFPanel pick 70 " + table + "\n"
+        "dialog class:JFPanel click 150 5 5\n"
+        "menu 7192\n"
         "answer dialog FILEDIALOG\n"
         "  set 100 \"" + tmp + "/NEU.JFM\"\n"
         "  press ok\n"
@@ -101,13 +108,37 @@ struct FormProgram : formtest::ProgramTest {
 
 TEST_F(FormProgram, TheSampleFormOnDemo) {
   CopyDemoSample();
-  RunSteps("DEMO", "SYSADM");
+  RunSteps("DEMO", "SYSADM", "EMPLOYEES");
 }
 
 TEST_F(FormProgram, TheSampleFormOnAPostgresCopy) {
   ASSERT_NO_FATAL_FAILURE(MakePostgresSample("formdemo"));
   EXPECT_NE(formtest::FileBytes(tmp + "/EMPLOYEES.JFM").find(std::string("employees\0empno", 15)), std::string::npos);
-  RunSteps("PGDEMO", "postgres", formtest::kPostgresLogin);
+  RunSteps("PGDEMO", "postgres", "public.employees", formtest::kPostgresLogin);
+}
+
+// A form saved under a path of 128 characters, the longest its file name holds, and opened
+// again from there.
+TEST_F(FormProgram, LongPath) {
+  CopyDemoSample();
+  std::string folder = win::WindowsPath(tmp);
+  ASSERT_LT(folder.size(), 120u);
+  std::string name = std::string(128 - folder.size() - 1 - 4, 'L') + ".JFM";
+  ASSERT_EQ((folder + "\\" + name).size(), 128u);
+  std::string script =
+      "open EMPLOYEES.JFM\n"
+      "answer dialog FILEDIALOG\n"
+      "  set 100 \"" + tmp + "/" + name + "\"\n"
+      "  press ok\n"
+      "end\n"
+      "menu \"Datei/Speichern unter...\"\n"
+      "assert-text active \"Form - " + name + "\"\n"
+      "menu Datei/Schlie\xC3\x9F" "en\n"
+      "open " + name + "\n"
+      "assert-text active \"Form - " + name + "\"\n";
+  std::string log;
+  ASSERT_EQ(orvek_test::RunKernelScript(tmp, "form.script", script, &log), 0) << log;
+  EXPECT_EQ(formtest::FileBytes(tmp + "/" + name).substr(0, 4), "FMZC");
 }
 
 }  // namespace

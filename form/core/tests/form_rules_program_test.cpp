@@ -2,8 +2,8 @@
 // shows the reason and keeps the focus in the field; a new customer whose company another one
 // has is asked about on Apply and, answered Yes, stays pending while the other edits are
 // written; a new order line counts on from the table's highest line number and a typed
-// product fills its description. On a copy of DEMO, the credit and the order line on
-// PostgreSQL too.
+// product fills its description, an unknown one empties it with the reason. On a copy of DEMO, and on PostgreSQL, where the edited
+// customer is written by its stored key.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,26 +51,51 @@ std::string CreditScript(const std::string& login) {
          "assert-text focus \"200000\"\n";
 }
 
-std::string DuplicateCompanyScript(const std::string& login) {
-  return login + "open CUSTOMERS.JFM\n"
-                 "menu 7186\n" +
-         // The first customer moves to another city: an edit the apply writes.
-         Type("CITY", "Neustadt") +
-         "click object:COUNTRY 5 5\n"
-         "menu 7222\n" +
-         Type("CUSTNO", "901") + Type("COMPANY", "Cedar Works 2") + Type("CREDIT", "500") +
-         "click object:CITY 5 5\n"
-         "answer messagebox \"eindeutiger Wert\" yes\n"
-         // The held-back new row is kept to be saved again.
-         "answer dialog ApplyEditsConflict\n  press ok\nend\n"
-         "menu 7212\n"
-         "wait idle\n"
-         "assert-messagebox \"Es mu\xC3\x9F ein eindeutiger Wert eingegeben werden f\xC3\xBCr:\"\n"
-         // The new customer is still the form's, at its end.
-         "menu 7238\n"
-         "assert-text object:CUSTNO \"901\"\n"
-         "assert-text object:COMPANY \"Cedar Works 2\"\n";
+// The choice of the held-back rows to save again, after an apply that wrote the first
+// customer's new city but held back the second's company (the first's) and a new customer's
+// (the second's), both answered Yes.
+struct ConflictCase {
+  const char* name;
+  const char* answer;  // the field lines answering "ApplyEditsConflict"
+  bool editBack, newRowBack;
+};
+constexpr ConflictCase kConflictCases[] = {
+    {"both kept", "  press ok\n", true, true},
+    {"the edits dropped", "  check 130 0\n  press ok\n", false, true},
+    {"the new rows dropped", "  check 131 0\n  press ok\n", true, false},
+    {"both dropped", "  check 130 0\n  check 131 0\n  press ok\n", false, false},
+    // Cancel chooses nothing: nothing the user typed is dropped.
+    {"cancelled", "  check 130 0\n  check 131 0\n  press cancel\n", true, true},
+};
+
+// SECOND moves from the first row after the requery to the second customer's.
+std::string DuplicateCompanyScript(const std::string& login, const ConflictCase& c, const std::string& second) {
+  std::string script =
+      login + "open CUSTOMERS.JFM\n"
+              "menu 7186\n" +
+      // The first customer moves to another city: an edit the apply writes.
+      Type("CITY", "Neustadt") + "click object:COUNTRY 5 5\nmenu 7236\n" +
+      Type("COMPANY", "Bluefield Supplies 1") + "click object:CITY 5 5\nmenu 7222\n" +
+      Type("CUSTNO", "901") + Type("COMPANY", "Cedar Works 2") + Type("CREDIT", "500") +
+      "click object:CITY 5 5\n"
+      "answer messagebox \"eindeutiger Wert\" yes 2\n"
+      "answer dialog ApplyEditsConflict\n" + c.answer + "end\n"
+      "menu 7212\n"
+      "wait idle\n"
+      "assert-messagebox \"Es mu\xC3\x9F ein eindeutiger Wert eingegeben werden f\xC3\xBCr: Spalte \"\n";
+  // A new row kept makes the form move among the new rows, at its end; else the second
+  // customer shows its company as kept or as the database holds it.
+  if (c.newRowBack)
+    return script + "menu 7238\nassert-text object:CUSTNO \"901\"\nassert-text object:COMPANY \"Cedar Works 2\"\n";
+  return script + second + "assert-text object:CUSTNO \"2\"\nassert-text object:COMPANY \"" +
+         (c.editBack ? "Bluefield Supplies 1" : "Cedar Works 2") + "\"\n";
 }
+
+// What the database holds after any of the cases: the city written, the rest not.
+constexpr char kAfterConflict[] =
+    "SELECT CITY FROM CUSTOMERS WHERE CUSTNO = 1; SELECT COMPANY FROM CUSTOMERS WHERE CUSTNO = 2; "
+    "SELECT COUNT(*) FROM CUSTOMERS WHERE CUSTNO = 901;";
+constexpr char kAfterConflictRows[] = "Neustadt\nCedar Works 2\n0\n";
 
 std::string OrderLineScript(const std::string& login, const std::string& next) {
   return login + "open ORDERLINES.JFM\n"
@@ -82,6 +107,18 @@ std::string OrderLineScript(const std::string& login, const std::string& next) {
          "assert-text object:DESCRIPTION \"Cable type 2\"\n";
 }
 
+// A product PRODUCTS lacks, typed over a line's: the description emptied, the reason on
+// the status line and the focus back in the product number.
+std::string UnknownProductScript(const std::string& login) {
+  return login + "open ORDERLINES.JFM\n"
+                 "menu 7186\n" +
+         Type("PRODNO", "9999") +
+         "click object:QUANTITY 5 5\n"
+         "assert-text object:DESCRIPTION \"\"\n"
+         "assert-status \"Werte anzeigen fehlgeschlagen.\"\n"
+         "assert-text focus \"9999\"\n";
+}
+
 TEST_F(FormRulesProgram, CreditOutOfRange) {
   CopyDemoForm("CUSTOMERS");
   Run(CreditScript(""));
@@ -89,14 +126,19 @@ TEST_F(FormRulesProgram, CreditOutOfRange) {
 
 TEST_F(FormRulesProgram, DuplicateCompany) {
   CopyDemoForm("CUSTOMERS");
-  Run(DuplicateCompanyScript(""));
-  EXPECT_EQ(Sql("SELECT CITY FROM CUSTOMERS WHERE CUSTNO = 1; SELECT COUNT(*) FROM CUSTOMERS WHERE CUSTNO = 901;"),
-            "Neustadt\n0\n");
+  for (const ConflictCase& c : kConflictCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::copy_file(build + "/samples/demo.sqlite", tmp + "/demo.sqlite",
+                               std::filesystem::copy_options::overwrite_existing);
+    Run(DuplicateCompanyScript("", c, "menu 7236\n"));
+    EXPECT_EQ(Sql(kAfterConflict), kAfterConflictRows);
+  }
 }
 
-TEST_F(FormRulesProgram, NewOrderLine) {
+TEST_F(FormRulesProgram, OrderLines) {
   CopyDemoForm("ORDERLINES");
   Run(OrderLineScript("", std::to_string(std::stoi(Sql("SELECT MAX(LINENO) FROM ORDERLINES;")) + 1)));
+  Run(UnknownProductScript(""));
 }
 
 // The same on PostgreSQL.
@@ -120,7 +162,17 @@ TEST_F(FormRulesPostgres, CreditOutOfRange) {
   Run(CreditScript(formtest::kPostgresLogin));
 }
 
-TEST_F(FormRulesPostgres, NewOrderLine) {
+TEST_F(FormRulesPostgres, DuplicateCompany) {
+  for (const ConflictCase& c : kConflictCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(MakeSample("formdupes", kPgCustomers, "CUSTOMERS"));
+    // The server returns the updated first customer after the second.
+    Run(DuplicateCompanyScript(formtest::kPostgresLogin, c, ""));
+    EXPECT_EQ(orvek_test::PgServer::Shared().Query(kAfterConflict, "formdupes"), kAfterConflictRows);
+  }
+}
+
+TEST_F(FormRulesPostgres, OrderLines) {
   ASSERT_NO_FATAL_FAILURE(MakeSample(
       "formlines",
       "CREATE TABLE PRODUCTS (PRODNO INTEGER PRIMARY KEY, DESCRIPTION VARCHAR(40));"
@@ -130,6 +182,7 @@ TEST_F(FormRulesPostgres, NewOrderLine) {
       "INSERT INTO ORDERLINES VALUES (100001, 1, 5001, 9, NULL), (100001, 7, 5002, 16, NULL);",
       "ORDERLINES"));
   Run(OrderLineScript(formtest::kPostgresLogin, "8"));
+  Run(UnknownProductScript(formtest::kPostgresLogin));
 }
 
 }  // namespace

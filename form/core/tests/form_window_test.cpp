@@ -15,6 +15,7 @@
 #include "form/core/form_document.h"
 #include "form/core/form_draw.h"
 #include "form/core/form_module.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "form/designer/fet_services.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
@@ -51,6 +52,7 @@ class FormWindow : public ::testing::Test {
   static HWND NewForm() {
     HWND w = appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", "");
     au::RunUntilIdle();
+    formtest::ShowEmptyDesignForm(w);
     return w;
   }
   static std::string Text(HWND w) {

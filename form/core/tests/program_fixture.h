@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/pg_server.h"
 #include "tests/support/shell.h"
@@ -33,6 +35,36 @@ struct ProgramTest : ::testing::Test {
     tmp = orvek_test::Env("ORVEK_TEST_TMP") + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(tmp);
     std::filesystem::create_directories(tmp + "/config");
+  }
+
+  // The rows of a write-rows file in the test's folder, each its fields.
+  std::vector<std::vector<std::string>> Rows(const std::string& file) {
+    std::ifstream in(tmp + "/" + file);
+    std::vector<std::vector<std::string>> out;
+    std::string line;
+    std::getline(in, line);  // the headings
+    while (std::getline(in, line)) {
+      std::vector<std::string> fields;
+      std::stringstream s(line);
+      for (std::string f; std::getline(s, f, '\t');) fields.push_back(f);
+      out.push_back(fields);
+    }
+    return out;
+  }
+
+  // The run ribbon's buttons among IDS that a write-text listing shows disabled.
+  std::vector<int> Disabled(const std::string& listing, std::vector<int> ids) {
+    std::ifstream in(tmp + "/" + listing);
+    std::vector<int> out;
+    bool ribbon = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("FormRibbon") != std::string::npos) ribbon = line.find("id=20001") != std::string::npos;
+      for (int id : ids)
+        if (ribbon && line.find(" id=" + std::to_string(id) + " ") != std::string::npos &&
+            line.find("[disabled]") != std::string::npos)
+          out.push_back(id);
+    }
+    return out;
   }
 
   void CopyDemoSample() {

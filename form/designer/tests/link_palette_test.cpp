@@ -2,7 +2,8 @@
 // a double click on a name adds the table (the first as master), a press released where
 // it began only selects, a name dragged onto the link window is added there and one
 // dropped elsewhere is not; the column list shows the selected table's columns; Esc
-// leaves the palette open, and the palette goes with its window.
+// leaves the palette open, and the palette goes with its window; the drags' cursors; the
+// palette as it looks with a table's columns shown.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,8 +14,10 @@
 #include "form/designer/fet_services.h"
 #include "form/designer/link_window.h"
 #include "form/runtime/frt_services.h"
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
+#include "tests/support/screen_reference.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -124,6 +127,16 @@ TEST_F(LinkPalette, OnlyANameDroppedOnTheLinkWindowIsAdded) {
   EXPECT_STREQ(M()->name, "DEPARTMENTS");
 }
 
+// The drags' cursors are the module's own, one for a place that takes the drop and one for
+// a place that does not.
+TEST_F(LinkPalette, TheDragCursorsAreTheModules) {
+  HINSTANCE module = GetModuleHandle("FRMDOC");
+  HCURSOR item = LoadCursor(module, "DragItem"), noDrop = LoadCursor(module, "NoDropItem");
+  ASSERT_TRUE(item && noDrop);
+  EXPECT_NE(item, noDrop);
+  EXPECT_NE(item, LoadCursor(nullptr, IDC_ARROW));
+}
+
 TEST_F(LinkPalette, ColumnListShowsTheSelectedTablesColumnsAndEscKeepsThePalette) {
   HWND columns = GetDlgItem(palette, 71);
   LRESULT at = SendMessage(tables, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("DEPARTMENTS"));
@@ -135,6 +148,22 @@ TEST_F(LinkPalette, ColumnListShowsTheSelectedTablesColumnsAndEscKeepsThePalette
   EXPECT_EQ(SendMessage(tools, TBXM_GETSEL, 0, 0), 0xFFFF);  // the tool is released again
   SendMessage(palette, WM_COMMAND, IDCANCEL, 0);
   EXPECT_TRUE(IsWindow(palette));
+}
+
+// The palette placed at its window's bottom right and shown, with DEPARTMENTS planned, then
+// picked and its columns listed.
+TEST_F(LinkPalette, ItLooksRight) {
+  SendMessage(link, WM_SETFONT, reinterpret_cast<WPARAM>(DLLGETVORNOSYSVARPITCHFONT()), 0);
+  SendMessage(link, LNKM_PLACEPALETTE, 0, 0);
+  SendMessage(link, LNKM_SHOWPALETTE, 1, 0);
+  LRESULT at = SendMessage(tables, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("DEPARTMENTS"));
+  SendMessage(tables, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  SendMessage(palette, WM_COMMAND, 70, MAKELONG(HandleToWord(tables), LBN_DBLCLK));
+  ASSERT_TRUE(M());
+  SendMessage(GetDlgItem(palette, 150), TBXM_SELECT, 2, MAKELONG(1, 1));
+  RedrawWindow(palette, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  au::RunUntilIdle();
+  orvek_test::ExpectMatchesReference(orvek_test::ClientImage(palette), "form/designer/tests/screen_ref", "link_palette");
 }
 
 }  // namespace

@@ -205,6 +205,48 @@ TEST_P(Cache, ARowHeldIsReadFromTheTableAndOneNotHeldIsFetched) {
   EXPECT_FALSE(SqleFetchRow(s, 20));  // past the end
 }
 
+// Rows moved through keep their texts in the cache until the hidden table is asked for
+// them: every way of reading or writing a cell, and a message that moves rows, find the
+// texts the fetch formed, and a typed cell stays typed.
+TEST_P(Cache, RowsMovedThroughGiveTheirTextsToEveryReaderOfTheirCells) {
+  Owner o;
+  SqleStatement* s = Open(&o);
+  ASSERT_TRUE(SqleFetchFirst(s));
+  for (int i = 1; i <= 6; ++i) ASSERT_TRUE(SqleFetchNext(s));
+  EXPECT_EQ(Shown(s, 1), "v6");
+  EXPECT_EQ(Held(s), 7);
+  auto table = reinterpret_cast<HWND>(CacheGetInfo(s->cacheId, 6));
+  WORD v = Column(s, 1)->colno;
+  // A row named by the message; the current row's cell; a row's texts at once.
+  EXPECT_EQ(Cell(s, 2, 1), "v2");
+  char text[64] = "";
+  CellAccess current{0, v, text, sizeof text};
+  SendMessage(table, TBLM_GETCELLTEXT, 0, reinterpret_cast<LPARAM>(&current));
+  EXPECT_STREQ(text, "v6");
+  char buffer[64];
+  DWORD ends[2];
+  TblRowTexts texts{4, 0, 2, 0, ends, buffer, sizeof buffer};
+  ASSERT_TRUE(SendMessage(table, TBLM_GETROWTEXTS, 0, reinterpret_cast<LPARAM>(&texts)));
+  EXPECT_EQ(std::string(buffer, ends[1]), "k104v4");
+  // A cell written into a waiting row is not overwritten by the texts that waited.
+  ASSERT_TRUE(CacheSetCell(s->cacheId, 1, v, "typed", 0, 0));
+  EXPECT_EQ(Cell(s, 1, 1), "typed");
+  EXPECT_EQ(Cell(s, 1, 0), "k101");
+  // Moving back reads the row from the table.
+  ASSERT_TRUE(SqleFetchRow(s, 5));
+  EXPECT_EQ(Shown(s, 1), "v5");
+  // Rows removed: what waited went into its own rows first.
+  ASSERT_TRUE(SendMessage(table, TBLM_REMOVEROW, 1, 0));
+  EXPECT_EQ(Cell(s, 2, 1), "v3");
+  EXPECT_EQ(Cell(s, 5, 1), "v6");
+  // A new run fetches the rows again, and shows them.
+  CacheRestart(s->cacheId);
+  ASSERT_TRUE(SqleFetchFirst(s));
+  ASSERT_TRUE(SqleFetchNext(s));
+  EXPECT_EQ(Shown(s, 1), "v1");
+  EXPECT_EQ(Cell(s, 0, 1), "v0");
+}
+
 TEST_P(Cache, ARowAddedToAnEmptyResult) {
   Owner o;
   SqleStatement* s = Open(&o, "NONE");

@@ -264,12 +264,15 @@ TEST_P(ApplyConflict, TheRefusedRowsTickedComeBackAtTheNextRun) {
     const char* name;
     bool withInsert;
     int untick;         // 0, or the box the user clears
+    int button;
     bool updateBoxOn, insertBoxOn;  // as the dialog starts
     bool updateBack, insertBack;
   } cases[] = {
-      {"both ticked", true, 0, true, true, true, true},
-      {"the inserts cleared", true, 131, true, true, true, false},
-      {"no refused insert: its box off", false, 0, true, false, true, false},
+      {"both ticked", true, 0, IDOK, true, true, true, true},
+      {"the inserts cleared", true, 131, IDOK, true, true, true, false},
+      {"no refused insert: its box off", false, 0, IDOK, true, false, true, false},
+      // Nothing was chosen: no row the user typed is dropped.
+      {"cancelled after clearing the inserts", true, 131, IDCANCEL, true, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,7 +309,7 @@ TEST_P(ApplyConflict, TheRefusedRowsTickedComeBackAtTheNextRun) {
       updateOn = IsDlgButtonChecked(dialog, 130) && IsWindowEnabled(GetDlgItem(dialog, 130));
       insertOn = IsDlgButtonChecked(dialog, 131) && IsWindowEnabled(GetDlgItem(dialog, 131));
       if (c.untick) CheckDlgButton(dialog, c.untick, 0);
-      Press(dialog, IDOK);
+      Press(dialog, c.button);
     });
     // The next run of the statement asks.
     CacheClear(id, 1);

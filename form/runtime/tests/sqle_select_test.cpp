@@ -447,6 +447,32 @@ TEST_P(Select, RowIdComesFirstWhereTheServerHasOne) {
   FomDestroyObject(root);
 }
 
+// SQLite describes the leading ROWID under the name of EMP's INTEGER PRIMARY KEY; it has a
+// name of its own, so that a lookup of EMP.EMPNO finds the key's column and not the row id.
+TEST_P(Select, ALookupByNameNeverFindsTheRowId) {
+  formtest::RegisterStandInClasses();
+  FormObject* root = FomCreateObject("BaseForm", nullptr, FALSE);
+  FormObject* form = FomCreateObject("Form", root, FALSE);
+  std::string empno = N("EMP") + "." + N("EMPNO");
+  Def def{false, List({T("EMP")}), List({N("EMP") + "." + N("NAME"), empno}), List({empno, "ASC"})};
+  SqleStatement* s = Create(&def, 0, form);
+  ASSERT_EQ(SqleRun(s, SQLE_STEPS_RUN), 1) << Text(s);
+  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0));
+  int key = pg() ? 1 : 2;
+  ASSERT_EQ(TBLCOLARRAYSIZE(columns), key + 1);
+  if (!pg()) {
+    EXPECT_STRCASEEQ(TBLCOLARRAYDREF(columns, 0)->name, "EMP.ROWID");
+  }
+  TblColumn found{};
+  ASSERT_EQ(SqleSend(s, SQLEM_FINDCOLUMN, reinterpret_cast<LPARAM>(empno.c_str()), reinterpret_cast<LPARAM>(&found)),
+            reinterpret_cast<LPARAM>(&found));
+  EXPECT_EQ(found.colno, TBLCOLARRAYDREF(columns, key)->colno);
+  ASSERT_TRUE(SqleFetchFirst(s));
+  EXPECT_EQ(Shown(TBLCOLARRAYDREF(columns, key)), "1");
+  Destroy(s);
+  FomDestroyObject(root);
+}
+
 // A form counts and moves to row 32752 at most; a larger result is reported with its count.
 TEST_P(Select, MovesThroughAResultCappedAtTheFormsRows) {
   ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "CREATE TABLE BIG (N INTEGER)"));

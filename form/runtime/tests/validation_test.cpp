@@ -163,8 +163,8 @@ class KeyChecks : public orvek_test::ApiTest {
     ApiTest::SetUp();
     WriteProfileString("intl", nullptr, nullptr);
     appkrn::table::RegisterTableClasses();
-    for (const char* sql : {"CREATE TABLE CUST (CUSTNO SMALLINT NOT NULL PRIMARY KEY, COMPANY VARCHAR(30))",
-                            "INSERT INTO CUST VALUES (1, 'Acme')", "INSERT INTO CUST VALUES (2, 'Bolt')"})
+    for (const char* sql : {"CREATE TABLE CUST (CUSTNO SMALLINT NOT NULL PRIMARY KEY, COMPANY VARCHAR(30), CITY VARCHAR(30))",
+                            "INSERT INTO CUST VALUES (1, 'Acme', NULL)", "INSERT INTO CUST VALUES (2, 'Bolt', NULL)"})
       ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, sql)) << sql << ": " << LastError(a_);
     ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
     ASSERT_TRUE(SqleInit(GetModuleHandle("FRMDOC")));
@@ -184,7 +184,7 @@ class KeyChecks : public orvek_test::ApiTest {
     key_ = std::string("\1\0", 2) + Table() + '\0' + N("CUSTNO") + '\0' + '\0';
     FomSetProp(form_, FOMP_INITVALUE, key_.data(), static_cast<SHORT>(key_.size()));
     owner_.tables = Table() + '\0' + '\0';
-    owner_.columns = N("CUST.CUSTNO") + '\0' + N("CUST.COMPANY") + '\0' + '\0';
+    owner_.columns = N("CUST.CUSTNO") + '\0' + N("CUST.COMPANY") + '\0' + N("CUST.CITY") + '\0' + '\0';
     SqleStatementDesc d{window_, 0, SQLE_SOURCE_FORM, reinterpret_cast<LPARAM>(&owner_), OwnerProc, connection_,
                         "SELECT", form_};
     source_ = SqleCreateStatement(&d);
@@ -278,6 +278,26 @@ TEST_P(KeyChecks, UniqueOverEditedRowsLeavesTheRowItself) {
   Type(1, "COMPANY", "x' OR 'a'='a");
   EXPECT_TRUE(Check());
   EXPECT_FALSE(Rejected(1));
+}
+
+TEST_P(KeyChecks, AnEditedRowIsTestedOnlyForTheCellsItChanged) {
+  Field("COMPANY", VRF_UNIQUE);
+  // Another user's row already shares row 1's company: testing it would ask.
+  ASSERT_TRUE(DBSCOMPILEEXECUTE(nullptr, a_, "INSERT INTO CUST VALUES (3, 'Acme', NULL)")) << LastError(a_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  // Its city alone changed, then another row made current (its company changed).
+  Type(0, "CITY", "Neustadt");
+  Type(1, "COMPANY", "Zeta");
+  EXPECT_TRUE(Check());
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_FALSE(Rejected(0));
+  // Its company retyped as it was, while another row is current: tested, and the other
+  // user's row found.
+  Type(0, "COMPANY", "Acme");
+  Type(1, "CITY", "Calder");
+  win::automation::AnswerMessageBox("eindeutiger Wert", IDNO);
+  EXPECT_FALSE(Check());
+  EXPECT_EQ(Shown(), std::vector<std::string>{NotUnique("Spalte " + N("CUST.COMPANY") + ", Zeile 1")});
 }
 
 TEST_P(KeyChecks, NewRowsAnsweredYesStayMarkedWhileTheOthersGoOn) {

@@ -48,7 +48,11 @@
 // last read (SQLite: the group connection's data version, sampled before the read; in a
 // FetchPass on PostgreSQL: the pass), and a row whose stamp and group write generation
 // are still current is served as stored, with the status its last re-read found. A
-// re-read takes a page of keys at once when fetches run on in order. Rows about to be
+// re-read takes a page of keys at once when fetches run on in order. Outside a pass on
+// PostgreSQL, fetches that run on in order (each the row after the one before) read the
+// rows ahead a page of keys at a time as well, under a stamp of the page: a row of it is
+// served as the page read it to the fetch in order that comes to it, and read again by
+// any other fetch (one that repeats a row, goes back or skips ends the page). Rows about to be
 // changed are re-read a page at a time under the group's write lock and then served once
 // as read (HoldRowsForChange, held rows); on SQLite a row whose stamp is the one under
 // that lock, read by a query begun after the group's last write before the pass, is held
@@ -253,6 +257,7 @@ struct ResultSet {
   bool keyed = false;
   std::unique_ptr<Statement> reread;   // by key
   std::unique_ptr<Statement> batch;    // by kRereadBatch keys at once, made when first needed
+  std::unique_ptr<Statement> page;     // PostgreSQL: by kRereadPage keys, for pages read ahead
   std::unique_ptr<Statement> version;  // SQLite with WAL: PRAGMA data_version on the group's connection
   std::unique_ptr<Statement> hold;     // the batch re-read of HoldRowsForChange (PostgreSQL: FOR UPDATE)
   // Rows HoldRowsForChange read for a change, each served once as read (see there),
@@ -261,12 +266,17 @@ struct ResultSet {
   uint64_t held_txn = 0;
   ChangeCounterFile counter;           // SQLite without WAL
   bool on_reader = false;               // SQLite: the query runs on the group's reader
-  std::string reread_sql, lock_sql, batch_sql;
+  std::string reread_sql, lock_sql, batch_sql, page_sql;
   std::string query_sql;                // SQLite: the query as it was given, for a count by the engine
   uint64_t read_stamp = kNoStamp;       // the stamp of rows read from the query
   uint64_t read_gen = 0;                // the group's write generation when the query began
   size_t next_row = 0;                  // the row after the last re-read batch
   size_t batch_size = 1;                // grows while fetches run on in order
+  // PostgreSQL outside a fetch pass: the stamp of the page last read ahead for fetches in
+  // order (kNoStamp: none), and the row such a fetch comes to next. A row of that page
+  // is served as the page read it only to the fetch that comes to it in order.
+  uint64_t ahead_stamp = kNoStamp;
+  size_t ahead_next = SIZE_MAX;
   // Scratch of a fetch, kept so that a fetch allocates nothing.
   std::string bytes, fresh;
   std::vector<DecodedValue> vals, fresh_vals;

@@ -22,6 +22,9 @@ Statement* QueryStatement(Cursor* c);
 namespace {
 
 constexpr size_t kRereadBatch = 32;        // keys re-read by one statement at most
+// PostgreSQL outside a fetch pass: the largest page read ahead for fetches in order, by a
+// statement of its own (a round trip to the server is what such a page saves).
+constexpr size_t kRereadPage = 1024;
 constexpr size_t kMemoryBytes = 4u << 20;   // rows kept in memory before the file is used
 constexpr size_t kWriteBuffer = 256u << 10;
 
@@ -236,17 +239,22 @@ bool MakeKeyed(Cursor* c, ResultSet& rs, const std::string& sql, Connection& qc)
   rs.reread = std::move(re);
   rs.reread_sql = "SELECT " + list + klist + " FROM " + from + " WHERE " + kcond;
   // The batch: WHERE k IN (?, ...), or (k1, k2) IN ((?, ?), ...) for a key of several.
-  std::string in;
-  int n = 0;
-  for (size_t b = 0; b < kRereadBatch; ++b) {
-    in += b ? ", " : "";
-    if (keys.size() > 1) in += "(";
-    for (size_t i = 0; i < keys.size(); ++i) in += (i ? ", " : "") + Param(g->server_type, ++n);
-    if (keys.size() > 1) in += ")";
-  }
   std::string klistBare = klist.substr(2);
-  rs.batch_sql = "SELECT " + list + klist + " FROM " + from + " WHERE " +
-                 (keys.size() > 1 ? "(" + klistBare + ")" : klistBare) + " IN (" + in + ")";
+  auto batchOf = [&](size_t size) {
+    std::string in;
+    int n = 0;
+    for (size_t b = 0; b < size; ++b) {
+      in += b ? ", " : "";
+      if (keys.size() > 1) in += "(";
+      for (size_t i = 0; i < keys.size(); ++i) in += (i ? ", " : "") + Param(g->server_type, ++n);
+      if (keys.size() > 1) in += ")";
+    }
+    return "SELECT " + list + klist + " FROM " + from + " WHERE " +
+           (keys.size() > 1 ? "(" + klistBare + ")" : klistBare) + " IN (" + in + ")";
+  };
+  rs.batch_sql = batchOf(kRereadBatch);
+  // A server takes at most 65,535 parameters a statement.
+  if (g->server_type == kServerPostgres && keys.size() * kRereadPage <= 65535) rs.page_sql = batchOf(kRereadPage);
   rs.keyed = true;
   if (g->server_type == kServerPostgres)
     rs.lock_sql = "SELECT 1 FROM " + from + " WHERE " + kcond + " FOR UPDATE NOWAIT";
@@ -443,8 +451,8 @@ bool DecodeKeys(std::string_view b, int first, std::vector<DecodedValue>& out) {
   return true;
 }
 
-// Re-reads the n rows of the set listed in `rows` (n <= kRereadBatch) by their keys with
-// one statement (`st`: the batch statement when n > 1), keeping what it finds, the status
+// Re-reads the n rows of the set listed in `rows` (n <= kRereadPage) by their keys with
+// one statement (`st`: a batch statement when n > 1, of n slots or more), keeping what it finds, the status
 // it means and the stamp. A pending status 2 stays until it is delivered; a row not found
 // is status 3 until a re-read finds it again. Values other than those last read are the
 // group's own change where it wrote since, unless `others` says that any are another
@@ -453,7 +461,7 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
                 DbError& err) {
   ResultSet& rs = *c->rs;
   Group* g = c->group;
-  ORVEK_INVARIANT(n >= 1 && n <= kRereadBatch, "a re-read takes one to a batch of keys");
+  ORVEK_INVARIANT(n >= 1 && n <= kRereadPage, "a re-read takes one to a page of keys");
   struct Item {
     RowRef ref;
     std::string bytes;
@@ -481,11 +489,13 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
     BindKeys(st, items[std::min(s, n - 1)].keys, 0, nkeys, static_cast<int>(s) * nkeys + 1);
   if (!st.Execute(err)) return false;
   int rc;
+  size_t from = 0;  // the rows mostly come back in the order asked: the search starts past the last found
   while ((rc = st.Step(err)) == 1) {
     EncodeRow(st, st.ColumnCount(), rs.fresh);
     if (!DecodeKeys(rs.fresh, rs.visible, rs.fresh_vals) || rs.fresh_vals.size() != static_cast<size_t>(nkeys))
       continue;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      size_t i = (from + j) % n;
       Item& it = items[i];
       if (it.found) continue;
       bool same = true;
@@ -501,6 +511,7 @@ bool RereadRows(Cursor* c, const size_t* rows, size_t n, uint64_t stamp, Stateme
       }
       it.ref.status = pending;
       it.ref.gen = g->write_gen;
+      from = i + 1;
       break;
     }
   }
@@ -521,6 +532,10 @@ bool PrepareRereads(Cursor* c, size_t* n, DbError& err) {
   ResultSet& rs = *c->rs;
   if (!rs.reread) rs.reread = c->group->conn->Prepare(rs.reread_sql, err);
   if (!rs.reread) return false;
+  if (*n > kRereadBatch && !rs.page) {
+    if (!rs.page_sql.empty()) rs.page = c->group->conn->Prepare(rs.page_sql, err);
+    if (!rs.page) *n = kRereadBatch;  // the batch still works
+  }
   if (*n > 1 && !rs.batch) {
     rs.batch = c->group->conn->Prepare(rs.batch_sql, err);
     if (!rs.batch) *n = 1;  // the single re-read still works
@@ -536,10 +551,12 @@ bool Reread(HWND window, Cursor* c, size_t row, size_t n, uint64_t stamp) {
     if (!EnsureRows(window, c, row + n)) return false;
     n = std::min(n, rs.rows.size() - row);
   }
-  size_t rows[kRereadBatch];
+  size_t rows[kRereadPage];
   auto read = [&] {
     for (size_t i = 0; i < n; ++i) rows[i] = row + i;
-    return PrepareRereads(c, &n, err) && RereadRows(c, rows, n, stamp, n > 1 ? *rs.batch : *rs.reread, false, err);
+    if (!PrepareRereads(c, &n, err)) return false;
+    Statement& st = n > kRereadBatch ? *rs.page : n > 1 ? *rs.batch : *rs.reread;
+    return RereadRows(c, rows, n, stamp, st, false, err);
   };
   bool ok = read();
   // A server that went away since the set was read is found out here: the connection is
@@ -587,6 +604,7 @@ void KeepKeyedRows(Cursor* c) {
   ORVEK_INVARIANT(rs.keyed, "only a keyed result set outlives its connection");
   rs.reread.reset();
   rs.batch.reset();
+  rs.page.reset();
   rs.version.reset();
   rs.hold.reset();
   rs.held.clear();
@@ -765,6 +783,8 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
     Group* g = c->group;
     DbError err;
     bool reread = false;  // the entry changed since read above
+    bool inOrder = row == rs->ahead_next;
+    rs->ahead_next = row + 1;
     if (c->lock_fetch) {
       reread = true;
       // Locking the row: under the cursor's own transaction, so that its commit ends it;
@@ -791,10 +811,22 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
       if (!Reread(window, c, row, 1, kNoStamp)) return false;
     } else if (!TakeHeld(*rs, g, row)) {
       uint64_t stamp = CurrentStamp(c, *rs);
+      size_t most = kRereadBatch;
+      if (stamp == kNoStamp && g->server_type == kServerPostgres) {
+        most = kRereadPage;
+        // Outside a pass: the row of the page read ahead is served to the fetch that
+        // comes to it in order; a fetch in order past the page reads the next page.
+        if (inOrder && rs->ahead_stamp != kNoStamp && ref.stamp == rs->ahead_stamp && ref.gen == g->write_gen)
+          stamp = rs->ahead_stamp;
+        else if (inOrder || row == rs->next_row)
+          stamp = rs->ahead_stamp = ++g_pass_serial;  // unique: passes move the serial on as they begin
+        else
+          rs->ahead_stamp = kNoStamp;
+      }
       if (stamp == kNoStamp || ref.stamp != stamp || ref.gen != g->write_gen) {
         // Read ahead only where the rows' stamps can stay current.
         size_t n = 1;
-        if (stamp != kNoStamp && row == rs->next_row) n = std::min(rs->batch_size * 2, kRereadBatch);
+        if (stamp != kNoStamp && row == rs->next_row) n = std::min(rs->batch_size * 2, most);
         rs->batch_size = n;
         if (!Reread(window, c, row, n, stamp)) return false;
         reread = true;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/appkrn/appkrn_db.h"
 #include "platform/appkrn/docs/kernel_internal.h"
@@ -145,17 +146,23 @@ HWND EditTokenHolder(const char* database) {
   return it->second;
 }
 
-// Documents refuse a settings path that does not fit KRN_MAX_PATH; say so once, naming the
-// limit, rather than leave every document silently without its settings.
-static void ReportIniPathTooLong(const std::string& path) {
-  static std::string reported;
-  if (path.size() < KRN_MAX_PATH || path == reported) return;
-  reported = path;
-  const std::string text = "the settings file path is " + std::to_string(path.size()) +
-                           " bytes, longer than the limit of " + std::to_string(KRN_MAX_PATH - 1) +
-                           "; documents cannot read their settings: " + path;
+// A path refused for its length is said once, naming the limit, on standard error and in
+// the kernel's log, rather than leave documents silently without their files.
+static void ReportPathTooLong(const char* what, const std::string& path, size_t limit, const char* consequence) {
+  static std::vector<std::string> reported;
+  const std::string text = std::string("the ") + what + " is " + std::to_string(path.size()) +
+                           " bytes, longer than the limit of " + std::to_string(limit) + "; " + consequence +
+                           ": " + path;
+  if (std::find(reported.begin(), reported.end(), text) != reported.end()) return;
+  reported.push_back(text);
   std::fprintf(stderr, "orvek: %s\n", win::Utf8FromAnsi(text).c_str());
   K().log.push_back(text);
+}
+
+// Documents refuse a settings path that does not fit KRN_MAX_PATH.
+static void ReportIniPathTooLong(const std::string& path) {
+  if (path.size() >= KRN_MAX_PATH)
+    ReportPathTooLong("settings file path", path, KRN_MAX_PATH - 1, "documents cannot read their settings");
 }
 
 std::string IniPath() {
@@ -296,15 +303,30 @@ BOOL DLLGETVORNOINIPATH(LPSTR buffer, int size) {
   return TRUE;
 }
 
-void DLLGETVORNOWORKINGPATH(LPSTR buffer) {
-  if (!buffer) return;
-  char configured[129] = {};
-  GetPrivateProfileString("Options", "WorkingPath", "", configured, sizeof configured,
-                          IniPath().c_str());
-  std::string path = configured[0] ? configured : win::ConfigFolder() + "/work";
+// A setting beyond this is cut by the reading; the path it gives is refused all the same.
+constexpr size_t kLongestSetting = 1 << 16;
+
+BOOL DLLGETVORNOWORKINGPATH(LPSTR buffer, int size) {
+  if (!buffer || size <= 0) return FALSE;
+  buffer[0] = '\0';
+  // Read whole, however long, so that a long setting is refused, never cut.
+  std::vector<char> configured;
+  for (size_t room = 4 * KRN_MAX_PATH;; room *= 4) {
+    configured.assign(room, '\0');
+    DWORD read = GetPrivateProfileString("Options", "WorkingPath", "", configured.data(), static_cast<int>(room),
+                                         IniPath().c_str());
+    if (read + 1 < room || room >= kLongestSetting) break;
+  }
+  std::string path = configured[0] ? configured.data() : win::ConfigFolder() + "/work";
   if (!configured[0]) mkdir(path.c_str(), 0700);
   if (path.back() != '\\' && path.back() != '/') path += '\\';
-  CopyText(buffer, 129, path);
+  if (path.size() >= static_cast<size_t>(size)) {
+    ReportPathTooLong("working folder path", path, static_cast<size_t>(size) - 1,
+                      "documents cannot keep their working files");
+    return FALSE;
+  }
+  CopyText(buffer, size, path);
+  return TRUE;
 }
 
 void DLLGETDEFAULTTABLESETTINGS(HWND, TableStyle* style) {

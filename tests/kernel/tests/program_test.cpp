@@ -141,6 +141,37 @@ TEST_F(KernelProgram, ALongSettingsPathComesBackWholeOrIsRefused) {
   appkrn::SetIniPath("");
 }
 
+// The working folder comes back whole, backslash added, in the caller's buffer; a path the
+// buffer cannot hold, or one longer than any buffer takes, is refused and named once.
+TEST_F(KernelProgram, ALongWorkingPathComesBackWholeOrIsRefused) {
+  std::string ini = tmp_ + "/working.ini";
+  appkrn::SetIniPath(ini);
+  struct Case {
+    size_t length;  // of the folder as configured, without the backslash added
+    int size;       // of the caller's buffer
+    bool fits;
+  };
+  for (Case c : {Case{200, KRN_MAX_PATH, true}, Case{KRN_MAX_PATH - 2, KRN_MAX_PATH, true},
+                 Case{KRN_MAX_PATH - 1, KRN_MAX_PATH, false}, Case{200, 129, false}, Case{2000, KRN_MAX_PATH, false}}) {
+    std::string folder = "/" + std::string(c.length - 1, 'w');
+    WritePrivateProfileString("Options", "WorkingPath", folder.c_str(), ini.c_str());
+    char path[KRN_MAX_PATH];
+    memset(path, 'x', sizeof path);
+    EXPECT_EQ(DLLGETVORNOWORKINGPATH(path, c.size), c.fits ? TRUE : FALSE) << c.length << " in " << c.size;
+    EXPECT_EQ(std::string(path), c.fits ? folder + "\\" : "") << c.length << " in " << c.size;
+    DLLGETVORNOWORKINGPATH(path, c.size);  // named once however often it is asked
+    EXPECT_EQ(std::count_if(appkrn::LogNotes().begin(), appkrn::LogNotes().end(),
+                            [&](const std::string& note) {
+                              return note.find("working folder path is " + std::to_string(c.length + 1)) !=
+                                         std::string::npos &&
+                                     note.find("limit of " + std::to_string(c.size - 1)) != std::string::npos;
+                            }),
+              c.fits ? 0 : 1)
+        << c.length << " in " << c.size;
+  }
+  appkrn::SetIniPath("");
+}
+
 }  // namespace
 
 namespace {

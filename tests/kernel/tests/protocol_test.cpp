@@ -391,8 +391,8 @@ TEST_F(KernelProtocol, EmbeddedDocumentsKeepTheirDataAcrossOpenAndClose) {
 namespace {
 
 TEST_F(KernelProtocol, PathsSettingsAndTheIniPathReachTheDocuments) {
-  char path[130] = {};
-  DLLGETVORNOWORKINGPATH(path);
+  char path[KRN_MAX_PATH] = {};
+  ASSERT_TRUE(DLLGETVORNOWORKINGPATH(path, sizeof path));
   ASSERT_GT(strlen(path), 1u);
   EXPECT_EQ(path[strlen(path) - 1], '\\');
   DLLGETVORNOINIPATH(path, sizeof path);

@@ -305,6 +305,51 @@ TEST_P(Api, ChangesBetweenFetchesAreToldInAndOutOfFetchPasses) {
   }
 }
 
+// Outside a fetch pass, fetches in order on PostgreSQL read a page of keys at a time: a
+// row of the page is as current as the page read, served so only to the fetch that comes
+// to it in order; a fetch that repeats a row or goes back reads again (SQLite asks its data
+// version at every fetch and sees every change at once).
+TEST_P(Api, FetchesInOrderOutsideAPassAreAsCurrentAsTheirPage) {
+  ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS INORDER"));
+  ASSERT_TRUE(OtherExec("CREATE TABLE INORDER (K INTEGER PRIMARY KEY, V INTEGER)"));
+  ASSERT_TRUE(OtherExec("INSERT INTO INORDER VALUES (0, 0), (1, 10), (2, 20), (3, 30), (4, 40), (5, 50), (6, 60)"));
+  ASSERT_TRUE(DBSSETSCROLLON(nullptr, a_));
+  HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, a_, "SELECT K, V FROM INORDER ORDER BY K", 1);
+  ASSERT_TRUE(cols && DBTLPREPARE(nullptr, a_, cols, 0) && DBSEXECUTE(nullptr, a_));
+  LONG count = 0;
+  ASSERT_TRUE(DBSNUMBEROFROWS(nullptr, a_, &count));  // read to its end: no read lock is left
+  auto fetch = [&](long row) {
+    int status = -1;
+    if (!DBSSETSCROLLPOS(nullptr, a_, row) || !DBSSCROLLFETCH(nullptr, a_, &status)) return std::string("failed");
+    return Value(TBLCOLARRAYDREF(cols, 1)) + "/" + std::to_string(status);
+  };
+  struct Step {
+    const char* change;  // by another user, before the fetch
+    long row;
+    const char* pg;
+    const char* sqlite;
+  };
+  const Step steps[] = {
+      {nullptr, 0, "0/0", "0/0"},                                   // reads rows 0 and 1
+      {"UPDATE INORDER SET V = 11 WHERE K = 1", 1, "10/0", "11/2"},  // in order: as the page read
+      {nullptr, 1, "11/2", "11/0"},                                 // repeated: read again
+      {"UPDATE INORDER SET V = 31 WHERE K = 3", 2, "20/0", "20/0"},  // the next page, read after the change
+      {nullptr, 3, "31/2", "31/2"},
+      {"DELETE FROM INORDER WHERE K = 4", 2, "20/0", "20/0"},        // back: the page ends
+      {"UPDATE INORDER SET V = 32 WHERE K = 3", 3, "32/2", "32/2"},  // a new page from here
+      {nullptr, 4, "40/3", "40/3"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE("row " + std::to_string(step.row));
+    if (step.change) {
+      ASSERT_TRUE(OtherExec(step.change));
+    }
+    EXPECT_EQ(fetch(step.row), pg() ? step.pg : step.sqlite);
+  }
+  DBTLDUMPCOLUMNARRAY(cols);
+  ASSERT_TRUE(DBSSETSCROLLOFF(nullptr, a_, ""));
+}
+
 // Rows held for a change show every change made since they were read: by another user
 // (with and without WAL) and by another cursor of the same connection, committed or still
 // pending (whose commit leaves the file's data version as it was), at the first and last

@@ -242,6 +242,8 @@ void SetPushed(HWND h, bool pushed) {
 }
 }  // namespace
 
+bool IsButtonWindow(HWND h) { return Get(h) != nullptr; }
+
 void ButtonClick(HWND h) {
   if (!Get(h)) return;
   int kind = Kind(h);

@@ -76,6 +76,8 @@ void EnableAgain(std::vector<HWND>* disabled);
 void DialogSetFocus(HWND dlg, HWND ctl);
 // A click on a button as the mouse makes it: the auto styles change state, BN_CLICKED.
 void ButtonClick(HWND button);
+// Whether the button procedure serves the window: a BUTTON, or a class built on it.
+bool IsButtonWindow(HWND hwnd);
 
 // Base units of a font (average character width, height); the system font's for NULL.
 void FontBaseUnits(HFONT font, int* cx, int* cy);

@@ -1,0 +1,45 @@
+// A new form starts in plan mode on an empty plan: the link window in place of the form
+// window, the ribbon's "Design" button disabled; its palette is shown only while its
+// document is the active one.
+#include <gtest/gtest.h>
+
+#include "form/core/form_document.h"
+#include "form/core/tests/form_in_frame_fixture.h"
+#include "form/designer/link_window.h"
+#include "platform/appkrn/appkrn_docs.h"
+#include "platform/win/automation.h"
+
+namespace {
+
+namespace au = win::automation;
+
+using PlanStart = formtest::FormInFrame;
+
+HWND PaletteOf(const FormDocument* d) { return d->planWindow ? LnkHeaderOf(d->planWindow)->palette : nullptr; }
+
+TEST_F(PlanStart, ANewFormPlansFirstAndItsPaletteFollowsActivation) {
+  HWND first = appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", "");
+  au::RunUntilIdle();
+  FormDocument* a = FormDocumentOf(first);
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->flagsB & FORMB_PLAN);
+  EXPECT_EQ(a->formWindow, nullptr);
+  ASSERT_TRUE(a->planWindow && IsWindow(a->planWindow));
+  ASSERT_TRUE(a->designRibbon);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(a->designRibbon, 108)));
+  ASSERT_TRUE(PaletteOf(a));
+  EXPECT_TRUE(IsWindowVisible(PaletteOf(a)));
+
+  HWND second = appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", "");
+  au::RunUntilIdle();
+  FormDocument* b = FormDocumentOf(second);
+  ASSERT_TRUE(b && PaletteOf(b));
+  EXPECT_TRUE(IsWindowVisible(PaletteOf(b)));
+  EXPECT_FALSE(IsWindowVisible(PaletteOf(a)));
+  SendMessage(GetParent(first), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(first), 0);
+  au::RunUntilIdle();
+  EXPECT_TRUE(IsWindowVisible(PaletteOf(a)));
+  EXPECT_FALSE(IsWindowVisible(PaletteOf(b)));
+}
+
+}  // namespace
