@@ -408,6 +408,4 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(h, msg, wParam, lParam);
 }
 
-bool IsButtonWindow(HWND hwnd) { return Buttons().count(hwnd) != 0; }
-
 }  // namespace win::dlg

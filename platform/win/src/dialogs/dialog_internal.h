@@ -99,7 +99,6 @@ HWND ComboOfList(HWND list);
 bool IsListBoxWindow(HWND hwnd);
 bool IsComboBoxWindow(HWND hwnd);
 bool IsEditWindow(HWND hwnd);
-bool IsButtonWindow(HWND hwnd);
 // WM_COMMAND(id, MAKELONG(hwnd, code)) to the parent.
 void NotifyParent(HWND hwnd, int code);
 // The brush the parent answers to WM_CTLCOLOR (also sets the DC's colours).
