@@ -12,17 +12,11 @@
 #include "platform/appkrn/appkrn_frame.h"
 
 namespace {
-void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + " is not built yet"); }
+[[maybe_unused]] void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + " is not built yet"); }
 }  // namespace
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(int, FetShowObjectInfoDialog, (HWND, FormDocument*), 0)                                            \
-  X(int, FetShowColumnDialog, (HWND, FormDocument*, WORD), 0)                                          \
-  X(int, FetShowVerifyDialog, (HWND, FormDocument*, WORD, WORD), 0)                                    \
-  X(int, FetShowLookupDialog, (HWND, FormDocument*), 0)                                                \
-  X(int, FetShowDataSetDialog, (HWND, FormDocument*, WORD), 0)                                     \
-  X(BOOL, FetFillListFromProp, (HWND, FormDocument*, FormObject*, WORD, WORD), FALSE)                  \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

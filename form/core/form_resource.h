@@ -238,8 +238,18 @@
 #define IDS_FET_PLANINSTRUCTION 97
 #define IDS_FET_PLANWIZARDCHANGED 417
 #define IDS_FET_PLANNOTLOADED 53
-#define IDS_FET_PLANNOMASTER 56
+#define IDS_FET_PLANNOMASTER 418
 #define HELP_FET_PLANCONFLICT 26674
+
+// ---- Form designer: the attribute, column and list dialogs (attribute_dialogs.cpp,
+// column_dialogs.cpp, list_dialogs.cpp, form_attr_dialogs.rc) ----
+#define IDS_FET_NOLIST 56
+#define IDS_FET_COLUMNLIST 57
+#define IDS_FET_VALUELIST 58
+#define IDS_FET_BADENTRY 59
+#define IDS_FET_BADPICTURE 61
+#define IDS_FET_DELETELOOKUP 62
+#define IDS_FET_DELETECOLUMN 64
 
 // ---- Form designer: the display page and the display dialogs (display_page.cpp,
 // display_lists.cpp, display_dialogs.cpp, form_display.rc) ----

@@ -344,15 +344,15 @@ BOOL PasteInto(HWND target, HWND formWindow, FormDocument* d, FormObject* parent
   LockedBlock b(block);
   if (!b.bytes || !FetCheckDesignBlock(b.bytes, b.size)) return FALSE;
   JFEDCLOSEDESIGNEDIT();
-  if (formWindow) FETUNMARKALL(formWindow);
   const auto* head = reinterpret_cast<const BlockHead*>(b.bytes);
+  HGLOBAL list = FetUndoNewObjectList(head->count, d);  // before the marks go
+  if (formWindow) FETUNMARKALL(formWindow);
   PasteMode mode{options, true, {0, 0}, {0, 0}, false};
   if (options & FET_PASTE_ATPOINT) {
     // The objects keep their place relative to the pointer: the group's corner at it.
     mode.at = FormCoordinates(formWindow, point);
     mode.shift = GroupCorner(b.bytes, b.size);
   }
-  HGLOBAL list = FetUndoNewObjectList(head->count);
   if ((options & FET_PASTE_UNDO) && list && !FetUndoAddEntry(GetParent(formWindow ? formWindow : target), FET_UNDO_CREATE, list))
     list = nullptr;
   std::vector<FormObject*> created;
@@ -471,8 +471,9 @@ BOOL FetPasteBlock(HWND documentWindow, FormDocument* d, HWND formWindow, FormOb
   LockedBlock b(block);
   if (!b.bytes || !FetCheckDesignBlock(b.bytes, b.size)) return FALSE;
   JFEDCLOSEDESIGNEDIT();
-  if (formWindow) FETUNMARKALL(formWindow);
   const auto* head = reinterpret_cast<const BlockHead*>(b.bytes);
+  HGLOBAL list = FetUndoNewObjectList(head->count, d);  // before the marks go
+  if (formWindow) FETUNMARKALL(formWindow);
   PasteMode mode{options, false, {0, 0}, {0, 0}, false};
   if ((options & FET_PASTE_FOLLOWMOUSE) && formWindow) {
     POINT cursor;
@@ -484,7 +485,6 @@ BOOL FetPasteBlock(HWND documentWindow, FormDocument* d, HWND formWindow, FormOb
     mode.shift = Point(head->anchorLeft - point.x, head->anchorTop - point.y);
   }
   if (options & FET_PASTE_ATPOINT) mode.at = FormCoordinates(formWindow, Point(x, y));
-  HGLOBAL list = FetUndoNewObjectList(head->count);
   if ((options & FET_PASTE_UNDO) && list && !FetUndoAddEntry(documentWindow, FET_UNDO_PASTE, list)) list = nullptr;
   std::vector<FormObject*> created;
   FormObject* anchor = CreateFromBlock(d, d->form, parent, b.bytes, b.size, mode, list, &created);

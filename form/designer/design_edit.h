@@ -40,9 +40,13 @@ struct FetUndoEntry {
 };
 
 #pragma pack(push, 1)
-// An object list's head (identities follow) and a position record.
+// An object list's head and a position record. The list's identities: `count` objects
+// in the room for `room`, then the `selected` of the selection before the action (the
+// current object or 0, then the marked ones).
 struct FetObjectList {
   WORD count;
+  WORD room;
+  WORD selected;
   DWORD identities[1];
 };
 struct FetPositionRecord {
@@ -70,8 +74,9 @@ void FetUndoSetRemapLastOnly(BOOL on);
 // Sets the enabled flag (set again by every FetUndoEnd); the previous flag.
 BOOL FetUndoEnable(BOOL on);
 void FetUndoSuspend(BOOL on);
-// An empty object list with room for `room` objects, and an object added to it.
-HGLOBAL FetUndoNewObjectList(WORD room);
+// An empty object list with room for `room` objects, keeping the document's selection
+// of now (its current and marked objects) for the undo, and an object added to it.
+HGLOBAL FetUndoNewObjectList(WORD room, const FormDocument* selectionOf);
 void FetUndoListAppend(HGLOBAL list, FormObject* object);
 // The Undo item's text for the window's newest entry, grayed when there is none.
 void FetUndoMenuText(HWND window, HMENU menu, UINT item);

@@ -12,8 +12,12 @@
 //
 // Saved data: copy and cut keep the design block that was on the clipboard before (or
 // none), delete the design block of what it deleted, paste, duplicate and create an
-// object list, move and size a position list. Objects are named by identity.
+// object list, move and size a position list. Objects are named by identity. An object
+// list also keeps the selection before the action (the current object, 0 for none, then
+// the marked ones): taking the action back restores it.
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "platform/win/invariant.h"
 #include "form/core/form_document.h"
@@ -47,6 +51,7 @@ struct Recording {
   HWND window = nullptr;
   WORD action = 0;
   HGLOBAL data = nullptr;
+  std::vector<DWORD> objects, selection;  // of an object-list action, made its data at the end
 };
 
 struct UndoState {
@@ -131,6 +136,65 @@ HGLOBAL CopyOfClipboardDesign(HWND window) {
 
 FormObject* ObjectOf(DWORD identity) { return identity ? FomObjectOfIdentity(identity) : nullptr; }
 
+// ---- Object lists and the selection they keep ----
+
+constexpr DWORD kListHead = offsetof(FetObjectList, identities);
+
+// The document's current object (0 for none), then its marked objects at every depth.
+std::vector<DWORD> SelectionOf(const FormDocument* d) {
+  std::vector<DWORD> out{d && d->currentObject ? d->currentObject->identity : 0};
+  if (!d || !d->form) return out;
+  FomEnumObjects(
+      d->form, nullptr, TRUE,
+      [](FormObject* o, LPARAM list, LPARAM) -> LRESULT {
+        reinterpret_cast<std::vector<DWORD>*>(list)->push_back(o->identity);
+        return 1;
+      },
+      reinterpret_cast<LPARAM>(&out), 0, FOME_WINDOWED | FOME_UNWINDOWED | FOME_MARKED);
+  return out;
+}
+
+// A list with room for `room` objects keeping the selection behind them.
+HGLOBAL NewObjectList(WORD room, const std::vector<DWORD>& selection) {
+  auto selected = static_cast<WORD>(selection.size());
+  HGLOBAL list = GlobalAlloc(kShared, kListHead + (room + selected) * static_cast<DWORD>(sizeof(DWORD)));
+  auto* l = list ? static_cast<FetObjectList*>(GlobalLock(list)) : nullptr;
+  if (!l) return list;
+  l->room = room;
+  l->selected = selected;
+  if (selected) std::memcpy(l->identities + room, selection.data(), selected * sizeof(DWORD));
+  GlobalUnlock(list);
+  return list;
+}
+
+// Whether the list's counts fit the block it lies in.
+bool ListIsSound(const FetObjectList* l, DWORD size) {
+  return size >= kListHead && l->count <= l->room &&
+         kListHead + (l->room + l->selected) * static_cast<DWORD>(sizeof(DWORD)) <= size;
+}
+
+// The selection the list keeps made the document's again: those marked, that one current.
+// FALSE when the list keeps none.
+bool RestoreSelection(FormDocument* d, HGLOBAL list) {
+  DWORD size = list ? GlobalSize(list) : 0;
+  auto* l = list ? static_cast<const FetObjectList*>(GlobalLock(list)) : nullptr;
+  if (!l) return false;
+  std::vector<DWORD> selection;
+  if (ListIsSound(l, size)) selection.assign(l->identities + l->room, l->identities + l->room + l->selected);
+  GlobalUnlock(list);
+  if (selection.empty()) return false;
+  if (d->formWindow) FETUNMARKALL(d->formWindow);
+  for (size_t i = 1; i < selection.size(); ++i)
+    if (FormObject* o = ObjectOf(selection[i])) FrtMarkObject(o->window, o, 1);
+  FormObject* current = ObjectOf(selection[0]);
+  if (d->documentWindow)
+    SendMessage(d->documentWindow, FOMM_CHILDNOTIFY, current ? FOMCN_CURRENTCHANGED : FOMCN_NOCURRENT,
+                reinterpret_cast<LPARAM>(current));
+  for (DWORD identity : selection)
+    if (FormObject* o = ObjectOf(identity); o && o->window) InvalidateRect(o->window, nullptr, TRUE);
+  return true;
+}
+
 // ---- Taking an entry back ----
 
 void PutDesignBlockOnClipboard(HWND documentWindow, HGLOBAL block) {
@@ -147,7 +211,8 @@ void PutDesignBlockOnClipboard(HWND documentWindow, HGLOBAL block) {
 void DeleteListedObjects(FormDocument* d, HGLOBAL list) {
   auto* objects = list ? static_cast<FetObjectList*>(GlobalLock(list)) : nullptr;
   if (!objects) return;
-  for (int i = objects->count - 1; i >= 0; --i) {
+  int count = ListIsSound(objects, GlobalSize(list)) ? objects->count : 0;
+  for (int i = count - 1; i >= 0; --i) {
     FormObject* o = ObjectOf(objects->identities[i]);
     if (!o) continue;
     if (d->currentObject == o && d->documentWindow)
@@ -156,7 +221,8 @@ void DeleteListedObjects(FormDocument* d, HGLOBAL list) {
     else FomDestroyObject(o);
   }
   GlobalUnlock(list);
-  if (!d->currentObject && d->form) {
+  // What was marked and current before the objects came is so again.
+  if (!RestoreSelection(d, list) && !d->currentObject && d->form) {
     FrtSelectAfterDelete(d->form);
     if (d->currentObject && d->currentObject->window) InvalidateRect(d->currentObject->window, nullptr, TRUE);
   }
@@ -205,25 +271,15 @@ void RestorePositions(HGLOBAL list) {
 BOOL FetUndoBegin(HWND window, WORD action) {
   UndoState& s = State();
   if (!s.enabled || s.suspended || s.recording.on) return FALSE;
-  s.recording = Recording{true, Owner(window), action, nullptr};
+  s.recording = Recording{true, Owner(window), action, nullptr, {}, {}};
+  if (ObjectListAction(action)) s.recording.selection = SelectionOf(FormDocOfWindow(window));
   return TRUE;
 }
 
 void FetUndoRecordObject(FormObject* object) {
   Recording& r = State().recording;
   if (!object || !r.on || State().suspended || !ObjectListAction(r.action)) return;
-  WORD count = 0;
-  if (r.data) {
-    auto* list = static_cast<FetObjectList*>(GlobalLock(r.data));
-    if (!list) return;
-    count = list->count;
-    GlobalUnlock(r.data);
-  }
-  DWORD bytes = sizeof(WORD) + (count + 1u) * sizeof(DWORD);
-  HGLOBAL grown = r.data ? GlobalReAlloc(r.data, bytes, kShared) : GlobalAlloc(kShared, bytes);
-  if (!grown) return;
-  r.data = grown;
-  FetUndoListAppend(r.data, object);
+  if (r.objects.size() < 0xFFFF) r.objects.push_back(object->identity);
 }
 
 void FetUndoRecordPosition(FormObject* object) {
@@ -253,6 +309,15 @@ void FetUndoRecordPosition(FormObject* object) {
 BOOL FetUndoEnd() {
   UndoState& s = State();
   BOOL stored = FALSE;
+  if (s.recording.on && !s.recording.objects.empty()) {
+    s.recording.data = NewObjectList(static_cast<WORD>(s.recording.objects.size()), s.recording.selection);
+    auto* l = s.recording.data ? static_cast<FetObjectList*>(GlobalLock(s.recording.data)) : nullptr;
+    if (l) {
+      std::memcpy(l->identities, s.recording.objects.data(), l->room * sizeof(DWORD));
+      l->count = l->room;
+      GlobalUnlock(s.recording.data);
+    }
+  }
   if (s.recording.on && s.recording.data) {
     if (!s.suspended && GlobalLock(s.recording.data)) {
       GlobalUnlock(s.recording.data);
@@ -266,8 +331,8 @@ BOOL FetUndoEnd() {
   return stored;
 }
 
-HGLOBAL FetUndoNewObjectList(WORD room) {
-  return GlobalAlloc(kShared, sizeof(WORD) + (room ? room : 1u) * sizeof(DWORD));
+HGLOBAL FetUndoNewObjectList(WORD room, const FormDocument* selectionOf) {
+  return NewObjectList(room ? room : 1, SelectionOf(selectionOf));
 }
 
 void FetUndoListAppend(HGLOBAL list, FormObject* object) {
@@ -276,7 +341,7 @@ void FetUndoListAppend(HGLOBAL list, FormObject* object) {
   auto* objects = static_cast<FetObjectList*>(GlobalLock(list));
   if (!objects) return;
   // An object list never grows past the room it was made with.
-  if (sizeof(WORD) + (objects->count + 1u) * sizeof(DWORD) <= size) objects->identities[objects->count++] = object->identity;
+  if (ListIsSound(objects, size) && objects->count < objects->room) objects->identities[objects->count++] = object->identity;
   GlobalUnlock(list);
 }
 
@@ -386,7 +451,11 @@ void FetUndoRemapObject(HWND window, DWORD oldIdentity, FormObject* object) {
         at += length;
       }
     } else if (ObjectListAction(e.action)) {
-      for (WORD k = 0; k < count; ++k) swap(2 + 4u * k);
+      const auto* l = reinterpret_cast<const FetObjectList*>(bytes);
+      if (ListIsSound(l, size)) {
+        for (WORD k = 0; k < l->count; ++k) swap(kListHead + 4u * k);
+        for (WORD k = 0; k < l->selected; ++k) swap(kListHead + 4u * (l->room + k));
+      }
     } else if (PositionAction(e.action)) {
       for (WORD k = 0; k < count; ++k) swap(2 + static_cast<DWORD>(sizeof(FetPositionRecord)) * k);
     }

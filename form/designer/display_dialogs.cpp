@@ -158,6 +158,22 @@ BOOL Help(LPARAM lParam, DWORD context) {
 FormObject* Current() { return g_open.document ? g_open.document->currentObject : nullptr; }
 FormObject* Form() { return g_open.document ? g_open.document->form : nullptr; }
 
+// The format combo made again after the format list changed: the entry that was selected
+// stays selected when it is still there, else "[Unformatiert]".
+void RebuildFormatCombo(HWND dialog, WORD id) {
+  HWND combo = GetDlgItem(dialog, id);
+  if (!combo) return;
+  char kept[256] = "";
+  LRESULT selected = SendMessage(combo, CB_GETCURSEL, 0, 0);
+  if (selected > 0 && SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0) < 256)
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(kept));
+  SendMessage(combo, WM_SETREDRAW, FALSE, 0);
+  SendMessage(combo, CB_RESETCONTENT, 0, 0);
+  FetFillFormatCombo(combo, Form(), kept);
+  SendMessage(combo, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(combo, nullptr, TRUE);
+}
+
 // The owner-drawn item of a combo box of the dialog, by the control it is in.
 void DrawItem(const DisplayPageDesc& d, const DRAWITEMSTRUCT* item) {
   if (!item) return;
@@ -179,8 +195,6 @@ BOOL CALLBACK DisplayDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       g_open.marked = FrtSetDialogCaption(dialog, Form(), Current());
       DisplayPageDesc d = Common(*m);
       FetFillDisplayPage(dialog, Form(), Current(), g_open.marked, &d);
-      // Without the format list's dialog in this build the button stays grayed.
-      if (d.formatButton) EnableWindow(GetDlgItem(dialog, d.formatButton), FALSE);
       if (m == &kPicture && g_open.marked > 1) {
         EnableWindow(GetDlgItem(dialog, kInsertFromFile), FALSE);
         EnableWindow(GetDlgItem(dialog, kInsertObject), FALSE);
@@ -208,7 +222,11 @@ BOOL CALLBACK DisplayDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         if (IsDlgButtonChecked(dialog, other)) CheckDlgButton(dialog, other, 0);
         return TRUE;
       }
-      if ((d.mask & DPA_FORMAT) && id == d.formatButton && d.formatButton) return TRUE;
+      if ((d.mask & DPA_FORMAT) && id == d.formatButton && d.formatButton) {
+        if (g_open.document && FetShowFormatDialog(dialog, g_open.document, FOMP_FORMATLIST))
+          RebuildFormatCombo(dialog, d.formatCombo);
+        return TRUE;
+      }
       if (m == &kPicture && (id == kInsertFromFile || id == kInsertObject)) {
         if (FormObject* picture = Current())
           FomSendMessage(picture, FOMM_COMMAND, id == kInsertFromFile ? kInsertPictureCommand : kInsertObjectCommand, 0);

@@ -246,7 +246,8 @@ struct FetHookEntry {
 const FetHookEntry* FetDesignHooks();
 
 // ---- Dialogs and display records ----
-// Dialog "Column": nonzero when the binding changed.
+// Dialog "Column": binds the current object (property 52) or names the column of its pick
+// list or value set (any other property); nonzero when the property changed.
 int FetShowColumnDialog(HWND owner, FormDocument* document, WORD property);
 // The display dialogs of the object classes (display_dialogs.cpp): 1 after OK (the form
 // then modified), 0 after Cancel or when the dialog could not be made.
@@ -266,14 +267,21 @@ int FetShowListPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowCheckPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowRadioPropDialog(HWND owner, FormDocument* document, WORD property);
 int FetShowPicturePropDialog(HWND owner, FormDocument* document, WORD property);
-// Dialog "VerifyData".
+// Dialog "VerifyData" for the current field: `first` the value-set property of its rule
+// (55), `second` that of its first colour rule (56).
 int FetShowVerifyDialog(HWND owner, FormDocument* document, WORD first, WORD second);
 // Dialog "DefineLookup".
 int FetShowLookupDialog(HWND owner, FormDocument* document);
-// Dialog "DataSet" for the document's current object and a value-set property: 1 OK, 0
-// Cancel, -1 not created.
+// Dialog "FORMAT": the form's format pictures (property 53) or input masks (54); nonzero
+// when the list was stored.
+int FetShowFormatDialog(HWND owner, FormDocument* document, WORD property);
+// Dialogs "DataSet" and "ValueList" for the current object's pick list (205) or value set
+// (55 to 58): 1 OK, 0 Cancel, -1 not made.
 int FetShowDataSetDialog(HWND owner, FormDocument* document, WORD property);
-// Fills a list (0) or combo box (1) from a value-list property; nonzero on success.
+int FetShowValueListDialog(HWND owner, WORD property, FormDocument* document);
+// Fills a list (0) or combo box (1) from a value-list property (the values of a column, or
+// the values typed in); nonzero when filled, 0 for no control or object or without the
+// property.
 BOOL FetFillListFromProp(HWND control, FormDocument* document, FormObject* object, WORD property, WORD combo);
 // The answers of the column, frame and picture classes to FOMM_SETDISPLAY: the record
 // given (44 bytes for a column, 8 for the others) is stored, else the stored one kept,

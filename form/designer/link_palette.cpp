@@ -148,29 +148,23 @@ void DragName(HWND list, LPARAM pressedAt) {
   if (at >= 0 && SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(at), 0) < static_cast<LRESULT>(sizeof name))
     SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name));
   HWND over = nullptr;
-  while (g_drag.dragging) {
-    MSG msg;
-    if (PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-      POINT pt{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
-      ClientToScreen(msg.hwnd ? msg.hwnd : list, &pt);
-      over = WindowFromPoint(pt);
-      if (msg.message == WM_LBUTTONUP) break;
-      if (msg.message != WM_MOUSEMOVE) continue;
-      POINT inList = pt;
-      ScreenToClient(list, &inList);
-      if (!g_drag.started && !PtInRect(&still, inList)) {
-        g_drag.started = true;
-        g_drag.previous = SetCursor(g_drag.item);
-      }
-      if (g_drag.started) SetCursor(over == list || over == g_drag.target ? g_drag.item : g_drag.noDrop);
-    } else if (PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    } else {
-      WaitMessage();
+  MSG msg{};
+  while (g_drag.dragging && LnkNextDragMessage(&msg)) {
+    POINT pt{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
+    ClientToScreen(msg.hwnd ? msg.hwnd : list, &pt);
+    over = WindowFromPoint(pt);
+    if (msg.message == WM_LBUTTONUP) break;
+    if (msg.message != WM_MOUSEMOVE) continue;
+    POINT inList = pt;
+    ScreenToClient(list, &inList);
+    if (!g_drag.started && !PtInRect(&still, inList)) {
+      g_drag.started = true;
+      g_drag.previous = SetCursor(g_drag.item);
     }
+    if (g_drag.started) SetCursor(over == list || over == g_drag.target ? g_drag.item : g_drag.noDrop);
   }
-  bool drop = g_drag.dragging && g_drag.started && over && over == g_drag.target && name[0];
+  bool drop = g_drag.dragging && g_drag.started && msg.message == WM_LBUTTONUP && over && over == g_drag.target &&
+              name[0];
   EndDrag(list);
   if (drop) SendMessage(g_drag.target, WM_DROPFILES, 0, reinterpret_cast<LPARAM>(name));
 }

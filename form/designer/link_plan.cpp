@@ -687,52 +687,63 @@ void Drag(HWND window, LinkHeader* h, POINT start, const RECT& hit, SHORT code) 
   HCURSOR noDrop = LoadCursor(formModule.instance, "NoDropItem");
   assert(item && noDrop);
   POINT last = start;
-  for (;;) {
-    MSG msg;
-    if (PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
-      last = MakePoint(static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam)));
-      if (msg.hwnd != window) {
-        ClientToScreen(msg.hwnd, &last);
-        ScreenToClient(window, &last);
+  MSG msg{};
+  while (LnkNextDragMessage(&msg)) {
+    last = MakePoint(static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam)));
+    if (msg.hwnd != window) {
+      ClientToScreen(msg.hwnd, &last);
+      ScreenToClient(window, &last);
+    }
+    if (msg.message == WM_LBUTTONUP) break;
+    if (msg.message != WM_MOUSEMOVE) continue;
+    if (!dragging && !PtInRect(&still, last)) {
+      dragging = true;
+      previous = SetCursor(item);
+    }
+    if (dragging) {
+      POINT screen = last;
+      ClientToScreen(window, &screen);
+      HWND over = WindowFromPoint(screen);
+      HWND list = h->palette ? GetDlgItem(h->palette, 70) : nullptr;
+      if (list && over == list) {
+        SetCursor(item);
+      } else if (over == window) {
+        SHORT c;
+        RECT r;
+        LONG result = LnkHitTest(h, last, &r, &c, FALSE);
+        if (result != 0 || c == LNKHIT_MASTERTITLE || c == LNKHIT_MASTERROW) SetCursor(item);
+      } else {
+        SetCursor(noDrop);
       }
-      if (msg.message == WM_LBUTTONUP) break;
-      if (msg.message != WM_MOUSEMOVE) continue;
-      if (!dragging && !PtInRect(&still, last)) {
-        dragging = true;
-        previous = SetCursor(item);
-      }
-      if (dragging) {
-        POINT screen = last;
-        ClientToScreen(window, &screen);
-        HWND over = WindowFromPoint(screen);
-        HWND list = h->palette ? GetDlgItem(h->palette, 70) : nullptr;
-        if (list && over == list) {
-          SetCursor(item);
-        } else if (over == window) {
-          SHORT c;
-          RECT r;
-          LONG result = LnkHitTest(h, last, &r, &c, FALSE);
-          if (result != 0 || c == LNKHIT_MASTERTITLE || c == LNKHIT_MASTERROW) SetCursor(item);
-        } else {
-          SetCursor(noDrop);
-        }
-      }
-    } else if (PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    } else {
-      WaitMessage();
     }
   }
   ReleaseCapture();
   if (!dragging) return;
   SetCursor(previous);
+  if (msg.message != WM_LBUTTONUP) return;  // the program is quitting
   POINT screen = last;
   ClientToScreen(window, &screen);
   Drop(window, h, screen, code);
 }
 
 }  // namespace
+
+BOOL LnkNextDragMessage(MSG* msg) {
+  for (;;) {
+    if (PeekMessage(msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) return TRUE;
+    if (PeekMessage(msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) return TRUE;
+      if (msg->message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg->wParam));
+        return FALSE;
+      }
+      TranslateMessage(msg);
+      DispatchMessage(msg);
+      continue;
+    }
+    WaitMessage();
+  }
+}
 
 void LnkCloseColumnList(LinkHeader* h) {
   if (!h->listOpen) return;

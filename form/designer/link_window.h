@@ -215,6 +215,9 @@ int LnkFindTable(LinkMasterTable* master, LPCSTR name);
 void LnkFreePlan(LinkHeader* header, BOOL newHeap);
 void LnkCloseColumnList(LinkHeader* header);
 void LnkMouseDown(HWND window, LinkHeader* header, POINT point);
+// The next mouse message of a drag, handling every other message (keys, paints, timers,
+// posted ones) meanwhile; FALSE when the program is to quit (WM_QUIT posted again).
+BOOL LnkNextDragMessage(MSG* msg);
 HGLOBAL LnkBuildTableList(LinkHeader* header);
 HGLOBAL LnkBuildTableLevels(LinkHeader* header);
 HGLOBAL LnkBuildLinkList(LinkHeader* header);

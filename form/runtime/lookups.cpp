@@ -99,7 +99,7 @@ void StoreLongText(FormObject* target, const char* text) {
 }
 
 void StoreText(FormObject* target, const char* text) {
-  if (target->dataType == DBTYPE_LONGVARCHAR) return StoreLongText(target, text);
+  if (target->dataType == DBTYPE_LONGVARCHAR && target->type != FOMT_PICTURE) return StoreLongText(target, text);
   FomSendMessage(target, FOMM_STOREVALUE, reinterpret_cast<LPARAM>(text), 0);
 }
 
@@ -194,8 +194,11 @@ int FrtRunLookup(FormObject* form, void* entryParam, FormObject* source) {
       bool heldBack = (newRows && sourceModified) || !sourceValue || !*sourceValue;
       if (desc.missAction == LOOKUP_MISS_DEFAULT) {
         StoreText(target, Text(desc.defaultText, sizeof desc.defaultText).c_str());
-      } else if (desc.missAction == LOOKUP_MISS_EMPTY && WindowOf(target) &&
-                 SendMessage(target->window, WM_GETTEXTLENGTH, 0, 0) > 0) {
+      } else if (desc.missAction == LOOKUP_MISS_EMPTY &&
+                 (target->type == FOMT_PICTURE ||
+                  (WindowOf(target) && SendMessage(target->window, WM_GETTEXTLENGTH, 0, 0) > 0))) {
+        // A picture's window holds no text: it is emptied whatever it shows, or the
+        // last row's picture would stand for this one.
         StoreText(target, "");
       }
       if (!heldBack) Report(form, source, desc, true);

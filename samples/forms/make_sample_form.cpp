@@ -22,7 +22,9 @@
 //   SCRATCH      the fields ID and NAME of a test's table SCRATCH (ID INTEGER, NAME
 //                VARCHAR), for tests that make the rows they need;
 //   ORDERLINES   the fields of ORDERLINES, a field DESCRIPTION filled from PRODUCTS by
-//                PRODNO, and LINENO counting on from the highest line number.
+//                PRODNO, and LINENO counting on from the highest line number;
+//   PORTRAITS    the fields EMPNO and LASTNAME of EMPLOYEES and a picture FOTO filled from
+//                a test's table PHOTOS (EMPNO INTEGER, IMAGE a long binary) by EMPNO.
 // Each form stores its tables' update keys where they have one. --lower names tables and
 // columns in lower case (a PostgreSQL copy). The form is built
 // through the object model of the form module and written as its form file. Exit
@@ -295,6 +297,20 @@ bool BuildOrderLines(FormObject* form, const char* table) {
   return ok;
 }
 
+// PORTRAITS: each employee's picture read from PHOTOS by EMPNO.
+bool BuildPortraits(FormObject* form, const char* table) {
+  bool ok = BuildFields(form, table, kEmployeeColumns, 2);
+  FormObject* picture = ok ? Add(form, "Bild", "FOTO", 180, 10, 70, 60) : nullptr;
+  LookupDesc lookup{};
+  std::string photos = std::string(lower ? "public" : "SYSADM") + "." + Name("PHOTOS");
+  lstrcpyn(lookup.table, photos.c_str(), sizeof lookup.table);
+  lstrcpyn(lookup.resultColumn, Name("IMAGE").c_str(), sizeof lookup.resultColumn);
+  lstrcpyn(lookup.matchColumn, Name("EMPNO").c_str(), sizeof lookup.matchColumn);
+  lstrcpyn(lookup.sourceField, "EMPNO", sizeof lookup.sourceField);
+  lookup.missAction = LOOKUP_MISS_EMPTY;
+  return picture && FomSetProp(picture, FOMP_LOOKUP, &lookup, sizeof lookup);
+}
+
 struct Kind {
   const char* kind;
   const char* formName;
@@ -304,7 +320,8 @@ constexpr Kind kKinds[] = {{"EMPLOYEES", "Mitarbeiter", "EMPLOYEES"}, {"EMPTABLE
                            {"CUSTOMERS", "Kunden", "CUSTOMERS"},      {"ORDERTOTALS", "Auftragssummen", "ORDERTOTALS"},
                            {"VISITS", "Besuche", "VISITS"},           {"REGIONS", "Regionen", "SALES.REGIONS"},
                            {"DEPTEMP", "Abteilungen", "DEPARTMENTS"}, {"SCRATCH", "Testtabelle", "SCRATCH"},
-                           {"ORDERLINES", "Auftragszeilen", "ORDERLINES"}, {"CUSTTABLE", "Kundenliste", "CUSTOMERS"}};
+                           {"ORDERLINES", "Auftragszeilen", "ORDERLINES"}, {"CUSTTABLE", "Kundenliste", "CUSTOMERS"},
+                           {"PORTRAITS", "Portr\xE4ts", "EMPLOYEES"}};
 
 bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const char* file) {
   std::string kind = k.kind;
@@ -316,6 +333,7 @@ bool BuildKind(const Kind& k, FormObject* form, FormDocument& document, const ch
     return BuildFields(form, k.table, kOrderTotalColumns, std::size(kOrderTotalColumns));
   if (kind == "VISITS") return BuildFields(form, k.table, kVisitColumns, std::size(kVisitColumns));
   if (kind == "ORDERLINES") return BuildOrderLines(form, k.table);
+  if (kind == "PORTRAITS") return BuildPortraits(form, k.table);
   if (kind == "DEPTEMP") return BuildDepartmentsAndEmployees(form);
   if (kind == "SCRATCH") return BuildFields(form, k.table, kScratchColumns, std::size(kScratchColumns));
   return BuildFields(form, k.table, kRegionColumns, std::size(kRegionColumns));

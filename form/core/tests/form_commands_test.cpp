@@ -138,7 +138,7 @@ TEST_F(FormCommands, KeepToolToolsAndRefusedCommands) {
 
   WORD flags = d->flagsA;
   // Nothing marked, nothing to undo: copy and undo are grayed.
-  for (WORD refused : {7198, 4609, 4641, 7276}) {
+  for (WORD refused : {4609, 4641, 7276}) {
     EXPECT_FALSE(Enabled(refused)) << refused;
     Command(refused);
   }

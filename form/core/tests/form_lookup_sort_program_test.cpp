@@ -2,13 +2,17 @@
 // ORDERLINES shows each line's product DESCRIPTION from PRODUCTS by PRODNO, a product
 // number PRODUCTS lacks empties it and says so on the status line (text 144), a new line
 // gets the table's highest LINENO plus one; EMPLOYEES sorted by LASTNAME descending through
-// "SortData" (command 7220) runs again in that order.
+// "SortData" (command 7220) runs again in that order; an employee's picture comes from a
+// long binary column of another table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "form/core/tests/program_fixture.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/png_pixels.h"
 #include "tests/support/shell.h"
 
 namespace {
@@ -60,6 +64,50 @@ TEST_F(LookupSortProgram, OnPostgres) {
                NewLine("3") + login + "open EMPLOYEES.JFM\n" +
                SortByLastNameDescending() + "assert-text object:LASTNAME \"Novak 3\"\nmenu 7236\n" +
                "assert-text object:LASTNAME \"Moreau 2\"\n");
+}
+
+// The picture lookup: PHOTOS holds a picture of one colour for employee 1001 and none for
+// 1002. The kernel reads a long value as text (UTF-8 on SQLite), so every byte of the file
+// stays below 0x80.
+constexpr COLORREF kPhotoColour = RGB(100, 30, 30);
+constexpr int kPhotoWidth = 16, kPhotoHeight = 12;
+
+std::string PhotoHex() {
+  std::string hex;
+  char digits[3];
+  for (unsigned char b : orvek_test::Bmp24(kPhotoWidth, kPhotoHeight, [](int, int) { return kPhotoColour; })) {
+    std::snprintf(digits, sizeof digits, "%02X", b);
+    hex += digits;
+  }
+  return hex;
+}
+
+// The pixels of the picture window's screenshot in the photo's colour; -1 without a file.
+long PhotoPixels(const std::string& png) {
+  orvek_test::PngPixels image = orvek_test::ReadPng(png);
+  if (!image.width) return -1;
+  uint32_t colour = (GetRValue(kPhotoColour) << 16) | (GetGValue(kPhotoColour) << 8) | GetBValue(kPhotoColour);
+  long n = 0;
+  for (uint32_t p : image.pixels) n += p == colour;
+  return n;
+}
+
+constexpr char kPortraitScript[] =
+    "open PORTRAITS.JFM\nassert-text object:EMPNO \"1001\"\nscreenshot photo1.png object:FOTO\n"
+    "menu 7236\nassert-text object:EMPNO \"1002\"\nscreenshot photo2.png object:FOTO\n";
+
+TEST_F(LookupSortProgram, APictureFromALongBinaryOnDemo) {
+  std::filesystem::copy_file(build + "/samples/demo.sqlite", tmp + "/demo.sqlite");
+  ASSERT_EQ(orvek_test::ShellOutput("sqlite3 '" + tmp + "/demo.sqlite' \"CREATE TABLE PHOTOS (EMPNO INTEGER, IMAGE BLOB); "
+                                    "INSERT INTO PHOTOS VALUES (1001, X'" + PhotoHex() + "');\""),
+            "");
+  std::string ini = "[Databases]\nDEMO=sqlite:" + tmp + "/demo.sqlite\n";
+  std::ofstream(tmp + "/config/ORVEK.INI") << ini;
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("PORTRAITS", "DEMO", "SYSADM", false));
+  Run(ini, kPortraitScript);
+  // The whole picture is shown (at its size, or larger), and nothing of it for the next.
+  EXPECT_GE(PhotoPixels(tmp + "/photo1.png"), kPhotoWidth * kPhotoHeight);
+  EXPECT_EQ(PhotoPixels(tmp + "/photo2.png"), 0);
 }
 
 }  // namespace

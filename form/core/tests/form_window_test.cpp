@@ -317,8 +317,8 @@ TEST_F(FormWindow, NoEnabledItemDoesNothing) {
   EXPECT_EQ(d->flagsA & FORMA_GRID, grid);
   // A grayed command sent anyway changes nothing.
   WORD before = d->flagsA;
-  ASSERT_FALSE(FormCommandHandled(7198, d));
-  SendMessage(w, WM_COMMAND, 7198, 0);
+  ASSERT_FALSE(FormCommandHandled(4609, d));
+  SendMessage(w, WM_COMMAND, 4609, 0);
   EXPECT_EQ(d->flagsA, before);
 }
 

@@ -1,6 +1,10 @@
 // The design undo list: its capacity over all documents, the ways entries are found,
-// undo per document, and the clipboard put back by the undo of a copy.
+// undo per document, the clipboard put back by the undo of a copy, and the selection put
+// back by the undo of new objects.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 #include "form/designer/tests/design_fixture.h"
 
@@ -159,6 +163,49 @@ TEST_F(DesignUndo, UndoOfACopyRestoresTheClipboard) {
   FetUndo(documentWindow);
   EXPECT_TRUE(IsClipboardFormatAvailable(FetDesignFormat()));
   EXPECT_FALSE(FetCanPaste(documentWindow, TRUE));
+}
+
+// Taking back what brought new objects (a paste, a duplicate) leaves marked and current
+// what was before, not the form's first child.
+TEST_F(DesignUndo, UndoingNewObjectsBringsBackTheSelection) {
+  FormObject* a = Child("Datenfeld", 100, 100, 1000, 300);
+  FormObject* b = Child("Datenfeld", 100, 400, 1000, 600);
+  FormObject* c = Child("Datenfeld", 100, 700, 1000, 900);
+  ShowForm();
+  struct Case {
+    const char* what;
+    WORD action;
+    std::function<void()> act;
+  } cases[] = {
+      {"paste", FET_UNDO_PASTE,
+       [&] {
+         FetCopyMarked(documentWindow, doc, FALSE);
+         ASSERT_TRUE(OpenClipboard(documentWindow));
+         HGLOBAL block = FrtCopyGlobal(static_cast<HGLOBAL>(GetClipboardData(FetDesignFormat())));
+         CloseClipboard();
+         ASSERT_TRUE(block);
+         FetPasteBlock(documentWindow, doc, formWindow, form, block, FET_PASTE_UNDO, 0, 0);
+         GlobalFree(block);
+       }},
+      {"duplicate", FET_UNDO_DUPLICATE, [&] { FETDUPLICATEMARKEDCHILDREN(formWindow, 14, 16); }},
+  };
+  for (Case& k : cases) {
+    FETUNMARKALL(formWindow);
+    FrtMarkObject(b->window, b, 2);
+    FrtMarkObject(c->window, c, 1);
+    doc->currentObject = b;
+    k.act();
+    ASSERT_EQ(Children().size(), 5u) << k.what;
+    doc->currentObject = Children()[3];  // as the click that drops the new objects makes one
+    EXPECT_FALSE(b->flags & FOMF_MARKED) << k.what << ": the new objects are the marking";
+    ASSERT_EQ(Newest(documentWindow).action, k.action) << k.what;
+    FetUndo(documentWindow);
+    EXPECT_EQ(Children(), (std::vector<FormObject*>{a, b, c})) << k.what;
+    EXPECT_FALSE(a->flags & FOMF_MARKED) << k.what;
+    EXPECT_TRUE(b->flags & FOMF_MARKED) << k.what;
+    EXPECT_TRUE(c->flags & FOMF_MARKED) << k.what;
+    EXPECT_EQ(doc->currentObject, b) << k.what;
+  }
 }
 
 }  // namespace

@@ -127,6 +127,33 @@ TEST_F(LinkPalette, OnlyANameDroppedOnTheLinkWindowIsAdded) {
   EXPECT_STREQ(M()->name, "DEPARTMENTS");
 }
 
+// While a name is dragged the program goes on handling what is not mouse input: a
+// message posted before the pointer moves is handled (here it moves the pointer over the
+// link window and lets go), so the drag never spins without input.
+TEST_F(LinkPalette, ADragHandlesOtherMessagesWhileItWaits) {
+  static HWND list;
+  static POINT over;
+  list = tables;
+  over = OverLink();
+  WNDCLASS wc{};
+  wc.lpszClassName = "DragTestRelay";
+  wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m != WM_USER + 1) return DefWindowProc(w, m, wp, lp);
+    PostMessage(list, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(over.x, over.y));
+    PostMessage(list, WM_LBUTTONUP, 0, MAKELONG(over.x, over.y));
+    return 0;
+  };
+  WNDCLASS probe;
+  if (!GetClassInfo(nullptr, wc.lpszClassName, &probe)) RegisterClass(&wc);
+  HWND relay = CreateWindow("DragTestRelay", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  PostMessage(relay, WM_USER + 1, 0, 0);
+  POINT from = PointOf("DEPARTMENTS");
+  SendMessage(tables, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(from.x, from.y));
+  DestroyWindow(relay);
+  ASSERT_TRUE(M());
+  EXPECT_STREQ(M()->name, "DEPARTMENTS");
+}
+
 // The drags' cursors are the module's own, one for a place that takes the drop and one for
 // a place that does not.
 TEST_F(LinkPalette, TheDragCursorsAreTheModules) {
