@@ -170,19 +170,20 @@ void FormLayoutClient(HWND window, int width, int height, BOOL labelPage) {
   if (!d) return;
   (void)labelPage;  // no label page in this build
   RECT r{0, 0, static_cast<SHORT>(width), static_cast<SHORT>(height)};
-  if ((d->flagsB & FORMB_PLAN) || !d->formWindow) {
-    if (d->planWindow) {
-      int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
-      MoveWindow(d->planWindow, cx, cy, width - 2 * cx, height - 2 * cy, TRUE);
-    }
-    return;
-  }
   HWND ribbon = (d->flagsA & FORMA_DESIGN) ? ((d->flagsA & FORMA_DESIGNRIBBON) ? d->designRibbon : nullptr)
                                             : ((d->flagsA & FORMA_RUNRIBBON) ? d->runRibbon : nullptr);
   if (ribbon && IsWindow(ribbon)) {
     RECT rr;
     GetClientRect(ribbon, &rr);
     r.top += rr.bottom + 1;
+  }
+  if ((d->flagsB & FORMB_PLAN) || !d->formWindow) {
+    // The plan below the ribbon, inset by a scroll bar's width and height.
+    if (d->planWindow) {
+      int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+      MoveWindow(d->planWindow, cx, r.top + cy, width - 2 * cx, height - r.top - 2 * cy, TRUE);
+    }
+    return;
   }
   MoveWindow(d->formWindow, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }

@@ -29,20 +29,20 @@ step mousemove --window $WIN 100 280
 step mouseup 1
 "$X_PROBE" shot $WIN added.png
 # EMPLOYEES' pair row picked, its drop-down opened and the list's second column chosen.
-step mousemove --window $WIN 130 180 click 1
-step mousemove --window $WIN 190 180 click 1
-step mousemove --window $WIN 130 207 click 1
+step mousemove --window $WIN 130 204 click 1
+step mousemove --window $WIN 190 204 click 1
+step mousemove --window $WIN 130 231 click 1
 "$X_PROBE" shot $WIN chosen.png
 # EMPLOYEES' title onto the master's title: asked first, then the master.
-step mousemove --window $WIN 145 161 mousedown 1
-step mousemove --window $WIN 180 130
-step mousemove --window $WIN 222 105
+step mousemove --window $WIN 145 185 mousedown 1
+step mousemove --window $WIN 180 154
+step mousemove --window $WIN 222 129
 step mouseup 1
 "$X_PROBE" shot $WIN promote.png
 step key Return
 "$X_PROBE" shot $WIN promoted.png
 # The ORDERS box onto the palette's list: asked first, then removed.
-step mousemove --window $WIN 316 177 mousedown 1
+step mousemove --window $WIN 316 201 mousedown 1
 step mousemove --window $WIN 500 220
 step mousemove --window $WIN 690 260
 step mouseup 1

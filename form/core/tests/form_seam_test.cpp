@@ -31,6 +31,9 @@ TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
                             "SqleBuildJoinConditions", "FetShowPreferencesDialog", "FetShowEditPropDialog",
                             "FetShowColumnPropDialog", "FetShowPicturePropDialog"})
     EXPECT_FALSE(names.count(built)) << built;
+  // The run time is built whole: no service of its own is left among them.
+  for (const std::string& name : names)
+    for (const char* runTime : {"Frt", "Sqle", "Cache", "Qbe"}) EXPECT_NE(name.rfind(runTime, 0), 0u) << name;
   // A placeholder answers its failure with one note naming itself.
   if (names.count("FetShowColDisplayDialog")) {
     size_t before = appkrn::LogNotes().size();

@@ -1,6 +1,6 @@
 // A new form starts in plan mode on an empty plan: the link window in place of the form
-// window, the ribbon's "Design" button disabled; its palette is shown only while its
-// document is the active one.
+// window, below the ribbon, whose "Design" button is disabled; its palette is shown only
+// while its document is the active one.
 #include <gtest/gtest.h>
 
 #include "form/core/form_document.h"
@@ -27,6 +27,10 @@ TEST_F(PlanStart, ANewFormPlansFirstAndItsPaletteFollowsActivation) {
   ASSERT_TRUE(a->planWindow && IsWindow(a->planWindow));
   ASSERT_TRUE(a->designRibbon);
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(a->designRibbon, 108)));
+  RECT ribbon, plan;
+  GetWindowRect(a->designRibbon, &ribbon);
+  GetWindowRect(a->planWindow, &plan);
+  EXPECT_GT(plan.top, ribbon.bottom) << "the plan covers the ribbon";
   ASSERT_TRUE(PaletteOf(a));
   EXPECT_TRUE(IsWindowVisible(PaletteOf(a)));
 

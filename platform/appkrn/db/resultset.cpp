@@ -22,8 +22,7 @@ Statement* QueryStatement(Cursor* c);
 namespace {
 
 constexpr size_t kRereadBatch = 32;        // keys re-read by one statement at most
-// PostgreSQL outside a fetch pass: the largest page read ahead for fetches in order, by a
-// statement of its own (a round trip to the server is what such a page saves).
+// PostgreSQL: the largest page read ahead for fetches in order, by a statement of its own.
 constexpr size_t kRereadPage = 1024;
 constexpr size_t kMemoryBytes = 4u << 20;   // rows kept in memory before the file is used
 constexpr size_t kWriteBuffer = 256u << 10;
@@ -811,9 +810,9 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
       if (!Reread(window, c, row, 1, kNoStamp)) return false;
     } else if (!TakeHeld(*rs, g, row)) {
       uint64_t stamp = CurrentStamp(c, *rs);
-      size_t most = kRereadBatch;
+      // A server's round trip is what a larger page saves.
+      size_t most = g->server_type == kServerPostgres ? kRereadPage : kRereadBatch;
       if (stamp == kNoStamp && g->server_type == kServerPostgres) {
-        most = kRereadPage;
         // Outside a pass: the row of the page read ahead is served to the fetch that
         // comes to it in order; a fetch in order past the page reads the next page.
         if (inOrder && rs->ahead_stamp != kNoStamp && ref.stamp == rs->ahead_stamp && ref.gen == g->write_gen)
