@@ -1,5 +1,5 @@
 // Applying 1,000 changed rows of a form's row cache (the UPDATE pass: each row re-read
-// under the write lock, its changed cell bound, written under its row savepoint, one
+// under the write lock, its changed cell bound and written (one statement: no row savepoint), one
 // commit) against a raw loop of one prepared UPDATE bound and run 1,000 times in one
 // transaction, on SQLite (/0) and on the private PostgreSQL server on loopback (/1).
 // Rows are found by ROWID on SQLite and by the form's stored key on PostgreSQL, as a

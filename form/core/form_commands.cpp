@@ -151,7 +151,7 @@ const Rule kRules[] = {
     {kSnap, kSnap, kDesignMode, {}},
     {kKeepTool, kKeepTool, kDesignMode, {}},
     {kDelete, kDelete, kDesignMode, {}},
-    {kSelectAll, kSelectAll, kDesignMode, {}},
+    {kSelectAll, kSelectAll, kBoth, {}},
     {kToFront, kToBack, kDesignMode, {}},
     {kAlignFirst, kAlignLast, kDesignMode, {}},
     {kGroup, kUngroup, kDesignMode, {}},
@@ -235,6 +235,11 @@ const Rule* RuleOf(WORD id, const FormDocument* d) {
 }
 
 bool Design(const FormDocument* d) { return d && (d->flagsA & FORMA_DESIGN); }
+
+// In data entry, a table window's row cache edits a long value now.
+bool LongValueEdited(const FormDocument* d) {
+  return d && !Design(d) && FetFindLongEditTable(d->documentWindow, const_cast<FormDocument*>(d));
+}
 
 HWND FormWindowOf(const FormDocument* d) {
   return d && d->formWindow && IsWindow(d->formWindow) ? d->formWindow : nullptr;
@@ -346,19 +351,18 @@ bool RowCommandAllowed(WORD id, const FormDocument* d) {
 bool StateAllows(WORD id, const FormDocument* d) {
   for (WORD row : {kEdit, kBrowse, kApply, kDiscard, kAddRow, kAddDetailRow, kDeleteRow, kDeleteDetailRow})
     if (id == row) return RowCommandAllowed(id, d);
-  if (!Design(d) && id >= kUndo && id <= kDelete) return true;
-  // While a table window edits a long value, its editor takes the file commands and sets
+  // While a table window edits a long value, its editor takes the Edit commands and sets
   // their items itself.
-  if ((id == kCopyTo || id == kPasteFrom) && !Design(d) &&
-      FetFindLongEditTable(d->documentWindow, const_cast<FormDocument*>(d)))
-    return true;
+  if (LongValueEdited(d) && FetIsLongValueCommand(id)) return true;
+  if (!Design(d) && id >= kUndo && id <= kDelete) return true;
   HWND edit = Design(d) ? EditWindowOf(d) : nullptr;
   FormObject* editObject = edit ? FetGetWindowObject(edit) : nullptr;
   switch (id) {
     case kGrid:
     case kSnap:
-    case kSelectAll:
       return FormWindowOf(d) != nullptr;
+    case kSelectAll:  // data entry marks no rows yet: only a long value's editor takes it
+      return Design(d) && FormWindowOf(d) != nullptr;
     case kDesign:
       return !Design(d) || (d->flagsB & FORMB_PLAN);
     case kDelete:
@@ -425,8 +429,8 @@ void RedrawPalette(FormDocument* d) {
 
 // ---- Design commands ----
 
-// In data entry, the table window editing a long value takes the Edit commands and the
-// file commands (the value into a file, a file into the value).
+// In data entry, the table window editing a long value takes the Edit commands, the file
+// commands among them (the value into a file, a file into the value).
 bool LongValueCommand(HWND window, FormDocument* d, WORD command) {
   constexpr WORD kCacheLongCommand = 9;
   WORD cache = FetFindLongEditTable(window, d);
@@ -850,7 +854,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
   }
   HWND form = FormWindowOf(d);
   if (id >= kFirstTool && id <= kLastTool) return Tool(d, id);
-  if ((id == kCopyTo || id == kPasteFrom) && !Design(d) && LongValueCommand(window, d, id)) return;
+  if (FetIsLongValueCommand(id) && !Design(d) && LongValueCommand(window, d, id)) return;
   if (id == kCopyTo && !PictureOf(d)) return FrtCopyFormToFile(window, d);
   if ((id >= kFont && id <= kFormulas) || (id >= kFirstVerb && id <= kLastVerb) || id == kInsertObject ||
       id == kPasteFrom || id == kCopyTo)
@@ -878,7 +882,7 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
         SendMessage(d->planWindow, WM_COMMAND, kDelete, 0);
       else if (Design(d))
         DeleteMarked(window, d);
-      else if (!LongValueCommand(window, d, id))
+      else
         FetRunClear(window, d);
       break;
     case kSelectAll: SelectAll(d); break;
@@ -909,13 +913,13 @@ void FormDocCommand(HWND window, FormDocument* d, WPARAM wParam, LPARAM lParam) 
     case kCopy:
       if (Design(d))
         FetCopyMarked(window, d, FALSE);
-      else if (!LongValueCommand(window, d, id))
+      else
         FetRunCopy(window, d);
       break;
     case kPaste:
       if (Design(d))
         FetPaste(window, d);
-      else if (!LongValueCommand(window, d, id))
+      else
         FetRunPaste(window, d);
       break;
     case kCopyAll:

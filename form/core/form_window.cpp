@@ -411,6 +411,8 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
     case WM_SETFOCUS:
       if (d && (d->flagsA & FORMA_DESIGN) && !(d->flagsB & FORMB_PLAN) && FormWindowOf(window))
         SetFocus(FormWindowOf(window));
+      else if (d && (d->flagsB & FORMB_PLAN) && d->planWindow && IsWindow(d->planWindow))
+        SetFocus(d->planWindow);  // its keys move the selection
       return 0;
     case WM_QUERYENDSESSION:
       return d ? QueryClose(window, d) : 1;

@@ -191,6 +191,9 @@ BOOL FetRunCanClear(HWND documentWindow, FormDocument* document);
 BOOL FetRunCanUndo(FormDocument* document, HMENU menu);
 // The row-cache id of the table window editing a long value now, 0 when none.
 WORD FetFindLongEditTable(HWND documentWindow, FormDocument* document);
+// Whether the command is one of the Edit menu's that a long value's editor takes while it
+// is open (it sets their items itself).
+BOOL FetIsLongValueCommand(WORD command);
 void FetForwardTableNotify(HWND documentWindow, FormDocument* document, WPARAM wParam, LPARAM lParam);
 // The run-mode Edit commands: in the focused field's edit, or on the table window's rows
 // (a row copy or cut keeps the block it gave as the document's render cache); Delete with
@@ -249,6 +252,8 @@ const FetHookEntry* FetDesignHooks();
 // Dialog "Column": binds the current object (property 52) or names the column of its pick
 // list or value set (any other property); nonzero when the property changed.
 int FetShowColumnDialog(HWND owner, FormDocument* document, WORD property);
+// The display dialogs of the object classes (display_dialogs.cpp): 1 after OK (the form
+// then modified), 0 after Cancel or when the dialog could not be made.
 int FetShowEditDisplayDialog(HWND owner, FormDocument* document);
 int FetShowMultiDisplayDialog(HWND owner, FormDocument* document);
 int FetShowMutDisplayDialog(HWND owner, FormDocument* document);

@@ -13,6 +13,7 @@
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_services.h"
+#include "platform/appkrn/appkrn_table.h"
 
 namespace {
 // The row-cache command that takes a long-value pane's notification.
@@ -31,6 +32,13 @@ WORD FetFindLongEditTable(HWND, FormDocument* document) {
     if (cache && CacheCanDoCommand(cache, kCacheCanEditLong)) return cache;
   }
   return 0;
+}
+
+BOOL FetIsLongValueCommand(WORD command) {
+  for (WORD c : {TBLCMD_UNDO, TBLCMD_CUT, TBLCMD_COPY, TBLCMD_PASTE, TBLCMD_CLEAR, TBLCMD_SELECTALL, TBLCMD_COPYTOFILE,
+                 TBLCMD_INSERTFROMFILE})
+    if (command == c) return TRUE;
+  return FALSE;
 }
 
 void FetForwardTableNotify(HWND, FormDocument* document, WPARAM controlId, LPARAM windowAndCode) {
@@ -54,8 +62,6 @@ enum : WORD {
   kCopy = 4641,
   kPaste = 4657,
   kDelete = 4673,
-  kCopyToFile = 4721,
-  kPasteFromFile = 4791,
   kPictureCommand = 4770,
   kLinkTables = 4789,
   kFirstRow = 7232,
@@ -170,11 +176,9 @@ BOOL FetRunCanUndo(FormDocument* d, HMENU menu) {
 
 int FetRunMenuRule(WORD id, const FormDocument* cd) {
   auto* d = const_cast<FormDocument*>(cd);
-  // While a table window edits a long value, its pane takes Copy, Paste, Delete and the
-  // file commands and sets their items itself.
-  if ((id == kCopy || id == kPaste || id == kDelete || id == kCopyToFile || id == kPasteFromFile) &&
-      FetFindLongEditTable(d->documentWindow, d))
-    return 1;
+  // While a table window edits a long value, its pane takes the Edit commands and sets
+  // their items itself.
+  if (FetIsLongValueCommand(id) && FetFindLongEditTable(d->documentWindow, d)) return 1;
   switch (id) {
     case kLinkTables:
     case kPictureCommand: return 0;

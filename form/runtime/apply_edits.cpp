@@ -4,12 +4,14 @@
 // order; rows left unwritten keep their flags and, when the apply wrote anything, are
 // copied to the cache's failed-rows table for the next run of the query.
 //
-// A row is written whole or not at all: its row check and its statements (an update's
-// long columns and its main statement) run under a row savepoint on the pass cursor's
-// connection, released when the row is written and rolled back to otherwise (a row the
-// user passes over included). A pass whose commit the database refuses is rolled back
-// whole: its rows get back the flags the pass took from them, its counter stays 0 and the
-// status line says so.
+// A row is written whole or not at all. A row of one statement (a delete, an insert, an
+// update of ordinary cells or of one long column) is by itself: the database runs a
+// statement whole or not at all. A row of several (an update's long columns and its main
+// statement) runs its row check and its statements under a row savepoint on the pass
+// cursor's connection, released when the row is written and rolled back to otherwise (a
+// row the user passes over included). A pass whose commit the database refuses is rolled
+// back whole: its rows get back the flags the pass took from them, its counter stays 0
+// and the status line says so.
 //
 // Once the pass's first change holds the database's write lock, the rows still to be
 // checked are read a page per statement under that lock (appkrn::db::HoldRowsForChange);
@@ -122,9 +124,9 @@ class Pass {
   Row DeleteRow(LONG row, WORD flags);
   Row UpdateRow(LONG row);
   Row InsertRow(LONG row);
-  // The row check under the row's savepoint: kWritten to go on with the row.
-  Row Check(LONG row);
-  bool SetSavepoint();
+  // The row check, under a row savepoint for a row of several statements: kWritten to go
+  // on with the row.
+  Row Check(LONG row, bool several);
   void EndSavepoint(bool keep);
   void HoldFrom(size_t index);
   bool Commit();
@@ -139,6 +141,7 @@ class Pass {
   DBCURSOR cursor_ = 0;  // the pass's statement cursor, which carries the row savepoints
   DBCURSOR source_ = 0;  // the main statement's result cursor
   uint64_t mark_ = 0;
+  bool saved_ = false;  // a row savepoint is open for the row being written
   std::vector<TblFlaggedRow> rows_;
   std::vector<LONG> held_;
   size_t heldEnd_ = 0;
@@ -162,9 +165,9 @@ bool Pass::Create() {
 }
 
 
-bool Pass::SetSavepoint() { return appkrn::db::SetRowSavepoint(window_, cursor_); }
-
 void Pass::EndSavepoint(bool keep) {
+  if (!saved_) return;
+  saved_ = false;
   if (keep)
     appkrn::db::ReleaseRowSavepoint(window_, cursor_);
   else
@@ -186,8 +189,9 @@ void Pass::HoldFrom(size_t index) {
   SqleSetHeldRows(main_, &held_);
 }
 
-Pass::Row Pass::Check(LONG row) {
-  if (!SetSavepoint()) return Row::kStop;
+Pass::Row Pass::Check(LONG row, bool several) {
+  ORVEK_INVARIANT(!saved_, "a row savepoint is ended before the next row");
+  if (several && !(saved_ = appkrn::db::SetRowSavepoint(window_, cursor_))) return Row::kStop;
   LRESULT check = SqleRunSteps(statement_, SQLE_STEP_CHECKROW, row);
   if (check && LOWORD(check)) return Row::kWritten;
   EndSavepoint(false);
@@ -196,7 +200,7 @@ Pass::Row Pass::Check(LONG row) {
 
 Pass::Row Pass::DeleteRow(LONG row, WORD flags) {
   if (flags & ROW_INSERTED) return Row::kPassedOver;  // it never reached the database
-  Row checked = Check(row);
+  Row checked = Check(row, false);
   if (checked != Row::kWritten) return checked;
   if (!SqleRunSteps(statement_, SQLE_STEPS_DESCRIBE | SQLE_STEPS_BINDEXECUTE, row)) {
     EndSavepoint(false);
@@ -213,7 +217,7 @@ Pass::Row Pass::DeleteRow(LONG row, WORD flags) {
 
 Pass::Row Pass::UpdateRow(LONG row) {
   SendMessage(cache_->table, TBLM_SETCURROW, 0, row);
-  Row checked = Check(row);
+  Row checked = Check(row, SqleUpdateRunsSeveral(statement_, row));
   if (checked != Row::kWritten) return checked;
   LRESULT done = SqleRunSteps(statement_, SQLE_STEPS_DESCRIBE | SQLE_STEPS_BINDEXECUTE, row);
   // Only a row without a main statement (every changed cell a long column) is written by
@@ -234,10 +238,8 @@ Pass::Row Pass::UpdateRow(LONG row) {
 Pass::Row Pass::InsertRow(LONG row) {
   SendMessage(cache_->table, TBLM_SETCURROW, 0, row);
   WORD had = static_cast<WORD>((CacheTestRowFlags(cache_->id, row, ROW_UPDATED) ? ROW_UPDATED : 0) | ROW_INSERTED);
-  bool saved = SetSavepoint();
-  bool ok = saved && SqleRunSteps(statement_, SQLE_STEPS_BINDEXECUTE, row);
-  if (saved) EndSavepoint(ok);
-  if (ok) {
+  // One statement: the row's long values are bound into it.
+  if (SqleRunSteps(statement_, SQLE_STEPS_BINDEXECUTE, row)) {
     SetFlags(cache_->table, row, ROW_UPDATED | ROW_INSERTED, false);
     SetFlags(cache_->table, row, ROW_APPLIED, true);
     RedrawHeader(cache_->table, row);
@@ -303,8 +305,11 @@ BOOL Pass::Run() {
   SqleSetHeldRows(nullptr, nullptr);
   // Nothing to commit: the pass's own transaction ends, and with it the locks its row
   // checks took (changes of others' cursors made before the pass stay theirs).
-  if (!count) DBSROLLBACK(window_, cursor_);
-  if (count) {
+  if (!count) {
+    DBSROLLBACK(window_, cursor_);
+    // Nothing is being written any longer: the busy text goes (the boxes said why).
+    STRGWRITETEXT(window_, nullptr, STRG_STATUS, "", 0, 0, 0);
+  } else {
     if (Commit()) {
       counter = count;
       Status(spec_.doneText, true);

@@ -6,6 +6,7 @@
 // with the program's decimal sign and thousands separator (or the column's picture), dates
 // and times by the document's date and time formats, and bound as numbers; texts as texts.
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "form/runtime/plan_blocks.h"
@@ -84,7 +85,7 @@ BOOL SqleLeadsWithRowId(SqleStatement* source) {
   if (!text || rowId.empty()) return FALSE;
   for (const char* select : {"SELECT ALL ", "SELECT DISTINCT "}) {
     std::string lead = select + rowId + ", ";
-    if (lstrcmpi(std::string(text).substr(0, lead.size()).c_str(), lead.c_str()) == 0) return TRUE;
+    if (strncasecmp(text, lead.c_str(), lead.size()) == 0) return TRUE;
   }
   return FALSE;
 }

@@ -211,10 +211,11 @@ void PreviousRowMultiLine(FormObject* o, LONG row) {
   SetMultiLineText(o, copy.data(), strnlen(copy.data(), copy.size()), true);
 }
 
-// A picture's format record names the file it starts from (text at offset 82).
+// A picture's format record names the file it starts from (text at offset 82); the record
+// is stored only as long as the name needs.
 void LoadPictureFile(FormObject* o) {
   char record[383] = {};
-  if (FomGetProp(o, FOMP_FORMAT, record, sizeof record) != static_cast<int>(sizeof record)) return;
+  if (FomGetProp(o, FOMP_FORMAT, record, sizeof record) <= 82) return;
   record[sizeof record - 1] = 0;
   if (record[82]) FomPictureLoadFile(o, record + 82);
 }

@@ -302,6 +302,9 @@ LRESULT SqleInsertClassProc(SqleStatement* statement, WORD message, LPARAM p1, L
 LRESULT SqleDeleteClassProc(SqleStatement* statement, WORD message, LPARAM p1, LPARAM p2);
 // The text an UPDATE, INSERT or DELETE statement built, null before it is built.
 LPCSTR SqleWriteText(SqleStatement* statement);
+// Whether an UPDATE writes the row by more than one statement (its changed long columns
+// and its main statement).
+BOOL SqleUpdateRunsSeveral(SqleStatement* statement, LONG row);
 LPCSTR SqleInsertDeleteText(SqleStatement* statement);
 // A template of the statement's class instance, and one with each "%%" in turn filled.
 std::string SqleLoadTemplate(SqleStatement* statement, UINT id);

@@ -8,10 +8,12 @@
 //
 // Stage bits (SqleUpdateData::stage): 1 text built, 2 row re-read and accepted, 4
 // compiled, 0x10 bound, 0x20 executed. Building the text resets them all (the text is
-// built for every row: its SET list is that row's); compiling needs 1; binding needs 4 or
-// force (a row whose changes are all long columns has no main text); executing needs 0x10.
-// A row whose text is the one compiled last takes that statement as it is, while the
-// shared class-1 cursor's compile stamp says nothing else was compiled on it since.
+// every row's own: its SET list is that row's changed cells); compiling needs 1; binding
+// needs 4 or force (a row whose changes are all long columns has no main text); executing
+// needs 0x10. The text depends only on the source and on which columns the SET list
+// names, so a row naming the columns of the text built last keeps that text (its serial
+// says which text it is), and a text compiled last is taken as compiled while the shared
+// class-1 cursor's compile stamp says nothing else was compiled on it since.
 //
 // Binding turns the source's key buffers from the display text the row check re-read
 // into the database form in place: the row's later binds (a long column's statement, then
@@ -58,8 +60,35 @@ struct SqleUpdateData {
   std::string* text;
   SqleStoredKey* storedKey;
   std::string* table;  // the target as the server reads it
-  std::string* compiledText;  // the text compiledStamp's statement was compiled from
-  uint64_t compiledStamp;     // 0: none to take again
+  // The columns (their indexes in the source) the text's SET list names, and its source.
+  std::vector<int>* textColumns;
+  SqleStatement* textSource;
+  uint32_t textSerial;      // counts the texts built
+  uint32_t compiledSerial;  // the text compiledStamp's statement was compiled from
+  uint64_t compiledStamp;   // 0: none to take again
+  SqleStatement* tableSource;  // the source `table` was made for
+  struct Writable* writable;
+  struct RowPlan* plan;
+};
+
+// The columns of a source an UPDATE may write (updatable, no identity column, past a
+// leading row id), by their indexes in its column array, ordinary and long apart: worked
+// out once for a source and its column array.
+struct Writable {
+  SqleStatement* source = nullptr;
+  HTBLCOLARRAY columns = nullptr;
+  std::vector<int> ordinary, longs;
+};
+
+// The writable columns changed in one row: worked out once for the row's steps. The row
+// check before them asks whether the row takes several statements, the text names the
+// ordinary ones, the bind writes and binds them; `by` says which of them worked it out,
+// so that each later step of the same row takes it and any other call works it out anew.
+struct RowPlan {
+  enum By { kNone, kSeveral, kText } by = kNone;
+  SqleStatement* source = nullptr;
+  LONG row = 0;
+  std::vector<int> ordinary, longs;
 };
 
 SqleUpdateData* Data(SqleStatement* s) { return static_cast<SqleUpdateData*>(SqleGetClassData(s)); }
@@ -86,6 +115,24 @@ void DropReReadLongs(SqleStatement* source) {
     if (cell->data) JMEMFREE(cell->data);
     std::memset(cell, 0, sizeof *cell);
   }
+}
+
+// The key a query found for its table and marked in its columns (the catalog's, when the
+// form stores none: a form saved before forms stored their keys), as a stored key
+// section of that table; empty without a marked column.
+std::string KeyOfSource(SqleStatement* source) {
+  auto* list = reinterpret_cast<LPCSTR>(SqleSend(source, SQLEM_GETTABLES, 0, 0));
+  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0));
+  if (!list || !*list || !columns) return {};
+  std::string pairs;
+  int count = 0;
+  for (int i = 0, n = TBLCOLARRAYSIZE(columns); i < n && count < 255; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    if (!(c->flags & (TCF_KEY1 | TCF_KEY2))) continue;
+    pairs += std::string(list) + '\0' + FrtStripQualifier(c->name) + '\0';
+    ++count;
+  }
+  return count ? std::string(1, static_cast<char>(count)) + '\0' + pairs : std::string();
 }
 
 }  // namespace
@@ -129,6 +176,9 @@ SqleStatement* SqleWriteSource(SqleStatement* s, SqleStoredKey** storedKey, Form
     if (!key && s->ownerObject)
       key = reinterpret_cast<const void*>(FomSendMessage(s->ownerObject, FOMM_FORM_GETUPDATEKEYS,
                                                          SqleSend(source, SQLEM_GETTABLES, 0, 0), 0));
+    // Without one the row goes by the key the query found: the key it was let edit by.
+    std::string found;
+    if (!key && !(found = KeyOfSource(source)).empty()) key = found.data();
     DWORD size = key ? FormKeySectionSize(static_cast<const SqleStoredKey*>(key), 0xFFFF) : 0;
     if (!size) return nullptr;
     *storedKey = static_cast<SqleStoredKey*>(FormHeapAllocZero(heap, static_cast<WORD>(size)));
@@ -216,8 +266,11 @@ LRESULT SqleWriteCheckRow(SqleStatement* s, SqleStatement* source, LONG row) {
                                static_cast<WORD>(text), MB_YESNO | MB_ICONEXCLAMATION);
     return answer == IDYES ? 0x10000 : 0;
   };
-  if (read && cache && CacheTestRowFlags(cache, row, ROW_CHANGEDBYOTHER)) return ask(IDS_FRT_CHANGEDBYOTHER);
-  if (cache && CacheTestRowFlags(cache, row, ROW_DELETEDBYOTHER)) return ask(IDS_FRT_DELETEDBYOTHER);
+  // One test for both marks: a row neither changed nor deleted by another is the rule.
+  if (cache && CacheTestRowFlags(cache, row, ROW_CHANGEDBYOTHER | ROW_DELETEDBYOTHER)) {
+    if (read && CacheTestRowFlags(cache, row, ROW_CHANGEDBYOTHER)) return ask(IDS_FRT_CHANGEDBYOTHER);
+    if (CacheTestRowFlags(cache, row, ROW_DELETEDBYOTHER)) return ask(IDS_FRT_DELETEDBYOTHER);
+  }
   if (!read) {
     if (status == 1805 || status == 6911 || status == 20051)
       STRGWRITETEXT(window, SqleClassInstance(s), STRG_MESSAGEBOX, nullptr, IDS_FRT_DBWARNINGCAPTION,
@@ -240,33 +293,78 @@ int KindOf(SqleStatement* s, const TblColumn* c) {
   return DBTLISIDENTCOLUMN(SqleCallWindow(s), ServerKind(s), FrtStripQualifier(c->name), &conversion, 0);
 }
 
+const Writable& WritableOf(SqleStatement* s, SqleUpdateData* d, SqleStatement* source) {
+  Writable& w = *d->writable;
+  HTBLCOLARRAY columns = ColumnsOf(source);
+  if (w.source == source && w.columns == columns) return w;
+  w.source = source;
+  w.columns = columns;
+  w.ordinary.clear();
+  w.longs.clear();
+  for (int i = SqleLeadsWithRowId(source) ? 1 : 0, n = columns ? TBLCOLARRAYSIZE(columns) : 0; i < n; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    if (IsUpdatable(source, c, KindOf(s, c))) (c->type == DBTYPE_LONGVARCHAR ? w.longs : w.ordinary).push_back(i);
+  }
+  return w;
+}
+
+// The row's plan: taken when the step before of the same row (`after`) worked it out.
+const RowPlan& PlanOf(SqleStatement* s, SqleUpdateData* d, SqleStatement* source, LONG row, RowPlan::By after) {
+  RowPlan& plan = *d->plan;
+  if (after != RowPlan::kNone && plan.by == after && plan.source == source && plan.row == row) return plan;
+  const Writable& w = WritableOf(s, d, source);
+  WORD cache = CacheOf(s, source);
+  plan.source = source;
+  plan.row = row;
+  plan.ordinary.clear();
+  plan.longs.clear();
+  for (int i : w.ordinary) {
+    const TblColumn* c = TBLCOLARRAYDREF(w.columns, i);
+    if (CacheIsCellModified(cache, c->colno, row, c->type)) plan.ordinary.push_back(i);
+  }
+  for (int i : w.longs) {
+    const TblColumn* c = TBLCOLARRAYDREF(w.columns, i);
+    if (CacheIsCellModified(cache, c->colno, row, c->type)) plan.longs.push_back(i);
+  }
+  return plan;
+}
+
 LRESULT BuildText(SqleStatement* s, SqleUpdateData* d) {
   d->stage = 0;
   d->bindNumber = 1;
   d->longColumns = 0;
-  d->source = SqleWriteSource(s, &d->storedKey, d->heap);
+  // A source given as the owner's data stays the statement's, and so does its stored key.
+  if (!(s->flags & SQLEF_SOURCEGIVEN) || !d->source || d->source != reinterpret_cast<SqleStatement*>(s->ownerData))
+    d->source = SqleWriteSource(s, &d->storedKey, d->heap);
   if (!d->source) return 0;
-  if (!SqleWriteTargetTable(s, d->source, d->table, &d->hasCreator)) return 0;
+  if (d->tableSource != d->source) {
+    d->tableSource = nullptr;
+    if (!SqleWriteTargetTable(s, d->source, d->table, &d->hasCreator)) return 0;
+    d->tableSource = d->source;
+  }
   HTBLCOLARRAY columns = ColumnsOf(d->source);
-  WORD cache = CacheOf(s, d->source);
-  int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
+  const RowPlan& plan = PlanOf(s, d, d->source, d->row, RowPlan::kSeveral);
+  d->plan->by = RowPlan::kText;
+  if (!WritableOf(s, d, d->source).longs.empty()) d->longColumns = 1;
+  const std::vector<int>& named = plan.ordinary;
+  if (named.empty()) return 0;  // the long columns alone are written by a forced bind
+  if (d->textSerial && d->textSource == d->source && *d->textColumns == named) {
+    d->stage |= kText;
+    return 1;
+  }
   std::string set;
-  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n; ++i) {
+  for (int i : named) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
-    if (!IsUpdatable(d->source, c, KindOf(s, c))) continue;
-    if (c->type == DBTYPE_LONGVARCHAR) {
-      d->longColumns = 1;
-      continue;
-    }
-    if (!CacheIsCellModified(cache, c->colno, d->row, c->type)) continue;
     if (!set.empty()) set += ", ";
     set += SqleMergeTemplate(s, SqleLoadTemplate(s, IDS_FRT_SETITEM),
                              {SrvQuotedName(ServerKind(s), FrtStripQualifier(c->name)), std::to_string(d->bindNumber++)});
   }
-  if (set.empty()) return 0;  // the long columns alone are written by a forced bind
   std::string where;
   if (!SqleWriteWherePart(s, d->source, d->storedKey, &d->bindNumber, &where)) return 0;
   *d->text = SqleMergeTemplate(s, SqleLoadTemplate(s, IDS_FRT_PROBEUPDATE), {*d->table}) + set + where;
+  *d->textColumns = named;
+  d->textSource = d->source;
+  ++d->textSerial;
   d->stage |= kText;
   return 1;
 }
@@ -275,7 +373,8 @@ LRESULT Compile(SqleStatement* s, SqleUpdateData* d) {
   if (s->busy || !(d->stage & kText) || (d->stage & kCompiled)) return 0;
   d->cursor = SqleOpenStatementCursor(s, 1);
   if (!d->cursor) return 0;
-  if (d->compiledStamp && d->compiledStamp == appkrn::db::CompileStamp(d->cursor) && *d->compiledText == *d->text) {
+  if (d->compiledStamp && d->compiledStamp == appkrn::db::CompileStamp(d->cursor) &&
+      d->compiledSerial == d->textSerial) {
     d->stage |= kCompiled;
     return 1;
   }
@@ -285,7 +384,7 @@ LRESULT Compile(SqleStatement* s, SqleUpdateData* d) {
   SqleClearBusy(s);
   if (!compiled) return 0;
   d->compiledStamp = appkrn::db::CompileStamp(d->cursor);
-  *d->compiledText = *d->text;
+  d->compiledSerial = d->textSerial;
   d->stage |= kCompiled;
   return 1;
 }
@@ -344,19 +443,14 @@ LRESULT Bind(SqleStatement* s, SqleUpdateData* d, LONG row, bool force) {
   d->valuesBound = 0;
   HTBLCOLARRAY columns = ColumnsOf(d->source);
   WORD cache = CacheOf(s, d->source);
-  int n = columns ? TBLCOLARRAYSIZE(columns) : 0;
-  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n; ++i) {
-    const TblColumn* c = TBLCOLARRAYDREF(columns, i);
-    if (c->type != DBTYPE_LONGVARCHAR || !IsUpdatable(d->source, c, KindOf(s, c))) continue;
-    if (!CacheIsCellModified(cache, c->colno, row, c->type)) continue;
-    if (!WriteLongColumn(s, d, c)) return 0;
-  }
+  const RowPlan& plan = PlanOf(s, d, d->source, row, RowPlan::kText);
+  d->plan->by = RowPlan::kNone;
+  for (int i : plan.longs)
+    if (!WriteLongColumn(s, d, TBLCOLARRAYDREF(columns, i))) return 0;
   WORD number = 1;
   HWND window = SqleCallWindow(s);
-  for (int i = SqleLeadsWithRowId(d->source) ? 1 : 0; i < n && (d->stage & kCompiled); ++i) {
-    TblColumn* c = TBLCOLARRAYDREF(columns, i);
-    if (c->type == DBTYPE_LONGVARCHAR || !IsUpdatable(d->source, c, KindOf(s, c))) continue;
-    if (!CacheIsCellModified(cache, c->colno, row, c->type)) continue;
+  for (size_t k = 0; k < plan.ordinary.size() && (d->stage & kCompiled); ++k) {
+    TblColumn* c = TBLCOLARRAYDREF(columns, plan.ordinary[k]);
     d->valuesBound = 1;
     std::memset(c->buffer, 0, c->bufSize);
     CacheGetCell(cache, row, c->colno, c->buffer, static_cast<WORD>(c->bufSize - 1), FALSE);
@@ -394,7 +488,9 @@ LRESULT Destroy(SqleStatement* s, SqleUpdateData* d) {
   if (d->storedKey) FormHeapFree(d->storedKey);
   delete d->text;
   delete d->table;
-  delete d->compiledText;
+  delete d->textColumns;
+  delete d->writable;
+  delete d->plan;
   FormHeapFree(d);
   SqleSetClassData(s, nullptr);
   return 1;
@@ -410,7 +506,9 @@ LRESULT SqleUpdateClassProc(SqleStatement* s, WORD message, LPARAM p1, LPARAM p2
     d->keyMode = SQLE_BIND_DISPLAY;
     d->text = new std::string;
     d->table = new std::string;
-    d->compiledText = new std::string;
+    d->textColumns = new std::vector<int>;
+    d->writable = new Writable;
+    d->plan = new RowPlan;
     SqleSetClassData(s, d);
     return 1;
   }
@@ -438,6 +536,15 @@ LRESULT SqleUpdateClassProc(SqleStatement* s, WORD message, LPARAM p1, LPARAM p2
     case SQLEM_GETCOLUMNS: return d->longColumns;
     default: return SQLEDEFCLASSPROC(s, message, p1, p2);
   }
+}
+
+BOOL SqleUpdateRunsSeveral(SqleStatement* s, LONG row) {
+  SqleUpdateData* d = s && s->classProc == SqleUpdateClassProc ? Data(s) : nullptr;
+  SqleStatement* source = d ? SqleWriteSource(s, nullptr, d->heap) : nullptr;
+  if (!source) return FALSE;
+  const RowPlan& plan = PlanOf(s, d, source, row, RowPlan::kNone);
+  d->plan->by = RowPlan::kSeveral;
+  return plan.longs.size() + (plan.ordinary.empty() ? 0 : 1) > 1;
 }
 
 LPCSTR SqleWriteText(SqleStatement* s) {

@@ -260,18 +260,17 @@ bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query)
   int serverKind = static_cast<int>(SqleGetConnectionInfo(ctx->connection, 1));
   if (SqleGetConnectionInfo(ctx->connection, 0) == 0) {
     if (!SqleLeadsWithRowId(ctx->source)) return false;
-    std::string id = CellText(ctx->cache, row, TBLCOLARRAYDREF(ctx->columns, 0)->colno);
-    // The cell keeps the identifier as fetched: a whole DbNumber (a length byte of at most
-    // 12), unless it was described under the name of the integer key it stands for.
-    if (!id.empty() && static_cast<BYTE>(id[0]) <= sizeof(DbNumber::data) && id.size() == static_cast<BYTE>(id[0]) + 1u) {
-      DbNumber n{};
-      std::memcpy(&n, id.data(), id.size());
-      char digits[NUM_TEXT_MAX] = "";
-      id = NumToText(&n, digits, sizeof digits) ? digits : "";
-    }
-    if (id.empty()) return false;
+    // The cell keeps the identifier as fetched: a whole DbNumber (a length byte of at most 12).
+    std::string cell = CellText(ctx->cache, row, TBLCOLARRAYDREF(ctx->columns, 0)->colno);
+    if (cell.empty() || static_cast<BYTE>(cell[0]) > sizeof(DbNumber::data) ||
+        cell.size() != static_cast<BYTE>(cell[0]) + 1u)
+      return false;
+    DbNumber n{};
+    std::memcpy(&n, cell.data(), cell.size());
+    char id[NUM_TEXT_MAX] = "";
+    if (!NumToText(&n, id, sizeof id) || !id[0]) return false;
     query->conditions.push_back(
-        ProbeEquals(DBTYPE_INTEGER, table, SRVCAPQUERYSERVERSTR(serverKind, kRowIdName), id.c_str(), "AND NOT"));
+        ProbeEquals(DBTYPE_INTEGER, table, SRVCAPQUERYSERVERSTR(serverKind, kRowIdName), id, "AND NOT"));
     return true;
   }
   std::vector<SourceKeyColumn> parts = SqleStoredKeyColumns(ctx->source);

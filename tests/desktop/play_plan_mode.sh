@@ -5,7 +5,7 @@
 #   play_plan_mode.sh ORVEK X_PROBE   (under x_session.sh)
 # Ansicht > Plan shows the plan with its palette; the palette is moved aside by its
 # caption, ORDERS dragged from its table list onto the plan (added as a dependent and
-# joined), the dependent EMPLOYEES' row picked and MANAGER chosen in its drop-down list,
+# joined), MANAGER chosen in the drop-down list of the dependent EMPLOYEES' pair,
 # EMPLOYEES' title dragged onto the master's (the question whether it becomes the master,
 # answered OK), the ORDERS box dragged onto the palette's list (removed after the
 # question), and the document window narrowed and lowered by its borders until the plan
@@ -28,8 +28,8 @@ step mousemove --window $WIN 600 280
 step mousemove --window $WIN 100 280
 step mouseup 1
 "$X_PROBE" shot $WIN added.png
-# EMPLOYEES' pair row picked, its drop-down opened and the list's second column chosen.
-step mousemove --window $WIN 130 204 click 1
+# EMPLOYEES' drop-down opened by one click (the frame is activated by it, the palette was
+# active) and the list's second column chosen.
 step mousemove --window $WIN 190 204 click 1
 step mousemove --window $WIN 130 231 click 1
 "$X_PROBE" shot $WIN chosen.png

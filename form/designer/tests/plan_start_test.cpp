@@ -1,6 +1,6 @@
 // A new form starts in plan mode on an empty plan: the link window in place of the form
-// window, below the ribbon, whose "Design" button is disabled; its palette is shown only
-// while its document is the active one.
+// window, below the ribbon, whose "Design" button is disabled, taking the focus the
+// document is given; its palette is shown only while its document is the active one.
 #include <gtest/gtest.h>
 
 #include "form/core/form_document.h"
@@ -31,6 +31,9 @@ TEST_F(PlanStart, ANewFormPlansFirstAndItsPaletteFollowsActivation) {
   GetWindowRect(a->designRibbon, &ribbon);
   GetWindowRect(a->planWindow, &plan);
   EXPECT_GT(plan.top, ribbon.bottom) << "the plan covers the ribbon";
+  // The document passes the focus on to the plan, whose keys move the selection.
+  SetFocus(first);
+  EXPECT_EQ(GetFocus(), a->planWindow);
   ASSERT_TRUE(PaletteOf(a));
   EXPECT_TRUE(IsWindowVisible(PaletteOf(a)));
 

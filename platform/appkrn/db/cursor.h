@@ -51,12 +51,12 @@
 // re-read takes a page of keys at once when fetches run on in order. Outside a pass on
 // PostgreSQL, fetches that run on in order (each the row after the one before) read the
 // rows ahead a page of keys at a time as well, under a stamp of the page: a row of it is
-// served as the page read it to the fetch in order that comes to it, and read again by
-// any other fetch (one that repeats a row, goes back or skips ends the page). Rows about to be
-// changed are re-read a page at a time under the group's write lock and then served once
-// as read (HoldRowsForChange, held rows); on SQLite a row whose stamp is the one under
-// that lock, read by a query begun after the group's last write before the pass, is held
-// without reading it again. A set read to its end before a change on a file without WAL
+// served as the page read it to the fetch in order that comes to it within a second of
+// the read, and read again by any other fetch (one that repeats a row, goes back or skips
+// ends the page). Rows about to be changed are re-read a page at a time under the group's
+// write lock and then served once as read (HoldRowsForChange, held rows); on SQLite a row
+// whose stamp is the one under that lock, read by a query begun after the group's last
+// write before the pass, is held without reading it again. A set read to its end before a change on a file without WAL
 // keeps only the keys of the rows still to come (kKeysOnly).
 //
 // Invariants (ORVEK_INVARIANT): every cursor of a group points back at it; the group's
@@ -64,6 +64,7 @@
 // in a transaction; a spill store reads back only bytes appended to it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -274,9 +275,11 @@ struct ResultSet {
   size_t batch_size = 1;                // grows while fetches run on in order
   // PostgreSQL outside a fetch pass: the stamp of the page last read ahead for fetches in
   // order (kNoStamp: none), and the row such a fetch comes to next. A row of that page
-  // is served as the page read it only to the fetch that comes to it in order.
+  // is served as the page read it only to the fetch that comes to it in order, within a
+  // second of the read.
   uint64_t ahead_stamp = kNoStamp;
   size_t ahead_next = SIZE_MAX;
+  std::chrono::steady_clock::time_point ahead_read;  // when that page was read
   // Scratch of a fetch, kept so that a fetch allocates nothing.
   std::string bytes, fresh;
   std::vector<DecodedValue> vals, fresh_vals;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,9 @@ namespace {
 constexpr size_t kRereadBatch = 32;        // keys re-read by one statement at most
 // PostgreSQL: the largest page read ahead for fetches in order, by a statement of its own.
 constexpr size_t kRereadPage = 1024;
+// Outside a pass, how long a page read ahead stays as current as a row a fetch reads: a
+// user moving slowly from row to row sees each row as it is then, as before.
+constexpr auto kAheadFor = std::chrono::seconds(1);
 constexpr size_t kMemoryBytes = 4u << 20;   // rows kept in memory before the file is used
 constexpr size_t kWriteBuffer = 256u << 10;
 
@@ -815,12 +819,16 @@ bool ResultSetFetch(HWND window, Cursor* c, int* status) {
       if (stamp == kNoStamp && g->server_type == kServerPostgres) {
         // Outside a pass: the row of the page read ahead is served to the fetch that
         // comes to it in order; a fetch in order past the page reads the next page.
-        if (inOrder && rs->ahead_stamp != kNoStamp && ref.stamp == rs->ahead_stamp && ref.gen == g->write_gen)
+        auto now = std::chrono::steady_clock::now();
+        if (inOrder && rs->ahead_stamp != kNoStamp && ref.stamp == rs->ahead_stamp && ref.gen == g->write_gen &&
+            now - rs->ahead_read < kAheadFor) {
           stamp = rs->ahead_stamp;
-        else if (inOrder || row == rs->next_row)
+        } else if (inOrder || row == rs->next_row) {
           stamp = rs->ahead_stamp = ++g_pass_serial;  // unique: passes move the serial on as they begin
-        else
+          rs->ahead_read = now;
+        } else {
           rs->ahead_stamp = kNoStamp;
+        }
       }
       if (stamp == kNoStamp || ref.stamp != stamp || ref.gen != g->write_gen) {
         // Read ahead only where the rows' stamps can stay current.

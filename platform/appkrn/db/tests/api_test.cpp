@@ -385,8 +385,9 @@ TEST_P(Api, ChangesBetweenFetchesAreToldInAndOutOfFetchPasses) {
 
 // Outside a fetch pass, fetches in order on PostgreSQL read a page of keys at a time: a
 // row of the page is as current as the page read, served so only to the fetch that comes
-// to it in order; a fetch that repeats a row or goes back reads again (SQLite asks its data
-// version at every fetch and sees every change at once).
+// to it in order (within a second: a slower step finds the row read again); a fetch that
+// repeats a row or goes back reads again (SQLite asks its data version at every fetch and
+// sees every change at once).
 TEST_P(Api, FetchesInOrderOutsideAPassAreAsCurrentAsTheirPage) {
   ASSERT_TRUE(OtherExec("DROP TABLE IF EXISTS INORDER"));
   ASSERT_TRUE(OtherExec("CREATE TABLE INORDER (K INTEGER PRIMARY KEY, V INTEGER)"));
@@ -406,23 +407,27 @@ TEST_P(Api, FetchesInOrderOutsideAPassAreAsCurrentAsTheirPage) {
     long row;
     const char* pg;
     const char* sqlite;
+    const char* pgLate = nullptr;  // once the page was more than a second old
   };
   const Step steps[] = {
-      {nullptr, 0, "0/0", "0/0"},                                   // reads rows 0 and 1
-      {"UPDATE INORDER SET V = 11 WHERE K = 1", 1, "10/0", "11/2"},  // in order: as the page read
-      {nullptr, 1, "11/2", "11/0"},                                 // repeated: read again
+      {nullptr, 0, "0/0", "0/0"},                                           // reads rows 0 and 1
+      {"UPDATE INORDER SET V = 11 WHERE K = 1", 1, "10/0", "11/2", "11/2"},  // in order: as the page read
+      {nullptr, 1, "11/2", "11/0", "11/0"},                                 // repeated: read again
       {"UPDATE INORDER SET V = 31 WHERE K = 3", 2, "20/0", "20/0"},  // the next page, read after the change
       {nullptr, 3, "31/2", "31/2"},
       {"DELETE FROM INORDER WHERE K = 4", 2, "20/0", "20/0"},        // back: the page ends
       {"UPDATE INORDER SET V = 32 WHERE K = 3", 3, "32/2", "32/2"},  // a new page from here
       {nullptr, 4, "40/3", "40/3"},
   };
+  bool late = false;
   for (const Step& step : steps) {
     SCOPED_TRACE("row " + std::to_string(step.row));
     if (step.change) {
       ASSERT_TRUE(OtherExec(step.change));
     }
-    EXPECT_EQ(fetch(step.row), pg() ? step.pg : step.sqlite);
+    std::string got = fetch(step.row);
+    late = late || (pg() && step.pgLate && got == step.pgLate && got != step.pg);
+    EXPECT_EQ(got, !pg() ? step.sqlite : late && step.pgLate ? step.pgLate : step.pg);
   }
   DBTLDUMPCOLUMNARRAY(cols);
   ASSERT_TRUE(DBSSETSCROLLOFF(nullptr, a_, ""));
