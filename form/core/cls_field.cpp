@@ -118,7 +118,9 @@ void OpenPickList(FormObject* o) {
     LISTLISTDATA(list, d->cursor, sql, second, 0, head.distinct, static_cast<SHORT>(head.maximum));
   else
     FormStrListFillControl(list, values, TRUE, FALSE);
-  ShowWindow(list, SW_SHOW);
+  // Shown without taking the activation: the focus stays in the field, whose leaving
+  // closes the list.
+  ShowWindow(list, SW_SHOWNOACTIVATE);
 }
 
 LRESULT ClosePickList(FormObject* o, LPARAM take, LPARAM next) {

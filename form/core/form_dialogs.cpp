@@ -103,6 +103,18 @@ BOOL FormChooseMarkedFont(HWND owner, FormDocument* d, WORD kind) {
   return TRUE;
 }
 
+namespace {
+BOOL ChooseDefaultFont(HWND owner, FormDocument* d, WORD kind) {
+  FomFontSummary font{};
+  if (!FormGetDefaultFont(kind, &font) || !FormChooseFont(owner, d, kind, &font)) return FALSE;
+  FormStoreDefaultFont(kind, &font);
+  return TRUE;
+}
+}  // namespace
+
+BOOL FormChooseDefaultObjectFont(HWND owner, FormDocument* d) { return ChooseDefaultFont(owner, d, FORMFONT_OBJECT); }
+BOOL FormChooseDefaultLabelFont(HWND owner, FormDocument* d) { return ChooseDefaultFont(owner, d, FORMFONT_LABEL); }
+
 void FormEditDescription(HWND owner, FormDocument* d, WORD mode) {
   if (!d) return;
   char caption[64], label[64] = "", text[255];

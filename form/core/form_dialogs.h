@@ -20,6 +20,10 @@ BOOL FormChooseFont(HWND owner, FormDocument* document, WORD kind, FomFontSummar
 // object when it is the only one marked); OK applies what was chosen to them and marks
 // the document modified. TRUE when applied.
 BOOL FormChooseMarkedFont(HWND owner, FormDocument* document, WORD kind);
+// The font dialog on a default font of new objects (object or label font); OK stores it
+// and its INI entry. TRUE when stored.
+BOOL FormChooseDefaultObjectFont(HWND owner, FormDocument* document);
+BOOL FormChooseDefaultLabelFont(HWND owner, FormDocument* document);
 // The form information (mode 0) or file description (mode 1) of the document, stored
 // when the user leaves it with OK (an empty text drops it); marks the document modified.
 void FormEditDescription(HWND owner, FormDocument* document, WORD mode);

@@ -12,23 +12,11 @@
 #include "platform/appkrn/appkrn_frame.h"
 
 namespace {
-void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + " is not built yet"); }
+[[maybe_unused]] void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + " is not built yet"); }
 }  // namespace
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
 #define FORM_PLACEHOLDERS(X)                                                                           \
-  X(int, FetShowDisplayDefaultsDialog, (HWND, FormDocument*), 0)                                       \
-  X(int, FetShowEditDisplayDialog, (HWND, FormDocument*), 0)                                           \
-  X(int, FetShowMultiDisplayDialog, (HWND, FormDocument*), 0)                                          \
-  X(int, FetShowMutDisplayDialog, (HWND, FormDocument*), 0)                                            \
-  X(int, FetShowListDisplayDialog, (HWND, FormDocument*), 0)                                           \
-  X(int, FetShowLineDisplayDialog, (HWND, FormDocument*), 0)                                           \
-  X(int, FetShowStaticDisplayDialog, (HWND, FormDocument*), 0)                                         \
-  X(int, FetShowGroupDisplayDialog, (HWND, FormDocument*), 0)                                          \
-  X(int, FetShowFrameDisplayDialog, (HWND, FormDocument*), 0)                                          \
-  X(int, FetShowTableDisplayDialog, (HWND, FormDocument*), 0)                                          \
-  X(int, FetShowPictureDisplayDialog, (HWND, FormDocument*), 0)                                        \
-  X(int, FetShowColDisplayDialog, (HWND, FormDocument*), 0)                                            \
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

@@ -99,6 +99,46 @@ struct DisplaySummary {
 };
 #pragma pack(pop)
 
+// The engine's working record of one fill or apply. Flags are the attributes' DPA bits
+// (DPA_POSITION standing for the width, DPS_HEIGHT for the height): during the fill the
+// values every visited object shares (DPS_FIRST: none visited yet), during the apply the
+// values the controls hold definitely.
+#define DPS_HEIGHT 0x04000000L
+#define DPS_FIRST 0x80000000L
+#define DPS_VALUES 26  // one value per attribute bit below DPS_HEIGHT
+struct DisplayPageState {
+  WORD objectsLeft;
+  DWORD mask;
+  WORD kind;
+  DWORD flags;
+  // Form coordinates; a table column's top is its column position.
+  SHORT top, left, width, height;
+  // The width and height typed for several objects.
+  LONG enteredWidth, enteredHeight;
+  // Check-box and radio values by attribute bit: 0, 1 (or the radio index), 2 differing;
+  // the thickness at DPA_THICKNESS's bit; DPA_CASE's bit holds the upper-case box.
+  WORD values[DPS_VALUES];
+  WORD lowerCase;
+  COLORREF firstColor, secondColor;
+  char format[DP_FORMATSIZE + 1];
+  DWORD style;
+  BOOL several;
+};
+
+// Fills the dialog's controls from the current object (marked count 0 or 1) or from every
+// marked object; answers the marked count.
+int FetFillDisplayPage(HWND dialog, FormObject* form, FormObject* current, int marked, const DisplayPageDesc* desc);
+// Writes what the controls hold definitely into the current or every marked object: a
+// value >= 0, or the negated id of the first entry that does not convert (nothing then
+// written; with DPA_REPORTERRORS the entry has the focus).
+int FetApplyDisplayPage(HWND dialog, FormObject* form, FormObject* current, int marked, const DisplayPageDesc* desc);
+// Appends "[Unformatiert]" and the form's format pictures to a combo box and selects the
+// entry that is exactly `selected` ("[Unformatiert]" when none is, nothing for null).
+void FetFillFormatCombo(HWND combo, FormObject* form, LPCSTR selected);
+// One object of the walk (p1 the state): 1 to go on, 0 to stop.
+LRESULT FetCollectDisplayAttrs(FormObject* object, DisplayPageState* state);
+LRESULT FetApplyDisplayAttrs(FormObject* object, DisplayPageState* state);
+
 // Reads the object's record of the kind into the summary (all zero, empty text, when it
 // has none); writes the record of the kind back: through FOMM_SETDISPLAY for columns,
 // lines, buttons, table windows, frames and pictures, as property FOMP_DISPLAY for the

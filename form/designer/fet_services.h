@@ -252,6 +252,8 @@ const FetHookEntry* FetDesignHooks();
 // Dialog "Column": binds the current object (property 52) or names the column of its pick
 // list or value set (any other property); nonzero when the property changed.
 int FetShowColumnDialog(HWND owner, FormDocument* document, WORD property);
+// The display dialogs of the object classes (display_dialogs.cpp): 1 after OK (the form
+// then modified), 0 after Cancel or when the dialog could not be made.
 int FetShowEditDisplayDialog(HWND owner, FormDocument* document);
 int FetShowMultiDisplayDialog(HWND owner, FormDocument* document);
 int FetShowMutDisplayDialog(HWND owner, FormDocument* document);

@@ -755,6 +755,10 @@ void LnkCloseColumnList(LinkHeader* h) {
   RemoveProp(h->parent, "pLinkHeader");
   h->columnList = nullptr;
   DestroyWindow(list);
+  // Its button comes up and the pointer is let go, however the list closed.
+  if (h->capture) ReleaseCapture();
+  h->capture = 0;
+  ReleaseButton(h);
 }
 
 namespace {
@@ -763,9 +767,6 @@ void ListCommand(LinkHeader* h, WORD code) {
   if (!h || !h->listOpen || (code != LBN_SELCHANGE && code != LBN_SELCANCEL)) return;
   int choice = code == LBN_SELCHANGE ? static_cast<int>(SendMessage(h->columnList, LB_GETCURSEL, 0, 0)) : -1;
   LnkCloseColumnList(h);
-  if (h->capture) ReleaseCapture();
-  h->capture = 0;
-  ReleaseButton(h);
   if (choice >= 0) SetRowColumn(h, choice);
   LnkNotifyParent(h, LNKN_COLUMNCHOSEN);
 }
@@ -791,7 +792,6 @@ void LnkMouseDown(HWND window, LinkHeader* h, POINT pt) {
   if (h->listOpen) {
     bool same = EqualRect(&hit, &h->buttonRect);
     LnkCloseColumnList(h);
-    ReleaseButton(h);
     if (same) return;
   }
   switch (code) {
@@ -875,11 +875,7 @@ LRESULT LnkPlanMessage(HWND window, LinkHeader* h, UINT message, WPARAM wParam, 
     case LNKM_GETUPDATEKEYS: return reinterpret_cast<LRESULT>(LnkBuildUpdateKeys(h));
     case LNKM_GETKEYCOUNT: return m ? m->keyCount : 0;
     case LNKM_DELETESELECTION: {
-      // The link palette is not built yet: deleting is offered without it.
-      if (h->listOpen) {
-        LnkCloseColumnList(h);
-        ReleaseButton(h);
-      }
+      if (h->listOpen) LnkCloseColumnList(h);
       BOOL removed = LnkDeleteSelection(window, h);
       if (removed) {
         LnkRepaint(h);

@@ -213,6 +213,7 @@ void LnkPairColumns(HTBLCOLARRAY master, HTBLCOLARRAY dependent, LinkColumnPair*
 BOOL LnkTypesCompatible(BYTE dependentType, BYTE masterType);
 int LnkFindTable(LinkMasterTable* master, LPCSTR name);
 void LnkFreePlan(LinkHeader* header, BOOL newHeap);
+// Closes the drop-down column list: its button up, the capture it took released.
 void LnkCloseColumnList(LinkHeader* header);
 void LnkMouseDown(HWND window, LinkHeader* header, POINT point);
 // The next mouse message of a drag, handling every other message (keys, paints, timers,

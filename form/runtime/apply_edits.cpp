@@ -305,8 +305,11 @@ BOOL Pass::Run() {
   SqleSetHeldRows(nullptr, nullptr);
   // Nothing to commit: the pass's own transaction ends, and with it the locks its row
   // checks took (changes of others' cursors made before the pass stay theirs).
-  if (!count) DBSROLLBACK(window_, cursor_);
-  if (count) {
+  if (!count) {
+    DBSROLLBACK(window_, cursor_);
+    // Nothing is being written any longer: the busy text goes (the boxes said why).
+    STRGWRITETEXT(window_, nullptr, STRG_STATUS, "", 0, 0, 0);
+  } else {
     if (Commit()) {
       counter = count;
       Status(spec_.doneText, true);

@@ -117,6 +117,24 @@ void DropReReadLongs(SqleStatement* source) {
   }
 }
 
+// The key a query found for its table and marked in its columns (the catalog's, when the
+// form stores none: a form saved before forms stored their keys), as a stored key
+// section of that table; empty without a marked column.
+std::string KeyOfSource(SqleStatement* source) {
+  auto* list = reinterpret_cast<LPCSTR>(SqleSend(source, SQLEM_GETTABLES, 0, 0));
+  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0));
+  if (!list || !*list || !columns) return {};
+  std::string pairs;
+  int count = 0;
+  for (int i = 0, n = TBLCOLARRAYSIZE(columns); i < n && count < 255; ++i) {
+    const TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    if (!(c->flags & (TCF_KEY1 | TCF_KEY2))) continue;
+    pairs += std::string(list) + '\0' + FrtStripQualifier(c->name) + '\0';
+    ++count;
+  }
+  return count ? std::string(1, static_cast<char>(count)) + '\0' + pairs : std::string();
+}
+
 }  // namespace
 
 // ---- Shared by the writing classes ----
@@ -158,6 +176,9 @@ SqleStatement* SqleWriteSource(SqleStatement* s, SqleStoredKey** storedKey, Form
     if (!key && s->ownerObject)
       key = reinterpret_cast<const void*>(FomSendMessage(s->ownerObject, FOMM_FORM_GETUPDATEKEYS,
                                                          SqleSend(source, SQLEM_GETTABLES, 0, 0), 0));
+    // Without one the row goes by the key the query found: the key it was let edit by.
+    std::string found;
+    if (!key && !(found = KeyOfSource(source)).empty()) key = found.data();
     DWORD size = key ? FormKeySectionSize(static_cast<const SqleStoredKey*>(key), 0xFFFF) : 0;
     if (!size) return nullptr;
     *storedKey = static_cast<SqleStoredKey*>(FormHeapAllocZero(heap, static_cast<WORD>(size)));

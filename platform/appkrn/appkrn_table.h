@@ -102,9 +102,9 @@ typedef BOOL (*TBLINSERTCOLUMNPROC)(WORD unused, HWND table, WORD position);
 #define TBLM_GETCOLUMNKIND 1066       // (column id) 1 = long
 #define TBLM_GETCOLUMNWIDTH 1067      // (column id) pixels
 #define TBLM_SETROWLIMIT 1068
-#define TBLM_GETCOLUMNPOS 1069        // (column id) display position
+#define TBLM_GETCOLUMNPOS 1069        // (column id) display position; a column window: its own
 #define TBLM_SETCOLUMNPOS 1070        // (column id, position)
-#define TBLM_SETCOLUMNWIDTH 1071      // (column id, pixels)
+#define TBLM_SETCOLUMNWIDTH 1071      // (column id, pixels); a column window: (any, pixels) its own
 #define TBLM_GETCOLUMNCOUNT 1072
 #define TBLM_GETCOLUMNSTATE 1073      // to a column window: (0, mask) state bits
 #define TBLM_SETCOLUMNSTATE 1074      // to a column window: (flag, mask)

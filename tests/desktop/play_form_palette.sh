@@ -68,7 +68,9 @@ step type --delay 20 "$PWD/EMPTABLE.JFM"
 step key Return
 step key alt+f
 step key n
-step mousemove --window $WIN 230 107 click 1
+# Marked by a click away from where the drag starts: two presses at one place would be a
+# double click, which opens the field's display dialog.
+step mousemove --window $WIN 240 107 click 1
 step keydown ctrl
 step mousemove --window $WIN 230 107 mousedown 1
 step mousemove --window $WIN 400 300

@@ -348,26 +348,26 @@ TEST_F(DesignCommands, EachClassOpensItsOwnDialog) {
     const char* service;  // 0: nothing
     const char* dialog = nullptr;  // the template it runs once built
   } cases[] = {
-      {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "FetShowEditDisplayDialog"},
+      {"Datenfeld", FormDataField, FOMCMD_DISPLAY, "FetShowEditDisplayDialog", "EditDisplay"},
       {"Datenfeld", FormDataField, FOMCMD_PROPERTIES, "FetShowEditPropDialog", "EditObjProp"},
       {"Datenfeld", FormDataField, FOMCMD_COLUMN, "FetShowColumnDialog", "Column"},
       {"Datenfeld", FormDataField, FOMCMD_VALIDATION, "FetShowVerifyDialog", "VerifyData"},
       {"Datenfeld", FormDataField, FOMCMD_LOOKUP, "FetShowLookupDialog", "DefineLookup"},
       {"Datenfeld", FormDataField, 7244, nullptr},
       {"Datenfeld", FormDataField, FOMCMD_DISPLAY + 1, nullptr},
-      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog"},
+      {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_DISPLAY, "FetShowMultiDisplayDialog", "MultiDisplay"},
       {"Mehrzeiliges Textfeld", FormMultiLineField, FOMCMD_PROPERTIES, "FetShowMultiPropDialog", "MultiObjProp"},
-      {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "FetShowMutDisplayDialog"},
+      {"Optionsfeld", FormRadioButton, FOMCMD_DISPLAY, "FetShowMutDisplayDialog", "MutDisplay"},
       {"Optionsfeld", FormRadioButton, FOMCMD_PROPERTIES, "FetShowRadioPropDialog", "RadioObjProp"},
       {"Umschaltkästchen", FormCheckBox, FOMCMD_PROPERTIES, "FetShowCheckPropDialog", "CheckObjProp"},
-      {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "FetShowListDisplayDialog"},
+      {"Auswahlliste", FormListBox, FOMCMD_DISPLAY, "FetShowListDisplayDialog", "ListDisplay"},
       {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_PROPERTIES, "FetShowListPropDialog", "ListObjProp"},
       {"Einzeilige Auswahlliste", FormComboBox, FOMCMD_LOOKUP, "FetShowLookupDialog", "DefineLookup"},
-      {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "FetShowStaticDisplayDialog"},
+      {"Beschriftung", FormStaticText, FOMCMD_DISPLAY, "FetShowStaticDisplayDialog", "StaticDisplay"},
       {"Beschriftung", FormStaticText, FOMCMD_COLUMN, nullptr},
-      {"Gruppenrahmen", FormGroupBox, FOMCMD_DISPLAY, "FetShowGroupDisplayDialog"},
-      {"Linie", FormLine, FOMCMD_DISPLAY, "FetShowLineDisplayDialog"},
-      {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FetShowFrameDisplayDialog"},
+      {"Gruppenrahmen", FormGroupBox, FOMCMD_DISPLAY, "FetShowGroupDisplayDialog", "GroupDisplay"},
+      {"Linie", FormLine, FOMCMD_DISPLAY, "FetShowLineDisplayDialog", "LineDisplay"},
+      {"Rahmen", FormFrameBox, FOMCMD_DISPLAY, "FetShowFrameDisplayDialog", "FrameDisplay"},
   };
   document.form = form;
   for (const Case& c : cases) {

@@ -150,11 +150,13 @@ TEST_P(FormApplyProgram, ChangedByOther) {
   const struct {
     const char* answer;
     const char* salaries;  // Keller's and Petrov's in the database afterwards
-    const char* more;      // the script's lines for what comes after the apply
+    const char* before;    // the script's lines before the apply
+    const char* after;     // and after it
   } cases[] = {
-      {"no", "223725\n292250\n", ""},
+      // Nothing written: the status line says no more that rows are being written.
+      {"no", "223725\n292250\n", "", "assert-status \"\"\n"},
       // The apply wrote a row: the one passed over is offered to be kept.
-      {"yes", "223725\n300000\n", "answer dialog ApplyEditsConflict\n  press ok\nend\n"},
+      {"yes", "223725\n300000\n", "answer dialog ApplyEditsConflict\n  press ok\nend\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -163,9 +165,9 @@ TEST_P(FormApplyProgram, ChangedByOther) {
     }
     Run(Open("DEPTEMP.JFM") + kEditKeller + Cell(390, 47, "3.000") +
         OtherCommits("UPDATE EMPLOYEES SET LASTNAME = 'Theirs' WHERE EMPNO = 1001;") +
-        "answer messagebox \"anderen Benutzer aktualisiert\" " + c.answer + "\n" + c.more +
+        "answer messagebox \"anderen Benutzer aktualisiert\" " + c.answer + "\n" + c.before +
         "menu 7212\n"
-        "wait idle\n"
+        "wait idle\n" + c.after +
         "assert-messagebox \"Die Daten in Zeile 1 wurden von einem anderen Benutzer aktualisiert\"\n"
         "write-rows rows.txt object:EMPLOYEES\n");
     EXPECT_EQ(Sql("SELECT CAST(SALARY * 100 AS INTEGER) FROM EMPLOYEES WHERE EMPNO IN (1001, 1006) ORDER BY EMPNO"),

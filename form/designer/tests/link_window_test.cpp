@@ -539,6 +539,14 @@ TEST_F(LinkWindow, DropDownListShowsTheColumnsAndStoresTheChoice) {
   SendMessage(parent, WM_COMMAND, LNK_COLUMNLIST_ID, MAKELONG(HandleToWord(list), LBN_SELCANCEL));
   EXPECT_EQ(GetDlgItem(parent, LNK_COLUMNLIST_ID), nullptr);
   EXPECT_EQ(PairText(0, 0), "DEPTNO=EMPNO");
+  // Closed by the focus going elsewhere: its button comes up and the pointer is let go.
+  SendMessage(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(m.right - bw / 2, m.top + h->titleHeight + h->rowHeight / 2));
+  ASSERT_TRUE(h->listOpen);
+  EXPECT_EQ(GetCapture(), link);
+  SetFocus(parent);
+  EXPECT_FALSE(h->listOpen);
+  EXPECT_FALSE(h->buttonPressed);
+  EXPECT_NE(GetCapture(), link);
   // A dependent's list is as many rows high as its table has columns, four at most; a
   // master row's always four.
   SendMessage(link, WM_DROPFILES, 0, reinterpret_cast<LPARAM>("VISITS"));

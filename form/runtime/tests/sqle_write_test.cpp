@@ -34,6 +34,26 @@ TEST_P(Write, UpdateSetsTheChangedCellsOnlyOfTheRowItAddresses) {
                         "2|x|Cy|300|NULL"}));
 }
 
+// A form that stores no key for the table writes its rows by the key its query found in
+// the catalog, the key the form was let edit by (the pass would stop without a word).
+TEST_P(Write, WithoutAStoredKeyTheQuerysKeyAddressesTheRow) {
+  if (!pg()) GTEST_SKIP() << "SQLite finds rows by ROWID";
+  Owner query, writer;
+  writer.keyless = true;
+  SqleStatement* source = Source(&query);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(SqleFetchRow(source, 2));
+  Type(source, 2, "NAME", "Dee");
+  SqleStatement* update = Writer("UPDATE", &writer, source);
+  ASSERT_TRUE(update);
+  EXPECT_EQ(SqleSend(update, SQLEM_CHECKROW, 0, 2), 1);
+  ASSERT_TRUE(SqleSend(update, SQLEM_BUILDTEXT, 0, 0));
+  EXPECT_EQ(Text(update), "UPDATE public.pairs SET  name = :1" + Where(2));
+  ASSERT_TRUE(SqleRunSteps(update, SQLE_STEPS_DESCRIBE | SQLE_STEPS_BINDEXECUTE, 2)) << LastError(a_);
+  ASSERT_TRUE(SqleSend(update, SQLEM_COMMIT, 0, 0));
+  EXPECT_EQ(Stored(), (V{"1|x|Ada|100|2020-01-02", "1|y|Bob|200|2021-03-04", "2|x|Dee|300|NULL"}));
+}
+
 TEST_P(Write, InsertListsTheColumnsAndBindsEveryValue) {
   Owner query, writer;
   SqleStatement* source = Source(&query);

@@ -25,6 +25,7 @@ struct Owner {
   std::string tables, columns;
   SqleStatement* source = nullptr;  // for the writing statements
   std::string key;                  // their stored key section
+  bool keyless = false;             // none at all (a form that stores no keys)
 };
 
 inline LRESULT OwnerProc(SqleStatement*, LPARAM data, WORD notification, LPARAM p1, LPARAM p2) {
@@ -123,7 +124,7 @@ class WriteFixture : public ApiTest {
   // a row identifier, else through the owner's definition with the stored key.
   SqleStatement* Writer(const char* className, Owner* owner, SqleStatement* source) {
     owner->source = source;
-    if (owner->key.empty() && pg()) owner->key = Key();
+    if (owner->key.empty() && pg() && !owner->keyless) owner->key = Key();
     WORD flags = pg() ? 0 : SQLEF_SOURCEGIVEN;
     LPARAM data = pg() ? reinterpret_cast<LPARAM>(owner) : reinterpret_cast<LPARAM>(source);
     SqleStatementDesc d{window_, flags, SQLE_SOURCE_FORM, data, pg() ? OwnerProc : SQLEDEFOBJECTPROC, connection_,

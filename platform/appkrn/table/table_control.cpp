@@ -69,6 +69,9 @@ LRESULT CALLBACK ColumnWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       return c.width;
     case TBLM_GETCOLUMNPOS:
       return PositionOfIndex(*t, index);
+    case TBLM_SETCOLUMNWIDTH:
+      // The window knows its column: wParam (an id or a position to callers) is not read.
+      return SendMessage(t->hwnd, TBLM_SETCOLUMNWIDTH, c.id, lParam);
     case TBLM_GETCOLUMNSTATE:
       return c.state & static_cast<WORD>(lParam);
     case TBLM_SETCOLUMNSTATE: {

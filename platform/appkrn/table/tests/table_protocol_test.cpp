@@ -371,6 +371,13 @@ TEST_F(TableTest, ColumnGeometryMessages) {
   EXPECT_EQ(SendMessage(table, TBLM_SETDATAWIDTH, 1, 12), 20);
   HWND col = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 0, 0));
   EXPECT_EQ(SendMessage(col, TBLM_GETCOLUMNSTATE, 0, 1), 0) << "ordinary columns answer 0";
+  // A column window answers its own place and sets its own width, whatever wParam says.
+  HWND third = reinterpret_cast<HWND>(SendMessage(table, TBLM_GETCOLUMNWINDOW, 2, 0));
+  EXPECT_EQ(SendMessage(third, TBLM_GETCOLUMNPOS, 0, 0), 0);
+  EXPECT_EQ(SendMessage(col, TBLM_GETCOLUMNPOS, 0, 0), 1);
+  EXPECT_EQ(SendMessage(third, TBLM_SETCOLUMNWIDTH, 77, 45), 1);
+  EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNWIDTH, 3, 0), 45);
+  EXPECT_EQ(SendMessage(table, TBLM_GETCOLUMNWIDTH, 1, 0), 60);
   SendMessage(col, TBLM_SETCOLUMNSTATE, 1, TBLCOL_READONLY);
   EXPECT_EQ(SendMessage(col, TBLM_GETCOLUMNSTATE, 0, TBLCOL_READONLY), TBLCOL_READONLY);
   // Views and form positions.

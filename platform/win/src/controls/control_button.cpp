@@ -254,10 +254,10 @@ void ButtonClick(HWND h) {
     case BS_AUTORADIOBUTTON: {
       SetCheck(h, 1);
       HWND parent = GetParent(h);
-      // The other radio buttons of the group go off.
+      // The other radio buttons of the group go off, also those of a class built on ours.
       for (HWND c = GetNextDlgGroupItem(parent, h, FALSE); c && c != h;
            c = GetNextDlgGroupItem(parent, c, FALSE)) {
-        if (ClassIs(c, "BUTTON") && IsRadio(Kind(c))) SendMessage(c, BM_SETCHECK, 0, 0);
+        if (IsButtonWindow(c) && IsRadio(Kind(c))) SendMessage(c, BM_SETCHECK, 0, 0);
       }
       break;
     }
