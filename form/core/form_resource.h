@@ -124,7 +124,6 @@
 #define IDS_FRT_INSERTED 236
 #define IDS_FRT_PASSUNDONE 237
 #define IDS_FRT_REQUIRED 89
-#define IDS_FRT_NOPLANMODE 695
 
 // Run time: the table catalogue.
 #define IDS_FRT_NONE 141

@@ -106,6 +106,7 @@ TEST_F(DisplayPage, EachKindShowsWhatItsObjectsShareAndWritesOnlyWhatWasSet) {
       {"Rahmen", FetShowFrameDisplayDialog, "FrameDisplay", DPK_FRAME, 130, Flag(31, DPK_FRAME, DPF_BIT0)},
       {"Bild", FetShowPictureDisplayDialog, "PictureDisplay", DPK_PICTURE, 132, {130, 'c', 0, pictureScale.first, pictureScale.second}},
       {"Gruppenrahmen", FetShowGroupDisplayDialog, "GroupDisplay", DPK_FIELD, 130, {}},
+      {"Tabellenfenster", FetShowTableDisplayDialog, "TableDisplay", DPK_TABLE, 130, Flag(134, DPK_TABLE, 0x0008)},
   };
   for (const Kind& k : kinds) {
     for (int n = 1; n <= 3; ++n) {
@@ -348,6 +349,25 @@ TEST_F(DisplayPage, AColumnPositionIsClamped) {
   EXPECT_EQ(r.right - r.left, 1250);
   EXPECT_EQ(SendMessage(table->window, TBLM_GETCOLUMNWIDTH, FetColumnControlId(first->window), 0),
             JFEDPIXELOFCOORD(1250, JFED_AXIS_X, nullptr));
+  // Two columns of different widths: their position edit is empty and grayed; a width
+  // typed reaches both.
+  FormObject* second = FomFirstChild(table, 1);
+  Mark({first, second});
+  std::string width = "?";
+  BOOL positionEnabled = TRUE;
+  Run(FetShowColDisplayDialog, "ColDisplay", [&](HWND dialog) {
+    width = au::FieldText(dialog, 11);
+    positionEnabled = IsWindowEnabled(GetDlgItem(dialog, 10));
+    au::SetFieldText(dialog, 11, "0.5");
+    au::PressButton(dialog, IDOK);
+  });
+  EXPECT_EQ(width, "");
+  EXPECT_FALSE(positionEnabled);
+  for (FormObject* c : {first, second}) {
+    EXPECT_EQ(RectOf(c).right - RectOf(c).left, 500);
+    EXPECT_EQ(SendMessage(table->window, TBLM_GETCOLUMNWIDTH, FetColumnControlId(c->window), 0),
+              JFEDPIXELOFCOORD(500, JFED_AXIS_X, nullptr));
+  }
 }
 
 // Every kind's record is read back as it was written, in the layout of its kind.
