@@ -3,7 +3,7 @@
 // number PRODUCTS lacks empties it and says so on the status line (text 144), a new line
 // gets the table's highest LINENO plus one; EMPLOYEES sorted by LASTNAME descending through
 // "SortData" (command 7220) runs again in that order; an employee's picture comes from a
-// long binary column of another table.
+// binary column of another table (a BLOB on DEMO, a bytea on PostgreSQL) byte for byte.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,35 +66,46 @@ TEST_F(LookupSortProgram, OnPostgres) {
                "assert-text object:LASTNAME \"Moreau 2\"\n");
 }
 
-// The picture lookup: PHOTOS holds a picture of one colour for employee 1001 and none for
-// 1002. The kernel reads a long value as text (UTF-8 on SQLite), so every byte of the file
-// stays below 0x80.
-constexpr COLORREF kPhotoColour = RGB(100, 30, 30);
-constexpr int kPhotoWidth = 16, kPhotoHeight = 12;
+// The picture lookup: PHOTOS holds a picture for employee 1001 and none for 1002: a BMP
+// whose left half and right half have colours of bytes above 0x7F, as its header has
+// (size, width), so that any byte converted on its way would spoil it.
+constexpr COLORREF kPhotoLeft = RGB(200, 140, 230), kPhotoRight = RGB(30, 250, 129);
+constexpr int kPhotoWidth = 48, kPhotoHeight = 36;
 
 std::string PhotoHex() {
   std::string hex;
   char digits[3];
-  for (unsigned char b : orvek_test::Bmp24(kPhotoWidth, kPhotoHeight, [](int, int) { return kPhotoColour; })) {
+  auto colour = [](int x, int) { return x < kPhotoWidth / 2 ? kPhotoLeft : kPhotoRight; };
+  for (unsigned char b : orvek_test::Bmp24(kPhotoWidth, kPhotoHeight, colour)) {
     std::snprintf(digits, sizeof digits, "%02X", b);
     hex += digits;
   }
   return hex;
 }
 
-// The pixels of the picture window's screenshot in the photo's colour; -1 without a file.
-long PhotoPixels(const std::string& png) {
+// The pixels of the picture window's screenshot in a colour; -1 without a file.
+long PhotoPixels(const std::string& png, COLORREF colour) {
   orvek_test::PngPixels image = orvek_test::ReadPng(png);
   if (!image.width) return -1;
-  uint32_t colour = (GetRValue(kPhotoColour) << 16) | (GetGValue(kPhotoColour) << 8) | GetBValue(kPhotoColour);
+  uint32_t rgb = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
   long n = 0;
-  for (uint32_t p : image.pixels) n += p == colour;
+  for (uint32_t p : image.pixels) n += p == rgb;
   return n;
 }
 
 constexpr char kPortraitScript[] =
     "open PORTRAITS.JFM\nassert-text object:EMPNO \"1001\"\nscreenshot photo1.png object:FOTO\n"
     "menu 7236\nassert-text object:EMPNO \"1002\"\nscreenshot photo2.png object:FOTO\n";
+
+// The whole picture is shown (at its size, or larger), both halves, and nothing of it for
+// the next employee.
+void ExpectPortraitShown(const std::string& tmp) {
+  constexpr long kHalf = kPhotoWidth / 2 * kPhotoHeight;
+  EXPECT_GE(PhotoPixels(tmp + "/photo1.png", kPhotoLeft), kHalf);
+  EXPECT_GE(PhotoPixels(tmp + "/photo1.png", kPhotoRight), kHalf);
+  EXPECT_EQ(PhotoPixels(tmp + "/photo2.png", kPhotoLeft), 0);
+  EXPECT_EQ(PhotoPixels(tmp + "/photo2.png", kPhotoRight), 0);
+}
 
 TEST_F(LookupSortProgram, APictureFromALongBinaryOnDemo) {
   std::filesystem::copy_file(build + "/samples/demo.sqlite", tmp + "/demo.sqlite");
@@ -105,9 +116,21 @@ TEST_F(LookupSortProgram, APictureFromALongBinaryOnDemo) {
   std::ofstream(tmp + "/config/ORVEK.INI") << ini;
   ASSERT_NO_FATAL_FAILURE(MakeSampleForm("PORTRAITS", "DEMO", "SYSADM", false));
   Run(ini, kPortraitScript);
-  // The whole picture is shown (at its size, or larger), and nothing of it for the next.
-  EXPECT_GE(PhotoPixels(tmp + "/photo1.png"), kPhotoWidth * kPhotoHeight);
-  EXPECT_EQ(PhotoPixels(tmp + "/photo2.png"), 0);
+  ExpectPortraitShown(tmp);
+}
+
+TEST_F(LookupSortProgram, APictureFromABinaryColumnOnPostgres) {
+  std::string ini;
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample(
+      "formportraits",
+      "INSERT INTO EMPLOYEES VALUES (1001, 'Keller 1', 'Ben', 20, NULL, '2010-04-11', 2237.25, NULL),"
+      " (1002, 'Moreau 2', 'Clara', 30, 1001, '2010-07-17', 2374.50, NULL);"
+      "CREATE TABLE PHOTOS (EMPNO INTEGER, IMAGE BYTEA);"
+      "INSERT INTO PHOTOS VALUES (1001, decode('" + PhotoHex() + "', 'hex'));",
+      &ini));
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("PORTRAITS", "PGDEMO", "postgres", true));
+  Run(ini, std::string(formtest::kPostgresLogin) + kPortraitScript);
+  ExpectPortraitShown(tmp);
 }
 
 }  // namespace

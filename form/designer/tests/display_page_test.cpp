@@ -18,6 +18,7 @@
 #include "form/core/form_prefs.h"
 #include "form/core/frmobj.h"
 #include "form/designer/tests/display_fixture.h"
+#include "form/designer/design_edit.h"
 #include "form/designer/display_page.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
@@ -106,6 +107,7 @@ TEST_F(DisplayPage, EachKindShowsWhatItsObjectsShareAndWritesOnlyWhatWasSet) {
       {"Rahmen", FetShowFrameDisplayDialog, "FrameDisplay", DPK_FRAME, 130, Flag(31, DPK_FRAME, DPF_BIT0)},
       {"Bild", FetShowPictureDisplayDialog, "PictureDisplay", DPK_PICTURE, 132, {130, 'c', 0, pictureScale.first, pictureScale.second}},
       {"Gruppenrahmen", FetShowGroupDisplayDialog, "GroupDisplay", DPK_FIELD, 130, {}},
+      {"Tabellenfenster", FetShowTableDisplayDialog, "TableDisplay", DPK_TABLE, 130, Flag(134, DPK_TABLE, 0x0008)},
   };
   for (const Kind& k : kinds) {
     for (int n = 1; n <= 3; ++n) {
@@ -238,6 +240,36 @@ TEST_F(DisplayPage, ASizeTypedForSeveralObjects) {
   for (FormObject* f : fields) EXPECT_EQ(RectOf(f).bottom - RectOf(f).top, 250);
 }
 
+// One object takes the four entries as typed; a change of size alone is recorded for undo
+// as a size, one that moves it as a move, and undo puts it back.
+TEST_F(DisplayPage, OneObjectMovedOrSizedCanBeUndone) {
+  FormObject* field = Make("Datenfeld", 10, 10, 110, 30);
+  FomRect start = RectOf(field);
+  Mark({field});
+  struct Case {
+    int edit;
+    const char* text;
+    WORD action;
+  } cases[] = {{12, "2", FET_UNDO_SIZE}, {10, "1.5", FET_UNDO_MOVE}};
+  for (const Case& c : cases) {
+    FomRect before = RectOf(field);
+    Run(FetShowEditDisplayDialog, "EditDisplay", [&](HWND dialog) {
+      au::SetFieldText(dialog, c.edit, c.text);
+      au::PressButton(dialog, IDOK);
+    });
+    FomRect r = RectOf(field);
+    EXPECT_EQ(c.edit == 12 ? r.right - r.left : r.top, c.edit == 12 ? 2000 : 1500);
+    FetUndoEntry e{};
+    ASSERT_TRUE(FetUndoFindEntry(w, FET_FIND_COPY | FET_FIND_NEWEST, 0, &e));
+    EXPECT_EQ(e.action, c.action) << c.text;
+    FetUndo(w);
+    FomRect back = RectOf(field);
+    EXPECT_EQ(std::memcmp(&back, &before, sizeof back), 0) << c.text;
+  }
+  FomRect end = RectOf(field);
+  EXPECT_EQ(std::memcmp(&end, &start, sizeof end), 0);
+}
+
 // Several lines: all four coordinate edits are empty and disabled, and OK never moves them.
 TEST_F(DisplayPage, SeveralLinesAreNeverMoved) {
   FormObject* a = Make("Linie", 10, 10, 200, 10);
@@ -348,6 +380,25 @@ TEST_F(DisplayPage, AColumnPositionIsClamped) {
   EXPECT_EQ(r.right - r.left, 1250);
   EXPECT_EQ(SendMessage(table->window, TBLM_GETCOLUMNWIDTH, FetColumnControlId(first->window), 0),
             JFEDPIXELOFCOORD(1250, JFED_AXIS_X, nullptr));
+  // Two columns of different widths: their position edit is empty and grayed; a width
+  // typed reaches both.
+  FormObject* second = FomFirstChild(table, 1);
+  Mark({first, second});
+  std::string width = "?";
+  BOOL positionEnabled = TRUE;
+  Run(FetShowColDisplayDialog, "ColDisplay", [&](HWND dialog) {
+    width = au::FieldText(dialog, 11);
+    positionEnabled = IsWindowEnabled(GetDlgItem(dialog, 10));
+    au::SetFieldText(dialog, 11, "0.5");
+    au::PressButton(dialog, IDOK);
+  });
+  EXPECT_EQ(width, "");
+  EXPECT_FALSE(positionEnabled);
+  for (FormObject* c : {first, second}) {
+    EXPECT_EQ(RectOf(c).right - RectOf(c).left, 500);
+    EXPECT_EQ(SendMessage(table->window, TBLM_GETCOLUMNWIDTH, FetColumnControlId(c->window), 0),
+              JFEDPIXELOFCOORD(500, JFED_AXIS_X, nullptr));
+  }
 }
 
 // Every kind's record is read back as it was written, in the layout of its kind.

@@ -57,4 +57,10 @@ int ColTypeFromDeclared(std::string_view declared, int* length, int* scale) {
   return type;
 }
 
+bool IsBinaryDeclared(std::string_view declared) {
+  std::string up;
+  for (char c : declared) up += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return up.find("BLOB") != std::string::npos || up.rfind("BYTEA", 0) == 0;
+}
+
 }  // namespace appkrn::db

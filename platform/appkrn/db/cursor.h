@@ -338,8 +338,10 @@ struct Cursor {
   // Outputs.
   HTBLCOLARRAY columns = nullptr;
   std::vector<OutBind> outs;  // [0..] by column
-  // Current row's values (long values are read from here).
+  // Current row's values (long values are read from here): UTF-8, or the bytes of a
+  // binary column's value (row_binary set), which are handed out unconverted.
   std::vector<std::string> row_text;
+  std::vector<char> row_binary;
   RowValues values;  // the row on its way to the outputs
   bool has_row = false;
   // Result-set mode.
@@ -369,7 +371,8 @@ inline void ClearError(Cursor* c) {  // inline: every call begins with it
 }
 
 // The first line of the current row's long value of column (from 1), in the system's
-// code page and at most limit characters: what a result table's cell shows of it.
+// code page and at most limit characters: what a result table's cell shows of it (of a
+// binary value, its bytes up to the first line end or NUL).
 std::string LongValueStart(DBCURSOR cursor, int column, size_t limit);
 
 // Changes columns of an SQLite table by rebuilding it (sqlite_rebuild.cpp); on failure

@@ -67,6 +67,9 @@ struct ColumnInfo {
   int length = 0;        // characters for texts, digits for decimals
   int scale = 0;
   bool nullable = true;
+  // The server keeps the values as bytes (SQLite BLOB, PostgreSQL bytea): they are read
+  // as the bytes stored, never as text in a code page.
+  bool binary = false;
 };
 
 enum class ValueKind { Null, Integer, Real, Text };
@@ -77,6 +80,7 @@ struct BindValue {
   int64_t i = 0;
   double d = 0;
   std::string text;      // UTF-8; decimals and dates travel as text
+  bool binary = false;   // text holds bytes for a binary parameter (bound as a blob / bytea)
 };
 
 class Statement {
@@ -85,6 +89,10 @@ class Statement {
   virtual int ColumnCount() const = 0;
   virtual const ColumnInfo& Column(int i) const = 0;
   virtual int ParamCount() const = 0;
+  // Whether parameter n (from 1) gives a binary column its value, so that a long value
+  // bound to it goes as bytes. SQLite, which knows no parameter types, tells it for the
+  // column a parameter is set to in UPDATE ... SET c = ? and INSERT (..., c) VALUES (..., ?).
+  virtual bool ParamIsBinary(int n) { (void)n; return false; }
   // Parameters by number from 1. Bound values stay until rebound.
   virtual void Bind(int n, const BindValue& v) = 0;
   // As Bind, for a statement that is run at once (no rows to read afterwards): the value
@@ -98,7 +106,8 @@ class Statement {
   // Ends the current execution (open query rows are dropped).
   virtual void Reset() = 0;
   virtual int64_t Changes() const = 0;
-  // Values of the current row; the text stays valid until the next Step.
+  // Values of the current row; the text stays valid until the next Step. A binary
+  // column's value is its bytes (PostgreSQL's hex form decoded).
   virtual ValueKind Kind(int col) = 0;
   virtual int64_t Int(int col) = 0;
   virtual double Real(int col) = 0;
@@ -167,5 +176,7 @@ std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, const std:
 
 // Maps a declared SQL type (either engine's spelling) onto a column type code.
 int ColTypeFromDeclared(std::string_view declared, int* length, int* scale);
+// Whether a declared SQL type holds bytes (BLOB, BYTEA).
+bool IsBinaryDeclared(std::string_view declared);
 
 }  // namespace appkrn::db

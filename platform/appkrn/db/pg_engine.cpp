@@ -21,6 +21,10 @@
 // another's rows. A locking read there streams in libpq's single-row mode; that stream
 // cannot wait, so another command ends it and its statement fails loudly instead of
 // ending early as if all its rows were read.
+//
+// A bytea column comes in the server's hex form ("\x89504e...") and is handed out as its
+// bytes, decoded into the statement's scratch for the row; a value bound to a bytea
+// parameter goes in that hex form, so that its bytes reach the server unchanged.
 #include <libpq-fe.h>
 
 #include <cstring>
@@ -97,6 +101,47 @@ int64_t ParseInteger(const char* v, int len) {
   return i ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
 }
 
+int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// A bytea value's bytes from the server's text form: hex ("\x" and two digits a byte, the
+// connection asks for it) or, from a server set otherwise, the escape form.
+std::string_view DecodeBytea(std::string_view text, std::string& out) {
+  out.clear();
+  if (text.size() >= 2 && text[0] == '\\' && text[1] == 'x') {
+    out.resize((text.size() - 2) / 2);
+    size_t k = 0;
+    for (size_t i = 2; i + 1 < text.size(); i += 2) {
+      int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+      if (hi < 0 || lo < 0) break;
+      out[k++] = static_cast<char>(hi << 4 | lo);
+    }
+    out.resize(k);
+    return out;
+  }
+  std::string z(text);
+  size_t n = 0;
+  unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(z.c_str()), &n);
+  if (bytes) out.assign(reinterpret_cast<const char*>(bytes), n);
+  PQfreemem(bytes);
+  return out;
+}
+
+// Bytes in bytea's hex input form.
+void HexBytea(std::string_view bytes, std::string& out) {
+  static const char kDigits[] = "0123456789abcdef";
+  out.assign("\\x");
+  out.reserve(2 + 2 * bytes.size());
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+}
+
 std::string FetchCommand(const std::string& cursor, int rows) {
   return "FETCH FORWARD " + std::to_string(rows) + " FROM " + cursor;
 }
@@ -106,15 +151,19 @@ class PgConnection;
 class PgStatement : public Statement {
  public:
   PgStatement(PgConnection* c, std::string name, std::string sql, std::vector<ColumnInfo> cols,
-              std::vector<Oid> types, int nparams)
+              std::vector<Oid> types, std::vector<Oid> param_types)
       : conn_(c), name_(std::move(name)), sql_(std::move(sql)), cols_(std::move(cols)),
-        types_(std::move(types)), params_(nparams), isnull_(nparams, true) {}
+        types_(std::move(types)), param_types_(std::move(param_types)), params_(param_types_.size()),
+        isnull_(param_types_.size(), true), decoded_(cols_.size()) {}
   ~PgStatement() override;
 
   int ColumnCount() const override { return static_cast<int>(cols_.size()); }
   const ColumnInfo& Column(int i) const override { return cols_[i]; }
   int ParamCount() const override { return static_cast<int>(params_.size()); }
   bool IsQuery() const override { return !cols_.empty(); }
+  bool ParamIsBinary(int n) override {
+    return n >= 1 && n <= static_cast<int>(param_types_.size()) && param_types_[n - 1] == kOidBytea;
+  }
   void Bind(int n, const BindValue& v) override {
     if (n < 1 || n > static_cast<int>(params_.size())) return;
     std::string& p = params_[n - 1];
@@ -128,7 +177,10 @@ class PgStatement : public Statement {
         p = buf;
         break;
       }
-      case ValueKind::Text: p = v.text; break;
+      case ValueKind::Text:
+        if (param_types_[n - 1] == kOidBytea) HexBytea(v.text, p);
+        else p = v.text;
+        break;
     }
   }
   bool Execute(DbError& err) override;
@@ -150,7 +202,8 @@ class PgStatement : public Statement {
   }
   double Real(int col) override { return strtod(PQgetvalue(batch_, row_, col), nullptr); }
   std::string_view Text(int col) override {
-    return std::string_view(PQgetvalue(batch_, row_, col), PQgetlength(batch_, row_, col));
+    std::string_view v(PQgetvalue(batch_, row_, col), PQgetlength(batch_, row_, col));
+    return cols_[col].binary ? DecodeBytea(v, decoded_[col]) : v;
   }
   void ReadRow(int n, ValueKind* kinds, int64_t* ints, double* reals, std::string_view* texts) override {
     for (int i = 0; i < n; ++i) {
@@ -169,6 +222,10 @@ class PgStatement : public Statement {
         case kOidInt2: case kOidInt4: case kOidInt8: case kOidOid:
           kinds[i] = ValueKind::Integer;
           ints[i] = ParseInteger(v, len);
+          break;
+        case kOidBytea:
+          kinds[i] = ValueKind::Text;
+          texts[i] = DecodeBytea(std::string_view(v, len), decoded_[i]);
           break;
         default:
           kinds[i] = ValueKind::Text;
@@ -200,8 +257,10 @@ class PgStatement : public Statement {
   std::string name_, sql_, cursor_;
   std::vector<ColumnInfo> cols_;
   std::vector<Oid> types_;
+  std::vector<Oid> param_types_;  // as the server inferred them
   std::vector<std::string> params_;
   std::vector<bool> isnull_;
+  std::vector<std::string> decoded_;  // bytea values of the current row, by column
   PGresult* batch_ = nullptr;
   struct Batch {
     PGresult* rows;
@@ -270,6 +329,8 @@ class PgConnection : public Connection {
       return nullptr;
     }
     int nf = PQnfields(d), np = PQnparams(d);
+    std::vector<Oid> param_types(static_cast<size_t>(np));
+    for (int i = 0; i < np; ++i) param_types[static_cast<size_t>(i)] = PQparamtype(d, i);
     std::vector<ColumnInfo> cols(nf);
     std::vector<Oid> types(nf);
     std::map<Oid, std::map<int, bool>> notnull;  // table -> column -> NOT NULL
@@ -293,7 +354,7 @@ class PgConnection : public Connection {
         case kOidName: c.type = kColVarchar; c.length = 63; break;
         // An unbounded text of a table is a long value; computed texts are cells.
         case kOidText: c.type = table ? kColLong : kColVarchar; c.length = table ? 0 : 254; break;
-        case kOidBytea: c.type = kColLong; break;
+        case kOidBytea: c.type = kColLong; c.binary = true; break;
         case kOidDate: c.type = kColDate; break;
         case kOidTime: c.type = kColTime; break;
         case kOidTimestamp: case kOidTimestamptz: c.type = kColDatetime; break;
@@ -324,7 +385,7 @@ class PgConnection : public Connection {
     }
     PQclear(d);
     if (sp) Simple("RELEASE SAVEPOINT orvek_stmt", err);
-    return std::make_unique<PgStatement>(this, name, sql, std::move(cols), std::move(types), np);
+    return std::make_unique<PgStatement>(this, name, sql, std::move(cols), std::move(types), std::move(param_types));
   }
 
   bool Exec(const std::string& sql, DbError& err) override {
@@ -806,7 +867,7 @@ std::unique_ptr<Connection> OpenPostgres(const std::string& conninfo, const std:
     return nullptr;
   }
   PQsetClientEncoding(c, "UTF8");
-  PQclear(PQexec(c, "SET DateStyle = ISO, YMD; SET IntervalStyle = sql_standard; SET extra_float_digits = 1"));
+  PQclear(PQexec(c, "SET DateStyle = ISO, YMD; SET IntervalStyle = sql_standard; SET extra_float_digits = 1; SET bytea_output = hex"));
   return std::make_unique<PgConnection>(c);
 }
 

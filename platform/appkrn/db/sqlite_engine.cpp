@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -175,6 +176,136 @@ class IdleStatements {
   std::vector<Entry> kept_;  // oldest first
 };
 
+// The columns that parameters are set to in an UPDATE ... SET c = ? or an
+// INSERT INTO t (..., c) VALUES (..., ?) (a parameter standing alone there), with the
+// table: what SQLite, which knows no parameter types, can tell of where a value goes.
+struct ParamTargets {
+  std::string schema, table;
+  std::vector<std::pair<std::string, std::string>> columns;  // (parameter as written, column)
+};
+
+struct SqlToken {
+  enum Kind { kWord, kName, kParam, kText, kPunct } kind;
+  std::string text;  // words as written, quoted names unquoted
+};
+
+std::vector<SqlToken> TokenizeSql(std::string_view s) {
+  std::vector<SqlToken> out;
+  size_t i = 0;
+  auto word_char = [](unsigned char ch) { return isalnum(ch) || ch == '_' || ch == '$' || ch >= 0x80; };
+  while (i < s.size()) {
+    unsigned char ch = static_cast<unsigned char>(s[i]);
+    if (isspace(ch)) {
+      ++i;
+    } else if (s.compare(i, 2, "--") == 0) {
+      i = std::min(s.find('\n', i), s.size());
+    } else if (s.compare(i, 2, "/*") == 0) {
+      size_t end = s.find("*/", i + 2);
+      i = end == std::string_view::npos ? s.size() : end + 2;
+    } else if (ch == '\'' || ch == '"' || ch == '`' || ch == '[') {
+      char close = ch == '[' ? ']' : static_cast<char>(ch);
+      std::string text;
+      for (++i; i < s.size(); ++i) {
+        if (s[i] == close) {
+          if (close != ']' && i + 1 < s.size() && s[i + 1] == close) {
+            text += close;
+            ++i;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        text += s[i];
+      }
+      out.push_back({ch == '\'' ? SqlToken::kText : SqlToken::kName, text});
+    } else if (ch == '?' || ch == ':' || ch == '@' || (ch == '$' && i + 1 < s.size() && !isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      size_t b = i++;
+      while (i < s.size() && word_char(static_cast<unsigned char>(s[i]))) ++i;
+      out.push_back({SqlToken::kParam, std::string(s.substr(b, i - b))});
+    } else if (word_char(ch)) {
+      size_t b = i;
+      while (i < s.size() && word_char(static_cast<unsigned char>(s[i]))) ++i;
+      out.push_back({SqlToken::kWord, std::string(s.substr(b, i - b))});
+    } else {
+      out.push_back({SqlToken::kPunct, std::string(1, static_cast<char>(ch))});
+      ++i;
+    }
+  }
+  return out;
+}
+
+bool IsWord(const SqlToken& t, const char* w) { return t.kind == SqlToken::kWord && strcasecmp(t.text.c_str(), w) == 0; }
+bool IsPunct(const SqlToken& t, char c) { return t.kind == SqlToken::kPunct && t.text[0] == c; }
+bool IsName(const SqlToken& t) { return t.kind == SqlToken::kWord || t.kind == SqlToken::kName; }
+
+ParamTargets FindParamTargets(std::string_view sql) {
+  ParamTargets r;
+  std::vector<SqlToken> t = TokenizeSql(sql);
+  size_t i = 0, n = t.size();
+  auto table_at = [&](size_t& k) {
+    if (k >= n || !IsName(t[k])) return false;
+    r.table = t[k++].text;
+    if (k + 1 < n && IsPunct(t[k], '.') && IsName(t[k + 1])) {
+      r.schema = r.table;
+      r.table = t[k + 1].text;
+      k += 2;
+    }
+    return true;
+  };
+  auto skip_or = [&](size_t& k) {  // UPDATE OR REPLACE, INSERT OR IGNORE ...
+    if (k + 1 < n && IsWord(t[k], "OR")) k += 2;
+  };
+  if (n && IsWord(t[0], "UPDATE")) {
+    i = 1;
+    skip_or(i);
+    if (!table_at(i)) return r;
+    while (i < n && !IsWord(t[i], "SET")) ++i;
+    int depth = 0;
+    for (++i; i < n; ++i) {
+      if (IsPunct(t[i], '(')) ++depth;
+      else if (IsPunct(t[i], ')')) --depth;
+      else if (depth == 0 && (IsWord(t[i], "WHERE") || IsWord(t[i], "FROM") || IsWord(t[i], "RETURNING"))) break;
+      bool starts = IsPunct(t[i - 1], ',') || IsWord(t[i - 1], "SET");
+      if (depth == 0 && starts && IsName(t[i]) && i + 2 < n && IsPunct(t[i + 1], '=') &&
+          t[i + 2].kind == SqlToken::kParam &&
+          (i + 3 == n || IsPunct(t[i + 3], ',') || IsPunct(t[i + 3], ';') || t[i + 3].kind == SqlToken::kWord))
+        r.columns.emplace_back(t[i + 2].text, t[i].text);
+    }
+  } else if (n && (IsWord(t[0], "INSERT") || IsWord(t[0], "REPLACE"))) {
+    i = 1;
+    skip_or(i);
+    if (i < n && IsWord(t[i], "INTO")) ++i;
+    if (!table_at(i)) return r;
+    if (i + 1 < n && IsWord(t[i], "AS")) i += 2;
+    if (i >= n || !IsPunct(t[i], '(')) return r;
+    std::vector<std::string> names;
+    for (++i; i < n && !IsPunct(t[i], ')'); ++i)
+      if (IsName(t[i])) names.push_back(t[i].text);
+    if (++i >= n || !IsWord(t[i], "VALUES")) return r;
+    // Each row of values: an element that is a parameter alone goes to its column.
+    for (++i; i < n && IsPunct(t[i], '(');) {
+      size_t element = 0, start = ++i;
+      int depth = 0;
+      for (; i < n; ++i) {
+        bool end_of_element = depth == 0 && (IsPunct(t[i], ',') || IsPunct(t[i], ')'));
+        if (end_of_element) {
+          if (i == start + 1 && t[start].kind == SqlToken::kParam && element < names.size())
+            r.columns.emplace_back(t[start].text, names[element]);
+          ++element;
+          start = i + 1;
+          if (IsPunct(t[i], ')')) break;
+        } else if (IsPunct(t[i], '(')) {
+          ++depth;
+        } else if (IsPunct(t[i], ')')) {
+          --depth;
+        }
+      }
+      if (++i < n && IsPunct(t[i], ',')) ++i;
+    }
+  }
+  return r;
+}
+
 class SqliteStatement : public Statement {
  public:
   SqliteStatement(sqlite3* db, sqlite3_stmt* st, std::string sql, std::shared_ptr<Runs> runs,
@@ -211,6 +342,23 @@ class SqliteStatement : public Statement {
   int ColumnCount() const override { return static_cast<int>(cols_.size()); }
   const ColumnInfo& Column(int i) const override { return cols_[i]; }
   int ParamCount() const override { return sqlite3_bind_parameter_count(st_); }
+  bool ParamIsBinary(int n) override {
+    if (param_binary_.empty()) {
+      param_binary_.assign(static_cast<size_t>(ParamCount()) + 1, 0);
+      ParamTargets targets = FindParamTargets(sql_);
+      for (const auto& [param, column] : targets.columns) {
+        int index = sqlite3_bind_parameter_index(st_, param.c_str());
+        const char* declared = nullptr;
+        if (index > 0 &&
+            sqlite3_table_column_metadata(db_, targets.schema.empty() ? nullptr : targets.schema.c_str(),
+                                          targets.table.c_str(), column.c_str(), &declared, nullptr, nullptr,
+                                          nullptr, nullptr) == SQLITE_OK &&
+            declared && IsBinaryDeclared(declared))
+          param_binary_[static_cast<size_t>(index)] = 1;
+      }
+    }
+    return n > 0 && static_cast<size_t>(n) < param_binary_.size() && param_binary_[static_cast<size_t>(n)];
+  }
   bool IsQuery() const override { return !cols_.empty(); }
 
   void Bind(int n, const BindValue& v) override {
@@ -220,7 +368,8 @@ class SqliteStatement : public Statement {
       case ValueKind::Integer: sqlite3_bind_int64(st_, n, v.i); break;
       case ValueKind::Real: sqlite3_bind_double(st_, n, v.d); break;
       case ValueKind::Text:
-        sqlite3_bind_text(st_, n, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+        if (v.binary) sqlite3_bind_blob(st_, n, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
+        else sqlite3_bind_text(st_, n, v.text.data(), static_cast<int>(v.text.size()), SQLITE_TRANSIENT);
         break;
     }
   }
@@ -230,7 +379,8 @@ class SqliteStatement : public Statement {
   void BindBorrowed(int n, const BindValue& v) override {
     if (v.kind != ValueKind::Text) return Bind(n, v);
     ResetIfRun();
-    sqlite3_bind_text(st_, n, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+    if (v.binary) sqlite3_bind_blob(st_, n, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
+    else sqlite3_bind_text(st_, n, v.text.data(), static_cast<int>(v.text.size()), SQLITE_STATIC);
   }
 
   bool Execute(DbError& err) override {
@@ -291,6 +441,11 @@ class SqliteStatement : public Statement {
   int64_t Int(int col) override { return sqlite3_column_int64(st_, col); }
   double Real(int col) override { return sqlite3_column_double(st_, col); }
   std::string_view Text(int col) override {
+    if (cols_[col].binary) {
+      const void* b = sqlite3_column_blob(st_, col);
+      int n = sqlite3_column_bytes(st_, col);
+      return b ? std::string_view(static_cast<const char*>(b), n) : std::string_view();
+    }
     const unsigned char* p = sqlite3_column_text(st_, col);
     int n = sqlite3_column_bytes(st_, col);
     return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
@@ -313,6 +468,11 @@ class SqliteStatement : public Statement {
           break;
         default: {
           kinds[i] = ValueKind::Text;
+          if (cols_[i].binary) {
+            const void* b = sqlite3_value_blob(v);
+            texts[i] = b ? std::string_view(static_cast<const char*>(b), sqlite3_value_bytes(v)) : std::string_view();
+            break;
+          }
           const unsigned char* p = sqlite3_value_text(v);
           texts[i] = p ? std::string_view(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v)) : std::string_view();
         }
@@ -362,6 +522,7 @@ class SqliteStatement : public Statement {
         switch (sqlite3_column_type(st_, i)) {
           case SQLITE_INTEGER: cols_[i].type = kColInteger; cols_[i].length = 0; break;
           case SQLITE_FLOAT: cols_[i].type = kColFloat; cols_[i].length = 0; break;
+          case SQLITE_BLOB: cols_[i].type = kColLong; cols_[i].length = 0; cols_[i].binary = true; break;
           default: break;
         }
       }
@@ -376,6 +537,7 @@ class SqliteStatement : public Statement {
     const char* decl = sqlite3_column_decltype(st_, i);
     if (decl) {
       c.type = ColTypeFromDeclared(decl, &c.length, &c.scale);
+      c.binary = c.type == kColLong && IsBinaryDeclared(decl);
     } else {
       // An expression: SQLite knows its type only once it runs, so judge by its text.
       // Literals say nothing about the type ('-' in a text is no subtraction).
@@ -427,6 +589,7 @@ class SqliteStatement : public Statement {
   std::weak_ptr<IdleStatements> idle_;  // the connection's keeper, empty: finalized when let go
   int64_t version_ = 0;                  // main's schema version it was described under
   std::vector<ColumnInfo> cols_;
+  std::vector<char> param_binary_;  // by parameter number, found when first asked (empty: not yet)
   bool pending_ = false, running_ = false, done_ = false;
   bool stepped_ = false;  // stepped since the last reset (invariant: else pending_, running_, done_ are false)
   int64_t changes_ = 0;

@@ -30,6 +30,23 @@ bool IsKeyedChange(const Cursor* c) {
          Upper(c->text).find(" WHERE ") != std::string::npos;
 }
 
+// Whether bind number n of the cursor's statement sets a binary column, so that a long
+// value bound there goes as its bytes.
+bool LongBindIsBinary(Cursor* c, int n) {
+  for (EngineStmt& es : c->stmts)
+    if (es.stmt && n <= es.stmt->ParamCount() && es.stmt->ParamIsBinary(n)) return true;
+  return false;
+}
+
+// The current row's long value of column (from 1) as the caller reads it: a binary
+// value's bytes, a text in the system's code page (converted into `converted`).
+std::string_view LongValueBytes(Cursor* c, int column, std::string& converted) {
+  const std::string& v = c->row_text[column - 1];
+  if (c->row_binary[column - 1]) return v;
+  converted = AnsiFromUtf8(v);
+  return converted;
+}
+
 }  // namespace
 
 void DropStatement(Cursor* c) {
@@ -250,13 +267,18 @@ Statement* QueryStatement(Cursor* c) {
 void StoreOutputs(Cursor* c, int ncols, ValueKind* kinds, const int64_t* ints, const double* reals,
                   const std::string_view* texts) {
   ColArray* a = c->columns ? FindColArray(c->columns) : nullptr;
-  if (c->row_text.size() != static_cast<size_t>(ncols)) c->row_text.resize(ncols);
+  if (c->row_text.size() != static_cast<size_t>(ncols)) {
+    c->row_text.resize(ncols);
+    c->row_binary.resize(ncols);
+  }
   int in_array = a ? std::min(ncols, static_cast<int>(a->cols.size())) : 0;
   if (in_array && FillColumns(a->cols.data(), in_array, kinds, ints, reals, texts)) {
+    Statement* st = QueryStatement(c);
     for (int i = 0; i < in_array; ++i) {
       if (a->cols[i].type != kColLong) continue;
       if (kinds[i] == ValueKind::Text) c->row_text[i].assign(texts[i]);
       else c->row_text[i].clear();
+      c->row_binary[i] = st && i < st->ColumnCount() && st->Column(i).binary;
     }
   }
   int bound = std::min(ncols, static_cast<int>(c->outs.size()));
@@ -466,7 +488,8 @@ BOOL DBSENDLONG(HWND window, DBCURSOR cursor) {
     b = BindValue();
     if (!c->long_data.empty()) {
       b.kind = ValueKind::Text;
-      b.text = Utf8FromAnsi(c->long_data);
+      b.binary = LongBindIsBinary(c, c->long_bind);
+      b.text = b.binary ? c->long_data : Utf8FromAnsi(c->long_data);
     }
     c->long_bind = 0;
     c->long_data.clear();
@@ -483,7 +506,8 @@ BOOL DBSGETLONGSIZE(HWND table, DBCURSOR cursor, int column, LPLONG size) {
     ReportError(table, c, kErrBadArgument, "no current row or no such column", -1);
     return FALSE;
   }
-  *size = static_cast<LONG>(AnsiFromUtf8(c->row_text[column - 1]).size());
+  std::string converted;
+  *size = static_cast<LONG>(LongValueBytes(c, column, converted).size());
   c->long_read_col = column;
   c->long_read_pos = 0;
   return TRUE;
@@ -497,6 +521,10 @@ std::string LongValueStart(DBCURSOR cursor, int column, size_t limit) {
   Cursor* c = FindCursor(cursor);
   if (!c || !c->has_row || column < 1 || column > static_cast<int>(c->row_text.size())) return {};
   std::string_view v = c->row_text[column - 1];
+  if (c->row_binary[column - 1]) {
+    v = v.substr(0, std::min(v.find_first_of(std::string_view("\r\n\0", 3)), limit));
+    return std::string(v);
+  }
   size_t end = std::min(v.find_first_of("\r\n"), v.size());
   // Enough UTF-8 for limit characters, cut where a character begins.
   if (end > limit * 4) {
@@ -520,7 +548,8 @@ LONG DBSREADLONG(HWND table, DBCURSOR cursor, int column, LPVOID buffer, LONG si
     c->long_read_col = column;
     c->long_read_pos = 0;
   }
-  std::string v = AnsiFromUtf8(c->row_text[column - 1]);
+  std::string converted;
+  std::string_view v = LongValueBytes(c, column, converted);
   if (c->long_read_pos >= v.size()) return 0;
   size_t n = std::min<size_t>(size, v.size() - c->long_read_pos);
   memcpy(buffer, v.data() + c->long_read_pos, n);

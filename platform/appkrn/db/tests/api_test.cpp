@@ -113,6 +113,84 @@ TEST_P(Api, BindRoundTripsForEveryType) {
   EXPECT_EQ(DBSEXECUTE(nullptr, a_), TRUE);
 }
 
+// A picture in a binary column (every byte value, NULs among them) is written and read
+// as its bytes on both engines, through a fetch and through a result set, and written
+// back; a long text beside it keeps its code page (Windows-1252 here, UTF-8 on the server).
+TEST_P(Api, BinaryLongValuesTravelAsTheirBytes) {
+  ASSERT_TRUE(OtherExec(std::string("CREATE TABLE PICS (ID INTEGER PRIMARY KEY, IMG ") + (pg() ? "BYTEA" : "BLOB") +
+                        ", NOTE " + (pg() ? "TEXT" : "LONG VARCHAR") + ")"));
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  std::string reversed(bytes.rbegin(), bytes.rend());
+  bytes += reversed;
+  const std::string note = "Gr\xfc\xdf \x80";  // 1252: u-umlaut, sharp s, euro
+  auto write_long = [&](int number, const std::string& value) {
+    ASSERT_TRUE(DBSBINDLONGBYNUMBER(nullptr, a_, number));
+    for (size_t i = 0; i < value.size(); i += 100)
+      ASSERT_TRUE(DBSWRITELONG(nullptr, a_, value.data() + i, static_cast<int>(std::min<size_t>(100, value.size() - i))));
+    ASSERT_TRUE(DBSENDLONG(nullptr, a_));
+  };
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, "INSERT INTO PICS (ID, IMG, NOTE) VALUES (:1, :2, :3)", 0));
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 1, "1", 0, DBBIND_TEXT));
+  write_long(2, bytes);
+  write_long(3, note);
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  // What the server holds: the bytes as a binary value, the text as UTF-8.
+  auto literal = [&](const std::string& value) {
+    std::string hex;
+    char b[3];
+    for (unsigned char ch : value) {
+      snprintf(b, sizeof b, "%02x", ch);
+      hex += b;
+    }
+    return pg() ? "'\\x" + hex + "'::bytea" : "X'" + hex + "'";
+  };
+  std::string octets = pg() ? "octet_length(NOTE)" : "length(CAST(NOTE AS BLOB))";
+  EXPECT_EQ(Rows("SELECT COUNT(*), MAX(" + octets + ") FROM PICS WHERE IMG = " + literal(bytes), b_), V{"1|10"});
+
+  // The long values of row 1 as the callers read them, in pieces.
+  auto read_long = [&](HTBLCOLARRAY cols, int column) {
+    LONG size = -1;
+    EXPECT_TRUE(DBSGETLONGSIZE(nullptr, b_, column, &size));
+    std::string back;
+    char piece[77];
+    for (LONG got; (got = DBSREADLONG(nullptr, b_, column, piece, sizeof piece)) > 0;) back.append(piece, got);
+    EXPECT_TRUE(DBSENDLONG(nullptr, b_));
+    EXPECT_EQ(static_cast<LONG>(back.size()), size);
+    EXPECT_EQ(TBLCOLARRAYDREF(cols, column - 1)->type, DBTYPE_LONGVARCHAR);
+    return back;
+  };
+  for (bool scroll : {false, true}) {
+    SCOPED_TRACE(scroll ? "result set" : "fetch");
+    if (scroll) {
+      ASSERT_TRUE(DBSSETSCROLLON(nullptr, b_));
+    }
+    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, b_, "SELECT IMG, NOTE FROM PICS WHERE ID = 1", 1);
+    ASSERT_TRUE(cols && DBTLPREPARE(nullptr, b_, cols, 0) && DBSEXECUTE(nullptr, b_)) << LastError(b_);
+    int status = -1;
+    if (scroll) {
+      ASSERT_TRUE(DBSSETSCROLLPOS(nullptr, b_, 0) && DBSSCROLLFETCH(nullptr, b_, &status));
+    } else {
+      ASSERT_EQ(DBSFETCH(nullptr, b_), 0);
+    }
+    EXPECT_EQ(read_long(cols, 1), bytes);
+    EXPECT_EQ(read_long(cols, 2), note);
+    DBTLDUMPCOLUMNARRAY(cols);
+    if (scroll) {
+      ASSERT_TRUE(DBSSETSCROLLOFF(nullptr, b_, nullptr));
+    }
+  }
+
+  // Written back as it was read, changed: the server holds the new bytes.
+  ASSERT_TRUE(DBSCOMPILE(nullptr, a_, "UPDATE PICS SET IMG = :1 WHERE ID = :2", 0));
+  write_long(1, reversed);
+  ASSERT_TRUE(DBSBINDBYNUMBER(nullptr, a_, 2, "1", 0, DBBIND_TEXT));
+  ASSERT_TRUE(DBSEXECUTE(nullptr, a_)) << LastError(a_);
+  ASSERT_TRUE(DBSCOMMIT(nullptr, a_));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PICS WHERE IMG = " + literal(reversed), b_), V{"1"});
+}
+
 // A result larger than a table shows is counted without reading it all on SQLite: the
 // count is still the set's own (a row another user adds once the set reads is not in it,
 // as it is not in the rows), a query ending in a comment is counted too, and every row

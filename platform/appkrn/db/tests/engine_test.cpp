@@ -136,6 +136,35 @@ TEST_P(Engine, ReadsARowAtOnceAsValueByValue) {
   }
 }
 
+// A long value bound for a binary column goes as bytes: the engine tells which parameters
+// set one (SQLite from the statement's text, which names the column).
+TEST_P(Engine, TellsTheParametersThatSetABinaryColumn) {
+  DbError err;
+  bool pg = GetParam() == kServerPostgres;
+  ASSERT_TRUE(conn_->Exec(std::string("CREATE TABLE PB (ID INTEGER, IMG ") + (pg ? "BYTEA" : "BLOB") + ", NOTE " +
+                              (pg ? "TEXT" : "LONG VARCHAR") + ")",
+                          err))
+      << err.message;
+  struct Case {
+    const char* sql;
+    std::vector<bool> binary;
+  } cases[] = {
+      {"UPDATE PB SET NOTE = :1, IMG = :2 WHERE ID = :3", {false, true, false}},
+      {"UPDATE PB SET NOTE = 'a = ?1', \"img\" = :1 WHERE ID = :2", {true, false}},
+      {"INSERT INTO PB (ID, IMG, NOTE) VALUES (:1, :2, :3)", {false, true, false}},
+      {"INSERT INTO PB (IMG, ID) VALUES (:1, :2), (:3, :4)", {true, false, true, false}},
+      {"INSERT INTO PB (NOTE, ID, IMG) VALUES (UPPER(:1), :2 + 1, :3)", {false, false, true}},
+      {"SELECT NOTE FROM PB WHERE ID = :1", {false}},
+  };
+  for (const Case& c : cases) {
+    auto st = Prep(c.sql, err);
+    ASSERT_TRUE(st) << c.sql << ": " << err.message;
+    ASSERT_EQ(st->ParamCount(), static_cast<int>(c.binary.size())) << c.sql;
+    for (size_t n = 0; n < c.binary.size(); ++n)
+      EXPECT_EQ(st->ParamIsBinary(static_cast<int>(n) + 1), c.binary[n]) << c.sql << " :" << n + 1;
+  }
+}
+
 TEST_P(Engine, MapsErrors) {
   struct { const char* sql; int code; const char* at; } cases[] = {
       {"SELECT * FROM NOSUCH", kErrObjectNotFound, "NOSUCH"},
