@@ -161,16 +161,22 @@ BOOL FetRunCanClear(HWND, FormDocument* d) {
   return o->type == kPictureType && FomHasProp(o, FOMP_DEPENDENTS);
 }
 
+namespace {
+
+// The Undo item says whether an edit can be taken back, in the state it is given.
+void SetUndoItem(HMENU menu, bool canUndo, bool enabled) {
+  if (GetMenuState(menu, kUndo, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;
+  char text[80] = "";
+  FormLoadString(canUndo ? IDS_FET_UNDOEDIT : IDS_FET_CANNOTUNDO, text, sizeof text);
+  ModifyMenu(menu, kUndo, MF_BYCOMMAND | MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), kUndo, text);
+}
+
+}  // namespace
+
 BOOL FetRunCanUndo(FormDocument* d, HMENU menu) {
   BOOL can = d && d->currentObject && JFEDEDITCANDOCOMMAND(JFED_EDIT_UNDO);
-  if (menu) {
-    char text[80] = "";
-    FormLoadString(can ? IDS_FET_UNDOEDIT : IDS_FET_CANNOTUNDO, text, sizeof text);
-    // The item keeps the state the window's rules give it.
-    bool enabled = d && FormCommandHandled(kUndo, d);
-    if (GetMenuState(menu, kUndo, MF_BYCOMMAND) != static_cast<UINT>(-1))
-      ModifyMenu(menu, kUndo, MF_BYCOMMAND | MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), kUndo, text);
-  }
+  // The item keeps the state the window's rules give it.
+  if (menu) SetUndoItem(menu, can, d && FormCommandHandled(kUndo, d));
   return can;
 }
 
@@ -205,10 +211,15 @@ int FetRunMenuRule(WORD id, const FormDocument* cd) {
 void FetUpdateRunMenu(HWND documentWindow, HMENU menu, FormDocument* d) {
   if (!menu || !d) return;
   FetUpdateMenuItems(menu, d);
-  FetRunCanUndo(d, menu);
   if (WORD cache = FetFindLongEditTable(documentWindow, d)) {
+    // The long-value pane sets the Edit items; the Undo item's text follows its state.
     WORD out = 0;
     CacheDoCommand(cache, kCacheLongMenu, &out, HandleToWord(menu), 0, 0);
+    UINT undo = GetMenuState(menu, kUndo, MF_BYCOMMAND);
+    bool paneCanUndo = undo != static_cast<UINT>(-1) && !(undo & MF_GRAYED);
+    SetUndoItem(menu, paneCanUndo, paneCanUndo);
+  } else {
+    FetRunCanUndo(d, menu);
   }
   EnableMenuItem(menu, IDM_KRN_SAVE,
                  MF_BYCOMMAND | ((d->flagsA & FORMA_MODIFIED) && !formModule.runOnly ? MF_ENABLED : MF_GRAYED));

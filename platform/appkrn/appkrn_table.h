@@ -21,6 +21,7 @@
 #define TBL_CLASSNAME "Orvek:Table"
 #define TBL_COLUMNCLASSNAME "Orvek:TableColumn"
 #define TBL_HEADINGCLASSNAME "Orvek:TableHeading"
+#define TBL_LONGPANECLASSNAME "Orvek:TableLongPane"  // the long-cell pane (TBLLONGINIT)
 #define TBL_WNDEXTRA 8
 #define TBL_COLUMNWNDEXTRA 16
 

@@ -136,8 +136,8 @@ TEST_F(FormRunProgram, TheTableWindowAndTheLongTextsOfAPostgresCopy) {
 }
 
 // While a table window's pane edits a long value, "Kopieren nach..." writes that value (not
-// the form's rows), "Einfügen aus..." puts a file's text at the caret, and Select All and
-// Cut act on the pane's text (not on the table's rows). `down` moves from the first row to
+// the form's rows), "Einfügen aus..." puts a file's text at the caret, and Undo, Select All
+// and Cut act on the pane's text (not on the table's rows). `down` moves from the first row to
 // the customer whose NOTES say "Prefers deliveries in the morning.".
 struct LongValueFiles {
   std::string script, copied;
@@ -153,6 +153,11 @@ LongValueFiles LongValueFileCommands(const std::string& folder, const std::strin
             "menu 4721\nkey Ctrl+Home\n"
             "answer dialog \"Aus Datei einf\xC3\xBCgen\"\n  set 1152 \"" + windowsFolder + "\\add.txt\"\n  press ok\nend\n"
             "menu 4791\nassert-text focus \"From a file. Prefers deliveries in the morning.\"\n"
+            // Undo takes back what was typed in the pane, and its item says it can: the text
+            // the last menu command left is the one the path is found by.
+            "type \"X\"\nmenu 4609\nassert-text focus \"From a file. Prefers deliveries in the morning.\"\n"
+            "type \"Y\"\nmenu \"Bearbeiten/Bearbeiten widerrufen\"\n"
+            "assert-text focus \"From a file. Prefers deliveries in the morning.\"\n"
             // The other Edit commands are the pane's too: its text, not the table's rows.
             "menu 4705\nmenu 4625\nassert-text focus \"\"\n";
   return {script, folder + "/notes.txt"};

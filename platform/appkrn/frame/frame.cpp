@@ -60,11 +60,13 @@ void SetKernelItemStates(HMENU menu, bool haveDocument) {
   EnableMenuItem(menu, IDM_KRN_UNDO, off);
 }
 
-// The focused result table, when the focus is in one (the table or its cell editor).
+// The focused result table, when the focus is in one (the table or its cell editor). A
+// table's long-cell pane edits text of its own: its Undo is the document's.
 HWND FocusedTable() {
   for (HWND w = GetFocus(); w; w = GetParent(w)) {
     char name[32] = {};
     GetClassName(w, name, sizeof name);
+    if (lstrcmpi(name, TBL_LONGPANECLASSNAME) == 0) return nullptr;
     if (lstrcmpi(name, TBL_CLASSNAME) == 0) return w;
   }
   return nullptr;

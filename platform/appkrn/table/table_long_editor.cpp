@@ -34,7 +34,7 @@ struct LongSupport {
 
 namespace {
 
-constexpr char kPaneClass[] = "Orvek:TableLongPane";
+constexpr char kPaneClass[] = TBL_LONGPANECLASSNAME;
 constexpr WORD kEditId = 1;
 constexpr LONG kPaneLimit = 0xFFFE;  // what an edit control holds
 
