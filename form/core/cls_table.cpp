@@ -282,7 +282,6 @@ LRESULT InitColumnDefaults(FormObject* o) {
 }
 
 LRESULT ShowColumnValue(FormObject* o) {
-  LRESULT answer = 1;
   HWND table = TableWindowOf(o);
   if (o->flags & FOMF_TEXTCURRENT) {
     FomSetFlags(o, FOMF_TEXTCURRENT, FALSE);
@@ -293,16 +292,15 @@ LRESULT ShowColumnValue(FormObject* o) {
         FrtApplyRuleColor(o, value);
       }
     } else if (auto* descriptor = static_cast<FomLongValue*>(o->value)) {
-      if (WORD cache = CacheFromWindow(table))
-        if (!CacheSetCell(cache, -1, ControlId(o), descriptor->data, static_cast<LONG>(descriptor->size), 1))
-          answer = 0;
+      // Only the mark: the block is the cell's already (the fetch gave it to its row, a
+      // stored value went in through StoreLongValue).
       SendMessage(o->window, TBLM_SETCELLTEXT, 0, descriptor->size ? TBL_LONGHASVALUE : TBL_LONGNOVALUE);
     }
   }
   FormObject* form = FrtFindFormObject(o);
   FormRecalcDependents(form, 1, o);
   FormRecalcDependents(form, 3, o);
-  return answer;
+  return 1;
 }
 
 // Replaces the current cell's long value by a copy of a heap block; FALSE (and the old

@@ -444,10 +444,10 @@ BOOL CacheDestroy(WORD id) {
     SqleSend(s, SQLEM_CACHECLOSING, id, 0);
     SqleNotifyOwner(s, SQLEN_CACHECLOSING, id, 0);
   }
-  if (c->ownWindow && c->table && IsWindow(c->table)) {
-    CacheFreeLongCells(id, TRUE);
-    DestroyWindow(c->table);
-  }
+  // The long cells' blocks are the cache's in a form's table window as well as in a table
+  // of its own: the control leaves them to whoever filled its rows.
+  if (c->table && IsWindow(c->table)) CacheFreeLongCells(id, TRUE);
+  if (c->ownWindow && c->table && IsWindow(c->table)) DestroyWindow(c->table);
   if (c->failedTable) CacheDestroyFailedTable(id);
   if (c->longHandle) TBLLONGFINISH(c->longHandle);
   // The record may be gone already when a closing statement destroyed the cache itself.
@@ -911,11 +911,14 @@ LRESULT CacheFreeLongCells(WORD id, BOOL main) {
   RowCache* c = CacheFind(id);
   if (!c) return 0;
   HWND table = main ? c->table : c->failedTable;
-  HTBLCOLARRAY columns = ColumnsOf(c->statement);
+  if (!table) return 0;
+  // The table's own long columns: a form's table window numbers its columns after its
+  // children, not after the statement's (a leading row identifier has no column there).
   std::vector<WORD> longs;
-  for (int i = 0; i < ColumnCount(columns); ++i)
-    if (IsLong(TBLCOLARRAYDREF(columns, i))) longs.push_back(TBLCOLARRAYDREF(columns, i)->colno);
-  if (longs.empty() || !table) return 0;
+  auto count = static_cast<WORD>(Send(table, TBLM_GETCOLUMNCOUNT, 0, 0));
+  for (WORD column = 1; column <= count; ++column)
+    if (Send(table, TBLM_GETCOLUMNKIND, column, 0) == 1) longs.push_back(column);
+  if (longs.empty()) return 0;
   LRESULT freed = 0;
   for (LONG row : FlaggedRows(table, ROW_FILLED, 0))
     for (WORD column : longs) {

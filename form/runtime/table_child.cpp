@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
@@ -26,6 +27,7 @@
 #include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/appkrn/appkrn_protocol.h"
+#include "platform/appkrn/appkrn_services.h"
 #include "platform/appkrn/appkrn_table.h"
 #include "platform/win/exports.h"
 
@@ -259,6 +261,36 @@ constexpr DWORD kRopBrushWhereBlack = 0x00B8074AL;
 
 SqleStatement* StatementOf(const FormObject* o) { return o ? static_cast<SqleStatement*>(o->statement) : nullptr; }
 
+// The long values a fetched row brought become the row's cells as they are: from then on
+// the cells own the blocks (the row cache frees them with the rows), and the columns'
+// values, the statement's buffers, only name them. A second column bound to the same
+// value gets a copy of its own, so that no block has two cells.
+void GiveLongValuesToRow(FormObject* object, SqleStatement* s, HWND table) {
+  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0));
+  if (!columns) return;
+  std::vector<const void*> given;
+  for (FormObject* c = object->firstChild; c; c = c->nextSibling) {
+    char ref[FOM_COLUMNREFSIZE] = "";
+    auto* column = c->window && c->dataType == DBTYPE_LONGVARCHAR && FomGetColumnRef(c, ref) && ref[0]
+                       ? static_cast<const TblColumn*>(FormFindTableColumn(columns, ref, nullptr))
+                       : nullptr;
+    auto* value = column ? static_cast<const FomLongValue*>(c->value) : nullptr;
+    if (!value || !value->data) continue;
+    LongCell cell{0, static_cast<LONG>(value->size), 0, value->data};
+    if (std::find(given.begin(), given.end(), value->data) != given.end()) {
+      DWORD size = JMEMSIZE(value->data);
+      cell.data = JMEMALLOC(size);
+      if (!cell.data) continue;
+      std::memcpy(cell.data, value->data, size);
+    } else {
+      given.push_back(value->data);
+    }
+    TblLongCellArg arg{&cell, sizeof cell};
+    // Inside the fetch the cell is the fetched row's, not the current row's.
+    SendMessage(table, TBLM_SETLONGCELL, FetColumnControlId(c->window), reinterpret_cast<LPARAM>(&arg));
+  }
+}
+
 FormDocument* DocumentOfTable(HWND table) {
   FormObject* o = FetGetWindowObject(table);
   return o ? FrtGetObjectDocument(o) : nullptr;
@@ -321,10 +353,13 @@ extern "C" LRESULT FETTABLEWNDPROCNOTIFY(HWND table, WORD code, LPARAM argument)
 }
 
 extern "C" BOOL FETTABLEFETCHROWPROC(WORD, HWND table, LONG row) {
-  SqleStatement* s = StatementOf(FetGetWindowObject(table));
+  FormObject* object = FetGetWindowObject(table);
+  SqleStatement* s = StatementOf(object);
   if (!s) return FALSE;
   int error = 0;
   if (!SqleFetchCursorRow(s, table, row, &error, FALSE) || !SqleSaveFetchBuffers(s)) return FALSE;
+  // Without a row cache the blocks stay the statement's (freed by its next read).
+  if (s->cacheId) GiveLongValuesToRow(object, s, table);
   return SqleNotifyOwner(s, SQLEN_ROWCHANGED, 0, 0) != 0;
 }
 

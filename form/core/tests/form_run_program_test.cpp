@@ -3,7 +3,8 @@
 // in the program's formats, and the fields follow the moves to the next, previous and last
 // row; EMPTABLE's table window gives every employee; CUSTOMERS shows its long NOTES; a form
 // over a table of 40,000 rows stops at the 32,752nd and says so (message 67); a long value
-// edited in a table window takes the file commands of the Edit menu.
+// edited in a table window takes the file commands of the Edit menu, and the current row
+// keeps its long value while further rows are fetched.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -183,6 +184,34 @@ TEST_F(FormRunProgram, LongValueFilesPostgres) {
   LongValueFiles files = LongValueFileCommands(tmp, formtest::kPostgresLogin, 1);
   Run(ini, files.script);
   EXPECT_EQ(formtest::FileBytes(files.copied), "Prefers deliveries in the morning.");
+}
+
+// The current row of a table window keeps its long value while the rows a page further
+// down are fetched: customer 10 is current, and its NOTES are read back after a page down
+// and up (each fetched row's value had freed the current row's block).
+std::string CurrentLongValueWhileFetching(const std::string& login) {
+  std::string script = login + "open CUSTTABLE.JFM\nclick \"Edit|0x00ff00ff\" 5 5\n"
+                       "click object:CUSTOMERS 10 30\nkey Right\nkey Right\n";
+  for (int i = 0; i < 9; ++i) script += "key Down\n";
+  return script + "key PageDown\nkey PageUp\nkey F2\nassert-text focus \"Prefers deliveries in the morning.\"\n";
+}
+
+TEST_F(FormRunProgram, CurrentLongValueWhileFetchingDemo) {
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("CUSTTABLE", "DEMO", "SYSADM", false));
+  Run("", CurrentLongValueWhileFetching(""));
+}
+
+TEST_F(FormRunProgram, CurrentLongValueWhileFetchingPostgres) {
+  std::string ini;
+  ASSERT_NO_FATAL_FAILURE(MakePostgresSample(
+      "formrunfetchlong",
+      "CREATE TABLE CUSTOMERS (CUSTNO INTEGER PRIMARY KEY, COMPANY VARCHAR(40) NOT NULL, CITY VARCHAR(30), "
+      "COUNTRY CHAR(2), CREDIT DECIMAL(11,2), SINCE DATE, NOTES TEXT);"
+      "INSERT INTO CUSTOMERS SELECT i, 'Firma ' || i, NULL, 'DE', 100, '2005-03-14', "
+      "CASE WHEN i % 5 = 0 THEN 'Prefers deliveries in the morning.' END FROM generate_series(1, 40) AS i;",
+      &ini));
+  ASSERT_NO_FATAL_FAILURE(MakeSampleForm("CUSTTABLE", "PGDEMO", "postgres", true));
+  Run(ini, CurrentLongValueWhileFetching(formtest::kPostgresLogin));
 }
 
 TEST_F(FormRunProgram, ManyRowsStopAtTheLastAFormHoldsOnSqlite) {
