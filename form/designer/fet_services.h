@@ -86,6 +86,9 @@ void FetEnableDesignRibbon(FormDocument* document);
 void FetDestroyPlanWindow(FormDocument* document);
 BOOL FetApplyPlan(HWND documentWindow, FormDocument* document);
 void FetLeavePlanMode(HWND documentWindow, FormDocument* document);
+// In plan mode: the palette's table list read again (a table or view was made or dropped
+// on the database); nothing outside plan mode.
+void FetRefillPlanPalette(FormDocument* document);
 // In plan mode with the plan changed: the form counts as changed.
 BOOL FetPlanChanged(const FormDocument* document);
 // Before a save: a changed plan is applied and plan mode left, as leaving it does. FALSE
