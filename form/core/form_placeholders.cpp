@@ -12,11 +12,13 @@
 #include "platform/appkrn/appkrn_frame.h"
 
 namespace {
+// Unused while every service is built.
 [[maybe_unused]] void Note(const char* name) { appkrn::LogNote(std::string("FRMDOC: ") + name + " is not built yet"); }
 }  // namespace
 
 // X(result type, name, parameter types, failure value); void services leave it empty.
-#define FORM_PLACEHOLDERS(X)                                                                           \
+// Every service is built: the list is empty.
+#define FORM_PLACEHOLDERS(X)
 
 #define FORM_PLACEHOLDER_DEFINE(result, name, params, failure) \
   result name params {                                         \

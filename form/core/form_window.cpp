@@ -458,6 +458,12 @@ extern "C" LRESULT CALLBACK FORMDOCWNDPROC(HWND window, UINT message, WPARAM wPa
       if (!d || !lParam) return 0;
       lstrcpyn(reinterpret_cast<LPSTR>(lParam), d->database, sizeof d->database);
       return 1;
+    case KDM_TABLECREATED:
+    case KDM_TABLESDELETED:
+    case KDM_VIEWCREATED:
+    case KDM_VIEWSDELETED:
+      FetRefillPlanPalette(d);
+      return 0;
     case KDM_GETCAPS:
       if (!d) return FORM_CAPABILITIES;
       return (d->flagsA & FORMA_DESIGN) || (d->flagsB & FORMB_PLAN) ? FORM_CAPABILITIES & ~DOCCAP_SERVESDATA

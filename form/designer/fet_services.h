@@ -1,11 +1,8 @@
 // The services of the form designer that the form core calls, each declared once with its
-// contract. The design hooks, marking, the undo list, the design clipboard, the tab order
-// and the tools' cells are built (design_hooks.cpp, design_undo.cpp, design_clipboard.cpp,
-// tab_order.cpp, design_menu.cpp); every other one is a placeholder until its part of
-// the designer is built: it answers the failure value of its contract and writes one log
-// note naming itself (form/core/form_placeholders.cpp lists them all). The designer's
-// form-editor hooks that are not built are 0 in FetDesignHooks, so that the editor's own
-// answer applies.
+// contract, all of them built (form/core/form_placeholders.cpp, where a service not built
+// would answer its failure value with a log note, lists none). The designer's form-editor
+// hooks that it has no answer for are 0 in FetDesignHooks, so that the editor's own answer
+// applies.
 #pragma once
 
 #include "form/core/frmobj.h"
@@ -89,6 +86,9 @@ void FetEnableDesignRibbon(FormDocument* document);
 void FetDestroyPlanWindow(FormDocument* document);
 BOOL FetApplyPlan(HWND documentWindow, FormDocument* document);
 void FetLeavePlanMode(HWND documentWindow, FormDocument* document);
+// In plan mode: the palette's table list read again (a table or view was made or dropped
+// on the database); nothing outside plan mode.
+void FetRefillPlanPalette(FormDocument* document);
 // In plan mode with the plan changed: the form counts as changed.
 BOOL FetPlanChanged(const FormDocument* document);
 // Before a save: a changed plan is applied and plan mode left, as leaving it does. FALSE

@@ -841,6 +841,8 @@ LRESULT LnkPlanMessage(HWND window, LinkHeader* h, UINT message, WPARAM wParam, 
       return h->missingKey;
     case LNKM_FILLPALETTE:
       if (HWND list = h->palette ? GetDlgItem(h->palette, 70) : nullptr) {
+        // Filled again when the database's tables change: the old names go first.
+        SendMessage(list, LB_RESETCONTENT, 0, 0);
         LISTLISTTABLESTYPE(list, h->cursor, h->userName, 0, 0);
         if (SendMessage(list, LB_GETCOUNT, 0, 0) > 0) {
           SendMessage(list, LB_SETCURSEL, 0, 0);

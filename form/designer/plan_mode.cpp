@@ -428,6 +428,10 @@ void FetLeavePlanMode(HWND documentWindow, FormDocument* d) {
   if (wizard) FetGenerateWizardForm(documentWindow, d);
 }
 
+void FetRefillPlanPalette(FormDocument* d) {
+  if (d && (d->flagsB & FORMB_PLAN) && d->planWindow && IsWindow(d->planWindow)) Send(d->planWindow, LNKM_FILLPALETTE);
+}
+
 BOOL FetPlanChanged(const FormDocument* d) {
   return d && (d->flagsB & FORMB_PLAN) && d->planWindow && IsWindow(d->planWindow) &&
          Send(d->planWindow, LNKM_GETPLANCHANGED) != 0;

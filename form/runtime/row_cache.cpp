@@ -270,6 +270,17 @@ void DetachSlots(HWND table) {
 }
 
 // The cells of a row of one table copied into the current row of another.
+// A cell's modified mark in a table's row (the row made current for the call).
+bool CellMarked(HWND table, LONG row, WORD columnId) {
+  RowForCall current(table, row);
+  auto column = reinterpret_cast<HWND>(Send(table, TBLM_GETCOLUMNWINDOW, columnId - 1u, 0));
+  return column && SendMessage(column, TBLM_ISMODIFIED, 0, 0) != 0;
+}
+void MarkCell(HWND table, WORD columnId) {
+  auto column = reinterpret_cast<HWND>(Send(table, TBLM_GETCOLUMNWINDOW, columnId - 1u, 0));
+  if (column) SendMessage(column, TBLM_SETMODIFIED, 1, 0);
+}
+
 bool CopyRowCells(HTBLCOLARRAY columns, HWND from, LONG fromRow, HWND to) {
   for (int i = 0; i < ColumnCount(columns); ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(columns, i);
@@ -827,6 +838,15 @@ LONG CacheSaveFailedRows(WORD id, WORD flagsSet, WORD flagsClear) {
       break;
     }
     Send(c->failedTable, TBLM_SETROWFLAGS, flagsSet, MAKELONG(static_cast<WORD>(target), 1));
+    // A refused update keeps which of its cells the user changed: only those go back.
+    if (!(flagsSet & ROW_INSERTED)) {
+      for (int i = 0; i < ColumnCount(columns); ++i) {
+        const TblColumn* col = TBLCOLARRAYDREF(columns, i);
+        if (!IsLong(col) && CellMarked(c->table, row, col->colno)) MarkCell(c->failedTable, col->colno);
+      }
+      if (Send(c->table, TBLM_TESTROWFLAGS, ROW_LONGCHANGED, row))
+        Send(c->failedTable, TBLM_SETROWFLAGS, ROW_LONGCHANGED, MAKELONG(static_cast<WORD>(target), 1));
+    }
     ++c->failedCount;
     ++copied;
   }
@@ -848,17 +868,28 @@ LONG CacheRestoreFailedRows(WORD id, WORD flagsSet, WORD flagsClear) {
       // as a second copy of it.
       target = FindOwnRow(c->table, c->failedTable, row, ids);
       if (target == TBL_NOROW || !MakeCurrent(c->table, target)) continue;
+      // Only the cells the user changed: the others show the row as read again, another
+      // user's change included, which the next apply must not write over unasked.
+      bool copied = true;
       for (int i = 0; i < ColumnCount(columns); ++i) {
         const TblColumn* col = TBLCOLARRAYDREF(columns, i);
-        if (IsLong(col)) continue;
-        if (ReadText(c->table, target, col->colno) != ReadText(c->failedTable, row, col->colno))
-          CacheSetCellModified(id, col->colno, -1, col->type, TRUE);
+        if (IsLong(col) || !CellMarked(c->failedTable, row, col->colno)) continue;
+        std::string text = ReadText(c->failedTable, row, col->colno);
+        Send(c->table, TBLM_SETCELLTEXT, col->colno, reinterpret_cast<LPARAM>(text.c_str()));
+        CacheSetCellModified(id, col->colno, -1, col->type, TRUE);
       }
-      for (int i = 0; i < ColumnCount(columns); ++i) {
-        const TblColumn* col = TBLCOLARRAYDREF(columns, i);
-        if (IsLong(col)) JMEMFREE(ReadLongCell(c->table, target, col->colno).data);
-      }
-      if (!CopyRowCells(columns, c->failedTable, row, c->table)) {
+      if (Send(c->failedTable, TBLM_TESTROWFLAGS, ROW_LONGCHANGED, row))
+        for (int i = 0; i < ColumnCount(columns) && copied; ++i) {
+          const TblColumn* col = TBLCOLARRAYDREF(columns, i);
+          if (!IsLong(col)) continue;
+          LongCell copy{};
+          copied = CopyLong(ReadLongCell(c->failedTable, row, col->colno), &copy);
+          if (!copied) break;
+          JMEMFREE(ReadLongCell(c->table, target, col->colno).data);
+          StoreLongCell(c->table, col->colno, copy);
+          CacheSetCellModified(id, col->colno, target, col->type, TRUE);
+        }
+      if (!copied) {
         NoMemoryBox(c->table);
         break;
       }

@@ -64,6 +64,8 @@
 #define KDM_REEXECUTE 1574
 #define KDM_SETROWSTATUS 1575
 #define KDM_TABLECREATED 1576
+#define KDM_TABLESDELETED 1578
+#define KDM_VIEWCREATED 1582
 #define KDM_SETPICTUREFORMAT 1585  // lParam: the picture format (SVPC_FORMAT_*)
 #define KDM_SAVEPICTURE 1586       // lParam: the file name
 #define KDM_VIEWSDELETED 1584

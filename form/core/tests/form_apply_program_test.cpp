@@ -145,7 +145,9 @@ TEST_P(FormApplyProgram, DetailEdits) {
 
 // Keller's and Petrov's salaries typed while another connection renames Keller: the apply
 // asks about Keller's row first. No writes nothing and keeps both typed values; Yes passes
-// over Keller's row and writes Petrov's. The other connection's name stands either way.
+// over Keller's row and writes Petrov's, and Keller's row, kept, comes back as the other
+// connection left it with the salary typed, which the next apply writes alone. The other
+// connection's name stands either way.
 TEST_P(FormApplyProgram, ChangedByOther) {
   const struct {
     const char* answer;
@@ -156,7 +158,8 @@ TEST_P(FormApplyProgram, ChangedByOther) {
       // Nothing written: the status line says no more that rows are being written.
       {"no", "223725\n292250\n", "", "assert-status \"\"\n"},
       // The apply wrote a row: the one passed over is offered to be kept.
-      {"yes", "223725\n300000\n", "answer dialog ApplyEditsConflict\n  press ok\nend\n", ""},
+      {"yes", "123450\n300000\n", "answer dialog ApplyEditsConflict\n  press ok\nend\n",
+       "write-rows kept.txt object:EMPLOYEES\nmenu 7212\nwait idle\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -178,6 +181,10 @@ TEST_P(FormApplyProgram, ChangedByOther) {
       ASSERT_GE(rows.size(), 2u);
       EXPECT_EQ(rows[0].back(), "1.234,50");
       EXPECT_EQ(rows[1].back(), "3.000");
+    } else {
+      bool kept = false;
+      for (const auto& r : Rows("kept.txt")) kept |= r.size() > 2 && r[0] == "1001" && r[1] == "Theirs" && r.back() == "1.234,50";
+      EXPECT_TRUE(kept);
     }
   }
 }

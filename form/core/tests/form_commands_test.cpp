@@ -145,25 +145,21 @@ TEST_F(FormCommands, KeepToolToolsAndRefusedCommands) {
   EXPECT_EQ(d->flagsA, flags);
 }
 
-// While a service is a placeholder, its commands are grayed in every state.
-TEST_F(FormCommands, CommandsWaitForTheirServices) {
-  struct Case {
-    WORD command;
-    const char* service;
-  } cases[] = {{4609, "FetUndo"},          {4641, "FetCopyMarked"},    {4657, "FetPaste"},
-               {7184, "FetShowToolPalette"}, {7194, "SqleCreateFormQueries"},
-               {7198, "FetShowObjectInfoDialog"}, {7210, "FetShowPreferencesDialog"},
-               {7254, "FormDefineFormula"}, {7256, "FormShowExpressionUse"}, {7246, "FetShowColumnDialog"}};
+// Every service is built: no command is grayed for want of one. A marked data field bound
+// to a column offers its attribute dialogs, the form its dialogs, and the preferences are
+// there in both modes.
+TEST_F(FormCommands, NoCommandWaitsForAService) {
+  EXPECT_EQ(FormPlaceholders()->name, nullptr);
   FormObject* field = Child("Datenfeld", 10, 10, 110, 30);
+  std::string binding = std::string("EMPLOYEES") + '\0' + "SALARY" + '\0';
+  FomSetProp(field, FOMP_BINDING, binding.data(), static_cast<SHORT>(binding.size()));
   Mark(field);
   d->currentObject = field;
-  for (const Case& c : cases) {
-    bool placeholder = false;
-    for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p) placeholder |= !std::strcmp(p->name, c.service);
-    if (placeholder) {
-      EXPECT_FALSE(Enabled(c.command)) << c.command;
-    }
-  }
+  for (WORD command : {4641, 7184, 7194, 7198, 7208, 7210, 7242, 7246, 7248, 7250, 7252})
+    EXPECT_TRUE(Enabled(command)) << "command " << command;
+  d->flagsA &= ~FORMA_DESIGN;
+  EXPECT_TRUE(Enabled(7210));
+  d->flagsA |= FORMA_DESIGN;
 }
 
 // An object command goes to the current object's class, which answers for itself.

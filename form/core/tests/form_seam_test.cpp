@@ -18,29 +18,12 @@ using formtest::FormFixture;
 using formtest::Log;
 using formtest::Logging;
 
-TEST(FormPlaceholders, OneListEachAnsweringItsFailureWithOneNote) {
-  std::set<std::string> names;
-  for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p) {
+// The one list of the services not built: it prints what it holds, and holds none.
+TEST(FormPlaceholders, NoneLeft) {
+  int left = 0;
+  for (const FormPlaceholder* p = FormPlaceholders(); p->name; ++p, ++left)
     std::printf("placeholder %-32s answers %s\n", p->name, p->failure);
-    EXPECT_TRUE(names.insert(p->name).second) << p->name;
-    EXPECT_TRUE(p->procedure) << p->name;
-  }
-  for (const char* built : {"FetGetWindowObject", "FrtMarkObject", "FrtMergeDisplayColor", "FrtFindColumnObject",
-                            "FrtMakeColumnRef", "FomSetRectFromPixels", "FETUNMARKALL", "FetCanUndo",
-                            "FetSelectToolCommand", "FetSaveMarkedForUndo", "FrtGetFieldText", "FrtClearFields",
-                            "SqleBuildJoinConditions", "FetShowPreferencesDialog", "FetShowEditPropDialog",
-                            "FetShowColumnPropDialog", "FetShowPicturePropDialog"})
-    EXPECT_FALSE(names.count(built)) << built;
-  // The run time is built whole: no service of its own is left among them.
-  for (const std::string& name : names)
-    for (const char* runTime : {"Frt", "Sqle", "Cache", "Qbe"}) EXPECT_NE(name.rfind(runTime, 0), 0u) << name;
-  // A placeholder answers its failure with one note naming itself.
-  if (names.count("FetShowColDisplayDialog")) {
-    size_t before = appkrn::LogNotes().size();
-    EXPECT_EQ(FetShowColDisplayDialog(nullptr, nullptr), 0);
-    ASSERT_EQ(appkrn::LogNotes().size(), before + 1);
-    EXPECT_NE(appkrn::LogNotes()[before].find("FetShowColDisplayDialog"), std::string::npos);
-  }
+  EXPECT_EQ(left, 0);
 }
 
 TEST(FormPlaceholders, UnbuiltDesignerHooksAreZero) {

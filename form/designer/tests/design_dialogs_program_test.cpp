@@ -1,12 +1,14 @@
 // The design dialogs through the program, on the sample form EMPLOYEES.JFM on a copy of
-// DEMO and on PostgreSQL. In design mode: SALARY must stay below 10000 and turns red above
-// 5000 ("VerifyData"); JAHRESGEHALT shows the name of the department DEPTNO names
-// ("DefineLookup"); DEPTNO gets a pick list of the employees' departments ("EditObjProp",
-// "DataSet", "Column") and EMPNO a counter; the design gets a password ("PREFERENCES").
-// Saved and opened again: the design asks for the password and refuses a wrong one; data
-// entry gives a new row the next number, offers the departments in the pick list, fills
-// the department's name and refuses a salary of 20000 with the rule's message; the file
-// holds no text of the password.
+// DEMO and on PostgreSQL. In design mode: three fields marked by a click and two clicks
+// with Shift take a colour and right alignment in one "EditDisplay", and a fourth is
+// hidden; SALARY must stay below 10000 and turns red above 5000 ("VerifyData");
+// JAHRESGEHALT shows the name of the department DEPTNO names ("DefineLookup"); DEPTNO gets
+// a pick list of the employees' departments ("EditObjProp", "DataSet", "Column") and EMPNO
+// a counter; the design gets a password ("PREFERENCES"). Saved and opened again: the
+// design asks for the password and refuses a wrong one; data entry gives a new row the
+// next number, offers the departments in the pick list, fills the department's name and
+// refuses a salary of 20000 with the rule's message; the file holds no text of the
+// password.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,6 +40,21 @@ struct DesignDialogsProgram : formtest::ProgramTest {
   std::string Design(const std::string& login, const std::string& departments) {
     return login +
            "open EMPLOYEES.JFM\n"
+           "click object:LASTNAME 5 5\n"
+           "click object:FIRSTNAME 5 5 shift\n"
+           "click object:SALARY 5 5 shift\n"
+           "answer dialog EditDisplay\n"
+           "  pick 181 Rot\n"
+           "  check 32 1\n"
+           "  press ok\n"
+           "end\n"
+           "menu 7242\n"
+           "click object:HIRED 5 5\n"
+           "answer dialog EditDisplay\n"
+           "  check 133 1\n"
+           "  press ok\n"
+           "end\n"
+           "menu 7242\n"
            "click object:SALARY 5 5\n"
            "answer dialog VerifyData\n"
            "  set 10 10000\n"

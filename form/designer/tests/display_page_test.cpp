@@ -18,6 +18,7 @@
 #include "form/core/form_prefs.h"
 #include "form/core/frmobj.h"
 #include "form/designer/tests/display_fixture.h"
+#include "form/designer/design_edit.h"
 #include "form/designer/display_page.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
@@ -237,6 +238,36 @@ TEST_F(DisplayPage, ASizeTypedForSeveralObjects) {
   });
   EXPECT_EQ(width, "1.5");
   for (FormObject* f : fields) EXPECT_EQ(RectOf(f).bottom - RectOf(f).top, 250);
+}
+
+// One object takes the four entries as typed; a change of size alone is recorded for undo
+// as a size, one that moves it as a move, and undo puts it back.
+TEST_F(DisplayPage, OneObjectMovedOrSizedCanBeUndone) {
+  FormObject* field = Make("Datenfeld", 10, 10, 110, 30);
+  FomRect start = RectOf(field);
+  Mark({field});
+  struct Case {
+    int edit;
+    const char* text;
+    WORD action;
+  } cases[] = {{12, "2", FET_UNDO_SIZE}, {10, "1.5", FET_UNDO_MOVE}};
+  for (const Case& c : cases) {
+    FomRect before = RectOf(field);
+    Run(FetShowEditDisplayDialog, "EditDisplay", [&](HWND dialog) {
+      au::SetFieldText(dialog, c.edit, c.text);
+      au::PressButton(dialog, IDOK);
+    });
+    FomRect r = RectOf(field);
+    EXPECT_EQ(c.edit == 12 ? r.right - r.left : r.top, c.edit == 12 ? 2000 : 1500);
+    FetUndoEntry e{};
+    ASSERT_TRUE(FetUndoFindEntry(w, FET_FIND_COPY | FET_FIND_NEWEST, 0, &e));
+    EXPECT_EQ(e.action, c.action) << c.text;
+    FetUndo(w);
+    FomRect back = RectOf(field);
+    EXPECT_EQ(std::memcmp(&back, &before, sizeof back), 0) << c.text;
+  }
+  FomRect end = RectOf(field);
+  EXPECT_EQ(std::memcmp(&end, &start, sizeof end), 0);
 }
 
 // Several lines: all four coordinate edits are empty and disabled, and OK never moves them.

@@ -280,6 +280,7 @@ TEST_P(Cache, FailedRowsKeptDroppedOrPutBackOntoTheirOwnRow) {
     for (LONG r = 0; r < 3; ++r) ASSERT_TRUE(SqleFetchRow(s, r));
     WORD v = Column(s, 1)->colno;
     ASSERT_TRUE(CacheSetCell(id, 1, v, "edited", 0, 0));
+    CacheSetCellModified(id, v, 1, DBTYPE_VARCHAR, TRUE);  // typed: only such cells go back
     CacheSetRowFlags(id, 1, MAKELONG(1, ROW_UPDATED));
     LONG added = CacheAddRow(id);
     ASSERT_TRUE(added);

@@ -290,6 +290,7 @@ TEST_P(ApplyConflict, TheRefusedRowsTickedComeBackAtTheNextRun) {
     WORD name = TBLCOLARRAYDREF(columns, 1)->colno;
     for (LONG r = 0; r < 2; ++r) ASSERT_TRUE(SqleFetchRow(s, r));
     ASSERT_TRUE(CacheSetCell(id, 1, name, "Edited", 0, 0));
+    CacheSetCellModified(id, name, 1, DBTYPE_VARCHAR, TRUE);  // typed: only such cells go back
     CacheSetRowFlags(id, 1, MAKELONG(1, ROW_UPDATED));
     if (c.withInsert) {
       LONG added = CacheAddRow(id);

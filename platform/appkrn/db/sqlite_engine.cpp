@@ -20,6 +20,10 @@
 // schema anew); another connection's change shows only then. So a version read stays
 // the one to compare with until the connection runs anything else (`Runs`, counted by
 // every call that may): statements taken one after another read it once.
+//
+// A column declared BLOB (or an expression whose first value is a blob) is binary: its
+// values are handed out as their bytes, and a value bound to a parameter that sets such a
+// column (found in the statement's text) is bound as a blob.
 #include <sqlite3.h>
 
 #include <strings.h>
@@ -32,6 +36,7 @@
 #include <memory>
 
 #include "platform/appkrn/db/engine.h"
+#include "platform/win/win_cp1252.h"
 #include "platform/win/win_kernel.h"
 
 namespace appkrn::db {
@@ -441,11 +446,7 @@ class SqliteStatement : public Statement {
   int64_t Int(int col) override { return sqlite3_column_int64(st_, col); }
   double Real(int col) override { return sqlite3_column_double(st_, col); }
   std::string_view Text(int col) override {
-    if (cols_[col].binary) {
-      const void* b = sqlite3_column_blob(st_, col);
-      int n = sqlite3_column_bytes(st_, col);
-      return b ? std::string_view(static_cast<const char*>(b), n) : std::string_view();
-    }
+    if (cols_[col].binary) return Bytes(sqlite3_column_value(st_, col), col);
     const unsigned char* p = sqlite3_column_text(st_, col);
     int n = sqlite3_column_bytes(st_, col);
     return p ? std::string_view(reinterpret_cast<const char*>(p), n) : std::string_view();
@@ -469,8 +470,7 @@ class SqliteStatement : public Statement {
         default: {
           kinds[i] = ValueKind::Text;
           if (cols_[i].binary) {
-            const void* b = sqlite3_value_blob(v);
-            texts[i] = b ? std::string_view(static_cast<const char*>(b), sqlite3_value_bytes(v)) : std::string_view();
+            texts[i] = Bytes(v, i);
             break;
           }
           const unsigned char* p = sqlite3_value_text(v);
@@ -528,6 +528,21 @@ class SqliteStatement : public Statement {
       }
     }
     sqlite3_reset(st_);
+  }
+
+  // A binary column's value as its bytes: a blob as stored; a text, which the system
+  // wrote there while it bound long values as text alone, as the Windows-1252 bytes it
+  // was written from.
+  std::string_view Bytes(sqlite3_value* v, int col) {
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+      const unsigned char* p = sqlite3_value_text(v);
+      if (decoded_.size() < cols_.size()) decoded_.resize(cols_.size());
+      std::string& out = decoded_[static_cast<size_t>(col)];
+      out = win::cp1252::FromUtf8(p ? std::string_view(reinterpret_cast<const char*>(p), sqlite3_value_bytes(v)) : "");
+      return out;
+    }
+    const void* b = sqlite3_value_blob(v);
+    return b ? std::string_view(static_cast<const char*>(b), sqlite3_value_bytes(v)) : std::string_view();
   }
 
   // False when the column's type is only guessed from its name.
@@ -590,6 +605,7 @@ class SqliteStatement : public Statement {
   int64_t version_ = 0;                  // main's schema version it was described under
   std::vector<ColumnInfo> cols_;
   std::vector<char> param_binary_;  // by parameter number, found when first asked (empty: not yet)
+  std::vector<std::string> decoded_;  // texts of binary columns of the current row, as bytes, by column
   bool pending_ = false, running_ = false, done_ = false;
   bool stepped_ = false;  // stepped since the last reset (invariant: else pending_, running_, done_ are false)
   int64_t changes_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/win/automation.h"
+#include "platform/win/win_cp1252.h"
 #include "platform/win/win_dialog.h"
 #include "tests/support/api_fixture.h"
 
@@ -180,6 +181,17 @@ TEST_P(Api, BinaryLongValuesTravelAsTheirBytes) {
     if (scroll) {
       ASSERT_TRUE(DBSSETSCROLLOFF(nullptr, b_, nullptr));
     }
+  }
+
+  // On SQLite a picture the program stored before as a text (its bytes as Windows-1252
+  // in UTF-8) still reads as those bytes.
+  if (!pg()) {
+    ASSERT_TRUE(OtherExec("INSERT INTO PICS (ID, IMG) VALUES (2, CAST(" + literal(win::cp1252::ToUtf8(bytes)) + " AS TEXT))"));
+    HTBLCOLARRAY cols = DBTLSELECTDESCRIBE(nullptr, b_, "SELECT IMG FROM PICS WHERE ID = 2", 1);
+    ASSERT_TRUE(cols && DBTLPREPARE(nullptr, b_, cols, 0) && DBSEXECUTE(nullptr, b_)) << LastError(b_);
+    ASSERT_EQ(DBSFETCH(nullptr, b_), 0);
+    EXPECT_EQ(read_long(cols, 1), bytes);
+    DBTLDUMPCOLUMNARRAY(cols);
   }
 
   // Written back as it was read, changed: the server holds the new bytes.
