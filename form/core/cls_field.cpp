@@ -373,6 +373,8 @@ BOOL FomClsTakeHintSuppression() {
 
 void FomClsSuppressNextHint() { g_suppressHint = true; }
 
+void FomClsEndHintSuppression() { g_suppressHint = false; }
+
 BOOL FomClsDesignTarget(FormObject* o, HWND* owner, FormDocument** document) {
   HWND above = o->window ? GetParent(o->window) : nullptr;
   above = above ? GetParent(above) : nullptr;

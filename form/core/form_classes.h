@@ -69,6 +69,9 @@ void FomClsWriteHint(const FormObject* object);
 BOOL FomClsTakeHintSuppression();
 // The run time's request that the next focus hint be left out.
 void FomClsSuppressNextHint();
+// Ends a request no hint took: it covers a focus the command that made it moves itself,
+// never the user's next one.
+void FomClsEndHintSuppression();
 // The window two levels above the object's window and the object's document, when the
 // window, that window and the document all exist (what the designer's dialogs act on).
 BOOL FomClsDesignTarget(FormObject* object, HWND* owner, FormDocument** document);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/document_window.h"
+#include "form/core/form_classes.h"
 #include "form/core/form_dde.h"
 #include "form/core/form_dialogs.h"
 #include "form/core/form_labels.h"
@@ -697,6 +698,7 @@ void ApplyEdits(HWND window, FormDocument* d) {
   FrtApplyFormEdits(window, d);
   FrtUpdateRunRibbon(d, kRibbonAfterApply);
   FrtFocusFirstField(d->form);
+  FomClsEndHintSuppression();  // it covered that focus alone, not the user's next one
 }
 
 void DiscardEdits(HWND window, FormDocument* d) {

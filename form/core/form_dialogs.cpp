@@ -108,6 +108,9 @@ BOOL ChooseDefaultFont(HWND owner, FormDocument* d, WORD kind) {
   FomFontSummary font{};
   if (!FormGetDefaultFont(kind, &font) || !FormChooseFont(owner, d, kind, &font)) return FALSE;
   FormStoreDefaultFont(kind, &font);
+  // The ribbon shows the font the next object drawn will get.
+  if (d && d->designRibbon && IsWindow(d->designRibbon) && FetToolDefaultFont(d->toolCommand) == kind)
+    FormApplyDefaultFontToRibbon(d->designRibbon, kind);
   return TRUE;
 }
 }  // namespace

@@ -21,7 +21,8 @@ BOOL FormChooseFont(HWND owner, FormDocument* document, WORD kind, FomFontSummar
 // the document modified. TRUE when applied.
 BOOL FormChooseMarkedFont(HWND owner, FormDocument* document, WORD kind);
 // The font dialog on a default font of new objects (object or label font); OK stores it
-// and its INI entry. TRUE when stored.
+// and its INI entry, and shows it in the design ribbon when the document's tool draws
+// with it. TRUE when stored.
 BOOL FormChooseDefaultObjectFont(HWND owner, FormDocument* document);
 BOOL FormChooseDefaultLabelFont(HWND owner, FormDocument* document);
 // The form information (mode 0) or file description (mode 1) of the document, stored

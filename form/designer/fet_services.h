@@ -57,6 +57,9 @@ void FetUndoTerm();
 // MAKELONG(cell, box) of a tool command: box 1 the pointer tools, 0 the object tools;
 // -1 in both words for other commands.
 DWORD FetToolIndexOfCommand(WORD command);
+// The default font (FORMFONT_OBJECT, FORMFONT_LABEL) the objects drawn with the tool get;
+// 0 for the pointer tools and the tools drawing with neither.
+WORD FetToolDefaultFont(WORD command);
 // Moves the menu's check mark from the box's recorded tool to the command and records it.
 void FetSetToolMenuCheck(FormDocument* document, HMENU menu, WORD command);
 // A tool command selects the form editor's draw item and becomes the document's current

@@ -491,6 +491,16 @@ DWORD FetToolIndexOfCommand(WORD command) {
   return MAKELONG(0xFFFF, 0xFFFF);
 }
 
+WORD FetToolDefaultFont(WORD command) {
+  // Object-box cells: data field, multi-line text, list, combo and group box take the
+  // object font; check box, option button and background text the label font.
+  constexpr WORD kByCell[] = {FORMFONT_OBJECT, FORMFONT_OBJECT, 0, 0, FORMFONT_LABEL, FORMFONT_LABEL,
+                              FORMFONT_OBJECT, FORMFONT_OBJECT, FORMFONT_LABEL, FORMFONT_OBJECT, 0, 0};
+  static_assert(std::size(kByCell) == std::size(kObjectTools));
+  DWORD index = FetToolIndexOfCommand(command);
+  return HIWORD(index) == kObjectBox && LOWORD(index) < std::size(kByCell) ? kByCell[LOWORD(index)] : 0;
+}
+
 void FetSetToolMenuCheck(FormDocument* d, HMENU menu, WORD command) {
   DWORD index = FetToolIndexOfCommand(command);
   if (!d || HIWORD(index) == 0xFFFF) return;

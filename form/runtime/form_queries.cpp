@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/form_expr.h"
 #include "form/core/form_hooks.h"
@@ -341,8 +342,11 @@ void ComeBackTo(FormObject* form, LONG row) {
 BOOL FrtCheckPendingEdits(HWND window, FormObject* object, BOOL askAlways) {
   FormDocument* document = DocumentOfObject(object);
   if (!document) return TRUE;
-  if (!askAlways && (document->flagsB & FORMB_AUTOAPPLY))
-    return ApplyAll(object) ? SqleRequeryObject(object) : FALSE;
+  if (!askAlways && (document->flagsB & FORMB_AUTOAPPLY)) {
+    BOOL settled = ApplyAll(object) ? SqleRequeryObject(object) : FALSE;
+    FomClsEndHintSuppression();  // no focus of the apply's own follows
+    return settled;
+  }
   WORD selection = FOME_HASCHILDREN | FOME_STOPONNONZERO | FOME_WINDOWED | (askAlways ? FOME_INCLUDESELF : 0);
   if (!FomEnumObjects(object, nullptr, TRUE, PendingRowsStep, 0, 0, selection)) return TRUE;
   int answer = STRGWRITETEXT(window, FormModuleInstance(), STRG_MESSAGEBOX, nullptr, IDS_FORM_WARNINGCAPTION,
@@ -351,6 +355,7 @@ BOOL FrtCheckPendingEdits(HWND window, FormObject* object, BOOL askAlways) {
   if (answer == IDYES) {
     // Rows the apply could not write stay pending: the action waits rather than drop them.
     FrtApplyFormEdits(window, document);
+    FomClsEndHintSuppression();  // no focus of the apply's own follows
     return !FomEnumObjects(object, nullptr, TRUE, PendingRowsStep, 0, 0, selection);
   }
   LONG row = RowToComeBackTo(object);

@@ -2,45 +2,18 @@
 // document window, unless it went before the message came or has members again.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "form/core/form_classes.h"
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
-#include "platform/appkrn/appkrn_docs.h"
-#include "platform/appkrn/appkrn_frame.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "platform/win/automation.h"
 
 namespace {
 
 namespace au = win::automation;
 
-class GroupInDocument : public ::testing::Test {
+class GroupInDocument : public formtest::FormInFrame {
  protected:
-  void SetUp() override {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
-    window = appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", "");
-    au::RunUntilIdle();
-    ASSERT_NE(window, nullptr);
-    d = FormDocumentOf(window);
-    ASSERT_TRUE(d && d->form);
-  }
-  void TearDown() override {
-    for (HWND w : appkrn::Documents()) {
-      if (FormDocument* doc = FormDocumentOf(w)) doc->flagsA &= ~FORMA_MODIFIED;
-      SendMessage(w, KDM_CLOSE, 0, 0);
-    }
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearMessageBoxes();
-    appkrn::UnloadModules();
-  }
   // A designer's group of two new labels.
   FormObject* GroupOfTwo(FormObject** first, FormObject** second) {
     *first = FomCreateChildObject(FOMCLASS_TYPE(FOMT_LABEL), nullptr, d->form, d->formWindow, 0, 0, 40, 10, nullptr);
@@ -50,8 +23,6 @@ class GroupInDocument : public ::testing::Test {
     FomSendMessage(group, FOMM_GROUP_ADD, 0, reinterpret_cast<LPARAM>(*second));
     return group;
   }
-  HWND window = nullptr;
-  FormDocument* d = nullptr;
 };
 
 TEST_F(GroupInDocument, AnEmptiedGroupGoesOnlyWhileItIsStillAnEmptyGroupOfTheForm) {

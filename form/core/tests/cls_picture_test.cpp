@@ -16,6 +16,7 @@
 #include "form/core/form_objlib.h"
 #include "form/core/form_prefs.h"
 #include "form/core/tests/form_fixture.h"
+#include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_formed.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/automation.h"
@@ -432,6 +433,20 @@ TEST_F(PictureTest, InsertAndCopyToGoThroughTheObjectManager) {
 
 // The open verb hands the embedded file to the desktop's opener; what the user changed in
 // it is what the form file keeps.
+// A new row's picture starts from the file its format record names, the record stored as
+// long as the name needs.
+TEST_F(PictureTest, ANewRowLoadsTheFileTheRecordNames) {
+  FormObject* p = Picture("Bild1");
+  WriteAll(HostFile("start.bmp"), AsText(Bmp24(5, 5, RGB(1, 2, 3))));
+  std::string record(82, '\0');
+  record += HostFile("start.bmp");
+  record += '\0';
+  ASSERT_TRUE(FomSetProp(p, FOMP_FORMAT, record.data(), static_cast<SHORT>(record.size())));
+  EXPECT_EQ(FormPictureObject(p), 0u);
+  FrtSetInitialValues(form, 0);
+  EXPECT_NE(FormPictureObject(p), 0u);
+}
+
 TEST_F(PictureTest, AnEmbeddedFileOpenedAndEditedIsSavedEdited) {
   std::string opener = HostFile("opener.sh");
   WriteAll(opener, "#!/bin/sh\nprintf ' edited' >> \"$1\"\n");

@@ -7,30 +7,25 @@
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
 #include "form/core/form_objlib.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
-#include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/objlib/objlib.h"
 #include "platform/win/automation.h"
 
 namespace {
 
-namespace au = win::automation;
+class PictureWindow : public formtest::FormInFrame {
+ protected:
+  HWND MakeDocument() override {
+    std::string sample = win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM");
+    return appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", sample.c_str());
+  }
+};
 
-TEST(PictureWindow, TheSampleFormOpensWithItsImage) {
-  std::string tmp = getenv("ORVEK_TEST_TMP");
-  setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-  setenv("ORVEK_NO_KEYRING", "1", 1);
-  ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-  ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-  au::RunUntilIdle();
-  std::string sample = win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM");
-  HWND w = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", sample.c_str());
-  au::RunUntilIdle();
-  ASSERT_TRUE(w);
-  FormDocument* d = FormDocumentOf(w);
-  ASSERT_TRUE(d && d->form && d->objectClient);
+TEST_F(PictureWindow, TheSampleFormOpensWithItsImage) {
+  ASSERT_TRUE(d->objectClient);
   FormObject* picture = FomFindChildByName(d->form, "Bild1");
   ASSERT_TRUE(picture && picture->window);
   DWORD object = FormPictureObject(picture);
@@ -51,11 +46,6 @@ TEST(PictureWindow, TheSampleFormOpensWithItsImage) {
   d->flagsA &= ~FORMA_MODIFIED;
   SendMessage(w, KDM_CLOSE, 0, 0);
   EXPECT_EQ(OBXMGETOBJECTSIZE(object), 0u) << "the picture's object goes with the document's client";
-  if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-  au::RunUntilIdle();
-  au::ClearQuit();
-  au::ClearMessageBoxes();
-  appkrn::UnloadModules();
 }
 
 }  // namespace

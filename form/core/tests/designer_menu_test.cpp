@@ -8,12 +8,12 @@
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
 #include "form/core/frmobj.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "form/designer/design_edit.h"
 #include "form/designer/fet_services.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
-#include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
 #include "platform/win/exports.h"
 
@@ -21,35 +21,21 @@ namespace {
 
 namespace au = win::automation;
 
-class DesignerMenu : public ::testing::Test {
+class DesignerMenu : public formtest::FormInFrame {
  protected:
-  HWND w = nullptr;
-  FormDocument* d = nullptr;
-
+  static std::string Sample(const char* name) {
+    return win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/" + name);
+  }
+  HWND MakeDocument() override {
+    return appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", Sample("EMPLOYEES.JFM").c_str());
+  }
+  // Another sample form, which the test works on from then on.
   void Open(const char* sample) {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
-    std::string file = win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/" + sample);
-    w = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", file.c_str());
+    w = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", Sample(sample).c_str());
     au::RunUntilIdle();
     ASSERT_NE(w, nullptr);
     d = FormDocumentOf(w);
     ASSERT_TRUE(d && d->form);
-  }
-  void TearDown() override {
-    for (HWND doc : appkrn::Documents()) {
-      if (FormDocument* o = FormDocumentOf(doc)) o->flagsA &= ~FORMA_MODIFIED;
-      SendMessage(doc, KDM_CLOSE, 0, 0);
-    }
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearMessageBoxes();
-    appkrn::UnloadModules();
   }
   void Design(bool on) {
     if (((d->flagsA & FORMA_DESIGN) != 0) == on) return;
@@ -65,7 +51,7 @@ class DesignerMenu : public ::testing::Test {
 // Delete and grays Copy, Cut, Paste, Group and the attribute items; in plan mode without
 // tables Delete is grayed.
 TEST_F(DesignerMenu, DesignRules) {
-  Open("EMPTABLE.JFM");
+  ASSERT_NO_FATAL_FAILURE(Open("EMPTABLE.JFM"));
   Design(true);
   FormObject* table = FomFirstChild(d->form, 1);
   ASSERT_TRUE(table && table->window);
@@ -122,7 +108,6 @@ TEST_F(DesignerMenu, DesignRules) {
 // On the first row "E&rste" and "&Vorherige" are grayed, on the last "&Nächste" and
 // "Le&tzte"; the Undo item says whether a field edit can be undone.
 TEST_F(DesignerMenu, RowPositionInDataEntry) {
-  Open("EMPLOYEES.JFM");
   Design(false);
   struct Case {
     WORD moveTo;
@@ -154,7 +139,6 @@ TEST_F(DesignerMenu, RowPositionInDataEntry) {
 // Delete in a field of six characters: a caret takes the character behind it, at the end
 // the one before it; a selection goes as it stands.
 TEST_F(DesignerMenu, DeleteInAField) {
-  Open("EMPLOYEES.JFM");
   Design(false);
   if (d->flagsA & FORMA_BROWSE) {
     SendMessage(w, WM_COMMAND, 7186, 0);

@@ -114,11 +114,14 @@ class FormApplyProgram : public formtest::ProgramTest, public ::testing::WithPar
 
 // Department 20, being edited, its first employee's (Keller's) salary typed.
 const std::string kEditKeller = "menu 7236\nassert-text object:DEPTNO \"20\"\nmenu 7186\n" + Cell(390, 30, "1.234,50");
+// The user focuses the department's location: its hint (none) takes the status line over.
+const std::string kFocusEmptiesStatus = "click object:LOCATION 5 5\nassert-status \"\"\n";
 const std::string kEmployees = "SELECT EMPNO, LASTNAME, DEPTNO, CAST(SALARY * 100 AS INTEGER) FROM EMPLOYEES ORDER BY EMPNO";
 
 // A salary typed in German format, a detail row whose DEPTNO comes from the master, another
 // employee (Vogel, the third row) deleted: the database then holds exactly these changes.
-// The status line tells the last pass's count, and the form is still on department 20, so
+// The status line tells the last pass's count until the user moves the focus (the sample's
+// fields have no hint: focused, they empty it), and the form is still on department 20, so
 // that the next department after it is 30.
 TEST_P(FormApplyProgram, DetailEdits) {
   ASSERT_NO_FATAL_FAILURE(MakeExpected(
@@ -132,9 +135,11 @@ TEST_P(FormApplyProgram, DetailEdits) {
       "key F2\ntype \"4711\"\n"
       "key Tab\nkey F2\ntype \"Neumann\"\n"
       "key Tab\n"
+      // The apply focuses the first field, here focused already.
+      "click object:NAME 5 5\n"
       "menu 7212\n"
       "wait idle\n"
-      "assert-status \"1 Zeile(n) wurden in " + Name("EMPLOYEES") + " eingef\xC3\xBCgt\"\n"
+      "assert-status \"1 Zeile(n) wurden in " + Name("EMPLOYEES") + " eingef\xC3\xBCgt\"\n" + kFocusEmptiesStatus +
       "assert-text object:DEPTNO \"20\"\n"
       "menu 7236\n"
       "assert-text object:DEPTNO \"30\"\n");
@@ -246,15 +251,18 @@ TEST_P(FormApplyProgram, CustomerNotes) {
 
 // Moving on from department 20, or closing the form, with Keller's salary typed and not
 // applied asks first: Yes applies and goes on, No drops the edit and goes on, Cancel stays
-// with the typed value. A move goes on from department 20 either way.
+// with the typed value. A move goes on from department 20 either way; after Yes the status
+// line tells the count until the user moves the focus.
 TEST_P(FormApplyProgram, PendingEditsAsk) {
   const struct {
     const char* action;
     const char* answer;
     const char* salary;  // Keller's in the database afterwards
-    const char* after;   // what the script checks then
+    std::string after;   // what the script checks then
   } cases[] = {
-      {"menu 7236", "yes", "123450\n", "assert-text object:DEPTNO \"30\"\n"},
+      {"menu 7236", "yes", "123450\n",
+       "assert-text object:DEPTNO \"30\"\nassert-status \"1 Zeile(n) wurden in " + Name("EMPLOYEES") +
+           " aktualisiert\"\n" + kFocusEmptiesStatus},
       {"menu 7236", "no", "223725\n", "assert-text object:DEPTNO \"30\"\n"},
       {"menu 7236", "cancel", "223725\n", "assert-text object:DEPTNO \"20\"\nwrite-rows rows.txt object:EMPLOYEES\n"},
       {"menu Datei/Schlie\xC3\x9F" "en", "yes", "123450\n", "assert-documents 0\n"},

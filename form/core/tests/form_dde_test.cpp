@@ -9,8 +9,8 @@
 #include "form/core/form_dde.h"
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "platform/appkrn/appkrn_docs.h"
-#include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/win/automation.h"
 #include "tests/support/dde_client.h"
@@ -19,29 +19,11 @@ namespace {
 
 namespace au = win::automation;
 
-class FormDde : public ::testing::Test {
+class FormDde : public formtest::FormInFrame {
  protected:
-  std::string tmp;
-  void SetUp() override {
-    tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
-  }
-  void TearDown() override {
-    for (HWND w : appkrn::Documents()) {
-      if (FormDocument* d = FormDocumentOf(w)) d->flagsA &= ~FORMA_MODIFIED;
-      SendMessage(w, KDM_CLOSE, 0, 0);
-    }
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearMessageBoxes();
-    appkrn::UnloadModules();
-  }
-  std::string Sample() {
+  std::string tmp = getenv("ORVEK_TEST_TMP");
+  HWND MakeDocument() override { return Open(Sample()); }
+  static std::string Sample() {
     return win::WindowsPath(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/forms/EMPLOYEES.JFM");
   }
   static HWND Open(const std::string& path) {
@@ -64,8 +46,8 @@ class FormDde : public ::testing::Test {
 
 TEST_F(FormDde, OnlyTheFirstWindowOnAFileServesAndTheNextTakesItsPlace) {
   std::string path = Sample();
-  HWND w[3] = {Open(path), Open(path), Open(path)};
-  ASSERT_TRUE(w[0] && w[1] && w[2]);
+  HWND opened[3] = {w, Open(path), Open(path)};
+  ASSERT_TRUE(opened[0] && opened[1] && opened[2]);
   struct Row {
     std::string caption;
     bool server;
@@ -85,31 +67,29 @@ TEST_F(FormDde, OnlyTheFirstWindowOnAFileServesAndTheNextTakesItsPlace) {
   // initiate at all.
   ddetest::DdeClient client;
   LPCSTR service = LINKGETDDETEXT(LINKTEXT_SERVICE);
-  EXPECT_EQ(client.Initiate(w[1], service, path.c_str()), 0);
+  EXPECT_EQ(client.Initiate(opened[1], service, path.c_str()), 0);
   EXPECT_EQ(client.server(), nullptr);
-  client.Initiate(w[0], service, path.c_str());
+  client.Initiate(opened[0], service, path.c_str());
   au::RunUntilIdle();
   EXPECT_NE(client.server(), nullptr);
-  EXPECT_TRUE(same(state({w[0], w[1], w[2]}),
+  EXPECT_TRUE(same(state({opened[0], opened[1], opened[2]}),
                    {{"EMPLOYEES.JFM:1", true}, {"EMPLOYEES.JFM:2", false}, {"EMPLOYEES.JFM:3", false}}));
 
-  SendMessage(w[0], KDM_CLOSE, 0, 0);
+  SendMessage(opened[0], KDM_CLOSE, 0, 0);
   au::RunUntilIdle();
-  EXPECT_TRUE(same(state({w[1], w[2]}), {{"EMPLOYEES.JFM:1", true}, {"EMPLOYEES.JFM:2", false}}));
+  EXPECT_TRUE(same(state({opened[1], opened[2]}), {{"EMPLOYEES.JFM:1", true}, {"EMPLOYEES.JFM:2", false}}));
 
   // Saved under another name, the first leaves the file to the other, which serves now.
   std::string copy = win::WindowsPath(tmp + "/OTHER.JFM");
-  ASSERT_TRUE(SendMessage(w[1], KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(copy.c_str())));
+  ASSERT_TRUE(SendMessage(opened[1], KDM_SAVEFILE, 0, reinterpret_cast<LPARAM>(copy.c_str())));
   au::RunUntilIdle();
-  EXPECT_TRUE(same(state({w[1], w[2]}), {{"OTHER.JFM", true}, {"EMPLOYEES.JFM", true}}));
-  EXPECT_EQ(FormCountDatabaseUsers(GetParent(w[1]), "demo"), 2);
+  EXPECT_TRUE(same(state({opened[1], opened[2]}), {{"OTHER.JFM", true}, {"EMPLOYEES.JFM", true}}));
+  EXPECT_EQ(FormCountDatabaseUsers(GetParent(opened[1]), "demo"), 2);
 }
 
 // The execute items arrive at the document window as its commands; the text of
 // SetQBEText arrives whole, commas of the condition included.
 TEST_F(FormDde, ExecuteItemsBecomeTheWindowsCommands) {
-  HWND w = Open(Sample());
-  ASSERT_NE(w, nullptr);
   static std::vector<std::string> commands;
   static WNDPROC original;
   commands.clear();
@@ -147,8 +127,6 @@ TEST_F(FormDde, ExecuteItemsBecomeTheWindowsCommands) {
 
 // A form in design mode has no rows to serve: a link is refused with its message.
 TEST_F(FormDde, ALinkToAFormInDesignModeIsRefused) {
-  HWND w = Open(Sample());
-  ASSERT_NE(w, nullptr);
   ddetest::DdeClient client;
   char file[FORM_FILESIZE] = "";
   SendMessage(w, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(file));
@@ -164,8 +142,6 @@ TEST_F(FormDde, ALinkToAFormInDesignModeIsRefused) {
 
 // [CloseDoc] closes the document as Datei › Schließen does: a changed form asks first.
 TEST_F(FormDde, CloseDocOnAChangedFormAsksToSave) {
-  HWND w = Open(Sample());
-  ASSERT_NE(w, nullptr);
   FormDocumentOf(w)->flagsA |= FORMA_MODIFIED;
   ddetest::DdeClient client;
   char file[FORM_FILESIZE] = "";
@@ -184,8 +160,6 @@ TEST_F(FormDde, CloseDocOnAChangedFormAsksToSave) {
 
 // An item whose command the form cannot carry out now is answered "not done".
 TEST_F(FormDde, AnExecuteTheFormCannotCarryOutIsAnsweredNotDone) {
-  HWND w = Open(Sample());
-  ASSERT_NE(w, nullptr);
   ddetest::DdeClient client;
   char file[FORM_FILESIZE] = "";
   SendMessage(w, KDM_GETFILENAME, 0, reinterpret_cast<LPARAM>(file));

@@ -296,6 +296,28 @@ TEST_F(FormFile, WrittenAndReadBackTheRecordsAreTheSame) {
   GlobalFree(document.description);
 }
 
+// The design protected by the empty password stays protected once saved and read back;
+// without protection no bit and no hash are written.
+TEST_F(FormFile, ProtectionWithTheEmptyPasswordIsKept) {
+  document.form = form;
+  for (bool protect : {true, false}) {
+    SCOPED_TRACE(protect);
+    document.flagsA = static_cast<WORD>(protect ? document.flagsA | FORMA_DESIGNPASSWORD
+                                                : document.flagsA & ~FORMA_DESIGNPASSWORD);
+    std::string file = WinFile("empty.jfm");
+    ASSERT_TRUE(FormWriteFile(nullptr, &document, file.c_str()));
+    Bytes written = ReadBytes(HostFile("empty.jfm"));
+    ASSERT_GT(written.size(), 136u);
+    EXPECT_EQ((written[135] & 0x02) != 0, protect);
+    if (read.form) FomDestroyObject(read.form->parent);
+    read = FormDocument{};
+    ASSERT_EQ(FormReadFile(nullptr, &read, file.c_str()), 0);
+    EXPECT_EQ((read.flagsA & FORMA_DESIGNPASSWORD) != 0, protect);
+    EXPECT_FALSE(CYPHHASPASSWORD(read.designPassword, FORM_PASSWORDFIELD));
+    EXPECT_TRUE(CYPHCHECKPASSWORD("", read.designPassword, FORM_PASSWORDFIELD));
+  }
+}
+
 // A target that may not be written is refused: the old file stays whole, nothing is said
 // to be saved.
 TEST_F(FormFile, AReadOnlyTargetIsRefusedAndKept) {

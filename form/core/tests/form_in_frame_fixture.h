@@ -34,10 +34,11 @@ class FormInFrame : public ::testing::Test {
 
   // The document the test works on; a new form on DEMO.
   virtual HWND MakeDocument() { return appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", ""); }
+  // The folder of the kernel's settings (ORVEK.INI) for the test.
+  virtual std::string ConfigHome() { return std::string(std::getenv("ORVEK_TEST_TMP")) + "/config"; }
 
   void SetUp() override {
-    std::string tmp = std::getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
+    setenv("ORVEK_CONFIG_HOME", ConfigHome().c_str(), 1);
     setenv("ORVEK_NO_KEYRING", "1", 1);
     ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
     ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);

@@ -28,27 +28,9 @@ namespace {
 
 namespace au = win::automation;
 
-class FormWindow : public ::testing::Test {
+class FormWindow : public formtest::FormInFrame {
  protected:
-  void SetUp() override {
-    std::string tmp = getenv("ORVEK_TEST_TMP");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
-  }
-  void TearDown() override {
-    for (HWND w : appkrn::Documents()) {
-      if (FormDocument* d = FormDocumentOf(w)) d->flagsA &= ~FORMA_MODIFIED;
-      SendMessage(w, KDM_CLOSE, 0, 0);
-    }
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearMessageBoxes();
-    appkrn::UnloadModules();
-  }
+  // Another new form besides the test's own.
   static HWND NewForm() {
     HWND w = appkrn::CreateDocument(0, KRNCREATEDOC_NEW, "DEMO", "SYSADM", "", "");
     au::RunUntilIdle();
@@ -76,9 +58,6 @@ BOOL RecordHelp(WORD command, WORD, DWORD context) {
 }
 
 TEST_F(FormWindow, KernelMessagesAreAnsweredAsAFormDocument) {
-  HWND w = NewForm();
-  ASSERT_NE(w, nullptr);
-  FormDocument* d = FormDocumentOf(w);
   ASSERT_TRUE(d && d->form && d->formWindow);
   d->windowNumber = 4;
   char name[130] = "";
@@ -134,7 +113,7 @@ TEST_F(FormWindow, KernelMessagesAreAnsweredAsAFormDocument) {
 }
 
 TEST_F(FormWindow, ANewFormIsCaptionedWithItsDatabaseAndNumber) {
-  HWND first = NewForm(), second = NewForm();
+  HWND first = w, second = NewForm();
   ASSERT_TRUE(first && second);
   // The module's window counter runs on across documents.
   WORD number = FormDocumentOf(first)->windowNumber;
@@ -163,9 +142,6 @@ TEST_F(FormWindow, WindowsOnOneFileAreNumbered) {
 // The design password: the dialog's edit starts empty and takes eight characters; the
 // right one opens design mode, a wrong or cancelled one opens the form browsing.
 TEST_F(FormWindow, ADesignPasswordOfEightCharactersIsAsked) {
-  HWND w = NewForm();
-  ASSERT_NE(w, nullptr);
-  FormDocument* d = FormDocumentOf(w);
   ASSERT_TRUE(CYPHHASHPASSWORD("Geheim12", d->designPassword, FORM_PASSWORDFIELD));
   d->flagsA |= FORMA_DESIGNPASSWORD;
   std::string path = win::WindowsPath(std::string(getenv("ORVEK_TEST_TMP")) + "/locked.jfm");
@@ -200,9 +176,6 @@ TEST_F(FormWindow, ADesignPasswordOfEightCharactersIsAsked) {
 // The last pop-up lists the form's reports, numbered behind the object commands; each
 // entry is enabled because the window opens its file.
 TEST_F(FormWindow, TheReportsOfAFormAreListedLast) {
-  HWND w = NewForm();
-  ASSERT_NE(w, nullptr);
-  FormDocument* d = FormDocumentOf(w);
   const char reports[] = "Umsatz\0UMSATZ.JRP\0Kunden\0KUNDEN.JRP\0";
   FomSetProp(d->form, FOMP_REPORTLIST, reports, sizeof reports);
   HWND other = NewForm();
@@ -236,9 +209,6 @@ TEST_F(FormWindow, DataEntryMenusKeepTheirPlaces) {
     EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 6), 0), 5377u);
     DestroyMenu(menu);
   }
-  HWND w = NewForm();
-  ASSERT_NE(w, nullptr);
-  FormDocument* d = FormDocumentOf(w);
   const char reports[] = "Umsatz\0UMSATZ.JRP\0Kunden\0KUNDEN.JRP\0";
   FomSetProp(d->form, FOMP_REPORTLIST, reports, sizeof reports);
   d->flagsA &= ~FORMA_DESIGN;
@@ -264,9 +234,6 @@ TEST_F(FormWindow, DataEntryMenusKeepTheirPlaces) {
 // Every item the menus leave enabled is a kernel command or one the window carries out;
 // the form's own enabled items are exactly those.
 TEST_F(FormWindow, NoEnabledItemDoesNothing) {
-  HWND w = NewForm();
-  ASSERT_NE(w, nullptr);
-  FormDocument* d = FormDocumentOf(w);
   HINSTANCE module = GetModuleHandle("FRMDOC");
   for (const char* name : {"FormDesignMenu", "FormRunMenu", "FormRunOnlyMenu"}) {
     SCOPED_TRACE(name);
@@ -331,8 +298,6 @@ namespace {
 TEST_F(FormWindow, TheDesignMenuShowsTheAlignmentPictures) {
   EXPECT_NE(formModule.icon, nullptr);
   EXPECT_NE(formModule.bitmap, nullptr);
-  HWND w = NewForm();
-  ASSERT_NE(w, nullptr);
   SendMessage(GetParent(w), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w), 0);
   au::RunUntilIdle();
   HMENU menu = GetMenu(appkrn::FrameWindow());

@@ -138,15 +138,18 @@ TEST_F(PropertyDialogs, HiddenPermissionBoxesPassTheirFlagsThrough) {
 // anything is written: the name typed with it stays unwritten too.
 TEST_F(PropertyDialogs, RadioValuesAreCheckedAgainstTheDataTypeBeforeAnythingIsWritten) {
   FormObject* r = Add(FOMT_OPTION, "Knopf");
-  r->dataType = DBTYPE_INTEGER;
   Mark({r});
+  // Numbers as the user sees them: a decimal comma.
   struct Case {
+    BYTE type;
     const char* value;
     bool refused;
     const char* stored;
-  } cases[] = {{"abc", true, "<none>"}, {"", false, "<none>"}, {"12", false, "12"}};
+  } cases[] = {{DBTYPE_INTEGER, "abc", true, "<none>"}, {DBTYPE_INTEGER, "", false, "<none>"},
+               {DBTYPE_INTEGER, "12", false, "12"}, {DBTYPE_DECIMAL, "1,5", false, "1,5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
+    r->dataType = c.type;
     au::ClearMessageBoxes();
     int box = -1;
     bool stayed = false;

@@ -17,11 +17,11 @@
 #include "common/table_keys.h"
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/sqle_catalog.h"
 #include "form/runtime/sqle_statement.h"
 #include "platform/appkrn/appkrn_docs.h"
-#include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 #include "tests/support/pg_server.h"
@@ -61,7 +61,7 @@ std::string List(std::vector<std::string> items) {
   return out + '\0';
 }
 
-class FormConnections : public ::testing::TestWithParam<bool> {
+class FormConnections : public formtest::FormInFrame, public ::testing::WithParamInterface<bool> {
  protected:
   bool pg() const { return GetParam(); }
   std::string Name(std::string upper) const {
@@ -75,8 +75,6 @@ class FormConnections : public ::testing::TestWithParam<bool> {
     tmp = std::string(getenv("ORVEK_TEST_TMP")) + (pg() ? "/pg" : "/sqlite");
     std::filesystem::remove_all(tmp);
     std::filesystem::create_directories(tmp + "/config");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
     std::string form = build + "/samples/forms/EMPLOYEES.JFM";
     if (pg()) {
       auto& server = orvek_test::PgServer::Shared();
@@ -100,19 +98,10 @@ class FormConnections : public ::testing::TestWithParam<bool> {
     }
     std::filesystem::copy_file(form, tmp + "/A.JFM");
     std::filesystem::copy_file(form, tmp + "/B.JFM");
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
+    FormInFrame::SetUp();
   }
-  void TearDown() override {
-    for (HWND w : appkrn::Documents()) SendMessage(w, KDM_CLOSE, 0, 0);
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearAnswers();
-    au::ClearMessageBoxes();
-    appkrn::UnloadModules();
-  }
+  std::string ConfigHome() override { return tmp + "/config"; }
+  HWND MakeDocument() override { return Open("A.JFM"); }
   HWND Open(const char* file) {
     HWND w = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", (tmp + "/" + file).c_str());
     au::RunUntilIdle();
@@ -123,7 +112,7 @@ class FormConnections : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(FormConnections, TwoFormsShareAConnectionAndLeaveTheDatabaseFree) {
-  HWND a = Open("A.JFM"), b = Open("B.JFM");
+  HWND a = w, b = Open("B.JFM");
   ASSERT_TRUE(a && b);
   FormDocument* da = FormDocumentOf(a);
   FormDocument* db = FormDocumentOf(b);

@@ -14,10 +14,10 @@
 #include "form/core/form_document.h"
 #include "form/core/form_module.h"
 #include "form/core/frmobj.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "form/core/tests/master_detail_form.h"
 #include "form/core/tests/served_rows.h"
 #include "platform/appkrn/appkrn_docs.h"
-#include "platform/appkrn/appkrn_frame.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/appkrn/appkrn_transfer.h"
 #include "platform/win/automation.h"
@@ -27,15 +27,22 @@ namespace {
 namespace au = win::automation;
 using Rows = std::vector<std::string>;
 
-class RowSource : public ::testing::Test {
+class RowSource : public formtest::FormInFrame {
  protected:
+  // A short folder: the program's file names are bounded.
+  std::string tmp = std::string(getenv("ORVEK_TEST_TMP")) + "/w";
+  std::string ConfigHome() override { return tmp + "/config"; }
+  HWND MakeDocument() override {
+    bool written = formtest::WriteMasterDetailForm(
+        tmp + "/WALK.JFM", "WALK", "SYSADM", "", "M", {{"MID", 1}, {"MNAME", 4}},
+        {{"D1", "MID", "MID", {{"V", 4}}}, {"D2", "MID", "MID", {{"W", 4}}}});
+    EXPECT_TRUE(written);
+    if (!written) return nullptr;
+    return appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", (tmp + "/WALK.JFM").c_str());
+  }
   void SetUp() override {
-    // A short folder: the program's file names are bounded.
-    tmp = std::string(getenv("ORVEK_TEST_TMP")) + "/w";
     std::filesystem::remove_all(tmp);
     std::filesystem::create_directories(tmp + "/config");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
     std::string make = "sqlite3 '" + tmp + "/walk.sqlite' \""
                        "CREATE TABLE M (MID INTEGER PRIMARY KEY, MNAME VARCHAR(20));"
                        "CREATE TABLE D1 (D1ID INTEGER PRIMARY KEY, MID INTEGER, V VARCHAR(10));"
@@ -47,35 +54,16 @@ class RowSource : public ::testing::Test {
     // Forms open in data entry ("Öffnen in Dateneingabe").
     std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nWALK=sqlite:" << tmp << "/walk.sqlite\n"
                                              << "[Form]\n\xD6" "ffnen in Dateneingabe=1\n";
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
-    ASSERT_TRUE(formtest::WriteMasterDetailForm(
-        tmp + "/WALK.JFM", "WALK", "SYSADM", "", "M", {{"MID", 1}, {"MNAME", 4}},
-        {{"D1", "MID", "MID", {{"V", 4}}}, {"D2", "MID", "MID", {{"W", 4}}}}));
-    window = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", (tmp + "/WALK.JFM").c_str());
-    au::RunUntilIdle();
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(FormIsRunMode(FormDocumentOf(window)));
+    FormInFrame::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(FormIsRunMode(d));
   }
-  void TearDown() override {
-    for (HWND w : appkrn::Documents()) SendMessage(w, KDM_CLOSE, 0, 0);
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearAnswers();
-    au::ClearMessageBoxes();
-    appkrn::UnloadModules();
-  }
-
-  std::string tmp;
-  HWND window = nullptr;
 };
 
 const Rows kAllRows = {"1|Eins|a|x", "1|Eins|b|y", "1|Eins||z", "2|Zwei||", "3|Drei|c|", "end"};
 
 TEST_F(RowSource, TheMasterWithItsDetailRowsAsAnOuterJoinAndTheSameRowsAgain) {
-  formtest::ServedRows served(window);
+  formtest::ServedRows served(w);
   ASSERT_TRUE(served.ok());
   EXPECT_EQ(served.Names(), "MID|MNAME|V|W");
   // Two and three detail rows give three rows; a master without details comes once.
@@ -90,14 +78,14 @@ TEST_F(RowSource, TheMasterWithItsDetailRowsAsAnOuterJoinAndTheSameRowsAgain) {
   EXPECT_EQ(head->mapCount, 4);
   EXPECT_EQ(map[0], 0);
   EXPECT_EQ(map[3], 3);
-  EXPECT_EQ(head->server, window);
+  EXPECT_EQ(head->server, w);
   GlobalUnlock(block);
   // A column in its table window's sort list carries its direction and place (from 1).
-  FormObject* d1 = FomFindChildByName(FormDocumentOf(window)->form, "D1");
+  FormObject* d1 = FomFindChildByName(FormDocumentOf(w)->form, "D1");
   ASSERT_NE(d1, nullptr);
   const char sort[] = "ASC\tNOSUCH\0DESC\tV\0";
   FomSetProp(d1, FOMP_SORTLIST, sort, sizeof sort);
-  formtest::ServedRows sorted(window);
+  formtest::ServedRows sorted(w);
   head = static_cast<ZttBlock*>(GlobalLock(sorted.block()));
   EXPECT_EQ(head->columns[2].sortDirection, ZTT_SORT_DESCENDING);
   EXPECT_EQ(head->columns[2].sortPosition, 2);
@@ -108,10 +96,10 @@ TEST_F(RowSource, TheMasterWithItsDetailRowsAsAnOuterJoinAndTheSameRowsAgain) {
 // A field of no column is a column of its own, as wide as a value text can be, that no
 // described column maps to.
 TEST_F(RowSource, AFieldWithoutAColumnHasTheWidestTextAndNoMapWord) {
-  FormObject* note = FomCreateObject("Datenfeld", FormDocumentOf(window)->form, TRUE);
+  FormObject* note = FomCreateObject("Datenfeld", FormDocumentOf(w)->form, TRUE);
   ASSERT_NE(note, nullptr);
   FomSendMessage(note, FOMM_SETNAME, reinterpret_cast<LPARAM>("NOTE"), 0);
-  formtest::ServedRows served(window);
+  formtest::ServedRows served(w);
   ASSERT_TRUE(served.ok());
   EXPECT_EQ(served.Names(), "MID|MNAME|V|W|NOTE");
   EXPECT_EQ(served.Walk().front(), "1|Eins|a|x|");
@@ -124,22 +112,21 @@ TEST_F(RowSource, AFieldWithoutAColumnHasTheWidestTextAndNoMapWord) {
 }
 
 TEST_F(RowSource, TheWalkGoesOnWhereItAnsweredAfterTheUserMovedTheForm) {
-  formtest::ServedRows served(window);
+  formtest::ServedRows served(w);
   ASSERT_TRUE(served.ok());
   EXPECT_EQ(served.Fetch(DFFM_FETCHFIRSTROW), "1|Eins|a|x");
   EXPECT_EQ(served.Fetch(DFFM_FETCHNEXTROW), "1|Eins|b|y");
-  SendMessage(window, WM_COMMAND, 7238, 0);  // the last master row
+  SendMessage(w, WM_COMMAND, 7238, 0);  // the last master row
   au::RunUntilIdle();
   EXPECT_EQ(served.Walk(DFFM_FETCHNEXTROW), (Rows{"1|Eins||z", "2|Zwei||", "3|Drei|c|", "end"}));
 }
 
 TEST_F(RowSource, NoRowsAreServedInDesignModeOrWithoutABlock) {
-  FormDocument* d = FormDocumentOf(window);
   // In design mode no rows are served at all.
   d->flagsA |= FORMA_DESIGN;
-  EXPECT_EQ(SendMessage(window, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(window), 0), 0);
+  EXPECT_EQ(SendMessage(w, DFFM_OPENSOURCE, reinterpret_cast<WPARAM>(w), 0), 0);
   d->flagsA &= ~FORMA_DESIGN;
-  EXPECT_EQ(SendMessage(window, DFFM_FETCHFIRSTROW, 0, 0), 0);  // no block
+  EXPECT_EQ(SendMessage(w, DFFM_FETCHFIRSTROW, 0, 0), 0);  // no block
 }
 
 }  // namespace

@@ -15,11 +15,11 @@
 #include "form/core/form_internal.h"
 #include "form/core/form_module.h"
 #include "form/core/frmobj.h"
+#include "form/core/tests/form_in_frame_fixture.h"
 #include "form/core/tests/master_detail_form.h"
 #include "form/runtime/frt_services.h"
 #include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_formed.h"
-#include "platform/appkrn/appkrn_frame.h"
 #include "platform/win/automation.h"
 #include "platform/win/automation_dialog.h"
 
@@ -27,35 +27,25 @@ namespace {
 
 namespace au = win::automation;
 
-class Generators : public ::testing::Test {
+class Generators : public formtest::FormInFrame {
  protected:
+  std::string tmp = std::string(getenv("ORVEK_TEST_TMP")) + "/g";
+  std::string ConfigHome() override { return tmp + "/config"; }
+  // A form of no objects yet, opened in design mode.
+  HWND MakeDocument() override {
+    bool written = formtest::WriteMasterDetailForm(tmp + "/NEW.JFM", "DEMO", "SYSADM", "", "EMPLOYEES", {}, {});
+    EXPECT_TRUE(written);
+    if (!written) return nullptr;
+    return appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", (tmp + "/NEW.JFM").c_str());
+  }
   void SetUp() override {
-    tmp = std::string(getenv("ORVEK_TEST_TMP")) + "/g";
     std::filesystem::remove_all(tmp);
     std::filesystem::create_directories(tmp + "/config");
-    setenv("ORVEK_CONFIG_HOME", (tmp + "/config").c_str(), 1);
-    setenv("ORVEK_NO_KEYRING", "1", 1);
     std::filesystem::copy_file(std::string(getenv("ORVEK_BUILD_DIR")) + "/samples/demo.sqlite", tmp + "/demo.sqlite");
     std::ofstream(tmp + "/config/ORVEK.INI") << "[Databases]\nDEMO=sqlite:" << tmp << "/demo.sqlite\n";
-    ASSERT_TRUE(appkrn::LoadDocumentModule("FRMDOC"));
-    ASSERT_NE(appkrn::CreateFrame(SW_SHOWNORMAL), nullptr);
-    au::RunUntilIdle();
-    // A form of no objects yet, opened in design mode.
-    ASSERT_TRUE(formtest::WriteMasterDetailForm(tmp + "/NEW.JFM", "DEMO", "SYSADM", "", "EMPLOYEES", {}, {}));
-    window = appkrn::CreateDocument(0, KRNCREATEDOC_OPEN, "", "", "", (tmp + "/NEW.JFM").c_str());
-    au::RunUntilIdle();
-    ASSERT_NE(window, nullptr);
-    d = FormDocumentOf(window);
-    ASSERT_TRUE(d && d->form && !d->form->firstChild);
-  }
-  void TearDown() override {
-    if (d) d->flagsA &= ~FORMA_MODIFIED;
-    for (HWND w : appkrn::Documents()) SendMessage(w, KDM_CLOSE, 0, 0);
-    if (appkrn::FrameWindow()) DestroyWindow(appkrn::FrameWindow());
-    au::RunUntilIdle();
-    au::ClearQuit();
-    au::ClearMessageBoxes();
-    appkrn::UnloadModules();
+    FormInFrame::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(!d->form->firstChild);
   }
   static std::string Block(const std::vector<std::string>& texts) {
     std::string block(2, '\0');
@@ -82,10 +72,6 @@ class Generators : public ::testing::Test {
   void Clear() {
     while (d->form->firstChild) FomDestroyObject(d->form->firstChild);
   }
-
-  std::string tmp;
-  HWND window = nullptr;
-  FormDocument* d = nullptr;
 };
 
 // Pixels compared after the round trip through form coordinates.
@@ -106,7 +92,7 @@ TEST_F(Generators, FieldsFillTwoColumnsWithTheirLabelsBeforeThem) {
     texts.insert(texts.end(), c.columns.begin(), c.columns.end());
     std::string block = Block(texts);
     RECT next{};
-    ASSERT_TRUE(FrtGenerateFields(window, d, block.data(), &next));
+    ASSERT_TRUE(FrtGenerateFields(w, d, block.data(), &next));
     std::vector<FormObject*> fields = Children(FOMT_FIELD), labels = Children(FOMT_LABEL);
     ASSERT_EQ(fields.size(), c.columns.size());
     ASSERT_EQ(labels.size(), c.columns.size());
@@ -140,7 +126,7 @@ TEST_F(Generators, FieldsFillTwoColumnsWithTheirLabelsBeforeThem) {
 TEST_F(Generators, ALongTextBecomesAMultiLineFieldAndTableWindowsStackDownwards) {
   std::string customers = Block({"CUSTOMERS", "COMPANY", "NOTES"});
   RECT next{};
-  ASSERT_TRUE(FrtGenerateFields(window, d, customers.data(), &next));
+  ASSERT_TRUE(FrtGenerateFields(w, d, customers.data(), &next));
   EXPECT_EQ(Children(FOMT_FIELD).size(), 1u);
   EXPECT_EQ(Children(FOMT_MULTILINE).size(), 1u);
   char table[80] = "";
@@ -149,8 +135,8 @@ TEST_F(Generators, ALongTextBecomesAMultiLineFieldAndTableWindowsStackDownwards)
 
   std::string orders = Block({"ORDERS", "ORDERNO", "ORDERED"}), visits = Block({"VISITS", "VISITED"});
   RECT first = next;
-  ASSERT_TRUE(FrtGenerateTableWindow(window, d, orders.data(), &next));
-  ASSERT_TRUE(FrtGenerateTableWindow(window, d, visits.data(), &next));
+  ASSERT_TRUE(FrtGenerateTableWindow(w, d, orders.data(), &next));
+  ASSERT_TRUE(FrtGenerateTableWindow(w, d, visits.data(), &next));
   std::vector<FormObject*> windows = Children(FOMT_TABLE);
   ASSERT_EQ(windows.size(), 2u);
   Box a = Pixels(windows[0]), b = Pixels(windows[1]);
@@ -168,7 +154,7 @@ TEST_F(Generators, ALongTextBecomesAMultiLineFieldAndTableWindowsStackDownwards)
   EXPECT_EQ(columns, (std::vector<std::string>{"ORDERNO=ORDERS.ORDERNO", "ORDERED=ORDERS.ORDERED"}));
   // A block that names no column makes no table window with columns.
   std::string none = Block({"VISITS"});
-  EXPECT_FALSE(FrtGenerateTableWindow(window, d, none.data(), &next));
+  EXPECT_FALSE(FrtGenerateTableWindow(w, d, none.data(), &next));
 }
 
 // Dialog "Table" on a table window: a text that is no table of the form leaves OK
@@ -177,7 +163,7 @@ TEST_F(Generators, ALongTextBecomesAMultiLineFieldAndTableWindowsStackDownwards)
 TEST_F(Generators, TheTableDialogOffersTheFormsTablesAndRefusesTheMastersOwn) {
   std::string orders = Block({"EMPLOYEES", "EMPNO"});
   RECT at{10, 10, 300, 120};
-  ASSERT_TRUE(FrtGenerateTableWindow(window, d, orders.data(), &at));
+  ASSERT_TRUE(FrtGenerateTableWindow(w, d, orders.data(), &at));
   d->currentObject = Children(FOMT_TABLE).front();
   std::vector<std::string> seen;
   au::AnswerDialog("TableConflict", [&](HWND conflict) {
@@ -194,7 +180,7 @@ TEST_F(Generators, TheTableDialogOffersTheFormsTablesAndRefusesTheMastersOwn) {
     seen.push_back(au::DialogEnded(dialog) ? "ended" : "still open");
     au::PressButton(dialog, IDCANCEL);
   });
-  EXPECT_EQ(FrtRunTableDialog(window, d), 0);
+  EXPECT_EQ(FrtRunTableDialog(w, d), 0);
   EXPECT_EQ(seen, (std::vector<std::string>{"opened on EMPLOYEES, ok", "NOSUCH no ok", "conflict", "still open"}));
 
   // With a dependent table in the plan, choosing it is taken.
@@ -206,7 +192,7 @@ TEST_F(Generators, TheTableDialogOffersTheFormsTablesAndRefusesTheMastersOwn) {
     au::PickRow(dialog, 180, "ORDERS");
     au::PressButton(dialog, IDOK);
   });
-  EXPECT_EQ(FrtRunTableDialog(window, d), 1);
+  EXPECT_EQ(FrtRunTableDialog(w, d), 1);
   char table[80] = "";
   FomGetProp(d->currentObject, FOMP_TABLE, table, sizeof table);
   EXPECT_STREQ(table, "ORDERS");

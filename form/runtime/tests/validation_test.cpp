@@ -122,6 +122,54 @@ TEST_F(Rules, ATypedValueAgainstTheFieldsRuleWithItsReason) {
   }
 }
 
+// The values of a set are kept as the designer typed them; a value typed in data entry
+// matches one by the value it stands for, whatever its decimals or accepted date form.
+TEST_F(Rules, ValueSetEntriesMatchByValueNotByText) {
+  struct Case {
+    const char* decimal;  // the settings' decimal separator; nullptr the German default
+    BYTE type;
+    const char* picture;  // the field's display format
+    std::initializer_list<std::string> set;
+    const char* value;
+    bool passes;
+  } cases[] = {
+      {nullptr, DBTYPE_DECIMAL, "#,##0.00", {"1,5", "2"}, "1,50", true},
+      {nullptr, DBTYPE_DECIMAL, "#,##0.00", {"1,5", "2"}, "2,00", true},
+      {nullptr, DBTYPE_DECIMAL, nullptr, {"1,5", "2"}, "1,50", true},
+      {nullptr, DBTYPE_DECIMAL, "#,##0.00", {"1,5", "2"}, "1,51", false},
+      {".", DBTYPE_DECIMAL, "#,##0.00", {"1.5", "2"}, "1.50", true},
+      {".", DBTYPE_DECIMAL, nullptr, {"1.5", "2"}, "2.0", true},
+      {".", DBTYPE_DECIMAL, "#,##0.00", {"1.5", "2"}, "1.60", false},
+      {nullptr, DBTYPE_DATE, nullptr, {"29.02.2024"}, "2024-02-29", true},
+      {nullptr, DBTYPE_DATE, nullptr, {"29.02.2024"}, "28.02.2024", false},
+      {nullptr, DBTYPE_VARCHAR, nullptr, {"1,5"}, "1,50", false},  // text stays text
+  };
+  const char* picture = nullptr;
+  formtest::Answer() = [&](FormObject*, UINT message, LPARAM, LPARAM, LRESULT* answer) {
+    if (message != FOMM_GETDISPLAYFORMAT) return false;
+    return *answer = reinterpret_cast<LRESULT>(picture), true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.decimal ? c.decimal : ",") + " " + c.value);
+    picture = c.picture;
+    WriteProfileString("intl", "sDecimal", c.decimal);
+    WriteProfileString("intl", "sThousand", c.decimal ? "," : nullptr);
+    ToolsIntlInfo intl{};
+    ToolsGetIntlInfo(&intl);
+    ValidationRules rules{};
+    rules.rules[0].flags = RULE_VALUESET;
+    FormObject* o = Field(c.type, rules);
+    std::string set = ValueList(c.set);
+    FomSetProp(o, FOMP_VALUESET, set.data(), static_cast<SHORT>(set.size()));
+    EXPECT_EQ(FrtCheckValueRules(o, c.value, 0) != 0, c.passes);
+    FomDestroyObject(o);
+  }
+  formtest::Answer() = nullptr;
+  WriteProfileString("intl", nullptr, nullptr);
+  ToolsIntlInfo intl{};
+  ToolsGetIntlInfo(&intl);
+}
+
 TEST_F(Rules, TheFirstColourRuleMetColoursTheFieldElseTheClassDefault) {
   ValidationRules rules{};
   rules.rules[1].flags = RULE_VALUESET;  // the allowed values
