@@ -63,7 +63,7 @@ void* CachedLongValue(FormObject* field) {
   char ref[FOM_COLUMNREFSIZE];
   auto* column = FomGetColumnRef(field, ref) ? static_cast<LPTBLCOLUMN>(FormFindTableColumn(columns, ref, nullptr)) : nullptr;
   WORD cache = column ? static_cast<WORD>(SqleGetInfo(s, 0)) : 0;
-  return cache ? CacheGetLongCell(cache, -1, column->colno) : nullptr;
+  return cache ? CacheGetLongCell(cache, -1, CacheColumnId(cache, column)) : nullptr;
 }
 
 LRESULT CALLBACK FillTableLinks(FormObject* o, LPARAM, LPARAM) {

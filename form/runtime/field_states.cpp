@@ -66,7 +66,7 @@ bool Decide(FormObject* o, bool browse, bool decide, Decision* d) {
   }
   const TblColumn* column = FieldColumn(o, statement);
   if (!column || (column->flags & kColumnKeepState)) return false;
-  d->columnId = column->colno;
+  d->columnId = d->cache ? CacheColumnId(d->cache, column) : column->colno;
   d->columnKnown = d->cache != 0;
   FormDocument* document = FrtGetObjectDocument(o);
   if (inTable && d->cache) {

@@ -163,6 +163,11 @@ LRESULT CacheAttachObjectQuery(FormObject* object, LPARAM client, LPARAM reserve
 BOOL CACHEYIELDPROC(LRESULT* result, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The row cache of a table window, 0 when none.
 WORD CacheFromWindow(HWND table);
+// The id of the cache table's column that holds a column of the cache's statement, 0 when
+// none does. A hidden table of the cache's own numbers its columns after the statement's; a
+// form's table window after its children, which neither hold the row identifier a SELECT
+// may lead with nor need to follow the SELECT's order.
+WORD CacheColumnId(WORD cacheId, const TblColumn* column);
 // Stores a value into a cell; nonzero on success.
 BOOL CacheSetCell(WORD cacheId, LONG row, WORD columnId, const void* data, LONG size, WORD flag);
 void CacheClear(WORD cacheId, WORD flag);
@@ -493,6 +498,9 @@ BOOL FetTableInit(FormObject* object, HWND window, WORD flag);
 BOOL FetTableRebuild(FormObject* object, HWND window);
 // The id that names a column window to its table control.
 WORD FetColumnControlId(HWND columnWindow);
+// The id of a form's table window's column bound to a column of the window's statement
+// (matched by name); 0 when no column is.
+WORD FetStatementColumnControlId(HWND table, const TblColumn* column);
 // The form's hooks on a table window (the insert-column hook only in design mode); TRUE.
 BOOL FetTableSetHooks(HWND window);
 void FetTableSetDesignHook(HWND window);

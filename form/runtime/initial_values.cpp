@@ -300,7 +300,7 @@ bool FindFieldColumn(FormObject* o, FieldColumn* out) {
                      : nullptr;
   if (!column) return false;
   out->table = reinterpret_cast<HWND>(CacheGetInfo(out->cache, 6));
-  out->columnId = column->colno;
+  out->columnId = CacheColumnId(out->cache, column);
   out->type = column->type;
   return out->table != nullptr;
 }

@@ -683,6 +683,13 @@ LONG CacheFindFlaggedRow(WORD id, WORD flagsSet, WORD flagsClear, LONG start, BO
   return row;
 }
 
+WORD CacheColumnId(WORD id, const TblColumn* column) {
+  RowCache* c = CacheFind(id);
+  if (!c || !column) return 0;
+  if (c->ownWindow || !c->table || !FetGetWindowObject(c->table)) return column->colno;
+  return FetStatementColumnControlId(c->table, column);
+}
+
 LRESULT CacheGetCell(WORD id, LONG row, WORD columnId, void* buffer, WORD size, BOOL isLong) {
   RowCache* c = CacheFind(id);
   if (!c) return 0;

@@ -165,8 +165,9 @@ LRESULT InsertBind(SqleStatement* s, SqleInsertData* d, LONG row) {
     TblColumn* c = TBLCOLARRAYDREF(columns, i);
     if (!(*d->listed)[static_cast<size_t>(i)]) continue;
     if (c->type == DBTYPE_LONGVARCHAR) {
-      void* block = CacheGetLongCell(cache, row, c->colno);
-      LONG size = block ? CacheGetLongCellSize(cache, row, c->colno) : 0;
+      WORD id = CacheColumnId(cache, c);
+      void* block = CacheGetLongCell(cache, row, id);
+      LONG size = block ? CacheGetLongCellSize(cache, row, id) : 0;
       if (!block) {
         // No value: NULL, not an unbound place (a server refuses those).
         if (!DBSBINDBYNUMBER(window, d->cursor, number++, "", 0, DBBIND_TEXT)) return 0;
@@ -180,7 +181,7 @@ LRESULT InsertBind(SqleStatement* s, SqleInsertData* d, LONG row) {
       continue;
     }
     std::memset(c->buffer, 0, c->bufSize);
-    CacheGetCell(cache, row, c->colno, c->buffer, static_cast<WORD>(c->bufSize - 1), FALSE);
+    CacheGetCell(cache, row, CacheColumnId(cache, c), c->buffer, static_cast<WORD>(c->bufSize - 1), FALSE);
     if (!c->buffer[0] && EmptyNotNull(s, c)) return 0;
     if (!SqleBindValue(window, d->cursor, c, SQLE_BIND_DISPLAY, &number)) return 0;
   }

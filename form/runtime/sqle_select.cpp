@@ -815,7 +815,7 @@ LRESULT AddRow(SqleStatement* s, SqleSelectData* d) {
   int n = d->columns ? TBLCOLARRAYSIZE(d->columns) : 0;
   for (int i = 0; i < n; ++i) {
     const TblColumn* c = TBLCOLARRAYDREF(d->columns, i);
-    CacheSetCellModified(cache, c->colno, row, c->type, TRUE);
+    CacheSetCellModified(cache, CacheColumnId(cache, c), row, c->type, TRUE);
   }
   LRESULT result = SQLEDEFCLASSPROC(s, SQLEM_SETROW, row, 0);
   SqleNotifyOwner(s, SQLEN_ROWCHANGED, 0, 0);
@@ -827,7 +827,7 @@ LRESULT ColumnChanged(SqleStatement* s, SqleSelectData* d, LPCSTR name) {
   if (!cache) return 0;
   if (!CacheTestRowFlags(cache, -1, ROW_INSERTED)) CacheSetRowFlags(cache, -1, MAKELONG(1, ROW_UPDATED));
   CacheSetRowFlags(cache, -1, MAKELONG(1, ROW_BUFFERED));
-  if (const TblColumn* c = FindColumn(d, name)) CacheSetCellModified(cache, c->colno, -1, c->type, TRUE);
+  if (const TblColumn* c = FindColumn(d, name)) CacheSetCellModified(cache, CacheColumnId(cache, c), -1, c->type, TRUE);
   return 0;
 }
 

@@ -320,11 +320,11 @@ const RowPlan& PlanOf(SqleStatement* s, SqleUpdateData* d, SqleStatement* source
   plan.longs.clear();
   for (int i : w.ordinary) {
     const TblColumn* c = TBLCOLARRAYDREF(w.columns, i);
-    if (CacheIsCellModified(cache, c->colno, row, c->type)) plan.ordinary.push_back(i);
+    if (CacheIsCellModified(cache, CacheColumnId(cache, c), row, c->type)) plan.ordinary.push_back(i);
   }
   for (int i : w.longs) {
     const TblColumn* c = TBLCOLARRAYDREF(w.columns, i);
-    if (CacheIsCellModified(cache, c->colno, row, c->type)) plan.longs.push_back(i);
+    if (CacheIsCellModified(cache, CacheColumnId(cache, c), row, c->type)) plan.longs.push_back(i);
   }
   return plan;
 }
@@ -393,9 +393,10 @@ LRESULT Compile(SqleStatement* s, SqleUpdateData* d) {
 bool WriteLongColumn(SqleStatement* s, SqleUpdateData* d, const TblColumn* c) {
   if (s->busy) return false;
   WORD cache = CacheOf(s, d->source);
-  void* block = CacheGetLongCell(cache, d->row, c->colno);
+  WORD id = CacheColumnId(cache, c);
+  void* block = CacheGetLongCell(cache, d->row, id);
   if (!block) return true;  // nothing to write
-  LONG size = CacheGetLongCellSize(cache, d->row, c->colno);
+  LONG size = CacheGetLongCellSize(cache, d->row, id);
   DBCURSOR cursor = SqleOpenStatementCursor(s, 8);
   if (!cursor) return false;
   WORD number = 2;
@@ -453,7 +454,7 @@ LRESULT Bind(SqleStatement* s, SqleUpdateData* d, LONG row, bool force) {
     TblColumn* c = TBLCOLARRAYDREF(columns, plan.ordinary[k]);
     d->valuesBound = 1;
     std::memset(c->buffer, 0, c->bufSize);
-    CacheGetCell(cache, row, c->colno, c->buffer, static_cast<WORD>(c->bufSize - 1), FALSE);
+    CacheGetCell(cache, row, CacheColumnId(cache, c), c->buffer, static_cast<WORD>(c->bufSize - 1), FALSE);
     if (!SqleBindValue(window, d->cursor, c, SQLE_BIND_DISPLAY, &number)) return 0;
   }
   // The key values are in the source's buffers as the row check re-read them.

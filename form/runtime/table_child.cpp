@@ -291,6 +291,25 @@ void GiveLongValuesToRow(FormObject* object, SqleStatement* s, HWND table) {
   }
 }
 
+}  // namespace
+
+WORD FetStatementColumnControlId(HWND table, const TblColumn* column) {
+  FormObject* object = FetGetWindowObject(table);
+  SqleStatement* s = StatementOf(object);
+  auto columns = s ? reinterpret_cast<HTBLCOLARRAY>(SqleSend(s, SQLEM_GETCOLUMNS, 0, 0)) : nullptr;
+  if (!columns || !column) return 0;
+  for (FormObject* c = object->firstChild; c; c = c->nextSibling) {
+    char ref[FOM_COLUMNREFSIZE] = "";
+    auto* bound = c->window && FomGetColumnRef(c, ref) && ref[0]
+                      ? static_cast<const TblColumn*>(FormFindTableColumn(columns, ref, nullptr))
+                      : nullptr;
+    if (bound && (bound == column || lstrcmpi(bound->name, column->name) == 0)) return FetColumnControlId(c->window);
+  }
+  return 0;
+}
+
+namespace {
+
 FormDocument* DocumentOfTable(HWND table) {
   FormObject* o = FetGetWindowObject(table);
   return o ? FrtGetObjectDocument(o) : nullptr;

@@ -276,7 +276,7 @@ bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query)
   std::vector<SourceKeyColumn> parts = SqleStoredKeyColumns(ctx->source);
   if (parts.empty()) return false;
   bool changed = false;
-  for (const SourceKeyColumn& p : parts) changed |= PendingCellModified(ctx->cache, p.column->colno, row, p.column->type) != 0;
+  for (const SourceKeyColumn& p : parts) changed |= PendingCellModified(ctx->cache, CacheColumnId(ctx->cache, p.column), row, p.column->type) != 0;
   std::vector<std::string> values;
   if (changed) {
     // The source's buffers hold the row as the database has it until the current row is
@@ -289,7 +289,7 @@ bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query)
       CacheSetRowFlags(ctx->cache, -1, MAKELONG(1, ROW_BUFFERED));
     if (!read) return false;
   } else {
-    for (const SourceKeyColumn& p : parts) values.push_back(CellText(ctx->cache, row, p.column->colno));
+    for (const SourceKeyColumn& p : parts) values.push_back(CellText(ctx->cache, row, CacheColumnId(ctx->cache, p.column)));
   }
   for (size_t i = 0; i < parts.size(); ++i) {
     if (values[i].empty()) return false;
@@ -340,8 +340,8 @@ void CheckFieldKeyRule(KeyCheckContext* ctx, FormObject* field, LONG row) {
   if (!FomGetColumnRef(field, ref) || !ref[0]) return;
   auto* column = static_cast<const TblColumn*>(FormFindTableColumn(ctx->columns, ref, nullptr));
   if (!column) return;
-  if (ctx->editedPass && !PendingCellModified(ctx->cache, column->colno, row, column->type)) return;
-  std::string value = CellText(ctx->cache, row, column->colno);
+  if (ctx->editedPass && !PendingCellModified(ctx->cache, CacheColumnId(ctx->cache, column), row, column->type)) return;
+  std::string value = CellText(ctx->cache, row, CacheColumnId(ctx->cache, column));
   bool unique = flags & VRF_UNIQUE;
   int found = ValueFound(ctx, field, row, value, unique && ctx->editedPass);
   bool passed = unique ? found == 0 : found == 1;

@@ -444,8 +444,7 @@ int FrtSetValueFromText(FormObject* object, LPCSTR text) {
   LPCSTR stored = longText ? text : typed.c_str();
   if (!FrtCheckValueRules(object, stored, 0)) return 0;
   LONG size = longText ? static_cast<LONG>(JMEMSIZE(const_cast<LPSTR>(text))) : static_cast<LONG>(typed.size() + 1);
-  // The cache's cells go by the column's number, not by its place in the array.
-  if (!CacheSetCell(cache, -1, column->colno, stored, size, longText ? 1 : 0)) return 0;
+  if (!CacheSetCell(cache, -1, CacheColumnId(cache, column), stored, size, longText ? 1 : 0)) return 0;
   FrtApplyRuleColor(object, stored);
   return 1;
 }

@@ -2,7 +2,8 @@
 // tables: department 20's employees edited in DEPTEMP's table window are written exactly,
 // the status line tells the counts and the form stays on department 20; a row another
 // connection changed meanwhile is asked about before anything is written; a new employee
-// whose EMPNO exists is refused and kept; a customer's NOTES (a long text) is written;
+// whose EMPNO exists is refused and kept; a customer's NOTES (a long text) is written, from
+// its form's field and from a table window's cell, with a plain column of the row too;
 // moving to another department or closing the form with edits pending asks first.
 #include <gtest/gtest.h>
 
@@ -246,6 +247,40 @@ TEST_P(FormApplyProgram, CustomerNotes) {
         "wait idle\n"
         "assert-status \"1 Zeile(n) wurden in " + Name("CUSTOMERS") + " aktualisiert\"\n");
     EXPECT_EQ(Sql("SELECT CITY, NOTES FROM CUSTOMERS WHERE CUSTNO = 1"), c.row);
+  }
+}
+
+// The first customer's NOTES typed in CUSTTABLE's table window, alone and with the company
+// typed in the same row: the database holds them afterwards.
+TEST_P(FormApplyProgram, CustomerNotesInATableWindow) {
+  const struct {
+    const char* name;
+    const char* company;  // typed too, or nullptr
+    const char* row;      // the first customer's COMPANY and NOTES afterwards
+  } cases[] = {
+      {"notes alone", nullptr, "Bluefield Supplies 1|Ruft montags an\n"},
+      {"notes and company", "Neufirma", "Neufirma|Ruft montags an\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) {
+      ASSERT_NO_FATAL_FAILURE(SetUp());  // a fresh copy for each
+    }
+    if (pg())
+      ASSERT_NO_FATAL_FAILURE(MakePostgresForm("CUSTTABLE", "CUSTTABLE.JFM"));
+    else
+      ASSERT_NO_FATAL_FAILURE(MakeSampleForm("CUSTTABLE", "DEMO", "SYSADM", false));
+    std::string company =
+        c.company ? "key Left\nkey F2\ntype \"" + std::string(c.company) + "\"\nkey Enter\n" : "";
+    Run(Open("CUSTTABLE.JFM") +
+        "menu 7186\n"
+        "click object:CUSTOMERS 10 30\nkey Right\nkey Right\nkey F2\n"
+        "type \"Ruft montags an\"\n"
+        // Another row takes the pane's value into the first row's cell.
+        "click object:CUSTOMERS 10 47\nclick object:CUSTOMERS 10 30\nkey Right\nkey Right\n" + company +
+        "menu 7212\n"
+        "wait idle\n");
+    EXPECT_EQ(Sql("SELECT COMPANY, NOTES FROM CUSTOMERS WHERE CUSTNO = 1"), c.row);
   }
 }
 
