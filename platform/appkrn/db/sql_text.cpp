@@ -606,7 +606,102 @@ bool RewriteAlter(Ctx& c) {
   return false;
 }
 
+// Parameters as FindParamTargets sees them: the system's ":n" and an engine's "?n" or "?"
+// (a '?' and the number right after it).
+struct ParamAt {
+  size_t next;       // the token after the parameter
+  std::string text;  // as written
+};
+
+bool ParamToken(std::string_view src, const std::vector<Token>& t, size_t i, ParamAt* p) {
+  if (i >= t.size()) return false;
+  if (t[i].kind == Tok::Bind) {
+    *p = {i + 1, std::string(src.substr(t[i].begin, t[i].end - t[i].begin))};
+    return true;
+  }
+  if (t[i].kind != Tok::Punct || t[i].up != "?") return false;
+  size_t end = t[i].end, next = i + 1;
+  if (next < t.size() && t[next].kind == Tok::Number && t[next].begin == end) end = t[next++].end;
+  *p = {next, std::string(src.substr(t[i].begin, end - t[i].begin))};
+  return true;
+}
+
+std::string NameText(std::string_view src, const Token& k) {
+  std::string s(src.substr(k.begin, k.end - k.begin));
+  return k.kind == Tok::Quoted ? Unquote(s) : s;
+}
+
 }  // namespace
+
+ParamTargets FindParamTargets(std::string_view sql) {
+  ParamTargets r;
+  std::vector<Token> t = Lex(sql);
+  size_t i = 0, n = t.size();
+  auto is_word = [&](size_t k, const char* w) { return k < n && t[k].kind == Tok::Word && t[k].up == w; };
+  auto is_punct = [&](size_t k, const char* c) { return k < n && t[k].kind == Tok::Punct && t[k].up == c; };
+  auto is_name = [&](size_t k) { return k < n && (t[k].kind == Tok::Word || t[k].kind == Tok::Quoted); };
+  auto table_at = [&](size_t& k) {
+    if (!is_name(k)) return false;
+    r.table = NameText(sql, t[k++]);
+    if (is_punct(k, ".") && is_name(k + 1)) {
+      r.schema = r.table;
+      r.table = NameText(sql, t[k + 1]);
+      k += 2;
+    }
+    return true;
+  };
+  auto skip_or = [&](size_t& k) {  // UPDATE OR REPLACE, INSERT OR IGNORE ...
+    if (is_word(k, "OR")) k += 2;
+  };
+  ParamAt p;
+  if (is_word(0, "UPDATE")) {
+    i = 1;
+    skip_or(i);
+    if (!table_at(i)) return r;
+    while (i < n && !is_word(i, "SET")) ++i;
+    int depth = 0;
+    for (++i; i < n; ++i) {
+      if (is_punct(i, "(")) ++depth;
+      else if (is_punct(i, ")")) --depth;
+      else if (depth == 0 && (is_word(i, "WHERE") || is_word(i, "FROM") || is_word(i, "RETURNING"))) break;
+      bool starts = is_punct(i - 1, ",") || is_word(i - 1, "SET");
+      if (depth == 0 && starts && is_name(i) && is_punct(i + 1, "=") && ParamToken(sql, t, i + 2, &p) &&
+          (p.next == n || is_punct(p.next, ",") || is_punct(p.next, ";") || t[p.next].kind == Tok::Word))
+        r.columns.emplace_back(p.text, NameText(sql, t[i]));
+    }
+  } else if (is_word(0, "INSERT") || is_word(0, "REPLACE")) {
+    i = 1;
+    skip_or(i);
+    if (is_word(i, "INTO")) ++i;
+    if (!table_at(i)) return r;
+    if (is_word(i, "AS")) i += 2;
+    if (!is_punct(i, "(")) return r;
+    std::vector<std::string> names;
+    for (++i; i < n && !is_punct(i, ")"); ++i)
+      if (is_name(i)) names.push_back(NameText(sql, t[i]));
+    if (!is_word(++i, "VALUES")) return r;
+    // Each row of values: an element that is a parameter alone goes to its column.
+    for (++i; is_punct(i, "(");) {
+      size_t element = 0, start = ++i;
+      int depth = 0;
+      for (; i < n; ++i) {
+        if (depth == 0 && (is_punct(i, ",") || is_punct(i, ")"))) {
+          if (ParamToken(sql, t, start, &p) && p.next == i && element < names.size())
+            r.columns.emplace_back(p.text, names[element]);
+          ++element;
+          start = i + 1;
+          if (is_punct(i, ")")) break;
+        } else if (is_punct(i, "(")) {
+          ++depth;
+        } else if (is_punct(i, ")")) {
+          --depth;
+        }
+      }
+      if (is_punct(++i, ",")) ++i;
+    }
+  }
+  return r;
+}
 
 SelectShape AnalyzeSelect(std::string_view sql) {
   SelectShape sh;

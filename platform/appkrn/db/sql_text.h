@@ -103,6 +103,17 @@ struct SelectShape {
 };
 SelectShape AnalyzeSelect(std::string_view sql);
 
+// Where the parameters of an UPDATE t SET c = ? or an INSERT INTO t (..., c) VALUES
+// (..., ?) go: each parameter standing alone as a column's value, as written (":1",
+// "?1"), with that column, and the table (schema empty when unqualified). What an engine
+// that knows no parameter types can tell of where a value goes; other statements give
+// no columns.
+struct ParamTargets {
+  std::string schema, table;
+  std::vector<std::pair<std::string, std::string>> columns;  // (parameter as written, column)
+};
+ParamTargets FindParamTargets(std::string_view sql);
+
 // Lexical helpers shared with the catalog language.
 bool IsIdentChar(char c);
 // Length of the literal or quoted name starting at s[i] (a quote character), to the

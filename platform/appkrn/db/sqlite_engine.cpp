@@ -36,6 +36,7 @@
 #include <memory>
 
 #include "platform/appkrn/db/engine.h"
+#include "platform/appkrn/db/sql_text.h"
 #include "platform/win/win_cp1252.h"
 #include "platform/win/win_kernel.h"
 
@@ -180,136 +181,6 @@ class IdleStatements {
   uint64_t read_after_ = UINT64_MAX;    // when the connection had run this many times
   std::vector<Entry> kept_;  // oldest first
 };
-
-// The columns that parameters are set to in an UPDATE ... SET c = ? or an
-// INSERT INTO t (..., c) VALUES (..., ?) (a parameter standing alone there), with the
-// table: what SQLite, which knows no parameter types, can tell of where a value goes.
-struct ParamTargets {
-  std::string schema, table;
-  std::vector<std::pair<std::string, std::string>> columns;  // (parameter as written, column)
-};
-
-struct SqlToken {
-  enum Kind { kWord, kName, kParam, kText, kPunct } kind;
-  std::string text;  // words as written, quoted names unquoted
-};
-
-std::vector<SqlToken> TokenizeSql(std::string_view s) {
-  std::vector<SqlToken> out;
-  size_t i = 0;
-  auto word_char = [](unsigned char ch) { return isalnum(ch) || ch == '_' || ch == '$' || ch >= 0x80; };
-  while (i < s.size()) {
-    unsigned char ch = static_cast<unsigned char>(s[i]);
-    if (isspace(ch)) {
-      ++i;
-    } else if (s.compare(i, 2, "--") == 0) {
-      i = std::min(s.find('\n', i), s.size());
-    } else if (s.compare(i, 2, "/*") == 0) {
-      size_t end = s.find("*/", i + 2);
-      i = end == std::string_view::npos ? s.size() : end + 2;
-    } else if (ch == '\'' || ch == '"' || ch == '`' || ch == '[') {
-      char close = ch == '[' ? ']' : static_cast<char>(ch);
-      std::string text;
-      for (++i; i < s.size(); ++i) {
-        if (s[i] == close) {
-          if (close != ']' && i + 1 < s.size() && s[i + 1] == close) {
-            text += close;
-            ++i;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        text += s[i];
-      }
-      out.push_back({ch == '\'' ? SqlToken::kText : SqlToken::kName, text});
-    } else if (ch == '?' || ch == ':' || ch == '@' || (ch == '$' && i + 1 < s.size() && !isdigit(static_cast<unsigned char>(s[i + 1])))) {
-      size_t b = i++;
-      while (i < s.size() && word_char(static_cast<unsigned char>(s[i]))) ++i;
-      out.push_back({SqlToken::kParam, std::string(s.substr(b, i - b))});
-    } else if (word_char(ch)) {
-      size_t b = i;
-      while (i < s.size() && word_char(static_cast<unsigned char>(s[i]))) ++i;
-      out.push_back({SqlToken::kWord, std::string(s.substr(b, i - b))});
-    } else {
-      out.push_back({SqlToken::kPunct, std::string(1, static_cast<char>(ch))});
-      ++i;
-    }
-  }
-  return out;
-}
-
-bool IsWord(const SqlToken& t, const char* w) { return t.kind == SqlToken::kWord && strcasecmp(t.text.c_str(), w) == 0; }
-bool IsPunct(const SqlToken& t, char c) { return t.kind == SqlToken::kPunct && t.text[0] == c; }
-bool IsName(const SqlToken& t) { return t.kind == SqlToken::kWord || t.kind == SqlToken::kName; }
-
-ParamTargets FindParamTargets(std::string_view sql) {
-  ParamTargets r;
-  std::vector<SqlToken> t = TokenizeSql(sql);
-  size_t i = 0, n = t.size();
-  auto table_at = [&](size_t& k) {
-    if (k >= n || !IsName(t[k])) return false;
-    r.table = t[k++].text;
-    if (k + 1 < n && IsPunct(t[k], '.') && IsName(t[k + 1])) {
-      r.schema = r.table;
-      r.table = t[k + 1].text;
-      k += 2;
-    }
-    return true;
-  };
-  auto skip_or = [&](size_t& k) {  // UPDATE OR REPLACE, INSERT OR IGNORE ...
-    if (k + 1 < n && IsWord(t[k], "OR")) k += 2;
-  };
-  if (n && IsWord(t[0], "UPDATE")) {
-    i = 1;
-    skip_or(i);
-    if (!table_at(i)) return r;
-    while (i < n && !IsWord(t[i], "SET")) ++i;
-    int depth = 0;
-    for (++i; i < n; ++i) {
-      if (IsPunct(t[i], '(')) ++depth;
-      else if (IsPunct(t[i], ')')) --depth;
-      else if (depth == 0 && (IsWord(t[i], "WHERE") || IsWord(t[i], "FROM") || IsWord(t[i], "RETURNING"))) break;
-      bool starts = IsPunct(t[i - 1], ',') || IsWord(t[i - 1], "SET");
-      if (depth == 0 && starts && IsName(t[i]) && i + 2 < n && IsPunct(t[i + 1], '=') &&
-          t[i + 2].kind == SqlToken::kParam &&
-          (i + 3 == n || IsPunct(t[i + 3], ',') || IsPunct(t[i + 3], ';') || t[i + 3].kind == SqlToken::kWord))
-        r.columns.emplace_back(t[i + 2].text, t[i].text);
-    }
-  } else if (n && (IsWord(t[0], "INSERT") || IsWord(t[0], "REPLACE"))) {
-    i = 1;
-    skip_or(i);
-    if (i < n && IsWord(t[i], "INTO")) ++i;
-    if (!table_at(i)) return r;
-    if (i + 1 < n && IsWord(t[i], "AS")) i += 2;
-    if (i >= n || !IsPunct(t[i], '(')) return r;
-    std::vector<std::string> names;
-    for (++i; i < n && !IsPunct(t[i], ')'); ++i)
-      if (IsName(t[i])) names.push_back(t[i].text);
-    if (++i >= n || !IsWord(t[i], "VALUES")) return r;
-    // Each row of values: an element that is a parameter alone goes to its column.
-    for (++i; i < n && IsPunct(t[i], '(');) {
-      size_t element = 0, start = ++i;
-      int depth = 0;
-      for (; i < n; ++i) {
-        bool end_of_element = depth == 0 && (IsPunct(t[i], ',') || IsPunct(t[i], ')'));
-        if (end_of_element) {
-          if (i == start + 1 && t[start].kind == SqlToken::kParam && element < names.size())
-            r.columns.emplace_back(t[start].text, names[element]);
-          ++element;
-          start = i + 1;
-          if (IsPunct(t[i], ')')) break;
-        } else if (IsPunct(t[i], '(')) {
-          ++depth;
-        } else if (IsPunct(t[i], ')')) {
-          --depth;
-        }
-      }
-      if (++i < n && IsPunct(t[i], ',')) ++i;
-    }
-  }
-  return r;
-}
 
 class SqliteStatement : public Statement {
  public:
