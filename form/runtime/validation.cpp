@@ -9,6 +9,7 @@
 // dates in numeric order, texts by their characters); every database question is one
 // SELECT of its own with the value bound, run and gone before the check answers. A
 // pending row's ROW_REJECTED mark is decided by the last key rule tested on it.
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -252,16 +253,54 @@ std::string BufferText(const TblColumn* c) {
                    : std::string();
 }
 
+// The row's values of COLUMNS as the database holds them: the cache's cells where its table
+// keeps every one of them unmodified, else the row read again through the source, as the
+// writing statements read it to find the row (a form's table window keeps no cell of the
+// row identifier a SELECT may lead with, nor of a key column it does not show). A read
+// value is the buffer's text, or with `wholeNumbers` the whole DbNumber as fetched. False
+// when the row could not be read.
+bool DatabaseRowValues(KeyCheckContext* ctx, LONG row, const std::vector<const TblColumn*>& columns, bool wholeNumbers,
+                       std::vector<std::string>* values) {
+  bool fromCells = true;
+  for (const TblColumn* c : columns) {
+    WORD id = CacheColumnId(ctx->cache, c);
+    fromCells = fromCells && id && !PendingCellModified(ctx->cache, id, row, c->type);
+  }
+  if (fromCells) {
+    for (const TblColumn* c : columns) values->push_back(CellText(ctx->cache, row, CacheColumnId(ctx->cache, c)));
+    return true;
+  }
+  // The source's buffers hold the row as the database has it until the current row is put
+  // back into them.
+  bool buffered = CacheTestRowFlags(ctx->cache, -1, ROW_BUFFERED) != 0;
+  int status = 0;
+  bool read = SqleFetchCursorRow(ctx->source, ctx->window, row, &status, FALSE) != 0;
+  for (const TblColumn* c : columns) {
+    if (!read || !c->buffer) {
+      values->push_back(std::string());
+    } else if (wholeNumbers) {
+      auto* bytes = reinterpret_cast<const char*>(c->buffer);
+      values->push_back(std::string(bytes, std::min<size_t>(static_cast<BYTE>(bytes[0]) + 1u, sizeof(DbNumber))));
+    } else {
+      values->push_back(BufferText(c));
+    }
+  }
+  if (buffered && CacheRowToBuffers(ctx->cache, ctx->source, -1))
+    CacheSetRowFlags(ctx->cache, -1, MAKELONG(1, ROW_BUFFERED));
+  return read;
+}
+
 // The conditions that leave the edited row itself out of a unique check: its row
-// identifier where the server has one, else its update key as the database holds it
-// (re-read through the source when the user changed a key cell). False when the row
-// cannot be told apart; the check then counts it.
+// identifier where the server has one, else its update key, both as the database holds
+// them. False when the row cannot be told apart; the check then counts it.
 bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query) {
   int serverKind = static_cast<int>(SqleGetConnectionInfo(ctx->connection, 1));
+  std::vector<std::string> values;
   if (SqleGetConnectionInfo(ctx->connection, 0) == 0) {
     if (!SqleLeadsWithRowId(ctx->source)) return false;
-    // The cell keeps the identifier as fetched: a whole DbNumber (a length byte of at most 12).
-    std::string cell = CellText(ctx->cache, row, TBLCOLARRAYDREF(ctx->columns, 0)->colno);
+    // The identifier is a whole DbNumber (a length byte of at most 12).
+    if (!DatabaseRowValues(ctx, row, {TBLCOLARRAYDREF(ctx->columns, 0)}, true, &values)) return false;
+    const std::string& cell = values[0];
     if (cell.empty() || static_cast<BYTE>(cell[0]) > sizeof(DbNumber::data) ||
         cell.size() != static_cast<BYTE>(cell[0]) + 1u)
       return false;
@@ -275,22 +314,9 @@ bool ExcludeRow(KeyCheckContext* ctx, LONG row, LPCSTR table, ProbeQuery* query)
   }
   std::vector<SourceKeyColumn> parts = SqleStoredKeyColumns(ctx->source);
   if (parts.empty()) return false;
-  bool changed = false;
-  for (const SourceKeyColumn& p : parts) changed |= PendingCellModified(ctx->cache, CacheColumnId(ctx->cache, p.column), row, p.column->type) != 0;
-  std::vector<std::string> values;
-  if (changed) {
-    // The source's buffers hold the row as the database has it until the current row is
-    // put back into them.
-    bool buffered = CacheTestRowFlags(ctx->cache, -1, ROW_BUFFERED) != 0;
-    int status = 0;
-    bool read = SqleFetchCursorRow(ctx->source, ctx->window, row, &status, FALSE) != 0;
-    for (const SourceKeyColumn& p : parts) values.push_back(read ? BufferText(p.column) : std::string());
-    if (buffered && CacheRowToBuffers(ctx->cache, ctx->source, -1))
-      CacheSetRowFlags(ctx->cache, -1, MAKELONG(1, ROW_BUFFERED));
-    if (!read) return false;
-  } else {
-    for (const SourceKeyColumn& p : parts) values.push_back(CellText(ctx->cache, row, CacheColumnId(ctx->cache, p.column)));
-  }
+  std::vector<const TblColumn*> keyColumns;
+  for (const SourceKeyColumn& p : parts) keyColumns.push_back(p.column);
+  if (!DatabaseRowValues(ctx, row, keyColumns, false, &values)) return false;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (values[i].empty()) return false;
     query->conditions.push_back(ProbeEquals(parts[i].column->type, table, parts[i].name.c_str(), values[i].c_str(),

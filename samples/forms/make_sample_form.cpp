@@ -12,8 +12,8 @@
 //                FIRSTNAME, DEPTNO, HIRED and SALARY;
 //   CUSTOMERS    the fields of CUSTOMERS with NOTES as a long text in a multi-line field,
 //                CREDIT kept from 0 to 100000 and COMPANY unique;
-//   CUSTTABLE    one table window of CUSTOMERS with the columns CUSTNO, COMPANY and NOTES
-//                (a long text);
+//   CUSTTABLE    one table window of CUSTOMERS with the columns CUSTNO, COMPANY (unique)
+//                and NOTES (a long text);
 //   ORDERTOTALS  the fields of the view ORDERTOTALS;
 //   VISITS       the fields of VISITS, a table without a key;
 //   REGIONS      the fields of REGIONS of the creator SALES;
@@ -221,10 +221,15 @@ bool BuildCustomers(FormObject* form, const char* table) {
          FomSetProp(companyField, FOMP_VALIDATION, &company, sizeof company);
 }
 
-// A table window of customers whose last column holds a long text.
+// A table window of customers whose last column holds a long text; its company column
+// is unique as the customers' field is.
 bool BuildCustomerTable(FormObject* form, const char* table) {
   constexpr Column kColumns[] = {{"CUSTNO", "Kunde", 1}, {"COMPANY", "Firma", 4}, {"NOTES", "Notizen", 6}};
-  return BuildTableWindow(form, table, kColumns, std::size(kColumns));
+  if (!BuildTableWindow(form, table, kColumns, std::size(kColumns))) return false;
+  ValidationRules company{};
+  company.flags = VRF_UNIQUE;
+  FormObject* companyColumn = FomFindChildByName(form, "COMPANY");
+  return companyColumn && FomSetProp(companyColumn, FOMP_VALIDATION, &company, sizeof company);
 }
 
 constexpr Column kOrderTotalColumns[] = {

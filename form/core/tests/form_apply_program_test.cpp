@@ -284,6 +284,35 @@ TEST_P(FormApplyProgram, CustomerNotesInATableWindow) {
   }
 }
 
+// CUSTTABLE's company column is unique. The first customer's own company retyped, or one
+// no customer has, is written without a question; the next customer's is asked about
+// (answered No: nothing is written).
+TEST_P(FormApplyProgram, UniqueCompanyInATableWindow) {
+  const struct {
+    const char* typed;
+    bool asked;
+    const char* company;  // the first customer's afterwards
+  } cases[] = {
+      {"Bluefield Supplies 1", false, "Bluefield Supplies 1\n"},
+      {"Neufirma", false, "Neufirma\n"},
+      {"Bluefield Supplies 121", true, "Bluefield Supplies 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    if (&c != cases) {
+      ASSERT_NO_FATAL_FAILURE(SetUp());  // a fresh copy for each
+    }
+    if (pg())
+      ASSERT_NO_FATAL_FAILURE(MakePostgresForm("CUSTTABLE", "CUSTTABLE.JFM"));
+    else
+      ASSERT_NO_FATAL_FAILURE(MakeSampleForm("CUSTTABLE", "DEMO", "SYSADM", false));
+    Run(Open("CUSTTABLE.JFM") + "menu 7186\nclick object:CUSTOMERS 10 30\nkey Right\nkey F2\ntype \"" + c.typed +
+        "\"\nkey Enter\n" + (c.asked ? "answer messagebox \"eindeutiger Wert\" no\n" : "") +
+        "menu 7212\nwait idle\n" + (c.asked ? "assert-messagebox \"Fortfahren mit Speichern?\"\n" : ""));
+    EXPECT_EQ(Sql("SELECT COMPANY FROM CUSTOMERS WHERE CUSTNO = 1"), c.company);
+  }
+}
+
 // Moving on from department 20, or closing the form, with Keller's salary typed and not
 // applied asks first: Yes applies and goes on, No drops the edit and goes on, Cancel stays
 // with the typed value. A move goes on from department 20 either way; after Yes the status
