@@ -209,6 +209,18 @@ void SqleReleaseLongBlocks(SqleStatement* s) {
   }
 }
 
+void SqleDropReReadLongs(SqleStatement* s) {
+  if (!s || !s->cacheId) return;
+  HTBLCOLARRAY columns = ColumnsOf(s);
+  for (int i = 0, n = columns ? TBLCOLARRAYSIZE(columns) : 0; i < n; ++i) {
+    TblColumn* c = TBLCOLARRAYDREF(columns, i);
+    if (c->type != DBTYPE_LONGVARCHAR || !c->buffer) continue;
+    auto* cell = reinterpret_cast<LongCell*>(c->buffer);
+    if (cell->data) JMEMFREE(cell->data);
+    std::memset(cell, 0, sizeof *cell);
+  }
+}
+
 BOOL SqleSaveFetchBuffers(SqleStatement* s) {
   if (!s) return FALSE;
   if (!(s->flags & SQLEF_BACKGROUND)) return TRUE;

@@ -266,6 +266,10 @@ BOOL SqleSaveFetchBuffers(SqleStatement* statement);
 // Empties the long columns' cells: the blocks are freed when they are the statement's own (no
 // cache), only forgotten when they are the cache's; before the columns go or the cache does.
 void SqleReleaseLongBlocks(SqleStatement* statement);
+// After a row is read again only to check it: with a cache the long values the read
+// brought are nobody's (the cache keeps the row's own), so they are freed; without one
+// they are the statement's and stay.
+void SqleDropReReadLongs(SqleStatement* statement);
 BOOL SQLEERRORPROC(HWND window, DBCURSOR cursor, int code);
 // The past-the-end mark SQLEERRORPROC sets on error 144; cleared by the positionings.
 BOOL& SqlePastEndMark();

@@ -103,20 +103,6 @@ bool IsUpdatable(SqleStatement* source, const TblColumn* c, int kind) {
 
 WORD CacheOf(SqleStatement* s, SqleStatement* source) { return s->cacheId ? s->cacheId : source->cacheId; }
 
-// A re-read only checks the row. With a cache the long values it read are nobody's (the
-// cache keeps the row's own), so they go at once; without one they are the statement's.
-void DropReReadLongs(SqleStatement* source) {
-  if (!source->cacheId) return;
-  auto columns = reinterpret_cast<HTBLCOLARRAY>(SqleSend(source, SQLEM_GETCOLUMNS, 0, 0));
-  for (int i = 0, n = columns ? TBLCOLARRAYSIZE(columns) : 0; i < n; ++i) {
-    TblColumn* c = TBLCOLARRAYDREF(columns, i);
-    if (c->type != DBTYPE_LONGVARCHAR || !c->buffer) continue;
-    auto* cell = reinterpret_cast<LongCell*>(c->buffer);
-    if (cell->data) JMEMFREE(cell->data);
-    std::memset(cell, 0, sizeof *cell);
-  }
-}
-
 // The key a query found for its table and marked in its columns (the catalog's, when the
 // form stores none: a form saved before forms stored their keys), as a stored key
 // section of that table; empty without a marked column.
@@ -258,7 +244,7 @@ LRESULT SqleWriteCheckRow(SqleStatement* s, SqleStatement* source, LONG row) {
   // A held row was read under the pass's lock already: its fetch gives what that read found.
   bool held = source == g_heldSource && std::binary_search(g_heldRows->begin(), g_heldRows->end(), row);
   BOOL read = SqleFetchCursorRow(source, window, row, &status, !held);
-  DropReReadLongs(source);
+  SqleDropReReadLongs(source);
   WORD cache = CacheOf(s, source);
   std::string shown = std::to_string(row + 1);
   auto ask = [&](UINT text) {
@@ -425,7 +411,7 @@ bool WriteLongColumn(SqleStatement* s, SqleUpdateData* d, const TblColumn* c) {
   if (SqleStatementConnectionInfo(s, 6)) {
     int status = 0;
     BOOL read = SqleFetchCursorRow(d->source, window, d->row, &status, TRUE);
-    DropReReadLongs(d->source);
+    SqleDropReReadLongs(d->source);
     d->keyMode = SQLE_BIND_DISPLAY;  // read again as text
     if (!read && (status == 1805 || status == 6911 || status == 20051)) {
       STRGWRITETEXT(window, SqleClassInstance(s), STRG_MESSAGEBOX, nullptr, IDS_FRT_DBWARNINGCAPTION,

@@ -285,6 +285,7 @@ bool DatabaseRowValues(KeyCheckContext* ctx, LONG row, const std::vector<const T
       values->push_back(BufferText(c));
     }
   }
+  SqleDropReReadLongs(ctx->source);
   if (buffered && CacheRowToBuffers(ctx->cache, ctx->source, -1))
     CacheSetRowFlags(ctx->cache, -1, MAKELONG(1, ROW_BUFFERED));
   return read;
