@@ -119,6 +119,26 @@ void FormStrListMoveItem(LPSTR list, LPCSTR text, BOOL up) {
   }
 }
 
+LRESULT FormListMoveItem(HWND list, int from, int to) {
+  LRESULT count = SendMessage(list, LB_GETCOUNT, 0, 0);
+  if (!list || from < 0 || to < 0 || from >= count || to >= count) return LB_ERR;
+  LRESULT length = SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(from), 0);
+  std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+  SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(from), reinterpret_cast<LPARAM>(text.data()));
+  LRESULT data = SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(from), 0);
+  SendMessage(list, WM_SETREDRAW, FALSE, 0);
+  SendMessage(list, LB_DELETESTRING, static_cast<WPARAM>(from), 0);
+  LRESULT at = SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(to), reinterpret_cast<LPARAM>(text.c_str()));
+  bool placed = at != LB_ERR && at != LB_ERRSPACE;
+  if (placed) {
+    SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(at), data);
+    SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+  }
+  SendMessage(list, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list, nullptr, TRUE);
+  return placed ? at : LB_ERR;
+}
+
 BOOL FormStrListFillControl(HWND control, LPCSTR list, BOOL clear, BOOL combo) {
   if (!control || !list) return FALSE;
   SendMessage(control, WM_SETREDRAW, FALSE, 0);

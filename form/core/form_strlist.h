@@ -22,6 +22,10 @@ void* FormStrListAppend(FormHeap heap, void* block, int prefix, LPCSTR text);
 void* FormStrListRemove(FormHeap heap, int prefix, const void* block, LPCSTR text);
 // Swaps `text` with its neighbour before (up) or after it, in place.
 void FormStrListMoveItem(LPSTR list, LPCSTR text, BOOL up);
+// Moves a list box's item (its text and item data) from one place to another and selects
+// it there, with redrawing off; its new index, or LB_ERR when either place is not in the
+// list or the list box refused the item (then the list is as the list box left it).
+LRESULT FormListMoveItem(HWND list, int from, int to);
 // Adds every string to a list box or combo box, in order, with redrawing off; FALSE for
 // no list.
 BOOL FormStrListFillControl(HWND control, LPCSTR list, BOOL clear, BOOL combo);

@@ -100,6 +100,9 @@ BOOL FetApplyPlanBeforeSave(HWND documentWindow, FormDocument* document);
 // 1 OK or All, 0 Cancel, -1 the dialog could not be run (the memory message shown).
 int FetAskPlanConflict(HWND documentWindow, FormDocument* document);
 BOOL CALLBACK DLGPLANCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The height of an owner-drawn list item of the palettes: a line of the kernel's
+// variable-pitch font, which their lists show.
+int FetPaletteItemHeight();
 // Creates the document's palette when it has none (first placed at the document window's
 // bottom right, then where it was left), selects the current object tool (show 1) or the
 // pointer tool (0) and shows it without activating it.

@@ -37,16 +37,6 @@ WNDPROC g_lineProc = nullptr, g_tablesProc = nullptr, g_columnsProc = nullptr;
 
 LinkHeader* HeaderOf(HWND palette) { return static_cast<LinkHeader*>(GetProp(palette, kLinkProperty)); }
 
-int ItemHeight() {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, DLLGETVORNOSYSVARPITCHFONT());
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return tm.tmHeight;
-}
-
 void Replan(LinkHeader* h) {
   LnkCompleteLinks(h->window, h);
   LnkLayout(h->window, h);
@@ -268,7 +258,7 @@ BOOL CALLBACK DLGLINKPALETTE(HWND palette, UINT message, WPARAM wParam, LPARAM l
         return static_cast<BOOL>(reinterpret_cast<uintptr_t>(formModule.faceBrush));
       break;
     case WM_MEASUREITEM:
-      if (auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) m->itemHeight = static_cast<UINT>(ItemHeight());
+      if (auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) m->itemHeight = static_cast<UINT>(FetPaletteItemHeight());
       return TRUE;
     case CTLM_OWNERDRAW:
       DrawColumnItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));

@@ -133,19 +133,10 @@ void DeleteText(HWND dialog, const FetTextListEditor* editor) {
 
 // The selected text one place up or down; pick lists show the values in this order.
 void MoveText(HWND dialog, const FetTextListEditor* editor, bool up) {
-  LRESULT at = ListSend(dialog, LB_GETCURSEL), count = ListSend(dialog, LB_GETCOUNT);
-  if (at == LB_ERR || (up ? at == 0 : at + 1 >= count)) return;
-  LRESULT length = ListSend(dialog, LB_GETTEXTLEN, static_cast<WPARAM>(at));
-  std::string text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
-  ListSend(dialog, LB_GETTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text.data()));
-  HWND list = GetDlgItem(dialog, kList);
-  SendMessage(list, WM_SETREDRAW, FALSE, 0);
-  ListSend(dialog, LB_DELETESTRING, static_cast<WPARAM>(at));
-  LRESULT to = ListSend(dialog, LB_INSERTSTRING, static_cast<WPARAM>(up ? at - 1 : at + 1),
-                        reinterpret_cast<LPARAM>(text.c_str()));
-  SendMessage(list, WM_SETREDRAW, TRUE, 0);
-  if (to == LB_ERR || to == LB_ERRSPACE) return;
-  ListSend(dialog, LB_SETCURSEL, static_cast<WPARAM>(to));
+  LRESULT at = ListSend(dialog, LB_GETCURSEL);
+  if (at == LB_ERR) return;
+  int from = static_cast<int>(at);
+  if (FormListMoveItem(GetDlgItem(dialog, kList), from, up ? from - 1 : from + 1) == LB_ERR) return;
   ItemSelected(dialog, editor);
 }
 

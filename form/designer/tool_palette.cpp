@@ -447,16 +447,6 @@ void LoadToolBox(HWND palette, int box, WORD rows, WORD columns, int firstBitmap
   SendDlgItemMessage(palette, box, TBXM_GETSIZE, 0, MAKELONG(height, height));
 }
 
-int FontHeight() {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, DLLGETVORNOSYSVARPITCHFONT());
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return tm.tmHeight;
-}
-
 BOOL InitPalette(HWND palette, FormDocument* d) {
   g_palette.document = d;
   g_palette.tableMode = false;
@@ -489,6 +479,16 @@ DWORD FetToolIndexOfCommand(WORD command) {
   for (WORD i = 0; i < std::size(kObjectTools); ++i)
     if (kObjectTools[i] == command) return MAKELONG(i, kObjectBox);
   return MAKELONG(0xFFFF, 0xFFFF);
+}
+
+int FetPaletteItemHeight() {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, DLLGETVORNOSYSVARPITCHFONT());
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return tm.tmHeight;
 }
 
 WORD FetToolDefaultFont(WORD command) {
@@ -573,7 +573,7 @@ BOOL CALLBACK DLGTOOLPALETTE(HWND palette, UINT message, WPARAM wParam, LPARAM l
   switch (message) {
     case WM_INITDIALOG: return InitPalette(palette, reinterpret_cast<FormDocument*>(lParam));
     case WM_MEASUREITEM:
-      if (auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) m->itemHeight = static_cast<UINT>(FontHeight());
+      if (auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)) m->itemHeight = static_cast<UINT>(FetPaletteItemHeight());
       return TRUE;
     case WM_CTLCOLOR:
       // Handles are 16-bit values, so the brush fits the dialog procedure's answer.

@@ -253,13 +253,7 @@ void MoveSelected(HWND dialog, bool up) {
   int selection = SortSelection(dialog), count = SortCount(dialog);
   int to = up ? selection - 1 : selection + 1;
   if (selection == LB_ERR || to < 0 || to >= count) return;
-  std::string entry = SortItem(dialog, selection);
-  SortSend(dialog, WM_SETREDRAW, FALSE);
-  SortSend(dialog, LB_DELETESTRING, selection);
-  SortSend(dialog, LB_INSERTSTRING, to, reinterpret_cast<LPARAM>(entry.c_str()));
-  SortSend(dialog, LB_SETCURSEL, to);
-  SortSend(dialog, WM_SETREDRAW, TRUE);
-  InvalidateRect(Item(dialog, kSortList), nullptr, TRUE);
+  if (FormListMoveItem(Item(dialog, kSortList), selection, to) == LB_ERR) return;
   MarkChanged(dialog);
   SortSelectionChanged(dialog);
   // A button that was disabled by the move hands the focus to the other arrow.
