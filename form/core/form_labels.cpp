@@ -414,7 +414,7 @@ extern "C" BOOL CALLBACK DLGMAILLABELS(HWND dialog, UINT message, WPARAM wParam,
       }
     }
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, kLabelHelp);
+      KrnShowHelp(lParam, kLabelHelp);
       return TRUE;
     default:
       return FALSE;

@@ -219,7 +219,7 @@ bool Store(ReportListState* s) {
 
 BOOL CALLBACK HelpAnswer(UINT message, LPARAM lParam, DWORD context) {
   if (message != KDM_HELP || !lParam) return FALSE;
-  reinterpret_cast<KRNHELPPROC>(lParam)(KRNHELP_CONTEXT, 0, context);
+  KrnShowHelp(lParam, context);
   return TRUE;
 }
 

@@ -68,10 +68,6 @@ void FetSetUpDesignDialog(HWND dialog) {
   DGTLCENTERDIALOG(dialog);
 }
 
-BOOL FetDesignDialogHelp(LPARAM helpProcedure, DWORD context) {
-  if (auto help = reinterpret_cast<KRNHELPPROC>(helpProcedure)) help(KRNHELP_CONTEXT, 0, context);
-  return TRUE;
-}
 
 void FetMarkFormChanged(FormDocument* document) {
   if (document) document->flagsA |= FORMA_MODIFIED;
@@ -533,7 +529,7 @@ BOOL CALLBACK DLGFORMAT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
       }
       break;
-    case KDM_HELP: return FetDesignDialogHelp(lParam, kFormatHelp);
+    case KDM_HELP: return KrnShowHelp(lParam, kFormatHelp);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);
@@ -578,7 +574,7 @@ BOOL CALLBACK DLGFORMINFO(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
         return TRUE;
       }
       break;
-    case KDM_HELP: return FetDesignDialogHelp(lParam, kObjectInfoHelp);
+    case KDM_HELP: return KrnShowHelp(lParam, kObjectInfoHelp);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);
@@ -591,7 +587,7 @@ BOOL CALLBACK DLGVERIFYDATA(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       if (VerifyCommand(dialog, wParam, HIWORD(lParam))) return TRUE;
       break;
     case CTLM_OWNERDRAW: FetDrawColorItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
-    case KDM_HELP: return FetDesignDialogHelp(lParam, kVerifyHelp);
+    case KDM_HELP: return KrnShowHelp(lParam, kVerifyHelp);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);

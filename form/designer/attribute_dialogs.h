@@ -24,8 +24,6 @@ int FetRunDesignDialog(HWND owner, LPCSTR name, DLGPROC procedure, LPARAM parame
 // WM_INITDIALOG of a dialog of the control library's controls: their set-up (4040 with 1),
 // the dialog centred.
 void FetSetUpDesignDialog(HWND dialog);
-// KDM_HELP: the kernel's help callback in lParam with the dialog's context; TRUE.
-BOOL FetDesignDialogHelp(LPARAM helpProcedure, DWORD context);
 // Marks the document's form changed (a dialog stored something into it).
 void FetMarkFormChanged(FormDocument* document);
 // The object's name ("" without one).

@@ -28,6 +28,7 @@
 #include "form/runtime/frt_services.h"
 #include "form/runtime/lookups.h"
 #include "form/runtime/sqle_catalog.h"
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/ctrllib/ctrllib.h"
@@ -416,7 +417,7 @@ BOOL CALLBACK DLGCOLUMN(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         default: break;
       }
       break;
-    case KDM_HELP: return FetDesignDialogHelp(lParam, kColumnHelp);
+    case KDM_HELP: return KrnShowHelp(lParam, kColumnHelp);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);
@@ -444,7 +445,7 @@ BOOL CALLBACK DLGDEFINELOOKUP(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         default: break;
       }
       break;
-    case KDM_HELP: return FetDesignDialogHelp(lParam, kLookupHelp);
+    case KDM_HELP: return KrnShowHelp(lParam, kLookupHelp);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);

@@ -87,10 +87,6 @@ void DrawConflictItem(const DRAWITEMSTRUCT* item) {
   if (item->itemState & ODS_FOCUS) DrawFocusRect(dc, &r);
 }
 
-BOOL Help(LPARAM lParam, DWORD context) {
-  if (auto help = reinterpret_cast<KRNHELPPROC>(lParam)) help(KRNHELP_CONTEXT, 0, context);
-  return TRUE;
-}
 
 void End(HWND dialog, int result) {
   g_state = ConflictState{};
@@ -143,7 +139,7 @@ BOOL CALLBACK DLGTABLECONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case CTLM_OWNERDRAW:
       FetDrawTableConflictItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case KDM_HELP: return Help(lParam, HELP_FET_TABLECONFLICT);
+    case KDM_HELP: return KrnShowHelp(lParam, HELP_FET_TABLECONFLICT);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);
@@ -179,7 +175,7 @@ BOOL CALLBACK DLGCOLUMNCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case CTLM_OWNERDRAW:
       FetDrawColumnConflictItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
-    case KDM_HELP: return Help(lParam, HELP_FET_COLUMNCONFLICT);
+    case KDM_HELP: return KrnShowHelp(lParam, HELP_FET_COLUMNCONFLICT);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);

@@ -150,10 +150,6 @@ struct OpenDialog {
   int marked = 0;
 } g_open;
 
-BOOL Help(LPARAM lParam, DWORD context) {
-  if (auto help = reinterpret_cast<KRNHELPPROC>(lParam)) help(KRNHELP_CONTEXT, 0, context);
-  return TRUE;
-}
 
 FormObject* Current() { return g_open.document ? g_open.document->currentObject : nullptr; }
 FormObject* Form() { return g_open.document ? g_open.document->form : nullptr; }
@@ -238,7 +234,7 @@ BOOL CALLBACK DisplayDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       DrawItem(Common(*m), reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
     }
-    case KDM_HELP: return Help(lParam, m->help);
+    case KDM_HELP: return KrnShowHelp(lParam, m->help);
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);
 }
@@ -379,7 +375,7 @@ BOOL CALLBACK DLGDISPLAYDEFAULTS(HWND dialog, UINT message, WPARAM wParam, LPARA
       }
       return TRUE;
     }
-    case KDM_HELP: return Help(lParam, kDefaultsHelp);
+    case KDM_HELP: return KrnShowHelp(lParam, kDefaultsHelp);
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);
 }

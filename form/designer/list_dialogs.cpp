@@ -23,6 +23,7 @@
 #include "form/runtime/field_rules.h"
 #include "form/runtime/frt_services.h"
 #include "form/runtime/values.h"
+#include "platform/appkrn/appkrn_docs.h"
 #include "platform/appkrn/appkrn_lists.h"
 #include "platform/appkrn/appkrn_protocol.h"
 #include "platform/ctrllib/ctrllib.h"
@@ -458,7 +459,7 @@ BOOL CALLBACK DLGVALUELIST(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         return TRUE;
       }
       break;
-    case KDM_HELP: return FetDesignDialogHelp(lParam, kValueListHelp);
+    case KDM_HELP: return KrnShowHelp(lParam, kValueListHelp);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);
@@ -485,7 +486,7 @@ BOOL CALLBACK DLGDATASET(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         default: break;
       }
       break;
-    case KDM_HELP: return FetDesignDialogHelp(lParam, kDataSetHelp);
+    case KDM_HELP: return KrnShowHelp(lParam, kDataSetHelp);
     default: break;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);

@@ -306,7 +306,7 @@ BOOL CALLBACK DLGPLANCONFLICT(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case KDM_HELP:
-      if (auto help = reinterpret_cast<KRNHELPPROC>(lParam)) help(KRNHELP_CONTEXT, 0, HELP_FET_PLANCONFLICT);
+      KrnShowHelp(lParam, HELP_FET_PLANCONFLICT);
       return TRUE;
     default: break;
   }

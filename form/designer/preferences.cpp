@@ -191,7 +191,7 @@ extern "C" BOOL CALLBACK DLGPREFERENCES(HWND dialog, UINT message, WPARAM wParam
       return TRUE;
     }
     case KDM_HELP:
-      if (auto help = reinterpret_cast<KRNHELPPROC>(lParam)) help(KRNHELP_CONTEXT, 0, HELP_FET_PREFERENCES);
+      KrnShowHelp(lParam, HELP_FET_PREFERENCES);
       return TRUE;
     default: break;
   }

@@ -408,7 +408,7 @@ BOOL PropertyDialog(Kind kind, HWND dialog, UINT message, WPARAM wParam, LPARAM 
     case WM_INITDIALOG: Init(dialog, kind, lParam); return TRUE;
     case WM_COMMAND: Command(dialog, LOWORD(wParam), HIWORD(static_cast<DWORD>(lParam))); return TRUE;
     case KDM_HELP:
-      if (auto help = reinterpret_cast<KRNHELPPROC>(lParam)) help(KRNHELP_CONTEXT, 0, HelpContext(kind));
+      KrnShowHelp(lParam, HelpContext(kind));
       return TRUE;
     default: break;
   }

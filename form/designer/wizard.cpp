@@ -122,9 +122,6 @@ int RunDialog(HWND owner, LPCSTR name, DLGPROC procedure, WizardState* s) {
   return result;
 }
 
-void CallHelp(LPARAM callback, DWORD context) {
-  if (auto help = reinterpret_cast<KRNHELPPROC>(callback)) help(KRNHELP_CONTEXT, 0, context);
-}
 
 // ---- "Templates" ----
 
@@ -199,7 +196,7 @@ BOOL CALLBACK DLGTEMPLATES(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       }
       break;
     case KDM_HELP:
-      CallHelp(lParam, kHelpTemplates);
+      KrnShowHelp(lParam, kHelpTemplates);
       return TRUE;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);
@@ -615,7 +612,7 @@ BOOL CALLBACK DLGCHOOSETABLES(HWND dialog, UINT message, WPARAM wParam, LPARAM l
       }
       break;
     case KDM_HELP:
-      CallHelp(lParam, kHelpChooseTables);
+      KrnShowHelp(lParam, kHelpChooseTables);
       return TRUE;
   }
   return CtrlDefDlgProc(dialog, message, wParam, lParam);

@@ -71,7 +71,7 @@ void CommonStart(HWND dialog) {
 
 BOOL HelpAnswer(UINT message, LPARAM lParam, DWORD context) {
   if (message != KDM_HELP) return FALSE;
-  if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(1, 0, context);
+  KrnShowHelp(lParam, context);
   return TRUE;
 }
 

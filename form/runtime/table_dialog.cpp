@@ -279,7 +279,7 @@ extern "C" BOOL CALLBACK DLGTABLE(HWND dialog, UINT message, WPARAM wParam, LPAR
         default: return FALSE;
       }
     case KDM_HELP:
-      if (lParam) reinterpret_cast<KRNHELPPROC>(lParam)(KRNHELP_CONTEXT, 0, kHelpContext);
+      KrnShowHelp(lParam, kHelpContext);
       return TRUE;
     default: return FALSE;
   }

@@ -66,6 +66,12 @@ typedef BOOL (*ENUMACTIVITYPROC)(HWND document, HWND data);
 // (1, 0, their help context) to open that topic.
 typedef BOOL (*KRNHELPPROC)(WORD command, WORD reserved, DWORD context);
 #define KRNHELP_CONTEXT 1
+// Opens the topic `context` through the callback a KDM_HELP message carries (nothing
+// without one); TRUE, the answer of a dialog that handled KDM_HELP.
+inline BOOL KrnShowHelp(LPARAM helpProc, DWORD context) {
+  if (auto help = reinterpret_cast<KRNHELPPROC>(helpProc)) help(KRNHELP_CONTEXT, 0, context);
+  return TRUE;
+}
 
 // The block of DLLDOFILEDESCRIPTIONDLG.
 struct FileDescriptionBlock {
